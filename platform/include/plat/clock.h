@@ -1,0 +1,31 @@
+// The process's clock and sleeper. Every wait longer than a second goes through here so tests can
+// replace both and run such waits in milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace plat {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds on a monotonic clock.
+    virtual std::uint64_t nowMs() = 0;
+    // Milliseconds since the Unix epoch, for wall-clock values.
+    virtual std::int64_t wallMs() = 0;
+    virtual void sleepMs(std::uint64_t ms) = 0;
+};
+
+// The clock in force: the real one unless a test set another.
+Clock& clock();
+// Replaces the clock in force; nullptr restores the real one. Returns the previous override.
+std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c);
+
+// Shorthands for the clock in force.
+inline std::uint64_t tickMs() { return clock().nowMs(); }
+inline void sleepMs(std::uint64_t ms) { clock().sleepMs(ms); }
+// 32-bit tick count, wrapping as the suite's stored tick values do.
+inline std::uint32_t tickCount() { return static_cast<std::uint32_t>(clock().nowMs()); }
+
+} // namespace plat

@@ -1,0 +1,47 @@
+#include "plat/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+namespace {
+
+class RealClock final : public Clock {
+public:
+    std::uint64_t nowMs() override
+    {
+        using namespace std::chrono;
+        return static_cast<std::uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    std::int64_t wallMs() override
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    }
+    void sleepMs(std::uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+std::mutex g_lock;
+std::shared_ptr<Clock> g_override;
+
+} // namespace
+
+Clock& clock()
+{
+    static RealClock real;
+    std::lock_guard<std::mutex> l(g_lock);
+    return g_override ? *g_override : static_cast<Clock&>(real);
+}
+
+std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c)
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    auto previous = std::move(g_override);
+    g_override = std::move(c);
+    return previous;
+}
+
+} // namespace plat

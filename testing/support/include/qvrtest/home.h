@@ -1,0 +1,34 @@
+// A temporary home: the user's folders, the registry store, the machine-wide folders and the
+// named-object namespace all point into a fresh temporary directory while it lives.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qvrtest {
+
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path dataHome() const { return root_ / "data"; }
+    std::filesystem::path configHome() const { return root_ / "config"; }
+    std::filesystem::path machineData() const { return root_ / "machine-data"; }
+    std::filesystem::path machineConfig() const { return root_ / "machine-config"; }
+    std::filesystem::path tmp() const { return root_ / "tmp"; }
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The home of the running test (set up by the test main for every test).
+TempHome& currentHome();
+
+} // namespace qvrtest

@@ -1,0 +1,29 @@
+// Loopback addresses and ports for tests that run side by side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qvrtest {
+
+// Reserves a loopback address 127.0.0.N (N from 2 to 254) that no other test process holds, for the
+// life of the object (a lock file per address under the system temporary folder).
+class LoopbackAddress {
+public:
+    LoopbackAddress();
+    ~LoopbackAddress();
+    LoopbackAddress(const LoopbackAddress&) = delete;
+    LoopbackAddress& operator=(const LoopbackAddress&) = delete;
+    const std::string& ip() const { return ip_; }
+    int lastOctet() const { return octet_; }
+
+private:
+    std::string ip_;
+    int octet_ = 0;
+    int fd_ = -1;
+};
+
+// A TCP or UDP port that is free on the given loopback address at the time of the call.
+std::uint16_t freePort(const std::string& ip = "127.0.0.1", bool udp = false);
+
+} // namespace qvrtest

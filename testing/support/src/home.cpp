@@ -1,0 +1,72 @@
+#include "qvrtest/home.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qvrtest {
+namespace {
+
+TempHome* g_current = nullptr;
+
+std::filesystem::path makeRoot()
+{
+    const char* t = std::getenv("QVR_TEST_TMP");
+    std::filesystem::path base = t ? t : std::filesystem::temp_directory_path();
+    std::string pattern = (base / ("qvr-test-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary home under " + base.string());
+    return pattern;
+}
+
+} // namespace
+
+TempHome::TempHome() : root_(makeRoot())
+{
+    static std::atomic<int> serial{0};
+    for (auto sub : {"data", "config", "machine-data", "machine-config", "tmp", "runtime", "home"})
+        std::filesystem::create_directories(root_ / sub);
+    std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+    const std::map<std::string, std::string> vars = {
+        {"HOME", (root_ / "home").string()},
+        {"XDG_DATA_HOME", dataHome().string()},
+        {"XDG_CONFIG_HOME", configHome().string()},
+        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+        {"TMPDIR", tmp().string()},
+        {"QVR_MACHINE_DATA_DIR", machineData().string()},
+        {"QVR_MACHINE_CONFIG_DIR", machineConfig().string()},
+        {"QVR_OBJECT_NAMESPACE", "t" + std::to_string(getpid()) + "x" + std::to_string(serial++)},
+    };
+    for (const auto& [k, v] : vars) {
+        const char* old = std::getenv(k.c_str());
+        saved_[k] = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv(k.c_str(), v.c_str(), 1);
+    }
+    g_current = this;
+}
+
+TempHome::~TempHome()
+{
+    for (const auto& [k, v] : saved_) {
+        if (v)
+            setenv(k.c_str(), v->c_str(), 1);
+        else
+            unsetenv(k.c_str());
+    }
+    if (g_current == this)
+        g_current = nullptr;
+    if (!std::getenv("QVR_KEEP_TEST_HOME")) {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+}
+
+TempHome& currentHome()
+{
+    if (!g_current)
+        throw std::logic_error("no temporary home is set up");
+    return *g_current;
+}
+
+} // namespace qvrtest

@@ -1,0 +1,63 @@
+#include "qvrtest/loopback.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <random>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvrtest {
+
+LoopbackAddress::LoopbackAddress()
+{
+    const std::string dir = "/tmp/qvr-loopback-locks";
+    mkdir(dir.c_str(), 01777);
+    std::random_device rd;
+    int start = static_cast<int>(rd() % 253);
+    for (int i = 0; i < 253; ++i) {
+        int n = 2 + (start + i) % 253;
+        std::string path = dir + "/" + std::to_string(n);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            octet_ = n;
+            ip_ = "127.0.0." + std::to_string(n);
+            return;
+        }
+        close(fd);
+    }
+    throw std::runtime_error("no free loopback address");
+}
+
+LoopbackAddress::~LoopbackAddress()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+std::uint16_t freePort(const std::string& ip, bool udp)
+{
+    int s = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = 0;
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        throw std::runtime_error("bind failed on " + ip);
+    }
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+} // namespace qvrtest
