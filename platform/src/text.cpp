@@ -1,0 +1,345 @@
+#include "plat/text.h"
+
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <iconv.h>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace plat {
+namespace {
+
+static_assert(sizeof(wchar_t) == 4, "wide strings hold one code point per wchar_t");
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Whether a code point is a Unicode scalar value (in range and not a surrogate).
+bool isScalar(char32_t c)
+{
+    return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
+}
+
+// Appends one code point to a UTF-8 string.
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (!isScalar(c))
+        c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at `pos`, advancing past it; a malformed sequence yields U+FFFD and
+// consumes its longest valid prefix (at least one byte), so the next sequence starts cleanly.
+char32_t decodeUtf8(std::string_view s, std::size_t& pos)
+{
+    const auto b0 = static_cast<unsigned char>(s[pos++]);
+    if (b0 < 0x80)
+        return b0;
+    int extra;
+    char32_t c;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        extra = 1;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        extra = 2;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0; // no overlong forms
+        if (b0 == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        extra = 3;
+        c = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F; // nothing above U+10FFFF
+    } else {
+        return kReplacement;
+    }
+    for (int i = 0; i < extra; ++i) {
+        if (pos >= s.size())
+            return kReplacement;
+        const auto b = static_cast<unsigned char>(s[pos]);
+        if (b < lo || b > hi)
+            return kReplacement;
+        lo = 0x80;
+        hi = 0xBF;
+        c = (c << 6) | (b & 0x3F);
+        ++pos;
+    }
+    return c;
+}
+
+// Appends one code point as UTF-16 code units.
+void appendUtf16(std::u16string& out, char32_t c)
+{
+    if (!isScalar(c))
+        c = kReplacement;
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+}
+
+// Decodes UTF-16 code units fetched by `unit(i)`, `n` of them, into wide text.
+template <typename Unit> std::wstring decodeUtf16(std::size_t n, Unit unit)
+{
+    std::wstring out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            const char16_t v = unit(i + 1);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out += static_cast<wchar_t>(0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out += (u >= 0xD800 && u <= 0xDFFF) ? static_cast<wchar_t>(kReplacement) : static_cast<wchar_t>(u);
+    }
+    return out;
+}
+
+// Whether a charset name means UTF-8 ("UTF-8", "utf8", "UTF_8", ...).
+bool isUtf8Name(const std::string& charset)
+{
+    std::string n;
+    for (char ch : charset)
+        if (ch != '-' && ch != '_')
+            n += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return n == "UTF8";
+}
+
+// The iconv name of the wide strings' own encoding.
+const char* wideCharset()
+{
+    return std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+}
+
+// Per-thread iconv descriptors, opened once per charset and direction (a descriptor is not safe
+// to share between threads).
+class IconvCache {
+public:
+    ~IconvCache()
+    {
+        for (auto& [key, cd] : open_)
+            if (cd != invalid())
+                iconv_close(cd);
+    }
+    // The descriptor converting `from` to `to`, reset to its initial state; invalid() if the
+    // charset is unknown.
+    iconv_t get(const char* to, const char* from, const std::string& key)
+    {
+        auto it = open_.find(key);
+        if (it == open_.end())
+            it = open_.emplace(key, iconv_open(to, from)).first;
+        if (it->second != invalid())
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+private:
+    std::unordered_map<std::string, iconv_t> open_;
+};
+
+IconvCache& iconvCache()
+{
+    thread_local IconvCache cache;
+    return cache;
+}
+
+// Runs `cd` over the whole input into `out`, calling `onBad(out)` for every input unit of `unit`
+// bytes that cannot be converted (it is then skipped). Returns whether anything was replaced.
+template <typename Out, typename OnBad>
+bool runIconv(iconv_t cd, const char* in, std::size_t inLeft, std::size_t unit, Out& out, OnBad onBad)
+{
+    using Ch = typename Out::value_type;
+    bool lossy = false;
+    std::size_t used = 0;
+    out.resize(inLeft / unit + 16);
+    auto* inPtr = const_cast<char*>(in);
+    bool flushing = false;
+    for (;;) {
+        char* outPtr = reinterpret_cast<char*>(out.data()) + used * sizeof(Ch);
+        std::size_t outLeft = (out.size() - used) * sizeof(Ch);
+        const std::size_t before = outLeft;
+        const std::size_t r = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                       : iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        used += (before - outLeft) / sizeof(Ch);
+        if (r != static_cast<std::size_t>(-1)) {
+            if (r > 0)
+                lossy = true; // irreversible conversions
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        // EILSEQ (unconvertible) or EINVAL (truncated at the end): replace and go on.
+        const bool truncated = errno == EINVAL;
+        out.resize(used);
+        onBad(out);
+        used = out.size();
+        lossy = true;
+        const std::size_t skip = truncated ? inLeft : std::min(unit, inLeft);
+        inPtr += skip;
+        inLeft -= skip;
+        out.resize(used * 2 + 16);
+    }
+    out.resize(used);
+    return lossy;
+}
+
+std::mutex g_codePageLock;
+std::optional<std::string> g_codePage;
+
+} // namespace
+
+std::string toUtf8(std::wstring_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+        appendUtf8(out, static_cast<char32_t>(c));
+    return out;
+}
+
+std::wstring fromUtf8(std::string_view utf8)
+{
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();)
+        out += static_cast<wchar_t>(decodeUtf8(utf8, pos));
+    return out;
+}
+
+std::u16string toUtf16(std::wstring_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+        appendUtf16(out, static_cast<char32_t>(c));
+    return out;
+}
+
+std::wstring fromUtf16(std::u16string_view utf16)
+{
+    return decodeUtf16(utf16.size(), [&](std::size_t i) { return utf16[i]; });
+}
+
+std::string toUtf16LeBytes(std::wstring_view text)
+{
+    const std::u16string units = toUtf16(text);
+    std::string out(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        out[2 * i] = static_cast<char>(units[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    return out;
+}
+
+std::wstring fromUtf16LeBytes(std::string_view bytes)
+{
+    std::wstring out = decodeUtf16(bytes.size() / 2, [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    });
+    if (bytes.size() % 2)
+        out += kReplacementChar;
+    return out;
+}
+
+std::string systemCodePage()
+{
+    {
+        std::lock_guard<std::mutex> l(g_codePageLock);
+        if (g_codePage)
+            return *g_codePage;
+    }
+    const char* env = std::getenv("QVR_CODEPAGE");
+    return env && *env ? env : "UTF-8";
+}
+
+void setSystemCodePage(std::string charset)
+{
+    std::lock_guard<std::mutex> l(g_codePageLock);
+    if (charset.empty())
+        g_codePage.reset();
+    else
+        g_codePage = std::move(charset);
+}
+
+std::string toCodePage(std::wstring_view text, const std::string& charset, bool* lossy)
+{
+    bool lost = false;
+    std::string out;
+    iconv_t cd = isUtf8Name(charset) ? IconvCache::invalid()
+                                     : iconvCache().get(charset.c_str(), wideCharset(), "to:" + charset);
+    if (cd == IconvCache::invalid()) {
+        lost = !isUtf8Name(charset);
+        for (wchar_t c : text) {
+            lost = lost || !isScalar(static_cast<char32_t>(c));
+            appendUtf8(out, static_cast<char32_t>(c));
+        }
+    } else {
+        lost = runIconv(cd, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t),
+                        sizeof(wchar_t), out, [](std::string& o) { o += '?'; });
+    }
+    if (lossy)
+        *lossy = lost;
+    return out;
+}
+
+std::wstring fromCodePage(std::string_view bytes, const std::string& charset, bool* lossy)
+{
+    bool lost = false;
+    std::wstring out;
+    iconv_t cd = isUtf8Name(charset) ? IconvCache::invalid()
+                                     : iconvCache().get(wideCharset(), charset.c_str(), "from:" + charset);
+    if (cd == IconvCache::invalid()) {
+        lost = !isUtf8Name(charset);
+        out.reserve(bytes.size());
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            const std::size_t start = pos;
+            const char32_t c = decodeUtf8(bytes, pos);
+            // A real U+FFFD in the input is kept as it is and is no loss.
+            lost = lost || (c == kReplacement && bytes.substr(start, pos - start) != "\xEF\xBF\xBD");
+            out += static_cast<wchar_t>(c);
+        }
+    } else {
+        lost =
+            runIconv(cd, bytes.data(), bytes.size(), 1, out, [](std::wstring& o) { o += kReplacementChar; });
+    }
+    if (lossy)
+        *lossy = lost;
+    return out;
+}
+
+} // namespace plat

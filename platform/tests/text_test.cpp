@@ -1,0 +1,188 @@
+#include "plat/text.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    std::string old_;
+};
+
+struct Utf8Case {
+    std::wstring wide;
+    std::string utf8;
+};
+
+} // namespace
+
+TEST(Text, Utf8RoundTripsEveryPlane)
+{
+    const std::vector<Utf8Case> cases = {
+        {L"", ""},
+        {L"plain ASCII", "plain ASCII"},
+        {L"caf\u00e9 \u00fcber", "caf\xC3\xA9 \xC3\xBC"
+                                 "ber"},
+        {L"\u65e5\u672c\u8a9e", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::toUtf8(c.wide), c.utf8);
+        EXPECT_EQ(plat::fromUtf8(c.utf8), c.wide);
+    }
+}
+
+TEST(Text, MalformedUtf8BecomesReplacementCharacters)
+{
+    const std::wstring R(1, plat::kReplacementChar);
+    const std::vector<Utf8Case> cases = {
+        {R, "\xC3"}, // truncated at the end
+        {L"a" + R + L"b", "a\xC3"
+                          "b"},              // truncated before ASCII
+        {R + L"x", "\xE6\x97x"},             // truncated three-byte sequence counts once
+        {R + R, "\xC0\xAF"},                 // overlong
+        {R + R + R, "\xED\xA0\x80"},         // encoded surrogate
+        {R + R + R + R, "\xF4\x90\x80\x80"}, // above U+10FFFF
+        {R + L"\u00e9", "\xFF\xC3\xA9"},     // stray byte, then a good character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::fromUtf8(c.utf8), c.wide) << testing::PrintToString(c.utf8);
+    // Wide values that are no Unicode scalar value do not leak into UTF-8 either.
+    EXPECT_EQ(plat::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(plat::toUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+}
+
+TEST(Text, Utf16UsesSurrogatePairs)
+{
+    EXPECT_EQ(plat::toUtf16(L"\u00e9\U0001F600"), std::u16string(u"\u00e9\xD83D\xDE00"));
+    EXPECT_EQ(plat::fromUtf16(u"\u00e9\xD83D\xDE00"), L"\u00e9\U0001F600");
+    const std::wstring R(1, plat::kReplacementChar);
+    EXPECT_EQ(plat::fromUtf16(std::u16string(1, 0xDE00) + u"a"), R + L"a"); // lone low surrogate
+    EXPECT_EQ(plat::fromUtf16(std::u16string(1, 0xD83D) + u"a"), R + L"a"); // lone high surrogate
+    EXPECT_EQ(plat::fromUtf16(std::u16string(1, 0xD83D)), R);               // high surrogate at the end
+}
+
+TEST(Text, Utf16LeBytesRoundTripNonAscii)
+{
+    const std::wstring text = L"A\u00e9\u65e5\U0001F600";
+    const std::string bytes("A\0\xE9\0\xE5\x65\x3D\xD8\x00\xDE", 10);
+    EXPECT_EQ(plat::toUtf16LeBytes(text), bytes);
+    EXPECT_EQ(plat::fromUtf16LeBytes(bytes), text);
+    // An odd trailing byte is not dropped silently.
+    EXPECT_EQ(plat::fromUtf16LeBytes(std::string("A\0B", 3)), std::wstring(L"A") + plat::kReplacementChar);
+    EXPECT_EQ(plat::fromUtf16LeBytes(""), L"");
+}
+
+TEST(Text, SystemCodePageSettingOverridesEnvironment)
+{
+    EnvGuard env("QVR_CODEPAGE", nullptr);
+    EXPECT_EQ(plat::systemCodePage(), "UTF-8");
+    EnvGuard env2("QVR_CODEPAGE", "ISO-8859-1");
+    EXPECT_EQ(plat::systemCodePage(), "ISO-8859-1");
+    EXPECT_EQ(plat::toCodePage(L"\u00e9"), "\xE9");
+    plat::setSystemCodePage("CP1252");
+    EXPECT_EQ(plat::systemCodePage(), "CP1252");
+    EXPECT_EQ(plat::toCodePage(L"\u20ac"), "\x80");
+    plat::setSystemCodePage("");
+    EXPECT_EQ(plat::systemCodePage(), "ISO-8859-1");
+}
+
+TEST(Text, CodePagesRoundTripWhatTheyCanHold)
+{
+    struct Case {
+        const char* charset;
+        std::wstring wide;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", L"caf\u00e9 \u65e5\U0001F600", "caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80"},
+        {"utf8", L"\u00fc", "\xC3\xBC"},
+        {"ISO-8859-1", L"Gr\u00fc\u00dfe \u00e9",
+         "Gr\xFC\xDF"
+         "e \xE9"},
+        {"CP1252", L"\u20ac \u00e9\u00fc \u201cq\u201d", "\x80 \xE9\xFC \x93q\x94"},
+        {"SHIFT_JIS", L"\u65e5\u672c\u8a9e", "\x93\xFA\x96\x7B\x8C\xEA"},
+        {"UTF-16LE", L"\u00e9", std::string("\xE9\0", 2)},
+    };
+    for (const auto& c : cases) {
+        bool lossy = true;
+        EXPECT_EQ(plat::toCodePage(c.wide, c.charset, &lossy), c.bytes) << c.charset;
+        EXPECT_FALSE(lossy) << c.charset;
+        lossy = true;
+        EXPECT_EQ(plat::fromCodePage(c.bytes, c.charset, &lossy), c.wide) << c.charset;
+        EXPECT_FALSE(lossy) << c.charset;
+    }
+}
+
+TEST(Text, CodePageLossIsMarkedAndReported)
+{
+    bool lossy = false;
+    // Characters the code page cannot hold become '?', the rest is kept.
+    EXPECT_EQ(plat::toCodePage(L"\u00e9\u65e5\U0001F600x", "ISO-8859-1", &lossy), "\xE9??x");
+    EXPECT_TRUE(lossy);
+    // Invalid input bytes become U+FFFD.
+    lossy = false;
+    EXPECT_EQ(plat::fromCodePage("a\x81", "SHIFT_JIS", &lossy), std::wstring(L"a") + plat::kReplacementChar);
+    EXPECT_TRUE(lossy);
+    lossy = false;
+    EXPECT_EQ(plat::fromCodePage("a\xFF"
+                                 "b",
+                                 "UTF-8", &lossy),
+              std::wstring(L"a") + plat::kReplacementChar + L"b");
+    EXPECT_TRUE(lossy);
+    // A real U+FFFD in UTF-8 input is no loss.
+    EXPECT_EQ(plat::fromCodePage("\xEF\xBF\xBD", "UTF-8", &lossy), std::wstring(1, plat::kReplacementChar));
+    EXPECT_FALSE(lossy);
+    // An unknown charset keeps the text as UTF-8 and says so.
+    lossy = false;
+    EXPECT_EQ(plat::toCodePage(L"\u00e9", "NO-SUCH-CHARSET", &lossy), "\xC3\xA9");
+    EXPECT_TRUE(lossy);
+    lossy = false;
+    EXPECT_EQ(plat::fromCodePage("\xC3\xA9", "NO-SUCH-CHARSET", &lossy), L"\u00e9");
+    EXPECT_TRUE(lossy);
+}
+
+TEST(Text, LongTextAndManyThreads)
+{
+    std::wstring text;
+    for (int i = 0; i < 5000; ++i)
+        text += L"\u00e9\u00fc\u20ac-";
+    std::vector<std::thread> threads;
+    std::vector<int> ok(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+                ok[t] += plat::fromCodePage(plat::toCodePage(text, "CP1252"), "CP1252") == text;
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int n : ok)
+        EXPECT_EQ(n, 20);
+}
