@@ -1,0 +1,29 @@
+// The folders the suite keeps its files in. Each call reads the environment afresh and creates
+// nothing, except the per-user fallback of runtimeDir().
+#pragma once
+
+#include <filesystem>
+
+namespace plat {
+
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path userDataDir();
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path userConfigDir();
+// The data folder shared by all users: $QVR_MACHINE_DATA_DIR, else /var/lib/qvr.
+std::filesystem::path machineDataDir();
+// The configuration folder shared by all users: $QVR_MACHINE_CONFIG_DIR, else /etc/qvr.
+std::filesystem::path machineConfigDir();
+// The temporary folder: $TMPDIR, else /tmp.
+std::filesystem::path tempDir();
+// The user's runtime folder (sockets, locks): $XDG_RUNTIME_DIR, else a folder of this user's own
+// under the temporary folder, created with mode 0700 and refused if another user owns it.
+// Throws std::runtime_error when no safe folder can be had.
+std::filesystem::path runtimeDir();
+// The folder of the running program (from /proc/self/exe).
+std::filesystem::path programDir();
+// The folder of the program or shared library that holds the given address (a function or
+// object of that module); empty if the address lies in no loaded module.
+std::filesystem::path moduleDir(const void* anyAddressInModule);
+
+} // namespace plat

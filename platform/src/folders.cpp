@@ -1,0 +1,118 @@
+#include "plat/folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An environment variable holding an absolute path, or empty (unset, empty and relative values
+// are ignored, as the XDG base folders demand).
+fs::path absoluteEnv(const char* name)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v)
+        return {};
+    fs::path p(v);
+    return p.is_absolute() ? p : fs::path();
+}
+
+// The user's home folder: $HOME, else the password database.
+fs::path homeDir()
+{
+    if (auto h = absoluteEnv("HOME"); !h.empty())
+        return h;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+// A folder from the environment, else the given fallback.
+fs::path envOr(const char* name, const fs::path& fallback)
+{
+    fs::path p = absoluteEnv(name);
+    return p.empty() ? fallback : p;
+}
+
+} // namespace
+
+fs::path userDataDir()
+{
+    return envOr("XDG_DATA_HOME", homeDir() / ".local" / "share");
+}
+
+fs::path userConfigDir()
+{
+    return envOr("XDG_CONFIG_HOME", homeDir() / ".config");
+}
+
+fs::path machineDataDir()
+{
+    return envOr("QVR_MACHINE_DATA_DIR", "/var/lib/qvr");
+}
+
+fs::path machineConfigDir()
+{
+    return envOr("QVR_MACHINE_CONFIG_DIR", "/etc/qvr");
+}
+
+fs::path tempDir()
+{
+    return envOr("TMPDIR", "/tmp");
+}
+
+fs::path runtimeDir()
+{
+    if (auto p = absoluteEnv("XDG_RUNTIME_DIR"); !p.empty())
+        return p;
+    // Fallback in the shared /tmp: ours alone, never a link or another user's folder.
+    const fs::path dir = fs::path("/tmp") / ("qvr-runtime-" + std::to_string(getuid()));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot create the runtime folder " + dir.string());
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw std::runtime_error("the runtime folder " + dir.string() + " is not this user's own folder");
+    if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+        throw std::runtime_error("cannot restrict the runtime folder " + dir.string());
+    return dir;
+}
+
+fs::path programDir()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+fs::path moduleDir(const void* anyAddressInModule)
+{
+    if (!anyAddressInModule)
+        return {};
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (!dladdr1(anyAddressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
+        return {};
+    // The main program's entry has no name.
+    if (!map->l_name || !*map->l_name)
+        return programDir();
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(fs::absolute(map->l_name, ec), ec);
+    if (ec)
+        file = map->l_name;
+    return file.parent_path();
+}
+
+} // namespace plat
