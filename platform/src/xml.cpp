@@ -1,0 +1,351 @@
+// Safe XML parsing and helpers over libxml2.
+#include "plat/xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpathInternals.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace plat::xml {
+
+namespace {
+
+// Initialises libxml2 once per process.
+void initOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+#if LIBXML_VERSION >= 21200
+using ErrorArg = const xmlError*;
+#else
+using ErrorArg = xmlErrorPtr;
+#endif
+
+// What a parse collects, hung on the parser context.
+struct Collector {
+    std::vector<Error> errors;
+};
+
+// Turns a libxml2 error into ours.
+Error toError(const xmlError* e)
+{
+    Error out;
+    if (!e)
+        return out;
+    out.code = e->code;
+    out.line = e->line;
+    out.column = e->int2;
+    out.message = e->message ? e->message : "";
+    while (!out.message.empty() && (out.message.back() == '\n' || out.message.back() == '\r'))
+        out.message.pop_back();
+    return out;
+}
+
+// Structured error sink of a parse: records the error instead of printing it.
+void onParseError(void* userData, const xmlError* e)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    if (!ctxt || !ctxt->_private || !e)
+        return;
+    static_cast<Collector*>(ctxt->_private)->errors.push_back(toError(e));
+}
+
+// Wrapper matching the libxml2 error callback type of this version.
+void onParseErrorCb(void* userData, ErrorArg e) { onParseError(userData, e); }
+
+// Refuses an entity declaration and stops the parse.
+void refuseEntity(xmlParserCtxtPtr ctxt, const xmlChar* name)
+{
+    if (ctxt && ctxt->_private) {
+        Error e;
+        e.code = kEntityDeclRefused;
+        e.line = xmlSAX2GetLineNumber(ctxt);
+        e.column = xmlSAX2GetColumnNumber(ctxt);
+        e.message = "entity declarations are not allowed: " + str(name);
+        static_cast<Collector*>(ctxt->_private)->errors.push_back(std::move(e));
+    }
+    xmlStopParser(ctxt);
+}
+
+// SAX hook for <!ENTITY ...>: refused.
+void onEntityDecl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    refuseEntity(static_cast<xmlParserCtxtPtr>(ctx), name);
+}
+
+// SAX hook for unparsed (NDATA) entity declarations: refused.
+void onUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuseEntity(static_cast<xmlParserCtxtPtr>(ctx), name);
+}
+
+// SAX hook for the external subset: never loaded.
+void onExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+// Parser options: no entity substitution, no DTD load, no network, no printing.
+int parserOptions(const ParseOptions& opt)
+{
+    int o = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+#if LIBXML_VERSION >= 21300
+    o |= XML_PARSE_NO_XXE;
+#endif
+    if (opt.dropBlanks)
+        o |= XML_PARSE_NOBLANKS;
+    if (!opt.keepCData)
+        o |= XML_PARSE_NOCDATA;
+    return o;
+}
+
+// Silent sink for XPath errors when the caller does not want them.
+void onXPathError(void* userData, const xmlError* e)
+{
+    if (userData && e)
+        *static_cast<Error*>(userData) = toError(e);
+}
+
+// Wrapper matching the libxml2 error callback type of this version.
+void onXPathErrorCb(void* userData, ErrorArg e) { onXPathError(userData, e); }
+
+// Evaluates an XPath expression; null on error or when the result is not a node set.
+xmlXPathObjectPtr evaluate(xmlDoc* d, std::string_view expr, xmlNode* context, Error* err)
+{
+    if (!d)
+        return nullptr;
+    initOnce();
+    Error scratch;
+    Error* sink = err ? err : &scratch;
+    *sink = Error{};
+    xmlXPathContextPtr xc = xmlXPathNewContext(d);
+    if (!xc)
+        return nullptr;
+    xc->error = onXPathErrorCb;
+    xc->userData = sink;
+    if (context)
+        xc->node = context;
+    std::string e(expr);
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(xs(e.c_str()), xc);
+    xmlXPathFreeContext(xc);
+    if (r && r->type != XPATH_NODESET) {
+        xmlXPathFreeObject(r);
+        return nullptr;
+    }
+    return r;
+}
+
+} // namespace
+
+// Frees a libxml2 document.
+void DocDeleter::operator()(xmlDoc* d) const noexcept
+{
+    if (d)
+        xmlFreeDoc(d);
+}
+
+// The first error as one line.
+std::string ParseResult::firstError() const
+{
+    if (errors.empty())
+        return {};
+    const Error& e = errors.front();
+    std::ostringstream s;
+    s << "line " << e.line << ", column " << e.column << ": " << e.message;
+    return s.str();
+}
+
+// Parses a document held in memory with entity declarations refused and no DTD or network access.
+ParseResult parseMemory(std::string_view bytes, const ParseOptions& opt, const char* url)
+{
+    ParseResult res;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        res.errors.push_back({XML_ERR_NO_MEMORY, 0, 0, "document too large"});
+        return res;
+    }
+    if (bytes.empty()) {
+        res.errors.push_back({XML_ERR_DOCUMENT_EMPTY, 0, 0, "Document is empty"});
+        return res;
+    }
+    initOnce();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        res.errors.push_back({XML_ERR_NO_MEMORY, 0, 0, "out of memory"});
+        return res;
+    }
+    Collector col;
+    ctxt->_private = &col;
+    ctxt->sax->serror = onParseErrorCb;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
+    ctxt->sax->externalSubset = onExternalSubset;
+    ctxt->userData = ctxt;
+    xmlDoc* d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url, nullptr,
+                                  parserOptions(opt));
+    bool refused = false;
+    for (const Error& e : col.errors)
+        refused = refused || e.code == kEntityDeclRefused;
+    if (d && (refused || !ctxt->wellFormed)) {
+        xmlFreeDoc(d);
+        d = nullptr;
+    }
+    if (!d && col.errors.empty())
+        col.errors.push_back(toError(xmlCtxtGetLastError(ctxt)));
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    res.doc.reset(d);
+    res.errors = std::move(col.errors);
+    return res;
+}
+
+// Reads a local file ourselves and parses it.
+ParseResult parseFile(const std::filesystem::path& file, const ParseOptions& opt)
+{
+    ParseResult res;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        res.errors.push_back({kFileUnreadable, 0, 0, "cannot open file: " + file.string()});
+        return res;
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) {
+        res.errors.push_back({kFileUnreadable, 0, 0, "cannot read file: " + file.string()});
+        return res;
+    }
+    std::string url = file.string();
+    return parseMemory(buf.str(), opt, url.c_str());
+}
+
+// Text content of a node.
+std::string textOf(const xmlNode* n)
+{
+    if (!n)
+        return {};
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string s = str(c);
+    xmlFree(c);
+    return s;
+}
+
+// Serialises one node as UTF-8 markup.
+std::string serializeNode(const xmlNode* n)
+{
+    if (!n)
+        return {};
+    if (n->type == XML_DOCUMENT_NODE)
+        return serializeDoc(reinterpret_cast<const xmlDoc*>(n));
+    xmlBufferPtr b = xmlBufferCreate();
+    if (!b)
+        return {};
+    std::string out;
+    if (n->type == XML_ATTRIBUTE_NODE) {
+        // name="value" as markup would show it
+        xmlChar* v = xmlNodeGetContent(n);
+        xmlBufferAdd(b, n->name, -1);
+        xmlBufferCCat(b, "=\"");
+        xmlAttrSerializeTxtContent(b, n->doc, nullptr, v);
+        xmlBufferCCat(b, "\"");
+        xmlFree(v);
+    } else {
+        xmlNodeDump(b, n->doc, const_cast<xmlNode*>(n), 0, 0);
+    }
+    out = str(xmlBufferContent(b));
+    xmlBufferFree(b);
+    return out;
+}
+
+// Serialises a whole document in the given encoding.
+std::string serializeDoc(const xmlDoc* d, const char* encoding, bool indent)
+{
+    if (!d)
+        return {};
+    initOnce();
+    xmlChar* mem = nullptr;
+    int len = 0;
+    xmlDocDumpFormatMemoryEnc(const_cast<xmlDoc*>(d), &mem, &len, encoding ? encoding : "UTF-8",
+                              indent ? 1 : 0);
+    if (!mem)
+        return {};
+    std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(len > 0 ? len : 0));
+    xmlFree(mem);
+    return out;
+}
+
+// Writes a document to a file through a temporary file and a rename.
+bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* encoding, bool indent,
+              std::string* why)
+{
+    auto fail = [&](const std::string& w) {
+        if (why)
+            *why = w;
+        return false;
+    };
+    if (!d)
+        return fail("no document");
+    if (file.empty())
+        return fail("no file name");
+    std::string bytes = serializeDoc(d, encoding, indent);
+    if (bytes.empty())
+        return fail("cannot serialise document");
+    std::filesystem::path tmp = file;
+    static std::atomic<unsigned> seq{0};
+    tmp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail("cannot create " + tmp.string());
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            return fail("cannot write " + tmp.string());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return fail("cannot replace " + file.string());
+    }
+    return true;
+}
+
+// First node an XPath expression selects.
+xmlNode* selectSingle(xmlDoc* d, std::string_view expr, xmlNode* context, Error* err)
+{
+    xmlXPathObjectPtr r = evaluate(d, expr, context, err);
+    if (!r)
+        return nullptr;
+    xmlNode* n = nullptr;
+    if (r->nodesetval && r->nodesetval->nodeNr > 0)
+        n = r->nodesetval->nodeTab[0];
+    xmlXPathFreeObject(r);
+    return n;
+}
+
+// Every node an XPath expression selects, in document order.
+std::vector<xmlNode*> selectAll(xmlDoc* d, std::string_view expr, xmlNode* context, Error* err)
+{
+    std::vector<xmlNode*> out;
+    xmlXPathObjectPtr r = evaluate(d, expr, context, err);
+    if (!r)
+        return out;
+    if (r->nodesetval)
+        out.assign(r->nodesetval->nodeTab, r->nodesetval->nodeTab + r->nodesetval->nodeNr);
+    xmlXPathFreeObject(r);
+    return out;
+}
+
+} // namespace plat::xml
