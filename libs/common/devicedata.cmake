@@ -1,0 +1,2 @@
+# The shared device record lives in its own folder and target.
+add_subdirectory(devicedata)
