@@ -256,12 +256,26 @@ std::wstring fromUtf16(std::u16string_view utf16)
 
 std::string toUtf16LeBytes(std::wstring_view text)
 {
-    const std::u16string units = toUtf16(text);
-    std::string out(units.size() * 2, '\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        out[2 * i] = static_cast<char>(units[i] & 0xFF);
-        out[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    std::string out;
+    out.resize(text.size() * 4);
+    std::size_t n = 0;
+    auto put = [&](char32_t u) {
+        out[n++] = static_cast<char>(u & 0xFF);
+        out[n++] = static_cast<char>(u >> 8);
+    };
+    for (wchar_t w : text) {
+        char32_t c = static_cast<char32_t>(w);
+        if (!isScalar(c))
+            c = kReplacement;
+        if (c < 0x10000) {
+            put(c);
+        } else {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        }
     }
+    out.resize(n);
     return out;
 }
 

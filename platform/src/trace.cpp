@@ -47,7 +47,9 @@ void writeToSink(const std::string& line)
     const char* where = std::getenv("QVR_TRACE");
     if (!where || !*where)
         return;
-    const std::string text = "[" + std::to_string(getpid()) + "] " + line + "\n";
+    std::string text;
+    text.reserve(line.size() + 16);
+    text.append("[").append(std::to_string(getpid())).append("] ").append(line).append("\n");
     if (std::strcmp(where, "stderr") == 0) {
         writeAll(STDERR_FILENO, text);
     } else if (std::strncmp(where, "file:", 5) == 0 && where[5]) {
