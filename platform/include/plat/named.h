@@ -1,0 +1,166 @@
+// Named objects shared between processes: mutex, event, semaphore and shared memory.
+//
+// A name is scoped to the user unless it starts with "Global\" (shared by all users); "Local\" is the
+// user's scope too. QVR_OBJECT_NAMESPACE, when set, keeps a set of processes (a test) apart from all
+// others. An empty name gives an unnamed object, shared only with children forked after it was made.
+// An object lives while any process has it open; the last close removes it.
+//
+// Opening returns a Win32 error number: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND (open of a name that does not
+// exist), ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER, ...
+#pragma once
+
+#include "plat/types.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+namespace detail {
+class SharedBlock;
+}
+
+// A time-out that never ends.
+constexpr DWORD kInfinite = 0xFFFFFFFFu;
+
+// How a wait for a mutex ended.
+enum class MutexWait {
+    acquired,
+    timedOut,
+    abandoned, // the holder (thread or process) ended while holding it; the caller owns it now
+    failed,
+};
+
+// How a wait for an event or a semaphore ended.
+enum class SignalWait {
+    signaled,
+    timedOut,
+    failed,
+};
+
+// A mutex shared by name between processes. The owner thread may wait again; each wait needs a release.
+class NamedMutex {
+public:
+    NamedMutex();
+    ~NamedMutex();
+    NamedMutex(NamedMutex&&) noexcept;
+    NamedMutex& operator=(NamedMutex&&) noexcept;
+
+    // Creates the mutex or opens the one of that name. initialOwner makes the calling thread the owner
+    // when the mutex is new (not when it existed).
+    DWORD create(std::wstring_view name, bool initialOwner = false);
+    // Opens an existing mutex; ERROR_FILE_NOT_FOUND when there is none of that name.
+    DWORD open(std::wstring_view name);
+    // Closes this handle. An acquisition still held is not released: the mutex is abandoned when the
+    // owner thread ends.
+    void close();
+
+    bool isOpen() const;
+    // Whether the name existed when this handle was made.
+    bool alreadyExisted() const;
+    const std::wstring& name() const { return name_; }
+
+    // Waits at most timeoutMs (kInfinite: without limit; 0: only tries).
+    MutexWait wait(DWORD timeoutMs);
+    // Releases one acquisition; false when the calling thread is not the owner.
+    bool release();
+
+private:
+    std::unique_ptr<detail::SharedBlock> block_;
+    std::wstring name_;
+};
+
+// An event shared by name: manual reset (stays set until reset) or auto reset (one wait takes it).
+class NamedEvent {
+public:
+    NamedEvent();
+    ~NamedEvent();
+    NamedEvent(NamedEvent&&) noexcept;
+    NamedEvent& operator=(NamedEvent&&) noexcept;
+
+    // Creates the event or opens the one of that name (whose kind and state then stay as they are).
+    DWORD create(std::wstring_view name, bool manualReset, bool initialState);
+    // Opens an existing event; ERROR_FILE_NOT_FOUND when there is none of that name.
+    DWORD open(std::wstring_view name);
+    void close();
+
+    bool isOpen() const;
+    bool alreadyExisted() const;
+    const std::wstring& name() const { return name_; }
+
+    // Sets the event: a manual-reset event releases every waiter, an auto-reset one a single waiter.
+    bool set();
+    // Clears the event.
+    bool reset();
+    // Waits at most timeoutMs until the event is set; an auto-reset event is cleared by the wait.
+    SignalWait wait(DWORD timeoutMs);
+
+private:
+    std::unique_ptr<detail::SharedBlock> block_;
+    std::wstring name_;
+};
+
+// A counting semaphore shared by name.
+class NamedSemaphore {
+public:
+    NamedSemaphore();
+    ~NamedSemaphore();
+    NamedSemaphore(NamedSemaphore&&) noexcept;
+    NamedSemaphore& operator=(NamedSemaphore&&) noexcept;
+
+    // Creates the semaphore with a count (0 to maximum) and a maximum (at least 1), or opens the one of
+    // that name (whose count and maximum stay as they are).
+    DWORD create(std::wstring_view name, LONG initialCount, LONG maximumCount);
+    // Opens an existing semaphore; ERROR_FILE_NOT_FOUND when there is none of that name.
+    DWORD open(std::wstring_view name);
+    void close();
+
+    bool isOpen() const;
+    bool alreadyExisted() const;
+    const std::wstring& name() const { return name_; }
+
+    // Adds n (at least 1) to the count; false, and the count unchanged, when that would pass the maximum.
+    // The count before the release goes to previousCount when given.
+    bool release(LONG n = 1, LONG* previousCount = nullptr);
+    // Waits at most timeoutMs for a count above 0 and takes one.
+    SignalWait wait(DWORD timeoutMs);
+
+private:
+    std::unique_ptr<detail::SharedBlock> block_;
+    std::wstring name_;
+};
+
+// A named block of memory mapped read-write; a new block is filled with zeros.
+class SharedMemory {
+public:
+    SharedMemory();
+    ~SharedMemory();
+    SharedMemory(SharedMemory&&) noexcept;
+    SharedMemory& operator=(SharedMemory&&) noexcept;
+
+    // Creates a block of `size` bytes (at least 1) or opens the one of that name, which must be at least
+    // that big (ERROR_INVALID_PARAMETER otherwise); size() is then `size`.
+    DWORD create(std::wstring_view name, std::size_t size);
+    // Opens an existing block; size 0 maps all of it. ERROR_FILE_NOT_FOUND when there is none.
+    DWORD open(std::wstring_view name, std::size_t size = 0);
+    void close();
+
+    bool isOpen() const;
+    bool alreadyExisted() const;
+    const std::wstring& name() const { return name_; }
+
+    void* data() const;
+    std::size_t size() const;
+
+private:
+    std::unique_ptr<detail::SharedBlock> block_;
+    std::wstring name_;
+};
+
+// The POSIX shared memory name that a suite object name of one kind maps to ('m' mutex, 'e' event,
+// 's' semaphore, 'k' shared memory); empty for an empty name.
+std::string namedObjectPath(char kind, std::wstring_view name);
+
+} // namespace plat
