@@ -1,0 +1,56 @@
+// Conversions between numbers, 8-bit and wide text, trimming, splitting, comparing, replacing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace StringUtil {
+
+std::wstring& AppendLong(std::wstring& text, std::int32_t number);
+std::wstring& AppendULong(std::wstring& text, std::uint32_t number);
+std::wstring& AppendBool(std::wstring& text, bool value);
+std::wstring& AppendText(std::wstring& text, const wchar_t* more);
+
+std::wstring FromNumber(std::int32_t number, int radix);
+std::wstring FromText(const wchar_t* text);
+
+// 8-bit text in the system code page to wide text; empty when it does not convert.
+std::wstring ToWide(const char* text, std::size_t length);
+std::wstring ToWide(const char* text);
+std::wstring ToWide(const std::string& text);
+// Wide text to the system code page (characters it cannot hold become '?').
+std::string ToNarrow(const std::wstring& text);
+
+// Code-page numbers for MultiByteToWideAlloc.
+constexpr std::uint32_t CP_ACP = 0;
+constexpr std::uint32_t CP_UTF8 = 65001;
+// Converts into a new zero-filled array of count + 1 characters (free with delete[]); count
+// includes the terminating zero. Returns the count, or 0 (nothing allocated) on failure.
+int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage);
+
+void ToUpper(std::wstring& text);
+void ToLower(std::wstring& text);
+int CompareNoCase(const std::wstring& a, const std::wstring& b);
+bool Contains(const std::wstring& text, const std::wstring& part);
+bool CheckChars(const std::wstring& text);
+bool IsValidText(const std::wstring& text);
+void Trim(std::wstring& text, wchar_t ch);
+void TrimQuotes(std::wstring& text);
+
+std::wstring ReplaceAll(const std::wstring& text, const std::wstring& search,
+                        const std::wstring& replacement);
+std::uint32_t ParseNumber(const std::wstring& text);
+
+// Splits at every separator character into `out` (cleared first); empty parts kept unless skipEmpty.
+void Split(const std::wstring& text, const std::wstring& separators, std::list<std::wstring>& out,
+           bool skipEmpty = false);
+// Splits keeping empty parts; an empty text gives an empty vector.
+std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& separators);
+
+// A network address as a file-name part that stays inside its folder.
+std::wstring ToSafeName(const std::wstring& text);
+
+} // namespace StringUtil

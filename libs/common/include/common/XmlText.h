@@ -1,0 +1,22 @@
+// Elements "<name>value</name>" one after another inside a plain wide string. Values are
+// escaped when written and unescaped when read, so any value reads back as it was written.
+#pragma once
+
+#include <list>
+#include <string>
+#include <utility>
+
+namespace XmlText {
+
+std::pair<std::wstring, std::wstring> TagPair(const std::wstring& name);
+std::wstring MakeTag(const std::wstring& name, const std::wstring& value);
+bool GetTagValue(const std::wstring& text, const std::wstring& name, std::wstring& value);
+void RemoveTag(std::wstring& text, const std::wstring& name);
+void SetTagValue(std::wstring& text, const std::wstring& name, const std::wstring& value);
+void GetTagNames(const std::wstring& text, std::list<std::wstring>& names);
+
+// "&", "<" and ">" as entities, and back (the five XML entities are read).
+std::wstring Escape(const std::wstring& value);
+std::wstring Unescape(const std::wstring& value);
+
+} // namespace XmlText

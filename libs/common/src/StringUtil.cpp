@@ -1,0 +1,283 @@
+#include "common/StringUtil.h"
+
+#include <plat/text.h>
+
+#include <cstring>
+#include <cwctype>
+
+namespace StringUtil {
+
+// Appends a signed number in decimal.
+std::wstring& AppendLong(std::wstring& text, std::int32_t number)
+{
+    return text += std::to_wstring(number);
+}
+
+// Appends an unsigned number in decimal.
+std::wstring& AppendULong(std::wstring& text, std::uint32_t number)
+{
+    return text += std::to_wstring(number);
+}
+
+// Appends "true" or "false".
+std::wstring& AppendBool(std::wstring& text, bool value)
+{
+    return text += value ? L"true" : L"false";
+}
+
+// Appends a zero-terminated text; null appends nothing.
+std::wstring& AppendText(std::wstring& text, const wchar_t* more)
+{
+    if (more != nullptr)
+        text += more;
+    return text;
+}
+
+// The number in a radix of 2 to 36 (other radixes read it as unsigned); empty for a bad radix.
+std::wstring FromNumber(std::int32_t number, int radix)
+{
+    if (radix < 2 || radix > 36)
+        return {};
+    static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    bool negative = radix == 10 && number < 0;
+    std::uint32_t n = negative ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+    std::wstring out;
+    do {
+        out.insert(out.begin(), digits[n % static_cast<std::uint32_t>(radix)]);
+        n /= static_cast<std::uint32_t>(radix);
+    } while (n != 0);
+    if (negative)
+        out.insert(out.begin(), L'-');
+    return out;
+}
+
+// A copy of a zero-terminated text; "<null>" for null.
+std::wstring FromText(const wchar_t* text)
+{
+    return text == nullptr ? std::wstring(L"<null>") : std::wstring(text);
+}
+
+// 8-bit text of a given length to wide text; empty when it does not convert.
+std::wstring ToWide(const char* text, std::size_t length)
+{
+    if (text == nullptr || length == 0)
+        return {};
+    bool lossy = false;
+    std::wstring out = plat::fromCodePage(std::string_view(text, length), plat::systemCodePage(), &lossy);
+    return lossy ? std::wstring() : out;
+}
+
+// Zero-terminated 8-bit text to wide text; "<null>" for null.
+std::wstring ToWide(const char* text)
+{
+    if (text == nullptr)
+        return L"<null>";
+    return ToWide(text, std::strlen(text));
+}
+
+// 8-bit string to wide text.
+std::wstring ToWide(const std::string& text)
+{
+    return ToWide(text.data(), text.size());
+}
+
+// Wide text to the system code page; as many bytes per character as the code page needs.
+std::string ToNarrow(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    return plat::toCodePage(text, plat::systemCodePage());
+}
+
+namespace {
+
+// The charset name of a code-page number.
+std::string charsetOf(std::uint32_t codePage)
+{
+    if (codePage == CP_ACP)
+        return plat::systemCodePage();
+    if (codePage == CP_UTF8)
+        return "UTF-8";
+    return "CP" + std::to_string(codePage);
+}
+
+} // namespace
+
+// Converts 8-bit text in a code page into a new zero-filled wide array.
+int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage)
+{
+    if (text == nullptr || out == nullptr)
+        return 0;
+    std::wstring wide = plat::fromCodePage(text, charsetOf(codePage));
+    int count = static_cast<int>(wide.size()) + 1;
+    wchar_t* buffer = new wchar_t[static_cast<std::size_t>(count) + 1]();
+    wide.copy(buffer, wide.size());
+    *out = buffer;
+    return count;
+}
+
+// Upper-cases in place with the current locale's mapping.
+void ToUpper(std::wstring& text)
+{
+    for (auto& c : text)
+        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+}
+
+// Lower-cases in place with the current locale's mapping.
+void ToLower(std::wstring& text)
+{
+    for (auto& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+}
+
+// Compares lower-cased copies: 0 when equal, else the sign of the ordinary comparison.
+int CompareNoCase(const std::wstring& a, const std::wstring& b)
+{
+    std::wstring la = a, lb = b;
+    ToLower(la);
+    ToLower(lb);
+    return la.compare(lb);
+}
+
+// Whether the part occurs in the text.
+bool Contains(const std::wstring& text, const std::wstring& part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+// Whether every character is a decimal digit or a blank.
+bool CheckChars(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (!((c >= L'0' && c <= L'9') || c == L' '))
+            return false;
+    return true;
+}
+
+// Whether every character is below 128.
+bool IsValidText(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (static_cast<std::uint32_t>(c) >= 128)
+            return false;
+    return true;
+}
+
+// Removes every leading and trailing occurrence of a character.
+void Trim(std::wstring& text, wchar_t ch)
+{
+    std::size_t first = text.find_first_not_of(ch);
+    if (first == std::wstring::npos) {
+        text.clear();
+        return;
+    }
+    std::size_t last = text.find_last_not_of(ch);
+    text = text.substr(first, last - first + 1);
+}
+
+// Trims blanks, then one leading and one trailing double quote.
+void TrimQuotes(std::wstring& text)
+{
+    Trim(text, L' ');
+    if (!text.empty() && text.front() == L'"')
+        text.erase(0, 1);
+    if (!text.empty() && text.back() == L'"')
+        text.pop_back();
+}
+
+// Replaces every occurrence, continuing after each inserted replacement.
+std::wstring ReplaceAll(const std::wstring& text, const std::wstring& search, const std::wstring& replacement)
+{
+    if (search.empty())
+        return text;
+    std::wstring out = text;
+    std::size_t pos = 0;
+    while ((pos = out.find(search, pos)) != std::wstring::npos) {
+        out.replace(pos, search.size(), replacement);
+        pos += replacement.size();
+    }
+    return out;
+}
+
+// Reads hexadecimal text (after the first "x" when there is one); other characters count as
+// their digit value, 0 when not a digit; higher digits wrap.
+std::uint32_t ParseNumber(const std::wstring& text)
+{
+    std::wstring digits = text;
+    std::size_t x = digits.find(L'x');
+    if (x != std::wstring::npos)
+        digits = digits.substr(x + 1);
+    std::uint32_t result = 0;
+    for (wchar_t c : digits) {
+        std::uint32_t v = 0;
+        if (c >= L'0' && c <= L'9')
+            v = static_cast<std::uint32_t>(c - L'0');
+        else if (c >= L'a' && c <= L'f')
+            v = static_cast<std::uint32_t>(c - L'a' + 10);
+        else if (c >= L'A' && c <= L'F')
+            v = static_cast<std::uint32_t>(c - L'A' + 10);
+        result = result * 16u + v;
+    }
+    return result;
+}
+
+namespace {
+
+// Calls add for each part between separators, the part after the last one included.
+template <class Add> void splitParts(const std::wstring& text, const std::wstring& separators, Add add)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t pos = text.find_first_of(separators, start);
+        if (pos == std::wstring::npos) {
+            add(text.substr(start));
+            return;
+        }
+        add(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+} // namespace
+
+// Splits into a list, keeping or skipping empty parts.
+void Split(const std::wstring& text, const std::wstring& separators, std::list<std::wstring>& out,
+           bool skipEmpty)
+{
+    out.clear();
+    splitParts(text, separators, [&](std::wstring part) {
+        if (!skipEmpty || !part.empty())
+            out.push_back(std::move(part));
+    });
+}
+
+// Splits into a vector keeping empty parts; empty for an empty text.
+std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& separators)
+{
+    std::vector<std::wstring> out;
+    if (text.empty())
+        return out;
+    splitParts(text, separators, [&](std::wstring part) { out.push_back(std::move(part)); });
+    return out;
+}
+
+// IPv6 ":" become "_" and the zone suffix goes; folder separators and a name of dots alone are
+// replaced so the result stays one name inside its folder.
+std::wstring ToSafeName(const std::wstring& text)
+{
+    std::wstring out = text;
+    if (Contains(out, L":")) {
+        out = ReplaceAll(out, L":", L"_");
+        std::size_t zone = out.find(L'%');
+        if (zone != std::wstring::npos)
+            out = out.substr(0, zone);
+    }
+    for (auto& c : out)
+        if (c == L'/' || c == L'\\' || c == L'\0')
+            c = L'_';
+    if (!out.empty() && out.find_first_not_of(L'.') == std::wstring::npos)
+        out.assign(out.size(), L'_');
+    return out;
+}
+
+} // namespace StringUtil

@@ -1,0 +1,135 @@
+#include "common/XmlText.h"
+
+namespace XmlText {
+
+namespace {
+
+// Finds the element of a name: the start of its start tag, the start of its value, the start of
+// its end tag; false when either tag is missing.
+bool findElement(const std::wstring& text, const std::wstring& name, std::size_t& start,
+                 std::size_t& valueStart, std::size_t& end)
+{
+    auto [open, close] = TagPair(name);
+    start = text.find(open);
+    if (start == std::wstring::npos)
+        return false;
+    valueStart = start + open.size();
+    end = text.find(close, valueStart);
+    return end != std::wstring::npos;
+}
+
+} // namespace
+
+// The start tag and the end tag of a name.
+std::pair<std::wstring, std::wstring> TagPair(const std::wstring& name)
+{
+    return {L"<" + name + L">", L"</" + name + L">"};
+}
+
+// One element with an escaped value.
+std::wstring MakeTag(const std::wstring& name, const std::wstring& value)
+{
+    auto [open, close] = TagPair(name);
+    return open + Escape(value) + close;
+}
+
+// The unescaped value of the first element of a name; false and value unchanged when missing.
+bool GetTagValue(const std::wstring& text, const std::wstring& name, std::wstring& value)
+{
+    std::size_t start, valueStart, end;
+    if (!findElement(text, name, start, valueStart, end))
+        return false;
+    value = Unescape(text.substr(valueStart, end - valueStart));
+    return true;
+}
+
+// Erases the first element of a name, tags included.
+void RemoveTag(std::wstring& text, const std::wstring& name)
+{
+    std::size_t start, valueStart, end;
+    if (!findElement(text, name, start, valueStart, end))
+        return;
+    text.erase(start, end + name.size() + 3 - start);
+}
+
+// Replaces the element of a name by a new one at the end of the text; an empty name does nothing.
+void SetTagValue(std::wstring& text, const std::wstring& name, const std::wstring& value)
+{
+    if (name.empty())
+        return;
+    RemoveTag(text, name);
+    text += MakeTag(name, value);
+}
+
+// The names of the elements that follow one another at the top of the text.
+void GetTagNames(const std::wstring& text, std::list<std::wstring>& names)
+{
+    names.clear();
+    std::wstring rest = text;
+    while (!rest.empty()) {
+        std::size_t lt = rest.find(L'<');
+        if (lt == std::wstring::npos)
+            return;
+        std::size_t gt = rest.find(L'>', lt);
+        if (gt == std::wstring::npos)
+            return;
+        std::wstring name = rest.substr(lt + 1, gt - lt - 1);
+        std::wstring close = L"</" + name + L">";
+        std::size_t end = rest.find(close, gt + 1);
+        if (end == std::wstring::npos)
+            return;
+        names.push_back(name);
+        rest = rest.substr(end + close.size());
+    }
+}
+
+// Escapes the characters that would change the elements of the text.
+std::wstring Escape(const std::wstring& value)
+{
+    std::wstring out;
+    out.reserve(value.size());
+    for (wchar_t c : value) {
+        switch (c) {
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Reads the five XML entities back; any other "&" stays as it is.
+std::wstring Unescape(const std::wstring& value)
+{
+    static const std::pair<const wchar_t*, wchar_t> entities[] = {
+        {L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+    std::wstring out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        bool matched = false;
+        if (value[i] == L'&') {
+            for (const auto& [entity, ch] : entities) {
+                std::wstring_view e(entity);
+                if (value.compare(i, e.size(), e) == 0) {
+                    out += ch;
+                    i += e.size();
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+            out += value[i++];
+    }
+    return out;
+}
+
+} // namespace XmlText
