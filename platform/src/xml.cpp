@@ -105,6 +105,8 @@ int parserOptions(const ParseOptions& opt)
         o |= XML_PARSE_NOBLANKS;
     if (!opt.keepCData)
         o |= XML_PARSE_NOCDATA;
+    if (opt.ignoreDeclaredEncoding)
+        o |= XML_PARSE_IGNORE_ENC;
     return o;
 }
 
@@ -132,8 +134,7 @@ xmlXPathObjectPtr evaluate(xmlDoc* d, std::string_view expr, xmlNode* context, E
         return nullptr;
     xc->error = onXPathErrorCb;
     xc->userData = sink;
-    if (context)
-        xc->node = context;
+    xc->node = context ? context : reinterpret_cast<xmlNode*>(d);
     std::string e(expr);
     xmlXPathObjectPtr r = xmlXPathEvalExpression(xs(e.c_str()), xc);
     xmlXPathFreeContext(xc);
@@ -189,8 +190,8 @@ ParseResult parseMemory(std::string_view bytes, const ParseOptions& opt, const c
     ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
     ctxt->sax->externalSubset = onExternalSubset;
     ctxt->userData = ctxt;
-    xmlDoc* d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url, nullptr,
-                                  parserOptions(opt));
+    xmlDoc* d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url,
+                                  opt.ignoreDeclaredEncoding ? "UTF-8" : nullptr, parserOptions(opt));
     bool refused = false;
     for (const Error& e : col.errors)
         refused = refused || e.code == kEntityDeclRefused;

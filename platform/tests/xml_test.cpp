@@ -33,6 +33,9 @@ TEST(Xml, ParsesWellFormedTextAndFile)
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(textOf(selectSingle(r.doc.get(), "/root/c[1]")), "t&x");
     EXPECT_EQ(selectAll(r.doc.get(), "/root/c").size(), 2u);
+    EXPECT_EQ(selectAll(r.doc.get(), "root/c").size(), 2u); // relative to the document node
+    xmlNode* root = xmlDocGetRootElement(r.doc.get());
+    EXPECT_EQ(textOf(selectSingle(r.doc.get(), "c[2]", root)), "2");
 
     ParseResult f = parseFile(writeFile("ok.xml", doc));
     ASSERT_TRUE(f) << f.firstError();

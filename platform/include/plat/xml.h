@@ -37,6 +37,7 @@ using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 struct ParseOptions {
     bool dropBlanks = false; // drop whitespace-only text between elements (ignorable blanks)
     bool keepCData = true;   // keep CDATA sections as such (false merges them into text)
+    bool ignoreDeclaredEncoding = false; // the bytes are UTF-8 whatever the declaration says
 };
 
 // The outcome of a parse: a document when well formed, and every error seen.
