@@ -1,0 +1,47 @@
+// An octet string: the value text, a hex flag for values given as hexadecimal digit pairs, and the
+// upper-case hex text of the bytes received.
+#pragma once
+
+#include "snmp/SNMPDataType.h"
+
+#include <cstddef>
+#include <string>
+
+namespace snmp {
+
+class Codec;
+
+class OctetString : public SNMPDataType {
+public:
+    OctetString() = default;
+    OctetString(const OctetString& other) = default;
+    OctetString(const char* text, int hexFlag);
+    OctetString& operator=(const OctetString& other);
+
+    EnumDataType getDataType() const override { return SNMP_DT_OCTETSTRING; }
+    const char* toString() const override { return value_.c_str(); }
+    int isValid() const override { return 0; }
+    const char* getValue() const { return value_.c_str(); }
+    int setValue(const char* text, int hexFlag);
+    // The hex text of the bytes received; null when there is none.
+    const char* toHexString() const { return hasHex_ ? hex_.c_str() : nullptr; }
+    int getHexFlag() const { return hexFlag_; }
+
+    static constexpr std::size_t maxLength = 1024;
+
+private:
+    friend class Codec;
+    static std::string HtoA(const unsigned char* bytes, std::size_t count);
+    // Pairs of hex digits to bytes; false when a pair is not hexadecimal.
+    static bool AtoH(const std::string& text, std::string& bytes);
+    void setHexString(std::string hex);
+    // Stores a received value: the text up to the first zero byte and the hex text of all bytes.
+    void setReceived(const unsigned char* bytes, std::size_t count);
+
+    std::string value_;
+    int hexFlag_ = 0;
+    std::string hex_;
+    bool hasHex_ = false;
+};
+
+} // namespace snmp

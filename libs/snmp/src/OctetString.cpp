@@ -1,0 +1,95 @@
+#include "snmp/OctetString.h"
+
+#include <cstring>
+
+namespace snmp {
+
+// Builds a string from a text and hex flag; an invalid text leaves it empty.
+OctetString::OctetString(const char* text, int hexFlag)
+{
+    setValue(text, hexFlag);
+}
+
+// Copies value text, hex flag and hex text.
+OctetString& OctetString::operator=(const OctetString& other)
+{
+    if (this != &other && setValue(other.value_.c_str(), other.hexFlag_) == 0) {
+        hex_ = other.hex_;
+        hasHex_ = other.hasHex_;
+    }
+    return *this;
+}
+
+// Stores the hex flag and the text (at most 1024 characters); -6 and no change otherwise.
+int OctetString::setValue(const char* text, int hexFlag)
+{
+    if (!text || std::strlen(text) > maxLength)
+        return SNMP_INVALID_OCTETSTRING;
+    hexFlag_ = hexFlag;
+    value_ = text;
+    hex_.clear();
+    hasHex_ = false;
+    return 0;
+}
+
+// Bytes to upper-case hexadecimal text, two digits per byte.
+std::string OctetString::HtoA(const unsigned char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out(count * 2, '0');
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+namespace {
+// The value of one hex digit, or -1.
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+// Pairs of hex digits to bytes (text length / 2 of them); false on a digit that is not hexadecimal.
+bool OctetString::AtoH(const std::string& text, std::string& bytes)
+{
+    bytes.clear();
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes.push_back(static_cast<char>(hi << 4 | lo));
+    }
+    return true;
+}
+
+// Stores the hex text of received bytes.
+void OctetString::setHexString(std::string hex)
+{
+    hex_ = std::move(hex);
+    hasHex_ = true;
+}
+
+// Stores a received value: the text up to its first zero byte and the hex text of every byte.
+void OctetString::setReceived(const unsigned char* bytes, std::size_t count)
+{
+    hexFlag_ = 0;
+    value_.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), count));
+    if (count == 0) {
+        hex_.clear();
+        hasHex_ = false;
+    } else {
+        setHexString(HtoA(bytes, count));
+    }
+}
+
+} // namespace snmp
