@@ -1,0 +1,40 @@
+#include "DebugViewAppender.h"
+
+#include "LoggerXml.h"
+#include "plat/trace.h"
+
+namespace {
+const wchar_t* const kDefaultLayout = L"^[DDMMYYYY]^ :: ^[TIME12]^ ::: ^[MSG]^ ";
+}
+
+// Sets the default layout, separators and application name.
+DebugViewAppender::DebugViewAppender()
+    : layout_(kDefaultLayout), dateSeparator_(L"-"), timeSeparator_(L":"), appName_(L"QVR")
+{
+}
+
+// Reads format, separators and application name from the element's text.
+bool DebugViewAppender::Configure(const std::wstring& xml)
+{
+    MsXmlWrapper doc(xml, false);
+    if (!doc.IsLoaded())
+        return false;
+    const char* kind = "DebugViewAppender";
+    loggerxml::readSetting(doc, kind, "format", layout_);
+    if (loggerxml::readSetting(doc, kind, "dateseparator", dateSeparator_))
+        engine_.SetDateSeparator(dateSeparator_);
+    if (loggerxml::readSetting(doc, kind, "timeseparator", timeSeparator_))
+        engine_.SetTimeSeparator(timeSeparator_);
+    if (loggerxml::readSetting(doc, kind, "appname", appName_))
+        engine_.SetAppName(appName_);
+    return true;
+}
+
+// Formats the line and sends it to the debugger output.
+bool DebugViewAppender::Append(const std::wstring& component, int level, std::wstring message)
+{
+    engine_.SetComponent(component);
+    engine_.SetLevelText(LayoutEngine::LevelText(level));
+    plat::trace(engine_.Format(layout_, message) + L"\r\n");
+    return true;
+}

@@ -1,0 +1,116 @@
+#include "RollingFileAppender.h"
+
+#include "LoggerSystem.h"
+#include "LoggerXml.h"
+
+#include <system_error>
+
+namespace {
+const wchar_t* const kDefaultLayout = L"^[DDMMYYYY]^ :: ^[TIME12]^ ::: ^[MSG]^ ";
+constexpr std::size_t kMaxPathChars = 259;
+
+// Lower-cases ASCII letters.
+std::wstring lowerAscii(std::wstring s)
+{
+    for (wchar_t& c : s)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return s;
+}
+} // namespace
+
+// Sets the defaults: CommonLog in %appdata%\Veltor, 1024 KB, size rolling.
+RollingFileAppender::RollingFileAppender()
+    : baseName_(L"CommonLog"), folder_(L"%appdata%\\Veltor"), maxSizeKb_(1024), layout_(kDefaultLayout),
+      dateSeparator_(L"-"), timeSeparator_(L":"), naming_(Naming::Size), bytesWritten_(0)
+{
+    basePath_ = loggersys::joinBase(loggersys::expandEnvironment(folder_, kMaxPathChars), baseName_);
+}
+
+// Reads the settings of the element's text and computes the base path.
+bool RollingFileAppender::Configure(const std::wstring& xml)
+{
+    MsXmlWrapper doc(xml, false);
+    if (!doc.IsLoaded())
+        return false;
+    const char* kind = "RollingFileAppender";
+    std::wstring v;
+    if (loggerxml::readSetting(doc, kind, "type", v))
+        naming_ = lowerAscii(v) == L"date" ? Naming::Date : Naming::Size;
+    loggerxml::readSetting(doc, kind, "filename", baseName_);
+    if (loggerxml::readSetting(doc, kind, "path", v))
+        folder_ = v;
+    loggerxml::readSetting(doc, kind, "format", layout_);
+    if (loggerxml::readSetting(doc, kind, "dateseparator", dateSeparator_))
+        engine_.SetDateSeparator(dateSeparator_);
+    if (loggerxml::readSetting(doc, kind, "timeseparator", timeSeparator_))
+        engine_.SetTimeSeparator(timeSeparator_);
+    if (loggerxml::readSetting(doc, kind, "maxsize", v))
+        maxSizeKb_ = loggerxml::leadingNumber(v);
+    basePath_ = loggersys::joinBase(loggersys::expandEnvironment(folder_, kMaxPathChars), baseName_);
+    return true;
+}
+
+// The file this appender writes: the base path with ".log", or with the date in date mode.
+std::filesystem::path RollingFileAppender::CurrentFile() const
+{
+    if (naming_ == Naming::Date)
+        return loggersys::toPath(basePath_ + L"_" + dateText_ + L".log");
+    return loggersys::toPath(basePath_ + L".log");
+}
+
+// Opens the file when it is not open; the date of a dated file is fixed at the first open.
+bool RollingFileAppender::EnsureOpen()
+{
+    if (file_.IsOpen())
+        return true;
+    if (naming_ == Naming::Date && dateText_.empty()) {
+        loggersys::LocalTime t = engine_.Now();
+        dateText_ = std::to_wstring(t.day) + L"." + std::to_wstring(t.month) + L"." + std::to_wstring(t.year);
+    }
+    return file_.Open(CurrentFile());
+}
+
+// Moves a full file aside to the first free _1.._10 name (or over _10) and starts an empty one.
+void RollingFileAppender::RollIfFull()
+{
+    if (naming_ != Naming::Size)
+        return;
+    if (bytesWritten_ <= 0)
+        bytesWritten_ = static_cast<std::int32_t>(file_.Size());
+    if (static_cast<std::int64_t>(bytesWritten_) < static_cast<std::int64_t>(maxSizeKb_) * 1024)
+        return;
+    file_.Close();
+    bytesWritten_ = 0;
+    std::filesystem::path target;
+    for (int n = 1; n <= 10; ++n) {
+        target = loggersys::toPath(basePath_ + L"_" + std::to_wstring(n) + L".log");
+        std::error_code ec;
+        if (!std::filesystem::exists(target, ec))
+            break;
+    }
+    std::filesystem::path current = CurrentFile();
+    std::error_code ec;
+    std::filesystem::rename(current, target, ec);
+    if (ec) {
+        // Keep the content: go on appending and try the roll again at the next write.
+        file_.Open(current);
+        return;
+    }
+    file_.Recreate(current);
+}
+
+// Formats the line and appends it to the file, rolling first when the file is full.
+bool RollingFileAppender::Append(const std::wstring& component, int level, std::wstring message)
+{
+    if (!EnsureOpen())
+        return false;
+    RollIfFull();
+    if (!file_.IsOpen())
+        return false;
+    engine_.SetComponent(component);
+    engine_.SetLevelText(LayoutEngine::LevelText(level));
+    std::wstring line = engine_.Format(layout_, message) + L"\r\n";
+    bytesWritten_ += static_cast<std::int32_t>(file_.Write(line));
+    return true;
+}

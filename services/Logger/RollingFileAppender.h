@@ -1,0 +1,37 @@
+// Writes a log file that is moved aside under a numbered name at a size limit, or a dated file.
+#pragma once
+
+#include <filesystem>
+
+#include "IAppender.h"
+#include "LayoutEngine.h"
+#include "LogFile.h"
+
+class RollingFileAppender : public IAppender {
+public:
+    RollingFileAppender();
+    bool Append(const std::wstring& component, int level, std::wstring message) override;
+    bool Configure(const std::wstring& xml) override;
+
+    LayoutEngine& Engine() { return engine_; }
+    // The file written now (after the first Append).
+    std::filesystem::path CurrentFile() const;
+
+private:
+    enum class Naming { Size, Date };
+    bool EnsureOpen();
+    void RollIfFull();
+
+    std::wstring baseName_;
+    std::wstring folder_;
+    int maxSizeKb_;
+    std::wstring layout_;
+    std::wstring dateSeparator_;
+    std::wstring timeSeparator_;
+    std::wstring basePath_;
+    LayoutEngine engine_;
+    LogFile file_;
+    std::wstring dateText_;
+    Naming naming_;
+    std::int32_t bytesWritten_;
+};
