@@ -1,9 +1,11 @@
 #include "plat/named.h"
 
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -334,6 +337,231 @@ TEST_F(Named, MutexCreatedByManyProcessesAtOnceIsOne)
     finish.notify('x', n);
     for (auto& c : children)
         EXPECT_EQ(c->wait(), 0);
+}
+
+TEST_F(Named, MutexKeepsProcessesApart)
+{
+    constexpr int n = 4, rounds = 300;
+    plat::SharedMemory counter;
+    ASSERT_EQ(counter.create(L"Counter", sizeof(int)), ERROR_SUCCESS);
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < n; ++i)
+        children.push_back(std::make_unique<Child>([] {
+            plat::NamedMutex m;
+            plat::SharedMemory c;
+            if (m.create(L"Apart") != ERROR_SUCCESS || c.open(L"Counter") != ERROR_SUCCESS)
+                return 1;
+            auto* value = static_cast<volatile int*>(c.data());
+            for (int r = 0; r < rounds; ++r) {
+                if (m.wait(plat::kInfinite) != plat::MutexWait::acquired)
+                    return 2;
+                int v = *value;
+                sched_yield();
+                *value = v + 1;
+                m.release();
+            }
+            return 0;
+        }));
+    for (auto& c : children)
+        EXPECT_EQ(c->wait(), 0);
+    EXPECT_EQ(*static_cast<int*>(counter.data()), n * rounds);
+}
+
+TEST_F(Named, EventStatesByKind)
+{
+    struct Case {
+        bool manual, initial;
+        plat::SignalWait first, second;
+    } cases[] = {
+        {false, false, plat::SignalWait::timedOut, plat::SignalWait::timedOut},
+        {false, true, plat::SignalWait::signaled, plat::SignalWait::timedOut},
+        {true, false, plat::SignalWait::timedOut, plat::SignalWait::timedOut},
+        {true, true, plat::SignalWait::signaled, plat::SignalWait::signaled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "manual " << c.manual << " initial " << c.initial);
+        plat::NamedEvent e;
+        ASSERT_EQ(e.create(L"Kinds", c.manual, c.initial), ERROR_SUCCESS);
+        EXPECT_EQ(e.wait(0), c.first);
+        EXPECT_EQ(e.wait(0), c.second);
+        // Opening an existing event keeps its kind and state, whatever the caller asks for.
+        plat::NamedEvent again;
+        ASSERT_EQ(again.create(L"Kinds", !c.manual, true), ERROR_SUCCESS);
+        EXPECT_TRUE(again.alreadyExisted());
+        EXPECT_EQ(again.wait(0), c.second);
+        // Set: manual reset stays set, auto reset is taken by one wait.
+        EXPECT_TRUE(again.set());
+        EXPECT_EQ(e.wait(0), plat::SignalWait::signaled);
+        EXPECT_EQ(again.wait(0), c.manual ? plat::SignalWait::signaled : plat::SignalWait::timedOut);
+        EXPECT_TRUE(e.reset());
+        EXPECT_EQ(e.wait(0), plat::SignalWait::timedOut);
+    }
+    plat::NamedEvent closed;
+    EXPECT_EQ(closed.open(L"Kinds"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(closed.wait(0), plat::SignalWait::failed);
+    EXPECT_FALSE(closed.set());
+}
+
+TEST_F(Named, AutoResetEventWakesOneOfTwoWaiters)
+{
+    plat::NamedEvent e;
+    ASSERT_EQ(e.create(L"One", false, false), ERROR_SUCCESS);
+    std::atomic<int> woken{0};
+    auto waiter = [&] {
+        plat::NamedEvent mine;
+        mine.open(L"One");
+        if (mine.wait(5000) == plat::SignalWait::signaled)
+            ++woken;
+    };
+    std::thread a(waiter), b(waiter);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(e.set());
+    for (int i = 0; i < 300 && woken.load() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(e.wait(0), plat::SignalWait::timedOut); // the wake took the signal
+    EXPECT_TRUE(e.set());
+    a.join();
+    b.join();
+    EXPECT_EQ(woken.load(), 2);
+}
+
+TEST_F(Named, ManualResetEventReleasesEveryWaiterAndTimesOut)
+{
+    plat::NamedEvent e;
+    ASSERT_EQ(e.create(L"All", true, false), ERROR_SUCCESS);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(e.wait(120), plat::SignalWait::timedOut);
+    EXPECT_GE(msSince(t0), 115);
+    Child child([] {
+        plat::NamedEvent mine;
+        return mine.open(L"All") == ERROR_SUCCESS && mine.wait(5000) == plat::SignalWait::signaled ? 0 : 1;
+    });
+    std::atomic<int> woken{0};
+    std::thread t([&] { woken += e.wait(5000) == plat::SignalWait::signaled; });
+    std::this_thread::sleep_for(50ms);
+    e.set();
+    t.join();
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(e.wait(0), plat::SignalWait::signaled);
+}
+
+TEST_F(Named, SemaphoreCountsAndMaximum)
+{
+    plat::NamedSemaphore bad;
+    for (auto [initial, maximum] : {std::pair{-1, 1}, {2, 1}, {0, 0}})
+        EXPECT_EQ(bad.create(L"Bad", initial, maximum), ERROR_INVALID_PARAMETER) << initial << "/" << maximum;
+
+    plat::NamedSemaphore s;
+    ASSERT_EQ(s.create(L"Count", 2, 3), ERROR_SUCCESS);
+    EXPECT_EQ(s.wait(0), plat::SignalWait::signaled);
+    EXPECT_EQ(s.wait(0), plat::SignalWait::signaled);
+    EXPECT_EQ(s.wait(0), plat::SignalWait::timedOut);
+    LONG previous = -1;
+    EXPECT_TRUE(s.release(1, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(s.release(3)); // 1 + 3 passes the maximum: nothing changes
+    EXPECT_FALSE(s.release(0));
+    EXPECT_TRUE(s.release(2, &previous));
+    EXPECT_EQ(previous, 1);
+    EXPECT_FALSE(s.release(1));
+
+    // An existing semaphore keeps its count and maximum.
+    plat::NamedSemaphore again;
+    ASSERT_EQ(again.create(L"Count", 0, 10), ERROR_SUCCESS);
+    EXPECT_TRUE(again.alreadyExisted());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(again.wait(0), plat::SignalWait::signaled);
+    EXPECT_EQ(again.wait(0), plat::SignalWait::timedOut);
+}
+
+TEST_F(Named, SemaphoreReleasedByAnotherProcessWakesTheWaiter)
+{
+    plat::NamedSemaphore s;
+    ASSERT_EQ(s.create(L"Wake", 0, 1), ERROR_SUCCESS);
+    Child child([] {
+        std::this_thread::sleep_for(50ms);
+        plat::NamedSemaphore mine;
+        return mine.open(L"Wake") == ERROR_SUCCESS && mine.release() ? 0 : 1;
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.wait(5000), plat::SignalWait::signaled);
+    EXPECT_LT(msSince(t0), 4000);
+    EXPECT_EQ(child.wait(), 0);
+}
+
+TEST_F(Named, SharedMemorySizesAndExistence)
+{
+    plat::SharedMemory m;
+    EXPECT_EQ(m.open(L"Block"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(m.create(L"Block", 0), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(m.create(L"Block", 1568), ERROR_SUCCESS);
+    EXPECT_FALSE(m.alreadyExisted());
+    EXPECT_EQ(m.size(), 1568u);
+    const auto* bytes = static_cast<const unsigned char*>(m.data());
+    EXPECT_TRUE(std::all_of(bytes, bytes + 1568, [](unsigned char b) { return b == 0; }));
+
+    plat::SharedMemory whole, part, tooBig;
+    ASSERT_EQ(whole.open(L"Block"), ERROR_SUCCESS);
+    EXPECT_EQ(whole.size(), 1568u);
+    ASSERT_EQ(part.create(L"Block", 100), ERROR_SUCCESS);
+    EXPECT_TRUE(part.alreadyExisted());
+    EXPECT_EQ(part.size(), 100u);
+    EXPECT_EQ(tooBig.create(L"Block", 1569), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(tooBig.isOpen());
+    static_cast<char*>(part.data())[99] = 'z';
+    EXPECT_EQ(static_cast<char*>(whole.data())[99], 'z');
+
+    m.close();
+    whole.close();
+    part.close();
+    EXPECT_EQ(m.open(L"Block"), ERROR_FILE_NOT_FOUND); // gone with its last user
+}
+
+// The child side of SharedMemorySeenByAnotherProgram.
+TEST(NamedChild, DISABLED_Block)
+{
+    ASSERT_EQ(qvrtest::childRole(), "block");
+    plat::SharedMemory m;
+    plat::NamedEvent written;
+    ASSERT_EQ(m.open(L"Global\\Block"), ERROR_SUCCESS);
+    ASSERT_EQ(written.open(L"Written"), ERROR_SUCCESS);
+    ASSERT_EQ(m.size(), 1568u);
+    auto* p = static_cast<char*>(m.data());
+    ASSERT_STREQ(p + 8, "from the parent");
+    std::strcpy(p + 512, "from the child");
+    ASSERT_TRUE(written.set());
+}
+
+TEST_F(Named, SharedMemorySeenByAnotherProgram)
+{
+    plat::SharedMemory m;
+    plat::NamedEvent written;
+    ASSERT_EQ(m.create(L"Global\\Block", 1568), ERROR_SUCCESS);
+    ASSERT_EQ(written.create(L"Written", false, false), ERROR_SUCCESS);
+    std::strcpy(static_cast<char*>(m.data()) + 8, "from the parent");
+    auto r = qvrtest::runSelf("NamedChild.DISABLED_Block", {{qvrtest::kChildRoleVar, "block"}}, 20000);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_EQ(written.wait(0), plat::SignalWait::signaled);
+    EXPECT_STREQ(static_cast<char*>(m.data()) + 512, "from the child");
+}
+
+TEST_F(Named, UnnamedObjectsWork)
+{
+    plat::NamedEvent e;
+    ASSERT_EQ(e.create(L"", false, false), ERROR_SUCCESS);
+    EXPECT_FALSE(e.alreadyExisted());
+    Child child([&] { return e.set() ? 0 : 1; });
+    EXPECT_EQ(e.wait(5000), plat::SignalWait::signaled);
+    EXPECT_EQ(child.wait(), 0);
+    plat::NamedMutex m;
+    ASSERT_EQ(m.create(L""), ERROR_SUCCESS);
+    EXPECT_EQ(m.wait(0), plat::MutexWait::acquired);
+    EXPECT_TRUE(m.release());
+    plat::NamedEvent none;
+    EXPECT_EQ(none.open(L""), ERROR_INVALID_PARAMETER);
 }
 
 } // namespace
