@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 TEST(Exception, CodeTextAndMembers)
 {
     Exception zero(L"none", 0, L"a.cpp", 7);
@@ -25,11 +23,9 @@ TEST(Exception, CodeTextAndMembers)
 TEST(Win32Exception, CodeTextCarriesSystemMessage)
 {
     EXPECT_EQ(Win32Exception(L"m", 0, L"f", 1).GetCodeText(), L"");
-    std::wstring message = Win32Exception::SystemMessage(5);
-    ASSERT_FALSE(message.empty());
-    EXPECT_EQ(Win32Exception(L"m", 5, L"f", 1).GetCodeText(), L"Win32(5" + message);
-    EXPECT_EQ(message, Exception::SourceFile(strerrordesc_np(5)));
-    EXPECT_EQ(Win32Exception::SystemMessage(999999), L"Error getting message:22");
+    EXPECT_EQ(Win32Exception(L"m", 5, L"f", 1).GetCodeText(), L"Win32(5Access is denied.");
+    EXPECT_EQ(Win32Exception(L"m", 1168, L"f", 1).GetCodeText(), L"Win32(1168Element not found.");
+    EXPECT_EQ(Win32Exception(L"m", 999999, L"f", 1).GetCodeText(), L"Win32(999999Error getting message:317");
 }
 
 TEST(Exception, RaiseNamesThePlace)
