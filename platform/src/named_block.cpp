@@ -20,6 +20,7 @@
 #include <linux/futex.h>
 #include <list>
 #include <mutex>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -243,6 +244,10 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     }
 
     const mode_t perms = pname.global ? 0666 : 0600;
+    // A child forked while another thread used the table must not find it locked.
+    static const bool forkSafe = pthread_atfork([] { g_tableLock.lock(); }, [] { g_tableLock.unlock(); },
+                                                [] { g_tableLock.unlock(); }) == 0;
+    (void)forkSafe;
     std::lock_guard<std::mutex> guard(g_tableLock);
 
     int fd = -1;
@@ -277,7 +282,19 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
         ::close(fd);
         return err;
     };
+    auto it = std::find_if(g_table.begin(), g_table.end(),
+                           [&](const Mapping& m) { return m.dev == st.st_dev && m.ino == st.st_ino; });
     bool fresh = st.st_size == 0;
+    if (!fresh && it == g_table.end() && !othersLock(fd, 1)) {
+        // Every user ended without closing it (they were killed): the object is gone in all but name.
+        if (mode == OpenMode::openExisting) {
+            shm_unlink(path.c_str());
+            return fail(ERROR_FILE_NOT_FOUND);
+        }
+        if (ftruncate(fd, 0) != 0)
+            return fail(win32FromErrno(errno));
+        fresh = true;
+    }
     if (fresh) {
         if (mode == OpenMode::openExisting)
             return fail(ERROR_FILE_NOT_FOUND); // a creator died before it sized the block
@@ -292,8 +309,6 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     if (size > blockSize)
         return fail(ERROR_INVALID_PARAMETER);
 
-    auto it = std::find_if(g_table.begin(), g_table.end(),
-                           [&](const Mapping& m) { return m.dev == st.st_dev && m.ino == st.st_ino; });
     if (it == g_table.end()) {
         void* a = mmap(nullptr, blockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (a == MAP_FAILED)

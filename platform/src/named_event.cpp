@@ -4,7 +4,12 @@
 
 #include "named_block.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -159,6 +164,84 @@ SignalWait NamedEvent::wait(DWORD timeoutMs)
         return take(s);
     });
     return over ? SignalWait::signaled : SignalWait::timedOut;
+}
+
+namespace {
+
+// Runs check until it reports true or ms real milliseconds passed, looking every 2 ms.
+bool pollFor(std::uint32_t ms, const std::function<bool()>& check)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (check())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return false;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(2)));
+    }
+}
+
+// The blocks of the events, or an empty list when one is not open.
+std::vector<EventState*> statesOf(std::initializer_list<NamedEvent*> events,
+                                  const std::function<EventState*(NamedEvent*)>& get)
+{
+    std::vector<EventState*> states;
+    for (NamedEvent* e : events) {
+        EventState* s = e ? get(e) : nullptr;
+        if (!s)
+            return {};
+        states.push_back(s);
+    }
+    return states;
+}
+
+} // namespace
+
+// Waits for the first of several events.
+int waitAny(std::initializer_list<NamedEvent*> events, DWORD timeoutMs)
+{
+    auto states = statesOf(events, [](NamedEvent* e) { return stateOf(e->block_); });
+    if (states.empty())
+        return -2;
+    int index = -1;
+    auto check = [&] {
+        for (std::size_t i = 0; i < states.size(); ++i)
+            if (take(states[i])) {
+                index = static_cast<int>(i);
+                return true;
+            }
+        return false;
+    };
+    detail::waitSliced(timeoutMs, [&](std::uint32_t ms) { return pollFor(ms, check); });
+    return index;
+}
+
+// Waits until several events are all set, then takes them.
+bool waitAll(std::initializer_list<NamedEvent*> events, DWORD timeoutMs)
+{
+    auto states = statesOf(events, [](NamedEvent* e) { return stateOf(e->block_); });
+    if (states.empty())
+        return false;
+    auto check = [&] {
+        for (EventState* s : states)
+            if (__atomic_load_n(&s->state, __ATOMIC_ACQUIRE) != 1)
+                return false;
+        // Take them all; when another waiter took one meanwhile, give back what was taken.
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if (!take(states[i])) {
+                for (std::size_t j = 0; j < i; ++j)
+                    if (!states[j]->manual) {
+                        __atomic_store_n(&states[j]->state, 1, __ATOMIC_RELEASE);
+                        detail::futexWakeAll(&states[j]->state);
+                    }
+                return false;
+            }
+        }
+        return true;
+    };
+    return detail::waitSliced(timeoutMs, [&](std::uint32_t ms) { return pollFor(ms, check); });
 }
 
 } // namespace plat

@@ -564,4 +564,62 @@ TEST_F(Named, UnnamedObjectsWork)
     EXPECT_EQ(none.open(L""), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(Named, WaitForAnyOrAllOfSeveralEvents)
+{
+    plat::NamedEvent a, b, closed;
+    ASSERT_EQ(a.create(L"A", false, false), ERROR_SUCCESS);
+    ASSERT_EQ(b.create(L"B", true, false), ERROR_SUCCESS);
+    EXPECT_EQ(plat::waitAny({&a, &b}, 0), -1);
+    EXPECT_EQ(plat::waitAny({&a, &closed}, 0), -2);
+    EXPECT_FALSE(plat::waitAll({&a, &closed}, 0));
+
+    b.set();
+    EXPECT_EQ(plat::waitAny({&a, &b}, 0), 1);
+    a.set();
+    EXPECT_EQ(plat::waitAny({&a, &b}, 0), 0); // the first set one, and it is taken
+    EXPECT_EQ(a.wait(0), plat::SignalWait::timedOut);
+
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(plat::waitAll({&a, &b}, 100));
+    EXPECT_GE(msSince(t0), 95);
+    std::thread setter([] {
+        std::this_thread::sleep_for(30ms);
+        plat::NamedEvent mine;
+        mine.open(L"A");
+        mine.set();
+    });
+    EXPECT_TRUE(plat::waitAll({&a, &b}, 3000));
+    setter.join();
+    EXPECT_EQ(a.wait(0), plat::SignalWait::timedOut); // auto reset: taken by the wait
+    EXPECT_EQ(b.wait(0), plat::SignalWait::signaled); // manual reset: still set
+}
+
+TEST_F(Named, ObjectsOfAKilledSoleUserAreGone)
+{
+    Signal made;
+    Child owner([&] {
+        plat::SharedMemory m;
+        plat::NamedMutex mutex;
+        if (m.create(L"Left", 16) != ERROR_SUCCESS || mutex.create(L"LeftM", true) != ERROR_SUCCESS)
+            return 1;
+        static_cast<char*>(m.data())[0] = 'x';
+        made.notify();
+        pause();
+        return 0;
+    });
+    ASSERT_EQ(made.await(), 'x');
+    owner.killNow();
+
+    plat::SharedMemory m;
+    EXPECT_EQ(m.open(L"Left"), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(m.create(L"Left", 16), ERROR_SUCCESS);
+    EXPECT_FALSE(m.alreadyExisted());
+    EXPECT_EQ(static_cast<char*>(m.data())[0], 0);
+    plat::NamedMutex mutex;
+    ASSERT_EQ(mutex.create(L"LeftM"), ERROR_SUCCESS);
+    EXPECT_FALSE(mutex.alreadyExisted());
+    EXPECT_EQ(mutex.wait(0), plat::MutexWait::acquired);
+    EXPECT_TRUE(mutex.release());
+}
+
 } // namespace

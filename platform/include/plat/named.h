@@ -12,6 +12,7 @@
 #include "plat/types.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,9 +99,19 @@ public:
     SignalWait wait(DWORD timeoutMs);
 
 private:
+    friend int waitAny(std::initializer_list<NamedEvent*>, DWORD);
+    friend bool waitAll(std::initializer_list<NamedEvent*>, DWORD);
+
     std::unique_ptr<detail::SharedBlock> block_;
     std::wstring name_;
 };
+
+// Waits at most timeoutMs until one of the events is set and takes it (an auto-reset event is cleared).
+// Returns its index (the first when several are set), -1 on time-out, -2 when an event is not open.
+int waitAny(std::initializer_list<NamedEvent*> events, DWORD timeoutMs);
+// Waits at most timeoutMs until all the events are set together and takes them; false on time-out or
+// when an event is not open.
+bool waitAll(std::initializer_list<NamedEvent*> events, DWORD timeoutMs);
 
 // A counting semaphore shared by name.
 class NamedSemaphore {
