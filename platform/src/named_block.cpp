@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -398,9 +399,13 @@ bool waitSliced(DWORD timeoutMs, const std::function<bool(std::uint32_t)>& attem
             return attempt(0);
         const std::uint64_t left = deadline - now;
         const auto slice = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, fake ? 2 : 50));
+        const auto realStart = std::chrono::steady_clock::now();
         if (attempt(slice))
             return true;
-        if (plat::tickMs() == now) {
+        // Only a slice that really lasted its time tells a clock that stands still.
+        const bool fullSlice =
+            std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(slice);
+        if (fullSlice && plat::tickMs() == now) {
             fake = true;
             plat::sleepMs(std::min<std::uint64_t>(left, 1000));
         }

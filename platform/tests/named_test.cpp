@@ -248,7 +248,7 @@ TEST_F(Named, MutexWaitTimesOutAfterTheGivenTime)
     EXPECT_TRUE(m.release());
 }
 
-TEST_F(Named, MutexLongWaitFollowsTheClockInForce)
+TEST_F(Named, LongWaitsFollowTheClockInForce)
 {
     plat::NamedMutex m;
     ASSERT_EQ(m.create(L"Slow"), ERROR_SUCCESS);
@@ -268,6 +268,10 @@ TEST_F(Named, MutexLongWaitFollowsTheClockInForce)
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(m.wait(5000), plat::MutexWait::timedOut);
         EXPECT_GE(fake->nowMs() - start, 5000u);
+        plat::NamedEvent e;
+        ASSERT_EQ(e.create(L"SlowEvent", false, false), ERROR_SUCCESS);
+        EXPECT_EQ(e.wait(8000), plat::SignalWait::timedOut);
+        EXPECT_GE(fake->nowMs() - start, 13000u);
         EXPECT_LT(msSince(t0), 2000);
     }
     done.notify();
