@@ -310,7 +310,9 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     if (size > blockSize)
         return fail(ERROR_INVALID_PARAMETER);
 
+    bool mappedNow = false;
     if (it == g_table.end()) {
+        mappedNow = true;
         void* a = mmap(nullptr, blockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (a == MAP_FAILED)
             return fail(win32FromErrno(errno));
@@ -324,7 +326,7 @@ DWORD SharedBlock::open(const PosixName& pname, OpenMode mode, std::size_t size,
     if (it->fd < 0) {
         if (!lockByte(fd, 1, F_RDLCK, false)) {
             int e = errno;
-            if (it->refs == 0) {
+            if (mappedNow) {
                 munmap(it->addr, it->size);
                 g_table.erase(it);
             }
