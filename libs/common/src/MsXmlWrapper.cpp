@@ -15,6 +15,12 @@ namespace {
 constexpr LONG kFound = 0;
 constexpr LONG kNotFound = static_cast<LONG>(ERROR_NOT_FOUND);
 
+// The error a failed DOM call raises, naming this library as its source.
+_com_error comError(HRESULT hr, std::wstring description)
+{
+    return _com_error(hr, std::move(description), L"qvrcommon");
+}
+
 // A document holder that frees the document with the last reference.
 XmlDocumentPtr holdDocument(xmlDoc* d)
 {
@@ -26,7 +32,7 @@ XmlDocumentPtr emptyDocument()
 {
     xmlDoc* d = xmlNewDoc(plat::xml::xs("1.0"));
     if (d == nullptr)
-        throw _com_error(E_OUTOFMEMORY);
+        throw comError(E_OUTOFMEMORY, {});
     return holdDocument(d);
 }
 
@@ -49,7 +55,7 @@ std::wstring qualifiedName(const xmlNode* n)
 xmlDoc* ownerDocument(const xmlNode* node)
 {
     if (node->doc == nullptr)
-        throw _com_error(E_FAIL, L"node belongs to no document");
+        throw comError(E_FAIL, L"node belongs to no document");
     return node->doc;
 }
 
@@ -58,7 +64,7 @@ void requireElement(const xmlNode* node)
 {
     ownerDocument(node);
     if (node->type != XML_ELEMENT_NODE)
-        throw _com_error(E_NOINTERFACE, L"node is not an element");
+        throw comError(E_NOINTERFACE, L"node is not an element");
 }
 
 // A text given as a string is read as the text it is: a declared encoding names UTF-8 here.
@@ -137,7 +143,7 @@ xmlNode* selectFirst(xmlDoc* doc, const std::wstring& xpath)
     plat::xml::Error err;
     xmlNode* n = plat::xml::selectSingle(doc, plat::toUtf8(xpath), nullptr, &err);
     if (n == nullptr && err.code != 0)
-        throw _com_error(E_FAIL, plat::fromUtf8(err.message));
+        throw comError(E_FAIL, plat::fromUtf8(err.message));
     return n;
 }
 
@@ -340,7 +346,7 @@ LONG MsXmlWrapper::SetAttributes(xmlNode* node, const XmlAttributeMap& attribute
             }
         }
         if (xmlSetProp(node, plat::xml::xs(n.c_str()), plat::xml::xs(plat::toUtf8(value).c_str())) == nullptr)
-            throw _com_error(E_FAIL, L"attribute cannot be set");
+            throw comError(E_FAIL, L"attribute cannot be set");
         any = true;
     }
     return any ? kFound : kNotFound;
@@ -365,7 +371,7 @@ LONG MsXmlWrapper::UpdateAttributes(xmlNode* node, const XmlAttributeMap& attrib
             continue;
         std::string value = plat::toUtf8(it->second);
         if (xmlSetNsProp(node, a->ns, a->name, plat::xml::xs(value.c_str())) == nullptr)
-            throw _com_error(E_FAIL, L"attribute cannot be set");
+            throw comError(E_FAIL, L"attribute cannot be set");
         any = true;
     }
     return any ? kFound : kNotFound;
@@ -386,10 +392,10 @@ LONG MsXmlWrapper::AppendElement(xmlNode* parent, const std::wstring& name, cons
     xmlDoc* doc = ownerDocument(parent);
     std::string n = plat::toUtf8(name);
     if (n.empty() || xmlValidateName(plat::xml::xs(n.c_str()), 0) != 0)
-        throw _com_error(E_INVALIDARG, L"not a valid element name");
+        throw comError(E_INVALIDARG, L"not a valid element name");
     xmlNode* element = xmlNewDocNode(doc, nullptr, plat::xml::xs(n.c_str()), nullptr);
     if (element == nullptr)
-        throw _com_error(E_OUTOFMEMORY);
+        throw comError(E_OUTOFMEMORY, {});
     newNode = element;
     if (!text.empty()) {
         xmlNode* t = xmlNewDocText(doc, plat::xml::xs(plat::toUtf8(text).c_str()));
@@ -397,13 +403,13 @@ LONG MsXmlWrapper::AppendElement(xmlNode* parent, const std::wstring& name, cons
             xmlFreeNode(t);
             xmlFreeNode(element);
             newNode = nullptr;
-            throw _com_error(E_OUTOFMEMORY);
+            throw comError(E_OUTOFMEMORY, {});
         }
     }
     if (xmlAddChild(parent, element) == nullptr) {
         xmlFreeNode(element);
         newNode = nullptr;
-        throw _com_error(E_FAIL, L"element cannot be appended");
+        throw comError(E_FAIL, L"element cannot be appended");
     }
     return kFound;
 }
@@ -421,7 +427,7 @@ LONG MsXmlWrapper::setXml(xmlNode*& node, const std::wstring& xml)
         return kNotFound;
     xmlNode* copy = xmlDocCopyNode(root, doc, 1);
     if (copy == nullptr)
-        throw _com_error(E_OUTOFMEMORY);
+        throw comError(E_OUTOFMEMORY, {});
     replaceWith(node, copy);
     return kFound;
 }
@@ -440,7 +446,7 @@ LONG MsXmlWrapper::ReplaceNodeXml(xmlNode*& node, const std::wstring& innerXml)
         return kNotFound;
     xmlNode* copy = xmlDocCopyNode(root, doc, 1);
     if (copy == nullptr)
-        throw _com_error(E_OUTOFMEMORY);
+        throw comError(E_OUTOFMEMORY, {});
     XmlAttributeMap attributes;
     GetAttributes(node, attributes);
     for (const auto& [attrName, value] : attributes) {

@@ -1,21 +1,7 @@
-// The error exception of the COM support: raised when a DOM call itself fails.
+// The error exception of the COM support, raised when a DOM call itself fails; one type for the
+// whole suite, shared with the XML document wrapper library.
 #pragma once
 
-#include <string>
+#include <XMLParser/XMLDOM.h>
 
-#include <plat/types.h>
-
-class _com_error {
-public:
-    explicit _com_error(HRESULT hr, std::wstring description = {})
-        : hr_(hr), description_(std::move(description))
-    {
-    }
-
-    HRESULT Error() const { return hr_; }
-    const std::wstring& Description() const { return description_; }
-
-private:
-    HRESULT hr_;
-    std::wstring description_;
-};
+using _com_error = QVR::XMLParser::_com_error;

@@ -1,0 +1,24 @@
+// The suite's data folders, file creation, copying and deletion, path checks and the picture check.
+#pragma once
+
+#include <string>
+
+namespace FileUtil {
+
+std::wstring GetModuleFolder();
+// The user's application-data folder relative to the home folder (the full path when it lies elsewhere).
+std::wstring GetAppDataFolder();
+
+bool FileExists(const std::wstring& path);
+// The name (without folder) of the first entry matching a "*"/"?" pattern in its last part.
+std::wstring GetFirstFileName(const std::wstring& pattern);
+// Creates the missing folders of a file's path, then the file itself, empty.
+bool CreateParentFolder(const std::wstring& path);
+bool CopyFiles(const std::wstring& from, const std::wstring& to);
+// Deletes files or folders (wildcards allowed); not permanent moves them to the user's trash.
+bool DeleteFiles(const std::wstring& path, bool permanent);
+bool ValidatePath(const std::wstring& path, std::wstring& message);
+// 0 when the file holds a PNG, JPEG, GIF or BMP picture, 1 when it cannot be read or does not.
+int LoadPicture(const std::wstring& path);
+
+} // namespace FileUtil
