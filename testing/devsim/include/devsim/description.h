@@ -1,0 +1,117 @@
+// The description of one simulated device, read from a small XML file.
+//
+//   <device model="...">
+//     <user id="..." password="..."/>                     credentials the device checks (Basic)
+//     <http>
+//       <path name="/QVR/QVR.XML" file="QVR.XML" type="text/xml" [auth="basic"] [method="GET"]>
+//         <answer status="401"/>                          answer to the 1st request of this path
+//         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
+//         <answer status="200" [file=".."|body=".."] [type=".."]/>
+//       </path>
+//     </http>
+//     <jobaccounting>
+//       <answer result="0xF1" [silent="true"] [body="hex"]/>   per request, the last one repeats
+//       <entry quota="0xFFFFFFFF" used="10"/>            up to eight
+//       <group1>1 0 1 0 1 0</group1> <group2>...</group2>
+//     </jobaccounting>
+//     <usb vendor="0x...." product="0x...." deviceid="MFG:...;">
+//       <document selector="0xF5" file=".." [accept="1"]/>  configuration documents (0xF4-0xF6)
+//       <settings file=".." [refuse="0"]/>                device settings ("ALL?" / "DATA")
+//       <registration reply=".."/>                        scan-to-PC registration reply text
+//       <picture file=".."/>                              device picture (command 3)
+//       <datetime current=".."/>                          clock document (0xF5, operation 3)
+//       <vendor code="0x02" [value="0"] reply="hex"/>     fixed vendor request replies
+//       <chunked code="0x0D" file=".." [length="N"]/>     documents read in 255-byte chunks
+//       <diagnostic data="hex"/>                          reply bytes 10 on of the 0xA4 query
+//     </usb>
+//   </device>
+// Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devsim {
+
+struct HttpAnswer {
+    int status = 200;
+    std::optional<std::string> location; // 302: the Location header, when given
+    std::optional<std::string> body;     // when unset the path's document is sent
+    std::string type;                    // Content-Type; empty: the path's
+};
+
+struct HttpPath {
+    std::string name;
+    std::string method; // empty: any
+    bool basicAuth = false;
+    std::string document;
+    bool hasDocument = false;
+    std::string type = "application/octet-stream";
+    std::vector<HttpAnswer> answers;
+};
+
+struct JobAccountingAnswer {
+    std::uint8_t result = 0xF1;
+    bool silent = false;
+    std::optional<std::string> body; // raw body bytes instead of the built one
+};
+
+struct JobAccounting {
+    std::vector<JobAccountingAnswer> answers;
+    std::uint32_t quota[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                              0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    std::uint32_t used[8] = {};
+    std::uint8_t group1[6] = {};
+    std::uint8_t group2[6] = {};
+};
+
+struct UsbDocument {
+    std::string bytes;
+    std::uint8_t acceptByte = 1; // byte 9 of the write reply
+};
+
+struct ChunkedDocument {
+    std::string bytes;
+    std::optional<std::int32_t> announcedLength; // the length the device announces, when not the real one
+};
+
+struct Usb {
+    std::uint16_t vendorId = 0x1A2B;
+    std::uint16_t productId = 0x3C4D;
+    std::string deviceId;
+    std::map<std::uint8_t, UsbDocument> documents; // selector 0xF4, 0xF5, 0xF6
+    std::string settings;
+    std::uint8_t settingsRefuseByte = 0; // byte 7 of the settings write reply
+    std::string registrationReply;
+    std::string picture;
+    std::string dateTime;
+    std::map<std::uint32_t, std::string> vendor; // (code << 16 | value) -> reply
+    std::map<std::uint8_t, ChunkedDocument> chunked;
+    std::string diagnostic; // bytes 10.. of the 0xA4 reply
+};
+
+struct Description {
+    std::string model;
+    std::string userId;
+    std::string password;
+    std::vector<HttpPath> paths;
+    JobAccounting jobAccounting;
+    Usb usb;
+
+    // The path entry for a request path, or null.
+    const HttpPath* findPath(const std::string& name) const;
+};
+
+// Reads a description file; throws std::runtime_error with the file and the fault.
+Description loadDescription(const std::filesystem::path& file);
+// Reads a description from text; files are taken relative to `baseDir`.
+Description parseDescription(const std::string& xml, const std::filesystem::path& baseDir);
+
+// Hex text ("1b 24 00", blanks allowed) to bytes; throws std::runtime_error on a bad digit.
+std::string fromHex(const std::string& hex);
+
+} // namespace devsim

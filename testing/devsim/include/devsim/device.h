@@ -1,0 +1,57 @@
+// One simulated device on a loopback address of its own: HTTP on port 80, the raw port 9100 and,
+// when a socket path is given, the USB side for the loopback USB backend.
+#pragma once
+
+#include "devsim/description.h"
+#include "devsim/records.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace devsim {
+
+struct Options {
+    std::string ip = "127.0.0.1";
+    std::uint16_t httpPort = 80;     // 0: any free port
+    std::uint16_t rawPort = 9100;    // 0: any free port
+    std::filesystem::path usbSocket; // empty: no USB side
+    std::filesystem::path recordDir; // empty: records in memory only
+
+    // The standard ports on this address, no USB side.
+    static Options at(const std::string& ip)
+    {
+        Options o;
+        o.ip = ip;
+        return o;
+    }
+};
+
+class Device {
+public:
+    Device(Description description, Options options);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Binds every listener and starts serving; throws std::runtime_error naming what failed.
+    void start();
+    // Stops serving and closes every connection; harmless when stopped.
+    void stop();
+
+    const std::string& ip() const;
+    std::uint16_t httpPort() const;
+    std::uint16_t rawPort() const;
+    const std::filesystem::path& usbSocket() const;
+    const Description& description() const;
+    // What the device was sent so far.
+    Recorder& records();
+
+    struct Impl; // the listeners and their state (device.cpp)
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace devsim

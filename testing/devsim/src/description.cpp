@@ -1,0 +1,309 @@
+// Reads the XML description of a simulated device.
+#include "devsim/description.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace devsim {
+namespace {
+
+using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// Throws the fault with the element's line.
+[[noreturn]] void fail(const xmlNode* node, const std::string& what)
+{
+    throw std::runtime_error("line " + std::to_string(node ? xmlGetLineNo(node) : 0) + ": " + what);
+}
+
+// An attribute's value, if present.
+std::optional<std::string> attr(const xmlNode* node, const char* name)
+{
+    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!v)
+        return std::nullopt;
+    std::string s(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+// The element's text content.
+std::string text(const xmlNode* node)
+{
+    xmlChar* v = xmlNodeGetContent(node);
+    std::string s(v ? reinterpret_cast<const char*>(v) : "");
+    xmlFree(v);
+    return s;
+}
+
+bool is(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+// A decimal or 0x-hexadecimal number within [lo, hi].
+long long number(const xmlNode* node, const std::string& s, long long lo, long long hi)
+{
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (s.empty() || errno || *end || v < lo || v > hi)
+        fail(node, "bad number \"" + s + "\"");
+    return v;
+}
+
+// A numeric attribute with a default.
+long long numberAttr(const xmlNode* node, const char* name, long long def, long long lo, long long hi)
+{
+    auto v = attr(node, name);
+    return v ? number(node, *v, lo, hi) : def;
+}
+
+// Reads a whole file as bytes.
+std::string readFile(const xmlNode* node, const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail(node, "cannot read " + path.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The bytes an element names: its file attribute, else its body attribute, else nothing.
+std::optional<std::string> content(const xmlNode* node, const std::filesystem::path& base)
+{
+    if (auto f = attr(node, "file"))
+        return readFile(node, base / *f);
+    if (auto b = attr(node, "body"))
+        return *b;
+    return std::nullopt;
+}
+
+// Six byte values separated by blanks.
+void byteGroup(const xmlNode* node, std::uint8_t (&out)[6])
+{
+    std::istringstream in(text(node));
+    std::string tok;
+    int i = 0;
+    while (in >> tok) {
+        if (i == 6)
+            fail(node, "more than six values");
+        out[i++] = static_cast<std::uint8_t>(number(node, tok, 0, 255));
+    }
+}
+
+void readHttp(const xmlNode* http, const std::filesystem::path& base, Description& d)
+{
+    for (const xmlNode* p = http->children; p; p = p->next) {
+        if (!is(p, "path"))
+            continue;
+        HttpPath path;
+        auto name = attr(p, "name");
+        if (!name || name->empty() || (*name)[0] != '/')
+            fail(p, "a path needs a name beginning with /");
+        path.name = *name;
+        path.method = attr(p, "method").value_or("");
+        path.basicAuth = attr(p, "auth").value_or("") == "basic";
+        if (auto c = content(p, base)) {
+            path.document = *c;
+            path.hasDocument = true;
+        }
+        path.type = attr(p, "type").value_or(path.type);
+        for (const xmlNode* a = p->children; a; a = a->next) {
+            if (!is(a, "answer"))
+                continue;
+            HttpAnswer ans;
+            ans.status = static_cast<int>(numberAttr(a, "status", 200, 100, 599));
+            ans.location = attr(a, "location");
+            ans.body = content(a, base);
+            ans.type = attr(a, "type").value_or("");
+            path.answers.push_back(std::move(ans));
+        }
+        d.paths.push_back(std::move(path));
+    }
+}
+
+void readJobAccounting(const xmlNode* ja, Description& d)
+{
+    int entry = 0;
+    for (const xmlNode* n = ja->children; n; n = n->next) {
+        if (is(n, "answer")) {
+            JobAccountingAnswer a;
+            a.result = static_cast<std::uint8_t>(numberAttr(n, "result", 0xF1, 0, 255));
+            a.silent = attr(n, "silent").value_or("") == "true";
+            if (auto b = attr(n, "body")) {
+                try {
+                    a.body = fromHex(*b);
+                } catch (const std::exception& e) {
+                    fail(n, e.what());
+                }
+            }
+            d.jobAccounting.answers.push_back(a);
+        } else if (is(n, "entry")) {
+            if (entry == 8)
+                fail(n, "more than eight entries");
+            d.jobAccounting.quota[entry] =
+                static_cast<std::uint32_t>(numberAttr(n, "quota", 0xFFFFFFFF, 0, 0xFFFFFFFF));
+            d.jobAccounting.used[entry] = static_cast<std::uint32_t>(numberAttr(n, "used", 0, 0, 0xFFFFFFFF));
+            ++entry;
+        } else if (is(n, "group1")) {
+            byteGroup(n, d.jobAccounting.group1);
+        } else if (is(n, "group2")) {
+            byteGroup(n, d.jobAccounting.group2);
+        }
+    }
+}
+
+// Hex bytes of an attribute, with the element's line on a fault.
+std::string hexAttr(const xmlNode* n, const char* name)
+{
+    try {
+        return fromHex(attr(n, name).value_or(""));
+    } catch (const std::exception& e) {
+        fail(n, e.what());
+    }
+}
+
+void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description& d)
+{
+    Usb& u = d.usb;
+    u.vendorId = static_cast<std::uint16_t>(numberAttr(usb, "vendor", u.vendorId, 0, 0xFFFF));
+    u.productId = static_cast<std::uint16_t>(numberAttr(usb, "product", u.productId, 0, 0xFFFF));
+    u.deviceId = attr(usb, "deviceid").value_or(u.deviceId);
+    for (const xmlNode* n = usb->children; n; n = n->next) {
+        if (is(n, "document")) {
+            auto sel = static_cast<std::uint8_t>(numberAttr(n, "selector", 0xF5, 0xF4, 0xF6));
+            UsbDocument doc;
+            doc.bytes = content(n, base).value_or("");
+            doc.acceptByte = static_cast<std::uint8_t>(numberAttr(n, "accept", 1, 0, 255));
+            u.documents[sel] = doc;
+        } else if (is(n, "settings")) {
+            u.settings = content(n, base).value_or("");
+            u.settingsRefuseByte = static_cast<std::uint8_t>(numberAttr(n, "refuse", 0, 0, 255));
+        } else if (is(n, "registration")) {
+            u.registrationReply = attr(n, "reply").value_or("");
+        } else if (is(n, "picture")) {
+            u.picture = content(n, base).value_or("");
+        } else if (is(n, "datetime")) {
+            u.dateTime = attr(n, "current").value_or("");
+        } else if (is(n, "vendor")) {
+            auto code = static_cast<std::uint32_t>(numberAttr(n, "code", 0, 0, 255));
+            auto value = static_cast<std::uint32_t>(numberAttr(n, "value", 0, 0, 0xFFFF));
+            u.vendor[(code << 16) | value] = hexAttr(n, "reply");
+        } else if (is(n, "chunked")) {
+            auto code = static_cast<std::uint8_t>(numberAttr(n, "code", 0x0D, 0, 255));
+            ChunkedDocument doc;
+            doc.bytes = content(n, base).value_or("");
+            if (attr(n, "length"))
+                doc.announcedLength =
+                    static_cast<std::int32_t>(numberAttr(n, "length", 0, INT32_MIN, INT32_MAX));
+            u.chunked[code] = doc;
+        } else if (is(n, "diagnostic")) {
+            u.diagnostic = hexAttr(n, "data");
+        }
+    }
+}
+
+} // namespace
+
+const HttpPath* Description::findPath(const std::string& name) const
+{
+    for (const auto& p : paths)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+// Hex text to bytes; blanks between digits are allowed.
+std::string fromHex(const std::string& hex)
+{
+    std::string out;
+    int high = -1;
+    for (char c : hex) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            throw std::runtime_error(std::string("bad hex digit '") + c + "'");
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<char>(high << 4 | v));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        throw std::runtime_error("odd number of hex digits");
+    return out;
+}
+
+// Reads a description from text.
+Description parseDescription(const std::string& xml, const std::filesystem::path& baseDir)
+{
+    Doc doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "description.xml", nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+            &xmlFreeDoc);
+    if (!doc) {
+        const xmlError* e = xmlGetLastError();
+        throw std::runtime_error(e ? "line " + std::to_string(e->line) +
+                                         ": not well-formed XML: " + e->message
+                                   : "not well-formed XML");
+    }
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root || !is(root, "device"))
+        fail(root, "the root element must be <device>");
+    Description d;
+    d.model = attr(root, "model").value_or("");
+    if (d.model.empty())
+        fail(root, "<device> needs a model");
+    for (const xmlNode* n = root->children; n; n = n->next) {
+        if (is(n, "user")) {
+            d.userId = attr(n, "id").value_or("");
+            d.password = attr(n, "password").value_or("");
+        } else if (is(n, "http")) {
+            readHttp(n, baseDir, d);
+        } else if (is(n, "jobaccounting")) {
+            readJobAccounting(n, d);
+        } else if (is(n, "usb")) {
+            readUsb(n, baseDir, d);
+        }
+    }
+    // Over USB the documents default to the ones served over HTTP.
+    const std::pair<std::uint8_t, const char*> defaults[] = {{0xF4, "/QVR/CAP.XML"}, {0xF5, "/QVR/QVR.XML"}};
+    for (auto [sel, path] : defaults) {
+        const HttpPath* p = d.findPath(path);
+        if (!d.usb.documents.count(sel) && p && p->hasDocument)
+            d.usb.documents[sel].bytes = p->document;
+    }
+    return d;
+}
+
+// Reads a description file.
+Description loadDescription(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("description " + file.string() + ": cannot be read");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    try {
+        return parseDescription(ss.str(), file.parent_path());
+    } catch (const std::exception& e) {
+        throw std::runtime_error("description " + file.string() + ": " + e.what());
+    }
+}
+
+} // namespace devsim

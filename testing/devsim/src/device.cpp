@@ -1,0 +1,527 @@
+// The listeners of a simulated device: HTTP, the raw port and the USB side, on one I/O thread.
+#include "devsim/device.h"
+
+#include "devsim/frames.h"
+#include "devsim/multipart.h"
+
+#include "plat/usb.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace devsim {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using unix_socket = asio::local::stream_protocol;
+using boost::system::error_code;
+
+constexpr std::uint64_t kBodyLimit = 64ull * 1024 * 1024;
+
+// A USB record of one kind with nothing else.
+devsim::UsbRecord usbRecord(devsim::UsbRecord::Kind kind)
+{
+    devsim::UsbRecord r;
+    r.kind = kind;
+    return r;
+}
+
+} // namespace
+
+struct Device::Impl {
+    Description d;
+    Options o;
+    Recorder rec;
+    std::unique_ptr<asio::io_context> io;
+    std::optional<tcp::acceptor> httpAcceptor, rawAcceptor;
+    std::optional<unix_socket::acceptor> usbAcceptor;
+    std::thread thread;
+    bool running = false;
+    std::uint16_t httpPort = 0, rawPort = 0;
+
+    // State touched only on the I/O thread.
+    std::map<std::string, int> attempts;
+    int connections = 0;
+    std::size_t logins = 0;
+    std::optional<FrameChain> usbChain;
+    std::string usbQueue; // bytes the device has for the bulk IN side
+
+    Impl(Description desc, Options opt) : d(std::move(desc)), o(std::move(opt)) {}
+
+    http::response<http::string_body> answer(const http::request<http::string_body>& req);
+    void acceptHttp();
+    void acceptRaw();
+    void acceptUsb();
+    std::uint8_t usbMessage(std::uint8_t op, const std::string& payload, std::string& reply, bool& opened);
+};
+
+namespace {
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket s, Device::Impl& impl) : sock_(std::move(s)), impl_(impl) {}
+
+    // Reads the next request's header.
+    void readHeader()
+    {
+        parser_.emplace();
+        parser_->body_limit(kBodyLimit);
+        http::async_read_header(sock_, buf_, *parser_,
+                                [self = shared_from_this()](error_code ec, std::size_t) {
+                                    if (!ec)
+                                        self->afterHeader();
+                                });
+    }
+
+private:
+    // Answers "Expect: 100-continue" before the body is read.
+    void afterHeader()
+    {
+        const auto& req = parser_->get();
+        if (beast::iequals(req[http::field::expect], "100-continue")) {
+            auto cont =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
+            http::async_write(sock_, *cont, [self = shared_from_this(), cont](error_code ec, std::size_t) {
+                if (!ec)
+                    self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody()
+    {
+        http::async_read(sock_, buf_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
+            if (!ec)
+                self->reply();
+        });
+    }
+
+    void reply()
+    {
+        auto req = parser_->release();
+        auto res = std::make_shared<http::response<http::string_body>>(impl_.answer(req));
+        res->keep_alive(req.keep_alive());
+        res->prepare_payload();
+        http::async_write(sock_, *res, [self = shared_from_this(), res](error_code ec, std::size_t) {
+            if (ec)
+                return;
+            if (res->need_eof()) {
+                error_code ignored;
+                self->sock_.shutdown(tcp::socket::shutdown_send, ignored);
+                return;
+            }
+            self->readHeader();
+        });
+    }
+
+    tcp::socket sock_;
+    Device::Impl& impl_;
+    beast::flat_buffer buf_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+class RawSession : public std::enable_shared_from_this<RawSession> {
+public:
+    RawSession(tcp::socket s, Device::Impl& impl, int number)
+        : sock_(std::move(s)), impl_(impl), number_(number), chain_(makeRawPortChain(impl.d, impl.logins))
+    {
+    }
+
+    // Records each chunk as it comes and sends back what the handlers answer.
+    void read()
+    {
+        sock_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](error_code ec, std::size_t n) {
+            if (ec)
+                return;
+            std::string chunk(self->buf_.data(), n);
+            self->impl_.rec.add(TcpRecord{self->impl_.rawPort, self->number_, chunk});
+            auto out = std::make_shared<std::string>(self->chain_.feed(chunk));
+            if (out->empty())
+                return self->read();
+            asio::async_write(self->sock_, asio::buffer(*out), [self, out](error_code ec2, std::size_t) {
+                if (!ec2)
+                    self->read();
+            });
+        });
+    }
+
+private:
+    tcp::socket sock_;
+    Device::Impl& impl_;
+    int number_;
+    FrameChain chain_;
+    std::array<char, 65536> buf_{};
+};
+
+class UsbSession : public std::enable_shared_from_this<UsbSession> {
+public:
+    UsbSession(unix_socket::socket s, Device::Impl& impl) : sock_(std::move(s)), impl_(impl) {}
+
+    // Reads one message: kind, 4-byte length, payload.
+    void read()
+    {
+        asio::async_read(sock_, asio::buffer(head_), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec)
+                return self->lost();
+            std::uint32_t n = getU32(std::string_view(self->head_.data(), 5), 1);
+            if (n > plat::usbwire::kMaxPayload)
+                return self->lost();
+            self->payload_.assign(n, '\0');
+            asio::async_read(self->sock_, asio::buffer(self->payload_), [self](error_code ec2, std::size_t) {
+                if (ec2)
+                    return self->lost();
+                std::string body;
+                std::uint8_t st = self->impl_.usbMessage(static_cast<std::uint8_t>(self->head_[0]),
+                                                         self->payload_, body, self->opened_);
+                auto out = std::make_shared<std::string>(1, static_cast<char>(st));
+                putU32(*out, static_cast<std::uint32_t>(body.size()));
+                *out += body;
+                asio::async_write(self->sock_, asio::buffer(*out), [self, out](error_code ec3, std::size_t) {
+                    if (!ec3)
+                        self->read();
+                });
+            });
+        });
+    }
+
+private:
+    // A client that went away without closing counts as a close.
+    void lost()
+    {
+        if (opened_)
+            impl_.rec.add(usbRecord(UsbRecord::Kind::Close));
+        opened_ = false;
+    }
+
+    unix_socket::socket sock_;
+    Device::Impl& impl_;
+    std::array<char, 5> head_{};
+    std::string payload_;
+    bool opened_ = false;
+};
+
+// The request path without its query.
+std::string pathOf(std::string_view target)
+{
+    return std::string(target.substr(0, target.find('?')));
+}
+
+} // namespace
+
+// Chooses the answer to one request and records what came.
+http::response<http::string_body> Device::Impl::answer(const http::request<http::string_body>& req)
+{
+    HttpRecord r;
+    r.method = std::string(req.method_string());
+    r.target = std::string(req.target());
+    for (const auto& f : req) {
+        std::string name(f.name_string()), value(f.value());
+        if (beast::iequals(name, "Authorization")) {
+            const std::string v = value;
+            if (v.size() > 6 && beast::iequals(v.substr(0, 6), "Basic ")) {
+                std::string decoded;
+                r.credentialsSent = decodeBase64(std::string_view(v).substr(6), decoded);
+                std::size_t colon = decoded.find(':');
+                r.user = decoded.substr(0, colon);
+                std::string password = colon == std::string::npos ? "" : decoded.substr(colon + 1);
+                r.credentialsValid = r.credentialsSent && r.user == d.userId && password == d.password;
+                value = "Basic <redacted>";
+            } else {
+                value = "<redacted>";
+            }
+        }
+        r.headers.emplace_back(std::move(name), std::move(value));
+    }
+    r.body = req.body();
+    r.boundary = multipartBoundary(std::string(req[http::field::content_type]));
+    if (!r.boundary.empty())
+        r.parts = parseMultipart(r.body, r.boundary, r.multipartClosed);
+
+    const std::string path = pathOf(r.target);
+    r.attempt = ++attempts[path];
+    const HttpPath* p = d.findPath(path);
+
+    http::response<http::string_body> res;
+    res.version(req.version());
+    std::string type = "text/html";
+    std::optional<std::string> body;
+    int status;
+    if (!p) {
+        status = 404;
+    } else if (!p->method.empty() && !beast::iequals(p->method, r.method)) {
+        status = 405;
+    } else if (p->basicAuth && !r.credentialsValid) {
+        status = 401;
+    } else {
+        HttpAnswer a;
+        if (!p->answers.empty())
+            a = p->answers[std::min<std::size_t>(r.attempt - 1, p->answers.size() - 1)];
+        status = a.status;
+        if (a.location)
+            res.set(http::field::location, *a.location);
+        body = a.body;
+        if (!body && status == 200 && p->hasDocument) {
+            body = p->document;
+            type = p->type;
+        }
+        if (!a.type.empty())
+            type = a.type;
+    }
+    if (status == 401)
+        res.set(http::field::www_authenticate, "Basic realm=\"" + d.model + "\"");
+    res.result(static_cast<unsigned>(status));
+    res.set(http::field::content_type, type);
+    res.body() = body ? *body
+                      : "<html><body>" + std::to_string(status) + " " +
+                            std::string(http::obsolete_reason(static_cast<http::status>(status))) +
+                            "</body></html>";
+    r.status = status;
+    rec.add(r);
+    return res;
+}
+
+void Device::Impl::acceptHttp()
+{
+    httpAcceptor->async_accept([this](error_code ec, tcp::socket s) {
+        if (ec)
+            return;
+        std::make_shared<HttpSession>(std::move(s), *this)->readHeader();
+        acceptHttp();
+    });
+}
+
+void Device::Impl::acceptRaw()
+{
+    rawAcceptor->async_accept([this](error_code ec, tcp::socket s) {
+        if (ec)
+            return;
+        std::make_shared<RawSession>(std::move(s), *this, ++connections)->read();
+        acceptRaw();
+    });
+}
+
+void Device::Impl::acceptUsb()
+{
+    usbAcceptor->async_accept([this](error_code ec, unix_socket::socket s) {
+        if (ec)
+            return;
+        std::make_shared<UsbSession>(std::move(s), *this)->read();
+        acceptUsb();
+    });
+}
+
+// Carries out one loopback USB message; returns the status byte and fills the reply.
+std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payload, std::string& reply,
+                                      bool& opened)
+{
+    using plat::UsbStatus;
+    namespace w = plat::usbwire;
+    auto status = [](UsbStatus s) { return static_cast<std::uint8_t>(s); };
+    UsbRecord r;
+    switch (op) {
+    case w::Open: {
+        if (payload.size() != 4)
+            return status(UsbStatus::BadInput);
+        std::uint16_t vid =
+            static_cast<std::uint16_t>((std::uint8_t(payload[0]) << 8) | std::uint8_t(payload[1]));
+        std::uint16_t pid =
+            static_cast<std::uint16_t>((std::uint8_t(payload[2]) << 8) | std::uint8_t(payload[3]));
+        if (vid != d.usb.vendorId || pid != d.usb.productId)
+            return status(UsbStatus::NoDevice);
+        opened = true;
+        r.kind = UsbRecord::Kind::Open;
+        r.data = payload;
+        rec.add(r);
+        return status(UsbStatus::Ok);
+    }
+    case w::Close:
+        if (opened)
+            rec.add(usbRecord(UsbRecord::Kind::Close));
+        opened = false;
+        return status(UsbStatus::Ok);
+    default:
+        break;
+    }
+    if (!opened)
+        return status(UsbStatus::NotOpen);
+    switch (op) {
+    case w::Write: {
+        if (payload.size() < 4)
+            return status(UsbStatus::BadInput);
+        r.kind = UsbRecord::Kind::Write;
+        r.timeoutMs = getU32(payload, 0);
+        r.data = payload.substr(4);
+        rec.add(r);
+        usbQueue += usbChain->feed(r.data);
+        return status(UsbStatus::Ok);
+    }
+    case w::Read: {
+        if (payload.size() != 8)
+            return status(UsbStatus::BadInput);
+        r.kind = UsbRecord::Kind::Read;
+        r.timeoutMs = getU32(payload, 0);
+        r.length = getU32(payload, 4);
+        std::size_t n = std::min<std::size_t>(r.length, usbQueue.size());
+        reply = usbQueue.substr(0, n);
+        usbQueue.erase(0, n);
+        r.data = reply;
+        rec.add(r);
+        return status(n || r.length == 0 ? UsbStatus::Ok : UsbStatus::Timeout);
+    }
+    case w::DeviceId:
+        r.kind = UsbRecord::Kind::DeviceId;
+        rec.add(r);
+        reply = d.usb.deviceId;
+        return status(UsbStatus::Ok);
+    case w::Vendor: {
+        if (payload.size() != 7)
+            return status(UsbStatus::BadInput);
+        r.kind = UsbRecord::Kind::Vendor;
+        r.data = payload.substr(0, 3);
+        r.length = getU32(payload, 3);
+        rec.add(r);
+        std::uint16_t value =
+            static_cast<std::uint16_t>((std::uint8_t(payload[1]) << 8) | std::uint8_t(payload[2]));
+        if (!vendorReply(d, static_cast<std::uint8_t>(payload[0]), value, reply))
+            return status(UsbStatus::Failed);
+        reply.resize(std::min<std::size_t>(reply.size(), r.length));
+        return status(UsbStatus::Ok);
+    }
+    case w::Timeouts:
+        if (payload.size() != 20)
+            return status(UsbStatus::BadInput);
+        r.kind = UsbRecord::Kind::Timeouts;
+        r.whole = getU32(payload, 0);
+        r.write = getU32(payload, 4);
+        r.read = getU32(payload, 8);
+        r.between = getU32(payload, 12);
+        r.retries = static_cast<std::int32_t>(getU32(payload, 16));
+        rec.add(r);
+        return status(UsbStatus::Ok);
+    default:
+        return status(UsbStatus::BadInput);
+    }
+}
+
+Device::Device(Description description, Options options)
+    : impl_(std::make_unique<Impl>(std::move(description), std::move(options)))
+{
+}
+
+Device::~Device()
+{
+    stop();
+}
+
+// Binds a TCP listener on the device's address.
+static tcp::acceptor listenTcp(asio::io_context& io, const std::string& ip, std::uint16_t port)
+{
+    try {
+        tcp::endpoint ep(asio::ip::make_address(ip), port);
+        tcp::acceptor a(io);
+        a.open(ep.protocol());
+        a.set_option(asio::socket_base::reuse_address(true));
+        a.bind(ep);
+        a.listen();
+        return a;
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot listen on " + ip + ":" + std::to_string(port) + ": " + e.what());
+    }
+}
+
+void Device::start()
+{
+    Impl& m = *impl_;
+    if (m.running)
+        return;
+    m.io = std::make_unique<asio::io_context>();
+    m.attempts.clear();
+    m.usbQueue.clear();
+    m.usbChain.emplace(makeUsbChain(m.d, m.logins));
+    if (!m.o.recordDir.empty())
+        m.rec.setFolder(m.o.recordDir);
+    try {
+        m.httpAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.httpPort));
+        m.httpPort = m.httpAcceptor->local_endpoint().port();
+        m.rawAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.rawPort));
+        m.rawPort = m.rawAcceptor->local_endpoint().port();
+        if (!m.o.usbSocket.empty()) {
+            std::error_code fec;
+            if (std::filesystem::is_socket(m.o.usbSocket, fec))
+                std::filesystem::remove(m.o.usbSocket, fec);
+            try {
+                m.usbAcceptor.emplace(*m.io, unix_socket::endpoint(m.o.usbSocket.string()));
+            } catch (const std::exception& e) {
+                throw std::runtime_error("cannot listen on " + m.o.usbSocket.string() + ": " + e.what());
+            }
+        }
+    } catch (...) {
+        m.httpAcceptor.reset();
+        m.rawAcceptor.reset();
+        m.usbAcceptor.reset();
+        m.io.reset();
+        throw;
+    }
+    m.acceptHttp();
+    m.acceptRaw();
+    if (m.usbAcceptor)
+        m.acceptUsb();
+    m.running = true;
+    m.thread = std::thread([&m] { m.io->run(); });
+}
+
+void Device::stop()
+{
+    Impl& m = *impl_;
+    if (!m.running)
+        return;
+    m.io->stop();
+    m.thread.join();
+    m.httpAcceptor.reset();
+    m.rawAcceptor.reset();
+    if (m.usbAcceptor) {
+        m.usbAcceptor.reset();
+        std::error_code fec;
+        std::filesystem::remove(m.o.usbSocket, fec);
+    }
+    m.io.reset(); // drops every open connection
+    m.running = false;
+}
+
+const std::string& Device::ip() const
+{
+    return impl_->o.ip;
+}
+std::uint16_t Device::httpPort() const
+{
+    return impl_->httpPort;
+}
+std::uint16_t Device::rawPort() const
+{
+    return impl_->rawPort;
+}
+const std::filesystem::path& Device::usbSocket() const
+{
+    return impl_->o.usbSocket;
+}
+const Description& Device::description() const
+{
+    return impl_->d;
+}
+Recorder& Device::records()
+{
+    return impl_->rec;
+}
+
+} // namespace devsim

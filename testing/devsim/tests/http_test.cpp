@@ -1,0 +1,181 @@
+// The HTTP side of the simulated device, against curl.
+#include "devsim/device.h"
+#include "spawn.h"
+
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using devsimtest::run;
+
+namespace {
+
+const char* kDescription = R"(<device model="QVR T100">
+  <user id="Admin" password="s3cret"/>
+  <http>
+    <path name="/QVR/QVR.XML" body="&lt;root&gt;config&lt;/root&gt;" type="text/xml"/>
+    <path name="/images/a.png" file="printer.png" type="image/png"/>
+    <path name="/moved"><answer status="302" location="/QVR/QVR.XML"/></path>
+    <path name="/moved-nowhere"><answer status="302" body="no location here"/></path>
+    <path name="/flaky"><answer status="401"/><answer status="500"/><answer status="200" body="third"/></path>
+    <path name="/QVR/StoreQVR.cgi" method="POST" auth="basic"><answer status="200" body="OK"/></path>
+  </http>
+</device>)";
+
+struct Http : ::testing::Test {
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev{devsim::parseDescription(kDescription, DEVSIM_FIXTURES),
+                       devsim::Options::at(addr.ip())};
+    void SetUp() override { dev.start(); }
+    std::string url(const std::string& path) const { return "http://" + addr.ip() + path; }
+    // curl's output with the status code appended on its own last line.
+    devsimtest::Ran curl(std::vector<std::string> args)
+    {
+        std::vector<std::string> argv{"curl", "-s", "--max-time", "10", "-w", "\n%{http_code}"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv);
+    }
+    static std::string status(const devsimtest::Ran& r) { return r.out.substr(r.out.rfind('\n') + 1); }
+    static std::string body(const devsimtest::Ran& r) { return r.out.substr(0, r.out.rfind('\n')); }
+};
+
+TEST_F(Http, ServesDocumentsAndPictures)
+{
+    auto r = curl({url("/QVR/QVR.XML")});
+    EXPECT_EQ(status(r), "200");
+    EXPECT_EQ(body(r), "<root>config</root>");
+
+    std::ifstream png(std::string(DEVSIM_FIXTURES) + "/printer.png", std::ios::binary);
+    std::string expected((std::istreambuf_iterator<char>(png)), {});
+    auto p = curl({url("/images/a.png")});
+    EXPECT_EQ(status(p), "200");
+    EXPECT_EQ(body(p), expected);
+
+    EXPECT_EQ(status(curl({url("/nothing/here")})), "404");
+    auto recs = dev.records().http();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].method, "GET");
+    EXPECT_EQ(recs[0].target, "/QVR/QVR.XML");
+    EXPECT_EQ(recs[2].status, 404);
+    EXPECT_FALSE(recs[0].credentialsSent);
+}
+
+TEST_F(Http, RedirectsWithAndWithoutLocation)
+{
+    auto r = curl({"-D", "-", url("/moved")});
+    EXPECT_EQ(status(r), "302");
+    EXPECT_NE(r.out.find("Location: /QVR/QVR.XML"), std::string::npos) << r.out;
+    auto followed = curl({"-L", url("/moved")});
+    EXPECT_EQ(body(followed), "<root>config</root>");
+
+    auto n = curl({"-D", "-", url("/moved-nowhere")});
+    EXPECT_EQ(status(n), "302");
+    EXPECT_EQ(n.out.find("Location:"), std::string::npos);
+    EXPECT_NE(n.out.find("no location here"), std::string::npos);
+}
+
+TEST_F(Http, AnswersPerAttemptAndRepeatsTheLast)
+{
+    std::vector<std::string> got;
+    for (int i = 0; i < 4; ++i)
+        got.push_back(status(curl({url("/flaky")})));
+    EXPECT_EQ(got, (std::vector<std::string>{"401", "500", "200", "200"}));
+    auto recs = dev.records().httpTo("/flaky");
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(recs[0].attempt, 1);
+    EXPECT_EQ(recs[3].attempt, 4);
+}
+
+TEST_F(Http, BasicAuthenticationChecksTheConfiguredUser)
+{
+    // No credentials, wrong password, right ones.
+    auto none = curl({"-D", "-", "-F", "a=b", url("/QVR/StoreQVR.cgi")});
+    EXPECT_EQ(status(none), "401");
+    EXPECT_NE(none.out.find("WWW-Authenticate: Basic realm=\"QVR T100\""), std::string::npos) << none.out;
+    EXPECT_EQ(status(curl({"-u", "Admin:wrong", "-F", "a=b", url("/QVR/StoreQVR.cgi")})), "401");
+    auto ok = curl({"-u", "Admin:s3cret", "-F", "a=b", url("/QVR/StoreQVR.cgi")});
+    EXPECT_EQ(status(ok), "200");
+    EXPECT_EQ(body(ok), "OK");
+    // GET is not the method this path takes.
+    EXPECT_EQ(status(curl({"-u", "Admin:s3cret", url("/QVR/StoreQVR.cgi")})), "405");
+
+    auto recs = dev.records().httpTo("/QVR/StoreQVR.cgi");
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_FALSE(recs[0].credentialsSent);
+    EXPECT_TRUE(recs[1].credentialsSent);
+    EXPECT_EQ(recs[1].user, "Admin");
+    EXPECT_FALSE(recs[1].credentialsValid);
+    EXPECT_TRUE(recs[2].credentialsValid);
+    // The password never stands in the record.
+    for (const auto& r : recs)
+        for (const auto& [n, v] : r.headers)
+            EXPECT_EQ(v.find("s3cret"), std::string::npos);
+    EXPECT_EQ(recs[2].header("authorization"), "Basic <redacted>");
+}
+
+TEST_F(Http, RecordsAMultipartPostFromCurl)
+{
+    std::string doc = "<?xml version=\"1.0\"?><root><QVRInfo>\xc3\xa9t\xc3\xa9</QVRInfo></root>";
+    std::string file = (qvrtest::currentHome().tmp() / "QVR.XML").string();
+    std::ofstream(file, std::ios::binary) << doc;
+    auto r = curl({"-u", "Admin:s3cret", "-F", "qvr_download=@" + file + ";type=application/octet-stream",
+                   url("/QVR/StoreQVR.cgi")});
+    EXPECT_EQ(status(r), "200");
+    auto recs = dev.records().httpTo("/QVR/StoreQVR.cgi");
+    ASSERT_EQ(recs.size(), 1u);
+    const auto& rec = recs[0];
+    EXPECT_EQ(rec.method, "POST");
+    EXPECT_FALSE(rec.boundary.empty());
+    EXPECT_TRUE(rec.multipartClosed);
+    ASSERT_EQ(rec.parts.size(), 1u);
+    EXPECT_EQ(rec.parts[0].name, "qvr_download");
+    EXPECT_EQ(rec.parts[0].filename, "QVR.XML");
+    EXPECT_EQ(rec.parts[0].content, doc);
+}
+
+TEST_F(Http, KeepsAHandMadeBodyByteForByte)
+{
+    // The form the suite's own client sends: no blank before filename, one backslash in it.
+    const std::string b = "---------------------------qvrupdater";
+    const std::string doc = "<root>\xe4\xb8\xad</root>";
+    const std::string body =
+        "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"qvr_download\";filename=\"c:\\QVR.XML\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        doc + "\r\n--" + b + "--\r\n";
+    auto r = run({"curl", "-s", "--max-time", "10", "-u", "Admin:s3cret", "-H",
+                  "Content-Type: multipart/form-data; boundary=" + b, "--data-binary", "@-",
+                  url("/QVR/StoreQVR.cgi")},
+                 body);
+    EXPECT_EQ(r.out, "OK");
+    auto recs = dev.records().httpTo("/QVR/StoreQVR.cgi");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].body, body);
+    EXPECT_EQ(recs[0].boundary, b);
+    ASSERT_EQ(recs[0].parts.size(), 1u);
+    EXPECT_EQ(recs[0].parts[0].filename, "c:\\QVR.XML");
+    EXPECT_EQ(recs[0].parts[0].content, doc);
+    EXPECT_TRUE(recs[0].multipartClosed);
+}
+
+TEST(HttpSideBySide, TwoDevicesOnTwoAddresses)
+{
+    qvrtest::LoopbackAddress a, b;
+    devsim::Device one(devsim::parseDescription(
+                           R"(<device model="One"><http><path name="/m" body="one"/></http></device>)", "."),
+                       devsim::Options::at(a.ip()));
+    devsim::Device two(devsim::parseDescription(
+                           R"(<device model="Two"><http><path name="/m" body="two"/></http></device>)", "."),
+                       devsim::Options::at(b.ip()));
+    one.start();
+    two.start();
+    EXPECT_EQ(run({"curl", "-s", "--max-time", "10", "http://" + a.ip() + "/m"}).out, "one");
+    EXPECT_EQ(run({"curl", "-s", "--max-time", "10", "http://" + b.ip() + "/m"}).out, "two");
+    EXPECT_EQ(one.records().http().size(), 1u);
+    EXPECT_EQ(two.records().http().size(), 1u);
+}
+
+} // namespace

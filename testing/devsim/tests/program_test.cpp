@@ -1,0 +1,49 @@
+// The devsim program: ready line, records in a folder, a clean stop on SIGTERM.
+#include "spawn.h"
+
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(Program, ServesUntilTerminatedAndLeavesRecords)
+{
+    qvrtest::LoopbackAddress addr;
+    auto dir = qvrtest::currentHome().tmp() / "records";
+    auto sock = qvrtest::currentHome().tmp() / "usb.sock";
+    devsimtest::Background dev({DEVSIM_PROGRAM, "--config", std::string(DEVSIM_FIXTURES) + "/default.xml",
+                                "--ip", addr.ip(), "--record-dir", dir.string(), "--usb-socket",
+                                sock.string()});
+    std::string ready = dev.firstLine();
+    ASSERT_NE(ready.find("devsim: ready"), std::string::npos) << ready;
+    EXPECT_NE(ready.find(addr.ip() + ":80"), std::string::npos) << ready;
+    EXPECT_NE(ready.find("QVR M5521cdn"), std::string::npos);
+
+    auto got = devsimtest::run({"curl", "-s", "--max-time", "10", "http://" + addr.ip() + "/QVR/CAP.XML"});
+    EXPECT_NE(got.out.find("<DeviceCapability>"), std::string::npos);
+    EXPECT_EQ(dev.stop(SIGTERM), 0);
+
+    std::ifstream log(dir / "records.log");
+    std::stringstream ss;
+    ss << log.rdbuf();
+    EXPECT_NE(ss.str().find("http GET /QVR/CAP.XML attempt=1 status=200 credentials=no"), std::string::npos)
+        << ss.str();
+    EXPECT_FALSE(std::filesystem::exists(sock)); // the socket goes with the device
+}
+
+TEST(Program, BadCommandLinesAndDescriptionsFailClearly)
+{
+    EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM}).exitCode, 2);
+    EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM, "--bogus", "x"}).exitCode, 2);
+    auto bad = qvrtest::currentHome().tmp() / "bad.xml";
+    std::ofstream(bad) << "<device>";
+    EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM, "--config", bad.string(), "--ip", "127.0.0.1"}).exitCode, 1);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// Port 9100 of the simulated device: raw bytes recorded in order, the job-accounting login answered.
+#include "devsim/device.h"
+#include "devsim/frames.h"
+
+#include "qvrtest/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A plain TCP client with a bounded read.
+class Client {
+public:
+    Client(const std::string& ip, std::uint16_t port)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Client() { close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::string& s)
+    {
+        ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
+    }
+    // Reads until `n` bytes came or nothing came for `quietMs`.
+    std::string receive(std::size_t n, int quietMs = 2000)
+    {
+        std::string out;
+        char buf[4096];
+        while (out.size() < n) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, quietMs) <= 0)
+                break;
+            ssize_t got = recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
+            if (got <= 0)
+                break;
+            out.append(buf, static_cast<std::size_t>(got));
+        }
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// The 193-byte login request for a user id and a password.
+std::string loginRequest(const std::string& user, const std::string& password)
+{
+    std::string r = devsim::fromHex("1B 91 00 00 00 00 00 04 00 00 00 01 00 00 00 B1");
+    std::string u = user, p = password;
+    u.resize(32, '\0');
+    p.resize(128, '\0');
+    return r + u + p + std::string(17, '\0');
+}
+
+const char* kDescription = R"(<device model="QVR T100">
+  <jobaccounting>
+    <answer silent="true"/>
+    <answer result="0xF6"/>
+    <answer result="0xF7"/>
+    <entry quota="0xFFFFFFFF" used="3"/>
+    <entry quota="100" used="40"/>
+    <group1>1 2 3 4 5 6</group1>
+    <group2>7 8 9 10 11 255</group2>
+  </jobaccounting>
+</device>)";
+
+TEST(RawPort, RecordsBytesInOrderPerConnection)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(devsim::parseDescription(R"(<device model="M"/>)", "."),
+                       devsim::Options::at(addr.ip()));
+    dev.start();
+    std::string all;
+    {
+        Client c(addr.ip(), 9100);
+        ASSERT_TRUE(c.connected());
+        for (int i = 0; i < 50; ++i) {
+            std::string chunk = "\x1b%-12345X@PJL line " + std::to_string(i) + "\r\n";
+            all += chunk;
+            c.send(chunk);
+        }
+        std::string binary(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            binary[i] = static_cast<char>(i);
+        all += binary;
+        c.send(binary);
+        EXPECT_EQ(c.receive(1, 200), ""); // print data gets no answer
+    }
+    Client second(addr.ip(), 9100);
+    second.send("next");
+    second.receive(1, 200);
+    EXPECT_EQ(dev.records().tcpBytes(9100, 1), all);
+    EXPECT_EQ(dev.records().tcpBytes(9100, 2), "next");
+}
+
+TEST(RawPort, AnswersJobAccountingLoginsPerAttempt)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(devsim::parseDescription(kDescription, "."), devsim::Options::at(addr.ip()));
+    dev.start();
+    Client c(addr.ip(), 9100);
+    const std::string req = loginRequest("ab", "cd");
+    ASSERT_EQ(req.size(), 193u);
+
+    c.send(req.substr(0, 7)); // a frame may arrive in pieces
+    c.send(req.substr(7));
+    EXPECT_EQ(c.receive(16, 300), ""); // first attempt: silent
+
+    c.send(req);
+    std::string head = c.receive(16);
+    ASSERT_EQ(head.size(), 16u);
+    EXPECT_EQ(head.substr(0, 12), req.substr(0, 12));
+    EXPECT_EQ(devsim::getU32(head, 12), 80u);
+    std::string body = c.receive(80);
+    ASSERT_EQ(body.size(), 80u);
+    EXPECT_EQ(body.substr(0, 4), devsim::fromHex("FF F6 00 00"));
+    EXPECT_EQ(body.substr(4, 16), devsim::fromHex("FFFFFFFF 00000003 00000064 00000028"));
+    EXPECT_EQ(body.substr(68, 12), devsim::fromHex("01 02 03 04 05 06 07 08 09 0A 0B FF"));
+
+    c.send(req);
+    head = c.receive(16);
+    body = c.receive(devsim::getU32(head, 12));
+    EXPECT_EQ(body.substr(0, 2), devsim::fromHex("FF F7"));
+
+    EXPECT_EQ(dev.records().tcpBytes(9100), req + req + req);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The loopback USB backend against the simulated device's USB side.
+#include "devsim/device.h"
+#include "devsim/frames.h"
+
+#include "plat/usb.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using devsim::fromHex;
+using plat::UsbStatus;
+
+const char* kDescription = R"(<device model="QVR T100">
+  <usb vendor="0x1A2B" product="0x3C4D" deviceid="MFG:QVR;MDL:QVR T100;FWV:V1_2.34 build;">
+    <document selector="0xF4" body="&lt;DeviceCapability/&gt;"/>
+    <document selector="0xF5" body="&lt;root&gt;&lt;QVRInfo/&gt;&lt;/root&gt;"/>
+    <document selector="0xF6" body="solution" accept="0"/>
+    <settings body="&lt;PrinterSettingsInfo/&gt;"/>
+    <registration reply="&lt;Result&gt;OK&lt;/Result&gt;"/>
+    <picture file="printer.png"/>
+    <datetime current="2026-12-18T12:00:00"/>
+    <vendor code="0x02" reply="01 02 03 04 05 06 07 08"/>
+    <vendor code="0x56" reply="56 31 5F 32 2E 33 34 20 62 75 69 6C 64"/>
+    <chunked code="0x0D" file="sm.xml"/>
+    <chunked code="0x1D" file="scan.xml" length="60000"/>
+    <diagnostic data="00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15"/>
+  </usb>
+  <jobaccounting><answer result="0xF7"/></jobaccounting>
+</device>)";
+
+struct Usb : ::testing::Test {
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev{devsim::parseDescription(kDescription, DEVSIM_FIXTURES), options()};
+    std::unique_ptr<plat::UsbDevice> usb;
+
+    devsim::Options options()
+    {
+        auto o = devsim::Options::at(addr.ip());
+        o.usbSocket = qvrtest::currentHome().tmp() / "devsim.usb";
+        return o;
+    }
+    void SetUp() override
+    {
+        dev.start();
+        usb = plat::makeLoopbackUsbDevice(dev.usbSocket().string());
+        ASSERT_EQ(usb->open(0x1A2B, 0x3C4D), UsbStatus::Ok);
+    }
+    // Writes a whole frame.
+    void put(const std::string& bytes)
+    {
+        std::size_t n = 0;
+        ASSERT_EQ(usb->write(bytes.data(), bytes.size(), n, 0), UsbStatus::Ok);
+        ASSERT_EQ(n, bytes.size());
+    }
+    // Reads up to n bytes.
+    std::string get(std::size_t n)
+    {
+        std::string out(n, '\0');
+        std::size_t got = 0;
+        usb->read(out.data(), n, got, 0);
+        out.resize(got);
+        return out;
+    }
+    // One vendor request's reply.
+    std::string vendor(std::uint8_t code, std::uint16_t value, std::size_t len)
+    {
+        std::string out(len, '\0');
+        std::size_t got = 0;
+        EXPECT_EQ(
+            usb->vendorRequest({code, std::uint8_t(value >> 8), std::uint8_t(value)}, out.data(), len, got),
+            UsbStatus::Ok);
+        out.resize(got);
+        return out;
+    }
+};
+
+TEST_F(Usb, OpensOnlyWithTheDescribedIdsAndRecordsTheSession)
+{
+    auto other = plat::makeLoopbackUsbDevice(dev.usbSocket().string());
+    EXPECT_EQ(other->open(0x1A2B, 0x0001), UsbStatus::NoDevice);
+    EXPECT_FALSE(other->isOpen());
+
+    std::string id;
+    ASSERT_EQ(usb->deviceId(id), UsbStatus::Ok);
+    EXPECT_EQ(id, "MFG:QVR;MDL:QVR T100;FWV:V1_2.34 build;");
+    usb->setTimeouts({20000, 7000, 10000, 2000, 1});
+    put("x");
+    EXPECT_EQ(get(10), ""); // nothing to read: a time-out, not a hang
+    usb->close();
+
+    auto recs = dev.records().usb();
+    using K = devsim::UsbRecord::Kind;
+    std::vector<K> kinds;
+    for (const auto& r : recs)
+        kinds.push_back(r.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<K>{K::Open, K::Timeouts, K::DeviceId, K::Timeouts, K::Write, K::Read, K::Close}));
+    EXPECT_EQ(recs[3].whole, 20000u);
+    EXPECT_EQ(recs[3].read, 10000u);
+    EXPECT_EQ(recs[3].between, 2000u);
+    EXPECT_EQ(recs[3].retries, 1);
+    EXPECT_EQ(recs[4].timeoutMs, 7000u); // 0 takes the profile's write time-out
+    EXPECT_EQ(recs[5].timeoutMs, 10000u);
+}
+
+TEST_F(Usb, DocumentFramesReadAndWrite)
+{
+    // Length, then data.
+    put(fromHex("1B 24 F5 00 00 00 00 00 00 00"));
+    std::string head = get(10);
+    ASSERT_EQ(head.size(), 10u);
+    EXPECT_EQ(head.substr(0, 2), "\x1b\x24");
+    std::uint32_t n = devsim::getU32(head, 6);
+    EXPECT_EQ(n, std::string("<root><QVRInfo/></root>").size());
+    put(fromHex("1B 24 F5 01 00 00 00 00 00 00"));
+    EXPECT_EQ(get(n), "<root><QVRInfo/></root>");
+
+    // A 70000-byte write carries 00 01 11 70; the device accepts it and serves it back.
+    std::string doc(70000, 'a');
+    put(fromHex("1B 24 F5 02 00 00 00 01 11 70") + doc.substr(0, 30000));
+    EXPECT_EQ(get(10), ""); // no answer before the whole document came
+    put(doc.substr(30000));
+    EXPECT_EQ(get(10), fromHex("1B 24 F5 02 00 00 00 00 00 01"));
+    put(fromHex("1B 24 F5 00 00 00 00 00 00 00"));
+    EXPECT_EQ(devsim::getU32(get(10), 6), 70000u);
+    put(fromHex("1B 24 F5 01 00 00 00 00 00 00"));
+    EXPECT_EQ(get(70000), doc);
+
+    // The solution document refuses writes (byte 9 is 0).
+    put(fromHex("1B 24 F6 02 00 00 00 00 00 01") + "x");
+    EXPECT_EQ(get(10), fromHex("1B 24 F6 02 00 00 00 00 00 00"));
+
+    // The clock document.
+    put(fromHex("1B 24 F5 03 00 00 00 00 00 01"));
+    head = get(10);
+    std::string body = get(devsim::getU32(head, 6));
+    EXPECT_NE(body.find("<DateTime CURRENT=\"2026-12-18T12:00:00\"/>"), std::string::npos) << body;
+}
+
+TEST_F(Usb, SettingsRegistrationPictureAndLogin)
+{
+    put(fromHex("1B 23 00 00 00 04 41 4C 4C 3F"));
+    std::string head = get(8);
+    ASSERT_EQ(head.size(), 8u);
+    std::uint32_t n = devsim::getU32(head, 2);
+    put(fromHex("1B 23 00 00 00 04 44 41 54 41"));
+    EXPECT_EQ(get(n), "<PrinterSettingsInfo/>");
+    put(fromHex("1B 23 00 00 00 03") + "new");
+    EXPECT_EQ(get(8), fromHex("1B 23 00 00 00 00 00 00"));
+
+    put(fromHex("1B 9A 03 01 00 00 00 05") + "hello");
+    head = get(8);
+    EXPECT_EQ(head.substr(0, 2), fromHex("1B 9A"));
+    EXPECT_EQ(get(devsim::getU32(head, 4)), "<Result>OK</Result>");
+
+    put(fromHex("1B 91 00 00 00 00 00 03 00 00 00 01 00 00 00 00"));
+    head = get(16);
+    std::string picture = get(devsim::getU32(head, 12));
+    EXPECT_EQ(picture.substr(1, 3), "PNG");
+
+    put(fromHex("1B 91 00 00 00 00 00 04 00 00 00 01 00 00 00 B1") + std::string(177, '\0'));
+    head = get(16);
+    EXPECT_EQ(get(devsim::getU32(head, 12)).substr(0, 2), fromHex("FF F7"));
+
+    // The diagnostic query: 32 bytes, length 28 in bytes 2-3, the data from byte 10.
+    put(fromHex("1B A4 00 05 50 E0 82 C1 41"));
+    std::string diag = get(32);
+    ASSERT_EQ(diag.size(), 32u);
+    EXPECT_EQ(diag.substr(0, 4), fromHex("1B A4 00 1C"));
+    EXPECT_EQ(diag.substr(10, 2), fromHex("00 01"));
+    EXPECT_EQ(std::uint8_t(diag[31]), 0x15);
+}
+
+TEST_F(Usb, VendorRequestsAndChunkedDocuments)
+{
+    EXPECT_EQ(vendor(0x02, 0, 255), fromHex("01 02 03 04 05 06 07 08"));
+    EXPECT_EQ(vendor(0x56, 0, 64), "V1_2.34 build");
+    EXPECT_EQ(vendor(0x02, 0, 4), fromHex("01 02 03 04")); // cut to the length asked
+
+    // The status document: its length in bytes 2-5, then chunks of 255.
+    std::string len = vendor(0x0D, 0, 8);
+    ASSERT_EQ(len.size(), 8u);
+    std::uint32_t n = devsim::getU32(len, 2);
+    std::string doc;
+    for (std::uint32_t c = 1; c <= n / 255 + 1; ++c)
+        doc += vendor(0x0D, static_cast<std::uint16_t>(c), 255);
+    EXPECT_EQ(doc.size(), n);
+    EXPECT_NE(doc.find("<StatusMonitorInfo>"), std::string::npos);
+
+    // An announced length beyond the real document: 60000 bytes, the last chunk of 75.
+    EXPECT_EQ(devsim::getU32(vendor(0x1D, 0, 8), 2), 60000u);
+    EXPECT_EQ(vendor(0x1D, 235, 255).size(), 255u);
+    EXPECT_EQ(vendor(0x1D, 236, 255).size(), 75u);
+    EXPECT_EQ(vendor(0x1D, 300, 255).size(), 0u);
+
+    // A request the device does not know is refused.
+    char buf[8];
+    std::size_t got = 0;
+    EXPECT_EQ(usb->vendorRequest({0x77, 0, 0}, buf, sizeof buf, got), UsbStatus::Failed);
+    auto recs = dev.records().usb();
+    EXPECT_EQ(recs.back().kind, devsim::UsbRecord::Kind::Vendor);
+    EXPECT_EQ(recs.back().data, fromHex("77 00 00"));
+}
+
+TEST(UsbChunks, LengthsAtTheChunkEdges)
+{
+    // 255 bytes: chunks of 255 and 0; 256 bytes: 255 and 1.
+    for (auto [size, last] : {std::pair{255, 0}, std::pair{256, 1}}) {
+        devsim::Description d;
+        d.usb.chunked[0x0D].bytes = std::string(static_cast<std::size_t>(size), 'z');
+        std::string r;
+        ASSERT_TRUE(devsim::vendorReply(d, 0x0D, 1, r));
+        EXPECT_EQ(r.size(), 255u);
+        ASSERT_TRUE(devsim::vendorReply(d, 0x0D, 2, r));
+        EXPECT_EQ(r.size(), static_cast<std::size_t>(last));
+    }
+    devsim::Description d;
+    d.usb.chunked[0x0D].announcedLength = -5;
+    std::string r;
+    ASSERT_TRUE(devsim::vendorReply(d, 0x0D, 0, r));
+    EXPECT_EQ(r, fromHex("00 00 FF FF FF FB 00 00"));
+}
+
+TEST(UsbFrames, PartialUnknownAndOversizedInput)
+{
+    devsim::Description d;
+    d.usb.documents[0xF5].bytes = "doc";
+    std::size_t logins = 0;
+    auto chain = devsim::makeUsbChain(d, logins);
+    // One byte at a time still gives one answer.
+    std::string frame = fromHex("1B 24 F5 00 00 00 00 00 00 00"), out;
+    for (char c : frame)
+        out += chain.feed(std::string(1, c));
+    EXPECT_EQ(out, fromHex("1B 24 F5 00 00 00 00 00 00 03"));
+    // Print data before a frame is passed over.
+    EXPECT_EQ(chain.feed("plain text\x0c" + fromHex("1B 24 F5 01 00 00 00 00 00 00")), "doc");
+    // A frame announcing 4 GB is dropped, and the next frame is answered.
+    EXPECT_EQ(chain.feed(fromHex("1B 24 F5 02 00 00 FF FF FF FF") + "abc"), "");
+    EXPECT_EQ(chain.pending(), 0u);
+    EXPECT_EQ(chain.feed(frame), fromHex("1B 24 F5 00 00 00 00 00 00 03"));
+}
+
+} // namespace
