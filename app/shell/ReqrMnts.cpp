@@ -1,0 +1,46 @@
+#include "ReqrMnts.h"
+
+#include "common/MsXmlWrapper.h"
+#include "plat/text.h"
+#include "plat/xml.h"
+
+ReqrMnts::~ReqrMnts() = default;
+
+namespace {
+
+// Whether a node is text made only of blanks and line breaks.
+bool isBlankText(const xmlNode* n)
+{
+    if (n->type != XML_TEXT_NODE)
+        return false;
+    for (char c : plat::xml::str(n->content))
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Reads the id of "/reqmnts" and appends one requirement per "reqmnt" and each later sibling.
+bool ReqrMnts::Load(const std::wstring& xml)
+{
+    try {
+        MsXmlWrapper doc(xml, false);
+        if (!doc.IsLoaded())
+            return false;
+        std::wstring id;
+        if (doc.SelectAttribute(L"/reqmnts", L"id", id) == 0)
+            id_ = id;
+        XmlDocumentPtr d = doc.GetDocument();
+        for (xmlNode* n = plat::xml::selectSingle(d.get(), "/reqmnts/reqmnt"); n != nullptr; n = n->next) {
+            if (isBlankText(n) || n->type == XML_COMMENT_NODE)
+                continue;
+            auto item = std::make_unique<ReqrMnt>();
+            item->Load(plat::fromUtf8(plat::xml::serializeNode(n)));
+            items_.push_back(std::move(item));
+        }
+        return true;
+    } catch (const _com_error&) {
+        return false;
+    }
+}
