@@ -1,6 +1,8 @@
 // devsim: one simulated device on a loopback address, until SIGTERM or SIGINT.
 #include "devsim/device.h"
 
+#include "plat/folders.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,7 @@ int usage()
 // The default USB socket: in the runtime folder, named after the address.
 std::filesystem::path defaultUsbSocket(const std::string& ip)
 {
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path dir = run && *run ? run : "/tmp";
-    return dir / ("devsim-" + ip + ".usb");
+    return plat::runtimeDir() / ("devsim-" + ip + ".usb");
 }
 
 } // namespace
