@@ -1,0 +1,3 @@
+# Fuzzer over the XML wrapper and the tag-text readers (clang fuzz builds only).
+qvr_add_fuzzer(qvrcommon_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/text_fuzz.cpp LIBS qvrcommon
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus SECONDS 15)
