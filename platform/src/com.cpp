@@ -1,0 +1,208 @@
+// The class table, creation by CLSID (in-process table or a registered shared library) and the
+// per-thread initialisation count.
+#include "plat/com.h"
+
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace plat::com {
+namespace {
+
+std::mutex& tableMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<CLSID, CreateFunction>& classTable()
+{
+    static std::map<CLSID, CreateFunction> t;
+    return t;
+}
+
+// Libraries loaded for classes, by path; they stay loaded for the life of the process.
+std::map<std::string, void*>& libraries()
+{
+    static std::map<std::string, void*> l;
+    return l;
+}
+
+// The create function of an in-process class, or an empty one.
+CreateFunction findClass(REFCLSID clsid)
+{
+    std::lock_guard g(tableMutex());
+    auto it = classTable().find(clsid);
+    return it == classTable().end() ? CreateFunction{} : it->second;
+}
+
+// The library the registry store names for clsid; empty when the class is not registered.
+std::wstring inprocServerPath(REFCLSID clsid)
+{
+    plat::RegKey key;
+    if (key.open(HKEY_CLASSES_ROOT, L"CLSID\\" + formatGuid(clsid) + L"\\InprocServer32", KEY_READ) !=
+        ERROR_SUCCESS)
+        return {};
+    return key.getString(L"").value_or(std::wstring{});
+}
+
+// The DllGetClassObject entry of a library, loading it once.
+HRESULT libraryEntry(const std::wstring& path, DllGetClassObjectFunction& entry)
+{
+    std::string utf8 = plat::toUtf8(path);
+    std::lock_guard g(tableMutex());
+    void*& handle = libraries()[utf8];
+    if (!handle) {
+        handle = ::dlopen(utf8.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            plat::tracef("com: cannot load %s: %s", utf8.c_str(), why ? why : "unknown error");
+            libraries().erase(utf8);
+            return HRESULT_FROM_WIN32(126); // ERROR_MOD_NOT_FOUND
+        }
+    }
+    entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(handle, "DllGetClassObject"));
+    if (!entry) {
+        plat::tracef("com: %s has no DllGetClassObject", utf8.c_str());
+        return CO_E_ERRORINDLL;
+    }
+    return S_OK;
+}
+
+struct ThreadInit {
+    int count = 0;
+    DWORD model = 0;
+};
+thread_local ThreadInit t_init;
+
+} // namespace
+
+// Registers an in-process class.
+bool registerClass(REFCLSID clsid, CreateFunction create)
+{
+    if (!create)
+        return false;
+    std::lock_guard g(tableMutex());
+    return classTable().emplace(clsid, std::move(create)).second;
+}
+
+// Removes an in-process class.
+void unregisterClass(REFCLSID clsid)
+{
+    std::lock_guard g(tableMutex());
+    classTable().erase(clsid);
+}
+
+// The class factory of an in-process class.
+HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    auto create = findClass(clsid);
+    if (!create)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return makeObject<ClassFactory>(std::move(create))->QueryInterface(riid, object);
+}
+
+// Writes the registration of an in-process server.
+HRESULT registerInprocServer(REFCLSID clsid, const std::filesystem::path& library, bool perUser,
+                             std::wstring_view threadingModel)
+{
+    std::wstring path = (perUser ? L"Software\\Classes\\CLSID\\" : L"SOFTWARE\\Classes\\CLSID\\") +
+                        formatGuid(clsid) + L"\\InprocServer32";
+    plat::RegKey key;
+    LONG e = key.create(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS);
+    if (!e)
+        e = key.setString(L"", library.wstring());
+    if (!e && !threadingModel.empty())
+        e = key.setString(L"ThreadingModel", threadingModel);
+    return HRESULT_FROM_WIN32(static_cast<DWORD>(e));
+}
+
+// Removes the registration of a server.
+HRESULT unregisterInprocServer(REFCLSID clsid, bool perUser)
+{
+    std::wstring path =
+        (perUser ? L"Software\\Classes\\CLSID\\" : L"SOFTWARE\\Classes\\CLSID\\") + formatGuid(clsid);
+    LONG e = plat::regDeleteTree(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, path);
+    return HRESULT_FROM_WIN32(static_cast<DWORD>(e));
+}
+
+} // namespace plat::com
+
+// The class object of clsid, from the in-process table or the registered library.
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(context & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
+    if (auto create = plat::com::findClass(clsid))
+        return plat::com::makeObject<plat::com::ClassFactory>(std::move(create))
+            ->QueryInterface(riid, object);
+    auto path = plat::com::inprocServerPath(clsid);
+    if (path.empty())
+        return REGDB_E_CLASSNOTREG;
+    DllGetClassObjectFunction entry = nullptr;
+    if (HRESULT hr = plat::com::libraryEntry(path, entry); FAILED(hr))
+        return hr;
+    HRESULT hr = entry(clsid, riid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+// Creates an object of class clsid through its class factory.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    plat::com::ComPtr<IClassFactory> factory;
+    if (HRESULT hr = CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, factory.putVoid());
+        FAILED(hr))
+        return hr;
+    if (!factory)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    HRESULT hr = factory->CreateInstance(outer, riid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+// Counts the thread's initialisations and keeps its threading model.
+HRESULT CoInitializeEx(void*, DWORD flags)
+{
+    DWORD model = flags & COINIT_APARTMENTTHREADED;
+    auto& t = plat::com::t_init;
+    if (t.count > 0 && t.model != model)
+        return RPC_E_CHANGED_MODE;
+    t.model = model;
+    return t.count++ == 0 ? S_OK : S_FALSE;
+}
+
+// Undoes one successful initialisation of the thread.
+void CoUninitialize()
+{
+    auto& t = plat::com::t_init;
+    if (t.count > 0)
+        --t.count;
+}
+
+void* CoTaskMemAlloc(std::size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
+
+void CoTaskMemFree(void* block)
+{
+    std::free(block);
+}
