@@ -10,6 +10,7 @@
 namespace snmp {
 
 class Codec;
+class SNMPManager;
 
 class OctetString : public SNMPDataType {
 public:
@@ -31,6 +32,7 @@ public:
 
 private:
     friend class Codec;
+    friend class SNMPManager;
     static std::string HtoA(const unsigned char* bytes, std::size_t count);
     // Pairs of hex digits to bytes; false when a pair is not hexadecimal.
     static bool AtoH(const std::string& text, std::string& bytes);

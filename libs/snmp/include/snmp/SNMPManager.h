@@ -1,0 +1,96 @@
+// The entry point of the library: requests to one agent, broadcast discovery and trap registration.
+#pragma once
+
+#include "snmp/CommInterface.h"
+#include "snmp/IPAddress.h"
+#include "snmp/NetworkAddress.h"
+#include "snmp/Printer.h"
+#include "snmp/ReqRespPDU.h"
+#include "snmp/Target.h"
+#include "snmp/TrapMessage.h"
+#include "snmp/TrapPDU.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace snmp {
+
+using TrapCallback = std::function<void(TrapPDU&)>;
+using ReplyCallback = std::function<void(ReqRespPDU&, NetworkAddress*)>;
+using StatusCallback = std::function<void(EnumDetectionStatType)>;
+
+// Transport bits of a broadcast.
+enum : unsigned long {
+    SNMP_TRANSPORT_DLC = 1,
+    SNMP_TRANSPORT_IP = 2,
+    SNMP_TRANSPORT_IPX = 4,
+};
+
+// The options of one broadcast.
+struct BCastOptions {
+    const char* community = nullptr;
+    unsigned long transports = 0;
+    ReplyCallback onReply;
+    StatusCallback onStatus;
+};
+
+// Brackets all use of the library in a process.
+int SNMPStartup();
+void SNMPCleanup();
+
+class SNMPManager {
+public:
+    SNMPManager();
+    // A copy takes the request id only: no application name, callback or registration.
+    SNMPManager(const SNMPManager& other);
+    SNMPManager& operator=(const SNMPManager& other);
+    ~SNMPManager();
+
+    int get(ReqRespPDU& pdu, Target& target);
+    int getNext(ReqRespPDU& pdu, Target& target);
+    int set(ReqRespPDU& pdu, Target& target);
+    // The fixed text of a code; the empty text for an unknown one.
+    static const char* errorToString(int code);
+
+    int broadcast(ReqRespPDU& pdu, const char* community, ReplyCallback onReply, StatusCallback onStatus);
+    int broadcast(ReqRespPDU& pdu, const char* community, unsigned long transports, ReplyCallback onReply,
+                  StatusCallback onStatus);
+    int broadcast(ReqRespPDU& pdu, const char* community, ReplyCallback onReply, StatusCallback onStatus,
+                  EnumPDUType type, unsigned long transports);
+    int detectHPPrinters(IPAddress* list, int* count);
+    void keepAlive(ReqRespPDU& pdu, const char* community, unsigned long transports);
+    unsigned long getAvailableProtocols();
+
+    int _register(const char* appName, TrapCallback callback);
+    int unregister();
+
+    // The trap server program started when none runs (a setting; the stand-in beside our programs by
+    // default).
+    static void setTrapServerProgram(std::string path);
+    static std::string trapServerProgram();
+
+private:
+    int operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType type);
+    int operateBroadcast(ReqRespPDU& pdu, const BCastOptions& options, EnumPDUType type);
+    int encodePacket(ReqRespPDU& pdu, Target& target, char* out, int capacity);
+    int decodePacket(const char* data, int length, ReqRespPDU& pdu);
+    int decodeTrapPacket(const _MESSAGE* message, TrapPDU& trap);
+    int makePrinterObject(ReqRespPDU& reply, Printer& printer);
+    int decodeSAPPacket(const char* data, int length, Printer& printer);
+    int isTrapServerRunning();
+    int accessSharedMem(int operation, _MESSAGE* message, const std::wstring& eventName);
+    void listen();
+    void stopListener();
+
+    std::string appName_;
+    TrapCallback callback_;
+    int requestId_ = 0;
+    std::atomic<int> listenerState_{0};
+    std::atomic<int> stop_{0};
+    std::atomic<int> listenerFailed_{0};
+    std::thread listener_;
+};
+
+} // namespace snmp

@@ -1,0 +1,451 @@
+#include "snmp/IPInterface.h"
+
+#include "Trace.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+
+using snmp::detail::trace;
+
+namespace snmp {
+
+namespace {
+
+constexpr const char* agentPort = "161";
+constexpr const char* probeDatagram = "STATCHECK";
+constexpr unsigned short probePort = 3301;
+
+// Milliseconds on the monotonic clock.
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The numeric text of a socket address.
+std::string numericText(const sockaddr* sa, socklen_t len)
+{
+    char text[NI_MAXHOST];
+    if (getnameinfo(sa, len, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
+// True when the IPv6 address is link-local (fe80::/10).
+bool isLinkLocal(const in6_addr& a)
+{
+    return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80;
+}
+
+// True when both addresses are the same host and port.
+bool samePeer(const sockaddr_storage& a, const sockaddr_storage& b)
+{
+    if (a.ss_family != b.ss_family)
+        return false;
+    if (a.ss_family == AF_INET) {
+        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0 &&
+               (x.sin6_scope_id == 0 || y.sin6_scope_id == 0 || x.sin6_scope_id == y.sin6_scope_id);
+    }
+    return false;
+}
+
+} // namespace
+
+// Closes every socket.
+IPInterface::~IPInterface()
+{
+    closeAll();
+}
+
+// Closes every socket and forgets them.
+void IPInterface::closeAll()
+{
+    for (const Socket& s : sockets_)
+        ::close(s.fd);
+    sockets_.clear();
+}
+
+// Fills the link-local table from the IPv6 addresses of the interfaces that are up.
+void IPInterface::RetrieveAdapterInformation()
+{
+    linkLocal_.clear();
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        trace("getifaddrs() failed(%d)\n", errno);
+        return;
+    }
+    for (ifaddrs* i = list; i && linkLocal_.size() < maxLinkLocal; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET6)
+            continue;
+        trace("Adapter Name : %s\n", i->ifa_name);
+        if (!(i->ifa_flags & IFF_UP)) {
+            trace("status: not up\n");
+            continue;
+        }
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+        if (!isLinkLocal(a->sin6_addr) || a->sin6_scope_id == 0)
+            continue;
+        char text[INET6_ADDRSTRLEN];
+        if (!inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text) || std::strlen(text) >= 128)
+            continue;
+        trace("Storing [%s], scope id[%u]\n", text, a->sin6_scope_id);
+        linkLocal_.push_back({text, a->sin6_scope_id});
+    }
+    freeifaddrs(list);
+}
+
+// Opens and binds one non-blocking UDP socket per IPv4 address and link-local IPv6 address of the
+// interfaces that are up.
+int IPInterface::initialize()
+{
+    trace("IPInterface::initialize() ->\n");
+    if (initialised_)
+        return 0;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) {
+        trace("GetHostName Failed\n");
+        return IP_CREATE_SOCKET_ERROR;
+    }
+    trace("Name of local host: %s\n", host);
+    RetrieveAdapterInformation();
+
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        trace("getifaddrs() failed(%d)\n", errno);
+        return IP_INIT_ERROR;
+    }
+    int rc = 0;
+    for (ifaddrs* i = list; i && static_cast<int>(sockets_.size()) < maxSockets; i = i->ifa_next) {
+        if (!i->ifa_addr || !(i->ifa_flags & IFF_UP))
+            continue;
+        const int family = i->ifa_addr->sa_family;
+        if (family != AF_INET && family != AF_INET6)
+            continue;
+        sockaddr_storage local{};
+        socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        std::memcpy(&local, i->ifa_addr, len);
+        std::string text = numericText(reinterpret_cast<sockaddr*>(&local), len);
+        trace("Local interface address found: %s (Family: %d)\n", text.c_str(), family);
+        if (family == AF_INET6) {
+            auto& a6 = reinterpret_cast<sockaddr_in6&>(local);
+            bool known = false;
+            for (const LinkLocal& l : linkLocal_)
+                known = known || (l.scopeId != 0 && l.scopeId == a6.sin6_scope_id &&
+                                  strncasecmp(text.c_str(), l.text.c_str(), l.text.size()) == 0);
+            if (!isLinkLocal(a6.sin6_addr) || !known) {
+                trace("Unable to find scope id...skipping the address!!!\n");
+                continue;
+            }
+        }
+        int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (fd < 0) {
+            trace("socket creation falied!!!\n");
+            rc = IP_CREATE_SOCKET_ERROR;
+            break;
+        }
+        trace("Created socket...Id: %d, family: %d, socket type: %d, protocol: %d\n", fd, family, SOCK_DGRAM,
+              IPPROTO_UDP);
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+            trace("ioctlsocket creation falied!!!\n");
+            ::close(fd);
+            rc = IP_IOCTL_ERROR;
+            break;
+        }
+        if (family == AF_INET)
+            reinterpret_cast<sockaddr_in&>(local).sin_port = 0;
+        else
+            reinterpret_cast<sockaddr_in6&>(local).sin6_port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), len) != 0)
+            trace("Bind Error Code : %d., res0->ai_addrlen=%u\n", errno, static_cast<unsigned>(len));
+        sockets_.push_back({fd, family, (i->ifa_flags & IFF_LOOPBACK) != 0,
+                            family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_scope_id : 0u});
+    }
+    freeifaddrs(list);
+    if (rc != 0) {
+        closeAll();
+        return rc;
+    }
+    initialised_ = true;
+    trace("<- IPInterface::initialize()\n");
+    return 0;
+}
+
+// Turns broadcasting on or off for every socket; 0 or -1.
+int IPInterface::setBroadcast(bool on)
+{
+    int v = on ? 1 : 0;
+    for (const Socket& s : sockets_)
+        if (setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &v, sizeof v) != 0)
+            return -1;
+    return 0;
+}
+
+// Sends one datagram to the host's agent port from every writable socket of its family.
+int IPInterface::transmit(const char* host, const char* data, int length)
+{
+    trace("IPInterface::transmit() ->\n");
+    if (!initialised_)
+        return IP_INIT_ERROR;
+    if (!host || !data || length <= 0)
+        return IP_TX_INVALID_REQUEST;
+    if (setBroadcast(false) != 0)
+        return IP_TX_SOCKOPT_ERROR;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* res = nullptr;
+    int grc = getaddrinfo(host, agentPort, &hints, &res);
+    if (grc != 0) {
+        if (grc == EAI_NONAME || grc == EAI_NODATA)
+            trace("getaddrinfo(%s, %s,...) failed (WSANO_DATA)\n", host, agentPort);
+        else
+            trace("getaddrinfo(%s, %s,...) failed, rc = %d\n", host, agentPort, grc);
+        return IP_TX_INVALID_REQUEST;
+    }
+    sockaddr_storage dest{};
+    std::memcpy(&dest, res->ai_addr, res->ai_addrlen);
+    const socklen_t destLen = res->ai_addrlen;
+    const int family = res->ai_family;
+    freeaddrinfo(res);
+
+    std::vector<pollfd> fds;
+    for (const Socket& s : sockets_)
+        if (s.family == family)
+            fds.push_back({s.fd, POLLOUT, 0});
+    if (fds.empty()) {
+        trace("No matching interface found!!!\n");
+        return IP_TX_INVALID_REQUEST;
+    }
+    bool lastFailed = false;
+    for (int attempt = 0; attempt <= retry_; ++attempt) {
+        for (pollfd& p : fds)
+            p.revents = 0;
+        int n = poll(fds.data(), fds.size(), timeout_ * 1000);
+        if (n < 0) {
+            trace("select() returned error!!!\n");
+            lastFailed = true;
+            continue;
+        }
+        if (n == 0) {
+            trace("select() timed out\n");
+            lastFailed = false;
+            continue;
+        }
+        int sent = 0;
+        for (const pollfd& p : fds) {
+            if (!(p.revents & POLLOUT))
+                continue;
+            trace("sending on family [%d], sockid [%d]...\n", family, p.fd);
+            ssize_t r = sendto(p.fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&dest),
+                               destLen);
+            if (r >= 0) {
+                trace("sendto() succeeded. returned: %d\n", static_cast<int>(r));
+                ++sent;
+            } else {
+                trace("sendto() returned error: %d\n", errno);
+            }
+        }
+        if (sent == 0)
+            return IP_TX_SEND_ERROR;
+        peer_ = dest;
+        havePeer_ = true;
+        return 0;
+    }
+    return lastFailed ? IP_TX_SEND_ERROR : IP_TX_TIMEOUT;
+}
+
+// Sends to the target's IPv4 address.
+int IPInterface::send(Target& target, const char* data, int length)
+{
+    if (target.getIPAddress().isValid() != 0)
+        return IP_TX_INVALID_REQUEST;
+    return transmit(target.getIPAddress().getValue(), data, length);
+}
+
+// Sends one datagram to 255.255.255.255 and FF02::1 on the agent port from every socket that is not on
+// a loopback interface.
+int IPInterface::broadcast(const char* data, int length)
+{
+    trace("IPInterface::broadcast() ->\n");
+    if (!initialised_)
+        return IP_INIT_ERROR;
+    if (!data || length <= 0)
+        return IP_BCAST_INVALID_REQUEST;
+    if (setBroadcast(true) != 0)
+        return IP_BCAST_SOCKOPT_ERROR;
+    havePeer_ = false;
+
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(161);
+    v4.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(161);
+    inet_pton(AF_INET6, "FF02::1", &v6.sin6_addr);
+
+    std::vector<pollfd> fds;
+    std::vector<const Socket*> owners;
+    for (const Socket& s : sockets_) {
+        if (s.loopback)
+            continue;
+        fds.push_back({s.fd, POLLOUT, 0});
+        owners.push_back(&s);
+    }
+    for (int attempt = 0; attempt <= retry_ && !fds.empty(); ++attempt) {
+        for (pollfd& p : fds)
+            p.revents = 0;
+        int n = poll(fds.data(), fds.size(), timeout_ * 1000);
+        if (n <= 0) {
+            trace(n < 0 ? "select() returned error!!!\n" : "select() timed out\n");
+            continue;
+        }
+        int sent = 0;
+        for (std::size_t k = 0; k < fds.size(); ++k) {
+            if (!(fds[k].revents & POLLOUT))
+                continue;
+            ssize_t r;
+            if (owners[k]->family == AF_INET) {
+                trace("broadcasting on IPv4 [255.255.255.255]...\n");
+                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&v4),
+                           sizeof v4);
+            } else {
+                trace("Multicasting on IPv6 [FF02::1]...\n");
+                sockaddr_in6 d = v6;
+                d.sin6_scope_id = owners[k]->scopeId;
+                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&d),
+                           sizeof d);
+            }
+            if (r < 0)
+                trace("sendto() returned error: %d\n", errno);
+            else
+                ++sent;
+        }
+        trace("<- IPInterface::broadcast()\n");
+        return sent > 0 ? 0 : IP_BCAST_SEND_ERROR;
+    }
+    trace("<- IPInterface::broadcast()\n");
+    return IP_BCAST_TIMEOUT;
+}
+
+// Waits for one datagram on any socket, retry count + 1 times up to the timeout each.
+int IPInterface::receive(char* buffer, int* length, char* sender)
+{
+    trace("IPInterface::receive() ->\n");
+    if (!initialised_)
+        return IP_INIT_ERROR;
+    if (!buffer || !length || *length <= 0)
+        return IP_RX_INVALID_REQUEST;
+    std::vector<pollfd> fds;
+    for (const Socket& s : sockets_)
+        fds.push_back({s.fd, POLLIN, 0});
+    int result = IP_RX_TIMEOUT;
+    for (int attempt = 0; attempt <= retry_; ++attempt) {
+        const long long deadline = nowMs() + timeout_ * 1000LL;
+        for (;;) {
+            long long left = deadline - nowMs();
+            if (left < 0)
+                left = 0;
+            for (pollfd& p : fds)
+                p.revents = 0;
+            int n = poll(fds.data(), fds.size(), static_cast<int>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                trace("select() returned error!!!\n");
+                result = IP_RX_ERROR;
+                break;
+            }
+            if (n == 0) {
+                trace("select() timed out\n");
+                result = IP_RX_TIMEOUT;
+                break;
+            }
+            const pollfd* ready = nullptr;
+            for (const pollfd& p : fds)
+                if (p.revents & (POLLIN | POLLERR)) {
+                    ready = &p;
+                    break;
+                }
+            if (!ready)
+                continue;
+            int family = AF_UNSPEC;
+            for (const Socket& s : sockets_)
+                if (s.fd == ready->fd)
+                    family = s.family;
+            trace("receiving on socket: %d, family: %d...\n", ready->fd, family);
+            sockaddr_storage from{};
+            socklen_t fromLen = sizeof from;
+            ssize_t r = recvfrom(ready->fd, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (r < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+                    continue;
+                trace("recvfrom() returned error!!!\n");
+                return IP_RX_ERROR;
+            }
+            std::string text = numericText(reinterpret_cast<sockaddr*>(&from), fromLen);
+            if (havePeer_ && !samePeer(from, peer_)) {
+                trace("dropped %d bytes from %s: not the agent asked\n", static_cast<int>(r), text.c_str());
+                continue;
+            }
+            if (r > *length) {
+                trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n", static_cast<int>(r));
+                return IP_RX_ERROR;
+            }
+            *length = static_cast<int>(r);
+            if (text.empty())
+                trace("getnameinfo() failed. returned: %d\n", -1);
+            else
+                trace("received %d bytes from %s\n", static_cast<int>(r), text.c_str());
+            if (sender) {
+                std::size_t k = std::min(text.size(), static_cast<std::size_t>(senderTextSize - 1));
+                std::memcpy(sender, text.data(), k);
+                sender[k] = '\0';
+            }
+            return 0;
+        }
+    }
+    trace("<- IPInterface::receive()\n");
+    return result;
+}
+
+// Sends the probe datagram by IPv4 broadcast to port 3301; 1 when it went out.
+int IPInterface::isAvailable()
+{
+    if (int rc = initialize())
+        return rc;
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0)
+        return 0;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(probePort);
+    a.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    ssize_t r = sendto(fd, probeDatagram, std::strlen(probeDatagram), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::close(fd);
+    return r >= 0 ? 1 : 0;
+}
+
+} // namespace snmp
