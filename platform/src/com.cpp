@@ -27,6 +27,14 @@ std::map<CLSID, CreateFunction>& classTable()
     return t;
 }
 
+// Guards the loaded libraries. Apart from the class table's mutex, since a library's start-up code
+// may register classes while it is being loaded.
+std::mutex& libraryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 // Libraries loaded for classes, by path; they stay loaded for the life of the process.
 std::map<std::string, void*>& libraries()
 {
@@ -56,7 +64,7 @@ std::wstring inprocServerPath(REFCLSID clsid)
 HRESULT libraryEntry(const std::wstring& path, DllGetClassObjectFunction& entry)
 {
     std::string utf8 = plat::toUtf8(path);
-    std::lock_guard g(tableMutex());
+    std::lock_guard g(libraryMutex());
     void*& handle = libraries()[utf8];
     if (!handle) {
         handle = ::dlopen(utf8.c_str(), RTLD_NOW | RTLD_LOCAL);
