@@ -145,6 +145,8 @@ void readJobAccounting(const xmlNode* ja, Description& d)
                     fail(n, e.what());
                 }
             }
+            if (attr(n, "length"))
+                a.length = static_cast<std::uint32_t>(numberAttr(n, "length", 0, 0, 0xFFFFFFFF));
             d.jobAccounting.answers.push_back(a);
         } else if (is(n, "entry")) {
             if (entry == 8)
@@ -171,26 +173,45 @@ std::string hexAttr(const xmlNode* n, const char* name)
     }
 }
 
+// The optional announced length of an element.
+std::optional<std::uint32_t> lengthAttr(const xmlNode* n)
+{
+    if (!attr(n, "length"))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(numberAttr(n, "length", 0, 0, 0xFFFFFFFF));
+}
+
 void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description& d)
 {
     Usb& u = d.usb;
     u.vendorId = static_cast<std::uint16_t>(numberAttr(usb, "vendor", u.vendorId, 0, 0xFFFF));
     u.productId = static_cast<std::uint16_t>(numberAttr(usb, "product", u.productId, 0, 0xFFFF));
-    u.deviceId = attr(usb, "deviceid").value_or(u.deviceId);
+    u.deviceId = attr(usb, "deviceid");
+    if (attr(usb, "deviceidhex"))
+        u.deviceId = hexAttr(usb, "deviceidhex");
+    u.failWrites = attr(usb, "writes").value_or("") == "fail";
     for (const xmlNode* n = usb->children; n; n = n->next) {
         if (is(n, "document")) {
             auto sel = static_cast<std::uint8_t>(numberAttr(n, "selector", 0xF5, 0xF4, 0xF6));
             UsbDocument doc;
             doc.bytes = content(n, base).value_or("");
             doc.acceptByte = static_cast<std::uint8_t>(numberAttr(n, "accept", 1, 0, 255));
+            doc.announcedLength = lengthAttr(n);
             u.documents[sel] = doc;
         } else if (is(n, "settings")) {
             u.settings = content(n, base).value_or("");
             u.settingsRefuseByte = static_cast<std::uint8_t>(numberAttr(n, "refuse", 0, 0, 255));
+            u.settingsLength = lengthAttr(n);
         } else if (is(n, "registration")) {
             u.registrationReply = attr(n, "reply").value_or("");
+            if (attr(n, "header")) {
+                u.registrationHeader = hexAttr(n, "header");
+                if (u.registrationHeader->size() != 8)
+                    fail(n, "a registration header has 8 bytes");
+            }
         } else if (is(n, "picture")) {
             u.picture = content(n, base).value_or("");
+            u.pictureLength = lengthAttr(n);
         } else if (is(n, "datetime")) {
             u.dateTime = attr(n, "current").value_or("");
         } else if (is(n, "vendor")) {

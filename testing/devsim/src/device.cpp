@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,8 @@ struct Device::Impl {
     std::thread thread;
     bool running = false;
     std::uint16_t httpPort = 0, rawPort = 0;
+    std::vector<std::function<std::unique_ptr<FrameHandler>()>> rawExtra, usbExtra;
+    std::atomic<int> open{0};
 
     // State touched only on the I/O thread.
     std::map<std::string, int> attempts;
@@ -68,7 +71,8 @@ namespace {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket s, Device::Impl& impl) : sock_(std::move(s)), impl_(impl) {}
+    HttpSession(tcp::socket s, Device::Impl& impl) : sock_(std::move(s)), impl_(impl) { ++impl_.open; }
+    ~HttpSession() { --impl_.open; }
 
     // Reads the next request's header.
     void readHeader()
@@ -136,7 +140,11 @@ public:
     RawSession(tcp::socket s, Device::Impl& impl, int number)
         : sock_(std::move(s)), impl_(impl), number_(number), chain_(makeRawPortChain(impl.d, impl.logins))
     {
+        for (auto& make : impl.rawExtra)
+            chain_.add(make());
+        ++impl_.open;
     }
+    ~RawSession() { --impl_.open; }
 
     // Records each chunk as it comes and sends back what the handlers answer.
     void read()
@@ -363,6 +371,8 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         r.timeoutMs = getU32(payload, 0);
         r.data = payload.substr(4);
         rec.add(r);
+        if (d.usb.failWrites)
+            return status(UsbStatus::Failed);
         usbQueue += usbChain->feed(r.data);
         return status(UsbStatus::Ok);
     }
@@ -382,7 +392,9 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
     case w::DeviceId:
         r.kind = UsbRecord::Kind::DeviceId;
         rec.add(r);
-        reply = d.usb.deviceId;
+        if (!d.usb.deviceId)
+            return status(UsbStatus::Failed);
+        reply = *d.usb.deviceId;
         return status(UsbStatus::Ok);
     case w::Vendor: {
         if (payload.size() != 7)
@@ -449,6 +461,8 @@ void Device::start()
     m.attempts.clear();
     m.usbQueue.clear();
     m.usbChain.emplace(makeUsbChain(m.d, m.logins));
+    for (auto& make : m.usbExtra)
+        m.usbChain->add(make());
     if (!m.o.recordDir.empty())
         m.rec.setFolder(m.o.recordDir);
     try {
@@ -497,6 +511,21 @@ void Device::stop()
     }
     m.io.reset(); // drops every open connection
     m.running = false;
+}
+
+void Device::addRawPortHandler(std::function<std::unique_ptr<FrameHandler>()> make)
+{
+    impl_->rawExtra.push_back(std::move(make));
+}
+
+void Device::addUsbHandler(std::function<std::unique_ptr<FrameHandler>()> make)
+{
+    impl_->usbExtra.push_back(std::move(make));
+}
+
+int Device::openConnections() const
+{
+    return impl_->open.load();
 }
 
 const std::string& Device::ip() const

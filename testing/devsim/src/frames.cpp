@@ -2,6 +2,7 @@
 #include "devsim/frames.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace devsim {
 namespace {
@@ -39,6 +40,7 @@ public:
             return Result::NeedMore;
         consumed = 16 + n;
         std::string body;
+        std::optional<std::uint32_t> announced;
         if (command == 4) {
             const auto& answers = d_.jobAccounting.answers;
             JobAccountingAnswer a;
@@ -48,11 +50,13 @@ public:
             if (a.silent)
                 return Result::Handled;
             body = a.body ? *a.body : jobAccountingBody(d_.jobAccounting, a.result);
+            announced = a.length;
         } else if (command == 3) {
             body = d_.usb.picture;
+            announced = d_.usb.pictureLength;
         }
         reply.append(in.substr(0, 12));
-        putU32(reply, static_cast<std::uint32_t>(body.size()));
+        putU32(reply, announced.value_or(static_cast<std::uint32_t>(body.size())));
         reply += body;
         return Result::Handled;
     }
@@ -87,18 +91,23 @@ public:
         auto it = docs_.find(sel);
         const std::string empty;
         const std::string& doc = it == docs_.end() ? empty : it->second.bytes;
+        std::optional<std::uint32_t> announced;
+        if (it != docs_.end())
+            announced = it->second.announcedLength;
         switch (op) {
         case 0x00:
             reply.append({kEsc, 0x24, static_cast<char>(sel), 0x00, 0x00, 0x00});
-            putU32(reply, static_cast<std::uint32_t>(doc.size()));
+            putU32(reply, announced.value_or(static_cast<std::uint32_t>(doc.size())));
             break;
         case 0x01:
             reply += doc;
             break;
         case 0x02: {
             std::uint8_t accept = it == docs_.end() ? 1 : it->second.acceptByte;
-            if (accept)
+            if (accept) {
                 docs_[sel].bytes.assign(in.substr(10, n));
+                docs_[sel].announcedLength.reset();
+            }
             reply.append(
                 {kEsc, 0x24, static_cast<char>(sel), 0x02, 0, 0, 0, 0, 0, static_cast<char>(accept)});
             break;
@@ -149,7 +158,7 @@ public:
         std::string_view payload = in.substr(6, n);
         if (payload == "ALL?") {
             reply.append({kEsc, 0x23});
-            putU32(reply, static_cast<std::uint32_t>(settings_.size()));
+            putU32(reply, d_.usb.settingsLength.value_or(static_cast<std::uint32_t>(settings_.size())));
             reply.append({0, 0});
         } else if (payload == "DATA") {
             reply += settings_;
@@ -185,8 +194,12 @@ public:
         if (in.size() < 8 + std::size_t(n))
             return Result::NeedMore;
         consumed = 8 + n;
-        reply.append({kEsc, static_cast<char>(0x9A), 0x03, 0x01});
-        putU32(reply, static_cast<std::uint32_t>(d_.usb.registrationReply.size()));
+        if (d_.usb.registrationHeader) {
+            reply += *d_.usb.registrationHeader;
+        } else {
+            reply.append({kEsc, static_cast<char>(0x9A), 0x03, 0x01});
+            putU32(reply, static_cast<std::uint32_t>(d_.usb.registrationReply.size()));
+        }
         reply += d_.usb.registrationReply;
         return Result::Handled;
     }

@@ -50,8 +50,6 @@ int main(int argc, char** argv)
     }
     if (config.empty())
         return usage();
-    if (!usbGiven)
-        opt.usbSocket = defaultUsbSocket(opt.ip);
 
     // The signals are taken by sigwait below, so every thread started later blocks them.
     sigset_t stopSignals;
@@ -61,6 +59,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
+        if (!usbGiven)
+            opt.usbSocket = defaultUsbSocket(opt.ip);
         devsim::Device device(devsim::loadDescription(config), opt);
         device.start();
         std::printf("devsim: ready model=\"%s\" http=%s:%u raw=%s:%u usb=%s\n",

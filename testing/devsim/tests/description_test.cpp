@@ -15,7 +15,8 @@ TEST(Description, DefaultFixtureLoads)
     EXPECT_EQ(d.usb.documents.at(0xF5).bytes, d.findPath("/QVR/QVR.XML")->document);
     EXPECT_EQ(d.usb.documents.at(0xF4).bytes, d.findPath("/QVR/CAP.XML")->document);
     EXPECT_EQ(d.usb.vendorId, 0x1A2B);
-    EXPECT_NE(d.usb.deviceId.find("FWV:"), std::string::npos);
+    ASSERT_TRUE(d.usb.deviceId);
+    EXPECT_NE(d.usb.deviceId->find("FWV:"), std::string::npos);
 }
 
 TEST(Description, FaultsNameTheLine)

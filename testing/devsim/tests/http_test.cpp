@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using devsimtest::run;
 
@@ -61,6 +62,11 @@ TEST_F(Http, ServesDocumentsAndPictures)
     EXPECT_EQ(recs[0].target, "/QVR/QVR.XML");
     EXPECT_EQ(recs[2].status, 404);
     EXPECT_FALSE(recs[0].credentialsSent);
+    EXPECT_EQ(recs[0].header("User-Agent").substr(0, 5), "curl/");
+    // curl has gone, and so have its connections.
+    for (int i = 0; i < 200 && dev.openConnections() != 0; ++i)
+        usleep(10000);
+    EXPECT_EQ(dev.openConnections(), 0);
 }
 
 TEST_F(Http, RedirectsWithAndWithoutLocation)

@@ -138,3 +138,42 @@ TEST(RawPort, AnswersJobAccountingLoginsPerAttempt)
 }
 
 } // namespace
+
+namespace {
+
+// A handler added from outside: answers "@PJL INFO ID\r\n" with the model.
+class InfoIdHandler final : public devsim::FrameHandler {
+public:
+    Result handle(std::string_view in, std::size_t& consumed, std::string& reply) override
+    {
+        const std::string_view ask = "@PJL INFO ID\r\n";
+        if (in.substr(0, ask.size()) != ask.substr(0, std::min(in.size(), ask.size())))
+            return Result::NotMine;
+        if (in.size() < ask.size())
+            return Result::NeedMore;
+        consumed = ask.size();
+        reply += "@PJL INFO ID\r\n\"QVR T100\"\r\n\x0c";
+        return Result::Handled;
+    }
+};
+
+TEST(RawPort, TakesHandlersFromOutsideAndCountsConnections)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(devsim::parseDescription(R"(<device model="QVR T100"/>)", "."),
+                       devsim::Options::at(addr.ip()));
+    dev.addRawPortHandler([] { return std::make_unique<InfoIdHandler>(); });
+    dev.start();
+    {
+        Client c(addr.ip(), 9100);
+        c.send("@PJL INFO");
+        c.send(" ID\r\n");
+        EXPECT_EQ(c.receive(28), "@PJL INFO ID\r\n\"QVR T100\"\r\n\x0c");
+        EXPECT_EQ(dev.openConnections(), 1);
+    }
+    for (int i = 0; i < 200 && dev.openConnections() != 0; ++i)
+        usleep(10000);
+    EXPECT_EQ(dev.openConnections(), 0);
+}
+
+} // namespace

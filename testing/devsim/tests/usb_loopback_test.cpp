@@ -244,3 +244,94 @@ TEST(UsbFrames, PartialUnknownAndOversizedInput)
 }
 
 } // namespace
+
+namespace {
+
+// A device whose answers are off in the ways a client must survive.
+const char* kOddDescription = R"(<device model="QVR T200">
+  <usb deviceidhex="00 4D 46 47" writes="fail"/>
+</device>)";
+
+const char* kLyingDescription = R"(<device model="QVR T300">
+  <usb>
+    <document selector="0xF5" body="short" length="0xFFFFFFFF"/>
+    <settings body="s" length="70000"/>
+    <registration reply="text" header="1B 00 03 01 00 00 00 04"/>
+    <picture body="tiny" length="100001"/>
+  </usb>
+  <jobaccounting><answer result="0xF1" body="FF F1 00" length="80"/></jobaccounting>
+</device>)";
+
+// Opens the loopback USB side of a device described by `xml`, with nothing in between.
+struct UsbRig {
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev;
+    std::unique_ptr<plat::UsbDevice> usb;
+    explicit UsbRig(const char* xml) : dev(devsim::parseDescription(xml, "."), options(addr))
+    {
+        dev.start();
+        usb = plat::makeLoopbackUsbDevice(dev.usbSocket().string());
+    }
+    static devsim::Options options(const qvrtest::LoopbackAddress& a)
+    {
+        auto o = devsim::Options::at(a.ip());
+        o.usbSocket = qvrtest::currentHome().tmp() / ("devsim-" + a.ip() + ".usb");
+        return o;
+    }
+    // Writes a frame and reads back up to `n` bytes.
+    std::string ask(const std::string& frame, std::size_t n)
+    {
+        std::size_t done = 0;
+        EXPECT_EQ(usb->write(frame.data(), frame.size(), done, 0), UsbStatus::Ok);
+        std::string out(n, '\0');
+        usb->read(out.data(), n, done, 0);
+        out.resize(done);
+        return out;
+    }
+};
+
+TEST(UsbOddDevice, IdentificationWithALeadingZeroAndFailingWrites)
+{
+    UsbRig rig(kOddDescription);
+    ASSERT_EQ(rig.usb->open(0x1A2B, 0x3C4D), UsbStatus::Ok);
+    std::string id;
+    ASSERT_EQ(rig.usb->deviceId(id), UsbStatus::Ok);
+    EXPECT_EQ(id, std::string("\0MFG", 4));
+    std::size_t n = 7;
+    EXPECT_EQ(rig.usb->write("abc", 3, n, 0), UsbStatus::Failed);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(rig.dev.records().usbWritten(), "abc"); // still recorded
+
+    UsbRig silent(R"(<device model="M"><usb/></device>)");
+    ASSERT_EQ(silent.usb->open(0x1A2B, 0x3C4D), UsbStatus::Ok);
+    EXPECT_EQ(silent.usb->deviceId(id), UsbStatus::Failed);
+}
+
+TEST(UsbOddDevice, AnnouncedLengthsThatAreNotTheRealOnes)
+{
+    UsbRig rig(kLyingDescription);
+    ASSERT_EQ(rig.usb->open(0x1A2B, 0x3C4D), UsbStatus::Ok);
+    struct Case {
+        std::string frame;
+        std::size_t headLength, at;
+        std::uint32_t announced;
+    } cases[] = {
+        {fromHex("1B 24 F5 00 00 00 00 00 00 00"), 10, 6, 0xFFFFFFFF},
+        {fromHex("1B 23 00 00 00 04 41 4C 4C 3F"), 8, 2, 70000},
+        {fromHex("1B 91 00 00 00 00 00 03 00 00 00 01 00 00 00 00"), 16, 12, 100001},
+        {fromHex("1B 91 00 00 00 00 00 04 00 00 00 01 00 00 00 B1") + std::string(177, '\0'), 16, 12, 80},
+    };
+    for (const auto& c : cases) {
+        std::string head = rig.ask(c.frame, c.headLength);
+        ASSERT_EQ(head.size(), c.headLength);
+        EXPECT_EQ(devsim::getU32(head, c.at), c.announced);
+        std::string rest(1 << 20, '\0');
+        std::size_t got = 0;
+        rig.usb->read(rest.data(), rest.size(), got, 0); // what follows the header
+    }
+    // The registration header as described, wrong lead bytes and all.
+    EXPECT_EQ(rig.ask(fromHex("1B 9A 03 01 00 00 00 01") + "r", 12),
+              fromHex("1B 00 03 01 00 00 00 04") + "text");
+}
+
+} // namespace

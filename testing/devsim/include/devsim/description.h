@@ -10,22 +10,24 @@
 //       </path>
 //     </http>
 //     <jobaccounting>
-//       <answer result="0xF1" [silent="true"] [body="hex"]/>   per request, the last one repeats
+//       <answer result="0xF1" [silent="true"] [body="hex"] [length="N"]/>  per login, the last repeats
 //       <entry quota="0xFFFFFFFF" used="10"/>            up to eight
 //       <group1>1 0 1 0 1 0</group1> <group2>...</group2>
 //     </jobaccounting>
-//     <usb vendor="0x...." product="0x...." deviceid="MFG:...;">
-//       <document selector="0xF5" file=".." [accept="1"]/>  configuration documents (0xF4-0xF6)
-//       <settings file=".." [refuse="0"]/>                device settings ("ALL?" / "DATA")
-//       <registration reply=".."/>                        scan-to-PC registration reply text
-//       <picture file=".."/>                              device picture (command 3)
+//     <usb vendor="0x...." product="0x...." deviceid="MFG:...;"|deviceidhex="00 4D.." [writes="fail"]>
+//       <document selector="0xF5" file=".." [accept="1"] [length="N"]/>  documents 0xF4-0xF6
+//       <settings file=".." [refuse="0"] [length="N"]/>   device settings ("ALL?" / "DATA")
+//       <registration reply=".." [header="hex"]/>          scan-to-PC registration reply
+//       <picture file=".." [length="N"]/>                 device picture (command 3)
 //       <datetime current=".."/>                          clock document (0xF5, operation 3)
 //       <vendor code="0x02" [value="0"] reply="hex"/>     fixed vendor request replies
 //       <chunked code="0x0D" file=".." [length="N"]/>     documents read in 255-byte chunks
 //       <diagnostic data="hex"/>                          reply bytes 10 on of the 0xA4 query
 //     </usb>
 //   </device>
-// Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal.
+// Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal. A
+// `length` is the length the device announces in place of the real one; it still sends the real
+// bytes. Without a deviceid the device does not answer the identification request.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +59,8 @@ struct HttpPath {
 struct JobAccountingAnswer {
     std::uint8_t result = 0xF1;
     bool silent = false;
-    std::optional<std::string> body; // raw body bytes instead of the built one
+    std::optional<std::string> body;     // raw body bytes instead of the built one
+    std::optional<std::uint32_t> length; // the body length the header announces
 };
 
 struct JobAccounting {
@@ -72,6 +75,7 @@ struct JobAccounting {
 struct UsbDocument {
     std::string bytes;
     std::uint8_t acceptByte = 1; // byte 9 of the write reply
+    std::optional<std::uint32_t> announcedLength;
 };
 
 struct ChunkedDocument {
@@ -82,12 +86,16 @@ struct ChunkedDocument {
 struct Usb {
     std::uint16_t vendorId = 0x1A2B;
     std::uint16_t productId = 0x3C4D;
-    std::string deviceId;
+    std::optional<std::string> deviceId;
+    bool failWrites = false;                       // every bulk write fails
     std::map<std::uint8_t, UsbDocument> documents; // selector 0xF4, 0xF5, 0xF6
     std::string settings;
     std::uint8_t settingsRefuseByte = 0; // byte 7 of the settings write reply
+    std::optional<std::uint32_t> settingsLength;
     std::string registrationReply;
+    std::optional<std::string> registrationHeader; // the 8 header bytes in place of the built ones
     std::string picture;
+    std::optional<std::uint32_t> pictureLength;
     std::string dateTime;
     std::map<std::uint32_t, std::string> vendor; // (code << 16 | value) -> reply
     std::map<std::uint8_t, ChunkedDocument> chunked;

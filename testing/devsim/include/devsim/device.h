@@ -3,10 +3,12 @@
 #pragma once
 
 #include "devsim/description.h"
+#include "devsim/frames.h"
 #include "devsim/records.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,14 @@ public:
     void start();
     // Stops serving and closes every connection; harmless when stopped.
     void stop();
+
+    // Adds a handler to the chain of each new port 9100 connection, after the built-in ones
+    // (PJL, for instance). Before start().
+    void addRawPortHandler(std::function<std::unique_ptr<FrameHandler>()> make);
+    // Adds a handler to the USB bulk chain, after the built-in ones. Before start().
+    void addUsbHandler(std::function<std::unique_ptr<FrameHandler>()> make);
+    // HTTP and port 9100 connections open right now (a client that closed its own is gone).
+    int openConnections() const;
 
     const std::string& ip() const;
     std::uint16_t httpPort() const;
