@@ -1,5 +1,6 @@
 // The file-backed registry store.
 #include "plat/registry.h"
+#include "plat/text.h"
 
 #include "plat/folders.h"
 #include "plat/trace.h"
@@ -172,25 +173,6 @@ std::size_t existingDepth(Key& root, const std::vector<std::wstring>& path)
 //   "Name"=sz:"text with \"escapes\""   expand:"..."  multi:"a","b"
 //   "Count"=dword:0000002a   qword:000000000000002a   hex:01,ff   hex(N):..  (other types, odd sizes)
 
-void appendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Writes text as a quoted string with escapes; what is not plain printable text becomes \u{hex}.
 void appendQuoted(std::string& out, std::wstring_view s)
 {
@@ -224,7 +206,7 @@ void appendQuoted(std::string& out, std::wstring_view s)
             std::snprintf(buf, sizeof buf, "\\u{%X}", c);
             out += buf;
         } else {
-            appendUtf8(out, c);
+            out += toUtf8(std::wstring_view(&wc, 1));
         }
     }
     out += '"';
@@ -232,8 +214,7 @@ void appendQuoted(std::string& out, std::wstring_view s)
 
 void appendKeyName(std::string& out, std::wstring_view s)
 {
-    for (wchar_t c : s)
-        appendUtf8(out, static_cast<std::uint32_t>(c));
+    out += toUtf8(s);
 }
 
 std::wstring_view asChars(const std::vector<BYTE>& data)
