@@ -348,6 +348,9 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         if (vid != d.usb.vendorId || pid != d.usb.productId)
             return status(UsbStatus::NoDevice);
         opened = true;
+        // A new session starts clean: what an earlier one left unread or half-sent is gone.
+        usbQueue.clear();
+        usbChain->discardPending();
         r.kind = UsbRecord::Kind::Open;
         r.data = payload;
         rec.add(r);

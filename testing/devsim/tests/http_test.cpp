@@ -124,16 +124,19 @@ TEST_F(Http, BasicAuthenticationChecksTheConfiguredUser)
 
 TEST_F(Http, RecordsAMultipartPostFromCurl)
 {
-    std::string doc = "<?xml version=\"1.0\"?><root><QVRInfo>\xc3\xa9t\xc3\xa9</QVRInfo></root>";
+    // The client waits for "100 Continue" before it sends the body.
+    std::string doc = "<?xml version=\"1.0\"?><root><QVRInfo>\xc3\xa9t\xc3\xa9" + std::string(100000, 'x') +
+                      "</QVRInfo></root>";
     std::string file = (qvrtest::currentHome().tmp() / "QVR.XML").string();
     std::ofstream(file, std::ios::binary) << doc;
-    auto r = curl({"-u", "Admin:s3cret", "-F", "qvr_download=@" + file + ";type=application/octet-stream",
-                   url("/QVR/StoreQVR.cgi")});
+    auto r = curl({"-u", "Admin:s3cret", "-H", "Expect: 100-continue", "-F",
+                   "qvr_download=@" + file + ";type=application/octet-stream", url("/QVR/StoreQVR.cgi")});
     EXPECT_EQ(status(r), "200");
     auto recs = dev.records().httpTo("/QVR/StoreQVR.cgi");
     ASSERT_EQ(recs.size(), 1u);
     const auto& rec = recs[0];
     EXPECT_EQ(rec.method, "POST");
+    EXPECT_EQ(rec.header("Expect"), "100-continue");
     EXPECT_FALSE(rec.boundary.empty());
     EXPECT_TRUE(rec.multipartClosed);
     ASSERT_EQ(rec.parts.size(), 1u);

@@ -1,12 +1,15 @@
 // The devsim program: ready line, records in a folder, a clean stop on SIGTERM.
 #include "spawn.h"
 
+#include "plat/usb.h"
+
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +30,15 @@ TEST(Program, ServesUntilTerminatedAndLeavesRecords)
 
     auto got = devsimtest::run({"curl", "-s", "--max-time", "10", "http://" + addr.ip() + "/QVR/CAP.XML"});
     EXPECT_NE(got.out.find("<DeviceCapability>"), std::string::npos);
+    // The USB side, through the backend the environment names.
+    setenv("QVR_USB_BACKEND", ("loopback:" + sock.string()).c_str(), 1);
+    auto usb = plat::makeUsbDevice();
+    unsetenv("QVR_USB_BACKEND");
+    ASSERT_EQ(usb->open(0x1A2B, 0x3C4D), plat::UsbStatus::Ok);
+    std::string id;
+    EXPECT_EQ(usb->deviceId(id), plat::UsbStatus::Ok);
+    EXPECT_NE(id.find("MDL:QVR M5521cdn;"), std::string::npos);
+    usb->close();
     EXPECT_EQ(dev.stop(SIGTERM), 0);
 
     std::ifstream log(dir / "records.log");
@@ -34,6 +46,8 @@ TEST(Program, ServesUntilTerminatedAndLeavesRecords)
     ss << log.rdbuf();
     EXPECT_NE(ss.str().find("http GET /QVR/CAP.XML attempt=1 status=200 credentials=no"), std::string::npos)
         << ss.str();
+    EXPECT_NE(ss.str().find("usb open"), std::string::npos);
+    EXPECT_NE(ss.str().find("usb deviceid"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(sock)); // the socket goes with the device
 }
 

@@ -168,7 +168,7 @@ TEST(RawPort, TakesHandlersFromOutsideAndCountsConnections)
         Client c(addr.ip(), 9100);
         c.send("@PJL INFO");
         c.send(" ID\r\n");
-        EXPECT_EQ(c.receive(28), "@PJL INFO ID\r\n\"QVR T100\"\r\n\x0c");
+        EXPECT_EQ(c.receive(27), "@PJL INFO ID\r\n\"QVR T100\"\r\n\x0c");
         EXPECT_EQ(dev.openConnections(), 1);
     }
     for (int i = 0; i < 200 && dev.openConnections() != 0; ++i)

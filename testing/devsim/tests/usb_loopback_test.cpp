@@ -329,6 +329,12 @@ TEST(UsbOddDevice, AnnouncedLengthsThatAreNotTheRealOnes)
         std::size_t got = 0;
         rig.usb->read(rest.data(), rest.size(), got, 0); // what follows the header
     }
+    // A new session does not see what the last one left unread.
+    rig.ask(fromHex("1B 24 F5 00 00 00 00 00 00 00"), 4);
+    rig.usb->close();
+    ASSERT_EQ(rig.usb->open(0x1A2B, 0x3C4D), UsbStatus::Ok);
+    EXPECT_EQ(rig.ask(fromHex("1B 24 F5 01 00 00 00 00 00 00"), 100), "short");
+
     // The registration header as described, wrong lead bytes and all.
     EXPECT_EQ(rig.ask(fromHex("1B 9A 03 01 00 00 00 01") + "r", 12),
               fromHex("1B 00 03 01 00 00 00 04") + "text");

@@ -33,6 +33,8 @@ public:
     std::string feed(std::string_view bytes);
     // Bytes waiting for the rest of their frame.
     std::size_t pending() const { return pending_.size(); }
+    // Forgets the bytes waiting (a new session starts).
+    void discardPending() { pending_.clear(); }
 
 private:
     std::vector<std::unique_ptr<FrameHandler>> handlers_;
