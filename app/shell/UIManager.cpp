@@ -1,6 +1,8 @@
 #include "UIManager.h"
 
 #include "common/Singleton.h"
+#include "common/XmlText.h"
+#include "plat/trace.h"
 
 // The process-wide UI manager, created on first call.
 UIManager* UIManager::Instance()
@@ -49,4 +51,150 @@ void UIManager::ClearSelectedDevice()
     std::lock_guard<std::mutex> l(lock_);
     selected_ = DeviceData();
     selectedValid_ = 0;
+}
+
+// Fills the record for the selected device.
+void UIManager::GetCurrentDevice(DeviceData& device)
+{
+    GetSelectedDevice(device);
+}
+
+// Publishes the login manager; returns 1.
+int UIManager::Initialize(int mode)
+{
+    (void)mode;
+    g_loginMgr.store(this);
+    return 1;
+}
+
+// Clears the published login manager; returns 1.
+int UIManager::UnInitialize(int unused)
+{
+    (void)unused;
+    ILoginMgr* self = this;
+    g_loginMgr.compare_exchange_strong(self, nullptr);
+    return 1;
+}
+
+// Whether the selected USB device is in power save: no low-power library yet, so false.
+bool UIManager::IsUSBDeviceInPowerSave()
+{
+    return false;
+}
+
+// Whether the selected network device is asleep: no low-power library yet, so false.
+bool UIManager::IsNetworkDeviceInPowerSave()
+{
+    return false;
+}
+
+// Wakes the selected USB device when it is in power save: it never is yet.
+void UIManager::WakeUpUSBDevice() {}
+
+// Shows a message box (through the test hook while no window system is present).
+int UIManager::ShowMessageBox(const std::wstring& text, unsigned type, void* owner)
+{
+    (void)owner;
+    MessageBoxHook hook;
+    {
+        std::lock_guard<std::mutex> l(hookLock_);
+        hook = messageBoxHook_;
+    }
+    SetModalDlgShown(1);
+    int answer = 0;
+    if (hook)
+        answer = hook(text, type);
+    else
+        plat::trace(L"UIManager::ShowMessageBox: no box can be shown: " + text);
+    SetModalDlgShown(0);
+    return answer;
+}
+
+// Sets or clears the modal-dialog flag.
+void UIManager::SetModalDlgShown(int flag)
+{
+    modalDlgShown_.store(flag);
+}
+
+// The modal-dialog flag.
+int UIManager::IsModalDlgShown()
+{
+    return modalDlgShown_.load();
+}
+
+namespace {
+
+// Overwrites a text before it is freed.
+void wipe(std::wstring& s)
+{
+    volatile wchar_t* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+} // namespace
+
+// Device credentials: stored ones (mode 1), or the login dialog's (mode 0).
+long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode)
+{
+    (void)key;
+    if (mode == 0) {
+        LoginDialogHook hook;
+        {
+            std::lock_guard<std::mutex> l(hookLock_);
+            hook = loginDialogHook_;
+        }
+        std::wstring userid, password;
+        SetModalDlgShown(1);
+        bool ok = hook && hook(userid, password);
+        SetModalDlgShown(0);
+        if (!ok) {
+            wipe(password);
+            return 1;
+        }
+        StoreDeviceLogin(userid, password);
+        wipe(password);
+    }
+    std::lock_guard<std::mutex> l(loginLock_);
+    if (!storedLogin_)
+        return kNoLoginStored;
+    std::wstring text;
+    XmlText::SetTagValue(text, L"userid", storedLogin_->first);
+    XmlText::SetTagValue(text, L"password", storedLogin_->second);
+    credentials.swap(text);
+    wipe(text);
+    return 0;
+}
+
+// Keeps the device login.
+void UIManager::StoreDeviceLogin(const std::wstring& userid, const std::wstring& password)
+{
+    std::lock_guard<std::mutex> l(loginLock_);
+    if (storedLogin_)
+        wipe(storedLogin_->second);
+    storedLogin_.emplace(userid, password);
+}
+
+// Forgets the stored device login.
+void UIManager::ClearDeviceLogin()
+{
+    std::lock_guard<std::mutex> l(loginLock_);
+    if (storedLogin_)
+        wipe(storedLogin_->second);
+    storedLogin_.reset();
+}
+
+// Installs or removes the message-box test hook.
+void UIManager::SetMessageBoxTestHook(MessageBoxHook hook)
+{
+    std::lock_guard<std::mutex> l(hookLock_);
+    messageBoxHook_ = std::move(hook);
+}
+
+// Installs or removes the login-dialog test hook.
+void UIManager::SetLoginDialogTestHook(LoginDialogHook hook)
+{
+    std::lock_guard<std::mutex> l(hookLock_);
+    loginDialogHook_ = std::move(hook);
 }

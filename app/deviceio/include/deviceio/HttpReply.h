@@ -1,0 +1,48 @@
+// What a device answered to one HTTP request: the status, the headers the client acts on and the
+// body, read as the transfer delivers them. The body is held in memory up to a fixed ceiling.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace QVR::DeviceIO {
+
+class HttpReply {
+public:
+    // The largest body a device may send (pictures, documents and address books are far smaller).
+    static constexpr std::size_t kMaxBody = 64u * 1024u * 1024u;
+
+    explicit HttpReply(std::size_t maxBody = kMaxBody);
+
+    // Forgets everything received.
+    void Reset();
+    // Takes one header line (a status line or "Name: value", line end included or not); false when
+    // the reply is to be refused (an announced length over the ceiling).
+    bool OnHeaderLine(std::string_view line);
+    // Takes a chunk of the body; false when the body would pass the ceiling.
+    bool OnBody(const char* data, std::size_t size);
+
+    // The status of the last status line, 0 before one arrived.
+    int Status() const { return status_; }
+    // The "Location" header's value with blanks trimmed; empty when there is none.
+    const std::string& Location() const { return location_; }
+    // The length the device announced, or -1.
+    std::int64_t AnnouncedLength() const { return announced_; }
+    // The body received so far.
+    const std::string& Body() const { return body_; }
+    std::string& Body() { return body_; }
+    // Whether the reply was refused for its size.
+    bool TooLarge() const { return tooLarge_; }
+
+private:
+    std::size_t maxBody_;
+    int status_ = 0;
+    std::string location_;
+    std::int64_t announced_ = -1;
+    std::string body_;
+    bool tooLarge_ = false;
+};
+
+} // namespace QVR::DeviceIO

@@ -1,0 +1,676 @@
+#include "deviceio/HTTPClient.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "ILoginMgr.h"
+#include "Localize.h"
+#include "UIManager.h"
+#include "common/CriticalSectionLock.h"
+#include "common/DeviceData.h"
+#include "common/XmlText.h"
+#include "deviceio/DeviceIoLog.h"
+#include "deviceio/HttpReply.h"
+#include "devicelist/NetworkAddress.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
+namespace QVR::DeviceIO {
+
+namespace {
+
+constexpr const char* kAgent = "QVR";
+constexpr std::uint32_t kRequestFlags = 0x04403100;
+constexpr std::uint32_t kFlagPragmaNoCache = 0x00000100;
+constexpr std::uint32_t kShortTimeoutMs = 4000;
+constexpr std::uint32_t kLongTimeoutMs = 5000;
+
+// Writes one line of the device I/O log. Never given credentials or request headers.
+void logLine(const std::string& text)
+{
+    plat::trace(plat::toUtf8(deviceio::kLogComponent) + ": HTTPClient: " + text);
+}
+
+// Overwrites a text before it is freed.
+template <class S> void wipe(S& s)
+{
+    using Char = typename S::value_type;
+    volatile Char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+// Whether a host text can stand in a URL as it is: a name, dotted IPv4 or (bracketed) IPv6 text.
+bool validHost(const std::string& host)
+{
+    if (host.empty() || host.size() > 253)
+        return false;
+    for (char c : host) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_' || c == ':';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A request target with every byte that may not stand in one as it is percent-encoded.
+std::string encodeTarget(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        bool plain = c > 0x20 && c < 0x7F && !std::strchr("\"<>\\^`{|}#", c);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Header callback: one header line into the reply.
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* reply = static_cast<HttpReply*>(user);
+    size_t n = size * count;
+    return reply->OnHeaderLine(std::string_view(data, n)) ? n : 0;
+}
+
+// Body callback: one chunk of the body into the reply.
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* reply = static_cast<HttpReply*>(user);
+    size_t n = size * count;
+    return reply->OnBody(data, n) ? n : 0;
+}
+
+// Writes a file through a private temporary file beside it, so a failure leaves the old one intact.
+bool writeFileReplacing(const std::filesystem::path& target, const std::string& data)
+{
+    std::error_code ec;
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    std::string tmp = target.string() + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0 || std::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The root session: what a new request inherits.
+struct HTTPClient::Session {
+    std::string agent = kAgent;
+};
+
+// The connection to one host on port 80, with the credentials to send (none when the user is empty).
+struct HTTPClient::Connection {
+    std::string host;
+    std::string user;
+    std::string password;
+    ~Connection()
+    {
+        wipe(user);
+        wipe(password);
+    }
+};
+
+// One request on the wire and what came back.
+struct HTTPClient::Request {
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    std::string body; // what a POST sends
+    HttpReply reply;
+    ~Request()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+        if (headers)
+            curl_slist_free_all(headers);
+    }
+};
+
+CriticalSection HTTPClient::s_getLock;
+
+// A client with no handle and an empty host.
+HTTPClient::HTTPClient() = default;
+
+// Closes whatever is still open.
+HTTPClient::~HTTPClient()
+{
+    CloseAll();
+}
+
+// Takes the device's host, resolved to dotted IPv4 text where it can be.
+int HTTPClient::Initialize(const std::wstring& host)
+{
+    std::wstring address = host;
+    ResolveHostAddress(host, address);
+    m_host = address;
+    m_requestFlags = kRequestFlags;
+    return 1;
+}
+
+// Opens the session, then the connection to the host without credentials.
+int HTTPClient::Connect()
+{
+    static std::once_flag curlInit;
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_internet = std::make_unique<Session>();
+    std::string host = plat::toUtf8(m_host);
+    if (!validHost(host)) {
+        logLine("not a host name or address: \"" + host + "\"");
+        m_connection.reset();
+        return 0;
+    }
+    m_connection = std::make_unique<Connection>();
+    m_connection->host = host;
+    return 1;
+}
+
+// Reserved: does nothing.
+int HTTPClient::Reserved(const std::wstring& path, std::vector<std::uint8_t>& bytes)
+{
+    (void)path;
+    (void)bytes;
+    return 1;
+}
+
+// Closes every handle that is open; true.
+int HTTPClient::Disconnect()
+{
+    m_getRequest.reset();
+    m_connection.reset();
+    m_internet.reset();
+    return 1;
+}
+
+// Closes the request, connection and session handles.
+void HTTPClient::CloseAll()
+{
+    m_getRequest.reset();
+    m_postRequest.reset();
+    m_connection.reset();
+    m_internet.reset();
+}
+
+// Sets or clears the long-time-out flag.
+void HTTPClient::SetTimeoutFlag(bool flag)
+{
+    m_longTimeout = flag;
+}
+
+// 4000 ms for a device with the standard 1000 ms response time and no long-time-out flag, else 5000.
+std::uint32_t HTTPClient::RequestTimeoutMs() const
+{
+    DeviceData device;
+    UIManager::Instance()->GetSelectedDevice(device);
+    if (device.devicecaps.timeout == 1000 && !m_longTimeout)
+        return kShortTimeoutMs;
+    return kLongTimeoutMs;
+}
+
+// Opens a request on the connection: the verb, the path, the agent and the credentials.
+bool HTTPClient::OpenRequest(std::unique_ptr<Request>& slot, const char* verb, const std::string& path)
+{
+    slot.reset();
+    if (!m_connection || !m_internet)
+        return false;
+    auto r = std::make_unique<Request>();
+    r->curl = curl_easy_init();
+    if (!r->curl)
+        return false;
+    std::string host = m_connection->host;
+    if (host.find(':') != std::string::npos)
+        host = "[" + host + "]";
+    std::string url = "http://" + host + ":80" + encodeTarget(path);
+    CURL* c = r->curl;
+    bool ok = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, m_internet->agent.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (std::strcmp(verb, "POST") == 0)
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+    else
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &r->reply);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r->reply);
+    if (!m_connection->user.empty()) {
+        // Basic credentials go with this request itself: one request per attempt.
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_USERNAME, m_connection->user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, m_connection->password.c_str());
+    }
+    r->headers = curl_slist_append(r->headers, "Accept: */*");
+    if (m_requestFlags & kFlagPragmaNoCache)
+        r->headers = curl_slist_append(r->headers, "Pragma: no-cache");
+    r->headers = curl_slist_append(r->headers, "Expect:");
+    if (!ok || !r->headers)
+        return false;
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, r->headers);
+    slot = std::move(r);
+    return true;
+}
+
+// Sets the send and receive time-out of a request: no progress for that long ends it.
+static void setTimeouts(CURL* c, std::uint32_t ms)
+{
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ms + 999) / 1000));
+}
+
+// Time-outs of the GET request, when one is open.
+void HTTPClient::SetGetTimeouts()
+{
+    if (m_getRequest)
+        setTimeouts(m_getRequest->curl, RequestTimeoutMs());
+}
+
+// Time-outs of the POST request, when one is open.
+void HTTPClient::SetPostTimeouts()
+{
+    if (m_postRequest)
+        setTimeouts(m_postRequest->curl, RequestTimeoutMs());
+}
+
+// A new session and a connection with the credentials the login manager gives for this attempt.
+int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
+{
+    cancelled = false;
+    m_internet = std::make_unique<Session>();
+    if (attempt < 1)
+        return 0;
+    ILoginMgr* login = g_loginMgr.load();
+    if (!login)
+        return 1;
+    // The second attempt asks the user; the others use the stored credentials.
+    int mode = attempt == 2 ? 0 : 1;
+    for (int ask = 0; ask < 2 && !m_connection; ++ask) {
+        std::wstring text;
+        long r = login->GetLoginInfo(L"", text, mode);
+        if (ask == 0)
+            cancelled = r == 1;
+        std::wstring user, password;
+        XmlText::GetTagValue(text, L"userid", user);
+        XmlText::GetTagValue(text, L"password", password);
+        wipe(text);
+        std::string host = plat::toUtf8(m_host);
+        if (validHost(host)) {
+            m_connection = std::make_unique<Connection>();
+            m_connection->host = host;
+            m_connection->user = plat::toUtf8(user);
+            m_connection->password = plat::toUtf8(password);
+        }
+        wipe(password);
+    }
+    return m_connection ? 1 : 0;
+}
+
+// GET of a path into a byte vector, serialised process-wide.
+int HTTPClient::Get(const std::wstring& path, std::vector<std::uint8_t>& bytes)
+{
+    CriticalSectionLock lock(s_getLock);
+    return GetToBuffer(path, bytes, 0);
+}
+
+// GET of a path into a byte vector with a closing 0 byte; the body's length, 0 on failure.
+int HTTPClient::GetToBuffer(const std::wstring& path, std::vector<std::uint8_t>& bytes, int attempt)
+{
+    std::string target = plat::toUtf8(path);
+    if (target.empty() || target[0] != '/') {
+        logLine("GET: not a device path");
+        CloseAll();
+        return 0;
+    }
+    for (;;) {
+        if (!m_connection) {
+            CloseAll();
+            return 0;
+        }
+        if (!OpenRequest(m_getRequest, "GET", target)) {
+            CloseAll();
+            return 0;
+        }
+        SetGetTimeouts();
+        CURLcode rc = curl_easy_perform(m_getRequest->curl);
+        HttpReply& reply = m_getRequest->reply;
+        if (rc != CURLE_OK) {
+            logLine("GET " + target + ": " + curl_easy_strerror(rc) +
+                    (reply.TooLarge() ? " (reply too large)" : ""));
+            CloseAll();
+            return 0;
+        }
+        int status = reply.Status();
+        ++attempt;
+        if (status == 401 && attempt < 3) {
+            CloseAll();
+            bool cancelled = false;
+            if (!ConnectWithCredentials(attempt, cancelled)) {
+                CloseAll();
+                return 0;
+            }
+            continue;
+        }
+        if (status >= 400 || status < 100) {
+            logLine("GET " + target + ": status " + std::to_string(status));
+            CloseAll();
+            return 0;
+        }
+        const std::string& body = reply.Body();
+        bytes.assign(body.size() + 1, 0);
+        std::memcpy(bytes.data(), body.data(), body.size());
+        int total = static_cast<int>(body.size());
+        CloseAll();
+        return total;
+    }
+}
+
+// The path to fetch for a Location on this host; false for another host, scheme or port.
+bool HTTPClient::RedirectPath(const std::string& location, std::string& path) const
+{
+    if (location.size() >= 1 && location[0] == '/' && location.compare(0, 2, "//") != 0) {
+        path = location;
+        return true;
+    }
+    const std::string scheme = "http://";
+    if (location.size() < scheme.size())
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(location[i])) != scheme[i])
+            return false;
+    std::size_t slash = location.find('/', scheme.size());
+    std::string authority = location.substr(
+        scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
+    if (authority.find('@') != std::string::npos)
+        return false;
+    std::string host = authority;
+    if (!host.empty() && host[0] == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string::npos)
+            return false;
+        std::string port = host.substr(close + 1);
+        if (!port.empty() && port != ":80")
+            return false;
+        host = host.substr(1, close - 1);
+    } else {
+        std::size_t colon = host.rfind(':');
+        if (colon != std::string::npos) {
+            if (host.substr(colon) != ":80")
+                return false;
+            host.resize(colon);
+        }
+    }
+    std::string own = m_connection ? m_connection->host : plat::toUtf8(m_host);
+    if (host.size() != own.size())
+        return false;
+    for (std::size_t i = 0; i < host.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(host[i])) !=
+            std::tolower(static_cast<unsigned char>(own[i])))
+            return false;
+    path = slash == std::string::npos ? std::string("/") : location.substr(slash);
+    return true;
+}
+
+// GET of a path into the caller's heap buffer, and into a file when asked.
+int HTTPClient::DownloadFile(const std::wstring& path, std::uint8_t** buffer, std::uint32_t* length,
+                             bool toFile, const std::wstring& localPath, int attempt)
+{
+    if (buffer == nullptr || length == nullptr)
+        return 0;
+    std::string target = plat::toUtf8(path);
+    if (target.empty() || target[0] != '/' || (toFile && localPath.empty())) {
+        logLine("download: not a device path or no local path");
+        CloseAll();
+        return 0;
+    }
+    int hops = 0;
+    for (;;) {
+        if (!m_connection) {
+            CloseAll();
+            return 0;
+        }
+        if (!OpenRequest(m_getRequest, "GET", target)) {
+            CloseAll();
+            return 0;
+        }
+        SetGetTimeouts();
+        CURLcode rc = curl_easy_perform(m_getRequest->curl);
+        HttpReply& reply = m_getRequest->reply;
+        if (rc != CURLE_OK) {
+            logLine("download " + target + ": " + curl_easy_strerror(rc) +
+                    (reply.TooLarge() ? " (reply too large)" : ""));
+            CloseAll();
+            return 0;
+        }
+        int status = reply.Status();
+        ++attempt;
+        if (status == 401 && attempt < 3) {
+            CloseAll();
+            bool cancelled = false;
+            if (!ConnectWithCredentials(attempt, cancelled)) {
+                CloseAll();
+                return 0;
+            }
+            continue;
+        }
+        if (status == 302 && !reply.Location().empty()) {
+            std::string next;
+            if (!RedirectPath(reply.Location(), next)) {
+                logLine("download " + target + ": redirect to another host is not followed");
+                CloseAll();
+                return 0;
+            }
+            if (++hops > kMaxRedirects) {
+                logLine("download " + target + ": too many redirects");
+                CloseAll();
+                return 0;
+            }
+            target = next;
+            m_getRequest.reset();
+            continue;
+        }
+        if (status >= 400 || status < 100) {
+            logLine("download " + target + ": status " + std::to_string(status));
+            CloseAll();
+            return 0;
+        }
+        const std::string& body = reply.Body();
+        if (toFile && !writeFileReplacing(std::filesystem::path(plat::toUtf8(localPath)), body)) {
+            logLine("download " + target + ": the local file cannot be written");
+            CloseAll();
+            return 0;
+        }
+        if (!body.empty()) {
+            void* grown = std::realloc(*buffer, body.size());
+            if (grown == nullptr) {
+                CloseAll();
+                return 0;
+            }
+            std::memcpy(grown, body.data(), body.size());
+            *buffer = static_cast<std::uint8_t*>(grown);
+        }
+        *length = static_cast<std::uint32_t>(body.size());
+        CloseAll();
+        return 1;
+    }
+}
+
+// The body of the current POST request as text.
+void HTTPClient::ReadResponseToFile(std::wstring& reply)
+{
+    if (!m_postRequest)
+        return;
+    reply = plat::fromUtf8(m_postRequest->reply.Body());
+}
+
+namespace {
+
+// Shows "Invalid username password" once a third 401 ended a POST.
+void showInvalidLogin()
+{
+    std::wstring text = L"Invalid username password";
+    std::wstring localized;
+    if (Localize::Instance()->GetString(text, localized))
+        text = localized;
+    UIManager::Instance()->ShowMessageBox(text, UIManager::kIconError, nullptr);
+}
+
+} // namespace
+
+// Multipart POST of the configuration document, with the 401 rounds.
+int HTTPClient::PostConfigDocument(const std::wstring& path, const std::wstring& document,
+                                   std::wstring& reply, std::wstring& result, int attempt, bool readReply)
+{
+    XmlText::SetTagValue(result, L"cancel", L"FALSE");
+    XmlText::SetTagValue(result, L"DisplayMsg", L"TRUE");
+    std::string target = plat::toCodePage(path);
+    std::string header = std::string("Content-Type: multipart/form-data; boundary=") + kBoundary;
+    std::string body =
+        std::string("--") + kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"qvr_download\";filename=\"c:\\QVR.XML\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n";
+    body += plat::toUtf8(document);
+    body += std::string("\r\n--") + kBoundary + "--\r\n";
+    if (target.empty() || target[0] != '/') {
+        logLine("POST: not a device path");
+        CloseAll();
+        return 0;
+    }
+    for (;;) {
+        if (!m_connection) {
+            CloseAll();
+            return 0;
+        }
+        if (!OpenRequest(m_postRequest, "POST", target)) {
+            CloseAll();
+            return 0;
+        }
+        Request& r = *m_postRequest;
+        r.headers = curl_slist_append(r.headers, header.c_str());
+        r.body = body;
+        curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
+        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, r.body.data());
+        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        SetPostTimeouts();
+        CURLcode rc = curl_easy_perform(r.curl);
+        int status = rc == CURLE_OK ? r.reply.Status() : 0;
+        if (rc != CURLE_OK)
+            logLine("POST " + target + ": " + curl_easy_strerror(rc));
+        ++attempt;
+        if (status == 401 && attempt < 3) {
+            CloseAll();
+            bool cancelled = false;
+            if (!ConnectWithCredentials(attempt, cancelled) || cancelled) {
+                XmlText::SetTagValue(result, L"cancel", L"TRUE");
+                CloseAll();
+                return 0;
+            }
+            continue;
+        }
+        int ok = status == 200 ? 1 : 0;
+        if (ok && readReply)
+            ReadResponseToFile(reply);
+        if (!ok && status != 401)
+            logLine("POST " + target + ": status " + std::to_string(status));
+        if (!ok && status == 401 && attempt >= 3) {
+            showInvalidLogin();
+            XmlText::SetTagValue(result, L"DisplayMsg", L"FALSE");
+        }
+        CloseAll();
+        return ok;
+    }
+}
+
+// POST of a ready-made body (text up to its first 0 byte) with a ready-made header line.
+int HTTPClient::PostAddressBookCsv(const std::string& path, const std::string& header,
+                                   const std::string& body, std::string& replyHolder, int attempt)
+{
+    (void)replyHolder;
+    if (path.empty() || path[0] != '/') {
+        logLine("POST: not a device path");
+        CloseAll();
+        return 0;
+    }
+    std::string text(body.c_str());
+    for (;;) {
+        if (!m_connection) {
+            CloseAll();
+            return 0;
+        }
+        if (!OpenRequest(m_postRequest, "POST", path)) {
+            CloseAll();
+            return 0;
+        }
+        Request& r = *m_postRequest;
+        std::size_t from = 0;
+        while (from < header.size()) {
+            std::size_t end = header.find('\n', from);
+            std::string line = header.substr(from, end == std::string::npos ? std::string::npos : end - from);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                r.headers = curl_slist_append(r.headers, line.c_str());
+            if (end == std::string::npos)
+                break;
+            from = end + 1;
+        }
+        r.body = text;
+        curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
+        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, r.body.data());
+        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        SetPostTimeouts();
+        CURLcode rc = curl_easy_perform(r.curl);
+        int status = rc == CURLE_OK ? r.reply.Status() : 0;
+        if (rc != CURLE_OK)
+            logLine("POST " + path + ": " + curl_easy_strerror(rc));
+        ++attempt;
+        if (status == 401 && attempt < 3) {
+            CloseAll();
+            bool cancelled = false;
+            if (!ConnectWithCredentials(attempt, cancelled) || cancelled) {
+                CloseAll();
+                return 0;
+            }
+            continue;
+        }
+        int ok = status == 200 ? 1 : 0;
+        if (!ok && status == 401 && attempt >= 3)
+            showInvalidLogin();
+        CloseAll();
+        return ok;
+    }
+}
+
+} // namespace QVR::DeviceIO

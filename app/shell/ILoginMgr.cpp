@@ -1,0 +1,3 @@
+#include "ILoginMgr.h"
+
+std::atomic<ILoginMgr*> g_loginMgr{nullptr};

@@ -1,0 +1,95 @@
+#include "ILoginMgr.h"
+#include "Localize.h"
+#include "UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include "common/XmlText.h"
+
+TEST(LoginMgr, PublishedOnlyBetweenInitializeAndUnInitialize)
+{
+    UIManager* ui = UIManager::Instance();
+    EXPECT_EQ(g_loginMgr.load(), nullptr);
+    EXPECT_EQ(ui->Initialize(0), 1);
+    EXPECT_EQ(g_loginMgr.load(), static_cast<ILoginMgr*>(ui));
+    EXPECT_EQ(ui->UnInitialize(0), 1);
+    EXPECT_EQ(g_loginMgr.load(), nullptr);
+}
+
+TEST(LoginMgr, StoredAndDialogCredentials)
+{
+    UIManager* ui = UIManager::Instance();
+    ui->ClearDeviceLogin();
+    std::wstring text = L"before";
+    EXPECT_EQ(ui->GetLoginInfo(L"", text, 1), ILoginMgr::kNoLoginStored);
+    EXPECT_EQ(text, L"before");
+
+    // Cancelling the dialog answers 1 and leaves the text alone.
+    int shown = 0;
+    ui->SetLoginDialogTestHook([&](std::wstring&, std::wstring&) {
+        ++shown;
+        EXPECT_EQ(ui->IsModalDlgShown(), 1);
+        return false;
+    });
+    EXPECT_EQ(ui->GetLoginInfo(L"", text, 0), 1);
+    EXPECT_EQ(text, L"before");
+    EXPECT_EQ(ui->IsModalDlgShown(), 0);
+
+    // OK stores what was typed; both modes then answer it.
+    ui->SetLoginDialogTestHook([&](std::wstring& user, std::wstring& password) {
+        ++shown;
+        user = L"admin";
+        password = L"a<b>&c";
+        return true;
+    });
+    EXPECT_EQ(ui->GetLoginInfo(L"", text, 0), 0);
+    std::wstring user, password;
+    EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
+    EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
+    EXPECT_EQ(user, L"admin");
+    EXPECT_EQ(password, L"a<b>&c");
+    EXPECT_EQ(text.find(L"<userid>"), 0u);
+    EXPECT_LT(text.find(L"</userid>"), text.find(L"<password>"));
+
+    std::wstring stored;
+    EXPECT_EQ(ui->GetLoginInfo(L"", stored, 1), 0);
+    EXPECT_EQ(stored, text);
+    EXPECT_EQ(shown, 2);
+    ui->SetLoginDialogTestHook(nullptr);
+    ui->ClearDeviceLogin();
+}
+
+TEST(UIManagerServices, MessageBoxesAndPowerSave)
+{
+    UIManager* ui = UIManager::Instance();
+    std::wstring seen;
+    ui->SetMessageBoxTestHook([&](const std::wstring& text, unsigned type) {
+        seen = text;
+        EXPECT_EQ(type, 0x24u);
+        EXPECT_EQ(ui->IsModalDlgShown(), 1);
+        return UIManager::kIdNo;
+    });
+    EXPECT_EQ(ui->ShowMessageBox(L"Go on?", 0x24, nullptr), UIManager::kIdNo);
+    EXPECT_EQ(seen, L"Go on?");
+    EXPECT_EQ(ui->IsModalDlgShown(), 0);
+    ui->SetMessageBoxTestHook(nullptr);
+    EXPECT_EQ(ui->ShowMessageBox(L"nobody sees this", 0, nullptr), 0);
+
+    EXPECT_FALSE(ui->IsUSBDeviceInPowerSave());
+    EXPECT_FALSE(ui->IsNetworkDeviceInPowerSave());
+    ui->WakeUpUSBDevice();
+
+    DeviceData entry;
+    entry.uniqueid = 9;
+    entry.modelname = L" QX 10 ";
+    ui->SetSelectedDevice(entry);
+    DeviceData d;
+    ui->GetCurrentDevice(d);
+    EXPECT_EQ(d.uniqueid, 9);
+    EXPECT_EQ(d.modelname, L"QX 10");
+    ui->ClearSelectedDevice();
+
+    std::wstring t = L"same";
+    EXPECT_FALSE(Localize::Instance()->GetString(L"Invalid username password", t));
+    EXPECT_EQ(t, L"same");
+}
