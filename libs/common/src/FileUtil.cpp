@@ -2,6 +2,7 @@
 
 #include "common/StringUtil.h"
 
+#include <OEMFramework/COEMManager.h>
 #include <plat/folders.h>
 #include <plat/text.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -180,6 +182,28 @@ bool isPicture(const std::string& b)
     return false;
 }
 
+// The OEM's data folder below an application-data folder, its parts joined with separators.
+fs::path underAppData(const fs::path& base)
+{
+    std::wstring value;
+    COEMManager oem;
+    oem.Initialize();
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.allusersdir", value);
+    oem.UnInitialize();
+    fs::path folder = base;
+    for (const std::wstring& part : StringUtil::Split(value, L"\\/"))
+        if (!part.empty())
+            folder /= toPath(part);
+    return folder;
+}
+
+// A cached data folder, computed once, created on every call; empty when it cannot be created.
+std::wstring dataFolder(std::once_flag& once, fs::path& cached, fs::path (*base)())
+{
+    std::call_once(once, [&] { cached = underAppData(base()); });
+    return createFolder(cached) ? fromPath(cached) : std::wstring();
+}
+
 } // namespace
 
 // The folder of the running program.
@@ -200,6 +224,22 @@ std::wstring GetAppDataFolder()
             return fromPath(rel);
     }
     return fromPath(data);
+}
+
+// The suite's data folder in the user's application-data folder.
+std::wstring GetAllUsersFolder()
+{
+    static std::once_flag once;
+    static fs::path cached;
+    return dataFolder(once, cached, &plat::userDataDir);
+}
+
+// The suite's data folder in the application-data folder of all users.
+std::wstring GetCommonAllUsersFolder()
+{
+    static std::once_flag once;
+    static fs::path cached;
+    return dataFolder(once, cached, &plat::machineDataDir);
 }
 
 // Whether the file exists.

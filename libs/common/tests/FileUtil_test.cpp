@@ -170,3 +170,26 @@ TEST(FileUtil, AppDataFolderRelativeToHomeOrWhole)
     EXPECT_FALSE(FileUtil::GetModuleFolder().empty());
     EXPECT_NE(FileUtil::GetModuleFolder().back(), L'/');
 }
+
+TEST(FileUtil, DataFoldersJoinTheOemFolderAndRetryCreation)
+{
+    const fs::path expected = plat::userDataDir() / "Calder" / "Wexley";
+    EXPECT_EQ(FileUtil::GetAllUsersFolder(), w(expected));
+    EXPECT_TRUE(fs::is_directory(expected));
+
+    // A file in the folder's place: empty; once it is gone the folder is made again.
+    fs::remove_all(expected);
+    write(expected, "in the way");
+    EXPECT_EQ(FileUtil::GetAllUsersFolder(), L"");
+    fs::remove(expected);
+    EXPECT_EQ(FileUtil::GetAllUsersFolder(), w(expected));
+    EXPECT_TRUE(fs::is_directory(expected));
+
+    // Computed once per process.
+    setenv("XDG_DATA_HOME", (plat::tempDir() / "elsewhere").c_str(), 1);
+    EXPECT_EQ(FileUtil::GetAllUsersFolder(), w(expected));
+
+    const fs::path common = plat::machineDataDir() / "Calder" / "Wexley";
+    EXPECT_EQ(FileUtil::GetCommonAllUsersFolder(), w(common));
+    EXPECT_TRUE(fs::is_directory(common));
+}

@@ -8,6 +8,10 @@ namespace FileUtil {
 std::wstring GetModuleFolder();
 // The user's application-data folder relative to the home folder (the full path when it lies elsewhere).
 std::wstring GetAppDataFolder();
+// The suite's data folder under the user's (common: all users') application-data folder; created
+// when missing, empty when it cannot be.
+std::wstring GetAllUsersFolder();
+std::wstring GetCommonAllUsersFolder();
 
 bool FileExists(const std::wstring& path);
 // The name (without folder) of the first entry matching a "*"/"?" pattern in its last part.
