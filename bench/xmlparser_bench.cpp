@@ -22,8 +22,8 @@ const std::string& documentText()
         std::string s = "<?xml version=\"1.0\"?>\n<root>\n";
         for (int i = 0; s.size() < 200 * 1024; ++i) {
             s += "  <item id=\"" + std::to_string(i) + "\" name=\"entry number " + std::to_string(i) +
-                 "\" kind=\"k" + std::to_string(i % 7) + "\">\n    <value>value of item " + std::to_string(i) +
-                 "</value>\n  </item>\n";
+                 "\" kind=\"k" + std::to_string(i % 7) + "\">\n    <value>value of item " +
+                 std::to_string(i) + "</value>\n  </item>\n";
         }
         s += "</root>\n";
         return s;

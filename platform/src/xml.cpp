@@ -63,7 +63,10 @@ void onParseError(void* userData, const xmlError* e)
 }
 
 // Wrapper matching the libxml2 error callback type of this version.
-void onParseErrorCb(void* userData, ErrorArg e) { onParseError(userData, e); }
+void onParseErrorCb(void* userData, ErrorArg e)
+{
+    onParseError(userData, e);
+}
 
 // Refuses an entity declaration and stops the parse.
 void refuseEntity(xmlParserCtxtPtr ctxt, const xmlChar* name)
@@ -118,7 +121,10 @@ void onXPathError(void* userData, const xmlError* e)
 }
 
 // Wrapper matching the libxml2 error callback type of this version.
-void onXPathErrorCb(void* userData, ErrorArg e) { onXPathError(userData, e); }
+void onXPathErrorCb(void* userData, ErrorArg e)
+{
+    onXPathError(userData, e);
+}
 
 // Evaluates an XPath expression; null on error or when the result is not a node set.
 xmlXPathObjectPtr evaluate(xmlDoc* d, std::string_view expr, xmlNode* context, Error* err)

@@ -76,12 +76,12 @@ TEST(Xml, EntityDeclarationsAreRefused)
                                "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
                                "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">"
                                "]><lolz>&lol9;</lolz>";
-    const std::string external = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret.string() +
-                                 "\">]><r>&x;</r>";
-    const std::string parameter = "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret.string() +
-                                  "\"> %p;]><r/>";
-    const std::string unparsed = "<!DOCTYPE r [<!NOTATION n SYSTEM \"x\"><!ENTITY u SYSTEM \"" +
-                                 secret.string() + "\" NDATA n>]><r/>";
+    const std::string external =
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]><r>&x;</r>";
+    const std::string parameter =
+        "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret.string() + "\"> %p;]><r/>";
+    const std::string unparsed =
+        "<!DOCTYPE r [<!NOTATION n SYSTEM \"x\"><!ENTITY u SYSTEM \"" + secret.string() + "\" NDATA n>]><r/>";
     for (const std::string& text : {laughs, external, parameter, unparsed}) {
         ParseResult r = parseMemory(text);
         EXPECT_FALSE(r) << text;

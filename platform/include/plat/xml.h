@@ -16,9 +16,9 @@ namespace plat::xml {
 
 // One error reported while parsing or evaluating.
 struct Error {
-    int code = 0;      // libxml2 error number (xmlParserErrors), or -1 for our own refusals
-    int line = 0;      // 1-based line, 0 when unknown
-    int column = 0;    // 1-based column, 0 when unknown
+    int code = 0;        // libxml2 error number (xmlParserErrors), or -1 for our own refusals
+    int line = 0;        // 1-based line, 0 when unknown
+    int column = 0;      // 1-based column, 0 when unknown
     std::string message; // text without trailing newline
 };
 
@@ -35,8 +35,8 @@ using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
 // How to parse.
 struct ParseOptions {
-    bool dropBlanks = false; // drop whitespace-only text between elements (ignorable blanks)
-    bool keepCData = true;   // keep CDATA sections as such (false merges them into text)
+    bool dropBlanks = false;             // drop whitespace-only text between elements (ignorable blanks)
+    bool keepCData = true;               // keep CDATA sections as such (false merges them into text)
     bool ignoreDeclaredEncoding = false; // the bytes are UTF-8 whatever the declaration says
 };
 
@@ -60,9 +60,15 @@ ParseResult parseMemory(std::string_view bytes, const ParseOptions& opt = {}, co
 ParseResult parseFile(const std::filesystem::path& file, const ParseOptions& opt = {});
 
 // The string of a libxml2 string (null gives "").
-inline std::string str(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+inline std::string str(const xmlChar* s)
+{
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
 // A libxml2 string view of a UTF-8 C string.
-inline const xmlChar* xs(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+inline const xmlChar* xs(const char* s)
+{
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 // Text content of a node (all descendant text), "" for null.
 std::string textOf(const xmlNode* n);

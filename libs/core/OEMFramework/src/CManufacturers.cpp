@@ -10,7 +10,8 @@ const std::wstring kPrefixNoDot = L"oem.manufacturers";
 } // namespace
 
 // Copies every entry; the copy owns its own manufacturers.
-CManufacturers::CManufacturers(const CManufacturers& other) : m_pOwner(other.m_pOwner), m_vecNames(other.m_vecNames)
+CManufacturers::CManufacturers(const CManufacturers& other)
+    : m_pOwner(other.m_pOwner), m_vecNames(other.m_vecNames)
 {
     for (const auto& [k, m] : other.m_mapManufacturers)
         m_mapManufacturers[k] = std::make_unique<CManufacturer>(*m);
@@ -74,7 +75,8 @@ long CManufacturers::LoadFromXml(const std::wstring& xml)
         if (name.empty())
             return;
         m_vecNames.push_back(name);
-        m_mapManufacturers[kPrefix + oemtext::lower(name)] = std::make_unique<CManufacturer>(name, parent.m_strXML);
+        m_mapManufacturers[kPrefix + oemtext::lower(name)] =
+            std::make_unique<CManufacturer>(name, parent.m_strXML);
     });
     return 0;
 }

@@ -20,7 +20,8 @@ long COEMAlias::Load(const std::wstring& xml)
 {
     const std::wstring base = m_strPrefix + L".aliases.";
     oemtext::forEachChildElement(xml, L"aliases", [&](QVR::XMLParser::CXMLNode& parent) {
-        m_mapValues[base + oemtext::childAttribute(parent, L"name")] = oemtext::childAttribute(parent, L"value");
+        m_mapValues[base + oemtext::childAttribute(parent, L"name")] =
+            oemtext::childAttribute(parent, L"value");
     });
     return 0;
 }

@@ -11,8 +11,8 @@ namespace {
 
 struct GuidRow {
     const wchar_t* key;
-    const wchar_t* value;   // braced text, or the ProgID
-    bool lowerInitializer;  // the initializer text is written in lower case
+    const wchar_t* value;  // braced text, or the ProgID
+    bool lowerInitializer; // the initializer text is written in lower case
 };
 
 const GuidRow kProgIds[] = {
@@ -143,10 +143,11 @@ OEMGUID parseBraced(const wchar_t* b)
 std::wstring initializerOf(const OEMGUID& g, bool lower)
 {
     wchar_t buf[128];
-    const wchar_t* fmt = lower ? L"{ 0x%08x, 0x%04x, 0x%04x, { 0x%02x, 0x%02x, 0x%02x, 0x%02x, 0x%02x, 0x%02x, "
-                                 L"0x%02x, 0x%02x } }"
-                               : L"{ 0X%08X, 0X%04X, 0X%04X, { 0X%02X, 0X%02X, 0X%02X, 0X%02X, 0X%02X, 0X%02X, "
-                                 L"0X%02X, 0X%02X } }";
+    const wchar_t* fmt = lower
+                             ? L"{ 0x%08x, 0x%04x, 0x%04x, { 0x%02x, 0x%02x, 0x%02x, 0x%02x, 0x%02x, 0x%02x, "
+                               L"0x%02x, 0x%02x } }"
+                             : L"{ 0X%08X, 0X%04X, 0X%04X, { 0X%02X, 0X%02X, 0X%02X, 0X%02X, 0X%02X, 0X%02X, "
+                               L"0X%02X, 0X%02X } }";
     std::swprintf(buf, 128, fmt, g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
                   g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return buf;

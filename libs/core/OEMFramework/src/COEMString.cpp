@@ -26,10 +26,11 @@ long COEMString::Load(const std::wstring& xml)
             m_mapValues[oemtext::lower(base + name)] = oemtext::childAttribute(parent, L"value");
         } else if (type == L"group") {
             const std::wstring group = base + name + L".";
-            oemtext::forEachChildElement(parent.m_strXML, parent.m_strName, [&](QVR::XMLParser::CXMLNode& item) {
-                m_mapValues[oemtext::lower(group + oemtext::childAttribute(item, L"name"))] =
-                    oemtext::childAttribute(item, L"value");
-            });
+            oemtext::forEachChildElement(
+                parent.m_strXML, parent.m_strName, [&](QVR::XMLParser::CXMLNode& item) {
+                    m_mapValues[oemtext::lower(group + oemtext::childAttribute(item, L"name"))] =
+                        oemtext::childAttribute(item, L"value");
+                });
         }
     });
     return 0;

@@ -161,12 +161,12 @@ void CSystemHelper::BuildOSInformation()
         WORD spMajor, spMinor;
         bool server;
     } rows[] = {
-        {enOS_Win2000, 5, 0, 0, 0, false},         {enOS_WinXP, 5, 1, 0, 0, false},
-        {enOS_WinXP_SP1, 5, 1, 1, 0, false},       {enOS_WinXP_SP2, 5, 1, 2, 0, false},
-        {enOS_WinXP_SP3, 5, 1, 3, 0, false},       {enOS_WinXP64, 5, 2, 0, 0, false},
-        {enOS_Win2003Server, 5, 2, 0, 0, true},    {enOS_Win2003ServerR2, 5, 2, 0, 0, true},
-        {enOS_WinVista, 6, 0, 0, 0, false},        {enOS_Win2008Server, 6, 0, 0, 0, true},
-        {enOS_Win2008ServerR2, 6, 1, 0, 0, true},  {enOS_Win7, 6, 1, 0, 0, false},
+        {enOS_Win2000, 5, 0, 0, 0, false},        {enOS_WinXP, 5, 1, 0, 0, false},
+        {enOS_WinXP_SP1, 5, 1, 1, 0, false},      {enOS_WinXP_SP2, 5, 1, 2, 0, false},
+        {enOS_WinXP_SP3, 5, 1, 3, 0, false},      {enOS_WinXP64, 5, 2, 0, 0, false},
+        {enOS_Win2003Server, 5, 2, 0, 0, true},   {enOS_Win2003ServerR2, 5, 2, 0, 0, true},
+        {enOS_WinVista, 6, 0, 0, 0, false},       {enOS_Win2008Server, 6, 0, 0, 0, true},
+        {enOS_Win2008ServerR2, 6, 1, 0, 0, true}, {enOS_Win7, 6, 1, 0, 0, false},
     };
     for (const Row& r : rows) {
         stVerifyVersionInfoData d;
@@ -251,17 +251,19 @@ int CSystemHelper::Is64BitOS()
 }
 
 // Reads a value into the buffer; 1 on success.
-int CSystemHelper::GetRegistryValue(HKEY root, std::wstring subKey, std::wstring valueName, DWORD type, BYTE* data,
-                                    DWORD size, bool defaultView)
+int CSystemHelper::GetRegistryValue(HKEY root, std::wstring subKey, std::wstring valueName, DWORD type,
+                                    BYTE* data, DWORD size, bool defaultView)
 {
-    return GetSetRegistryValue(root, std::move(subKey), std::move(valueName), type, data, size, defaultView, false);
+    return GetSetRegistryValue(root, std::move(subKey), std::move(valueName), type, data, size, defaultView,
+                               false);
 }
 
 // Writes a value of the given type; 1 on success.
-int CSystemHelper::SetRegistryValue(HKEY root, std::wstring subKey, std::wstring valueName, DWORD type, BYTE* data,
-                                    DWORD size, bool defaultView)
+int CSystemHelper::SetRegistryValue(HKEY root, std::wstring subKey, std::wstring valueName, DWORD type,
+                                    BYTE* data, DWORD size, bool defaultView)
 {
-    return GetSetRegistryValue(root, std::move(subKey), std::move(valueName), type, data, size, defaultView, true);
+    return GetSetRegistryValue(root, std::move(subKey), std::move(valueName), type, data, size, defaultView,
+                               true);
 }
 
 // Opens an existing key (read rights to read, read and write rights to write) and reads or writes one

@@ -9,7 +9,8 @@
 namespace {
 
 // Looks a key up with a fresh manager and copies the value into the caller's buffer when it fits.
-HRESULT lookupInto(enAgentCategory category, const wchar_t* key, wchar_t** buffer, int* length, int bufferChars)
+HRESULT lookupInto(enAgentCategory category, const wchar_t* key, wchar_t** buffer, int* length,
+                   int bufferChars)
 {
     if (!buffer || !*buffer || !length)
         return E_POINTER;

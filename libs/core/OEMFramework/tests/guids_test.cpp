@@ -114,7 +114,8 @@ OEMGUID fromInitializer(const std::wstring& text)
 {
     unsigned d1, d2, d3, b[8];
     std::string t = plat::toUtf8(toLower(text));
-    int n = std::sscanf(t.c_str(), "{ 0x%8x, 0x%4x, 0x%4x, { 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x } }",
+    int n = std::sscanf(t.c_str(),
+                        "{ 0x%8x, 0x%4x, 0x%4x, { 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x } }",
                         &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]);
     EXPECT_EQ(n, 11) << t;
     OEMGUID g;
@@ -130,8 +131,9 @@ OEMGUID fromInitializer(const std::wstring& text)
 std::wstring bracedOf(const OEMGUID& g)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
+                  g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                  g.Data4[7]);
     return plat::fromUtf8(buf);
 }
 
@@ -182,7 +184,8 @@ TEST(OEMGuids, ExactInitializerTexts)
     };
     for (const Case& c : cases) {
         _GUID_IN_VARIOUS_FORMATS out;
-        long hr = std::wstring(c.key).rfind(L"APPID_", 0) == 0 ? m.GetOEMAPPID(c.key, out) : m.GetOEMCLSID(c.key, out);
+        long hr = std::wstring(c.key).rfind(L"APPID_", 0) == 0 ? m.GetOEMAPPID(c.key, out)
+                                                               : m.GetOEMCLSID(c.key, out);
         EXPECT_EQ(hr, 0);
         EXPECT_EQ(out.strInitializer, c.initializer);
     }

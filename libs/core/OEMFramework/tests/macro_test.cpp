@@ -111,11 +111,8 @@ TEST(ModelNames, ModelCode)
         long result;
         const wchar_t* code;
     } cases[] = {
-        {L"A X1 Series", 0, L"X1"},
-        {L"a X1", 0, L"X1"},
-        {L"Q7 Series", 0, L"Q7"},
-        {L"Q7", E_FAIL, L"Q7"},
-        {L"", E_FAIL, L""},
+        {L"A X1 Series", 0, L"X1"}, {L"a X1", 0, L"X1"}, {L"Q7 Series", 0, L"Q7"},
+        {L"Q7", E_FAIL, L"Q7"},     {L"", E_FAIL, L""},
     };
     for (const Case& c : cases) {
         std::wstring code = L"old";
@@ -123,7 +120,8 @@ TEST(ModelNames, ModelCode)
         EXPECT_EQ(code, c.code) << plat::toUtf8(c.model);
     }
     FileManager ab;
-    ab.InitializeFrom(writeConfig("ab.xml", "<oem><manufacturers><manufacturer name=\"AB\"/></manufacturers></oem>"));
+    ab.InitializeFrom(
+        writeConfig("ab.xml", "<oem><manufacturers><manufacturer name=\"AB\"/></manufacturers></oem>"));
     std::wstring code;
     EXPECT_EQ(ab.GetModelCode(L"X AB1", code), 0);
     EXPECT_EQ(code, L"AB1");

@@ -104,9 +104,10 @@ TEST(COEMManager, ManufacturerListAndGroups)
 
     // a file without paths still loads its manufacturers
     FileManager n;
-    n.InitializeFrom(writeConfig("nopaths.xml", "<oem><manufacturers><manufacturer name=\"Q\"><properties>"
-                                                "<property name=\"p\" value=\"v\"/></properties></manufacturer>"
-                                                "</manufacturers></oem>"));
+    n.InitializeFrom(writeConfig("nopaths.xml",
+                                 "<oem><manufacturers><manufacturer name=\"Q\"><properties>"
+                                 "<property name=\"p\" value=\"v\"/></properties></manufacturer>"
+                                 "</manufacturers></oem>"));
     std::wstring v;
     n.getPropertyValue(enAgentCategoryManufacturer, L"q.properties.p", v);
     EXPECT_EQ(v, L"v");
@@ -140,8 +141,9 @@ TEST(COEMManager, MissingOrBrokenFileLeavesEverythingEmpty)
         const char* body; // null: no file
     } cases[] = {{"absent.xml", nullptr}, {"broken.xml", "<oem><properties>"}, {"other.xml", "<cfg/>"}};
     for (const Case& c : cases) {
-        std::wstring path = c.body ? writeConfig(c.name, c.body)
-                                   : plat::fromUtf8((std::filesystem::temp_directory_path() / c.name).string());
+        std::wstring path = c.body
+                                ? writeConfig(c.name, c.body)
+                                : plat::fromUtf8((std::filesystem::temp_directory_path() / c.name).string());
         plat::TraceCapture cap;
         FileManager m;
         EXPECT_LT(m.InitializeFrom(path), 0) << c.name;

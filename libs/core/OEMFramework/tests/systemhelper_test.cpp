@@ -18,12 +18,16 @@ TEST(CSystemHelper, VersionTestsAnswerForAModernWorkstation)
         enOperatingSystemVersionComprator op;
         int expected;
     } cases[] = {
-        {enOS_Win2000, enOSCompare_GreaterEqual, 1}, {enOS_Win2000, enOSCompare_Equal, 0},
-        {enOS_WinXP, enOSCompare_Less, 0},           {enOS_WinXP_SP3, enOSCompare_Greater, 1},
-        {enOS_Win7, enOSCompare_GreaterEqual, 1},    {enOS_Win7, enOSCompare_LessEqual, 0},
+        {enOS_Win2000, enOSCompare_GreaterEqual, 1},
+        {enOS_Win2000, enOSCompare_Equal, 0},
+        {enOS_WinXP, enOSCompare_Less, 0},
+        {enOS_WinXP_SP3, enOSCompare_Greater, 1},
+        {enOS_Win7, enOSCompare_GreaterEqual, 1},
+        {enOS_Win7, enOSCompare_LessEqual, 0},
         {enOS_Win2008ServerR2, enOSCompare_Greater, 0}, // server rows need a server
         {enOS_Win2003Server, enOSCompare_GreaterEqual, 0},
-        {12, enOSCompare_GreaterEqual, 0},           {-1, enOSCompare_Equal, 0},
+        {12, enOSCompare_GreaterEqual, 0},
+        {-1, enOSCompare_Equal, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(h.IsCurrentOS(static_cast<enOperatingSystemTypes>(c.type), c.op), c.expected) << c.type;

@@ -31,7 +31,8 @@ xmlAttr* firstAttribute(const xmlNode* element)
 CXMLAttrib::CXMLAttrib() : m_nCount(0), m_bExist(0) {}
 
 // View over an attribute map with no current attribute.
-CXMLAttrib::CXMLAttrib(IXMLDOMNamedNodeMapPtr attribMap) : m_nCount(0), m_bExist(0), m_pAttribMap(std::move(attribMap))
+CXMLAttrib::CXMLAttrib(IXMLDOMNamedNodeMapPtr attribMap)
+    : m_nCount(0), m_bExist(0), m_pAttribMap(std::move(attribMap))
 {
 }
 

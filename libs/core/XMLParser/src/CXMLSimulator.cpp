@@ -78,7 +78,8 @@ CXMLSimulator::CXMLSimulator(const CString& source, const CString& rootName, int
         return;
     m_vtSource = src;
     if (m_bFile) {
-        plat::xml::ParseResult r = plat::xml::parseFile(std::filesystem::path(plat::toUtf8(src)), parseOptions(false));
+        plat::xml::ParseResult r =
+            plat::xml::parseFile(std::filesystem::path(plat::toUtf8(src)), parseOptions(false));
         if (!r) {
             XMLParseError e = toParseError(r, src, {});
             processParseError(L"JXML File Load Failed", &e);
@@ -105,9 +106,9 @@ CXMLSimulator::CXMLSimulator(IXMLDOMNodePtr node)
 
 // Shares the document and current node; no lookup node of its own.
 CXMLSimulator::CXMLSimulator(const CXMLSimulator& other)
-    : m_pCurNode(other.m_pCurNode), m_bSave(other.m_bSave), m_pDoc(other.m_pDoc), m_vtSource(other.m_vtSource),
-      m_strRootName(other.m_strRootName), m_bReleasePtr(other.m_bReleasePtr), m_bFile(other.m_bFile),
-      m_bLoaded(other.m_bLoaded)
+    : m_pCurNode(other.m_pCurNode), m_bSave(other.m_bSave), m_pDoc(other.m_pDoc),
+      m_vtSource(other.m_vtSource), m_strRootName(other.m_strRootName), m_bReleasePtr(other.m_bReleasePtr),
+      m_bFile(other.m_bFile), m_bLoaded(other.m_bLoaded)
 {
 }
 

@@ -42,7 +42,8 @@ CString _com_error::ErrorMessage() const
         break;
     }
     wchar_t buf[64];
-    std::swprintf(buf, 64, L"Unknown error 0x%0lX", static_cast<unsigned long>(static_cast<std::uint32_t>(m_hr)));
+    std::swprintf(buf, 64, L"Unknown error 0x%0lX",
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(m_hr)));
     return buf;
 }
 

@@ -84,8 +84,8 @@ TEST(CXMLSimulator, RootByBlankAndPositionLookup)
 
 TEST(CXMLSimulator, PathLookups)
 {
-    CXMLSimulator sim(L"<preferences><PaperDetails size=\"A4\">x</PaperDetails></preferences>", L"preferences", 0,
-                      1, 1);
+    CXMLSimulator sim(L"<preferences><PaperDetails size=\"A4\">x</PaperDetails></preferences>",
+                      L"preferences", 0, 1, 1);
     CXMLNode p = sim.GetObj(CString(L"PaperDetails"));
     ASSERT_EQ(p.isExist(), 1);
     EXPECT_EQ(p.m_strText, L"x");
@@ -278,8 +278,9 @@ TEST(CXMLNode, EditsAndFailedWrites)
 
 TEST(CXMLNode, ConstraintLookupAndOwnershipTransfer)
 {
-    CXMLSimulator sim(L"<root><item id=\"1\" v=\"x\"/><item id=\"2\" v=\"y\"><s/></item><other id=\"2\"/></root>",
-                      L"root", 0, 1, 1);
+    CXMLSimulator sim(
+        L"<root><item id=\"1\" v=\"x\"/><item id=\"2\" v=\"y\"><s/></item><other id=\"2\"/></root>", L"root",
+        0, 1, 1);
     CXMLNode root = sim.GetRoot();
     root.getchildNodewithConstraint(L"item", L"id", L"2");
     ASSERT_EQ(root.m_bExist, 1);
@@ -307,8 +308,9 @@ TEST(CXMLNode, ConstraintLookupAndOwnershipTransfer)
 TEST(CXMLSimulator, EntitiesAreNotExpanded)
 {
     plat::TraceCapture cap;
-    CXMLSimulator sim(L"<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
-                      L"r", 0, 1, 1);
+    CXMLSimulator sim(
+        L"<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>", L"r",
+        0, 1, 1);
     EXPECT_EQ(sim.GetRoot().isExist(), 0);
     EXPECT_TRUE(cap.contains("[Context=JXML String Load Failed] "));
     // a declaration naming another encoding does not spoil text already in memory

@@ -26,7 +26,8 @@ std::wstring trimBlanks(const std::wstring& s);
 // The value of an attribute of the node's looked-up child ("" when absent).
 std::wstring childAttribute(QVR::XMLParser::CXMLNode& parent, const wchar_t* name);
 // Visits each element child of an element held as XML text, by position.
-template <typename F> void forEachChildElement(const std::wstring& xml, const std::wstring& rootName, F visit);
+template <typename F>
+void forEachChildElement(const std::wstring& xml, const std::wstring& rootName, F visit);
 
 } // namespace oemtext
 
