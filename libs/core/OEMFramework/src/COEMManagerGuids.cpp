@@ -106,37 +106,10 @@ const GuidRow kOtherIds[] = {
     {L"GUID_WEX_PRODUCT_GUID_CSV", L"{C4C3EE6C-EC97-4063-A41D-45DCBBC6AD13}", false},
 };
 
-// The value of one hexadecimal digit.
-unsigned hexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return static_cast<unsigned>(c - L'0');
-    if (c >= L'a' && c <= L'f')
-        return static_cast<unsigned>(c - L'a' + 10);
-    return static_cast<unsigned>(c - L'A' + 10);
-}
-
-// The number written by `n` hexadecimal digits of `s` from `at`.
-std::uint32_t hexAt(const wchar_t* s, int at, int n)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 4) | hexValue(s[at + i]);
-    return v;
-}
-
-// The numeric identity of a braced text "{8-4-4-4-12}".
+// The numeric identity of a braced text "{8-4-4-4-12}"; the table holds only well-formed texts.
 OEMGUID parseBraced(const wchar_t* b)
 {
-    OEMGUID g;
-    g.Data1 = hexAt(b, 1, 8);
-    g.Data2 = static_cast<std::uint16_t>(hexAt(b, 10, 4));
-    g.Data3 = static_cast<std::uint16_t>(hexAt(b, 15, 4));
-    g.Data4[0] = static_cast<std::uint8_t>(hexAt(b, 20, 2));
-    g.Data4[1] = static_cast<std::uint8_t>(hexAt(b, 22, 2));
-    for (int i = 0; i < 6; ++i)
-        g.Data4[2 + i] = static_cast<std::uint8_t>(hexAt(b, 25 + 2 * i, 2));
-    return g;
+    return plat::com::parseGuid(std::wstring_view(b)).value_or(OEMGUID{});
 }
 
 // The brace-initializer text of an identity.

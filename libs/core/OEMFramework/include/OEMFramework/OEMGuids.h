@@ -1,17 +1,13 @@
 // The suite's COM identities in their several written forms.
 #pragma once
 
+#include "plat/guid.h"
+
 #include <cstdint>
 #include <string>
 
 // A numeric COM identity.
-struct OEMGUID {
-    std::uint32_t Data1 = 0;
-    std::uint16_t Data2 = 0;
-    std::uint16_t Data3 = 0;
-    std::uint8_t Data4[8] = {};
-    bool operator==(const OEMGUID&) const = default;
-};
+using OEMGUID = GUID;
 
 // One identity: numeric, as a brace initializer, braced registry form and bare form.
 struct _GUID_IN_VARIOUS_FORMATS {
