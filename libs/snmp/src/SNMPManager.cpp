@@ -47,9 +47,7 @@ SNMPManager& SNMPManager::operator=(const SNMPManager& other)
 // Unregisters a registered manager first.
 SNMPManager::~SNMPManager()
 {
-    if (listenerState_.load() == 1 || listener_.joinable())
-        unregister();
-    stopListener();
+    unregister();
     appName_.clear();
     callback_ = nullptr;
     trace("SNMPManager Destructor Called\n");

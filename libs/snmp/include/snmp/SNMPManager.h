@@ -10,10 +10,14 @@
 #include "snmp/TrapMessage.h"
 #include "snmp/TrapPDU.h"
 
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+
+namespace plat {
+class NamedEvent;
+}
 
 namespace snmp {
 
@@ -80,17 +84,20 @@ private:
     int makePrinterObject(ReqRespPDU& reply, Printer& printer);
     int decodeSAPPacket(const char* data, int length, Printer& printer);
     int isTrapServerRunning();
-    int accessSharedMem(int operation, _MESSAGE* message, const std::wstring& eventName);
-    void listen();
+    // 9001 reads the shared block into the message, 9002 writes the message into it; the event, when
+    // given, is set while the block's mutex is still held.
+    static int accessSharedMem(int operation, _MESSAGE* message, plat::NamedEvent* event);
+    struct Listener;
+    static void listen(const std::shared_ptr<Listener>& self);
+    // Sets the stop flag and waits (bounded) for the listener thread to end.
     void stopListener();
 
     std::string appName_;
     TrapCallback callback_;
     int requestId_ = 0;
-    std::atomic<int> listenerState_{0};
-    std::atomic<int> stop_{0};
-    std::atomic<int> listenerFailed_{0};
-    std::thread listener_;
+    // The listener thread's state, shared with the thread itself.
+    std::shared_ptr<Listener> listener_;
+    std::thread thread_;
 };
 
 } // namespace snmp
