@@ -1,0 +1,53 @@
+// Hexadecimal text of reply bytes and the text read back as a number.
+#include "deviceio/HexText.h"
+
+#include <cstring>
+#include <cwctype>
+
+// Appends the bytes as hexadecimal digits and upper-cases the whole text.
+int BytesToHexText(const uint8_t* bytes, std::wstring& text, int count)
+{
+    static const wchar_t kDigits[] = L"0123456789abcdef";
+    if (bytes) {
+        for (int i = 0; i < count; ++i) {
+            text.push_back(kDigits[bytes[i] >> 4]);
+            text.push_back(kDigits[bytes[i] & 0x0F]);
+        }
+    }
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return 1;
+}
+
+namespace {
+
+// The value of one digit in the base, or -1 when the character is not a digit of it.
+int digitValue(char c, int base)
+{
+    if (c >= '0' && c <= '9') {
+        int v = c - '0';
+        return v < base ? v : -1;
+    }
+    if (base == 16 && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+// Reads the digits from the last to the first with a wrapping place value.
+uint32_t TextToNumber(const char* text, int base)
+{
+    if (!text || (base != 2 && base != 8 && base != 16))
+        return 0;
+    uint32_t result = 0;
+    uint32_t place = 1;
+    for (std::size_t i = std::strlen(text); i-- > 0;) {
+        int v = digitValue(text[i], base);
+        if (v < 0)
+            return 0;
+        result += static_cast<uint32_t>(v) * place;
+        place *= static_cast<uint32_t>(base);
+    }
+    return result;
+}

@@ -1,0 +1,4 @@
+# The TCP port, client and job-accounting tests talk to the simulated device.
+if(TARGET deviceio_tests)
+  target_link_libraries(deviceio_tests PRIVATE devsim)
+endif()
