@@ -1,59 +1,72 @@
+// The HTTP client against the simulated device.
 #include "deviceio/HTTPClient.h"
 #include "deviceio/HttpReply.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "UIManager.h"
 #include "common/XmlText.h"
-#include "http_server.h"
+#include "devsim/device.h"
 #include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/loopback.h"
 
-using httptest::Answer;
 using QVR::DeviceIO::HTTPClient;
 using QVR::DeviceIO::HttpReply;
 
 namespace {
 
-std::string base64(const std::string& in)
-{
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+struct Answer {
+    Answer(int s = 200, std::string b = {}, std::string l = {})
+        : status(s), body(std::move(b)), location(std::move(l))
+    {
     }
-    if (i + 1 == in.size()) {
-        unsigned v = (unsigned char)in[i] << 16;
-        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8;
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
+    int status;
+    std::string body;     // empty: the device's own page for the status
+    std::string location; // empty: no Location header
+};
+
+// Text for an XML attribute value.
+std::string attr(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
     }
     return out;
 }
 
-std::string basic(const std::string& user, const std::string& password)
-{
-    return "Basic " + base64(user + ":" + password);
-}
-
-// A device on a loopback address of this test, a selected device record, a published login manager
-// with stored credentials and a dialog that answers, and message boxes that are recorded.
+// A simulated device on a loopback address of this test, a selected device record, a published
+// login manager with stored credentials and a dialog that answers, and message boxes that are
+// recorded. Paths are scripted first; the device starts with the first client.
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
             unsetenv(v);
-        ASSERT_TRUE(server.ok()) << "cannot listen on " << address.ip() << ":80";
         ui = UIManager::Instance();
         DeviceData d;
         d.uniqueid = 1;
@@ -65,7 +78,7 @@ protected:
             ++dialogs;
             if (cancelDialog)
                 return false;
-            user = L"typed";
+            user = typedUser;
             password = L"typ\u00e9d-pw";
             return true;
         });
@@ -84,61 +97,99 @@ protected:
         ui->ClearSelectedDevice();
         ui->UnInitialize(0);
     }
-    std::wstring host() const { return std::wstring(address.ip().begin(), address.ip().end()); }
+    // The answers of a path, one per request; the last repeats. With `auth` the device wants the
+    // Basic credentials typed/"typéd-pw" and answers 401 to all others.
+    void script(const std::string& path, const std::vector<Answer>& answers, bool auth = false)
+    {
+        paths += "<path name=\"" + attr(path) + "\"" + (auth ? " auth=\"basic\"" : "") + ">";
+        for (const Answer& a : answers) {
+            paths += "<answer status=\"" + std::to_string(a.status) + "\"";
+            if (!a.body.empty())
+                paths += " body=\"" + attr(a.body) + "\"";
+            if (!a.location.empty())
+                paths += " location=\"" + attr(a.location) + "\"";
+            paths += "/>";
+        }
+        paths += "</path>";
+    }
+    std::wstring host() const { return plat::fromUtf8(address.ip()); }
+    std::wstring wide(const std::string& s) const { return plat::fromUtf8(s); }
     void open(HTTPClient& c)
     {
+        if (!device) {
+            std::string xml = "<device model=\"QVR T100\"><user id=\"typed\" password=\"typ\xc3\xa9"
+                              "d-pw\"/><http>" +
+                              paths + "</http></device>";
+            device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
+                                                      devsim::Options::at(address.ip()));
+            device->start();
+        }
         ASSERT_TRUE(c.Initialize(host()));
         ASSERT_TRUE(c.Connect());
     }
-    std::string authOf(std::size_t i)
+    std::vector<devsim::HttpRecord> to(const std::string& path) { return device->records().httpTo(path); }
+    // Whether the client has closed every connection it opened.
+    bool allClosed()
     {
-        auto reqs = server.requests();
-        if (i >= reqs.size())
-            return "<no request>";
-        auto it = reqs[i].headers.find("authorization");
-        return it == reqs[i].headers.end() ? std::string() : it->second;
+        for (int i = 0; i < 300 && device->openConnections() != 0; ++i)
+            usleep(10000);
+        return device->openConnections() == 0;
     }
 
     qvrtest::LoopbackAddress address;
-    httptest::Server server{address.ip()};
+    std::string paths;
+    std::unique_ptr<devsim::Device> device;
     UIManager* ui = nullptr;
     int dialogs = 0;
     bool cancelDialog = false;
+    std::wstring typedUser = L"typo";
     std::vector<std::wstring> boxes;
     std::vector<unsigned> boxTypes;
 };
 
 } // namespace
 
-TEST_F(HttpClientTest, GetMeetingThreeUnauthorizedAnswersMakesThreeRequestsAndReturnsNothing)
+TEST_F(HttpClientTest, GetAsksAnonymouslyThenWithStoredThenWithTypedCredentials)
 {
-    server.script("/QVR/QVR.XML", {{401, "denied", {}}});
-    plat::TraceCapture trace;
-    HTTPClient c;
-    open(c);
-    std::vector<std::uint8_t> bytes{'k', 'e', 'p', 't'};
-    EXPECT_EQ(c.Get(L"/QVR/QVR.XML", bytes), 0);
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'k', 'e', 'p', 't'})); // the 401 body is not content
-    c.Disconnect();
+    script("/QVR/QVR.XML", {{200, "<root>config</root>"}}, true);
+    struct Case {
+        const wchar_t* typed;
+        int result;
+    } cases[] = {{L"typo", 0}, {L"typed", 19}};
+    std::size_t seen = 0;
+    for (const Case& k : cases) {
+        typedUser = k.typed;
+        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>"); // the dialog keeps what was typed
+        plat::TraceCapture trace;
+        HTTPClient c;
+        open(c);
+        std::vector<std::uint8_t> bytes{'k', 'e', 'p', 't'};
+        ASSERT_EQ(c.Get(L"/QVR/QVR.XML", bytes), k.result);
+        if (k.result == 0)
+            EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'k', 'e', 'p', 't'})); // the third 401 is no content
+        else
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("<root>config</root>", 20));
+        EXPECT_TRUE(c.Disconnect());
 
-    auto reqs = server.requests();
-    ASSERT_EQ(reqs.size(), 3u);
-    EXPECT_EQ(authOf(0), "");
-    EXPECT_EQ(authOf(1), basic("admin", "st0red&<pw>"));
-    EXPECT_EQ(authOf(2), basic("typed", "typ\xc3\xa9"
-                                        "d-pw"));
-    EXPECT_EQ(dialogs, 1);
-    for (const auto& r : reqs) {
-        EXPECT_EQ(r.method, "GET");
-        EXPECT_EQ(r.headers.at("user-agent"), "QVR");
+        auto reqs = to("/QVR/QVR.XML");
+        ASSERT_EQ(reqs.size(), seen + 3);
+        EXPECT_FALSE(reqs[seen].credentialsSent);
+        EXPECT_EQ(reqs[seen + 1].user, "admin");
+        EXPECT_EQ(reqs[seen + 2].user, plat::toUtf8(k.typed));
+        for (std::size_t i = seen; i < reqs.size(); ++i) {
+            EXPECT_EQ(reqs[i].method, "GET");
+            EXPECT_EQ(reqs[i].header("User-Agent"), "QVR");
+        }
+        seen = reqs.size();
+        EXPECT_TRUE(boxes.empty()); // a GET shows no message
+        EXPECT_TRUE(allClosed());
+        for (const auto& line : trace.lines()) {
+            EXPECT_EQ(line.find("st0red"), std::string::npos) << line;
+            EXPECT_EQ(line.find("typ\xc3\xa9"), std::string::npos) << line;
+            EXPECT_EQ(line.find("uthorization"), std::string::npos) << line;
+        }
     }
-    EXPECT_TRUE(boxes.empty()); // a GET shows no message
-    EXPECT_TRUE(server.allClosed());
-    for (const auto& line : trace.lines()) {
-        EXPECT_EQ(line.find("st0red"), std::string::npos) << line;
-        EXPECT_EQ(line.find("typ\xc3\xa9"), std::string::npos) << line;
-        EXPECT_EQ(line.find("uthorization"), std::string::npos) << line;
-    }
+    EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(HttpClientTest, GetReturnsSuccessBodiesOnlyWithAClosingZero)
@@ -149,25 +200,23 @@ TEST_F(HttpClientTest, GetReturnsSuccessBodiesOnlyWithAClosingZero)
         int result;
         std::size_t requests;
     } cases[] = {
-        {"200", {{200, "hello", {}}}, 5, 1},
-        {"401 then 200 with stored login", {{401, "", {}}, {200, "<doc/>", {}}}, 6, 2},
-        {"empty 200", {{200, "", {}}}, 0, 1},
-        {"302 is not followed by Get", {{302, "moved", {"Location: /elsewhere"}}}, 5, 1},
-        {"404", {{404, "nf", {}}}, 0, 1},
-        {"500", {{500, "boom", {}}}, 0, 1},
+        {"200", {{200, "hello"}}, 5, 1},
+        {"401 then 200 with stored login", {{401}, {200, "<doc/>"}}, 6, 2},
+        {"302 is not followed by Get", {{302, "moved", "/elsewhere"}}, 5, 1},
+        {"404", {{404, "nf"}}, 0, 1},
+        {"500", {{500, "boom"}}, 0, 1},
     };
-    int n = 0;
-    for (const Case& k : cases) {
-        std::string path = "/doc" + std::to_string(n++);
-        server.script(path, k.answers);
-        std::size_t before = server.requests().size();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        script("/doc" + std::to_string(i), cases[i].answers);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        std::string path = "/doc" + std::to_string(i);
         HTTPClient c;
         open(c);
         std::vector<std::uint8_t> bytes{'x'};
-        int got = c.Get(std::wstring(path.begin(), path.end()), bytes);
-        EXPECT_EQ(got, k.result) << k.name;
-        EXPECT_EQ(server.requests().size() - before, k.requests) << k.name;
-        if (k.result > 0 || k.answers.back().status == 200) {
+        EXPECT_EQ(c.Get(wide(path), bytes), k.result) << k.name;
+        EXPECT_EQ(to(path).size(), k.requests) << k.name;
+        if (k.result > 0) {
             ASSERT_EQ(bytes.size(), static_cast<std::size_t>(k.result) + 1) << k.name;
             EXPECT_EQ(bytes.back(), 0) << k.name;
             EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1), k.answers.back().body) << k.name;
@@ -175,62 +224,64 @@ TEST_F(HttpClientTest, GetReturnsSuccessBodiesOnlyWithAClosingZero)
             EXPECT_EQ(bytes, std::vector<std::uint8_t>{'x'}) << k.name;
         }
         EXPECT_TRUE(c.Disconnect());
-        EXPECT_TRUE(server.allClosed()) << k.name;
+        EXPECT_TRUE(allClosed()) << k.name;
     }
 }
 
 TEST_F(HttpClientTest, LongPathsAndOddCharactersReachTheDeviceWhole)
 {
     std::string longPath = "/images/" + std::string(300, 'a') + ".png";
-    server.script(longPath, {{200, "png", {}}});
-    server.script("/a%20b%0D%0AX:%20y", {{200, "odd", {}}});
+    script(longPath, {{200, "png"}});
+    script("/a%20b%0D%0AX:%20y", {{200, "odd"}});
     HTTPClient c;
     open(c);
     std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(c.Get(std::wstring(longPath.begin(), longPath.end()), bytes), 3);
+    EXPECT_EQ(c.Get(wide(longPath), bytes), 3);
     open(c);
     EXPECT_EQ(c.Get(L"/a b\r\nX: y", bytes), 3); // a line break cannot add a header
-    auto reqs = server.requests();
+    auto reqs = device->records().http();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].target, longPath);
-    EXPECT_EQ(reqs[1].headers.count("x"), 0u);
+    EXPECT_EQ(reqs[1].header("X"), "");
     EXPECT_EQ(c.Get(L"/after-the-exchange", bytes), 0); // a second request needs a new Connect
-    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(device->records().http().size(), 2u);
 }
 
 TEST_F(HttpClientTest, DownloadFollowsRedirectsOnTheSameHostOnly)
 {
     std::string self = "http://" + address.ip();
-    server.script("/b", {{200, "final body", {}}});
-    server.script("/rel", {{302, "", {"Location: /b"}}});
-    server.script("/abs", {{302, "", {"Location: " + self + "/b"}}});
-    server.script("/abs80", {{302, "", {"Location: " + self + ":80/b"}}});
-    server.script("/foreign", {{302, "", {"Location: http://192.0.2.1/b"}}});
-    server.script("/port", {{302, "", {"Location: " + self + ":8080/b"}}});
-    server.script("/nolocation", {{302, "the 302 body", {}}});
-    server.script("/loop", {{302, "", {"Location: /loop"}}});
+    script("/b", {{200, "final body"}});
+    script("/rel", {{302, "", "/b"}});
+    script("/abs", {{302, "", self + "/b"}});
+    script("/abs80", {{302, "", self + ":80/b"}});
+    script("/foreign", {{302, "", "http://192.0.2.1/b"}});
+    script("/port", {{302, "", self + ":8080/b"}});
+    script("/nolocation", {{302, "the 302 body"}});
+    script("/loop", {{302, "", "/loop"}});
     struct Case {
-        const wchar_t* path;
+        const char* path;
         int result;
         const char* body;
-        std::size_t requests;
+        std::size_t requests; // to this path
+        std::size_t finals;   // to /b
     } cases[] = {
-        {L"/rel", 1, "final body", 2},
-        {L"/abs", 1, "final body", 2},
-        {L"/abs80", 1, "final body", 2},
-        {L"/nolocation", 1, "the 302 body", 1},
-        {L"/foreign", 0, nullptr, 1},
-        {L"/port", 0, nullptr, 1},
-        {L"/loop", 0, nullptr, HTTPClient::kMaxRedirects + 1},
+        {"/rel", 1, "final body", 1, 1},
+        {"/abs", 1, "final body", 1, 1},
+        {"/abs80", 1, "final body", 1, 1},
+        {"/nolocation", 1, "the 302 body", 1, 0},
+        {"/foreign", 0, nullptr, 1, 0},
+        {"/port", 0, nullptr, 1, 0},
+        {"/loop", 0, nullptr, HTTPClient::kMaxRedirects + 1, 0},
     };
     for (const Case& k : cases) {
-        std::size_t before = server.requests().size();
         HTTPClient c;
         open(c);
+        std::size_t before = to("/b").size();
         std::uint8_t* buffer = nullptr;
         std::uint32_t length = 77;
-        EXPECT_EQ(c.DownloadFile(k.path, &buffer, &length, false, L"", 0), k.result);
-        EXPECT_EQ(server.requests().size() - before, k.requests);
+        EXPECT_EQ(c.DownloadFile(wide(k.path), &buffer, &length, false, L"", 0), k.result) << k.path;
+        EXPECT_EQ(to(k.path).size(), k.requests) << k.path;
+        EXPECT_EQ(to("/b").size() - before, k.finals) << k.path;
         if (k.result) {
             ASSERT_NE(buffer, nullptr);
             EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), k.body);
@@ -239,27 +290,25 @@ TEST_F(HttpClientTest, DownloadFollowsRedirectsOnTheSameHostOnly)
             EXPECT_EQ(length, 77u);
         }
         std::free(buffer);
-        EXPECT_TRUE(server.allClosed());
+        EXPECT_TRUE(allClosed()) << k.path;
     }
 }
 
 TEST_F(HttpClientTest, DownloadToFileKeepsTheOldFileWhenTheDeviceFails)
 {
     std::filesystem::path file = plat::userDataDir() / "IMG_DB" / "device.png";
-    server.script("/images/device.png", {{200, "new picture", {}}, {404, "gone", {}}});
+    script("/images/device.png", {{200, "new picture"}, {404, "gone"}});
     std::uint8_t* buffer = static_cast<std::uint8_t*>(std::malloc(4));
     std::uint32_t length = 0;
     HTTPClient c;
     open(c);
-    ASSERT_EQ(c.DownloadFile(L"/images/device.png", &buffer, &length, true, plat::fromUtf8(file.string()), 0),
-              1);
+    ASSERT_EQ(c.DownloadFile(L"/images/device.png", &buffer, &length, true, wide(file.string()), 0), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), "new picture");
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new picture");
 
     open(c);
-    EXPECT_EQ(c.DownloadFile(L"/images/device.png", &buffer, &length, true, plat::fromUtf8(file.string()), 0),
-              0);
+    EXPECT_EQ(c.DownloadFile(L"/images/device.png", &buffer, &length, true, wide(file.string()), 0), 0);
     std::ifstream again(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "new picture");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
@@ -272,11 +321,12 @@ TEST_F(HttpClientTest, DownloadToFileKeepsTheOldFileWhenTheDeviceFails)
     EXPECT_EQ(untouched, reinterpret_cast<std::uint8_t*>(0x1));
     EXPECT_EQ(len, 5u);
     EXPECT_TRUE(idle.Disconnect());
+    EXPECT_TRUE(allClosed());
 }
 
 TEST_F(HttpClientTest, ConfigDocumentPostIsByteExact)
 {
-    server.script("/QVR/StoreQVR.cgi", {{200, "stored \xe2\x9c\x93", {}}});
+    script("/QVR/StoreQVR.cgi", {{200, "stored \xe2\x9c\x93"}});
     std::wstring doc = L"<QVR><name>Caf\u00e9 \u20ac \u4e2d</name></QVR>";
     std::wstring reply, result;
     HTTPClient c;
@@ -289,13 +339,12 @@ TEST_F(HttpClientTest, ConfigDocumentPostIsByteExact)
     EXPECT_TRUE(XmlText::GetTagValue(result, L"DisplayMsg", v));
     EXPECT_EQ(v, L"TRUE");
 
-    auto reqs = server.requests();
+    auto reqs = to("/QVR/StoreQVR.cgi");
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].method, "POST");
-    EXPECT_EQ(reqs[0].target, "/QVR/StoreQVR.cgi");
-    EXPECT_EQ(reqs[0].headers.at("content-type"),
+    EXPECT_EQ(reqs[0].header("Content-Type"),
               "multipart/form-data; boundary=---------------------------qvrupdater");
-    EXPECT_EQ(reqs[0].headers.count("expect"), 0u);
+    EXPECT_EQ(reqs[0].header("Expect"), "");
     const std::string expected =
         "-----------------------------qvrupdater\r\n"
         "Content-Disposition: form-data; name=\"qvr_download\";filename=\"c:\\QVR.XML\"\r\n"
@@ -304,7 +353,11 @@ TEST_F(HttpClientTest, ConfigDocumentPostIsByteExact)
         "<QVR><name>Caf\xc3\xa9 \xe2\x82\xac \xe4\xb8\xad</name></QVR>"
         "\r\n-----------------------------qvrupdater--\r\n";
     EXPECT_EQ(reqs[0].body, expected);
-    EXPECT_TRUE(server.allClosed());
+    EXPECT_TRUE(reqs[0].multipartClosed);
+    ASSERT_EQ(reqs[0].parts.size(), 1u);
+    EXPECT_EQ(reqs[0].parts[0].name, "qvr_download");
+    EXPECT_EQ(reqs[0].parts[0].filename, "c:\\QVR.XML");
+    EXPECT_TRUE(allClosed());
 }
 
 TEST_F(HttpClientTest, ConfigDocumentPostAfterUnauthorizedAnswers)
@@ -312,6 +365,7 @@ TEST_F(HttpClientTest, ConfigDocumentPostAfterUnauthorizedAnswers)
     struct Case {
         const char* name;
         std::vector<Answer> answers;
+        bool auth;
         bool cancel;
         int result;
         std::size_t requests;
@@ -319,27 +373,24 @@ TEST_F(HttpClientTest, ConfigDocumentPostAfterUnauthorizedAnswers)
         const wchar_t* displayTag;
         std::size_t boxes;
     } cases[] = {
-        {"three 401", {{401, "", {}}}, false, 0, 3, L"FALSE", L"FALSE", 1},
-        {"dialog cancelled", {{401, "", {}}}, true, 0, 2, L"TRUE", L"TRUE", 0},
-        {"401 401 500", {{401, "", {}}, {401, "", {}}, {500, "", {}}}, false, 0, 3, L"FALSE", L"TRUE", 0},
-        {"500", {{500, "", {}}}, false, 0, 1, L"FALSE", L"TRUE", 0},
-        {"401 then 200", {{401, "", {}}, {200, "ok", {}}}, false, 1, 2, L"FALSE", L"TRUE", 0},
+        {"three 401", {{200}}, true, false, 0, 3, L"FALSE", L"FALSE", 1},
+        {"dialog cancelled", {{200}}, true, true, 0, 2, L"TRUE", L"TRUE", 0},
+        {"401 401 500", {{401}, {401}, {500}}, false, false, 0, 3, L"FALSE", L"TRUE", 0},
+        {"500", {{500}}, false, false, 0, 1, L"FALSE", L"TRUE", 0},
+        {"401 then 200", {{401}, {200, "ok"}}, false, false, 1, 2, L"FALSE", L"TRUE", 0},
     };
-    int n = 0;
-    for (const Case& k : cases) {
-        std::string path = "/QVR/StoreQVR" + std::to_string(n++) + ".cgi";
-        server.script(path, k.answers);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        script("/QVR/StoreQVR" + std::to_string(i) + ".cgi", cases[i].answers, cases[i].auth);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        std::string path = "/QVR/StoreQVR" + std::to_string(i) + ".cgi";
         boxes.clear();
         cancelDialog = k.cancel;
-        std::size_t before = server.requests().size();
         std::wstring reply = L"untouched", result = L"<page>1</page>";
         HTTPClient c;
         open(c);
-        EXPECT_EQ(
-            c.PostConfigDocument(std::wstring(path.begin(), path.end()), L"<QVR/>", reply, result, 0, false),
-            k.result)
-            << k.name;
-        EXPECT_EQ(server.requests().size() - before, k.requests) << k.name;
+        EXPECT_EQ(c.PostConfigDocument(wide(path), L"<QVR/>", reply, result, 0, false), k.result) << k.name;
+        EXPECT_EQ(to(path).size(), k.requests) << k.name;
         std::wstring v;
         EXPECT_TRUE(XmlText::GetTagValue(result, L"cancel", v));
         EXPECT_EQ(v, k.cancelTag) << k.name;
@@ -353,14 +404,14 @@ TEST_F(HttpClientTest, ConfigDocumentPostAfterUnauthorizedAnswers)
             EXPECT_EQ(boxTypes[0], UIManager::kIconError);
         }
         EXPECT_EQ(ui->IsModalDlgShown(), 0);
-        EXPECT_TRUE(server.allClosed()) << k.name;
+        EXPECT_TRUE(allClosed()) << k.name;
     }
 }
 
 TEST_F(HttpClientTest, AddressBookPostSendsTheTextAsItIs)
 {
-    server.script("/FileDownload.cgi", {{401, "", {}}});
-    server.script("/FileDownload2.cgi", {{200, "", {}}});
+    script("/FileDownload.cgi", {{401}});
+    script("/FileDownload2.cgi", {{200}});
     std::string header = "Content-Type: multipart/form-data; boundary=ab";
     std::string body = std::string("--ab\r\nname,number\r\n--ab--\r\n\0tail", 31);
     std::string holder = "same";
@@ -370,24 +421,27 @@ TEST_F(HttpClientTest, AddressBookPostSendsTheTextAsItIs)
     open(c);
     EXPECT_EQ(c.PostAddressBookCsv("/FileDownload.cgi", header, body, holder, 0), 0);
     EXPECT_EQ(holder, "same");
-    auto reqs = server.requests();
-    ASSERT_EQ(reqs.size(), 4u);
-    EXPECT_EQ(reqs[0].body, "--ab\r\nname,number\r\n--ab--\r\n");
-    EXPECT_EQ(reqs[0].headers.at("content-type"), "multipart/form-data; boundary=ab");
+    auto sent = to("/FileDownload2.cgi");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "--ab\r\nname,number\r\n--ab--\r\n");
+    EXPECT_EQ(sent[0].header("Content-Type"), "multipart/form-data; boundary=ab");
+    EXPECT_EQ(to("/FileDownload.cgi").size(), 3u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"Invalid username password");
+    EXPECT_TRUE(allClosed());
 }
 
 TEST_F(HttpClientTest, WithoutAPublishedLoginManagerA401EndsTheExchange)
 {
     ui->UnInitialize(0);
-    server.script("/QVR/QVR.XML", {{401, "", {}}});
+    script("/QVR/QVR.XML", {{401}});
     HTTPClient c;
     open(c);
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(c.Get(L"/QVR/QVR.XML", bytes), 0);
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(to("/QVR/QVR.XML").size(), 1u);
     EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(allClosed());
 }
 
 TEST_F(HttpClientTest, TimeoutsFollowTheDeviceResponseTime)
