@@ -1,0 +1,46 @@
+// The description of one USB device: vendor and product ids, model name and the IEEE 1284
+// identification text read from the device. It creates the device-manager ports that reach the
+// device.
+#pragma once
+
+#include "deviceio/SDMDeviceInfo.h"
+
+#include <cstdint>
+#include <string>
+
+namespace QVR::DeviceIO {
+
+class QVRDMDevPort;
+
+class QVRUSBDevInfo : public VeltorFramework::Common::DM::SDMDeviceInfo {
+public:
+    // Describes the device and reads its identification from it.
+    QVRUSBDevInfo(std::uint16_t vendorId, std::uint16_t productId, const std::wstring& modelName);
+    // No device access: the identification is a single blank.
+    QVRUSBDevInfo();
+    explicit QVRUSBDevInfo(const VeltorFramework::Common::DM::SDMDeviceInfo& base);
+    QVRUSBDevInfo(const QVRUSBDevInfo&) = default;
+    QVRUSBDevInfo& operator=(const QVRUSBDevInfo&) = default;
+    ~QVRUSBDevInfo() override = default;
+
+    // A new port for a copy of this object, owned by the caller until releasePort.
+    VeltorFramework::Common::ISDevicePort* CreatePort() override;
+    void DestroyPort(VeltorFramework::Common::ISDevicePort* port) override;
+
+    bool HasPortOpenError() const { return portOpenError_ != 0; }
+    const std::wstring& GetDeviceId() const { return deviceId_; }
+
+    // Reads the identification text from the device; always true.
+    bool getDeviceIdFromDevice();
+    // The longest identification text taken from a device.
+    static constexpr std::uint32_t kMaxDeviceIdLength = 0xFFFF;
+
+private:
+    // Opens a device-manager port with acquisition; null (and the port released) when that fails.
+    QVRDMDevPort* openPort();
+
+    std::wstring deviceId_;
+    std::uint32_t portOpenError_ = 0;
+};
+
+} // namespace QVR::DeviceIO

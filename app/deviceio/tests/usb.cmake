@@ -1,0 +1,7 @@
+# The USB tests talk to the simulated device through the loopback USB backend and load the
+# device-manager library from the build's library folder.
+if(TARGET deviceio_tests)
+  target_link_libraries(deviceio_tests PRIVATE devsim)
+  add_dependencies(deviceio_tests orveldevm)
+  target_compile_definitions(deviceio_tests PRIVATE USB_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures")
+endif()

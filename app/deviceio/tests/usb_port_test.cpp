@@ -1,0 +1,169 @@
+// The framework device, the device-manager port and the USB device information against the
+// simulated device.
+#include "usb_fixture.h"
+
+#include "deviceio/QVRDMDevPort.h"
+#include "deviceio/QVRUSBDevInfo.h"
+#include "deviceio/SDevice.h"
+#include "deviceio/UsbStatusPort.h"
+
+#include "plat/text.h"
+#include "qvrtest/fakeclock.h"
+
+#include <thread>
+
+namespace {
+
+using devsim::fromHex;
+using K = devsim::UsbRecord::Kind;
+using QVR::DeviceIO::QVRDMDevPort;
+using QVR::DeviceIO::QVRUSBDevInfo;
+using usbtest::kProduct;
+using usbtest::kVendor;
+
+// A port for the description, opened as asked.
+QVRDMDevPort* portFor(QVRUSBDevInfo& info)
+{
+    return static_cast<QVRDMDevPort*>(info.CreatePort());
+}
+
+TEST(UsbFramework, DeviceOpensByIdsAndMovesWholeBuffers)
+{
+    auto d = usbtest::description();
+    d.usb.documents[0xF5].bytes = std::string(70000, 'q');
+    usbtest::SimulatedUsb sim(d);
+    VeltorFramework::Common::SDevice dev;
+    VeltorFramework::Common::DM::SDMDeviceInfo other(kVendor, 0x0001, L"", 0, L"x", 0);
+    EXPECT_EQ(dev.open(other), VeltorFramework::Common::SDevice::kNoDevice);
+    EXPECT_FALSE(dev.isOpened());
+
+    VeltorFramework::Common::DM::SDMDeviceInfo info(kVendor, kProduct, L"", 0, L"x", 0);
+    dev.setWholeTimeout(2200);
+    dev.setWriteCommandTimeout(1000);
+    ASSERT_EQ(dev.open(info), 0);
+    const std::string ask = fromHex("1B 24 F5 01 00 00 00 00 00 00");
+    std::uint32_t n = 0;
+    ASSERT_EQ(dev.write(ask.data(), 10, n, true), 0);
+    EXPECT_EQ(n, 10u);
+    std::string doc(70010, '\0');
+    ASSERT_EQ(dev.read(doc.data(), 70010, n, true), 0); // what came before the time-out
+    EXPECT_EQ(n, 70000u);
+    EXPECT_EQ(dev.read(doc.data(), 10, n, true), VeltorFramework::Common::SDevice::kTimeout);
+    EXPECT_TRUE(dev.close());
+    EXPECT_EQ(dev.write(ask.data(), 10, n, true), VeltorFramework::Common::SDevice::kNotOpen);
+
+    auto t = sim.records(K::Timeouts);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back().whole, 2200u);
+    EXPECT_EQ(t.back().write, 1000u);
+}
+
+TEST(UsbDevInfo, IdentificationReadAtConstruction)
+{
+    struct Case {
+        std::optional<std::string> deviceId;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {std::string("MFG:QVR;MDL:QVR T100;"), L"MFG:QVR;MDL:QVR T100;"},
+        {std::string("\0MFG:QVR;", 9), L"*MFG:QVR;"}, // a leading zero byte shows as "*"
+        {std::string(), L""},                         // nothing read: empty, not an error
+        {std::nullopt, L""},                          // every control code fails
+    };
+    for (const auto& c : cases) {
+        auto d = usbtest::description();
+        d.usb.deviceId = c.deviceId;
+        usbtest::SimulatedUsb sim(d);
+        QVRUSBDevInfo info(kVendor, kProduct, L"QVR T100");
+        EXPECT_EQ(info.GetDeviceId(), c.expected);
+        EXPECT_FALSE(info.HasPortOpenError());
+        // The port was given back: the device was closed and another user can acquire it.
+        EXPECT_EQ(sim.records(K::Open).size(), sim.records(K::Close).size());
+    }
+}
+
+TEST(UsbDevInfo, AbsentDeviceOrLibraryGivesPortOpenError)
+{
+    usbtest::SimulatedUsb sim(usbtest::description());
+    QVRUSBDevInfo absent(kVendor, 0x0BAD, L"QVR T100");
+    EXPECT_TRUE(absent.HasPortOpenError());
+    EXPECT_EQ(absent.GetDeviceId(), L"");
+
+    QVRUSBDevInfo plain;
+    EXPECT_EQ(plain.GetDeviceId(), L" ");
+    EXPECT_FALSE(plain.HasPortOpenError());
+}
+
+TEST(UsbDevPort, OpenWithoutAcquisitionIsNotOpenForTransfers)
+{
+    usbtest::SimulatedUsb sim(usbtest::description());
+    QVRUSBDevInfo info(
+        VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
+    QVRDMDevPort* port = portFor(info);
+    std::uint32_t n = 0;
+    char buf[4] = {};
+    EXPECT_EQ(port->write("ab", 2, n, 1000), QVRDMDevPort::kMisuse); // not open: no traffic
+    EXPECT_EQ(port->open(false), QVRDMDevPort::kOk);                 // opened, but the port is not acquired
+    EXPECT_FALSE(port->isOpened());
+    EXPECT_EQ(port->read(buf, 4, n, 1000), QVRDMDevPort::kMisuse);
+    EXPECT_TRUE(sim.records(K::Write).empty());
+    EXPECT_EQ(sim.records(K::Open).size(), 1u); // the device did open
+
+    EXPECT_EQ(port->open(true), QVRDMDevPort::kOk);
+    EXPECT_TRUE(port->isOpened());
+    const std::string ask = fromHex("1B 23 00 00 00 04 41 4C 4C 3F");
+    EXPECT_EQ(port->write(ask.data(), 10, n, 3000), QVRDMDevPort::kOk);
+    EXPECT_EQ(port->write(ask.data(), 10, n, 3000), QVRDMDevPort::kOk);
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(port->requestOnEndpointZero(0, 0, 0, 0, nullptr, 0, n, 0), 1);
+    EXPECT_TRUE(port->releasePort());
+    auto writes = sim.records(K::Write);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].timeoutMs, 3000u); // the port's time-out reaches the device
+    EXPECT_EQ(sim.records(K::Close).size(), 1u);
+}
+
+TEST(UsbDevPort, ReleaseGivesUpWhenThePortCannotBeReleased)
+{
+    usbtest::SimulatedUsb sim(usbtest::description());
+    qvrtest::ScopedFakeClock clock;
+    QVRUSBDevInfo info(
+        VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
+    QVRDMDevPort* port = portFor(info);
+    // Acquired on another thread, the port lock cannot be given back from this one.
+    std::thread([&] { EXPECT_EQ(port->open(true), QVRDMDevPort::kOk); }).join();
+    EXPECT_TRUE(port->releasePort());
+    auto sleeps = clock->sleeps();
+    EXPECT_GE(sleeps.size(), std::size_t(QVRDMDevPort::kMaxCloseAttempts - 1));
+    EXPECT_LE(sleeps.size(), std::size_t(2 * QVRDMDevPort::kMaxCloseAttempts));
+    for (auto ms : sleeps)
+        EXPECT_EQ(ms, 500u);
+}
+
+TEST(UsbStatusPortTest, OpenCommandAndClose)
+{
+    auto d = usbtest::description();
+    d.usb.vendor[0x02u << 16] = fromHex("01 02 03 04 05 06 07 08");
+    usbtest::SimulatedUsb sim(d);
+    UsbStatusPort port;
+    EXPECT_EQ(port.Close(), UsbStatusPort::kNoHandle); // never opened: nothing to do
+    char reply[255] = {};
+    std::uint32_t got = 0;
+    const std::uint8_t req[3] = {0x02, 0, 0};
+    EXPECT_EQ(port.GetCommand(req, 3, reply, sizeof reply, &got), UsbStatusPort::kNoHandle);
+    DeviceData rec;
+    rec.vendorid = kVendor;
+    rec.productid = 0x0BAD;
+    EXPECT_EQ(port.Open(rec), UsbStatusPort::kNoInterface);
+    rec.productid = kProduct;
+    rec.portname = L"USB001";
+    ASSERT_EQ(port.Open(rec), UsbStatusPort::kOk);
+    EXPECT_EQ(port.GetCommand(req, 3, reply, sizeof reply, &got), UsbStatusPort::kOk);
+    EXPECT_EQ(std::string(reply, got), fromHex("01 02 03 04 05 06 07 08"));
+    const std::uint8_t unknown[3] = {0x77, 0, 0};
+    EXPECT_EQ(port.GetCommand(unknown, 3, reply, sizeof reply, &got), UsbStatusPort::kCallFailed);
+    EXPECT_EQ(port.Close(), UsbStatusPort::kOk);
+    EXPECT_EQ(port.Close(), UsbStatusPort::kNoHandle);
+}
+
+} // namespace
