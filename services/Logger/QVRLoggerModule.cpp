@@ -81,34 +81,36 @@ HRESULT unregisterServer(bool perUser)
 
 } // namespace
 
+#define QVR_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
 
 // The class factory of the logger class.
-HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+QVR_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
     return plat::com::getClassObject(clsid, riid, object);
 }
 
 // S_OK when no logger object is alive.
-HRESULT DllCanUnloadNow()
+QVR_EXPORT HRESULT DllCanUnloadNow()
 {
     return QVRLogger::LiveObjects() == 0 ? S_OK : S_FALSE;
 }
 
 // Registers the class for the machine.
-HRESULT DllRegisterServer()
+QVR_EXPORT HRESULT DllRegisterServer()
 {
     return registerServer(false);
 }
 
 // Removes the machine's registration.
-HRESULT DllUnregisterServer()
+QVR_EXPORT HRESULT DllUnregisterServer()
 {
     return unregisterServer(false);
 }
 
 // Registers (or with install false removes) the class; the command line "user" works on the user's classes.
-HRESULT DllInstall(BOOL install, const wchar_t* cmdLine)
+QVR_EXPORT HRESULT DllInstall(BOOL install, const wchar_t* cmdLine)
 {
     bool perUser = cmdLine != nullptr && wcscasecmp(cmdLine, L"user") == 0;
     if (!install)

@@ -1,0 +1,60 @@
+// The process-wide logger: hands every line to the logger server, keeps each thread's open functions.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Logger/IQVRLogger_CALDER.h"
+#include "common/CriticalSection.h"
+#include "common/ILogger.h"
+
+class SingletonLogger : public ILogger {
+public:
+    // The instance, created on first call.
+    static SingletonLogger* Instance();
+    // Destroys the instance (and clears the process-wide logger pointer that named it).
+    static void DestroyInstance();
+
+    // Reads the settings and creates the logger server; true only when the server was created.
+    bool Initialize();
+
+    bool Write(const LogComponent* component, int level, const std::wstring& text) override;
+    bool Log(const LogComponent* component, int level, const std::wstring& message) override;
+    bool FunctionEntry(const LogComponent* component, const std::wstring& functionName) override;
+    bool FunctionExit(const LogComponent* component, const std::wstring& functionName) override;
+    bool FunctionLog(const LogComponent* component, const std::wstring& functionName,
+                     const std::wstring& message) override;
+
+    // The names of the calling thread's open functions, oldest first (tests).
+    std::deque<std::wstring> OpenFunctions();
+
+    // The text of a level: CRITICAL, ERROR, WARNING, API, INFO, LOG for any other.
+    static std::wstring LevelText(int level);
+
+    ~SingletonLogger() override;
+
+private:
+    SingletonLogger();
+    SingletonLogger(const SingletonLogger&) = delete;
+    SingletonLogger& operator=(const SingletonLogger&) = delete;
+    template <class T> friend class Singleton;
+
+    // An interface pointer handed between threads.
+    struct Stream {
+        ComPtr<IQVRLogger_CALDER> held;
+    };
+
+    std::deque<std::wstring>& ThreadQueue();
+    void DropThreadQueueIfEmpty();
+
+    ComPtr<IQVRLogger_CALDER> logger_;
+    std::unique_ptr<Stream> marshalled_;
+    bool loggingOn_;
+    bool multithreading_;
+    std::map<std::thread::id, std::deque<std::wstring>> openFunctions_;
+    CriticalSection queueLock_;
+    CriticalSection streamLock_;
+};

@@ -1,0 +1,214 @@
+#include "common/SingletonLogger.h"
+
+#include "LoggerSystem.h"
+#include "SettingsFileCheck.h"
+#include "UIConfigMgr.h"
+#include "common/CriticalSectionLock.h"
+#include "common/MsXmlWrapper.h"
+#include "common/Singleton.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
+#include <cwchar>
+
+ILogger* g_pLogger = nullptr;
+
+namespace {
+constexpr int kApiLevel = 3;
+constexpr LONG kServerRefreshMs = 10000;
+constexpr std::size_t kMaxPathChars = 259;
+constexpr std::size_t kComponentChars = 19;
+
+// The component's name: up to its terminating zero, at most 19 characters.
+std::wstring componentName(const LogComponent* component)
+{
+    const wchar_t* s = *component;
+    std::size_t n = 0;
+    while (n < kComponentChars && s[n] != L'\0')
+        ++n;
+    return std::wstring(s, n);
+}
+} // namespace
+
+SingletonLogger::SingletonLogger() : loggingOn_(false), multithreading_(false) {}
+
+// Releases the marshalled pointer, then the server.
+SingletonLogger::~SingletonLogger()
+{
+    marshalled_.reset();
+    logger_.reset();
+}
+
+// The instance, created on first call under the creation lock.
+SingletonLogger* SingletonLogger::Instance()
+{
+    return Singleton<SingletonLogger>::Instance();
+}
+
+// Destroys the instance; the process-wide logger pointer becomes null.
+void SingletonLogger::DestroyInstance()
+{
+    g_pLogger = nullptr;
+    Singleton<SingletonLogger>::DestroyInstance();
+}
+
+// The text of a level number.
+std::wstring SingletonLogger::LevelText(int level)
+{
+    switch (level) {
+    case 0:
+        return L"CRITICAL";
+    case 1:
+        return L"ERROR";
+    case 2:
+        return L"WARNING";
+    case 3:
+        return L"API";
+    case 4:
+        return L"INFO";
+    default:
+        return L"LOG";
+    }
+}
+
+// Reads Logger/logsettings from the shared configuration and creates the server when it says so.
+bool SingletonLogger::Initialize()
+{
+    std::wstring settings;
+    std::wstring settingFile;
+    long r = UIConfigMgr::Instance()->GetConfigData(L"Logger", L"logsettings", settings);
+    if (r >= 0 && !settings.empty()) {
+        try {
+            MsXmlWrapper doc(settings, false);
+            if (doc.IsLoaded()) {
+                std::wstring v;
+                doc.SelectText(L"/logsettings/dolog", v);
+                loggingOn_ = v == L"1";
+                v.clear();
+                doc.SelectText(L"/logsettings/multithreading", v);
+                multithreading_ = v == L"1";
+                doc.SelectText(L"/logsettings/settingfile", settingFile);
+            }
+        } catch (const _com_error&) {
+        }
+    }
+    if (!loggingOn_ || settingFile.empty())
+        return false;
+
+    // The shared configuration is written by every user: use only a settings file that no other user
+    // can change, so no one else decides where this user's log is written.
+    std::wstring expanded = loggersys::expandEnvironment(settingFile, kMaxPathChars);
+    std::string why;
+    if (!logging::IsTrustedSettingsFile(loggersys::toPath(expanded), &why)) {
+        plat::trace("[SingletonLogger] logger settings file refused: " + why);
+        return false;
+    }
+    ComPtr<IQVRLogger_CALDER> server;
+    HRESULT hr = CoCreateInstance(CLSID_QVRLogger_CALDER, nullptr, CLSCTX_INPROC_SERVER, server);
+    if (FAILED(hr) || !server)
+        return false;
+    server->Init(BSTR(expanded), kServerRefreshMs, TRUE);
+    logger_ = server;
+    marshalled_ = std::make_unique<Stream>(Stream{logger_});
+    return true;
+}
+
+// Sends one line; a wrong-thread answer is retried once through the marshalled pointer.
+bool SingletonLogger::Write(const LogComponent* component, int level, const std::wstring& text)
+{
+    if (!logger_ || component == nullptr)
+        return false;
+    BSTR comp(componentName(component));
+    BSTR line(text);
+    HRESULT hr = logger_->Log(comp, static_cast<LogLevel>(level), line);
+    if (hr == RPC_E_WRONG_THREAD && multithreading_) {
+        CriticalSectionLock l(streamLock_);
+        if (marshalled_) {
+            ComPtr<IQVRLogger_CALDER> other = std::move(marshalled_->held);
+            marshalled_.reset();
+            if (other) {
+                hr = other->Log(comp, static_cast<LogLevel>(level), line);
+                marshalled_ = std::make_unique<Stream>(Stream{other});
+            }
+        }
+    }
+    return SUCCEEDED(hr);
+}
+
+// Writes the level's text, " >> " and the message.
+bool SingletonLogger::Log(const LogComponent* component, int level, const std::wstring& message)
+{
+    if (!loggingOn_)
+        return false;
+    return Write(component, level, LevelText(level) + L" >> " + message);
+}
+
+// The calling thread's open functions.
+std::deque<std::wstring>& SingletonLogger::ThreadQueue()
+{
+    CriticalSectionLock l(queueLock_);
+    return openFunctions_[std::this_thread::get_id()];
+}
+
+// Forgets the calling thread's queue once it holds nothing.
+void SingletonLogger::DropThreadQueueIfEmpty()
+{
+    CriticalSectionLock l(queueLock_);
+    auto it = openFunctions_.find(std::this_thread::get_id());
+    if (it != openFunctions_.end() && it->second.empty())
+        openFunctions_.erase(it);
+}
+
+// A copy of the calling thread's open functions.
+std::deque<std::wstring> SingletonLogger::OpenFunctions()
+{
+    CriticalSectionLock l(queueLock_);
+    auto it = openFunctions_.find(std::this_thread::get_id());
+    return it == openFunctions_.end() ? std::deque<std::wstring>() : it->second;
+}
+
+// Writes "+name" indented by this thread's open functions and records the function as open.
+bool SingletonLogger::FunctionEntry(const LogComponent* component, const std::wstring& functionName)
+{
+    if (!loggingOn_)
+        return false;
+    std::deque<std::wstring>& q = ThreadQueue();
+    std::wstring line = std::wstring(q.size(), L' ') + L"+" + functionName;
+    q.push_back(functionName);
+    bool ok = Write(component, kApiLevel, line);
+    if (!ok) {
+        q.pop_back();
+        DropThreadQueueIfEmpty();
+    }
+    return ok;
+}
+
+// Writes "-name" for this thread's most recent open function; nothing when the name is another.
+bool SingletonLogger::FunctionExit(const LogComponent* component, const std::wstring& functionName)
+{
+    if (!loggingOn_)
+        return false;
+    std::deque<std::wstring>& q = ThreadQueue();
+    if (q.empty() || q.back() != functionName) {
+        DropThreadQueueIfEmpty();
+        return false;
+    }
+    q.pop_back();
+    std::wstring line = std::wstring(q.size(), L' ') + L"-" + functionName;
+    DropThreadQueueIfEmpty();
+    return Write(component, kApiLevel, line);
+}
+
+// Writes " >> message" under this thread's most recent open function.
+bool SingletonLogger::FunctionLog(const LogComponent* component, const std::wstring& functionName,
+                                  const std::wstring& message)
+{
+    if (!loggingOn_)
+        return false;
+    std::deque<std::wstring>& q = ThreadQueue();
+    if (q.empty() || q.back() != functionName) {
+        DropThreadQueueIfEmpty();
+        return false;
+    }
+    return Write(component, kApiLevel, std::wstring(q.size(), L' ') + L" >> " + message);
+}

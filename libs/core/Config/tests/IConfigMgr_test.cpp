@@ -1,0 +1,259 @@
+#include "Config/IConfigMgr.h"
+
+#include "ConfigStore.h"
+#include "plat/named.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "qvrtest/child.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDefaultShared =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<QVRConfig>\n"
+    "  <section id=\"Logger\"><logsettings><dolog>1</dolog><settingfile>x.xml</settingfile></logsettings>"
+    "</section>\n"
+    "  <section id=\"requirements\"><reqmntlist>"
+    "<reqmnts id=\"net\"><reqmnt type=\"DeviceType\" param=\"network\"/></reqmnts>"
+    "<reqmnts id=\"scan\"><reqmnt type=\"DeviceCaps\" param=\"scan2pc\"/><reqmnt type=\"DeviceType\" "
+    "param=\"usb\" operator=\"or\"/></reqmnts>"
+    "</reqmntlist></section>\n"
+    "</QVRConfig>\n";
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+fs::path programFolder()
+{
+    return qvrtest::currentHome().root() / "program";
+}
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* f = std::getenv("QVR_TEST_PROGRAM_FOLDER"))
+            ConfigStore::SetProgramFolder(f);
+        else
+            ConfigStore::SetProgramFolder(programFolder());
+        if (qvrtest::childRole().empty())
+            writeFile(programFolder() / "Config.xml", kDefaultShared);
+        IConfigMgr::IUnInitConfigMgr();
+    }
+    void TearDown() override
+    {
+        IConfigMgr::IUnInitConfigMgr();
+        ConfigStore::SetProgramFolder({});
+    }
+    std::map<std::string, std::string> childEnv(const std::string& role)
+    {
+        return {{"QVR_CHILD_ROLE", role}, {"QVR_TEST_PROGRAM_FOLDER", programFolder().string()}};
+    }
+};
+
+long get(unsigned char sel, const wchar_t* section, const wchar_t* key, std::wstring& out)
+{
+    return IConfigMgr::IGetConfigData(sel, section, key, out);
+}
+
+long set(unsigned char sel, const wchar_t* section, const wchar_t* key, const std::wstring& value)
+{
+    std::wstring v = value;
+    return IConfigMgr::ISetConfigData(sel, section, key, v);
+}
+
+} // namespace
+
+TEST_F(ConfigTest, FreshProfileCreatesTheUserFileAndCopiesTheDefaultSharedFile)
+{
+    std::wstring v;
+    EXPECT_EQ(get(1, L"Logger", L"logsettings", v), 1);
+    ASSERT_TRUE(fs::exists(ConfigStore::UserFile()));
+    ASSERT_TRUE(fs::exists(ConfigStore::SharedFile()));
+    std::string user = readFile(ConfigStore::UserFile());
+    EXPECT_NE(user.find("<QVRConfig/>"), std::string::npos) << user;
+    ASSERT_EQ(get(0, L"Logger", L"logsettings", v), 0);
+    EXPECT_EQ(v, L"<logsettings><dolog>1</dolog><settingfile>x.xml</settingfile></logsettings>");
+}
+
+TEST_F(ConfigTest, SelectorsSectionsAndKeysAreKeptApart)
+{
+    ASSERT_EQ(set(1, L"Logger", L"level", L"<level>4</level>"), 0);
+    std::wstring v = L"untouched";
+    EXPECT_EQ(get(0, L"Logger", L"level", v), 1);
+    EXPECT_EQ(v, L"untouched");
+    EXPECT_EQ(get(1, L"logger", L"level", v), 1);
+    EXPECT_EQ(get(1, L"Logger", L"Level", v), 1);
+    ASSERT_EQ(set(1, L"logger", L"level", L"<level>1</level>"), 0);
+    ASSERT_EQ(get(1, L"Logger", L"level", v), 0);
+    EXPECT_EQ(v, L"<level>4</level>");
+    ASSERT_EQ(get(1, L"logger", L"level", v), 0);
+    EXPECT_EQ(v, L"<level>1</level>");
+}
+
+TEST_F(ConfigTest, NewSectionIsAppendedLastAndWrittenToDisk)
+{
+    ASSERT_EQ(set(0, L"Alerts", L"mail", L"<mail to=\"a@b\">on</mail>"), 0);
+    ASSERT_EQ(set(0, L"Alerts", L"sound", L"<sound/>"), 0);
+    std::string shared = readFile(ConfigStore::SharedFile());
+    std::size_t alerts = shared.find("<section id=\"Alerts\"><mail to=\"a@b\">on</mail><sound/></section>");
+    ASSERT_NE(alerts, std::string::npos) << shared;
+    EXPECT_GT(alerts, shared.find("id=\"requirements\""));
+    EXPECT_NE(shared.find("</section></QVRConfig>", alerts), std::string::npos) << shared;
+}
+
+TEST_F(ConfigTest, ValueNamedOtherwiseOrBrokenLeavesTheElement)
+{
+    std::wstring v;
+    EXPECT_EQ(set(0, L"Logger", L"logsettings", L"<other>1</other>"), 0);
+    EXPECT_EQ(set(0, L"Logger", L"logsettings", L"<logsettings><dolog>"), 0);
+    ASSERT_EQ(get(0, L"Logger", L"logsettings", v), 0);
+    EXPECT_EQ(v, L"<logsettings><dolog>1</dolog><settingfile>x.xml</settingfile></logsettings>");
+    EXPECT_EQ(set(1, L"New", L"key", L"<wrong/>"), 0);
+    ASSERT_EQ(get(1, L"New", L"key", v), 0);
+    EXPECT_EQ(v, L"<key/>");
+    EXPECT_EQ(set(1, L"New", L"not a name", L"<x/>"), 1);
+    EXPECT_EQ(readFile(ConfigStore::UserFile()).find("not a name"), std::string::npos);
+}
+
+TEST_F(ConfigTest, UnInitThenGetReloadsWhatWasSaved)
+{
+    ASSERT_EQ(set(1, L"Prefs", L"lang", L"<lang>de</lang>"), 0);
+    ASSERT_EQ(IConfigMgr::IUnInitConfigMgr(), 0);
+    std::wstring v;
+    ASSERT_EQ(get(1, L"Prefs", L"lang", v), 0);
+    EXPECT_EQ(v, L"<lang>de</lang>");
+    EXPECT_EQ(IConfigMgr::IInitConfigMgr(), 0);
+}
+
+TEST_F(ConfigTest, DamagedUserFileIsKeptBesideTheNewOne)
+{
+    writeFile(ConfigStore::UserFile(), "<QVRConfig><section id=\"a\"><b>unfinished");
+    std::wstring v;
+    EXPECT_EQ(get(1, L"a", L"b", v), 1);
+    fs::path kept = ConfigStore::UserFile();
+    kept += ".damaged";
+    EXPECT_EQ(readFile(kept), "<QVRConfig><section id=\"a\"><b>unfinished");
+    EXPECT_NE(readFile(ConfigStore::UserFile()).find("<QVRConfig/>"), std::string::npos);
+}
+
+TEST_F(ConfigTest, SetReportsAFileThatCouldNotBeWritten)
+{
+    std::wstring v;
+    ASSERT_EQ(get(1, L"x", L"y", v), 1); // creates the store and the user file
+    std::string before = readFile(ConfigStore::UserFile());
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 10;
+    setrlimit(RLIMIT_FSIZE, &small);
+    long r = set(1, L"Big", L"value", L"<value>" + std::wstring(500, L'v') + L"</value>");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(readFile(ConfigStore::UserFile()), before);
+}
+
+TEST_F(ConfigTest, SharedFileWithoutDefaultFailsTheSet)
+{
+    fs::remove(programFolder() / "Config.xml");
+    fs::remove(ConfigStore::SharedFile());
+    std::wstring v = L"<k/>";
+    EXPECT_EQ(IConfigMgr::ISetConfigData(0, L"s", L"k", v), 1);
+    EXPECT_FALSE(fs::exists(ConfigStore::SharedFile()));
+    EXPECT_EQ(get(0, L"s", L"k", v), 1);
+}
+
+TEST_F(ConfigTest, RequirementSetsAreBuiltFromTheSharedFile)
+{
+    ConfigStore store;
+    ASSERT_EQ(store.Init(), 0);
+    const auto& sets = store.Requirements();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets.at(L"net")->GetItems().size(), 1u);
+    ASSERT_EQ(sets.at(L"scan")->GetItems().size(), 2u);
+    EXPECT_EQ(sets.at(L"scan")->GetItems()[1]->GetOperator(), L"or");
+}
+
+TEST_F(ConfigTest, MutexNameFollowsTheProgramFolder)
+{
+    ConfigStore::SetProgramFolder("/opt/suite/bin");
+    EXPECT_EQ(ConfigStore::MutexName(), L"_opt_suite_bin_QVRConfgMgr");
+}
+
+// Child side: holds the store's mutex until killed.
+TEST_F(ConfigTest, DISABLED_HoldTheMutex)
+{
+    ASSERT_EQ(qvrtest::childRole(), "holder");
+    plat::NamedMutex m;
+    ASSERT_EQ(m.create(ConfigStore::MutexName()), ERROR_SUCCESS);
+    ASSERT_EQ(m.wait(plat::kInfinite), plat::MutexWait::acquired);
+    qvrtest::childSay("holding");
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+TEST_F(ConfigTest, GetAndSetGiveUpWhileAnotherProcessHoldsTheMutex)
+{
+    std::wstring v;
+    ASSERT_EQ(get(0, L"Logger", L"logsettings", v), 0);
+    qvrtest::Child holder;
+    ASSERT_TRUE(holder.startSelf("ConfigTest.DISABLED_HoldTheMutex", childEnv("holder")));
+    ASSERT_TRUE(holder.waitForOutput("holding", 20000)) << holder.output();
+
+    qvrtest::ScopedFakeClock clock;
+    plat::TraceCapture cap;
+    std::uint64_t start = clock->nowMs();
+    v = L"unchanged";
+    EXPECT_EQ(get(0, L"Logger", L"logsettings", v), 1);
+    EXPECT_EQ(v, L"unchanged");
+    EXPECT_GE(clock->nowMs() - start, 5000u);
+    EXPECT_TRUE(cap.contains("[QVRConfig] GetConfigData wait Time out"));
+    EXPECT_EQ(set(0, L"Logger", L"other", L"<other/>"), 1);
+    EXPECT_TRUE(cap.contains("[QVRConfig] SetConfigData wait Time out"));
+    holder.kill();
+    EXPECT_EQ(readFile(ConfigStore::SharedFile()).find("<other/>"), std::string::npos);
+}
+
+// Child side: sets one value in the user file.
+TEST_F(ConfigTest, DISABLED_SetFromAnotherProcess)
+{
+    ASSERT_EQ(qvrtest::childRole(), "setter");
+    ASSERT_EQ(set(1, L"Shared", L"fromchild", L"<fromchild>2</fromchild>"), 0);
+}
+
+TEST_F(ConfigTest, SetsOfTwoProcessesBothSurvive)
+{
+    ASSERT_EQ(set(1, L"Shared", L"fromparent", L"<fromparent>1</fromparent>"), 0);
+    auto r = qvrtest::runSelf("ConfigTest.DISABLED_SetFromAnotherProcess", childEnv("setter"), 20000);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    ASSERT_EQ(set(1, L"Shared", L"again", L"<again>3</again>"), 0);
+    std::string user = readFile(ConfigStore::UserFile());
+    EXPECT_NE(user.find("<fromparent>1</fromparent>"), std::string::npos) << user;
+    EXPECT_NE(user.find("<fromchild>2</fromchild>"), std::string::npos) << user;
+    EXPECT_NE(user.find("<again>3</again>"), std::string::npos) << user;
+}
