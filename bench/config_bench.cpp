@@ -27,6 +27,11 @@ void useTemporaryHome()
     if (root == nullptr)
         std::abort();
     std::string r = root;
+    static std::string removeAtExit = r;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(removeAtExit, ec);
+    });
     setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
     setenv("QVR_MACHINE_DATA_DIR", (r + "/machine").c_str(), 1);
