@@ -1,7 +1,10 @@
 #include "UIManager.h"
 
+#include <OEMFramework/COEMManager.h>
+
 #include "common/Singleton.h"
 #include "common/XmlText.h"
+#include "plat/registry.h"
 #include "plat/trace.h"
 
 // The process-wide UI manager, created on first call.
@@ -197,4 +200,39 @@ void UIManager::SetLoginDialogTestHook(LoginDialogHook hook)
 {
     std::lock_guard<std::mutex> l(hookLock_);
     loginDialogHook_ = std::move(hook);
+}
+
+// The SNMP read community: the product code's value under the OEM's SNMP key of the current user.
+std::wstring UIManager::GetSnmpCommunity()
+{
+    std::wstring keyPath, valueName;
+    {
+        std::lock_guard<std::mutex> l(communityLock_);
+        if (communityKey_.empty() || communityValue_.empty()) {
+            COEMManager oem;
+            oem.Initialize();
+            if (communityKey_.empty())
+                oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.snmpcommunityname",
+                                     communityKey_);
+            if (communityValue_.empty())
+                oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", communityValue_);
+            oem.UnInitialize();
+        }
+        keyPath = communityKey_;
+        valueName = communityValue_;
+    }
+    if (keyPath.empty())
+        return std::wstring();
+    plat::RegKey key;
+    if (key.open(HKEY_CURRENT_USER, keyPath, KEY_READ) != ERROR_SUCCESS)
+        return std::wstring();
+    DWORD type = REG_NONE;
+    std::optional<std::vector<BYTE>> raw = key.getBinary(valueName, &type);
+    if (!raw || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::wstring();
+    // At most 260 bytes of UTF-16 text with its terminator.
+    std::optional<std::wstring> text = key.getString(valueName);
+    if (!text || (text->size() + 1) * 2 > 260)
+        return std::wstring();
+    return *text;
 }

@@ -53,6 +53,9 @@ public:
     // The modal-dialog flag.
     int IsModalDlgShown();
 
+    // The SNMP read community stored for the product under HKEY_CURRENT_USER; empty when unreadable.
+    std::wstring GetSnmpCommunity();
+
     // Device credentials (ILoginMgr).
     long GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode) override;
     // Keeps the device login (what the login dialog stores on OK).
@@ -79,4 +82,7 @@ private:
     std::atomic<int> modalDlgShown_{0};
     std::mutex loginLock_;
     std::optional<std::pair<std::wstring, std::wstring>> storedLogin_;
+    std::mutex communityLock_;
+    std::wstring communityKey_;   // registry key path, from the OEM description
+    std::wstring communityValue_; // value name: the product code
 };

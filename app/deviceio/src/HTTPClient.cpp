@@ -15,6 +15,7 @@
 #include "UIManager.h"
 #include "common/CriticalSectionLock.h"
 #include "common/DeviceData.h"
+#include "common/FileUtil.h"
 #include "common/XmlText.h"
 #include "deviceio/DeviceIoLog.h"
 #include "deviceio/HttpReply.h"
@@ -507,6 +508,11 @@ int HTTPClient::DownloadFile(const std::wstring& path, std::uint8_t** buffer, st
             return 0;
         }
         const std::string& body = reply.Body();
+        if (toFile) {
+            std::error_code ec;
+            std::filesystem::create_directories(
+                std::filesystem::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "IMG_DB", ec);
+        }
         if (toFile && !writeFileReplacing(std::filesystem::path(plat::toUtf8(localPath)), body)) {
             logLine("download " + target + ": the local file cannot be written");
             CloseAll();

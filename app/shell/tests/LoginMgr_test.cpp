@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <OEMFramework/COEMManager.h>
+
 #include "common/XmlText.h"
+#include "plat/registry.h"
 
 TEST(LoginMgr, PublishedOnlyBetweenInitializeAndUnInitialize)
 {
@@ -92,4 +95,38 @@ TEST(UIManagerServices, MessageBoxesAndPowerSave)
     std::wstring t = L"same";
     EXPECT_FALSE(Localize::Instance()->GetString(L"Invalid username password", t));
     EXPECT_EQ(t, L"same");
+}
+
+TEST(UIManagerServices, SnmpCommunityFromTheUserRegistry)
+{
+    COEMManager oem;
+    oem.Initialize();
+    std::wstring keyPath, valueName;
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.snmpcommunityname", keyPath);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", valueName);
+    oem.UnInitialize();
+    ASSERT_FALSE(keyPath.empty());
+    ASSERT_EQ(keyPath.find(L"^["), std::wstring::npos); // macros are resolved
+    ASSERT_FALSE(valueName.empty());
+
+    UIManager* ui = UIManager::Instance();
+    EXPECT_EQ(ui->GetSnmpCommunity(), L""); // no key yet
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_CURRENT_USER, keyPath), ERROR_SUCCESS);
+    struct Case {
+        std::wstring stored;
+        DWORD type;
+        std::wstring expected;
+    } cases[] = {
+        {L"s3cret-community", REG_SZ, L"s3cret-community"},
+        {std::wstring(129, L'c'), REG_SZ, std::wstring(129, L'c')},
+        {std::wstring(130, L'c'), REG_SZ, L""}, // over 260 bytes
+        {L"expand", REG_EXPAND_SZ, L"expand"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(key.setString(valueName, k.stored, k.type), ERROR_SUCCESS);
+        EXPECT_EQ(ui->GetSnmpCommunity(), k.expected) << k.stored.size();
+    }
+    ASSERT_EQ(key.setDword(valueName, 7), ERROR_SUCCESS);
+    EXPECT_EQ(ui->GetSnmpCommunity(), L"");
 }
