@@ -1,8 +1,9 @@
 // The description of one USB device: vendor and product ids, model name and the IEEE 1284
 // identification text read from the device. It creates the device-manager ports that reach the
-// device.
+// device and carries the vendor information reads.
 #pragma once
 
+#include "deviceio/DeviceStatusBytes.h"
 #include "deviceio/SDMDeviceInfo.h"
 
 #include <cstdint>
@@ -32,8 +33,22 @@ public:
 
     // Reads the identification text from the device; always true.
     bool getDeviceIdFromDevice();
+    // True when the device answers vendor request 0x04 with 1 in byte 7.
+    bool ReadVendorFlag();
+
+    // Vendor information reads.
+    bool ReadDeviceStatus(DeviceStatusBytes& statusBytes);
+    bool ReadScanStatus(std::uint8_t statusBytes[8]);
+    bool ReadFirmwareVersion(const std::wstring& identification, std::wstring& version);
+    bool ReadStatusDocument(std::wstring& document, bool toFile, const std::wstring& filePath);
+    bool ReadScanDocument(std::wstring& document, bool toFile, const std::wstring& filePath);
+
     // The longest identification text taken from a device.
     static constexpr std::uint32_t kMaxDeviceIdLength = 0xFFFF;
+    // The longest scan status document read.
+    static constexpr std::int32_t kMaxScanDocument = 51199;
+    // The longest status document the 16-bit chunk numbers can carry.
+    static constexpr std::int32_t kMaxStatusDocument = 0xFFFF * 255 - 1;
 
 private:
     // Opens a device-manager port with acquisition; null (and the port released) when that fails.

@@ -1,0 +1,198 @@
+#include "deviceio/PSUDataQuery.h"
+
+#include "deviceio/QVRDMDevPort.h"
+
+#include "UIManager.h"
+
+#include "plat/clock.h"
+#include "plat/folders.h"
+#include "plat/named.h"
+
+#include <algorithm>
+#include <cctype>
+#include <dlfcn.h>
+#include <fstream>
+#include <mutex>
+
+namespace QVR::DeviceIO {
+namespace {
+
+std::mutex g_dataLock;
+PSUData g_data;
+
+// The library's entry points the query uses.
+struct Library {
+    QVRDMDevPort::DeviceOpenFn DeviceOpen = nullptr;
+    QVRDMDevPort::DeviceWriteFn DeviceWrite = nullptr;
+    QVRDMDevPort::DeviceReadFn DeviceRead = nullptr;
+    QVRDMDevPort::DeviceCloseFn DeviceClose = nullptr;
+    QVRDMDevPort::SetDeviceTimeoutFn SetDeviceTimeout = nullptr;
+    QVRDMDevPort::GetDeviceIoControlFn GetDeviceIoControl = nullptr;
+};
+
+// Loads the library once for the process; false when it or an entry point is missing.
+bool loadLibrary(Library& lib)
+{
+    void* module = ::dlopen(QVRDMDevPort::libraryName(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module)
+        return false;
+    lib.DeviceOpen = reinterpret_cast<QVRDMDevPort::DeviceOpenFn>(::dlsym(module, "DeviceOpen"));
+    lib.DeviceWrite = reinterpret_cast<QVRDMDevPort::DeviceWriteFn>(::dlsym(module, "DeviceWrite"));
+    lib.DeviceRead = reinterpret_cast<QVRDMDevPort::DeviceReadFn>(::dlsym(module, "DeviceRead"));
+    lib.DeviceClose = reinterpret_cast<QVRDMDevPort::DeviceCloseFn>(::dlsym(module, "DeviceClose"));
+    lib.SetDeviceTimeout =
+        reinterpret_cast<QVRDMDevPort::SetDeviceTimeoutFn>(::dlsym(module, "SetDeviceTimeout"));
+    lib.GetDeviceIoControl =
+        reinterpret_cast<QVRDMDevPort::GetDeviceIoControlFn>(::dlsym(module, "GetDeviceIoControl"));
+    return lib.DeviceOpen && lib.DeviceWrite && lib.DeviceRead && lib.DeviceClose && lib.SetDeviceTimeout &&
+           lib.GetDeviceIoControl;
+}
+
+// Blanks removed from both ends.
+std::string trim(const std::string& s)
+{
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Lower case, for names that match without regard to case.
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// A hexadecimal 16-bit number after the two prefix characters ("0x"); 0 when there is none.
+std::uint16_t hexAfterPrefix(const std::string& text)
+{
+    std::string t = text.substr(0, 32);
+    if (t.size() <= 2)
+        return 0;
+    unsigned long v = 0;
+    for (char c : t.substr(2)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            break;
+        v = (v << 4) |
+            static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
+                                           ? c - '0'
+                                           : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        v &= 0xFFFFFFFFul;
+    }
+    return static_cast<std::uint16_t>(v);
+}
+
+// A leading decimal number; 0 when there is none.
+long numberOf(const std::string& text)
+{
+    try {
+        return text.empty() ? 0 : std::stol(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+// The settings file in the machine configuration folder.
+std::filesystem::path PSUDataQuery::settingsFile()
+{
+    return plat::machineConfigDir() / "comrcp.ini";
+}
+
+// Reads "VID" and "PID" of [DEVICE] and "USB" and "TIMER" of [CONFIG].
+PSUDataQuery::Settings PSUDataQuery::ReadSettings(const std::filesystem::path& file)
+{
+    Settings s;
+    std::ifstream in(file);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = lower(trim(line.substr(1, line.size() - 2)));
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = lower(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
+        if (section == "device" && key == "vid")
+            s.vendorId = hexAfterPrefix(value);
+        else if (section == "device" && key == "pid")
+            s.productId = hexAfterPrefix(value);
+        else if (section == "config" && key == "usb")
+            s.usb = numberOf(value) != 0;
+        else if (section == "config" && key == "timer")
+            s.timer = numberOf(value) != 0;
+    }
+    return s;
+}
+
+// The record of the last query.
+PSUData PSUDataQuery::LastData()
+{
+    std::lock_guard<std::mutex> l(g_dataLock);
+    return g_data;
+}
+
+// Opens the device, sends the machine-information request, keeps bytes 10 to 31 of the reply.
+bool PSUDataQuery::Run()
+{
+    static std::mutex loadLock;
+    static Library lib;
+    static bool loaded = false;
+    {
+        plat::NamedMutex guard;
+        guard.create(L"DevMonitor", true);
+        {
+            std::lock_guard<std::mutex> l(loadLock);
+            if (!loaded)
+                loaded = loadLibrary(lib);
+        }
+        guard.release();
+        if (!loaded) {
+            UIManager::Instance()->ShowMessageBox(kLoadFailedText, 0, nullptr);
+            return false;
+        }
+    }
+    Settings s = ReadSettings(settingsFile());
+    if (!lib.DeviceOpen(s.usb ? 0 : 2, 4, s.vendorId, s.productId, kModelName))
+        return false;
+    const std::uint8_t reset = 0x00;
+    DWORD returned = 0;
+    lib.GetDeviceIoControl(0x182014, &reset, 1, nullptr, 0, &returned);
+    if (s.timer)
+        lib.SetDeviceTimeout(1);
+
+    const std::uint8_t request[9] = {0x1B, 0xA4, 0x00, 0x05, 0x50, 0xE0, 0x82, 0xC1, 0x41};
+    DWORD written = 0;
+    lib.DeviceWrite(request, sizeof request, &written);
+    plat::sleepMs(1000);
+    std::uint32_t replyLength = 0;
+    if (written == sizeof request) {
+        std::uint8_t reply[32] = {};
+        DWORD got = 0;
+        lib.DeviceRead(reply, sizeof reply, &got);
+        if (got > 4)
+            replyLength = (std::uint32_t(reply[2]) << 8) | reply[3];
+        if (replyLength != 0) {
+            // Bytes past what arrived stay zero.
+            std::fill(reply + std::min<DWORD>(got, sizeof reply), reply + sizeof reply, 0);
+            PSUData d;
+            std::copy(reply + 10, reply + 19, d.bytes10to18);
+            d.value19 = static_cast<std::uint16_t>((reply[19] << 8) | reply[20]);
+            d.value21 = static_cast<std::uint16_t>((reply[21] << 8) | reply[22]);
+            std::copy(reply + 23, reply + 32, d.bytes23to31);
+            d.valid = true;
+            std::lock_guard<std::mutex> l(g_dataLock);
+            g_data = d;
+        }
+    }
+    BOOL closed = lib.DeviceClose(4);
+    return closed != 0 && static_cast<std::uint32_t>(closed) == replyLength + 4;
+}
+
+} // namespace QVR::DeviceIO

@@ -1,0 +1,258 @@
+// The vendor information reads of a USB device: status bytes, scan status, firmware version and
+// the documents that arrive in 255-byte chunks.
+#include "deviceio/QVRUSBDevInfo.h"
+
+#include "deviceio/QVRDMDevPort.h"
+#include "deviceio/UsbStatusPort.h"
+
+#include "UIManager.h"
+
+#include "plat/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace QVR::DeviceIO {
+namespace {
+
+// The control code of a vendor read request.
+constexpr DWORD kIoctlVendorGetCommand = 0x22003C;
+// The reply buffer of one vendor read, and the bytes of a document chunk.
+constexpr std::uint32_t kReplyBuffer = 255;
+constexpr std::int32_t kChunk = 255;
+
+// Wakes the selected USB device when it sleeps.
+void wakeDevice()
+{
+    UIManager::Instance()->WakeUpUSBDevice();
+}
+
+// A record that addresses the device with these ids.
+DeviceData recordFor(std::uint16_t vendorId, std::uint16_t productId)
+{
+    DeviceData d;
+    if (UIManager::Instance()->GetSelectedDevice(d) == 1 && d.vendorid == vendorId &&
+        d.productid == productId)
+        return d;
+    d = DeviceData();
+    d.isusb = 1;
+    d.vendorid = vendorId;
+    d.productid = productId;
+    return d;
+}
+
+// The signed 32-bit big-endian document length in reply bytes 2 to 5; a negative one counts as 0.
+std::int32_t documentLength(const std::uint8_t* reply)
+{
+    auto n = static_cast<std::int32_t>((std::uint32_t(reply[2]) << 24) | (std::uint32_t(reply[3]) << 16) |
+                                       (std::uint32_t(reply[4]) << 8) | reply[5]);
+    return n < 0 ? 0 : n;
+}
+
+// The bytes of chunk n (from 1) that count toward a document of n bytes.
+std::int32_t chunkCount(std::int32_t length, std::int32_t chunk)
+{
+    std::int64_t rest = std::int64_t(length) - std::int64_t(chunk - 1) * kChunk;
+    return static_cast<std::int32_t>(rest < 0 ? 0 : rest > kChunk ? kChunk : rest);
+}
+
+// An 8-bit text up to its first zero byte, from the system code page.
+std::wstring textOf(const std::vector<char>& buffer)
+{
+    return plat::fromCodePage(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
+}
+
+} // namespace
+
+// Asks vendor request 0x04 and reports whether answer byte 7 is 1.
+bool QVRUSBDevInfo::ReadVendorFlag()
+{
+    wakeDevice();
+    std::vector<std::uint8_t> answer(kReplyBuffer, 0);
+    const std::uint8_t request[3] = {0x04, 0x00, 0x00};
+    QVRDMDevPort* port = openPort();
+    if (!port)
+        return false;
+    DWORD returned = 0;
+    bool result = port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, answer.data(), 8, &returned) &&
+                  answer[7] == 1;
+    port->releasePort();
+    return result;
+}
+
+// The 8 status bytes through the status port on this object's own device.
+bool QVRUSBDevInfo::ReadDeviceStatus(DeviceStatusBytes& statusBytes)
+{
+    wakeDevice();
+    DeviceData record = recordFor(getVendorId(), getProductId());
+    std::vector<std::uint8_t> reply(kReplyBuffer, 0);
+    statusBytes.fill(0);
+    const std::uint8_t request[3] = {0x02, 0x00, 0x00};
+    UsbStatusPort port;
+    if (port.Open(record) != UsbStatusPort::kOk)
+        return false;
+    std::uint32_t returned = 0;
+    if (port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) != UsbStatusPort::kOk) {
+        port.Close();
+        return false;
+    }
+    std::memcpy(statusBytes.data(), reply.data(), statusBytes.size());
+    port.Close();
+    return true;
+}
+
+// The 8 scan-status bytes through a device-manager port.
+bool QVRUSBDevInfo::ReadScanStatus(std::uint8_t statusBytes[8])
+{
+    if (!statusBytes)
+        return false;
+    wakeDevice();
+    std::vector<std::uint8_t> reply(kReplyBuffer, 0);
+    std::memset(statusBytes, 0, 8);
+    const std::uint8_t request[3] = {0x1C, 0x00, 0x00};
+    QVRDMDevPort* port = openPort();
+    if (!port)
+        return false;
+    DWORD returned = 0;
+    bool ok =
+        port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, reply.data(), kReplyBuffer, &returned);
+    if (ok)
+        std::memcpy(statusBytes, reply.data(), 8);
+    port->releasePort();
+    return ok;
+}
+
+// The firmware version: the reply text after its first "_", up to the first blank after it.
+bool QVRUSBDevInfo::ReadFirmwareVersion(const std::wstring& identification, std::wstring& version)
+{
+    wakeDevice();
+    if (identification.find(L"FWV") == std::wstring::npos)
+        return false;
+    std::vector<char> reply(64, '\0');
+    const std::uint8_t request[3] = {0x56, 0x00, 0x00};
+    QVRDMDevPort* port = openPort();
+    if (!port)
+        return false;
+    DWORD returned = 0;
+    if (!port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, reply.data(), 64, &returned)) {
+        port->releasePort();
+        return false;
+    }
+    std::string text(reply.data(), strnlen(reply.data(), reply.size()));
+    std::size_t underscore = text.find('_');
+    if (underscore != std::string::npos && underscore + 1 < text.size()) {
+        std::string part = text.substr(underscore + 1);
+        std::size_t blank = part.find(' ');
+        if (blank != std::string::npos)
+            part.resize(blank);
+        version = plat::fromCodePage(part);
+    }
+    port->releasePort();
+    return true;
+}
+
+// The status-monitor document in 255-byte chunks through the status port on this object's device.
+bool QVRUSBDevInfo::ReadStatusDocument(std::wstring& document, bool toFile, const std::wstring& filePath)
+{
+    std::fstream file;
+    if (toFile) {
+        file.open(plat::toUtf8(filePath), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!file)
+            return false;
+    }
+    DeviceData record = recordFor(getVendorId(), getProductId());
+    UsbStatusPort port;
+    // A port that does not open is a failed read, not an empty document.
+    if (port.Open(record) != UsbStatusPort::kOk)
+        return false;
+    std::uint8_t head[8] = {};
+    std::uint8_t request[3] = {0x0D, 0x00, 0x00};
+    std::uint32_t returned = 0;
+    if (port.GetCommand(request, 3, head, sizeof head, &returned) != UsbStatusPort::kOk)
+        std::memset(head, 0, sizeof head);
+    std::int32_t n = documentLength(head);
+    if (n == 0) {
+        port.Close();
+        return true;
+    }
+    // The chunk numbers are 16 bits: a longer announced document cannot be read.
+    if (n > kMaxStatusDocument) {
+        port.Close();
+        return false;
+    }
+    std::vector<char> buffer(std::size_t(n) + 1, '\0');
+    std::vector<std::uint8_t> reply(kReplyBuffer);
+    for (std::int32_t chunk = 1; chunk <= n / kChunk + 1; ++chunk) {
+        request[1] = static_cast<std::uint8_t>(chunk >> 8);
+        request[2] = static_cast<std::uint8_t>(chunk);
+        std::fill(reply.begin(), reply.end(), 0);
+        if (port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) != UsbStatusPort::kOk) {
+            port.Close();
+            return false;
+        }
+        std::int32_t count = chunkCount(n, chunk);
+        std::memcpy(buffer.data() + std::size_t(chunk - 1) * kChunk, reply.data(), std::size_t(count));
+        if (toFile)
+            file.write(reinterpret_cast<const char*>(reply.data()), count);
+    }
+    document = textOf(buffer);
+    if (toFile)
+        file.close();
+    port.Close();
+    return true;
+}
+
+// The scan status document in 255-byte chunks through device-manager ports, cut to 51199 bytes.
+bool QVRUSBDevInfo::ReadScanDocument(std::wstring& document, bool toFile, const std::wstring& filePath)
+{
+    std::fstream file;
+    if (toFile) {
+        file.open(plat::toUtf8(filePath), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!file)
+            return false;
+    }
+    wakeDevice();
+    std::uint8_t head[8] = {};
+    std::uint8_t request[3] = {0x1D, 0x00, 0x00};
+    DWORD returned = 0;
+    QVRDMDevPort* port = openPort();
+    // A port that does not open is a failed read, not an empty document.
+    if (!port)
+        return false;
+    if (!port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, head, sizeof head, &returned))
+        std::memset(head, 0, sizeof head);
+    port->releasePort();
+    std::int32_t n = std::min(documentLength(head), kMaxScanDocument);
+    port = openPort();
+    if (!port)
+        return false;
+    if (n == 0) {
+        port->releasePort();
+        return true;
+    }
+    std::vector<char> buffer(std::size_t(kMaxScanDocument) + 1, '\0');
+    std::vector<std::uint8_t> reply(kReplyBuffer);
+    for (std::int32_t chunk = 1; chunk <= n / kChunk + 1; ++chunk) {
+        request[1] = static_cast<std::uint8_t>(chunk >> 8);
+        request[2] = static_cast<std::uint8_t>(chunk);
+        std::fill(reply.begin(), reply.end(), 0);
+        if (!port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, reply.data(), kReplyBuffer,
+                                   &returned)) {
+            port->releasePort();
+            return false;
+        }
+        std::int32_t count = chunkCount(n, chunk);
+        std::memcpy(buffer.data() + std::size_t(chunk - 1) * kChunk, reply.data(), std::size_t(count));
+        if (toFile)
+            file.write(reinterpret_cast<const char*>(reply.data()), count);
+    }
+    document = textOf(buffer);
+    if (toFile)
+        file.close();
+    port->releasePort();
+    return true;
+}
+
+} // namespace QVR::DeviceIO
