@@ -257,3 +257,34 @@ TEST_F(ConfigTest, SetsOfTwoProcessesBothSurvive)
     EXPECT_NE(user.find("<fromchild>2</fromchild>"), std::string::npos) << user;
     EXPECT_NE(user.find("<again>3</again>"), std::string::npos) << user;
 }
+
+// Child side: takes the store's mutex and ends without releasing it.
+TEST_F(ConfigTest, DISABLED_DieHoldingTheMutex)
+{
+    ASSERT_EQ(qvrtest::childRole(), "dier");
+    static plat::NamedMutex m;
+    ASSERT_EQ(m.create(ConfigStore::MutexName()), ERROR_SUCCESS);
+    ASSERT_EQ(m.wait(plat::kInfinite), plat::MutexWait::acquired);
+    _exit(0);
+}
+
+TEST_F(ConfigTest, AbandonedMutexFailsOneCallAndIsNotKept)
+{
+    std::wstring v;
+    ASSERT_EQ(get(0, L"Logger", L"logsettings", v), 0);
+    auto r = qvrtest::runSelf("ConfigTest.DISABLED_DieHoldingTheMutex", childEnv("dier"), 20000);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    plat::TraceCapture cap;
+    EXPECT_EQ(set(0, L"Logger", L"after", L"<after/>"), 1);
+    EXPECT_TRUE(cap.contains("[QVRConfig] SetConfigData wait Abondoned"));
+    ASSERT_EQ(set(0, L"Logger", L"after", L"<after/>"), 0);
+    ASSERT_EQ(get(0, L"Logger", L"after", v), 0);
+    EXPECT_EQ(v, L"<after/>");
+    // Another thread can take the mutex: this one does not own it any more.
+    std::thread([] {
+        plat::NamedMutex m;
+        ASSERT_EQ(m.create(ConfigStore::MutexName()), ERROR_SUCCESS);
+        EXPECT_EQ(m.wait(0), plat::MutexWait::acquired);
+        m.release();
+    }).join();
+}
