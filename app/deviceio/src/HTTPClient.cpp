@@ -16,6 +16,7 @@
 #include "common/CriticalSectionLock.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
+#include "common/ILogger.h"
 #include "common/XmlText.h"
 #include "deviceio/DeviceIoLog.h"
 #include "deviceio/HttpReply.h"
@@ -33,10 +34,15 @@ constexpr std::uint32_t kFlagPragmaNoCache = 0x00000100;
 constexpr std::uint32_t kShortTimeoutMs = 4000;
 constexpr std::uint32_t kLongTimeoutMs = 5000;
 
-// Writes one line of the device I/O log. Never given credentials or request headers.
+// Writes one line of the device I/O log (the debugger output while no logger is set). Never given
+// credentials or request headers.
 void logLine(const std::string& text)
 {
-    plat::trace(plat::toUtf8(deviceio::kLogComponent) + ": HTTPClient: " + text);
+    std::wstring line = L"HTTPClient: " + plat::fromUtf8(text);
+    if (ILogger* logger = g_pLogger)
+        logger->Log(&g_logCompDevIo, 1, line);
+    else
+        plat::trace(std::wstring(deviceio::kLogComponent) + L": " + line);
 }
 
 // Overwrites a text before it is freed.
