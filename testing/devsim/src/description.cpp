@@ -300,6 +300,8 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
             readJobAccounting(n, d);
         } else if (is(n, "usb")) {
             readUsb(n, baseDir, d);
+        } else if (is(n, "pjl")) {
+            d.pjl = parsePjl(n, baseDir);
         }
     }
     // Over USB the documents default to the ones served over HTTP.

@@ -4,6 +4,7 @@
 #include "devsim/frames.h"
 #include "devsim/multipart.h"
 
+#include "plat/clock.h"
 #include "plat/usb.h"
 
 #include <boost/asio.hpp>
@@ -11,6 +12,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +52,11 @@ struct Device::Impl {
     std::uint16_t httpPort = 0, rawPort = 0;
     std::vector<std::function<std::unique_ptr<FrameHandler>()>> rawExtra, usbExtra;
     std::atomic<int> open{0};
+    std::unique_ptr<PjlResponder> pjl;
+    bool pjlAttached = false;
+    std::atomic<bool> refusing{false};
+    std::uint64_t refuseUntil = 0;
+    std::optional<asio::steady_timer> restartTimer;
 
     // State touched only on the I/O thread.
     std::map<std::string, int> attempts;
@@ -65,6 +72,8 @@ struct Device::Impl {
     void acceptRaw();
     void acceptUsb();
     std::uint8_t usbMessage(std::uint8_t op, const std::string& payload, std::string& reply, bool& opened);
+    void setRefusing(std::uint64_t ms);
+    void watchRestart();
 };
 
 namespace {
@@ -312,7 +321,7 @@ void Device::Impl::acceptHttp()
 void Device::Impl::acceptRaw()
 {
     rawAcceptor->async_accept([this](error_code ec, tcp::socket s) {
-        if (ec)
+        if (ec || !rawAcceptor)
             return;
         std::make_shared<RawSession>(std::move(s), *this, ++connections)->read();
         acceptRaw();
@@ -345,7 +354,7 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
             static_cast<std::uint16_t>((std::uint8_t(payload[0]) << 8) | std::uint8_t(payload[1]));
         std::uint16_t pid =
             static_cast<std::uint16_t>((std::uint8_t(payload[2]) << 8) | std::uint8_t(payload[3]));
-        if (vid != d.usb.vendorId || pid != d.usb.productId)
+        if (vid != d.usb.vendorId || pid != d.usb.productId || refusing)
             return status(UsbStatus::NoDevice);
         opened = true;
         // A new session starts clean: what an earlier one left unread or half-sent is gone.
@@ -432,6 +441,7 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
 Device::Device(Description description, Options options)
     : impl_(std::make_unique<Impl>(std::move(description), std::move(options)))
 {
+    impl_->pjl = std::make_unique<PjlResponder>(impl_->d.pjl, *this);
 }
 
 Device::~Device()
@@ -455,11 +465,51 @@ static tcp::acceptor listenTcp(asio::io_context& io, const std::string& ip, std:
     }
 }
 
+// Closes the raw port for `ms` milliseconds (0: opens it again); on the I/O thread.
+void Device::Impl::setRefusing(std::uint64_t ms)
+{
+    if (ms == 0) {
+        refusing = false;
+        restartTimer.reset();
+        if (!rawAcceptor && io) {
+            rawAcceptor.emplace(listenTcp(*io, o.ip, rawPort));
+            acceptRaw();
+        }
+        return;
+    }
+    refusing = true;
+    std::uint64_t now = plat::tickMs();
+    refuseUntil = ms > UINT64_MAX - now ? UINT64_MAX : now + ms;
+    rawAcceptor.reset();
+    restartTimer.emplace(*io);
+    watchRestart();
+}
+
+// Ends the refusal once its time has passed on the clock in force.
+void Device::Impl::watchRestart()
+{
+    restartTimer->expires_after(std::chrono::milliseconds(5));
+    restartTimer->async_wait([this](error_code ec) {
+        if (ec || !refusing)
+            return;
+        if (plat::tickMs() >= refuseUntil)
+            return setRefusing(0);
+        watchRestart();
+    });
+}
+
 void Device::start()
 {
     Impl& m = *impl_;
     if (m.running)
         return;
+    if (!m.pjlAttached) {
+        // The PJL responder comes last, so handlers added from outside see PJL lines first.
+        PjlResponder* p = m.pjl.get();
+        m.rawExtra.push_back([p] { return p->makeHandler(false); });
+        m.usbExtra.push_back([p] { return p->makeHandler(true); });
+        m.pjlAttached = true;
+    }
     m.io = std::make_unique<asio::io_context>();
     m.attempts.clear();
     m.usbQueue.clear();
@@ -505,6 +555,8 @@ void Device::stop()
         return;
     m.io->stop();
     m.thread.join();
+    m.restartTimer.reset();
+    m.refusing = false;
     m.httpAcceptor.reset();
     m.rawAcceptor.reset();
     if (m.usbAcceptor) {
@@ -524,6 +576,34 @@ void Device::addRawPortHandler(std::function<std::unique_ptr<FrameHandler>()> ma
 void Device::addUsbHandler(std::function<std::unique_ptr<FrameHandler>()> make)
 {
     impl_->usbExtra.push_back(std::move(make));
+}
+
+PjlResponder& Device::pjl()
+{
+    return *impl_->pjl;
+}
+
+void Device::refuseConnections(std::uint64_t ms)
+{
+    Impl& m = *impl_;
+    if (!m.running)
+        return;
+    if (m.io->get_executor().running_in_this_thread())
+        return m.setRefusing(ms);
+    std::promise<void> done;
+    asio::post(*m.io, [&] {
+        try {
+            m.setRefusing(ms);
+        } catch (...) {
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+bool Device::refusingConnections() const
+{
+    return impl_->refusing;
 }
 
 int Device::openConnections() const

@@ -24,11 +24,14 @@
 //       <chunked code="0x0D" file=".." [length="N"]/>     documents read in 255-byte chunks
 //       <diagnostic data="hex"/>                          reply bytes 10 on of the 0xA4 query
 //     </usb>
+//     <pjl .../>                                          the PJL side (devsim/pjl.h)
 //   </device>
 // Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal. A
 // `length` is the length the device announces in place of the real one; it still sends the real
 // bytes. Without a deviceid the device does not answer the identification request.
 #pragma once
+
+#include "devsim/pjl.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -109,6 +112,7 @@ struct Description {
     std::vector<HttpPath> paths;
     JobAccounting jobAccounting;
     Usb usb;
+    Pjl pjl;
 
     // The path entry for a request path, or null.
     const HttpPath* findPath(const std::string& name) const;

@@ -47,6 +47,12 @@ public:
     void addRawPortHandler(std::function<std::unique_ptr<FrameHandler>()> make);
     // Adds a handler to the USB bulk chain, after the built-in ones. Before start().
     void addUsbHandler(std::function<std::unique_ptr<FrameHandler>()> make);
+    // The PJL side of ports 9100 and USB: its answers and the commands it took.
+    PjlResponder& pjl();
+    // Refuses new port 9100 connections and USB opens for `ms` milliseconds of plat::tickMs(), as a
+    // restarting device does; 0 ends a refusal at once. Returns once the change is in force.
+    void refuseConnections(std::uint64_t ms);
+    bool refusingConnections() const;
     // HTTP and port 9100 connections open right now (a client that closed its own is gone).
     int openConnections() const;
 
