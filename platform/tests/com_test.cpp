@@ -190,8 +190,10 @@ TEST(Com, LibraryClassIsLoadedByClsidFromTheRegistry)
     ASSERT_EQ(plat::com::registerInprocServer(missing, "/nonexistent/libnothing.so", true), S_OK);
     EXPECT_EQ(CoCreateInstance(missing, nullptr, CLSCTX_ALL, p), HRESULT_FROM_WIN32(126));
 
+    // Unregistering removes the key; the loaded library's classes stay in the process's table.
     ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_TestGreeter, true), S_OK);
-    EXPECT_EQ(CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_ALL, greeter), REGDB_E_CLASSNOTREG);
+    EXPECT_NE(key.open(HKEY_CLASSES_ROOT, L"CLSID\\" + plat::com::formatGuid(CLSID_TestGreeter) + L"\\InprocServer32"),
+              LONG(ERROR_SUCCESS));
 }
 
 TEST(Com, ReferenceCountIsThreadSafe)
