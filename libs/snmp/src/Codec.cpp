@@ -169,14 +169,15 @@ void putSubId(std::uint8_t* out, std::size_t& n, std::uint32_t v)
     }
 }
 
-// Writes an OBJECT IDENTIFIER from its dotted text; false when the text has an arc the encoding cannot
-// carry (first arc above 2, second arc of 40 or more under 0 or 1, an arc beyond 32 bits) or it is too long.
-bool putOid(Writer& w, const char* text)
+// The BER content of an OBJECT IDENTIFIER from its dotted text; false when the text has an arc the
+// encoding cannot carry (first arc above 2, second arc of 40 or more under 0 or 1, an arc beyond 32 bits)
+// or the content would pass 128 bytes.
+bool oidContent(const std::string& text, std::string& out)
 {
     std::uint8_t content[maxOidContent + 5];
     std::size_t n = 0;
-    const char* p = text;
-    const char* end = text + std::strlen(text);
+    const char* p = text.data();
+    const char* end = p + text.size();
     std::uint32_t arcs[2] = {0, 0};
     int count = 0;
     while (p < end) {
@@ -202,13 +203,31 @@ bool putOid(Writer& w, const char* text)
         content[n++] = 0;
     if (n > maxOidContent)
         return false;
-    w.byte(TAG_OID);
-    w.length(n);
-    w.bytes(content, n);
-    return w.ok();
+    out.assign(reinterpret_cast<const char*>(content), n);
+    return true;
 }
 
 } // namespace
+
+// Writes an OBJECT IDENTIFIER, encoding its text once and keeping the content with the object.
+bool Codec::putOidValue(Writer& w, const OID& oid)
+{
+    if (oid.berState_ == 0)
+        oid.berState_ = oidContent(oid.text_, oid.ber_) ? 1 : -1;
+    if (oid.berState_ < 0)
+        return false;
+    w.byte(TAG_OID);
+    w.length(oid.ber_.size());
+    w.bytes(oid.ber_.data(), oid.ber_.size());
+    return w.ok();
+}
+
+// Stores a decoded identifier text (always of the dotted-decimal form).
+void Codec::setOidText(OID& oid, const char* text, std::size_t length)
+{
+    oid.text_.assign(text, length);
+    oid.berState_ = 0;
+}
 
 // Writes a value by its class; false for a class that has no SNMP version 1 encoding.
 bool Codec::putValue(Writer& w, const SNMPDataType& v)
@@ -241,7 +260,7 @@ bool Codec::putValue(Writer& w, const SNMPDataType& v)
         w.byte(0);
         return w.ok();
     case SNMP_DT_OID:
-        return putOid(w, static_cast<const OID&>(v).getValue());
+        return putOidValue(w, static_cast<const OID&>(v));
     case SNMP_DT_IPADDRESS: {
         const auto* a = dynamic_cast<const IPAddress*>(&v);
         unsigned p[4];
@@ -346,14 +365,16 @@ bool readUnsigned(const std::uint8_t* c, std::size_t n, std::uint32_t& out)
     return true;
 }
 
-// OBJECT IDENTIFIER content to dotted text; the first sub-identifier gives the first two arcs.
-bool readOid(const std::uint8_t* c, std::size_t n, std::string& text)
+constexpr std::size_t oidTextBuffer = maxOidText + 32;
+
+// OBJECT IDENTIFIER content to dotted text in buf (oidTextBuffer bytes); the first sub-identifier gives
+// the first two arcs.
+bool readOid(const std::uint8_t* c, std::size_t n, char* buf, std::size_t& used)
 {
-    char buf[maxOidText + 24];
-    std::size_t used = 0;
+    char* const end = buf + oidTextBuffer;
+    char* p = buf;
     std::size_t subIds = 0;
     std::size_t i = 0;
-    text.clear();
     while (i < n) {
         std::uint64_t v = 0;
         int bytes = 0;
@@ -365,20 +386,21 @@ bool readOid(const std::uint8_t* c, std::size_t n, std::string& text)
             if (!(b & 0x80))
                 break;
         }
-        if (v > 0xFFFFFFFFu || ++subIds > maxSubIds)
+        if (v > 0xFFFFFFFFu || ++subIds > maxSubIds || end - p < 24)
             return false;
         if (subIds == 1) {
             std::uint32_t a = v < 40 ? 0 : v < 80 ? 1 : 2;
-            std::uint32_t b = static_cast<std::uint32_t>(v - 40u * a);
-            used += static_cast<std::size_t>(std::snprintf(buf + used, sizeof buf - used, "%u.%u", a, b));
+            p = std::to_chars(p, end, a).ptr;
+            *p++ = '.';
+            p = std::to_chars(p, end, static_cast<std::uint32_t>(v - 40u * a)).ptr;
         } else {
-            used += static_cast<std::size_t>(
-                std::snprintf(buf + used, sizeof buf - used, ".%u", static_cast<std::uint32_t>(v)));
+            *p++ = '.';
+            p = std::to_chars(p, end, static_cast<std::uint32_t>(v)).ptr;
         }
-        if (used > maxOidText)
+        if (static_cast<std::size_t>(p - buf) > maxOidText)
             return false;
     }
-    text.assign(buf, used);
+    used = static_cast<std::size_t>(p - buf);
     return true;
 }
 
@@ -400,8 +422,12 @@ bool Codec::readValueInto(std::uint8_t tag, const std::uint8_t* c, std::size_t n
     case TAG_NULL:
         return n == 0;
     case TAG_OID: {
-        std::string text;
-        return readOid(c, n, text) && static_cast<OID&>(v).setValue(text.c_str()) == 0;
+        char text[oidTextBuffer];
+        std::size_t len = 0;
+        if (!readOid(c, n, text, len))
+            return false;
+        setOidText(static_cast<OID&>(v), text, len);
+        return true;
     }
     case TAG_IPADDRESS: {
         if (n != 4)
@@ -424,9 +450,10 @@ bool Codec::readValueInto(std::uint8_t tag, const std::uint8_t* c, std::size_t n
 namespace {
 
 // Reads one binding (0x30, identifier, value) whose start the reader stands at; the reader ends after it.
-// Returns false when the binding's frame is broken; ok tells whether its content decoded.
-bool readBinding(Reader& r, std::string& oid, std::uint8_t& tag, const std::uint8_t*& content, std::size_t& n,
-                 bool& ok)
+// Returns false when the binding's frame is broken; ok tells whether an identifier and a value header were
+// found (the identifier's content is not yet checked).
+bool readBinding(Reader& r, const std::uint8_t*& oid, std::size_t& oidLen, std::uint8_t& tag,
+                 const std::uint8_t*& content, std::size_t& n, bool& ok)
 {
     std::size_t len;
     if (!r.header(TAG_SEQUENCE, len))
@@ -436,11 +463,9 @@ bool readBinding(Reader& r, std::string& oid, std::uint8_t& tag, const std::uint
     Reader inner(r.at(0), end);
     inner.seek(r.pos());
     r.seek(end);
-    std::size_t oidLen;
     if (!inner.header(TAG_OID, oidLen))
         return true;
-    if (!readOid(inner.at(inner.pos()), oidLen, oid))
-        return true;
+    oid = inner.at(inner.pos());
     inner.seek(inner.pos() + oidLen);
     if (!inner.anyHeader(tag, n))
         return true;
@@ -494,7 +519,7 @@ int Codec::encodePacket(ReqRespPDU& pdu, const Target& target, char* out, int ca
             break;
         const std::size_t mark = w.size();
         std::size_t bind = w.open(TAG_SEQUENCE);
-        bool ok = b.value_ && putOid(w, b.oid_.getValue()) && putValue(w, *b.value_);
+        bool ok = b.value_ && putOidValue(w, b.oid_) && putValue(w, *b.value_);
         w.close(bind);
         if (!ok && w.ok())
             w.rewind(mark);
@@ -538,13 +563,14 @@ int Codec::decodePacket(const char* data, int length, ReqRespPDU& pdu)
     const std::size_t count = pdu.binds_.size();
     std::size_t filled = 0;
     bool tooMany = false;
-    std::string oid;
+    char text[oidTextBuffer];
     while (!list.atEnd()) {
         std::uint8_t tag = 0;
+        const std::uint8_t* oid = nullptr;
         const std::uint8_t* content = nullptr;
-        std::size_t len = 0;
+        std::size_t oidLen = 0, len = 0;
         bool ok = false;
-        if (!readBinding(list, oid, tag, content, len, ok))
+        if (!readBinding(list, oid, oidLen, tag, content, len, ok))
             return -1;
         if (!ok)
             continue;
@@ -553,16 +579,31 @@ int Codec::decodePacket(const char* data, int length, ReqRespPDU& pdu)
             break;
         }
         VarBind& b = pdu.binds_[filled];
-        std::unique_ptr<SNMPDataType> value;
-        if (!b.value_ || b.value_->getDataType() == SNMP_DT_NULL) {
-            value = newValueForTag(tag);
-        } else if (b.value_->getDataType() == tag) {
-            value = copyValue(*b.value_);
-        }
-        if (!value || !readValueInto(tag, content, len, *value))
+        // The identifier asked for comes back in most replies: its text is kept without decoding it.
+        const bool sameOid = b.oid_.berState_ == 1 && b.oid_.ber_.size() == oidLen &&
+                             std::memcmp(b.oid_.ber_.data(), oid, oidLen) == 0;
+        std::size_t textLen = 0;
+        if (!sameOid && !readOid(oid, oidLen, text, textLen))
             continue;
-        b.oid_.setValue(oid.c_str());
-        b.value_ = std::move(value);
+        if (!b.value_ || b.value_->getDataType() == SNMP_DT_NULL) {
+            if (tag == TAG_NULL && b.value_) {
+                if (len != 0)
+                    continue;
+            } else {
+                std::unique_ptr<SNMPDataType> value = newValueForTag(tag);
+                if (!value || !readValueInto(tag, content, len, *value))
+                    continue;
+                b.value_ = std::move(value);
+            }
+        } else if (b.value_->getDataType() != tag || !readValueInto(tag, content, len, *b.value_)) {
+            // A value that fails to decode is left as it was.
+            continue;
+        }
+        if (!sameOid) {
+            setOidText(b.oid_, text, textLen);
+            b.oid_.ber_.assign(reinterpret_cast<const char*>(oid), oidLen);
+            b.oid_.berState_ = 1;
+        }
         ++filled;
     }
     return !tooMany && filled == count && pdu.getErrorStatus() == 0 ? 0 : -1;
@@ -583,9 +624,11 @@ int Codec::decodeTrapPacket(const _MESSAGE* message, TrapPDU& trap)
     if (!r.header(TAG_TRAP, n))
         return -1;
 
-    std::string text;
-    if (!r.header(TAG_OID, n) || !readOid(r.at(r.pos()), n, text) || trap.enterprise_.setValue(text.c_str()) != 0)
+    char text[oidTextBuffer];
+    std::size_t textLen = 0;
+    if (!r.header(TAG_OID, n) || !readOid(r.at(r.pos()), n, text, textLen))
         return -1;
+    setOidText(trap.enterprise_, text, textLen);
     r.seek(r.pos() + n);
 
     if (!r.header(TAG_IPADDRESS, n) || n != 4)
@@ -645,13 +688,17 @@ int Codec::decodeTrapPacket(const _MESSAGE* message, TrapPDU& trap)
         const std::uint8_t* content = nullptr;
         std::size_t len = 0;
         bool ok = false;
-        std::string oid;
-        if (!readBinding(r, oid, tag, content, len, ok) || !ok)
+        const std::uint8_t* oid = nullptr;
+        std::size_t oidLen = 0;
+        char text[oidTextBuffer];
+        std::size_t oidUsed = 0;
+        if (!readBinding(r, oid, oidLen, tag, content, len, ok) || !ok || !readOid(oid, oidLen, text, oidUsed))
             return -1;
         std::unique_ptr<SNMPDataType> value = newValueForTag(tag);
         if (!value || !readValueInto(tag, content, len, *value))
             return -1;
-        VarBind b{OID(oid.c_str())};
+        VarBind b;
+        setOidText(b.oid_, text, oidUsed);
         b.value_ = std::move(value);
         if (trap.addVarBind(b) != 0)
             return -1;

@@ -54,6 +54,7 @@ int OID::setValue(const char* text)
     if (!isValidText(text))
         return SNMP_INVALID_OID;
     text_ = text;
+    berState_ = 0;
     return 0;
 }
 

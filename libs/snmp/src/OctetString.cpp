@@ -13,9 +13,11 @@ OctetString::OctetString(const char* text, int hexFlag)
 // Copies value text, hex flag and hex text.
 OctetString& OctetString::operator=(const OctetString& other)
 {
-    if (this != &other && setValue(other.value_.c_str(), other.hexFlag_) == 0) {
+    if (this != &other) {
+        value_ = other.value_;
+        hexFlag_ = other.hexFlag_;
+        hexState_ = other.hexState_;
         hex_ = other.hex_;
-        hasHex_ = other.hasHex_;
     }
     return *this;
 }
@@ -28,7 +30,7 @@ int OctetString::setValue(const char* text, int hexFlag)
     hexFlag_ = hexFlag;
     value_ = text;
     hex_.clear();
-    hasHex_ = false;
+    hexState_ = 0;
     return 0;
 }
 
@@ -76,20 +78,25 @@ bool OctetString::AtoH(const std::string& text, std::string& bytes)
 void OctetString::setHexString(std::string hex)
 {
     hex_ = std::move(hex);
-    hasHex_ = true;
+    hexState_ = 2;
 }
 
-// Stores a received value: the text up to its first zero byte and the hex text of every byte.
+// The hex text of the bytes received, made on first use; null when there is none.
+const char* OctetString::toHexString() const
+{
+    if (hexState_ == 1) {
+        hex_ = HtoA(reinterpret_cast<const unsigned char*>(value_.data()), value_.size());
+        hexState_ = 2;
+    }
+    return hexState_ == 2 ? hex_.c_str() : nullptr;
+}
+
+// Stores a received value: all its bytes; the hex text is made when first asked for.
 void OctetString::setReceived(const unsigned char* bytes, std::size_t count)
 {
     hexFlag_ = 0;
-    value_.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), count));
-    if (count == 0) {
-        hex_.clear();
-        hasHex_ = false;
-    } else {
-        setHexString(HtoA(bytes, count));
-    }
+    value_.assign(reinterpret_cast<const char*>(bytes), count);
+    hexState_ = count != 0 ? 1 : 0;
 }
 
 } // namespace snmp

@@ -13,15 +13,14 @@
 namespace snmp {
 
 namespace {
-// A new object of the class T holding a copy of the source.
+// A new object of the class T holding a copy of the source, which is of that class.
 template <class T> std::unique_ptr<SNMPDataType> copyAs(const SNMPDataType& source)
 {
-    const T* s = dynamic_cast<const T*>(&source);
-    return s ? std::make_unique<T>(*s) : nullptr;
+    return std::make_unique<T>(static_cast<const T&>(source));
 }
 } // namespace
 
-// A new value object of the source's class holding a copy of its value.
+// A new value object of the source's class (told by its data type) holding a copy of its value.
 std::unique_ptr<SNMPDataType> copyValue(const SNMPDataType& source)
 {
     switch (source.getDataType()) {
@@ -34,8 +33,8 @@ std::unique_ptr<SNMPDataType> copyValue(const SNMPDataType& source)
     case SNMP_DT_OID:
         return copyAs<OID>(source);
     case SNMP_DT_IPADDRESS:
-        if (auto v6 = copyAs<IPv6Address>(source))
-            return v6;
+        if (static_cast<const NetworkAddress&>(source).getAddressType() == SNMP_AT_IPV6ADDRESS)
+            return copyAs<IPv6Address>(source);
         return copyAs<IPAddress>(source);
     case SNMP_DT_COUNTER:
         return copyAs<Counter>(source);

@@ -39,6 +39,8 @@ public:
 private:
     static bool putValue(detail::Writer& w, const SNMPDataType& v);
     static bool readValueInto(std::uint8_t tag, const std::uint8_t* c, std::size_t n, SNMPDataType& v);
+    static bool putOidValue(detail::Writer& w, const OID& oid);
+    static void setOidText(OID& oid, const char* text, std::size_t length);
 };
 
 } // namespace snmp

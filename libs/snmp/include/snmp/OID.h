@@ -7,6 +7,8 @@
 
 namespace snmp {
 
+class Codec;
+
 class OID : public SNMPDataType {
 public:
     OID() = default;
@@ -24,7 +26,11 @@ public:
     static bool isValidText(const char* text);
 
 private:
+    friend class Codec;
     std::string text_;
+    // The BER content of the identifier, made on its first encoding: 0 not yet, 1 made, -1 not encodable.
+    mutable std::string ber_;
+    mutable int berState_ = 0;
 };
 
 } // namespace snmp

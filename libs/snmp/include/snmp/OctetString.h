@@ -20,12 +20,13 @@ public:
     OctetString& operator=(const OctetString& other);
 
     EnumDataType getDataType() const override { return SNMP_DT_OCTETSTRING; }
+    // The value text: the bytes up to the first zero byte.
     const char* toString() const override { return value_.c_str(); }
     int isValid() const override { return 0; }
     const char* getValue() const { return value_.c_str(); }
     int setValue(const char* text, int hexFlag);
     // The hex text of the bytes received; null when there is none.
-    const char* toHexString() const { return hasHex_ ? hex_.c_str() : nullptr; }
+    const char* toHexString() const;
     int getHexFlag() const { return hexFlag_; }
 
     static constexpr std::size_t maxLength = 1024;
@@ -37,13 +38,16 @@ private:
     // Pairs of hex digits to bytes; false when a pair is not hexadecimal.
     static bool AtoH(const std::string& text, std::string& bytes);
     void setHexString(std::string hex);
-    // Stores a received value: the text up to the first zero byte and the hex text of all bytes.
+    // Stores a received value: all its bytes (the text form ends at the first zero byte); the hex text is
+    // made from them when first asked for.
     void setReceived(const unsigned char* bytes, std::size_t count);
 
+    // The value text, or every byte received (a zero byte among them ends the text form).
     std::string value_;
     int hexFlag_ = 0;
-    std::string hex_;
-    bool hasHex_ = false;
+    // 0 no hex text, 1 the hex text of value_ is still to be made, 2 hex_ holds it.
+    mutable int hexState_ = 0;
+    mutable std::string hex_;
 };
 
 } // namespace snmp

@@ -1,0 +1,345 @@
+// The SNMP library next to net-snmp in one run: encoding a GetRequest of 1 and 20 bindings, decoding a
+// 20-binding GetResponse, and get requests per second to an snmpd that the benchmark starts on a
+// loopback address of its own (stopped by its process id at the end).
+#include "snmp/Codec.h"
+#include "snmp/Counter.h"
+#include "snmp/Integer.h"
+#include "snmp/OctetString.h"
+#include "snmp/SNMPManager.h"
+
+#include "plat/process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The identifier of binding i.
+std::string oidText(int i)
+{
+    return "1.3.6.1.4.1.236.11.5.1." + std::to_string(i + 1) + ".0";
+}
+
+// A GetRequest PDU of n bindings (ours), encoded once as a request is before its reply comes.
+snmp::ReqRespPDU ourRequest(int n)
+{
+    snmp::ReqRespPDU pdu;
+    for (int i = 0; i < n; ++i)
+        pdu.addVarBind(snmp::VarBind{snmp::OID(oidText(i).c_str())});
+    char out[2048];
+    snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress("127.0.0.1")), snmp::SNMP_PDU_GET, out, sizeof out);
+    return pdu;
+}
+
+// A GetRequest PDU of n bindings (net-snmp's).
+netsnmp_pdu* theirRequest(int n)
+{
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+    pdu->version = SNMP_VERSION_1;
+    for (int i = 0; i < n; ++i) {
+        oid name[MAX_OID_LEN];
+        size_t len = MAX_OID_LEN;
+        read_objid(oidText(i).c_str(), name, &len);
+        snmp_add_null_var(pdu, name, len);
+    }
+    return pdu;
+}
+
+void initNetSnmp()
+{
+    static bool done = [] {
+        setenv("MIBS", "", 1);
+        const std::string dir = (std::filesystem::temp_directory_path() / "qvr-snmp-bench").string();
+        std::filesystem::create_directories(dir);
+        setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
+        setenv("SNMPCONFPATH", dir.c_str(), 1);
+        init_snmp("qvrbench");
+        return true;
+    }();
+    (void)done;
+}
+
+void BM_EncodeGet_Ours(benchmark::State& state)
+{
+    snmp::ReqRespPDU pdu = ourRequest(static_cast<int>(state.range(0)));
+    snmp::Target target(snmp::IPAddress("127.0.0.1"));
+    std::vector<char> out(snmp::Codec::maxUnicastRequest);
+    for (auto _ : state) {
+        int n = snmp::Codec::encodeRequest(pdu, target, snmp::SNMP_PDU_GET, out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void BM_EncodeGet_NetSnmp(benchmark::State& state)
+{
+    initNetSnmp();
+    netsnmp_pdu* pdu = theirRequest(static_cast<int>(state.range(0)));
+    std::vector<u_char> out(65535);
+    for (auto _ : state) {
+        size_t len = out.size();
+        u_char* end = snmp_pdu_build(pdu, out.data(), &len);
+        benchmark::DoNotOptimize(end);
+    }
+    snmp_free_pdu(pdu);
+}
+
+// A 20-binding GetResponse of mixed types: a SetRequest of the values, retagged as a response.
+const std::vector<char>& responseOf20()
+{
+    static const std::vector<char> bytes = [] {
+        snmp::ReqRespPDU pdu;
+        for (int i = 0; i < 20; ++i) {
+            snmp::VarBind b{snmp::OID(oidText(i).c_str())};
+            switch (i % 4) {
+            case 0:
+                b.setValue(snmp::OctetString("a printer status text", 0));
+                break;
+            case 1:
+                b.setValue(snmp::Integer(1000 + i));
+                break;
+            case 2:
+                b.setValue(snmp::Counter(4000000000u));
+                break;
+            default:
+                b.setValue(snmp::OID("1.3.6.1.2.1.25.3.1.5"));
+            }
+            pdu.addVarBind(b);
+        }
+        std::vector<char> out(4096);
+        int n = snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress("127.0.0.1")), snmp::SNMP_PDU_SET,
+                                           out.data(), static_cast<int>(out.size()));
+        out.resize(static_cast<std::size_t>(n));
+        // The PDU tag follows the message header (30 82 hi lo), the version and the community.
+        const std::size_t pduTag = 4 + 3 + 2 + 6;
+        out[pduTag] = static_cast<char>(0xA2);
+        return out;
+    }();
+    return bytes;
+}
+
+// Each reply decoded into a fresh copy of the 20-binding request, as a caller that builds its PDU per
+// read does (the copy and its release are timed too).
+void BM_DecodeResponse20_Ours(benchmark::State& state)
+{
+    const std::vector<char>& reply = responseOf20();
+    const snmp::ReqRespPDU request = ourRequest(20);
+    for (auto _ : state) {
+        snmp::ReqRespPDU pdu(request);
+        if (snmp::Codec::decodePacket(reply.data(), static_cast<int>(reply.size()), pdu) != 0)
+            state.SkipWithError("reply refused");
+        benchmark::DoNotOptimize(pdu.getVarBindCount());
+    }
+}
+
+// The same reply decoded again and again into one PDU, as a caller that polls with one request does.
+void BM_DecodeResponse20_OursReusedPdu(benchmark::State& state)
+{
+    const std::vector<char>& reply = responseOf20();
+    snmp::ReqRespPDU pdu = ourRequest(20);
+    for (auto _ : state) {
+        int rc = snmp::Codec::decodePacket(reply.data(), static_cast<int>(reply.size()), pdu);
+        if (rc != 0)
+            state.SkipWithError("reply refused");
+        benchmark::DoNotOptimize(pdu.getVarBindCount());
+    }
+}
+
+// Each reply parsed into a new PDU, which is freed again (all timed).
+void BM_DecodeResponse20_NetSnmp(benchmark::State& state)
+{
+    initNetSnmp();
+    const std::vector<u_char> reply(responseOf20().begin(), responseOf20().end());
+    std::vector<u_char> data = reply;
+    netsnmp_session session;
+    snmp_sess_init(&session);
+    session.version = SNMP_VERSION_1;
+    for (auto _ : state) {
+        netsnmp_pdu* pdu = snmp_pdu_create(0);
+        std::memcpy(data.data(), reply.data(), reply.size());
+        if (snmp_parse(nullptr, &session, pdu, data.data(), data.size()) != 0)
+            state.SkipWithError("net-snmp refused the reply");
+        benchmark::DoNotOptimize(pdu->variables);
+        snmp_free_pdu(pdu);
+    }
+}
+
+// An snmpd on a free loopback address, started once and stopped by its process id at exit.
+class Agent {
+public:
+    static Agent& instance()
+    {
+        static Agent a;
+        return a;
+    }
+    bool ok() const { return ok_; }
+    const std::string& ip() const { return ip_; }
+    ~Agent()
+    {
+        if (process_.running()) {
+            process_.kill();
+            process_.wait(5000);
+        }
+        if (lockFd_ >= 0)
+            close(lockFd_);
+    }
+
+private:
+    Agent()
+    {
+        if (!reserveAddress())
+            return;
+        dir_ = std::filesystem::temp_directory_path() / ("qvr-snmp-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "persist");
+        {
+            std::ofstream conf(dir_ / "snmpd.conf");
+            conf << "agentaddress udp:" << ip_ << ":161\n"
+                 << "rocommunity public 127.0.0.0/8\n"
+                 << "sysdescr qvr benchmark agent\n"
+                 << "dontLogTCPWrappersConnects yes\n";
+        }
+        plat::ProcessOptions o;
+        o.environment["SNMP_PERSISTENT_DIR"] = (dir_ / "persist").string();
+        o.environment["MIBS"] = "";
+        o.stdoutFile = dir_ / "snmpd.out";
+        o.stderrFile = dir_ / "snmpd.err";
+        if (!process_.start("/usr/sbin/snmpd",
+                            {"-f", "-Lf", (dir_ / "snmpd.log").string(), "-C", "-c", (dir_ / "snmpd.conf").string(),
+                             "-p", (dir_ / "snmpd.pid").string()},
+                            o))
+            return;
+        // Wait (bounded) until it answers.
+        snmp::SNMPManager m;
+        for (int i = 0; i < 20 && !ok_ && process_.running(); ++i) {
+            snmp::ReqRespPDU pdu = sysDescr();
+            snmp::Target t(snmp::IPAddress(ip_.c_str()));
+            t.setTimeout(1);
+            ok_ = m.get(pdu, t) == 0;
+        }
+    }
+    // Takes a loopback address 127.0.0.N that no test or other run holds (the tests' lock files).
+    bool reserveAddress()
+    {
+        const std::string dir = "/tmp/qvr-loopback-locks";
+        mkdir(dir.c_str(), 01777);
+        std::random_device rd;
+        const int start = static_cast<int>(rd() % 253);
+        for (int i = 0; i < 253; ++i) {
+            const int n = 2 + (start + i) % 253;
+            int fd = open((dir + "/" + std::to_string(n)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0)
+                continue;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                lockFd_ = fd;
+                ip_ = "127.0.0." + std::to_string(n);
+                return true;
+            }
+            close(fd);
+        }
+        return false;
+    }
+
+public:
+    static snmp::ReqRespPDU sysDescr()
+    {
+        snmp::ReqRespPDU pdu;
+        pdu.addVarBind(snmp::VarBind{snmp::OID("1.3.6.1.2.1.1.1.0")});
+        return pdu;
+    }
+
+private:
+    std::string ip_;
+    std::filesystem::path dir_;
+    plat::Process process_;
+    int lockFd_ = -1;
+    bool ok_ = false;
+};
+
+void BM_GetLoopback_Ours(benchmark::State& state)
+{
+    Agent& agent = Agent::instance();
+    if (!agent.ok()) {
+        state.SkipWithError("snmpd did not start");
+        return;
+    }
+    snmp::SNMPManager manager;
+    snmp::Target target(snmp::IPAddress(agent.ip().c_str()));
+    target.setTimeout(2);
+    for (auto _ : state) {
+        snmp::ReqRespPDU pdu = Agent::sysDescr();
+        if (manager.get(pdu, target) != 0) {
+            state.SkipWithError("get failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GetLoopback_NetSnmp(benchmark::State& state)
+{
+    Agent& agent = Agent::instance();
+    if (!agent.ok()) {
+        state.SkipWithError("snmpd did not start");
+        return;
+    }
+    initNetSnmp();
+    netsnmp_session settings;
+    snmp_sess_init(&settings);
+    settings.version = SNMP_VERSION_1;
+    const std::string peer = "udp:" + agent.ip() + ":161";
+    settings.peername = const_cast<char*>(peer.c_str());
+    static char community[] = "public";
+    settings.community = reinterpret_cast<u_char*>(community);
+    settings.community_len = sizeof community - 1;
+    settings.timeout = 2000000;
+    settings.retries = 0;
+    netsnmp_session* session = snmp_open(&settings);
+    if (!session) {
+        state.SkipWithError("snmp_open failed");
+        return;
+    }
+    oid name[MAX_OID_LEN];
+    size_t len = MAX_OID_LEN;
+    read_objid("1.3.6.1.2.1.1.1.0", name, &len);
+    for (auto _ : state) {
+        netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+        snmp_add_null_var(pdu, name, len);
+        netsnmp_pdu* response = nullptr;
+        int rc = snmp_synch_response(session, pdu, &response);
+        if (response)
+            snmp_free_pdu(response);
+        if (rc != STAT_SUCCESS) {
+            state.SkipWithError("snmp_synch_response failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    snmp_close(session);
+}
+
+} // namespace
+
+BENCHMARK(BM_EncodeGet_Ours)->Arg(1)->Arg(20);
+BENCHMARK(BM_EncodeGet_NetSnmp)->Arg(1)->Arg(20);
+BENCHMARK(BM_DecodeResponse20_Ours);
+BENCHMARK(BM_DecodeResponse20_OursReusedPdu);
+BENCHMARK(BM_DecodeResponse20_NetSnmp);
+BENCHMARK(BM_GetLoopback_Ours)->UseRealTime();
+BENCHMARK(BM_GetLoopback_NetSnmp)->UseRealTime();
+
+BENCHMARK_MAIN();
