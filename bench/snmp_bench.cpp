@@ -43,7 +43,8 @@ snmp::ReqRespPDU ourRequest(int n)
     for (int i = 0; i < n; ++i)
         pdu.addVarBind(snmp::VarBind{snmp::OID(oidText(i).c_str())});
     char out[2048];
-    snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress("127.0.0.1")), snmp::SNMP_PDU_GET, out, sizeof out);
+    snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress("127.0.0.1")), snmp::SNMP_PDU_GET, out,
+                               sizeof out);
     return pdu;
 }
 
@@ -81,7 +82,8 @@ void BM_EncodeGet_Ours(benchmark::State& state)
     snmp::Target target(snmp::IPAddress("127.0.0.1"));
     std::vector<char> out(snmp::Codec::maxUnicastRequest);
     for (auto _ : state) {
-        int n = snmp::Codec::encodeRequest(pdu, target, snmp::SNMP_PDU_GET, out.data(), static_cast<int>(out.size()));
+        int n = snmp::Codec::encodeRequest(pdu, target, snmp::SNMP_PDU_GET, out.data(),
+                                           static_cast<int>(out.size()));
         benchmark::DoNotOptimize(n);
     }
 }
@@ -122,8 +124,8 @@ const std::vector<char>& responseOf20()
             pdu.addVarBind(b);
         }
         std::vector<char> out(4096);
-        int n = snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress("127.0.0.1")), snmp::SNMP_PDU_SET,
-                                           out.data(), static_cast<int>(out.size()));
+        int n = snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress("127.0.0.1")),
+                                           snmp::SNMP_PDU_SET, out.data(), static_cast<int>(out.size()));
         out.resize(static_cast<std::size_t>(n));
         // The PDU tag follows the message header (30 82 hi lo), the version and the community.
         const std::size_t pduTag = 4 + 3 + 2 + 6;
@@ -219,8 +221,8 @@ private:
         o.stdoutFile = dir_ / "snmpd.out";
         o.stderrFile = dir_ / "snmpd.err";
         if (!process_.start("/usr/sbin/snmpd",
-                            {"-f", "-Lf", (dir_ / "snmpd.log").string(), "-C", "-c", (dir_ / "snmpd.conf").string(),
-                             "-p", (dir_ / "snmpd.pid").string()},
+                            {"-f", "-Lf", (dir_ / "snmpd.log").string(), "-C", "-c",
+                             (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()},
                             o))
             return;
         // Wait (bounded) until it answers.

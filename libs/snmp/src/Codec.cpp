@@ -122,7 +122,6 @@ constexpr std::size_t maxOidContent = 128;
 constexpr std::size_t maxOidText = 255;
 constexpr std::size_t maxSubIds = 255;
 
-
 // Writes a signed 32-bit INTEGER in its shortest two's complement form.
 void putInteger(Writer& w, std::uint8_t tag, std::int32_t v)
 {
@@ -132,7 +131,8 @@ void putInteger(Writer& w, std::uint8_t tag, std::int32_t v)
         b[i] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
     int start = 0;
     // Drop a leading byte while it and the next byte's top bit are all zeros or all ones.
-    while (start < 3 && ((b[start] == 0x00 && !(b[start + 1] & 0x80)) || (b[start] == 0xFF && (b[start + 1] & 0x80))))
+    while (start < 3 &&
+           ((b[start] == 0x00 && !(b[start + 1] & 0x80)) || (b[start] == 0xFF && (b[start + 1] & 0x80))))
         ++start;
     w.byte(tag);
     w.byte(static_cast<std::uint8_t>(4 - start));
@@ -264,7 +264,8 @@ bool Codec::putValue(Writer& w, const SNMPDataType& v)
     case SNMP_DT_IPADDRESS: {
         const auto* a = dynamic_cast<const IPAddress*>(&v);
         unsigned p[4];
-        if (!a || a->isValid() != 0 || std::sscanf(a->getValue(), "%u.%u.%u.%u", &p[0], &p[1], &p[2], &p[3]) != 4)
+        if (!a || a->isValid() != 0 ||
+            std::sscanf(a->getValue(), "%u.%u.%u.%u", &p[0], &p[1], &p[2], &p[3]) != 4)
             return false;
         w.byte(TAG_IPADDRESS);
         w.byte(4);
@@ -275,7 +276,8 @@ bool Codec::putValue(Writer& w, const SNMPDataType& v)
     case SNMP_DT_COUNTER:
     case SNMP_DT_GAUGE:
     case SNMP_DT_TIMETICKS:
-        putUnsigned(w, static_cast<std::uint8_t>(v.getDataType()), static_cast<const Unsigned32&>(v).getValue());
+        putUnsigned(w, static_cast<std::uint8_t>(v.getDataType()),
+                    static_cast<const Unsigned32&>(v).getValue());
         return w.ok();
     default:
         return false;
@@ -508,8 +510,8 @@ int Codec::encodePacket(ReqRespPDU& pdu, const Target& target, char* out, int ca
     w.length(communityLength);
     w.bytes(community, communityLength);
     std::size_t body = w.open(static_cast<std::uint8_t>(type - SNMP_PDU_GET + 0xA0));
-    const std::uint8_t header[9] = {0x02, 0x01, static_cast<std::uint8_t>(pdu.getRequestId()), 0x02, 0x01, 0x00,
-                                    0x02, 0x01, 0x00};
+    const std::uint8_t header[9] = {
+        0x02, 0x01, static_cast<std::uint8_t>(pdu.getRequestId()), 0x02, 0x01, 0x00, 0x02, 0x01, 0x00};
     w.bytes(header, sizeof header);
     std::size_t list = w.open(TAG_SEQUENCE);
     for (VarBind& b : pdu.binds_) {
@@ -692,7 +694,8 @@ int Codec::decodeTrapPacket(const _MESSAGE* message, TrapPDU& trap)
         std::size_t oidLen = 0;
         char text[oidTextBuffer];
         std::size_t oidUsed = 0;
-        if (!readBinding(r, oid, oidLen, tag, content, len, ok) || !ok || !readOid(oid, oidLen, text, oidUsed))
+        if (!readBinding(r, oid, oidLen, tag, content, len, ok) || !ok ||
+            !readOid(oid, oidLen, text, oidUsed))
             return -1;
         std::unique_ptr<SNMPDataType> value = newValueForTag(tag);
         if (!value || !readValueInto(tag, content, len, *value))

@@ -59,7 +59,8 @@ bool samePeer(const sockaddr_storage& a, const sockaddr_storage& b)
     if (a.ss_family == AF_INET6) {
         const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
         const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
-        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0 &&
+        return x.sin6_port == y.sin6_port &&
+               std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0 &&
                (x.sin6_scope_id == 0 || y.sin6_scope_id == 0 || x.sin6_scope_id == y.sin6_scope_id);
     }
     return false;
@@ -255,8 +256,8 @@ int IPInterface::transmit(const char* host, const char* data, int length)
             if (!(p.revents & POLLOUT))
                 continue;
             trace("sending on family [%d], sockid [%d]...\n", family, p.fd);
-            ssize_t r = sendto(p.fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&dest),
-                               destLen);
+            ssize_t r = sendto(p.fd, data, static_cast<std::size_t>(length), 0,
+                               reinterpret_cast<sockaddr*>(&dest), destLen);
             if (r >= 0) {
                 trace("sendto() succeeded. returned: %d\n", static_cast<int>(r));
                 ++sent;
@@ -326,14 +327,14 @@ int IPInterface::broadcast(const char* data, int length)
             ssize_t r;
             if (owners[k]->family == AF_INET) {
                 trace("broadcasting on IPv4 [255.255.255.255]...\n");
-                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&v4),
-                           sizeof v4);
+                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0,
+                           reinterpret_cast<sockaddr*>(&v4), sizeof v4);
             } else {
                 trace("Multicasting on IPv6 [FF02::1]...\n");
                 sockaddr_in6 d = v6;
                 d.sin6_scope_id = owners[k]->scopeId;
-                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&d),
-                           sizeof d);
+                r = sendto(fds[k].fd, data, static_cast<std::size_t>(length), 0,
+                           reinterpret_cast<sockaddr*>(&d), sizeof d);
             }
             if (r < 0)
                 trace("sendto() returned error: %d\n", errno);
@@ -409,7 +410,8 @@ int IPInterface::receive(char* buffer, int* length, char* sender)
                 continue;
             }
             if (r > *length) {
-                trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n", static_cast<int>(r));
+                trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n",
+                      static_cast<int>(r));
                 return IP_RX_ERROR;
             }
             *length = static_cast<int>(r);
@@ -443,7 +445,8 @@ int IPInterface::isAvailable()
     a.sin_family = AF_INET;
     a.sin_port = htons(probePort);
     a.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    ssize_t r = sendto(fd, probeDatagram, std::strlen(probeDatagram), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ssize_t r =
+        sendto(fd, probeDatagram, std::strlen(probeDatagram), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::close(fd);
     return r >= 0 ? 1 : 0;
 }

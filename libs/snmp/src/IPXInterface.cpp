@@ -82,7 +82,8 @@ int IPXInterface::sendTo(const char* data, int length, unsigned network, const u
     a.sipx_port = htons(sock);
     a.sipx_network = htonl(network);
     std::memcpy(a.sipx_node, node, IPX_NODE_LEN);
-    return sendto(fd_, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0
+    return sendto(fd_, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) <
+                   0
                ? -1
                : 0;
 }

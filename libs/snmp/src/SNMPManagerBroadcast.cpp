@@ -58,21 +58,22 @@ std::unique_ptr<NetworkAddress> senderAddress(const CommInterface& t, const char
 } // namespace
 
 // Sends a GetRequest on all transports.
-int SNMPManager::broadcast(ReqRespPDU& pdu, const char* community, ReplyCallback onReply, StatusCallback onStatus)
+int SNMPManager::broadcast(ReqRespPDU& pdu, const char* community, ReplyCallback onReply,
+                           StatusCallback onStatus)
 {
     return broadcast(pdu, community, onReply, onStatus, SNMP_PDU_GET, 0);
 }
 
 // Sends a GetRequest on the transports of the bit set.
-int SNMPManager::broadcast(ReqRespPDU& pdu, const char* community, unsigned long transports, ReplyCallback onReply,
-                           StatusCallback onStatus)
+int SNMPManager::broadcast(ReqRespPDU& pdu, const char* community, unsigned long transports,
+                           ReplyCallback onReply, StatusCallback onStatus)
 {
     return broadcast(pdu, community, onReply, onStatus, SNMP_PDU_GET, transports);
 }
 
 // Sends a request of the type on the transports of the bit set.
-int SNMPManager::broadcast(ReqRespPDU& pdu, const char* community, ReplyCallback onReply, StatusCallback onStatus,
-                           EnumPDUType type, unsigned long transports)
+int SNMPManager::broadcast(ReqRespPDU& pdu, const char* community, ReplyCallback onReply,
+                           StatusCallback onStatus, EnumPDUType type, unsigned long transports)
 {
     BCastOptions o;
     o.community = community;
@@ -227,7 +228,8 @@ int SNMPManager::makePrinterObject(ReqRespPDU& reply, Printer& printer)
             return SNMP_GENERAL_ERROR;
         if (std::strlen(text) >= 1024)
             continue;
-        const auto* octets = v->getDataType() == SNMP_DT_OCTETSTRING ? static_cast<const OctetString*>(v) : nullptr;
+        const auto* octets =
+            v->getDataType() == SNMP_DT_OCTETSTRING ? static_cast<const OctetString*>(v) : nullptr;
         const char* hex = octets && octets->toHexString() ? octets->toHexString() : "";
         switch (i) {
         case 0:

@@ -84,10 +84,10 @@ _MESSAGE makeMessage(TrapMessageType type, const std::string& app)
 struct SNMPManager::Listener {
     std::string appName;
     TrapCallback callback;
-    std::atomic<int> state{0};   // 1 while the listener runs
-    std::atomic<int> stop{0};    // set to end it
-    std::atomic<int> failed{0};  // set when it could not start
-    std::atomic<int> ended{0};   // set when the thread has left its loop
+    std::atomic<int> state{0};  // 1 while the listener runs
+    std::atomic<int> stop{0};   // set to end it
+    std::atomic<int> failed{0}; // set when it could not start
+    std::atomic<int> ended{0};  // set when the thread has left its loop
 };
 
 // Sets the trap server program.

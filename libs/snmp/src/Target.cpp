@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -20,10 +21,29 @@ bool validCommunity(const char* c)
     std::size_t n = strnlen(c, 26);
     return n >= 1 && n <= 25;
 }
+std::mutex defaultLock;
+std::string defaultValue = "public";
 } // namespace
 
+// Sets the community new targets start with.
+int Target::setDefaultCommunity(const char* community)
+{
+    if (!validCommunity(community))
+        return SNMP_INVALID_COMMUNITY;
+    std::lock_guard<std::mutex> l(defaultLock);
+    defaultValue = community;
+    return 0;
+}
+
+// The community new targets start with.
+std::string Target::defaultCommunity()
+{
+    std::lock_guard<std::mutex> l(defaultLock);
+    return defaultValue;
+}
+
 // A target with no address, retry 0, timeout 3 and the default communities.
-Target::Target() : readCommunity_(defaultCommunity), writeCommunity_(defaultCommunity) {}
+Target::Target() : readCommunity_(defaultCommunity()), writeCommunity_(readCommunity_) {}
 
 // A target for the address.
 Target::Target(const NetworkAddress& address) : Target()

@@ -18,7 +18,8 @@ void trace(const char* fmt, ...)
     va_end(ap);
     if (n < 0)
         return;
-    plat::trace(std::string_view(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1));
+    plat::trace(std::string_view(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n)
+                                                                               : sizeof buf - 1));
 }
 
 } // namespace snmp::detail

@@ -88,7 +88,8 @@ public:
             int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 return;
-            struct stat want{}, now{};
+            struct stat want {
+            }, now{};
             if (setns(fd, CLONE_NEWNET) == 0 && fstat(fd, &want) == 0 &&
                 stat("/proc/thread-self/ns/net", &now) == 0 && want.st_ino == now.st_ino) {
                 joined = true;
@@ -155,8 +156,8 @@ private:
         o.stderrFile = dir / "snmpd.err";
         auto p = std::make_unique<plat::Process>();
         if (!p->start("/usr/sbin/ip",
-                      {"netns", "exec", ns, "/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", (dir / "snmpd.conf").string(),
-                       "-p", (dir / "snmpd.pid").string()},
+                      {"netns", "exec", ns, "/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c",
+                       (dir / "snmpd.conf").string(), "-p", (dir / "snmpd.pid").string()},
                       o))
             return false;
         agents_.push_back(std::move(p));
@@ -197,7 +198,9 @@ TEST(SnmpBroadcastArgs, MissingCommunityOrCallback)
     SNMPManager m;
     ReqRespPDU pdu;
     pdu.addVarBind(VarBind{OID("1.3.6.1.2.1.1.1.0")});
-    EXPECT_EQ(m.broadcast(pdu, nullptr, [](ReqRespPDU&, NetworkAddress*) {}, nullptr), -56);
+    EXPECT_EQ(m.broadcast(
+                  pdu, nullptr, [](ReqRespPDU&, NetworkAddress*) {}, nullptr),
+              -56);
     EXPECT_EQ(m.broadcast(pdu, "public", nullptr, nullptr), -56);
     EXPECT_EQ(m.detectHPPrinters(nullptr, nullptr), -1);
 }
@@ -220,9 +223,9 @@ TEST_F(SnmpBroadcast, EveryAgentAnswersAndErrorRepliesAreDropped)
             [&](EnumDetectionStatType s) { statuses.push_back(s); });
         ReqRespPDU first;
         first.addVarBind(VarBind{OID(kOnlyFirst)});
-        rc2 = m.broadcast(first, "public", SNMP_TRANSPORT_IP,
-                          [&](ReqRespPDU&, NetworkAddress* from) { onlyFirst.emplace_back(from->getValue()); },
-                          nullptr);
+        rc2 = m.broadcast(
+            first, "public", SNMP_TRANSPORT_IP,
+            [&](ReqRespPDU&, NetworkAddress* from) { onlyFirst.emplace_back(from->getValue()); }, nullptr);
     }));
     EXPECT_EQ(rc, 0);
     std::sort(senders.begin(), senders.end());

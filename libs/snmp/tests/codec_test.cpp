@@ -51,7 +51,8 @@ Target localTarget()
 Bytes encode(ReqRespPDU& pdu, EnumPDUType type = SNMP_PDU_GET, const Target& t = localTarget())
 {
     Bytes out(Codec::maxUnicastRequest);
-    int n = Codec::encodeRequest(pdu, t, type, reinterpret_cast<char*>(out.data()), static_cast<int>(out.size()));
+    int n =
+        Codec::encodeRequest(pdu, t, type, reinterpret_cast<char*>(out.data()), static_cast<int>(out.size()));
     out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
     return out;
 }
@@ -189,13 +190,12 @@ TEST(SnmpCodec, DecodesReplyValues)
 {
     ReqRespPDU pdu = request({"1.1", "1.2", "1.3", "1.4", "1.5", "1.6"});
     encode(pdu);
-    Bytes reply = response("02 01 00 02 01 00 02 01 00",
-                           "30 07 06 02 2B 06 04 01 41 "
-                           "30 09 06 02 2B 06 04 03 41 00 42 "
-                           "30 07 06 02 2B 06 02 01 FF "
-                           "30 0B 06 02 2B 06 41 05 00 FF FF FF FF "
-                           "30 0A 06 02 2B 06 40 04 C0 A8 00 01 "
-                           "30 0A 06 02 88 37 06 04 2B 06 81 48");
+    Bytes reply = response("02 01 00 02 01 00 02 01 00", "30 07 06 02 2B 06 04 01 41 "
+                                                         "30 09 06 02 2B 06 04 03 41 00 42 "
+                                                         "30 07 06 02 2B 06 02 01 FF "
+                                                         "30 0B 06 02 2B 06 41 05 00 FF FF FF FF "
+                                                         "30 0A 06 02 2B 06 40 04 C0 A8 00 01 "
+                                                         "30 0A 06 02 88 37 06 04 2B 06 81 48");
     ASSERT_EQ(decode(reply, pdu), 0);
     EXPECT_EQ(pdu.getPDUType(), SNMP_PDU_RESPONSE);
     EXPECT_STREQ(pdu.getVarBind(0).getOID().getValue(), "1.3.6");
@@ -243,7 +243,8 @@ TEST(SnmpCodec, RejectedReplies)
         {"exception tag", response(ok, "30 06 06 02 2B 06 80 00"), 1, 0, 0},
         {"integer of five bytes", response(ok, "30 0A 06 02 2B 06 02 05 00 00 00 00 01"), 1, 0, 0},
         {"null with content", response(ok, "30 07 06 02 2B 06 05 01 00"), 1, 0, 0},
-        {"counter of five bytes not zero first", response(ok, "30 0B 06 02 2B 06 41 05 01 00 00 00 00"), 1, 0, 0},
+        {"counter of five bytes not zero first", response(ok, "30 0B 06 02 2B 06 41 05 01 00 00 00 00"), 1, 0,
+         0},
         {"ip of three bytes", response(ok, "30 09 06 02 2B 06 40 03 01 02 03"), 1, 0, 0},
         {"oid arc beyond 32 bits", response(ok, "30 0A 06 06 2B 90 80 80 80 00 05 00"), 1, 0, 0},
         {"unterminated oid", response(ok, "30 06 06 02 2B 86 05 00"), 1, 0, 0},
@@ -295,10 +296,10 @@ _MESSAGE trapMessage(int generic, const std::string& specificHex, const std::str
 {
     Bytes body = hex("06 07 2B 06 01 04 01 81 6C 40 04 " + agentHex + " 02 01");
     body.push_back(static_cast<std::uint8_t>(generic));
-    Bytes spec = hex(specificHex);
+    Bytes code = hex(specificHex);
     body.push_back(0x02);
-    body.push_back(static_cast<std::uint8_t>(spec.size()));
-    body.insert(body.end(), spec.begin(), spec.end());
+    body.push_back(static_cast<std::uint8_t>(code.size()));
+    body.insert(body.end(), code.begin(), code.end());
     Bytes rest = hex("43 02 01 00");
     body.insert(body.end(), rest.begin(), rest.end());
     Bytes binds = hex(bindsHex);

@@ -107,7 +107,8 @@ TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
     readOnly.addVarBind(name);
     readOnly.addVarBind(descr);
     EXPECT_EQ(manager.set(readOnly, t), -53);
-    EXPECT_TRUE(readOnly.getErrorStatus() == 2 || readOnly.getErrorStatus() == 4) << readOnly.getErrorStatus();
+    EXPECT_TRUE(readOnly.getErrorStatus() == 2 || readOnly.getErrorStatus() == 4)
+        << readOnly.getErrorStatus();
     EXPECT_EQ(readOnly.getErrorIndex(), 2);
 
     ReqRespPDU missing = request({"1.3.6.1.4.1.236.99.0"});
@@ -170,7 +171,8 @@ std::vector<std::uint8_t> withoutRequestId(const std::vector<std::uint8_t>& b)
     const std::size_t version = headerSize(b, 0);
     const std::size_t pdu = version + itemSize(b, version) + itemSize(b, version + itemSize(b, version));
     const std::size_t id = pdu + headerSize(b, pdu);
-    std::vector<std::uint8_t> out(b.begin() + static_cast<long>(version), b.begin() + static_cast<long>(pdu) + 1);
+    std::vector<std::uint8_t> out(b.begin() + static_cast<long>(version),
+                                  b.begin() + static_cast<long>(pdu) + 1);
     out.insert(out.end(), b.begin() + static_cast<long>(id + itemSize(b, id)), b.end());
     return out;
 }
@@ -181,18 +183,20 @@ TEST_F(SnmpManagerAgent, RequestBytesMatchTheToolsOwn)
 {
     const char* oids[] = {"1.3.6.1.2.1.1.1.0", snmptest::kEnterpriseText};
     plat::Process tool;
-    ASSERT_TRUE(tool.start("/usr/bin/snmpget", {"-v1", "-c", "public", "-d", "-On", "-r", "0", "-t", "2",
-                                                agent.ip() + ":161", oids[0], oids[1]},
-                           agent.toolOptions("snmpget")));
+    ASSERT_TRUE(tool.start(
+        "/usr/bin/snmpget",
+        {"-v1", "-c", "public", "-d", "-On", "-r", "0", "-t", "2", agent.ip() + ":161", oids[0], oids[1]},
+        agent.toolOptions("snmpget")));
     ASSERT_EQ(tool.wait(10000), plat::Process::WaitResult::Exited);
-    std::string dump = snmptest::readFile(agent.dir() / "snmpget.out") + snmptest::readFile(agent.dir() / "snmpget.err");
+    std::string dump =
+        snmptest::readFile(agent.dir() / "snmpget.out") + snmptest::readFile(agent.dir() / "snmpget.err");
     std::vector<std::uint8_t> theirs = sentBytes(dump);
     ASSERT_FALSE(theirs.empty()) << dump;
 
     ReqRespPDU pdu = request({oids[0], oids[1]});
     std::vector<std::uint8_t> ours(512);
-    int n = Codec::encodeRequest(pdu, targetFor(agent.ip()), SNMP_PDU_GET, reinterpret_cast<char*>(ours.data()),
-                                 static_cast<int>(ours.size()));
+    int n = Codec::encodeRequest(pdu, targetFor(agent.ip()), SNMP_PDU_GET,
+                                 reinterpret_cast<char*>(ours.data()), static_cast<int>(ours.size()));
     ASSERT_GT(n, 0);
     ours.resize(static_cast<std::size_t>(n));
     EXPECT_EQ(withoutRequestId(ours), withoutRequestId(theirs)) << dump;
@@ -210,7 +214,8 @@ TEST(SnmpManager, SilentPortTimesOutAfterEveryTry)
     Target t = targetFor(silent.ip(), 1, 1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(manager.get(pdu, t), IP_RX_TIMEOUT);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
     EXPECT_GE(ms, 1900);
     EXPECT_EQ(pdu.getErrorStatus(), -1);
     EXPECT_EQ(pdu.getErrorIndex(), -1);

@@ -73,6 +73,13 @@ TEST(SnmpTarget, DefaultsAndSetterLimits)
     EXPECT_EQ(t.setIPAddress(IPAddress("10.1.1.1")), 0);
     EXPECT_EQ(t.isValid(), 0);
     EXPECT_EQ(t.setAgentAddress(nullptr), -52);
+
+    // The starting community is a setting.
+    EXPECT_EQ(Target::setDefaultCommunity(""), -51);
+    ASSERT_EQ(Target::setDefaultCommunity("site"), 0);
+    EXPECT_STREQ(Target().getWriteCommunity(), "site");
+    ASSERT_EQ(Target::setDefaultCommunity("public"), 0);
+    EXPECT_STREQ(Target().getReadCommunity(), "public");
 }
 
 // Walks the target's addresses and returns their texts.

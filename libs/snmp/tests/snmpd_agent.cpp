@@ -40,9 +40,10 @@ SnmpdAgent::SnmpdAgent(const std::string& extraConfig)
              << extraConfig;
     }
     plat::ProcessOptions o = toolOptions("snmpd");
-    if (!process_.start("/usr/sbin/snmpd",
-                        {"-f", "-Lo", "-C", "-c", (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()},
-                        o))
+    if (!process_.start(
+            "/usr/sbin/snmpd",
+            {"-f", "-Lo", "-C", "-c", (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()},
+            o))
         return;
     ready_ = waitUntilAnswering(10000);
 }
@@ -80,8 +81,8 @@ bool SnmpdAgent::waitUntilAnswering(int timeoutMs)
     snmp::ReqRespPDU pdu;
     pdu.addVarBind(snmp::VarBind{snmp::OID("1.3.6.1.2.1.1.3.0")});
     char request[256];
-    int n = snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress(ip().c_str())), snmp::SNMP_PDU_GET, request,
-                                       sizeof request);
+    int n = snmp::Codec::encodeRequest(pdu, snmp::Target(snmp::IPAddress(ip().c_str())), snmp::SNMP_PDU_GET,
+                                       request, sizeof request);
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || n < 0)
         return false;

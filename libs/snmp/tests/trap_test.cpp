@@ -77,8 +77,8 @@ bool sendTrap(const std::string& to, const std::vector<std::string>& fields)
     o.environment["SNMP_PERSISTENT_DIR"] = plat::tempDir().string();
     o.stdoutFile = plat::tempDir() / "snmptrap.out";
     o.stderrFile = plat::tempDir() / "snmptrap.err";
-    return tool.start("/usr/bin/snmptrap", args, o) && tool.wait(10000) == plat::Process::WaitResult::Exited &&
-           tool.exitCode() == 0;
+    return tool.start("/usr/bin/snmptrap", args, o) &&
+           tool.wait(10000) == plat::Process::WaitResult::Exited && tool.exitCode() == 0;
 }
 
 } // namespace
@@ -129,9 +129,10 @@ TEST(SnmpTrap, TrapsFromSnmptrapReachTheCallback)
     }
 
     // Enterprise-specific code 16 is refused; 17 and a cold start come through, in order.
-    ASSERT_TRUE(sendTrap(where, {"1.3.6.1.4.1.236", "127.0.0.5", "6", "16", "", "1.3.6.1.4.1.236.1.0", "s", "x"}));
     ASSERT_TRUE(
-        sendTrap(where, {"1.3.6.1.4.1.236", "127.0.0.5", "6", "17", "", "1.3.6.1.4.1.236.1.0", "s", "hello"}));
+        sendTrap(where, {"1.3.6.1.4.1.236", "127.0.0.5", "6", "16", "", "1.3.6.1.4.1.236.1.0", "s", "x"}));
+    ASSERT_TRUE(sendTrap(
+        where, {"1.3.6.1.4.1.236", "127.0.0.5", "6", "17", "", "1.3.6.1.4.1.236.1.0", "s", "hello"}));
     ASSERT_TRUE(sendTrap(where, {"1.3.6.1.4.1.236.2", "0.0.0.0", "0", "0", "100"}));
     ASSERT_TRUE(received.waitFor(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -24,7 +24,8 @@ public:
 
     // Prepares the PDU for a request of the type (request id 0, no error) and writes the request
     // datagram into out; its length, or -1 when it cannot be written.
-    static int encodeRequest(ReqRespPDU& pdu, const Target& target, EnumPDUType type, char* out, int capacity);
+    static int encodeRequest(ReqRespPDU& pdu, const Target& target, EnumPDUType type, char* out,
+                             int capacity);
     // Writes the request datagram for the PDU as it stands; its length, or -1.
     static int encodePacket(ReqRespPDU& pdu, const Target& target, char* out, int capacity);
     // Reads a GetResponse into the PDU; 0 when accepted, -1 otherwise.

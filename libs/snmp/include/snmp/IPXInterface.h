@@ -28,7 +28,8 @@ private:
     static int openSocket(unsigned short socketNumber, int& fd);
     // Waits for the socket to become writable, retry count + 1 times; 1 writable, 0 expired, -1 failed.
     int waitWritable();
-    int sendTo(const char* data, int length, unsigned network, const unsigned char* node, unsigned short sock);
+    int sendTo(const char* data, int length, unsigned network, const unsigned char* node,
+               unsigned short sock);
 
     int fd_ = -1;
 };

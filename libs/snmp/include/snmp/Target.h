@@ -14,9 +14,12 @@ namespace snmp {
 
 class Target {
 public:
-    // The community used until a caller sets another.
-    static constexpr const char* defaultCommunity = "public";
     static constexpr int maxIPv6Addresses = 10;
+
+    // The read and write community a new target starts with (a setting; "public" unless changed).
+    // A community of 1 to 25 characters is taken; -51 otherwise.
+    static int setDefaultCommunity(const char* community);
+    static std::string defaultCommunity();
 
     Target();
     Target(const Target& other) = default;
