@@ -129,7 +129,7 @@ int STCPDevicePort::write(const void* buffer, uint32_t length, uint32_t& count, 
     return kPortOk;
 }
 
-// Waits for the first bytes until the time-out ends, then takes what is waiting, at most `length`.
+// Reads until the whole length came, the time-out ended or the device closed the connection.
 int STCPDevicePort::read(void* buffer, uint32_t length, uint32_t& count, uint32_t timeout)
 {
     count = 0;
@@ -147,12 +147,8 @@ int STCPDevicePort::read(void* buffer, uint32_t length, uint32_t& count, uint32_
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (count > 0)
-                break; // what has come so far
-            if (waitFor(fd_, POLLIN, deadline))
-                continue;
-        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLIN, deadline))
+            continue;
         break; // time-out, closed by the device, or failed
     }
     return count > 0 ? kPortOk : kPortTransferFailure;

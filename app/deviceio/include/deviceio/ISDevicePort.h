@@ -23,7 +23,7 @@ public:
     virtual bool isOpened() = 0;
     // Writes `length` bytes within `timeout` ms; `count` gets the bytes moved.
     virtual int write(const void* buffer, uint32_t length, uint32_t& count, uint32_t timeout) = 0;
-    // Reads at most `length` bytes, waiting at most `timeout` ms; `count` gets the bytes moved.
+    // Reads the whole length or what came within `timeout` ms; `count` gets the bytes moved.
     virtual int read(void* buffer, uint32_t length, uint32_t& count, uint32_t timeout) = 0;
     // Closes the device; true when it is closed.
     virtual bool close() = 0;

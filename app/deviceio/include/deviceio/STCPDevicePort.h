@@ -22,7 +22,7 @@ public:
     bool isOpened() override { return fd_ >= 0; }
     // Sends every byte unless the time-out ends first or the connection fails.
     int write(const void* buffer, uint32_t length, uint32_t& count, uint32_t timeout) override;
-    // Waits up to the time-out for bytes, then takes what has come, at most `length`.
+    // Reads the whole length or what came before the time-out (or before the device closed).
     int read(void* buffer, uint32_t length, uint32_t& count, uint32_t timeout) override;
     bool close() override;
 

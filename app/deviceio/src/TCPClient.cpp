@@ -1,0 +1,112 @@
+// Raw TCP exchanges with a network device through the framework's TCP port.
+#include "deviceio/TCPClient.h"
+
+#include "UIManager.h"
+#include "plat/trace.h"
+
+#include <limits>
+#include <mutex>
+
+namespace {
+
+std::mutex g_hookLock;
+std::function<bool()> g_powerSaveHook;
+
+// Extra time a sleeping device gets for each transfer.
+constexpr uint32_t kPowerSaveExtraMs = 1000;
+
+// Whether the selected network device is in power save.
+bool networkDeviceAsleep()
+{
+    std::function<bool()> hook;
+    {
+        std::lock_guard<std::mutex> l(g_hookLock);
+        hook = g_powerSaveHook;
+    }
+    if (hook)
+        return hook();
+    return UIManager::Instance()->IsNetworkDeviceInPowerSave();
+}
+
+} // namespace
+
+// An empty description and no port.
+TCPClient::TCPClient() = default;
+
+// Releases a port still held, so no connection outlives the client.
+TCPClient::~TCPClient()
+{
+    if (port_)
+        Close();
+}
+
+// Replaces the description with the address and port.
+void TCPClient::Initialize(const std::wstring& address, uint16_t port)
+{
+    deviceInfo_ = VeltorFramework::Common::Net::STCPDeviceInfo(address, port);
+}
+
+// Creates a new port and opens it; a port that does not open is given back at once.
+int TCPClient::Open()
+{
+    if (port_)
+        Close();
+    port_ = deviceInfo_.CreatePort();
+    if (!port_)
+        return 0;
+    if (port_->open() == VeltorFramework::Common::kPortOk)
+        return 1;
+    Close();
+    return 0;
+}
+
+// Writes the buffer; a failed write counts 0 bytes even when some were moved.
+uint32_t TCPClient::WriteData(const void* buffer, uint32_t length, uint32_t timeout)
+{
+    if (!port_)
+        return 0;
+    uint32_t count = 0;
+    if (port_->write(buffer, length, count, effectiveTimeout(timeout)) != VeltorFramework::Common::kPortOk) {
+        plat::trace("RCP : DeviceWrite - FAILED-ORVELDeviceWrite");
+        return 0;
+    }
+    return count;
+}
+
+// Reads into the buffer; 0 on failure.
+uint32_t TCPClient::ReadData(void* buffer, uint32_t length, uint32_t timeout)
+{
+    if (!port_)
+        return 0;
+    uint32_t count = 0;
+    if (port_->read(buffer, length, count, effectiveTimeout(timeout)) != VeltorFramework::Common::kPortOk)
+        return 0;
+    return count;
+}
+
+// Gives the port back to its description; the port is gone afterwards.
+bool TCPClient::Close()
+{
+    if (!port_)
+        return false;
+    VeltorFramework::Common::ISDevicePort* port = port_;
+    port_ = nullptr;
+    return port->releasePort();
+}
+
+// Installs or removes the power-save test hook.
+void TCPClient::SetPowerSaveTestHook(std::function<bool()> hook)
+{
+    std::lock_guard<std::mutex> l(g_hookLock);
+    g_powerSaveHook = std::move(hook);
+}
+
+// Adds the power-save allowance to the time-out, without wrapping.
+uint32_t TCPClient::effectiveTimeout(uint32_t timeout)
+{
+    if (!networkDeviceAsleep())
+        return timeout;
+    return timeout > std::numeric_limits<uint32_t>::max() - kPowerSaveExtraMs
+               ? std::numeric_limits<uint32_t>::max()
+               : timeout + kPowerSaveExtraMs;
+}
