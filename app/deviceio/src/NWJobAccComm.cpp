@@ -1,6 +1,7 @@
 // The job-accounting question over SNMP and the job-accounting login over raw TCP.
 #include "deviceio/NWJobAccComm.h"
 
+#include "UIManager.h"
 #include "deviceio/HexText.h"
 #include "deviceio/TCPClient.h"
 #include "plat/clock.h"
@@ -62,12 +63,6 @@ void buildRequest(uint8_t* out, const char* userId, std::size_t userLen, const c
     std::memcpy(out, kHeader, sizeof kHeader);
     std::memcpy(out + 16, userId, userLen);
     std::memcpy(out + 48, password, passwordLen);
-}
-
-// The configured SNMP read community; the UI manager keeps no such setting yet.
-std::wstring configuredCommunity()
-{
-    return {};
 }
 
 } // namespace
@@ -154,21 +149,24 @@ void NWJobAccComm::readQuotaTable(const uint8_t* body)
 int NWJobAccComm::ReadAccountingOid(const std::wstring& address)
 {
     snmp::SNMPStartup();
-    std::wstring community = configuredCommunity();
+    std::wstring community = UIManager::Instance()->GetSnmpCommunity();
     if (community.empty())
         community = L"public";
     const std::string address8 = plat::toCodePage(address);
     const std::string community8 = plat::toCodePage(community);
     int result = 0;
     {
-        snmp::Target target(snmp::IPAddress(address8.c_str()), community8.c_str(), community8.c_str());
+        snmp::Target target(snmp::IPAddress(address8.c_str()));
+        // A community the target refuses fails the question rather than going out as the default.
+        const bool communityTaken = target.setReadCommunity(community8.c_str()) == 0 &&
+                                    target.setWriteCommunity(community8.c_str()) == 0;
         target.setTimeout(1);
         target.setRetryCount(0);
         snmp::ReqRespPDU pdu;
         pdu.addVarBind(snmp::VarBind(snmp::OID(kJobAccountingOid)));
         snmp::SNMPManager manager;
         bool answered = false;
-        for (int i = 0; i < kSnmpTries && !answered; ++i)
+        for (int i = 0; i < kSnmpTries && communityTaken && !answered; ++i)
             answered = manager.get(pdu, target) == 0;
         if (answered && pdu.getVarBindCount() > 0) {
             const snmp::VarBind& bind = pdu.getVarBind(0);
