@@ -5,3 +5,9 @@ if(TARGET deviceio_tests)
   add_dependencies(deviceio_tests orveldevm)
   target_compile_definitions(deviceio_tests PRIVATE USB_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures")
 endif()
+# The USB reply readers under device-announced lengths and replies.
+qvr_add_fuzzer(deviceio_usb_frames_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/../fuzz/usb_frames_fuzz.cpp
+  LIBS deviceio devsim CORPUS ${CMAKE_CURRENT_LIST_DIR}/../fuzz/usb_corpus SECONDS 10)
+if(TARGET deviceio_usb_frames_fuzz)
+  add_dependencies(deviceio_usb_frames_fuzz orveldevm)
+endif()
