@@ -2,6 +2,7 @@
 #include "deviceio/NWJobAccComm.h"
 
 #include "UIManager.h"
+#include "common/FunctionTrace.h"
 #include "deviceio/HexText.h"
 #include "deviceio/TCPClient.h"
 #include "plat/clock.h"
@@ -78,6 +79,7 @@ NWJobAccComm::NWJobAccComm()
 int NWJobAccComm::LogInJobAccounting(const DeviceData& device, const char* userId, const char* password,
                                      int* refusalCode)
 {
+    FunctionTrace ft(g_pLogger, &g_logCompDevIo, L"NWJobAccComm::LogInJobAccounting");
     if (!userId || !password)
         return 0;
     const std::size_t userLen = strnlen(userId, kUserIdField + 1);

@@ -2,6 +2,7 @@
 #include "deviceio/TCPClient.h"
 
 #include "UIManager.h"
+#include "common/FunctionTrace.h"
 #include "plat/trace.h"
 
 #include <limits>
@@ -43,6 +44,7 @@ TCPClient::~TCPClient()
 // Replaces the description with the address and port.
 void TCPClient::Initialize(const std::wstring& address, uint16_t port)
 {
+    FunctionTrace ft(g_pLogger, &g_logCompDevIo, L"TCPClient::Initialize");
     deviceInfo_ = VeltorFramework::Common::Net::STCPDeviceInfo(address, port);
 }
 
@@ -63,6 +65,7 @@ int TCPClient::Open()
 // Writes the buffer; a failed write counts 0 bytes even when some were moved.
 uint32_t TCPClient::WriteData(const void* buffer, uint32_t length, uint32_t timeout)
 {
+    FunctionTrace ft(g_pLogger, &g_logCompDevIo, L"TCPClient::WriteData");
     if (!port_)
         return 0;
     uint32_t count = 0;
@@ -76,6 +79,7 @@ uint32_t TCPClient::WriteData(const void* buffer, uint32_t length, uint32_t time
 // Reads into the buffer; 0 on failure.
 uint32_t TCPClient::ReadData(void* buffer, uint32_t length, uint32_t timeout)
 {
+    FunctionTrace ft(g_pLogger, &g_logCompDevIo, L"TCPClient::ReadData");
     if (!port_)
         return 0;
     uint32_t count = 0;
