@@ -1,9 +1,11 @@
 // Reads the XML description of a simulated device.
 #include "devsim/description.h"
+#include "devsim/snmp_agent.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -234,6 +236,54 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
 
 } // namespace
 
+// The SNMP objects: the short elements and any <value>, each checked as it would be served.
+static void readSnmp(const xmlNode* snmp, Description& d)
+{
+    Snmp& s = d.snmp;
+    s.present = true;
+    s.community = attr(snmp, "community").value_or("public");
+    s.source = attr(snmp, "source").value_or("");
+    auto plain = [](const std::string& c) {
+        for (char ch : c)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-' && ch != '.' && ch != '/')
+                return false;
+        return true;
+    };
+    if (s.community.empty() || s.community.size() > 25 || !plain(s.community))
+        fail(snmp, "bad community");
+    if (!plain(s.source))
+        fail(snmp, "bad source");
+    for (const xmlNode* n = snmp->children; n; n = n->next) {
+        SnmpValue v;
+        if (is(n, "firmware")) {
+            v = {snmpoid::kFirmware, "string", text(n)};
+        } else if (is(n, "uptime")) {
+            v = {snmpoid::kUpTime, "timeticks", text(n)};
+        } else if (is(n, "picture")) {
+            v = {std::string(snmpoid::kPictureColumn) + "." +
+                     std::to_string(numberAttr(n, "index", 1, 0, 0xFFFFFFFF)),
+                 "string", text(n)};
+        } else if (is(n, "status")) {
+            v = {snmpoid::kStatus, "hex", text(n)};
+        } else if (is(n, "scan")) {
+            v = {snmpoid::kScanStatus, "hex", text(n)};
+        } else if (is(n, "jobaccounting")) {
+            v = {snmpoid::kJobAccounting, "integer", text(n)};
+        } else if (is(n, "value")) {
+            v = {attr(n, "oid").value_or(""), attr(n, "type").value_or("string"), attr(n, "value").value_or("")};
+        } else {
+            continue;
+        }
+        try {
+            parseOid(v.oid);
+            encodeSnmpValue(v);
+        } catch (const std::exception& e) {
+            fail(n, e.what());
+        }
+        s.values.push_back(v);
+    }
+}
+
 const HttpPath* Description::findPath(const std::string& name) const
 {
     for (const auto& p : paths)
@@ -302,6 +352,8 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
             readUsb(n, baseDir, d);
         } else if (is(n, "pjl")) {
             d.pjl = parsePjl(n, baseDir);
+        } else if (is(n, "snmp")) {
+            readSnmp(n, d);
         }
     }
     // Over USB the documents default to the ones served over HTTP.

@@ -3,6 +3,7 @@
 
 #include "devsim/frames.h"
 #include "devsim/multipart.h"
+#include "devsim/snmp_agent.h"
 
 #include "plat/clock.h"
 #include "plat/usb.h"
@@ -57,6 +58,8 @@ struct Device::Impl {
     std::atomic<bool> refusing{false};
     std::uint64_t refuseUntil = 0;
     std::optional<asio::steady_timer> restartTimer;
+    std::unique_ptr<SnmpAgent> snmpAgent;
+    std::unique_ptr<SnmpResponder> snmpResponder;
 
     // State touched only on the I/O thread.
     std::map<std::string, int> attempts;
@@ -540,6 +543,23 @@ void Device::start()
         m.io.reset();
         throw;
     }
+    try {
+        if (m.d.snmp.present && m.o.snmpResponder) {
+            m.snmpResponder = std::make_unique<SnmpResponder>(m.d.snmp, m.o.ip);
+            m.snmpResponder->start();
+        } else if (m.d.snmp.present) {
+            m.snmpAgent = std::make_unique<SnmpAgent>(m.d.snmp, m.o.ip);
+            m.snmpAgent->start();
+        }
+    } catch (...) {
+        m.snmpAgent.reset();
+        m.snmpResponder.reset();
+        m.httpAcceptor.reset();
+        m.rawAcceptor.reset();
+        m.usbAcceptor.reset();
+        m.io.reset();
+        throw;
+    }
     m.acceptHttp();
     m.acceptRaw();
     if (m.usbAcceptor)
@@ -565,6 +585,8 @@ void Device::stop()
         std::filesystem::remove(m.o.usbSocket, fec);
     }
     m.io.reset(); // drops every open connection
+    m.snmpAgent.reset();
+    m.snmpResponder.reset();
     m.running = false;
 }
 
@@ -634,6 +656,14 @@ const Description& Device::description() const
 Recorder& Device::records()
 {
     return impl_->rec;
+}
+SnmpAgent* Device::snmpAgent()
+{
+    return impl_->snmpAgent.get();
+}
+SnmpResponder* Device::snmpResponder()
+{
+    return impl_->snmpResponder.get();
 }
 
 } // namespace devsim

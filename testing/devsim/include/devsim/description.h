@@ -25,6 +25,11 @@
 //       <diagnostic data="hex"/>                          reply bytes 10 on of the 0xA4 query
 //     </usb>
 //     <pjl .../>                                          the PJL side (devsim/pjl.h)
+//     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
+//       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
+//       <status>04 00 00 00 00 00 00 00</status>  <scan>hex</scan>  <jobaccounting>2</jobaccounting>
+//       <value oid="1.3.6..." type="string|hex|integer|timeticks|counter|gauge" value=".."/>
+//     </snmp>
 //   </device>
 // Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal. A
 // `length` is the length the device announces in place of the real one; it still sends the real
@@ -105,6 +110,19 @@ struct Usb {
     std::string diagnostic; // bytes 10.. of the 0xA4 reply
 };
 
+struct SnmpValue {
+    std::string oid;
+    std::string type; // string, hex, integer, timeticks, counter, gauge
+    std::string value;
+};
+
+struct Snmp {
+    bool present = false;
+    std::string community = "public";
+    std::string source; // the only manager address answered; empty: any
+    std::vector<SnmpValue> values;
+};
+
 struct Description {
     std::string model;
     std::string userId;
@@ -113,6 +131,7 @@ struct Description {
     JobAccounting jobAccounting;
     Usb usb;
     Pjl pjl;
+    Snmp snmp;
 
     // The path entry for a request path, or null.
     const HttpPath* findPath(const std::string& name) const;

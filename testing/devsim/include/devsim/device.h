@@ -1,5 +1,6 @@
-// One simulated device on a loopback address of its own: HTTP on port 80, the raw port 9100 and,
-// when a socket path is given, the USB side for the loopback USB backend.
+// One simulated device on a loopback address of its own: HTTP on port 80, the raw port 9100, SNMP on
+// UDP 161 when the description has it and, when a socket path is given, the USB side for the
+// loopback USB backend.
 #pragma once
 
 #include "devsim/description.h"
@@ -14,12 +15,16 @@
 
 namespace devsim {
 
+class SnmpAgent;
+class SnmpResponder;
+
 struct Options {
     std::string ip = "127.0.0.1";
     std::uint16_t httpPort = 80;     // 0: any free port
     std::uint16_t rawPort = 9100;    // 0: any free port
     std::filesystem::path usbSocket; // empty: no USB side
     std::filesystem::path recordDir; // empty: records in memory only
+    bool snmpResponder = false;      // SNMP from devsim's own responder in place of snmpd
 
     // The standard ports on this address, no USB side.
     static Options at(const std::string& ip)
@@ -63,6 +68,9 @@ public:
     const Description& description() const;
     // What the device was sent so far.
     Recorder& records();
+    // The SNMP side when the description has one: snmpd, or the responder; null otherwise.
+    SnmpAgent* snmpAgent();
+    SnmpResponder* snmpResponder();
 
     struct Impl; // the listeners and their state (device.cpp)
 

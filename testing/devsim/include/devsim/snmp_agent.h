@@ -1,0 +1,106 @@
+// The SNMP side of a simulated device.
+//
+// SnmpAgent runs net-snmp's snmpd on the device's address, UDP port 161, serving the description's
+// fixed values (its own configuration, persistent folder and pid file in a temporary folder; stopped
+// by its process id). SnmpResponder is devsim's own small version 1 responder for what snmpd cannot
+// do: values changed while it runs, dropped requests, error answers and a looping get-next.
+#pragma once
+
+#include "devsim/description.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devsim {
+
+// The objects the description's short elements stand for.
+namespace snmpoid {
+inline constexpr const char* kFirmware = "1.3.6.1.4.1.236.11.5.1.1.1.2.0";
+inline constexpr const char* kUpTime = "1.3.6.1.2.1.1.3.0";
+inline constexpr const char* kPictureColumn = "1.3.6.1.4.1.236.11.5.11.64.1.2.1.9";
+inline constexpr const char* kStatus = "1.3.6.1.4.1.236.11.5.1.1.9.15.0";
+inline constexpr const char* kScanStatus = "1.3.6.1.4.1.236.11.5.1.1.9.16.0";
+inline constexpr const char* kJobAccounting = "1.3.6.1.4.1.236.11.5.11.81.3.2.14.0";
+} // namespace snmpoid
+
+class SnmpAgent {
+public:
+    SnmpAgent(const Snmp& snmp, std::string ip);
+    ~SnmpAgent(); // stops the agent
+    SnmpAgent(const SnmpAgent&) = delete;
+    SnmpAgent& operator=(const SnmpAgent&) = delete;
+
+    // Writes the configuration, starts snmpd and waits until it answers; throws std::runtime_error
+    // with its log when it does not within 10 seconds.
+    void start();
+    // Stops snmpd by its process id and removes its folder; harmless when stopped.
+    void stop();
+    // Requests snmpd has logged so far.
+    int requestCount() const;
+    // The agent's log.
+    std::string log() const;
+
+private:
+    Snmp snmp_;
+    std::string ip_;
+    std::filesystem::path dir_;
+    struct Proc;
+    std::unique_ptr<Proc> proc_;
+};
+
+class SnmpResponder {
+public:
+    SnmpResponder(const Snmp& snmp, std::string ip, std::uint16_t port = 161);
+    ~SnmpResponder();
+    SnmpResponder(const SnmpResponder&) = delete;
+    SnmpResponder& operator=(const SnmpResponder&) = delete;
+
+    // Binds the port and starts answering; throws std::runtime_error when it cannot bind.
+    void start();
+    void stop();
+    std::uint16_t port() const { return port_; }
+
+    // Sets (or adds) one object; the description's value types.
+    void set(const SnmpValue& value);
+    // Sets sysUpTime.0 in hundredths of a second.
+    void setUpTime(std::uint32_t hundredths);
+    // Leaves the next n requests unanswered.
+    void dropNext(int n);
+    // Answers the next request with the error status (index 1).
+    void failNext(int errorStatus);
+    // Answers every get-next below `root` with `answer` and its value: an agent that loops.
+    void loopBelow(const std::string& root, const std::string& answer);
+    // Requests received so far (answered or not).
+    int requestCount() const { return requests_.load(); }
+
+private:
+    void run();
+    std::string answer(const std::string& request);
+
+    Snmp snmp_;
+    std::string ip_;
+    std::uint16_t port_;
+    int fd_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    std::atomic<int> requests_{0};
+    mutable std::mutex lock_;
+    std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
+    int drop_ = 0;
+    int fail_ = 0;
+    std::vector<std::uint32_t> loopRoot_, loopAnswer_;
+};
+
+// Dotted identifier text to arcs; throws std::runtime_error when it is not one.
+std::vector<std::uint32_t> parseOid(const std::string& text);
+// The BER tag and content bytes of a description value; throws std::runtime_error on a bad one.
+std::pair<std::uint8_t, std::string> encodeSnmpValue(const SnmpValue& value);
+
+} // namespace devsim

@@ -1,0 +1,108 @@
+// The SNMP side of the simulated device, against net-snmp's snmpget and snmpwalk.
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+
+#include "qvrtest/child.h"
+#include "qvrtest/loopback.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kDescription = R"(<device model="QVR T100">
+  <snmp community="cmty">
+    <firmware>V1_2.34</firmware>
+    <uptime>12345</uptime>
+    <picture index="3">t100.png</picture>
+    <status>04 02 00 00 00 00 00 01</status>
+    <jobaccounting>2</jobaccounting>
+    <value oid="1.3.6.1.4.1.236.99.1.0" type="gauge" value="7"/>
+  </snmp>
+</device>)";
+
+devsim::Options quietPorts(const std::string& ip)
+{
+    devsim::Options o = devsim::Options::at(ip);
+    o.httpPort = 0;
+    o.rawPort = 0;
+    return o;
+}
+
+// snmpget/snmpwalk with numeric output and no MIBs.
+qvrtest::ChildResult tool(const std::string& name, const std::string& ip, const std::string& community,
+                          const std::vector<std::string>& oids)
+{
+    std::vector<std::string> args{"-v1", "-c", community, "-On", "-t", "1", "-r", "1", ip};
+    args.insert(args.end(), oids.begin(), oids.end());
+    return qvrtest::runChild(name, args, {{"MIBS", ""}, {"SNMPCONFPATH", "/nonexistent"}}, 20000);
+}
+
+} // namespace
+
+TEST(DevsimSnmp, DescriptionValuesAreServedBySnmpd)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(devsim::parseDescription(kDescription, "."), quietPorts(addr.ip()));
+    dev.start();
+    ASSERT_NE(dev.snmpAgent(), nullptr);
+    auto r = tool("snmpget", addr.ip(), "cmty",
+                  {devsim::snmpoid::kFirmware, devsim::snmpoid::kUpTime, devsim::snmpoid::kStatus,
+                   devsim::snmpoid::kJobAccounting, "1.3.6.1.4.1.236.99.1.0"});
+    EXPECT_NE(r.out.find("STRING: \"V1_2.34\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Timeticks: (12345)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("04 02 00 00 00 00 00 01"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("INTEGER: 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Gauge32: 7"), std::string::npos) << r.out;
+
+    auto w = tool("snmpwalk", addr.ip(), "cmty", {devsim::snmpoid::kPictureColumn});
+    EXPECT_NE(w.out.find(".1.3.6.1.4.1.236.11.5.11.64.1.2.1.9.3 = STRING: \"t100.png\""), std::string::npos)
+        << w.out;
+
+    // Another community gets no answer.
+    auto bad = tool("snmpget", addr.ip(), "public", {devsim::snmpoid::kFirmware});
+    EXPECT_EQ(bad.out.find("V1_2.34"), std::string::npos);
+    EXPECT_GE(dev.snmpAgent()->requestCount(), 3);
+    dev.stop();
+    EXPECT_EQ(dev.snmpAgent(), nullptr);
+}
+
+TEST(DevsimSnmp, ResponderServesChangedValuesAndScriptedFaults)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Options o = quietPorts(addr.ip());
+    o.snmpResponder = true;
+    devsim::Device dev(devsim::parseDescription(kDescription, "."), o);
+    dev.start();
+    devsim::SnmpResponder* snmp = dev.snmpResponder();
+    ASSERT_NE(snmp, nullptr);
+
+    snmp->setUpTime(777);
+    auto r = tool("snmpget", addr.ip(), "cmty", {devsim::snmpoid::kUpTime, devsim::snmpoid::kFirmware});
+    EXPECT_NE(r.out.find("Timeticks: (777)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("STRING: \"V1_2.34\""), std::string::npos) << r.out;
+
+    auto w = tool("snmpwalk", addr.ip(), "cmty", {"1.3.6.1.4.1.236.11.5.1.1"});
+    EXPECT_NE(w.out.find(devsim::snmpoid::kFirmware), std::string::npos) << w.out;
+    EXPECT_NE(w.out.find(devsim::snmpoid::kStatus), std::string::npos) << w.out;
+
+    snmp->failNext(5);
+    auto f = tool("snmpget", addr.ip(), "cmty", {devsim::snmpoid::kUpTime});
+    EXPECT_NE((f.out + f.err).find("genErr"), std::string::npos) << f.out << f.err;
+
+    auto missing = tool("snmpget", addr.ip(), "cmty", {"1.3.6.1.4.1.236.1.0"});
+    EXPECT_NE((missing.out + missing.err).find("noSuchName"), std::string::npos)
+        << missing.out << missing.err;
+}
+
+TEST(DevsimSnmp, BadValuesAreRefusedWithTheirLine)
+{
+    const char* bad[] = {
+        R"(<device model="m"><snmp><value oid="1.3.x" value="a"/></snmp></device>)",
+        R"(<device model="m"><snmp><value oid="1.3.6.1" type="integer" value="4294967296"/></snmp></device>)",
+        R"(<device model="m"><snmp><value oid="1.3.6.1" type="float" value="1"/></snmp></device>)",
+        R"(<device model="m"><snmp><status>0g</status></snmp></device>)",
+        R"(<device model="m"><snmp community="a b"/></device>)",
+    };
+    for (const char* xml : bad)
+        EXPECT_THROW(devsim::parseDescription(xml, "."), std::runtime_error) << xml;
+}
