@@ -8,7 +8,11 @@
 #include "deviceio/UsbStatusPort.h"
 
 #include "plat/text.h"
+#include "plat/trace.h"
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
+
+#include <chrono>
 
 #include <thread>
 
@@ -97,8 +101,7 @@ TEST(UsbDevInfo, AbsentDeviceOrLibraryGivesPortOpenError)
 TEST(UsbDevPort, OpenWithoutAcquisitionIsNotOpenForTransfers)
 {
     usbtest::SimulatedUsb sim(usbtest::description());
-    QVRUSBDevInfo info(
-        VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
+    QVRUSBDevInfo info(VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
     QVRDMDevPort* port = portFor(info);
     std::uint32_t n = 0;
     char buf[4] = {};
@@ -127,8 +130,7 @@ TEST(UsbDevPort, ReleaseGivesUpWhenThePortCannotBeReleased)
 {
     usbtest::SimulatedUsb sim(usbtest::description());
     qvrtest::ScopedFakeClock clock;
-    QVRUSBDevInfo info(
-        VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
+    QVRUSBDevInfo info(VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
     QVRDMDevPort* port = portFor(info);
     // Acquired on another thread, the port lock cannot be given back from this one.
     std::thread([&] { EXPECT_EQ(port->open(true), QVRDMDevPort::kOk); }).join();
@@ -138,6 +140,57 @@ TEST(UsbDevPort, ReleaseGivesUpWhenThePortCannotBeReleased)
     EXPECT_LE(sleeps.size(), std::size_t(2 * QVRDMDevPort::kMaxCloseAttempts));
     for (auto ms : sleeps)
         EXPECT_EQ(ms, 500u);
+}
+
+// The child side: holds the USB port of the parent's device until it is killed.
+TEST(UsbDevPortChild, DISABLED_Holder)
+{
+    ASSERT_EQ(qvrtest::childRole(), "holder");
+    QVRUSBDevInfo info(VeltorFramework::Common::DM::SDMDeviceInfo(kVendor, kProduct, L"", 0, L"QVR T100", 0));
+    QVRDMDevPort* port = portFor(info);
+    ASSERT_EQ(port->open(true), QVRDMDevPort::kOk);
+    qvrtest::childSay("holding");
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+TEST(UsbDevPort, AcquisitionExcludesOtherProcesses)
+{
+    usbtest::SimulatedUsb sim(usbtest::description("MFG:QVR;"));
+    qvrtest::Child holder;
+    ASSERT_TRUE(holder.startSelf(
+        "UsbDevPortChild.DISABLED_Holder",
+        {{"QVR_CHILD_ROLE", "holder"}, {"QVR_USB_BACKEND", std::getenv("QVR_USB_BACKEND")}}));
+    ASSERT_TRUE(holder.waitForOutput("holding", 20000)) << holder.output();
+    sim.clear();
+    {
+        qvrtest::ScopedFakeClock clock; // the wait for the port passes at once
+        QVRUSBDevInfo busy(kVendor, kProduct, L"QVR T100");
+        EXPECT_TRUE(busy.HasPortOpenError());
+    }
+    EXPECT_TRUE(sim.records(K::Open).empty()); // the device was not opened without the port
+    holder.kill();
+    QVRUSBDevInfo after(kVendor, kProduct, L"QVR T100"); // the holder's port was abandoned
+    EXPECT_FALSE(after.HasPortOpenError());
+    EXPECT_EQ(after.GetDeviceId(), L"MFG:QVR;");
+}
+
+TEST(UsbDevPort, TraceLinesNameTheDevice)
+{
+    usbtest::SimulatedUsb sim(usbtest::description("MFG:QVR;"));
+    QVRUSBDevInfo info(kVendor, kProduct, L"QVR T100");
+    plat::TraceCapture capture;
+    QVRDMDevPort* port = portFor(info);
+    ASSERT_EQ(port->open(), QVRDMDevPort::kOk);
+    port->releasePort();
+    EXPECT_TRUE(capture.contains("]:[QVRDM]:[Constructor]"));
+    EXPECT_TRUE(capture.contains("]:[QVRDM]:[open]: deviceid:MFG:QVR;, res:0"));
+    EXPECT_TRUE(
+        capture.contains("]:[QVRDM]:[open(bAquirePort)]:[Attempt Open]: deviceid:MFG:QVR;, m_bAcquired:1, "
+                         "bAquirePort:1, m_bOpened:0, strModelName:QVR T100"));
+    EXPECT_TRUE(capture.contains("]:[QVRDM]:[releasePort]: deviceid:MFG:QVR;, m_bAcquired:0, m_bOpened:0, "
+                                 "FinalAttempt:1"));
+    EXPECT_TRUE(capture.contains("]:[QVRDM]:[Destructor]"));
+    EXPECT_EQ(capture.lines().front().rfind("[T", 0), 0u);
 }
 
 TEST(UsbStatusPortTest, OpenCommandAndClose)
