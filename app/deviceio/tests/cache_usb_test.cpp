@@ -165,3 +165,24 @@ TEST(DeviceDataCacheUsb, FailedTransferKeepsTheCopyAndSetsTheMark)
     std::uint32_t word = 0;
     EXPECT_EQ(cache.GetDeviceImage(word), L"");
 }
+
+TEST(DeviceDataCacheUsb, PictureAndCapabilityDocument)
+{
+    auto d = usbDevice("V1_2.34", bigDocument("x"));
+    d.usb.picture = "GIF89a" + std::string(1500, '\x02');
+    d.usb.documents[0xF4].bytes = "<?xml version=\"1.0\"?><Capabilities><Fax>1</Fax></Capabilities>";
+    usbtest::SimulatedUsb sim(d);
+    DeviceData r = usbRecord();
+    r.extdevid = L"CMP:1;";
+    DeviceDataCache cache;
+    cache.SetDevice(r);
+    std::uint32_t word = 0;
+    const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    EXPECT_EQ(cache.GetDeviceImage(word), plat::fromUtf8((data / "IMG_DB" / "USB001.gif").string()));
+    EXPECT_EQ(readAll(data / "IMG_DB" / "USB001.gif"), d.usb.picture);
+    bool refreshed = false;
+    EXPECT_EQ(cache.GetDeviceCaps(refreshed, true),
+              plat::fromUtf8((data / "DeviceCaps" / "USB001.xml").string()));
+    EXPECT_TRUE(refreshed);
+    EXPECT_NE(readAll(data / "DeviceCaps" / "USB001.xml").find("<Fax>1</Fax>"), std::string::npos);
+}
