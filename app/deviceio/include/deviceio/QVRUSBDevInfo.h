@@ -4,7 +4,9 @@
 #pragma once
 
 #include "deviceio/DeviceStatusBytes.h"
+#include "deviceio/PaperSizeTable.h"
 #include "deviceio/SDMDeviceInfo.h"
+#include "deviceio/TrayMaps.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +45,15 @@ public:
     bool ReadStatusDocument(std::wstring& document, bool toFile, const std::wstring& filePath);
     bool ReadScanDocument(std::wstring& document, bool toFile, const std::wstring& filePath);
 
+    // Tray reads (vendor request 0x0A) and the paper-size table they consult.
+    bool LookupDocumentPaperName(std::uint8_t code, std::wstring& name);
+    bool BuildTrayTable(TrayMediaMap& trays, bool& supported);
+    bool ReadTray34Info(TrayMediaMap& trays);
+    bool ReadTray5Info(TrayMediaMap& trays);
+    bool ReadManualFeederInfo(TrayMediaMap& trays);
+    bool ReadTrayCapacities(TrayCapacityMap& capacities);
+    void SetPaperSizeTable(const PaperSizeTable& table) { paperSizeTable_ = table; }
+
     // The longest identification text taken from a device.
     static constexpr std::uint32_t kMaxDeviceIdLength = 0xFFFF;
     // The longest scan status document read.
@@ -56,6 +67,7 @@ private:
 
     std::wstring deviceId_;
     std::uint32_t portOpenError_ = 0;
+    PaperSizeTable paperSizeTable_;
 };
 
 } // namespace QVR::DeviceIO
