@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
 
 using namespace VeltorFramework::SNMPSDK2;
@@ -248,10 +247,19 @@ TEST_F(Wrapper, GetNextTriesEachLocalAddressAndRemembersTheOneThatWorks)
     EXPECT_TRUE(logger.has(L"[ERROR] SNMPWrapper::GetNextOID, cannot open SNMP session" + d.ip()));
 
     // The next get-next goes through the remembered address at once.
+    auto from = [&d](const qvrtest::LoopbackAddress& a) {
+        const std::string log = d.dev->snmpAgent()->log(), mark = "[" + a.ip() + "]";
+        int n = 0;
+        for (std::size_t p = log.find(mark); p != std::string::npos; p = log.find(mark, p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(from(silent), 1);
+    const int silentBefore = from(silent), goodBefore = from(good);
     logger.lines.clear();
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(w.GetNextOID(L"1.3.6.1.4.1.236.99.1.0", r, &answers), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(from(silent), silentBefore);
+    EXPECT_EQ(from(good), goodBefore + 1);
     EXPECT_EQ(r.getVarBindList()[0].oid.toString(), L"1.3.6.1.4.1.236.99.2.0");
     EXPECT_FALSE(logger.has(L"cannot open SNMP session"));
     EXPECT_EQ(answers, 0);
