@@ -6,6 +6,7 @@
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
 #include "deviceio/HTTPClient.h"
+#include "deviceio/OIDInterpreter.h"
 #include "deviceio/QVRDevice.h"
 #include "deviceio/QVRUSBDevInfo.h"
 #include "deviceio/SIPAddress.h"
@@ -17,6 +18,7 @@
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -392,6 +394,52 @@ bool DeviceDataCache::ReadVersionOid(std::wstring& version)
     return true;
 }
 
+// The up-time walk; a walk that fails or reads nothing gives no boot time (never 0 ticks).
+bool DeviceDataCache::ReadBootTime(std::wstring& upTimeText, std::uint32_t& ticks)
+{
+    if (m_address.empty())
+        return false;
+    OIDInterpreter snmp;
+    snmp.SetDevice(m_address);
+    OidValueMap values;
+    int answers = 0;
+    if (snmp.WalkOid(plat::fromUtf8(kUpTimeOid), values, &answers) == 0 || answers != 0 || values.empty())
+        return false;
+    const VeltorFramework::SNMPSDK::SSNMPOidValue& v = values.begin()->second;
+    if (v.getKind() == VeltorFramework::SNMPSDK::SSNMPOidDesc::kBytes) {
+        std::uint8_t four[4] = {};
+        const std::vector<std::uint8_t>& b = v.getByteVal();
+        std::copy_n(b.begin(), std::min<std::size_t>(4, b.size()), four);
+        BytesToUInt32(ticks, four, true);
+        return true;
+    }
+    const std::wstring& text = v.getStrVal();
+    if (!text.empty()) {
+        upTimeText = text;
+        ticks = ParseTimeTicksText(text);
+    }
+    return true;
+}
+
+// The picture name: the first value of the picture-name column, quotes removed.
+bool DeviceDataCache::ReadPictureName(std::wstring& name, std::uint32_t& statusWord)
+{
+    std::wstring resolved;
+    if (ResolveHostAddress(m_address, resolved) != S_OK)
+        return false;
+    OIDInterpreter snmp;
+    snmp.SetDevice(resolved);
+    OidValueMap values;
+    int answers = static_cast<int>(statusWord);
+    int walked = snmp.WalkOid(plat::fromUtf8(kPictureNameOid), values, &answers);
+    statusWord = static_cast<std::uint32_t>(answers);
+    if (walked == 0 || values.empty())
+        return false;
+    name = values.begin()->second.getStrVal();
+    StringUtil::Trim(name, L'"');
+    return !name.empty();
+}
+
 // The USB picture into a file through the device object.
 bool DeviceDataCache::UsbPicture(const std::wstring& path)
 {
@@ -451,16 +499,4 @@ std::uint32_t DeviceDataCache::BytesToUInt32(std::uint32_t& value, const std::ui
     return value;
 }
 
-} // namespace QVR::DeviceIO
-
-namespace QVR::DeviceIO {
-// The walks of the up-time and the picture name come with the OID interpreter; until then both fail.
-bool DeviceDataCache::ReadBootTime(std::wstring&, std::uint32_t&)
-{
-    return false;
-}
-bool DeviceDataCache::ReadPictureName(std::wstring&, std::uint32_t&)
-{
-    return false;
-}
 } // namespace QVR::DeviceIO

@@ -57,9 +57,12 @@ struct SimulatedDevice {
     }
     void start()
     {
-        std::string xml = "<device model=\"QVR T100\"><http>" + paths + "</http></device>";
-        device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, served),
-                                                  devsim::Options::at(address.ip()));
+        std::string xml = "<device model=\"QVR T100\"><http>" + paths +
+                          "</http><snmp><firmware>V1.00</firmware><uptime>100</uptime></snmp></device>";
+        devsim::Options o = devsim::Options::at(address.ip());
+        o.rawPort = 0;
+        o.snmpResponder = true;
+        device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, served), o);
         device->start();
     }
     std::size_t gets(const std::string& path) { return device->records().httpTo(path).size(); }
@@ -145,4 +148,29 @@ TEST(DeviceDataCacheDevsim, DocumentsThatDoNotParseAreNotStored)
     cache.SetDevice(other);
     EXPECT_EQ(cache.GetDeviceCaps(refreshed, true), L"");
     EXPECT_FALSE(refreshed);
+}
+
+TEST(DeviceDataCacheDevsim, ReaderFetchesOnceMoreWhenTheDocumentDoesNotLoad)
+{
+    SimulatedDevice sim;
+    sim.serve("/Glintpad/sm.xml", smDocument(500, "Fresh"));
+    sim.start();
+    fs::path sm = dataFolder() / "SM" / (sim.address.ip() + ".xml");
+    fs::create_directories(sm.parent_path());
+    std::ofstream(sm) << "<StatusMonitorInfo><Status>"; // damaged, and small
+
+    StatusMonitorInfoReader reader;
+    reader.SetCacheDeviceFromRecord(sim.record());
+    reader.SetValidateCache(false);
+    std::uint8_t ready[8] = {0x00, 0x01};
+    std::wstring level, text, key;
+    std::int32_t kind = 0;
+    EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind),
+              StatusMonitorInfoReader::kDocumentNotLoaded);
+    EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 0u);
+    // What the status worker does on that result: fetch once more, decode again.
+    EXPECT_EQ(reader.RefetchStatusXml(), plat::fromUtf8(sm.string()));
+    EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind), 0);
+    EXPECT_EQ(text, L"Fresh");
+    EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 1u);
 }
