@@ -414,6 +414,19 @@ bool waitSliced(DWORD timeoutMs, const std::function<bool(std::uint32_t)>& attem
     }
 }
 
+// Tries to take, then sleeps on the word between tries until the time runs out.
+SignalWait waitForTake(DWORD timeoutMs, std::uint32_t* word, const std::function<bool()>& take)
+{
+    bool over = waitSliced(timeoutMs, [&](std::uint32_t ms) {
+        if (take())
+            return true;
+        if (ms > 0)
+            futexWait(word, 0, ms);
+        return take();
+    });
+    return over ? SignalWait::signaled : SignalWait::timedOut;
+}
+
 // Sleeps on a shared futex word while it holds the expected value.
 void futexWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t ms)
 {

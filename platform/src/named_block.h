@@ -2,6 +2,7 @@
 // safely by concurrent processes and unlinked when its last user closes it.
 #pragma once
 
+#include "plat/named.h"
 #include "plat/types.h"
 
 #include <cstddef>
@@ -76,6 +77,9 @@ DWORD win32FromErrno(int e);
 // returns true when the wait is over. Waits over a second follow the clock in force, so a test with a
 // fake clock runs them in a moment. Returns false when the time ran out.
 bool waitSliced(DWORD timeoutMs, const std::function<bool(std::uint32_t)>& attempt);
+
+// Waits at most timeoutMs until `take` succeeds, sleeping on a futex word while it holds 0.
+SignalWait waitForTake(DWORD timeoutMs, std::uint32_t* word, const std::function<bool()>& take);
 
 // Waits on a futex word in shared memory while it holds `expected`, at most ms milliseconds.
 void futexWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t ms);

@@ -22,16 +22,19 @@ struct EventState {
     std::uint32_t state;  // 1: set
 };
 
-// The block of an open handle, else null.
-EventState* stateOf(const std::unique_ptr<detail::SharedBlock>& b)
-{
-    return b && b->isOpen() ? static_cast<EventState*>(b->data()) : nullptr;
-}
-
 // True once the block was fully initialised.
 bool isReady(const void* p)
 {
     return __atomic_load_n(&static_cast<const EventState*>(p)->magic, __ATOMIC_ACQUIRE) == kMagic;
+}
+
+// Fills a new block with the kind and the state.
+void initState(void* p, bool manualReset, bool set)
+{
+    auto* s = static_cast<EventState*>(p);
+    s->manual = manualReset ? 1 : 0;
+    s->state = set ? 1 : 0;
+    __atomic_store_n(&s->magic, kMagic, __ATOMIC_RELEASE);
 }
 
 // Takes the event when it is set: an auto-reset event is cleared by the one who takes it.
@@ -45,93 +48,27 @@ bool take(EventState* s)
 
 } // namespace
 
-// An unopened handle.
-NamedEvent::NamedEvent() : block_(std::make_unique<detail::SharedBlock>()) {}
-// Closes the handle.
-NamedEvent::~NamedEvent()
-{
-    close();
-}
-// Moves a handle.
-NamedEvent::NamedEvent(NamedEvent&&) noexcept = default;
-
-// Moves a handle; the handle moved into is closed first.
-NamedEvent& NamedEvent::operator=(NamedEvent&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        block_ = std::move(o.block_);
-        name_ = std::move(o.name_);
-    }
-    return *this;
-}
-
 // Creates the object or opens the existing one of that name.
 DWORD NamedEvent::create(std::wstring_view name, bool manualReset, bool initialState)
 {
-    close();
-    if (!block_)
-        block_ = std::make_unique<detail::SharedBlock>();
-    DWORD err = block_->open(
-        detail::posixName('e', name), detail::OpenMode::createOrOpen, sizeof(EventState),
-        [=](void* p) {
-            auto* s = static_cast<EventState*>(p);
-            s->manual = manualReset ? 1 : 0;
-            s->state = initialState ? 1 : 0;
-            __atomic_store_n(&s->magic, kMagic, __ATOMIC_RELEASE);
-        },
-        isReady);
-    if (err == ERROR_SUCCESS)
-        name_ = name;
-    return err;
+    return openBlock(
+        name, detail::OpenMode::createOrOpen, sizeof(EventState),
+        [=](void* p) { initState(p, manualReset, initialState); }, isReady);
 }
 
 // Opens an existing object of that name.
 DWORD NamedEvent::open(std::wstring_view name)
 {
-    close();
-    if (name.empty())
-        return ERROR_INVALID_PARAMETER;
-    if (!block_)
-        block_ = std::make_unique<detail::SharedBlock>();
     // A block whose creator died before finishing it becomes a non-signalled auto-reset event.
-    DWORD err = block_->open(
-        detail::posixName('e', name), detail::OpenMode::openExisting, sizeof(EventState),
-        [](void* p) {
-            auto* s = static_cast<EventState*>(p);
-            s->manual = 0;
-            s->state = 0;
-            __atomic_store_n(&s->magic, kMagic, __ATOMIC_RELEASE);
-        },
+    return openBlock(
+        name, detail::OpenMode::openExisting, sizeof(EventState), [](void* p) { initState(p, false, false); },
         isReady);
-    if (err == ERROR_SUCCESS)
-        name_ = name;
-    return err;
-}
-
-// Closes the handle; the last close in the system removes the object.
-void NamedEvent::close()
-{
-    if (block_)
-        block_->close();
-    name_.clear();
-}
-
-// Whether the handle is open.
-bool NamedEvent::isOpen() const
-{
-    return stateOf(block_) != nullptr;
-}
-// Whether the name existed when the handle was made.
-bool NamedEvent::alreadyExisted() const
-{
-    return isOpen() && block_->alreadyExisted();
 }
 
 // Sets the event and wakes its waiters.
 bool NamedEvent::set()
 {
-    EventState* s = stateOf(block_);
+    auto* s = static_cast<EventState*>(blockData());
     if (!s)
         return false;
     __atomic_store_n(&s->state, 1, __ATOMIC_RELEASE);
@@ -143,7 +80,7 @@ bool NamedEvent::set()
 // Clears the event.
 bool NamedEvent::reset()
 {
-    EventState* s = stateOf(block_);
+    auto* s = static_cast<EventState*>(blockData());
     if (!s)
         return false;
     __atomic_store_n(&s->state, 0, __ATOMIC_RELEASE);
@@ -153,17 +90,10 @@ bool NamedEvent::reset()
 // Waits until the object is signalled or the time runs out.
 SignalWait NamedEvent::wait(DWORD timeoutMs)
 {
-    EventState* s = stateOf(block_);
+    auto* s = static_cast<EventState*>(blockData());
     if (!s)
         return SignalWait::failed;
-    bool over = detail::waitSliced(timeoutMs, [s](std::uint32_t ms) {
-        if (take(s))
-            return true;
-        if (ms > 0)
-            detail::futexWait(&s->state, 0, ms);
-        return take(s);
-    });
-    return over ? SignalWait::signaled : SignalWait::timedOut;
+    return detail::waitForTake(timeoutMs, &s->state, [s] { return take(s); });
 }
 
 namespace {
@@ -202,7 +132,7 @@ std::vector<EventState*> statesOf(std::initializer_list<NamedEvent*> events,
 // Waits for the first of several events.
 int waitAny(std::initializer_list<NamedEvent*> events, DWORD timeoutMs)
 {
-    auto states = statesOf(events, [](NamedEvent* e) { return stateOf(e->block_); });
+    auto states = statesOf(events, [](NamedEvent* e) { return static_cast<EventState*>(e->blockData()); });
     if (states.empty())
         return -2;
     int index = -1;
@@ -221,7 +151,7 @@ int waitAny(std::initializer_list<NamedEvent*> events, DWORD timeoutMs)
 // Waits until several events are all set, then takes them.
 bool waitAll(std::initializer_list<NamedEvent*> events, DWORD timeoutMs)
 {
-    auto states = statesOf(events, [](NamedEvent* e) { return stateOf(e->block_); });
+    auto states = statesOf(events, [](NamedEvent* e) { return static_cast<EventState*>(e->blockData()); });
     if (states.empty())
         return false;
     auto check = [&] {

@@ -24,12 +24,6 @@ struct MutexState {
     pthread_mutex_t mutex;
 };
 
-// The block of an open handle, else null.
-MutexState* stateOf(const std::unique_ptr<detail::SharedBlock>& b)
-{
-    return b && b->isOpen() ? static_cast<MutexState*>(b->data()) : nullptr;
-}
-
 // The thread id in the mutex word (the kernel clears it when the owner dies), 0 when free.
 pid_t holderOf(MutexState* s)
 {
@@ -60,88 +54,39 @@ bool isReady(const void* p)
     return __atomic_load_n(&static_cast<const MutexState*>(p)->magic, __ATOMIC_ACQUIRE) == kMagic;
 }
 
+// True while a thread of this process holds the mutex: its robust list points into the mapping, so
+// the mapping stays until the process ends.
+bool heldHere(void* p)
+{
+    pid_t holder = holderOf(static_cast<MutexState*>(p));
+    return holder != 0 && (holder == gettid() || syscall(SYS_tgkill, getpid(), holder, 0) == 0);
+}
+
 } // namespace
 
-// An unopened handle.
-NamedMutex::NamedMutex() : block_(std::make_unique<detail::SharedBlock>()) {}
-// Closes the handle.
-NamedMutex::~NamedMutex()
-{
-    close();
-}
-// Moves a handle.
-NamedMutex::NamedMutex(NamedMutex&&) noexcept = default;
-
-// Moves a handle; the handle moved into is closed first.
-NamedMutex& NamedMutex::operator=(NamedMutex&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        block_ = std::move(o.block_);
-        name_ = std::move(o.name_);
-    }
-    return *this;
-}
+// An unopened handle whose close keeps the mapping while the mutex is held here.
+NamedMutex::NamedMutex() : NamedHandle('m', heldHere) {}
 
 // Creates the object or opens the existing one of that name.
 DWORD NamedMutex::create(std::wstring_view name, bool initialOwner)
 {
-    close();
-    if (!block_)
-        block_ = std::make_unique<detail::SharedBlock>();
-    DWORD err = block_->open(
-        detail::posixName('m', name), detail::OpenMode::createOrOpen, sizeof(MutexState),
+    return openBlock(
+        name, detail::OpenMode::createOrOpen, sizeof(MutexState),
         [initialOwner](void* p) { initState(p, initialOwner); }, isReady);
-    if (err == ERROR_SUCCESS)
-        name_ = name;
-    return err;
 }
 
 // Opens an existing object of that name.
 DWORD NamedMutex::open(std::wstring_view name)
 {
-    close();
-    if (name.empty())
-        return ERROR_INVALID_PARAMETER;
-    if (!block_)
-        block_ = std::make_unique<detail::SharedBlock>();
-    DWORD err = block_->open(
-        detail::posixName('m', name), detail::OpenMode::openExisting, sizeof(MutexState),
-        [](void* p) { initState(p, false); }, isReady);
-    if (err == ERROR_SUCCESS)
-        name_ = name;
-    return err;
-}
-
-// Closes the handle; the last close in the system removes the object.
-void NamedMutex::close()
-{
-    MutexState* s = stateOf(block_);
-    if (!s)
-        return;
-    // While a thread of this process holds the mutex its robust list points into the mapping, so the
-    // mapping stays until the process ends.
-    pid_t holder = holderOf(s);
-    bool heldHere = holder != 0 && (holder == gettid() || syscall(SYS_tgkill, getpid(), holder, 0) == 0);
-    block_->close(heldHere);
-    name_.clear();
-}
-
-// Whether the handle is open.
-bool NamedMutex::isOpen() const
-{
-    return stateOf(block_) != nullptr;
-}
-// Whether the name existed when the handle was made.
-bool NamedMutex::alreadyExisted() const
-{
-    return isOpen() && block_->alreadyExisted();
+    return openBlock(
+        name, detail::OpenMode::openExisting, sizeof(MutexState), [](void* p) { initState(p, false); },
+        isReady);
 }
 
 // Waits for ownership; the owner thread just counts one more level.
 MutexWait NamedMutex::wait(DWORD timeoutMs)
 {
-    MutexState* s = stateOf(block_);
+    auto* s = static_cast<MutexState*>(blockData());
     if (!s)
         return MutexWait::failed;
     if (holderOf(s) == gettid()) {
@@ -185,7 +130,7 @@ MutexWait NamedMutex::wait(DWORD timeoutMs)
 // Releases one level of ownership.
 bool NamedMutex::release()
 {
-    MutexState* s = stateOf(block_);
+    auto* s = static_cast<MutexState*>(blockData());
     if (!s || holderOf(s) != gettid() || s->count == 0)
         return false;
     if (--s->count > 0)

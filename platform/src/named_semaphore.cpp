@@ -16,12 +16,6 @@ struct SemaphoreState {
     std::uint32_t count;
 };
 
-// The block of an open handle, else null.
-SemaphoreState* stateOf(const std::unique_ptr<detail::SharedBlock>& b)
-{
-    return b && b->isOpen() ? static_cast<SemaphoreState*>(b->data()) : nullptr;
-}
-
 // True once the block was fully initialised.
 bool isReady(const void* p)
 {
@@ -50,83 +44,30 @@ bool take(SemaphoreState* s)
 
 } // namespace
 
-// An unopened handle.
-NamedSemaphore::NamedSemaphore() : block_(std::make_unique<detail::SharedBlock>()) {}
-// Closes the handle.
-NamedSemaphore::~NamedSemaphore()
-{
-    close();
-}
-// Moves a handle.
-NamedSemaphore::NamedSemaphore(NamedSemaphore&&) noexcept = default;
-
-// Moves a handle; the handle moved into is closed first.
-NamedSemaphore& NamedSemaphore::operator=(NamedSemaphore&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        block_ = std::move(o.block_);
-        name_ = std::move(o.name_);
-    }
-    return *this;
-}
-
 // Creates the object or opens the existing one of that name.
 DWORD NamedSemaphore::create(std::wstring_view name, LONG initialCount, LONG maximumCount)
 {
     close();
     if (maximumCount < 1 || initialCount < 0 || initialCount > maximumCount)
         return ERROR_INVALID_PARAMETER;
-    if (!block_)
-        block_ = std::make_unique<detail::SharedBlock>();
-    DWORD err = block_->open(
-        detail::posixName('s', name), detail::OpenMode::createOrOpen, sizeof(SemaphoreState),
+    return openBlock(
+        name, detail::OpenMode::createOrOpen, sizeof(SemaphoreState),
         [=](void* p) { initState(p, initialCount, maximumCount); }, isReady);
-    if (err == ERROR_SUCCESS)
-        name_ = name;
-    return err;
 }
 
 // Opens an existing object of that name.
 DWORD NamedSemaphore::open(std::wstring_view name)
 {
-    close();
-    if (name.empty())
-        return ERROR_INVALID_PARAMETER;
-    if (!block_)
-        block_ = std::make_unique<detail::SharedBlock>();
     // A block whose creator died before finishing it becomes a semaphore of count 0 and maximum 1.
-    DWORD err = block_->open(
-        detail::posixName('s', name), detail::OpenMode::openExisting, sizeof(SemaphoreState),
-        [](void* p) { initState(p, 0, 1); }, isReady);
-    if (err == ERROR_SUCCESS)
-        name_ = name;
-    return err;
-}
-
-// Closes the handle; the last close in the system removes the object.
-void NamedSemaphore::close()
-{
-    if (block_)
-        block_->close();
-    name_.clear();
-}
-
-// Whether the handle is open.
-bool NamedSemaphore::isOpen() const
-{
-    return stateOf(block_) != nullptr;
-}
-// Whether the name existed when the handle was made.
-bool NamedSemaphore::alreadyExisted() const
-{
-    return isOpen() && block_->alreadyExisted();
+    return openBlock(
+        name, detail::OpenMode::openExisting, sizeof(SemaphoreState), [](void* p) { initState(p, 0, 1); },
+        isReady);
 }
 
 // Adds to the count unless that passes the maximum, and wakes the waiters.
 bool NamedSemaphore::release(LONG n, LONG* previousCount)
 {
-    SemaphoreState* s = stateOf(block_);
+    auto* s = static_cast<SemaphoreState*>(blockData());
     if (!s || n < 1)
         return false;
     std::uint32_t c = __atomic_load_n(&s->count, __ATOMIC_ACQUIRE);
@@ -146,17 +87,10 @@ bool NamedSemaphore::release(LONG n, LONG* previousCount)
 // Waits until the object is signalled or the time runs out.
 SignalWait NamedSemaphore::wait(DWORD timeoutMs)
 {
-    SemaphoreState* s = stateOf(block_);
+    auto* s = static_cast<SemaphoreState*>(blockData());
     if (!s)
         return SignalWait::failed;
-    bool over = detail::waitSliced(timeoutMs, [s](std::uint32_t ms) {
-        if (take(s))
-            return true;
-        if (ms > 0)
-            detail::futexWait(&s->count, 0, ms);
-        return take(s);
-    });
-    return over ? SignalWait::signaled : SignalWait::timedOut;
+    return detail::waitForTake(timeoutMs, &s->count, [s] { return take(s); });
 }
 
 } // namespace plat

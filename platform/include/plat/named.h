@@ -12,6 +12,7 @@
 #include "plat/types.h"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -20,8 +21,51 @@
 namespace plat {
 
 namespace detail {
+
 class SharedBlock;
-}
+enum class OpenMode;
+
+// What every named-object handle has: its block, its name, closing, moving and the open sequence.
+class NamedHandle {
+public:
+    NamedHandle(const NamedHandle&) = delete;
+    NamedHandle& operator=(const NamedHandle&) = delete;
+
+    // Closes this handle; the last close in the system removes the object.
+    void close();
+
+    bool isOpen() const;
+    // Whether the name existed when this handle was made.
+    bool alreadyExisted() const;
+    const std::wstring& name() const { return name_; }
+
+protected:
+    // Tells from an open block whether its mapping must stay after the close.
+    using KeepMapping = bool (*)(void* data);
+
+    // An unopened handle for objects of one kind ('m', 'e', 's' or 'k').
+    explicit NamedHandle(char kind, KeepMapping keepMapping = nullptr);
+    ~NamedHandle();
+    NamedHandle(NamedHandle&&) noexcept;
+    // Closes this handle first, then takes the other one's object.
+    NamedHandle& operator=(NamedHandle&&) noexcept;
+
+    // Closes this handle, then creates or opens the block of that name (see SharedBlock::open).
+    DWORD openBlock(std::wstring_view name, OpenMode mode, std::size_t size,
+                    const std::function<void(void*)>& init, const std::function<bool(const void*)>& isReady);
+    // The mapped block, or null when the handle is not open.
+    void* blockData() const;
+    // The size asked for at the open, 0 when the handle is not open.
+    std::size_t blockSize() const;
+
+private:
+    std::unique_ptr<SharedBlock> block_;
+    std::wstring name_;
+    char kind_;
+    KeepMapping keepMapping_;
+};
+
+} // namespace detail
 
 // A time-out that never ends.
 constexpr DWORD kInfinite = 0xFFFFFFFFu;
@@ -42,54 +86,33 @@ enum class SignalWait {
 };
 
 // A mutex shared by name between processes. The owner thread may wait again; each wait needs a release.
-class NamedMutex {
+// Closing a handle does not release an acquisition still held: the mutex is abandoned when the owner
+// thread ends.
+class NamedMutex : public detail::NamedHandle {
 public:
     NamedMutex();
-    ~NamedMutex();
-    NamedMutex(NamedMutex&&) noexcept;
-    NamedMutex& operator=(NamedMutex&&) noexcept;
 
     // Creates the mutex or opens the one of that name. initialOwner makes the calling thread the owner
     // when the mutex is new (not when it existed).
     DWORD create(std::wstring_view name, bool initialOwner = false);
     // Opens an existing mutex; ERROR_FILE_NOT_FOUND when there is none of that name.
     DWORD open(std::wstring_view name);
-    // Closes this handle. An acquisition still held is not released: the mutex is abandoned when the
-    // owner thread ends.
-    void close();
-
-    bool isOpen() const;
-    // Whether the name existed when this handle was made.
-    bool alreadyExisted() const;
-    const std::wstring& name() const { return name_; }
 
     // Waits at most timeoutMs (kInfinite: without limit; 0: only tries).
     MutexWait wait(DWORD timeoutMs);
     // Releases one acquisition; false when the calling thread is not the owner.
     bool release();
-
-private:
-    std::unique_ptr<detail::SharedBlock> block_;
-    std::wstring name_;
 };
 
 // An event shared by name: manual reset (stays set until reset) or auto reset (one wait takes it).
-class NamedEvent {
+class NamedEvent : public detail::NamedHandle {
 public:
-    NamedEvent();
-    ~NamedEvent();
-    NamedEvent(NamedEvent&&) noexcept;
-    NamedEvent& operator=(NamedEvent&&) noexcept;
+    NamedEvent() : NamedHandle('e') {}
 
     // Creates the event or opens the one of that name (whose kind and state then stay as they are).
     DWORD create(std::wstring_view name, bool manualReset, bool initialState);
     // Opens an existing event; ERROR_FILE_NOT_FOUND when there is none of that name.
     DWORD open(std::wstring_view name);
-    void close();
-
-    bool isOpen() const;
-    bool alreadyExisted() const;
-    const std::wstring& name() const { return name_; }
 
     // Sets the event: a manual-reset event releases every waiter, an auto-reset one a single waiter.
     bool set();
@@ -101,9 +124,6 @@ public:
 private:
     friend int waitAny(std::initializer_list<NamedEvent*>, DWORD);
     friend bool waitAll(std::initializer_list<NamedEvent*>, DWORD);
-
-    std::unique_ptr<detail::SharedBlock> block_;
-    std::wstring name_;
 };
 
 // Waits at most timeoutMs until one of the events is set and takes it (an auto-reset event is cleared).
@@ -114,60 +134,36 @@ int waitAny(std::initializer_list<NamedEvent*> events, DWORD timeoutMs);
 bool waitAll(std::initializer_list<NamedEvent*> events, DWORD timeoutMs);
 
 // A counting semaphore shared by name.
-class NamedSemaphore {
+class NamedSemaphore : public detail::NamedHandle {
 public:
-    NamedSemaphore();
-    ~NamedSemaphore();
-    NamedSemaphore(NamedSemaphore&&) noexcept;
-    NamedSemaphore& operator=(NamedSemaphore&&) noexcept;
+    NamedSemaphore() : NamedHandle('s') {}
 
     // Creates the semaphore with a count (0 to maximum) and a maximum (at least 1), or opens the one of
     // that name (whose count and maximum stay as they are).
     DWORD create(std::wstring_view name, LONG initialCount, LONG maximumCount);
     // Opens an existing semaphore; ERROR_FILE_NOT_FOUND when there is none of that name.
     DWORD open(std::wstring_view name);
-    void close();
-
-    bool isOpen() const;
-    bool alreadyExisted() const;
-    const std::wstring& name() const { return name_; }
 
     // Adds n (at least 1) to the count; false, and the count unchanged, when that would pass the maximum.
     // The count before the release goes to previousCount when given.
     bool release(LONG n = 1, LONG* previousCount = nullptr);
     // Waits at most timeoutMs for a count above 0 and takes one.
     SignalWait wait(DWORD timeoutMs);
-
-private:
-    std::unique_ptr<detail::SharedBlock> block_;
-    std::wstring name_;
 };
 
 // A named block of memory mapped read-write; a new block is filled with zeros.
-class SharedMemory {
+class SharedMemory : public detail::NamedHandle {
 public:
-    SharedMemory();
-    ~SharedMemory();
-    SharedMemory(SharedMemory&&) noexcept;
-    SharedMemory& operator=(SharedMemory&&) noexcept;
+    SharedMemory() : NamedHandle('k') {}
 
     // Creates a block of `size` bytes (at least 1) or opens the one of that name, which must be at least
     // that big (ERROR_INVALID_PARAMETER otherwise); size() is then `size`.
     DWORD create(std::wstring_view name, std::size_t size);
     // Opens an existing block; size 0 maps all of it. ERROR_FILE_NOT_FOUND when there is none.
     DWORD open(std::wstring_view name, std::size_t size = 0);
-    void close();
 
-    bool isOpen() const;
-    bool alreadyExisted() const;
-    const std::wstring& name() const { return name_; }
-
-    void* data() const;
-    std::size_t size() const;
-
-private:
-    std::unique_ptr<detail::SharedBlock> block_;
-    std::wstring name_;
+    void* data() const { return blockData(); }
+    std::size_t size() const { return blockSize(); }
 };
 
 // The POSIX shared memory name that a suite object name of one kind maps to ('m' mutex, 'e' event,
