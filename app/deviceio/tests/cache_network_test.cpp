@@ -63,6 +63,8 @@ struct NetworkDevice {
         "<firmware>\"V1.00 build 7\"</firmware><uptime>100000</uptime><jobaccounting>2</jobaccounting>";
     std::unique_ptr<devsim::Device> device;
 
+    bool responder = true; // devsim's responder (settable up-time); false: snmpd
+
     NetworkDevice() { fs::create_directories(served); }
     void serve(const std::string& path, const std::string& bytes, const std::vector<int>& answers = {})
     {
@@ -79,7 +81,7 @@ struct NetworkDevice {
             "<device model=\"QVR T100\"><http>" + paths + "</http><snmp>" + snmp + "</snmp></device>";
         devsim::Options o = devsim::Options::at(address.ip());
         o.rawPort = 0;
-        o.snmpResponder = true;
+        o.snmpResponder = responder;
         device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, served), o);
         device->start();
     }
@@ -243,4 +245,25 @@ TEST(DeviceDataCacheNetwork, APictureThatIsNoPictureIsNotKept)
     EXPECT_EQ(cache.GetDeviceImage(word), plat::fromUtf8((dataFolder() / "IMG_DB").string()));
     EXPECT_FALSE(fs::exists(sim.file("IMG_DB", ".gif")));
     EXPECT_EQ(sim.gets("/images/t100.gif"), 1u);
+}
+
+TEST(DeviceDataCacheNetwork, AgainstSnmpd)
+{
+    NetworkDevice sim;
+    sim.responder = false;
+    sim.snmp += "<picture index=\"1\">t100.gif</picture>";
+    std::string gif = "GIF87a" + std::string(1100, '\x03');
+    sim.serve("/images/t100.gif", gif);
+    sim.serve("/Glintpad/sm.xml", smDocument(2000, "Ready"));
+    sim.start();
+    DeviceDataCache cache;
+    cache.SetDevice(sim.record());
+    std::uint32_t word = 0;
+    EXPECT_EQ(cache.GetDeviceImage(word), plat::fromUtf8(sim.file("IMG_DB", ".gif").string()));
+    EXPECT_EQ(readAll(sim.file("IMG_DB", ".gif")), gif);
+    EXPECT_EQ(cache.GetStatusMonitorXml(true), plat::fromUtf8(sim.file("SM", ".xml").string()));
+    EXPECT_EQ(cache.GetStatusMonitorXml(true), plat::fromUtf8(sim.file("SM", ".xml").string()));
+    EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 1u) << "the same boot reuses the copy";
+    EXPECT_EQ(indexed(sim.address.ip(), "devSM", "fw_version"), "V1.00");
+    EXPECT_NE(indexed(sim.address.ip(), "devSM", "lastboottime"), "");
 }
