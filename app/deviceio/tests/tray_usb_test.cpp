@@ -3,6 +3,7 @@
 #include "usb_fixture.h"
 
 #include "deviceio/CAutoConfig.h"
+#include "deviceio/QVRDevice.h"
 #include "deviceio/QVRUSBDevInfo.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using devsim::fromHex;
 using QVR::DeviceIO::CAutoConfig;
 using QVR::DeviceIO::PaperSizeTable;
+using QVR::DeviceIO::QVRDevice;
 using QVR::DeviceIO::QVRUSBDevInfo;
 using QVR::DeviceIO::TrayCapacityMap;
 using QVR::DeviceIO::TrayMediaMap;
@@ -163,6 +165,76 @@ TEST(UsbTrays, FailuresLeaveMaps)
     EXPECT_FALSE(info.ReadTrayCapacities(caps));
     EXPECT_EQ(trays, (TrayMediaMap{{L"Tray 1", {L"A4", L"Plain"}}}));
     EXPECT_EQ(caps, (TrayCapacityMap{{L"Tray 1", {L"250", L"10"}}}));
+}
+
+// The device object for the simulated device.
+std::unique_ptr<QVRDevice> usbDevice()
+{
+    auto dev = std::make_unique<QVRDevice>();
+    EXPECT_TRUE(dev->Initialize(QVRUSBDevInfo(usbtest::kVendor, usbtest::kProduct, L"QVR T100")));
+    return dev;
+}
+
+TEST(UsbTrays, TrayInformation)
+{
+    // Tray 1 Letter, MP Tray A4, Tray 2 A5; Tray 3 not installed, Tray 4 code 20; manual feeder A4,
+    // Tray 5 not installed. Capacities: Tray 1 250/100, MP Tray 0, Tray 2 unknown, Tray 4 500/500.
+    const std::string caps = "00 FA 00 64  00 00 00 05  FF FF FF FF  00 00 00 00  01 F4 01 F4  00 00 00 00";
+    usbtest::SimulatedUsb sim(
+        withTrays({{0, "00 00 0A 00 0B 00"}, {1, "FF 00 14 08"}, {6, "0A 00 FF 00"}, {5, caps}}));
+    auto dev = usbDevice();
+    sim.clear();
+    TrayMediaMap trays;
+    TrayCapacityMap capacities;
+    bool supported = false;
+    EXPECT_TRUE(
+        dev->GetTrayInformation(trays, capacities, supported, {{L"", L"A3 (device)", L"", L"20", L"", L""}}));
+    EXPECT_TRUE(supported);
+    EXPECT_EQ(trays, (TrayMediaMap{{L"Manual Feeder", {L"A4", L"Plain"}},
+                                   {L"Tray 1", {L"Letter", L"Plain"}},
+                                   {L"Tray 2", {L"A5", L"Plain"}},
+                                   {L"Tray 4", {L"A3 (device)", L"Thick"}}}));
+    EXPECT_EQ(capacities, (TrayCapacityMap{{L"Manual Feeder", {}},
+                                           {L"Tray 1", {L"250", L"100"}},
+                                           {L"Tray 2", {L"Not Available", L"Not Available"}},
+                                           {L"Tray 4", {L"500", L"500"}}}));
+    EXPECT_EQ(sim.vendorRequests(),
+              (std::vector<std::string>{fromHex("0A 00 00"), fromHex("0A 00 01"), fromHex("0A 00 06"),
+                                        fromHex("0A 00 06"), fromHex("0A 00 05")}));
+}
+
+TEST(UsbTrays, TrayInformationWithoutCapacities)
+{
+    usbtest::SimulatedUsb sim(withTrays(
+        {{0, "00 00 FF 00 0B 00"}, {1, hexOf("NOTSPPR")}, {6, hexOf("NOTSPPR")}, {5, hexOf("NOTSPPR")}}));
+    auto dev = usbDevice();
+    TrayMediaMap trays;
+    TrayCapacityMap capacities;
+    bool supported = false;
+    EXPECT_TRUE(dev->GetTrayInformation(trays, capacities, supported, {}));
+    EXPECT_EQ(trays, (TrayMediaMap{{L"Tray 1", {L"Letter", L"Plain"}}, {L"Tray 2", {L"A5", L"Plain"}}}));
+    EXPECT_EQ(capacities, (TrayCapacityMap{{L"Tray 1", {L"Not Available", L"Not Available"}},
+                                           {L"Tray 2", {L"Not Available", L"Not Available"}}}));
+}
+
+TEST(UsbTrays, TrayInformationFromADeviceThatDoesNotAnswer)
+{
+    // Values 1 and 6 get no answer: their trays from an earlier read go, and the read reports failure.
+    usbtest::SimulatedUsb sim(withTrays({{0, "00 00 FF 00 FF 00"}, {5, "00 FA 00 10"}}));
+    auto dev = usbDevice();
+    TrayMediaMap trays = {{L"Tray 3", {L"A4", L"Plain"}},
+                          {L"Tray 5", {L"A4", L"Plain"}},
+                          {L"Manual Feeder", {L"A4", L"Plain"}}};
+    TrayCapacityMap capacities;
+    bool supported = false;
+    EXPECT_FALSE(dev->GetTrayInformation(trays, capacities, supported, {}));
+    EXPECT_EQ(trays, (TrayMediaMap{{L"Tray 1", {L"Letter", L"Plain"}}}));
+    EXPECT_EQ(capacities, (TrayCapacityMap{{L"Tray 1", {L"250", L"16"}}}));
+
+    QVRDevice unusable;
+    trays.clear();
+    EXPECT_FALSE(unusable.GetTrayInformation(trays, capacities, supported, {}));
+    EXPECT_TRUE(trays.empty());
 }
 
 } // namespace

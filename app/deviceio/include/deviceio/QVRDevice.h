@@ -58,6 +58,11 @@ public:
     // Copies six reply bytes, one per value.
     static void ExtractValCheckStruct(const std::uint8_t* source, std::uint32_t (&values)[6]);
 
+    // The tray read of the detail view: paper, media, capacity and level per tray; false when a
+    // tray read could not reach the device.
+    bool GetTrayInformation(TrayMediaMap& trays, TrayCapacityMap& capacities, bool& supported,
+                            const PaperSizeTable& table);
+
     // Job-accounting results of the last successful query: per key 0 to 7 (quota, count used), and
     // the two groups of six values.
     const std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>& JobAccountingTable() const

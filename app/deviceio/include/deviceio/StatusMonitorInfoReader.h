@@ -4,11 +4,14 @@
 
 #include "common/DeviceData.h"
 #include "deviceio/DeviceDataCache.h"
+#include "deviceio/PaperSizeTable.h"
 #include "deviceio/StatusMonitorDocument.h"
+#include "deviceio/TrayPaperRecord.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QVR::DeviceIO {
 
@@ -41,6 +44,20 @@ public:
 
     std::int32_t lowTonerStatus = 0;
     std::int32_t showTonerLevel = 0;
+
+    // The paper-size table, tray order and paper sensor flag of the document.
+    void LoadPaperSizeTable();
+    PaperSizeTable GetPaperSizeTable();
+    bool GetTrayNames(std::vector<std::wstring>& names);
+    std::wstring LookupPaperSizeName(const std::wstring& code, const std::wstring& feedDir,
+                                     const std::wstring& crossFeedDir);
+    void ComputeLevelBucket(TrayPaperRecord& record);
+    // Always true.
+    bool BuildTrayPaperInfo(const std::vector<TrayPaperRecord>& networkTrays,
+                            std::vector<TrayPaperRecord>& out);
+
+    PaperSizeTable paperSizeTable;
+    std::uint8_t trayPaperSensor = 0;
 
 private:
     // The parsed document at the path, reparsed when the file changed; null when it does not load.
