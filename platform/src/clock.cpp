@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +43,23 @@ std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c)
     auto previous = std::move(g_override);
     g_override = std::move(c);
     return previous;
+}
+
+// Splits a wall-clock value into the local calendar fields.
+LocalTime localTime(std::int64_t wallMs)
+{
+    std::time_t secs = static_cast<std::time_t>(wallMs / 1000);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.millis = static_cast<int>(wallMs % 1000);
+    return t;
 }
 
 } // namespace plat

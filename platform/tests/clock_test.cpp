@@ -1,7 +1,13 @@
 #include "plat/clock.h"
 #include "plat/types.h"
 
+#include "qvrtest/fakeclock.h"
+
+#include "envguard.h"
+
+#include <ctime>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(Types, ResultCodes)
 {
@@ -16,4 +22,37 @@ TEST(Clock, RealClockMovesForward)
     auto a = plat::tickMs();
     plat::sleepMs(5);
     EXPECT_GE(plat::tickMs(), a + 5);
+}
+
+TEST(Clock, LocalTimeFollowsTheTimeZoneAndTheClockInForce)
+{
+    struct Case {
+        const char* tz;
+        std::int64_t wallMs;
+        plat::LocalTime expected;
+    } cases[] = {
+        {"UTC0", 1362527940123, {2013, 3, 5, 23, 59, 0, 123}},
+        {"CET-1", 1362527940123, {2013, 3, 6, 0, 59, 0, 123}}, // the next day, an hour east
+        {"EST5", 1362527940123, {2013, 3, 5, 18, 59, 0, 123}},
+        {"UTC0", 951782400999, {2000, 2, 29, 0, 0, 0, 999}},
+    };
+    for (const auto& c : cases) {
+        plattest::EnvGuard tz("TZ", c.tz);
+        tzset();
+        const plat::LocalTime t = plat::localTime(c.wallMs);
+        const auto& e = c.expected;
+        EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second, t.millis}),
+                  std::vector<int>({e.year, e.month, e.day, e.hour, e.minute, e.second, e.millis}))
+            << c.tz << " " << c.wallMs;
+    }
+    {
+        plattest::EnvGuard tz("TZ", "UTC0");
+        tzset();
+        qvrtest::ScopedFakeClock fake; // its wall clock starts at 2023-11-14 22:30:00 UTC
+        fake->advance(61'250);
+        const plat::LocalTime t = plat::localNow();
+        EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second, t.millis}),
+                  std::vector<int>({2023, 11, 14, 22, 31, 1, 250}));
+    }
+    tzset();
 }

@@ -2,6 +2,8 @@
 
 #include "qvrtest/home.h"
 
+#include "envguard.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -10,33 +12,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using plattest::EnvGuard;
 
 namespace {
-
-// Sets (or, with nullptr, unsets) an environment variable for one scope.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 int localFunction()
 {

@@ -1,39 +1,15 @@
 #include "plat/text.h"
 
+#include "envguard.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
+using plattest::EnvGuard;
+
 namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
 
 struct Utf8Case {
     std::wstring wide;

@@ -1,31 +1,27 @@
 // What the logger needs of the system: local time, thread numbers, environment expansion, paths.
 #pragma once
 
+#include "plat/clock.h"
+#include "plat/env.h"
+#include "plat/thread.h"
+
 #include <filesystem>
 #include <string>
 
 namespace loggersys {
 
-// A local time of day with milliseconds.
-struct LocalTime {
-    int year = 0;
-    int month = 0; // 1..12
-    int day = 0;   // 1..31
-    int hour = 0;  // 0..23
-    int minute = 0;
-    int second = 0;
-    int millis = 0;
-};
+// A local time of day with milliseconds, and the local time now from the clock in force.
+using LocalTime = plat::LocalTime;
+using plat::localNow;
 
-// The local time now (from the process's wall clock).
-LocalTime localNow();
+// The calling thread's number, as the log lines show it.
+inline unsigned long currentThreadId()
+{
+    return plat::currentThreadId();
+}
 
-// The calling thread's number.
-unsigned long currentThreadId();
-
-// Expands %NAME% references from the environment; %APPDATA% falls back to the user's data folder
-// when the variable is not set. Unknown names stay as written. The result is cut to `maxChars`.
-std::wstring expandEnvironment(const std::wstring& text, std::size_t maxChars);
+// Expands %NAME% references from the environment (see plat::expandEnvironment).
+using plat::expandEnvironment;
 
 // A file-system path for a stored path text, with "\" taken as a folder separator.
 std::filesystem::path toPath(const std::wstring& text);

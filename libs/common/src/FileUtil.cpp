@@ -3,6 +3,7 @@
 #include "common/StringUtil.h"
 
 #include <OEMFramework/COEMManager.h>
+#include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/text.h>
 
@@ -134,10 +135,9 @@ bool moveToTrash(const fs::path& entry)
         name = base + "." + std::to_string(n);
     fs::path absolute = fs::absolute(entry, ec);
     char when[32];
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
+    const plat::LocalTime t = plat::localTime(static_cast<std::int64_t>(std::time(nullptr)) * 1000);
+    std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     {
         std::ofstream info(trash / "info" / (name + ".trashinfo"), std::ios::trunc);
         info << "[Trash Info]\nPath=" << trashUrl(absolute.string()) << "\nDeletionDate=" << when << "\n";

@@ -2,8 +2,7 @@
 
 #include "common/Win32Exception.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <plat/thread.h>
 
 // Stores the name and creates or opens the mutex.
 Mutex::Mutex(bool initialOwner, const std::wstring& name) : name_(name)
@@ -17,7 +16,7 @@ Mutex::~Mutex() = default;
 // The kernel's identifier of the calling thread.
 std::uint32_t Mutex::CurrentThreadId()
 {
-    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+    return plat::currentThreadId();
 }
 
 // Creates or opens the named mutex; the caller owns it when it asked to and the mutex is new.

@@ -28,4 +28,20 @@ inline void sleepMs(std::uint64_t ms) { clock().sleepMs(ms); }
 // 32-bit tick count, wrapping as the suite's stored tick values do.
 inline std::uint32_t tickCount() { return static_cast<std::uint32_t>(clock().nowMs()); }
 
+// A local calendar time with milliseconds.
+struct LocalTime {
+    int year = 0;
+    int month = 0; // 1..12
+    int day = 0;   // 1..31
+    int hour = 0;  // 0..23
+    int minute = 0;
+    int second = 0;
+    int millis = 0;
+};
+
+// The local time of a wall-clock value (milliseconds since the Unix epoch), in the process's time zone.
+LocalTime localTime(std::int64_t wallMs);
+// The local time now, from the clock in force.
+inline LocalTime localNow() { return localTime(clock().wallMs()); }
+
 } // namespace plat

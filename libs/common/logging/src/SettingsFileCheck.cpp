@@ -1,7 +1,6 @@
 #include "SettingsFileCheck.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <plat/files.h>
 
 namespace logging {
 
@@ -10,28 +9,26 @@ namespace {
 // Whether a file-system object belongs to this user or root and only its owner (or group) may write it.
 bool ownedAndClosed(const std::filesystem::path& p, bool wantDirectory, std::string* why)
 {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) {
-        if (why)
-            *why = p.string() + ": cannot be read";
-        return false;
+    const char* problem = ": cannot be read";
+    switch (plat::checkOwnership(p, wantDirectory ? plat::FileKind::directory : plat::FileKind::regular)) {
+    case plat::FileTrust::trusted:
+        return true;
+    case plat::FileTrust::unreadable:
+        problem = ": cannot be read";
+        break;
+    case plat::FileTrust::wrongKind:
+        problem = wantDirectory ? ": not a folder" : ": not a regular file";
+        break;
+    case plat::FileTrust::foreignOwner:
+        problem = ": belongs to another user";
+        break;
+    case plat::FileTrust::writableByOthers:
+        problem = ": writable by other users";
+        break;
     }
-    if (wantDirectory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
-        if (why)
-            *why = p.string() + (wantDirectory ? ": not a folder" : ": not a regular file");
-        return false;
-    }
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        if (why)
-            *why = p.string() + ": belongs to another user";
-        return false;
-    }
-    if (st.st_mode & S_IWOTH) {
-        if (why)
-            *why = p.string() + ": writable by other users";
-        return false;
-    }
-    return true;
+    if (why)
+        *why = p.string() + problem;
+    return false;
 }
 
 } // namespace
