@@ -1,0 +1,11 @@
+#include "settings/LocalizeText.h"
+
+#include "Localize.h"
+
+// Replaces the text by its translation when the translation is shorter than 255 characters.
+void LocalizeText(std::wstring& text)
+{
+    std::wstring translated;
+    if (Localize::Instance()->GetString(text, translated) && translated.size() < 255)
+        text = translated;
+}
