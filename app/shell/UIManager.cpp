@@ -2,6 +2,8 @@
 
 #include <OEMFramework/COEMManager.h>
 
+#include "PwrnapLibrary.h"
+
 #include "common/Singleton.h"
 #include "common/XmlText.h"
 #include "plat/registry.h"
@@ -70,29 +72,53 @@ int UIManager::Initialize(int mode)
     return 1;
 }
 
-// Clears the published login manager; returns 1.
+// Clears the published login manager and frees the power-save library; returns 1.
 int UIManager::UnInitialize(int unused)
 {
     (void)unused;
     ILoginMgr* self = this;
     g_loginMgr.compare_exchange_strong(self, nullptr);
+    PwrnapLibrary::DestroyInstance();
     return 1;
 }
 
-// Whether the selected USB device is in power save: no low-power library yet, so false.
+// Whether the selected USB device is in power save: the library answers 1.
 bool UIManager::IsUSBDeviceInPowerSave()
 {
-    return false;
+    DeviceData d;
+    if (GetSelectedDevice(d) != 1 || !d.isusb)
+        return false;
+    return PwrnapLibrary::Instance()->IsUSBInPowerSave(d.modelname, d.portname) == 1;
 }
 
-// Whether the selected network device is asleep: no low-power library yet, so false.
+// Whether the selected network device is asleep; a device that does not answer is not asked.
 bool UIManager::IsNetworkDeviceInPowerSave()
 {
-    return false;
+    DeviceData d;
+    if (GetSelectedDevice(d) != 1 || d.isusb || d.status == 5)
+        return false;
+    return PwrnapLibrary::Instance()->IsNetworkInPowerSave(d.ipaddress);
 }
 
-// Wakes the selected USB device when it is in power save: it never is yet.
-void UIManager::WakeUpUSBDevice() {}
+// Wakes the selected USB device when it sleeps; 0 for a device that is not USB.
+int UIManager::WakeUpUSBDevice()
+{
+    DeviceData d;
+    if (GetSelectedDevice(d) != 1 || !d.isusb)
+        return 0;
+    return PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(d.modelname, d.portname);
+}
+
+// The OEM manager's model code, loading its description on first use.
+long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
+{
+    std::lock_guard<std::mutex> l(oemLock_);
+    if (!oemLoaded_) {
+        m_oem.Initialize();
+        oemLoaded_ = true;
+    }
+    return m_oem.GetModelCode(modelName, code);
+}
 
 // Shows a message box (through the test hook while no window system is present).
 int UIManager::ShowMessageBox(const std::wstring& text, unsigned type, void* owner)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <OEMFramework/COEMManager.h>
+
 #include "ILoginMgr.h"
 #include "common/DeviceData.h"
 
@@ -32,11 +34,16 @@ public:
     // Clears g_loginMgr; returns 1.
     int UnInitialize(int unused);
 
-    // Power-save questions about the selected device: no low-power library yet, so never asleep.
+    // Power-save questions about the selected device, asked of the power-save library: a USB
+    // device in power save; a network device that answers (status not 5) and sleeps.
     bool IsUSBDeviceInPowerSave();
     bool IsNetworkDeviceInPowerSave();
-    // Wakes the selected USB device when it is in power save; returns at once otherwise.
-    void WakeUpUSBDevice();
+    // Wakes the selected USB device when it is in power save and returns when the wait ends, with
+    // the library's answer; 0 at once for a device that is not USB.
+    int WakeUpUSBDevice();
+
+    // The OEM manager's model code for the model name; its HRESULT.
+    long GetModelCode(const std::wstring& modelName, std::wstring& code);
 
     // Message box button answers and styles.
     static constexpr int kIdOk = 1;
@@ -85,4 +92,7 @@ private:
     std::mutex communityLock_;
     std::wstring communityKey_;   // registry key path, from the OEM description
     std::wstring communityValue_; // value name: the product code
+    std::mutex oemLock_;
+    COEMManager m_oem;
+    bool oemLoaded_ = false;
 };

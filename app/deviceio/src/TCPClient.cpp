@@ -6,12 +6,8 @@
 #include "plat/trace.h"
 
 #include <limits>
-#include <mutex>
 
 namespace {
-
-std::mutex g_hookLock;
-std::function<bool()> g_powerSaveHook;
 
 // Extra time a sleeping device gets for each transfer.
 constexpr uint32_t kPowerSaveExtraMs = 1000;
@@ -19,13 +15,6 @@ constexpr uint32_t kPowerSaveExtraMs = 1000;
 // Whether the selected network device is in power save.
 bool networkDeviceAsleep()
 {
-    std::function<bool()> hook;
-    {
-        std::lock_guard<std::mutex> l(g_hookLock);
-        hook = g_powerSaveHook;
-    }
-    if (hook)
-        return hook();
     return UIManager::Instance()->IsNetworkDeviceInPowerSave();
 }
 
@@ -96,13 +85,6 @@ bool TCPClient::Close()
     VeltorFramework::Common::ISDevicePort* port = port_;
     port_ = nullptr;
     return port->releasePort();
-}
-
-// Installs or removes the power-save test hook.
-void TCPClient::SetPowerSaveTestHook(std::function<bool()> hook)
-{
-    std::lock_guard<std::mutex> l(g_hookLock);
-    g_powerSaveHook = std::move(hook);
 }
 
 // Adds the power-save allowance to the time-out, without wrapping.

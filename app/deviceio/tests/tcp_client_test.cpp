@@ -1,8 +1,11 @@
 // The raw TCP client: exchanges with the simulated device, failures, the power-save time-out.
 #include "deviceio/TCPClient.h"
 
+#include "UIManager.h"
 #include "devsim/device.h"
+#include "plat/text.h"
 #include "plat/trace.h"
+#include "pwrnap/control.h"
 #include "qvrtest/loopback.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +32,30 @@ long long msSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Answers the power-save question for the life of the object.
+// Selects the network device at the address, which the power-save library reports asleep or
+// awake, for the life of the object.
 struct PowerSave {
-    explicit PowerSave(bool asleep)
+    PowerSave(const std::wstring& ip, bool asleep)
     {
-        TCPClient::SetPowerSaveTestHook([asleep] { return asleep; });
+        if (asleep)
+            state.sleepNetwork(plat::toUtf8(ip));
+        DeviceData d;
+        d.uniqueid = 1;
+        d.isusb = 0;
+        d.status = 0;
+        d.ipaddress = ip;
+        UIManager::Instance()->SetSelectedDevice(d);
     }
-    ~PowerSave() { TCPClient::SetPowerSaveTestHook({}); }
+    ~PowerSave() { UIManager::Instance()->ClearSelectedDevice(); }
+    // Whether the library was asked about the address.
+    bool asked(const std::wstring& ip) const
+    {
+        for (const auto& c : state.calls())
+            if (c.entry == "isMicroPowerSaveMode_Network" && c.first == plat::toUtf8(ip))
+                return true;
+        return false;
+    }
+    pwrnaptest::PowerSaveState state;
 };
 
 // A peer that accepts connections and never reads, so a large write runs into its time-out.
@@ -113,7 +133,7 @@ TEST(TCPClient, ReadTimeOutGrowsBy1000MsWhileTheDeviceSleeps)
                        devsim::Options::at(addr.ip()));
     dev.start();
     for (bool asleep : {false, true}) {
-        PowerSave ps(asleep);
+        PowerSave ps(wide(addr.ip()), asleep);
         TCPClient client;
         client.Initialize(wide(addr.ip()), 9100);
         ASSERT_EQ(client.Open(), 1);
@@ -125,6 +145,7 @@ TEST(TCPClient, ReadTimeOutGrowsBy1000MsWhileTheDeviceSleeps)
         if (!asleep) {
             EXPECT_LT(took, 1200);
         }
+        EXPECT_TRUE(ps.asked(wide(addr.ip())));
         client.Close();
     }
 }
@@ -135,7 +156,7 @@ TEST(TCPClient, FailedWriteCountsNothingAndItsTimeOutGrowsWhileTheDeviceSleeps)
     ASSERT_TRUE(peer.ok());
     std::string big(64u * 1024 * 1024, 'x');
     for (bool asleep : {false, true}) {
-        PowerSave ps(asleep);
+        PowerSave ps(peer.ip(), asleep);
         TCPClient client;
         client.Initialize(peer.ip(), peer.port());
         ASSERT_EQ(client.Open(), 1);
@@ -149,6 +170,7 @@ TEST(TCPClient, FailedWriteCountsNothingAndItsTimeOutGrowsWhileTheDeviceSleeps)
             EXPECT_LT(took, 1200);
         }
         EXPECT_TRUE(trace.contains("RCP : DeviceWrite - FAILED-ORVELDeviceWrite"));
+        EXPECT_TRUE(ps.asked(peer.ip()));
         client.Close();
     }
 }

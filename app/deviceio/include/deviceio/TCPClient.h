@@ -5,7 +5,6 @@
 #include "deviceio/STCPDeviceInfo.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class TCPClient {
@@ -26,10 +25,6 @@ public:
     uint32_t ReadData(void* buffer, uint32_t length, uint32_t timeout);
     // Gives the port back and returns its answer; false when no port is held.
     bool Close();
-
-    // Test hook answering "is the selected network device asleep" in place of the UI manager; an
-    // empty function removes it.
-    static void SetPowerSaveTestHook(std::function<bool()> hook);
 
 private:
     // The time-out for one transfer, raised while the device sleeps.

@@ -1,0 +1,165 @@
+#include "PwrnapLibrary.h"
+
+#include "UIManager.h"
+#include "common/CriticalSectionLock.h"
+#include "plat/text.h"
+
+#include <cwctype>
+#include <dlfcn.h>
+
+std::atomic<int> g_pwrnapUnavailable{1};
+
+namespace {
+
+// Answers of the USB calls when they cannot ask the library.
+constexpr int kUnavailable = -1;
+constexpr int kEmptyText = 122; // ERROR_INSUFFICIENT_BUFFER
+
+std::atomic<PwrnapLibrary*> g_instance{nullptr};
+CriticalSection g_instanceLock;
+
+// The text in upper case.
+std::wstring upper(std::wstring s)
+{
+    for (wchar_t& c : s)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return s;
+}
+
+} // namespace
+
+// The process-wide wrapper, created under the lock with a second test inside it.
+PwrnapLibrary* PwrnapLibrary::Instance()
+{
+    PwrnapLibrary* p = g_instance.load(std::memory_order_acquire);
+    if (p == nullptr) {
+        CriticalSectionLock lock(g_instanceLock);
+        p = g_instance.load(std::memory_order_relaxed);
+        if (p == nullptr) {
+            p = new PwrnapLibrary(libraryName());
+            g_instance.store(p, std::memory_order_release);
+        }
+    }
+    return p;
+}
+
+// Deletes the process-wide wrapper under the lock.
+void PwrnapLibrary::DestroyInstance()
+{
+    CriticalSectionLock lock(g_instanceLock);
+    delete g_instance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+// The library's file name.
+const char* PwrnapLibrary::libraryName()
+{
+    return "libpwrnap.so";
+}
+
+// Loads the library and its entries; marks the library unavailable unless all three were found.
+PwrnapLibrary::PwrnapLibrary(const std::string& libraryName) : libraryName_(libraryName)
+{
+    const bool ready = Load() && ResolveEntries();
+    g_pwrnapUnavailable.store(ready ? 0 : 1);
+}
+
+// Frees the library when it is loaded.
+PwrnapLibrary::~PwrnapLibrary()
+{
+    if (module_)
+        ::dlclose(module_);
+}
+
+// Loads the library by name through the normal library search.
+bool PwrnapLibrary::Load()
+{
+    if (libraryName_.empty())
+        return false;
+    if (!module_)
+        module_ = ::dlopen(libraryName_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return module_ != nullptr;
+}
+
+// Looks up the three entries; all three or none count.
+bool PwrnapLibrary::ResolveEntries()
+{
+    if (!module_)
+        return false;
+    usbQuery_ = reinterpret_cast<UsbEntry>(::dlsym(module_, "isMicroPowerSaveMode_USB"));
+    usbWakeUp_ = reinterpret_cast<UsbEntry>(::dlsym(module_, "WakeUpAndWait_USB"));
+    networkQuery_ = reinterpret_cast<NetworkEntry>(::dlsym(module_, "isMicroPowerSaveMode_Network"));
+    if (usbQuery_ && usbWakeUp_ && networkQuery_)
+        return true;
+    usbQuery_ = usbWakeUp_ = nullptr;
+    networkQuery_ = nullptr;
+    return false;
+}
+
+// The UI manager's model code for the model name; its result code is not used.
+std::wstring PwrnapLibrary::modelCodeOf(const std::wstring& modelName)
+{
+    std::wstring code;
+    UIManager::Instance()->GetModelCode(modelName, code);
+    return code;
+}
+
+// Calls a USB entry with the 8-bit model code and upper-cased port name.
+int PwrnapLibrary::callUsb(UsbEntry entry, const std::wstring& modelCode, const std::wstring& portName)
+{
+    const std::string code = plat::toCodePage(modelCode);
+    const std::string port = plat::toCodePage(upper(portName));
+    return entry(code.c_str(), port.c_str());
+}
+
+// The library's USB power-save answer for the model and port.
+int PwrnapLibrary::IsUSBInPowerSave(std::wstring modelName, std::wstring portName)
+{
+    if (g_pwrnapUnavailable.load() || !usbQuery_)
+        return kUnavailable;
+    if (modelName.empty() || portName.empty())
+        return kEmptyText;
+    return callUsb(usbQuery_, modelCodeOf(modelName), portName);
+}
+
+// Wakes the USB device and waits; the library's answer is handed back unchanged.
+int PwrnapLibrary::WakeUpUSB(std::wstring modelCode, std::wstring portName)
+{
+    if (g_pwrnapUnavailable.load() || !usbWakeUp_)
+        return kUnavailable;
+    if (modelCode.empty() || portName.empty())
+        return kEmptyText;
+    return callUsb(usbWakeUp_, modelCode, portName);
+}
+
+// Wakes the USB device only when the query answers 1.
+int PwrnapLibrary::WakeUpUSBIfAsleep(std::wstring modelName, std::wstring portName)
+{
+    if (g_pwrnapUnavailable.load() || !usbQuery_)
+        return kUnavailable;
+    const std::wstring code = modelCodeOf(modelName);
+    if (code.empty() || portName.empty())
+        return kEmptyText;
+    const int asleep = callUsb(usbQuery_, code, portName);
+    if (asleep != 1)
+        return asleep;
+    return WakeUpUSB(code, portName);
+}
+
+// Whether the network device at the address is asleep; "public" when no community is stored.
+bool PwrnapLibrary::IsNetworkInPowerSave(std::wstring ipAddress)
+{
+    std::wstring community = GetCommunityName();
+    if (community.empty())
+        community = L"public";
+    if (g_pwrnapUnavailable.load() || !networkQuery_)
+        return false;
+    const std::string address = plat::toCodePage(ipAddress);
+    const std::string name = plat::toCodePage(community);
+    return networkQuery_(address.c_str(), name.c_str()) == 1;
+}
+
+// The SNMP community from the user registry, as the UI manager reads it.
+std::wstring PwrnapLibrary::GetCommunityName()
+{
+    return UIManager::Instance()->GetSnmpCommunity();
+}

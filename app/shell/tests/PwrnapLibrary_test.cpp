@@ -1,0 +1,189 @@
+// The power-save library wrapper and the UI manager's power-save services, against the library's
+// stand-in driven through its state file.
+#include "PwrnapLibrary.h"
+#include "UIManager.h"
+
+#include <OEMFramework/COEMManager.h>
+
+#include "plat/registry.h"
+#include "pwrnap/control.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pwrnaptest::PowerSaveState;
+
+const std::wstring kModel = L"Calder QX 10 Series";
+
+// The OEM manager's model code for kModel.
+std::string modelCode()
+{
+    COEMManager oem;
+    oem.Initialize();
+    std::wstring code;
+    oem.GetModelCode(kModel, code);
+    oem.UnInitialize();
+    return std::string(code.begin(), code.end());
+}
+
+// Stores the SNMP community where the UI manager looks for it.
+void storeCommunity(const std::wstring& community)
+{
+    COEMManager oem;
+    oem.Initialize();
+    std::wstring keyPath, valueName;
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.snmpcommunityname", keyPath);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", valueName);
+    oem.UnInitialize();
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_CURRENT_USER, keyPath), ERROR_SUCCESS);
+    ASSERT_EQ(key.setString(valueName, community), ERROR_SUCCESS);
+}
+
+// Selects a device record for the UI manager's services while it lives.
+struct Selected {
+    Selected(bool usb, std::uint32_t status = 0)
+    {
+        DeviceData d;
+        d.uniqueid = 3;
+        d.isusb = usb ? 1 : 0;
+        d.modelname = L" " + kModel + L" ";
+        d.portname = L"usb002";
+        d.ipaddress = L"127.0.0.9";
+        d.status = status;
+        UIManager::Instance()->SetSelectedDevice(d);
+    }
+    ~Selected() { UIManager::Instance()->ClearSelectedDevice(); }
+};
+
+} // namespace
+
+TEST(PwrnapLibrary, MissingLibraryOrEntryMakesEveryCallUnavailable)
+{
+    PowerSaveState state;
+    state.sleepUsb("USB001");
+    state.sleepNetwork("127.0.0.9");
+    // no library at all; a library that lacks only the network query
+    for (const char* name : {"libpwrnap-absent.so", "libpwrnap_nonet.so"}) {
+        PwrnapLibrary lib(name);
+        EXPECT_EQ(g_pwrnapUnavailable.load(), 1) << name;
+        EXPECT_EQ(lib.IsUSBInPowerSave(kModel, L"USB001"), -1) << name;
+        EXPECT_EQ(lib.WakeUpUSB(L"QX 10", L"USB001"), -1) << name;
+        EXPECT_EQ(lib.WakeUpUSBIfAsleep(kModel, L"USB001"), -1) << name;
+        EXPECT_FALSE(lib.IsNetworkInPowerSave(L"127.0.0.9")) << name;
+    }
+    EXPECT_TRUE(state.calls().empty());
+    EXPECT_TRUE(state.usbAsleep("USB001"));
+}
+
+TEST(PwrnapLibrary, UsbQueryAndWakeUpReachTheLibraryWithCodeAndUpperCasePort)
+{
+    PowerSaveState state;
+    PwrnapLibrary* lib = PwrnapLibrary::Instance();
+    ASSERT_EQ(lib, PwrnapLibrary::Instance());
+    ASSERT_EQ(g_pwrnapUnavailable.load(), 0);
+    const std::string code = modelCode();
+    ASSERT_FALSE(code.empty());
+    ASSERT_NE(std::wstring(code.begin(), code.end()), kModel);
+
+    EXPECT_EQ(lib->IsUSBInPowerSave(kModel, L"usb001"), 0);
+    state.sleepUsb("USB001", 7);
+    EXPECT_EQ(lib->IsUSBInPowerSave(kModel, L"usb001"), 1);
+    auto calls = state.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].entry, "isMicroPowerSaveMode_USB");
+    EXPECT_EQ(calls[1].first, code);
+    EXPECT_EQ(calls[1].second, "USB001");
+
+    // empty texts never reach the library
+    state.clearCalls();
+    EXPECT_EQ(lib->IsUSBInPowerSave(L"", L"usb001"), 122);
+    EXPECT_EQ(lib->IsUSBInPowerSave(kModel, L""), 122);
+    EXPECT_EQ(lib->WakeUpUSB(L"", L"usb001"), 122);
+    EXPECT_EQ(lib->WakeUpUSBIfAsleep(kModel, L""), 122);
+    EXPECT_TRUE(state.calls().empty());
+
+    // an awake device is only asked; a sleeping one is woken and the wake answer handed back
+    EXPECT_EQ(lib->WakeUpUSBIfAsleep(kModel, L"usb003"), 0);
+    ASSERT_EQ(state.calls().size(), 1u);
+    EXPECT_EQ(state.calls()[0].entry, "isMicroPowerSaveMode_USB");
+    state.clearCalls();
+    EXPECT_EQ(lib->WakeUpUSBIfAsleep(kModel, L"usb001"), 7);
+    calls = state.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].entry, "WakeUpAndWait_USB");
+    EXPECT_EQ(calls[1].first, code);
+    EXPECT_EQ(calls[1].second, "USB001");
+    EXPECT_FALSE(state.usbAsleep("USB001"));
+    EXPECT_EQ(lib->IsUSBInPowerSave(kModel, L"usb001"), 0);
+
+    PwrnapLibrary::DestroyInstance();
+    PwrnapLibrary::DestroyInstance();
+}
+
+TEST(PwrnapLibrary, NetworkQueryPassesTheStoredCommunityOrPublic)
+{
+    PowerSaveState state;
+    state.sleepNetwork("127.0.0.9");
+    PwrnapLibrary* lib = PwrnapLibrary::Instance();
+    EXPECT_TRUE(lib->IsNetworkInPowerSave(L"127.0.0.9"));
+    EXPECT_FALSE(lib->IsNetworkInPowerSave(L"127.0.0.10"));
+    storeCommunity(L"qvr-read");
+    EXPECT_TRUE(lib->IsNetworkInPowerSave(L"127.0.0.9"));
+    auto calls = state.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].entry, "isMicroPowerSaveMode_Network");
+    EXPECT_EQ(calls[0].first, "127.0.0.9");
+    EXPECT_EQ(calls[0].second, "public");
+    EXPECT_EQ(calls[1].first, "127.0.0.10");
+    EXPECT_EQ(calls[2].second, "qvr-read");
+}
+
+TEST(UIManagerPowerSave, ServicesAskTheLibraryAboutTheSelectedDevice)
+{
+    PowerSaveState state;
+    UIManager* ui = UIManager::Instance();
+    state.sleepUsb("USB002", 5);
+    state.sleepNetwork("127.0.0.9");
+    {
+        Selected usb(true);
+        EXPECT_TRUE(ui->IsUSBDeviceInPowerSave());
+        EXPECT_FALSE(ui->IsNetworkDeviceInPowerSave());
+        EXPECT_EQ(ui->WakeUpUSBDevice(), 5);
+        EXPECT_FALSE(ui->IsUSBDeviceInPowerSave());
+        EXPECT_EQ(ui->WakeUpUSBDevice(), 0); // awake: asked, not woken
+    }
+    auto calls = state.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].second, "USB002");
+    EXPECT_EQ(calls[2].entry, "WakeUpAndWait_USB");
+    EXPECT_EQ(calls[4].entry, "isMicroPowerSaveMode_USB");
+
+    state.clearCalls();
+    {
+        Selected network(false);
+        EXPECT_TRUE(ui->IsNetworkDeviceInPowerSave());
+        EXPECT_FALSE(ui->IsUSBDeviceInPowerSave());
+        EXPECT_EQ(ui->WakeUpUSBDevice(), 0);
+    }
+    ASSERT_EQ(state.calls().size(), 1u);
+    EXPECT_EQ(state.calls()[0].entry, "isMicroPowerSaveMode_Network");
+
+    // a network device that does not answer, or no device at all, is not asked
+    state.clearCalls();
+    {
+        Selected gone(false, 5);
+        EXPECT_FALSE(ui->IsNetworkDeviceInPowerSave());
+    }
+    EXPECT_FALSE(ui->IsNetworkDeviceInPowerSave());
+    EXPECT_FALSE(ui->IsUSBDeviceInPowerSave());
+    EXPECT_EQ(ui->WakeUpUSBDevice(), 0);
+    EXPECT_TRUE(state.calls().empty());
+
+    // shut-down frees the library; the next question loads it again
+    EXPECT_EQ(ui->UnInitialize(0), 1);
+    Selected usb(true);
+    EXPECT_FALSE(ui->IsUSBDeviceInPowerSave());
+    EXPECT_EQ(g_pwrnapUnavailable.load(), 0);
+}
