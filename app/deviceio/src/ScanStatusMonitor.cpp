@@ -1,0 +1,246 @@
+// The scan status of a device decoded with its model's scan status document.
+#include "deviceio/ScanStatusMonitor.h"
+
+#include "deviceio/HTTPClient.h"
+#include "deviceio/QVRDevice.h"
+#include "deviceio/QVRUSBDevInfo.h"
+#include "deviceio/SSNMP.h"
+#include "deviceio/StatusMonitorInfoReader.h"
+
+#include "UIManager.h"
+#include "common/FileUtil.h"
+#include "common/MsXmlWrapper.h"
+
+#include "plat/text.h"
+#include "plat/xml.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+
+namespace QVR::DeviceIO {
+namespace {
+
+const wchar_t kNotAvailable[] = L"Not Available";
+// The time-out of the scan-status SNMP request, in milliseconds.
+constexpr std::uint32_t kSnmpTimeoutMs = 1000;
+
+// The text without blanks at either end.
+std::wstring trimBlanks(const std::wstring& s)
+{
+    std::size_t from = s.find_first_not_of(L" \t");
+    if (from == std::wstring::npos)
+        return {};
+    std::size_t to = s.find_last_not_of(L" \t");
+    return s.substr(from, to - from + 1);
+}
+
+// Whether two texts are equal without regard to case.
+bool equalNoCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+// A device-reported model name as one file name: separators and control characters become "_".
+std::wstring safeFileName(const std::wstring& name)
+{
+    std::wstring out = name;
+    for (wchar_t& c : out)
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
+            c = L'_';
+    return out;
+}
+
+// Whether the file holds a scan status document.
+bool isScanDocument(const std::wstring& path)
+{
+    MsXmlWrapper doc(path, true);
+    if (!doc.IsLoaded() || !doc.GetDocument())
+        return false;
+    const xmlNode* root = xmlDocGetRootElement(doc.GetDocument().get());
+    return root && plat::xml::str(root->name) == "ScanStatusMonitorInfo";
+}
+
+// Empties a file so that it no longer loads.
+void emptyFile(const std::wstring& path)
+{
+    std::ofstream(std::filesystem::path(plat::toUtf8(path)), std::ios::binary | std::ios::trunc);
+}
+
+// The USB device of the monitor, initialised; false when it cannot be.
+bool initUsbDevice(QVRDevice& device, std::uint16_t vendorId, std::uint16_t productId,
+                   const std::wstring& model)
+{
+    QVRUSBDevInfo info(vendorId, productId, model);
+    return device.Initialize(info);
+}
+
+} // namespace
+
+// The cache file of a model's scan status document.
+std::wstring ScanStatusMonitor::CachePath(const std::wstring& modelName)
+{
+    std::filesystem::path folder(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    return plat::fromUtf8((folder / "ScanSM" / plat::toUtf8(safeFileName(modelName) + L".xml")).string());
+}
+
+// Takes the device's identity; the cached document when it loads, else one fetched from the device.
+void ScanStatusMonitor::LoadScanStatusXml(const DeviceData& device)
+{
+    m_docPath.clear();
+    if (device.isusb == 1) {
+        m_isUsb = 1;
+        m_address = device.portname;
+    } else {
+        m_isUsb = 0;
+        m_address = device.ipaddress;
+    }
+    m_modelName = trimBlanks(device.modelname);
+    m_vendorId = device.vendorid;
+    m_productId = device.productid;
+    std::wstring path = CachePath(m_modelName);
+    if (MsXmlWrapper(path, true).IsLoaded()) {
+        m_docPath = path;
+        return;
+    }
+    if (FetchScanStatusXml(path))
+        m_docPath = path;
+}
+
+// Fetches the document over USB or HTTP into the file; a failed fetch leaves the file empty.
+bool ScanStatusMonitor::FetchScanStatusXml(std::wstring path)
+{
+    if (path.empty() || !FileUtil::CreateParentFolder(path))
+        return false;
+    bool fetched = false;
+    if (m_isUsb) {
+        QVRDevice device;
+        std::wstring document;
+        fetched = initUsbDevice(device, m_vendorId, m_productId, m_modelName) &&
+                  device.ReadScanDocument(document, true, path);
+    } else {
+        HTTPClient client;
+        if (client.Initialize(m_address) && client.Connect()) {
+            std::uint8_t* body = nullptr;
+            std::uint32_t length = 0;
+            fetched =
+                client.DownloadFile(kScanDocumentPath, &body, &length, true, path, 0) && body && length > 0;
+            std::free(body);
+            client.Disconnect();
+        }
+    }
+    // Only a scan status document is kept: any other reply would be used for the model for good.
+    if (fetched && isScanDocument(path))
+        return true;
+    emptyFile(path);
+    return false;
+}
+
+// The 8 scan-status bytes: vendor request 0x1C over USB, the scan-status object over SNMP.
+bool ScanStatusMonitor::ReadScanStatusBytes(std::uint8_t* status, int size)
+{
+    if (!status || size < 8)
+        return false;
+    if (m_isUsb) {
+        QVRDevice device;
+        std::uint8_t bytes[8] = {};
+        if (!initUsbDevice(device, m_vendorId, m_productId, m_modelName) || !device.ReadScanStatus(bytes))
+            return false;
+        std::memcpy(status, bytes, 8);
+        return true;
+    }
+    using namespace VeltorFramework::SNMPSDK;
+    std::wstring community = UIManager::Instance()->GetSnmpCommunity();
+    if (community.empty())
+        community = L"public";
+    SSNMP snmp(community);
+    std::vector<SSNMPOidDesc> wanted = {SSNMPOidDesc(kScanStatusOid, SSNMPOidDesc::kBytes)};
+    SSNMPOidValueMap results;
+    if (!snmp.requestSync(m_address, wanted, results, kSnmpTimeoutMs))
+        return false;
+    auto it = results.find(kScanStatusOid);
+    if (it == results.end() || it->second.getByteVal().empty())
+        return false;
+    const auto& bytes = it->second.getByteVal();
+    std::memcpy(status, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(size)));
+    return true;
+}
+
+// The texts of the first entries that match each half of the scan-status bytes.
+bool ScanStatusMonitor::GetScanStatus(std::wstring& firstStatus, std::wstring& secondStatus)
+{
+    firstStatus = kNotAvailable;
+    secondStatus = kNotAvailable;
+    std::uint8_t bytes[8] = {};
+    if (m_docPath.empty() || !ReadScanStatusBytes(bytes, 8))
+        return true;
+    MsXmlWrapper doc(m_docPath, true);
+    if (!doc.IsLoaded() || !doc.GetDocument())
+        return true;
+    xmlNode* section = plat::xml::selectSingle(doc.GetDocument().get(), "/ScanStatusMonitorInfo/Status");
+    if (!section)
+        return true;
+    bool firstFound = false;
+    bool secondFound = false;
+    for (xmlNode* entry = section->children; entry && !(firstFound && secondFound); entry = entry->next) {
+        std::wstring statusText, maskText;
+        for (xmlNode* c = entry->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE)
+                continue;
+            std::wstring name = plat::fromUtf8(plat::xml::str(c->name));
+            if (equalNoCase(name, L"Status"))
+                statusText = plat::fromUtf8(plat::xml::textOf(c));
+            else if (equalNoCase(name, L"Mask"))
+                maskText = plat::fromUtf8(plat::xml::textOf(c));
+        }
+        std::uint8_t pattern[8] = {};
+        if (statusText.empty() || StatusMonitorInfoReader::ParseByteList(statusText, 8, pattern) < 1)
+            continue;
+        std::uint8_t maskBytes[8] = {};
+        const std::uint8_t* mask = nullptr;
+        if (!maskText.empty() && StatusMonitorInfoReader::ParseByteList(maskText, 8, maskBytes) >= 1)
+            mask = maskBytes;
+        std::wstring text;
+        if (entry->type == XML_ELEMENT_NODE)
+            MsXmlWrapper::GetAttribute(entry, L"STRING", text);
+        if (!firstFound && MatchScanStatusBytes(4, bytes, pattern, mask)) {
+            firstFound = true;
+            if (!text.empty())
+                firstStatus = text;
+        }
+        if (!secondFound && MatchScanStatusBytes(4, bytes + 4, pattern + 4, mask ? mask + 4 : nullptr)) {
+            secondFound = true;
+            if (!text.empty())
+                secondStatus = text;
+        }
+    }
+    return true;
+}
+
+// Compares the positions the mask keeps; true when at least one was compared and all agreed.
+bool MatchScanStatusBytes(int count, const std::uint8_t* status, const std::uint8_t* pattern,
+                          const std::uint8_t* mask)
+{
+    if (!status || !pattern || count < 1)
+        return false;
+    bool compared = false;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t m = mask ? mask[i] : 0xFF;
+        if (m == 0)
+            continue;
+        compared = true;
+        if ((status[i] & m) != (pattern[i] & m))
+            return false;
+    }
+    return compared;
+}
+
+} // namespace QVR::DeviceIO
