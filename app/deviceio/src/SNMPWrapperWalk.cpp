@@ -75,8 +75,13 @@ int SNMPWrapper::IsInSubtree(const std::wstring& root, const std::wstring& curre
     return c.isBelow(r) ? 1 : 0;
 }
 
-// Walks the subtree with get-next requests until it leaves it, a step fails or the agent stops
-// moving forward.
+namespace {
+// Error status of a version 1 agent asked for an object past the end of its view.
+constexpr int kNoSuchNameStatus = 2;
+} // namespace
+
+// Walks the subtree with get-next requests until it leaves it, the agent's objects end, a step fails
+// or the agent stops moving forward.
 int SNMPWrapper::Walk(const std::wstring& root, SSNMPPDU& collected, int* deviceAnswers, std::wstring prefix)
 {
     FunctionTrace ft(g_pLogger, &g_logCompDevIo, L"SNMPWrapper::Walk()");
@@ -86,6 +91,7 @@ int SNMPWrapper::Walk(const std::wstring& root, SSNMPPDU& collected, int* device
     SSNMPOid last;
     SSNMPOid::FromString(root, last);
     SSNMPPDU response;
+    const std::size_t before = collected.getVarBindList().size();
     for (int step = 0;; ++step) {
         if (current.empty())
             break;
@@ -100,7 +106,10 @@ int SNMPWrapper::Walk(const std::wstring& root, SSNMPPDU& collected, int* device
             break;
         }
         if (response.getErrorStatus() != 0) {
-            result = 0;
+            // noSuchName after bindings of the subtree: the agent has no object further on, so the walk
+            // reached the end of the subtree; any other error fails the walk.
+            if (response.getErrorStatus() != kNoSuchNameStatus || collected.getVarBindList().size() == before)
+                result = 0;
             break;
         }
         const SSNMPVarBind& bind = response.getVarBindList()[0];

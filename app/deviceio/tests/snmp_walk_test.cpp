@@ -140,9 +140,9 @@ TEST_F(Walks, ALoopingAgentEndsTheWalk)
     EXPECT_LE(d.requests(), 3);
 }
 
-TEST_F(Walks, AnErrorAnswerEndsTheWalkWithZeroAndCollectsNothing)
+TEST_F(Walks, TheEndOfTheAgentsObjectsEndsTheWalkButAnErrorAnswerFailsIt)
 {
-    // The responder's last objects: the step after them is answered with noSuchName.
+    // The responder's last objects: the step after them is answered with noSuchName, the end of its view.
     snmptest::SnmpDevice d(R"(<value oid="1.3.6.1.4.1.236.99.6.1" type="string" value="a"/>
                               <value oid="1.3.6.1.4.1.236.99.6.2" type="string" value="b"/>)",
                            true);
@@ -150,9 +150,24 @@ TEST_F(Walks, AnErrorAnswerEndsTheWalkWithZeroAndCollectsNothing)
     w.SetDevice(d.ip());
     SSNMPPDU collected;
     int answers = 0;
-    EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", collected, &answers, L""), 0);
+    EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", collected, &answers, L""), 1);
     EXPECT_EQ(collected.getVarBindList().size(), 2u);
     OidValueMap values;
+    EXPECT_EQ(w.WalkAndCollect(L"1.3.6.1.4.1.236.99.6", values, &answers, L""), 1);
+    EXPECT_EQ(values.size(), 2u);
+
+    // noSuchName at the first step: nothing of the subtree, a failed walk.
+    SSNMPPDU empty;
+    EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.7", empty, &answers, L""), 0);
+    EXPECT_TRUE(empty.getVarBindList().empty());
+
+    // Any other error status ends the walk with 0, also after collected bindings; nothing is stored.
+    SSNMPPDU partial;
+    d.dev->snmpResponder()->failNext(5, 1); // genErr on the second get-next
+    EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", partial, &answers, L""), 0);
+    EXPECT_EQ(partial.getVarBindList().size(), 1u);
+    values.clear();
+    d.dev->snmpResponder()->failNext(5, 1);
     EXPECT_EQ(w.WalkAndCollect(L"1.3.6.1.4.1.236.99.6", values, &answers, L""), 0);
     EXPECT_TRUE(values.empty());
 
@@ -161,12 +176,13 @@ TEST_F(Walks, AnErrorAnswerEndsTheWalkWithZeroAndCollectsNothing)
     selected.uniqueid = 1;
     selected.devicecaps.timeout = 200;
     UIManager::Instance()->SetSelectedDevice(selected);
+    const int sent = d.requests();
     d.dev->snmpResponder()->dropNext(4);
     SSNMPPDU none;
     answers = 0;
     EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", none, &answers, L""), 0);
     EXPECT_TRUE(none.getVarBindList().empty());
     EXPECT_EQ(answers, 0);              // no status object on this device either
-    EXPECT_EQ(d.requests(), 3 + 3 + 4); // two tries of the get-next, two of the status get
+    EXPECT_EQ(d.requests() - sent, 4); // two tries of the get-next, two of the status get
     UIManager::Instance()->ClearSelectedDevice();
 }

@@ -440,11 +440,12 @@ void SnmpResponder::dropNext(int n)
     drop_ = n;
 }
 
-// Answers the next request with an error status.
-void SnmpResponder::failNext(int errorStatus)
+// Answers the next request, or the one after `skip` more, with an error status.
+void SnmpResponder::failNext(int errorStatus, int skip)
 {
     std::lock_guard<std::mutex> l(lock_);
     fail_ = errorStatus;
+    failSkip_ = skip > 0 ? skip : 0;
 }
 
 // Makes every get-next below root answer `answer`.
@@ -507,7 +508,9 @@ std::string SnmpResponder::answer(const std::string& request)
         return {};
     }
     int error = 0, index = 0;
-    if (fail_) {
+    if (fail_ && failSkip_ > 0) {
+        --failSkip_;
+    } else if (fail_) {
         error = fail_;
         index = 1;
         fail_ = 0;

@@ -73,8 +73,8 @@ public:
     void setUpTime(std::uint32_t hundredths);
     // Leaves the next n requests unanswered.
     void dropNext(int n);
-    // Answers the next request with the error status (index 1).
-    void failNext(int errorStatus);
+    // Answers a request with the error status (index 1): the next one, or the one after `skip` more.
+    void failNext(int errorStatus, int skip = 0);
     // Answers every get-next below `root` with `answer` and its value: an agent that loops.
     void loopBelow(const std::string& root, const std::string& answer);
     // Requests received so far (answered or not).
@@ -95,6 +95,7 @@ private:
     std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
     int drop_ = 0;
     int fail_ = 0;
+    int failSkip_ = 0;
     std::vector<std::uint32_t> loopRoot_, loopAnswer_;
 };
 
