@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -150,10 +152,20 @@ int openTrapSocket(const std::string& where)
     return fd;
 }
 
+volatile std::sig_atomic_t g_stop = 0;
+
+// Asks the main loop to end, so the named objects are closed and removed.
+void onStop(int)
+{
+    g_stop = 1;
+}
+
 } // namespace
 
 int main()
 {
+    std::signal(SIGTERM, onStop);
+    std::signal(SIGINT, onStop);
     Server s;
     // A block that exists already belongs to another server (or to someone posing as one): refuse it.
     if (s.block.create(kMapping, sizeof(_MESSAGE)) != ERROR_SUCCESS || s.block.alreadyExisted()) {
@@ -179,7 +191,7 @@ int main()
         running.set();
 
     unsigned char buf[2048];
-    for (;;) {
+    while (!g_stop) {
         while (s.reg.wait(0) == plat::SignalWait::signaled)
             handleRegistration(s);
         pollfd p{fd, POLLIN, 0};
@@ -192,4 +204,8 @@ int main()
             continue;
         deliverTrap(s, buf, static_cast<std::size_t>(n), from);
     }
+    close(fd);
+    std::error_code ec;
+    std::filesystem::remove(plat::runtimeDir() / "qvrtrapserver.pid", ec);
+    return 0;
 }

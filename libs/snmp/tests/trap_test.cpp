@@ -59,8 +59,12 @@ struct ServerStopper {
     {
         std::ifstream in(plat::runtimeDir() / "qvrtrapserver.pid");
         int pid = 0;
-        if (in >> pid && pid > 1)
+        if (in >> pid && pid > 1 && ::kill(pid, SIGTERM) == 0) {
+            // It closes its named objects on the way out; a server that does not end is killed.
+            for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::kill(pid, SIGKILL);
+        }
         unsetenv("QVR_TRAPSERVER_LISTEN");
         SNMPManager::setTrapServerProgram("");
     }

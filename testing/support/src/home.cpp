@@ -1,6 +1,8 @@
 #include "qvrtest/home.h"
 
 #include <atomic>
+#include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -20,6 +22,15 @@ std::filesystem::path makeRoot()
     return pattern;
 }
 
+// A short random tag, so a reused process id never meets objects an earlier process left behind.
+std::string randomTag()
+{
+    std::random_device rd;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(rd()));
+    return buf;
+}
+
 } // namespace
 
 TempHome::TempHome() : root_(makeRoot())
@@ -36,7 +47,7 @@ TempHome::TempHome() : root_(makeRoot())
         {"TMPDIR", tmp().string()},
         {"QVR_MACHINE_DATA_DIR", machineData().string()},
         {"QVR_MACHINE_CONFIG_DIR", machineConfig().string()},
-        {"QVR_OBJECT_NAMESPACE", "t" + std::to_string(getpid()) + "x" + std::to_string(serial++)},
+        {"QVR_OBJECT_NAMESPACE", "t" + std::to_string(getpid()) + "x" + std::to_string(serial++) + "r" + randomTag()},
     };
     for (const auto& [k, v] : vars) {
         const char* old = std::getenv(k.c_str());
