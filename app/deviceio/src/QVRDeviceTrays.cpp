@@ -32,6 +32,8 @@ void dropTrays(TrayMediaMap& trays, std::initializer_list<const wchar_t*> names)
 bool QVRDevice::GetTrayInformation(TrayMediaMap& trays, TrayCapacityMap& capacities, bool& supported,
                                    const PaperSizeTable& table)
 {
+    if (!usable_)
+        return false;
     info_.SetPaperSizeTable(table);
     bool reached = true;
     if (!info_.BuildTrayTable(trays, supported)) {
