@@ -3,6 +3,8 @@
 #include "deviceio/NetworkEmulation.h"
 #include "deviceio/PjlLink.h"
 #include "deviceio/PjlText.h"
+#include "deviceio/QVRDevicePJL.h"
+#include "deviceio/UsbPjlLink.h"
 #include "plat/clock.h"
 
 #include <QLabel>
@@ -52,14 +54,19 @@ CSendFile::~CSendFile()
         worker_.join();
 }
 
-// Opens port 9100 of a network device; USB devices are not reached from here yet.
+// Opens port 9100 of a network device, or the USB device with the standard time-outs.
 bool CSendFile::OpenConnection(const DeviceData& device)
 {
     device_ = device;
     link_.reset();
-    if (device.isusb)
-        return false;
-    auto link = MakeNetworkPjlLink(device);
+    std::unique_ptr<PjlLink> link;
+    if (device.isusb) {
+        auto usb = std::make_unique<UsbPjlLink>(device);
+        usb->SetUsbTimeouts();
+        link = std::move(usb);
+    } else {
+        link = MakeNetworkPjlLink(device);
+    }
     if (!link->Open())
         return false;
     link_ = std::move(link);
@@ -164,12 +171,17 @@ void CSendFile::work()
         plat::sleepMs(10000);
     link_->Close();
     link_.reset();
-    NetworkEmulation emulation;
-    bool answered = emulation.WaitforDevice(device_) != 0;
+    const bool usb = device_.isusb != 0;
+    auto wait = [this, usb] {
+        if (usb)
+            return QVRDevicePJL().WaitforDevice(device_) != 0;
+        return NetworkEmulation().WaitforDevice(device_) != 0;
+    };
+    bool answered = wait();
     if (answered) {
         if (!declared)
-            plat::sleepMs(45000);
-        answered = emulation.WaitforDevice(device_) != 0;
+            plat::sleepMs(usb ? 15000 : 45000);
+        answered = wait();
     }
     finish(1, answered ? L"" : kNotResponding, true);
 }

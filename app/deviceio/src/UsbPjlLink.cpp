@@ -1,0 +1,106 @@
+// The USB device as a PJL connection, with the time-out profiles of the PJL operations.
+#include "deviceio/UsbPjlLink.h"
+
+#include "UIManager.h"
+#include "common/DeviceData.h"
+#include "plat/trace.h"
+
+namespace {
+
+constexpr std::uint32_t kBlock = 4096;
+
+} // namespace
+
+// A description of the record's device, built without touching it.
+UsbPjlLink::UsbPjlLink(const DeviceData& device)
+    : info_(VeltorFramework::Common::DM::SDMDeviceInfo(device.vendorid, device.productid, device.portname, 0,
+                                                       device.modelname, 0))
+{
+}
+
+UsbPjlLink::~UsbPjlLink()
+{
+    if (open_)
+        device_.close();
+}
+
+// Opens the device; the profile stays as the caller sets it.
+bool UsbPjlLink::Open()
+{
+    if (!open_)
+        open_ = device_.open(info_) == VeltorFramework::Common::SDevice::kOk;
+    return open_;
+}
+
+bool UsbPjlLink::Close()
+{
+    if (!open_)
+        return true;
+    open_ = false;
+    return device_.close();
+}
+
+// Writes the buffer; 0 after a failed framework write.
+std::uint32_t UsbPjlLink::Write(const void* buffer, std::uint32_t length)
+{
+    std::uint32_t count = 0;
+    if (!open_ || device_.write(buffer, length, count, true) != VeltorFramework::Common::SDevice::kOk) {
+        plat::trace("RCP : DeviceWrite - FAILED-ORVELDeviceWrite");
+        return 0;
+    }
+    return count;
+}
+
+// The bytes of one transfer.
+std::uint32_t UsbPjlLink::ReadOnce(void* buffer, std::uint32_t length)
+{
+    std::uint32_t count = 0;
+    if (!open_)
+        return 0;
+    device_.readOnce(buffer, length, count, true);
+    return count;
+}
+
+// The bytes received when the whole length came or the read timed out.
+std::uint32_t UsbPjlLink::ReadFull(void* buffer, std::uint32_t length)
+{
+    std::uint32_t count = 0;
+    if (!open_)
+        return 0;
+    device_.read(buffer, length, count, true);
+    return count;
+}
+
+std::uint32_t UsbPjlLink::BlockSize() const
+{
+    return kBlock;
+}
+
+// Sets a profile: the awake values, or the sleeping ones while the device sleeps.
+void UsbPjlLink::setProfile(std::uint32_t whole, std::uint32_t write, std::uint32_t read,
+                            std::uint32_t sWhole, std::uint32_t sWrite, std::uint32_t sRead,
+                            std::uint32_t pause, std::int32_t retries)
+{
+    const bool sleeping = UIManager::Instance()->IsUSBDeviceInPowerSave();
+    device_.setWholeTimeout(sleeping ? sWhole : whole);
+    device_.setWriteCommandTimeout(sleeping ? sWrite : write);
+    device_.setReadCommandTimeout(sleeping ? sRead : read);
+    device_.setBetweenWriteAndReadTimeout(pause);
+    if (retries >= 0)
+        device_.setErrorRetryCount(retries);
+}
+
+void UsbPjlLink::SetUsbTimeouts()
+{
+    setProfile(2200, 1000, 1000, 7200, 3500, 3500, 200, -1);
+}
+
+void UsbPjlLink::SetMemoryUsbTimeouts()
+{
+    setProfile(11000, 5000, 5000, 16000, 7500, 7500, 1000, 0);
+}
+
+void UsbPjlLink::SetStatusUsbTimeouts()
+{
+    setProfile(20000, 7000, 10000, 25000, 9500, 12500, 2000, 1);
+}
