@@ -259,4 +259,35 @@ TEST_F(Download, FailedSendAsksToRetry)
     }
 }
 
+TEST_F(Download, StoppedPclRunStillClosesTheMultiJob)
+{
+    start("<pjl/>");
+    auto a = writeFile("a.mac", "AAAA"), b = writeFile("b.mac", "BB"), c = writeFile("c.mac", "C");
+    choose({a, b, c}, 7);
+    std::vector<std::string> headers;
+    struct Case {
+        const char* what;
+        int failAt; // the dialog that fails, from 0; -1: the first file of the list vanishes
+    } cases[] = {{"file gone", -1}, {"send failed", 1}};
+    for (const auto& k : cases) {
+        writeFile("a.mac", "AAAA");
+        headers.clear();
+        dev->pjl().clear();
+        NetworkEmulation::SetSendFileRunner([&](const DeviceData&, const std::wstring&,
+                                                const std::string& header, const std::optional<std::string>&,
+                                                bool) {
+            headers.push_back(header);
+            if (k.failAt < 0)
+                std::filesystem::remove(std::filesystem::path(a));
+            return static_cast<int>(headers.size()) - 1 == k.failAt ? 0 : 1;
+        });
+        NetworkEmulation e;
+        EXPECT_EQ(e.DownloadPCLMacroToDevice(device), 0) << k.what;
+        EXPECT_EQ(headers.size(), 2u) << k.what;
+        for (int i = 0; i < 400 && dev->pjl().lines().back() != "@PJL FLASH MULTIJOBEND"; ++i)
+            usleep(5000);
+        EXPECT_EQ(dev->pjl().lines().back(), "@PJL FLASH MULTIJOBEND") << k.what;
+    }
+}
+
 } // namespace

@@ -200,4 +200,22 @@ TEST_F(PjlUsb, SendFileInBlocksOf4096AndWaitsAfterTheLastFile)
     EXPECT_EQ(profiles().front(), 2200u);
 }
 
+TEST_F(PjlUsb, SendFileThatCannotWriteSaysSo)
+{
+    app();
+    devsim::Description d = devsim::parseDescription(
+        R"(<device model="QVR T100"><usb vendor="0x1A2B" product="0x3C4D" writes="fail"/></device>)", ".");
+    sim = std::make_unique<usbtest::SimulatedUsb>(d);
+    auto path = plat::tempDir() / "g.ps";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "abc";
+    CSendFile dlg;
+    ASSERT_TRUE(dlg.OpenConnection(device));
+    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=g.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt, true);
+    EXPECT_EQ(dlg.DoModal(), 0);
+    dlg.CloseConnection();
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"Error writing to port"});
+    EXPECT_TRUE(clock->sleeps().empty()); // no wait for a file that did not go out
+}
+
 } // namespace
