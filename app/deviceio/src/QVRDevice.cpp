@@ -71,42 +71,62 @@ bool QVRDevice::Write(const void* buffer, std::uint32_t length, std::uint32_t& c
     return device_.write(buffer, length, moved, true) == VeltorFramework::Common::SDevice::kOk;
 }
 
+namespace {
+
+// The values of a profile in milliseconds; retries < 0 leaves the retry count as it is.
+struct UsbTimeouts {
+    std::uint32_t whole, write, read;
+    std::uint32_t sleepingWhole, sleepingWrite, sleepingRead;
+    std::uint32_t pause;
+    std::int32_t retries;
+};
+
+// Standard; memory reads and the device picture; configuration document and status reads;
+// capability document and the scan-to-PC registration.
+constexpr UsbTimeouts kProfiles[] = {
+    {2200, 1000, 1000, 7200, 3500, 3500, 200, -1},
+    {11000, 5000, 5000, 16000, 7500, 7500, 1000, 0},
+    {20000, 7000, 10000, 25000, 9500, 12500, 2000, 1},
+    {12000, 5000, 5000, 17000, 7500, 7500, 2000, 0},
+};
+
+} // namespace
+
 // Sets the time-outs of a profile, the longer ones while the device sleeps.
-void QVRDevice::setProfile(std::uint32_t whole, std::uint32_t write, std::uint32_t read,
-                           std::uint32_t sleepingWhole, std::uint32_t sleepingWrite,
-                           std::uint32_t sleepingRead, std::uint32_t pause, std::int32_t retries)
+void QVRDevice::ApplyUsbTimeouts(VeltorFramework::Common::SDevice& device, UsbProfile profile)
 {
+    const UsbTimeouts& p = kProfiles[static_cast<int>(profile)];
     const bool sleeping = UIManager::Instance()->IsUSBDeviceInPowerSave();
-    device_.setWholeTimeout(sleeping ? sleepingWhole : whole);
-    device_.setWriteCommandTimeout(sleeping ? sleepingWrite : write);
-    device_.setReadCommandTimeout(sleeping ? sleepingRead : read);
-    device_.setBetweenWriteAndReadTimeout(pause);
-    if (retries >= 0)
-        device_.setErrorRetryCount(retries);
+    device.setWholeTimeout(sleeping ? p.sleepingWhole : p.whole);
+    device.setWriteCommandTimeout(sleeping ? p.sleepingWrite : p.write);
+    device.setReadCommandTimeout(sleeping ? p.sleepingRead : p.read);
+    device.setBetweenWriteAndReadTimeout(p.pause);
+    if (p.retries >= 0)
+        device.setErrorRetryCount(p.retries);
 }
 
 // The standard profile.
 void QVRDevice::SetUsbTimeouts()
 {
-    setProfile(2200, 1000, 1000, 7200, 3500, 3500, 200, -1);
+    ApplyUsbTimeouts(device_, UsbProfile::Standard);
 }
 
 // The profile of memory reads and the device picture.
 void QVRDevice::SetMemoryUsbTimeouts()
 {
-    setProfile(11000, 5000, 5000, 16000, 7500, 7500, 1000, 0);
+    ApplyUsbTimeouts(device_, UsbProfile::Memory);
 }
 
 // The profile of the configuration document and the status reads.
 void QVRDevice::SetStatusUsbTimeouts()
 {
-    setProfile(20000, 7000, 10000, 25000, 9500, 12500, 2000, 1);
+    ApplyUsbTimeouts(device_, UsbProfile::Status);
 }
 
 // The profile of the capability document and the scan-to-PC registration.
 void QVRDevice::SetCapabilityUsbTimeouts()
 {
-    setProfile(12000, 5000, 5000, 17000, 7500, 7500, 2000, 0);
+    ApplyUsbTimeouts(device_, UsbProfile::Capability);
 }
 
 // The device's 8 status bytes.

@@ -1,8 +1,8 @@
 // The USB device as a PJL connection, with the time-out profiles of the PJL operations.
 #include "deviceio/UsbPjlLink.h"
 
-#include "UIManager.h"
 #include "common/DeviceData.h"
+#include "deviceio/QVRDevice.h"
 #include "plat/trace.h"
 
 namespace {
@@ -76,31 +76,20 @@ std::uint32_t UsbPjlLink::BlockSize() const
     return kBlock;
 }
 
-// Sets a profile: the awake values, or the sleeping ones while the device sleeps.
-void UsbPjlLink::setProfile(std::uint32_t whole, std::uint32_t write, std::uint32_t read,
-                            std::uint32_t sWhole, std::uint32_t sWrite, std::uint32_t sRead,
-                            std::uint32_t pause, std::int32_t retries)
-{
-    const bool sleeping = UIManager::Instance()->IsUSBDeviceInPowerSave();
-    device_.setWholeTimeout(sleeping ? sWhole : whole);
-    device_.setWriteCommandTimeout(sleeping ? sWrite : write);
-    device_.setReadCommandTimeout(sleeping ? sRead : read);
-    device_.setBetweenWriteAndReadTimeout(pause);
-    if (retries >= 0)
-        device_.setErrorRetryCount(retries);
-}
-
+// The standard profile of the USB device class.
 void UsbPjlLink::SetUsbTimeouts()
 {
-    setProfile(2200, 1000, 1000, 7200, 3500, 3500, 200, -1);
+    QVR::DeviceIO::QVRDevice::ApplyUsbTimeouts(device_, QVR::DeviceIO::QVRDevice::UsbProfile::Standard);
 }
 
+// Its profile of memory reads.
 void UsbPjlLink::SetMemoryUsbTimeouts()
 {
-    setProfile(11000, 5000, 5000, 16000, 7500, 7500, 1000, 0);
+    QVR::DeviceIO::QVRDevice::ApplyUsbTimeouts(device_, QVR::DeviceIO::QVRDevice::UsbProfile::Memory);
 }
 
+// Its profile of status reads.
 void UsbPjlLink::SetStatusUsbTimeouts()
 {
-    setProfile(20000, 7000, 10000, 25000, 9500, 12500, 2000, 1);
+    QVR::DeviceIO::QVRDevice::ApplyUsbTimeouts(device_, QVR::DeviceIO::QVRDevice::UsbProfile::Status);
 }

@@ -30,6 +30,9 @@ public:
     int Reserved(int unused) override { return 0; }
 
     // Time-out profiles.
+    enum class UsbProfile { Standard, Memory, Status, Capability };
+    // Sets a profile on a framework device: awake values, or the sleeping ones while it sleeps.
+    static void ApplyUsbTimeouts(VeltorFramework::Common::SDevice& device, UsbProfile profile);
     void SetUsbTimeouts();
     void SetMemoryUsbTimeouts();
     void SetStatusUsbTimeouts();
@@ -86,10 +89,6 @@ public:
     static constexpr std::uint32_t kJobAccountingBody = 80;
 
 private:
-    // Sets a profile: awake values, or the sleeping ones while the device sleeps; retries < 0 not set.
-    void setProfile(std::uint32_t whole, std::uint32_t write, std::uint32_t read, std::uint32_t sleepingWhole,
-                    std::uint32_t sleepingWrite, std::uint32_t sleepingRead, std::uint32_t pause,
-                    std::int32_t retries);
     // Writes every byte; false when the framework write fails or moves fewer.
     bool send(const std::vector<std::uint8_t>& bytes);
     // Reads exactly n bytes into a zeroed buffer; false when the read fails or fewer came.

@@ -20,14 +20,12 @@ public:
     std::uint32_t BlockSize() const override;
     bool IsUsb() const override { return true; }
 
-    // The time-out profiles.
+    // The time-out profiles of the USB device class.
     void SetUsbTimeouts();
     void SetMemoryUsbTimeouts();
     void SetStatusUsbTimeouts();
 
 private:
-    void setProfile(std::uint32_t whole, std::uint32_t write, std::uint32_t read, std::uint32_t sWhole,
-                    std::uint32_t sWrite, std::uint32_t sRead, std::uint32_t pause, std::int32_t retries);
 
     QVR::DeviceIO::QVRUSBDevInfo info_;
     VeltorFramework::Common::SDevice device_;
