@@ -312,6 +312,53 @@ void HTTPClient::SetPostTimeouts()
         setTimeouts(m_postRequest->curl, RequestTimeoutMs());
 }
 
+// Sends a request with the 401 rounds: after a 401 before the third attempt it reconnects with the
+// login manager's credentials and sends again. `extraHeaders` and `body` (POST only) go with each
+// request. The last status; kNoRequest when no request could be opened, kLoginEnded when no new
+// connection came (or, with stopWhenCancelled, the user cancelled): everything is closed then;
+// kNoReply when the exchange itself failed (logged under `label`).
+int HTTPClient::Exchange(std::unique_ptr<Request>& slot, const char* verb, const std::string& target,
+                         const std::vector<std::string>& extraHeaders, const std::string* body,
+                         bool stopWhenCancelled, const char* label, int& attempt)
+{
+    for (;;) {
+        if (!m_connection || !OpenRequest(slot, verb, target)) {
+            CloseAll();
+            return kNoRequest;
+        }
+        Request& r = *slot;
+        if (body) {
+            for (const std::string& line : extraHeaders)
+                r.headers = curl_slist_append(r.headers, line.c_str());
+            r.body = *body;
+            curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
+            curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, r.body.data());
+            curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            SetPostTimeouts();
+        } else {
+            SetGetTimeouts();
+        }
+        CURLcode rc = curl_easy_perform(r.curl);
+        if (rc != CURLE_OK) {
+            logLine(std::string(label) + " " + target + ": " + curl_easy_strerror(rc) +
+                    (r.reply.TooLarge() ? " (reply too large)" : ""));
+            return kNoReply;
+        }
+        int status = r.reply.Status();
+        ++attempt;
+        if (status == 401 && attempt < 3) {
+            CloseAll();
+            bool cancelled = false;
+            if (!ConnectWithCredentials(attempt, cancelled) || (stopWhenCancelled && cancelled)) {
+                CloseAll();
+                return kLoginEnded;
+            }
+            continue;
+        }
+        return status;
+    }
+}
+
 // A new session and a connection with the credentials the login manager gives for this attempt.
 int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
 {
@@ -361,47 +408,22 @@ int HTTPClient::GetToBuffer(const std::wstring& path, std::vector<std::uint8_t>&
         CloseAll();
         return 0;
     }
-    for (;;) {
-        if (!m_connection) {
-            CloseAll();
-            return 0;
-        }
-        if (!OpenRequest(m_getRequest, "GET", target)) {
-            CloseAll();
-            return 0;
-        }
-        SetGetTimeouts();
-        CURLcode rc = curl_easy_perform(m_getRequest->curl);
-        HttpReply& reply = m_getRequest->reply;
-        if (rc != CURLE_OK) {
-            logLine("GET " + target + ": " + curl_easy_strerror(rc) +
-                    (reply.TooLarge() ? " (reply too large)" : ""));
-            CloseAll();
-            return 0;
-        }
-        int status = reply.Status();
-        ++attempt;
-        if (status == 401 && attempt < 3) {
-            CloseAll();
-            bool cancelled = false;
-            if (!ConnectWithCredentials(attempt, cancelled)) {
-                CloseAll();
-                return 0;
-            }
-            continue;
-        }
-        if (status >= 400 || status < 100) {
-            logLine("GET " + target + ": status " + std::to_string(status));
-            CloseAll();
-            return 0;
-        }
-        const std::string& body = reply.Body();
-        bytes.assign(body.size() + 1, 0);
-        std::memcpy(bytes.data(), body.data(), body.size());
-        int total = static_cast<int>(body.size());
+    int status = Exchange(m_getRequest, "GET", target, {}, nullptr, false, "GET", attempt);
+    if (status < 0) {
         CloseAll();
-        return total;
+        return 0;
     }
+    if (status >= 400 || status < 100) {
+        logLine("GET " + target + ": status " + std::to_string(status));
+        CloseAll();
+        return 0;
+    }
+    const std::string& body = m_getRequest->reply.Body();
+    bytes.assign(body.size() + 1, 0);
+    std::memcpy(bytes.data(), body.data(), body.size());
+    int total = static_cast<int>(body.size());
+    CloseAll();
+    return total;
 }
 
 // The path to fetch for a Location on this host; false for another host, scheme or port.
@@ -464,34 +486,12 @@ int HTTPClient::DownloadFile(const std::wstring& path, std::uint8_t** buffer, st
     }
     int hops = 0;
     for (;;) {
-        if (!m_connection) {
+        int status = Exchange(m_getRequest, "GET", target, {}, nullptr, false, "download", attempt);
+        if (status < 0) {
             CloseAll();
             return 0;
         }
-        if (!OpenRequest(m_getRequest, "GET", target)) {
-            CloseAll();
-            return 0;
-        }
-        SetGetTimeouts();
-        CURLcode rc = curl_easy_perform(m_getRequest->curl);
         HttpReply& reply = m_getRequest->reply;
-        if (rc != CURLE_OK) {
-            logLine("download " + target + ": " + curl_easy_strerror(rc) +
-                    (reply.TooLarge() ? " (reply too large)" : ""));
-            CloseAll();
-            return 0;
-        }
-        int status = reply.Status();
-        ++attempt;
-        if (status == 401 && attempt < 3) {
-            CloseAll();
-            bool cancelled = false;
-            if (!ConnectWithCredentials(attempt, cancelled)) {
-                CloseAll();
-                return 0;
-            }
-            continue;
-        }
         if (status == 302 && !reply.Location().empty()) {
             std::string next;
             if (!RedirectPath(reply.Location(), next)) {
@@ -580,49 +580,26 @@ int HTTPClient::PostConfigDocument(const std::wstring& path, const std::wstring&
         CloseAll();
         return 0;
     }
-    for (;;) {
-        if (!m_connection) {
-            CloseAll();
-            return 0;
-        }
-        if (!OpenRequest(m_postRequest, "POST", target)) {
-            CloseAll();
-            return 0;
-        }
-        Request& r = *m_postRequest;
-        r.headers = curl_slist_append(r.headers, header.c_str());
-        r.body = body;
-        curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
-        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, r.body.data());
-        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        SetPostTimeouts();
-        CURLcode rc = curl_easy_perform(r.curl);
-        int status = rc == CURLE_OK ? r.reply.Status() : 0;
-        if (rc != CURLE_OK)
-            logLine("POST " + target + ": " + curl_easy_strerror(rc));
-        ++attempt;
-        if (status == 401 && attempt < 3) {
-            CloseAll();
-            bool cancelled = false;
-            if (!ConnectWithCredentials(attempt, cancelled) || cancelled) {
-                XmlText::SetTagValue(result, L"cancel", L"TRUE");
-                CloseAll();
-                return 0;
-            }
-            continue;
-        }
-        int ok = status == 200 ? 1 : 0;
-        if (ok && readReply)
-            ReadResponseToFile(reply);
-        if (!ok && status != 401)
-            logLine("POST " + target + ": status " + std::to_string(status));
-        if (!ok && status == 401 && attempt >= 3) {
-            showInvalidLogin();
-            XmlText::SetTagValue(result, L"DisplayMsg", L"FALSE");
-        }
+    int status = Exchange(m_postRequest, "POST", target, {header}, &body, true, "POST", attempt);
+    if (status == kNoRequest || status == kLoginEnded) {
+        if (status == kLoginEnded)
+            XmlText::SetTagValue(result, L"cancel", L"TRUE");
         CloseAll();
-        return ok;
+        return 0;
     }
+    if (status == kNoReply)
+        status = 0;
+    int ok = status == 200 ? 1 : 0;
+    if (ok && readReply)
+        ReadResponseToFile(reply);
+    if (!ok && status != 401)
+        logLine("POST " + target + ": status " + std::to_string(status));
+    if (!ok && status == 401 && attempt >= 3) {
+        showInvalidLogin();
+        XmlText::SetTagValue(result, L"DisplayMsg", L"FALSE");
+    }
+    CloseAll();
+    return ok;
 }
 
 // POST of a ready-made body (text up to its first 0 byte) with a ready-made header line.
@@ -636,53 +613,29 @@ int HTTPClient::PostAddressBookCsv(const std::string& path, const std::string& h
         return 0;
     }
     std::string text(body.c_str());
-    for (;;) {
-        if (!m_connection) {
-            CloseAll();
-            return 0;
-        }
-        if (!OpenRequest(m_postRequest, "POST", path)) {
-            CloseAll();
-            return 0;
-        }
-        Request& r = *m_postRequest;
-        std::size_t from = 0;
-        while (from < header.size()) {
-            std::size_t end = header.find('\n', from);
-            std::string line = header.substr(from, end == std::string::npos ? std::string::npos : end - from);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty())
-                r.headers = curl_slist_append(r.headers, line.c_str());
-            if (end == std::string::npos)
-                break;
-            from = end + 1;
-        }
-        r.body = text;
-        curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
-        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, r.body.data());
-        curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        SetPostTimeouts();
-        CURLcode rc = curl_easy_perform(r.curl);
-        int status = rc == CURLE_OK ? r.reply.Status() : 0;
-        if (rc != CURLE_OK)
-            logLine("POST " + path + ": " + curl_easy_strerror(rc));
-        ++attempt;
-        if (status == 401 && attempt < 3) {
-            CloseAll();
-            bool cancelled = false;
-            if (!ConnectWithCredentials(attempt, cancelled) || cancelled) {
-                CloseAll();
-                return 0;
-            }
-            continue;
-        }
-        int ok = status == 200 ? 1 : 0;
-        if (!ok && status == 401 && attempt >= 3)
-            showInvalidLogin();
-        CloseAll();
-        return ok;
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < header.size()) {
+        std::size_t end = header.find('\n', from);
+        std::string line = header.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
     }
+    int status = Exchange(m_postRequest, "POST", path, lines, &text, true, "POST", attempt);
+    if (status == kNoRequest || status == kLoginEnded) {
+        CloseAll();
+        return 0;
+    }
+    int ok = status == 200 ? 1 : 0;
+    if (!ok && status == 401 && attempt >= 3)
+        showInvalidLogin();
+    CloseAll();
+    return ok;
 }
 
 } // namespace QVR::DeviceIO

@@ -62,6 +62,14 @@ private:
     void SetPostTimeouts();
 
     bool OpenRequest(std::unique_ptr<Request>& slot, const char* verb, const std::string& path);
+    int Exchange(std::unique_ptr<Request>& slot, const char* verb, const std::string& target,
+                 const std::vector<std::string>& extraHeaders, const std::string* body,
+                 bool stopWhenCancelled, const char* label, int& attempt);
+
+    // What Exchange gives in place of a status.
+    static constexpr int kNoRequest = -1;
+    static constexpr int kLoginEnded = -2;
+    static constexpr int kNoReply = -3;
     void CloseAll();
     bool RedirectPath(const std::string& location, std::string& path) const;
 
