@@ -20,11 +20,7 @@ bool DebugViewAppender::Configure(const std::wstring& xml)
     if (!doc.IsLoaded())
         return false;
     const char* kind = "DebugViewAppender";
-    loggerxml::readSetting(doc, kind, "format", layout_);
-    if (loggerxml::readSetting(doc, kind, "dateseparator", dateSeparator_))
-        engine_.SetDateSeparator(dateSeparator_);
-    if (loggerxml::readSetting(doc, kind, "timeseparator", timeSeparator_))
-        engine_.SetTimeSeparator(timeSeparator_);
+    loggerxml::readLayout(doc, kind, layout_, dateSeparator_, timeSeparator_, engine_);
     if (loggerxml::readSetting(doc, kind, "appname", appName_))
         engine_.SetAppName(appName_);
     return true;

@@ -52,20 +52,7 @@ void LayoutEngine::SetThreadSource(ThreadSource source)
 // The text of a level number.
 std::wstring LayoutEngine::LevelText(int level)
 {
-    switch (level) {
-    case 0:
-        return L"CRITICAL";
-    case 1:
-        return L"ERROR";
-    case 2:
-        return L"WARNING";
-    case 3:
-        return L"API";
-    case 4:
-        return L"INFO";
-    default:
-        return std::wstring();
-    }
+    return loggersys::levelName(level);
 }
 
 // The value of one macro; an unknown name gives the macro text as written.

@@ -20,4 +20,23 @@ std::wstring joinBase(const std::wstring& folder, const std::wstring& base)
     return folder + base;
 }
 
+// The name of a log level 0 to 4; empty for any other number.
+std::wstring levelName(int level)
+{
+    switch (level) {
+    case 0:
+        return L"CRITICAL";
+    case 1:
+        return L"ERROR";
+    case 2:
+        return L"WARNING";
+    case 3:
+        return L"API";
+    case 4:
+        return L"INFO";
+    default:
+        return std::wstring();
+    }
+}
+
 } // namespace loggersys

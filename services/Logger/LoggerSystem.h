@@ -29,4 +29,7 @@ std::filesystem::path toPath(const std::wstring& text);
 // The folder followed by the base name, with one "\\" between them.
 std::wstring joinBase(const std::wstring& folder, const std::wstring& base);
 
+// The name of a log level (CRITICAL, ERROR, WARNING, API, INFO); empty for any other number.
+std::wstring levelName(int level);
+
 } // namespace loggersys

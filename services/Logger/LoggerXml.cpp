@@ -44,4 +44,15 @@ int leadingNumber(const std::wstring& text)
     return static_cast<int>(v);
 }
 
+// Reads the line layout and the separators, handing the separators found to the engine.
+void readLayout(const MsXmlWrapper& doc, const char* kind, std::wstring& layout, std::wstring& dateSeparator,
+                std::wstring& timeSeparator, LayoutEngine& engine)
+{
+    readSetting(doc, kind, "format", layout);
+    if (readSetting(doc, kind, "dateseparator", dateSeparator))
+        engine.SetDateSeparator(dateSeparator);
+    if (readSetting(doc, kind, "timeseparator", timeSeparator))
+        engine.SetTimeSeparator(timeSeparator);
+}
+
 } // namespace loggerxml

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "LayoutEngine.h"
 #include "common/MsXmlWrapper.h"
 
 namespace loggerxml {
@@ -11,5 +12,8 @@ namespace loggerxml {
 bool readSetting(const MsXmlWrapper& doc, const char* kind, const char* name, std::wstring& value);
 // Reads a leading decimal number (optional sign, then digits); 0 when there is none.
 int leadingNumber(const std::wstring& text);
+// Reads "format", "dateseparator" and "timeseparator" under /kind; the separators found go to the engine.
+void readLayout(const MsXmlWrapper& doc, const char* kind, std::wstring& layout, std::wstring& dateSeparator,
+                std::wstring& timeSeparator, LayoutEngine& engine);
 
 } // namespace loggerxml

@@ -6,8 +6,6 @@
 #include <system_error>
 
 namespace {
-const wchar_t* const kDefaultLayout = L"^[DDMMYYYY]^ :: ^[TIME12]^ ::: ^[MSG]^ ";
-constexpr std::size_t kMaxPathChars = 259;
 
 // Lower-cases ASCII letters.
 std::wstring lowerAscii(std::wstring s)
@@ -20,12 +18,7 @@ std::wstring lowerAscii(std::wstring s)
 } // namespace
 
 // Sets the defaults: CommonLog in %appdata%\Veltor, 1024 KB, size rolling.
-RollingFileAppender::RollingFileAppender()
-    : baseName_(L"CommonLog"), folder_(L"%appdata%\\Veltor"), maxSizeKb_(1024), layout_(kDefaultLayout),
-      dateSeparator_(L"-"), timeSeparator_(L":"), naming_(Naming::Size), bytesWritten_(0)
-{
-    basePath_ = loggersys::joinBase(loggersys::expandEnvironment(folder_, kMaxPathChars), baseName_);
-}
+RollingFileAppender::RollingFileAppender() : settings_(1024), naming_(Naming::Size), bytesWritten_(0) {}
 
 // Reads the settings of the element's text and computes the base path.
 bool RollingFileAppender::Configure(const std::wstring& xml)
@@ -37,17 +30,7 @@ bool RollingFileAppender::Configure(const std::wstring& xml)
     std::wstring v;
     if (loggerxml::readSetting(doc, kind, "type", v))
         naming_ = lowerAscii(v) == L"date" ? Naming::Date : Naming::Size;
-    loggerxml::readSetting(doc, kind, "filename", baseName_);
-    if (loggerxml::readSetting(doc, kind, "path", v))
-        folder_ = v;
-    loggerxml::readSetting(doc, kind, "format", layout_);
-    if (loggerxml::readSetting(doc, kind, "dateseparator", dateSeparator_))
-        engine_.SetDateSeparator(dateSeparator_);
-    if (loggerxml::readSetting(doc, kind, "timeseparator", timeSeparator_))
-        engine_.SetTimeSeparator(timeSeparator_);
-    if (loggerxml::readSetting(doc, kind, "maxsize", v))
-        maxSizeKb_ = loggerxml::leadingNumber(v);
-    basePath_ = loggersys::joinBase(loggersys::expandEnvironment(folder_, kMaxPathChars), baseName_);
+    settings_.Read(doc, kind, engine_);
     return true;
 }
 
@@ -55,8 +38,8 @@ bool RollingFileAppender::Configure(const std::wstring& xml)
 std::filesystem::path RollingFileAppender::CurrentFile() const
 {
     if (naming_ == Naming::Date)
-        return loggersys::toPath(basePath_ + L"_" + dateText_ + L".log");
-    return loggersys::toPath(basePath_ + L".log");
+        return loggersys::toPath(settings_.basePath + L"_" + dateText_ + L".log");
+    return loggersys::toPath(settings_.basePath + L".log");
 }
 
 // Opens the file when it is not open; the date of a dated file is fixed at the first open.
@@ -78,13 +61,13 @@ void RollingFileAppender::RollIfFull()
         return;
     if (bytesWritten_ <= 0)
         bytesWritten_ = static_cast<std::int32_t>(file_.Size());
-    if (static_cast<std::int64_t>(bytesWritten_) < static_cast<std::int64_t>(maxSizeKb_) * 1024)
+    if (static_cast<std::int64_t>(bytesWritten_) < static_cast<std::int64_t>(settings_.maxSizeKb) * 1024)
         return;
     file_.Close();
     bytesWritten_ = 0;
     std::filesystem::path target;
     for (int n = 1; n <= 10; ++n) {
-        target = loggersys::toPath(basePath_ + L"_" + std::to_wstring(n) + L".log");
+        target = loggersys::toPath(settings_.basePath + L"_" + std::to_wstring(n) + L".log");
         std::error_code ec;
         if (!std::filesystem::exists(target, ec))
             break;
@@ -110,7 +93,7 @@ bool RollingFileAppender::Append(const std::wstring& component, int level, std::
         return false;
     engine_.SetComponent(component);
     engine_.SetLevelText(LayoutEngine::LevelText(level));
-    std::wstring line = engine_.Format(layout_, message) + L"\r\n";
+    std::wstring line = engine_.Format(settings_.layout, message) + L"\r\n";
     bytesWritten_ += static_cast<std::int32_t>(file_.Write(line));
     return true;
 }

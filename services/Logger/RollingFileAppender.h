@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "FileAppenderSettings.h"
 #include "IAppender.h"
 #include "LayoutEngine.h"
 #include "LogFile.h"
@@ -22,14 +23,8 @@ private:
     bool EnsureOpen();
     void RollIfFull();
 
-    std::wstring baseName_;
-    std::wstring folder_;
-    int maxSizeKb_;
-    std::wstring layout_;
-    std::wstring dateSeparator_;
-    std::wstring timeSeparator_;
-    std::wstring basePath_;
     LayoutEngine engine_;
+    FileAppenderSettings settings_;
     LogFile file_;
     std::wstring dateText_;
     Naming naming_;

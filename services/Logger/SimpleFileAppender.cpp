@@ -1,21 +1,9 @@
 #include "SimpleFileAppender.h"
 
 #include "LoggerSystem.h"
-#include "LoggerXml.h"
-
-namespace {
-const wchar_t* const kDefaultLayout = L"^[DDMMYYYY]^ :: ^[TIME12]^ ::: ^[MSG]^ ";
-constexpr std::size_t kMaxPathChars = 259;
-
-} // namespace
 
 // Sets the defaults: CommonLog in %appdata%\Veltor, no size limit.
-SimpleFileAppender::SimpleFileAppender()
-    : baseName_(L"CommonLog"), folder_(L"%appdata%\\Veltor"), maxSizeKb_(0), layout_(kDefaultLayout),
-      dateSeparator_(L"-"), timeSeparator_(L":"), bytesWritten_(0)
-{
-    basePath_ = loggersys::joinBase(loggersys::expandEnvironment(folder_, kMaxPathChars), baseName_);
-}
+SimpleFileAppender::SimpleFileAppender() : settings_(0), bytesWritten_(0) {}
 
 // Reads the settings of the element's text and computes the base path.
 bool SimpleFileAppender::Configure(const std::wstring& xml)
@@ -23,26 +11,14 @@ bool SimpleFileAppender::Configure(const std::wstring& xml)
     MsXmlWrapper doc(xml, false);
     if (!doc.IsLoaded())
         return false;
-    const char* kind = "SimpleFileAppender";
-    std::wstring v;
-    loggerxml::readSetting(doc, kind, "filename", baseName_);
-    if (loggerxml::readSetting(doc, kind, "path", v))
-        folder_ = v;
-    loggerxml::readSetting(doc, kind, "format", layout_);
-    if (loggerxml::readSetting(doc, kind, "dateseparator", dateSeparator_))
-        engine_.SetDateSeparator(dateSeparator_);
-    if (loggerxml::readSetting(doc, kind, "timeseparator", timeSeparator_))
-        engine_.SetTimeSeparator(timeSeparator_);
-    if (loggerxml::readSetting(doc, kind, "maxsize", v))
-        maxSizeKb_ = loggerxml::leadingNumber(v);
-    basePath_ = loggersys::joinBase(loggersys::expandEnvironment(folder_, kMaxPathChars), baseName_);
+    settings_.Read(doc, "SimpleFileAppender", engine_);
     return true;
 }
 
 // The file this appender writes.
 std::filesystem::path SimpleFileAppender::CurrentFile() const
 {
-    return loggersys::toPath(basePath_ + L".log");
+    return loggersys::toPath(settings_.basePath + L".log");
 }
 
 // Formats the line and appends it, emptying the file first when it has reached the limit.
@@ -50,10 +26,11 @@ bool SimpleFileAppender::Append(const std::wstring& component, int level, std::w
 {
     if (!file_.IsOpen() && !file_.Open(CurrentFile()))
         return false;
-    if (maxSizeKb_ > 0) {
+    if (settings_.maxSizeKb > 0) {
         if (bytesWritten_ <= 0)
             bytesWritten_ = static_cast<std::int32_t>(file_.Size());
-        if (static_cast<std::int64_t>(bytesWritten_) >= static_cast<std::int64_t>(maxSizeKb_) * 1024) {
+        if (static_cast<std::int64_t>(bytesWritten_) >=
+            static_cast<std::int64_t>(settings_.maxSizeKb) * 1024) {
             bytesWritten_ = 0;
             if (!file_.Recreate(CurrentFile()))
                 return false;
@@ -61,8 +38,8 @@ bool SimpleFileAppender::Append(const std::wstring& component, int level, std::w
     }
     engine_.SetComponent(component);
     engine_.SetLevelText(LayoutEngine::LevelText(level));
-    std::int64_t n = file_.Write(engine_.Format(layout_, message) + L"\r\n");
-    if (maxSizeKb_ > 0)
+    std::int64_t n = file_.Write(engine_.Format(settings_.layout, message) + L"\r\n");
+    if (settings_.maxSizeKb > 0)
         bytesWritten_ += static_cast<std::int32_t>(n);
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "FileAppenderSettings.h"
 #include "IAppender.h"
 #include "LayoutEngine.h"
 #include "LogFile.h"
@@ -17,14 +18,8 @@ public:
     std::filesystem::path CurrentFile() const;
 
 private:
-    std::wstring baseName_;
-    std::wstring folder_;
-    int maxSizeKb_;
-    std::wstring layout_;
-    std::wstring dateSeparator_;
-    std::wstring timeSeparator_;
-    std::wstring basePath_;
     LayoutEngine engine_;
+    FileAppenderSettings settings_;
     LogFile file_;
     std::int32_t bytesWritten_;
 };

@@ -52,23 +52,11 @@ void SingletonLogger::DestroyInstance()
     Singleton<SingletonLogger>::DestroyInstance();
 }
 
-// The text of a level number.
+// The text of a level number; "LOG" for a number with no name.
 std::wstring SingletonLogger::LevelText(int level)
 {
-    switch (level) {
-    case 0:
-        return L"CRITICAL";
-    case 1:
-        return L"ERROR";
-    case 2:
-        return L"WARNING";
-    case 3:
-        return L"API";
-    case 4:
-        return L"INFO";
-    default:
-        return L"LOG";
-    }
+    std::wstring name = loggersys::levelName(level);
+    return name.empty() ? std::wstring(L"LOG") : name;
 }
 
 // Reads Logger/logsettings from the shared configuration and creates the server when it says so.
