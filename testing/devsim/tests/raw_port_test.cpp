@@ -4,55 +4,14 @@
 
 #include "qvrtest/loopback.h"
 
+#include "tcp_client.h"
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// A plain TCP client with a bounded read.
-class Client {
-public:
-    Client(const std::string& ip, std::uint16_t port)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Client() { close(fd_); }
-    bool connected() const { return connected_; }
-    void send(const std::string& s)
-    {
-        ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
-    }
-    // Reads until `n` bytes came or nothing came for `quietMs`.
-    std::string receive(std::size_t n, int quietMs = 2000)
-    {
-        std::string out;
-        char buf[4096];
-        while (out.size() < n) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, quietMs) <= 0)
-                break;
-            ssize_t got = recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
-            if (got <= 0)
-                break;
-            out.append(buf, static_cast<std::size_t>(got));
-        }
-        return out;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
+using devsimtest::Client;
 
 // The 193-byte login request for a user id and a password.
 std::string loginRequest(const std::string& user, const std::string& password)
