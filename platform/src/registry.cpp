@@ -876,22 +876,69 @@ bool resolve(HKEY key, HKEY__& out)
     return true;
 }
 
+// Resolves a handle and checks it holds one of the rights asked for.
+LONG resolveFor(HKEY key, REGSAM rights, HKEY__& out)
+{
+    if (!resolve(key, out))
+        return ERROR_INVALID_HANDLE;
+    if (!(out.access & rights))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+// Runs f on the resolved key under the store lock once the handle holds one of the rights; a key
+// of the users' root gives forUsers instead.
+template <class F> LONG onKey(HKEY key, REGSAM rights, LONG forUsers, F&& f)
+{
+    std::lock_guard g(storeMutex());
+    HKEY__ k;
+    if (LONG e = resolveFor(key, rights, k))
+        return e;
+    if (k.root == Root::Users)
+        return forUsers;
+    return f(k);
+}
+
+// Visits the key at each of its places that can be read and hold it, first place first, until
+// visit returns true; a place whose hive may not be read is passed over, any other error ends it.
+template <class F> LONG visitKeys(const HKEY__& k, F&& visit)
+{
+    for (auto& p : placesOf(k.root, k.path)) {
+        Key* root;
+        if (LONG e = readHive(p.hive, root)) {
+            if (e == ERROR_ACCESS_DENIED)
+                continue;
+            return e;
+        }
+        if (Key* key = findKey(*root, p.path); key && visit(*key))
+            break;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Runs a change at every place of the key: success when it succeeded at one, else the last error
+// other than "not found", else "not found".
+template <class F> LONG modifyEach(const HKEY__& k, F&& change)
+{
+    LONG result = ERROR_FILE_NOT_FOUND;
+    for (auto& place : placesOf(k.root, k.path)) {
+        LONG e =
+            modify(place.hive, [&](Key& root, bool& dirty) -> LONG { return change(place, root, dirty); });
+        if (e == ERROR_SUCCESS)
+            result = ERROR_SUCCESS;
+        else if (e != ERROR_FILE_NOT_FOUND && result != ERROR_SUCCESS)
+            result = e;
+    }
+    return result;
+}
+
 // Whether the key exists at one of its places.
 LONG keyExists(const HKEY__& k, bool& exists)
 {
     exists = false;
     if (k.root == Root::Users)
         return ERROR_SUCCESS;
-    for (auto& p : placesOf(k.root, k.path)) {
-        Key* root;
-        if (LONG e = readHive(p.hive, root); e && e != ERROR_ACCESS_DENIED)
-            return e;
-        else if (!e && findKey(*root, p.path)) {
-            exists = true;
-            return ERROR_SUCCESS;
-        }
-    }
-    return ERROR_SUCCESS;
+    return visitKeys(k, [&](Key&) { return exists = true; });
 }
 
 // The place a change to an existing key of the classes view goes to: the user's when the key is
@@ -947,21 +994,17 @@ LONG deliver(const Value& v, DWORD* type, BYTE* data, DWORD* size)
 LONG lookupValue(const HKEY__& k, std::wstring_view name, const Value*& out)
 {
     bool anyKey = false;
-    for (auto& p : placesOf(k.root, k.path)) {
-        Key* root;
-        if (LONG e = readHive(p.hive, root)) {
-            if (e == ERROR_ACCESS_DENIED)
-                continue;
-            return e;
-        }
-        Key* key = findKey(*root, p.path);
-        if (!key)
-            continue;
+    const Value* found = nullptr;
+    LONG e = visitKeys(k, [&](Key& key) {
         anyKey = true;
-        if (const Value* v = findValue(*key, name)) {
-            out = v;
-            return ERROR_SUCCESS;
-        }
+        found = findValue(key, name);
+        return found != nullptr;
+    });
+    if (e)
+        return e;
+    if (found) {
+        out = found;
+        return ERROR_SUCCESS;
     }
     return anyKey ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
 }
@@ -970,30 +1013,24 @@ LONG lookupValue(const HKEY__& k, std::wstring_view name, const Value*& out)
 LONG collectNames(const HKEY__& k, bool subKeys, std::vector<std::pair<std::wstring, DWORD>>& out)
 {
     bool anyKey = false;
-    for (auto& p : placesOf(k.root, k.path)) {
-        Key* root;
-        if (LONG e = readHive(p.hive, root)) {
-            if (e == ERROR_ACCESS_DENIED)
-                continue;
-            return e;
-        }
-        Key* key = findKey(*root, p.path);
-        if (!key)
-            continue;
+    auto add = [&](const std::wstring& n, DWORD t) {
+        for (auto& o : out)
+            if (sameName(o.first, n))
+                return;
+        out.emplace_back(n, t);
+    };
+    LONG e = visitKeys(k, [&](Key& key) {
         anyKey = true;
-        auto add = [&](const std::wstring& n, DWORD t) {
-            for (auto& o : out)
-                if (sameName(o.first, n))
-                    return;
-            out.emplace_back(n, t);
-        };
         if (subKeys)
-            for (auto& [_, s] : key->subs)
+            for (auto& [_, s] : key.subs)
                 add(s->name, 0);
         else
-            for (auto& v : key->values)
+            for (auto& v : key.values)
                 add(v.name, v.type);
-    }
+        return false;
+    });
+    if (e)
+        return e;
     if (subKeys)
         std::stable_sort(out.begin(), out.end(),
                          [](auto& a, auto& b) { return fold(a.first) < fold(b.first); });
@@ -1002,23 +1039,29 @@ LONG collectNames(const HKEY__& k, bool subKeys, std::vector<std::pair<std::wstr
 
 LONG enumerate(HKEY key, DWORD index, bool subKeys, std::wstring& name, DWORD* type)
 {
-    std::lock_guard g(storeMutex());
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & (subKeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE)))
-        return ERROR_ACCESS_DENIED;
-    if (k.root == Root::Users)
-        return ERROR_NO_MORE_ITEMS;
-    std::vector<std::pair<std::wstring, DWORD>> names;
-    if (LONG e = collectNames(k, subKeys, names))
-        return e;
-    if (index >= names.size())
-        return ERROR_NO_MORE_ITEMS;
-    name = names[index].first;
-    if (type)
-        *type = names[index].second;
-    return ERROR_SUCCESS;
+    REGSAM rights = subKeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE;
+    return onKey(key, rights, ERROR_NO_MORE_ITEMS, [&](HKEY__& k) -> LONG {
+        std::vector<std::pair<std::wstring, DWORD>> names;
+        if (LONG e = collectNames(k, subKeys, names))
+            return e;
+        if (index >= names.size())
+            return ERROR_NO_MORE_ITEMS;
+        name = names[index].first;
+        if (type)
+            *type = names[index].second;
+        return ERROR_SUCCESS;
+    });
+}
+
+// Finds a value under the store lock and hands it to use; what use gives, or why it was not found.
+template <class F> LONG withValue(HKEY key, std::wstring_view name, F&& use)
+{
+    return onKey(key, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND, [&](HKEY__& k) -> LONG {
+        const Value* v = nullptr;
+        if (LONG e = lookupValue(k, name, v))
+            return e;
+        return use(*v);
+    });
 }
 
 constexpr REGSAM kAnyWrite = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_DELETE;
@@ -1103,38 +1146,18 @@ LONG regCloseKey(HKEY key)
 // Reads a value into the caller's buffer.
 LONG regQueryValue(HKEY key, std::wstring_view valueName, DWORD* type, BYTE* data, DWORD* size)
 {
-    std::lock_guard g(storeMutex());
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (k.root == Root::Users)
-        return ERROR_FILE_NOT_FOUND;
-    const Value* v = nullptr;
-    if (LONG e = lookupValue(k, valueName, v))
-        return e;
-    return deliver(*v, type, data, size);
+    return withValue(key, valueName, [&](const Value& v) { return deliver(v, type, data, size); });
 }
 
 // Reads a value into a vector.
 LONG regQueryValue(HKEY key, std::wstring_view valueName, DWORD* type, std::vector<BYTE>& data)
 {
-    std::lock_guard g(storeMutex());
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (k.root == Root::Users)
-        return ERROR_FILE_NOT_FOUND;
-    const Value* v = nullptr;
-    if (LONG e = lookupValue(k, valueName, v))
-        return e;
-    if (type)
-        *type = v->type;
-    data = v->data;
-    return ERROR_SUCCESS;
+    return withValue(key, valueName, [&](const Value& v) {
+        if (type)
+            *type = v.type;
+        data = v.data;
+        return LONG(ERROR_SUCCESS);
+    });
 }
 
 // Sets a value from raw bytes.
@@ -1142,46 +1165,31 @@ LONG regSetValue(HKEY key, std::wstring_view valueName, DWORD type, const BYTE* 
 {
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard g(storeMutex());
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (k.root == Root::Users)
-        return ERROR_ACCESS_DENIED;
-    Place place;
-    writePlace(k, place);
-    return modify(place.hive, [&](Key& root, bool& dirty) -> LONG {
-        Key* target = findKey(root, place.path);
-        if (!target)
-            return ERROR_KEY_DELETED;
-        Value* v = findValue(*target, valueName);
-        if (!v) {
-            target->values.push_back(Value{std::wstring(valueName), REG_NONE, {}});
-            v = &target->values.back();
-        }
-        v->type = type;
-        v->data.assign(data, data + size);
-        dirty = true;
-        return ERROR_SUCCESS;
+    return onKey(key, KEY_SET_VALUE, ERROR_ACCESS_DENIED, [&](HKEY__& k) -> LONG {
+        Place place;
+        writePlace(k, place);
+        return modify(place.hive, [&](Key& root, bool& dirty) -> LONG {
+            Key* target = findKey(root, place.path);
+            if (!target)
+                return ERROR_KEY_DELETED;
+            Value* v = findValue(*target, valueName);
+            if (!v) {
+                target->values.push_back(Value{std::wstring(valueName), REG_NONE, {}});
+                v = &target->values.back();
+            }
+            v->type = type;
+            v->data.assign(data, data + size);
+            dirty = true;
+            return ERROR_SUCCESS;
+        });
     });
 }
 
 // Removes one value.
 LONG regDeleteValue(HKEY key, std::wstring_view valueName)
 {
-    std::lock_guard g(storeMutex());
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (k.root == Root::Users)
-        return ERROR_FILE_NOT_FOUND;
-    LONG result = ERROR_FILE_NOT_FOUND;
-    for (auto& place : placesOf(k.root, k.path)) {
-        LONG e = modify(place.hive, [&](Key& root, bool& dirty) -> LONG {
+    return onKey(key, KEY_SET_VALUE, ERROR_FILE_NOT_FOUND, [&](HKEY__& k) {
+        return modifyEach(k, [&](const Place& place, Key& root, bool& dirty) -> LONG {
             Key* target = findKey(root, place.path);
             if (!target)
                 return ERROR_FILE_NOT_FOUND;
@@ -1193,32 +1201,18 @@ LONG regDeleteValue(HKEY key, std::wstring_view valueName)
             dirty = true;
             return ERROR_SUCCESS;
         });
-        if (e == ERROR_SUCCESS)
-            result = ERROR_SUCCESS;
-        else if (e != ERROR_FILE_NOT_FOUND && result != ERROR_SUCCESS)
-            result = e;
-    }
-    return result;
+    });
 }
 
 // Removes a key with all it holds.
 LONG regDeleteTree(HKEY key, std::wstring_view subKey)
 {
-    std::lock_guard g(storeMutex());
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & kAnyWrite))
-        return ERROR_ACCESS_DENIED;
-    auto ownDepth = k.path.size();
-    if (!splitPath(subKey, k.path))
-        return ERROR_FILE_NOT_FOUND;
-    bool itself = k.path.size() == ownDepth;
-    if (k.root == Root::Users)
-        return ERROR_FILE_NOT_FOUND;
-    LONG result = ERROR_FILE_NOT_FOUND;
-    for (auto& place : placesOf(k.root, k.path)) {
-        LONG e = modify(place.hive, [&](Key& root, bool& dirty) -> LONG {
+    return onKey(key, kAnyWrite, ERROR_FILE_NOT_FOUND, [&](HKEY__& k) {
+        auto ownDepth = k.path.size();
+        if (!splitPath(subKey, k.path))
+            return LONG(ERROR_FILE_NOT_FOUND);
+        bool itself = k.path.size() == ownDepth;
+        return modifyEach(k, [&](const Place& place, Key& root, bool& dirty) -> LONG {
             if (place.path.empty()) {
                 dirty = !root.subs.empty() || !root.values.empty();
                 root = Key{};
@@ -1240,12 +1234,7 @@ LONG regDeleteTree(HKEY key, std::wstring_view subKey)
             }
             return ERROR_SUCCESS;
         });
-        if (e == ERROR_SUCCESS)
-            result = ERROR_SUCCESS;
-        else if (e != ERROR_FILE_NOT_FOUND && result != ERROR_SUCCESS)
-            result = e;
-    }
-    return result;
+    });
 }
 
 // The name of the index-th subkey.
