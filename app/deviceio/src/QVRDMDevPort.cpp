@@ -149,18 +149,27 @@ bool QVRDMDevPort::isOpened()
     return acquired_ && opened_;
 }
 
-// Writes through the library, handing it a changed time-out first.
-int QVRDMDevPort::write(const void* buffer, std::uint32_t length, std::uint32_t& count, std::uint32_t timeout)
+// Traces a transfer and readies it: false when the port is not open, else count cleared and a
+// changed time-out handed to the library.
+bool QVRDMDevPort::beginTransfer(const char* what, std::uint32_t& count, std::uint32_t timeout)
 {
-    plat::tracef("[T%08x]:[QVRDM]:[write]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n", threadId(),
+    plat::tracef("[T%08x]:[QVRDM]:[%s]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n", threadId(), what,
                  idText().c_str(), acquired_, opened_);
     if (!isOpened())
-        return kMisuse;
+        return false;
     count = 0;
     if (timeout != currentTimeout_) {
         currentTimeout_ = timeout;
         SetDeviceTimeout_(timeout);
     }
+    return true;
+}
+
+// Writes through the library, handing it a changed time-out first.
+int QVRDMDevPort::write(const void* buffer, std::uint32_t length, std::uint32_t& count, std::uint32_t timeout)
+{
+    if (!beginTransfer("write", count, timeout))
+        return kMisuse;
     DWORD n = 0;
     BOOL ok = DeviceWrite_(buffer, length, &n);
     count = n;
@@ -170,15 +179,8 @@ int QVRDMDevPort::write(const void* buffer, std::uint32_t length, std::uint32_t&
 // Reads through the library, handing it a changed time-out first.
 int QVRDMDevPort::read(void* buffer, std::uint32_t length, std::uint32_t& count, std::uint32_t timeout)
 {
-    plat::tracef("[T%08x]:[QVRDM]:[read]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n", threadId(),
-                 idText().c_str(), acquired_, opened_);
-    if (!isOpened())
+    if (!beginTransfer("read", count, timeout))
         return kMisuse;
-    count = 0;
-    if (timeout != currentTimeout_) {
-        currentTimeout_ = timeout;
-        SetDeviceTimeout_(timeout);
-    }
     DWORD n = 0;
     BOOL ok = DeviceRead_(buffer, length, &n);
     count = n <= length ? n : length;

@@ -64,6 +64,8 @@ private:
     bool closeWithRetries(const char* where);
     // The identification text as UTF-8, for trace lines.
     std::string idText() const;
+    // Traces a transfer and readies it; false when the port is not open.
+    bool beginTransfer(const char* what, std::uint32_t& count, std::uint32_t timeout);
 
     QVRUSBDevInfo info_;
     std::uint32_t currentTimeout_ = 0;
