@@ -3,6 +3,7 @@
 #include "deviceio/QVRUSBDevInfo.h"
 
 #include "deviceio/QVRDMDevPort.h"
+#include "deviceio/UsbDeviceRecord.h"
 #include "deviceio/UsbStatusPort.h"
 
 #include "UIManager.h"
@@ -29,20 +30,6 @@ void wakeDevice()
     UIManager::Instance()->WakeUpUSBDevice();
 }
 
-// A record that addresses the device with these ids.
-DeviceData recordFor(std::uint16_t vendorId, std::uint16_t productId)
-{
-    DeviceData d;
-    if (UIManager::Instance()->GetSelectedDevice(d) == 1 && d.vendorid == vendorId &&
-        d.productid == productId)
-        return d;
-    d = DeviceData();
-    d.isusb = 1;
-    d.vendorid = vendorId;
-    d.productid = productId;
-    return d;
-}
-
 // The signed 32-bit big-endian document length in reply bytes 2 to 5; a negative one counts as 0.
 std::int32_t documentLength(const std::uint8_t* reply)
 {
@@ -62,6 +49,39 @@ std::int32_t chunkCount(std::int32_t length, std::int32_t chunk)
 std::wstring textOf(const std::vector<char>& buffer)
 {
     return plat::fromCodePage(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
+}
+
+// Opens the file a document is copied to, when there is to be one; false when it cannot be opened.
+bool openCopy(std::fstream& file, bool toFile, const std::wstring& filePath)
+{
+    if (!toFile)
+        return true;
+    file.open(plat::toUtf8(filePath), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(file);
+}
+
+// Reads a document of n bytes in 255-byte chunks, numbered from 1 in request bytes 1 and 2, through
+// exchange(reply) into the buffer and the copy file; sets the document text when every chunk came.
+template <class Exchange>
+bool readChunks(std::uint8_t (&request)[3], std::int32_t n, std::vector<char>& buffer, std::fstream& file,
+                bool toFile, std::wstring& document, Exchange&& exchange)
+{
+    std::vector<std::uint8_t> reply(kReplyBuffer);
+    for (std::int32_t chunk = 1; chunk <= n / kChunk + 1; ++chunk) {
+        request[1] = static_cast<std::uint8_t>(chunk >> 8);
+        request[2] = static_cast<std::uint8_t>(chunk);
+        std::fill(reply.begin(), reply.end(), 0);
+        if (!exchange(reply))
+            return false;
+        std::int32_t count = chunkCount(n, chunk);
+        std::memcpy(buffer.data() + std::size_t(chunk - 1) * kChunk, reply.data(), std::size_t(count));
+        if (toFile)
+            file.write(reinterpret_cast<const char*>(reply.data()), count);
+    }
+    document = textOf(buffer);
+    if (toFile)
+        file.close();
+    return true;
 }
 
 } // namespace
@@ -86,7 +106,7 @@ bool QVRUSBDevInfo::ReadVendorFlag()
 bool QVRUSBDevInfo::ReadDeviceStatus(DeviceStatusBytes& statusBytes)
 {
     wakeDevice();
-    DeviceData record = recordFor(getVendorId(), getProductId());
+    DeviceData record = usbDeviceRecord(getVendorId(), getProductId());
     std::vector<std::uint8_t> reply(kReplyBuffer, 0);
     statusBytes.fill(0);
     const std::uint8_t request[3] = {0x02, 0x00, 0x00};
@@ -157,12 +177,9 @@ bool QVRUSBDevInfo::ReadFirmwareVersion(const std::wstring& identification, std:
 bool QVRUSBDevInfo::ReadStatusDocument(std::wstring& document, bool toFile, const std::wstring& filePath)
 {
     std::fstream file;
-    if (toFile) {
-        file.open(plat::toUtf8(filePath), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-    }
-    DeviceData record = recordFor(getVendorId(), getProductId());
+    if (!openCopy(file, toFile, filePath))
+        return false;
+    DeviceData record = usbDeviceRecord(getVendorId(), getProductId());
     UsbStatusPort port;
     // A port that does not open is a failed read, not an empty document.
     if (port.Open(record) != UsbStatusPort::kOk)
@@ -183,36 +200,19 @@ bool QVRUSBDevInfo::ReadStatusDocument(std::wstring& document, bool toFile, cons
         return false;
     }
     std::vector<char> buffer(std::size_t(n) + 1, '\0');
-    std::vector<std::uint8_t> reply(kReplyBuffer);
-    for (std::int32_t chunk = 1; chunk <= n / kChunk + 1; ++chunk) {
-        request[1] = static_cast<std::uint8_t>(chunk >> 8);
-        request[2] = static_cast<std::uint8_t>(chunk);
-        std::fill(reply.begin(), reply.end(), 0);
-        if (port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) != UsbStatusPort::kOk) {
-            port.Close();
-            return false;
-        }
-        std::int32_t count = chunkCount(n, chunk);
-        std::memcpy(buffer.data() + std::size_t(chunk - 1) * kChunk, reply.data(), std::size_t(count));
-        if (toFile)
-            file.write(reinterpret_cast<const char*>(reply.data()), count);
-    }
-    document = textOf(buffer);
-    if (toFile)
-        file.close();
+    bool ok = readChunks(request, n, buffer, file, toFile, document, [&](std::vector<std::uint8_t>& reply) {
+        return port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) == UsbStatusPort::kOk;
+    });
     port.Close();
-    return true;
+    return ok;
 }
 
 // The scan status document in 255-byte chunks through device-manager ports, cut to 51199 bytes.
 bool QVRUSBDevInfo::ReadScanDocument(std::wstring& document, bool toFile, const std::wstring& filePath)
 {
     std::fstream file;
-    if (toFile) {
-        file.open(plat::toUtf8(filePath), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-    }
+    if (!openCopy(file, toFile, filePath))
+        return false;
     wakeDevice();
     std::uint8_t head[8] = {};
     std::uint8_t request[3] = {0x1D, 0x00, 0x00};
@@ -233,26 +233,12 @@ bool QVRUSBDevInfo::ReadScanDocument(std::wstring& document, bool toFile, const 
         return true;
     }
     std::vector<char> buffer(std::size_t(kMaxScanDocument) + 1, '\0');
-    std::vector<std::uint8_t> reply(kReplyBuffer);
-    for (std::int32_t chunk = 1; chunk <= n / kChunk + 1; ++chunk) {
-        request[1] = static_cast<std::uint8_t>(chunk >> 8);
-        request[2] = static_cast<std::uint8_t>(chunk);
-        std::fill(reply.begin(), reply.end(), 0);
-        if (!port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, reply.data(), kReplyBuffer,
-                                   &returned)) {
-            port->releasePort();
-            return false;
-        }
-        std::int32_t count = chunkCount(n, chunk);
-        std::memcpy(buffer.data() + std::size_t(chunk - 1) * kChunk, reply.data(), std::size_t(count));
-        if (toFile)
-            file.write(reinterpret_cast<const char*>(reply.data()), count);
-    }
-    document = textOf(buffer);
-    if (toFile)
-        file.close();
+    bool ok = readChunks(request, n, buffer, file, toFile, document, [&](std::vector<std::uint8_t>& reply) {
+        return port->DeviceIOControl(kIoctlVendorGetCommand, request, 3, reply.data(), kReplyBuffer,
+                                     &returned);
+    });
     port->releasePort();
-    return true;
+    return ok;
 }
 
 } // namespace QVR::DeviceIO

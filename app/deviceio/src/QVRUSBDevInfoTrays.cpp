@@ -3,6 +3,7 @@
 #include "deviceio/QVRUSBDevInfo.h"
 
 #include "deviceio/CAutoConfig.h"
+#include "deviceio/UsbDeviceRecord.h"
 #include "deviceio/UsbStatusPort.h"
 
 #include "UIManager.h"
@@ -30,27 +31,13 @@ bool equalNoCase(std::wstring_view a, std::wstring_view b)
     return true;
 }
 
-// The record the status port opens: the selected device when it is this one, else these ids.
-DeviceData recordFor(std::uint16_t vendorId, std::uint16_t productId)
-{
-    DeviceData d;
-    if (UIManager::Instance()->GetSelectedDevice(d) == 1 && d.vendorid == vendorId &&
-        d.productid == productId)
-        return d;
-    d = DeviceData();
-    d.isusb = 1;
-    d.vendorid = vendorId;
-    d.productid = productId;
-    return d;
-}
-
 // One tray request {0x0A, 0, value} through the status port; false when the port cannot be opened
 // or the exchange fails. The reply is a zeroed 255-byte buffer with what came in front.
 bool trayRequest(std::uint16_t vendorId, std::uint16_t productId, std::uint8_t value,
                  std::vector<std::uint8_t>& reply)
 {
     UIManager::Instance()->WakeUpUSBDevice();
-    DeviceData record = recordFor(vendorId, productId);
+    DeviceData record = usbDeviceRecord(vendorId, productId);
     reply.assign(kReplyBuffer, 0);
     const std::uint8_t request[3] = {kTrayRequest, 0x00, value};
     UsbStatusPort port;
