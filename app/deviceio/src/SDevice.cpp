@@ -5,8 +5,20 @@
 #include "plat/clock.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace VeltorFramework::Common {
+namespace {
+
+// Stores one time-out setting and marks the settings changed; the open device gets them later.
+template <class T> int storeSetting(T& field, std::type_identity_t<T> value, bool& changed)
+{
+    field = value;
+    changed = true;
+    return SDevice::kOk;
+}
+
+} // namespace
 
 // An object with no device open and the backend's default time-outs.
 SDevice::SDevice() = default;
@@ -159,41 +171,31 @@ void SDevice::applyTimeouts()
 // Sets the time-out of a whole transfer.
 int SDevice::setWholeTimeout(std::uint32_t ms)
 {
-    timeouts_.wholeMs = ms;
-    timeoutsChanged_ = true;
-    return kOk;
+    return storeSetting(timeouts_.wholeMs, ms, timeoutsChanged_);
 }
 
 // Sets the time-out of one write.
 int SDevice::setWriteCommandTimeout(std::uint32_t ms)
 {
-    timeouts_.writeMs = ms;
-    timeoutsChanged_ = true;
-    return kOk;
+    return storeSetting(timeouts_.writeMs, ms, timeoutsChanged_);
 }
 
 // Sets the time-out of one read.
 int SDevice::setReadCommandTimeout(std::uint32_t ms)
 {
-    timeouts_.readMs = ms;
-    timeoutsChanged_ = true;
-    return kOk;
+    return storeSetting(timeouts_.readMs, ms, timeoutsChanged_);
 }
 
 // Sets the time between a write and the read that follows it.
 int SDevice::setBetweenWriteAndReadTimeout(std::uint32_t ms)
 {
-    timeouts_.betweenWriteAndReadMs = ms;
-    timeoutsChanged_ = true;
-    return kOk;
+    return storeSetting(timeouts_.betweenWriteAndReadMs, ms, timeoutsChanged_);
 }
 
 // Sets how often a failed transfer is tried again.
 int SDevice::setErrorRetryCount(std::int32_t count)
 {
-    timeouts_.retries = count;
-    timeoutsChanged_ = true;
-    return kOk;
+    return storeSetting(timeouts_.retries, count, timeoutsChanged_);
 }
 
 } // namespace VeltorFramework::Common
