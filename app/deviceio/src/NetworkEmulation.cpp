@@ -1,47 +1,29 @@
-// PJL status, memory and inventory inquiries, removals and maintenance of a network device.
+// PJL status and memory inquiries, macro enabling and the waits of a network device on port 9100.
 #include "deviceio/NetworkEmulation.h"
 
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "deviceio/PjlLink.h"
 #include "plat/clock.h"
-#include "plat/text.h"
-#include "settings/LocalizeText.h"
 
 #include <OEMFramework/COEMManager.h>
 
-#include <cstring>
 #include <mutex>
 
 namespace {
 
-constexpr int kNetworkAttempts = 50;
-constexpr const wchar_t* kNotResponding =
-    L"Device is not responding. Please check that it is turned on and it's connection status.";
-constexpr std::uint64_t kAllBits = ~std::uint64_t(0);
-
 std::mutex g_factoryLock;
 NetworkEmulation::LinkFactory g_factory;
 
-// Shows the refusal of a resource name that cannot go into a command line.
-void refuseName(const std::wstring& name)
-{
-    ShowPjlMessage(L"The name \"" + name +
-                   L"\" contains control characters and cannot be sent to the device.");
-}
-
 } // namespace
-
-// Translates a message and shows it with the information icon.
-void ShowPjlMessage(const std::wstring& text)
-{
-    std::wstring shown = text;
-    LocalizeText(shown);
-    UIManager::Instance()->ShowMessageBox(shown, 64, nullptr);
-}
 
 // Reads the product strings once.
 NetworkEmulation::NetworkEmulation()
+    : PjlOperations(Transport{.waitAttempts = 50,
+                              .formatPauseMs = 25000,
+                              .macroPauseMs = 300,
+                              .rereadShort = false,
+                              .reportNoFormList = true})
 {
     COEMManager oem;
     oem.Initialize();
@@ -57,278 +39,75 @@ void NetworkEmulation::SetLinkFactory(LinkFactory factory)
     g_factory = std::move(factory);
 }
 
-// The connection for one operation.
-std::unique_ptr<PjlLink> NetworkEmulation::link(const DeviceData& device)
+// The connection for one operation, opened; the network has one profile.
+std::unique_ptr<PjlLink> NetworkEmulation::openLink(const DeviceData& device, Profile)
 {
+    std::unique_ptr<PjlLink> l;
     {
-        std::lock_guard<std::mutex> l(g_factoryLock);
-        if (g_factory)
-            return g_factory(device);
+        std::lock_guard<std::mutex> lock(g_factoryLock);
+        l = g_factory ? g_factory(device) : MakeNetworkPjlLink(device);
     }
-    return MakeNetworkPjlLink(device);
-}
-
-// RebootAfterFMU not required and a time-out given.
-bool NetworkEmulation::HasDeclaredRestartTime(const DeviceData& device)
-{
-    return device.devicecaps.bisrebootafterfmu == 0 && device.devicecaps.reboottimeout != 0;
-}
-
-// Writes the whole command.
-bool NetworkEmulation::send(PjlLink& l, const std::string& bytes)
-{
-    return l.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())) == bytes.size();
-}
-
-// Reads a fixed-length answer with one more try from the start.
-bool NetworkEmulation::readFixed(PjlLink& l, char* buffer, std::uint32_t length)
-{
-    if (l.ReadFull(buffer, length) == length)
-        return true;
-    return l.ReadFull(buffer, length) == length;
+    if (!l || !l->Open())
+        return nullptr;
+    return l;
 }
 
 // 3 ready, 2 busy, 0 not ready or unreachable.
 int NetworkEmulation::GetPJLStatus(const DeviceData& device)
 {
-    auto l = link(device);
-    if (!l->Open())
+    auto l = openLink(device, Profile::Standard);
+    if (!l)
         return 0;
     if (!send(*l, pjl::ShortCommand("@PJL INFO STATUS"))) {
         l->Close();
         return 0;
     }
-    std::vector<char> answer(4096, 0);
-    std::uint32_t got = l->ReadOnce(answer.data(), 4096);
+    std::vector<unsigned char> answer(4096, 0);
+    std::uint32_t got = readVariable(*l, answer.data(), 4096, 2);
     l->Close();
     if (got < 2) {
         ShowPjlMessage(L"Unable to write to device");
         return 0;
     }
-    return pjl::StatusOf(answer.data(), got);
+    return pjl::StatusOf(reinterpret_cast<const char*>(answer.data()), got);
 }
 
 // The PostScript file-system code 0 to 4, from one read.
 int NetworkEmulation::InquirePSFileSys(const DeviceData& device)
 {
-    auto l = link(device);
-    if (!l->Open())
+    auto l = openLink(device, Profile::Standard);
+    if (!l)
         return 0;
-    char answer[26] = {};
-    std::uint32_t got = send(*l, pjl::Command("@PJL INQUIRE PSFILESYS")) ? l->ReadFull(answer, 26) : 0;
+    int code = fileSystemCode(*l, false, '4');
     l->Close();
-    if (got != 26 || std::memcmp(answer, "@PJL INQUIRE PSFILESYS", 22) != 0)
-        return 0;
-    return answer[24] >= '1' && answer[24] <= '4' ? answer[24] - '0' : 0;
-}
-
-// The file-system code 1 to 3 with the retry rule; 4 and anything else 0.
-int NetworkEmulation::CheckPSFontSystem(const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    char answer[26] = {};
-    bool ok = send(*l, pjl::Command("@PJL INQUIRE PSFILESYS")) && readFixed(*l, answer, 26);
-    l->Close();
-    if (!ok || std::memcmp(answer, "@PJL INQUIRE PSFILESYS", 22) != 0)
-        return 0;
-    return answer[24] >= '1' && answer[24] <= '3' ? answer[24] - '0' : 0;
-}
-
-// Sets the memory type and the resource volume from the file-system code.
-int NetworkEmulation::GetPSFontSysInfo(const DeviceData& device)
-{
-    m_memoryType = 0;
-    m_resourceVolume.clear();
-    switch (CheckPSFontSystem(device)) {
-    case 1:
-    case 3:
-        m_memoryType = 0;
-        m_resourceVolume = L"1:/RESOURCE";
-        break;
-    case 2:
-        m_memoryType = 1;
-        m_resourceVolume = L"0:/RESOURCE";
-        break;
-    default:
-        break;
-    }
-    return 1;
+    return code;
 }
 
 // The free size of the DIMM (kind 1) or the hard disk; all bits set when the device cannot be asked.
 std::uint64_t NetworkEmulation::GetAvailableSize(int kind, const DeviceData& device)
 {
-    const bool dimm = kind == 1;
-    const std::uint32_t length = dimm ? 58 : 57;
-    auto l = link(device);
-    if (!l->Open())
+    auto l = openLink(device, Profile::Standard);
+    if (!l)
         return kAllBits;
-    char answer[58] = {};
-    std::uint32_t got = send(*l, pjl::Command(dimm ? "@PJL INQUIRE PSDIMMSIZE" : "@PJL INQUIRE PSHDDSIZE"))
-                            ? l->ReadFull(answer, length)
-                            : 0;
+    std::uint64_t size = availableSize(*l, kind);
     l->Close();
-    if (got != length)
-        return kAllBits;
-    return static_cast<std::uint64_t>(pjl::Number(answer + (dimm ? 41 : 40)));
+    return size;
 }
 
-// Appends total, used and free memory of the memory type in force.
-int NetworkEmulation::UpdateMemoryStatus(const DeviceData& device)
+// After an erase, the first memory status waits for the device unless it declares its restart time.
+void NetworkEmulation::beforeMemoryStatus(const DeviceData& device)
 {
-    if (m_memoryWait) {
-        m_memoryWait = 0;
-        if (!HasDeclaredRestartTime(device))
-            WaitforDevice(device);
-    }
-    const bool dimm = m_memoryType == 0;
-    const char* line = dimm ? "@PJL INQUIRE PSDIMMSIZE" : "@PJL INQUIRE PSHDDSIZE";
-    const std::uint32_t length = dimm ? 58 : 57;
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    char answer[58] = {};
-    bool ok = send(*l, pjl::Command(line)) && readFixed(*l, answer, length);
-    l->Close();
-    if (!ok || std::memcmp(answer, line, dimm ? 23 : 22) != 0)
-        return 0;
-    std::int64_t total = pjl::Number(answer + (dimm ? 25 : 24));
-    std::int64_t free = pjl::Number(answer + (dimm ? 41 : 40));
-    m_memoryStatus.push_back(InsertComma(static_cast<std::uint64_t>(total)));
-    m_memoryStatus.push_back(InsertComma(total > free ? static_cast<std::uint64_t>(total - free) : 0));
-    m_memoryStatus.push_back(InsertComma(static_cast<std::uint64_t>(free)));
-    return 1;
+    if (!m_memoryWait)
+        return;
+    m_memoryWait = 0;
+    if (!HasDeclaredRestartTime(device))
+        WaitforDevice(device);
 }
 
-std::wstring NetworkEmulation::InsertComma(std::uint64_t value)
+// Marks the memory status to wait for the restart.
+void NetworkEmulation::afterFormat()
 {
-    return pjl::InsertComma(value);
-}
-
-// Waits for the device to take a connection again: 1 when it did, 0 when the wait ran out.
-int NetworkEmulation::WaitforDevice(const DeviceData& device)
-{
-    plat::sleepMs(3000);
-    auto attempt = [&] {
-        auto l = link(device);
-        if (!l->Open())
-            return false;
-        l->Close();
-        return true;
-    };
-    const auto& caps = device.devicecaps;
-    if (caps.bisrebootafterfmu != 0 || caps.reboottimeout < 1) {
-        for (int i = 0; i < kNetworkAttempts; ++i) {
-            if (attempt())
-                return 1;
-            plat::sleepMs(3000);
-        }
-        return 0;
-    }
-    for (std::uint64_t elapsed = 0; elapsed < caps.reboottimeout; elapsed += 10000) {
-        if (attempt())
-            return 1;
-        plat::sleepMs(10000);
-    }
-    return 0;
-}
-
-// Reads the PCL font table.
-int NetworkEmulation::GetFontInfo(const DeviceData& device)
-{
-    m_fontCount = 0;
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    if (!send(*l, pjl::Command("@PJL FSFONTINFO"))) {
-        l->Close();
-        return 0;
-    }
-    std::vector<unsigned char> answer(4096, 0);
-    std::uint32_t got = l->ReadOnce(answer.data(), 4096);
-    bool read = got >= 2 && got <= 4096;
-    if (read) {
-        std::size_t count = (answer[0] << 8) | answer[1];
-        std::size_t need = std::min<std::size_t>(2 + 26 * count, 4096);
-        if (count >= 1 && got < need)
-            got += l->ReadFull(answer.data() + got, static_cast<std::uint32_t>(need - got));
-        m_fontTable = pjl::FontTable(answer.data(), got, count);
-        m_fontCount = static_cast<int>(m_fontTable.size());
-    } else {
-        m_fontTable.clear();
-    }
-    bool closed = l->Close();
-    return read && closed ? 1 : 0;
-}
-
-// Reads the PCL macro identifiers and the enabled one.
-int NetworkEmulation::GetMacroInfo(const DeviceData& device, std::uint16_t& enabledMacro)
-{
-    m_macroCount = 0;
-    m_macroTable.clear();
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    std::vector<unsigned char> answer(4096, 0);
-    std::uint32_t got = 0;
-    if (send(*l, pjl::Command("@PJL FSMACROINFO"))) {
-        plat::sleepMs(300);
-        got = l->ReadOnce(answer.data(), 4096);
-    }
-    l->Close();
-    if (got < 2)
-        return 0;
-    enabledMacro = static_cast<std::uint16_t>((answer[0] << 8) | answer[1]);
-    std::size_t count = (answer[2] << 8) | answer[3];
-    m_macroTable = pjl::MacroTable(answer.data(), got, count);
-    m_macroCount = static_cast<int>(m_macroTable.size());
-    return 1;
-}
-
-int NetworkEmulation::LoadPSFontFromDevice(const DeviceData& device)
-{
-    return loadPsResources(device, false);
-}
-
-int NetworkEmulation::LoadPSFormsFromDevice(const DeviceData& device)
-{
-    return loadPsResources(device, true);
-}
-
-// Appends the PostScript fonts or forms of the resource volume to the resource list.
-int NetworkEmulation::loadPsResources(const DeviceData& device, bool forms)
-{
-    const bool hdd = m_memoryType == 1;
-    std::string inquiry =
-        std::string("@PJL INQUIRE ") + (forms ? "PSFRMINFO" : "PSFNTINFO") + (hdd ? "=HDD" : "=DIMM");
-    const std::uint32_t length = hdd ? 61 : 62;
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    char answer[62] = {};
-    if (!send(*l, pjl::Command(inquiry)) || !readFixed(*l, answer, length)) {
-        l->Close();
-        if (forms && hdd)
-            ShowPjlMessage(kNotResponding);
-        return 0;
-    }
-    const int entries = static_cast<int>(pjl::Number(answer + (hdd ? 28 : 29)));
-    const std::int64_t size = static_cast<std::int32_t>(pjl::Number(answer + (hdd ? 44 : 45)));
-    std::string path = plat::toCodePage(m_resourceVolume) + (forms ? "/forms" : "/fonts");
-    if (!send(*l, pjl::Command("@PJL FSPSDIRLIST NAME=\"" + path + "\"")) || size > 20480 || size < 45) {
-        l->Close();
-        return 0;
-    }
-    std::vector<char> listing(static_cast<std::size_t>(size), 0);
-    bool ok = readFixed(*l, listing.data(), static_cast<std::uint32_t>(size));
-    l->Close();
-    if (!ok)
-        return 0;
-    if (entries > 0)
-        pjl::ListingNames(listing.data(), listing.size(), forms ? 1 : 0, m_resourceList);
-    return 1;
+    m_memoryWait = 1;
 }
 
 // The waits after a removal; the result of the removal.
@@ -368,114 +147,6 @@ int NetworkEmulation::waitAfterRemoval(const DeviceData& device, int kind)
     return 1;
 }
 
-// Deletes PCL macros, one multi-job when there are several.
-int NetworkEmulation::DeleteMacro(const std::set<std::uint16_t>& ids, const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open()) {
-        ShowPjlMessage(L"Unable to communicate to device");
-        return 0;
-    }
-    std::size_t i = 0;
-    for (std::uint16_t id : ids) {
-        std::string line =
-            (ids.size() == 1 ? "@PJL FSDELETEMACRO = " : "@PJL FSMULTIDELETEMACRO = ") + std::to_string(id);
-        std::string bytes = pjl::Command(line);
-        if (ids.size() > 1 && ++i == ids.size())
-            bytes += "@PJL FLASH MULTIJOBEND\r\n";
-        if (!send(*l, bytes)) {
-            ShowPjlMessage(L"Unable to write to device");
-            l->Close();
-            return 0;
-        }
-    }
-    l->Close();
-    return waitAfterRemoval(device, 0);
-}
-
-// Deletes PCL fonts, one multi-job when there are several.
-int NetworkEmulation::DeleteFont(const std::set<std::uint16_t>& ids, const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    if (ids.empty()) {
-        l->Close();
-        return 1;
-    }
-    std::size_t i = 0;
-    for (std::uint16_t id : ids) {
-        std::string line =
-            (ids.size() == 1 ? "@PJL FSDELETEFONT = " : "@PJL FSMULTIDELETEFONT = ") + std::to_string(id);
-        std::string bytes = pjl::Command(line);
-        if (ids.size() > 1 && ++i == ids.size())
-            bytes += "@PJL FLASH MULTIJOBEND\r\n";
-        if (!send(*l, bytes)) {
-            ShowPjlMessage(L"Unable to erase from device");
-            l->Close();
-            return 0;
-        }
-    }
-    l->Close();
-    return waitAfterRemoval(device, ids.size() == 1 ? 1 : 2);
-}
-
-// Deletes PostScript fonts, then forms, each on its own connection.
-int NetworkEmulation::DeletePSFormFontFromDevice(const DeviceData& device,
-                                                 const std::set<std::wstring>& forms,
-                                                 const std::set<std::wstring>& fonts)
-{
-    struct Item {
-        std::string name;
-        bool form;
-    };
-    std::vector<Item> items;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& n : pass == 0 ? fonts : forms) {
-            Item it{"", pass == 1};
-            if (!pjl::ResourceName(n, it.name)) {
-                refuseName(n);
-                continue;
-            }
-            items.push_back(it);
-        }
-    }
-    const std::size_t total = items.size();
-    std::size_t position = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& it = items[i];
-        std::string command = std::string("@PJL ") + (total < 2 ? "PS" : "PSMULTI") +
-                              (it.form ? "DELETEFORM NAME=" : "DELETEFONT NAME=") + it.name;
-        std::string bytes = pjl::Command(command);
-        if (total >= 2 && position == total - 1)
-            bytes += "@PJL FLASH MULTIJOBEND\r\n";
-        auto l = link(device);
-        if (!l->Open())
-            return 0;
-        bool written = send(*l, bytes);
-        l->Close();
-        if (written) {
-            ++position;
-            continue;
-        }
-        int answer = UIManager::Instance()->ShowMessageBox(
-            it.form ? L"Failed to delete the form" : L"Failed to delete the font", 19, nullptr);
-        if (answer == UIManager::kIdYes) {
-            --i; // the same item again
-        } else if (answer != UIManager::kIdNo) {
-            if (total >= 2 && position > 0)
-                endMultiJob(device);
-            return 1;
-        }
-    }
-    if (total == 0)
-        return 1;
-    // A skipped item kept the closing line from going out with the last one sent.
-    if (total >= 2 && position > 0 && position < total)
-        endMultiJob(device);
-    return waitAfterRemoval(device, 3);
-}
-
 // Enables one macro; several are refused.
 int NetworkEmulation::EnableMacro(const std::set<std::uint16_t>& ids, const DeviceData& device)
 {
@@ -485,8 +156,8 @@ int NetworkEmulation::EnableMacro(const std::set<std::uint16_t>& ids, const Devi
         ShowPjlMessage(L"Multiple macro(s) can not be enabled.");
         return 0;
     }
-    auto l = link(device);
-    if (!l->Open())
+    auto l = openLink(device, Profile::Standard);
+    if (!l)
         return 0;
     if (!send(*l, pjl::Command("@PJL FSMACROID = " + std::to_string(*ids.begin())))) {
         ShowPjlMessage(L"Unable to write to device");
@@ -496,62 +167,4 @@ int NetworkEmulation::EnableMacro(const std::set<std::uint16_t>& ids, const Devi
     if (!l->Close())
         ShowPjlMessage(L"Port could not be closed");
     return 1;
-}
-
-// Disables the enabled macro (identifier 65535).
-int NetworkEmulation::DisableMacro(const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    if (!send(*l, pjl::Command("@PJL FSMACROID = 65535"))) {
-        ShowPjlMessage(L"Unable to write to device");
-        l->Close();
-        return 0;
-    }
-    l->Close();
-    plat::sleepMs(4000);
-    return 1;
-}
-
-// Erases the resource memory and waits for the device.
-int NetworkEmulation::FormatMemory(const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    bool written = send(*l, pjl::ShortCommand("@PJL FLASH FORMAT"));
-    l->Close();
-    if (!written)
-        return 0;
-    if (!HasDeclaredRestartTime(device)) {
-        plat::sleepMs(25000);
-        if (WaitforDevice(device))
-            plat::sleepMs(30000);
-    }
-    m_memoryWait = 1;
-    return 1;
-}
-
-// Asks for a printed list.
-int NetworkEmulation::SendTestPrintCmd(const std::string& listName, const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open())
-        return 0;
-    std::string bytes = pjl::Command("@PJL TEST PRINT = " + listName);
-    std::uint32_t written = l->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    plat::sleepMs(2000);
-    l->Close();
-    return written ? 1 : 0;
-}
-
-// Sends the closing line of a multi-job on a connection of its own.
-void NetworkEmulation::endMultiJob(const DeviceData& device)
-{
-    auto l = link(device);
-    if (!l->Open())
-        return;
-    send(*l, std::string(kPjlUel) + "@PJL FLASH MULTIJOBEND\r\n");
-    l->Close();
 }

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr std::uint64_t kAllBits = ~std::uint64_t(0);
-constexpr const wchar_t* kNotResponding =
-    L"Device is not responding. Please check that it is turned on and it's connection status.";
 constexpr int kMaxPclId = 32767;
 
 std::mutex g_runnerLock;
