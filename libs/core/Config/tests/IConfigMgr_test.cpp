@@ -143,10 +143,17 @@ TEST_F(ConfigTest, ValueNamedOtherwiseOrBrokenLeavesTheElement)
 TEST_F(ConfigTest, UnInitThenGetReloadsWhatWasSaved)
 {
     ASSERT_EQ(set(1, L"Prefs", L"lang", L"<lang>de</lang>"), 0);
-    ASSERT_EQ(IConfigMgr::IUnInitConfigMgr(), 0);
+    // Another writer changes the file: gets keep what this process loaded until the store is rebuilt.
+    std::string user = readFile(ConfigStore::UserFile());
+    std::size_t at = user.find("<lang>de</lang>");
+    ASSERT_NE(at, std::string::npos) << user;
+    writeFile(ConfigStore::UserFile(), user.replace(at, 15, "<lang>fr</lang>"));
     std::wstring v;
     ASSERT_EQ(get(1, L"Prefs", L"lang", v), 0);
     EXPECT_EQ(v, L"<lang>de</lang>");
+    ASSERT_EQ(IConfigMgr::IUnInitConfigMgr(), 0);
+    ASSERT_EQ(get(1, L"Prefs", L"lang", v), 0);
+    EXPECT_EQ(v, L"<lang>fr</lang>");
     EXPECT_EQ(IConfigMgr::IInitConfigMgr(), 0);
 }
 
@@ -233,7 +240,9 @@ TEST_F(ConfigTest, GetAndSetGiveUpWhileAnotherProcessHoldsTheMutex)
     EXPECT_EQ(v, L"unchanged");
     EXPECT_GE(clock->nowMs() - start, 5000u);
     EXPECT_TRUE(cap.contains("[QVRConfig] GetConfigData wait Time out"));
+    start = clock->nowMs();
     EXPECT_EQ(set(0, L"Logger", L"other", L"<other/>"), 1);
+    EXPECT_GE(clock->nowMs() - start, 5000u);
     EXPECT_TRUE(cap.contains("[QVRConfig] SetConfigData wait Time out"));
     holder.kill();
     EXPECT_EQ(readFile(ConfigStore::SharedFile()).find("<other/>"), std::string::npos);
