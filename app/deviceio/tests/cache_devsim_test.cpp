@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace QVR::DeviceIO;
@@ -75,6 +76,18 @@ struct SimulatedDevice {
     }
 };
 
+// Level and text that a fresh reader over the device decodes for the status 01 01 (0 expected).
+std::pair<std::wstring, std::wstring> decodeReady(const DeviceData& device)
+{
+    StatusMonitorInfoReader reader;
+    reader.SetCacheDeviceFromRecord(device);
+    std::uint8_t ready[8] = {0x01, 0x01};
+    std::wstring level, text, key;
+    std::int32_t kind = 0;
+    EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind), 0);
+    return {level, text};
+}
+
 std::string readAll(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -117,14 +130,7 @@ TEST(DeviceDataCacheDevsim, FetchesDocumentsIntoTheirFolders)
     EXPECT_NE(plat::xml::selectSingle(index.doc.get(), dev + "/keyidentifiers/devSM"), nullptr);
 
     // A reader over the same device decodes with the fetched document.
-    StatusMonitorInfoReader reader;
-    reader.SetCacheDeviceFromRecord(sim.record());
-    std::uint8_t ready[8] = {0x01, 0x01};
-    std::wstring level, text, key;
-    std::int32_t kind = 0;
-    EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind), 0);
-    EXPECT_EQ(text, L"Ready");
-    EXPECT_EQ(level, L"Info");
+    EXPECT_EQ(decodeReady(sim.record()), std::make_pair(std::wstring(L"Info"), std::wstring(L"Ready")));
 }
 
 TEST(DeviceDataCacheDevsim, DocumentsThatDoNotParseAreNotStored)
@@ -148,6 +154,35 @@ TEST(DeviceDataCacheDevsim, DocumentsThatDoNotParseAreNotStored)
     cache.SetDevice(other);
     EXPECT_EQ(cache.GetDeviceCaps(refreshed, true), L"");
     EXPECT_FALSE(refreshed);
+}
+
+TEST(DeviceDataCacheDevsim, DocumentsNeverReachOutForDtdsOrEntities)
+{
+    SimulatedDevice sim;
+    const std::string base = "http://" + sim.address.ip();
+    sim.serve("/sm.dtd", "<!ELEMENT StatusMonitorInfo ANY>");
+    sim.serve("/secret", "leaked");
+    // An external DTD is neither fetched nor needed: the document is stored and decodes.
+    std::string sm = smDocument(2000);
+    sm.insert(sm.find("?>") + 2, "<!DOCTYPE StatusMonitorInfo SYSTEM \"" + base + "/sm.dtd\">");
+    sim.serve("/Glintpad/sm.xml", sm);
+    // An entity declaration makes the document unusable: it is not stored.
+    sim.serve("/QVR/CAP.XML", "<?xml version=\"1.0\"?><!DOCTYPE Capabilities [<!ENTITY x SYSTEM \"" + base +
+                                  "/secret\">]><Capabilities><Fax>&x;</Fax></Capabilities>");
+    sim.start();
+
+    DeviceDataCache cache;
+    cache.SetDevice(sim.record());
+    const fs::path smFile = dataFolder() / "SM" / (sim.address.ip() + ".xml");
+    EXPECT_EQ(cache.GetStatusMonitorXml(true), plat::fromUtf8(smFile.string()));
+    bool refreshed = false;
+    cache.GetDeviceCaps(refreshed, true);
+    EXPECT_TRUE(refreshed);
+    EXPECT_FALSE(fs::exists(dataFolder() / "DeviceCaps" / (sim.address.ip() + ".xml")));
+
+    EXPECT_EQ(decodeReady(sim.record()).second, L"Ready");
+    EXPECT_EQ(sim.gets("/sm.dtd"), 0u);
+    EXPECT_EQ(sim.gets("/secret"), 0u);
 }
 
 TEST(DeviceDataCacheDevsim, ReaderFetchesOnceMoreWhenTheDocumentDoesNotLoad)
