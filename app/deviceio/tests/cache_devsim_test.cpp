@@ -187,25 +187,38 @@ TEST(DeviceDataCacheDevsim, DocumentsNeverReachOutForDtdsOrEntities)
 
 TEST(DeviceDataCacheDevsim, ReaderFetchesOnceMoreWhenTheDocumentDoesNotLoad)
 {
-    SimulatedDevice sim;
-    sim.serve("/Glintpad/sm.xml", smDocument(500, "Fresh"));
-    sim.start();
-    fs::path sm = dataFolder() / "SM" / (sim.address.ip() + ".xml");
-    fs::create_directories(sm.parent_path());
-    std::ofstream(sm) << "<StatusMonitorInfo><Status>"; // damaged, and small
+    const struct {
+        std::string served;
+        std::int32_t result;
+        const wchar_t* text;
+    } cases[] = {
+        {smDocument(500, "Fresh"), 0, L"Fresh"},
+        // The device's document is no better: the copy stays and still does not load.
+        {"<StatusMonitorInfo>", StatusMonitorInfoReader::kDocumentNotLoaded,
+         L"Network Printer status is not available"},
+    };
+    for (const auto& c : cases) {
+        SimulatedDevice sim;
+        sim.serve("/Glintpad/sm.xml", c.served);
+        sim.start();
+        fs::path sm = dataFolder() / "SM" / (sim.address.ip() + ".xml");
+        fs::create_directories(sm.parent_path());
+        std::ofstream(sm) << "<StatusMonitorInfo><Status>"; // damaged, and small
 
-    StatusMonitorInfoReader reader;
-    reader.SetCacheDeviceFromRecord(sim.record());
-    reader.SetValidateCache(false);
-    std::uint8_t ready[8] = {0x00, 0x01};
-    std::wstring level, text, key;
-    std::int32_t kind = 0;
-    EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind),
-              StatusMonitorInfoReader::kDocumentNotLoaded);
-    EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 0u);
-    // What the status worker does on that result: fetch once more, decode again.
-    EXPECT_EQ(reader.RefetchStatusXml(), plat::fromUtf8(sm.string()));
-    EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind), 0);
-    EXPECT_EQ(text, L"Fresh");
-    EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 1u);
+        StatusMonitorInfoReader reader;
+        reader.SetCacheDeviceFromRecord(sim.record());
+        reader.SetValidateCache(false);
+        std::uint8_t ready[8] = {0x00, 0x01};
+        std::wstring level, text, key;
+        std::int32_t kind = 0;
+        EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind),
+                  StatusMonitorInfoReader::kDocumentNotLoaded);
+        EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 0u);
+        // What the status worker does on that result: fetch once more, decode again.
+        EXPECT_EQ(reader.RefetchStatusXml(), plat::fromUtf8(sm.string()));
+        EXPECT_TRUE(fs::exists(sm));
+        EXPECT_EQ(reader.DecodeStatus(ready, 8, level, text, key, kind), c.result);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(sim.gets("/Glintpad/sm.xml"), 1u);
+    }
 }
