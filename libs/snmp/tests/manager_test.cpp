@@ -90,6 +90,7 @@ TEST_F(SnmpManagerAgent, GetNextGivesTheFollowingObjects)
 
 TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
 {
+    plat::TraceCapture trace;
     Target t = targetFor(agent.ip());
     ReqRespPDU set;
     VarBind name{OID("1.3.6.1.2.1.1.5.0")};
@@ -115,6 +116,9 @@ TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
     EXPECT_EQ(manager.get(missing, t), -53);
     EXPECT_EQ(missing.getErrorStatus(), 2);
     EXPECT_EQ(missing.getErrorIndex(), 1);
+    // The requests are traced, their community never.
+    EXPECT_TRUE(trace.contains("Trying with [" + agent.ip() + "] address..."));
+    EXPECT_FALSE(trace.contains("public"));
 }
 
 namespace {
@@ -231,6 +235,11 @@ TEST(SnmpManager, RefusedBeforeSending)
     ReqRespPDU pdu = request({"1.3"});
     Target none;
     EXPECT_EQ(manager.get(pdu, none), -23);
+    // A host name that does not resolve is the resolver's code, not a request error.
+    Target unknown;
+    unknown.setAgentAddress("no-such-agent.invalid");
+    const int rc = manager.get(pdu, unknown);
+    EXPECT_TRUE(rc == IP_CREATE_SOCKET_ERROR || rc == IP_INIT_ERROR) << rc;
 }
 
 TEST(SnmpManager, ErrorTexts)
