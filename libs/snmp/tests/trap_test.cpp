@@ -195,3 +195,36 @@ TEST(SnmpTrap, UnregisterIsBoundedWhenTheServerStopsAnswering)
     // The listener has ended: the manager is no longer registered.
     EXPECT_EQ(m.unregister(), 0);
 }
+
+TEST(SnmpTrap, RegisterGivesUpWhenTheBlockStaysLocked)
+{
+    plat::SharedMemory block;
+    ASSERT_EQ(block.create(L"TrapServerFileMappingObject", sizeof(_MESSAGE)), ERROR_SUCCESS);
+    std::atomic<int> held{0};
+    std::atomic<bool> done{false};
+    // Another thread keeps the block's mutex the whole time.
+    std::thread holder([&] {
+        plat::NamedMutex mutex;
+        if (mutex.create(L"TS-SNMPSharedMemAccessMutex") != ERROR_SUCCESS ||
+            mutex.wait(0) != plat::MutexWait::acquired) {
+            held = -1;
+            return;
+        }
+        held = 1;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mutex.release();
+    });
+    while (held == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(held, 1);
+    SNMPManager m;
+    Received r;
+    {
+        qvrtest::ScopedFakeClock clock;
+        EXPECT_EQ(m._register("locked", r.callback()), -98);
+    }
+    done = true;
+    holder.join();
+    EXPECT_EQ(m.unregister(), 0);
+}
