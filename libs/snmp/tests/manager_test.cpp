@@ -102,6 +102,16 @@ TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
     ASSERT_EQ(manager.get(get, t), 0);
     EXPECT_STREQ(get.getVarBind(0).getValue()->toString(), "qvr-name");
 
+    // A writable value under the enterprise tree, with a two-byte integer.
+    ReqRespPDU setOwn;
+    VarBind own{OID(snmptest::kEnterpriseInteger)};
+    own.setValue(Integer(128));
+    setOwn.addVarBind(own);
+    ASSERT_EQ(manager.set(setOwn, t), 0);
+    ReqRespPDU getOwn = request({snmptest::kEnterpriseInteger});
+    ASSERT_EQ(manager.get(getOwn, t), 0);
+    EXPECT_EQ(static_cast<Integer*>(getOwn.getVarBind(0).getValue())->getValue(), 128);
+
     ReqRespPDU readOnly;
     VarBind descr{OID("1.3.6.1.2.1.1.1.0")};
     descr.setValue(OctetString("changed", 0));
