@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <random>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -47,13 +47,15 @@ TempHome::TempHome() : root_(makeRoot())
         {"TMPDIR", tmp().string()},
         {"QVR_MACHINE_DATA_DIR", machineData().string()},
         {"QVR_MACHINE_CONFIG_DIR", machineConfig().string()},
-        {"QVR_OBJECT_NAMESPACE", "t" + std::to_string(getpid()) + "x" + std::to_string(serial++) + "r" + randomTag()},
+        {"QVR_OBJECT_NAMESPACE",
+         "t" + std::to_string(getpid()) + "x" + std::to_string(serial++) + "r" + randomTag()},
     };
     for (const auto& [k, v] : vars) {
         const char* old = std::getenv(k.c_str());
         saved_[k] = old ? std::optional<std::string>(old) : std::nullopt;
         setenv(k.c_str(), v.c_str(), 1);
     }
+    outer_ = g_current;
     g_current = this;
 }
 
@@ -66,7 +68,7 @@ TempHome::~TempHome()
             unsetenv(k.c_str());
     }
     if (g_current == this)
-        g_current = nullptr;
+        g_current = outer_;
     if (!std::getenv("QVR_KEEP_TEST_HOME")) {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

@@ -2,6 +2,8 @@
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
+#include "plat/registry.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -10,13 +12,34 @@ TEST(TempHome, PointsUserFoldersIntoItsRoot)
     auto& home = qvrtest::currentHome();
     EXPECT_EQ(std::getenv("XDG_DATA_HOME"), home.dataHome().string());
     EXPECT_EQ(std::getenv("QVR_MACHINE_DATA_DIR"), home.machineData().string());
+    // Every folder a test could write to lies in the home.
+    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR",
+                            "QVR_MACHINE_DATA_DIR", "QVR_MACHINE_CONFIG_DIR"}) {
+        const char* value = std::getenv(var);
+        ASSERT_NE(value, nullptr) << var;
+        EXPECT_EQ(std::filesystem::path(value).parent_path(), home.root()) << var;
+        EXPECT_TRUE(std::filesystem::is_directory(value)) << var;
+    }
+    // So does the registry store.
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_CURRENT_USER, L"Software\\QVR\\Home"), LONG(ERROR_SUCCESS));
+    ASSERT_EQ(key.setDword(L"Probe", 1), LONG(ERROR_SUCCESS));
+    EXPECT_TRUE(std::filesystem::exists(home.configHome() / "qvr" / "registry" / "user.reg"));
+
     std::string outer = std::getenv("QVR_OBJECT_NAMESPACE");
+    std::filesystem::path innerRoot;
     {
         qvrtest::TempHome inner;
+        innerRoot = inner.root();
         EXPECT_NE(std::getenv("QVR_OBJECT_NAMESPACE"), outer);
         EXPECT_TRUE(std::filesystem::exists(inner.configHome()));
+        EXPECT_EQ(&qvrtest::currentHome(), &inner);
     }
     EXPECT_EQ(std::getenv("QVR_OBJECT_NAMESPACE"), outer);
+    // The outer home is current again and the inner one is gone.
+    EXPECT_EQ(&qvrtest::currentHome(), &home);
+    EXPECT_EQ(std::getenv("XDG_CONFIG_HOME"), home.configHome().string());
+    EXPECT_FALSE(std::filesystem::exists(innerRoot));
 }
 
 TEST(Loopback, TwoReservationsDiffer)

@@ -25,10 +25,11 @@ public:
 
 private:
     std::filesystem::path root_;
+    TempHome* outer_ = nullptr; // the home that was current before this one
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// The home of the running test (set up by the test main for every test).
+// The home of the running test (set up by the test main for every test), or the innermost one a test made.
 TempHome& currentHome();
 
 } // namespace qvrtest
