@@ -1,6 +1,7 @@
 #include "qvrtest/loopback.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <random>
@@ -15,13 +16,16 @@ namespace qvrtest {
 LoopbackAddress::LoopbackAddress()
 {
     const std::string dir = "/tmp/qvr-loopback-locks";
-    mkdir(dir.c_str(), 01777);
+    // Shared by every user's tests: the umask must not shut the others out.
+    if (mkdir(dir.c_str(), 01777) == 0 || errno == EEXIST)
+        chmod(dir.c_str(), 01777);
     std::random_device rd;
     int start = static_cast<int>(rd() % 253);
     for (int i = 0; i < 253; ++i) {
         int n = 2 + (start + i) % 253;
         std::string path = dir + "/" + std::to_string(n);
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Read-only is enough for the lock and opens another user's file too.
+        int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

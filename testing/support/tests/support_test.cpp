@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(TempHome, PointsUserFoldersIntoItsRoot)
 {
@@ -47,6 +49,30 @@ TEST(Loopback, TwoReservationsDiffer)
     qvrtest::LoopbackAddress a, b;
     EXPECT_NE(a.ip(), b.ip());
     EXPECT_GT(qvrtest::freePort(a.ip()), 0);
+}
+
+TEST(Loopback, AnotherUserReservesToo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    qvrtest::LoopbackAddress mine;
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        try {
+            qvrtest::LoopbackAddress theirs;
+            _exit(theirs.ip() != mine.ip() ? 0 : 2);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FakeClock, SleepsMoveTimeAtOnce)
