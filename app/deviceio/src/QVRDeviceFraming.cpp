@@ -127,6 +127,17 @@ bool QVRDevice::receive(std::vector<std::uint8_t>& buffer, std::uint32_t n)
     return device_.read(buffer.data(), n, count, true) == VeltorFramework::Common::SDevice::kOk && count == n;
 }
 
+// Writes the frame, waits the delay, reads the n-byte reply and closes the device.
+bool QVRDevice::sendAndReadReply(const std::vector<std::uint8_t>& frame, std::uint32_t delayMs,
+                                 std::vector<std::uint8_t>& reply, std::uint32_t n)
+{
+    bool sent = send(frame);
+    pause(delayMs);
+    bool read = sent && receive(reply, n);
+    Close();
+    return read;
+}
+
 // Writes a document; true when the device accepts it (1B 24 and byte 9 not 0).
 bool QVRDevice::setDocument(std::uint8_t selector, const wchar_t* trace, const std::wstring& document,
                             std::uint32_t delayMs)
@@ -144,16 +155,9 @@ bool QVRDevice::setDocument(std::uint8_t selector, const wchar_t* trace, const s
     std::vector<std::uint8_t> frame =
         documentHeader(selector, kWriteData, static_cast<std::uint32_t>(body.size()));
     frame.insert(frame.end(), body.begin(), body.end());
-    if (!send(frame)) {
-        pause(delayMs);
-        Close();
-        return false;
-    }
-    pause(delayMs);
     std::vector<std::uint8_t> reply;
-    bool read = receive(reply, 10);
-    Close();
-    return read && reply[0] == kEsc && reply[1] == kDocument && reply[9] != 0;
+    return sendAndReadReply(frame, delayMs, reply, 10) && reply[0] == kEsc && reply[1] == kDocument &&
+           reply[9] != 0;
 }
 
 // Writes the configuration document.
@@ -266,16 +270,9 @@ bool QVRDevice::SetDeviceSettings(const std::wstring& settings, std::uint32_t le
     std::vector<std::uint8_t> frame{kEsc, kSettings};
     putU32(frame, static_cast<std::uint32_t>(body.size()));
     frame.insert(frame.end(), body.begin(), body.end());
-    if (!send(frame)) {
-        pause(delayMs);
-        Close();
-        return false;
-    }
-    pause(delayMs);
     std::vector<std::uint8_t> reply;
-    bool read = receive(reply, 8);
-    Close();
-    return read && reply[0] == kEsc && reply[1] == kSettings && reply[7] == 0;
+    return sendAndReadReply(frame, delayMs, reply, 8) && reply[0] == kEsc && reply[1] == kSettings &&
+           reply[7] == 0;
 }
 
 // Registers a scan-to-PC user and reads the device's reply text.

@@ -93,6 +93,10 @@ private:
     bool send(const std::vector<std::uint8_t>& bytes);
     // Reads exactly n bytes into a zeroed buffer; false when the read fails or fewer came.
     bool receive(std::vector<std::uint8_t>& buffer, std::uint32_t n);
+    // Writes a frame on the open device, waits the delay, reads the reply of n bytes and closes;
+    // false when the write or the read fails.
+    bool sendAndReadReply(const std::vector<std::uint8_t>& frame, std::uint32_t delayMs,
+                          std::vector<std::uint8_t>& reply, std::uint32_t n);
     // The document write of a selector.
     bool setDocument(std::uint8_t selector, const wchar_t* trace, const std::wstring& document,
                      std::uint32_t delayMs);
