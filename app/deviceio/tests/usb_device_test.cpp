@@ -192,6 +192,39 @@ TEST_F(UsbDevice, DocumentWriteFramesAndReplies)
     EXPECT_TRUE(sim->records().empty());
 }
 
+TEST_F(UsbDevice, WriteRepliesAreJudgedByTheirLeadingBytesAndTheirFlag)
+{
+    struct Case {
+        const char* reply;
+        bool accepted;
+    };
+    const Case documents[] = {
+        {"1B 24 00 00 00 00 00 00 00 01", true},  {"1B 24 F5 02 00 00 00 00 00 FF", true},
+        {"1B 24 F5 02 00 00 00 00 00 00", false}, {"1B 25 F5 02 00 00 00 00 00 01", false},
+        {"1A 24 F5 02 00 00 00 00 00 01", false},
+    };
+    const Case settings[] = {
+        {"1B 23 00 00 00 00 00 00", true},
+        {"1B 23 00 00 00 00 00 01", false},
+        {"1B 24 00 00 00 00 00 00", false},
+        {"00 23 00 00 00 00 00 00", false},
+    };
+    for (const auto& c : documents) {
+        d.usb.documentWriteReplies[0xF5] = fromHex(c.reply);
+        sim.reset();
+        start();
+        EXPECT_EQ(dev.SetQVRXML(L"<root/>", 0, 0), c.accepted) << c.reply;
+        EXPECT_FALSE(dev.IsOpen());
+    }
+    for (const auto& c : settings) {
+        d.usb.settingsWriteReply = fromHex(c.reply);
+        sim.reset();
+        start();
+        EXPECT_EQ(dev.SetDeviceSettings(L"<s/>", 0, 0), c.accepted) << c.reply;
+        EXPECT_FALSE(dev.IsOpen());
+    }
+}
+
 TEST_F(UsbDevice, DocumentReadsAndTheCopyOnDisk)
 {
     const std::string doc = "<root><QVRInfo>\xC3\xA9</QVRInfo></root>";

@@ -199,11 +199,21 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
             doc.bytes = content(n, base).value_or("");
             doc.acceptByte = static_cast<std::uint8_t>(numberAttr(n, "accept", 1, 0, 255));
             doc.announcedLength = lengthAttr(n);
+            if (attr(n, "reply")) {
+                u.documentWriteReplies[sel] = hexAttr(n, "reply");
+                if (u.documentWriteReplies[sel].size() != 10)
+                    fail(n, "a document write reply has 10 bytes");
+            }
             u.documents[sel] = doc;
         } else if (is(n, "settings")) {
             u.settings = content(n, base).value_or("");
             u.settingsRefuseByte = static_cast<std::uint8_t>(numberAttr(n, "refuse", 0, 0, 255));
             u.settingsLength = lengthAttr(n);
+            if (attr(n, "reply")) {
+                u.settingsWriteReply = hexAttr(n, "reply");
+                if (u.settingsWriteReply->size() != 8)
+                    fail(n, "a settings write reply has 8 bytes");
+            }
         } else if (is(n, "registration")) {
             u.registrationReply = attr(n, "reply").value_or("");
             if (attr(n, "header")) {

@@ -103,6 +103,10 @@ public:
             reply += doc;
             break;
         case 0x02: {
+            if (auto r = d_.usb.documentWriteReplies.find(sel); r != d_.usb.documentWriteReplies.end()) {
+                reply += r->second;
+                break;
+            }
             std::uint8_t accept = it == docs_.end() ? 1 : it->second.acceptByte;
             if (accept) {
                 docs_[sel].bytes.assign(in.substr(10, n));
@@ -162,6 +166,8 @@ public:
             reply.append({0, 0});
         } else if (payload == "DATA") {
             reply += settings_;
+        } else if (d_.usb.settingsWriteReply) {
+            reply += *d_.usb.settingsWriteReply;
         } else {
             if (!d_.usb.settingsRefuseByte)
                 settings_.assign(payload);

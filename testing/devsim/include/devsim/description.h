@@ -15,8 +15,8 @@
 //       <group1>1 0 1 0 1 0</group1> <group2>...</group2>
 //     </jobaccounting>
 //     <usb vendor="0x...." product="0x...." deviceid="MFG:...;"|deviceidhex="00 4D.." [writes="fail"]>
-//       <document selector="0xF5" file=".." [accept="1"] [length="N"]/>  documents 0xF4-0xF6
-//       <settings file=".." [refuse="0"] [length="N"]/>   device settings ("ALL?" / "DATA")
+//       <document selector="0xF5" file=".." [accept="1"] [length="N"] [reply="hex"]/>  documents 0xF4-0xF6
+//       <settings file=".." [refuse="0"] [length="N"] [reply="hex"]/>  device settings ("ALL?" / "DATA")
 //       <registration reply=".." [header="hex"]/>          scan-to-PC registration reply
 //       <picture file=".." [length="N"]/>                 device picture (command 3)
 //       <datetime current=".."/>                          clock document (0xF5, operation 3)
@@ -33,7 +33,9 @@
 //   </device>
 // Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal. A
 // `length` is the length the device announces in place of the real one; it still sends the real
-// bytes. Without a deviceid the device does not answer the identification request.
+// bytes. A `reply` gives the write reply's bytes (10 for a document, 8 for settings) in place of
+// the built one; the write is then not kept. Without a deviceid the device does not answer the
+// identification request.
 #pragma once
 
 #include "devsim/pjl.h"
@@ -97,9 +99,11 @@ struct Usb {
     std::optional<std::string> deviceId;
     bool failWrites = false;                       // every bulk write fails
     std::map<std::uint8_t, UsbDocument> documents; // selector 0xF4, 0xF5, 0xF6
+    std::map<std::uint8_t, std::string> documentWriteReplies; // selector -> the 10 write reply bytes
     std::string settings;
     std::uint8_t settingsRefuseByte = 0; // byte 7 of the settings write reply
     std::optional<std::uint32_t> settingsLength;
+    std::optional<std::string> settingsWriteReply; // the 8 write reply bytes in place of the built ones
     std::string registrationReply;
     std::optional<std::string> registrationHeader; // the 8 header bytes in place of the built ones
     std::string picture;
