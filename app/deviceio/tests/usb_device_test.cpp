@@ -352,6 +352,7 @@ TEST_F(UsbDevice, JobAccountingResults)
     d.jobAccounting.answers = {{0xF6, false, {}, {}},
                                {0xF7, false, {}, {}},
                                {0xF1, false, fromHex("FF F1 00 00"), {}},
+                               {0xF1, false, fromHex("00 F7") + std::string(78, '\0'), {}},
                                {0xF1, false, {}, 10000u}};
     start();
     char user[32] = "alice", password[32] = "secret";
@@ -375,6 +376,8 @@ TEST_F(UsbDevice, JobAccountingResults)
     EXPECT_EQ(status, 0xF7u);
     status = 0xF1;
     EXPECT_EQ(dev.GetJobAccountingInfo(user, password, L"", L"", status), E_FAIL); // a 4-byte body
+    EXPECT_EQ(dev.GetJobAccountingInfo(user, password, L"", L"", status), E_FAIL); // not FF: no answer
+    EXPECT_EQ(status, 0xF1u);
     EXPECT_EQ(dev.GetJobAccountingInfo(user, password, L"", L"", status), E_FAIL); // 10000 announced
     EXPECT_FALSE(dev.IsOpen());
 }
