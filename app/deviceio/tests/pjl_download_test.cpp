@@ -166,7 +166,10 @@ TEST_F(Download, RefusalsSendNothing)
     choose({writeFile("m.mac", std::string(100, 'm'))}, 1);
     NetworkEmulation e;
     EXPECT_EQ(e.DownloadPCLMacroToDevice(device), 1);
-    EXPECT_EQ(downloads(1).size(), 1u);
+    auto got = downloads(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].line, "@PJL FSDOWNLOADMACRO SIZE=100");
+    EXPECT_EQ(got[0].data, "\x1b&f    1Y\x1b&f0X" + std::string(100, 'm') + "\x1b&f1X");
 }
 
 TEST_F(Download, PostScriptFontsAndFormsWithChecksums)
@@ -194,6 +197,22 @@ TEST_F(Download, PostScriptFontsAndFormsWithChecksums)
     forms.clear();
     ASSERT_EQ(e.DownloadPSFontFormToDevice(device, {form}, L"Form", fonts, forms, count), 1);
     EXPECT_EQ(downloads(1)[0].line, "@PJL PSDOWNLOADFORM NAME=invoice.ps SIZE=3 CHECKSUM=38");
+
+    // A form is named after its file: a file name with a line break is refused, never sent.
+    dev->pjl().clear();
+    forms.clear();
+    shown.clear();
+    auto bad = writeFile("bad\r\n@PJL FLASH FORMAT.ps", "abc");
+    ASSERT_EQ(e.DownloadPSFontFormToDevice(device, {bad, form}, L"Form", fonts, forms, count), 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(L"control characters"), std::wstring::npos);
+    EXPECT_EQ(forms, std::vector<std::wstring>{L"invoice.ps"});
+    got = downloads(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].line, "@PJL PSMULTIDOWNLOADFORM NAME=invoice.ps SIZE=3 CHECKSUM=38");
+    EXPECT_EQ(got[1].line, "@PJL FLASH MULTIJOBEND");
+    for (const auto& c : dev->pjl().commands())
+        EXPECT_EQ(c.line.find("FORMAT"), std::string::npos);
 }
 
 TEST_F(Download, FontKindRejectsWhatIsNoType1FontAndNamesThatWouldBreakTheCommand)

@@ -105,6 +105,30 @@ TEST_F(Pjl, MemoryAnswerWithAnotherEchoAppendsNothing)
     EXPECT_TRUE(e.m_memoryStatus.empty());
 }
 
+TEST_F(Pjl, FixedLengthAnswersOneByteShortAreRefused)
+{
+    // Each answer is right but for its last byte.
+    const std::string filesys = "@PJL INQUIRE PSFILESYS\r\n1";
+    const std::string dimm = "@PJL INQUIRE PSDIMMSIZE\r\n" + std::string(16, '9') + std::string(16, '8');
+    const std::string fonts = "@PJL INQUIRE PSFNTINFO=DIMM\r\n" + std::string(15, '0') + "1" +
+                              std::string(13, '0') + "100";
+    ASSERT_EQ(filesys.size(), 25u);
+    ASSERT_EQ(dimm.size(), 57u);
+    ASSERT_EQ(fonts.size(), 61u);
+    start("<pjl><reply command=\"@PJL INQUIRE PSFILESYS\" hex=\"" + pjltest::hex(filesys) +
+          "\"/><reply command=\"@PJL INQUIRE PSDIMMSIZE\" hex=\"" + pjltest::hex(dimm) +
+          "\"/><reply command=\"@PJL INQUIRE PSFNTINFO=DIMM\" hex=\"" + pjltest::hex(fonts) +
+          "\"/><psfont name=\"Courier\"/></pjl>");
+    NetworkEmulation e;
+    EXPECT_EQ(e.InquirePSFileSys(device), 0);
+    EXPECT_EQ(e.GetAvailableSize(1, device), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(e.UpdateMemoryStatus(device), 0);
+    EXPECT_TRUE(e.m_memoryStatus.empty());
+    e.m_resourceVolume = L"1:/RESOURCE";
+    EXPECT_EQ(e.LoadPSFontFromDevice(device), 0);
+    EXPECT_TRUE(e.m_resourceList.empty());
+}
+
 TEST_F(Pjl, WaitforDeviceAttempts)
 {
     struct Case {
@@ -292,6 +316,8 @@ TEST_F(Pjl, PostScriptRemovalsEachOnItsOwnConnection)
     start("<pjl/>");
     NetworkEmulation e;
     ASSERT_EQ(e.DeletePSFormFontFromDevice(device, {L"Invoice"}, {L"Courier"}), 1);
+    // Fixed wait: 5000, a wait, 5000, a wait.
+    EXPECT_EQ(clock->sleeps(), (std::vector<std::uint64_t>{5000, 3000, 5000, 3000}));
     lines(3);
     auto got = dev->pjl().commands();
     ASSERT_EQ(got.size(), 3u);

@@ -93,6 +93,16 @@ TEST_F(PjlUsb, StatusOfADeviceThatDoesNotAnswerIsNotReady)
     ASSERT_TRUE(p.Open(device));
     EXPECT_EQ(p.GetPJLStatus(), 0);
     EXPECT_EQ(sim->records(K::Read).size(), 2u); // a second transfer after an empty one
+
+    p.Close();
+    // A device that takes no writes is not ready either.
+    sim.reset();
+    devsim::Description d = devsim::parseDescription(
+        R"(<device model="QVR T100"><usb vendor="0x1A2B" product="0x3C4D" writes="fail"/></device>)", ".");
+    sim = std::make_unique<usbtest::SimulatedUsb>(d);
+    QVRDevicePJL q;
+    ASSERT_TRUE(q.Open(device));
+    EXPECT_EQ(q.GetPJLStatus(), 0);
 }
 
 TEST_F(PjlUsb, InventoriesAndMemory)
