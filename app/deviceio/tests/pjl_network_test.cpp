@@ -3,6 +3,8 @@
 
 #include "deviceio/PjlLink.h"
 
+#include <cstring>
+#include <deque>
 #include <limits>
 
 namespace {
@@ -360,6 +362,57 @@ private:
     int& failures_;
     std::vector<std::string>& sent_;
 };
+
+// A port 9100 connection that takes every write and answers with the given transfers in turn.
+class ScriptedLink final : public PjlLink {
+public:
+    ScriptedLink(std::deque<std::string>& transfers, std::vector<std::uint32_t>& fullReads)
+        : transfers_(transfers), fullReads_(fullReads)
+    {
+    }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+    std::uint32_t Write(const void*, std::uint32_t n) override { return n; }
+    std::uint32_t ReadOnce(void* b, std::uint32_t n) override { return next(b, n); }
+    std::uint32_t ReadFull(void* b, std::uint32_t n) override
+    {
+        fullReads_.push_back(n);
+        return next(b, n);
+    }
+    std::uint32_t BlockSize() const override { return 1460; }
+    bool IsUsb() const override { return false; }
+
+private:
+    std::uint32_t next(void* b, std::uint32_t n)
+    {
+        if (transfers_.empty())
+            return 0;
+        std::string t = transfers_.front().substr(0, n);
+        transfers_.pop_front();
+        std::memcpy(b, t.data(), t.size());
+        return static_cast<std::uint32_t>(t.size());
+    }
+    std::deque<std::string>& transfers_;
+    std::vector<std::uint32_t>& fullReads_;
+};
+
+TEST_F(Pjl, FontAnswerInTwoTransfersFillsEveryEntry)
+{
+    std::string answer("\x00\x03", 2);
+    for (char id = 1; id <= 3; ++id)
+        answer += std::string("\x01\x00", 2) + id + "Courier             " + "10U";
+    ASSERT_EQ(answer.size(), 2u + 26 * 3);
+    std::deque<std::string> transfers = {answer.substr(0, 30), answer.substr(30)};
+    std::vector<std::uint32_t> fullReads;
+    NetworkEmulation::SetLinkFactory(
+        [&](const DeviceData&) { return std::make_unique<ScriptedLink>(transfers, fullReads); });
+    NetworkEmulation e;
+    ASSERT_EQ(e.GetFontInfo(device), 1);
+    ASSERT_EQ(e.m_fontCount, 3);
+    EXPECT_EQ(e.m_fontTable[2].ID, 3);
+    EXPECT_STREQ(e.m_fontTable[2].symbolset, "10U");
+    EXPECT_EQ(fullReads, std::vector<std::uint32_t>{80 - 30}); // the remainder behind what came
+}
 
 TEST_F(Pjl, FailedPostScriptRemovalAnsweredNoOrCancel)
 {
