@@ -244,6 +244,15 @@ TEST_F(Download, FontKindRejectsWhatIsNoType1FontAndNamesThatWouldBreakTheComman
     EXPECT_STREQ(name, "Good");
     EXPECT_EQ(NetworkEmulation::ValidateFont(noSlash, name, sizeof name), 0);
     EXPECT_EQ(NetworkEmulation::ValidateFont(writeFile("x", "/FontName /X def"), name, sizeof name), 0);
+
+    // The file that was to close the run is rejected: the run is closed all the same.
+    dev->pjl().clear();
+    fonts.clear();
+    ASSERT_EQ(e.DownloadPSFontFormToDevice(device, {good, noSlash}, L"Font", fonts, forms, count), 1);
+    got = downloads(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].line.substr(0, 45), "@PJL PSMULTIDOWNLOADFONT NAME=Good-Font SIZE=");
+    EXPECT_EQ(got[1].line, "@PJL FLASH MULTIJOBEND");
 }
 
 TEST_F(Download, FailedSendAsksToRetry)
