@@ -440,6 +440,7 @@ public:
     {
         fd_ = open(address_.ip(), 161);
         other_ = open(address_.ip(), 0);
+        otherHost_ = open(otherAddress_.ip(), 161);
     }
     ~ScriptedAgent()
     {
@@ -447,11 +448,12 @@ public:
             thread_.join();
         close(fd_);
         close(other_);
+        close(otherHost_);
     }
     const std::string& ip() const { return address_.ip(); }
 
-    // On the next request: first a forged reply from another port of the same host, then (when
-    // genuineSize is not 0) a reply of that many bytes from port 161.
+    // On the next request: first forged replies from another port of the same host and from port 161
+    // of another host, then (when genuine is not empty) the genuine reply from port 161.
     void answerOnce(std::string forged, std::string genuine)
     {
         thread_ = std::thread([this, forged, genuine] {
@@ -464,6 +466,7 @@ public:
             if (recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len) <= 0)
                 return;
             sendto(other_, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            sendto(otherHost_, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (!genuine.empty())
                 sendto(fd_, genuine.data(), genuine.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
@@ -482,8 +485,10 @@ private:
         return fd;
     }
     qvrtest::LoopbackAddress address_;
+    qvrtest::LoopbackAddress otherAddress_;
     int fd_ = -1;
     int other_ = -1;
+    int otherHost_ = -1;
     std::thread thread_;
 };
 
