@@ -228,3 +228,24 @@ TEST(SnmpTrap, RegisterGivesUpWhenTheBlockStaysLocked)
     holder.join();
     EXPECT_EQ(m.unregister(), 0);
 }
+
+TEST(SnmpTrap, StandInRefusesABlockThatExistsAlready)
+{
+    // Whoever made the block first would read every registration: the stand-in does not share it.
+    plat::SharedMemory block;
+    ASSERT_EQ(block.create(L"TrapServerFileMappingObject", sizeof(_MESSAGE)), ERROR_SUCCESS);
+    qvrtest::LoopbackAddress address;
+    plat::ProcessOptions o;
+    o.environment["QVR_TRAPSERVER_LISTEN"] = address.ip() + ":162";
+    o.stderrFile = plat::tempDir() / "qvrtrapserver.err";
+    plat::Process server;
+    ASSERT_TRUE(server.start(QVR_TRAPSERVER_PATH, {}, o));
+    if (server.wait(5000) != plat::Process::WaitResult::Exited) {
+        server.kill();
+        server.wait(5000);
+        FAIL() << "the stand-in ran beside the existing block";
+    }
+    EXPECT_EQ(server.exitCode(), 1);
+    plat::NamedEvent running;
+    EXPECT_NE(running.open(L"TrapServerRunningEvent"), ERROR_SUCCESS);
+}
