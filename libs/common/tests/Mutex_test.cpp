@@ -1,7 +1,10 @@
 #include "common/Mutex.h"
+#include "common/Win32Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -81,4 +84,23 @@ TEST(Mutex, InitialOwnerOnlyWhenNew)
     EXPECT_FALSE(takenByOtherThread(L"qvr-common-initial"));
     first.Unlock();
     EXPECT_TRUE(takenByOtherThread(L"qvr-common-initial"));
+}
+
+TEST(Mutex, CreateFailureRaisesWin32Exception)
+{
+    // A namespace longer than any object name can be makes creation fail.
+    const char* old = std::getenv("QVR_OBJECT_NAMESPACE");
+    const std::string saved = old ? old : "";
+    setenv("QVR_OBJECT_NAMESPACE", std::string(300, 'n').c_str(), 1);
+    bool raised = false;
+    try {
+        Mutex m(true, L"qvr-common-fails");
+    } catch (const Win32Exception& e) {
+        raised = true;
+        EXPECT_EQ(e.GetMessageText(), L"Mutex::createMutex() CreateMutex failed");
+        EXPECT_NE(e.GetCode(), 0);
+        EXPECT_NE(e.GetFile().find(L"Mutex.cpp"), std::wstring::npos);
+    }
+    setenv("QVR_OBJECT_NAMESPACE", saved.c_str(), 1);
+    EXPECT_TRUE(raised);
 }
