@@ -221,6 +221,10 @@ TEST(CXMLSimulator, ExplicitSaves)
     CXMLNode added = root.Insert(L"b", attrs);
     EXPECT_EQ(added.isExist(), 1);
     EXPECT_EQ(added.m_strXML, L"<b x=\"\" y=\"\"/>");
+    EXPECT_EQ(added.m_lChildCnt, 0);
+    CXMLNode last = sim.GetRoot();
+    last[static_cast<int>(last.m_lChildCnt) - 1];
+    EXPECT_EQ(last.m_strName, L"b"); // appended as the last child
     EXPECT_EQ(sim.Save(), 1);
     EXPECT_NE(readFile(file).find("<b x=\"\" y=\"\"/>"), std::string::npos);
 
@@ -260,10 +264,23 @@ TEST(CXMLNode, EditsAndFailedWrites)
     at = L"nv";
     EXPECT_EQ((*sim.GetObj(CString(L"a")).m_pAttrib)[L"n"].m_strValue, L"nv");
 
+    // a text write the node cannot take reports failure and raises nothing
+    {
+        CXMLSimulator pi(L"<root><?target data?></root>", L"root", 0, 1, 1);
+        CXMLNode target = pi.GetObj(CString(L"processing-instruction()"));
+        ASSERT_EQ(target.isExist(), 1);
+        plat::TraceCapture cap;
+        target = L"new";
+        EXPECT_EQ(target.m_bExist, 0);
+        EXPECT_TRUE(cap.contains("Writing not success"));
+    }
+
     // deleting keeps handles to the removed node valid
     CXMLNode r = sim.GetRoot();
     r[0];
     CXMLNode removed(*r.m_pChild);
+    EXPECT_EQ(r.Delete(static_cast<int>(r.m_lChildCnt)), 1); // one past the last: nothing
+    EXPECT_EQ(sim.GetRoot().m_lChildCnt, 3);
     EXPECT_EQ(r.Delete(0), 1);
     EXPECT_EQ(r.Delete(9), 1);
     EXPECT_EQ(removed.m_strName, L"a");
@@ -297,6 +314,9 @@ TEST(CXMLNode, ConstraintLookupAndOwnershipTransfer)
     EXPECT_EQ(copy.m_pChild.get(), child);
     EXPECT_EQ(root.m_pChild, nullptr);
     EXPECT_EQ(root.m_pAttrib, nullptr);
+    CXMLNode second(root);
+    EXPECT_EQ(second.m_pChild, nullptr);
+    EXPECT_EQ(second.m_pAttrib, nullptr);
     // taking over one's own child is safe
     copy = *copy.m_pChild;
     EXPECT_EQ(dom::nodeName(copy.m_pNode.get()), L"item");
