@@ -42,8 +42,12 @@ CString _com_error::ErrorMessage() const
         break;
     }
     wchar_t buf[64];
-    std::swprintf(buf, 64, L"Unknown error 0x%0lX",
-                  static_cast<unsigned long>(static_cast<std::uint32_t>(m_hr)));
+    const auto code = static_cast<std::uint32_t>(m_hr);
+    // codes of the interface facility from 0x200 on are the dispatch errors
+    if (code >= 0x80040200u && code <= 0x8004FFFFu)
+        std::swprintf(buf, 64, L"IDispatch error #%d", static_cast<int>(code - 0x80040200u));
+    else
+        std::swprintf(buf, 64, L"Unknown error 0x%0lX", static_cast<unsigned long>(code));
     return buf;
 }
 

@@ -337,3 +337,32 @@ TEST(CXMLSimulator, EntitiesAreNotExpanded)
     CXMLSimulator decl(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\u00e9</r>", L"r", 0, 1, 1);
     EXPECT_EQ(decl.GetRoot().m_strText, L"\u00e9");
 }
+
+TEST(CXMLSimulator, DiagnosticLines)
+{
+    CXMLSimulator sim(L"<r/>", L"r", 0, 1, 1);
+    struct Case {
+        HRESULT hr;
+        const char* line;
+    } cases[] = {
+        {E_POINTER, "[Context=ctx] [Error Code=-2147467261] [Src=src] [Reason=Invalid pointer] [SrcText=d] "},
+        {static_cast<HRESULT>(0x80040205), "[Context=ctx] [Error Code=-2147220987] [Src=src] "
+                                           "[Reason=IDispatch error #5] [SrcText=d] "},
+        {static_cast<HRESULT>(0x80070057u + 1), "[Context=ctx] [Error Code=-2147024808] [Src=src] "
+                                                "[Reason=Unknown error 0x80070058] [SrcText=d] "},
+    };
+    for (const Case& c : cases) {
+        plat::TraceCapture cap;
+        sim.processCOMError(L"ctx", _com_error(c.hr, L"d", L"src"));
+        ASSERT_EQ(cap.lines().size(), 1u);
+        EXPECT_EQ(cap.lines()[0], c.line);
+    }
+    plat::TraceCapture cap;
+    sim.processParseError(L"ctx", nullptr);
+    EXPECT_TRUE(cap.lines().empty());
+    XMLParseError e{3, 2, L"u", L"why", L"<x"};
+    sim.processParseError(L"ctx", &e);
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(cap.lines()[0],
+              "[Context=ctx] [Error Code=3] [Line Number=2] [Url=u] [Reason=why] [SrcText=<x] ");
+}

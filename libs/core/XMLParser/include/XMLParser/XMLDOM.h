@@ -90,7 +90,8 @@ public:
     HRESULT Error() const { return m_hr; }
     const CString& Description() const { return m_description; }
     const CString& Source() const { return m_source; }
-    // The error's message text ("Unknown error 0x..." when there is no text for the code).
+    // The error's message text ("IDispatch error #n" or "Unknown error 0x..." when there is no text
+    // for the code).
     CString ErrorMessage() const;
 
 private:
