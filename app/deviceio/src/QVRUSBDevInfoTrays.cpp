@@ -1,6 +1,7 @@
 // The tray reads of a USB device: paper-size and media-type codes per tray and the tray capacities
 // and levels, all answers to vendor request 0x0A.
 #include "deviceio/QVRUSBDevInfo.h"
+#include "common/StringUtil.h"
 
 #include "deviceio/CAutoConfig.h"
 #include "deviceio/UsbDeviceRecord.h"
@@ -19,17 +20,6 @@ namespace {
 constexpr std::uint32_t kReplyBuffer = 255;
 constexpr std::uint8_t kTrayRequest = 0x0A;
 const wchar_t kNotAvailable[] = L"Not Available";
-
-// Whether two texts are equal without regard to case.
-bool equalNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
 
 // One tray request {0x0A, 0, value} through the status port; false when the port cannot be opened
 // or the exchange fails. The reply is a zeroed 255-byte buffer with what came in front.
@@ -92,7 +82,7 @@ void enterTray(QVRUSBDevInfo& info, TrayMediaMap& trays, std::uint8_t sizeCode, 
     std::wstring size;
     if (!info.LookupDocumentPaperName(sizeCode, size))
         size = CAutoConfig::CreateInstance().GetPaperSizeName(sizeCode);
-    if (equalNoCase(size, L"Not Installed"))
+    if (StringUtil::EqualNoCase(size, L"Not Installed"))
         return;
     trays[trayName] = {size, CAutoConfig::CreateInstance().GetMediaTypeName(mediaCode)};
 }

@@ -1,5 +1,6 @@
 // The scan status of a device decoded with its model's scan status document.
 #include "deviceio/ScanStatusMonitor.h"
+#include "common/StringUtil.h"
 
 #include "deviceio/HTTPClient.h"
 #include "deviceio/QVRDevice.h"
@@ -36,17 +37,6 @@ std::wstring trimBlanks(const std::wstring& s)
         return {};
     std::size_t to = s.find_last_not_of(L" \t");
     return s.substr(from, to - from + 1);
-}
-
-// Whether two texts are equal without regard to case.
-bool equalNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
 }
 
 // A device-reported model name as one file name: separators and control characters become "_".
@@ -196,9 +186,9 @@ bool ScanStatusMonitor::GetScanStatus(std::wstring& firstStatus, std::wstring& s
             if (c->type != XML_ELEMENT_NODE)
                 continue;
             std::wstring name = plat::fromUtf8(plat::xml::str(c->name));
-            if (equalNoCase(name, L"Status"))
+            if (StringUtil::EqualNoCase(name, L"Status"))
                 statusText = plat::fromUtf8(plat::xml::textOf(c));
-            else if (equalNoCase(name, L"Mask"))
+            else if (StringUtil::EqualNoCase(name, L"Mask"))
                 maskText = plat::fromUtf8(plat::xml::textOf(c));
         }
         std::uint8_t pattern[8] = {};

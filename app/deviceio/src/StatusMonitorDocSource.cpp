@@ -1,5 +1,6 @@
 // Toner identifiers and the OEM order link of a status-monitor document.
 #include "deviceio/StatusMonitorDocSource.h"
+#include "common/StringUtil.h"
 
 #include "XMLParser/CXMLSimulator.h"
 #include "common/MsXmlWrapper.h"
@@ -15,17 +16,6 @@ namespace {
 // The brand whose document carries the order link.
 const wchar_t kOrderBrand[] = L"Ossin";
 
-// Whether two texts are equal without regard to case.
-bool equalNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
-
 // Whether a link, blanks at both ends aside, is an http or https address.
 bool webLink(const std::wstring& url)
 {
@@ -35,7 +25,7 @@ bool webLink(const std::wstring& url)
     std::wstring_view v(url);
     v.remove_prefix(from);
     auto startsNoCase = [&](std::wstring_view scheme) {
-        return v.size() > scheme.size() && equalNoCase(v.substr(0, scheme.size()), scheme);
+        return v.size() > scheme.size() && StringUtil::EqualNoCase(v.substr(0, scheme.size()), scheme);
     };
     return startsNoCase(L"http://") || startsNoCase(L"https://");
 }
@@ -137,7 +127,7 @@ int StatusMonitorDocSource::GetOemOrderUrl(CString& url)
         if (!node.isExist() || !node.m_pAttrib)
             return 0;
         XMLParser::CXMLAttrib& oem = (*node.m_pAttrib)[L"OEM"];
-        if (!oem.m_bExist || !equalNoCase(oem.m_strValue, kOrderBrand))
+        if (!oem.m_bExist || !StringUtil::EqualNoCase(oem.m_strValue, kOrderBrand))
             return 0;
         // The shell opens this link in the web browser: nothing but web addresses.
         if (!webLink(node.m_strText))

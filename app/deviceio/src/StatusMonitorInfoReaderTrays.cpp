@@ -1,6 +1,7 @@
 // The paper and tray sections of the status-monitor document: the paper-size table, the tray order
 // and the paper sensor flag, and the network tray records completed with them.
 #include "deviceio/StatusMonitorInfoReader.h"
+#include "common/StringUtil.h"
 
 #include "common/MsXmlWrapper.h"
 
@@ -14,17 +15,6 @@
 
 namespace QVR::DeviceIO {
 namespace {
-
-// Whether two texts are equal without regard to case.
-bool equalNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
 
 // The attribute of an element, empty when absent.
 std::wstring attributeOf(xmlNode* n, const wchar_t* name)
@@ -51,7 +41,7 @@ std::int64_t decimalOf(const std::wstring& text)
 // Whether a row's code test holds for the code.
 bool codeMatches(const PaperSizeEntry& row, const std::wstring& code)
 {
-    if (equalNoCase(row.compare, L"left"))
+    if (StringUtil::EqualNoCase(row.compare, L"left"))
         return code.compare(0, row.snmpcode.size(), row.snmpcode) == 0;
     return code == row.snmpcode;
 }

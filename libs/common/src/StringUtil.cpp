@@ -139,6 +139,17 @@ int CompareNoCase(const std::wstring& a, const std::wstring& b)
     return la.compare(lb);
 }
 
+// Whether two texts are equal without regard to case.
+bool EqualNoCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
 // Whether the part occurs in the text.
 bool Contains(const std::wstring& text, const std::wstring& part)
 {

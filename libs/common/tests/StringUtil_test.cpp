@@ -56,6 +56,9 @@ TEST(StringUtil, CaseAndCharacterChecks)
     EXPECT_EQ(CompareNoCase(L"Firmware1", L"fIRMWARE1"), 0);
     EXPECT_LT(CompareNoCase(L"a", L"B"), 0);
     EXPECT_GT(CompareNoCase(L"c", L"B"), 0);
+    EXPECT_TRUE(EqualNoCase(L"Not Installed", L"NOT installed"));
+    EXPECT_FALSE(EqualNoCase(L"Status", L"Statu"));
+    EXPECT_FALSE(EqualNoCase(L"Mask", L"Task"));
     EXPECT_TRUE(Contains(L"hello", L"ll"));
     EXPECT_FALSE(Contains(L"hello", L"x"));
     EXPECT_TRUE(CheckChars(L"12 34"));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace StringUtil {
@@ -34,6 +35,8 @@ int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage
 void ToUpper(std::wstring& text);
 void ToLower(std::wstring& text);
 int CompareNoCase(const std::wstring& a, const std::wstring& b);
+// Whether two texts are equal without regard to case.
+bool EqualNoCase(std::wstring_view a, std::wstring_view b);
 bool Contains(const std::wstring& text, const std::wstring& part);
 bool CheckChars(const std::wstring& text);
 bool IsValidText(const std::wstring& text);
