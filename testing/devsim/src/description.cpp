@@ -113,6 +113,15 @@ void readHttp(const xmlNode* http, const std::filesystem::path& base, Descriptio
         path.name = *name;
         path.method = attr(p, "method").value_or("");
         path.basicAuth = attr(p, "auth").value_or("") == "basic";
+        path.digestAuth = attr(p, "auth").value_or("") == "digest";
+        const std::string serve = attr(p, "serve").value_or("");
+        if (serve == "silent")
+            path.serve = HttpPath::Serve::Silent;
+        else if (serve == "drip")
+            path.serve = HttpPath::Serve::Drip;
+        else if (!serve.empty())
+            fail(p, "serve is \"silent\" or \"drip\"");
+        path.dripMs = static_cast<unsigned>(numberAttr(p, "drip-ms", 1000, 1, 60000));
         if (auto c = content(p, base)) {
             path.document = *c;
             path.hasDocument = true;

@@ -11,6 +11,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <atomic>
 #include <future>
@@ -63,6 +65,7 @@ struct Device::Impl {
 
     // State touched only on the I/O thread.
     std::map<std::string, int> attempts;
+    std::map<std::string, unsigned long> nonces; // Digest nonces given, with the last count used
     int connections = 0;
     std::size_t logins = 0;
     std::optional<FrameChain> usbChain;
@@ -71,6 +74,9 @@ struct Device::Impl {
     Impl(Description desc, Options opt) : d(std::move(desc)), o(std::move(opt)) {}
 
     http::response<http::string_body> answer(const http::request<http::string_body>& req);
+    std::string newNonce();
+    bool digestValid(std::string_view value, const std::string& method, const std::string& target,
+                     std::string& user);
     void acceptHttp();
     void acceptRaw();
     void acceptUsb();
@@ -80,6 +86,77 @@ struct Device::Impl {
 };
 
 namespace {
+
+// The request path without its query.
+std::string pathOf(std::string_view target)
+{
+    return std::string(target.substr(0, target.find('?')));
+}
+
+// Bytes as lower-case hexadecimal text.
+std::string hexText(const unsigned char* p, std::size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+// The MD5 of a text in lower-case hexadecimal.
+std::string md5Hex(const std::string& text)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(text.data(), text.size(), out, &n, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 is not available");
+    return hexText(out, n);
+}
+
+// The parameters of a Digest credential ("name=token" or "name=\"quoted\"", comma-separated), names
+// in lower case; a repeated name makes the whole value unusable (empty result).
+std::map<std::string, std::string> digestParams(std::string_view v)
+{
+    std::map<std::string, std::string> out;
+    std::size_t i = 0;
+    while (i < v.size()) {
+        while (i < v.size() && (v[i] == ' ' || v[i] == '\t' || v[i] == ','))
+            ++i;
+        std::size_t eq = v.find('=', i);
+        if (i >= v.size() || eq == std::string_view::npos)
+            break;
+        std::string name(v.substr(i, eq - i));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.pop_back();
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        i = eq + 1;
+        while (i < v.size() && (v[i] == ' ' || v[i] == '\t'))
+            ++i;
+        std::string value;
+        if (i < v.size() && v[i] == '"') {
+            for (++i; i < v.size() && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < v.size())
+                    ++i;
+                value += v[i];
+            }
+            if (i >= v.size())
+                return {}; // an open quote
+            ++i;
+        } else {
+            std::size_t end = v.find(',', i);
+            value = std::string(v.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.pop_back();
+            i = end == std::string_view::npos ? v.size() : end;
+        }
+        if (!out.emplace(name, value).second)
+            return {};
+    }
+    return out;
+}
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
@@ -126,7 +203,12 @@ private:
     void reply()
     {
         auto req = parser_->release();
+        const HttpPath* path = impl_.d.findPath(pathOf(std::string(req.target())));
         auto res = std::make_shared<http::response<http::string_body>>(impl_.answer(req));
+        if (path && path->serve == HttpPath::Serve::Silent)
+            return waitForClose();
+        if (path && path->serve == HttpPath::Serve::Drip)
+            return startDrip(*res, path->dripMs);
         res->keep_alive(req.keep_alive());
         res->prepare_payload();
         http::async_write(sock_, *res, [self = shared_from_this(), res](error_code ec, std::size_t) {
@@ -141,10 +223,58 @@ private:
         });
     }
 
+    // Answers nothing and keeps the connection until the client closes it.
+    void waitForClose()
+    {
+        sock_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (!ec)
+                self->waitForClose();
+        });
+    }
+
+    // Sends the answer's status and headers with a long announced length, then its body (or "x")
+    // one byte every `ms` milliseconds until the client goes.
+    void startDrip(const http::response<http::string_body>& res, unsigned ms)
+    {
+        dripMs_ = ms;
+        dripBody_ = res.body().empty() ? std::string("x") : res.body();
+        auto head = std::make_shared<std::string>(
+            "HTTP/1.1 " + std::to_string(res.result_int()) + " " + std::string(res.reason()) +
+            "\r\nContent-Type: " + std::string(res[http::field::content_type]) +
+            "\r\nContent-Length: 1048576\r\n\r\n");
+        asio::async_write(sock_, asio::buffer(*head), [self = shared_from_this(), head](error_code ec, std::size_t) {
+            if (!ec)
+                self->dripNext();
+        });
+    }
+
+    // Waits, then sends the next body byte.
+    void dripNext()
+    {
+        if (!timer_)
+            timer_.emplace(sock_.get_executor());
+        timer_->expires_after(std::chrono::milliseconds(dripMs_));
+        timer_->async_wait([self = shared_from_this()](error_code ec) {
+            if (ec)
+                return;
+            self->dripByte_ = self->dripBody_[self->dripPos_++ % self->dripBody_.size()];
+            asio::async_write(self->sock_, asio::buffer(&self->dripByte_, 1), [self](error_code ec2, std::size_t) {
+                if (!ec2)
+                    self->dripNext();
+            });
+        });
+    }
+
     tcp::socket sock_;
     Device::Impl& impl_;
     beast::flat_buffer buf_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::array<char, 4096> drain_{};
+    std::optional<asio::steady_timer> timer_;
+    unsigned dripMs_ = 1000;
+    std::string dripBody_;
+    std::size_t dripPos_ = 0;
+    char dripByte_ = 0;
 };
 
 class RawSession : public std::enable_shared_from_this<RawSession> {
@@ -231,11 +361,6 @@ private:
     bool opened_ = false;
 };
 
-// The request path without its query.
-std::string pathOf(std::string_view target)
-{
-    return std::string(target.substr(0, target.find('?')));
-}
 
 } // namespace
 
@@ -250,6 +375,7 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
         if (beast::iequals(name, "Authorization")) {
             const std::string v = value;
             if (v.size() > 6 && beast::iequals(v.substr(0, 6), "Basic ")) {
+                r.scheme = "Basic";
                 std::string decoded;
                 r.credentialsSent = decodeBase64(std::string_view(v).substr(6), decoded);
                 std::size_t colon = decoded.find(':');
@@ -257,7 +383,13 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
                 std::string password = colon == std::string::npos ? "" : decoded.substr(colon + 1);
                 r.credentialsValid = r.credentialsSent && r.user == d.userId && password == d.password;
                 value = "Basic <redacted>";
+            } else if (v.size() > 7 && beast::iequals(v.substr(0, 7), "Digest ")) {
+                r.scheme = "Digest";
+                r.credentialsSent = true;
+                r.credentialsValid = digestValid(std::string_view(v).substr(7), r.method, r.target, r.user);
+                value = "Digest <redacted>";
             } else {
+                r.scheme = v.substr(0, v.find(' '));
                 value = "<redacted>";
             }
         }
@@ -281,7 +413,8 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
         status = 404;
     } else if (!p->method.empty() && !beast::iequals(p->method, r.method)) {
         status = 405;
-    } else if (p->basicAuth && !r.credentialsValid) {
+    } else if ((p->basicAuth && !(r.scheme == "Basic" && r.credentialsValid)) ||
+               (p->digestAuth && !(r.scheme == "Digest" && r.credentialsValid))) {
         status = 401;
     } else {
         HttpAnswer a;
@@ -298,7 +431,11 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
         if (!a.type.empty())
             type = a.type;
     }
-    if (status == 401)
+    if (status == 401 && p && p->digestAuth)
+        res.set(http::field::www_authenticate, "Digest realm=\"" + d.model +
+                                                   "\", qop=\"auth\", algorithm=MD5, nonce=\"" + newNonce() +
+                                                   "\", opaque=\"qvr\"");
+    else if (status == 401)
         res.set(http::field::www_authenticate, "Basic realm=\"" + d.model + "\"");
     res.result(static_cast<unsigned>(status));
     res.set(http::field::content_type, type);
@@ -309,6 +446,47 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
     r.status = status;
     rec.add(r);
     return res;
+}
+
+// A fresh random Digest nonce, remembered for the responses that use it.
+std::string Device::Impl::newNonce()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw std::runtime_error("no random bytes for a nonce");
+    std::string nonce = hexText(bytes, sizeof bytes);
+    if (nonces.size() >= 4096)
+        nonces.erase(nonces.begin());
+    nonces[nonce] = 0;
+    return nonce;
+}
+
+// Checks a Digest response (RFC 7616, MD5, qop "auth"): the configured user and realm, a nonce this
+// device gave with a count above the last one used, the request's own target and method, and the
+// response computed from the configured password. `user` gets the user id it named.
+bool Device::Impl::digestValid(std::string_view value, const std::string& method, const std::string& target,
+                               std::string& user)
+{
+    auto p = digestParams(value);
+    user = p["username"];
+    const std::string& nonce = p["nonce"];
+    const std::string& nc = p["nc"];
+    const std::string& response = p["response"];
+    auto given = nonces.find(nonce);
+    if (given == nonces.end() || p["realm"] != d.model || p["uri"] != target || p["qop"] != "auth" ||
+        p["cnonce"].empty() || (!p["algorithm"].empty() && !beast::iequals(p["algorithm"], "MD5")))
+        return false;
+    if (nc.size() != 8 || nc.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+        response.size() != 32)
+        return false;
+    unsigned long count = std::stoul(nc, nullptr, 16);
+    if (count <= given->second)
+        return false; // a replayed count
+    given->second = count;
+    const std::string ha1 = md5Hex(user + ":" + d.model + ":" + d.password);
+    const std::string ha2 = md5Hex(method + ":" + target);
+    const std::string expected = md5Hex(ha1 + ":" + nonce + ":" + nc + ":" + p["cnonce"] + ":auth:" + ha2);
+    return user == d.userId && beast::iequals(response, expected);
 }
 
 void Device::Impl::acceptHttp()

@@ -23,6 +23,7 @@ const char* kDescription = R"(<device model="QVR T100">
     <path name="/moved-nowhere"><answer status="302" body="no location here"/></path>
     <path name="/flaky"><answer status="401"/><answer status="500"/><answer status="200" body="third"/></path>
     <path name="/QVR/StoreQVR.cgi" method="POST" auth="basic"><answer status="200" body="OK"/></path>
+    <path name="/digest" auth="digest"><answer status="200" body="inside"/></path>
   </http>
 </device>)";
 
@@ -120,6 +121,38 @@ TEST_F(Http, BasicAuthenticationChecksTheConfiguredUser)
         for (const auto& [n, v] : r.headers)
             EXPECT_EQ(v.find("s3cret"), std::string::npos);
     EXPECT_EQ(recs[2].header("authorization"), "Basic <redacted>");
+}
+
+TEST_F(Http, DigestAuthenticationChecksTheResponse)
+{
+    auto none = curl({"-D", "-", url("/digest")});
+    EXPECT_EQ(status(none), "401");
+    EXPECT_NE(none.out.find("WWW-Authenticate: Digest realm=\"QVR T100\", qop=\"auth\", algorithm=MD5, nonce=\""),
+              std::string::npos)
+        << none.out;
+    EXPECT_EQ(status(curl({"--digest", "-u", "Admin:wrong", url("/digest")})), "401");
+    EXPECT_EQ(status(curl({"--digest", "-u", "Other:s3cret", url("/digest")})), "401");
+    EXPECT_EQ(status(curl({"--basic", "-u", "Admin:s3cret", url("/digest")})), "401");
+    // The right credentials; the trace shows the Authorization line curl sent.
+    auto ok = curl({"--digest", "-u", "Admin:s3cret", "--trace-ascii", "-", url("/digest")});
+    EXPECT_EQ(status(ok), "200");
+    EXPECT_NE(ok.out.find("inside"), std::string::npos);
+    std::size_t at = ok.out.find("Authorization: Digest ");
+    ASSERT_NE(at, std::string::npos) << ok.out;
+    std::string sent = ok.out.substr(at, ok.out.find('\n', at) - at);
+    // The same response again (a replayed nonce count) and one for another target are refused.
+    EXPECT_EQ(status(curl({"-H", sent, url("/digest")})), "401");
+    EXPECT_EQ(status(curl({"-H", sent, url("/digest?x")})), "401");
+
+    auto recs = dev.records().httpTo("/digest");
+    ASSERT_EQ(recs.size(), 10u);
+    EXPECT_EQ(recs[7].scheme, "Digest");
+    EXPECT_TRUE(recs[7].credentialsValid);
+    EXPECT_EQ(recs[7].user, "Admin");
+    EXPECT_EQ(recs[7].header("authorization"), "Digest <redacted>");
+    EXPECT_EQ(recs[5].scheme, "Basic");
+    EXPECT_FALSE(recs[8].credentialsValid);
+    EXPECT_FALSE(recs[9].credentialsValid);
 }
 
 TEST_F(Http, RecordsAMultipartPostFromCurl)

@@ -1,9 +1,11 @@
 // The description of one simulated device, read from a small XML file.
 //
 //   <device model="...">
-//     <user id="..." password="..."/>                     credentials the device checks (Basic)
+//     <user id="..." password="..."/>                     credentials the device checks
 //     <http>
-//       <path name="/QVR/QVR.XML" file="QVR.XML" type="text/xml" [auth="basic"] [method="GET"]>
+//       <path name="/QVR/QVR.XML" file="QVR.XML" type="text/xml" [auth="basic|digest"] [method="GET"]
+//             [serve="silent|drip"] [drip-ms="1000"]>         silent: never answers; drip: sends the
+//                                                         headers, then one body byte per drip-ms
 //         <answer status="401"/>                          answer to the 1st request of this path
 //         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
 //         <answer status="200" [file=".."|body=".."] [type=".."]/>
@@ -57,9 +59,13 @@ struct HttpAnswer {
 };
 
 struct HttpPath {
+    enum class Serve { Normal, Silent, Drip };
     std::string name;
     std::string method; // empty: any
     bool basicAuth = false;
+    bool digestAuth = false; // RFC 7616 Digest, MD5 with qop "auth"
+    Serve serve = Serve::Normal;
+    unsigned dripMs = 1000;
     std::string document;
     bool hasDocument = false;
     std::string type = "application/octet-stream";

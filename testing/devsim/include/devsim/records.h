@@ -20,12 +20,14 @@ struct MultipartPart {
 struct HttpRecord {
     std::string method;
     std::string target;
-    // Header names and values as sent; the value of Authorization is kept only as "Basic <redacted>".
+    // Header names and values as sent; the value of Authorization is kept only as "<scheme> <redacted>".
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    bool credentialsSent = false;  // a Basic Authorization header came
+    std::string scheme;            // the scheme of an Authorization header ("Basic", "Digest", ...)
+    bool credentialsSent = false;  // a Basic or Digest Authorization header came
     std::string user;              // the user id it named
-    bool credentialsValid = false; // it named the configured user id and password
+    bool credentialsValid = false; // it named the configured user id and password (Digest: and the
+                                   // response fits a nonce this device gave, the target and a new count)
     std::string boundary;          // multipart/form-data only
     std::vector<MultipartPart> parts;
     bool multipartClosed = false; // the closing delimiter line came
