@@ -12,9 +12,19 @@ function(qvr_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qvr_testmain)
+  if(name IN_LIST QVR_THREADED_TESTS)
+    list(APPEND T_LABELS threads)
+    add_dependencies(qvr_threaded_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # The discovered tests get their labels from a file read after them: a list of labels does not
+  # pass through the discovery's own properties.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # qvr_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

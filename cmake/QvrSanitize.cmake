@@ -1,0 +1,33 @@
+# Sanitizer builds: QVR_SANITIZE (AddressSanitizer with leak checking, UndefinedBehaviorSanitizer) or
+# QVR_TSAN (ThreadSanitizer). The two cannot share one build.
+option(QVR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QVR_TSAN "Build with ThreadSanitizer (clang)" OFF)
+
+# The test programs with threads of their own: the tsan build builds and runs only these, and every
+# build labels their tests "threads".
+set(QVR_THREADED_TESTS
+    plat_tests qvrcommon_tests qvrlogging_tests qvrlogger_tests qvrconfig_tests qvrsnmp_tests deviceio_tests
+    qvrsettings_tests
+    CACHE STRING "Test programs that run threads, built and run by the tsan preset")
+
+if(QVR_SANITIZE AND QVR_TSAN)
+  message(FATAL_ERROR "QVR_SANITIZE and QVR_TSAN exclude each other: use the ci and tsan presets")
+endif()
+
+if(QVR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+if(QVR_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QVR_TSAN needs clang")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Builds every threaded test program (the tsan preset's build target).
+if(QVR_TESTS)
+  add_custom_target(qvr_threaded_tests)
+endif()
