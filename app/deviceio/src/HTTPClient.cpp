@@ -138,11 +138,13 @@ struct HTTPClient::Session {
     std::string agent = kAgent;
 };
 
-// The connection to one host on port 80, with the credentials to send (none when the user is empty).
+// The connection to one host on port 80, with the credentials to send (none when the user is empty)
+// and the log-in schemes the device's last challenge named.
 struct HTTPClient::Connection {
     std::string host;
     std::string user;
     std::string password;
+    unsigned schemes = 0;
     ~Connection()
     {
         wipe(user);
@@ -275,8 +277,14 @@ bool HTTPClient::OpenRequest(std::unique_ptr<Request>& slot, const char* verb, c
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r->reply);
     if (!m_connection->user.empty()) {
-        // Basic credentials go with this request itself: one request per attempt.
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        // The scheme the device's challenge named: Basic goes with the request itself, Digest once
+        // the device has answered with a fresh nonce; without a known challenge libcurl waits for one.
+        long scheme = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+        if (m_connection->schemes & HttpReply::kSchemeDigest)
+            scheme = CURLAUTH_DIGEST;
+        else if (m_connection->schemes & HttpReply::kSchemeBasic)
+            scheme = CURLAUTH_BASIC;
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, scheme);
         curl_easy_setopt(c, CURLOPT_USERNAME, m_connection->user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, m_connection->password.c_str());
     }
@@ -291,11 +299,15 @@ bool HTTPClient::OpenRequest(std::unique_ptr<Request>& slot, const char* verb, c
     return true;
 }
 
-// Sets the send and receive time-out of a request: no progress for that long ends it.
+// Sets the time limits of a request from its send and receive time-out: the connection must be made
+// within it, no progress for that long ends the request, and the whole exchange (connect, send,
+// receive) must end within three times it.
 static void setTimeouts(CURL* c, std::uint32_t ms)
 {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ms));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ms + 999) / 1000));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(HTTPClient::kDeadlineFactor * ms));
 }
 
 // Time-outs of the GET request, when one is open.
@@ -347,12 +359,15 @@ int HTTPClient::Exchange(std::unique_ptr<Request>& slot, const char* verb, const
         int status = r.reply.Status();
         ++attempt;
         if (status == 401 && attempt < 3) {
+            unsigned schemes = r.reply.Challenges();
             CloseAll();
             bool cancelled = false;
             if (!ConnectWithCredentials(attempt, cancelled) || (stopWhenCancelled && cancelled)) {
                 CloseAll();
                 return kLoginEnded;
             }
+            if (m_connection)
+                m_connection->schemes = schemes;
             continue;
         }
         return status;
@@ -429,47 +444,7 @@ int HTTPClient::GetToBuffer(const std::wstring& path, std::vector<std::uint8_t>&
 // The path to fetch for a Location on this host; false for another host, scheme or port.
 bool HTTPClient::RedirectPath(const std::string& location, std::string& path) const
 {
-    if (location.size() >= 1 && location[0] == '/' && location.compare(0, 2, "//") != 0) {
-        path = location;
-        return true;
-    }
-    const std::string scheme = "http://";
-    if (location.size() < scheme.size())
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(location[i])) != scheme[i])
-            return false;
-    std::size_t slash = location.find('/', scheme.size());
-    std::string authority = location.substr(
-        scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
-    if (authority.find('@') != std::string::npos)
-        return false;
-    std::string host = authority;
-    if (!host.empty() && host[0] == '[') {
-        std::size_t close = host.find(']');
-        if (close == std::string::npos)
-            return false;
-        std::string port = host.substr(close + 1);
-        if (!port.empty() && port != ":80")
-            return false;
-        host = host.substr(1, close - 1);
-    } else {
-        std::size_t colon = host.rfind(':');
-        if (colon != std::string::npos) {
-            if (host.substr(colon) != ":80")
-                return false;
-            host.resize(colon);
-        }
-    }
-    std::string own = m_connection ? m_connection->host : plat::toUtf8(m_host);
-    if (host.size() != own.size())
-        return false;
-    for (std::size_t i = 0; i < host.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(host[i])) !=
-            std::tolower(static_cast<unsigned char>(own[i])))
-            return false;
-    path = slash == std::string::npos ? std::string("/") : location.substr(slash);
-    return true;
+    return HttpReply::RedirectPath(location, m_connection ? m_connection->host : plat::toUtf8(m_host), path);
 }
 
 // GET of a path into the caller's heap buffer, and into a file when asked.

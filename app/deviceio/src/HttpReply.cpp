@@ -51,6 +51,49 @@ std::int64_t parseLength(std::string_view s)
     return v;
 }
 
+// The log-in schemes one "WWW-Authenticate" value names: each comma-separated item outside quotes
+// that starts with a token followed by a blank (not by "=") opens a challenge of that scheme.
+unsigned parseChallenges(std::string_view value)
+{
+    unsigned schemes = 0;
+    bool quoted = false;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        char c = i < value.size() ? value[i] : ',';
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            continue;
+        }
+        if (c != ',')
+            continue;
+        std::string_view item = trim(value.substr(from, i - from));
+        from = i + 1;
+        std::size_t end = item.find_first_of(" \t=");
+        if (end == std::string_view::npos) {
+            end = item.size();
+        } else if (item[end] == '=') {
+            continue; // an auth-param of the challenge before
+        } else {
+            std::size_t next = item.find_first_not_of(" \t", end);
+            if (next != std::string_view::npos && item[next] == '=')
+                continue; // "name = value"
+        }
+        std::string_view scheme = item.substr(0, end);
+        if (sameName(scheme, "Basic"))
+            schemes |= HttpReply::kSchemeBasic;
+        else if (sameName(scheme, "Digest"))
+            schemes |= HttpReply::kSchemeDigest;
+    }
+    return schemes;
+}
+
 } // namespace
 
 // A reply that holds a body of at most maxBody bytes.
@@ -61,6 +104,7 @@ void HttpReply::Reset()
 {
     status_ = 0;
     location_.clear();
+    challenges_ = 0;
     announced_ = -1;
     body_.clear();
     tooLarge_ = false;
@@ -74,6 +118,7 @@ bool HttpReply::OnHeaderLine(std::string_view line)
         // A new status line (after an interim 100 answer) starts the headers afresh.
         status_ = 0;
         location_.clear();
+        challenges_ = 0;
         announced_ = -1;
         std::size_t sp = line.find(' ');
         if (sp != std::string_view::npos && line.size() >= sp + 4) {
@@ -90,6 +135,8 @@ bool HttpReply::OnHeaderLine(std::string_view line)
     std::string_view value = trim(line.substr(colon + 1));
     if (sameName(name, "Location")) {
         location_.assign(value);
+    } else if (sameName(name, "WWW-Authenticate")) {
+        challenges_ |= parseChallenges(value);
     } else if (sameName(name, "Content-Length")) {
         announced_ = parseLength(value);
         if (announced_ > static_cast<std::int64_t>(maxBody_)) {
@@ -112,6 +159,53 @@ bool HttpReply::OnBody(const char* data, std::size_t size)
         return false;
     }
     body_.append(data, size);
+    return true;
+}
+
+// Whether two texts are equal without regard to ASCII case.
+static bool sameText(std::string_view a, std::string_view b)
+{
+    return sameName(a, b);
+}
+
+// The path to fetch for a Location on the host `own`.
+bool HttpReply::RedirectPath(const std::string& location, const std::string& own, std::string& path)
+{
+    if (!location.empty() && location[0] == '/') {
+        if (location.compare(0, 2, "//") == 0)
+            return false; // a network path names another authority
+        path = location;
+        return true;
+    }
+    const std::string_view scheme = "http://";
+    if (location.size() < scheme.size() ||
+        !sameText(std::string_view(location).substr(0, scheme.size()), scheme))
+        return false;
+    std::size_t end = location.find_first_of("/?#", scheme.size());
+    std::string_view authority = std::string_view(location).substr(
+        scheme.size(), end == std::string::npos ? std::string::npos : end - scheme.size());
+    if (authority.find_first_of("@\\") != std::string_view::npos)
+        return false;
+    std::string_view host = authority;
+    std::string_view port;
+    if (!host.empty() && host[0] == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        port = host.substr(close + 1);
+        host = host.substr(1, close - 1);
+    } else if (std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        port = host.substr(colon);
+        host = host.substr(0, colon);
+    }
+    if ((!port.empty() && port != ":80") || host.empty() || !sameText(host, own))
+        return false;
+    if (end == std::string::npos)
+        path = "/";
+    else if (location[end] == '/')
+        path = location.substr(end);
+    else
+        path = "/" + location.substr(end);
     return true;
 }
 

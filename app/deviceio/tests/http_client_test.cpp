@@ -6,14 +6,23 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "UIManager.h"
 #include "common/XmlText.h"
 #include "devsim/device.h"
 #include "plat/folders.h"
+#include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/loopback.h"
@@ -97,11 +106,14 @@ protected:
         ui->ClearSelectedDevice();
         ui->UnInitialize(0);
     }
-    // The answers of a path, one per request; the last repeats. With `auth` the device wants the
-    // Basic credentials typed/"typéd-pw" and answers 401 to all others.
-    void script(const std::string& path, const std::vector<Answer>& answers, bool auth = false)
+    // The answers of a path, one per request; the last repeats. With `auth` ("basic" or "digest")
+    // the device wants the credentials typed/"typéd-pw" in that scheme and answers 401 to all others;
+    // `extra` adds attributes to the path.
+    void script(const std::string& path, const std::vector<Answer>& answers, const char* auth = nullptr,
+                const std::string& extra = {})
     {
-        paths += "<path name=\"" + attr(path) + "\"" + (auth ? " auth=\"basic\"" : "") + ">";
+        paths += "<path name=\"" + attr(path) + "\"" + (auth ? std::string(" auth=\"") + auth + "\"" : "") +
+                 extra + ">";
         for (const Answer& a : answers) {
             paths += "<answer status=\"" + std::to_string(a.status) + "\"";
             if (!a.body.empty())
@@ -151,7 +163,7 @@ protected:
 
 TEST_F(HttpClientTest, GetAsksAnonymouslyThenWithStoredThenWithTypedCredentials)
 {
-    script("/QVR/QVR.XML", {{200, "<root>config</root>"}}, true);
+    script("/QVR/QVR.XML", {{200, "<root>config</root>"}}, "basic");
     struct Case {
         const wchar_t* typed;
         int result;
@@ -380,7 +392,8 @@ TEST_F(HttpClientTest, ConfigDocumentPostAfterUnauthorizedAnswers)
         {"401 then 200", {{401}, {200, "ok"}}, false, false, 1, 2, L"FALSE", L"TRUE", 0},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        script("/QVR/StoreQVR" + std::to_string(i) + ".cgi", cases[i].answers, cases[i].auth);
+        script("/QVR/StoreQVR" + std::to_string(i) + ".cgi", cases[i].answers,
+               cases[i].auth ? "basic" : nullptr);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& k = cases[i];
         std::string path = "/QVR/StoreQVR" + std::to_string(i) + ".cgi";
@@ -459,6 +472,268 @@ TEST_F(HttpClientTest, TimeoutsFollowTheDeviceResponseTime)
         HTTPClient c;
         c.SetTimeoutFlag(k.flag);
         EXPECT_EQ(c.RequestTimeoutMs(), k.expected) << k.deviceTimeout << " " << k.flag;
+    }
+}
+
+TEST_F(HttpClientTest, CredentialsGoInTheChallengedSchemeAndOnlyAfterTheChallenge)
+{
+    struct Case {
+        const char* scheme;
+        const wchar_t* typed;
+        int getResult;
+        int postResult;
+        std::size_t requests; // per exchange: Digest rounds with credentials are a probe and a response
+    } cases[] = {
+        {"basic", L"typed", 19, 1, 3},
+        {"basic", L"typo", 0, 0, 3},
+        {"digest", L"typed", 19, 1, 5},
+        {"digest", L"typo", 0, 0, 5},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        script("/get" + std::to_string(i), {{200, "<root>config</root>"}}, cases[i].scheme);
+        script("/post" + std::to_string(i), {{200, "stored"}}, cases[i].scheme);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        std::string name = std::string(k.scheme) + " " + plat::toUtf8(k.typed);
+        typedUser = k.typed;
+        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>");
+        boxes.clear();
+        plat::TraceCapture trace;
+        HTTPClient c;
+        open(c);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(c.Get(wide("/get" + std::to_string(i)), bytes), k.getResult) << name;
+        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>"); // the dialog keeps what was typed
+        HTTPClient post;
+        open(post);
+        std::wstring reply, result;
+        EXPECT_EQ(
+            post.PostConfigDocument(wide("/post" + std::to_string(i)), L"<QVR/>", reply, result, 0, false),
+            k.postResult)
+            << name;
+        std::wstring shown;
+        EXPECT_TRUE(XmlText::GetTagValue(result, L"DisplayMsg", shown));
+        EXPECT_EQ(shown, k.postResult ? L"TRUE" : L"FALSE") << name;
+        ASSERT_EQ(boxes.size(), k.postResult ? 0u : 1u) << name;
+        if (!boxes.empty())
+            EXPECT_EQ(boxes[0], L"Invalid username password");
+
+        const std::string scheme = std::string(k.scheme) == "basic" ? "Basic" : "Digest";
+        for (const std::string& path : {"/get" + std::to_string(i), "/post" + std::to_string(i)}) {
+            auto reqs = to(path);
+            ASSERT_EQ(reqs.size(), k.requests) << name << " " << path;
+            EXPECT_FALSE(reqs[0].credentialsSent) << name << " " << path;
+            int withCredentials = 0;
+            for (std::size_t j = 1; j < reqs.size(); ++j) {
+                if (!reqs[j].credentialsSent)
+                    continue;
+                ++withCredentials;
+                EXPECT_EQ(reqs[j].scheme, scheme) << name << " " << path << " " << j;
+                EXPECT_EQ(reqs[j - 1].status, 401) << name << " " << path << " " << j; // after a challenge
+            }
+            EXPECT_EQ(withCredentials, 2) << name << " " << path; // the stored and the typed ones
+            EXPECT_EQ(reqs.back().user, plat::toUtf8(k.typed)) << name << " " << path;
+            EXPECT_EQ(reqs.back().credentialsValid, k.postResult == 1) << name << " " << path;
+        }
+        if (k.postResult)
+            EXPECT_NE(to("/post" + std::to_string(i)).back().body.find("<QVR/>"), std::string::npos) << name;
+        for (const auto& line : trace.lines()) {
+            EXPECT_EQ(line.find("st0red"), std::string::npos) << line;
+            EXPECT_EQ(line.find("typ\xc3\xa9"), std::string::npos) << line;
+            EXPECT_EQ(line.find("uthorization"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(allClosed()) << name;
+    }
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a program to its end (at most 10 s); true when it exited with 0. `error` gets its error output.
+bool runTool(const std::vector<std::string>& args, std::string* error = nullptr)
+{
+    plat::Process p;
+    plat::ProcessOptions o;
+    o.stderrFile = plat::tempDir() / ("tool-" + std::to_string(getpid()) + ".err");
+    if (!p.start(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), o))
+        return false;
+    bool ok = p.wait(10000) == plat::Process::WaitResult::Exited && p.exitCode() == 0;
+    if (!ok && error) {
+        std::ifstream in(o.stderrFile);
+        *error = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return ok;
+}
+
+// A network namespace of this test with its loopback up, in which nftables drops every packet to
+// port 80 of kDropped, so a connection there never completes its handshake.
+class DroppingNamespace {
+public:
+    static constexpr const char* kDropped = "127.0.0.2";
+    static constexpr const char* kOpen = "127.0.0.3";
+
+    DroppingNamespace() : name_("qvrhttp" + std::to_string(getpid())) // one per test process
+    {
+        if (!runTool({"/usr/sbin/ip", "netns", "add", name_}, &error_))
+            return;
+        made_ = true;
+        const std::vector<std::string> exec = {"/usr/sbin/ip", "netns", "exec", name_, "/usr/sbin/nft"};
+        auto nft = [&](const std::string& command) {
+            std::vector<std::string> args = exec;
+            args.push_back(command);
+            return runTool(args, &error_);
+        };
+        ok_ = runTool({"/usr/sbin/ip", "-n", name_, "link", "set", "lo", "up"}, &error_) &&
+              nft("add table ip qvr") && nft("add chain ip qvr in { type filter hook input priority 0 ; }") &&
+              nft(std::string("add rule ip qvr in ip daddr ") + kDropped + " tcp dport 80 drop");
+    }
+    ~DroppingNamespace()
+    {
+        if (made_)
+            runTool({"/usr/sbin/ip", "netns", "del", name_});
+    }
+    bool made() const { return made_; }
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+    // Runs fn on a thread that has joined the namespace (threads it starts stay in it); false, fn
+    // not run, when it could not join.
+    bool run(const std::function<void()>& fn)
+    {
+        bool joined = false;
+        std::thread t([&] {
+            int fd = ::open(("/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            struct stat want {
+            }, now{};
+            if (setns(fd, CLONE_NEWNET) == 0 && fstat(fd, &want) == 0 &&
+                stat("/proc/thread-self/ns/net", &now) == 0 && want.st_ino == now.st_ino) {
+                joined = true;
+                fn();
+            }
+            ::close(fd);
+        });
+        t.join();
+        return joined;
+    }
+
+private:
+    std::string name_;
+    std::string error_;
+    bool made_ = false;
+    bool ok_ = false;
+};
+
+// A started simulated device on an address with these HTTP paths.
+std::unique_ptr<devsim::Device> startDevice(const std::string& ip, const std::string& paths)
+{
+    auto d = std::make_unique<devsim::Device>(
+        devsim::parseDescription("<device model=\"QVR T100\"><http>" + paths + "</http></device>", "."),
+        devsim::Options::at(ip));
+    d->start();
+    return d;
+}
+
+struct Timed {
+    int result = -1;
+    Clock::time_point end;
+};
+
+// A GET of a path from a host, on a thread of its own.
+std::future<Timed> getOnAThread(const std::string& host, const std::wstring& path)
+{
+    return std::async(std::launch::async, [host, path] {
+        HTTPClient c;
+        c.Initialize(plat::fromUtf8(host));
+        c.Connect();
+        std::vector<std::uint8_t> bytes;
+        Timed t;
+        t.result = c.Get(path, bytes);
+        t.end = Clock::now();
+        return t;
+    });
+}
+
+// Milliseconds between two moments.
+long long msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+}
+
+// A GET from `stalled` that cannot finish ends, failed, within boundMs, while a GET from `other`
+// that waits for the process-wide GET lock behind it goes through right after.
+void expectEndedAndTheOtherServed(const std::string& stalled, const std::string& other, long long boundMs)
+{
+    auto start = Clock::now();
+    auto first = getOnAThread(stalled, L"/stall");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first GET holds the lock
+    auto second = getOnAThread(other, L"/QVR/QVR.XML");
+    ASSERT_EQ(first.wait_for(std::chrono::milliseconds(boundMs + 20000)), std::future_status::ready);
+    Timed a = first.get();
+    Timed b = second.get();
+    EXPECT_EQ(a.result, 0);
+    EXPECT_LT(msBetween(start, a.end), boundMs);
+    EXPECT_EQ(b.result, 4); // "okay", the other device's body
+    EXPECT_GE(msBetween(a.end, b.end), 0);
+    EXPECT_LT(msBetween(a.end, b.end), 3000);
+}
+
+const std::string kOtherPaths = "<path name=\"/QVR/QVR.XML\" body=\"okay\"/>";
+
+} // namespace
+
+class HttpTimeLimitTest : public HttpClientTest {
+protected:
+    void SetUp() override
+    {
+        HttpClientTest::SetUp();
+        DeviceData d;
+        d.uniqueid = 1;
+        d.devicecaps.timeout = 1000;
+        ui->SetSelectedDevice(d);
+        HTTPClient probe;
+        timeoutMs = probe.RequestTimeoutMs();
+    }
+    long long timeoutMs = 0;
+    qvrtest::LoopbackAddress other;
+};
+
+TEST_F(HttpTimeLimitTest, AHandshakeThatNeverCompletesEndsAtTheConnectTimeout)
+{
+    DroppingNamespace ns;
+    if (!ns.made()) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no network namespace can be made here: " << ns.error();
+        GTEST_SKIP() << "no network namespace can be made here: " << ns.error();
+    }
+    ASSERT_TRUE(ns.ok()) << ns.error();
+    ASSERT_TRUE(ns.run([&] {
+        auto device = startDevice(DroppingNamespace::kOpen, kOtherPaths);
+        expectEndedAndTheOtherServed(DroppingNamespace::kDropped, DroppingNamespace::kOpen, timeoutMs + 3000);
+    }));
+}
+
+TEST_F(HttpTimeLimitTest, SilentAndDrippingDevicesEndWithinTheirBounds)
+{
+    struct Case {
+        const char* serve;
+        long long boundMs;
+    } cases[] = {
+        {"serve=\"silent\"", timeoutMs + 3000},
+        {"serve=\"drip\" drip-ms=\"250\"", HTTPClient::kDeadlineFactor * timeoutMs + 3000},
+    };
+    auto good = startDevice(other.ip(), kOtherPaths);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.serve);
+        auto stalled =
+            startDevice(address.ip(), "<path name=\"/stall\" body=\"slow\" " + std::string(k.serve) + "/>");
+        expectEndedAndTheOtherServed(address.ip(), other.ip(), k.boundMs);
+        EXPECT_EQ(stalled->records().httpTo("/stall").size(), 1u);
+        stalled.reset();
     }
 }
 

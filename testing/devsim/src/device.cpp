@@ -147,7 +147,8 @@ std::map<std::string, std::string> digestParams(std::string_view v)
             ++i;
         } else {
             std::size_t end = v.find(',', i);
-            value = std::string(v.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+            value =
+                std::string(v.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
                 value.pop_back();
             i = end == std::string_view::npos ? v.size() : end;
@@ -242,10 +243,11 @@ private:
             "HTTP/1.1 " + std::to_string(res.result_int()) + " " + std::string(res.reason()) +
             "\r\nContent-Type: " + std::string(res[http::field::content_type]) +
             "\r\nContent-Length: 1048576\r\n\r\n");
-        asio::async_write(sock_, asio::buffer(*head), [self = shared_from_this(), head](error_code ec, std::size_t) {
-            if (!ec)
-                self->dripNext();
-        });
+        asio::async_write(sock_, asio::buffer(*head),
+                          [self = shared_from_this(), head](error_code ec, std::size_t) {
+                              if (!ec)
+                                  self->dripNext();
+                          });
     }
 
     // Waits, then sends the next body byte.
@@ -258,10 +260,11 @@ private:
             if (ec)
                 return;
             self->dripByte_ = self->dripBody_[self->dripPos_++ % self->dripBody_.size()];
-            asio::async_write(self->sock_, asio::buffer(&self->dripByte_, 1), [self](error_code ec2, std::size_t) {
-                if (!ec2)
-                    self->dripNext();
-            });
+            asio::async_write(self->sock_, asio::buffer(&self->dripByte_, 1),
+                              [self](error_code ec2, std::size_t) {
+                                  if (!ec2)
+                                      self->dripNext();
+                              });
         });
     }
 
@@ -360,7 +363,6 @@ private:
     std::string payload_;
     bool opened_ = false;
 };
-
 
 } // namespace
 

@@ -127,8 +127,9 @@ TEST_F(Http, DigestAuthenticationChecksTheResponse)
 {
     auto none = curl({"-D", "-", url("/digest")});
     EXPECT_EQ(status(none), "401");
-    EXPECT_NE(none.out.find("WWW-Authenticate: Digest realm=\"QVR T100\", qop=\"auth\", algorithm=MD5, nonce=\""),
-              std::string::npos)
+    EXPECT_NE(
+        none.out.find("WWW-Authenticate: Digest realm=\"QVR T100\", qop=\"auth\", algorithm=MD5, nonce=\""),
+        std::string::npos)
         << none.out;
     EXPECT_EQ(status(curl({"--digest", "-u", "Admin:wrong", url("/digest")})), "401");
     EXPECT_EQ(status(curl({"--digest", "-u", "Other:s3cret", url("/digest")})), "401");

@@ -1,6 +1,7 @@
 // The HTTP client of the device I/O layer: one client per exchange, made on the caller's stack:
 // Initialize, Connect, one request operation, Disconnect. A device that answers 401 is asked again
-// with the stored credentials and then with those the user types (three requests at most).
+// with the stored credentials and then with those the user types (three rounds at most), in the
+// scheme (Basic or Digest) its challenge named.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,8 @@ public:
     static constexpr const char* kBoundary = "---------------------------qvrupdater";
     // The most redirects one download follows.
     static constexpr int kMaxRedirects = 10;
+    // A request's whole exchange must end within this many of its send and receive time-outs.
+    static constexpr std::uint32_t kDeadlineFactor = 3;
 
     struct Session;
     struct Connection;

@@ -13,6 +13,9 @@ class HttpReply {
 public:
     // The largest body a device may send (pictures, documents and address books are far smaller).
     static constexpr std::size_t kMaxBody = 64u * 1024u * 1024u;
+    // The log-in schemes a challenge can name.
+    static constexpr unsigned kSchemeBasic = 1;
+    static constexpr unsigned kSchemeDigest = 2;
 
     explicit HttpReply(std::size_t maxBody = kMaxBody);
 
@@ -28,6 +31,8 @@ public:
     int Status() const { return status_; }
     // The "Location" header's value with blanks trimmed; empty when there is none.
     const std::string& Location() const { return location_; }
+    // The schemes the "WWW-Authenticate" headers name (kScheme... bits); 0 when there is none.
+    unsigned Challenges() const { return challenges_; }
     // The length the device announced, or -1.
     std::int64_t AnnouncedLength() const { return announced_; }
     // The body received so far.
@@ -36,10 +41,15 @@ public:
     // Whether the reply was refused for its size.
     bool TooLarge() const { return tooLarge_; }
 
+    // The path to fetch for a Location on the host `own` (port 80, plain HTTP): a path of its own,
+    // or an absolute URL naming that host; false for another host, scheme, port or a user part.
+    static bool RedirectPath(const std::string& location, const std::string& own, std::string& path);
+
 private:
     std::size_t maxBody_;
     int status_ = 0;
     std::string location_;
+    unsigned challenges_ = 0;
     std::int64_t announced_ = -1;
     std::string body_;
     bool tooLarge_ = false;
