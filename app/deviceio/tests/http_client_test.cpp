@@ -756,3 +756,29 @@ TEST(HttpReply, DeviceAnnouncedLengthsAreCapped)
     EXPECT_EQ(r.Body().size(), 60u);
     EXPECT_TRUE(r.TooLarge());
 }
+
+TEST(HttpReply, ChallengesNameTheirSchemesOnly)
+{
+    struct Case {
+        const char* header;
+        unsigned schemes;
+    } cases[] = {
+        {"WWW-Authenticate: Basic realm=\"QVR\"", HttpReply::kSchemeBasic},
+        {"www-authenticate: Digest realm=\"a, Basic b\", qop=\"auth\", nonce=\"n\"",
+         HttpReply::kSchemeDigest},
+        {"WWW-Authenticate: Newauth realm=\"x\", basic=1, Digest realm=\"y\", nonce=\"z\"",
+         HttpReply::kSchemeDigest},
+        {"WWW-Authenticate: Basic realm=\"x\", Digest realm=\"y\"",
+         HttpReply::kSchemeBasic | HttpReply::kSchemeDigest},
+        {"WWW-Authenticate: Negotiate", 0},
+        {"Authentication-Info: Basic realm=\"x\"", 0},
+    };
+    for (const Case& k : cases) {
+        HttpReply r;
+        EXPECT_TRUE(r.OnHeaderLine("HTTP/1.1 401 Unauthorized"));
+        EXPECT_TRUE(r.OnHeaderLine(k.header));
+        EXPECT_EQ(r.Challenges(), k.schemes) << k.header;
+        EXPECT_TRUE(r.OnHeaderLine("HTTP/1.1 200 OK")); // a new status line forgets them
+        EXPECT_EQ(r.Challenges(), 0u);
+    }
+}
