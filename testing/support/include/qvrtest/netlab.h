@@ -1,0 +1,108 @@
+// Network namespaces a test makes for itself: private networks for traffic that must not reach the
+// host's own (broadcasts, agents on fixed ports, peers that never answer). Every namespace, program
+// and host link a lab made is removed when it ends.
+//
+//   qvrtest::NetLab lab;
+//   QVRTEST_REQUIRE_NETLAB(lab);              // skips when namespaces cannot be made (fails under CI=true)
+//   ASSERT_TRUE(lab.makeBridge(3)) << lab.error();
+//   lab.start(lab.member(0), {"/usr/sbin/snmpd", "-f", ...});
+//   lab.run(lab.hub(), [&] { ... sockets made here live in the hub namespace ... });
+//
+//   qvrtest::NetLab::Link link;
+//   ASSERT_TRUE(lab.addReachable("peer", link)) << lab.error();
+//   lab.exec(link.ns, {"nft", "-f", rules});  // the host reaches link.nsIp through link.hostIf
+#pragma once
+
+#include "plat/process.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvrtest {
+
+// Runs a program to its end, killing it after timeoutMs; true when it exited with 0. On failure
+// error (when given) gets its standard error or why it could not start.
+bool runCommand(const std::vector<std::string>& args, std::string* error = nullptr,
+                std::uint32_t timeoutMs = 10000, const std::string& input = {});
+
+class NetLab {
+public:
+    // The bridge network: the hub at 10.77.0.1/24, member i at 10.77.0.(11 + i), at most 240 members.
+    static constexpr std::size_t maxMembers = 240;
+
+    // A namespace joined to the host by one veth pair (a /30 of 10.200.0.0/16 of its own).
+    struct Link {
+        std::string ns;     // the namespace
+        std::string hostIf; // the host's end of the pair
+        std::string hostIp; // the host's address on it
+        std::string nsIp;   // the namespace's address (its "eth0"), reachable from the host
+    };
+
+    NetLab();
+    ~NetLab();
+    NetLab(const NetLab&) = delete;
+    NetLab& operator=(const NetLab&) = delete;
+
+    // True when this process may make network namespaces (tried once per lab).
+    bool available();
+    // True when a lab that cannot be made must fail the test rather than skip it (CI=true).
+    static bool required();
+    // Why the last step failed.
+    const std::string& error() const { return error_; }
+
+    // Makes a namespace named after the suffix and unique to this lab, its loopback up; its name,
+    // or empty on failure.
+    std::string addNamespace(const std::string& suffix);
+    // Runs a command inside the namespace to its end; true when it exited with 0.
+    bool exec(const std::string& ns, const std::vector<std::string>& args, std::string* error = nullptr,
+              std::uint32_t timeoutMs = 10000);
+    // Starts a long-running program inside the namespace; it is killed (by its pid) when the lab
+    // ends. Null when it could not start.
+    plat::Process* start(const std::string& ns, const std::vector<std::string>& args,
+                         const plat::ProcessOptions& options = {});
+    // Runs fn on a thread that has joined the namespace; false (fn not run) when joining failed.
+    bool run(const std::string& ns, const std::function<void()>& fn);
+
+    // Makes the hub namespace with bridge "br0" and the members, each joined to the bridge by a veth
+    // pair whose member end is "eth0"; the namespaces are set up in parallel.
+    bool makeBridge(std::size_t members);
+    const std::string& hub() const { return hub_; }
+    const std::string& member(std::size_t i) const { return members_.at(i); }
+    std::size_t memberCount() const { return members_.size(); }
+    static std::string memberIp(std::size_t i) { return "10.77.0." + std::to_string(11 + i); }
+    static constexpr const char* hubIp = "10.77.0.1";
+
+    // Makes a namespace reachable from the host through a veth pair of its own.
+    bool addReachable(const std::string& suffix, Link& link);
+
+private:
+    bool fail(const std::string& why);
+    bool batch(const std::string& ns, const std::string& commands);
+
+    std::string prefix_;
+    std::string error_;
+    int probed_ = 0; // 0 not yet, 1 available, -1 not
+    std::string hub_;
+    std::vector<std::string> members_;
+    std::vector<std::string> made_;
+    std::vector<int> linkLocks_;
+    std::vector<std::string> hostLinks_;
+    std::vector<std::unique_ptr<plat::Process>> programs_;
+};
+
+} // namespace qvrtest
+
+// Ends the current test when the lab cannot make namespaces here: a skip, or a failure when the
+// environment has CI=true.
+#define QVRTEST_REQUIRE_NETLAB(lab)                                                                          \
+    do {                                                                                                     \
+        if (!(lab).available()) {                                                                            \
+            if (::qvrtest::NetLab::required())                                                               \
+                FAIL() << "network namespaces are required (CI=true): " << (lab).error();                    \
+            GTEST_SKIP() << "network namespaces cannot be made here: " << (lab).error();                     \
+        }                                                                                                    \
+    } while (0)

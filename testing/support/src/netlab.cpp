@@ -1,0 +1,334 @@
+#include "qvrtest/netlab.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sched.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qvrtest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Host links take a /30 each out of 10.200.0.0/16.
+constexpr int kLinkSlots = 16384;
+
+// The iproute2 program.
+std::string ipProgram()
+{
+    return fs::exists("/usr/sbin/ip") ? "/usr/sbin/ip" : "ip";
+}
+
+// The folder for scratch files: the test's temporary folder, else /tmp.
+fs::path scratchDir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return fs::path(tmp && *tmp ? tmp : "/tmp");
+}
+
+// A new, empty scratch file of this process (mode 0600).
+fs::path scratchFile(const char* stem)
+{
+    std::string path = (scratchDir() / (std::string(stem) + ".XXXXXX")).string();
+    int fd = mkstemp(path.data());
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
+// The whole content of a file; empty if it cannot be read.
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Takes a free host-link slot, locked for the life of the returned descriptor; -1 when none is free.
+int lockLinkSlot(int& slot)
+{
+    const std::string dir = "/tmp/qvr-netlab-locks";
+    if (mkdir(dir.c_str(), 01777) == 0 || errno == EEXIST)
+        chmod(dir.c_str(), 01777);
+    std::random_device rd;
+    const int first = static_cast<int>(rd() % kLinkSlots);
+    for (int i = 0; i < kLinkSlots; ++i) {
+        const int n = (first + i) % kLinkSlots;
+        int fd = open((dir + "/" + std::to_string(n)).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            slot = n;
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+// The address of one of a host-link slot's /30 (offset 1 for the host, 2 for the namespace).
+std::string slotAddress(int slot, int offset)
+{
+    return "10.200." + std::to_string(slot / 64) + "." + std::to_string(slot % 64 * 4 + offset);
+}
+
+} // namespace
+
+// Runs a program to its end, with the input fed to its standard input; true when it exited with 0.
+bool runCommand(const std::vector<std::string>& args, std::string* error, std::uint32_t timeoutMs,
+                const std::string& input)
+{
+    if (args.empty())
+        return false;
+    plat::ProcessOptions o;
+    o.stderrFile = scratchFile("netlab-err");
+    if (!input.empty()) {
+        o.stdinFile = scratchFile("netlab-in");
+        std::ofstream(o.stdinFile, std::ios::binary) << input;
+    }
+    plat::Process p;
+    bool ok = false;
+    if (!p.start(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), o)) {
+        if (error)
+            *error = args.front() + " cannot start: errno " + std::to_string(p.error());
+    } else {
+        const auto waited = p.wait(timeoutMs);
+        if (waited == plat::Process::WaitResult::TimedOut) {
+            p.kill();
+            p.wait(5000);
+        }
+        ok = waited == plat::Process::WaitResult::Exited && p.exitCode() == 0;
+        if (!ok && error)
+            *error = args.front() +
+                     (waited == plat::Process::WaitResult::TimedOut ? " timed out: " : " failed: ") +
+                     readAll(o.stderrFile);
+    }
+    std::error_code ec;
+    fs::remove(o.stderrFile, ec);
+    if (!o.stdinFile.empty())
+        fs::remove(o.stdinFile, ec);
+    return ok;
+}
+
+// Names this lab's namespaces after the process and a counter.
+NetLab::NetLab()
+{
+    static std::atomic<int> labs{0};
+    prefix_ = "qvr" + std::to_string(getpid()) + "-" + std::to_string(labs++) + "-";
+}
+
+// Kills the programs, then removes the host links and the namespaces.
+NetLab::~NetLab()
+{
+    for (auto& p : programs_) {
+        if (p->running()) {
+            p->kill();
+            p->wait(5000);
+        }
+    }
+    std::string commands;
+    for (const std::string& name : hostLinks_)
+        commands += "link del " + name + "\n";
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+        commands += "netns del " + *it + "\n";
+    if (!commands.empty())
+        runCommand({ipProgram(), "-force", "-batch", "-"}, nullptr, 60000, commands);
+    for (int fd : linkLocks_)
+        close(fd);
+}
+
+// Records why a step failed; false.
+bool NetLab::fail(const std::string& why)
+{
+    error_ = why;
+    return false;
+}
+
+// True when CI=true is set.
+bool NetLab::required()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+// Tries once to make and remove a namespace.
+bool NetLab::available()
+{
+    if (probed_ == 0) {
+        const std::string probe = prefix_ + "probe";
+        std::string err;
+        if (runCommand({ipProgram(), "netns", "add", probe}, &err)) {
+            runCommand({ipProgram(), "netns", "del", probe});
+            probed_ = 1;
+        } else {
+            probed_ = -1;
+            error_ = err.empty() ? "ip netns add failed" : err;
+        }
+    }
+    return probed_ == 1;
+}
+
+// Runs ip's commands, one a line, in the namespace (the host's when empty).
+bool NetLab::batch(const std::string& ns, const std::string& commands)
+{
+    std::vector<std::string> args{ipProgram()};
+    if (!ns.empty())
+        args.insert(args.end(), {"-n", ns});
+    args.insert(args.end(), {"-batch", "-"});
+    std::string err;
+    if (!runCommand(args, &err, 60000, commands))
+        return fail(err);
+    return true;
+}
+
+// Makes one namespace with its loopback up.
+std::string NetLab::addNamespace(const std::string& suffix)
+{
+    const std::string ns = prefix_ + suffix;
+    std::string err;
+    if (!runCommand({ipProgram(), "netns", "add", ns}, &err)) {
+        fail(err);
+        return {};
+    }
+    made_.push_back(ns);
+    if (!batch(ns, "link set lo up\n"))
+        return {};
+    return ns;
+}
+
+// Runs a command inside the namespace.
+bool NetLab::exec(const std::string& ns, const std::vector<std::string>& args, std::string* error,
+                  std::uint32_t timeoutMs)
+{
+    std::vector<std::string> all{ipProgram(), "netns", "exec", ns};
+    all.insert(all.end(), args.begin(), args.end());
+    return runCommand(all, error, timeoutMs);
+}
+
+// Starts a program inside the namespace; ip replaces itself with the program, so the pid is its own.
+plat::Process* NetLab::start(const std::string& ns, const std::vector<std::string>& args,
+                             const plat::ProcessOptions& options)
+{
+    std::vector<std::string> all{"netns", "exec", ns};
+    all.insert(all.end(), args.begin(), args.end());
+    auto p = std::make_unique<plat::Process>();
+    if (!p->start(ipProgram(), all, options)) {
+        fail("cannot start ip netns exec: errno " + std::to_string(p->error()));
+        return nullptr;
+    }
+    programs_.push_back(std::move(p));
+    return programs_.back().get();
+}
+
+// Runs fn on a thread that joined the namespace, checked by the inode of its namespace.
+bool NetLab::run(const std::string& ns, const std::function<void()>& fn)
+{
+    bool joined = false;
+    std::thread t([&] {
+        const std::string path = "/run/netns/" + ns;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat want {
+        }, now{};
+        if (setns(fd, CLONE_NEWNET) == 0 && fstat(fd, &want) == 0 &&
+            stat("/proc/thread-self/ns/net", &now) == 0 && want.st_ino == now.st_ino) {
+            joined = true;
+            fn();
+        }
+        close(fd);
+    });
+    t.join();
+    return joined;
+}
+
+// Makes the hub with its bridge and the members on it, with as few ip runs as it can.
+bool NetLab::makeBridge(std::size_t members)
+{
+    if (!hub_.empty() || members > maxMembers)
+        return fail("one bridge of at most 240 members per lab");
+    hub_ = addNamespace("hub");
+    if (hub_.empty())
+        return false;
+    std::vector<std::string> names;
+    std::string adds;
+    for (std::size_t i = 0; i < members; ++i) {
+        names.push_back(prefix_ + "m" + std::to_string(i));
+        adds += "netns add " + names.back() + "\n";
+    }
+    if (!adds.empty() && !batch("", adds))
+        return false;
+    made_.insert(made_.end(), names.begin(), names.end());
+    std::string hub = std::string("link add br0 type bridge\naddr add ") + hubIp +
+                      "/24 dev br0\nlink set br0 up\nroute add default dev br0\n";
+    for (std::size_t i = 0; i < members; ++i) {
+        const std::string port = "p" + std::to_string(i);
+        hub += "link add " + port + " type veth peer name eth0 netns " + names[i] + "\nlink set " + port +
+               " master br0\nlink set " + port + " up\n";
+    }
+    if (!batch(hub_, hub))
+        return false;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::string firstError;
+    std::mutex errorLock;
+    auto worker = [&] {
+        for (std::size_t i; ok && (i = next++) < members;) {
+            std::string err;
+            const std::string commands =
+                "addr add " + memberIp(i) + "/24 dev eth0\nlink set eth0 up\nlink set lo up\n";
+            if (!runCommand({ipProgram(), "-n", names[i], "-batch", "-"}, &err, 60000, commands)) {
+                std::lock_guard<std::mutex> g(errorLock);
+                if (ok.exchange(false))
+                    firstError = err;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < std::min<std::size_t>(8, members); ++k)
+        workers.emplace_back(worker);
+    for (auto& w : workers)
+        w.join();
+    if (!ok)
+        return fail(firstError);
+    members_ = std::move(names);
+    return true;
+}
+
+// Makes the namespace and its veth pair to the host, both ends addressed and up.
+bool NetLab::addReachable(const std::string& suffix, Link& link)
+{
+    int slot = 0;
+    const int lock = lockLinkSlot(slot);
+    if (lock < 0)
+        return fail("no free host link");
+    linkLocks_.push_back(lock);
+    link.ns = addNamespace(suffix);
+    if (link.ns.empty())
+        return false;
+    link.hostIf = "qvh" + std::to_string(slot);
+    link.hostIp = slotAddress(slot, 1);
+    link.nsIp = slotAddress(slot, 2);
+    hostLinks_.push_back(link.hostIf);
+    // A pair left behind by a test that died holding this slot goes first.
+    runCommand({ipProgram(), "link", "del", link.hostIf});
+    if (!batch("", "link add " + link.hostIf + " type veth peer name eth0 netns " + link.ns + "\naddr add " +
+                       link.hostIp + "/30 dev " + link.hostIf + "\nlink set " + link.hostIf + " up\n"))
+        return false;
+    return batch(link.ns, "addr add " + link.nsIp + "/30 dev eth0\nlink set eth0 up\n");
+}
+
+} // namespace qvrtest

@@ -1,0 +1,111 @@
+// The namespace lab: a bridge of members, a namespace the host reaches, commands and threads inside.
+#include "qvrtest/netlab.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A UDP socket bound to the address and port; -1 on failure.
+int boundSocket(const std::string& ip, int port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends one datagram from a fresh socket to the address and port.
+bool sendTo(const std::string& ip, int port, const std::string& text)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    bool ok = sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) ==
+              static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+// The text of one datagram received within two seconds; empty when none came.
+std::string receiveText(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    char buf[256];
+    if (poll(&p, 1, 2000) != 1)
+        return {};
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+} // namespace
+
+TEST(NetLab, RequiredOnlyUnderCi)
+{
+    const char* was = std::getenv("CI");
+    const std::string saved = was ? was : "";
+    setenv("CI", "true", 1);
+    EXPECT_TRUE(qvrtest::NetLab::required());
+    setenv("CI", "false", 1);
+    EXPECT_FALSE(qvrtest::NetLab::required());
+    unsetenv("CI");
+    EXPECT_FALSE(qvrtest::NetLab::required());
+    if (was)
+        setenv("CI", saved.c_str(), 1);
+}
+
+TEST(NetLab, MembersOfTheBridgeReachEachOtherAndTheHub)
+{
+    qvrtest::NetLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab);
+    ASSERT_TRUE(lab.makeBridge(2)) << lab.error();
+    ASSERT_EQ(lab.memberCount(), 2u);
+    std::string got;
+    ASSERT_TRUE(lab.run(lab.member(1), [&] {
+        int fd = boundSocket(qvrtest::NetLab::memberIp(1), 4000);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(
+            lab.run(lab.member(0), [&] { EXPECT_TRUE(sendTo(qvrtest::NetLab::memberIp(1), 4000, "m0")); }));
+        got = receiveText(fd);
+        close(fd);
+    }));
+    EXPECT_EQ(got, "m0");
+    std::string err;
+    EXPECT_TRUE(lab.exec(lab.hub(), {"ip", "link", "show", "br0"}, &err)) << err;
+    EXPECT_FALSE(lab.exec(lab.hub(), {"ip", "link", "show", "eth0"}));
+}
+
+TEST(NetLab, HostReachesTheLinkedNamespaceAndItIsGoneAfterwards)
+{
+    qvrtest::NetLab::Link link;
+    {
+        qvrtest::NetLab lab;
+        QVRTEST_REQUIRE_NETLAB(lab);
+        ASSERT_TRUE(lab.addReachable("peer", link)) << lab.error();
+        plat::Process* listener = lab.start(link.ns, {"sleep", "30"});
+        ASSERT_NE(listener, nullptr);
+        // A socket made inside the namespace gets what this thread sends from the host's.
+        int fd = -1;
+        ASSERT_TRUE(lab.run(link.ns, [&] { fd = boundSocket(link.nsIp, 4002); }));
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(sendTo(link.nsIp, 4002, "across"));
+        EXPECT_EQ(receiveText(fd), "across");
+        close(fd);
+        EXPECT_TRUE(listener->running());
+    }
+    EXPECT_FALSE(qvrtest::runCommand({"ip", "link", "show", link.hostIf}));
+    EXPECT_FALSE(qvrtest::runCommand({"ip", "netns", "exec", link.ns, "true"}));
+}
