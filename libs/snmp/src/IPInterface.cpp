@@ -21,6 +21,10 @@ namespace snmp {
 namespace {
 
 constexpr const char* agentPort = "161";
+constexpr unsigned short agentPortNumber = 161;
+// The receive buffer of a socket that broadcast: a /24's worth of full-size replies with the kernel's
+// overhead per datagram (the kernel doubles the value asked for).
+constexpr int broadcastReceiveBuffer = 2 * 1024 * 1024;
 constexpr const char* probeDatagram = "STATCHECK";
 constexpr unsigned short probePort = 3301;
 
@@ -64,6 +68,24 @@ bool samePeer(const sockaddr_storage& a, const sockaddr_storage& b)
                (x.sin6_scope_id == 0 || y.sin6_scope_id == 0 || x.sin6_scope_id == y.sin6_scope_id);
     }
     return false;
+}
+
+// The port of a socket address in host order; 0 for another family.
+unsigned short portOf(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return 0;
+}
+
+// Gives the socket a receive buffer of the size: forced past the system's limit when permitted, else
+// up to that limit.
+void growReceiveBuffer(int fd, int size)
+{
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
 } // namespace
@@ -269,6 +291,7 @@ int IPInterface::transmit(const char* host, const char* data, int length)
             return IP_TX_SEND_ERROR;
         peer_ = dest;
         havePeer_ = true;
+        broadcastSent_ = false;
         return 0;
     }
     return lastFailed ? IP_TX_SEND_ERROR : IP_TX_TIMEOUT;
@@ -294,6 +317,9 @@ int IPInterface::broadcast(const char* data, int length)
     if (setBroadcast(true) != 0)
         return IP_BCAST_SOCKOPT_ERROR;
     havePeer_ = false;
+    broadcastSent_ = true;
+    for (const Socket& s : sockets_)
+        growReceiveBuffer(s.fd, broadcastReceiveBuffer);
 
     sockaddr_in v4{};
     v4.sin_family = AF_INET;
@@ -356,79 +382,104 @@ int IPInterface::receive(char* buffer, int* length, char* sender)
         return IP_INIT_ERROR;
     if (!buffer || !length || *length <= 0)
         return IP_RX_INVALID_REQUEST;
-    std::vector<pollfd> fds;
-    for (const Socket& s : sockets_)
-        fds.push_back({s.fd, POLLIN, 0});
     int result = IP_RX_TIMEOUT;
     for (int attempt = 0; attempt <= retry_; ++attempt) {
-        const long long deadline = nowMs() + timeout_ * 1000LL;
-        for (;;) {
-            long long left = deadline - nowMs();
-            if (left < 0)
-                left = 0;
-            for (pollfd& p : fds)
-                p.revents = 0;
-            int n = poll(fds.data(), fds.size(), static_cast<int>(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                trace("select() returned error!!!\n");
-                result = IP_RX_ERROR;
-                break;
-            }
-            if (n == 0) {
-                trace("select() timed out\n");
-                result = IP_RX_TIMEOUT;
-                break;
-            }
-            const pollfd* ready = nullptr;
-            for (const pollfd& p : fds)
-                if (p.revents & (POLLIN | POLLERR)) {
-                    ready = &p;
-                    break;
-                }
-            if (!ready)
-                continue;
-            int family = AF_UNSPEC;
-            for (const Socket& s : sockets_)
-                if (s.fd == ready->fd)
-                    family = s.family;
-            trace("receiving on socket: %d, family: %d...\n", ready->fd, family);
-            sockaddr_storage from{};
-            socklen_t fromLen = sizeof from;
-            ssize_t r = recvfrom(ready->fd, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
-            if (r < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
-                    continue;
-                trace("recvfrom() returned error!!!\n");
-                return IP_RX_ERROR;
-            }
-            std::string text = numericText(reinterpret_cast<sockaddr*>(&from), fromLen);
-            if (havePeer_ && !samePeer(from, peer_)) {
-                trace("dropped %d bytes from %s: not the agent asked\n", static_cast<int>(r), text.c_str());
-                continue;
-            }
-            if (r > *length) {
-                trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n",
-                      static_cast<int>(r));
-                return IP_RX_ERROR;
-            }
-            *length = static_cast<int>(r);
-            if (text.empty())
-                trace("getnameinfo() failed. returned: %d\n", -1);
-            else
-                trace("received %d bytes from %s\n", static_cast<int>(r), text.c_str());
-            if (sender) {
-                std::size_t k = std::min(text.size(), static_cast<std::size_t>(senderTextSize - 1));
-                std::memcpy(sender, text.data(), k);
-                sender[k] = '\0';
-            }
-            return 0;
-        }
+        bool waitFailed = false;
+        result = receiveOnce(buffer, length, sender, timeout_ * 1000, waitFailed);
+        if (result == 0 || (!waitFailed && result != IP_RX_TIMEOUT))
+            return result;
     }
     trace("<- IPInterface::receive()\n");
     return result;
+}
+
+// Waits at most the milliseconds for one datagram, without retries.
+int IPInterface::receiveWithin(char* buffer, int* length, char* sender, int milliseconds)
+{
+    if (!initialised_)
+        return IP_INIT_ERROR;
+    if (!buffer || !length || *length <= 0)
+        return IP_RX_INVALID_REQUEST;
+    bool waitFailed = false;
+    return receiveOnce(buffer, length, sender, milliseconds, waitFailed);
+}
+
+// One wait of at most the milliseconds for a datagram that passes the sender rule: after a unicast
+// only the agent asked, after a broadcast only agent ports. waitFailed tells a failed wait from a
+// failed read.
+int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed)
+{
+    std::vector<pollfd> fds;
+    fds.reserve(sockets_.size());
+    for (const Socket& s : sockets_)
+        fds.push_back({s.fd, POLLIN, 0});
+    const long long deadline = nowMs() + milliseconds;
+    for (;;) {
+        long long left = deadline - nowMs();
+        if (left < 0)
+            left = 0;
+        for (pollfd& p : fds)
+            p.revents = 0;
+        int n = poll(fds.data(), fds.size(), static_cast<int>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            trace("select() returned error!!!\n");
+            waitFailed = true;
+            return IP_RX_ERROR;
+        }
+        if (n == 0) {
+            trace("select() timed out\n");
+            return IP_RX_TIMEOUT;
+        }
+        const pollfd* ready = nullptr;
+        for (const pollfd& p : fds)
+            if (p.revents & (POLLIN | POLLERR)) {
+                ready = &p;
+                break;
+            }
+        if (!ready)
+            continue;
+        int family = AF_UNSPEC;
+        for (const Socket& s : sockets_)
+            if (s.fd == ready->fd)
+                family = s.family;
+        trace("receiving on socket: %d, family: %d...\n", ready->fd, family);
+        sockaddr_storage from{};
+        socklen_t fromLen = sizeof from;
+        ssize_t r = recvfrom(ready->fd, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
+                             reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (r < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+                continue;
+            trace("recvfrom() returned error!!!\n");
+            return IP_RX_ERROR;
+        }
+        std::string text = numericText(reinterpret_cast<sockaddr*>(&from), fromLen);
+        if (havePeer_ && !samePeer(from, peer_)) {
+            trace("dropped %d bytes from %s: not the agent asked\n", static_cast<int>(r), text.c_str());
+            continue;
+        }
+        if (broadcastSent_ && portOf(from) != agentPortNumber) {
+            trace("dropped %d bytes from %s: not an agent port\n", static_cast<int>(r), text.c_str());
+            continue;
+        }
+        if (r > *length) {
+            trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n", static_cast<int>(r));
+            return IP_RX_ERROR;
+        }
+        *length = static_cast<int>(r);
+        if (text.empty())
+            trace("getnameinfo() failed. returned: %d\n", -1);
+        else
+            trace("received %d bytes from %s\n", static_cast<int>(r), text.c_str());
+        if (sender) {
+            std::size_t k = std::min(text.size(), static_cast<std::size_t>(senderTextSize - 1));
+            std::memcpy(sender, text.data(), k);
+            sender[k] = '\0';
+        }
+        return 0;
+    }
 }
 
 // Sends the probe datagram by IPv4 broadcast to port 3301; 1 when it went out.

@@ -129,32 +129,40 @@ int IPXInterface::send(Target& target, const char* data, int length)
     return sendTo(data, length, network, node, snmpSocket) == 0 ? 0 : IPX_TX_SEND_ERROR;
 }
 
-// Waits for one datagram; the sender as 20 hex digits of network and node.
+// Waits for one datagram, retry count + 1 times up to the timeout each.
 int IPXInterface::receive(char* buffer, int* length, char* sender)
+{
+    for (int attempt = 0; attempt <= retry_; ++attempt) {
+        int rc = receiveWithin(buffer, length, sender, timeout_ * 1000);
+        if (rc != IP_RX_TIMEOUT)
+            return rc;
+    }
+    return IP_RX_TIMEOUT;
+}
+
+// Waits at most the milliseconds for one datagram; the sender as 20 hex digits of network and node.
+int IPXInterface::receiveWithin(char* buffer, int* length, char* sender, int milliseconds)
 {
     if (!initialised_)
         return IPX_INIT_ERROR;
     if (!buffer || !length || *length <= 0)
         return IPX_RX_INVALID_REQUEST;
-    for (int attempt = 0; attempt <= retry_; ++attempt) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, timeout_ * 1000) <= 0)
-            continue;
-        sockaddr_ipx from{};
-        socklen_t len = sizeof from;
-        ssize_t r = recvfrom(fd_, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
-                             reinterpret_cast<sockaddr*>(&from), &len);
-        if (r < 0 || r > *length)
-            return IP_RX_ERROR;
-        *length = static_cast<int>(r);
-        if (sender) {
-            std::snprintf(sender, senderTextSize, "%08X%02X%02X%02X%02X%02X%02X", ntohl(from.sipx_network),
-                          from.sipx_node[0], from.sipx_node[1], from.sipx_node[2], from.sipx_node[3],
-                          from.sipx_node[4], from.sipx_node[5]);
-        }
-        return 0;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, milliseconds) <= 0)
+        return IP_RX_TIMEOUT;
+    sockaddr_ipx from{};
+    socklen_t len = sizeof from;
+    ssize_t r = recvfrom(fd_, buffer, static_cast<std::size_t>(*length), MSG_TRUNC,
+                         reinterpret_cast<sockaddr*>(&from), &len);
+    if (r < 0 || r > *length)
+        return IP_RX_ERROR;
+    *length = static_cast<int>(r);
+    if (sender) {
+        std::snprintf(sender, senderTextSize, "%08X%02X%02X%02X%02X%02X%02X", ntohl(from.sipx_network),
+                      from.sipx_node[0], from.sipx_node[1], from.sipx_node[2], from.sipx_node[3],
+                      from.sipx_node[4], from.sipx_node[5]);
     }
-    return IP_RX_TIMEOUT;
+    return 0;
 }
 
 // Sends the probe datagram to socket 3301 of every node; 1 when it went out.

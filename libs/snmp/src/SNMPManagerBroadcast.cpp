@@ -9,13 +9,21 @@
 #include "snmp/OctetString.h"
 #include "snmp/PhysAddress.h"
 
+#include "ReplyQueue.h"
 #include "Trace.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
+using snmp::detail::ReplyQueue;
 using snmp::detail::trace;
 
 namespace snmp {
@@ -24,6 +32,83 @@ namespace {
 
 constexpr const char* hrDevicePrinter = "1.3.6.1.2.1.25.3.1.5";
 constexpr const char* detectedDeviceId = "1.3.6.1.4.1.11.2.3.9.1";
+// The longest a broadcast receives, however many replies keep coming.
+constexpr auto broadcastLimit = std::chrono::seconds(30);
+
+// Compares two dotted identifiers component by component, as numbers: below, equal to or above 0.
+int compareOids(const char* a, const char* b)
+{
+    while (*a && *b) {
+        char* endA = nullptr;
+        char* endB = nullptr;
+        const unsigned long x = std::strtoul(a, &endA, 10);
+        const unsigned long y = std::strtoul(b, &endB, 10);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (endA == a || endB == b)
+            return std::strcmp(a, b);
+        a = *endA == '.' ? endA + 1 : endA;
+        b = *endB == '.' ? endB + 1 : endB;
+    }
+    return (*a ? 1 : 0) - (*b ? 1 : 0);
+}
+
+// True when a decoded reply answers the request: its request id, and for a get or a set the
+// identifiers asked in their order, for a get-next identifiers each past the one asked.
+bool answers(const ReqRespPDU& request, const ReqRespPDU& reply, EnumPDUType type)
+{
+    if (reply.getRequestId() != request.getRequestId() ||
+        reply.getVarBindCount() != request.getVarBindCount())
+        return false;
+    for (unsigned i = 0; i < static_cast<unsigned>(request.getVarBindCount()); ++i) {
+        const int order =
+            compareOids(reply.getVarBind(i).getOID().getValue(), request.getVarBind(i).getOID().getValue());
+        if (type == SNMP_PDU_GETNEXT ? order <= 0 : order != 0)
+            return false;
+    }
+    return true;
+}
+
+// Receives the replies to a request that went out on the transport and hands each accepted one,
+// once per sender and datagram, to onReply (which returns false to stop). Datagrams are read ahead
+// by a thread of their own; the wait ends when quiet has passed since the last accepted reply, and
+// receiving stops at the broadcast limit.
+void collectReplies(CommInterface& transport, const ReqRespPDU& request, EnumPDUType type,
+                    std::chrono::milliseconds quiet,
+                    const std::function<bool(ReqRespPDU&, const std::string&)>& onReply)
+{
+    const auto start = ReplyQueue::Clock::now();
+    const auto limit = start + broadcastLimit;
+    auto quietEnds = start + quiet;
+    std::unordered_set<std::string> seen;
+    ReplyQueue queue(transport, limit);
+    ReplyQueue::Datagram d;
+    std::string key;
+    while (queue.next(d, std::min(quietEnds, limit))) {
+        key.assign(d.sender).push_back('\0');
+        key.append(d.data.data(), d.data.size());
+        if (seen.count(key))
+            continue;
+        ReqRespPDU reply(request);
+        if (Codec::decodePacket(d.data.data(), static_cast<int>(d.data.size()), reply) != 0 ||
+            !answers(request, reply, type)) {
+            trace("broadcast: dropped %d bytes from %s: not a reply to the request\n",
+                  static_cast<int>(d.data.size()), d.sender.c_str());
+            continue;
+        }
+        seen.insert(key);
+        quietEnds = d.at + quiet;
+        if (!onReply(reply, d.sender))
+            break;
+    }
+}
+
+// The quiet time that ends a broadcast's wait: what a receive with the target's retries would wait.
+std::chrono::milliseconds quietTime(const Target& target)
+{
+    return std::chrono::milliseconds(1000LL * std::max(0, target.getTimeout()) *
+                                     (std::max(0, target.getRetryCount()) + 1));
+}
 
 // The transport bit of a transport's protocol.
 unsigned long transportBit(const CommInterface& t)
@@ -98,7 +183,6 @@ int SNMPManager::operateBroadcast(ReqRespPDU& pdu, const BCastOptions& options, 
     if (length < 0)
         return SNMP_BCAST_ERROR;
 
-    std::vector<char> buffer(Codec::replyBufferSize);
     CommIterator transports;
     for (CommInterface* t = transports.getFirst(); t; t = transports.getNext()) {
         if (options.transports != 0 && !(options.transports & transportBit(*t)))
@@ -111,17 +195,11 @@ int SNMPManager::operateBroadcast(ReqRespPDU& pdu, const BCastOptions& options, 
             continue;
         if (options.onStatus)
             options.onStatus(t->getDetectionStatus());
-        for (;;) {
-            int got = static_cast<int>(buffer.size());
-            char sender[CommInterface::senderTextSize] = {};
-            if (t->receive(buffer.data(), &got, sender) != 0)
-                break;
-            ReqRespPDU reply(pdu);
-            if (Codec::decodePacket(buffer.data(), got, reply) != 0)
-                continue;
-            std::unique_ptr<NetworkAddress> from = senderAddress(*t, sender);
+        collectReplies(*t, pdu, type, quietTime(target), [&](ReqRespPDU& reply, const std::string& sender) {
+            std::unique_ptr<NetworkAddress> from = senderAddress(*t, sender.c_str());
             options.onReply(reply, from.get());
-        }
+            return true;
+        });
         if (options.onStatus)
             options.onStatus(SNMP_DETECT_REPLIES_ENDED);
         return 0;
@@ -151,28 +229,28 @@ int SNMPManager::detectHPPrinters(IPAddress* list, int* count)
         return SNMP_GENERAL_ERROR;
     if (int rc = ip->initialize())
         return rc;
-    ip->setRetryCount(0);
-    ip->setTimeout(3);
+    target.setRetryCount(0);
+    target.setTimeout(3);
+    ip->setRetryCount(target.getRetryCount());
+    ip->setTimeout(target.getTimeout());
     if (int rc = ip->broadcast(request, length))
         return rc;
     const int capacity = *count;
     int found = 0;
-    std::vector<char> buffer(Codec::replyBufferSize);
-    while (found < capacity) {
-        int got = static_cast<int>(buffer.size());
-        char sender[CommInterface::senderTextSize] = {};
-        if (ip->receive(buffer.data(), &got, sender) != 0)
-            break;
-        ReqRespPDU reply(pdu);
-        if (Codec::decodePacket(buffer.data(), got, reply) != 0)
-            continue;
-        const char* type = reply.getVarBind(0).getValue()->toString();
-        const char* id = reply.getVarBind(1).getValue()->toString();
-        if (std::strcmp(type, hrDevicePrinter) != 0 || !std::strstr(id, detectedDeviceId))
-            continue;
-        if (list[found].setValue(sender) == 0)
-            ++found;
-    }
+    if (capacity > 0)
+        collectReplies(*ip, pdu, SNMP_PDU_GET, quietTime(target),
+                       [&](ReqRespPDU& reply, const std::string& sender) {
+                           const char* type = reply.getVarBind(0).getValue()->toString();
+                           const char* id = reply.getVarBind(1).getValue()->toString();
+                           if (std::strcmp(type, hrDevicePrinter) != 0 || !std::strstr(id, detectedDeviceId))
+                               return true;
+                           const bool known = std::any_of(list, list + found, [&](const IPAddress& a) {
+                               return std::string_view(a.getValue()) == sender;
+                           });
+                           if (!known && list[found].setValue(sender.c_str()) == 0)
+                               ++found;
+                           return found < capacity;
+                       });
     *count = found;
     return 0;
 }

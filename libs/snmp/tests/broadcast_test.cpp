@@ -1,19 +1,18 @@
 // Broadcast discovery and printer detection, only inside network namespaces the test makes itself: a
 // manager namespace and agent namespaces, each agent with its own snmpd, joined by a private bridge.
 #include "snmp/SNMPManager.h"
-#include "snmpd_agent.h"
-
-#include "plat/process.h"
+#include "snmpd_lab.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
-#include <fcntl.h>
-#include <fstream>
-#include <functional>
+#include <chrono>
 #include <gtest/gtest.h>
-#include <sched.h>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,150 +25,6 @@ constexpr const char* kTypeOid = "1.3.6.1.2.1.25.3.2.1.2.1";
 constexpr const char* kIdOid = "1.3.6.1.2.1.25.3.2.1.4.1";
 constexpr const char* kOnlyFirst = "1.3.6.1.4.1.236.11.5.1.9.0";
 
-// Runs a program to its end (at most 10 s); true when it exited with 0.
-bool run(const std::vector<std::string>& args, std::string* error = nullptr)
-{
-    plat::Process p;
-    plat::ProcessOptions o;
-    const char* tmp = std::getenv("TMPDIR");
-    o.stderrFile = std::string(tmp ? tmp : "/tmp") + "/netns-cmd.err";
-    if (!p.start(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), o))
-        return false;
-    bool ok = p.wait(10000) == plat::Process::WaitResult::Exited && p.exitCode() == 0;
-    if (!ok && error)
-        *error = snmptest::readFile(o.stderrFile);
-    return ok;
-}
-
-// A manager namespace and agent namespaces on one bridge (10.77.0.0/24), names unique to this process.
-class NetnsLab {
-public:
-    // agentConfigs: extra snmpd configuration lines for each agent.
-    explicit NetnsLab(const std::vector<std::string>& agentConfigs)
-    {
-        prefix_ = "qvrsnmp" + std::to_string(getpid()) + "-";
-        manager_ = prefix_ + "m";
-        std::string err;
-        if (!run({"/usr/sbin/ip", "netns", "add", manager_}, &err)) {
-            skip_ = "ip netns add is not permitted here: " + err;
-            return;
-        }
-        made_.push_back(manager_);
-        ok_ = run({"/usr/sbin/ip", "-n", manager_, "link", "add", "br0", "type", "bridge"}) &&
-              run({"/usr/sbin/ip", "-n", manager_, "addr", "add", "10.77.0.1/24", "dev", "br0"}) &&
-              run({"/usr/sbin/ip", "-n", manager_, "link", "set", "br0", "up"}) &&
-              run({"/usr/sbin/ip", "-n", manager_, "route", "add", "default", "dev", "br0"});
-        for (std::size_t i = 0; ok_ && i < agentConfigs.size(); ++i)
-            ok_ = addAgent(i, agentConfigs[i]);
-    }
-
-    ~NetnsLab()
-    {
-        for (auto& p : agents_) {
-            if (p->running()) {
-                p->kill();
-                p->wait(5000);
-            }
-        }
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-            run({"/usr/sbin/ip", "netns", "del", *it});
-    }
-
-    const std::string& skipReason() const { return skip_; }
-    bool ok() const { return ok_; }
-    static std::string agentIp(std::size_t i) { return "10.77.0." + std::to_string(11 + i); }
-
-    // Runs fn on a thread that has joined the manager namespace; false (fn not run) when joining failed.
-    bool inManager(const std::function<void()>& fn)
-    {
-        bool joined = false;
-        std::thread t([&] {
-            const std::string path = "/run/netns/" + manager_;
-            int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return;
-            struct stat want {
-            }, now{};
-            if (setns(fd, CLONE_NEWNET) == 0 && fstat(fd, &want) == 0 &&
-                stat("/proc/thread-self/ns/net", &now) == 0 && want.st_ino == now.st_ino) {
-                joined = true;
-                fn();
-            }
-            close(fd);
-        });
-        t.join();
-        return joined;
-    }
-
-    // Waits (bounded) until every agent answers a get.
-    bool agentsAnswer()
-    {
-        bool all = false;
-        inManager([&] {
-            SNMPManager m;
-            all = true;
-            for (std::size_t i = 0; i < agents_.size(); ++i) {
-                bool answered = false;
-                for (int tries = 0; tries < 10 && !answered; ++tries) {
-                    ReqRespPDU pdu;
-                    pdu.addVarBind(VarBind{OID("1.3.6.1.2.1.1.3.0")});
-                    Target t(IPAddress(agentIp(i).c_str()));
-                    t.setTimeout(1);
-                    answered = m.get(pdu, t) == 0;
-                }
-                all = all && answered;
-            }
-        });
-        return all;
-    }
-
-private:
-    bool addAgent(std::size_t i, const std::string& config)
-    {
-        const std::string ns = prefix_ + "a" + std::to_string(i);
-        if (!run({"/usr/sbin/ip", "netns", "add", ns}))
-            return false;
-        made_.push_back(ns);
-        const std::string port = "p" + std::to_string(i);
-        if (!run({"/usr/sbin/ip", "-n", manager_, "link", "add", port, "type", "veth", "peer", "name", "eth0",
-                  "netns", ns}) ||
-            !run({"/usr/sbin/ip", "-n", manager_, "link", "set", port, "master", "br0"}) ||
-            !run({"/usr/sbin/ip", "-n", manager_, "link", "set", port, "up"}) ||
-            !run({"/usr/sbin/ip", "-n", ns, "addr", "add", agentIp(i) + "/24", "dev", "eth0"}) ||
-            !run({"/usr/sbin/ip", "-n", ns, "link", "set", "eth0", "up"}) ||
-            !run({"/usr/sbin/ip", "-n", ns, "link", "set", "lo", "up"}))
-            return false;
-        const char* tmp = std::getenv("TMPDIR");
-        std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / ns;
-        std::filesystem::create_directories(dir / "persist");
-        {
-            std::ofstream conf(dir / "snmpd.conf");
-            conf << "agentaddress udp:161\n"
-                 << "rocommunity public 10.77.0.0/24\n"
-                 << "sysdescr agent " << i << "\n"
-                 << config;
-        }
-        plat::ProcessOptions o;
-        o.environment["SNMP_PERSISTENT_DIR"] = (dir / "persist").string();
-        o.environment["MIBS"] = "";
-        o.stdoutFile = dir / "snmpd.out";
-        o.stderrFile = dir / "snmpd.err";
-        auto p = std::make_unique<plat::Process>();
-        if (!p->start("/usr/sbin/ip",
-                      {"netns", "exec", ns, "/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c",
-                       (dir / "snmpd.conf").string(), "-p", (dir / "snmpd.pid").string()},
-                      o))
-            return false;
-        agents_.push_back(std::move(p));
-        return true;
-    }
-
-    std::string prefix_, manager_, skip_;
-    bool ok_ = false;
-    std::vector<std::string> made_;
-    std::vector<std::unique_ptr<plat::Process>> agents_;
-};
-
 // A printer of the detected kind, and an agent that answers only the standard objects.
 const std::vector<std::string> kAgents = {
     std::string("override ") + kTypeOid + " object_id 1.3.6.1.2.1.25.3.1.5\n" + "override " + kIdOid +
@@ -178,17 +33,155 @@ const std::vector<std::string> kAgents = {
         " object_id 1.3.6.1.4.1.236.1\n",
 };
 
+// A BER item: tag, length (short or 0x82 form) and content.
+std::string tlv(unsigned char tag, const std::string& content)
+{
+    std::string out(1, static_cast<char>(tag));
+    if (content.size() < 128) {
+        out += static_cast<char>(content.size());
+    } else {
+        out += '\x82';
+        out += static_cast<char>(content.size() >> 8);
+        out += static_cast<char>(content.size() & 0xFF);
+    }
+    return out + content;
+}
+
+// The BER identifier of a dotted text.
+std::string oidItem(const std::string& dotted)
+{
+    std::vector<unsigned long> c;
+    for (std::size_t at = 0; at < dotted.size();) {
+        std::size_t dot = dotted.find('.', at);
+        c.push_back(std::stoul(dotted.substr(at, dot - at)));
+        at = dot == std::string::npos ? dotted.size() : dot + 1;
+    }
+    std::string content(1, static_cast<char>(c[0] * 40 + c[1]));
+    for (std::size_t i = 2; i < c.size(); ++i) {
+        std::string groups(1, static_cast<char>(c[i] & 0x7F));
+        for (unsigned long v = c[i] >> 7; v; v >>= 7)
+            groups.insert(groups.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+        content += groups;
+    }
+    return tlv(0x06, content);
+}
+
+// A version 1 GetResponse of the request id with the bindings (identifier, encoded value).
+std::string response(int requestId, const std::vector<std::pair<std::string, std::string>>& binds)
+{
+    std::string list;
+    for (const auto& [oid, value] : binds)
+        list += tlv(0x30, oidItem(oid) + value);
+    const std::string pdu = tlv(0x02, std::string(1, static_cast<char>(requestId))) +
+                            tlv(0x02, std::string(1, '\0')) + tlv(0x02, std::string(1, '\0')) +
+                            tlv(0x30, list);
+    return tlv(0x30, tlv(0x02, std::string(1, '\0')) + tlv(0x04, "public") + tlv(0xA2, pdu));
+}
+
+// A hand-made responder in a member namespace: on the broadcast request it sends a burst of datagrams
+// to the manager, then a trickle of further ones every 300 ms until stopped (at most 12 s). Each
+// datagram goes from the agent port 161 or from another port.
+class JunkAgent {
+public:
+    struct Datagram {
+        bool fromAgentPort;
+        std::string bytes;
+    };
+
+    JunkAgent(snmptest::SnmpdLab& lab, std::size_t member, std::vector<Datagram> burst,
+              std::vector<Datagram> trickle)
+        : burst_(std::move(burst)), trickle_(std::move(trickle))
+    {
+        lab.net().run(lab.net().member(member), [&] {
+            agent_ = bound(161);
+            other_ = bound(5161);
+        });
+        if (agent_ >= 0 && other_ >= 0)
+            thread_ = std::thread([this] { serve(); });
+    }
+    ~JunkAgent()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (int fd : {agent_, other_})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool ok() const { return thread_.joinable(); }
+    int requests() const { return requests_; }
+
+private:
+    // A UDP socket on every address of this thread's namespace, at the port.
+    static int bound(int port)
+    {
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void send(const Datagram& d, const sockaddr_in& to)
+    {
+        sendto(d.fromAgentPort ? agent_ : other_, d.bytes.data(), d.bytes.size(), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    void serve()
+    {
+        sockaddr_in manager{};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+        bool asked = false;
+        for (auto next = std::chrono::steady_clock::now();
+             !stop_ && std::chrono::steady_clock::now() < end;) {
+            pollfd p{agent_, POLLIN, 0};
+            if (poll(&p, 1, 20) == 1) {
+                char buf[2048];
+                socklen_t len = sizeof manager;
+                if (recvfrom(agent_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&manager), &len) > 0) {
+                    ++requests_;
+                    asked = true;
+                    for (const Datagram& d : burst_)
+                        send(d, manager);
+                    next = std::chrono::steady_clock::now();
+                }
+            }
+            if (asked && std::chrono::steady_clock::now() >= next) {
+                for (const Datagram& d : trickle_)
+                    send(d, manager);
+                next += std::chrono::milliseconds(300);
+            }
+        }
+    }
+
+    std::vector<Datagram> burst_, trickle_;
+    int agent_ = -1, other_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
+
+// A text of n characters that names the agent.
+std::string longText(const char* what, std::size_t agent, std::size_t n)
+{
+    std::string t = std::string(what) + " " + std::to_string(agent) + " ";
+    return t + std::string(n - t.size(), 'x');
+}
+
 class SnmpBroadcast : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lab = std::make_unique<NetnsLab>(kAgents);
-        if (!lab->skipReason().empty())
-            GTEST_SKIP() << lab->skipReason();
-        ASSERT_TRUE(lab->ok());
-        ASSERT_TRUE(lab->agentsAnswer());
+        QVRTEST_REQUIRE_NETLAB(lab->net());
+        ASSERT_TRUE(lab->start(kAgents)) << lab->error();
+        ASSERT_TRUE(lab->agentsAnswer()) << lab->error();
     }
-    std::unique_ptr<NetnsLab> lab;
+    std::unique_ptr<snmptest::SnmpdLab> lab = std::make_unique<snmptest::SnmpdLab>();
 };
 
 } // namespace
@@ -230,11 +223,12 @@ TEST_F(SnmpBroadcast, EveryAgentAnswersAndErrorRepliesAreDropped)
     EXPECT_EQ(rc, 0);
     std::sort(senders.begin(), senders.end());
     std::sort(values.begin(), values.end());
-    EXPECT_EQ(senders, (std::vector<std::string>{NetnsLab::agentIp(0), NetnsLab::agentIp(1)}));
+    EXPECT_EQ(senders,
+              (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0), snmptest::SnmpdLab::agentIp(1)}));
     EXPECT_EQ(values, (std::vector<std::string>{"agent 0", "agent 1"}));
     EXPECT_EQ(statuses, (std::vector<int>{SNMP_DETECT_IP_BROADCAST_SENT, SNMP_DETECT_REPLIES_ENDED}));
     EXPECT_EQ(rc2, 0);
-    EXPECT_EQ(onlyFirst, (std::vector<std::string>{NetnsLab::agentIp(0)}));
+    EXPECT_EQ(onlyFirst, (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0)}));
 }
 
 TEST_F(SnmpBroadcast, DetectsOnlyPrintersOfTheKind)
@@ -254,11 +248,123 @@ TEST_F(SnmpBroadcast, DetectsOnlyPrintersOfTheKind)
     }));
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(count, 1);
-    EXPECT_STREQ(found[0].getValue(), NetnsLab::agentIp(0).c_str());
+    EXPECT_STREQ(found[0].getValue(), snmptest::SnmpdLab::agentIp(0).c_str());
     EXPECT_EQ(rcOne, 0);
     EXPECT_EQ(one, 1);
     EXPECT_EQ(rcNone, 0);
     EXPECT_EQ(none, 0);
     EXPECT_EQ(protocols, SNMP_TRANSPORT_IP);
     EXPECT_EQ(again, protocols);
+}
+
+// Fifty agents with replies of about a kilobyte, each handed to a callback that takes 2 ms: every
+// agent's reply arrives, once.
+TEST(SnmpBroadcastMany, FiftyAgentsSlowCallbackNoneLost)
+{
+    constexpr std::size_t n = 50;
+    snmptest::SnmpdLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab.net());
+    std::vector<std::string> configs;
+    for (std::size_t i = 0; i < n; ++i)
+        configs.push_back("syscontact " + longText("contact", i, 250) + "\nsyslocation " +
+                          longText("location", i, 250) + "\nsysname " + longText("name", i, 250) + "\n");
+    ASSERT_TRUE(lab.start(configs)) << lab.error();
+    ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
+    std::map<std::string, int> replies;
+    std::map<std::string, std::string> names;
+    int rc = -1;
+    ASSERT_TRUE(lab.inManager([&] {
+        SNMPManager m;
+        ReqRespPDU pdu;
+        for (const char* oid : {kSysDescr, "1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"})
+            pdu.addVarBind(VarBind{OID(oid)});
+        rc = m.broadcast(
+            pdu, "public",
+            [&](ReqRespPDU& reply, NetworkAddress* from) {
+                ++replies[from->getValue()];
+                names[from->getValue()] = reply.getVarBind(2).getValue()->toString();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            },
+            nullptr);
+    }));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(replies.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string ip = snmptest::SnmpdLab::agentIp(i);
+        EXPECT_EQ(replies[ip], 1) << ip;
+        EXPECT_EQ(names[ip], longText("name", i, 250)) << ip;
+    }
+}
+
+// Datagrams that are no reply to the request (another source port, another request id, other
+// bindings) and repeats of one reply reach no callback, and a trickle of them does not hold the call
+// open: it ends the quiet time after the last accepted reply.
+TEST(SnmpBroadcastJunk, OnlyRepliesCountAndEachOnce)
+{
+    snmptest::SnmpdLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab.net());
+    ASSERT_TRUE(lab.start({""}, 1)) << lab.error();
+    ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
+    const std::string good = response(0, {{kSysDescr, tlv(0x04, "junk agent")}});
+    const std::string otherId = response(1, {{kSysDescr, tlv(0x04, "other id")}});
+    const std::string otherOid = response(0, {{"1.3.6.1.2.1.1.5.0", tlv(0x04, "other binding")}});
+    const std::string fromOtherPort = response(0, {{kSysDescr, tlv(0x04, "other port")}});
+    JunkAgent junk(
+        lab, 1,
+        {{true, otherId}, {true, otherOid}, {false, fromOtherPort}, {true, good}, {true, good}, {true, good}},
+        {{false, fromOtherPort}, {true, otherId}, {true, good}});
+    ASSERT_TRUE(junk.ok());
+
+    std::vector<std::string> got;
+    int rc = -1;
+    std::chrono::steady_clock::duration took{};
+    ASSERT_TRUE(lab.inManager([&] {
+        SNMPManager m;
+        ReqRespPDU pdu;
+        pdu.addVarBind(VarBind{OID(kSysDescr)});
+        const auto start = std::chrono::steady_clock::now();
+        rc = m.broadcast(
+            pdu, "public",
+            [&](ReqRespPDU& reply, NetworkAddress* from) {
+                got.push_back(std::string(from->getValue()) + " " +
+                              reply.getVarBind(0).getValue()->toString());
+            },
+            nullptr);
+        took = std::chrono::steady_clock::now() - start;
+    }));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(junk.requests(), 1);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0) + " agent 0",
+                                             snmptest::SnmpdLab::agentIp(1) + " junk agent"}));
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
+    EXPECT_LT(took, std::chrono::milliseconds(6000));
+}
+
+// A printer that answers the detection twice, with two different replies and a repeat, is listed
+// once, next to a real agent of the kind.
+TEST(SnmpBroadcastJunk, DetectionListsEachPrinterOnce)
+{
+    snmptest::SnmpdLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab.net());
+    ASSERT_TRUE(lab.start({kAgents[0]}, 1)) << lab.error();
+    ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
+    auto printer = [](const std::string& id) {
+        return response(0, {{kTypeOid, oidItem("1.3.6.1.2.1.25.3.1.5")}, {kIdOid, oidItem(id)}});
+    };
+    const std::string first = printer("1.3.6.1.4.1.11.2.3.9.1.1");
+    const std::string second = printer("1.3.6.1.4.1.11.2.3.9.1.2");
+    JunkAgent junk(
+        lab, 1, {{true, first}, {true, first}, {true, second}, {false, printer("1.3.6.1.4.1.11.2.3.9.1.3")}},
+        {});
+    ASSERT_TRUE(junk.ok());
+    IPAddress found[4];
+    int count = 4, rc = -1;
+    ASSERT_TRUE(lab.inManager([&] { rc = SNMPManager().detectHPPrinters(found, &count); }));
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(count, 2);
+    std::vector<std::string> ips{found[0].getValue(), found[1].getValue()};
+    std::sort(ips.begin(), ips.end());
+    EXPECT_EQ(ips,
+              (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0), snmptest::SnmpdLab::agentIp(1)}));
 }

@@ -27,6 +27,8 @@ public:
     // Waits for one datagram; length holds the buffer size on entry and the datagram's size on return;
     // the sender's address text (at most senderTextSize bytes with its end) goes to sender when given.
     virtual int receive(char* buffer, int* length, char* sender) = 0;
+    // Waits at most the milliseconds for one datagram, as receive does but without retries.
+    virtual int receiveWithin(char* buffer, int* length, char* sender, int milliseconds) = 0;
     virtual void setRetryCount(int count) { retry_ = count; }
     virtual void setTimeout(int seconds) { timeout_ = seconds; }
     // 1 when a probe datagram went out, else 0 or an error code.

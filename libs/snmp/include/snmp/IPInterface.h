@@ -24,8 +24,10 @@ public:
     int broadcast(const char* data, int length) override;
     // Sends to the target's IPv4 address.
     int send(Target& target, const char* data, int length) override;
-    // Waits for one datagram; after a unicast transmit only one from the address and port it went to.
+    // Waits for one datagram; after a unicast transmit only one from the address and port it went to,
+    // after a broadcast only one from an agent port.
     int receive(char* buffer, int* length, char* sender) override;
+    int receiveWithin(char* buffer, int* length, char* sender, int milliseconds) override;
     int isAvailable() override;
     int getProtocol() const override { return 2; }
     EnumDetectionStatType getDetectionStatus() const override { return SNMP_DETECT_IP_BROADCAST_SENT; }
@@ -50,6 +52,7 @@ private:
         unsigned scopeId;
     };
     int setBroadcast(bool on);
+    int receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed);
     void closeAll();
 
     std::vector<Socket> sockets_;
@@ -57,6 +60,8 @@ private:
     // The agent the last unicast went to; replies from any other sender are dropped.
     sockaddr_storage peer_{};
     bool havePeer_ = false;
+    // A broadcast went out last: replies come from the agent port only.
+    bool broadcastSent_ = false;
 };
 
 } // namespace snmp

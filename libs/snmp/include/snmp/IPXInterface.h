@@ -19,6 +19,7 @@ public:
     int broadcast(const char* data, int length) override;
     int send(Target& target, const char* data, int length) override;
     int receive(char* buffer, int* length, char* sender) override;
+    int receiveWithin(char* buffer, int* length, char* sender, int milliseconds) override;
     int isAvailable() override;
     int getProtocol() const override { return 3; }
     EnumDetectionStatType getDetectionStatus() const override { return SNMP_DETECT_IPX_BROADCAST_SENT; }

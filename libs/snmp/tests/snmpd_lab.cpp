@@ -1,0 +1,113 @@
+#include "snmpd_lab.h"
+
+#include "snmp/Codec.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace snmptest {
+
+// Makes the bridge and starts one snmpd in each agent member.
+bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t plainMembers)
+{
+    if (!net_.makeBridge(agentConfigs.size() + plainMembers)) {
+        error_ = net_.error();
+        return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path base = std::filesystem::path(tmp && *tmp ? tmp : "/tmp");
+    for (std::size_t i = 0; i < agentConfigs.size(); ++i) {
+        const std::filesystem::path dir = base / net_.member(i);
+        std::filesystem::create_directories(dir / "persist");
+        {
+            std::ofstream conf(dir / "snmpd.conf");
+            conf << "agentaddress udp:161\n"
+                 << "rocommunity public 10.77.0.0/24\n"
+                 << "sysdescr agent " << i << "\n"
+                 << agentConfigs[i];
+        }
+        plat::ProcessOptions o;
+        o.environment["SNMP_PERSISTENT_DIR"] = (dir / "persist").string();
+        o.environment["MIBS"] = "";
+        o.stdoutFile = dir / "snmpd.out";
+        o.stderrFile = dir / "snmpd.err";
+        if (!net_.start(net_.member(i),
+                        {"/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", (dir / "snmpd.conf").string(), "-p",
+                         (dir / "snmpd.pid").string()},
+                        o)) {
+            error_ = net_.error();
+            return false;
+        }
+        ++agents_;
+    }
+    return true;
+}
+
+// Sends a GetRequest for sysUpTime.0 to every agent that has not answered yet, every 200 ms, from one
+// socket in the manager's namespace, until all answered or the time is up.
+bool SnmpdLab::agentsAnswer(int timeoutMs)
+{
+    std::vector<bool> answered(agents_, false);
+    std::size_t left = agents_;
+    const bool joined = inManager([&] {
+        snmp::ReqRespPDU pdu;
+        pdu.addVarBind(snmp::VarBind{snmp::OID("1.3.6.1.2.1.1.3.0")});
+        char request[128];
+        const int length =
+            snmp::Codec::encodeRequest(pdu, snmp::Target(), snmp::SNMP_PDU_GET, request, sizeof request);
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || length <= 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (left > 0 && std::chrono::steady_clock::now() < end) {
+            for (std::size_t i = 0; i < agents_; ++i) {
+                if (answered[i])
+                    continue;
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(161);
+                inet_pton(AF_INET, agentIp(i).c_str(), &a.sin_addr);
+                sendto(fd, request, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a),
+                       sizeof a);
+            }
+            const auto round = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            for (auto now = std::chrono::steady_clock::now(); left > 0 && now < round;
+                 now = std::chrono::steady_clock::now()) {
+                pollfd p{fd, POLLIN, 0};
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(round - now).count();
+                if (poll(&p, 1, static_cast<int>(ms)) <= 0)
+                    continue;
+                char reply[2048];
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                if (recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &len) <= 0)
+                    continue;
+                const unsigned octet = ntohl(from.sin_addr.s_addr) & 0xFF;
+                if (octet >= 11 && octet - 11 < agents_ && !answered[octet - 11]) {
+                    answered[octet - 11] = true;
+                    --left;
+                }
+            }
+        }
+        close(fd);
+    });
+    if (!joined) {
+        error_ = "cannot join the manager's namespace";
+        return false;
+    }
+    for (std::size_t i = 0; i < agents_; ++i)
+        if (!answered[i]) {
+            error_ = "agent " + std::to_string(i) + " did not answer";
+            return false;
+        }
+    return true;
+}
+
+} // namespace snmptest
