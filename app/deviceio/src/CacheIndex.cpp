@@ -9,12 +9,19 @@
 #include <plat/trace.h>
 #include <plat/xml.h>
 
-#include <libxml/tree.h>
-
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
+namespace px = plat::xml;
 
 namespace QVR::DeviceIO {
 
@@ -44,105 +51,211 @@ const char* kindElement(int kind)
     }
 }
 
-// Whether the element is named exactly `name`.
-bool named(const xmlNode* n, const char* name)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, plat::xml::xs(name)) == 0;
-}
-
 // An attribute as wide text; empty when absent.
-std::wstring attribute(xmlNode* n, const char* name)
+std::wstring attribute(const xmlNode* n, const char* name)
 {
-    xmlChar* v = xmlGetProp(n, plat::xml::xs(name));
-    std::wstring out = plat::fromUtf8(plat::xml::str(v));
-    xmlFree(v);
-    return out;
-}
-
-// Sets an attribute from wide text.
-void setAttribute(xmlNode* n, const char* name, const std::wstring& value)
-{
-    xmlSetProp(n, plat::xml::xs(name), plat::xml::xs(plat::toUtf8(value).c_str()));
-}
-
-// The first child element with the name; null when none.
-xmlNode* childNamed(xmlNode* parent, const char* name)
-{
-    for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
-        if (named(c, name))
-            return c;
-    return nullptr;
+    return plat::fromUtf8(px::attributeOr(n, name));
 }
 
 // Appends an element with the three key attributes, empty.
 xmlNode* appendKindElement(xmlNode* parent, const char* name)
 {
-    xmlNode* e = xmlNewChild(parent, nullptr, plat::xml::xs(name), nullptr);
+    xmlNode* e = px::appendElement(parent, name);
     for (const char* a : {"fw_version", "lastboottime", "lastupdatedtime"})
-        xmlSetProp(e, plat::xml::xs(a), plat::xml::xs(""));
+        px::setAttribute(e, a, "");
     return e;
 }
 
 // Writes the keys into a kind element.
 void writeKeys(xmlNode* e, const CacheEntryKeys& keys)
 {
-    setAttribute(e, "fw_version", keys.firmwareVersion);
-    setAttribute(e, "lastboottime", keys.lastBootTime);
-    setAttribute(e, "lastupdatedtime", keys.lastUpdateTime);
+    px::setAttribute(e, "fw_version", plat::toUtf8(keys.firmwareVersion));
+    px::setAttribute(e, "lastboottime", plat::toUtf8(keys.lastBootTime));
+    px::setAttribute(e, "lastupdatedtime", plat::toUtf8(keys.lastUpdateTime));
 }
 
-// The index document as loaded for one operation.
-struct Loaded {
-    plat::xml::DocPtr doc;
-    bool present = false;  // the file exists
-    bool readable = false; // it parsed
+// What identifies one state of the index file: a rewrite in place moves the times, a replacement
+// the inode, and a time set back by hand still moves the change time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    // Whether both stamps describe the same state.
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
 };
 
-// Loads the index file; a missing or broken file gives no document.
-Loaded load(const std::wstring& path)
+// The stamp of a stat result.
+FileStamp stampOf(const struct stat& st)
 {
-    Loaded l;
-    if (path.empty())
-        return l;
-    fs::path p(plat::toUtf8(path));
-    std::error_code ec;
-    l.present = fs::exists(p, ec);
-    if (!l.present)
-        return l;
-    plat::xml::ParseOptions opt;
-    opt.dropBlanks = true;
-    plat::xml::ParseResult r = plat::xml::parseFile(p, opt);
-    if (!r) {
-        plat::trace("CacheMgr.xml does not load: " + r.firstError());
-        return l;
-    }
-    l.doc = std::move(r.doc);
-    l.readable = true;
-    return l;
+    FileStamp s;
+    s.exists = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = st.st_mtim;
+    s.changed = st.st_ctim;
+    return s;
+}
+
+// Nanoseconds of a time.
+long long nanos(const timespec& t)
+{
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Whether a stamp taken at `now` stands for the file's content: a write within the file system's
+// time granularity of the stamp could leave every field as it was, so a file that changed that
+// recently is read again the next time (whole-second stamps get two seconds, others 50 ms).
+bool settled(const FileStamp& s, const timespec& now)
+{
+    const bool coarse = s.modified.tv_nsec == 0 && s.changed.tv_nsec == 0;
+    const long long margin = coarse ? 2000000000LL : 50000000LL;
+    const long long latest = std::max(nanos(s.modified), nanos(s.changed));
+    return nanos(now) - latest > margin;
+}
+
+// The index document of one state of the file, with its device elements by unique name.
+struct Snapshot {
+    std::wstring path;
+    FileStamp stamp;
+    bool valid = false;    // describes the file at `path` as last seen
+    bool trusted = false;  // an equal stamp means equal content
+    bool present = false;  // the file exists
+    bool readable = false; // it parsed
+    px::DocPtr doc;
+    std::unordered_map<std::string, std::vector<xmlNode*>> byName; // in document order
+};
+
+// The process's one snapshot, guarded by the index lock.
+Snapshot& snapshot()
+{
+    static Snapshot s;
+    return s;
 }
 
 // The "devices" element of the document; null when the document has none.
 xmlNode* devicesOf(xmlDoc* doc)
 {
-    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-    return named(root, "cachemgr") ? childNamed(root, "devices") : nullptr;
+    xmlNode* root = px::rootElement(doc);
+    return px::isElementNamed(root, "cachemgr") ? px::firstChildElement(root, "devices") : nullptr;
+}
+
+// Indexes the device elements of the document by their unique names.
+void indexDevices(Snapshot& s)
+{
+    s.byName.clear();
+    for (xmlNode* d : px::childElements(devicesOf(s.doc.get())))
+        s.byName[px::attributeOr(d, "uniquename")].push_back(d);
+}
+
+// Reads the whole file behind a descriptor; false on a read error.
+bool readAll(int fd, std::string& bytes)
+{
+    char buf[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.append(buf, static_cast<std::size_t>(got));
+    }
+}
+
+// Loads the index file into a fresh snapshot; a missing or broken file gives no document.
+void load(Snapshot& s, const std::wstring& path)
+{
+    s = Snapshot{};
+    s.path = path;
+    s.valid = true;
+    if (path.empty())
+        return;
+    const std::string file = plat::toUtf8(path);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        s.present = errno != ENOENT && errno != ENOTDIR;
+        s.trusted = !s.present; // a missing file stays missing until a stat finds it
+        if (!s.present)
+            return;
+        plat::trace("CacheMgr.xml does not load: cannot open");
+        return;
+    }
+    struct stat st {};
+    std::string bytes;
+    const bool read = ::fstat(fd, &st) == 0 && readAll(fd, bytes);
+    ::close(fd);
+    s.present = true;
+    if (!read) {
+        plat::trace("CacheMgr.xml does not load: cannot read");
+        return;
+    }
+    s.stamp = stampOf(st);
+    s.trusted = settled(s.stamp, now);
+    px::ParseOptions opt;
+    opt.dropBlanks = true;
+    px::ParseResult r = px::parseMemory(bytes, opt, file.c_str());
+    if (!r) {
+        plat::trace("CacheMgr.xml does not load: " + r.firstError());
+        return;
+    }
+    s.doc = std::move(r.doc);
+    s.readable = true;
+    indexDevices(s);
+}
+
+// The snapshot of the index file as it is now: the kept one while the file is unchanged.
+Snapshot& current(const std::wstring& path)
+{
+    Snapshot& s = snapshot();
+    if (s.valid && s.trusted && s.path == path) {
+        struct stat st {};
+        FileStamp now;
+        if (::stat(plat::toUtf8(path).c_str(), &st) == 0)
+            now = stampOf(st);
+        else if (errno != ENOENT && errno != ENOTDIR)
+            now.exists = true; // unknown: never equal to a kept stamp of a missing file
+        if (now == s.stamp)
+            return s;
+    }
+    load(s, path);
+    return s;
+}
+
+// Forgets the snapshot after the document was changed in memory.
+void forget()
+{
+    snapshot() = Snapshot{};
 }
 
 // Makes sure the document has "cachemgr" with "devices"; returns "devices".
-xmlNode* ensureDevices(plat::xml::DocPtr& doc)
+xmlNode* ensureDevices(px::DocPtr& doc)
 {
     if (!doc)
-        doc.reset(xmlNewDoc(plat::xml::xs("1.0")));
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!named(root, "cachemgr")) {
+        doc.reset(xmlNewDoc(px::xs("1.0")));
+    xmlNode* root = px::rootElement(doc.get());
+    if (!px::isElementNamed(root, "cachemgr")) {
         if (root)
             return nullptr; // another document: leave it alone
-        root = xmlNewNode(nullptr, plat::xml::xs("cachemgr"));
+        root = xmlNewNode(nullptr, px::xs("cachemgr"));
         xmlDocSetRootElement(doc.get(), root);
     }
-    xmlNode* devices = childNamed(root, "devices");
+    xmlNode* devices = px::firstChildElement(root, "devices");
     if (!devices)
-        devices = xmlNewChild(root, nullptr, plat::xml::xs("devices"), nullptr);
+        devices = px::appendElement(root, "devices");
     return devices;
 }
 
@@ -161,23 +274,24 @@ void keepAside(const std::wstring& path)
     plat::trace("CacheMgr.xml kept aside as " + aside.filename().string() + (ec ? " (failed)" : ""));
 }
 
+// The device elements of a name in document order; null when none.
+const std::vector<xmlNode*>* devicesNamed(const Snapshot& s, const std::wstring& name)
+{
+    auto it = s.byName.find(plat::toUtf8(name));
+    return it == s.byName.end() ? nullptr : &it->second;
+}
+
 // Fills the keys from the first device element of the name that has the kind; see ReadEntry.
-HRESULT readFrom(xmlNode* devices, const std::wstring& name, int kind, CacheEntryKeys& keys)
+HRESULT readFrom(const Snapshot& s, const std::wstring& name, int kind, CacheEntryKeys& keys)
 {
     const char* kindName = kindElement(kind);
+    const std::vector<xmlNode*>* devices = devicesNamed(s, name);
     if (!devices || !kindName)
         return CacheIndex::kNotFound;
-    std::string wanted = plat::toUtf8(name);
-    for (xmlNode* d = devices->children; d; d = d->next) {
-        if (d->type != XML_ELEMENT_NODE || plat::toUtf8(attribute(d, "uniquename")) != wanted)
-            continue;
+    for (xmlNode* d : *devices) {
         keys.isUsb = StringUtil::CompareNoCase(attribute(d, "type"), L"usb") == 0;
-        for (xmlNode* group = d->children; group; group = group->next) {
-            if (group->type != XML_ELEMENT_NODE)
-                continue;
-            for (xmlNode* e = group->children; e; e = e->next) {
-                if (!named(e, kindName))
-                    continue;
+        for (xmlNode* group : px::childElements(d)) {
+            if (xmlNode* e = px::firstChildElement(group, kindName)) {
                 keys.firmwareVersion = attribute(e, "fw_version");
                 keys.lastBootTime = attribute(e, "lastboottime");
                 keys.lastUpdateTime = attribute(e, "lastupdatedtime");
@@ -189,38 +303,36 @@ HRESULT readFrom(xmlNode* devices, const std::wstring& name, int kind, CacheEntr
 }
 
 // Writes the keys into the document; see UpdateEntry. True when the document changed.
-bool updateIn(xmlNode* devices, const std::wstring& name, int kind, const CacheEntryKeys& keys, bool newEntry)
+bool updateIn(Snapshot& s, xmlNode* devices, const std::wstring& name, int kind, const CacheEntryKeys& keys,
+              bool newEntry)
 {
     const char* kindName = kindElement(kind);
     if (!devices || !kindName)
         return false;
-    std::string wanted = plat::toUtf8(name);
     bool changed = false;
-    xmlNode* firstMatch = nullptr;
-    for (xmlNode* d = devices->children; d; d = d->next) {
-        if (d->type != XML_ELEMENT_NODE || plat::toUtf8(attribute(d, "uniquename")) != wanted)
-            continue;
-        if (!firstMatch)
-            firstMatch = d;
-        if (xmlNode* e = childNamed(childNamed(d, "keyidentifiers"), kindName)) {
-            writeKeys(e, keys);
-            changed = true;
+    const std::vector<xmlNode*>* named = devicesNamed(s, name);
+    if (named) {
+        for (xmlNode* d : *named) {
+            if (xmlNode* e = px::firstChildElement(px::firstChildElement(d, "keyidentifiers"), kindName)) {
+                writeKeys(e, keys);
+                changed = true;
+            }
         }
     }
     if (changed || !newEntry)
         return changed;
-    if (firstMatch) {
+    if (named && !named->empty()) {
         // A device element that lacks the kind is completed instead of doubled.
-        xmlNode* group = childNamed(firstMatch, "keyidentifiers");
+        xmlNode* group = px::firstChildElement(named->front(), "keyidentifiers");
         if (!group)
-            group = xmlNewChild(firstMatch, nullptr, plat::xml::xs("keyidentifiers"), nullptr);
+            group = px::appendElement(named->front(), "keyidentifiers");
         writeKeys(appendKindElement(group, kindName), keys);
         return true;
     }
-    xmlNode* d = xmlNewChild(devices, nullptr, plat::xml::xs("device"), nullptr);
-    setAttribute(d, "uniquename", name);
-    xmlSetProp(d, plat::xml::xs("type"), plat::xml::xs(keys.isUsb ? "usb" : "nw"));
-    xmlNode* group = xmlNewChild(d, nullptr, plat::xml::xs("keyidentifiers"), nullptr);
+    xmlNode* d = px::appendElement(devices, "device");
+    px::setAttribute(d, "uniquename", plat::toUtf8(name));
+    px::setAttribute(d, "type", keys.isUsb ? "usb" : "nw");
+    xmlNode* group = px::appendElement(d, "keyidentifiers");
     for (const char* k : kKindNames) {
         xmlNode* e = appendKindElement(group, k);
         if (std::string(k) == kindName)
@@ -230,14 +342,28 @@ bool updateIn(xmlNode* devices, const std::wstring& name, int kind, const CacheE
 }
 
 // Saves the document over the index file through a temporary file and a rename.
-void save(const plat::xml::DocPtr& doc, const std::wstring& path)
+void save(const px::DocPtr& doc, const std::wstring& path)
 {
     fs::path p(plat::toUtf8(path));
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     std::string why;
-    if (!plat::xml::saveFile(doc.get(), p, "UTF-8", true, &why))
+    if (!px::saveFile(doc.get(), p, "UTF-8", true, &why))
         plat::trace("CacheMgr.xml not saved: " + why);
+}
+
+// Writes the keys into the kept document and saves it; the snapshot is read anew afterwards.
+void writeBack(Snapshot& s, const std::wstring& name, int kind, const CacheEntryKeys& keys, bool newEntry)
+{
+    xmlNode* devices = newEntry ? ensureDevices(s.doc) : devicesOf(s.doc.get());
+    const bool changed = updateIn(s, devices, name, kind, keys, newEntry);
+    if (changed) {
+        if (s.present && !s.readable)
+            keepAside(s.path);
+        save(s.doc, s.path);
+    }
+    if (changed || newEntry)
+        forget();
 }
 
 } // namespace
@@ -258,8 +384,7 @@ HRESULT CacheIndex::ReadEntry(const std::wstring& uniqueName, int kind, CacheEnt
     if (uniqueName.empty() || !kindElement(kind))
         return kNotFound;
     CriticalSectionLock lock(indexLock());
-    Loaded l = load(m_path);
-    return readFrom(devicesOf(l.doc.get()), uniqueName, kind, keys);
+    return readFrom(current(m_path), uniqueName, kind, keys);
 }
 
 // Writes the keys of one device and kind and saves the file when something changed.
@@ -269,13 +394,7 @@ HRESULT CacheIndex::UpdateEntry(const std::wstring& uniqueName, int kind, const 
     if (uniqueName.empty() || !kindElement(kind) || m_path.empty())
         return E_FAIL;
     CriticalSectionLock lock(indexLock());
-    Loaded l = load(m_path);
-    xmlNode* devices = newEntry ? ensureDevices(l.doc) : devicesOf(l.doc.get());
-    if (updateIn(devices, uniqueName, kind, keys, newEntry)) {
-        if (l.present && !l.readable)
-            keepAside(m_path);
-        save(l.doc, m_path);
-    }
+    writeBack(current(m_path), uniqueName, kind, keys, newEntry);
     return E_FAIL;
 }
 
@@ -285,15 +404,12 @@ bool CacheIndex::NeedsRefresh(const std::wstring& uniqueName, int kind, const Ca
     if (uniqueName.empty() || !kindElement(kind))
         return true;
     CriticalSectionLock lock(indexLock());
-    Loaded l = load(m_path);
+    Snapshot& s = current(m_path);
     CacheEntryKeys stored;
-    if (readFrom(devicesOf(l.doc.get()), uniqueName, kind, stored) == S_OK && stored.Matches(present))
+    if (readFrom(s, uniqueName, kind, stored) == S_OK && stored.Matches(present))
         return false;
-    if (!m_path.empty() && updateIn(ensureDevices(l.doc), uniqueName, kind, present, true)) {
-        if (l.present && !l.readable)
-            keepAside(m_path);
-        save(l.doc, m_path);
-    }
+    if (!m_path.empty())
+        writeBack(s, uniqueName, kind, present, true);
     return true;
 }
 

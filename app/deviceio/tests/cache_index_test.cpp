@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -266,4 +268,85 @@ TEST(CacheIndex, ConcurrentChecksOfOneDeviceLeaveOneElement)
         th.join();
     EXPECT_EQ(count("//device[@uniquename='shared']"), 1);
     EXPECT_EQ(count("//device"), 9);
+}
+
+namespace {
+
+// Waits until the index file is old enough for the kept parse to stand for it.
+void letIndexSettle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+}
+
+// An index of one network device whose picture entry has the given firmware (same length each).
+std::string oneDeviceIndex(const std::string& fw)
+{
+    return "<cachemgr><devices><device uniquename=\"d\" type=\"nw\"><keyidentifiers>"
+           "<devImage fw_version=\"" +
+           fw +
+           "\" lastboottime=\"1~1\" lastupdatedtime=\"\"/></keyidentifiers></device></devices></cachemgr>";
+}
+
+// The picture firmware of device "d" as the index reads it now.
+std::wstring firmwareNow(CacheIndex& index)
+{
+    CacheEntryKeys keys;
+    return index.ReadEntry(L"d", CacheIndex::kPicture, keys) == S_OK ? keys.firmwareVersion : L"<none>";
+}
+
+} // namespace
+
+TEST(CacheIndex, SeesEveryChangeByAnotherWriter)
+{
+    fs::create_directories(indexPath().parent_path());
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"rewritten in place, same size",
+         [](const std::string& text) {
+             std::ofstream(indexPath(), std::ios::binary | std::ios::trunc) << text;
+         }},
+        {"replaced by a rename, modification time set back",
+         [](const std::string& text) {
+             auto old = fs::last_write_time(indexPath());
+             fs::path tmp = indexPath();
+             tmp += ".new";
+             std::ofstream(tmp, std::ios::binary) << text;
+             fs::last_write_time(tmp, old);
+             fs::rename(tmp, indexPath());
+         }},
+        {"rewritten in place, modification time set back",
+         [](const std::string& text) {
+             auto old = fs::last_write_time(indexPath());
+             std::ofstream(indexPath(), std::ios::binary | std::ios::trunc) << text;
+             fs::last_write_time(indexPath(), old);
+         }},
+        {"removed", [](const std::string&) { fs::remove(indexPath()); }},
+    };
+    CacheIndex index;
+    for (const Case& c : cases) {
+        for (bool settle : {true, false}) {
+            std::ofstream(indexPath(), std::ios::binary | std::ios::trunc) << oneDeviceIndex("AAAA");
+            if (settle)
+                letIndexSettle();
+            EXPECT_EQ(firmwareNow(index), L"AAAA") << c.what;
+            EXPECT_EQ(firmwareNow(index), L"AAAA") << c.what << ": the kept parse answers again";
+            c.write(oneDeviceIndex("BBBB"));
+            const wchar_t* expected = std::string(c.what) == "removed" ? L"<none>" : L"BBBB";
+            EXPECT_EQ(firmwareNow(index), expected) << c.what << (settle ? " (settled)" : " (at once)");
+        }
+    }
+
+    // A file that appears after a lookup found none is read, and our own write is seen at once.
+    fs::remove(indexPath());
+    EXPECT_EQ(firmwareNow(index), L"<none>");
+    std::ofstream(indexPath(), std::ios::binary) << oneDeviceIndex("CCCC");
+    EXPECT_EQ(firmwareNow(index), L"CCCC");
+    letIndexSettle();
+    EXPECT_EQ(firmwareNow(index), L"CCCC");
+    CacheEntryKeys keys = networkKeys(kSecond, L"DDDD");
+    index.UpdateEntry(L"d", CacheIndex::kPicture, keys, false);
+    EXPECT_EQ(firmwareNow(index), L"DDDD");
+    EXPECT_EQ(attr("//devImage/@fw_version"), "DDDD");
 }

@@ -59,6 +59,12 @@ ParseResult parseMemory(std::string_view bytes, const ParseOptions& opt = {}, co
 // transparent decompression).
 ParseResult parseFile(const std::filesystem::path& file, const ParseOptions& opt = {});
 
+// Parses a local file as the suite reads its own documents: whitespace between elements dropped.
+inline ParseResult parseDocumentFile(const std::filesystem::path& file)
+{
+    return parseFile(file, {.dropBlanks = true});
+}
+
 // The string of a libxml2 string (null gives "").
 inline std::string str(const xmlChar* s)
 {
@@ -90,5 +96,130 @@ bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* en
 xmlNode* selectSingle(xmlDoc* d, std::string_view expr, xmlNode* context = nullptr, Error* err = nullptr);
 std::vector<xmlNode*> selectAll(xmlDoc* d, std::string_view expr, xmlNode* context = nullptr,
                                 Error* err = nullptr);
+
+// Walking a parsed document: child elements, names and attributes, in UTF-8.
+
+// Whether the node is an element.
+inline bool isElement(const xmlNode* n)
+{
+    return n && n->type == XML_ELEMENT_NODE;
+}
+
+// The qualified name of an element ("prefix:local" or "local"); "" for null or other nodes.
+inline std::string nameOf(const xmlNode* n)
+{
+    if (!isElement(n))
+        return {};
+    std::string name = str(n->name);
+    return n->ns && n->ns->prefix ? str(n->ns->prefix) + ":" + name : name;
+}
+
+// Whether the node is an element whose qualified name is exactly `name`.
+inline bool isElementNamed(const xmlNode* n, std::string_view name)
+{
+    if (!isElement(n))
+        return false;
+    if (!n->ns || !n->ns->prefix)
+        return n->name && std::string_view(reinterpret_cast<const char*>(n->name)) == name;
+    return nameOf(n) == name;
+}
+
+// The child elements of a node in document order, for range-for; none for null.
+class ChildElements {
+public:
+    class iterator {
+    public:
+        explicit iterator(xmlNode* n) : m_node(next(n)) {}
+        xmlNode* operator*() const { return m_node; }
+        // Steps to the next sibling element.
+        iterator& operator++()
+        {
+            m_node = next(m_node->next);
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return m_node == o.m_node; }
+
+    private:
+        // The node itself or the first element sibling after it.
+        static xmlNode* next(xmlNode* n)
+        {
+            while (n && n->type != XML_ELEMENT_NODE)
+                n = n->next;
+            return n;
+        }
+        xmlNode* m_node;
+    };
+    explicit ChildElements(const xmlNode* parent) : m_first(parent ? parent->children : nullptr) {}
+    iterator begin() const { return iterator(m_first); }
+    iterator end() const { return iterator(nullptr); }
+
+private:
+    xmlNode* m_first;
+};
+
+// The child elements of a node.
+inline ChildElements childElements(const xmlNode* parent)
+{
+    return ChildElements(parent);
+}
+
+// The first child element named exactly `name`; null when none.
+inline xmlNode* firstChildElement(const xmlNode* parent, std::string_view name)
+{
+    for (xmlNode* c : childElements(parent))
+        if (isElementNamed(c, name))
+            return c;
+    return nullptr;
+}
+
+// The root element of a document; null for null or an empty document.
+inline xmlNode* rootElement(const xmlDoc* d)
+{
+    return d ? xmlDocGetRootElement(d) : nullptr;
+}
+
+// Reads the attribute of an element by its qualified name into `value`; false (value untouched)
+// when the node is no element or has no such attribute.
+inline bool attribute(const xmlNode* n, std::string_view name, std::string& value)
+{
+    if (!isElement(n))
+        return false;
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+        std::string_view local(reinterpret_cast<const char*>(a->name));
+        bool match =
+            a->ns && a->ns->prefix ? str(a->ns->prefix) + ":" + std::string(local) == name : local == name;
+        if (!match)
+            continue;
+        if (a->children && !a->children->next && a->children->type == XML_TEXT_NODE) {
+            value = str(a->children->content);
+        } else {
+            xmlChar* v = xmlNodeListGetString(a->doc, a->children, 1);
+            value = str(v);
+            xmlFree(v);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The attribute of an element by its qualified name; "" when absent.
+inline std::string attributeOr(const xmlNode* n, std::string_view name)
+{
+    std::string value;
+    attribute(n, name, value);
+    return value;
+}
+
+// Sets (adds or replaces) an attribute of an element.
+inline void setAttribute(xmlNode* n, const std::string& name, const std::string& value)
+{
+    xmlSetProp(n, xs(name.c_str()), xs(value.c_str()));
+}
+
+// Appends an empty child element and returns it.
+inline xmlNode* appendElement(xmlNode* parent, const std::string& name)
+{
+    return xmlNewChild(parent, nullptr, xs(name.c_str()), nullptr);
+}
 
 } // namespace plat::xml
