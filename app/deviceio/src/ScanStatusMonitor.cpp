@@ -10,7 +10,6 @@
 
 #include "UIManager.h"
 #include "common/FileUtil.h"
-#include "common/MsXmlWrapper.h"
 
 #include "plat/text.h"
 #include "plat/xml.h"
@@ -49,14 +48,17 @@ std::wstring safeFileName(const std::wstring& name)
     return out;
 }
 
+// The document in a file.
+plat::xml::ParseResult loadDocument(const std::wstring& path)
+{
+    return plat::xml::parseDocumentFile(std::filesystem::path(plat::toUtf8(path)));
+}
+
 // Whether the file holds a scan status document.
 bool isScanDocument(const std::wstring& path)
 {
-    MsXmlWrapper doc(path, true);
-    if (!doc.IsLoaded() || !doc.GetDocument())
-        return false;
-    const xmlNode* root = xmlDocGetRootElement(doc.GetDocument().get());
-    return root && plat::xml::str(root->name) == "ScanStatusMonitorInfo";
+    plat::xml::ParseResult doc = loadDocument(path);
+    return plat::xml::isElementNamed(plat::xml::rootElement(doc.doc.get()), "ScanStatusMonitorInfo");
 }
 
 // Empties a file so that it no longer loads.
@@ -97,7 +99,7 @@ void ScanStatusMonitor::LoadScanStatusXml(const DeviceData& device)
     m_vendorId = device.vendorid;
     m_productId = device.productid;
     std::wstring path = CachePath(m_modelName);
-    if (MsXmlWrapper(path, true).IsLoaded()) {
+    if (loadDocument(path)) {
         m_docPath = path;
         return;
     }
@@ -172,20 +174,27 @@ bool ScanStatusMonitor::GetScanStatus(std::wstring& firstStatus, std::wstring& s
     std::uint8_t bytes[8] = {};
     if (m_docPath.empty() || !ReadScanStatusBytes(bytes, 8))
         return true;
-    MsXmlWrapper doc(m_docPath, true);
-    if (!doc.IsLoaded() || !doc.GetDocument())
-        return true;
-    xmlNode* section = plat::xml::selectSingle(doc.GetDocument().get(), "/ScanStatusMonitorInfo/Status");
-    if (!section)
-        return true;
+    plat::xml::ParseResult doc = loadDocument(m_docPath);
+    if (doc)
+        DecodeScanStatus(doc.doc.get(), bytes, firstStatus, secondStatus);
+    return true;
+}
+
+// Matches each half of the bytes against the entries of the document's "Status" section.
+void ScanStatusMonitor::DecodeScanStatus(xmlDoc* document, const std::uint8_t* bytes,
+                                         std::wstring& firstStatus, std::wstring& secondStatus)
+{
+    xmlNode* section = plat::xml::selectSingle(document, "/ScanStatusMonitorInfo/Status");
+    if (!section || !bytes)
+        return;
     bool firstFound = false;
     bool secondFound = false;
-    for (xmlNode* entry = section->children; entry && !(firstFound && secondFound); entry = entry->next) {
+    for (xmlNode* entry : plat::xml::childElements(section)) {
+        if (firstFound && secondFound)
+            break;
         std::wstring statusText, maskText;
-        for (xmlNode* c = entry->children; c; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE)
-                continue;
-            std::wstring name = plat::fromUtf8(plat::xml::str(c->name));
+        for (xmlNode* c : plat::xml::childElements(entry)) {
+            std::wstring name = plat::fromUtf8(plat::xml::nameOf(c));
             if (StringUtil::EqualNoCase(name, L"Status"))
                 statusText = plat::fromUtf8(plat::xml::textOf(c));
             else if (StringUtil::EqualNoCase(name, L"Mask"))
@@ -198,9 +207,7 @@ bool ScanStatusMonitor::GetScanStatus(std::wstring& firstStatus, std::wstring& s
         const std::uint8_t* mask = nullptr;
         if (!maskText.empty() && StatusMonitorInfoReader::ParseByteList(maskText, 8, maskBytes) >= 1)
             mask = maskBytes;
-        std::wstring text;
-        if (entry->type == XML_ELEMENT_NODE)
-            MsXmlWrapper::GetAttribute(entry, L"STRING", text);
+        std::wstring text = plat::fromUtf8(plat::xml::attributeOr(entry, "STRING"));
         if (!firstFound && MatchScanStatusBytes(4, bytes, pattern, mask)) {
             firstFound = true;
             if (!text.empty())
@@ -212,7 +219,6 @@ bool ScanStatusMonitor::GetScanStatus(std::wstring& firstStatus, std::wstring& s
                 secondStatus = text;
         }
     }
-    return true;
 }
 
 // Compares the positions the mask keeps; true when at least one was compared and all agreed.

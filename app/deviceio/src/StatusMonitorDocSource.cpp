@@ -2,13 +2,11 @@
 #include "deviceio/StatusMonitorDocSource.h"
 #include "common/StringUtil.h"
 
-#include "XMLParser/CXMLSimulator.h"
-#include "common/MsXmlWrapper.h"
-
 #include "plat/text.h"
 #include "plat/xml.h"
 
 #include <cwctype>
+#include <filesystem>
 
 namespace QVR::DeviceIO {
 namespace {
@@ -30,19 +28,33 @@ bool webLink(const std::wstring& url)
     return startsNoCase(L"http://") || startsNoCase(L"https://");
 }
 
-// The element's name as wide text.
-std::wstring nameOf(const xmlNode* n)
+// The element's attribute, empty when absent.
+std::wstring attributeOf(const xmlNode* n, const char* name)
 {
-    return plat::fromUtf8(plat::xml::str(n->name));
+    return plat::fromUtf8(plat::xml::attributeOr(n, name));
 }
 
-// The element's attribute, empty when absent.
-std::wstring attributeOf(xmlNode* n, const wchar_t* name)
+// The document of the source: the file when one is set, else the text (read as Unicode whatever
+// its declaration says). No document when the source is empty or does not load.
+plat::xml::ParseResult loadSource(const StatusMonitorDocSource& source)
 {
-    std::wstring value;
-    if (MsXmlWrapper::GetAttribute(n, name, value) != 0)
-        value.clear();
-    return value;
+    if (!source.m_filePath.empty())
+        return plat::xml::parseDocumentFile(std::filesystem::path(plat::toUtf8(source.m_filePath)));
+    if (source.m_xmlText.empty())
+        return {};
+    plat::xml::ParseOptions opt;
+    opt.dropBlanks = true;
+    opt.ignoreDeclaredEncoding = true;
+    return plat::xml::parseMemory(plat::toUtf8(source.m_xmlText), opt);
+}
+
+// The first child node that is not a comment; null when none.
+xmlNode* firstChildNode(const xmlNode* parent)
+{
+    xmlNode* c = parent ? parent->children : nullptr;
+    while (c && c->type == XML_COMMENT_NODE)
+        c = c->next;
+    return c;
 }
 
 } // namespace
@@ -57,17 +69,16 @@ int StatusMonitorDocSource::SetFilePath(const CString& path)
 // Reads the toner identifiers in the multi-identifier or the single form into the map.
 int StatusMonitorDocSource::ReadTonerIdentifiers(TonerIdMap& identifiers)
 {
-    const bool fromFile = !m_filePath.empty();
-    MsXmlWrapper doc(fromFile ? m_filePath : m_xmlText, fromFile);
-    if (!doc.IsLoaded() || !doc.GetDocument())
+    plat::xml::ParseResult doc = loadSource(*this);
+    if (!doc)
         return 0;
-    xmlDoc* d = doc.GetDocument().get();
+    xmlDoc* d = doc.doc.get();
 
     bool multi = false;
     if (xmlNode* root = plat::xml::selectSingle(d, "//StatusMonitorInfo")) {
-        for (xmlNode* c = root->children; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE && nameOf(c) == L"Capabilities" &&
-                attributeOf(c, L"MultiTonerID") == L"TRUE") {
+        for (xmlNode* c : plat::xml::childElements(root)) {
+            if (plat::xml::isElementNamed(c, "Capabilities") &&
+                plat::xml::attributeOr(c, "MultiTonerID") == "TRUE") {
                 multi = true;
                 break;
             }
@@ -77,29 +88,26 @@ int StatusMonitorDocSource::ReadTonerIdentifiers(TonerIdMap& identifiers)
     std::wstring black, magenta, yellow, cyan;
     if (multi) {
         if (xmlNode* ids = plat::xml::selectSingle(d, "//StatusMonitorInfo/URL/TonerID")) {
-            for (xmlNode* c = ids->children; c; c = c->next) {
-                if (c->type != XML_ELEMENT_NODE)
-                    continue;
-                std::wstring name = nameOf(c);
-                std::wstring* colour = name == L"Black"     ? &black
-                                       : name == L"Cyan"    ? &cyan
-                                       : name == L"Magenta" ? &magenta
-                                       : name == L"Yellow"  ? &yellow
-                                                            : nullptr;
+            for (xmlNode* c : plat::xml::childElements(ids)) {
+                std::string name = plat::xml::nameOf(c);
+                std::wstring* colour = name == "Black"     ? &black
+                                       : name == "Cyan"    ? &cyan
+                                       : name == "Magenta" ? &magenta
+                                       : name == "Yellow"  ? &yellow
+                                                           : nullptr;
                 if (!colour)
                     continue;
-                std::wstring text;
-                MsXmlWrapper::GetText(c, text);
+                std::wstring text = plat::fromUtf8(plat::xml::textOf(c));
                 if (!colour->empty())
                     *colour += L"|";
                 *colour += text;
             }
         }
     } else if (xmlNode* order = plat::xml::selectSingle(d, "//StatusMonitorInfo/URL/TonerOrder")) {
-        black = attributeOf(order, L"TonerK");
-        magenta = attributeOf(order, L"TonerM");
-        yellow = attributeOf(order, L"TonerY");
-        cyan = attributeOf(order, L"TonerC");
+        black = attributeOf(order, "TonerK");
+        magenta = attributeOf(order, "TonerM");
+        yellow = attributeOf(order, "TonerY");
+        cyan = attributeOf(order, "TonerC");
     }
 
     const std::pair<const wchar_t*, const std::wstring*> colours[] = {
@@ -113,30 +121,20 @@ int StatusMonitorDocSource::ReadTonerIdentifiers(TonerIdMap& identifiers)
 // The order link: the text of URL's first child when that child names the OEM brand.
 int StatusMonitorDocSource::GetOemOrderUrl(CString& url)
 {
-    const bool fromFile = !m_filePath.empty();
-    const CString& source = fromFile ? m_filePath : m_xmlText;
-    if (source.empty())
+    plat::xml::ParseResult doc = loadSource(*this);
+    if (!doc)
         return 0;
-    try {
-        // Read only: the cached document is never written back.
-        XMLParser::CXMLSimulator sim(source, L"StatusMonitorInfo", fromFile ? 1 : 0, 1, 0);
-        XMLParser::CXMLNode& node = sim.GetObj(CString(L"URL"));
-        if (!node.isExist() || !node.m_pNode)
-            return 0;
-        node[0];
-        if (!node.isExist() || !node.m_pAttrib)
-            return 0;
-        XMLParser::CXMLAttrib& oem = (*node.m_pAttrib)[L"OEM"];
-        if (!oem.m_bExist || !StringUtil::EqualNoCase(oem.m_strValue, kOrderBrand))
-            return 0;
-        // The shell opens this link in the web browser: nothing but web addresses.
-        if (!webLink(node.m_strText))
-            return 0;
-        url = node.m_strText;
-        return 1;
-    } catch (...) {
+    xmlNode* first = firstChildNode(plat::xml::selectSingle(doc.doc.get(), "/StatusMonitorInfo/URL"));
+    std::string brand;
+    if (!plat::xml::attribute(first, "OEM", brand) ||
+        !StringUtil::EqualNoCase(plat::fromUtf8(brand), kOrderBrand))
         return 0;
-    }
+    // The shell opens this link in the web browser: nothing but web addresses.
+    std::wstring link = plat::fromUtf8(plat::xml::textOf(first));
+    if (!webLink(link))
+        return 0;
+    url = link;
+    return 1;
 }
 
 } // namespace QVR::DeviceIO

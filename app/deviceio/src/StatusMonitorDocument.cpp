@@ -2,13 +2,12 @@
 
 #include "deviceio/StatusMonitorInfoReader.h"
 
-#include <plat/text.h>
+#include "common/StringUtil.h"
 
-#include <libxml/tree.h>
+#include <plat/text.h>
 
 #include <fstream>
 #include <iterator>
-#include <strings.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -21,27 +20,26 @@ namespace {
 constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
 // An attribute of an element, when present.
-bool attributeOf(xmlNode* n, const char* name, std::wstring& out)
+bool attributeOf(const xmlNode* n, const char* name, std::wstring& out)
 {
-    xmlChar* v = xmlGetProp(n, plat::xml::xs(name));
-    if (!v)
+    std::string v;
+    if (!plat::xml::attribute(n, name, v))
         return false;
-    out = plat::fromUtf8(plat::xml::str(v));
-    xmlFree(v);
+    out = plat::fromUtf8(v);
     return true;
 }
 
 // Whether an attribute is present and exactly "FALSE".
-bool isFalse(xmlNode* n, const char* name)
+bool isFalse(const xmlNode* n, const char* name)
 {
-    std::wstring v;
-    return attributeOf(n, name, v) && v == L"FALSE";
+    std::string v;
+    return plat::xml::attribute(n, name, v) && v == "FALSE";
 }
 
-// Whether a node's name equals the text without regard to case.
-bool nameIs(const xmlNode* n, const char* name)
+// Whether an element's name equals the text without regard to case.
+bool nameIs(const xmlNode* n, const wchar_t* name)
 {
-    return n->name && strcasecmp(reinterpret_cast<const char*>(n->name), name) == 0;
+    return StringUtil::EqualNoCase(plat::fromUtf8(plat::xml::nameOf(n)), name);
 }
 
 } // namespace
@@ -96,18 +94,14 @@ void StatusMonitorDocument::ReadEntries()
     m_hasStatus = section != nullptr;
     if (!section)
         return;
-    for (xmlNode* e = section->children; e; e = e->next) {
-        if (e->type != XML_ELEMENT_NODE)
-            continue;
+    for (xmlNode* e : plat::xml::childElements(section)) {
         StatusEntry entry;
-        entry.name = plat::fromUtf8(plat::xml::str(e->name));
-        for (xmlNode* c = e->children; c; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE)
-                continue;
-            if (nameIs(c, "Status")) {
+        entry.name = plat::fromUtf8(plat::xml::nameOf(e));
+        for (xmlNode* c : plat::xml::childElements(e)) {
+            if (nameIs(c, L"Status")) {
                 StatusMonitorInfoReader::ParseByteList(plat::fromUtf8(plat::xml::textOf(c)), 8,
                                                        entry.pattern);
-            } else if (nameIs(c, "Mask")) {
+            } else if (nameIs(c, L"Mask")) {
                 StatusMonitorInfoReader::ParseByteList(plat::fromUtf8(plat::xml::textOf(c)), 8, entry.mask);
                 entry.hasMask = true;
             }

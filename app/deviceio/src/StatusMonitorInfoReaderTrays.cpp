@@ -1,9 +1,7 @@
 // The paper and tray sections of the status-monitor document: the paper-size table, the tray order
 // and the paper sensor flag, and the network tray records completed with them.
-#include "deviceio/StatusMonitorInfoReader.h"
 #include "common/StringUtil.h"
-
-#include "common/MsXmlWrapper.h"
+#include "deviceio/StatusMonitorInfoReader.h"
 
 #include "plat/text.h"
 #include "plat/xml.h"
@@ -12,17 +10,23 @@
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
 
 namespace QVR::DeviceIO {
 namespace {
 
 // The attribute of an element, empty when absent.
-std::wstring attributeOf(xmlNode* n, const wchar_t* name)
+std::wstring attributeOf(const xmlNode* n, const char* name)
 {
-    std::wstring value;
-    if (n->type != XML_ELEMENT_NODE || MsXmlWrapper::GetAttribute(n, name, value) != 0)
-        value.clear();
-    return value;
+    return plat::fromUtf8(plat::xml::attributeOr(n, name));
+}
+
+// The cached document of the device; no document when it is missing or does not load.
+plat::xml::ParseResult loadDocument(const std::wstring& path)
+{
+    if (path.empty())
+        return {};
+    return plat::xml::parseDocumentFile(std::filesystem::path(plat::toUtf8(path)));
 }
 
 // A decimal text as a signed 32-bit number: leading digits only, 0 when there are none, held at
@@ -53,26 +57,20 @@ void StatusMonitorInfoReader::LoadPaperSizeTable()
 {
     paperSizeTable.clear();
     trayPaperSensor = 0;
-    std::wstring path = GetCachedStatusXml();
-    if (path.empty())
+    plat::xml::ParseResult doc = loadDocument(GetCachedStatusXml());
+    if (!doc)
         return;
-    MsXmlWrapper doc(path, true);
-    if (!doc.IsLoaded() || !doc.GetDocument())
-        return;
-    xmlDoc* d = doc.GetDocument().get();
+    xmlDoc* d = doc.doc.get();
     if (xmlNode* table = plat::xml::selectSingle(d, "//StatusMonitorInfo/PaperSizeTable")) {
-        for (xmlNode* row = table->children; row; row = row->next) {
-            if (row->type != XML_ELEMENT_NODE)
-                continue;
-            paperSizeTable.push_back({attributeOf(row, L"compare"), attributeOf(row, L"name"),
-                                      attributeOf(row, L"snmpcode"), attributeOf(row, L"usbcode"),
-                                      attributeOf(row, L"feeddir"), attributeOf(row, L"xfeeddir")});
-        }
+        for (xmlNode* row : plat::xml::childElements(table))
+            paperSizeTable.push_back({attributeOf(row, "compare"), attributeOf(row, "name"),
+                                      attributeOf(row, "snmpcode"), attributeOf(row, "usbcode"),
+                                      attributeOf(row, "feeddir"), attributeOf(row, "xfeeddir")});
     }
     if (xmlNode* root = plat::xml::selectSingle(d, "//StatusMonitorInfo")) {
-        for (xmlNode* c = root->children; c; c = c->next) {
-            std::wstring sensor = attributeOf(c, L"TrayPaperSensor");
-            if (sensor == L"TRUE")
+        for (xmlNode* c : plat::xml::childElements(root)) {
+            std::string sensor = plat::xml::attributeOr(c, "TrayPaperSensor");
+            if (sensor == "TRUE")
                 trayPaperSensor = 1;
             if (!sensor.empty())
                 break;
@@ -91,18 +89,12 @@ PaperSizeTable StatusMonitorInfoReader::GetPaperSizeTable()
 bool StatusMonitorInfoReader::GetTrayNames(std::vector<std::wstring>& names)
 {
     names.clear();
-    std::wstring path = GetCachedStatusXml();
-    if (path.empty())
-        return false;
-    MsXmlWrapper doc(path, true);
-    if (!doc.IsLoaded() || !doc.GetDocument())
-        return false;
-    xmlNode* list = plat::xml::selectSingle(doc.GetDocument().get(), "//StatusMonitorInfo/TrayName");
+    plat::xml::ParseResult doc = loadDocument(GetCachedStatusXml());
+    xmlNode* list = doc ? plat::xml::selectSingle(doc.doc.get(), "//StatusMonitorInfo/TrayName") : nullptr;
     if (!list)
         return false;
-    for (xmlNode* c = list->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE)
-            names.push_back(attributeOf(c, L"name"));
+    for (xmlNode* c : plat::xml::childElements(list))
+        names.push_back(attributeOf(c, "name"));
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include "common/DeviceData.h"
 
+#include <libxml/tree.h>
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,10 @@ public:
     void LoadScanStatusXml(const DeviceData& device);
     // Always true; each text is "Not Available" unless a matching entry names it.
     bool GetScanStatus(std::wstring& firstStatus, std::wstring& secondStatus);
+    // Sets each text to the STRING of the first entry of the document that matches that half of
+    // the 8 bytes; a text stays as it was when no entry names it.
+    static void DecodeScanStatus(xmlDoc* document, const std::uint8_t* bytes, std::wstring& firstStatus,
+                                 std::wstring& secondStatus);
     // The 8 scan-status bytes from the device.
     bool ReadScanStatusBytes(std::uint8_t* status, int size);
     // Fetches the document from the device into the file; true only for a scan status document.
