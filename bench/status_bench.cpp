@@ -1,12 +1,13 @@
 // Decoding a status change with the status-monitor document, the parsed document kept while the
-// file is unchanged next to parsing it for every decode; and cache-index lookups.
+// file is unchanged next to parsing it for every decode.
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
-#include "deviceio/CacheIndex.h"
 #include "deviceio/StatusMonitorDocument.h"
 #include "deviceio/StatusMonitorInfoReader.h"
 
 #include <plat/text.h>
+
+#include "bench_home.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,28 +22,6 @@ namespace fs = std::filesystem;
 using namespace QVR::DeviceIO;
 
 namespace {
-
-// Points the user's and the shared folders into a fresh temporary folder.
-void useTemporaryHome()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    char pattern[] = "/tmp/qvr-status-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (root == nullptr)
-        std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(removeAtExit, ec);
-    });
-    setenv("XDG_DATA_HOME", (removeAtExit + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (removeAtExit + "/config").c_str(), 1);
-    setenv("QVR_MACHINE_DATA_DIR", (removeAtExit + "/machine").c_str(), 1);
-    setenv("QVR_OBJECT_NAMESPACE", ("bench" + std::to_string(getpid())).c_str(), 1);
-}
 
 std::string hex(int v)
 {
@@ -92,7 +71,7 @@ void statuses(int n, std::uint8_t a[8], std::uint8_t b[8])
 
 void BM_DecodeStatusChange(benchmark::State& state)
 {
-    useTemporaryHome();
+    qvrbench::useTemporaryHome();
     int n = static_cast<int>(state.range(0));
     std::string address = "10.0.0." + std::to_string(n % 250);
     installDocument(n, address);
@@ -119,7 +98,7 @@ BENCHMARK(BM_DecodeStatusChange)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::
 // The same decode with the document parsed anew each time.
 void BM_DecodeStatusParseEachTime(benchmark::State& state)
 {
-    useTemporaryHome();
+    qvrbench::useTemporaryHome();
     int n = static_cast<int>(state.range(0));
     fs::path file = installDocument(n, "10.1.0." + std::to_string(n % 250));
     std::uint8_t a[8], b[8];
@@ -133,43 +112,6 @@ void BM_DecodeStatusParseEachTime(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeStatusParseEachTime)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-// An index of n network devices with all three kinds filled.
-void installIndex(int n)
-{
-    fs::path file = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "UIScripts" / "CacheMgr.xml";
-    fs::create_directories(file.parent_path());
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cachemgr>\n<devices>\n";
-    for (int i = 0; i < n; ++i) {
-        s += "<device uniquename=\"192.168." + std::to_string(i / 250) + "." + std::to_string(i % 250) +
-             "\" type=\"nw\"><keyidentifiers>";
-        for (const char* k : {"devImage", "devCap", "devSM"})
-            s += std::string("<") + k +
-                 " fw_version=\"V1.00\" lastboottime=\"30966~123456\" lastupdatedtime=\"\"/>";
-        s += "</keyidentifiers></device>\n";
-    }
-    s += "</devices>\n</cachemgr>\n";
-    std::ofstream(file, std::ios::trunc) << s;
-}
-
-void BM_CacheIndexLookup(benchmark::State& state)
-{
-    useTemporaryHome();
-    int n = static_cast<int>(state.range(0));
-    installIndex(n);
-    int last = n - 1;
-    std::wstring name = L"192.168." + std::to_wstring(last / 250) + L"." + std::to_wstring(last % 250);
-    CacheIndex index;
-    CacheEntryKeys present;
-    present.lastBootTime = L"30966~123457";
-    for (auto _ : state) {
-        bool stale = index.NeedsRefresh(name, CacheIndex::kStatusMonitor, present);
-        if (stale)
-            state.SkipWithError("a current entry was taken for stale");
-        benchmark::DoNotOptimize(stale);
-    }
-}
-BENCHMARK(BM_CacheIndexLookup)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
