@@ -1,21 +1,77 @@
 #include "UIManager.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <system_error>
+
 #include <OEMFramework/COEMManager.h>
 
+#include "Config/IConfigMgr.h"
+#include "Localize.h"
 #include "PwrnapLibrary.h"
-
+#include "UIConfigMgr.h"
+#include "common/FileUtil.h"
+#include "common/FunctionTrace.h"
+#include "common/LogComponent.h"
+#include "common/MsXmlWrapper.h"
 #include "common/Singleton.h"
+#include "common/SingletonLogger.h"
+#include "common/StringUtil.h"
 #include "common/XmlText.h"
+#include "deviceio/DeviceDataCache.h"
+#include "devicelist/DeviceList.h"
+#include "plat/com.h"
 #include "plat/registry.h"
 #include "plat/trace.h"
+#include "plat/xml.h"
+#include "uimanager/DeviceRecord.h"
+#include "uimanager/Dispatch.h"
+#include "uimanager/HtmlView.h"
+#include "uimanager/ILogicClass.h"
+#include "uimanager/LayoutLanguage.h"
+#include "uimanager/PageData.h"
+#include "uimanager/PageFolder.h"
 
-// The process-wide UI manager, created on first call.
-UIManager* UIManager::Instance()
-{
-    return Singleton<UIManager>::Instance();
-}
+namespace fs = std::filesystem;
 
 namespace {
+
+// The UI manager's own lock and pointer: Singleton<UIManager> would need a private constructor.
+std::mutex g_instanceLock;
+UIManager* g_instance = nullptr;
+
+// The key of a name: A-Z made a-z, nothing else changed.
+std::wstring keyOf(const wchar_t* name)
+{
+    std::wstring key = name != nullptr ? name : L"";
+    for (wchar_t& c : key)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return key;
+}
+
+// The screen part of a control id: the text before its first ".".
+std::wstring screenOf(const wchar_t* controlId)
+{
+    std::wstring id = controlId != nullptr ? controlId : L"";
+    return id.substr(0, id.find(L'.'));
+}
+
+// A null text reads as empty.
+const wchar_t* orEmpty(const wchar_t* text)
+{
+    return text != nullptr ? text : L"";
+}
+
+// Copies a text into a caller's buffer of `size` characters, cut to fit.
+void copyInto(wchar_t* buffer, std::size_t size, const std::wstring& text)
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    std::size_t n = std::min(text.size(), size - 1);
+    std::wmemcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
 
 // Removes blanks at both ends of a text.
 std::wstring trimBlanks(const std::wstring& s)
@@ -27,97 +83,646 @@ std::wstring trimBlanks(const std::wstring& s)
     return s.substr(b, e - b + 1);
 }
 
+// Overwrites a text before it is freed.
+void wipe(std::wstring& s)
+{
+    volatile wchar_t* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+constexpr std::size_t kOwnResultChars = 1024;
+constexpr std::size_t kPageChars = 260;
+
 } // namespace
 
-// Fills the record from the selected device, or sets only its unique id to 0 when none is selected.
-int UIManager::GetSelectedDevice(DeviceData& device)
+// The process-wide UI manager, created on first call under its own lock.
+UIManager* UIManager::Instance()
 {
-    std::lock_guard<std::mutex> l(lock_);
-    if (!selectedValid_) {
-        device.uniqueid = 0;
-        return selectedValid_;
-    }
-    device = selected_;
-    device.modelname = trimBlanks(selected_.modelname);
-    return 1;
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (g_instance == nullptr)
+        g_instance = new UIManager();
+    return g_instance;
 }
 
-// Makes the entry the selected device.
-void UIManager::SetSelectedDevice(const DeviceData& entry)
+// Deletes the process-wide UI manager.
+void UIManager::DestroyInstance()
 {
-    std::lock_guard<std::mutex> l(lock_);
-    selected_ = entry;
-    selectedValid_ = 1;
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
 }
 
-// Forgets the selected device.
-void UIManager::ClearSelectedDevice()
+// Empty registries, the two page objects, the advanced mode, and COM for this thread.
+UIManager::UIManager()
+    : advancedDispatch_(std::make_unique<Dispatch>(*this)), homeDispatch_(std::make_unique<Dispatch>(*this))
 {
-    std::lock_guard<std::mutex> l(lock_);
-    selected_ = DeviceData();
-    selectedValid_ = 0;
+    m_comInitialized = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED) >= 0;
 }
 
-// Fills the record for the selected device.
-void UIManager::GetCurrentDevice(DeviceData& device)
+// Waits for the prefetch worker, frees what is still loaded and leaves COM.
+UIManager::~UIManager()
 {
-    GetSelectedDevice(device);
+    JoinPrefetch();
+    for (auto& lib : m_libraries)
+        lib->Free();
+    if (m_comInitialized)
+        ::CoUninitialize();
 }
 
-// Publishes the login manager; returns 1.
+// Replaces the built-in classes.
+void UIManager::SetBuiltInLogicClasses(std::vector<BuiltInLogicClass> classes)
+{
+    builtIns_ = std::move(classes);
+}
+
+// Replaces the program folder (tests).
+void UIManager::SetProgramFolder(const fs::path& folder)
+{
+    std::lock_guard<std::mutex> l(folderLock_);
+    programFolder_ = folder;
+}
+
+// The program folder set by a test, else the running program's.
+fs::path UIManager::ProgramFolder()
+{
+    std::lock_guard<std::mutex> l(folderLock_);
+    return programFolder_.empty() ? fs::path(FileUtil::GetModuleFolder()) : programFolder_;
+}
+
+// Prepares the pages, loads the logic classes and publishes the login manager; 0 when the program
+// has no pages to show.
 int UIManager::Initialize(int mode)
 {
-    (void)mode;
-    g_loginMgr.store(this);
+    plat::trace(L"UIManager::Initialize: Initializing... check if copying is happening...");
+    {
+        std::lock_guard<std::mutex> l(oemLock_);
+        oemLoaded_ = false;
+        LoadOem();
+    }
+    if (!PreparePageFolder(mode)) {
+        plat::trace(L"UIManager::Initialize: the page folder could not be prepared");
+        return 0;
+    }
+    SingletonLogger::Instance()->Initialize();
+    LoadLogicClasses();
+    g_loginMgr.store(static_cast<ILoginMgr*>(this));
     return 1;
 }
 
-// Clears the published login manager and frees the power-save library; returns 1.
+// Copies the layout when its name changed and writes langinfo.xml.
+bool UIManager::PreparePageFolder(int mode)
+{
+    std::wstring data = FileUtil::GetAllUsersFolder();
+    if (data.empty())
+        return false;
+    LayoutLanguage language = LayoutLanguage::Current();
+    PageFolder folder(fs::path(data) / "UIScripts", ProgramFolder());
+    std::wstring layout = language.rightToLeft ? L"HTML Layouts_RTL" : L"HTML Layouts";
+
+    std::wstring entry, stored;
+    if (IConfigMgr::IGetConfigData(1, L"UI", L"ScriptUpdater", entry) == 0 && !entry.empty()) {
+        MsXmlWrapper doc(entry, false);
+        if (doc.IsLoaded())
+            doc.SelectAttribute(L"//ScriptUpdater/scriptfolder", L"name", stored);
+    }
+    bool exists = folder.Exists();
+    bool record = true;
+    if (keyOf(stored.c_str()) == keyOf(layout.c_str()) && exists) {
+        record = false;
+    } else if (!(mode == 1 && exists)) {
+        plat::trace(L"UIManager::Initialize: copying UIScripts files...");
+        if (folder.CopyLayout(layout, stored)) {
+            plat::trace(L"UIManager::Initialize: copying UIScripts files... done");
+        } else {
+            // The old pages, when there are any, still serve; the next start tries again.
+            plat::trace(L"UIManager::Initialize: copying UIScripts files... failed");
+            if (!folder.Exists())
+                return false;
+            record = false;
+        }
+    }
+    if (record) {
+        std::wstring text = L"<ScriptUpdater><scriptfolder name = \"" + layout + L"\"/></ScriptUpdater>";
+        IConfigMgr::ISetConfigData(1, L"UI", L"ScriptUpdater", text);
+    }
+    folder.WriteLangInfo(language.locale, language.LongStringClass());
+    return true;
+}
+
+// Loads the plug-ins in configured order, then initialises the built-in classes.
+void UIManager::LoadLogicClasses()
+{
+    std::wstring libs;
+    m_libraryPaths.clear();
+    if (UIConfigMgr::Instance()->GetConfigData(L"UI", L"logicclasslibs", libs) == 0 && !libs.empty()) {
+        MsXmlWrapper doc(libs, false);
+        if (doc.IsLoaded()) {
+            XmlDocumentPtr d = doc.GetDocument();
+            for (xmlNode* n : plat::xml::selectAll(d.get(), "/logicclasslibs/library")) {
+                std::wstring src;
+                if (MsXmlWrapper::GetAttribute(n, L"src", src) == 0)
+                    m_libraryPaths.push_back(src);
+            }
+        }
+    }
+    fs::path programFolder = ProgramFolder();
+    for (const std::wstring& path : m_libraryPaths) {
+        fs::path file = PluginLibrary::Resolve(path, programFolder);
+        if (file.empty()) {
+            plat::trace(
+                L"UIManager::Initialize: plug-in path refused (relative outside the program folder): " +
+                path);
+            continue;
+        }
+        auto lib = std::make_unique<PluginLibrary>();
+        if (!lib->Load(file))
+            continue;
+        auto init = reinterpret_cast<InitLibFunction>(lib->Symbol("InitLib"));
+        if (init == nullptr) {
+            lib->Free();
+            continue;
+        }
+        init(this);
+        m_libraries.push_back(std::move(lib));
+    }
+    for (const BuiltInLogicClass& b : builtIns_)
+        if (ILogicClass* logic = b.instance ? b.instance() : nullptr)
+            logic->initLogicClass(this);
+}
+
+// Unloads the plug-ins in load order, then un-initialises and destroys the built-in classes.
+void UIManager::UnloadLogicClasses()
+{
+    JoinPrefetch();
+    for (auto& lib : m_libraries) {
+        if (auto uninit = reinterpret_cast<UnInitLibFunction>(lib->Symbol("UnInitLib")))
+            uninit();
+        lib->Free();
+    }
+    m_libraries.clear();
+    m_libraryPaths.clear();
+    for (const BuiltInLogicClass& b : builtIns_) {
+        if (b.uninitialize && b.instance)
+            if (ILogicClass* logic = b.instance())
+                logic->unInitLogicClass();
+        if (b.destroy)
+            b.destroy();
+    }
+}
+
+// Releases the records, the plug-ins and the application's singletons; returns 1.
 int UIManager::UnInitialize(int unused)
 {
     (void)unused;
+    m_devices.clear();
+    UnloadLogicClasses();
+    DeviceList::DeleteInstance();
+    Singleton<Localize>::DestroyInstance();
+    Singleton<UIConfigMgr>::DestroyInstance();
     ILoginMgr* self = this;
     g_loginMgr.compare_exchange_strong(self, nullptr);
+    SingletonLogger::DestroyInstance();
     PwrnapLibrary::DestroyInstance();
     return 1;
 }
 
-// Whether the selected USB device is in power save: the library answers 1.
-bool UIManager::IsUSBDeviceInPowerSave()
+// Files the class under the lower-cased name, replacing an earlier one.
+int UIManager::RegisterLogicClass(const wchar_t* name, ILogicClass* logic)
 {
-    DeviceData d;
-    if (GetSelectedDevice(d) != 1 || !d.isusb)
-        return false;
-    return PwrnapLibrary::Instance()->IsUSBInPowerSave(d.modelname, d.portname) == 1;
+    std::lock_guard<std::mutex> l(registryLock_);
+    m_logicClasses[keyOf(name)] = logic;
+    return 1;
 }
 
-// Whether the selected network device is asleep; a device that does not answer is not asked.
-bool UIManager::IsNetworkDeviceInPowerSave()
+// Removes the lower-cased name.
+int UIManager::UnRegisterLogicClass(const wchar_t* name)
 {
-    DeviceData d;
-    if (GetSelectedDevice(d) != 1 || d.isusb || d.status == 5)
-        return false;
-    return PwrnapLibrary::Instance()->IsNetworkInPowerSave(d.ipaddress);
+    std::lock_guard<std::mutex> l(registryLock_);
+    m_logicClasses.erase(keyOf(name));
+    return 1;
 }
 
-// Wakes the selected USB device when it sleeps; 0 for a device that is not USB.
-int UIManager::WakeUpUSBDevice()
+// The class under the key.
+ILogicClass* UIManager::FindLogicClass(const std::wstring& key)
 {
-    DeviceData d;
-    if (GetSelectedDevice(d) != 1 || !d.isusb)
-        return 0;
-    return PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(d.modelname, d.portname);
+    std::lock_guard<std::mutex> l(registryLock_);
+    auto it = m_logicClasses.find(key);
+    return it != m_logicClasses.end() ? it->second : nullptr;
 }
 
-// The OEM manager's model code, loading its description on first use.
-long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
+// The process-wide logger.
+ILogger* UIManager::GetLogger()
 {
-    std::lock_guard<std::mutex> l(oemLock_);
-    if (!oemLoaded_) {
-        m_oem.Initialize();
-        oemLoaded_ = true;
+    return SingletonLogger::Instance();
+}
+
+// The configuration interface; null until the configuration manager offers it.
+IConfig* UIManager::GetConfig()
+{
+    return nullptr;
+}
+
+// The command manager; null until it is built.
+ICmdMgr* UIManager::GetCmdMgr()
+{
+    return nullptr;
+}
+
+// The localization interface; null until the localization manager offers it.
+ILocalize* UIManager::GetLocalize()
+{
+    return nullptr;
+}
+
+// The current UI mode.
+long UIManager::GetUIMode(int* mode)
+{
+    if (mode == nullptr)
+        return kNullArgument;
+    *mode = m_uiMode;
+    return 0;
+}
+
+// Stores the mode unless it is the switching mode.
+long UIManager::EnterUIMode(int mode)
+{
+    if (mode == 3)
+        return kNotAvailable;
+    m_uiMode = mode;
+    return 0;
+}
+
+// Starts a switch: refuses 3, and 2 without a home page object; the mode becomes 3.
+long UIManager::LeaveUIMode(int mode)
+{
+    if (mode == 3 || (mode == 2 && !homeDispatch_))
+        return kNotAvailable;
+    m_uiMode = 3;
+    return 0;
+}
+
+// Modal dialogs come with the dialog layer; nothing is shown yet.
+int UIManager::showModalDlg(const wchar_t* szDlgId, const wchar_t* szDialogData, wchar_t* result)
+{
+    (void)szDialogData;
+    (void)result;
+    plat::trace(std::wstring(L"UIManager::showModalDlg: no dialog for ") + orEmpty(szDlgId));
+    return 0;
+}
+
+// Calls a script function of the main view ("main") or of an open popup.
+BOOL UIManager::callJavaScript(const wchar_t* szMethodName, DISPPARAMS* params, VARIANT* result,
+                               const wchar_t* szScreenId)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UIManager::callJavaScript");
+    trace.Log(L"szMethodName = '" + std::wstring(orEmpty(szMethodName)) + L"', szScreenId = '" +
+              orEmpty(szScreenId) + L"'.");
+    IHtmlView* view = keyOf(szScreenId) == L"main" ? GetHtmlView() : FindPopup(szScreenId);
+    if (view == nullptr || szMethodName == nullptr)
+        return FALSE;
+    switch (view->CallScript(szMethodName, params, result)) {
+    case IHtmlView::ScriptCall::NoScript:
+        trace.LogReturnValue(L"TRUE");
+        return TRUE;
+    case IHtmlView::ScriptCall::Done:
+        trace.LogReturnValue(L"TRUE");
+        return TRUE;
+    case IHtmlView::ScriptCall::Failed:
+        trace.LogReturnValue(L"FALSE");
+        return FALSE;
+    default:
+        return FALSE;
     }
-    return m_oem.GetModelCode(modelName, code);
+}
+
+// Logs page data at level 4 unless it may carry a secret.
+void UIManager::LogPageData(const std::wstring& function, const wchar_t* controlId, const wchar_t* data)
+{
+    ILogger* logger = g_pLogger;
+    if (logger == nullptr)
+        return;
+    std::wstring text = PageData::MayHoldSecret(orEmpty(controlId), orEmpty(data))
+                            ? L"szData = (not logged: it may hold credentials)."
+                            : L"szData = '" + std::wstring(orEmpty(data)) + L"'.";
+    logger->FunctionLog(&g_logCompUiFramework, function, text);
+}
+
+// Routes a page event to the screen's logic class; answers the OEM property request itself.
+int UIManager::onExternalEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                               wchar_t* result)
+{
+    const std::wstring function = L"UIManager::onExternalEvent";
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, function);
+    trace.Log(L"szControlId = '" + std::wstring(orEmpty(szControlId)) + L"', szEvent = '" + orEmpty(szEvent) +
+              L"'.");
+    LogPageData(function, szControlId, szData);
+    if (std::wstring(orEmpty(szControlId)) == L"oemframework.getproperty") {
+        std::wstring value;
+        if (std::wstring(orEmpty(szData)) == L"oem")
+            GetOemProperty(orEmpty(szEvent), value);
+        else
+            GetManufacturerProperty(orEmpty(szEvent), value, false);
+        copyInto(result, kOwnResultChars, value);
+        return 1;
+    }
+    ILogicClass* logic = FindLogicClass(keyOf(screenOf(szControlId).c_str()));
+    if (logic == nullptr) {
+        trace.LogReturnValue(L"FALSE");
+        return 0;
+    }
+    int answer = logic->OnEvent(orEmpty(szControlId), orEmpty(szEvent), orEmpty(szData), result);
+    trace.Log(answer == 1 ? L"return value = TRUE" : L"return value = FALSE");
+    return answer;
+}
+
+// Asks the class registered under the whole screen id for its page.
+int UIManager::initializeScreen(const wchar_t* szScreenId, wchar_t* page)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UIManager::initializeScreen");
+    trace.Log(L"szScreenId = '" + std::wstring(orEmpty(szScreenId)) + L"'.");
+    ILogicClass* logic = FindLogicClass(keyOf(szScreenId));
+    if (logic == nullptr) {
+        trace.LogReturnValue(L"Logic class not found.");
+        return 0;
+    }
+    trace.LogReturnValue(L"Logic class found.");
+    return logic->initialize(orEmpty(szScreenId), page);
+}
+
+// Navigates the current view, allowing that one navigation.
+int UIManager::NaviageToUrl(const wchar_t* szUrl)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UIManager::NaviageToUrl");
+    trace.Log(L"szUrl = '" + std::wstring(orEmpty(szUrl)) + L"'.");
+    IHtmlView* view = GetHtmlView();
+    if (view == nullptr)
+        return 0;
+    m_allowNavigation = true;
+    view->Navigate(orEmpty(szUrl));
+    return 1;
+}
+
+// The page was shown: its class's OnShow.
+int UIManager::OnShown(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result)
+{
+    return ShowOrHide(true, szScreenId, szData, result);
+}
+
+// The page is being hidden: its class's OnHide.
+int UIManager::OnHidden(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result)
+{
+    return ShowOrHide(false, szScreenId, szData, result);
+}
+
+// Tells the class of the screen part that its page was shown or is being hidden; 0 without one.
+int UIManager::ShowOrHide(bool shown, const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result)
+{
+    const std::wstring function = shown ? L"UIManager::OnShown" : L"UIManager::OnHidden";
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, function);
+    trace.Log(L"szScreenId = '" + std::wstring(orEmpty(szScreenId)) + L"'.");
+    LogPageData(function, szScreenId, szData);
+    ILogicClass* logic = FindLogicClass(keyOf(screenOf(szScreenId).c_str()));
+    if (logic == nullptr)
+        return 0;
+    if (shown)
+        logic->OnShow(orEmpty(szData), result);
+    else
+        logic->OnHide(orEmpty(szData), result);
+    return 1;
+}
+
+// "TRUE" for a requirement list the configuration does not hold; the lists are evaluated once the
+// requirement registry is built.
+int UIManager::EvaluateReq(const wchar_t* id, wchar_t* result)
+{
+    (void)id;
+    copyInto(result, kOwnResultChars, L"TRUE");
+    return 1;
+}
+
+// Allows the next navigation exactly when allow is 1.
+int UIManager::AllowNavigation(int allow)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UIManager::AllowNavigation");
+    trace.Log(L"allow = '" + std::to_wstring(allow) + L"'.");
+    m_allowNavigation = allow == 1;
+    return 1;
+}
+
+// Takes the one-shot permission.
+bool UIManager::TakeNavigationPermission()
+{
+    return m_allowNavigation.exchange(false);
+}
+
+// Hands the text to the open popup and ends it with the code.
+int UIManager::EndDialog(const wchar_t* szScreenId, const wchar_t* resultText, int code)
+{
+    IPopupView* popup = FindPopup(szScreenId);
+    if (popup == nullptr)
+        return 0;
+    popup->AppendReturnText(orEmpty(resultText));
+    popup->EndDialog(code);
+    return 1;
+}
+
+// The translation of an English text; the text itself when there is none.
+std::wstring UIManager::LocalizedString(const std::wstring& text)
+{
+    std::wstring out;
+    return Localize::Instance()->GetString(text, out) ? out : text;
+}
+
+// The translation with the "^[name]^" tags replaced by their values, in list order.
+std::wstring UIManager::LocalizedStringWithTags(const std::wstring& text, const std::wstring& tagNames,
+                                                const std::wstring& tagValues)
+{
+    std::wstring out = LocalizedString(text);
+    std::vector<std::wstring> names = PageData::TagItems(tagNames);
+    std::vector<std::wstring> values = PageData::TagItems(tagValues);
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+        out = StringUtil::ReplaceAll(out, L"^[" + names[i] + L"]^", values[i]);
+    return out;
+}
+
+// The current view's client size, width first; "0,0" without a view.
+std::wstring UIManager::GetWindowSize()
+{
+    int w = 0, h = 0;
+    if (IHtmlView* view = GetHtmlView())
+        view->GetClientSize(w, h);
+    return std::to_wstring(w) + L"," + std::to_wstring(h);
+}
+
+// The page object of the current mode.
+Dispatch* UIManager::GetDispatch()
+{
+    return m_uiMode == 2 ? homeDispatch_.get() : advancedDispatch_.get();
+}
+
+// The view of the current mode; a null view is refused.
+long UIManager::RegisterHtmlView(IHtmlView* view)
+{
+    if (view == nullptr)
+        return kNullArgument;
+    (m_uiMode == 2 ? m_homeHtmlView : m_htmlView) = view;
+    return 0;
+}
+
+// The view of the current mode (the advanced one while switching).
+IHtmlView* UIManager::GetHtmlView()
+{
+    return m_uiMode == 2 ? m_homeHtmlView : m_htmlView;
+}
+
+// Repaints the current view.
+void UIManager::RepaintHtmlView()
+{
+    if (IHtmlView* view = GetHtmlView())
+        view->Repaint();
+}
+
+// Files an open popup under the lower-cased id.
+void UIManager::RegisterPopup(const std::wstring& screenId, IPopupView* popup)
+{
+    m_popups[keyOf(screenId.c_str())] = popup;
+}
+
+// Removes a popup's entry.
+void UIManager::UnregisterPopup(const std::wstring& screenId)
+{
+    m_popups.erase(keyOf(screenId.c_str()));
+}
+
+// The popup under the lower-cased id.
+IPopupView* UIManager::FindPopup(const wchar_t* screenId)
+{
+    auto it = m_popups.find(keyOf(screenId));
+    return it != m_popups.end() ? it->second : nullptr;
+}
+
+// The status monitor, read under its lock.
+StatusMonitor* UIManager::GetSharedStatus()
+{
+    std::lock_guard<std::mutex> l(statusLock_);
+    return m_statusMonitor;
+}
+
+// Waits for the prefetch worker.
+void UIManager::JoinPrefetch()
+{
+    if (prefetch_.joinable())
+        prefetch_.join();
+}
+
+// Starts the worker that tells the PC-scan class to reset its prefetch; an earlier one ends first.
+int UIManager::ResetPCScanPrefetch()
+{
+    JoinPrefetch();
+    prefetch_ = std::thread([this] {
+        ILogicClass* logic = FindLogicClass(L"pcscansettings");
+        if (logic == nullptr)
+            return;
+        std::vector<wchar_t> result(kOwnResultChars, 0);
+        logic->OnEvent(L"pcscansettings", L"ResetPrefetch", L"change", result.data());
+        std::vector<wchar_t> page(kPageChars, 0);
+        logic->initialize(L"pcscansettings", page.data());
+    });
+    return 1;
+}
+
+// The record held inside the device list.
+PrinterInfo UIManager::GetEmbeddedRecord()
+{
+    return DeviceList::CreateInstance()->GetEmbeddedRecord();
+}
+
+// Stores the entry back into the device list.
+int UIManager::UpdateDevice(const PrinterInfo& entry)
+{
+    DeviceList::CreateInstance()->UpdateDevice(entry);
+    return 1;
+}
+
+// The device list's selected entry converted, or only the validity word cleared.
+int UIManager::GetSelectedDevice(DeviceData* out)
+{
+    if (out == nullptr)
+        return 0;
+    PrinterInfo entry;
+    int found = 0;
+    DeviceList::CreateInstance()->GetSelectedPrinter(entry, found);
+    if (found != 1) {
+        out->uniqueid = 0;
+        return found;
+    }
+    *out = ToDeviceData(entry);
+    out->modelname = trimBlanks(out->modelname);
+    return 1;
+}
+
+// Fetches the selection once more, then answers as slot 17.
+int UIManager::GetSelectedDeviceEx(DeviceData* out)
+{
+    PrinterInfo entry;
+    int found = 0;
+    DeviceList::CreateInstance()->GetSelectedPrinter(entry, found);
+    return GetSelectedDevice(out);
+}
+
+// Rebuilds the records from the active, then the inactive entries; they live until the next call.
+int UIManager::GetAllDevices(std::list<DeviceData*>& out)
+{
+    m_devices.clear();
+    DeviceList* list = DeviceList::CreateInstance();
+    std::vector<PrinterInfo> entries, inactive;
+    list->GetActiveDeviceList(entries);
+    list->GetInactiveDeviceList(inactive);
+    entries.insert(entries.end(), inactive.begin(), inactive.end());
+    for (const PrinterInfo& e : entries) {
+        auto d = std::make_unique<DeviceData>(ToDeviceData(e));
+        d->modelname = trimBlanks(d->modelname);
+        m_devices.push_back(std::move(d));
+    }
+    out.clear();
+    for (auto& d : m_devices)
+        out.push_back(d.get());
+    return 1;
+}
+
+// The path of the device's capability, status-monitor or picture document.
+std::wstring UIManager::GetDeviceData(DeviceData& device, const std::wstring& kind, bool* renewed,
+                                      bool pathOnly)
+{
+    if (device.ipaddress.empty() && device.portname.empty())
+        return std::wstring();
+    QVR::DeviceIO::DeviceDataCache cache;
+    cache.SetDevice(device);
+    bool fresh = false;
+    if (renewed != nullptr)
+        *renewed = false;
+    std::wstring k = keyOf(kind.c_str());
+    std::wstring path;
+    if (k == L"cap") {
+        path = cache.GetDeviceCaps(fresh, !pathOnly);
+        if (renewed != nullptr)
+            *renewed = fresh;
+    } else if (k == L"sm") {
+        path = cache.GetStatusMonitorXml(true);
+    } else if (k == L"image") {
+        std::uint32_t noAnswer = 0;
+        path = cache.GetDeviceImage(noAnswer);
+    }
+    return path;
+}
+
+// A message box for a screen.
+int UIManager::ShowScreenMessageBox(const wchar_t* text, const wchar_t* szScreenId, unsigned type)
+{
+    (void)szScreenId;
+    return ShowMessageBox(orEmpty(text), type, nullptr);
 }
 
 // Shows a message box (through the test hook while no window system is present).
@@ -139,10 +744,70 @@ int UIManager::ShowMessageBox(const std::wstring& text, unsigned type, void* own
     return answer;
 }
 
-// Sets or clears the modal-dialog flag.
-void UIManager::SetModalDlgShown(int flag)
+// A translated message box with tags for a screen.
+int UIManager::ShowScreenMessageBoxLocalisedWithTags(const wchar_t* text, const wchar_t* tagNames,
+                                                     const wchar_t* tagValues, const wchar_t* szScreenId,
+                                                     unsigned type)
 {
-    modalDlgShown_.store(flag);
+    (void)szScreenId;
+    return ShowMessageBoxLocalisedWithTags(text, tagNames, tagValues, type, nullptr);
+}
+
+// A translated message box for a screen.
+int UIManager::ShowScreenMessageBoxLocalised(const wchar_t* text, const wchar_t* szScreenId, unsigned type)
+{
+    (void)szScreenId;
+    return ShowMessageBoxLocalised(text, type, nullptr);
+}
+
+// A translated message box with tags.
+int UIManager::ShowMessageBoxLocalisedWithTags(const wchar_t* text, const wchar_t* tagNames,
+                                               const wchar_t* tagValues, unsigned type, void* owner)
+{
+    return ShowMessageBox(LocalizedStringWithTags(orEmpty(text), orEmpty(tagNames), orEmpty(tagValues)), type,
+                          owner);
+}
+
+// A translated message box.
+int UIManager::ShowMessageBoxLocalised(const wchar_t* text, unsigned type, void* owner)
+{
+    return ShowMessageBox(LocalizedString(orEmpty(text)), type, owner);
+}
+
+// Notifications come with the notification layer; none is handled yet.
+int UIManager::NotifyManager(const wchar_t* sMsg, const wchar_t* sParam)
+{
+    (void)sParam;
+    plat::trace(std::wstring(L"UIManager::NotifyManager: not handled: ") + orEmpty(sMsg));
+    return 0;
+}
+
+// Notifications come with the notification layer; none is handled yet.
+int UIManager::NotifyManagerWithReply(const wchar_t* sMsg, const wchar_t* sParam, wchar_t* reply)
+{
+    (void)reply;
+    return NotifyManager(sMsg, sParam);
+}
+
+// The local address comes with the remaining services; none is written yet.
+int UIManager::GetLocalIPAddress(int unused, wchar_t* address)
+{
+    (void)unused;
+    (void)address;
+    return 0;
+}
+
+// Sends the open popup of the screen a message; 0 without one.
+LRESULT UIManager::SendMessageToScreen(const wchar_t* szScreenId, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    IPopupView* popup = FindPopup(szScreenId);
+    return popup != nullptr ? popup->SendMessageToWindow(msg, wParam, lParam) : 0;
+}
+
+// Unsaved changes are asked of the page with the remaining services; none are reported yet.
+int UIManager::IsDirtyUI()
+{
+    return 0;
 }
 
 // The modal-dialog flag.
@@ -151,18 +816,172 @@ int UIManager::IsModalDlgShown()
     return modalDlgShown_.load();
 }
 
-namespace {
-
-// Overwrites a text before it is freed.
-void wipe(std::wstring& s)
+// Sets or clears the modal-dialog flag.
+void UIManager::SetModalDlgShown(int flag)
 {
-    volatile wchar_t* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
+    modalDlgShown_.store(flag);
 }
 
-} // namespace
+// The loading dialog comes with the dialog layer; nothing is shown yet.
+int UIManager::ShowLoadingDialog(int kind, const wchar_t* szScreenId)
+{
+    (void)kind;
+    (void)szScreenId;
+    return 0;
+}
+
+// Closes nothing until the loading dialog exists.
+int UIManager::CloseLoadingDialog(const wchar_t* szScreenId)
+{
+    (void)szScreenId;
+    return 0;
+}
+
+// Keeps the first loading dialog's id and window.
+int UIManager::RegisterLoadingDialog(const wchar_t* szScreenId, void* window)
+{
+    if (!loadingScreenId_.empty())
+        return 0;
+    loadingScreenId_ = keyOf(szScreenId);
+    loadingWindow_ = window;
+    return 1;
+}
+
+// Forgets the loading dialog of that id; 1 in every case.
+int UIManager::UnregisterLoadingDialog(const wchar_t* szScreenId)
+{
+    if (keyOf(szScreenId) == loadingScreenId_) {
+        loadingScreenId_.clear();
+        loadingWindow_ = nullptr;
+    }
+    return 1;
+}
+
+// The SNMP community text.
+std::wstring UIManager::GetSnmpCommunityName()
+{
+    return GetSnmpCommunity();
+}
+
+// Loads the OEM description once; the caller holds the OEM lock.
+void UIManager::LoadOem()
+{
+    if (!oemLoaded_) {
+        m_oem.Initialize();
+        oemLoaded_ = true;
+    }
+}
+
+// An OEM property of the installation.
+long UIManager::GetOemProperty(const std::wstring& key, std::wstring& value)
+{
+    std::lock_guard<std::mutex> l(oemLock_);
+    LoadOem();
+    return m_oem.getPropertyValue(enAgentCategoryOEM, key, value);
+}
+
+// A property of the selected device's manufacturer; the key is prefixed with it unless complete.
+long UIManager::GetManufacturerProperty(const std::wstring& key, std::wstring& value, bool keyIsComplete)
+{
+    std::wstring full = key;
+    if (!keyIsComplete) {
+        DeviceData d;
+        GetSelectedDevice(&d);
+        full = d.manufacturer + L"." + key;
+    }
+    std::lock_guard<std::mutex> l(oemLock_);
+    LoadOem();
+    return m_oem.getPropertyValue(enAgentCategoryManufacturer, full, value);
+}
+
+// Whether the OEM description lists the manufacturer.
+long UIManager::IsSupportedManufacturer(const std::wstring& name, std::wstring& listed)
+{
+    std::lock_guard<std::mutex> l(oemLock_);
+    LoadOem();
+    return m_oem.IsSupportedManufacturer(name, listed);
+}
+
+// The selected device as slot 17 gives it.
+int UIManager::GetSelectedDevice(DeviceData& device)
+{
+    return GetSelectedDevice(&device);
+}
+
+// Makes the entry the device list's selected device.
+void UIManager::SetSelectedDevice(const DeviceData& entry)
+{
+    DeviceList::CreateInstance()->AssignSelectedPrinter(ToPrinterInfo(entry));
+}
+
+// Forgets the device list's selection.
+void UIManager::ClearSelectedDevice()
+{
+    PrinterInfo none;
+    none.uniqueid = 0;
+    DeviceList::CreateInstance()->AssignSelectedPrinter(none);
+}
+
+// Fills the record for the selected device.
+void UIManager::GetCurrentDevice(DeviceData& device)
+{
+    GetSelectedDevice(&device);
+}
+
+// Whether the selected USB device is in power save: the library answers 1.
+bool UIManager::IsUSBDeviceInPowerSave()
+{
+    DeviceData d;
+    if (GetSelectedDevice(&d) != 1 || !d.isusb)
+        return false;
+    return PwrnapLibrary::Instance()->IsUSBInPowerSave(d.modelname, d.portname) == 1;
+}
+
+// Whether the selected network device is asleep; a device that does not answer is not asked.
+bool UIManager::IsNetworkDeviceInPowerSave()
+{
+    DeviceData d;
+    if (GetSelectedDevice(&d) != 1 || d.isusb || d.status == 5)
+        return false;
+    return PwrnapLibrary::Instance()->IsNetworkInPowerSave(d.ipaddress);
+}
+
+// Wakes the selected USB device when it sleeps; 0 for a device that is not USB.
+int UIManager::WakeUpUSBDevice()
+{
+    DeviceData d;
+    if (GetSelectedDevice(&d) != 1 || !d.isusb)
+        return 0;
+    return PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(d.modelname, d.portname);
+}
+
+// The OEM manager's model code, loading its description on first use.
+long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
+{
+    std::lock_guard<std::mutex> l(oemLock_);
+    LoadOem();
+    return m_oem.GetModelCode(modelName, code);
+}
+
+// The stored credential of an authentication type, asked of the class that keeps it.
+bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored)
+{
+    if (result == nullptr || useStored != 1)
+        return false;
+    std::wstring type = keyOf(authType.c_str());
+    const wchar_t* id = type == L"accounting" ? L"userpreferences.accountingcredential"
+                        : type == L"smtp"     ? L"alertsettings.smtp"
+                                              : L"userpreferences.advancedcredential";
+    std::vector<wchar_t> answer(kOwnResultChars, 0);
+    onExternalEvent(id, L"get", L"", answer.data());
+    std::wstring text(answer.data());
+    std::fill(answer.begin(), answer.end(), 0);
+    if (text.empty())
+        return false;
+    copyInto(result, kOwnResultChars, text);
+    wipe(text);
+    return true;
+}
 
 // Device credentials: stored ones (mode 1), or the login dialog's (mode 0).
 long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode)
@@ -194,6 +1013,16 @@ long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials,
     credentials.swap(text);
     wipe(text);
     return 0;
+}
+
+// The scan-to-PC login comes with the credential record; none is available yet.
+long UIManager::GetScanLogin(const std::wstring& key, std::wstring& credentials, int useStored, int dialog)
+{
+    (void)key;
+    (void)credentials;
+    (void)useStored;
+    (void)dialog;
+    return kNoLoginStored;
 }
 
 // Keeps the device login.

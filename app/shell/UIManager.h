@@ -1,38 +1,146 @@
-// The process-wide UI manager. For now it keeps the selected device that the device list hands it.
+// The process-wide UI manager: between the screens and the rest of the application. It keeps the
+// logic classes by screen name, loads the plug-in libraries, prepares the page folder and routes
+// page events; it is also the device-credential service.
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <OEMFramework/COEMManager.h>
 
 #include "ILoginMgr.h"
 #include "common/DeviceData.h"
+#include "uimanager/IUIManager.h"
+#include "uimanager/PluginLibrary.h"
 
-class UIManager : public ILoginMgr {
+class Dispatch;
+class IHtmlView;
+class IPopupView;
+class PrinterInfo;
+class StatusMonitor;
+
+class UIManager : public IUIManager, public ILoginMgr {
 public:
     // The process-wide UI manager, created on first call.
     static UIManager* Instance();
+    // Deletes the process-wide UI manager; a second call does nothing.
+    static void DestroyInstance();
 
-    // Copies the selected device into `device` and returns 1; with none selected sets only the
-    // unique id to 0 and returns the selection flag (0).
+    UIManager();
+    ~UIManager() override;
+    UIManager(const UIManager&) = delete;
+    UIManager& operator=(const UIManager&) = delete;
+
+    // A logic class built into the application: its instance, its destruction, and whether it is
+    // un-initialised before it is destroyed.
+    struct BuiltInLogicClass {
+        std::function<ILogicClass*()> instance;
+        std::function<void()> destroy;
+        bool uninitialize = true;
+    };
+    // The built-in classes Initialize sets up after the plug-ins, in order.
+    void SetBuiltInLogicClasses(std::vector<BuiltInLogicClass> classes);
+    // Replaces the program folder that layouts and plug-in names come from (tests); empty restores it.
+    void SetProgramFolder(const std::filesystem::path& folder);
+    // The program folder in use.
+    std::filesystem::path ProgramFolder();
+
+    // IUIManager.
+    int Initialize(int mode) override;
+    int UnInitialize(int unused) override;
+    int RegisterLogicClass(const wchar_t* name, ILogicClass* logic) override;
+    int UnRegisterLogicClass(const wchar_t* name) override;
+    ILogger* GetLogger() override;
+    IConfig* GetConfig() override;
+    ICmdMgr* GetCmdMgr() override;
+    ILocalize* GetLocalize() override;
+    long GetUIMode(int* mode) override;
+    long EnterUIMode(int mode) override;
+    long LeaveUIMode(int mode) override;
+    int showModalDlg(const wchar_t* szDlgId, const wchar_t* szDialogData, wchar_t* result) override;
+    BOOL callJavaScript(const wchar_t* szMethodName, DISPPARAMS* params, VARIANT* result,
+                        const wchar_t* szScreenId) override;
+    int onExternalEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                        wchar_t* result) override;
+    int initializeScreen(const wchar_t* szScreenId, wchar_t* page) override;
+    int NaviageToUrl(const wchar_t* szUrl) override;
+    int GetSelectedDevice(DeviceData* out) override;
+    int GetSelectedDeviceEx(DeviceData* out) override;
+    int GetAllDevices(std::list<DeviceData*>& out) override;
+    std::wstring GetDeviceData(DeviceData& device, const std::wstring& kind, bool* renewed,
+                               bool pathOnly) override;
+    int ShowScreenMessageBox(const wchar_t* text, const wchar_t* szScreenId, unsigned type) override;
+    int ShowMessageBox(const std::wstring& text, unsigned type, void* owner) override;
+    int ShowScreenMessageBoxLocalisedWithTags(const wchar_t* text, const wchar_t* tagNames,
+                                              const wchar_t* tagValues, const wchar_t* szScreenId,
+                                              unsigned type) override;
+    int ShowScreenMessageBoxLocalised(const wchar_t* text, const wchar_t* szScreenId, unsigned type) override;
+    int ShowMessageBoxLocalisedWithTags(const wchar_t* text, const wchar_t* tagNames,
+                                        const wchar_t* tagValues, unsigned type, void* owner) override;
+    int ShowMessageBoxLocalised(const wchar_t* text, unsigned type, void* owner) override;
+    int NotifyManager(const wchar_t* sMsg, const wchar_t* sParam) override;
+    int NotifyManagerWithReply(const wchar_t* sMsg, const wchar_t* sParam, wchar_t* reply) override;
+    int GetLocalIPAddress(int unused, wchar_t* address) override;
+    LRESULT SendMessageToScreen(const wchar_t* szScreenId, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    int IsDirtyUI() override;
+    int IsModalDlgShown() override;
+    int ShowLoadingDialog(int kind, const wchar_t* szScreenId) override;
+    int CloseLoadingDialog(const wchar_t* szScreenId) override;
+    int RegisterLoadingDialog(const wchar_t* szScreenId, void* window) override;
+    int UnregisterLoadingDialog(const wchar_t* szScreenId) override;
+    std::wstring GetSnmpCommunityName() override;
+    long GetOemProperty(const std::wstring& key, std::wstring& value) override;
+    long GetManufacturerProperty(const std::wstring& key, std::wstring& value, bool keyIsComplete) override;
+    long IsSupportedManufacturer(const std::wstring& name, std::wstring& listed) override;
+
+    // Page routing outside the interface.
+    int OnShown(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
+    int OnHidden(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
+    int EvaluateReq(const wchar_t* id, wchar_t* result);
+    int AllowNavigation(int allow);
+    // Takes the one-shot navigation permission: true once after AllowNavigation(1) or NaviageToUrl.
+    bool TakeNavigationPermission();
+    int EndDialog(const wchar_t* szScreenId, const wchar_t* resultText, int code);
+    // The page script's text lookups and the current view's size as "width,height".
+    std::wstring LocalizedString(const std::wstring& text);
+    std::wstring LocalizedStringWithTags(const std::wstring& text, const std::wstring& tagNames,
+                                         const std::wstring& tagValues);
+    std::wstring GetWindowSize();
+
+    // Views and page objects.
+    Dispatch* GetDispatch();
+    long RegisterHtmlView(IHtmlView* view);
+    IHtmlView* GetHtmlView();
+    void RepaintHtmlView();
+    void RegisterPopup(const std::wstring& screenId, IPopupView* popup);
+    void UnregisterPopup(const std::wstring& screenId);
+    // The status monitor; null until the status monitor is built.
+    StatusMonitor* GetSharedStatus();
+
+    // Starts the worker that resets the PC-scan prefetch of the selected device; returns 1.
+    int ResetPCScanPrefetch();
+
+    // Forwarders to the device list for the detail screens.
+    PrinterInfo GetEmbeddedRecord();
+    int UpdateDevice(const PrinterInfo& entry);
+
+    // The selected device as slot 17 gives it; the device list holds the selection.
     int GetSelectedDevice(DeviceData& device);
-
-    // Makes `entry` the selected device (what the device list does on a selection).
+    // Makes `entry` the device list's selected device.
     void SetSelectedDevice(const DeviceData& entry);
-    // Forgets the selection.
+    // Forgets the device list's selection.
     void ClearSelectedDevice();
-
     // Fills the record for the selected device, as GetSelectedDevice does.
     void GetCurrentDevice(DeviceData& device);
-
-    // Prepares the manager and publishes its login manager in g_loginMgr; returns 1.
-    int Initialize(int mode);
-    // Clears g_loginMgr; returns 1.
-    int UnInitialize(int unused);
 
     // Power-save questions about the selected device, asked of the power-save library: a USB
     // device in power save; a network device that answers (status not 5) and sleeps.
@@ -52,19 +160,16 @@ public:
     static constexpr int kIdNo = 7;
     static constexpr unsigned kIconError = 0x10;
 
-    // Shows a modal message box with the style flags and returns the button pressed; 0 when no box
-    // could be shown. The modal-dialog flag is set while it is open.
-    int ShowMessageBox(const std::wstring& text, unsigned type, void* owner);
     // Sets (1) or clears (0) the flag that a modal dialog or message box is open.
     void SetModalDlgShown(int flag);
-    // The modal-dialog flag.
-    int IsModalDlgShown();
 
     // The SNMP read community stored for the product under HKEY_CURRENT_USER; empty when unreadable.
     std::wstring GetSnmpCommunity();
 
     // Device credentials (ILoginMgr).
+    bool GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored) override;
     long GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode) override;
+    long GetScanLogin(const std::wstring& key, std::wstring& credentials, int useStored, int dialog) override;
     // Keeps the device login (what the login dialog stores on OK).
     void StoreDeviceLogin(const std::wstring& userid, const std::wstring& password);
     // Forgets the stored device login.
@@ -78,21 +183,65 @@ public:
     void SetMessageBoxTestHook(MessageBoxHook hook);
     void SetLoginDialogTestHook(LoginDialogHook hook);
 
+    static constexpr long kNotAvailable = static_cast<long>(0x8000065BL);
+    static constexpr long kNullArgument = static_cast<long>(0x800001E7L);
+
 private:
-    std::mutex lock_;
-    DeviceData selected_;
-    int selectedValid_ = 0;
+    // The logic class registered under the key, or null.
+    ILogicClass* FindLogicClass(const std::wstring& key);
+    // Prepares the page folder and langinfo.xml; false when the program has no pages to show.
+    bool PreparePageFolder(int mode);
+    // Loads the configured plug-ins, then sets up the built-in classes.
+    void LoadLogicClasses();
+    // Unloads the plug-ins in load order, then the built-in classes.
+    void UnloadLogicClasses();
+    // OnShown and OnHidden.
+    int ShowOrHide(bool shown, const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
+    // Loads the OEM description once; the caller holds the OEM lock.
+    void LoadOem();
+    // Logs page data at level 4 unless it may carry a secret.
+    void LogPageData(const std::wstring& function, const wchar_t* controlId, const wchar_t* data);
+    // Waits for the prefetch worker to end.
+    void JoinPrefetch();
+    // The popup registered under the screen id, or null.
+    IPopupView* FindPopup(const wchar_t* screenId);
+
+    int m_uiMode = 1;
+    std::atomic<bool> m_allowNavigation{false};
+    StatusMonitor* m_statusMonitor = nullptr;
+    std::mutex statusLock_;
+    std::list<std::unique_ptr<DeviceData>> m_devices;
+    std::mutex registryLock_;
+    std::map<std::wstring, ILogicClass*> m_logicClasses;
+    std::vector<std::unique_ptr<PluginLibrary>> m_libraries;
+    std::list<std::wstring> m_libraryPaths;
+    std::map<std::wstring, IPopupView*> m_popups;
+    IHtmlView* m_htmlView = nullptr;
+    IHtmlView* m_homeHtmlView = nullptr;
+    std::unique_ptr<Dispatch> advancedDispatch_;
+    std::unique_ptr<Dispatch> homeDispatch_;
+    bool m_comInitialized = false;
+    std::wstring m_helpFilePath;
+    std::atomic<int> modalDlgShown_{0};
+    std::mutex oemLock_;
+    COEMManager m_oem;
+    bool oemLoaded_ = false;
+    std::wstring requestedDevices_;
+    std::wstring requestedTab_;
+    std::wstring loadingScreenId_;
+    void* loadingWindow_ = nullptr;
+
+    std::vector<BuiltInLogicClass> builtIns_;
+    std::mutex folderLock_;
+    std::filesystem::path programFolder_;
+    std::thread prefetch_;
 
     std::mutex hookLock_;
     MessageBoxHook messageBoxHook_;
     LoginDialogHook loginDialogHook_;
-    std::atomic<int> modalDlgShown_{0};
     std::mutex loginLock_;
     std::optional<std::pair<std::wstring, std::wstring>> storedLogin_;
     std::mutex communityLock_;
     std::wstring communityKey_;   // registry key path, from the OEM description
     std::wstring communityValue_; // value name: the product code
-    std::mutex oemLock_;
-    COEMManager m_oem;
-    bool oemLoaded_ = false;
 };

@@ -133,7 +133,9 @@ TEST_F(Wrapper, StatusReadsOfTheSelectedDeviceWithinASecondSendOneRequest)
     EXPECT_EQ(v.toByteRange().length, 8u);
     EXPECT_EQ(selected().statusfetchtick, plat::tickCount());
     EXPECT_EQ(selected().rawstatus[0], 0x04); // the bytes read travel with their time
-    EXPECT_EQ(DeviceList::CreateInstance()->ActiveList()[0].statusfetchtick, plat::tickCount());
+    std::vector<PrinterInfo> active;
+    DeviceList::CreateInstance()->GetActiveDeviceList(active);
+    EXPECT_EQ(active[0].statusfetchtick, plat::tickCount());
 
     clock->advance(500);
     SSNMPValue again;

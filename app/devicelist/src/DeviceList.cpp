@@ -1,10 +1,27 @@
 #include "devicelist/DeviceList.h"
 
-// The process-wide device list, created on first call.
+namespace {
+
+std::mutex g_instanceLock;
+DeviceList* g_instance = nullptr;
+
+} // namespace
+
+// The process-wide device list, created on first call under its lock.
 DeviceList* DeviceList::CreateInstance()
 {
-    static DeviceList* list = new DeviceList();
-    return list;
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (g_instance == nullptr)
+        g_instance = new DeviceList();
+    return g_instance;
+}
+
+// Destroys the process-wide device list under the same lock.
+void DeviceList::DeleteInstance()
+{
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
 }
 
 // Copies the selected entry; an empty entry and valid 0 when none is selected.
@@ -67,18 +84,41 @@ void DeviceList::AddEntry(const PrinterInfo& entry, bool active)
     (active ? active_ : inactive_).push_back(entry);
 }
 
-// A copy of the active list.
-std::vector<PrinterInfo> DeviceList::ActiveList()
+// A copy of the active entries.
+void DeviceList::GetActiveDeviceList(std::vector<PrinterInfo>& list)
 {
     std::lock_guard<std::mutex> l(lock_);
-    return active_;
+    list = active_;
 }
 
-// A copy of the inactive list.
-std::vector<PrinterInfo> DeviceList::InactiveList()
+// A copy of the inactive entries.
+void DeviceList::GetInactiveDeviceList(std::vector<PrinterInfo>& list)
 {
     std::lock_guard<std::mutex> l(lock_);
-    return inactive_;
+    list = inactive_;
+}
+
+// The selected entry as the list keeps it.
+PrinterInfo DeviceList::GetEmbeddedRecord()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return selected_.first;
+}
+
+// Stores the entry over every entry with its unique id, the selection included.
+void DeviceList::UpdateDevice(const PrinterInfo& entry)
+{
+    if (entry.uniqueid == 0)
+        return;
+    std::lock_guard<std::mutex> l(lock_);
+    for (std::vector<PrinterInfo>* list : {&active_, &inactive_})
+        for (PrinterInfo& p : *list)
+            if (p.uniqueid == entry.uniqueid)
+                p = entry;
+    if (selected_.first.uniqueid == entry.uniqueid)
+        selected_.first = entry;
+    if (selected_.second.uniqueid == entry.uniqueid)
+        selected_.second = entry;
 }
 
 // Empties both lists and forgets the selection.

@@ -58,8 +58,9 @@ TEST(DeviceList, FetchTimeGoesToActiveEntriesOfTheAddressElseInactive)
     PrinterInfo probe = entry(0, L"10.0.0.1");
     probe.statusfetchtick = 1234;
     EXPECT_TRUE(list->UpdateStatusFetchTiming(probe));
-    auto active = list->ActiveList();
-    auto inactive = list->InactiveList();
+    std::vector<PrinterInfo> active, inactive;
+    list->GetActiveDeviceList(active);
+    list->GetInactiveDeviceList(inactive);
     EXPECT_EQ(active[0].statusfetchtick, 1234u);
     EXPECT_EQ(active[1].statusfetchtick, 0u);
     EXPECT_EQ(active[2].statusfetchtick, 1234u);
@@ -68,7 +69,8 @@ TEST(DeviceList, FetchTimeGoesToActiveEntriesOfTheAddressElseInactive)
     PrinterInfo v6 = entry(0, L"", L"fe80::5");
     v6.statusfetchtick = 99;
     EXPECT_TRUE(list->UpdateStatusFetchTiming(v6));
-    EXPECT_EQ(list->InactiveList()[1].statusfetchtick, 99u);
+    list->GetInactiveDeviceList(inactive);
+    EXPECT_EQ(inactive[1].statusfetchtick, 99u);
 
     PrinterInfo none = entry(0, L"");
     none.statusfetchtick = 5;
@@ -89,4 +91,33 @@ TEST(GetHostIPv4Addresses, ListsTheInterfacesThatAreUp)
     ASSERT_EQ(GetHostIPv4Addresses(L"host", list), S_OK);
     EXPECT_EQ(list, std::vector<std::wstring>{L"127.0.0.9"});
     SetHostIPv4AddressesTestHook(nullptr);
+}
+
+TEST(DeviceList, UpdateDeviceStoresAnEntryBackByItsUniqueId)
+{
+    ListReset reset;
+    DeviceList* list = DeviceList::CreateInstance();
+    list->AddEntry(entry(1, L"10.0.0.1"), true);
+    list->AddEntry(entry(2, L"10.0.0.2"), false);
+    list->AssignSelectedPrinter(entry(2, L"10.0.0.2"));
+
+    PrinterInfo changed = entry(2, L"10.0.0.2");
+    changed.serialnumber = L"SN-2";
+    list->UpdateDevice(changed);
+    std::vector<PrinterInfo> active, inactive;
+    list->GetActiveDeviceList(active);
+    list->GetInactiveDeviceList(inactive);
+    EXPECT_EQ(active[0].serialnumber, L"");
+    EXPECT_EQ(inactive[0].serialnumber, L"SN-2");
+    EXPECT_EQ(list->GetEmbeddedRecord().serialnumber, L"SN-2");
+    PrinterInfo selected;
+    int valid = 0;
+    list->GetSelectedPrinter(selected, valid);
+    EXPECT_EQ(selected.serialnumber, L"SN-2");
+
+    PrinterInfo none = entry(0, L"10.0.0.1"); // an entry without an id changes nothing
+    none.serialnumber = L"x";
+    list->UpdateDevice(none);
+    list->GetActiveDeviceList(active);
+    EXPECT_EQ(active[0].serialnumber, L"");
 }

@@ -8,15 +8,25 @@
 
 #include "common/XmlText.h"
 #include "plat/registry.h"
+#include "qvrtest/home.h"
+
+#include <filesystem>
+#include <fstream>
 
 TEST(LoginMgr, PublishedOnlyBetweenInitializeAndUnInitialize)
 {
     UIManager* ui = UIManager::Instance();
+    // A program folder with a page layout, so the pages can be prepared.
+    std::filesystem::path program = qvrtest::currentHome().root() / "program";
+    std::filesystem::create_directories(program / "HTML Layouts");
+    std::ofstream(program / "HTML Layouts" / "index.html") << "page";
+    ui->SetProgramFolder(program);
     EXPECT_EQ(g_loginMgr.load(), nullptr);
     EXPECT_EQ(ui->Initialize(0), 1);
     EXPECT_EQ(g_loginMgr.load(), static_cast<ILoginMgr*>(ui));
     EXPECT_EQ(ui->UnInitialize(0), 1);
     EXPECT_EQ(g_loginMgr.load(), nullptr);
+    ui->SetProgramFolder({});
 }
 
 TEST(LoginMgr, StoredAndDialogCredentials)

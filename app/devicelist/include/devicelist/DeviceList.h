@@ -11,6 +11,8 @@ class DeviceList {
 public:
     // The process-wide device list, created on first call.
     static DeviceList* CreateInstance();
+    // Destroys the process-wide device list; the next CreateInstance makes a new one.
+    static void DeleteInstance();
 
     // Copies the selected entry out; valid is 1, or 0 (and an empty entry) when none is selected.
     void GetSelectedPrinter(PrinterInfo& copy, int& valid);
@@ -22,9 +24,13 @@ public:
 
     // Appends an entry to the active or the inactive list.
     void AddEntry(const PrinterInfo& entry, bool active);
-    // Copies of the two lists.
-    std::vector<PrinterInfo> ActiveList();
-    std::vector<PrinterInfo> InactiveList();
+    // Copies of the active entries and of the inactive ones (status 5).
+    void GetActiveDeviceList(std::vector<PrinterInfo>& list);
+    void GetInactiveDeviceList(std::vector<PrinterInfo>& list);
+    // The record held inside the list: the selected entry as the list keeps it.
+    PrinterInfo GetEmbeddedRecord();
+    // Stores the entry back over every entry (and selection) with its unique id.
+    void UpdateDevice(const PrinterInfo& entry);
     // Empties both lists and forgets the selection.
     void Clear();
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/DeviceCapsData.h"
+
 class PrinterInfo {
 public:
     PrinterInfo() = default;
@@ -45,4 +47,5 @@ public:
     std::uint32_t displayhostname = 0;
     std::uint32_t bissilentinstall = 0;
     std::uint8_t rawstatus[8] = {}; // the last 8 status bytes read
+    DeviceCapsData devicecaps;      // the device's capabilities, copied with the entry
 };

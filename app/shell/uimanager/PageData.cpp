@@ -1,0 +1,81 @@
+#include "uimanager/PageData.h"
+
+#include <cwctype>
+
+namespace {
+
+// Control ids whose events carry credentials.
+constexpr const wchar_t* kCredentialIds[] = {
+    L"pcscansettings.actcred",
+    L"pcfaxsettings.actcred",
+    L"alertsettings.smtp",
+    L"userpreferences.accountingcredential",
+    L"userpreferences.advancedcredential",
+};
+// Parts of element names that speak of a secret.
+constexpr const wchar_t* kSecretWords[] = {L"password", L"passwd", L"pwd",  L"pin",
+                                           L"secret",   L"cred",   L"token"};
+
+// A text with A-Z made a-z.
+std::wstring lower(std::wstring s)
+{
+    for (wchar_t& c : s)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return s;
+}
+
+// Whether an element name speaks of a secret.
+bool secretName(const std::wstring& name)
+{
+    for (const wchar_t* w : kSecretWords)
+        if (name.find(w) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace PageData {
+
+// A credential control id, or any element (or attribute) name with a secret word.
+bool MayHoldSecret(const std::wstring& controlId, const std::wstring& data)
+{
+    std::wstring id = lower(controlId);
+    for (const wchar_t* c : kCredentialIds)
+        if (id == c)
+            return true;
+    std::wstring text = lower(data);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool start = text[i] == L'<' || text[i] == L' ' || text[i] == L'&';
+        if (!start)
+            continue;
+        std::size_t j = i + 1;
+        if (j < text.size() && text[j] == L'/')
+            ++j;
+        std::size_t b = j;
+        while (j < text.size() &&
+               (std::iswalnum(text[j]) || text[j] == L'_' || text[j] == L'-' || text[j] == L':'))
+            ++j;
+        if (j > b && secretName(text.substr(b, j - b)))
+            return true;
+    }
+    return false;
+}
+
+// Splits "^[a]^^[b]^" into its items.
+std::vector<std::wstring> TagItems(const std::wstring& list)
+{
+    std::vector<std::wstring> items;
+    std::size_t pos = 0;
+    while ((pos = list.find(L"^[", pos)) != std::wstring::npos) {
+        std::size_t end = list.find(L"]^", pos + 2);
+        if (end == std::wstring::npos)
+            break;
+        items.push_back(list.substr(pos + 2, end - pos - 2));
+        pos = end + 2;
+    }
+    return items;
+}
+
+} // namespace PageData

@@ -1,0 +1,95 @@
+#include "uimanager/PageFolder.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "common/FileUtil.h"
+#include "common/MsXmlWrapper.h"
+#include "common/XmlText.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
+namespace fs = std::filesystem;
+
+// The page folder and the program folder its layouts come from.
+PageFolder::PageFolder(fs::path folder, fs::path programFolder)
+    : folder_(std::move(folder)), programFolder_(std::move(programFolder))
+{
+}
+
+// Whether the page folder exists.
+bool PageFolder::Exists() const
+{
+    std::error_code ec;
+    return fs::is_directory(folder_, ec);
+}
+
+// Copies the layout into a new folder, carries the user's entries over and swaps it in.
+bool PageFolder::CopyLayout(const std::wstring& layout, const std::wstring& previous)
+{
+    std::error_code ec;
+    fs::path source = programFolder_ / layout;
+    if (!fs::is_directory(source, ec)) {
+        plat::trace(L"PageFolder::CopyLayout: no layout folder " + source.wstring());
+        return false;
+    }
+    fs::path staging = folder_;
+    staging += ".new";
+    fs::remove_all(staging, ec);
+    fs::create_directories(folder_.parent_path(), ec);
+    fs::copy(source, staging, fs::copy_options::recursive, ec);
+    if (ec) {
+        plat::tracef("PageFolder::CopyLayout: copy failed: %s", ec.message().c_str());
+        fs::remove_all(staging, ec);
+        return false;
+    }
+    if (Exists()) {
+        // The user's files (credentials, the cache index ...) are in no layout: keep them.
+        fs::path before = previous.empty() ? fs::path() : programFolder_ / previous;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder_, ec)) {
+            fs::path name = e.path().filename();
+            std::error_code ec2;
+            if (fs::exists(fs::symlink_status(staging / name, ec2)) ||
+                (!before.empty() && fs::exists(fs::symlink_status(before / name, ec2))))
+                continue;
+            fs::rename(e.path(), staging / name, ec2);
+        }
+        fs::path old = folder_;
+        old += ".old";
+        fs::remove_all(old, ec);
+        fs::rename(folder_, old, ec);
+        if (ec) {
+            fs::remove_all(staging, ec);
+            return false;
+        }
+        fs::rename(staging, folder_, ec);
+        if (ec) {
+            fs::rename(old, folder_, ec);
+            return false;
+        }
+        if (!FileUtil::DeleteFiles(old.wstring(), false))
+            fs::remove_all(old, ec);
+        return true;
+    }
+    fs::rename(staging, folder_, ec);
+    return !ec;
+}
+
+// Saves the language information; writes the text directly when the document could not be saved.
+bool PageFolder::WriteLangInfo(const std::wstring& locale, const std::wstring& longString)
+{
+    std::wstring text = L"<langinfo>" + XmlText::MakeTag(L"langid", locale) +
+                        XmlText::MakeTag(L"longstring", longString) + L"</langinfo>";
+    fs::path file = folder_ / "langinfo.xml";
+    std::error_code ec;
+    MsXmlWrapper doc(text, false);
+    if (doc.IsLoaded() && (fs::create_directories(folder_, ec) || fs::is_directory(folder_, ec)))
+        doc.Save(file.wstring());
+    if (fs::exists(file, ec))
+        return true;
+    std::ofstream out(file, std::ios::binary);
+    if (!out)
+        return false;
+    out << plat::toUtf8(text);
+    return static_cast<bool>(out);
+}
