@@ -257,32 +257,43 @@ TEST_F(SnmpBroadcast, DetectsOnlyPrintersOfTheKind)
     EXPECT_EQ(again, protocols);
 }
 
-// Fifty agents with replies of about a kilobyte, each handed to a callback that takes 2 ms: every
-// agent's reply arrives, once.
+// Fifty agents with replies of about 1.9 KB (seven values of 250 characters), each handed to a
+// callback that takes 2 ms, while another host answers with a burst of 200 datagrams as large from
+// another port: every agent's reply arrives, once.
 TEST(SnmpBroadcastMany, FiftyAgentsSlowCallbackNoneLost)
 {
     constexpr std::size_t n = 50;
     snmptest::SnmpdLab lab;
     QVRTEST_REQUIRE_NETLAB(lab.net());
     std::vector<std::string> configs;
-    for (std::size_t i = 0; i < n; ++i)
-        configs.push_back("syscontact " + longText("contact", i, 250) + "\nsyslocation " +
-                          longText("location", i, 250) + "\nsysname " + longText("name", i, 250) + "\n");
-    ASSERT_TRUE(lab.start(configs)) << lab.error();
+    std::vector<std::string> oids = {"1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"};
+    for (int k = 10; k < 14; ++k)
+        oids.push_back("1.3.6.1.4.1.236.11.5.1." + std::to_string(k) + ".0");
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string config = "syscontact " + longText("contact", i, 250) + "\nsyslocation " +
+                             longText("location", i, 250) + "\nsysname " + longText("name", i, 250) + "\n";
+        for (std::size_t k = 3; k < oids.size(); ++k)
+            config +=
+                "override " + oids[k] + " octet_str " + std::string(250, static_cast<char>('a' + k)) + "\n";
+        configs.push_back(config);
+    }
+    ASSERT_TRUE(lab.start(configs, 1)) << lab.error();
     ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
+    JunkAgent burst(lab, n, std::vector<JunkAgent::Datagram>(200, {false, std::string(1900, 'j')}), {});
+    ASSERT_TRUE(burst.ok());
     std::map<std::string, int> replies;
     std::map<std::string, std::string> names;
     int rc = -1;
     ASSERT_TRUE(lab.inManager([&] {
         SNMPManager m;
         ReqRespPDU pdu;
-        for (const char* oid : {kSysDescr, "1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"})
-            pdu.addVarBind(VarBind{OID(oid)});
+        for (const std::string& oid : oids)
+            pdu.addVarBind(VarBind{OID(oid.c_str())});
         rc = m.broadcast(
             pdu, "public",
             [&](ReqRespPDU& reply, NetworkAddress* from) {
                 ++replies[from->getValue()];
-                names[from->getValue()] = reply.getVarBind(2).getValue()->toString();
+                names[from->getValue()] = reply.getVarBind(1).getValue()->toString();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             },
             nullptr);

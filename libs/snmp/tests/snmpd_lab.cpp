@@ -29,7 +29,7 @@ bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t p
         {
             std::ofstream conf(dir / "snmpd.conf");
             conf << "agentaddress udp:161\n"
-                 << "rocommunity public 10.77.0.0/24\n"
+                 << "rocommunity public 10.77.0.0/16\n"
                  << "sysdescr agent " << i << "\n"
                  << agentConfigs[i];
         }
@@ -89,9 +89,10 @@ bool SnmpdLab::agentsAnswer(int timeoutMs)
                 socklen_t len = sizeof from;
                 if (recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &len) <= 0)
                     continue;
-                const unsigned octet = ntohl(from.sin_addr.s_addr) & 0xFF;
-                if (octet >= 11 && octet - 11 < agents_ && !answered[octet - 11]) {
-                    answered[octet - 11] = true;
+                const unsigned host = ntohl(from.sin_addr.s_addr) & 0xFFFF;
+                const std::size_t i = (host >> 8) * 200 + (host & 0xFF) - 11;
+                if ((host & 0xFF) >= 11 && i < agents_ && !answered[i]) {
+                    answered[i] = true;
                     --left;
                 }
             }

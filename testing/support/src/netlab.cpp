@@ -259,7 +259,7 @@ bool NetLab::run(const std::string& ns, const std::function<void()>& fn)
 bool NetLab::makeBridge(std::size_t members)
 {
     if (!hub_.empty() || members > maxMembers)
-        return fail("one bridge of at most 240 members per lab");
+        return fail("one bridge of at most 1000 members per lab");
     hub_ = addNamespace("hub");
     if (hub_.empty())
         return false;
@@ -273,9 +273,9 @@ bool NetLab::makeBridge(std::size_t members)
         return false;
     made_.insert(made_.end(), names.begin(), names.end());
     std::string hub = std::string("link add br0 type bridge\naddr add ") + hubIp +
-                      "/24 dev br0\nlink set br0 up\nroute add default dev br0\n";
+                      "/16 dev br0\nlink set br0 up\nroute add default dev br0\n";
     for (std::size_t i = 0; i < members; ++i) {
-        const std::string port = "p" + std::to_string(i);
+        const std::string port = std::string("p").append(std::to_string(i));
         hub += "link add " + port + " type veth peer name eth0 netns " + names[i] + "\nlink set " + port +
                " master br0\nlink set " + port + " up\n";
     }
@@ -289,7 +289,7 @@ bool NetLab::makeBridge(std::size_t members)
         for (std::size_t i; ok && (i = next++) < members;) {
             std::string err;
             const std::string commands =
-                "addr add " + memberIp(i) + "/24 dev eth0\nlink set eth0 up\nlink set lo up\n";
+                "addr add " + memberIp(i) + "/16 dev eth0\nlink set eth0 up\nlink set lo up\n";
             if (!runCommand({ipProgram(), "-n", names[i], "-batch", "-"}, &err, 60000, commands)) {
                 std::lock_guard<std::mutex> g(errorLock);
                 if (ok.exchange(false))

@@ -31,8 +31,8 @@ bool runCommand(const std::vector<std::string>& args, std::string* error = nullp
 
 class NetLab {
 public:
-    // The bridge network: the hub at 10.77.0.1/24, member i at 10.77.0.(11 + i), at most 240 members.
-    static constexpr std::size_t maxMembers = 240;
+    // The bridge network 10.77.0.0/16: the hub at 10.77.0.1, member i at 10.77.(i / 200).(11 + i % 200).
+    static constexpr std::size_t maxMembers = 1000;
 
     // A namespace joined to the host by one veth pair (a /30 of 10.200.0.0/16 of its own).
     struct Link {
@@ -73,7 +73,10 @@ public:
     const std::string& hub() const { return hub_; }
     const std::string& member(std::size_t i) const { return members_.at(i); }
     std::size_t memberCount() const { return members_.size(); }
-    static std::string memberIp(std::size_t i) { return "10.77.0." + std::to_string(11 + i); }
+    static std::string memberIp(std::size_t i)
+    {
+        return "10.77." + std::to_string(i / 200) + "." + std::to_string(11 + i % 200);
+    }
     static constexpr const char* hubIp = "10.77.0.1";
 
     // Makes a namespace reachable from the host through a veth pair of its own.
