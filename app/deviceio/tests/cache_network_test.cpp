@@ -6,6 +6,7 @@
 #include "common/FileUtil.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "picture_fixture.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -216,7 +217,7 @@ TEST(DeviceDataCacheNetwork, PictureNamedBySnmp)
 {
     qvrtest::ScopedFakeClock clock;
     NetworkDevice sim;
-    std::string gif = "GIF89a" + std::string(1200, '\x01');
+    std::string gif = picturetest::paddedGif(1206, '\x01');
     sim.snmp += "<picture index=\"2\">\"t100.gif\"</picture><picture "
                 "index=\"3\">other.gif</picture>";
     sim.serve("/images/t100.gif", gif);
@@ -252,7 +253,7 @@ TEST(DeviceDataCacheNetwork, AgainstSnmpd)
     NetworkDevice sim;
     sim.responder = false;
     sim.snmp += "<picture index=\"1\">t100.gif</picture>";
-    std::string gif = "GIF87a" + std::string(1100, '\x03');
+    std::string gif = picturetest::paddedGif(1106, '\x03', "GIF87a");
     sim.serve("/images/t100.gif", gif);
     sim.serve("/Glintpad/sm.xml", smDocument(2000, "Ready"));
     sim.start();

@@ -3,6 +3,7 @@
 #include "deviceio/DeviceDataCache.h"
 
 #include "common/FileUtil.h"
+#include "picture_fixture.h"
 #include "usb_fixture.h"
 
 #include <plat/text.h>
@@ -169,7 +170,7 @@ TEST(DeviceDataCacheUsb, FailedTransferKeepsTheCopyAndSetsTheMark)
 TEST(DeviceDataCacheUsb, PictureAndCapabilityDocument)
 {
     auto d = usbDevice("V1_2.34", bigDocument("x"));
-    d.usb.picture = "GIF89a" + std::string(1500, '\x02');
+    d.usb.picture = picturetest::paddedGif(1506, '\x02');
     d.usb.documents[0xF4].bytes = "<?xml version=\"1.0\"?><Capabilities><Fax>1</Fax></Capabilities>";
     usbtest::SimulatedUsb sim(d);
     DeviceData r = usbRecord();

@@ -7,16 +7,25 @@
 #include <plat/folders.h>
 #include <plat/text.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdio.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -118,7 +127,65 @@ std::string trashUrl(const std::string& path)
     return out;
 }
 
-// Moves an entry into the user's trash folder with its information file.
+// The trash information text of an entry deleted now.
+std::string trashInfo(const fs::path& absolute)
+{
+    char when[32];
+    const plat::LocalTime t = plat::localTime(static_cast<std::int64_t>(std::time(nullptr)) * 1000);
+    std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return "[Trash Info]\nPath=" + trashUrl(absolute.string()) + "\nDeletionDate=" + when + "\n";
+}
+
+// Creates the information file of a trash name exclusively; false when the name is taken.
+bool claimTrashName(const fs::path& info, const std::string& text, bool& failed)
+{
+    int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failed = errno != EEXIST;
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(info.c_str());
+        failed = true;
+    }
+    return ok;
+}
+
+// Moves an entry to a name that must not exist yet; across file systems it is copied, then removed.
+// 0 when moved, EEXIST when the name is taken, another error number when it cannot be moved.
+int moveEntry(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EXDEV)
+        return errno;
+    std::error_code ec;
+    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found)
+        return EEXIST;
+    if (fs::is_directory(fs::symlink_status(from, ec)))
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    else
+        fs::copy(from, to, fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        fs::remove_all(to, ec);
+        return EIO;
+    }
+    fs::remove_all(from, ec);
+    return ec ? EIO : 0;
+}
+
+// Moves an entry into the user's trash folder with its information file, under a name no other
+// deletion can take at the same time.
 bool moveToTrash(const fs::path& entry)
 {
     std::error_code ec;
@@ -127,34 +194,28 @@ bool moveToTrash(const fs::path& entry)
     fs::create_directories(trash / "info", ec);
     if (ec)
         return false;
-    std::string base = entry.filename().string();
-    std::string name = base;
-    for (int n = 1;
-         fs::exists(trash / "files" / name, ec) || fs::exists(trash / "info" / (name + ".trashinfo"), ec);
-         ++n)
-        name = base + "." + std::to_string(n);
     fs::path absolute = fs::absolute(entry, ec);
-    char when[32];
-    const plat::LocalTime t = plat::localTime(static_cast<std::int64_t>(std::time(nullptr)) * 1000);
-    std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    {
-        std::ofstream info(trash / "info" / (name + ".trashinfo"), std::ios::trunc);
-        info << "[Trash Info]\nPath=" << trashUrl(absolute.string()) << "\nDeletionDate=" << when << "\n";
-        if (!info)
-            return false;
-    }
-    fs::rename(entry, trash / "files" / name, ec);
-    if (ec) {
-        // Another file system: copy, then remove the original.
-        ec.clear();
-        if (!copyEntry(entry, trash / "files" / name)) {
-            fs::remove(trash / "info" / (name + ".trashinfo"), ec);
-            return false;
+    if (ec)
+        return false;
+    const std::string text = trashInfo(absolute.lexically_normal());
+    const std::string base = entry.filename().string();
+    for (int n = 0; n < 10000; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        const fs::path info = trash / "info" / (name + ".trashinfo");
+        bool failed = false;
+        if (!claimTrashName(info, text, failed)) {
+            if (failed)
+                return false;
+            continue;
         }
-        fs::remove_all(entry, ec);
+        int err = moveEntry(entry, trash / "files" / name);
+        if (err == 0)
+            return true;
+        fs::remove(info, ec);
+        if (err != EEXIST)
+            return false;
     }
-    return !ec;
+    return false;
 }
 
 // Creates a folder with its parents; true when it exists afterwards.
@@ -165,43 +226,66 @@ bool createFolder(const fs::path& folder)
     return !ec || fs::is_directory(folder);
 }
 
-// Whether the bytes begin like a PNG, JPEG, GIF or BMP picture.
-bool isPicture(const std::string& b)
+// Whether the bytes decode whole as a PNG, JPEG, GIF or BMP picture.
+bool isPicture(const std::string& bytes)
 {
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
-    if (b.size() >= 33 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0)
-        return true;
-    if (b.size() >= 4 && at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF)
-        return true;
-    if (b.size() >= 13 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
-        return true;
-    if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
-        std::uint32_t dib = at(14) | at(15) << 8 | at(16) << 16 | static_cast<std::uint32_t>(at(17)) << 24;
-        return dib == 12 || dib == 40 || dib == 52 || dib == 56 || dib == 108 || dib == 124;
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "gif" && format != "bmp")
+        return false;
+    // The JPEG, GIF and BMP decoders fill a cut-off picture in: a JPEG must end with its end-of-image
+    // marker, a GIF with its trailer, a BMP must hold the size its header gives.
+    const std::size_t end = bytes.find_last_not_of('\0');
+    if (format == "jpeg" &&
+        (end == std::string::npos || end < 1 || bytes.compare(end - 1, 2, "\xFF\xD9") != 0))
+        return false;
+    if (format == "gif" && (end == std::string::npos || bytes[end] != ';'))
+        return false;
+    if (format == "bmp") {
+        auto at = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        };
+        const std::uint32_t size = at(2) | at(3) << 8 | at(4) << 16 | at(5) << 24;
+        if (size > bytes.size())
+            return false;
     }
-    return false;
+    QImage image;
+    return reader.read(&image) && !image.isNull();
 }
 
-// The OEM's data folder below an application-data folder, its parts joined with separators.
-fs::path underAppData(const fs::path& base)
+// The OEM's data folder parts, read once per process from the OEM description (it never changes).
+std::vector<std::wstring> oemFolderParts()
 {
-    std::wstring value;
-    COEMManager oem;
-    oem.Initialize();
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.allusersdir", value);
-    oem.UnInitialize();
+    static std::mutex lock;
+    static std::vector<std::wstring> parts;
+    static bool read = false;
+    std::lock_guard<std::mutex> l(lock);
+    if (!read) {
+        std::wstring value;
+        COEMManager oem;
+        oem.Initialize();
+        oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.allusersdir", value);
+        oem.UnInitialize();
+        for (const std::wstring& part : StringUtil::Split(value, L"\\/"))
+            if (!part.empty())
+                parts.push_back(part);
+        read = !parts.empty();
+    }
+    return parts;
+}
+
+// The OEM's data folder below an application-data folder, computed on every call (the base folder
+// follows the environment), created; empty when it cannot be created.
+std::wstring dataFolder(const fs::path& base)
+{
     fs::path folder = base;
-    for (const std::wstring& part : StringUtil::Split(value, L"\\/"))
-        if (!part.empty())
-            folder /= toPath(part);
-    return folder;
-}
-
-// A cached data folder, computed once, created on every call; empty when it cannot be created.
-std::wstring dataFolder(std::once_flag& once, fs::path& cached, fs::path (*base)())
-{
-    std::call_once(once, [&] { cached = underAppData(base()); });
-    return createFolder(cached) ? fromPath(cached) : std::wstring();
+    for (const std::wstring& part : oemFolderParts())
+        folder /= toPath(part);
+    return createFolder(folder) ? fromPath(folder) : std::wstring();
 }
 
 } // namespace
@@ -217,29 +301,22 @@ std::wstring GetAppDataFolder()
 {
     fs::path data = plat::userDataDir();
     createFolder(data);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-        fs::path rel = data.lexically_normal().lexically_relative(fs::path(home).lexically_normal());
-        if (!rel.empty() && *rel.begin() != "..")
-            return fromPath(rel);
-    }
+    fs::path rel = data.lexically_normal().lexically_relative(plat::homeDir().lexically_normal());
+    if (!rel.empty() && *rel.begin() != "..")
+        return fromPath(rel);
     return fromPath(data);
 }
 
 // The suite's data folder in the user's application-data folder.
 std::wstring GetAllUsersFolder()
 {
-    static std::once_flag once;
-    static fs::path cached;
-    return dataFolder(once, cached, &plat::userDataDir);
+    return dataFolder(plat::userDataDir());
 }
 
 // The suite's data folder in the application-data folder of all users.
 std::wstring GetCommonAllUsersFolder()
 {
-    static std::once_flag once;
-    static fs::path cached;
-    return dataFolder(once, cached, &plat::machineDataDir);
+    return dataFolder(plat::machineDataDir());
 }
 
 // Whether the file exists.

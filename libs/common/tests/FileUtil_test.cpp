@@ -1,13 +1,19 @@
 #include "common/FileUtil.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <plat/folders.h>
 #include <plat/text.h>
+#include <qvrtest/home.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +36,31 @@ std::string read(const fs::path& p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A small picture encoded by Qt in the format ("PNG", "JPEG", ...).
+std::string encodedPicture(const char* format)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// The names in the trash's files folder.
+std::set<std::string> trashNames()
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(plat::userDataDir() / "Trash" / "files", ec), end; !ec && it != end;
+         it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
 }
 
 } // namespace
@@ -124,20 +155,32 @@ TEST(FileUtil, CopyAndDelete)
 TEST(FileUtil, LoadPictureCases)
 {
     fs::path dir = plat::tempDir() / "pics";
+    const std::string gif(
+        "GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0"
+        "\x02\x02\x44\x01\0;",
+        43);
     std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(17, '\0');
-    std::string bmp = "BM" + std::string(12, '\0') + std::string("\x28\0\0\0", 4) + std::string(40, '\0');
     struct Case {
         const char* name;
         std::string bytes;
         int result;
     } cases[] = {
-        {"a.png", png, 0},
-        {"a.jpg", "\xff\xd8\xff\xe0rest", 0},
-        {"a.gif", "GIF89a" + std::string(10, '\0'), 0},
-        {"a.bmp", bmp, 0},
+        // only the leading bytes of a picture: refused
+        {"a.png", png, 1},
+        {"a.jpg", "\xff\xd8\xff\xe0rest", 1},
+        {"a.gif", "GIF89a" + std::string(10, '\0'), 1},
         {"short.png", png.substr(0, 10), 1},
         {"text.png", "<html>not a picture</html>", 1},
         {"empty.gif", "", 1},
+        {"real.png", encodedPicture("PNG"), 0},
+        {"real.jpg", encodedPicture("JPEG"), 0},
+        {"real.bmp", encodedPicture("BMP"), 0},
+        {"cut.png", encodedPicture("PNG").substr(0, encodedPicture("PNG").size() - 20), 1},
+        {"cut.jpg", encodedPicture("JPEG").substr(0, encodedPicture("JPEG").size() / 2), 1},
+        {"cut-end.jpg", encodedPicture("JPEG").substr(0, encodedPicture("JPEG").size() - 2), 1},
+        {"cut.bmp", encodedPicture("BMP").substr(0, 200), 1},
+        {"real.gif", gif, 0},
+        {"cut.gif", gif.substr(0, gif.size() - 3), 1},
     };
     for (const auto& c : cases) {
         write(dir / c.name, c.bytes);
@@ -185,11 +228,85 @@ TEST(FileUtil, DataFoldersJoinTheOemFolderAndRetryCreation)
     EXPECT_EQ(FileUtil::GetAllUsersFolder(), w(expected));
     EXPECT_TRUE(fs::is_directory(expected));
 
-    // Computed once per process.
+    // Computed on every call: the folder follows the environment.
     setenv("XDG_DATA_HOME", (plat::tempDir() / "elsewhere").c_str(), 1);
-    EXPECT_EQ(FileUtil::GetAllUsersFolder(), w(expected));
+    EXPECT_EQ(FileUtil::GetAllUsersFolder(), w(plat::tempDir() / "elsewhere" / "Calder" / "Wexley"));
 
     const fs::path common = plat::machineDataDir() / "Calder" / "Wexley";
     EXPECT_EQ(FileUtil::GetCommonAllUsersFolder(), w(common));
     EXPECT_TRUE(fs::is_directory(common));
+}
+
+TEST(FileUtil, SuccessiveHomesGetTheirOwnDataFolders)
+{
+    std::wstring first, firstCommon, second, secondCommon;
+    {
+        qvrtest::TempHome home;
+        first = FileUtil::GetAllUsersFolder();
+        firstCommon = FileUtil::GetCommonAllUsersFolder();
+        EXPECT_EQ(plat::toUtf8(first).rfind(home.root().string(), 0), 0u);
+        EXPECT_EQ(plat::toUtf8(firstCommon).rfind(home.root().string(), 0), 0u);
+    }
+    {
+        qvrtest::TempHome home;
+        second = FileUtil::GetAllUsersFolder();
+        secondCommon = FileUtil::GetCommonAllUsersFolder();
+        EXPECT_EQ(plat::toUtf8(second).rfind(home.root().string(), 0), 0u);
+    }
+    EXPECT_NE(first, second);
+    EXPECT_NE(firstCommon, secondCommon);
+}
+
+TEST(FileUtil, TrashTakesSameNamedFilesFromTwoThreads)
+{
+    const fs::path a = plat::tempDir() / "a" / "same.txt";
+    const fs::path b = plat::tempDir() / "b" / "same.txt";
+    for (int round = 0; round < 20; ++round) {
+        write(a, "from a");
+        write(b, "from b");
+        bool okA = false, okB = false;
+        std::thread ta([&] { okA = FileUtil::DeleteFiles(w(a), false); });
+        std::thread tb([&] { okB = FileUtil::DeleteFiles(w(b), false); });
+        ta.join();
+        tb.join();
+        ASSERT_TRUE(okA && okB) << round;
+        EXPECT_FALSE(fs::exists(a));
+        EXPECT_FALSE(fs::exists(b));
+    }
+    // Every deletion landed under a name of its own, each with its information file.
+    std::set<std::string> names = trashNames();
+    EXPECT_EQ(names.size(), 40u);
+    int fromA = 0;
+    for (const std::string& name : names) {
+        const std::string body = read(plat::userDataDir() / "Trash" / "files" / name);
+        fromA += body == "from a";
+        std::string info = read(plat::userDataDir() / "Trash" / "info" / (name + ".trashinfo"));
+        EXPECT_NE(info.find(body == "from a" ? a.string() : b.string()), std::string::npos) << name;
+    }
+    EXPECT_EQ(fromA, 20);
+}
+
+TEST(FileUtil, TrashTakesFilesFromAnotherFileSystem)
+{
+    const fs::path shm = "/dev/shm";
+    struct stat here {
+    }, there{};
+    if (::stat(shm.c_str(), &there) != 0 || ::stat(plat::userDataDir().parent_path().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const fs::path folder = shm / ("qvr-trash-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(std::hash<std::string>{}(plat::tempDir().string())));
+    write(folder / "far.txt", "far away");
+    write(folder / "tree" / "inner.txt", "inside");
+    EXPECT_TRUE(FileUtil::DeleteFiles(w(folder / "far.txt"), false));
+    EXPECT_TRUE(FileUtil::DeleteFiles(w(folder / "tree"), false));
+    EXPECT_FALSE(fs::exists(folder / "far.txt"));
+    EXPECT_FALSE(fs::exists(folder / "tree"));
+    const fs::path trash = plat::userDataDir() / "Trash";
+    EXPECT_EQ(read(trash / "files" / "far.txt"), "far away");
+    EXPECT_EQ(read(trash / "files" / "tree" / "inner.txt"), "inside");
+    EXPECT_NE(read(trash / "info" / "far.txt.trashinfo").find("Path=" + (folder / "far.txt").string()),
+              std::string::npos);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }

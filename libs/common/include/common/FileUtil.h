@@ -8,8 +8,8 @@ namespace FileUtil {
 std::wstring GetModuleFolder();
 // The user's application-data folder relative to the home folder (the full path when it lies elsewhere).
 std::wstring GetAppDataFolder();
-// The suite's data folder under the user's (common: all users') application-data folder; created
-// when missing, empty when it cannot be.
+// The suite's data folder under the user's (common: all users') application-data folder, computed on
+// every call from the environment; created when missing, empty when it cannot be.
 std::wstring GetAllUsersFolder();
 std::wstring GetCommonAllUsersFolder();
 
@@ -22,7 +22,8 @@ bool CopyFiles(const std::wstring& from, const std::wstring& to);
 // Deletes files or folders (wildcards allowed); not permanent moves them to the user's trash.
 bool DeleteFiles(const std::wstring& path, bool permanent);
 bool ValidatePath(const std::wstring& path, std::wstring& message);
-// 0 when the file holds a PNG, JPEG, GIF or BMP picture, 1 when it cannot be read or does not.
+// 0 when the file decodes whole as a PNG, JPEG, GIF or BMP picture, 1 when it cannot be read or does
+// not (a cut-off picture does not).
 int LoadPicture(const std::wstring& path);
 
 } // namespace FileUtil
