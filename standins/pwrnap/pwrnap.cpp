@@ -4,9 +4,12 @@
 // The answers come from the text file named by QVR_PWRNAP_STATE, read on every call; one device a line:
 //   usb <PORT> [<wake answer>]   the USB device on that port sleeps; waking it answers <wake answer>
 //                                (0 when not given) and removes the line
-//   network <ADDRESS>            the network device at that address sleeps
+//   network <ADDRESS> [<COMMUNITY>]
+//                                the network device at that address sleeps; with a community it
+//                                answers only a query that gives that community, as a device would
 // Lines starting with # and unknown lines are skipped. Without the file every device is awake.
-// Each call is appended to "<state file>.calls" as: entry TAB argument TAB argument TAB answer.
+// Each call is appended to "<state file>.calls" as: entry TAB argument TAB argument TAB answer. The
+// network query's community is a secret: its second argument is always logged empty.
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -121,9 +124,15 @@ int isMicroPowerSaveMode_Network(const char* address, const char* community)
     const std::string path = statePath();
     const std::string ip = text(address);
     int answer = 0;
-    if (!path.empty() && !ip.empty())
-        answer = findDevice(readLines(path), "network", ip) >= 0 ? 1 : 0;
-    logCall(path, "isMicroPowerSaveMode_Network", ip, text(community), answer);
+    if (!path.empty() && !ip.empty()) {
+        std::vector<std::string> lines = readLines(path);
+        int at = findDevice(lines, "network", ip);
+        if (at >= 0) {
+            std::vector<std::string> w = words(lines[at]);
+            answer = w.size() < 3 || w[2] == text(community) ? 1 : 0;
+        }
+    }
+    logCall(path, "isMicroPowerSaveMode_Network", ip, std::string(), answer);
     return answer;
 }
 #endif

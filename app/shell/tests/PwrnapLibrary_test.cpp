@@ -125,19 +125,25 @@ TEST(PwrnapLibrary, UsbQueryAndWakeUpReachTheLibraryWithCodeAndUpperCasePort)
 TEST(PwrnapLibrary, NetworkQueryPassesTheStoredCommunityOrPublic)
 {
     PowerSaveState state;
-    state.sleepNetwork("127.0.0.9");
+    state.sleepNetwork("127.0.0.9", "public");
+    state.sleepNetwork("127.0.0.11", "qvr-read");
     PwrnapLibrary* lib = PwrnapLibrary::Instance();
     EXPECT_TRUE(lib->IsNetworkInPowerSave(L"127.0.0.9"));
     EXPECT_FALSE(lib->IsNetworkInPowerSave(L"127.0.0.10"));
+    EXPECT_FALSE(lib->IsNetworkInPowerSave(L"127.0.0.11"));
     storeCommunity(L"qvr-read");
-    EXPECT_TRUE(lib->IsNetworkInPowerSave(L"127.0.0.9"));
+    EXPECT_FALSE(lib->IsNetworkInPowerSave(L"127.0.0.9"));
+    EXPECT_TRUE(lib->IsNetworkInPowerSave(L"127.0.0.11"));
     auto calls = state.calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].entry, "isMicroPowerSaveMode_Network");
     EXPECT_EQ(calls[0].first, "127.0.0.9");
-    EXPECT_EQ(calls[0].second, "public");
     EXPECT_EQ(calls[1].first, "127.0.0.10");
-    EXPECT_EQ(calls[2].second, "qvr-read");
+    // The community never reaches the library's log.
+    EXPECT_EQ(state.callLog().find("qvr-read"), std::string::npos);
+    EXPECT_EQ(state.callLog().find("public"), std::string::npos);
+    for (const auto& c : calls)
+        EXPECT_EQ(c.second, "");
 }
 
 TEST(UIManagerPowerSave, ServicesAskTheLibraryAboutTheSelectedDevice)

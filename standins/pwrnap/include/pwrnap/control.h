@@ -15,7 +15,7 @@ namespace pwrnaptest {
 // One call the library got.
 struct Call {
     std::string entry;
-    std::string first, second; // the two text arguments
+    std::string first, second; // the two text arguments (a community is never logged: empty)
     int answer = 0;
 };
 
@@ -39,8 +39,20 @@ public:
     {
         append("usb " + port + " " + std::to_string(wakeAnswer));
     }
-    // Puts the network device at the address to sleep.
-    void sleepNetwork(const std::string& address) { append("network " + address); }
+    // Puts the network device at the address to sleep; with a community it answers only queries
+    // that give that community.
+    void sleepNetwork(const std::string& address, const std::string& community = {})
+    {
+        append("network " + address + (community.empty() ? "" : " " + community));
+    }
+    // The text the library has written about its calls, whole.
+    std::string callLog() const
+    {
+        std::ifstream in(callsPath());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     // Wakes every device.
     void wakeAll() { write(""); }
     // Whether the state file still has the device's line.
