@@ -27,6 +27,15 @@ fs::path absoluteEnv(const char* name)
     return p.is_absolute() ? p : fs::path();
 }
 
+// A folder from the environment, else the given fallback.
+fs::path envOr(const char* name, const fs::path& fallback)
+{
+    fs::path p = absoluteEnv(name);
+    return p.empty() ? fallback : p;
+}
+
+} // namespace
+
 // The user's home folder: $HOME, else the password database.
 fs::path homeDir()
 {
@@ -39,15 +48,6 @@ fs::path homeDir()
         return found->pw_dir;
     return "/";
 }
-
-// A folder from the environment, else the given fallback.
-fs::path envOr(const char* name, const fs::path& fallback)
-{
-    fs::path p = absoluteEnv(name);
-    return p.empty() ? fallback : p;
-}
-
-} // namespace
 
 fs::path userDataDir()
 {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,18 @@ TEST(Folders, DefaultsWhenUnsetOrRelative)
     EXPECT_EQ(plat::machineDataDir(), fs::path("/var/lib/qvr"));
     EXPECT_EQ(plat::machineConfigDir(), fs::path("/etc/qvr"));
     EXPECT_EQ(plat::tempDir(), fs::path("/tmp"));
+}
+
+TEST(Folders, HomeFromTheEnvironmentElseThePasswordDatabase)
+{
+    {
+        EnvGuard h("HOME", "/home/someone");
+        EXPECT_EQ(plat::homeDir(), fs::path("/home/someone"));
+    }
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EnvGuard h("HOME", "relative/home");
+    EXPECT_EQ(plat::homeDir(), fs::path(pw->pw_dir));
 }
 
 TEST(Folders, RuntimeFallbackIsPrivate)

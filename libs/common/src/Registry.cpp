@@ -1,25 +1,17 @@
 #include "common/Registry.h"
 
+#include "plat/system.h"
+
 #include <cstring>
 #include <cwctype>
 #include <fstream>
 #include <string>
 
-#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kValueChars = 260;
-
-// Whether the running kernel is a 64-bit one.
-bool kernelIs64Bit()
-{
-    utsname u{};
-    if (uname(&u) != 0)
-        return false;
-    return std::strstr(u.machine, "64") != nullptr || std::strcmp(u.machine, "s390x") == 0;
-}
 
 // Whether a program file is a 32-bit ELF program.
 bool programIs32Bit(pid_t process)
@@ -51,7 +43,7 @@ bool Registry::IsWow64Process(pid_t process)
 {
     if (process < 0)
         return false;
-    return programIs32Bit(process) && kernelIs64Bit();
+    return programIs32Bit(process) && plat::kernelIs64Bit().value_or(false);
 }
 
 // Reads one value's data into the buffer; true when it was read.

@@ -6,6 +6,8 @@
 
 namespace plat {
 
+// The user's home folder: $HOME when it is an absolute path, else the password database's, else "/".
+std::filesystem::path homeDir();
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path userDataDir();
 // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.

@@ -2,11 +2,11 @@
 #include "OEMFramework/CSystemHelper.h"
 
 #include "plat/folders.h"
+#include "plat/system.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
-#include <cstring>
-#include <sys/utsname.h>
+#include <optional>
 
 namespace {
 
@@ -104,17 +104,6 @@ bool verifyVersion(const OSVERSIONINFOEXW& want, DWORD typeMask, ULONGLONG cond,
     if (!ok)
         error = ERROR_OLD_WIN_VERSION;
     return ok;
-}
-
-// Whether the running kernel is 64-bit; false with `known` false when that cannot be read.
-bool kernelIs64Bit(bool& known)
-{
-    utsname u{};
-    known = ::uname(&u) == 0;
-    if (!known)
-        return false;
-    const char* m = u.machine;
-    return std::strstr(m, "64") != nullptr || std::strcmp(m, "s390x") == 0 || std::strcmp(m, "alpha") == 0;
 }
 
 } // namespace
@@ -225,29 +214,26 @@ enIsWow64Result CSystemHelper::IsWow64(HANDLE process)
 // Whether this process is a 32-bit process on a 64-bit kernel.
 enIsWow64Result CSystemHelper::IsWow64()
 {
-    bool known = false;
-    bool os64 = kernelIs64Bit(known);
-    if (!known) {
+    const std::optional<bool> os64 = plat::kernelIs64Bit();
+    if (!os64) {
         plat::trace(L"Failed to determine if the process is Wow64");
         return enIsWow64_Failed;
     }
-    return (sizeof(void*) == 4 && os64) ? enIsWow64_Wow64 : enIsWow64_NotWow64;
+    return (sizeof(void*) == 4 && *os64) ? enIsWow64_Wow64 : enIsWow64_NotWow64;
 }
 
 // True on a 32-bit system, from the kernel's architecture.
 int CSystemHelper::Is32BitOS()
 {
-    bool known = false;
-    bool os64 = kernelIs64Bit(known);
-    return known ? !os64 : sizeof(void*) == 4;
+    const std::optional<bool> os64 = plat::kernelIs64Bit();
+    return os64 ? !*os64 : sizeof(void*) == 4;
 }
 
 // True on a 64-bit system, from the kernel's architecture.
 int CSystemHelper::Is64BitOS()
 {
-    bool known = false;
-    bool os64 = kernelIs64Bit(known);
-    return known ? os64 : sizeof(void*) == 8;
+    const std::optional<bool> os64 = plat::kernelIs64Bit();
+    return os64 ? *os64 : sizeof(void*) == 8;
 }
 
 // Reads a value into the buffer; 1 on success.
