@@ -13,8 +13,36 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVR_TSAN_MUTEX 1
+#include <chrono>
+#include <thread>
+#endif
+#endif
+
 namespace plat {
 namespace {
+
+// Takes the mutex, waiting at most until `until` on CLOCK_MONOTONIC.
+int timedLock(pthread_mutex_t* m, const struct timespec& until)
+{
+#ifdef QVR_TSAN_MUTEX
+    // ThreadSanitizer does not see pthread_mutex_clocklock, nor an owner that ended holding it: it
+    // sees trylock, so the wait tries every millisecond.
+    for (;;) {
+        int rc = pthread_mutex_trylock(m);
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (rc != EBUSY || now.tv_sec > until.tv_sec ||
+            (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec))
+            return rc == EBUSY ? ETIMEDOUT : rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+#else
+    return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &until);
+#endif
+}
 
 constexpr std::uint32_t kMagic = 0x514D5458; // set once the block is initialised
 
@@ -43,7 +71,8 @@ void initState(void* p, bool lockIt)
     pthread_mutex_init(&s->mutex, &a);
     pthread_mutexattr_destroy(&a);
     s->count = 0;
-    if (lockIt && pthread_mutex_lock(&s->mutex) == 0)
+    // Nobody else sees the block yet, so the try always takes it.
+    if (lockIt && pthread_mutex_trylock(&s->mutex) == 0)
         s->count = 1;
     __atomic_store_n(&s->magic, kMagic, __ATOMIC_RELEASE);
 }
@@ -108,7 +137,7 @@ MutexWait NamedMutex::wait(DWORD timeoutMs)
                 until.tv_sec += 1;
                 until.tv_nsec -= 1000000000L;
             }
-            rc = pthread_mutex_clocklock(&s->mutex, CLOCK_MONOTONIC, &until);
+            rc = timedLock(&s->mutex, until);
         }
         return rc != EBUSY && rc != ETIMEDOUT && rc != EINTR;
     });
