@@ -28,13 +28,28 @@ public:
 std::mutex g_lock;
 std::shared_ptr<Clock> g_override;
 
-} // namespace
-
-Clock& clock()
+// The real clock, shared but never freed.
+const std::shared_ptr<Clock>& realClock()
 {
     static RealClock real;
+    static const std::shared_ptr<Clock> shared(&real, [](Clock*) {});
+    return shared;
+}
+
+} // namespace
+
+// The clock in force, for a use that no setClock can overlap.
+Clock& clock()
+{
+    return *currentClock();
+}
+
+// The override when a test set one, else the real clock.
+std::shared_ptr<Clock> currentClock()
+{
+    const auto& real = realClock();
     std::lock_guard<std::mutex> l(g_lock);
-    return g_override ? *g_override : static_cast<Clock&>(real);
+    return g_override ? g_override : real;
 }
 
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c)

@@ -94,7 +94,7 @@ bool ParseTimeKey(const std::wstring& text, std::uint64_t& fileTime)
 // The wall clock in force as 100 ns units since 1601.
 std::uint64_t CurrentFileTime()
 {
-    std::int64_t ms = plat::clock().wallMs();
+    std::int64_t ms = plat::currentClock()->wallMs();
     return kUnixEpochFileTime + static_cast<std::uint64_t>(ms) * 10000ULL;
 }
 

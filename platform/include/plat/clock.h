@@ -17,16 +17,28 @@ public:
     virtual void sleepMs(std::uint64_t ms) = 0;
 };
 
-// The clock in force: the real one unless a test set another.
+// The clock in force: the real one unless a test set another. The reference lasts only until the
+// next setClock; currentClock keeps the clock alive while it is used.
 Clock& clock();
+// The clock in force, kept alive by the caller's share even when another thread replaces it.
+std::shared_ptr<Clock> currentClock();
 // Replaces the clock in force; nullptr restores the real one. Returns the previous override.
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c);
 
 // Shorthands for the clock in force.
-inline std::uint64_t tickMs() { return clock().nowMs(); }
-inline void sleepMs(std::uint64_t ms) { clock().sleepMs(ms); }
+inline std::uint64_t tickMs()
+{
+    return currentClock()->nowMs();
+}
+inline void sleepMs(std::uint64_t ms)
+{
+    currentClock()->sleepMs(ms);
+}
 // 32-bit tick count, wrapping as the suite's stored tick values do.
-inline std::uint32_t tickCount() { return static_cast<std::uint32_t>(clock().nowMs()); }
+inline std::uint32_t tickCount()
+{
+    return static_cast<std::uint32_t>(currentClock()->nowMs());
+}
 
 // A local calendar time with milliseconds.
 struct LocalTime {
@@ -42,6 +54,9 @@ struct LocalTime {
 // The local time of a wall-clock value (milliseconds since the Unix epoch), in the process's time zone.
 LocalTime localTime(std::int64_t wallMs);
 // The local time now, from the clock in force.
-inline LocalTime localNow() { return localTime(clock().wallMs()); }
+inline LocalTime localNow()
+{
+    return localTime(currentClock()->wallMs());
+}
 
 } // namespace plat
