@@ -7,8 +7,9 @@
 #include "deviceio/UsbPjlLink.h"
 #include "plat/clock.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,6 +26,9 @@ constexpr const wchar_t* kNotResponding =
 
 std::mutex g_hookLock;
 CSendFile::TestHook g_hook;
+
+// The event that has the dialog run what the worker posted.
+const QEvent::Type kRunPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 } // namespace
 
@@ -103,9 +107,32 @@ int CSendFile::DoModal()
     return r;
 }
 
+// Queues f for the dialog's thread; the queue is ours, the event only wakes the dialog.
 void CSendFile::post(std::function<void()> f)
 {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> l(postedLock_);
+        posted_.push_back(std::move(f));
+    }
+    QCoreApplication::postEvent(this, new QEvent(kRunPosted));
+}
+
+// Runs the posted work in order, one at a time, so a nested event loop inside one keeps the order.
+bool CSendFile::event(QEvent* e)
+{
+    if (e->type() != kRunPosted)
+        return QDialog::event(e);
+    for (;;) {
+        std::function<void()> f;
+        {
+            std::lock_guard<std::mutex> l(postedLock_);
+            if (posted_.empty())
+                return true;
+            f = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        f();
+    }
 }
 
 // Sends the header, the file in blocks and the trailer, then waits for the device after the last file.

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,6 +53,7 @@ public:
 
 protected:
     void reject() override;
+    bool event(QEvent* e) override;
 
 private:
     // The transfer and the waits, on the worker thread.
@@ -68,6 +71,9 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> sent_{0};
     int result_ = 0;
+    // What the worker posted for the dialog's thread, oldest first.
+    std::mutex postedLock_;
+    std::deque<std::function<void()>> posted_;
 
     QLabel* status_ = nullptr;
     QLabel* bytes_ = nullptr;
