@@ -3,6 +3,7 @@
 #include "plat/text.h"
 
 #include "plat/folders.h"
+#include "plat/hex.h"
 #include "plat/trace.h"
 
 #include <algorithm>
@@ -501,16 +502,7 @@ private:
         return false;
     }
 
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
+    static int hexDigit(char c) { return plat::hexDigitValue(static_cast<unsigned char>(c)); }
 
     bool readNumber(int digits, ULONGLONG& n)
     {

@@ -1,18 +1,17 @@
 // Hexadecimal text of reply bytes and the text read back as a number.
 #include "deviceio/HexText.h"
 
+#include "plat/hex.h"
+
 #include <cstring>
 #include <cwctype>
 
 // Appends the bytes as hexadecimal digits and upper-cases the whole text.
 int BytesToHexText(const uint8_t* bytes, std::wstring& text, int count)
 {
-    static const wchar_t kDigits[] = L"0123456789abcdef";
-    if (bytes) {
-        for (int i = 0; i < count; ++i) {
-            text.push_back(kDigits[bytes[i] >> 4]);
-            text.push_back(kDigits[bytes[i] & 0x0F]);
-        }
+    if (bytes && count > 0) {
+        const std::string digits = plat::hexEncode(bytes, static_cast<std::size_t>(count));
+        text.append(digits.begin(), digits.end());
     }
     for (wchar_t& c : text)
         c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
@@ -24,13 +23,10 @@ namespace {
 // The value of one digit in the base, or -1 when the character is not a digit of it.
 int digitValue(char c, int base)
 {
-    if (c >= '0' && c <= '9') {
-        int v = c - '0';
-        return v < base ? v : -1;
-    }
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (c >= 'a' && c <= 'f') // upper-case letters only
+        return -1;
+    const int v = plat::hexDigitValue(static_cast<unsigned char>(c));
+    return v < base ? v : -1;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/hex.h"
 #include "plat/text.h"
 #include "snmp/Codec.h"
 #include "snmp/IPAddress.h"
@@ -25,32 +26,15 @@ namespace VeltorFramework::SNMPSDK2 {
 
 namespace {
 
-// The value of one hex digit, or -1.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of an octet string as the library received them (its hex text of every byte).
 std::vector<std::uint8_t> octetBytes(const snmp::OctetString& s)
 {
-    std::vector<std::uint8_t> out;
     const char* hex = s.toHexString();
     if (!hex)
-        return out;
-    for (const char* p = hex; p[0] && p[1]; p += 2) {
-        int hi = hexDigit(p[0]), lo = hexDigit(p[1]);
-        if (hi < 0 || lo < 0)
-            break;
-        out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-    }
-    return out;
+        return {};
+    std::string bytes;
+    plat::hexDecode(hex, bytes, {.ignoreLoneTail = true});
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The framework value of a decoded library value.

@@ -4,6 +4,7 @@
 #include "common/CriticalSectionLock.h"
 #include "deviceio/StatusMonitorDocument.h"
 
+#include <plat/hex.h>
 #include <plat/text.h>
 
 #include <cctype>
@@ -30,14 +31,11 @@ std::uint8_t hexByte(const std::string& text)
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+        plat::isHexDigit(static_cast<unsigned char>(text[i + 2])))
         i += 2;
     std::uint32_t v = 0;
-    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-        char c = text[i];
-        std::uint32_t d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        v = (v << 4) | d;
-    }
+    for (int d; i < text.size() && (d = plat::hexDigitValue(static_cast<unsigned char>(text[i]))) >= 0; ++i)
+        v = (v << 4) | static_cast<std::uint32_t>(d);
     if (negative)
         v = 0u - v;
     return static_cast<std::uint8_t>(v & 0xFF);

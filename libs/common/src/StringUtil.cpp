@@ -1,7 +1,9 @@
 #include "common/StringUtil.h"
 
+#include <plat/hex.h>
 #include <plat/text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 
@@ -219,16 +221,8 @@ std::uint32_t ParseNumber(const std::wstring& text)
     if (x != std::wstring::npos)
         digits = digits.substr(x + 1);
     std::uint32_t result = 0;
-    for (wchar_t c : digits) {
-        std::uint32_t v = 0;
-        if (c >= L'0' && c <= L'9')
-            v = static_cast<std::uint32_t>(c - L'0');
-        else if (c >= L'a' && c <= L'f')
-            v = static_cast<std::uint32_t>(c - L'a' + 10);
-        else if (c >= L'A' && c <= L'F')
-            v = static_cast<std::uint32_t>(c - L'A' + 10);
-        result = result * 16u + v;
-    }
+    for (wchar_t c : digits)
+        result = result * 16u + static_cast<std::uint32_t>(std::max(0, plat::hexDigitValue(c)));
     return result;
 }
 

@@ -2,6 +2,8 @@
 #include "devsim/description.h"
 #include "devsim/snmp_agent.h"
 
+#include "plat/hex.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -315,29 +317,12 @@ const HttpPath* Description::findPath(const std::string& name) const
 std::string fromHex(const std::string& hex)
 {
     std::string out;
-    int high = -1;
-    for (char c : hex) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else
-            throw std::runtime_error(std::string("bad hex digit '") + c + "'");
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<char>(high << 4 | v));
-            high = -1;
-        }
-    }
-    if (high >= 0)
+    const std::size_t stop = plat::hexDecode(hex, out, {.skipBlanks = true});
+    if (stop == std::string::npos)
+        return out;
+    if (plat::isHexDigit(static_cast<unsigned char>(hex[stop])))
         throw std::runtime_error("odd number of hex digits");
-    return out;
+    throw std::runtime_error(std::string("bad hex digit '") + hex[stop] + "'");
 }
 
 // Reads a description from text.
