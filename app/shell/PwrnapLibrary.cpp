@@ -4,9 +4,6 @@
 #include "common/CriticalSectionLock.h"
 #include "plat/text.h"
 
-#include <cwctype>
-#include <dlfcn.h>
-
 std::atomic<int> g_pwrnapUnavailable{1};
 
 namespace {
@@ -64,30 +61,26 @@ PwrnapLibrary::PwrnapLibrary(const std::string& libraryName) : libraryName_(libr
 }
 
 // Frees the library when it is loaded.
-PwrnapLibrary::~PwrnapLibrary()
-{
-    if (module_)
-        ::dlclose(module_);
-}
+PwrnapLibrary::~PwrnapLibrary() = default;
 
 // Loads the library by name through the normal library search.
 bool PwrnapLibrary::Load()
 {
     if (libraryName_.empty())
         return false;
-    if (!module_)
-        module_ = ::dlopen(libraryName_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    return module_ != nullptr;
+    if (!module_.loaded())
+        module_.load(libraryName_);
+    return module_.loaded();
 }
 
 // Looks up the three entries; all three or none count.
 bool PwrnapLibrary::ResolveEntries()
 {
-    if (!module_)
+    if (!module_.loaded())
         return false;
-    usbQuery_ = reinterpret_cast<UsbEntry>(::dlsym(module_, "isMicroPowerSaveMode_USB"));
-    usbWakeUp_ = reinterpret_cast<UsbEntry>(::dlsym(module_, "WakeUpAndWait_USB"));
-    networkQuery_ = reinterpret_cast<NetworkEntry>(::dlsym(module_, "isMicroPowerSaveMode_Network"));
+    usbQuery_ = module_.function<UsbEntry>("isMicroPowerSaveMode_USB");
+    usbWakeUp_ = module_.function<UsbEntry>("WakeUpAndWait_USB");
+    networkQuery_ = module_.function<NetworkEntry>("isMicroPowerSaveMode_Network");
     if (usbQuery_ && usbWakeUp_ && networkQuery_)
         return true;
     usbQuery_ = usbWakeUp_ = nullptr;

@@ -2,6 +2,8 @@
 // or network device is in its deep power-save state and wakes a USB device.
 #pragma once
 
+#include "plat/library.h"
+
 #include <atomic>
 #include <string>
 
@@ -54,7 +56,7 @@ private:
     int callUsb(UsbEntry entry, const std::wstring& modelCode, const std::wstring& portName);
 
     std::string libraryName_;
-    void* module_ = nullptr;
+    plat::SharedLibrary module_;
     UsbEntry usbQuery_ = nullptr;
     UsbEntry usbWakeUp_ = nullptr;
     NetworkEntry networkQuery_ = nullptr;

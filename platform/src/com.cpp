@@ -2,12 +2,12 @@
 // per-thread initialisation count.
 #include "plat/com.h"
 
+#include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,10 +35,10 @@ std::mutex& libraryMutex()
     return m;
 }
 
-// Libraries loaded for classes, by path; they stay loaded for the life of the process.
-std::map<std::string, void*>& libraries()
+// Libraries loaded for classes, by path; they stay mapped for the life of the process.
+std::map<std::string, plat::SharedLibrary>& libraries()
 {
-    static std::map<std::string, void*> l;
+    static std::map<std::string, plat::SharedLibrary> l;
     return l;
 }
 
@@ -65,17 +65,13 @@ HRESULT libraryEntry(const std::wstring& path, DllGetClassObjectFunction& entry)
 {
     std::string utf8 = plat::toUtf8(path);
     std::lock_guard g(libraryMutex());
-    void*& handle = libraries()[utf8];
-    if (!handle) {
-        handle = ::dlopen(utf8.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            plat::tracef("com: cannot load %s: %s", utf8.c_str(), why ? why : "unknown error");
-            libraries().erase(utf8);
-            return HRESULT_FROM_WIN32(126); // ERROR_MOD_NOT_FOUND
-        }
+    plat::SharedLibrary& library = libraries()[utf8];
+    if (!library.loaded() && !library.load(utf8, {.keepMapped = true})) {
+        plat::tracef("com: cannot load %s: %s", utf8.c_str(), library.error().c_str());
+        libraries().erase(utf8);
+        return HRESULT_FROM_WIN32(126); // ERROR_MOD_NOT_FOUND
     }
-    entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(handle, "DllGetClassObject"));
+    entry = library.function<DllGetClassObjectFunction>("DllGetClassObject");
     if (!entry) {
         plat::tracef("com: %s has no DllGetClassObject", utf8.c_str());
         return CO_E_ERRORINDLL;

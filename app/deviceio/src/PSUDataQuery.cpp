@@ -1,16 +1,16 @@
 #include "deviceio/PSUDataQuery.h"
 
-#include "deviceio/QVRDMDevPort.h"
+#include "deviceio/DeviceManagerLibrary.h"
 
 #include "UIManager.h"
 
 #include "plat/clock.h"
 #include "plat/folders.h"
+#include "plat/hex.h"
 #include "plat/named.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dlfcn.h>
 #include <fstream>
 #include <mutex>
 
@@ -19,34 +19,6 @@ namespace {
 
 std::mutex g_dataLock;
 PSUData g_data;
-
-// The library's entry points the query uses.
-struct Library {
-    QVRDMDevPort::DeviceOpenFn DeviceOpen = nullptr;
-    QVRDMDevPort::DeviceWriteFn DeviceWrite = nullptr;
-    QVRDMDevPort::DeviceReadFn DeviceRead = nullptr;
-    QVRDMDevPort::DeviceCloseFn DeviceClose = nullptr;
-    QVRDMDevPort::SetDeviceTimeoutFn SetDeviceTimeout = nullptr;
-    QVRDMDevPort::GetDeviceIoControlFn GetDeviceIoControl = nullptr;
-};
-
-// Loads the library once for the process; false when it or an entry point is missing.
-bool loadLibrary(Library& lib)
-{
-    void* module = ::dlopen(QVRDMDevPort::libraryName(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!module)
-        return false;
-    lib.DeviceOpen = reinterpret_cast<QVRDMDevPort::DeviceOpenFn>(::dlsym(module, "DeviceOpen"));
-    lib.DeviceWrite = reinterpret_cast<QVRDMDevPort::DeviceWriteFn>(::dlsym(module, "DeviceWrite"));
-    lib.DeviceRead = reinterpret_cast<QVRDMDevPort::DeviceReadFn>(::dlsym(module, "DeviceRead"));
-    lib.DeviceClose = reinterpret_cast<QVRDMDevPort::DeviceCloseFn>(::dlsym(module, "DeviceClose"));
-    lib.SetDeviceTimeout =
-        reinterpret_cast<QVRDMDevPort::SetDeviceTimeoutFn>(::dlsym(module, "SetDeviceTimeout"));
-    lib.GetDeviceIoControl =
-        reinterpret_cast<QVRDMDevPort::GetDeviceIoControlFn>(::dlsym(module, "GetDeviceIoControl"));
-    return lib.DeviceOpen && lib.DeviceWrite && lib.DeviceRead && lib.DeviceClose && lib.SetDeviceTimeout &&
-           lib.GetDeviceIoControl;
-}
 
 // Blanks removed from both ends.
 std::string trim(const std::string& s)
@@ -72,13 +44,10 @@ std::uint16_t hexAfterPrefix(const std::string& text)
         return 0;
     unsigned long v = 0;
     for (char c : t.substr(2)) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+        const int digit = plat::hexDigitValue(static_cast<unsigned char>(c));
+        if (digit < 0)
             break;
-        v = (v << 4) |
-            static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
-                                           ? c - '0'
-                                           : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-        v &= 0xFFFFFFFFul;
+        v = ((v << 4) | static_cast<unsigned long>(digit)) & 0xFFFFFFFFul;
     }
     return static_cast<std::uint16_t>(v);
 }
@@ -142,7 +111,7 @@ PSUData PSUDataQuery::LastData()
 bool PSUDataQuery::Run()
 {
     static std::mutex loadLock;
-    static Library lib;
+    static DeviceManagerLibrary lib;
     static bool loaded = false;
     {
         plat::NamedMutex guard;
@@ -150,7 +119,7 @@ bool PSUDataQuery::Run()
         {
             std::lock_guard<std::mutex> l(loadLock);
             if (!loaded)
-                loaded = loadLibrary(lib);
+                loaded = lib.load();
         }
         guard.release();
         if (!loaded) {

@@ -2,10 +2,8 @@
 
 #include "plat/clock.h"
 #include "plat/text.h"
+#include "plat/thread.h"
 #include "plat/trace.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace QVR::DeviceIO {
 namespace {
@@ -19,13 +17,7 @@ constexpr DWORD kKindNt = 2;
 // The calling thread's id as trace lines show it.
 unsigned threadId()
 {
-    return static_cast<unsigned>(::gettid());
-}
-
-// Looks up one entry point of the loaded library.
-template <typename Fn> Fn entry(void* module, const char* name)
-{
-    return reinterpret_cast<Fn>(::dlsym(module, name));
+    return static_cast<unsigned>(plat::currentThreadId());
 }
 
 } // namespace
@@ -33,7 +25,7 @@ template <typename Fn> Fn entry(void* module, const char* name)
 // The library's file name.
 const char* QVRDMDevPort::libraryName()
 {
-    return "liborveldevm.so";
+    return DeviceManagerLibrary::libraryName();
 }
 
 // Copies the description, starts closed and loads the library.
@@ -62,23 +54,8 @@ void QVRDMDevPort::loadDM()
 {
     plat::tracef("[T%08x]:[QVRDM]:[loadDM]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n", threadId(),
                  idText().c_str(), acquired_, opened_);
-    if (module_)
-        return;
     // Kept mapped after the last port lets it go: the library holds the device for the process.
-    module_ = ::dlopen(libraryName(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!module_)
-        return;
-    DeviceOpen_ = entry<DeviceOpenFn>(module_, "DeviceOpen");
-    DeviceClose_ = entry<DeviceCloseFn>(module_, "DeviceClose");
-    DeviceRead_ = entry<DeviceReadFn>(module_, "DeviceRead");
-    DeviceWrite_ = entry<DeviceWriteFn>(module_, "DeviceWrite");
-    SetDeviceTimeout_ = entry<SetDeviceTimeoutFn>(module_, "SetDeviceTimeout");
-    PortAcquire_ = entry<PortAcquireFn>(module_, "PortAcquire");
-    PortRelease_ = entry<PortReleaseFn>(module_, "PortRelease");
-    GetDeviceIoControl_ = entry<GetDeviceIoControlFn>(module_, "GetDeviceIoControl");
-    if (!DeviceOpen_ || !DeviceClose_ || !DeviceRead_ || !DeviceWrite_ || !SetDeviceTimeout_ ||
-        !PortAcquire_ || !PortRelease_ || !GetDeviceIoControl_)
-        freeDM();
+    dm_.load();
 }
 
 // Unloads the library and clears the handle and the entry points.
@@ -86,17 +63,7 @@ void QVRDMDevPort::freeDM()
 {
     plat::tracef("[T%08x]:[QVRDM]:[freeDM]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n", threadId(),
                  idText().c_str(), acquired_, opened_);
-    if (module_)
-        ::dlclose(module_);
-    module_ = nullptr;
-    DeviceOpen_ = nullptr;
-    DeviceClose_ = nullptr;
-    DeviceRead_ = nullptr;
-    DeviceWrite_ = nullptr;
-    SetDeviceTimeout_ = nullptr;
-    PortAcquire_ = nullptr;
-    PortRelease_ = nullptr;
-    GetDeviceIoControl_ = nullptr;
+    dm_.unload();
 }
 
 // Opens with acquisition of the USB port.
@@ -125,7 +92,7 @@ int QVRDMDevPort::open(bool bAquirePort)
         plat::tracef("[T%08x]:[QVRDM]:[open(bAquirePort)]:[Attempt Aquire]: deviceid:%s, m_bAcquired:%d, "
                      "bAquirePort:%d\n",
                      threadId(), id.c_str(), acquired_, bAquirePort ? 1 : 0);
-        if (PortAcquire_(kUsbPort))
+        if (dm_.PortAcquire(kUsbPort))
             acquired_ = 1;
     }
     if (!(bAquirePort && !acquired_) && !opened_) {
@@ -134,7 +101,7 @@ int QVRDMDevPort::open(bool bAquirePort)
                      "bAquirePort:%d, m_bOpened:%d, strModelName:%s\n",
                      threadId(), id.c_str(), acquired_, bAquirePort ? 1 : 0, opened_,
                      plat::toUtf8(info_.getModelName()).c_str());
-        if (DeviceOpen_(kKindNt, kModeUsb, info_.getVendorId(), info_.getProductId(), model.c_str()))
+        if (dm_.DeviceOpen(kKindNt, kModeUsb, info_.getVendorId(), info_.getProductId(), model.c_str()))
             opened_ = 1;
     }
     plat::tracef("[T%08x]:[QVRDM]:[open(bAquirePort)]:[Attempt Open.1]: deviceid:%s, m_bAcquired:%d, "
@@ -160,7 +127,7 @@ bool QVRDMDevPort::beginTransfer(const char* what, std::uint32_t& count, std::ui
     count = 0;
     if (timeout != currentTimeout_) {
         currentTimeout_ = timeout;
-        SetDeviceTimeout_(timeout);
+        dm_.SetDeviceTimeout(timeout);
     }
     return true;
 }
@@ -171,7 +138,7 @@ int QVRDMDevPort::write(const void* buffer, std::uint32_t length, std::uint32_t&
     if (!beginTransfer("write", count, timeout))
         return kMisuse;
     DWORD n = 0;
-    BOOL ok = DeviceWrite_(buffer, length, &n);
+    BOOL ok = dm_.DeviceWrite(buffer, length, &n);
     count = n;
     return ok ? kOk : kTransferFailed;
 }
@@ -182,7 +149,7 @@ int QVRDMDevPort::read(void* buffer, std::uint32_t length, std::uint32_t& count,
     if (!beginTransfer("read", count, timeout))
         return kMisuse;
     DWORD n = 0;
-    BOOL ok = DeviceRead_(buffer, length, &n);
+    BOOL ok = dm_.DeviceRead(buffer, length, &n);
     count = n <= length ? n : length;
     return ok ? kOk : kTransferFailed;
 }
@@ -211,7 +178,7 @@ bool QVRDMDevPort::close()
         plat::tracef("[T%08x]:[QVRDM]:[close]:[Attempt Close]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n",
                      threadId(), id.c_str(), acquired_, opened_);
         try {
-            if (DeviceClose_(kModeUsb))
+            if (dm_.DeviceClose(kModeUsb))
                 opened_ = 0;
         } catch (...) {
             plat::tracef("[T%08x]:[QVRDM]:[close_ERR]:[Attempt Close]: deviceid:%s, m_bAcquired:%d, "
@@ -223,7 +190,7 @@ bool QVRDMDevPort::close()
         plat::tracef("[T%08x]:[QVRDM]:[close]:[Attempt Release]: deviceid:%s, m_bAcquired:%d, m_bOpened:%d\n",
                      threadId(), id.c_str(), acquired_, opened_);
         try {
-            if (PortRelease_(kUsbPort))
+            if (dm_.PortRelease(kUsbPort))
                 acquired_ = 0;
         } catch (...) {
             plat::tracef("[T%08x]:[QVRDM]:[close_ERR]:[Attempt Release]: deviceid:%s, m_bAcquired:%d, "
@@ -275,8 +242,9 @@ bool QVRDMDevPort::releasePort()
 int QVRDMDevPort::DeviceIOControl(DWORD controlCode, const void* input, DWORD inputLength, void* output,
                                   DWORD outputLength, DWORD* returned)
 {
-    int ret =
-        loaded() ? GetDeviceIoControl_(controlCode, input, inputLength, output, outputLength, returned) : 0;
+    int ret = loaded()
+                  ? dm_.GetDeviceIoControl(controlCode, input, inputLength, output, outputLength, returned)
+                  : 0;
     plat::tracef("[T%08x]:[QVRDM]:[DeviceIOControl]: dwIoControlCode:%ld, dwRet:%ld, retVal:%d\n", threadId(),
                  static_cast<long>(controlCode), static_cast<long>(returned ? *returned : 0), ret);
     return ret;

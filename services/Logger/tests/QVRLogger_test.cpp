@@ -1,13 +1,13 @@
 // The logger class as a client reaches it: registered, created by its CLSID from the library.
 #include "Logger/IQVRLogger_CALDER.h"
 
+#include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 
@@ -20,10 +20,11 @@ using InstallFunction = HRESULT (*)(BOOL, const wchar_t*);
 // Loads the server library and registers it for the current user.
 void registerForUser()
 {
-    void* lib = dlopen(QVR_LOGGER_LIBRARY, RTLD_NOW);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto install = reinterpret_cast<InstallFunction>(dlsym(lib, "DllInstall"));
-    ASSERT_NE(install, nullptr);
+    // Kept loaded for the process, as the classes created from it are.
+    static plat::SharedLibrary lib(QVR_LOGGER_LIBRARY);
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    auto install = lib.function<InstallFunction>("DllInstall");
+    ASSERT_NE(install, nullptr) << lib.error();
     ASSERT_EQ(install(TRUE, L"USER"), S_OK);
 }
 

@@ -2,6 +2,7 @@
 // USB port, open, read, write, control requests, close and release.
 #pragma once
 
+#include "deviceio/DeviceManagerLibrary.h"
 #include "deviceio/ISDevicePort.h"
 #include "deviceio/QVRUSBDevInfo.h"
 
@@ -40,17 +41,6 @@ public:
     // How often close is tried before a release or the destructor gives up, 500 ms apart.
     static constexpr int kMaxCloseAttempts = 20;
 
-    // The library's entry points.
-    using DeviceOpenFn = BOOL (*)(DWORD kind, DWORD mode, WORD vendorId, WORD productId, const char* model);
-    using DeviceCloseFn = BOOL (*)(DWORD mode);
-    using DeviceReadFn = BOOL (*)(void* buffer, DWORD length, DWORD* count);
-    using DeviceWriteFn = BOOL (*)(const void* buffer, DWORD length, DWORD* count);
-    using SetDeviceTimeoutFn = BOOL (*)(DWORD ms);
-    using PortAcquireFn = BOOL (*)(DWORD port);
-    using PortReleaseFn = BOOL (*)(DWORD port);
-    using GetDeviceIoControlFn = BOOL (*)(DWORD code, const void* input, DWORD inputLength, void* output,
-                                          DWORD outputLength, DWORD* returned);
-
     // The file name the library is loaded by.
     static const char* libraryName();
 
@@ -59,7 +49,7 @@ private:
     void loadDM();
     // Unloads the library and forgets its entry points.
     void freeDM();
-    bool loaded() const { return module_ != nullptr; }
+    bool loaded() const { return dm_.loaded(); }
     // Tries close until it succeeds or the attempts run out; traces as `where` says.
     bool closeWithRetries(const char* where);
     // The identification text as UTF-8, for trace lines.
@@ -71,15 +61,7 @@ private:
     std::uint32_t currentTimeout_ = 0;
     std::uint8_t acquired_ = 0;
     std::uint8_t opened_ = 0;
-    void* module_ = nullptr;
-    DeviceOpenFn DeviceOpen_ = nullptr;
-    DeviceCloseFn DeviceClose_ = nullptr;
-    DeviceReadFn DeviceRead_ = nullptr;
-    DeviceWriteFn DeviceWrite_ = nullptr;
-    SetDeviceTimeoutFn SetDeviceTimeout_ = nullptr;
-    PortAcquireFn PortAcquire_ = nullptr;
-    PortReleaseFn PortRelease_ = nullptr;
-    GetDeviceIoControlFn GetDeviceIoControl_ = nullptr;
+    DeviceManagerLibrary dm_;
 };
 
 } // namespace QVR::DeviceIO

@@ -1,0 +1,63 @@
+#include "deviceio/DeviceManagerLibrary.h"
+
+#include <type_traits>
+
+namespace QVR::DeviceIO {
+
+// The library's file name.
+const char* DeviceManagerLibrary::libraryName()
+{
+    return "liborveldevm.so";
+}
+
+// Loads the library by name and binds its eight entry points, all or none.
+bool DeviceManagerLibrary::load()
+{
+    if (loaded())
+        return true;
+    if (!library_.load(libraryName(), {.keepMapped = true})) {
+        error_ = library_.error();
+        return false;
+    }
+    bool all = true;
+    // Binds one entry, remembering the first missing one's text.
+    auto bind = [&](auto& slot, const char* name) {
+        slot = library_.function<std::remove_reference_t<decltype(slot)>>(name);
+        if (!slot && all) {
+            all = false;
+            error_ = library_.error();
+        }
+    };
+    bind(DeviceOpen, "DeviceOpen");
+    bind(DeviceClose, "DeviceClose");
+    bind(DeviceRead, "DeviceRead");
+    bind(DeviceWrite, "DeviceWrite");
+    bind(SetDeviceTimeout, "SetDeviceTimeout");
+    bind(PortAcquire, "PortAcquire");
+    bind(PortRelease, "PortRelease");
+    bind(GetDeviceIoControl, "GetDeviceIoControl");
+    if (!all) {
+        const std::string why = error_;
+        unload();
+        error_ = why;
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+// Lets the library go and forgets the entry points.
+void DeviceManagerLibrary::unload()
+{
+    library_.unload();
+    DeviceOpen = nullptr;
+    DeviceClose = nullptr;
+    DeviceRead = nullptr;
+    DeviceWrite = nullptr;
+    SetDeviceTimeout = nullptr;
+    PortAcquire = nullptr;
+    PortRelease = nullptr;
+    GetDeviceIoControl = nullptr;
+}
+
+} // namespace QVR::DeviceIO
