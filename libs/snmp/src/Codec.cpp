@@ -172,12 +172,12 @@ void putSubId(std::uint8_t* out, std::size_t& n, std::uint32_t v)
 // The BER content of an OBJECT IDENTIFIER from its dotted text; false when the text has an arc the
 // encoding cannot carry (first arc above 2, second arc of 40 or more under 0 or 1, an arc beyond 32 bits)
 // or the content would pass 128 bytes.
-bool oidContent(const std::string& text, std::string& out)
+bool oidContent(const char* text, std::size_t length, std::string& out)
 {
     std::uint8_t content[maxOidContent + 5];
     std::size_t n = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
+    const char* p = text;
+    const char* end = p + length;
     std::uint32_t arcs[2] = {0, 0};
     int count = 0;
     while (p < end) {
@@ -213,7 +213,7 @@ bool oidContent(const std::string& text, std::string& out)
 bool Codec::putOidValue(Writer& w, const OID& oid)
 {
     if (oid.berState_ == 0)
-        oid.berState_ = oidContent(oid.text_, oid.ber_) ? 1 : -1;
+        oid.berState_ = oidContent(oid.text_.c_str(), oid.text_.size(), oid.ber_) ? 1 : -1;
     if (oid.berState_ < 0)
         return false;
     w.byte(TAG_OID);

@@ -10,11 +10,14 @@ OID::OID(const char* text)
     setValue(text);
 }
 
-// Copies the other identifier's text when it is valid.
+// Shares the other identifier's text when it is valid.
 OID& OID::operator=(const OID& other)
 {
-    if (this != &other)
-        setValue(other.text_.c_str());
+    if (this != &other && isValidText(other.text_.c_str())) {
+        text_ = other.text_;
+        ber_ = other.ber_;
+        berState_ = other.berState_;
+    }
     return *this;
 }
 
@@ -53,7 +56,7 @@ int OID::setValue(const char* text)
 {
     if (!isValidText(text))
         return SNMP_INVALID_OID;
-    text_ = text;
+    text_.assign(text, std::strlen(text));
     berState_ = 0;
     return 0;
 }

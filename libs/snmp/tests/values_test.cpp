@@ -1,4 +1,5 @@
 // Value and address classes: validation, text forms and copies.
+#include "snmp/Codec.h"
 #include "snmp/Counter.h"
 #include "snmp/IPAddress.h"
 #include "snmp/IPXAddress.h"
@@ -8,10 +9,14 @@
 #include "snmp/OctetString.h"
 #include "snmp/PhysAddress.h"
 #include "snmp/TimeTicks.h"
+#include "snmp/VarBind.h"
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace snmp;
 
@@ -121,4 +126,72 @@ TEST(SnmpValues, TimeTicksFormatting)
         EXPECT_STREQ(TimeTicks(c.v).toFormattedString(), c.text) << c.v;
     EXPECT_STREQ(TimeTicks(4294967295u).toString(), "4294967295");
     EXPECT_STREQ(Counter(7).toString(), "7");
+}
+
+// Copies of an identifier share its text until one of them changes: the others keep theirs, whether
+// it changes by a setter, by an assignment or by decoding a reply into it.
+TEST(SnmpValues, OidCopiesKeepTheirTextWhenOneChanges)
+{
+    const std::string longText = "1.3.6.1.4.1.236.11.5.1.1.0.1.2.3.4.5.6.7.8.9";
+    OID a(longText.c_str());
+    OID b(a);
+    OID c;
+    c = a;
+    EXPECT_EQ(b.setValue("1.3.6.1.2"), 0);
+    EXPECT_STREQ(a.getValue(), longText.c_str());
+    EXPECT_STREQ(c.getValue(), longText.c_str());
+    EXPECT_STREQ(b.getValue(), "1.3.6.1.2");
+    EXPECT_EQ(a.setValue(a.getValue()), 0);
+    EXPECT_STREQ(a.getValue(), longText.c_str());
+    OID& same = c;
+    c = same;
+    EXPECT_STREQ(c.getValue(), longText.c_str());
+
+    // A reply decoded into a copy of a request leaves the request as it was.
+    ReqRespPDU request;
+    request.addVarBind(VarBind{OID("1.3.6.1.2.1.1.5.0")});
+    char out[128];
+    ASSERT_GT(Codec::encodeRequest(request, Target(), SNMP_PDU_GETNEXT, out, sizeof out), 0);
+    // GetResponse of 1.3.6.1.2.1.1.6.0 = "x" for request id 0.
+    const unsigned char reply[] = {0x30, 0x27, 0x02, 0x01, 0x00, 0x04, 0x06, 'p',  'u',  'b',  'l',
+                                   'i',  'c',  0xA2, 0x1A, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x02,
+                                   0x01, 0x00, 0x30, 0x0F, 0x30, 0x0D, 0x06, 0x08, 0x2B, 0x06, 0x01,
+                                   0x02, 0x01, 0x01, 0x06, 0x00, 0x04, 0x01, 'x'};
+    ReqRespPDU copy(request);
+    ASSERT_EQ(Codec::decodePacket(reinterpret_cast<const char*>(reply), sizeof reply, copy), 0);
+    EXPECT_STREQ(copy.getVarBind(0).getOID().getValue(), "1.3.6.1.2.1.1.6.0");
+    EXPECT_STREQ(copy.getVarBind(0).getValue()->toString(), "x");
+    EXPECT_STREQ(request.getVarBind(0).getOID().getValue(), "1.3.6.1.2.1.1.5.0");
+    EXPECT_EQ(request.getVarBind(0).getValue()->getDataType(), SNMP_DT_NULL);
+}
+
+// Value objects made on one thread and freed on another, more than a thread keeps for reuse, all
+// hold their own values.
+TEST(SnmpValues, ValuesMadeAndFreedOnDifferentThreads)
+{
+    constexpr int n = 2000;
+    std::vector<std::unique_ptr<SNMPDataType>> made;
+    std::thread maker([&] {
+        for (int i = 0; i < n; ++i) {
+            if (i % 2)
+                made.push_back(std::make_unique<Integer>(i));
+            else
+                made.push_back(std::make_unique<OctetString>(std::to_string(i).append(40, 'v').c_str(), 0));
+        }
+    });
+    maker.join();
+    std::thread freer([&] {
+        for (int i = 0; i < n; ++i) {
+            const std::string want = i % 2 ? std::to_string(i) : std::to_string(i).append(40, 'v');
+            ASSERT_EQ(made[static_cast<std::size_t>(i)]->toString(), want);
+            made[static_cast<std::size_t>(i)].reset();
+        }
+        // The blocks this thread now keeps serve new values.
+        std::vector<std::unique_ptr<SNMPDataType>> again;
+        for (int i = 0; i < n; ++i)
+            again.push_back(copyValue(Integer(-i)));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(static_cast<Integer&>(*again[static_cast<std::size_t>(i)]).getValue(), -i);
+    });
+    freer.join();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "snmp/SNMPDataType.h"
+#include "snmp/SharedText.h"
 
 #include <string>
 
@@ -27,7 +28,7 @@ public:
 
 private:
     friend class Codec;
-    std::string text_;
+    detail::SharedText text_;
     // The BER content of the identifier, made on its first encoding: 0 not yet, 1 made, -1 not encodable.
     mutable std::string ber_;
     mutable int berState_ = 0;

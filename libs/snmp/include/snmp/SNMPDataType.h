@@ -3,6 +3,8 @@
 
 #include "snmp/SnmpErrors.h"
 
+#include <cstddef>
+
 namespace snmp {
 
 // The BER tag of each value class; -1 for the classes that have none.
@@ -29,6 +31,12 @@ public:
     virtual int isValid() const = 0;
     // Copies nothing: each class copies its own value.
     SNMPDataType& operator=(const SNMPDataType&) { return *this; }
+
+    // Value objects of up to blockSize bytes come from blocks that each thread keeps for reuse, so
+    // decoding a reply does not go to the heap for every binding.
+    static constexpr std::size_t blockSize = 120;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 } // namespace snmp
