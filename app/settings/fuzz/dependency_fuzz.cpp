@@ -1,0 +1,38 @@
+// Feeds a rule document and a page's condition to the dependency engine: the input is the document,
+// a byte 0x01, the entity name on one line, then the condition text.
+#include "settings/DependencyEngine.h"
+
+#include <plat/text.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::size_t split = input.find('\x01');
+    std::string document = input.substr(0, split);
+    std::string rest = split == std::string::npos ? std::string() : input.substr(split + 1);
+    std::size_t line = rest.find('\n');
+    std::wstring entity = plat::fromUtf8(rest.substr(0, line));
+    std::wstring condition =
+        plat::fromUtf8(line == std::string::npos ? std::string() : rest.substr(line + 1));
+
+    DependencyEngine engine;
+    engine.LoadDependencies(plat::fromUtf8(document), L"root/QVRInfo");
+    std::list<std::wstring> names;
+    engine.GetConditionVariables(entity, names);
+    std::wstring answer;
+    engine.Resolve(entity, condition, answer);
+    engine.Resolve(entity, L"", answer);
+    std::map<std::wstring, int> titled;
+    engine.FindTitledEntries(entity, titled);
+    for (const auto& [name, position] : titled)
+        engine.GetTitledEntryXml(name, position);
+    engine.LoadDependencies(plat::fromUtf8(document), L"root/QVRInfo");
+    engine.Resolve(entity, condition, answer);
+    return 0;
+}

@@ -1,0 +1,117 @@
+// The dependency rules of a settings document: which settings a rule controls, which settings its
+// conditions test, the current value of every tested setting, and what the rules say for them.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/MsXmlWrapper.h"
+
+class DependencyEngine;
+class IDependencyType;
+
+// The current state of one tested setting: its value text (an element's XML text, empty while the
+// setting has no value) and that element's name and attributes as the text parses.
+struct DependencyValue {
+    std::wstring text;
+    std::wstring element;
+    XmlAttributeMap attributes;
+};
+
+// One child element of a Condition element: the setting it tests and the attributes it expects.
+class ConditionTerm {
+public:
+    ConditionTerm(std::wstring variable, XmlAttributeMap expected);
+
+    // Whether the term holds for a value text wrapped as "<Condition>" + text + "</Condition>".
+    bool Evaluate(const std::wstring& wrappedValue) const;
+    // Whether the term holds for a setting's current state.
+    bool Evaluate(const DependencyValue& value) const;
+    const std::wstring& GetVariable() const { return variable_; }
+
+private:
+    bool Matches(const XmlAttributeMap& current) const;
+
+    std::wstring variable_;
+    XmlAttributeMap expected_;
+};
+
+// One Condition element of a rule: true when all its terms are.
+class ConditionGroup {
+public:
+    explicit ConditionGroup(DependencyEngine* engine);
+    ConditionGroup(const ConditionGroup&) = delete;
+    ConditionGroup& operator=(const ConditionGroup&) = delete;
+
+    // Reads the terms from the XML text of a Condition element.
+    void Load(const std::wstring& xml);
+    // Reads the terms from a Condition element of a parsed document.
+    void LoadElement(xmlNode* condition);
+    const std::list<std::unique_ptr<ConditionTerm>>& GetTerms() const { return terms_; }
+
+private:
+    std::list<std::unique_ptr<ConditionTerm>> terms_;
+    DependencyEngine* engine_;
+};
+
+using ConditionGroupList = std::list<std::unique_ptr<ConditionGroup>>;
+
+// The rules of one dependency entry, in the order of their elements.
+class RuleList {
+public:
+    RuleList() = default;
+    RuleList(const RuleList&) = delete;
+    RuleList& operator=(const RuleList&) = delete;
+    ~RuleList();
+
+    void Append(std::unique_ptr<IDependencyType> rule);
+    // Evaluates every rule and writes their answer; false when nothing was written.
+    bool Resolve(std::wstring& answer);
+    const std::list<std::unique_ptr<IDependencyType>>& GetRules() const { return rules_; }
+
+private:
+    std::list<std::unique_ptr<IDependencyType>> rules_;
+};
+
+class DependencyEngine {
+public:
+    DependencyEngine();
+    ~DependencyEngine();
+    DependencyEngine(const DependencyEngine&) = delete;
+    DependencyEngine& operator=(const DependencyEngine&) = delete;
+
+    void Clear();
+    void ClearVariables();
+    void LoadDependencies(const std::wstring& document, const std::wstring& valuesPath);
+    bool HasRules(const std::wstring& entity) const;
+    void GetConditionVariables(const std::wstring& entity, std::list<std::wstring>& names) const;
+    bool Resolve(const std::wstring& entity, const std::wstring& condition, std::wstring& answer);
+    bool FindTitledEntries(const std::wstring& name, std::map<std::wstring, int>& entries) const;
+    std::wstring GetTitledEntryXml(const std::wstring& entry, int position) const;
+    void RegisterVariable(const std::wstring& name);
+    bool EvaluateCondition(const ConditionGroupList& groups) const;
+    std::unique_ptr<IDependencyType> CreateRule(const std::wstring& name);
+
+    // The current state of a variable; an empty state for a name the table lacks.
+    const DependencyValue& GetVariable(const std::wstring& name) const;
+
+private:
+    // A titled entry: its XML text and the names of its first three element levels.
+    struct TitledEntry {
+        std::wstring xml;
+        std::list<std::wstring> names;
+    };
+
+    void AddTitledEntry(const std::wstring& name, xmlNode* entry);
+    void LoadValues(xmlDoc* document, const std::wstring& valuesPath);
+    void BuildDependencyXml(xmlNode* node);
+
+    std::map<std::wstring, DependencyValue> variables_;
+    std::multimap<std::wstring, TitledEntry> titled_;
+    std::multimap<std::wstring, std::unique_ptr<RuleList>> rules_;
+};

@@ -1,0 +1,371 @@
+#include "settings/DependencyEngine.h"
+
+#include <iterator>
+#include <utility>
+
+#include "common/StringUtil.h"
+#include "settings/IDependencyType.h"
+
+#include "DependencyXml.h"
+
+using DependencyXml::NameOf;
+using DependencyXml::XmlOf;
+
+namespace {
+
+// An attribute text between double quotes that parses back to the same text.
+void appendQuoted(std::wstring& out, const std::wstring& text)
+{
+    static const std::pair<wchar_t, const wchar_t*> references[] = {{L'&', L"&amp;"},  {L'<', L"&lt;"},
+                                                                    {L'"', L"&quot;"}, {L'\t', L"&#9;"},
+                                                                    {L'\n', L"&#10;"}, {L'\r', L"&#13;"}};
+    out += L'"';
+    for (wchar_t c : text) {
+        const wchar_t* reference = nullptr;
+        for (const auto& [ch, ref] : references)
+            if (c == ch)
+                reference = ref;
+        if (reference != nullptr)
+            out += reference;
+        else
+            out += c;
+    }
+    out += L'"';
+}
+
+// The parsed document of a text, or null when it does not parse.
+xmlDoc* loadedDocument(const MsXmlWrapper& xml)
+{
+    return xml.IsLoaded() ? xml.GetDocument().get() : nullptr;
+}
+
+} // namespace
+
+// A term on a variable with the attributes its element expects ("IS" included).
+ConditionTerm::ConditionTerm(std::wstring variable, XmlAttributeMap expected)
+    : variable_(std::move(variable)), expected_(std::move(expected))
+{
+}
+
+// Parses the wrapped value text and tests the first child of its Condition element.
+bool ConditionTerm::Evaluate(const std::wstring& wrappedValue) const
+{
+    MsXmlWrapper xml(wrappedValue, false);
+    xmlDoc* doc = loadedDocument(xml);
+    xmlNode* condition = doc ? plat::xml::selectSingle(doc, "//Condition") : nullptr;
+    xmlNode* current = condition ? condition->children : nullptr;
+    if (current == nullptr || NameOf(current) != variable_)
+        return false;
+    XmlAttributeMap attributes;
+    MsXmlWrapper::GetAttributes(current, attributes);
+    return Matches(attributes);
+}
+
+// Tests a setting's current element; a setting without a value fails every term.
+bool ConditionTerm::Evaluate(const DependencyValue& value) const
+{
+    if (value.text.empty() || value.element != variable_)
+        return false;
+    return Matches(value.attributes);
+}
+
+// Compares the expected attributes with the current ones; a missing current attribute matches.
+bool ConditionTerm::Matches(const XmlAttributeMap& current) const
+{
+    auto is = expected_.find(L"IS");
+    const bool negated = is != expected_.end() && is->second == L"NOT";
+    bool outcome = negated;
+    for (const auto& [name, text] : expected_) {
+        if (name == L"IS")
+            continue;
+        auto found = current.find(name);
+        const bool differs = found != current.end() && found->second != text;
+        if (differs == negated) {
+            outcome = true;
+            continue;
+        }
+        outcome = false;
+        break;
+    }
+    return outcome;
+}
+
+// An empty group bound to the engine that keeps the tested values.
+ConditionGroup::ConditionGroup(DependencyEngine* engine) : engine_(engine) {}
+
+// Parses a Condition element's text and reads its terms.
+void ConditionGroup::Load(const std::wstring& xml)
+{
+    MsXmlWrapper parsed(xml, false);
+    LoadElement(plat::xml::rootElement(loadedDocument(parsed)));
+}
+
+// One term per child element, each tested variable registered with the engine.
+void ConditionGroup::LoadElement(xmlNode* condition)
+{
+    terms_.clear();
+    if (!plat::xml::isElementNamed(condition, "Condition"))
+        return;
+    for (xmlNode* child : plat::xml::childElements(condition)) {
+        std::wstring name = NameOf(child);
+        XmlAttributeMap expected;
+        MsXmlWrapper::GetAttributes(child, expected);
+        if (engine_ != nullptr)
+            engine_->RegisterVariable(name);
+        terms_.push_back(std::make_unique<ConditionTerm>(std::move(name), std::move(expected)));
+    }
+}
+
+// Deletes the rules.
+RuleList::~RuleList() = default;
+
+// Appends a rule after the others.
+void RuleList::Append(std::unique_ptr<IDependencyType> rule)
+{
+    rules_.push_back(std::move(rule));
+}
+
+// One result element for a single rule, a results element around one per rule otherwise.
+bool RuleList::Resolve(std::wstring& answer)
+{
+    answer.clear();
+    std::wstring accumulated;
+    for (const auto& rule : rules_) {
+        if (!rule->Evaluate())
+            continue;
+        std::wstring item;
+        DependencyXml::SetTag(item, L"type", rule->GetResultType());
+        std::wstring value;
+        if (rule->GetValue(value))
+            DependencyXml::SetTag(item, L"value", value);
+        DependencyXml::SetTag(answer, L"result", item);
+        if (rules_.size() <= 1)
+            return true;
+        accumulated += answer;
+    }
+    if (accumulated.empty())
+        return false;
+    answer.clear();
+    DependencyXml::SetTag(answer, L"results", accumulated);
+    return true;
+}
+
+// Three empty tables.
+DependencyEngine::DependencyEngine() = default;
+
+// Deletes the rules with the tables.
+DependencyEngine::~DependencyEngine()
+{
+    Clear();
+}
+
+// Deletes every rule list and forgets the titled entries of the last document.
+void DependencyEngine::Clear()
+{
+    rules_.clear();
+    titled_.clear();
+}
+
+// Forgets every tested variable and its value.
+void DependencyEngine::ClearVariables()
+{
+    variables_.clear();
+}
+
+// Rebuilds the rules from "//root/Dependencies" and the tested values from the values subtree.
+void DependencyEngine::LoadDependencies(const std::wstring& document, const std::wstring& valuesPath)
+{
+    Clear();
+    MsXmlWrapper xml(document, false);
+    xmlDoc* doc = loadedDocument(xml);
+    xmlNode* dependencies = doc ? plat::xml::selectSingle(doc, "//root/Dependencies") : nullptr;
+    if (dependencies == nullptr)
+        return;
+    for (xmlNode* entry : plat::xml::childElements(dependencies)) {
+        std::wstring name = NameOf(entry);
+        std::string title;
+        if (plat::xml::attribute(entry, "TITLE", title))
+            AddTitledEntry(name, entry);
+        auto list = std::make_unique<RuleList>();
+        for (xmlNode* element : plat::xml::childElements(entry)) {
+            std::unique_ptr<IDependencyType> rule = CreateRule(NameOf(element));
+            rule->LoadElement(element);
+            list->Append(std::move(rule));
+        }
+        if (list->GetRules().empty())
+            continue;
+        std::wstring key = name == L"Swap" ? list->GetRules().front()->GetKey() : name;
+        rules_.emplace(std::move(key), std::move(list));
+    }
+    LoadValues(doc, valuesPath);
+}
+
+// Keeps an entry's text unless the first entry of its name has the same text.
+void DependencyEngine::AddTitledEntry(const std::wstring& name, xmlNode* entry)
+{
+    TitledEntry titled{XmlOf(entry), {name}};
+    auto first = titled_.lower_bound(name);
+    if (first != titled_.end() && first->first == name && first->second.xml == titled.xml)
+        return;
+    for (xmlNode* rule : plat::xml::childElements(entry)) {
+        titled.names.push_back(NameOf(rule));
+        for (xmlNode* child : plat::xml::childElements(rule))
+            titled.names.push_back(NameOf(child));
+    }
+    titled_.emplace(name, std::move(titled));
+}
+
+// Sets each tested variable from the last element of its name in the values subtree.
+void DependencyEngine::LoadValues(xmlDoc* document, const std::wstring& valuesPath)
+{
+    if (xmlNode* values = plat::xml::selectSingle(document, plat::toUtf8(L"//" + valuesPath)))
+        BuildDependencyXml(values);
+}
+
+// Children first, then the node itself when a rule tests it.
+void DependencyEngine::BuildDependencyXml(xmlNode* node)
+{
+    for (xmlNode* child : plat::xml::childElements(node))
+        BuildDependencyXml(child);
+    auto variable = variables_.find(NameOf(node));
+    if (variable == variables_.end())
+        return;
+    DependencyValue& value = variable->second;
+    value.element = variable->first;
+    value.attributes.clear();
+    MsXmlWrapper::GetAttributes(node, value.attributes);
+    value.text = L"<" + value.element + L" ";
+    for (const auto& [name, text] : value.attributes) {
+        value.text += name + L"=";
+        appendQuoted(value.text, text);
+        value.text += L" ";
+    }
+    value.text += L"/>";
+}
+
+// Whether any rule list is stored for the entity.
+bool DependencyEngine::HasRules(const std::wstring& entity) const
+{
+    return rules_.find(entity) != rules_.end();
+}
+
+// Adds the variables tested by the entity's rules that the list does not hold yet.
+void DependencyEngine::GetConditionVariables(const std::wstring& entity, std::list<std::wstring>& names) const
+{
+    auto [first, last] = rules_.equal_range(entity);
+    for (auto it = first; it != last; ++it)
+        for (const auto& rule : it->second->GetRules())
+            rule->CollectVariables(names);
+}
+
+// Takes the page's current values, then answers every rule list of the entity.
+bool DependencyEngine::Resolve(const std::wstring& entity, const std::wstring& condition,
+                               std::wstring& answer)
+{
+    MsXmlWrapper xml(condition, false);
+    xmlDoc* doc = loadedDocument(xml);
+    if (xmlNode* current = doc ? plat::xml::selectSingle(doc, "//condition") : nullptr) {
+        for (xmlNode* child : plat::xml::childElements(current)) {
+            auto variable = variables_.find(NameOf(child));
+            if (variable == variables_.end())
+                continue;
+            DependencyValue& value = variable->second;
+            value.text = XmlOf(child);
+            value.element = variable->first;
+            value.attributes.clear();
+            MsXmlWrapper::GetAttributes(child, value.attributes);
+        }
+    }
+    auto [first, last] = rules_.equal_range(entity);
+    const auto lists = std::distance(first, last);
+    bool result = true;
+    std::wstring accumulated;
+    for (auto it = first; it != last; ++it) {
+        std::wstring part;
+        result = it->second->Resolve(part) && result;
+        accumulated += part;
+    }
+    if (lists > 1)
+        DependencyXml::SetTag(answer, L"results", accumulated);
+    else
+        answer = accumulated;
+    return result;
+}
+
+// Adds, by first position, every titled entry whose first three levels name the element.
+bool DependencyEngine::FindTitledEntries(const std::wstring& name, std::map<std::wstring, int>& entries) const
+{
+    int position = 0;
+    for (const auto& [entry, titled] : titled_) {
+        if (entries.find(entry) == entries.end())
+            for (const std::wstring& level : titled.names)
+                if (level == name) {
+                    entries.emplace(entry, position);
+                    break;
+                }
+        ++position;
+    }
+    return false;
+}
+
+// The XML text of the titled entry of that name at that position; empty when there is none.
+std::wstring DependencyEngine::GetTitledEntryXml(const std::wstring& entry, int position) const
+{
+    int at = 0;
+    for (const auto& [name, titled] : titled_) {
+        if (at == position && name == entry)
+            return titled.xml;
+        ++at;
+    }
+    return {};
+}
+
+// Adds the variable with no value, or empties the value it has.
+void DependencyEngine::RegisterVariable(const std::wstring& name)
+{
+    variables_[name] = DependencyValue{};
+}
+
+// True when one group has all its terms true; a group without terms is false.
+bool DependencyEngine::EvaluateCondition(const ConditionGroupList& groups) const
+{
+    for (const auto& group : groups) {
+        const auto& terms = group->GetTerms();
+        if (terms.empty())
+            continue;
+        bool all = true;
+        for (const auto& term : terms)
+            if (!term->Evaluate(GetVariable(term->GetVariable()))) {
+                all = false;
+                break;
+            }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// The rule kind named by a rule element, compared without case; any other name is a generic rule.
+std::unique_ptr<IDependencyType> DependencyEngine::CreateRule(const std::wstring& name)
+{
+    using StringUtil::EqualNoCase;
+    if (EqualNoCase(name, L"Constraint"))
+        return std::make_unique<Constraint>(this);
+    if (EqualNoCase(name, L"Hide"))
+        return std::make_unique<DependencyHide>(this);
+    if (EqualNoCase(name, L"Disable"))
+        return std::make_unique<DependencyDisable>(this);
+    if (EqualNoCase(name, L"SwapRange"))
+        return std::make_unique<DependencySwap>(this);
+    if (EqualNoCase(name, L"Enable"))
+        return std::make_unique<DependencyEnable>(this);
+    return std::make_unique<DependencyGenric>(this, name);
+}
+
+// The variable's current state; the empty state when the table lacks the name.
+const DependencyValue& DependencyEngine::GetVariable(const std::wstring& name) const
+{
+    static const DependencyValue none;
+    auto found = variables_.find(name);
+    return found == variables_.end() ? none : found->second;
+}
