@@ -318,10 +318,10 @@ ILogger* UIManager::GetLogger()
     return SingletonLogger::Instance();
 }
 
-// The configuration interface; null until the configuration manager offers it.
+// The configuration interface of the UI configuration manager.
 IConfig* UIManager::GetConfig()
 {
-    return nullptr;
+    return UIConfigMgr::Instance();
 }
 
 // The command manager; null until it is built.
@@ -330,10 +330,10 @@ ICmdMgr* UIManager::GetCmdMgr()
     return nullptr;
 }
 
-// The localization interface; null until the localization manager offers it.
+// The localization interface of the localization manager.
 ILocalize* UIManager::GetLocalize()
 {
-    return nullptr;
+    return Localize::Instance();
 }
 
 // The current UI mode.
@@ -532,7 +532,7 @@ int UIManager::EndDialog(const wchar_t* szScreenId, const wchar_t* resultText, i
 std::wstring UIManager::LocalizedString(const std::wstring& text)
 {
     std::wstring out;
-    return Localize::Instance()->GetString(text, out) ? out : text;
+    return Localize::Instance()->GetLocalizedString(text, out) ? out : text;
 }
 
 // The translation with the "^[name]^" tags replaced by their values, in list order.

@@ -529,7 +529,7 @@ void showInvalidLogin()
 {
     std::wstring text = L"Invalid username password";
     std::wstring localized;
-    if (Localize::Instance()->GetString(text, localized))
+    if (Localize::Instance()->GetLocalizedString(text, localized))
         text = localized;
     UIManager::Instance()->ShowMessageBox(text, UIManager::kIconError, nullptr);
 }

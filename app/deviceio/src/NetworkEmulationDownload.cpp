@@ -39,7 +39,7 @@ bool openedSize(const std::wstring& path, std::uint64_t& size)
 std::wstring translated(const wchar_t* english)
 {
     std::wstring t;
-    if (Localize::Instance()->GetString(english, t) && !t.empty())
+    if (Localize::Instance()->GetLocalizedString(english, t) && !t.empty())
         return t;
     return english;
 }

@@ -6,6 +6,6 @@
 void LocalizeText(std::wstring& text)
 {
     std::wstring translated;
-    if (Localize::Instance()->GetString(text, translated) && translated.size() < 255)
+    if (Localize::Instance()->GetLocalizedString(text, translated) && translated.size() < 255)
         text = translated;
 }

@@ -103,8 +103,8 @@ TEST(UIManagerServices, MessageBoxesAndPowerSave)
     ui->ClearSelectedDevice();
 
     std::wstring t = L"same";
-    EXPECT_FALSE(Localize::Instance()->GetString(L"Invalid username password", t));
-    EXPECT_EQ(t, L"same");
+    EXPECT_TRUE(Localize::Instance()->GetLocalizedString(L"Invalid username password", t));
+    EXPECT_EQ(t, L"Invalid username password");
 }
 
 TEST(UIManagerServices, SnmpCommunityFromTheUserRegistry)

@@ -1,42 +1,8 @@
 #include "UIConfigMgr.h"
 
-#include "Config/IConfigMgr.h"
-#include "ConfigStore.h"
-#include "qvrtest/home.h"
+#include "ConfigHome.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-
-namespace {
-
-// A shared configuration of the given sections, read by a fresh store.
-class ConfigHome {
-public:
-    explicit ConfigHome(const std::string& sections)
-    {
-        IConfigMgr::IUnInitConfigMgr();
-        std::filesystem::remove(ConfigStore::SharedFile());
-        std::filesystem::remove(ConfigStore::UserFile());
-        std::filesystem::path program = qvrtest::currentHome().root() / "program";
-        std::filesystem::create_directories(program);
-        std::ofstream(program / "Config.xml") << "<QVRConfig>" << sections << "</QVRConfig>";
-        ConfigStore::SetProgramFolder(program);
-    }
-    ~ConfigHome()
-    {
-        IConfigMgr::IUnInitConfigMgr();
-        ConfigStore::SetProgramFolder({});
-    }
-};
-
-// The "UI" section holding one entry.
-std::string ui(const std::string& entry)
-{
-    return "<section id=\"UI\">" + entry + "</section>";
-}
-
-} // namespace
 
 TEST(UIConfigMgr, ReadsAndWritesEitherStore)
 {
@@ -81,7 +47,7 @@ TEST(UIConfigMgr, SkinPathFromTheApplicationData)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appdata);
-        ConfigHome home(ui(c.appdata));
+        ConfigHome home(uiSection(c.appdata));
         UIConfigMgr mgr;
         EXPECT_EQ(mgr.LoadAppData(), c.path);
         // An empty path is read again: a later entry is found.
@@ -93,7 +59,7 @@ TEST(UIConfigMgr, SkinPathFromTheApplicationData)
 
 TEST(UIConfigMgr, TitleIsReadUntilItIsNotEmpty)
 {
-    ConfigHome home(ui("<appdata><skinfilename>x</skinfilename></appdata>"));
+    ConfigHome home(uiSection("<appdata><skinfilename>x</skinfilename></appdata>"));
     UIConfigMgr mgr;
     EXPECT_EQ(mgr.GetApplicationTitle(), L"");
     std::wstring v = L"<appdata><title>Calder Wexley</title></appdata>";
@@ -133,7 +99,7 @@ TEST(UIConfigMgr, RequirementListsByExactId)
 
 TEST(UIConfigMgr, MissingRequirementEntryIsABrokenInstallation)
 {
-    ConfigHome home(ui("<appdata/>"));
+    ConfigHome home(uiSection("<appdata/>"));
     UIConfigMgr mgr;
     EXPECT_FALSE(mgr.LoadRequirements());
     ReqrMnts* list = nullptr;
@@ -146,15 +112,15 @@ TEST(UIConfigMgr, MissingRequirementEntryIsABrokenInstallation)
 
 TEST(UIConfigMgr, LogicClassLibrariesAreAppended)
 {
-    ConfigHome home(ui("<logicclasslibs><library src=\"a.so\"/><library/><!-- c -->"
-                       "<library src=\"b.so\"/></logicclasslibs>"));
+    ConfigHome home(uiSection("<logicclasslibs><library src=\"a.so\"/><library/><!-- c -->"
+                              "<library src=\"b.so\"/></logicclasslibs>"));
     UIConfigMgr mgr;
     std::list<std::wstring> paths{L"first"};
     ASSERT_TRUE(mgr.GetLogicClassLibraries(paths));
     ASSERT_TRUE(mgr.GetLogicClassLibraries(paths));
     EXPECT_EQ(paths, (std::list<std::wstring>{L"first", L"a.so", L"b.so", L"a.so", L"b.so"}));
 
-    ConfigHome none(ui("<appdata/>"));
+    ConfigHome none(uiSection("<appdata/>"));
     UIConfigMgr other;
     std::list<std::wstring> untouched{L"x"};
     EXPECT_FALSE(other.GetLogicClassLibraries(untouched));
