@@ -15,14 +15,6 @@ constexpr int kEmptyText = 122; // ERROR_INSUFFICIENT_BUFFER
 std::atomic<PwrnapLibrary*> g_instance{nullptr};
 CriticalSection g_instanceLock;
 
-// The text in upper case.
-std::wstring upper(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return s;
-}
-
 } // namespace
 
 // The process-wide wrapper, created under the lock with a second test inside it.
@@ -100,7 +92,7 @@ std::wstring PwrnapLibrary::modelCodeOf(const std::wstring& modelName)
 int PwrnapLibrary::callUsb(UsbEntry entry, const std::wstring& modelCode, const std::wstring& portName)
 {
     const std::string code = plat::toCodePage(modelCode);
-    const std::string port = plat::toCodePage(upper(portName));
+    const std::string port = plat::toCodePage(plat::toUpper(portName));
     return entry(code.c_str(), port.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cwctype>
 #include <iconv.h>
 #include <mutex>
 #include <optional>
@@ -354,6 +355,104 @@ std::wstring fromCodePage(std::string_view bytes, const std::string& charset, bo
     if (lossy)
         *lossy = lost;
     return out;
+}
+
+} // namespace plat
+
+namespace plat {
+namespace {
+
+// The part of a text between the first and last character not in the set.
+template <typename View> View trimmed(View text, View chars)
+{
+    const auto from = text.find_first_not_of(chars);
+    if (from == View::npos)
+        return View();
+    return text.substr(from, text.find_last_not_of(chars) - from + 1);
+}
+
+// A copy of the text with each character mapped.
+template <typename String, typename View, typename Map> String mapped(View text, Map map)
+{
+    String out(text);
+    for (auto& c : out)
+        c = map(c);
+    return out;
+}
+
+// One character with A-Z made a-z.
+template <typename Char> Char lowerAscii(Char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+// One character with a-z made A-Z.
+template <typename Char> Char upperAscii(Char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+// Narrow text without the set's characters at either end.
+std::string_view trim(std::string_view text, std::string_view chars)
+{
+    return trimmed(text, chars);
+}
+
+// Wide text without the set's characters at either end.
+std::wstring_view trim(std::wstring_view text, std::wstring_view chars)
+{
+    return trimmed(text, chars);
+}
+
+// Narrow text with ASCII capitals lowered.
+std::string toLowerAscii(std::string_view text)
+{
+    return mapped<std::string>(text, lowerAscii<char>);
+}
+
+// Wide text with ASCII capitals lowered.
+std::wstring toLowerAscii(std::wstring_view text)
+{
+    return mapped<std::wstring>(text, lowerAscii<wchar_t>);
+}
+
+// Narrow text with ASCII small letters raised.
+std::string toUpperAscii(std::string_view text)
+{
+    return mapped<std::string>(text, upperAscii<char>);
+}
+
+// Wide text with ASCII small letters raised.
+std::wstring toUpperAscii(std::wstring_view text)
+{
+    return mapped<std::wstring>(text, upperAscii<wchar_t>);
+}
+
+// Wide text lowered as the current locale maps it.
+std::wstring toLower(std::wstring_view text)
+{
+    return mapped<std::wstring>(
+        text, [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
+}
+
+// Wide text raised as the current locale maps it.
+std::wstring toUpper(std::wstring_view text)
+{
+    return mapped<std::wstring>(
+        text, [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); });
+}
+
+// Equal lengths and equal characters once ASCII capitals are lowered.
+bool equalsNoCaseAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
 }
 
 } // namespace plat

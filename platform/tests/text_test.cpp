@@ -162,3 +162,27 @@ TEST(Text, LongTextAndManyThreads)
     for (int n : ok)
         EXPECT_EQ(n, 20);
 }
+
+TEST(TextHelpers, TrimRemovesTheSetAtBothEndsOnly)
+{
+    EXPECT_EQ(plat::trim(" \t a b \r\n"), "a b");
+    EXPECT_EQ(plat::trim(L"  x  "), L"x");
+    EXPECT_EQ(plat::trim(" \t\r\n"), "");
+    EXPECT_EQ(plat::trim(""), "");
+    EXPECT_EQ(plat::trim(L"\t x \t", L" "), L"\t x \t");
+    EXPECT_EQ(plat::trim(L"\"\"q\"", L"\""), L"q");
+}
+
+TEST(TextHelpers, AsciiCaseLeavesOtherLettersAndLocaleCaseMapsThem)
+{
+    EXPECT_EQ(plat::toLowerAscii("MiXeD-09"), "mixed-09");
+    EXPECT_EQ(plat::toUpperAscii("MiXeD-09"), "MIXED-09");
+    EXPECT_EQ(plat::toLowerAscii(L"\u00C9COLE"), L"\u00C9cole");
+    EXPECT_EQ(plat::toUpperAscii(L"\u00E9cole"), L"\u00E9COLE");
+    EXPECT_EQ(plat::toLowerAscii(std::string("A\xC3\x89")), std::string("a\xC3\x89"));
+    EXPECT_EQ(plat::toUpper(L"usb001"), L"USB001");
+    EXPECT_EQ(plat::toLower(L"Manual FEEDER"), L"manual feeder");
+    EXPECT_TRUE(plat::equalsNoCaseAscii("Content-Type", "content-TYPE"));
+    EXPECT_FALSE(plat::equalsNoCaseAscii("Content-Type", "Content-Typ"));
+    EXPECT_FALSE(plat::equalsNoCaseAscii("a", "b"));
+}

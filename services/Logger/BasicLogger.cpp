@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxPathChars = 259;
 
-// Lower-cases ASCII letters.
-std::wstring lowerAscii(std::wstring s)
-{
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
-}
-
 // The attribute of an element, empty when missing.
 std::wstring attributeOf(xmlNode* n, const char* name)
 {
@@ -68,7 +59,7 @@ void BasicLogger::Refresh()
          n != nullptr; n = n->next) {
         if (n->type != XML_ELEMENT_NODE || plat::xml::str(n->name) != "component")
             continue;
-        std::wstring name = lowerAscii(attributeOf(n, "name"));
+        std::wstring name = plat::toLowerAscii(attributeOf(n, "name"));
         std::int32_t level = loggerxml::leadingNumber(attributeOf(n, "level"));
         if (name == L"all")
             defaultLevel_ = level;
@@ -90,7 +81,7 @@ void BasicLogger::BuildAppenders(const MsXmlWrapper& doc)
     for (xmlNode* n = section->children; n != nullptr; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        std::wstring kind = lowerAscii(plat::fromUtf8(plat::xml::str(n->name)));
+        std::wstring kind = plat::toLowerAscii(plat::fromUtf8(plat::xml::str(n->name)));
         std::unique_ptr<IAppender> a;
         if (kind == L"rollingfileappender")
             a = std::make_unique<RollingFileAppender>();
@@ -113,7 +104,7 @@ bool BasicLogger::Log(const std::wstring& component, int level, std::wstring mes
         Refresh();
         if (!loggingOn_)
             return false;
-        auto it = componentLevels_.find(lowerAscii(component));
+        auto it = componentLevels_.find(plat::toLowerAscii(component));
         std::int32_t configured = it == componentLevels_.end() ? defaultLevel_ : it->second;
         if (configured < level)
             return false;

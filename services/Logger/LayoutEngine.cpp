@@ -1,5 +1,7 @@
 #include "LayoutEngine.h"
 
+#include "plat/text.h"
+
 #include <cwchar>
 
 namespace {
@@ -16,15 +18,6 @@ template <class... Args> std::wstring formatShort(const wchar_t* fmt, Args... ar
     std::wstring s(buf);
     if (s.size() > kMaxDateTimeChars)
         s.resize(kMaxDateTimeChars);
-    return s;
-}
-
-// Upper-cases ASCII letters.
-std::wstring upperAscii(std::wstring s)
-{
-    for (wchar_t& c : s)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
     return s;
 }
 
@@ -58,7 +51,7 @@ std::wstring LayoutEngine::LevelText(int level)
 // The value of one macro; an unknown name gives the macro text as written.
 std::wstring LayoutEngine::MacroValue(const std::wstring& name)
 {
-    std::wstring n = upperAscii(name);
+    std::wstring n = plat::toUpperAscii(name);
     const wchar_t* ds = dateSeparator_.c_str();
     const wchar_t* ts = timeSeparator_.c_str();
     if (n == L"DDMMYYYY" || n == L"MMDDYYYY" || n == L"YYYYMMDD") {

@@ -2,19 +2,12 @@
 
 #include "LoggerSystem.h"
 #include "LoggerXml.h"
+#include "plat/text.h"
 
 #include <system_error>
 
 namespace {
 
-// Lower-cases ASCII letters.
-std::wstring lowerAscii(std::wstring s)
-{
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
-}
 } // namespace
 
 // Sets the defaults: CommonLog in %appdata%\Veltor, 1024 KB, size rolling.
@@ -29,7 +22,7 @@ bool RollingFileAppender::Configure(const std::wstring& xml)
     const char* kind = "RollingFileAppender";
     std::wstring v;
     if (loggerxml::readSetting(doc, kind, "type", v))
-        naming_ = lowerAscii(v) == L"date" ? Naming::Date : Naming::Size;
+        naming_ = plat::toLowerAscii(v) == L"date" ? Naming::Date : Naming::Size;
     settings_.Read(doc, kind, engine_);
     return true;
 }

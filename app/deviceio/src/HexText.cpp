@@ -2,9 +2,9 @@
 #include "deviceio/HexText.h"
 
 #include "plat/hex.h"
+#include "plat/text.h"
 
 #include <cstring>
-#include <cwctype>
 
 // Appends the bytes as hexadecimal digits and upper-cases the whole text.
 int BytesToHexText(const uint8_t* bytes, std::wstring& text, int count)
@@ -13,8 +13,7 @@ int BytesToHexText(const uint8_t* bytes, std::wstring& text, int count)
         const std::string digits = plat::hexEncode(bytes, static_cast<std::size_t>(count));
         text.append(digits.begin(), digits.end());
     }
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    text = plat::toUpper(text);
     return 1;
 }
 

@@ -8,9 +8,9 @@
 #include "plat/folders.h"
 #include "plat/hex.h"
 #include "plat/named.h"
+#include "plat/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <mutex>
 
@@ -19,22 +19,6 @@ namespace {
 
 std::mutex g_dataLock;
 PSUData g_data;
-
-// Blanks removed from both ends.
-std::string trim(const std::string& s)
-{
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-// Lower case, for names that match without regard to case.
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // A hexadecimal 16-bit number after the two prefix characters ("0x"); 0 when there is none.
 std::uint16_t hexAfterPrefix(const std::string& text)
@@ -77,17 +61,19 @@ PSUDataQuery::Settings PSUDataQuery::ReadSettings(const std::filesystem::path& f
     std::ifstream in(file);
     std::string line, section;
     while (std::getline(in, line)) {
-        line = trim(line);
+        line = std::string(plat::trim(line));
         if (line.empty() || line[0] == ';')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = lower(trim(line.substr(1, line.size() - 2)));
+            section = plat::toLowerAscii(plat::trim(std::string_view(line).substr(1, line.size() - 2)));
             continue;
         }
         std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        std::string key = lower(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
+        const std::string_view all(line);
+        std::string key = plat::toLowerAscii(plat::trim(all.substr(0, eq)));
+        std::string value(plat::trim(all.substr(eq + 1)));
         if (section == "device" && key == "vid")
             s.vendorId = hexAfterPrefix(value);
         else if (section == "device" && key == "pid")

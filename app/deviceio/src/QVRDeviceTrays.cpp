@@ -1,6 +1,8 @@
 // The tray read of a USB device's detail view.
 #include "deviceio/QVRDevice.h"
 
+#include "plat/text.h"
+
 #include <cwctype>
 #include <initializer_list>
 
@@ -10,13 +12,7 @@ namespace {
 // Whether a tray name is the manual feeder's, in any letter case.
 bool isManualFeeder(const std::wstring& name)
 {
-    static const std::wstring feeder = L"manual feeder";
-    if (name.size() != feeder.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (static_cast<wchar_t>(std::towlower(name[i])) != feeder[i])
-            return false;
-    return true;
+    return plat::toLower(name) == L"manual feeder";
 }
 
 // Drops the trays a failed read covers, so no entry of an earlier read is shown as current.

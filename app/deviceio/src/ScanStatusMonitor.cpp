@@ -28,16 +28,6 @@ const wchar_t kNotAvailable[] = L"Not Available";
 // The time-out of the scan-status SNMP request, in milliseconds.
 constexpr std::uint32_t kSnmpTimeoutMs = 1000;
 
-// The text without blanks at either end.
-std::wstring trimBlanks(const std::wstring& s)
-{
-    std::size_t from = s.find_first_not_of(L" \t");
-    if (from == std::wstring::npos)
-        return {};
-    std::size_t to = s.find_last_not_of(L" \t");
-    return s.substr(from, to - from + 1);
-}
-
 // A device-reported model name as one file name: separators and control characters become "_".
 std::wstring safeFileName(const std::wstring& name)
 {
@@ -95,7 +85,7 @@ void ScanStatusMonitor::LoadScanStatusXml(const DeviceData& device)
         m_isUsb = 0;
         m_address = device.ipaddress;
     }
-    m_modelName = trimBlanks(device.modelname);
+    m_modelName = std::wstring(plat::trim(device.modelname, L" \t"));
     m_vendorId = device.vendorid;
     m_productId = device.productid;
     std::wstring path = CachePath(m_modelName);

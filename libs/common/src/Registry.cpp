@@ -1,6 +1,7 @@
 #include "common/Registry.h"
 
 #include "plat/system.h"
+#include "plat/text.h"
 
 #include <cstring>
 #include <cwctype>
@@ -75,9 +76,7 @@ bool Registry::SplitPath(const std::wstring& valuePath, HKEY& root, std::wstring
 {
     if (valuePath.size() < 5)
         return false;
-    std::wstring head = valuePath.substr(0, 4);
-    for (auto& c : head)
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+    const std::wstring head = plat::toUpper(std::wstring_view(valuePath).substr(0, 4));
     root = head == L"HKCU" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     std::wstring rest = valuePath.substr(5);
     std::size_t last = rest.rfind(L'\\');

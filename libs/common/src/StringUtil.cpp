@@ -121,15 +121,13 @@ int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage
 // Upper-cases in place with the current locale's mapping.
 void ToUpper(std::wstring& text)
 {
-    for (auto& c : text)
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+    text = plat::toUpper(text);
 }
 
 // Lower-cases in place with the current locale's mapping.
 void ToLower(std::wstring& text)
 {
-    for (auto& c : text)
-        c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+    text = plat::toLower(text);
 }
 
 // Compares lower-cased copies: 0 when equal, else the sign of the ordinary comparison.
@@ -179,13 +177,7 @@ bool IsValidText(const std::wstring& text)
 // Removes every leading and trailing occurrence of a character.
 void Trim(std::wstring& text, wchar_t ch)
 {
-    std::size_t first = text.find_first_not_of(ch);
-    if (first == std::wstring::npos) {
-        text.clear();
-        return;
-    }
-    std::size_t last = text.find_last_not_of(ch);
-    text = text.substr(first, last - first + 1);
+    text = std::wstring(plat::trim(text, std::wstring_view(&ch, 1)));
 }
 
 // Trims blanks, then one leading and one trailing double quote.

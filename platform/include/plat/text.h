@@ -45,4 +45,25 @@ std::string toCodePage(std::wstring_view text, const std::string& charset = syst
 std::wstring fromCodePage(std::string_view bytes, const std::string& charset = systemCodePage(),
                           bool* lossy = nullptr);
 
+// The blanks trim() removes unless told otherwise: space, tab, carriage return and line feed.
+inline constexpr std::string_view kBlanks = " \t\r\n";
+inline constexpr std::wstring_view kWideBlanks = L" \t\r\n";
+
+// The text without the given characters at either end.
+std::string_view trim(std::string_view text, std::string_view chars = kBlanks);
+std::wstring_view trim(std::wstring_view text, std::wstring_view chars = kWideBlanks);
+
+// The text with A-Z made a-z (or a-z made A-Z); every other character stays.
+std::string toLowerAscii(std::string_view text);
+std::wstring toLowerAscii(std::wstring_view text);
+std::string toUpperAscii(std::string_view text);
+std::wstring toUpperAscii(std::wstring_view text);
+
+// Wide text case-mapped character by character as the C library's current locale maps it.
+std::wstring toLower(std::wstring_view text);
+std::wstring toUpper(std::wstring_view text);
+
+// Whether two texts are equal with A-Z and a-z taken as the same.
+bool equalsNoCaseAscii(std::string_view a, std::string_view b);
+
 } // namespace plat

@@ -4,6 +4,7 @@
 #include "devsim/frames.h"
 #include "devsim/multipart.h"
 #include "devsim/snmp_agent.h"
+#include "plat/text.h"
 
 #include "plat/clock.h"
 #include "plat/usb.h"
@@ -130,8 +131,7 @@ std::map<std::string, std::string> digestParams(std::string_view v)
         std::string name(v.substr(i, eq - i));
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
             name.pop_back();
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        name = plat::toLowerAscii(name);
         i = eq + 1;
         while (i < v.size() && (v[i] == ' ' || v[i] == '\t'))
             ++i;

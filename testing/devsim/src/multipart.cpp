@@ -1,28 +1,17 @@
 // Reading multipart/form-data bodies and Basic credentials.
 #include "devsim/multipart.h"
 
+#include "plat/text.h"
+
 #include <cctype>
 
 namespace devsim {
 namespace {
 
-// Trims blanks at both ends.
+// Trims blanks and tabs at both ends.
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Lower-case copy.
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return plat::trim(s, " \t");
 }
 
 // The value of parameter `key` in "type; a=b; c="d"" text, or "".
@@ -34,7 +23,7 @@ std::string param(std::string_view value, std::string_view key)
         std::string_view tok =
             trim(value.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
         std::size_t eq = tok.find('=');
-        if (eq != std::string_view::npos && lower(trim(tok.substr(0, eq))) == key) {
+        if (eq != std::string_view::npos && plat::toLowerAscii(trim(tok.substr(0, eq))) == key) {
             std::string_view v = trim(tok.substr(eq + 1));
             if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
                 v = v.substr(1, v.size() - 2);
@@ -50,7 +39,7 @@ std::string param(std::string_view value, std::string_view key)
 std::string multipartBoundary(std::string_view contentType)
 {
     std::size_t semi = contentType.find(';');
-    if (lower(trim(contentType.substr(0, semi))) != "multipart/form-data")
+    if (plat::toLowerAscii(trim(contentType.substr(0, semi))) != "multipart/form-data")
         return "";
     return param(contentType, "boundary");
 }
@@ -88,7 +77,7 @@ std::vector<MultipartPart> parseMultipart(std::string_view body, const std::stri
             head = eol == std::string_view::npos ? std::string_view() : head.substr(eol + 2);
         }
         for (const auto& [n, v] : part.headers)
-            if (lower(n) == "content-disposition") {
+            if (plat::toLowerAscii(n) == "content-disposition") {
                 part.name = param(v, "name");
                 part.filename = param(v, "filename");
             }

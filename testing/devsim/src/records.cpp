@@ -1,6 +1,8 @@
 // The log of what a simulated device was sent.
 #include "devsim/records.h"
 
+#include "plat/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,10 +14,7 @@ namespace {
 // Compares two header names without regard to case.
 bool sameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return plat::equalsNoCaseAscii(a, b);
 }
 
 const char* kindName(UsbRecord::Kind k)

@@ -1,34 +1,26 @@
 // Text helpers of the OEM framework.
 #include "OEMFramework/OEMText.h"
 
+#include "plat/text.h"
+
 namespace oemtext {
 
 // Folds A-Z to a-z.
 std::wstring lower(std::wstring s)
 {
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
+    return plat::toLowerAscii(s);
 }
 
 // Folds a-z to A-Z.
 std::wstring upper(std::wstring s)
 {
-    for (wchar_t& c : s)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return s;
+    return plat::toUpperAscii(s);
 }
 
 // Removes U+0020 blanks at both ends.
 std::wstring trimBlanks(const std::wstring& s)
 {
-    std::size_t b = s.find_first_not_of(L' ');
-    if (b == std::wstring::npos)
-        return {};
-    std::size_t e = s.find_last_not_of(L' ');
-    return s.substr(b, e - b + 1);
+    return std::wstring(plat::trim(s, L" "));
 }
 
 // The value of an attribute of the looked-up child, "" when it has none of that name.
