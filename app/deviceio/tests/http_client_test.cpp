@@ -25,6 +25,7 @@
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
 using QVR::DeviceIO::HTTPClient;
@@ -81,7 +82,13 @@ protected:
         d.uniqueid = 1;
         d.ipaddress = host();
         ui->SetSelectedDevice(d);
-        ui->Initialize(0);
+        // A program folder with a page layout, so the UI manager starts and publishes its login
+        // manager.
+        std::filesystem::path program = qvrtest::currentHome().root() / "program";
+        std::filesystem::create_directories(program / "HTML Layouts");
+        std::ofstream(program / "HTML Layouts" / "index.html") << "page";
+        ui->SetProgramFolder(program);
+        ASSERT_EQ(ui->Initialize(0), 1);
         ui->StoreDeviceLogin(L"admin", L"st0red&<pw>");
         ui->SetLoginDialogTestHook([this](std::wstring& user, std::wstring& password) {
             ++dialogs;
@@ -105,6 +112,7 @@ protected:
         ui->ClearDeviceLogin();
         ui->ClearSelectedDevice();
         ui->UnInitialize(0);
+        ui->SetProgramFolder({});
     }
     // The answers of a path, one per request; the last repeats. With `auth` ("basic" or "digest")
     // the device wants the credentials typed/"typéd-pw" in that scheme and answers 401 to all others;
