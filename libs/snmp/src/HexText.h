@@ -1,7 +1,8 @@
 // Checks for texts made of hexadecimal digits.
 #pragma once
 
-#include <cctype>
+#include "plat/hex.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -13,7 +14,7 @@ inline bool isHexDigits(const char* text, std::size_t count)
     if (!text || strnlen(text, count + 1) != count)
         return false;
     for (std::size_t i = 0; i < count; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+        if (!plat::isHexDigit(static_cast<unsigned char>(text[i])))
             return false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "snmp/OctetString.h"
 
+#include "plat/hex.h"
+
 #include <cstring>
 
 namespace snmp {
@@ -37,41 +39,14 @@ int OctetString::setValue(const char* text, int hexFlag)
 // Bytes to upper-case hexadecimal text, two digits per byte.
 std::string OctetString::HtoA(const unsigned char* bytes, std::size_t count)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out(count * 2, '0');
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = digits[bytes[i] >> 4];
-        out[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    return out;
+    return plat::hexEncode(bytes, count);
 }
-
-namespace {
-// The value of one hex digit, or -1.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 // Pairs of hex digits to bytes (text length / 2 of them); false on a digit that is not hexadecimal.
 bool OctetString::AtoH(const std::string& text, std::string& bytes)
 {
     bytes.clear();
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes.push_back(static_cast<char>(hi << 4 | lo));
-    }
-    return true;
+    return plat::hexDecode(text, bytes, {.ignoreLoneTail = true}) == std::string::npos;
 }
 
 // Stores the hex text of received bytes.
