@@ -1,5 +1,6 @@
 #include "settings/DependencyEngine.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -14,14 +15,13 @@ using DependencyXml::XmlOf;
 namespace {
 
 // An attribute text between double quotes that parses back to the same text.
-void appendQuoted(std::wstring& out, const std::wstring& text)
+void appendQuoted(std::string& out, const std::string& text)
 {
-    static const std::pair<wchar_t, const wchar_t*> references[] = {{L'&', L"&amp;"},  {L'<', L"&lt;"},
-                                                                    {L'"', L"&quot;"}, {L'\t', L"&#9;"},
-                                                                    {L'\n', L"&#10;"}, {L'\r', L"&#13;"}};
-    out += L'"';
-    for (wchar_t c : text) {
-        const wchar_t* reference = nullptr;
+    static const std::pair<char, const char*> references[] = {
+        {'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}, {'\t', "&#9;"}, {'\n', "&#10;"}, {'\r', "&#13;"}};
+    out += '"';
+    for (char c : text) {
+        const char* reference = nullptr;
         for (const auto& [ch, ref] : references)
             if (c == ch)
                 reference = ref;
@@ -30,7 +30,15 @@ void appendQuoted(std::wstring& out, const std::wstring& text)
         else
             out += c;
     }
-    out += L'"';
+    out += '"';
+}
+
+// Sets a variable's state from an element of a parsed document and its value text.
+void setValue(DependencyValue& value, const std::wstring& name, const xmlNode* node, std::wstring text)
+{
+    value.text = std::move(text);
+    value.element = name;
+    value.attributes = DependencyXml::AttributesOf(node);
 }
 
 // The parsed document of a text, or null when it does not parse.
@@ -42,9 +50,12 @@ xmlDoc* loadedDocument(const MsXmlWrapper& xml)
 } // namespace
 
 // A term on a variable with the attributes its element expects ("IS" included).
-ConditionTerm::ConditionTerm(std::wstring variable, XmlAttributeMap expected)
+ConditionTerm::ConditionTerm(std::wstring variable, DependencyAttributes expected)
     : variable_(std::move(variable)), expected_(std::move(expected))
 {
+    for (const auto& [name, text] : expected_)
+        if (name == "IS")
+            negated_ = text == "NOT";
 }
 
 // Parses the wrapped value text and tests the first child of its Condition element.
@@ -56,9 +67,7 @@ bool ConditionTerm::Evaluate(const std::wstring& wrappedValue) const
     xmlNode* current = condition ? condition->children : nullptr;
     if (current == nullptr || NameOf(current) != variable_)
         return false;
-    XmlAttributeMap attributes;
-    MsXmlWrapper::GetAttributes(current, attributes);
-    return Matches(attributes);
+    return Matches(DependencyXml::AttributesOf(current));
 }
 
 // Tests a setting's current element; a setting without a value fails every term.
@@ -70,17 +79,16 @@ bool ConditionTerm::Evaluate(const DependencyValue& value) const
 }
 
 // Compares the expected attributes with the current ones; a missing current attribute matches.
-bool ConditionTerm::Matches(const XmlAttributeMap& current) const
+bool ConditionTerm::Matches(const DependencyAttributes& current) const
 {
-    auto is = expected_.find(L"IS");
-    const bool negated = is != expected_.end() && is->second == L"NOT";
-    bool outcome = negated;
-    for (const auto& [name, text] : expected_) {
-        if (name == L"IS")
+    bool outcome = negated_;
+    for (const auto& expected : expected_) {
+        if (expected.first == "IS")
             continue;
-        auto found = current.find(name);
-        const bool differs = found != current.end() && found->second != text;
-        if (differs == negated) {
+        auto found = std::find_if(current.begin(), current.end(),
+                                  [&expected](const auto& a) { return a.first == expected.first; });
+        const bool differs = found != current.end() && found->second != expected.second;
+        if (differs == negated_) {
             outcome = true;
             continue;
         }
@@ -108,11 +116,10 @@ void ConditionGroup::LoadElement(xmlNode* condition)
         return;
     for (xmlNode* child : plat::xml::childElements(condition)) {
         std::wstring name = NameOf(child);
-        XmlAttributeMap expected;
-        MsXmlWrapper::GetAttributes(child, expected);
         if (engine_ != nullptr)
             engine_->RegisterVariable(name);
-        terms_.push_back(std::make_unique<ConditionTerm>(std::move(name), std::move(expected)));
+        terms_.push_back(
+            std::make_unique<ConditionTerm>(std::move(name), DependencyXml::AttributesOf(child)));
     }
 }
 
@@ -231,16 +238,16 @@ void DependencyEngine::BuildDependencyXml(xmlNode* node)
     if (variable == variables_.end())
         return;
     DependencyValue& value = variable->second;
-    value.element = variable->first;
-    value.attributes.clear();
-    MsXmlWrapper::GetAttributes(node, value.attributes);
-    value.text = L"<" + value.element + L" ";
-    for (const auto& [name, text] : value.attributes) {
-        value.text += name + L"=";
-        appendQuoted(value.text, text);
-        value.text += L" ";
+    setValue(value, variable->first, node, {});
+    std::string text = "<" + plat::xml::nameOf(node) + " ";
+    for (const auto& [name, attribute] : value.attributes) {
+        text += name;
+        text += '=';
+        appendQuoted(text, attribute);
+        text += ' ';
     }
-    value.text += L"/>";
+    text += "/>";
+    value.text = plat::fromUtf8(text);
 }
 
 // Whether any rule list is stored for the entity.
@@ -269,11 +276,7 @@ bool DependencyEngine::Resolve(const std::wstring& entity, const std::wstring& c
             auto variable = variables_.find(NameOf(child));
             if (variable == variables_.end())
                 continue;
-            DependencyValue& value = variable->second;
-            value.text = XmlOf(child);
-            value.element = variable->first;
-            value.attributes.clear();
-            MsXmlWrapper::GetAttributes(child, value.attributes);
+            setValue(variable->second, variable->first, child, XmlOf(child));
         }
     }
     auto [first, last] = rules_.equal_range(entity);

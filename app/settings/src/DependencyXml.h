@@ -3,12 +3,15 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include <plat/text.h>
 #include <plat/xml.h>
 
 #include "common/XmlText.h"
+#include "settings/DependencyEngine.h"
 
 namespace DependencyXml {
 
@@ -22,6 +25,33 @@ inline std::wstring NameOf(const xmlNode* node)
 inline std::wstring XmlOf(const xmlNode* node)
 {
     return plat::fromUtf8(plat::xml::serializeNode(node));
+}
+
+// Every attribute of an element (namespace declarations included) in UTF-8, ordered by name.
+inline DependencyAttributes AttributesOf(const xmlNode* node)
+{
+    DependencyAttributes out;
+    if (!plat::xml::isElement(node))
+        return out;
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next)
+        out.emplace_back(ns->prefix ? "xmlns:" + plat::xml::str(ns->prefix) : "xmlns",
+                         plat::xml::str(ns->href));
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        std::string name = plat::xml::str(a->name);
+        if (a->ns != nullptr && a->ns->prefix != nullptr)
+            name = plat::xml::str(a->ns->prefix) + ":" + name;
+        std::string value;
+        if (a->children != nullptr && a->children->next == nullptr && a->children->type == XML_TEXT_NODE) {
+            value = plat::xml::str(a->children->content);
+        } else {
+            xmlChar* text = xmlNodeListGetString(node->doc, a->children, 1);
+            value = plat::xml::str(text);
+            xmlFree(text);
+        }
+        out.emplace_back(std::move(name), std::move(value));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The first element named exactly `name` in document order within a subtree, its top included.

@@ -1,16 +1,15 @@
 #include "settings/IDependencyType.h"
 
 #include <algorithm>
-#include <utility>
+#include <strings.h>
 
 #include "common/MsXmlWrapper.h"
-#include "common/StringUtil.h"
 
 #include "DependencyXml.h"
 
 // A rule without conditions, bound to the engine; its element is found by its exact name.
-IDependencyType::IDependencyType(DependencyEngine* engine, std::wstring path)
-    : engine_(engine), path_(std::move(path))
+IDependencyType::IDependencyType(DependencyEngine* engine, const std::wstring& path)
+    : engine_(engine), path_(plat::toUtf8(path))
 {
 }
 
@@ -49,14 +48,14 @@ void IDependencyType::LoadElement(xmlNode* rule)
 {
     groups_.clear();
     BeginValues();
-    if (xmlNode* top = DependencyXml::FindElement(rule, plat::toUtf8(path_))) {
+    if (xmlNode* top = DependencyXml::FindElement(rule, path_)) {
         for (xmlNode* child : plat::xml::childElements(top)) {
-            std::wstring name = DependencyXml::NameOf(child);
-            if (StringUtil::EqualNoCase(name, L"Condition")) {
+            const std::string name = plat::xml::nameOf(child);
+            if (strcasecmp(name.c_str(), "Condition") == 0) {
                 auto group = std::make_unique<ConditionGroup>(engine_);
                 group->LoadElement(child);
                 groups_.push_back(std::move(group));
-            } else if (StringUtil::EqualNoCase(name, L"Value")) {
+            } else if (strcasecmp(name.c_str(), "Value") == 0) {
                 ReadValue(child);
             }
         }

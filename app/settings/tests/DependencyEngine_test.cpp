@@ -183,7 +183,7 @@ TEST(DependencyEngine, ValueTextEscapesAttributeTexts)
     engine.LoadDependencies(kDocument, L"root/QVRInfo");
     const DependencyValue& quality = engine.GetVariable(L"Quality");
     EXPECT_EQ(quality.text, LR"(<Quality NOTE="a&amp;b&lt;c&quot;d" VALUE="Draft" />)");
-    ConditionTerm term(L"Quality", {{L"NOTE", L"a&b<c\"d"}});
+    ConditionTerm term(L"Quality", {{"NOTE", "a&b<c\"d"}});
     EXPECT_TRUE(term.Evaluate(L"<Condition>" + quality.text + L"</Condition>"));
     EXPECT_TRUE(term.Evaluate(quality));
     EXPECT_FALSE(term.Evaluate(L"<Condition></Condition>"));

@@ -9,24 +9,29 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/MsXmlWrapper.h"
 
 class DependencyEngine;
 class IDependencyType;
 
+// Attribute names and texts in UTF-8, ordered by name.
+using DependencyAttributes = std::vector<std::pair<std::string, std::string>>;
+
 // The current state of one tested setting: its value text (an element's XML text, empty while the
 // setting has no value) and that element's name and attributes as the text parses.
 struct DependencyValue {
     std::wstring text;
     std::wstring element;
-    XmlAttributeMap attributes;
+    DependencyAttributes attributes;
 };
 
 // One child element of a Condition element: the setting it tests and the attributes it expects.
 class ConditionTerm {
 public:
-    ConditionTerm(std::wstring variable, XmlAttributeMap expected);
+    ConditionTerm(std::wstring variable, DependencyAttributes expected);
 
     // Whether the term holds for a value text wrapped as "<Condition>" + text + "</Condition>".
     bool Evaluate(const std::wstring& wrappedValue) const;
@@ -35,10 +40,11 @@ public:
     const std::wstring& GetVariable() const { return variable_; }
 
 private:
-    bool Matches(const XmlAttributeMap& current) const;
+    bool Matches(const DependencyAttributes& current) const;
 
     std::wstring variable_;
-    XmlAttributeMap expected_;
+    DependencyAttributes expected_;
+    bool negated_ = false;
 };
 
 // One Condition element of a rule: true when all its terms are.
@@ -52,14 +58,14 @@ public:
     void Load(const std::wstring& xml);
     // Reads the terms from a Condition element of a parsed document.
     void LoadElement(xmlNode* condition);
-    const std::list<std::unique_ptr<ConditionTerm>>& GetTerms() const { return terms_; }
+    const std::vector<std::unique_ptr<ConditionTerm>>& GetTerms() const { return terms_; }
 
 private:
-    std::list<std::unique_ptr<ConditionTerm>> terms_;
+    std::vector<std::unique_ptr<ConditionTerm>> terms_;
     DependencyEngine* engine_;
 };
 
-using ConditionGroupList = std::list<std::unique_ptr<ConditionGroup>>;
+using ConditionGroupList = std::vector<std::unique_ptr<ConditionGroup>>;
 
 // The rules of one dependency entry, in the order of their elements.
 class RuleList {
@@ -72,10 +78,10 @@ public:
     void Append(std::unique_ptr<IDependencyType> rule);
     // Evaluates every rule and writes their answer; false when nothing was written.
     bool Resolve(std::wstring& answer);
-    const std::list<std::unique_ptr<IDependencyType>>& GetRules() const { return rules_; }
+    const std::vector<std::unique_ptr<IDependencyType>>& GetRules() const { return rules_; }
 
 private:
-    std::list<std::unique_ptr<IDependencyType>> rules_;
+    std::vector<std::unique_ptr<IDependencyType>> rules_;
 };
 
 class DependencyEngine {

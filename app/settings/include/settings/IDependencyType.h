@@ -31,7 +31,7 @@ public:
 
 protected:
     // A rule whose element is selected by the exact name `path`.
-    IDependencyType(DependencyEngine* engine, std::wstring path);
+    IDependencyType(DependencyEngine* engine, const std::wstring& path);
     // Called before the children are read, and once for every Value child.
     virtual void BeginValues() {}
     virtual void ReadValue(xmlNode* value) { (void)value; }
@@ -42,7 +42,7 @@ protected:
     DependencyEngine* engine_;
 
 private:
-    std::wstring path_;
+    std::string path_;
 };
 
 class Constraint : public IDependencyType {

@@ -1,0 +1,174 @@
+// The dependency engine over a generated configuration document (1,000 entities, 4,000 rules):
+// LoadDependencies, and a Resolve of every entity with the page's values, each next to one plain
+// libxml2 pass that parses the document, selects every Condition term by XPath and compares its
+// attributes with the current values. Goals: load within 2x, the full resolution within 3x.
+#include "settings/DependencyEngine.h"
+
+#include "plat/text.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kEntities = 1000;
+
+// The name of the i-th setting.
+std::string setting(int i)
+{
+    return "Setting" + std::to_string(i % kEntities);
+}
+
+// A term on setting i expecting VALUE v (negated when asked).
+std::string term(int i, int v, bool negated = false)
+{
+    return "<" + setting(i) + (negated ? " IS=\"NOT\"" : "") + " VALUE=\"v" + std::to_string(v % 5) + "\"/>";
+}
+
+// The values subtree and four rules per entity, each testing its neighbours.
+const std::string& documentText()
+{
+    static const std::string text = [] {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n <QVRInfo>\n";
+        for (int g = 0; g < kEntities / 50; ++g) {
+            s += "  <Group" + std::to_string(g) + " STRING=\"Group\">\n";
+            for (int i = g * 50; i < (g + 1) * 50; ++i)
+                s += "   <" + setting(i) + " STRING=\"Setting &amp; more\" VALUE=\"v" +
+                     std::to_string(i % 5) + "\" MODE=\"m" + std::to_string(i % 3) + "\"/>\n";
+            s += "  </Group" + std::to_string(g) + ">\n";
+        }
+        s += " </QVRInfo>\n <Dependencies>\n";
+        for (int i = 0; i < kEntities; ++i) {
+            s += "  <" + setting(i) + (i % 10 == 0 ? " TITLE=\"Titled\"" : "") + ">\n";
+            s += "   <Disable><Condition>" + term(i + 1, i + 1) + "</Condition></Disable>\n";
+            s += "   <Hide><Condition>" + term(i + 2, i) + term(i + 3, i + 3) + "</Condition><Condition>" +
+                 term(i + 4, i + 1) + "</Condition></Hide>\n";
+            s += "   <Constraint><Condition>" + term(i + 5, i + 5) + "</Condition><Value><" + setting(i) +
+                 " VALUE=\"v0\"/></Value></Constraint>\n";
+            s += "   <Mono><Condition>" + term(i + 1, i, true) + "</Condition></Mono>\n";
+            s += "  </" + setting(i) + ">\n";
+        }
+        s += " </Dependencies>\n</root>\n";
+        return s;
+    }();
+    return text;
+}
+
+// The condition a page sends for entity i: the current values of the settings its rules test.
+const std::vector<std::wstring>& conditions()
+{
+    static const std::vector<std::wstring> all = [] {
+        std::vector<std::wstring> v;
+        for (int i = 0; i < kEntities; ++i) {
+            std::string c = "<depends><entity>" + setting(i) + "</entity><condition>";
+            for (int k = 1; k <= 5; ++k)
+                c += "<" + setting(i + k) + " VALUE=\"v" + std::to_string((i + k + (i % 2)) % 5) +
+                     "\" MODE=\"m0\"/>";
+            v.push_back(plat::fromUtf8(c + "</condition></depends>"));
+        }
+        return v;
+    }();
+    return all;
+}
+
+double g_plainNs = 0;
+
+// The mean time of one iteration so far, in nanoseconds.
+double meanNs(benchmark::State& state, std::chrono::steady_clock::time_point start)
+{
+    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// One libxml2 pass: parse, select every term by XPath, compare its attributes with the value's.
+void BM_PlainLibxml2Pass(benchmark::State& state)
+{
+    const std::string& text = documentText();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+        xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+        std::unordered_map<std::string, xmlNodePtr> values;
+        xmlXPathObjectPtr settings = xmlXPathEvalExpression(BAD_CAST "//root/QVRInfo//*", ctx);
+        for (int i = 0; i < xmlXPathNodeSetGetLength(settings->nodesetval); ++i) {
+            xmlNodePtr n = settings->nodesetval->nodeTab[i];
+            values[reinterpret_cast<const char*>(n->name)] = n;
+        }
+        xmlXPathObjectPtr terms = xmlXPathEvalExpression(BAD_CAST "//root/Dependencies/*/*/Condition/*", ctx);
+        int matches = 0;
+        for (int i = 0; i < xmlXPathNodeSetGetLength(terms->nodesetval); ++i) {
+            xmlNodePtr t = terms->nodesetval->nodeTab[i];
+            auto found = values.find(reinterpret_cast<const char*>(t->name));
+            if (found == values.end())
+                continue;
+            bool all = true;
+            for (xmlAttrPtr a = t->properties; a != nullptr; a = a->next) {
+                xmlChar* expected = xmlNodeListGetString(doc, a->children, 1);
+                xmlChar* current = xmlGetProp(found->second, a->name);
+                all = all && current != nullptr && xmlStrEqual(expected, current);
+                xmlFree(expected);
+                xmlFree(current);
+            }
+            matches += all;
+        }
+        benchmark::DoNotOptimize(matches);
+        xmlXPathFreeObject(terms);
+        xmlXPathFreeObject(settings);
+        xmlXPathFreeContext(ctx);
+        xmlFreeDoc(doc);
+    }
+    g_plainNs = meanNs(state, start);
+}
+BENCHMARK(BM_PlainLibxml2Pass)->Unit(benchmark::kMillisecond);
+
+// LoadDependencies of the whole document (goal: within 2x of the plain pass).
+void BM_LoadDependencies(benchmark::State& state)
+{
+    const std::wstring text = plat::fromUtf8(documentText());
+    DependencyEngine engine;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        engine.LoadDependencies(text, L"root/QVRInfo");
+    if (g_plainNs > 0)
+        state.counters["x_plain"] = meanNs(state, start) / g_plainNs;
+    if (!engine.HasRules(L"Setting999"))
+        state.SkipWithError("rules not loaded");
+}
+BENCHMARK(BM_LoadDependencies)->Unit(benchmark::kMillisecond);
+
+// A Resolve of every entity with the page's values on a loaded engine (goal: within 3x).
+void BM_ResolveEveryEntity(benchmark::State& state)
+{
+    DependencyEngine engine;
+    engine.LoadDependencies(plat::fromUtf8(documentText()), L"root/QVRInfo");
+    std::vector<std::wstring> entities;
+    for (int i = 0; i < kEntities; ++i)
+        entities.push_back(plat::fromUtf8(setting(i)));
+    const std::vector<std::wstring>& pages = conditions();
+    std::size_t answered = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int i = 0; i < kEntities; ++i) {
+            std::wstring answer;
+            engine.Resolve(entities[i], pages[i], answer);
+            answered += answer.size();
+        }
+    }
+    if (g_plainNs > 0)
+        state.counters["x_plain"] = meanNs(state, start) / g_plainNs;
+    benchmark::DoNotOptimize(answered);
+}
+BENCHMARK(BM_ResolveEveryEntity)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
