@@ -30,7 +30,14 @@ std::string setting(int i)
 // A term on setting i expecting VALUE v (negated when asked).
 std::string term(int i, int v, bool negated = false)
 {
-    return "<" + setting(i) + (negated ? " IS=\"NOT\"" : "") + " VALUE=\"v" + std::to_string(v % 5) + "\"/>";
+    std::string s = "<";
+    s += setting(i);
+    if (negated)
+        s += " IS=\"NOT\"";
+    s += " VALUE=\"v";
+    s += std::to_string(v % 5);
+    s += "\"/>";
+    return s;
 }
 
 // The values subtree and four rules per entity, each testing its neighbours.
@@ -69,9 +76,13 @@ const std::vector<std::wstring>& conditions()
         std::vector<std::wstring> v;
         for (int i = 0; i < kEntities; ++i) {
             std::string c = "<depends><entity>" + setting(i) + "</entity><condition>";
-            for (int k = 1; k <= 5; ++k)
-                c += "<" + setting(i + k) + " VALUE=\"v" + std::to_string((i + k + (i % 2)) % 5) +
-                     "\" MODE=\"m0\"/>";
+            for (int k = 1; k <= 5; ++k) {
+                c += '<';
+                c += setting(i + k);
+                c += " VALUE=\"v";
+                c += std::to_string((i + k + (i % 2)) % 5);
+                c += "\" MODE=\"m0\"/>";
+            }
             v.push_back(plat::fromUtf8(c + "</condition></depends>"));
         }
         return v;
