@@ -80,12 +80,13 @@ namespace {
 constexpr int kNoSuchNameStatus = 2;
 } // namespace
 
-// Walks the subtree with get-next requests until it leaves it, the agent's objects end, a step fails
-// or the agent stops moving forward.
+// Walks the subtree with get-next requests. Only leaving the subtree, or a version 1 agent's
+// noSuchName after bindings of it, ends the walk with 1; a step that fails (no answer, an answer that
+// does not decode, an error status), an agent that stops moving forward or the step limit give 0,
+// the bindings collected so far left in `collected`.
 int SNMPWrapper::Walk(const std::wstring& root, SSNMPPDU& collected, int* deviceAnswers, std::wstring prefix)
 {
     FunctionTrace ft(g_pLogger, &g_logCompDevIo, L"SNMPWrapper::Walk()");
-    int result = 0;
     MakeSubtreePrefix(root, prefix);
     std::wstring current = root;
     SSNMPOid last;
@@ -94,37 +95,38 @@ int SNMPWrapper::Walk(const std::wstring& root, SSNMPPDU& collected, int* device
     const std::size_t before = collected.getVarBindList().size();
     for (int step = 0;; ++step) {
         if (current.empty())
-            break;
+            return 0;
         if (step == kMaxWalkSteps) {
             ft.Log(L"[ERROR] SNMPWrapper::Walk, step limit reached below " + root);
-            break;
+            return 0;
         }
-        if (GetNextOID(current, response, deviceAnswers) == 0 || (deviceAnswers && *deviceAnswers != 0))
-            break;
-        if (response.getVarBindList().empty()) {
-            result = 0;
-            break;
+        // A failed step has set the device-answers flag from the status probe.
+        if (GetNextOID(current, response, deviceAnswers) == 0 || (deviceAnswers && *deviceAnswers != 0)) {
+            ft.Log(L"[ERROR] SNMPWrapper::Walk, no answer to the step after " + current);
+            return 0;
         }
+        if (response.getVarBindList().empty())
+            return 0;
         if (response.getErrorStatus() != 0) {
             // noSuchName after bindings of the subtree: the agent has no object further on, so the walk
             // reached the end of the subtree; any other error fails the walk.
-            if (response.getErrorStatus() != kNoSuchNameStatus || collected.getVarBindList().size() == before)
-                result = 0;
-            break;
+            if (response.getErrorStatus() == kNoSuchNameStatus && collected.getVarBindList().size() != before)
+                return 1;
+            ft.Log(L"[ERROR] SNMPWrapper::Walk, response status " +
+                   std::to_wstring(response.getErrorStatus()) + L" after " + current);
+            return 0;
         }
         const SSNMPVarBind& bind = response.getVarBindList()[0];
         current = bind.oid.toString();
-        result = 1;
         if (IsInSubtree(root, current, prefix) == 0)
-            break;
+            return 1;
         if (!(last < bind.oid)) {
             ft.Log(L"[ERROR] SNMPWrapper::Walk, the device answered " + current + L" again or out of order");
-            break;
+            return 0;
         }
         last = bind.oid;
         collected.getVarBindList().append(bind);
     }
-    return result;
 }
 
 // Walks and stores each binding of a known type under its identifier.

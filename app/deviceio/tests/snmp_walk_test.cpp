@@ -127,17 +127,64 @@ TEST_F(Walks, TypedReadTakesTheFirstDescriptorInItsKind)
     EXPECT_EQ(w.GetOIDs({}, values), 0);
 }
 
-TEST_F(Walks, ALoopingAgentEndsTheWalk)
+TEST_F(Walks, OnlyTheEndOfTheSubtreeEndsAWalkWell)
 {
-    snmptest::SnmpDevice d(kTable, true);
-    d.dev->snmpResponder()->loopBelow("1.3.6.1.4.1.236.99.6", "1.3.6.1.4.1.236.99.6.1");
-    SNMPWrapper w;
-    w.SetDevice(d.ip());
-    SSNMPPDU collected;
-    int answers = 0;
-    EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", collected, &answers, L""), 1);
-    EXPECT_EQ(keys(collected), std::vector<std::wstring>{L"1.3.6.1.4.1.236.99.6.1"});
-    EXPECT_LE(d.requests(), 3);
+    // The middle row of a column as each case serves it; the device answers its status object.
+    struct Case {
+        const char* name;
+        const char* middle;
+        bool loop;
+        int result;
+        std::vector<std::wstring> collected;
+        int answers; // the device-answers flag after the walk
+    };
+    const std::wstring r1 = L"1.3.6.1.4.1.236.99.6.1", r2 = L"1.3.6.1.4.1.236.99.6.2",
+                       r3 = L"1.3.6.1.4.1.236.99.6.3";
+    const Case cases[] = {
+        {"whole column", R"(type="string" value="b")", false, 1, {r1, r2, r3}, 0},
+        {"empty string", R"(type="string" value="")", false, 1, {r1, r2, r3}, 0},
+        {"octet string longer than the codec takes",
+         R"(type="string" value="b" size="1100")",
+         false,
+         0,
+         {r1},
+         1},
+        {"reply that stops coming", R"(type="string" value="b" answer="silent")", false, 0, {r1}, 1},
+        {"genErr", R"(type="string" value="b" answer="error" error="5")", false, 0, {r1}, 0},
+        {"tooBig", R"(type="string" value="b" answer="error" error="1")", false, 0, {r1}, 0},
+        {"agent that loops", R"(type="string" value="b")", true, 0, {r1}, 0},
+    };
+    DeviceData selected;
+    selected.uniqueid = 1;
+    selected.devicecaps.timeout = 200;
+    UIManager::Instance()->SetSelectedDevice(selected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snmptest::SnmpDevice d(std::string(R"(<status>04 00 00 00 00 00 00 00</status>
+            <value oid="1.3.6.1.4.1.236.99.6.1" type="string" value="a"/>
+            <value oid="1.3.6.1.4.1.236.99.6.2" )") +
+                                   c.middle + R"(/>
+            <value oid="1.3.6.1.4.1.236.99.6.3" type="string" value="c"/>
+            <value oid="1.3.6.1.4.1.236.99.7.1" type="counter" value="9"/>)",
+                               true);
+        if (c.loop)
+            d.dev->snmpResponder()->loopBelow("1.3.6.1.4.1.236.99.6.1", "1.3.6.1.4.1.236.99.6.1");
+        SNMPWrapper w;
+        w.SetDevice(d.ip());
+        SSNMPPDU collected;
+        int answers = 0;
+        EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", collected, &answers, L""), c.result);
+        EXPECT_EQ(keys(collected), c.collected);
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_LE(d.requests(), 8);
+
+        // What the device-data cache and the detail screens see: values only from a walk that ended well.
+        OidValueMap values;
+        answers = 0;
+        EXPECT_EQ(w.WalkAndCollect(L"1.3.6.1.4.1.236.99.6", values, &answers, L""), c.result);
+        EXPECT_EQ(values.size(), c.result ? 3u : 0u);
+    }
+    UIManager::Instance()->ClearSelectedDevice();
 }
 
 TEST_F(Walks, TheEndOfTheAgentsObjectsEndsTheWalkButAnErrorAnswerFailsIt)
@@ -182,7 +229,7 @@ TEST_F(Walks, TheEndOfTheAgentsObjectsEndsTheWalkButAnErrorAnswerFailsIt)
     answers = 0;
     EXPECT_EQ(w.Walk(L"1.3.6.1.4.1.236.99.6", none, &answers, L""), 0);
     EXPECT_TRUE(none.getVarBindList().empty());
-    EXPECT_EQ(answers, 0);              // no status object on this device either
+    EXPECT_EQ(answers, 0);             // no status object on this device either
     EXPECT_EQ(d.requests() - sent, 4); // two tries of the get-next, two of the status get
     UIManager::Instance()->ClearSelectedDevice();
 }

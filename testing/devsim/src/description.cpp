@@ -292,6 +292,11 @@ static void readSnmp(const xmlNode* snmp, Description& d)
             v = {snmpoid::kJobAccounting, "integer", text(n)};
         } else if (is(n, "value")) {
             v = {attr(n, "oid").value_or(""), attr(n, "type").value_or("string"), attr(n, "value").value_or("")};
+            v.size = static_cast<std::size_t>(numberAttr(n, "size", 0, 0, 65000));
+            v.answer = attr(n, "answer").value_or("");
+            v.error = static_cast<int>(numberAttr(n, "error", 5, 1, 18));
+            if (!v.answer.empty() && v.answer != "silent" && v.answer != "error")
+                fail(n, "bad answer");
         } else {
             continue;
         }

@@ -188,6 +188,18 @@ bool below(const std::vector<std::uint32_t>& oid, const std::vector<std::uint32_
 // The BER tag and content of a description value.
 std::pair<std::uint8_t, std::string> encodeSnmpValue(const SnmpValue& v)
 {
+    if (v.size > 0) {
+        if (v.type != "string" && v.type != "hex")
+            throw std::runtime_error("a size is for string and hex values only");
+        std::string unit = v.type == "hex" ? fromHex(v.value) : v.value;
+        if (unit.empty())
+            unit = "x";
+        std::string bytes;
+        while (bytes.size() < v.size)
+            bytes += unit;
+        bytes.resize(v.size);
+        return {0x04, bytes};
+    }
     if (v.type == "string") {
         if (v.value.size() > 1024)
             throw std::runtime_error("string value longer than 1024 bytes");
@@ -311,6 +323,10 @@ void SnmpAgent::start()
             conf << "\n";
         }
     }
+    for (const SnmpValue& v : snmp_.values)
+        if (v.size > 0 || !v.answer.empty())
+            throw std::runtime_error("snmpd cannot serve " + v.oid +
+                                     ": its size or answer needs the responder");
     proc_ = std::make_unique<Proc>();
     plat::ProcessOptions o;
     o.environment["SNMP_PERSISTENT_DIR"] = (dir_ / "persist").string();
@@ -372,7 +388,7 @@ SnmpResponder::SnmpResponder(const Snmp& snmp, std::string ip, std::uint16_t por
     : snmp_(snmp), ip_(std::move(ip)), port_(port)
 {
     for (const SnmpValue& v : snmp_.values)
-        values_[parseOid(v.oid)] = encodeSnmpValue(v);
+        store(v);
 }
 
 SnmpResponder::~SnmpResponder()
@@ -421,10 +437,19 @@ void SnmpResponder::stop()
 // Sets one object.
 void SnmpResponder::set(const SnmpValue& value)
 {
-    auto arcs = parseOid(value.oid);
-    auto v = encodeSnmpValue(value);
     std::lock_guard<std::mutex> l(lock_);
-    values_[arcs] = v;
+    store(value);
+}
+
+// Stores one object and how requests reaching it are answered; the caller holds the lock.
+void SnmpResponder::store(const SnmpValue& value)
+{
+    auto arcs = parseOid(value.oid);
+    values_[arcs] = encodeSnmpValue(value);
+    if (value.answer.empty())
+        answers_.erase(arcs);
+    else
+        answers_[arcs] = {value.answer == "silent", value.error};
 }
 
 // Sets sysUpTime.0.
@@ -545,6 +570,13 @@ std::string SnmpResponder::answer(const std::string& request)
                 found = it->first;
                 value = it->second;
             }
+        }
+        auto special = found.empty() ? answers_.end() : answers_.find(found);
+        if (special != answers_.end() && special->second.first)
+            return {}; // an object whose requests stay unanswered
+        if (special != answers_.end() && !error) {
+            error = special->second.second;
+            index = position;
         }
         if (found.empty()) {
             if (!error) {

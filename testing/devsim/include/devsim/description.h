@@ -30,7 +30,11 @@
 //     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
 //       <status>04 00 00 00 00 00 00 00</status>  <scan>hex</scan>  <jobaccounting>2</jobaccounting>
-//       <value oid="1.3.6..." type="string|hex|integer|timeticks|counter|gauge" value=".."/>
+//       <value oid="1.3.6..." type="string|hex|integer|timeticks|counter|gauge" value=".."
+//              [size="N"] [answer="silent|error"] [error="5"]/>   devsim's responder only: a string
+//                                                         of N bytes; a get or get-next reaching the
+//                                                         object is never answered, or answered with
+//                                                         the error status
 //     </snmp>
 //   </device>
 // Files are relative to the description's folder. Numbers are decimal or 0x-hexadecimal. A
@@ -124,6 +128,12 @@ struct SnmpValue {
     std::string oid;
     std::string type; // string, hex, integer, timeticks, counter, gauge
     std::string value;
+    // Served only by devsim's responder: a string `value` repeated to this many bytes (0: as it is),
+    // and what a request that reaches this object gets ("": the object, "silent": no answer,
+    // "error": the error status `error`).
+    std::size_t size = 0;
+    std::string answer;
+    int error = 5;
 };
 
 struct Snmp {

@@ -67,7 +67,7 @@ public:
     void stop();
     std::uint16_t port() const { return port_; }
 
-    // Sets (or adds) one object; the description's value types.
+    // Sets (or adds) one object; the description's value types, size and answer.
     void set(const SnmpValue& value);
     // Sets sysUpTime.0 in hundredths of a second.
     void setUpTime(std::uint32_t hundredths);
@@ -83,6 +83,7 @@ public:
 private:
     void run();
     std::string answer(const std::string& request);
+    void store(const SnmpValue& value);
 
     Snmp snmp_;
     std::string ip_;
@@ -93,6 +94,7 @@ private:
     std::atomic<int> requests_{0};
     mutable std::mutex lock_;
     std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
+    std::map<std::vector<std::uint32_t>, std::pair<bool, int>> answers_; // silent, else the error status
     int drop_ = 0;
     int fail_ = 0;
     int failSkip_ = 0;
