@@ -6,9 +6,6 @@
 
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +24,7 @@
 #include "plat/trace.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/netlab.h"
 
 using QVR::DeviceIO::HTTPClient;
 using QVR::DeviceIO::HttpReply;
@@ -559,81 +557,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a program to its end (at most 10 s); true when it exited with 0. `error` gets its error output.
-bool runTool(const std::vector<std::string>& args, std::string* error = nullptr)
+// Addresses of the test's namespace: nftables there drops every packet to port 80 of kDropped, so a
+// connection to it never completes its handshake.
+constexpr const char* kDropped = "127.0.0.2";
+constexpr const char* kOpen = "127.0.0.3";
+
+// Makes a namespace of the lab whose input drops TCP to port 80 of kDropped; its name, or empty.
+std::string makeDroppingNamespace(qvrtest::NetLab& lab)
 {
-    plat::Process p;
-    plat::ProcessOptions o;
-    o.stderrFile = plat::tempDir() / ("tool-" + std::to_string(getpid()) + ".err");
-    if (!p.start(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), o))
-        return false;
-    bool ok = p.wait(10000) == plat::Process::WaitResult::Exited && p.exitCode() == 0;
-    if (!ok && error) {
-        std::ifstream in(o.stderrFile);
-        *error = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return ok;
-}
-
-// A network namespace of this test with its loopback up, in which nftables drops every packet to
-// port 80 of kDropped, so a connection there never completes its handshake.
-class DroppingNamespace {
-public:
-    static constexpr const char* kDropped = "127.0.0.2";
-    static constexpr const char* kOpen = "127.0.0.3";
-
-    DroppingNamespace() : name_("qvrhttp" + std::to_string(getpid())) // one per test process
-    {
-        if (!runTool({"/usr/sbin/ip", "netns", "add", name_}, &error_))
-            return;
-        made_ = true;
-        const std::vector<std::string> exec = {"/usr/sbin/ip", "netns", "exec", name_, "/usr/sbin/nft"};
-        auto nft = [&](const std::string& command) {
-            std::vector<std::string> args = exec;
-            args.push_back(command);
-            return runTool(args, &error_);
-        };
-        ok_ = runTool({"/usr/sbin/ip", "-n", name_, "link", "set", "lo", "up"}, &error_) &&
-              nft("add table ip qvr") && nft("add chain ip qvr in { type filter hook input priority 0 ; }") &&
+    std::string ns = lab.addNamespace("http");
+    if (ns.empty())
+        return {};
+    auto nft = [&](const std::string& command) { return lab.exec(ns, {"/usr/sbin/nft", command}); };
+    bool ok = nft("add table ip qvr") && nft("add chain ip qvr in { type filter hook input priority 0 ; }") &&
               nft(std::string("add rule ip qvr in ip daddr ") + kDropped + " tcp dport 80 drop");
-    }
-    ~DroppingNamespace()
-    {
-        if (made_)
-            runTool({"/usr/sbin/ip", "netns", "del", name_});
-    }
-    bool made() const { return made_; }
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-
-    // Runs fn on a thread that has joined the namespace (threads it starts stay in it); false, fn
-    // not run, when it could not join.
-    bool run(const std::function<void()>& fn)
-    {
-        bool joined = false;
-        std::thread t([&] {
-            int fd = ::open(("/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return;
-            struct stat want {
-            }, now{};
-            if (setns(fd, CLONE_NEWNET) == 0 && fstat(fd, &want) == 0 &&
-                stat("/proc/thread-self/ns/net", &now) == 0 && want.st_ino == now.st_ino) {
-                joined = true;
-                fn();
-            }
-            ::close(fd);
-        });
-        t.join();
-        return joined;
-    }
-
-private:
-    std::string name_;
-    std::string error_;
-    bool made_ = false;
-    bool ok_ = false;
-};
+    return ok ? ns : std::string();
+}
 
 // A started simulated device on an address with these HTTP paths.
 std::unique_ptr<devsim::Device> startDevice(const std::string& ip, const std::string& paths)
@@ -711,17 +650,13 @@ protected:
 
 TEST_F(HttpTimeLimitTest, AHandshakeThatNeverCompletesEndsAtTheConnectTimeout)
 {
-    DroppingNamespace ns;
-    if (!ns.made()) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
-            FAIL() << "no network namespace can be made here: " << ns.error();
-        GTEST_SKIP() << "no network namespace can be made here: " << ns.error();
-    }
-    ASSERT_TRUE(ns.ok()) << ns.error();
-    ASSERT_TRUE(ns.run([&] {
-        auto device = startDevice(DroppingNamespace::kOpen, kOtherPaths);
-        expectEndedAndTheOtherServed(DroppingNamespace::kDropped, DroppingNamespace::kOpen, timeoutMs + 3000);
+    qvrtest::NetLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab);
+    std::string ns = makeDroppingNamespace(lab);
+    ASSERT_FALSE(ns.empty()) << lab.error();
+    ASSERT_TRUE(lab.run(ns, [&] {
+        auto device = startDevice(kOpen, kOtherPaths);
+        expectEndedAndTheOtherServed(kDropped, kOpen, timeoutMs + 3000);
     }));
 }
 
