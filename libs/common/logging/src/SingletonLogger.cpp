@@ -11,7 +11,34 @@
 
 #include <cwchar>
 
-ILogger* g_pLogger = nullptr;
+std::atomic<ILogger*> g_pLogger{nullptr};
+
+namespace {
+std::atomic<int> g_loggerHolds{0};
+} // namespace
+
+// Takes the hold first, then reads the pointer: a destroy that cleared it before is not waited for,
+// one that clears it after waits for this hold.
+LoggerUse::LoggerUse()
+{
+    g_loggerHolds.fetch_add(1, std::memory_order_seq_cst);
+    logger_ = g_pLogger.load(std::memory_order_seq_cst);
+}
+
+// Ends the hold; the last one lets a waiting destroy go on.
+LoggerUse::~LoggerUse()
+{
+    if (g_loggerHolds.fetch_sub(1, std::memory_order_seq_cst) == 1)
+        g_loggerHolds.notify_all();
+}
+
+// Waits until no hold is held.
+void LoggerUse::WaitForHolders()
+{
+    for (int n = g_loggerHolds.load(std::memory_order_seq_cst); n != 0;
+         n = g_loggerHolds.load(std::memory_order_seq_cst))
+        g_loggerHolds.wait(n, std::memory_order_seq_cst);
+}
 
 namespace {
 constexpr int kApiLevel = 3;
@@ -30,7 +57,7 @@ std::wstring componentName(const LogComponent* component)
 }
 } // namespace
 
-SingletonLogger::SingletonLogger() : loggingOn_(false), multithreading_(false) {}
+SingletonLogger::SingletonLogger() : loggingOn_(false), multithreading_(false), serverReady_(false) {}
 
 // Releases the marshalled pointer, then the server.
 SingletonLogger::~SingletonLogger()
@@ -45,10 +72,12 @@ SingletonLogger* SingletonLogger::Instance()
     return Singleton<SingletonLogger>::Instance();
 }
 
-// Destroys the instance; the process-wide logger pointer becomes null.
+// Destroys the instance; the process-wide logger pointer becomes null first, and calls still under
+// way through it end before the instance goes.
 void SingletonLogger::DestroyInstance()
 {
-    g_pLogger = nullptr;
+    g_pLogger.store(nullptr, std::memory_order_seq_cst);
+    LoggerUse::WaitForHolders();
     Singleton<SingletonLogger>::DestroyInstance();
 }
 
@@ -71,10 +100,10 @@ bool SingletonLogger::Initialize()
             if (doc.IsLoaded()) {
                 std::wstring v;
                 doc.SelectText(L"/logsettings/dolog", v);
-                loggingOn_ = v == L"1";
+                loggingOn_.store(v == L"1");
                 v.clear();
                 doc.SelectText(L"/logsettings/multithreading", v);
-                multithreading_ = v == L"1";
+                multithreading_.store(v == L"1");
                 doc.SelectText(L"/logsettings/settingfile", settingFile);
             }
         } catch (const _com_error&) {
@@ -96,15 +125,20 @@ bool SingletonLogger::Initialize()
     if (FAILED(hr) || !server)
         return false;
     server->Init(BSTR(expanded), kServerRefreshMs, TRUE);
+    CriticalSectionLock l(streamLock_);
+    if (serverReady_.load(std::memory_order_acquire))
+        return true; // a server is in use already: it stays
     logger_ = server;
     marshalled_ = std::make_unique<Stream>(Stream{logger_});
+    serverReady_.store(true, std::memory_order_release);
     return true;
 }
 
 // Sends one line; a wrong-thread answer is retried once through the marshalled pointer.
 bool SingletonLogger::Write(const LogComponent* component, int level, const std::wstring& text)
 {
-    if (!logger_ || component == nullptr)
+    // The server is set once, before the flag that publishes it; it never changes afterwards.
+    if (!serverReady_.load(std::memory_order_acquire) || !logger_ || component == nullptr)
         return false;
     BSTR comp(componentName(component));
     BSTR line(text);

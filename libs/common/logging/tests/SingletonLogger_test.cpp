@@ -5,6 +5,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <sstream>
 #include <sys/stat.h>
@@ -80,7 +81,7 @@ TEST_F(LoggerFixture, FunctionTraceWritesNestedLinesThroughTheRealServer)
     }
 
     SingletonLogger::DestroyInstance();
-    EXPECT_EQ(g_pLogger, nullptr);
+    EXPECT_EQ(g_pLogger.load(), nullptr);
     {
         FunctionTrace after(g_pLogger, &g_logCompUi, L"After::Shutdown");
     }
@@ -247,4 +248,44 @@ TEST_F(LoggerFixture, WrongThreadWithoutMultithreadingFails)
     std::thread([&] { ok = SingletonLogger::Instance()->Log(&g_logCompUi, 4, L"lost"); }).join();
     EXPECT_FALSE(ok);
     EXPECT_EQ(calls().size(), 1u);
+}
+
+TEST_F(LoggerFixture, ShutDownWaitsForTracesThatRaceIt)
+{
+    useRecorder();
+    SingletonLogger::DestroyInstance();
+    std::atomic<bool> stop{false};
+    std::atomic<long> traced{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            while (!stop.load()) {
+                FunctionTrace trace(g_pLogger, &g_logCompDevIo, L"Worker::Step");
+                trace.Log(L"working");
+                LoggerUse use;
+                if (use.get() != nullptr && use.get()->Log(&g_logCompDevIo, 4, L"direct"))
+                    traced.fetch_add(1);
+            }
+        });
+    // Each round starts a logger, lets the workers write through it, and shuts it down under them.
+    for (int round = 0; round < 30; ++round) {
+        g_pLogger = SingletonLogger::Instance();
+        ASSERT_TRUE(SingletonLogger::Instance()->Initialize());
+        const long before = traced.load();
+        for (int spin = 0; spin < 200000 && traced.load() < before + 4; ++spin)
+            std::this_thread::yield();
+        SingletonLogger::DestroyInstance();
+        EXPECT_EQ(g_pLogger.load(), nullptr);
+    }
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_GT(traced.load(), 0);
+    // After the last shut-down nothing reached the server any more.
+    const std::size_t seen = calls().size();
+    {
+        FunctionTrace after(g_pLogger, &g_logCompUi, L"After::Shutdown");
+        after.Log(L"late");
+    }
+    EXPECT_EQ(calls().size(), seen);
 }

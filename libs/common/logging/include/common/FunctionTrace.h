@@ -7,7 +7,12 @@
 
 class FunctionTrace {
 public:
+    // A trace through a logger the caller keeps alive for the whole scope.
     FunctionTrace(ILogger* logger, const LogComponent* component, const std::wstring& functionName);
+    // A trace through the process-wide logger (g_pLogger): each call holds the logger for its own
+    // length, and nothing more is written once the logger has gone or been replaced.
+    FunctionTrace(std::atomic<ILogger*>& logger, const LogComponent* component,
+                  const std::wstring& functionName);
     ~FunctionTrace();
     FunctionTrace(const FunctionTrace&) = delete;
     FunctionTrace& operator=(const FunctionTrace&) = delete;
@@ -18,7 +23,11 @@ public:
     void LogReturnValue(const std::wstring& value);
 
 private:
+    // Calls the logger when it is there (still the same one, for the process-wide logger).
+    template <class Call> void Call_(Call call);
+
     ILogger* logger_;
+    bool global_ = false; // logger_ came from g_pLogger
     const LogComponent* component_;
     std::wstring functionName_;
 };

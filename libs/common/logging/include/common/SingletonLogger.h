@@ -1,6 +1,7 @@
 // The process-wide logger: hands every line to the logger server, keeps each thread's open functions.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,7 +16,11 @@ class SingletonLogger : public ILogger {
 public:
     // The instance, created on first call.
     static SingletonLogger* Instance();
-    // Destroys the instance (and clears the process-wide logger pointer that named it).
+    // Destroys the instance at shut-down: clears the process-wide logger pointer, waits for the calls
+    // still under way through it (LoggerUse, FunctionTrace), then deletes the instance.
+    // Shut-down order: workers that log are joined first; a thread still running afterwards reaches
+    // the logger only through g_pLogger (LoggerUse or FunctionTrace), which then finds none. A raw
+    // copy of the pointer must not outlive this call.
     static void DestroyInstance();
 
     // Reads the settings and creates the logger server; true only when the server was created.
@@ -52,8 +57,9 @@ private:
 
     ComPtr<IQVRLogger_CALDER> logger_;
     std::unique_ptr<Stream> marshalled_;
-    bool loggingOn_;
-    bool multithreading_;
+    std::atomic<bool> loggingOn_;
+    std::atomic<bool> multithreading_;
+    std::atomic<bool> serverReady_; // logger_ and marshalled_ are set (once, in Initialize)
     std::map<std::thread::id, std::deque<std::wstring>> openFunctions_;
     CriticalSection queueLock_;
     CriticalSection streamLock_;
