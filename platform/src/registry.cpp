@@ -4,6 +4,7 @@
 
 #include "plat/folders.h"
 #include "plat/hex.h"
+#include "plat/replacefile.h"
 #include "plat/trace.h"
 
 #include <algorithm>
@@ -703,30 +704,12 @@ struct Hive {
         return ERROR_SUCCESS;
     }
 
-    // Writes the tree to a temporary file beside the hive and renames it over the hive.
+    // Writes the tree to a file of its own beside the hive and renames it over the hive.
     LONG save()
     {
         std::string text = serialize(root);
-        std::string tmpl = file.string() + ".XXXXXX";
-        int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0)
-            return errnoToError(errno);
-        bool ok = true;
-        for (std::size_t done = 0; ok && done < text.size();) {
-            auto n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok)
-                done += static_cast<std::size_t>(n);
-        }
-        int mode = isUserHive() ? 0600 : 0644;
-        ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
-        int err = errno;
-        ::close(fd);
-        if (!ok || ::rename(tmpl.c_str(), file.c_str()) != 0) {
-            err = ok ? errno : err;
-            ::unlink(tmpl.c_str());
+        int err = 0;
+        if (!replaceFile(file, text, isUserHive() ? 0600 : 0644, &err)) {
             forget();
             return err == ENOSPC ? ERROR_CANTWRITE : errnoToError(err);
         }

@@ -1,14 +1,16 @@
 // Safe XML parsing and helpers over libxml2.
 #include "plat/xml.h"
 
+#include "plat/replacefile.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpathInternals.h>
 
-#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -304,28 +306,9 @@ bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* en
     std::string bytes = serializeDoc(d, encoding, indent);
     if (bytes.empty())
         return fail("cannot serialise document");
-    std::filesystem::path tmp = file;
-    static std::atomic<unsigned> seq{0};
-    tmp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail("cannot create " + tmp.string());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return fail("cannot write " + tmp.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return fail("cannot replace " + file.string());
-    }
+    int error = 0;
+    if (!plat::replaceFile(file, bytes, plat::kKeepFileMode, &error))
+        return fail("cannot replace " + file.string() + ": " + std::strerror(error));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "controls/Bin2Asc.h"
 
 #include "plat/folders.h"
+#include "plat/replacefile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,19 +93,7 @@ int Bin2Asc::Binary2Ascii(const wchar_t* source, wchar_t* out, std::size_t outLe
         return 0;
     }
     // Written beside the target and renamed over it, so a link in its place is replaced, not followed.
-    const std::filesystem::path part = dir / (std::string(kTextFontName) + ".part");
-    std::filesystem::remove(part, ec);
-    {
-        std::ofstream o(part, std::ios::binary | std::ios::trunc);
-        o.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!o) {
-            copyOut(src, out, outLength);
-            return 0;
-        }
-    }
-    std::filesystem::rename(part, target, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
+    if (!plat::replaceFile(target, text)) {
         copyOut(src, out, outLength);
         return 0;
     }

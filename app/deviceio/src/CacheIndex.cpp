@@ -5,6 +5,7 @@
 #include "common/FileUtil.h"
 #include "common/StringUtil.h"
 
+#include <plat/keepaside.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 #include <plat/xml.h>
@@ -262,16 +263,9 @@ xmlNode* ensureDevices(px::DocPtr& doc)
 // Moves an index file that does not parse out of the way, so a fresh one never overwrites it.
 void keepAside(const std::wstring& path)
 {
-    fs::path p(plat::toUtf8(path));
-    fs::path aside = p;
-    aside += ".bad";
-    std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
-        aside = p;
-        aside += ".bad." + std::to_string(n);
-    }
-    fs::rename(p, aside, ec);
-    plat::trace("CacheMgr.xml kept aside as " + aside.filename().string() + (ec ? " (failed)" : ""));
+    fs::path aside = plat::keepAside(fs::path(plat::toUtf8(path)));
+    plat::trace(aside.empty() ? std::string("CacheMgr.xml could not be kept aside")
+                              : "CacheMgr.xml kept aside as " + aside.filename().string());
 }
 
 // The device elements of a name in document order; null when none.

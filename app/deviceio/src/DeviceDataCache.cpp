@@ -15,16 +15,15 @@
 
 #include "UIManager.h"
 
+#include <plat/replacefile.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -65,29 +64,18 @@ fs::path toPath(const std::wstring& p)
     return fs::path(plat::toUtf8(p));
 }
 
-// Removes one file by its exact name.
-void removeFile(const std::wstring& path)
+// The own path of a fetch's file, for the writers that fill it by name.
+std::wstring partName(const plat::ReplacementFile& part)
 {
-    std::error_code ec;
-    fs::remove(toPath(path), ec);
+    return plat::fromUtf8(part.path().string());
 }
 
-// A name beside the file for writing a fetch before it replaces the cached copy.
-std::wstring partPath(const std::wstring& path)
-{
-    static std::atomic<unsigned> counter{0};
-    static const unsigned salt = std::random_device{}();
-    return path + L".part" + std::to_wstring(salt) + L"-" + std::to_wstring(counter++);
-}
-
-// Puts a finished fetch in place of the cached copy.
-bool replaceWith(const std::wstring& part, const std::wstring& path)
+// Creates the folders of a cached file; true when its folder is there.
+bool createFolderOf(const std::wstring& path)
 {
     std::error_code ec;
-    fs::rename(toPath(part), toPath(path), ec);
-    if (ec)
-        removeFile(part);
-    return !ec;
+    fs::create_directories(toPath(path).parent_path(), ec);
+    return fs::is_directory(toPath(path).parent_path(), ec);
 }
 
 // Bytes up to the first zero byte, from UTF-8.
@@ -121,9 +109,7 @@ bool storeDocument(const std::wstring& text, const std::wstring& path)
     MsXmlWrapper doc(text, false);
     if (!doc.IsLoaded())
         return false;
-    std::error_code ec;
-    fs::create_directories(toPath(path).parent_path(), ec);
-    return doc.Save(path);
+    return createFolderOf(path) && doc.Save(path);
 }
 
 // Whether the text holds the part.
@@ -291,15 +277,17 @@ std::wstring DeviceDataCache::GetStatusMonitorXml(bool validate)
 // Picture: USB through the device object; network: its name by SNMP, then GET "/images/" + name.
 bool DeviceDataCache::FetchImage(Request& r, std::uint32_t& statusWord)
 {
-    std::wstring part = partPath(r.filePath);
-    if (!FileUtil::CreateParentFolder(part))
+    // The fetch goes to a file of its own that replaces the cached copy only when it is whole.
+    if (!createFolderOf(r.filePath))
         return false;
+    plat::ReplacementFile file(toPath(r.filePath));
+    if (!file.isOpen())
+        return false;
+    const std::wstring part = partName(file);
     bool ok = false;
     if (m_isUsb) {
-        if (UsbFailed()) {
-            removeFile(part);
+        if (UsbFailed())
             return false;
-        }
         ok = UsbPicture(part);
         if (!ok)
             SetUsbFailed(true);
@@ -316,7 +304,7 @@ bool DeviceDataCache::FetchImage(Request& r, std::uint32_t& statusWord)
             ok = ok && FileUtil::LoadPicture(part) == 0;
         }
     }
-    return ok ? replaceWith(part, r.filePath) : (removeFile(part), false);
+    return ok && file.commit();
 }
 
 // Capability document, one transfer and write at a time.
@@ -341,24 +329,23 @@ bool DeviceDataCache::FetchStatusMonitor(Request& r)
     if (m_isUsb) {
         if (UsbFailed())
             return false;
-        std::wstring part = partPath(r.filePath);
-        if (!FileUtil::CreateParentFolder(part))
+        if (!createFolderOf(r.filePath))
             return false;
+        plat::ReplacementFile file(toPath(r.filePath));
+        if (!file.isOpen())
+            return false;
+        const std::wstring part = partName(file);
         QVRDevice device;
         device.Initialize(QVRUSBDevInfo(m_vendorId, m_productId, m_modelName));
         std::wstring document;
         if (!device.ReadStatusDocument(document, true, part)) {
             SetUsbFailed(true);
-            removeFile(part);
             return false;
         }
         std::error_code ec;
-        if (fs::file_size(toPath(part), ec) == 0 || ec) {
-            // The device had no document to give: that does not replace the copy.
-            removeFile(part);
-            return false;
-        }
-        return replaceWith(part, r.filePath);
+        if (fs::file_size(file.path(), ec) == 0 || ec)
+            return false; // the device had no document to give: that does not replace the copy
+        return file.commit();
     }
     return storeDocument(getDocument(m_address, L"/Glintpad/sm.xml"), r.filePath);
 }

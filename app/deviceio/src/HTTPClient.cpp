@@ -21,6 +21,7 @@
 #include "deviceio/DeviceIoLog.h"
 #include "deviceio/HttpReply.h"
 #include "devicelist/NetworkAddress.h"
+#include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -104,31 +105,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return reply->OnBody(data, n) ? n : 0;
 }
 
-// Writes a file through a private temporary file beside it, so a failure leaves the old one intact.
+// Writes a file through a private file beside it, so a failure leaves the old one intact.
 bool writeFileReplacing(const std::filesystem::path& target, const std::string& data)
 {
     std::error_code ec;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    std::string tmp = target.string() + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0 || std::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return plat::replaceFile(target, data, 0600);
 }
 
 } // namespace

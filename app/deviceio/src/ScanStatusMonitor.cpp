@@ -11,6 +11,7 @@
 #include "UIManager.h"
 #include "common/FileUtil.h"
 
+#include "plat/filename.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -27,16 +28,6 @@ namespace {
 const wchar_t kNotAvailable[] = L"Not Available";
 // The time-out of the scan-status SNMP request, in milliseconds.
 constexpr std::uint32_t kSnmpTimeoutMs = 1000;
-
-// A device-reported model name as one file name: separators and control characters become "_".
-std::wstring safeFileName(const std::wstring& name)
-{
-    std::wstring out = name;
-    for (wchar_t& c : out)
-        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
-            c = L'_';
-    return out;
-}
 
 // The document in a file.
 plat::xml::ParseResult loadDocument(const std::wstring& path)
@@ -71,7 +62,8 @@ bool initUsbDevice(QVRDevice& device, std::uint16_t vendorId, std::uint16_t prod
 std::wstring ScanStatusMonitor::CachePath(const std::wstring& modelName)
 {
     std::filesystem::path folder(plat::toUtf8(FileUtil::GetAllUsersFolder()));
-    return plat::fromUtf8((folder / "ScanSM" / plat::toUtf8(safeFileName(modelName) + L".xml")).string());
+    return plat::fromUtf8(
+        (folder / "ScanSM" / plat::toUtf8(plat::safeFileName(modelName) + L".xml")).string());
 }
 
 // Takes the device's identity; the cached document when it loads, else one fetched from the device.

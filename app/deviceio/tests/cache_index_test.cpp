@@ -246,7 +246,7 @@ TEST(CacheIndex, UnreadableIndexIsKeptAside)
 
     EXPECT_TRUE(index.NeedsRefresh(L"a", CacheIndex::kPicture, networkKeys(kSecond)));
     fs::path aside = indexPath();
-    aside += ".bad";
+    aside += ".damaged";
     EXPECT_EQ(readAll(aside), broken);
     EXPECT_EQ(count("/cachemgr/devices/device[@uniquename='a']"), 1);
 }

@@ -5,6 +5,7 @@
 #include <OEMFramework/COEMManager.h>
 #include <plat/clock.h>
 #include <plat/folders.h>
+#include <plat/replacefile.h>
 #include <plat/text.h>
 
 #include <QBuffer>
@@ -145,14 +146,7 @@ bool claimTrashName(const fs::path& info, const std::string& text, bool& failed)
         failed = errno != EEXIST;
         return false;
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
+    bool ok = plat::writeAll(fd, text);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(info.c_str());

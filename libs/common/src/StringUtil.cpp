@@ -1,5 +1,6 @@
 #include "common/StringUtil.h"
 
+#include <plat/filename.h>
 #include <plat/hex.h>
 #include <plat/text.h>
 
@@ -258,8 +259,7 @@ std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& se
     return out;
 }
 
-// IPv6 ":" become "_" and the zone suffix goes; folder separators and a name of dots alone are
-// replaced so the result stays one name inside its folder.
+// IPv6 ":" become "_" and the zone suffix goes; the result is made one name inside its folder.
 std::wstring ToSafeName(const std::wstring& text)
 {
     std::wstring out = text;
@@ -269,12 +269,7 @@ std::wstring ToSafeName(const std::wstring& text)
         if (zone != std::wstring::npos)
             out = out.substr(0, zone);
     }
-    for (auto& c : out)
-        if (c == L'/' || c == L'\\' || c == L'\0')
-            c = L'_';
-    if (!out.empty() && out.find_first_not_of(L'.') == std::wstring::npos)
-        out.assign(out.size(), L'_');
-    return out;
+    return plat::safeFileName(out);
 }
 
 } // namespace StringUtil

@@ -2,6 +2,7 @@
 
 #include "common/FileUtil.h"
 #include "plat/folders.h"
+#include "plat/keepaside.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
@@ -46,15 +47,9 @@ void keepDamaged(const fs::path& file)
     std::error_code ec;
     if (!fs::exists(file, ec))
         return;
-    fs::path target = file;
-    target += ".damaged";
-    for (int n = 2; fs::exists(target, ec) && n <= 100; ++n) {
-        target = file;
-        target += ".damaged-" + std::to_string(n);
-    }
-    fs::rename(file, target, ec);
-    if (ec)
-        plat::tracef("\n [QVRConfig] cannot keep damaged file %s: %s", file.c_str(), ec.message().c_str());
+    fs::path target = plat::keepAside(file);
+    if (target.empty())
+        plat::tracef("\n [QVRConfig] cannot keep damaged file %s", file.c_str());
     else
         plat::tracef("\n [QVRConfig] damaged file kept as %s", target.c_str());
 }
