@@ -10,6 +10,7 @@
 #include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
+#include "commands/ReqCmdMgr.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
@@ -493,13 +494,20 @@ int UIManager::ShowOrHide(bool shown, const wchar_t* szScreenId, const wchar_t* 
     return 1;
 }
 
-// "TRUE" for a requirement list the configuration does not hold; the lists are evaluated once the
-// requirement registry is built.
+// "TRUE" when the named requirement list holds or the configuration has none under the id.
 int UIManager::EvaluateReq(const wchar_t* id, wchar_t* result)
 {
-    (void)id;
-    copyInto(result, kOwnResultChars, L"TRUE");
+    ReqrMnts* list = nullptr;
+    bool holds = UIConfigMgr::Instance()->GetRequirement(orEmpty(id), &list) != S_OK ||
+                 ReqCmdMgr::Instance()->Evaluate(list);
+    copyInto(result, kOwnResultChars, holds ? L"TRUE" : L"FALSE");
     return 1;
+}
+
+// Whether a logic class is registered under the lower-cased name.
+bool UIManager::checkAvailbleLogicClass(const std::wstring& name)
+{
+    return FindLogicClass(keyOf(name.c_str())) != nullptr;
 }
 
 // Allows the next navigation exactly when allow is 1.

@@ -106,6 +106,8 @@ public:
     int OnShown(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
     int OnHidden(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
     int EvaluateReq(const wchar_t* id, wchar_t* result);
+    // Whether a logic class is registered under the lower-cased name.
+    bool checkAvailbleLogicClass(const std::wstring& name);
     int AllowNavigation(int allow);
     // Takes the one-shot navigation permission: true once after AllowNavigation(1) or NaviageToUrl.
     bool TakeNavigationPermission();
