@@ -3,6 +3,7 @@
 #include "pjl_fixture.h"
 
 #include "controls/CAssignID.h"
+#include "deviceio/PjlLink.h"
 #include "plat/folders.h"
 #include "settings/CSendFile.h"
 
@@ -170,6 +171,22 @@ TEST_F(Download, RefusalsSendNothing)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].line, "@PJL FSDOWNLOADMACRO SIZE=100");
     EXPECT_EQ(got[0].data, "\x1b&f    1Y\x1b&f0X" + std::string(100, 'm') + "\x1b&f1X");
+}
+
+TEST_F(Download, FreeSizeThatCannotBeAskedIsNoRoomLeft)
+{
+    // The status and file-system inquiries reach the device; the connection for the free size does not.
+    start("<pjl dimmfree=\"100\"/>");
+    int opens = 0;
+    NetworkEmulation::SetLinkFactory([&opens](const DeviceData& d) -> std::unique_ptr<PjlLink> {
+        return ++opens == 3 ? nullptr : MakeNetworkPjlLink(d);
+    });
+    choose({writeFile("m.mac", "m")}, 1);
+    NetworkEmulation e;
+    EXPECT_EQ(e.DownloadPCLMacroToDevice(device), 0);
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"Unable to write to device"}); // not "Not enough memory"
+    EXPECT_EQ(opens, 3);
+    EXPECT_TRUE(downloads(0).empty());
 }
 
 TEST_F(Download, PostScriptFontsAndFormsWithChecksums)

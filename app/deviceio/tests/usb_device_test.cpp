@@ -394,6 +394,66 @@ TEST_F(UsbDevice, JobAccountingWriteFailureIsAFailure)
     EXPECT_FALSE(dev.IsOpen());
 }
 
+// What the job-accounting screen makes of a login's result and code: the quotas, its "not responding"
+// message, its "invalid user" message, or a page without data and no message.
+std::string screenSees(HRESULT result, std::uint32_t code)
+{
+    const bool noError = code == 0xF1 || code == 0xF6;
+    if (noError)
+        return result >= 0 ? "quotas" : "not responding";
+    return code == 0xF5 || code == 0xF7 || code == 0xF8 ? "invalid user" : "no data";
+}
+
+TEST_F(UsbDevice, JobAccountingScreenTellsEachFailureApart)
+{
+    d.jobAccounting.answers = {{0xF1, true, {}, {}},
+                               {0xF1, false, fromHex("00 F1") + std::string(78, '\0'), {}},
+                               {0xF1, false, fromHex("FF F1 00 00"), {}},
+                               {0xF5, false, {}, {}},
+                               {0xF2, false, {}, {}},
+                               {0xF6, false, {}, {}}};
+    start();
+    struct Case {
+        const char* reply;
+        HRESULT result;
+        std::uint32_t code;
+        const char* seen;
+    } cases[] = {
+        {"no reply", E_FAIL, 0xF1, "not responding"},
+        {"a body that does not answer the login", E_FAIL, 0xF1, "not responding"},
+        {"an accepted login without its table", E_FAIL, 0xF1, "not responding"},
+        {"login failed", E_FAIL, 0xF5, "invalid user"},
+        {"no hard disk", E_FAIL, 0xF2, "no data"},
+        {"logged in", S_OK, 0xF1, "quotas"},
+    };
+    char user[32] = "alice", password[32] = "secret";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        std::uint32_t code = 0xF1; // as the screen presets it
+        const HRESULT result = dev.GetJobAccountingInfo(user, password, L"", L"", code);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(screenSees(result, code), c.seen);
+    }
+
+    // A device that takes no write: code 5, a failure, so the screen never reads a table it did not get.
+    d.usb.failWrites = true;
+    sim.reset();
+    start();
+    std::uint32_t code = 0xF1;
+    HRESULT result = dev.GetJobAccountingInfo(user, password, L"", L"", code);
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(screenSees(result, code), "no data");
+
+    // A device that is gone: nothing sent, the code untouched.
+    sim.reset();
+    code = 0xF1;
+    result = dev.GetJobAccountingInfo(user, password, L"", L"", code);
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(screenSees(result, code), "not responding");
+}
+
 TEST_F(UsbDevice, VendorReadsForward)
 {
     d.usb.vendor[0x02u << 16] = fromHex("04 01 02 03 04 05 06 07");
