@@ -114,21 +114,29 @@ int NWJobAccComm::LogInJobAccounting(const DeviceData& device, const char* userI
         body.assign(std::size_t(n) + 1, 0);
         received = client.ReadData(body.data(), n, 1000);
     }
-    int result = 0;
-    if (received >= 2 && body[0] == kAnswersLogin) {
-        const uint8_t code = body[1];
-        if (code != 0xF1 && code != 0xF6) {
-            if (refusalCode)
-                *refusalCode = code;
-        } else if (received >= kQuotaBodyLength) {
-            readQuotaTable(body.data());
-            result = 1;
-        }
-    }
+    const int result = body.empty() ? 0 : ReadReplyBody(body.data(), received, refusalCode);
     if (!body.empty())
         explicit_bzero(body.data(), body.size());
     client.Close();
     return result;
+}
+
+// The login's outcome from the reply body: the quota table of an accepted login, or the refusal code.
+int NWJobAccComm::ReadReplyBody(const uint8_t* body, std::size_t received, int* refusalCode)
+{
+    if (!body || received < 2 || body[0] != kAnswersLogin)
+        return 0;
+    const uint8_t code = body[1];
+    if (code != 0xF1 && code != 0xF6) {
+        if (refusalCode)
+            *refusalCode = code;
+        return 0;
+    }
+    // An accepted login whose body is too short for the table fails without reading past its end.
+    if (received < kQuotaBodyLength)
+        return 0;
+    readQuotaTable(body);
+    return 1;
 }
 
 // Quota entries from the sixteen numbers at 4 + 4k, groups from the bytes at 68 and 74.

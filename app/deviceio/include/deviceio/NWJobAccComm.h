@@ -32,6 +32,9 @@ public:
     // 0. `refusalCode` is written only when the device refused the login.
     int LogInJobAccounting(const DeviceData& device, const char* userId, const char* password,
                            int* refusalCode);
+    // Reads the `received` bytes of a login reply body: 1 with the quota table read when the login was
+    // accepted, else 0 and, when the device refused it, the refusal code.
+    int ReadReplyBody(const uint8_t* body, std::size_t received, int* refusalCode);
     // 1 when the device at the address reports job accounting switched on, else 0.
     int ReadAccountingOid(const std::wstring& address);
 
