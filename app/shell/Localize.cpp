@@ -132,7 +132,7 @@ Localize::Localize()
 {
     std::wstring folder = FileUtil::GetCommonAllUsersFolder();
     if (!folder.empty())
-        cacheFilePath_ = fs::path(folder) / "CachedFiles" / "LocalizeFile.xml";
+        cacheFilePath_ = fs::path(plat::toUtf8(folder)) / "CachedFiles" / "LocalizeFile.xml";
     COEMManager oem;
     oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_name", productName_);
     oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_title", productTitle_);
@@ -445,7 +445,7 @@ fs::path Localize::GetDeviceCacheFileName(xmlDoc* doc, const std::vector<xmlNode
             name += plat::fromUtf8(value) + L"_";
     }
     name += std::to_wstring(StructureHash(namesOf(structure))) + L".xml";
-    return fs::path(folder) / "CachedFiles" / fs::path(fileNamePart(name));
+    return fs::path(plat::toUtf8(folder)) / "CachedFiles" / fs::path(plat::toUtf8(fileNamePart(name)));
 }
 
 // A device document localized from its cache file when that file has the same structure, else

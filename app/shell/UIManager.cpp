@@ -280,6 +280,7 @@ int UIManager::UnInitialize(int unused)
     m_devices.clear();
     UnloadLogicClasses();
     DeviceList::DeleteInstance();
+    ReqCmdMgr::DeleteInstance();
     Singleton<Localize>::DestroyInstance();
     Singleton<UIConfigMgr>::DestroyInstance();
     ILoginMgr* self = this;

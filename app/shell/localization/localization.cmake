@@ -4,3 +4,7 @@ qvr_add_test(qvrlocalize_tests SOURCES tests/Localize_test.cpp LIBS qvrshell LAB
 if(TARGET qvrlocalize_tests)
   target_include_directories(qvrlocalize_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/core/Config/src)
 endif()
+if(QVR_TESTS)
+  qvr_add_fuzzer(localize_device_fuzz SOURCES fuzz/localize_device_fuzz.cpp LIBS qvrshell qvr_testing
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/localize_corpus)
+endif()

@@ -301,6 +301,11 @@ TEST(Localize, DeviceModelCannotLeaveTheCacheFolder)
     EXPECT_EQ(filesIn(cachedFiles()),
               std::set<std::string>{"fr_.._.._x__etc_" + std::to_string(Localize::StructureHash(L"About")) +
                                     ".xml"});
+    // A model the C locale cannot convert makes a UTF-8 file name.
+    loc.LocalizeDeviceXml(L"<root><QVRInfo><About MDL=\"Mod\u00e8le\" STRING=\"a\"/></QVRInfo></root>",
+                          kDeviceAttributes);
+    EXPECT_TRUE(fs::exists(
+        cachedFiles() / ("fr_Mod\xc3\xa8le_" + std::to_string(Localize::StructureHash(L"About")) + ".xml")));
 }
 
 TEST(Localize, XmlAttributesBelowAPathExceptSkippedElements)
