@@ -20,7 +20,7 @@ const wchar_t kNotAvailable[] = L"Not Available";
 // Returns the process-wide object, creating it once under the lock.
 CAutoConfig& CAutoConfig::CreateInstance()
 {
-    if (ILogger* logger = g_pLogger)
+    if (LoggerUse use; ILogger* logger = use.get())
         logger->Log(&g_logCompDevIo, 4, L"CAutoConfig::CreateInstance()");
     CAutoConfig* p = g_autoConfig.load(std::memory_order_acquire);
     if (!p) {

@@ -40,7 +40,8 @@ constexpr std::uint32_t kLongTimeoutMs = 5000;
 void logLine(const std::string& text)
 {
     std::wstring line = L"HTTPClient: " + plat::fromUtf8(text);
-    if (ILogger* logger = g_pLogger)
+    LoggerUse use;
+    if (ILogger* logger = use.get())
         logger->Log(&g_logCompDevIo, 1, line);
     else
         plat::trace(std::wstring(deviceio::kLogComponent) + L": " + line);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plat/text.h"
+
 namespace QVR::DeviceIO {
 
 namespace {
@@ -9,33 +11,8 @@ namespace {
 // At most this much is set aside up front on the device's word.
 constexpr std::size_t kMaxReserve = 4u * 1024u * 1024u;
 
-// The text without blanks, tabs and line ends at either end.
-std::string_view trim(std::string_view s)
-{
-    const char* blanks = " \t\r\n";
-    std::size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos)
-        return std::string_view();
-    std::size_t e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
+using plat::trim;
 
-// Whether two header names are equal without regard to case.
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // A decimal length; -1 for anything else, including values past 2^53.
 std::int64_t parseLength(std::string_view s)
@@ -86,9 +63,9 @@ unsigned parseChallenges(std::string_view value)
                 continue; // "name = value"
         }
         std::string_view scheme = item.substr(0, end);
-        if (sameName(scheme, "Basic"))
+        if (plat::equalsNoCaseAscii(scheme, "Basic"))
             schemes |= HttpReply::kSchemeBasic;
-        else if (sameName(scheme, "Digest"))
+        else if (plat::equalsNoCaseAscii(scheme, "Digest"))
             schemes |= HttpReply::kSchemeDigest;
     }
     return schemes;
@@ -133,11 +110,11 @@ bool HttpReply::OnHeaderLine(std::string_view line)
         return true;
     std::string_view name = trim(line.substr(0, colon));
     std::string_view value = trim(line.substr(colon + 1));
-    if (sameName(name, "Location")) {
+    if (plat::equalsNoCaseAscii(name, "Location")) {
         location_.assign(value);
-    } else if (sameName(name, "WWW-Authenticate")) {
+    } else if (plat::equalsNoCaseAscii(name, "WWW-Authenticate")) {
         challenges_ |= parseChallenges(value);
-    } else if (sameName(name, "Content-Length")) {
+    } else if (plat::equalsNoCaseAscii(name, "Content-Length")) {
         announced_ = parseLength(value);
         if (announced_ > static_cast<std::int64_t>(maxBody_)) {
             tooLarge_ = true;
@@ -162,11 +139,6 @@ bool HttpReply::OnBody(const char* data, std::size_t size)
     return true;
 }
 
-// Whether two texts are equal without regard to ASCII case.
-static bool sameText(std::string_view a, std::string_view b)
-{
-    return sameName(a, b);
-}
 
 // The path to fetch for a Location on the host `own`.
 bool HttpReply::RedirectPath(const std::string& location, const std::string& own, std::string& path)
@@ -179,7 +151,7 @@ bool HttpReply::RedirectPath(const std::string& location, const std::string& own
     }
     const std::string_view scheme = "http://";
     if (location.size() < scheme.size() ||
-        !sameText(std::string_view(location).substr(0, scheme.size()), scheme))
+        !plat::equalsNoCaseAscii(std::string_view(location).substr(0, scheme.size()), scheme))
         return false;
     std::size_t end = location.find_first_of("/?#", scheme.size());
     std::string_view authority = std::string_view(location).substr(
@@ -198,7 +170,7 @@ bool HttpReply::RedirectPath(const std::string& location, const std::string& own
         port = host.substr(colon);
         host = host.substr(0, colon);
     }
-    if ((!port.empty() && port != ":80") || host.empty() || !sameText(host, own))
+    if ((!port.empty() && port != ":80") || host.empty() || !plat::equalsNoCaseAscii(host, own))
         return false;
     if (end == std::string::npos)
         path = "/";

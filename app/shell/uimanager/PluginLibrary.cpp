@@ -1,7 +1,6 @@
 #include "uimanager/PluginLibrary.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 
 #include "plat/trace.h"
 
@@ -30,28 +29,23 @@ fs::path PluginLibrary::Resolve(const std::wstring& configured, const fs::path& 
 // Loads the library with its symbols resolved now and kept local.
 bool PluginLibrary::Load(const fs::path& file)
 {
-    Free();
-    module_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module_ == nullptr) {
-        const char* why = ::dlerror();
-        plat::tracef("PluginLibrary::Load: %s: %s", file.c_str(), why ? why : "not loaded");
+    // A bare file name would go to the loader's search: Resolve gives paths with a folder.
+    fs::path path = file.has_parent_path() ? file : fs::path(".") / file;
+    if (!module_.load(path)) {
+        plat::tracef("PluginLibrary::Load: %s: %s", path.c_str(), module_.error().c_str());
         return false;
     }
-    file_ = file;
     return true;
 }
 
 // The exported name's address.
 void* PluginLibrary::Symbol(const char* name) const
 {
-    return module_ != nullptr ? ::dlsym(module_, name) : nullptr;
+    return module_.symbol(name);
 }
 
 // Frees the library.
 void PluginLibrary::Free()
 {
-    if (module_ != nullptr)
-        ::dlclose(module_);
-    module_ = nullptr;
-    file_.clear();
+    module_.unload();
 }

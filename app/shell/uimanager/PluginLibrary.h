@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "plat/library.h"
+
 class PluginLibrary {
 public:
     // The file a configured path loads: an absolute path as written; a relative path or a bare
@@ -17,10 +19,9 @@ public:
     void* Symbol(const char* name) const;
     // Frees the library when it is loaded.
     void Free();
-    bool IsLoaded() const { return module_ != nullptr; }
-    const std::filesystem::path& File() const { return file_; }
+    bool IsLoaded() const { return module_.loaded(); }
+    const std::filesystem::path& File() const { return module_.name(); }
 
 private:
-    void* module_ = nullptr;
-    std::filesystem::path file_;
+    plat::SharedLibrary module_;
 };
