@@ -50,9 +50,7 @@ int StatusOf(const char* answer, std::size_t length)
     std::size_t at = text.find("FMU=");
     if (at == std::string::npos)
         return 3;
-    std::string value = text.substr(at + 4, 4);
-    for (char& c : value)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string value = plat::toUpperAscii(text.substr(at + 4, 4));
     if (value == "GOOD")
         return 3;
     if (value == "BUSY")

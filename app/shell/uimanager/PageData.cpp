@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "plat/text.h"
+
 namespace {
 
 // Control ids whose events carry credentials.
@@ -16,14 +18,7 @@ constexpr const wchar_t* kCredentialIds[] = {
 constexpr const wchar_t* kSecretWords[] = {L"password", L"passwd", L"pwd",  L"pin",
                                            L"secret",   L"cred",   L"token"};
 
-// A text with A-Z made a-z.
-std::wstring lower(std::wstring s)
-{
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
-}
+using plat::toLowerAscii;
 
 // Whether an element name speaks of a secret.
 bool secretName(const std::wstring& name)
@@ -41,11 +36,11 @@ namespace PageData {
 // A credential control id, or any element (or attribute) name with a secret word.
 bool MayHoldSecret(const std::wstring& controlId, const std::wstring& data)
 {
-    std::wstring id = lower(controlId);
+    std::wstring id = toLowerAscii(controlId);
     for (const wchar_t* c : kCredentialIds)
         if (id == c)
             return true;
-    std::wstring text = lower(data);
+    std::wstring text = toLowerAscii(data);
     for (std::size_t i = 0; i < text.size(); ++i) {
         bool start = text[i] == L'<' || text[i] == L' ' || text[i] == L'&';
         if (!start)
