@@ -25,10 +25,16 @@ constexpr const wchar_t* kMediumStringList = L"";
 constexpr const char* kPlainDeclaration = "<?xml version=\"1.0\"?>";
 constexpr int kAppModule = 1;
 
-// Parses wide XML text; the declared encoding is not believed (the text is ours in UTF-8).
+// Parses XML text made UTF-8 from wide text; the declared encoding is not believed.
+plat::xml::ParseResult parseText(const std::string& utf8)
+{
+    return plat::xml::parseMemory(utf8, {.ignoreDeclaredEncoding = true});
+}
+
+// Parses wide XML text.
 plat::xml::ParseResult parseText(const std::wstring& xml)
 {
-    return plat::xml::parseMemory(plat::toUtf8(xml), {.ignoreDeclaredEncoding = true});
+    return parseText(plat::toUtf8(xml));
 }
 
 // The declaration `<?xml version="1.0"?>` when the text begins with exactly that, else empty.
@@ -405,11 +411,12 @@ void Localize::LocalizeNode(xmlNode* node, const std::string& attribute)
 // The root element with the attribute translated everywhere, after a plain declaration it had.
 std::wstring Localize::LocalizeXml(const std::wstring& xml, const std::wstring& attribute)
 {
-    plat::xml::ParseResult parsed = parseText(xml);
+    std::string utf8 = plat::toUtf8(xml);
+    plat::xml::ParseResult parsed = parseText(utf8);
     if (!parsed)
         return xml;
     LocalizeNode(plat::xml::rootElement(parsed.doc.get()), plat::toUtf8(attribute));
-    return rootText(parsed.doc.get(), plainDeclarationOf(plat::toUtf8(xml)));
+    return rootText(parsed.doc.get(), plainDeclarationOf(utf8));
 }
 
 // Translates the named attributes of the elements, each non-empty value an application string.
@@ -455,16 +462,17 @@ std::wstring Localize::LocalizeDevice(const std::wstring& xml, const std::vector
 {
     if (localeId_ == L"en")
         return xml;
-    plat::xml::ParseResult parsed = parseText(xml);
+    std::string utf8 = plat::toUtf8(xml);
+    plat::xml::ParseResult parsed = parseText(utf8);
     if (!parsed)
         return xml;
     xmlDoc* d = parsed.doc.get();
-    std::string declaration = plainDeclarationOf(plat::toUtf8(xml));
-    if (plat::xml::selectSingle(d, "//QVRInfo") == nullptr) {
+    std::string declaration = plainDeclarationOf(utf8);
+    std::vector<xmlNode*> live = plat::xml::selectAll(d, "//QVRInfo//*");
+    if (live.empty() && plat::xml::selectSingle(d, "//QVRInfo") == nullptr) {
         LocalizeAttributes(plat::xml::selectAll(d, missPath), attributes);
         return rootText(d, declaration);
     }
-    std::vector<xmlNode*> live = plat::xml::selectAll(d, "//QVRInfo//*");
     fs::path name = GetDeviceCacheFileName(d, live);
     std::lock_guard<std::mutex> hold(deviceFileLock_);
     std::error_code ec;

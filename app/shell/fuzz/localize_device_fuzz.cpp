@@ -1,10 +1,8 @@
 // Fuzzes device-document localization: the input is a device document, a zero byte, and the bytes
 // that then stand in every cache file. The document is localized once with no cache file (which
 // writes one), then again over the fuzzed cache files; a document that parses must come out as one.
-#include "Localize.h"
-#include "common/FileUtil.h"
-#include "localization/TranslatorFactory.h"
 #include "qvrtest/home.h"
+#include "tests/MarkTranslator.h"
 
 #include <plat/text.h>
 #include <plat/xml.h>
@@ -13,23 +11,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every text translated with a mark.
-class MarkTranslator : public ITranslator {
-public:
-    bool Translate(const std::wstring& text, std::wstring& out, int) override
-    {
-        out = L"~" + text;
-        return true;
-    }
-    void Initialize(const std::wstring&) override {}
-    void SetLocale(const std::wstring& locale) override { m_targetLocale = locale; }
-};
 
 // The folder of the cache files.
 fs::path cachedFiles()
@@ -41,13 +28,7 @@ fs::path cachedFiles()
 Localize& manager()
 {
     static qvrtest::TempHome home;
-    static Localize* loc = [] {
-        fs::path shared = fs::path(plat::toUtf8(FileUtil::GetCommonAllUsersFolder())) / "Config.xml";
-        std::ofstream(shared) << "<QVRConfig><section id=\"UI\"><Localize><locale>fr</locale>"
-                                 "<translator type=\"xmlmap\"/></Localize></section></QVRConfig>";
-        TranslatorFactory::Register(L"xmlmap", [] { return std::make_unique<MarkTranslator>(); });
-        return new Localize();
-    }();
+    static std::unique_ptr<Localize> loc = MarkTranslator::FrenchManager();
     return *loc;
 }
 

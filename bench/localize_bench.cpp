@@ -1,0 +1,119 @@
+// Localizing a device configuration document (the simulated device's QVR.XML) whose cache file is
+// present: parse the document, parse the cache file, copy the labels, write the document out. The
+// peer is libxml2 doing the same two parses, the copy and one save; the goal is within 1.5 times.
+#include "common/FileUtil.h"
+#include "tests/MarkTranslator.h"
+
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include "bench_home.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The simulated device's document.
+const std::string& deviceDocument()
+{
+    static std::string text = [] {
+        std::ifstream in(QVR_DEVSIM_QVR_XML, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }();
+    return text;
+}
+
+// A manager for locale "fr" whose cache file of the document exists; the file's path.
+Localize& frenchManager(fs::path& cacheFile)
+{
+    static fs::path file;
+    static Localize* manager = [] {
+        qvrbench::useTemporaryHome();
+        auto* m = MarkTranslator::FrenchManager().release();
+        m->LocalizeDeviceXml(plat::fromUtf8(deviceDocument()), {L"STRING", L"UNIT", L"BUTTONLABEL"},
+                             L"QVRInfo");
+        for (const auto& e : fs::directory_iterator(
+                 fs::path(plat::toUtf8(FileUtil::GetCommonAllUsersFolder())) / "CachedFiles"))
+            if (e.path().filename().string().rfind("fr_", 0) == 0)
+                file = e.path();
+        return m;
+    }();
+    cacheFile = file;
+    return *manager;
+}
+
+double& peerNanos()
+{
+    static double n = 0;
+    return n;
+}
+
+// The peer: libxml2 parses both documents, copies the labels by position and saves the document.
+void BM_Libxml2TwoParsesOneSave(benchmark::State& state)
+{
+    fs::path cacheFile;
+    frenchManager(cacheFile);
+    if (cacheFile.empty())
+        state.SkipWithError("no cache file was written");
+    const std::string& text = deviceDocument();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        plat::xml::ParseResult live = plat::xml::parseMemory(text);
+        plat::xml::ParseResult cached = plat::xml::parseFile(cacheFile);
+        if (!live || !cached) {
+            state.SkipWithError("a document did not parse");
+            break;
+        }
+        std::vector<xmlNode*> a = plat::xml::selectAll(live.doc.get(), "//QVRInfo//*");
+        std::vector<xmlNode*> b = plat::xml::selectAll(cached.doc.get(), "//QVRInfo//*");
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (const char* name : {"STRING", "UNIT", "BUTTONLABEL"}) {
+                std::string v;
+                if (plat::xml::attribute(b[i], name, v) && !v.empty())
+                    plat::xml::setAttribute(a[i], name, v);
+            }
+        std::string out = plat::xml::serializeNode(plat::xml::rootElement(live.doc.get()));
+        benchmark::DoNotOptimize(out);
+    }
+    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    peerNanos() =
+        spent.count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_Libxml2TwoParsesOneSave)->Unit(benchmark::kMicrosecond);
+
+// The localization manager on the same document, its cache file present.
+void BM_LocalizeDeviceXmlCached(benchmark::State& state)
+{
+    fs::path cacheFile;
+    Localize& loc = frenchManager(cacheFile);
+    const std::wstring text = plat::fromUtf8(deviceDocument());
+    const std::vector<std::wstring> attributes{L"STRING", L"UNIT", L"BUTTONLABEL"};
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::wstring out = loc.LocalizeDeviceXml(text, attributes, L"QVRInfo");
+        if (out.find(L"~Copies") == std::wstring::npos) {
+            state.SkipWithError("the labels were not localized");
+            break;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    double ours =
+        spent.count() / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (peerNanos() > 0)
+        state.counters["ratio_to_libxml2"] = ours / peerNanos();
+}
+BENCHMARK(BM_LocalizeDeviceXmlCached)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
