@@ -6,6 +6,8 @@
 #include "UIManager.h"
 #include "common/Singleton.h"
 #include "deviceio/HTTPClient.h"
+#include "deviceio/QVRDevice.h"
+#include "deviceio/QVRUSBDevInfo.h"
 #include "plat/text.h"
 
 namespace QVR::DevSett {
@@ -22,13 +24,25 @@ void DeviceSettingsMgr::DestroyInstance()
     Singleton<DeviceSettingsMgr>::DestroyInstance();
 }
 
-// GET of "/QVR/QVR.XML" from the selected network device, within the HTTP client's time-outs.
+// The selected device's configuration document: over USB through the device object, else GET of
+// "/QVR/QVR.XML" within the HTTP client's time-outs.
 void DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
 {
     text.clear();
     DeviceData device;
     UIManager::Instance()->GetSelectedDevice(&device);
-    if (device.uniqueid < 1 || device.isusb != 0 || device.ipaddress.empty())
+    if (device.uniqueid < 1)
+        return;
+    if (device.isusb != 0) {
+        QVR::DeviceIO::QVRDevice usb;
+        int openFailed = 0;
+        if (!usb.Initialize(
+                QVR::DeviceIO::QVRUSBDevInfo(device.vendorid, device.productid, device.modelname)) ||
+            !usb.GetQVRXML(text, openFailed))
+            text.clear();
+        return;
+    }
+    if (device.ipaddress.empty())
         return;
     QVR::DeviceIO::HTTPClient client;
     if (client.Initialize(device.ipaddress) && client.Connect()) {

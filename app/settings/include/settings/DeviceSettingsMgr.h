@@ -12,8 +12,8 @@ public:
     // Deletes the process-wide manager.
     static void DestroyInstance();
 
-    // The selected network device's configuration document ("/QVR/QVR.XML") as text; empty when
-    // the device does not deliver it or is not a network device.
+    // The selected device's configuration document ("/QVR/QVR.XML", or its USB read) as text;
+    // empty when no device is selected or it does not deliver the document.
     void FetchDeviceDocument(std::wstring& text);
 };
 
