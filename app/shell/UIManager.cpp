@@ -10,6 +10,7 @@
 #include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
+#include "commands/CmdMgr.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
@@ -23,6 +24,7 @@
 #include "devicelist/DeviceList.h"
 #include "plat/com.h"
 #include "plat/registry.h"
+#include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
 #include "uimanager/DeviceRecord.h"
@@ -74,14 +76,10 @@ void copyInto(wchar_t* buffer, std::size_t size, const std::wstring& text)
     buffer[n] = 0;
 }
 
-// Removes blanks at both ends of a text.
+// Removes spaces at both ends of a text.
 std::wstring trimBlanks(const std::wstring& s)
 {
-    std::size_t b = s.find_first_not_of(L' ');
-    if (b == std::wstring::npos)
-        return std::wstring();
-    std::size_t e = s.find_last_not_of(L' ');
-    return s.substr(b, e - b + 1);
+    return std::wstring(plat::trim(s, L" "));
 }
 
 // Overwrites a text before it is freed.
@@ -280,6 +278,7 @@ int UIManager::UnInitialize(int unused)
     m_devices.clear();
     UnloadLogicClasses();
     DeviceList::DeleteInstance();
+    CmdMgr::DeleteInstance();
     ReqCmdMgr::DeleteInstance();
     Singleton<Localize>::DestroyInstance();
     Singleton<UIConfigMgr>::DestroyInstance();
@@ -326,10 +325,10 @@ IConfig* UIManager::GetConfig()
     return UIConfigMgr::Instance();
 }
 
-// The command manager; null until it is built.
+// The command manager.
 ICmdMgr* UIManager::GetCmdMgr()
 {
-    return nullptr;
+    return CmdMgr::Instance();
 }
 
 // The localization interface of the localization manager.
@@ -402,7 +401,8 @@ BOOL UIManager::callJavaScript(const wchar_t* szMethodName, DISPPARAMS* params, 
 // Logs page data at level 4 unless it may carry a secret.
 void UIManager::LogPageData(const std::wstring& function, const wchar_t* controlId, const wchar_t* data)
 {
-    ILogger* logger = g_pLogger;
+    LoggerUse use;
+    ILogger* logger = use.get();
     if (logger == nullptr)
         return;
     std::wstring text = PageData::MayHoldSecret(orEmpty(controlId), orEmpty(data))
