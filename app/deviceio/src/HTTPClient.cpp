@@ -226,7 +226,7 @@ std::uint32_t HTTPClient::RequestTimeoutMs() const
 {
     DeviceData device;
     UIManager::Instance()->GetSelectedDevice(device);
-    if (device.devicecaps.timeout == 1000 && !m_longTimeout)
+    if (device.devicecaps.timeoutms == 1000 && !m_longTimeout)
         return kShortTimeoutMs;
     return kLongTimeoutMs;
 }

@@ -22,7 +22,7 @@ void ShowPjlMessage(const std::wstring& text)
 // RebootAfterFMU not required and a time-out given.
 bool PjlOperations::HasDeclaredRestartTime(const DeviceData& device)
 {
-    return device.devicecaps.bisrebootafterfmu == 0 && device.devicecaps.reboottimeout != 0;
+    return device.devicecaps.rebootafterupdate == 0 && device.devicecaps.rebootmaxtimeout != 0;
 }
 
 // Writes the whole command.
@@ -145,7 +145,7 @@ int PjlOperations::WaitforDevice(const DeviceData& device)
         return true;
     };
     const auto& caps = device.devicecaps;
-    if (caps.bisrebootafterfmu != 0 || caps.reboottimeout < 1) {
+    if (caps.rebootafterupdate != 0 || caps.rebootmaxtimeout < 1) {
         for (int i = 0; i < transport_.waitAttempts; ++i) {
             if (attempt())
                 return 1;
@@ -153,7 +153,7 @@ int PjlOperations::WaitforDevice(const DeviceData& device)
         }
         return 0;
     }
-    for (std::uint64_t elapsed = 0; elapsed < caps.reboottimeout; elapsed += 10000) {
+    for (std::uint64_t elapsed = 0; elapsed < caps.rebootmaxtimeout; elapsed += 10000) {
         if (attempt())
             return 1;
         plat::sleepMs(10000);

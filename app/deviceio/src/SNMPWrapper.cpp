@@ -56,8 +56,8 @@ std::uint32_t SNMPWrapper::requestTimeout() const
 {
     std::uint32_t timeout = 1000;
     DeviceData record;
-    if (UIManager::Instance()->GetSelectedDevice(record) == 1 && record.devicecaps.timeout > 0)
-        timeout = record.devicecaps.timeout;
+    if (UIManager::Instance()->GetSelectedDevice(record) == 1 && record.devicecaps.timeoutms > 0)
+        timeout = record.devicecaps.timeoutms;
     return timeout;
 }
 

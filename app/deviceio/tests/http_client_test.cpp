@@ -473,7 +473,7 @@ TEST_F(HttpClientTest, TimeoutsFollowTheDeviceResponseTime)
     for (const Case& k : cases) {
         DeviceData d;
         d.uniqueid = 3;
-        d.devicecaps.timeout = k.deviceTimeout;
+        d.devicecaps.timeoutms = k.deviceTimeout;
         ui->SetSelectedDevice(d);
         HTTPClient c;
         c.SetTimeoutFlag(k.flag);
@@ -639,7 +639,7 @@ protected:
         HttpClientTest::SetUp();
         DeviceData d;
         d.uniqueid = 1;
-        d.devicecaps.timeout = 1000;
+        d.devicecaps.timeoutms = 1000;
         ui->SetSelectedDevice(d);
         HTTPClient probe;
         timeoutMs = probe.RequestTimeoutMs();

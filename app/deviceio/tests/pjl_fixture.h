@@ -73,8 +73,8 @@ struct PjlDevice : ::testing::Test {
             return a;
         });
         device.ipaddress = std::wstring(addr.ip().begin(), addr.ip().end());
-        device.devicecaps.bisrebootafterfmu = 1; // a fixed-wait device unless a test says otherwise
-        device.devicecaps.reboottimeout = 0;
+        device.devicecaps.rebootafterupdate = 1; // a fixed-wait device unless a test says otherwise
+        device.devicecaps.rebootmaxtimeout = 0;
     }
     ~PjlDevice() override
     {
@@ -92,8 +92,8 @@ struct PjlDevice : ::testing::Test {
     }
     void declared(std::uint32_t timeoutMs)
     {
-        device.devicecaps.bisrebootafterfmu = 0;
-        device.devicecaps.reboottimeout = timeoutMs;
+        device.devicecaps.rebootafterupdate = 0;
+        device.devicecaps.rebootmaxtimeout = timeoutMs;
     }
     // The command lines the device took, once `n` of them came.
     std::vector<std::string> lines(std::size_t n)

@@ -149,8 +149,8 @@ TEST_F(Pjl, WaitforDeviceAttempts)
         start("<pjl/>");
         if (!c.up)
             dev->refuseConnections(100000000);
-        device.devicecaps.bisrebootafterfmu = c.requirement;
-        device.devicecaps.reboottimeout = c.timeout;
+        device.devicecaps.rebootafterupdate = c.requirement;
+        device.devicecaps.rebootmaxtimeout = c.timeout;
         NetworkEmulation e;
         std::size_t from = clock->sleeps().size();
         std::uint64_t t0 = plat::tickMs();
@@ -164,7 +164,7 @@ TEST_F(Pjl, WaitforDeviceAttempts)
     // The fixed wait: 50 attempts, each followed by a 3000 ms pause.
     start("<pjl/>");
     dev->refuseConnections(100000000);
-    device.devicecaps.bisrebootafterfmu = 1;
+    device.devicecaps.rebootafterupdate = 1;
     NetworkEmulation e;
     std::size_t from = clock->sleeps().size();
     EXPECT_EQ(e.WaitforDevice(device), 0);

@@ -37,7 +37,7 @@ struct PjlUsb : ::testing::Test {
         device.vendorid = usbtest::kVendor;
         device.productid = usbtest::kProduct;
         device.modelname = L"QVR T100";
-        device.devicecaps.bisrebootafterfmu = 1;
+        device.devicecaps.rebootafterupdate = 1;
     }
     ~PjlUsb() override { UIManager::Instance()->SetMessageBoxTestHook({}); }
 

@@ -156,7 +156,7 @@ TEST_F(Walks, OnlyTheEndOfTheSubtreeEndsAWalkWell)
     };
     DeviceData selected;
     selected.uniqueid = 1;
-    selected.devicecaps.timeout = 200;
+    selected.devicecaps.timeoutms = 200;
     UIManager::Instance()->SetSelectedDevice(selected);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +221,7 @@ TEST_F(Walks, TheEndOfTheAgentsObjectsEndsTheWalkButAnErrorAnswerFailsIt)
     // A first step that gets no answer: 0, and the device-answers flag from the status probe.
     DeviceData selected;
     selected.uniqueid = 1;
-    selected.devicecaps.timeout = 200;
+    selected.devicecaps.timeoutms = 200;
     UIManager::Instance()->SetSelectedDevice(selected);
     const int sent = d.requests();
     d.dev->snmpResponder()->dropNext(4);

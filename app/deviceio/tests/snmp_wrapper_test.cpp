@@ -96,7 +96,7 @@ struct Wrapper : ::testing::Test {
         DeviceData d;
         d.uniqueid = 1;
         d.ipaddress = ip;
-        d.devicecaps.timeout = timeoutMs;
+        d.devicecaps.timeoutms = timeoutMs;
         UIManager::Instance()->SetSelectedDevice(d);
     }
     static void localAddresses(std::vector<std::wstring> list)

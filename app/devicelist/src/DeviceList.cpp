@@ -1,9 +1,27 @@
 #include "devicelist/DeviceList.h"
 
+#include <algorithm>
+
+#include "UIConfigMgr.h"
+#include "UIManager.h"
+#include "deviceio/NWJobAccComm.h"
+#include "devicelist/DeviceCapacity.h"
+#include "devicelist/NetworkAddress.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
 namespace {
 
 std::mutex g_instanceLock;
 DeviceList* g_instance = nullptr;
+std::mutex g_sinkLock;
+DeviceList::MainWindowSink g_sink;
+
+// Equal texts, letter case aside.
+bool sameNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && plat::toLower(a) == plat::toLower(b);
+}
 
 } // namespace
 
@@ -24,17 +42,32 @@ void DeviceList::DeleteInstance()
     g_instance = nullptr;
 }
 
-// Copies the selected entry; an empty entry and valid 0 when none is selected.
+// Installs or removes the main window's message sink.
+void DeviceList::SetMainWindowSink(MainWindowSink sink)
+{
+    std::lock_guard<std::mutex> l(g_sinkLock);
+    g_sink = std::move(sink);
+}
+
+// Empty lists, the first id handed out is 2.
+DeviceList::DeviceList()
+{
+    InitConfig();
+}
+
+// Takes the UI configuration manager.
+bool DeviceList::InitConfig()
+{
+    config_ = UIConfigMgr::Instance();
+    return config_ != nullptr;
+}
+
+// Copies the selected record; valid 0 when it is the empty record.
 void DeviceList::GetSelectedPrinter(PrinterInfo& copy, int& valid)
 {
     std::lock_guard<std::mutex> l(lock_);
-    if (selected_.second.uniqueid == 0) {
-        copy = PrinterInfo();
-        valid = 0;
-        return;
-    }
-    copy = selected_.second;
-    valid = 1;
+    copy = selected_.first;
+    valid = selected_.first.uniqueid == 0 ? 0 : 1;
 }
 
 // Makes the entry the selected one.
@@ -84,18 +117,59 @@ void DeviceList::AddEntry(const PrinterInfo& entry, bool active)
     (active ? active_ : inactive_).push_back(entry);
 }
 
-// A copy of the active entries.
+// Replaces the active list.
+void DeviceList::SetActiveDeviceList(std::vector<PrinterInfo> list)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    active_ = std::move(list);
+}
+
+// Replaces the inactive list.
+void DeviceList::SetInactiveDeviceList(std::vector<PrinterInfo> list)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    inactive_ = std::move(list);
+}
+
+// Marks the remembered selection in the active entries and appends copies of them.
 void DeviceList::GetActiveDeviceList(std::vector<PrinterInfo>& list)
 {
     std::lock_guard<std::mutex> l(lock_);
-    list = active_;
+    MarkSelectedEntry(active_);
+    list.insert(list.end(), active_.begin(), active_.end());
 }
 
-// A copy of the inactive entries.
+// Marks the remembered selection in the inactive entries and appends copies of them.
 void DeviceList::GetInactiveDeviceList(std::vector<PrinterInfo>& list)
 {
     std::lock_guard<std::mutex> l(lock_);
-    list = inactive_;
+    MarkSelectedEntry(inactive_);
+    list.insert(list.end(), inactive_.begin(), inactive_.end());
+}
+
+// The first spooler entry on the remembered port (USB) or address (network) with its printer name.
+void DeviceList::MarkSelectedEntry(std::vector<PrinterInfo>& list)
+{
+    if (remembered_.modelname.empty())
+        return;
+    for (PrinterInfo& p : list) {
+        if (p.bisfromspooler == 0)
+            continue;
+        const bool place = p.isusb != 0 ? sameNoCase(p.portname, remembered_.portname)
+                                        : sameNoCase(p.ipaddress, remembered_.ipaddress);
+        if (place && sameNoCase(p.printername, remembered_.printername)) {
+            p.selectedmark = 1;
+            remembered_ = p;
+            return;
+        }
+    }
+}
+
+// Keeps the spooler's default printer to mark.
+void DeviceList::SetRememberedSelection(const PrinterInfo& entry)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    remembered_ = entry;
 }
 
 // The selected entry as the list keeps it.
@@ -105,11 +179,36 @@ PrinterInfo DeviceList::GetEmbeddedRecord()
     return selected_.first;
 }
 
+// Active plus inactive entries.
+int DeviceList::GetDeviceCount()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return static_cast<int>(active_.size() + inactive_.size());
+}
+
+// The entry with the id, active list first; the lock is the caller's.
+PrinterInfo* DeviceList::findLocked(int id)
+{
+    for (std::vector<PrinterInfo>* list : {&active_, &inactive_})
+        for (PrinterInfo& p : *list)
+            if (p.uniqueid == id)
+                return &p;
+    return nullptr;
+}
+
+// A copy of the entry with the id; a fresh empty record when none has it, so nothing leaks between callers.
+PrinterInfo DeviceList::FindDeviceUsingID(const int& id)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    PrinterInfo* p = id == 0 ? nullptr : findLocked(id);
+    return p ? *p : PrinterInfo();
+}
+
 // Stores the entry over every entry with its unique id, the selection included.
-void DeviceList::UpdateDevice(const PrinterInfo& entry)
+bool DeviceList::UpdateDevice(const PrinterInfo& entry)
 {
     if (entry.uniqueid == 0)
-        return;
+        return true;
     std::lock_guard<std::mutex> l(lock_);
     for (std::vector<PrinterInfo>* list : {&active_, &inactive_})
         for (PrinterInfo& p : *list)
@@ -119,6 +218,273 @@ void DeviceList::UpdateDevice(const PrinterInfo& entry)
         selected_.first = entry;
     if (selected_.second.uniqueid == entry.uniqueid)
         selected_.second = entry;
+    return true;
+}
+
+// Stores the entry over the active entry with its id.
+bool DeviceList::UpdateDeviceInDeviceList(const PrinterInfo& entry)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    for (PrinterInfo& p : active_) {
+        if (p.uniqueid == entry.uniqueid) {
+            p = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Port name for a "USB" key, else the address; the host name of an entry without an address.
+int DeviceList::GetDeviceUniqueId(const std::wstring& key)
+{
+    const std::wstring upper = plat::toUpper(key);
+    const bool usbKey = upper.find(L"USB") != std::wstring::npos;
+    std::lock_guard<std::mutex> l(lock_);
+    for (const std::vector<PrinterInfo>* list : {&active_, &inactive_}) {
+        for (const PrinterInfo& p : *list) {
+            bool match = usbKey ? sameNoCase(upper, p.portname)
+                                : (!p.ipaddress.empty() && sameNoCase(upper, p.ipaddress));
+            if (!match && p.ipaddress.empty() && !p.hostname.empty())
+                match = sameNoCase(upper, p.hostname);
+            if (match)
+                return p.uniqueid;
+        }
+    }
+    return -1;
+}
+
+// A network entry with the address or with the given non-empty MAC address.
+bool DeviceList::IsNetworkPrinterExitsInList(const std::wstring& ip, const std::wstring& mac)
+{
+    plat::trace(L"DeviceList::IsNetworkPrinterExitsInList: IPAddress: " + ip);
+    std::lock_guard<std::mutex> l(lock_);
+    for (const std::vector<PrinterInfo>* list : {&active_, &inactive_})
+        for (const PrinterInfo& p : *list)
+            if (p.isusb == 0 && (sameNoCase(p.ipaddress, ip) ||
+                                 (!mac.empty() && !p.macaddress.empty() && sameNoCase(p.macaddress, mac))))
+                return true;
+    return false;
+}
+
+// The same device (full match) or a network entry with the record's address.
+bool DeviceList::IsDeviceListed(const PrinterInfo& record, int& id, bool fullMatch)
+{
+    id = -1;
+    std::lock_guard<std::mutex> l(lock_);
+    for (const std::vector<PrinterInfo>* list : {&active_, &inactive_}) {
+        for (const PrinterInfo& p : *list) {
+            bool match = fullMatch ? p == record : p.isusb == 0 && sameNoCase(p.ipaddress, record.ipaddress);
+            if (match) {
+                id = p.uniqueid;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The id of the entry that is the second selected record's device.
+int DeviceList::GetSelectedDeviceId()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    for (const std::vector<PrinterInfo>* list : {&active_, &inactive_})
+        for (const PrinterInfo& p : *list)
+            if (p == selected_.second)
+                return p.uniqueid;
+    return -1;
+}
+
+// New records get the next ids; answering ones are read for capabilities and go to the active list.
+void DeviceList::AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered)
+{
+    for (const PrinterInfo& record : list) {
+        int id = -1;
+        if (IsDeviceListed(record, id, true))
+            continue;
+        PrinterInfo entry = record;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            entry.uniqueid = ++idCounter_;
+        }
+        if (answered)
+            GetDeviceCaps(entry); // asks the device: no lock held
+        AddEntry(entry, answered);
+    }
+}
+
+// Removes the entries; an answering scan-to-PC device is reported before it goes.
+void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
+{
+    for (int id : ids) {
+        std::vector<PrinterInfo> gone;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            for (std::vector<PrinterInfo>* list : {&active_, &inactive_}) {
+                auto it = std::stable_partition(list->begin(), list->end(),
+                                                [id](const PrinterInfo& p) { return p.uniqueid != id; });
+                gone.insert(gone.end(), it, list->end());
+                list->erase(it, list->end());
+            }
+        }
+        for (const PrinterInfo& p : gone)
+            if (p.caps.scan2pc != 0 && p.status != 5)
+                NotifyDeviceDeleted(p);
+    }
+}
+
+// "usb", "portorip", "deviceid" and "model" to the PC-scan settings' device-delete event.
+bool DeviceList::NotifyDeviceDeleted(const PrinterInfo& entry)
+{
+    const std::wstring place =
+        entry.isusb != 0 ? entry.portname : (entry.displayhostname == 1 ? entry.hostname : entry.ipaddress);
+    auto element = [](const wchar_t* name, const std::wstring& value) {
+        return std::wstring(L"<") + name + L">" + value + L"</" + name + L">";
+    };
+    std::wstring data = element(L"usb", entry.isusb != 0 ? L"1" : L"0") + element(L"portorip", place) +
+                        element(L"deviceid", entry.deviceid) + element(L"model", entry.modelname);
+    std::vector<wchar_t> reply(260, 0);
+    UIManager::Instance()->onExternalEvent(L"pcscansettings.sm", L"deactivate_on_devicedelete", data.c_str(),
+                                           reply.data());
+    return true;
+}
+
+// Resolves the host name of a record addressed by name; on failure the name is dropped.
+static void resolveHostName(PrinterInfo& p)
+{
+    if (p.displayhostname != 1)
+        return;
+    std::wstring address;
+    if (ResolveHostAddress(p.hostname, address) == S_OK) {
+        p.ipaddress = address;
+    } else {
+        p.displayhostname = 0;
+        p.hostname.clear();
+    }
+}
+
+// The selection steps; the device is asked with no lock held.
+void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
+{
+    PrinterInfo selected = record;
+    resolveHostName(selected);
+    if (selected.status == 5) {
+        // No answer: no capabilities, no job accounting, no colour manager.
+        selected.caps.jobaccounting = 0;
+        selected.caps.bishuel = 0;
+        record.caps = selected.caps;
+        std::lock_guard<std::mutex> l(lock_);
+        selected_.first = selected;
+        return;
+    }
+    if (record.isusb == 0 && !initial)
+        SetDeviceTimeout(record);
+    UIManager::Instance()->ResetPCScanPrefetch();
+    bool pending = false;
+    bool readCaps = false;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        selected_.first = selected;
+        pending = firstSelectionPending_;
+        if (selected.capsreadfailed == 0) {
+            readCaps = !addedByDiscovery_;
+            addedByDiscovery_ = false;
+        }
+    }
+    if (readCaps)
+        GetDeviceCapability(record);
+    if (!pending) {
+        record.capsreadfailed = 0;
+        resolveHostName(record);
+    }
+    UpdateDeviceInDeviceList(record);
+    selected = record;
+    if (selected.isqvrsupported != 0 && selected.isusb == 0) {
+        NWJobAccComm accounting;
+        selected.caps.jobaccounting =
+            static_cast<std::uint32_t>(accounting.ReadAccountingOid(selected.ipaddress));
+    }
+    record.caps = selected.caps;
+    std::lock_guard<std::mutex> l(lock_);
+    firstSelectionPending_ = false;
+    selected_.first = selected;
+}
+
+// The capability reader's block and copy of the record; its USB-failed flag is kept.
+void DeviceList::GetDeviceCaps(PrinterInfo& record)
+{
+    DeviceCapacity reader(record);
+    std::uint8_t failed = record.capsreadfailed;
+    DeviceCapsData caps;
+    bool ok = reader.GetDeviceCapacity(caps, failed);
+    record = reader.Entry();
+    if (ok)
+        record.caps = caps;
+    record.capsreadfailed = failed;
+}
+
+// Reads the capabilities and stores the record in the active list.
+void DeviceList::GetDeviceCapability(PrinterInfo& record)
+{
+    GetDeviceCaps(record);
+    UpdateDeviceInDeviceList(record);
+}
+
+// Reads the capabilities of a copy of the active list, then stores the copy.
+void DeviceList::RefreshActiveCapabilities()
+{
+    std::vector<PrinterInfo> copy;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        copy = active_;
+    }
+    for (PrinterInfo& p : copy)
+        GetDeviceCaps(p);
+    for (const PrinterInfo& p : copy)
+        UpdateDeviceInDeviceList(p);
+}
+
+// The "TOUT" time-out, unless the device is awake (then 1000 ms); a token without a positive number is
+// skipped.
+void DeviceList::SetDeviceTimeout(PrinterInfo& record)
+{
+    if (!UIManager::Instance()->IsNetworkDeviceInPowerSave()) {
+        record.caps.timeoutms = 1000;
+        return;
+    }
+    ApplyTimeoutTokens(record.extdevid, record.caps.timeoutms);
+}
+
+// Stable three-level order: answering, spooler, USB first.
+void DeviceList::SortDevices(std::vector<PrinterInfo>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const PrinterInfo& a, const PrinterInfo& b) {
+        auto rank = [](const PrinterInfo& p) {
+            return (p.status == 5 ? 4 : 0) + (p.bisfromspooler == 1 ? 0 : 2) + (p.isusb == 1 ? 0 : 1);
+        };
+        return rank(a) < rank(b);
+    });
+}
+
+// Saves the list with notification.
+int DeviceList::OnAlertSettingChange(const std::wstring& text)
+{
+    (void)text;
+    SaveDeviceListToConfig(true);
+    return 0;
+}
+
+// Set by the first fill; cleared by the next selection.
+void DeviceList::SetFirstSelectionPending(bool pending)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    firstSelectionPending_ = pending;
+}
+
+// Set when the discovery just added answering devices.
+void DeviceList::SetAddedByDiscovery(bool added)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    addedByDiscovery_ = added;
 }
 
 // Empties both lists and forgets the selection.
@@ -128,4 +494,17 @@ void DeviceList::Clear()
     active_.clear();
     inactive_.clear();
     selected_.Assign(PrinterInfo());
+    remembered_ = PrinterInfo();
+}
+
+// Posts a message to the main window when it exists.
+void DeviceList::PostToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    DeviceList::MainWindowSink sink;
+    {
+        std::lock_guard<std::mutex> l(g_sinkLock);
+        sink = g_sink;
+    }
+    if (sink)
+        sink(message, wParam, lParam);
 }

@@ -69,6 +69,7 @@ TEST(DeviceList, FetchTimeGoesToActiveEntriesOfTheAddressElseInactive)
     PrinterInfo v6 = entry(0, L"", L"fe80::5");
     v6.statusfetchtick = 99;
     EXPECT_TRUE(list->UpdateStatusFetchTiming(v6));
+    inactive.clear(); // the lists are appended to
     list->GetInactiveDeviceList(inactive);
     EXPECT_EQ(inactive[1].statusfetchtick, 99u);
 
@@ -118,6 +119,7 @@ TEST(DeviceList, UpdateDeviceStoresAnEntryBackByItsUniqueId)
     PrinterInfo none = entry(0, L"10.0.0.1"); // an entry without an id changes nothing
     none.serialnumber = L"x";
     list->UpdateDevice(none);
+    active.clear();
     list->GetActiveDeviceList(active);
     EXPECT_EQ(active[0].serialnumber, L"");
 }

@@ -66,7 +66,7 @@ struct SendFile : ::testing::Test {
         dev->start();
         device.ipaddress = std::wstring(addr.ip().begin(), addr.ip().end());
         device.isusb = 0;
-        device.devicecaps.bisrebootafterfmu = 1;
+        device.devicecaps.rebootafterupdate = 1;
     }
     ~SendFile() override { CSendFile::SetTestHook({}); }
 };
@@ -120,8 +120,8 @@ TEST_F(SendFile, LastFileWaitsForTheDeviceAndLeavesOkToTheUser)
         SCOPED_TRACE(c.what);
         start(c.pjl);
         if (c.declared) {
-            device.devicecaps.bisrebootafterfmu = 0;
-            device.devicecaps.reboottimeout = 30000;
+            device.devicecaps.rebootafterupdate = 0;
+            device.devicecaps.rebootmaxtimeout = 30000;
         }
         auto path = writeFile("last.ps", "abc");
         bool hookRan = false;

@@ -32,13 +32,13 @@ bool DeviceCapsCmd::Check(std::wstring param)
         {L"fax", caps.bisfax},
         {L"pdfprint", caps.bispdfprint},
         {L"pylo", caps.bispylo},
-        {L"jobaccounting", caps.bisjobaccounting},
+        {L"jobaccounting", caps.jobaccounting},
         {L"scan2pc", caps.scan2pc},
         {L"fax2pc", caps.fax2pc},
         {L"devicesettings", caps.bisshowdevicesettings},
         {L"showpylo", caps.bisshowlinktoprog},
-        {L"solutionsettings", caps.bissolutionsettings},
-        {L"showpylosolnsett", caps.bisshowpylosolnsett},
+        {L"solutionsettings", caps.solutionsetting},
+        {L"showpylosolnsett", caps.solutionsettinglink},
     };
     for (const auto& [key, flag] : flags)
         if (param == key)

@@ -288,7 +288,7 @@ TEST(ReqCmdMgr, DeviceDocumentVersionFromTheSimulatedDevice)
     DeviceData selected;
     selected.uniqueid = 5;
     selected.ipaddress = plat::fromUtf8(sim.address.ip());
-    selected.devicecaps.timeout = 1000;
+    selected.devicecaps.timeoutms = 1000;
     {
         ConfigHome home(versions("<QVRXML>2.0</QVRXML>", ""));
         UIManager::Instance()->SetSelectedDevice(selected);
@@ -324,7 +324,7 @@ TEST(ReqCmdMgr, SilentDeviceEndsWithinTheClientsDeadline)
     DeviceData selected;
     selected.uniqueid = 8;
     selected.ipaddress = plat::fromUtf8(sim.address.ip());
-    selected.devicecaps.timeout = 1000;
+    selected.devicecaps.timeoutms = 1000;
     UIManager::Instance()->SetSelectedDevice(selected);
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(holds1(L"CheckSupportedVersion", L"devicesetting"));

@@ -29,11 +29,11 @@ TEST(UIManager, NoSelectionChangesOnlyTheUniqueId)
     DeviceData d;
     d.uniqueid = 42;
     d.ipaddress = L"kept";
-    d.devicecaps.timeout = 3000;
+    d.devicecaps.timeoutms = 3000;
     d.status = 2;
     EXPECT_EQ(ui->GetSelectedDevice(d), 0);
     EXPECT_EQ(d.uniqueid, 0);
     EXPECT_EQ(d.ipaddress, L"kept");
-    EXPECT_EQ(d.devicecaps.timeout, 3000u);
+    EXPECT_EQ(d.devicecaps.timeoutms, 3000u);
     EXPECT_EQ(d.status, 2u);
 }

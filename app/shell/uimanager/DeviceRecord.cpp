@@ -22,7 +22,6 @@ template <class From, class To> static void copyShared(const From& f, To& t)
     t.uniqueid = f.uniqueid;
     t.productid = f.productid;
     t.vendorid = f.vendorid;
-    t.devicecaps = f.devicecaps;
     t.status = f.status;
     t.bisfromspooler = f.bisfromspooler;
     t.isqvrsupported = f.isqvrsupported;
@@ -36,6 +35,7 @@ DeviceData ToDeviceData(const PrinterInfo& entry)
 {
     DeviceData d;
     copyShared(entry, d);
+    d.devicecaps = entry.caps;
     d.devicetext = entry.devicepath;
     d.selected = entry.selectedmark;
     d.entryflag = entry.capsreadfailed;
@@ -51,6 +51,7 @@ PrinterInfo ToPrinterInfo(const DeviceData& record)
 {
     PrinterInfo p;
     copyShared(record, p);
+    p.caps = record.devicecaps;
     p.devicepath = record.devicetext;
     p.selectedmark = record.selected;
     p.capsreadfailed = record.entryflag;

@@ -27,6 +27,9 @@ public:
     // Path of the status-monitor document, or empty.
     std::wstring GetStatusMonitorXml(bool validate);
 
+    // Whether the device did not deliver its capability document over USB.
+    bool UsbReadFailed() const { return m_record.entryflag != 0; }
+
     // Firmware version by SNMP (text before the first blank, quotes removed).
     bool ReadVersionOid(std::wstring& version);
     // System up-time by SNMP; false when it could not be read.

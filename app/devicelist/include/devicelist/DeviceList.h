@@ -1,11 +1,21 @@
-// The process-wide device list: the active and inactive entries and the selected entry.
+// The process-wide device list: the active and inactive entries, the selection, the saved list and
+// the data of the printer icons.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <libxml/tree.h>
 
 #include "devicelist/PrinterInfo.h"
 #include "devicelist/SelectedPrinterPair.h"
+
+class UIConfigMgr;
 
 class DeviceList {
 public:
@@ -14,7 +24,16 @@ public:
     // Destroys the process-wide device list; the next CreateInstance makes a new one.
     static void DeleteInstance();
 
-    // Copies the selected entry out; valid is 1, or 0 (and an empty entry) when none is selected.
+    // Where window messages for the main window go (0x409 after a notifying save); the shell fills
+    // it once the window exists. An empty function removes it.
+    using MainWindowSink = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
+    static void SetMainWindowSink(MainWindowSink sink);
+    static constexpr unsigned kDeviceListSaved = 0x409;
+
+    // Takes the UI configuration manager; true when it exists.
+    bool InitConfig();
+
+    // Copies the selected record out; valid is 1, or 0 when its unique id is 0.
     void GetSelectedPrinter(PrinterInfo& copy, int& valid);
     // Makes the entry the selected one (both copies).
     void AssignSelectedPrinter(const PrinterInfo& entry);
@@ -24,19 +43,113 @@ public:
 
     // Appends an entry to the active or the inactive list.
     void AddEntry(const PrinterInfo& entry, bool active);
-    // Copies of the active entries and of the inactive ones (status 5).
+    // Replace the active or the inactive list.
+    void SetActiveDeviceList(std::vector<PrinterInfo> list);
+    void SetInactiveDeviceList(std::vector<PrinterInfo> list);
+    // Marks the remembered selection, then appends copies of the active or inactive entries.
     void GetActiveDeviceList(std::vector<PrinterInfo>& list);
     void GetInactiveDeviceList(std::vector<PrinterInfo>& list);
+    // Marks, in a list, the first spooler entry that is the remembered selection.
+    void MarkSelectedEntry(std::vector<PrinterInfo>& list);
+    // The remembered selection (the spooler's default printer).
+    void SetRememberedSelection(const PrinterInfo& entry);
     // The record held inside the list: the selected entry as the list keeps it.
     PrinterInfo GetEmbeddedRecord();
-    // Stores the entry back over every entry (and selection) with its unique id.
-    void UpdateDevice(const PrinterInfo& entry);
+    // Active plus inactive entries.
+    int GetDeviceCount();
+    // A copy of the entry with the id (active list first); the empty record when none has it.
+    PrinterInfo FindDeviceUsingID(const int& id);
+    // Stores the entry over the active or inactive entry with its unique id (and the selection).
+    bool UpdateDevice(const PrinterInfo& entry);
+    // Stores the entry over the active entry with its unique id; false when there is none.
+    bool UpdateDeviceInDeviceList(const PrinterInfo& entry);
+    // The unique id of the entry a port name, address or host name names; -1 when none.
+    int GetDeviceUniqueId(const std::wstring& key);
+    // Whether a network entry has the address, or the non-empty MAC address.
+    bool IsNetworkPrinterExitsInList(const std::wstring& ip, const std::wstring& mac);
+    // Whether the record is listed (the same device, or a network entry with its address).
+    bool IsDeviceListed(const PrinterInfo& record, int& id, bool fullMatch);
+    // The unique id of the entry that is the selected device; -1 when none.
+    int GetSelectedDeviceId();
+
+    // Numbers the records not yet listed and appends them to the active list (capabilities read)
+    // or to the inactive list.
+    void AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered);
+    // Removes the entries with the ids; answering scan-to-PC devices are reported first.
+    void DeletePrintersFromDeviceList(const std::vector<int>& ids);
+    // Tells the PC-scan settings that a device is gone; true.
+    bool NotifyDeviceDeleted(const PrinterInfo& entry);
+
+    // Selects the record: host resolution, capabilities and job accounting; `record` is updated.
+    void SetSelectedItem(PrinterInfo& record, bool initial);
+    // Reads the record's capabilities into it.
+    void GetDeviceCaps(PrinterInfo& record);
+    // GetDeviceCaps, then the active entry is updated.
+    void GetDeviceCapability(PrinterInfo& record);
+    // Capabilities of every active entry.
+    void RefreshActiveCapabilities();
+    // Sets the record's time-out from its "TOUT" token unless the device answers awake.
+    void SetDeviceTimeout(PrinterInfo& record);
+    // Stable order: answering, then spooler, then USB entries first.
+    static void SortDevices(std::vector<PrinterInfo>& list);
+    // Saves the list with notification; 0.
+    int OnAlertSettingChange(const std::wstring& text);
+
+    // Flags of the start-up and the screens.
+    void SetFirstSelectionPending(bool pending);
+    void SetAddedByDiscovery(bool added);
+
+    // The saved list: writer and readers.
+    void WritePrinterNodetoXML(const std::vector<PrinterInfo>& list, xmlNode*& node, xmlDoc* doc,
+                               xmlNode* parent);
+    bool SaveDeviceListToConfig(bool notify);
+    void SaveSelectedPrinter(const PrinterInfo& entry);
+    void LoadPrintersFromConfig(std::vector<PrinterInfo>& list, int& found);
+    static void SetAllPrinterListFromConfig(const std::map<std::wstring, std::wstring>& attributes,
+                                            std::vector<PrinterInfo>& list);
+    bool LoadSelectedPrinter(const std::wstring& modelName);
+    // Reads a saved list document into records; false when the text does not parse.
+    static bool ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found);
+    // The saved list document of two lists (active then inactive), positions counted on.
+    std::wstring BuildDeviceListXml(const std::vector<PrinterInfo>& active,
+                                    const std::vector<PrinterInfo>& inactive);
+
+    // The printer icon table.
+    void SetUniqueModelNames(const std::vector<PrinterInfo>& list, const int& clear);
+    bool GetDeviceIconInfoFromConfig();
+    std::vector<std::pair<std::wstring, std::wstring>> GetPrinterStatePrefixes();
+    std::map<std::wstring, std::wstring> GetModelIcons();
+    std::map<std::wstring, std::wstring> GetUniqueModelNames();
+    std::wstring GetIconFolder();
+    std::wstring GetDefaultIconFile();
+    std::wstring GetDefaultListViewIconFile();
+
     // Empties both lists and forgets the selection.
     void Clear();
 
 private:
+    DeviceList();
+    // Hands a message to the main window's sink, if one is set.
+    static void PostToMainWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+    // The entry with the id in either list, or null; the lock is held by the caller.
+    PrinterInfo* findLocked(int id);
+
     std::mutex lock_;
+    UIConfigMgr* config_ = nullptr;
     std::vector<PrinterInfo> active_;
     std::vector<PrinterInfo> inactive_;
     SelectedPrinterPair selected_;
+    PrinterInfo remembered_;
+    int idCounter_ = 1;
+    int position_ = 0;
+    bool firstSelectionPending_ = false;
+    bool addedByDiscovery_ = false;
+
+    std::map<std::wstring, std::wstring> uniqueModelNames_;
+    std::map<std::wstring, std::wstring> modelIcons_;
+    std::vector<std::pair<std::wstring, std::wstring>> statePrefixes_; // in document order
+    std::wstring iconFolder_;
+    std::wstring defaultIcon_;
+    std::wstring defaultIconLv_;
 };

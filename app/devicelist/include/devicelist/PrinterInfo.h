@@ -12,6 +12,12 @@ public:
     PrinterInfo(const PrinterInfo&) = default;
     PrinterInfo& operator=(const PrinterInfo&) = default;
 
+    // Whether two records are the same device: addresses, names, port and USB identity; for
+    // spooler entries also the printer name, the host-name flag and the MAC address.
+    bool operator==(const PrinterInfo& other) const;
+    // Whether an extended device identifier names a device that serves its information document.
+    static bool isQVRSupportedDev(const std::wstring& extdevid);
+
     std::wstring serialnumber;
     std::wstring ipaddress;
     std::wstring portname;
@@ -33,6 +39,7 @@ public:
     std::int32_t uniqueid = 0; // 0: the empty record, no device
     std::uint16_t productid = 0;
     std::uint16_t vendorid = 0;
+    DeviceCapsData caps;      // the device's capabilities
     std::uint32_t status = 5; // 2 answers, 3 warning, 4 error, 5 no answer
     std::uint32_t bisfromspooler = 0;
     std::uint32_t isqvrsupported = 0;
@@ -47,5 +54,4 @@ public:
     std::uint32_t displayhostname = 0;
     std::uint32_t bissilentinstall = 0;
     std::uint8_t rawstatus[8] = {}; // the last 8 status bytes read
-    DeviceCapsData devicecaps;      // the device's capabilities, copied with the entry
 };

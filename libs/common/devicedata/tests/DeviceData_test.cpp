@@ -8,7 +8,7 @@ TEST(DeviceData, FreshRecordHasCapabilityDefaultsAndZeroElsewhere)
     const DeviceCapsData& c = d.devicecaps;
     EXPECT_EQ(c.bisprint, 1u);
     EXPECT_EQ(c.bisshowdevicesettings, 1u);
-    EXPECT_EQ(c.timeout, 1000u);
+    EXPECT_EQ(c.timeoutms, 1000u);
     EXPECT_EQ(c.scan2pcversion, L"2.0");
     EXPECT_EQ(c.fax2pcversion, L"2.0");
     for (std::uint32_t flag : {c.bisscanner,
@@ -22,15 +22,15 @@ TEST(DeviceData, FreshRecordHasCapabilityDefaultsAndZeroElsewhere)
                                c.fax2pc,
                                c.drv_alert,
                                c.bishuel,
-                               c.bisjobaccounting,
-                               c.bisautoconfig,
+                               c.jobaccounting,
+                               c.autoconfig,
                                c.bispwrnap,
                                c.bisshowlinktoprog,
-                               c.bissolutionsettings,
-                               c.bisshowpylosolnsett,
-                               c.bisrebootafterfmu,
-                               c.bisapo,
-                               c.reboottimeout})
+                               c.solutionsetting,
+                               c.solutionsettinglink,
+                               c.rebootafterupdate,
+                               c.apo,
+                               c.rebootmaxtimeout})
         EXPECT_EQ(flag, 0u);
 
     for (const std::wstring* s :
@@ -57,13 +57,13 @@ TEST(DeviceData, CopyTakesEveryMemberIncludingTheCapabilities)
 {
     DeviceData a;
     a.ipaddress = L"10.0.0.5";
-    a.devicecaps.timeout = 4000;
+    a.devicecaps.timeoutms = 4000;
     a.devicecaps.scan2pcversion = L"3.1";
     a.entryvalues[2] = -1;
     DeviceData b = a;
-    a.devicecaps.timeout = 1;
+    a.devicecaps.timeoutms = 1;
     EXPECT_EQ(b.ipaddress, L"10.0.0.5");
-    EXPECT_EQ(b.devicecaps.timeout, 4000u);
+    EXPECT_EQ(b.devicecaps.timeoutms, 4000u);
     EXPECT_EQ(b.devicecaps.scan2pcversion, L"3.1");
     EXPECT_EQ(b.entryvalues[2], -1);
 }

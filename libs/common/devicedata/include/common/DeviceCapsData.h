@@ -23,17 +23,17 @@ public:
     std::uint32_t fax2pc;                // fax to PC
     std::uint32_t drv_alert;             // driver alert
     std::uint32_t bishuel;               // colour device
-    std::uint32_t bisjobaccounting;      // job accounting
-    std::uint32_t bisautoconfig;         // auto configuration of the connection
+    std::uint32_t jobaccounting;         // job accounting
+    std::uint32_t autoconfig;            // auto configuration of the connection
     std::uint32_t bispwrnap;             // power save
     std::uint32_t bisshowdevicesettings; // device settings screens offered
     std::uint32_t bisshowlinktoprog;     // link to the web service shown
-    std::uint32_t bissolutionsettings;   // solution settings
-    std::uint32_t bisshowpylosolnsett;   // web-service solution link
-    std::uint32_t bisrebootafterfmu;     // reboot after firmware update
-    std::uint32_t bisapo;                // auto power off
-    std::uint32_t reboottimeout;         // firmware-update reboot time-out
-    std::uint32_t timeout;               // response time-out, milliseconds
+    std::uint32_t solutionsetting;       // solution settings
+    std::uint32_t solutionsettinglink;   // web-service solution link
+    std::uint32_t rebootafterupdate;     // reboot after firmware update
+    std::uint32_t apo;                   // auto power off
+    std::uint32_t rebootmaxtimeout;      // firmware-update reboot time-out
+    std::uint32_t timeoutms;             // response time-out, milliseconds
     std::wstring scan2pcversion;         // scan-to-PC interface version
     std::wstring fax2pcversion;          // fax-to-PC interface version
 };
