@@ -2,7 +2,9 @@
 
 #include "UIManager.h"
 #include "common/CriticalSectionLock.h"
+#include "plat/folders.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 
 std::atomic<int> g_pwrnapUnavailable{1};
 
@@ -55,13 +57,34 @@ PwrnapLibrary::PwrnapLibrary(const std::string& libraryName) : libraryName_(libr
 // Frees the library when it is loaded.
 PwrnapLibrary::~PwrnapLibrary() = default;
 
-// Loads the library by name through the normal library search.
+// An absolute path, or a bare name in the program folder or the library folder beside it.
+std::filesystem::path PwrnapLibrary::Locate(const std::string& libraryName,
+                                            const std::filesystem::path& programFolder)
+{
+    std::filesystem::path name(libraryName);
+    if (name.is_absolute())
+        return name.lexically_normal();
+    if (libraryName.empty() || name.has_parent_path() || name == "." || name == ".." || programFolder.empty())
+        return {};
+    std::error_code ec;
+    for (const std::filesystem::path& folder : {programFolder, programFolder.parent_path() / "lib"})
+        if (std::filesystem::is_regular_file(folder / name, ec))
+            return (folder / name).lexically_normal();
+    return {};
+}
+
+// Loads the library from the file Locate names.
 bool PwrnapLibrary::Load()
 {
-    if (libraryName_.empty())
+    if (module_.loaded())
+        return true;
+    std::filesystem::path file = Locate(libraryName_, plat::programDir());
+    if (file.empty()) {
+        plat::tracef("PwrnapLibrary: %s not found in the program folder", libraryName_.c_str());
         return false;
-    if (!module_.loaded())
-        module_.load(libraryName_);
+    }
+    if (!module_.load(file))
+        plat::tracef("PwrnapLibrary: %s", module_.error().c_str());
     return module_.loaded();
 }
 

@@ -5,6 +5,7 @@
 #include "plat/library.h"
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 // 1 when the library did not load or lacks one of its three entries, 0 when all three were found.
@@ -18,8 +19,9 @@ public:
     // Deletes the process-wide wrapper (freeing the library); a second call does nothing.
     static void DestroyInstance();
 
-    // A wrapper over the library of that file name, loaded through the normal search; the process's
-    // wrapper is Instance(). Sets g_pwrnapUnavailable.
+    // A wrapper over the library at an absolute path, or of a bare file name in the program folder or
+    // else the library folder beside it (never the loader's search); the process's wrapper is
+    // Instance(). Sets g_pwrnapUnavailable.
     explicit PwrnapLibrary(const std::string& libraryName);
     // Frees the library when it is loaded.
     ~PwrnapLibrary();
@@ -29,7 +31,11 @@ public:
     // The library's file name.
     static const char* libraryName();
 
-    // Loads the library by name; true when it loaded.
+    // The file a library name loads from: an absolute path as it is, a bare file name in the first of
+    // the program folder and its sibling "lib" that holds it; empty for anything else.
+    static std::filesystem::path Locate(const std::string& libraryName,
+                                        const std::filesystem::path& programFolder);
+    // Loads the library from where Locate finds it; true when it loaded.
     bool Load();
     // Looks up the three entries; true only when all three were found.
     bool ResolveEntries();

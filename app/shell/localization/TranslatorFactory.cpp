@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/StringUtil.h"
+#include "localization/BuiltinTranslators.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ struct Makers {
     std::map<std::wstring, TranslatorFactory::Maker> byType;
 };
 
-// The process-wide makers.
+// The process-wide makers, the built-in translators filed first.
 Makers& makers()
 {
-    static Makers m;
+    static Makers m{.byType = BuiltinTranslators()};
     return m;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using pwrnaptest::PowerSaveState;
@@ -191,5 +193,37 @@ TEST(UIManagerPowerSave, ServicesAskTheLibraryAboutTheSelectedDevice)
     EXPECT_EQ(ui->UnInitialize(0), 1);
     Selected usb(true);
     EXPECT_FALSE(ui->IsUSBDeviceInPowerSave());
+    EXPECT_EQ(g_pwrnapUnavailable.load(), 0);
+}
+
+TEST(PwrnapLibrary, LoadsOnlyFromTheProgramFoldersOrAnAbsolutePath)
+{
+    namespace fs = std::filesystem;
+    const fs::path library(QVR_PWRNAP_LIBRARY);
+    const fs::path libFolder = library.parent_path();
+    const fs::path programFolder = libFolder.parent_path() / "bin";
+    const std::string name = library.filename().string();
+    struct Case {
+        std::string name;
+        fs::path folder;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {name, programFolder, libFolder / name}, // the library folder beside the program's
+        {name, libFolder, libFolder / name},     // the program folder itself
+        {library.string(), fs::path("/nonexistent"), library},
+        {"libm.so.6", programFolder, {}}, // found by the loader's search only
+        {"./" + name, libFolder, {}},
+        {"../lib/" + name, programFolder, {}},
+        {"", programFolder, {}},
+        {name, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PwrnapLibrary::Locate(c.name, c.folder), c.expected) << c.name << " in " << c.folder;
+
+    PwrnapLibrary searched("libm.so.6");
+    EXPECT_EQ(g_pwrnapUnavailable.load(), 1);
+    EXPECT_FALSE(searched.Load());
+    PwrnapLibrary absolute(library.string());
     EXPECT_EQ(g_pwrnapUnavailable.load(), 0);
 }
