@@ -10,7 +10,6 @@
 #include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
-#include "commands/CmdMgr.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
@@ -278,7 +277,6 @@ int UIManager::UnInitialize(int unused)
     m_devices.clear();
     UnloadLogicClasses();
     DeviceList::DeleteInstance();
-    CmdMgr::DeleteInstance();
     ReqCmdMgr::DeleteInstance();
     Singleton<Localize>::DestroyInstance();
     Singleton<UIConfigMgr>::DestroyInstance();
@@ -325,10 +323,10 @@ IConfig* UIManager::GetConfig()
     return UIConfigMgr::Instance();
 }
 
-// The command manager.
+// The command manager; null until it is built.
 ICmdMgr* UIManager::GetCmdMgr()
 {
-    return CmdMgr::Instance();
+    return nullptr;
 }
 
 // The localization interface of the localization manager.
