@@ -10,6 +10,7 @@
 #include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
+#include "commands/CmdMgr.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
@@ -277,6 +278,7 @@ int UIManager::UnInitialize(int unused)
     m_devices.clear();
     UnloadLogicClasses();
     DeviceList::DeleteInstance();
+    CmdMgr::DeleteInstance();
     ReqCmdMgr::DeleteInstance();
     Singleton<Localize>::DestroyInstance();
     Singleton<UIConfigMgr>::DestroyInstance();
@@ -323,10 +325,10 @@ IConfig* UIManager::GetConfig()
     return UIConfigMgr::Instance();
 }
 
-// The command manager; null until it is built.
+// The command manager.
 ICmdMgr* UIManager::GetCmdMgr()
 {
-    return nullptr;
+    return CmdMgr::Instance();
 }
 
 // The localization interface of the localization manager.

@@ -1,0 +1,30 @@
+#include "commands/ActionInfoList.h"
+
+#include "plat/text.h"
+#include "plat/xml.h"
+
+// Loads the first "actioninfo" and every element after it as items, appended to those held.
+bool ActionInfoList::Load(const std::wstring& xml)
+{
+    std::unique_ptr<MsXmlWrapper> doc = ActionInfo::Parse(xml);
+    if (!doc)
+        return false;
+    xmlNode* first = plat::xml::selectSingle(doc->GetDocument().get(), "/actions/actioninfo");
+    for (xmlNode* node = first; node != nullptr; node = node->next) {
+        if (!plat::xml::isElement(node))
+            continue;
+        auto item = std::make_unique<ActionInfo>();
+        item->Load(plat::fromUtf8(plat::xml::serializeNode(node)));
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+// Runs every item, not stopping at a failure; an empty list gives true.
+bool ActionInfoList::IsAvailable()
+{
+    bool all = true;
+    for (auto& item : items)
+        all = item->IsAvailable() && all;
+    return all;
+}

@@ -1,0 +1,24 @@
+# The command manager, its actions, the parameter macros and the path resolvers in the shell
+# library; their tests run programs through the launcher stand-in and load the fax user stand-in.
+target_sources(qvrshell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp ${CMAKE_CURRENT_LIST_DIR}/MacroParams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/CompositePathResolver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniPathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/RegistryPathResolver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CmdMgr.cpp ${CMAKE_CURRENT_LIST_DIR}/ActionInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActionInfoList.cpp ${CMAKE_CURRENT_LIST_DIR}/RegisteredAction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShellExecuteCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/NavigateCmd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SetRegistryCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/OpenDHtmlPopupCmd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RADorCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/NavigateWithParamCmd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateStatusCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/MethodInvokeCmd.cpp)
+target_link_libraries(qvrshell PUBLIC faxagent_interfaces)
+qvr_add_test(qvrcommands_tests
+  SOURCES tests/MacroParams_test.cpp tests/PathResolver_test.cpp tests/CmdMgr_test.cpp tests/Actions_test.cpp
+  LIBS qvrshell LABELS shell)
+if(TARGET qvrcommands_tests)
+  add_dependencies(qvrcommands_tests FaxAgent FaxLaunchpad)
+  target_compile_definitions(qvrcommands_tests PRIVATE QVR_FAXAGENT="$<TARGET_FILE:FaxAgent>"
+                                                       QVR_RECORDER="$<TARGET_FILE:FaxLaunchpad>")
+endif()
+if(QVR_TESTS)
+  qvr_add_fuzzer(inifile_fuzz SOURCES fuzz/inifile_fuzz.cpp LIBS qvrshell CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/inifile_corpus)
+endif()

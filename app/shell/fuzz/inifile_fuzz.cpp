@@ -1,0 +1,26 @@
+// Feeds arbitrary bytes to the INI reader as a file and reads back every section and key.
+#include "commands/IniFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+// Writes the input to a private file, loads it and walks what it read.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string path = "/tmp/inifile_fuzz_" + std::to_string(::getpid()) + ".ini";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    IniFile ini(std::wstring(path.begin(), path.end()));
+    if (ini.IsLoaded())
+        for (const auto& [key, value] : ini.GetSection(L"Paths"))
+            (void)ini.GetValue(L"Paths", key + value);
+    std::remove(path.c_str());
+    return 0;
+}

@@ -1,0 +1,255 @@
+#include "commands/CmdMgr.h"
+
+#include "UIManager.h"
+#include "faxagent/IFaxAgent.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "plat/xml.h"
+#include "qvrtest/home.h"
+#include "uimanager/ILogicClass.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using Params = std::map<std::wstring, std::wstring>;
+
+namespace {
+
+// A program folder and a PATH folder holding copies of the recording program, a record file, and
+// message boxes answered and counted.
+struct Launcher {
+    fs::path root = qvrtest::currentHome().root() / "launch";
+    fs::path prog = root / "prog";
+    fs::path record = root / "record.txt";
+    std::vector<std::pair<std::wstring, unsigned>> boxes;
+
+    Launcher()
+    {
+        fs::create_directories(prog);
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "cwd");
+        for (fs::path copy : {prog / "tool", root / "bin" / "bartool", root / "bin" / "xdg-open"})
+            fs::copy_file(QVR_RECORDER, copy, fs::copy_options::overwrite_existing);
+        std::ofstream(prog / "doc.txt") << "text";
+        ::setenv("PATH", ((root / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+        ::setenv("QVR_RECORD_ARGS", record.c_str(), 1);
+        fs::current_path(root / "cwd");
+        UIManager::Instance()->SetProgramFolder(prog);
+        UIManager::Instance()->SetMessageBoxTestHook([this](const std::wstring& text, unsigned type) {
+            boxes.emplace_back(text, type);
+            return 1;
+        });
+    }
+    ~Launcher()
+    {
+        UIManager::Instance()->SetMessageBoxTestHook({});
+        UIManager::Instance()->SetProgramFolder({});
+        UIManager::Instance()->ClearSelectedDevice();
+    }
+    // The recorded start ("cwd=", "arg=" lines), waited for at most 10 s, then removed.
+    std::vector<std::string> started()
+    {
+        for (int i = 0; i < 1000 && !fs::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<std::string> lines;
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        fs::remove(record);
+        return lines;
+    }
+    std::string at(const char* sub) const { return (root / sub).string(); }
+};
+
+// Runs a built-in action.
+bool run(const wchar_t* action, Params params)
+{
+    return CmdMgr::Instance()->execute(action, &params);
+}
+
+// A screen that answers initialize with a URL and events with their name; keeps what it was given.
+class Screen : public ILogicClass {
+public:
+    explicit Screen(const wchar_t* name) : name_(name)
+    {
+        UIManager::Instance()->RegisterLogicClass(name, this);
+    }
+    ~Screen() override { UIManager::Instance()->UnRegisterLogicClass(name_.c_str()); }
+    int initialize(const wchar_t*, wchar_t* page) override
+    {
+        given = page;
+        wcscpy(page, L"http://127.0.0.1/page.html");
+        return 1;
+    }
+    int initLogicClass(IUIManager*) override { return 1; }
+    int unInitLogicClass() override { return 1; }
+    int OnShow(const wchar_t*, wchar_t*) override { return 1; }
+    int OnHide(const wchar_t*, wchar_t*) override { return 1; }
+    int OnEvent(const wchar_t*, const wchar_t* event, const wchar_t*, wchar_t* result) override
+    {
+        wcscpy(result, event);
+        return 1;
+    }
+    std::wstring given;
+
+private:
+    std::wstring name_;
+};
+
+} // namespace
+
+TEST(ShellExecuteCmd, FolderFileAndWorkingFolder)
+{
+    Launcher l;
+    std::wstring prog = plat::fromUtf8(l.prog.string());
+    struct Case {
+        const char* what;
+        Params params;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"bare name: searched, no working folder",
+         {{L"commandline", L"bartool a \"b c\""}},
+         {"cwd=" + l.at("cwd"), "arg=a", "arg=b c"}},
+        {"relative with program",
+         {{L"relative", L"1"}, {L"commandline", L"tool x"}},
+         {"cwd=" + l.prog.string(), "arg=x"}},
+        {"relative with document",
+         {{L"relative", L"1"}, {L"parameter", L"doc.txt"}},
+         {"cwd=" + l.at("cwd"), "arg=" + (l.prog / "doc.txt").string()}},
+        {"relative alone opens the folder",
+         {{L"relative", L"1"}},
+         {"cwd=" + l.root.string(), "arg=" + l.prog.string()}},
+        {"CompositePath before path",
+         {{L"CompositePath", L"<path>" + prog + L"</path>"},
+          {L"path", L"/nonexistent"},
+          {L"commandline", L"tool"}},
+         {"cwd=" + l.prog.string()}},
+        {"a missing IniPath lets path decide",
+         {{L"IniPath", L"<filepath>/nonexistent.ini</filepath>"}, {L"path", prog}, {L"commandline", L"tool"}},
+         {"cwd=" + l.prog.string()}},
+        {"a link goes to the opener",
+         {{L"commandline", L"https://127.0.0.1/help"}},
+         {"cwd=" + l.at("cwd"), "arg=https://127.0.0.1/help"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(run(L"ShellExecute", c.params));
+        EXPECT_EQ(l.started(), c.expected);
+    }
+    EXPECT_TRUE(l.boxes.empty());
+}
+
+TEST(ShellExecuteCmd, DeviceTextsStayOneArgumentAndFailuresWarn)
+{
+    Launcher l;
+    DeviceData device;
+    device.uniqueid = 5;
+    device.printername = L"-x \"Front Desk\" ; rm";
+    UIManager::Instance()->SetSelectedDevice(device);
+    EXPECT_TRUE(run(L"ShellExecute", {{L"commandline", L"bartool --printer ^[PRN_NAME]^"}}));
+    EXPECT_EQ(l.started(), (std::vector<std::string>{"cwd=" + l.at("cwd"), "arg=--printer",
+                                                     "arg=-x \"Front Desk\" ; rm"}));
+    device.printername = L"two\nlines";
+    UIManager::Instance()->SetSelectedDevice(device);
+    EXPECT_FALSE(run(L"ShellExecute", {{L"commandline", L"bartool ^[PRN_NAME]^"}}));
+    EXPECT_FALSE(run(L"ShellExecute", {}));
+    EXPECT_FALSE(run(L"ShellExecute", {{L"commandline", L"/nonexistent/program"}}));
+    ASSERT_EQ(l.boxes.size(), 3u);
+    for (const auto& [text, type] : l.boxes) {
+        EXPECT_EQ(text, L"Unable to launch application. Please install the application properly.");
+        EXPECT_EQ(type, 0x30u);
+    }
+    EXPECT_FALSE(fs::exists(l.record));
+}
+
+TEST(Actions, ScreensAndMethods)
+{
+    Screen screen(L"navtest");
+    EXPECT_FALSE(run(L"Navigate", {}));
+    run(L"Navigate", {{L"screenid", L"navtest"}});
+    EXPECT_EQ(screen.given, L"");
+    run(L"NavigateWithParam", {{L"screenid", L"navtest"}, {L"title", L"T"}});
+    EXPECT_EQ(screen.given, L"<navigateparams><title>T</title></navigateparams>");
+    run(L"NavigateWithParam", {{L"screenid", L"navtest"},
+                               {L"title", L"Tom & Jerry"},
+                               {L"content", L"a &lt; b <i>"},
+                               {L"button", L"OK"},
+                               {L"params", L"<actions/>"}});
+    EXPECT_EQ(screen.given,
+              L"<navigateparams><title>Tom &amp; Jerry</title><content>a &lt; b &lt;i&gt;</content>"
+              L"<button>OK</button><actions/></navigateparams>");
+    EXPECT_TRUE(plat::xml::parseMemory(plat::toUtf8(screen.given)));
+    EXPECT_FALSE(
+        run(L"NavigateWithParam", {{L"screenid", L"navtest"}, {L"title", std::wstring(1100, L'x')}}));
+    EXPECT_TRUE(run(L"MethodInvoke", {{L"logicclass", L"navtest"}, {L"methodname", L"TRUE"}}));
+    EXPECT_FALSE(run(L"MethodInvoke", {{L"logicclass", L"navtest"}, {L"methodname", L"1"}}));
+    EXPECT_FALSE(run(L"MethodInvoke", {{L"logicclass", L"navtest"}}));
+    EXPECT_FALSE(run(L"OpenDHtmlPopup", {{L"screenid", L"navtest"}})); // no dialog confirms it here
+    EXPECT_TRUE(run(L"UpdateStatus", {}));
+}
+
+TEST(SetRegistryCmd, ExistingKeysOnly)
+{
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_CURRENT_USER, L"Software\\QvrSetTest"), ERROR_SUCCESS);
+    DeviceData device;
+    device.uniqueid = 6;
+    device.printername = L"Desk";
+    device.modelname = L"..\\..\\Software";
+    UIManager::Instance()->SetSelectedDevice(device);
+    EXPECT_TRUE(
+        run(L"SetRegistry", {{L"key", L"HKCU\\Software\\QvrSetTest\\Text"}, {L"value", L"^[PRN_NAME]^"}}));
+    EXPECT_EQ(key.getString(L"Text"), std::optional<std::wstring>(L"Desk"));
+    EXPECT_TRUE(
+        run(L"SetRegistry",
+            {{L"key", L"HKCU\\Software\\QvrSetTest\\Num"}, {L"value", L"12ab"}, {L"type", L"reg_dword"}}));
+    EXPECT_EQ(key.getDword(L"Num"), std::optional<DWORD>(12));
+    EXPECT_FALSE(run(L"SetRegistry", {{L"key", L"HKCU\\Software\\QvrAbsent\\Text"}, {L"value", L"x"}}));
+    plat::RegKey absent;
+    EXPECT_NE(absent.open(HKEY_CURRENT_USER, L"Software\\QvrAbsent"), ERROR_SUCCESS);
+    EXPECT_FALSE(
+        run(L"SetRegistry", {{L"key", L"HKCU\\Software\\QvrSetTest\\^[MODEL_SHORT]^\\v"}, {L"value", L"x"}}));
+    EXPECT_FALSE(run(L"SetRegistry", {{L"key", L"HKCU\\Software\\QvrSetTest\\Text"}}));
+    UIManager::Instance()->ClearSelectedDevice();
+}
+
+TEST(RADorCmd, FaxPortAndLauncher)
+{
+    Launcher l;
+    std::wstring launcher, listener;
+    UIManager::Instance()->GetOemProperty(L"oem.paths.apppaths.properties.faxlaunchpad_exe_name", launcher);
+    UIManager::Instance()->GetOemProperty(L"oem.properties.listener_name", listener);
+    ASSERT_FALSE(launcher.empty());
+    fs::copy_file(QVR_RECORDER, l.prog / plat::toUtf8(launcher));
+    fs::path log = l.root / "fax.log";
+    ::setenv("QVR_FAXAGENT_PRINTERS", "Fax A;Fax B", 1);
+    ::setenv("QVR_FAXAGENT_LOG", log.c_str(), 1);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgent, QVR_FAXAGENT, true), S_OK);
+    DeviceData usb;
+    usb.uniqueid = 9;
+    usb.isusb = 1;
+    usb.ipaddress = L"10.1.1.1";
+    UIManager::Instance()->SetSelectedDevice(usb);
+    // Without the fax user UI nothing starts, but the port is still pointed at the device.
+    EXPECT_FALSE(run(L"RADor", {}));
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgentUI, QVR_FAXAGENT, true), S_OK);
+    DeviceData network = usb;
+    network.isusb = 0;
+    UIManager::Instance()->SetSelectedDevice(network);
+    EXPECT_TRUE(run(L"RADor", {}));
+    std::vector<std::string> lines = l.started();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[1].starts_with("arg=/c_wn:" + plat::toUtf8(listener))) << lines[1];
+    EXPECT_EQ(lines[2], "arg=/app_pn:Fax B");
+    std::ifstream in(log);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "Fax B|0|");
+    EXPECT_EQ(second, "Fax B|1|10.1.1.1");
+}
