@@ -10,6 +10,7 @@
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
 #include "localization/TranslatorFactory.h"
+#include "Localization/IQVRLocalize_CALDER.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -344,6 +345,15 @@ bool Localize::IsLongStringLanguage()
 bool Localize::IsMediumStringLanguage()
 {
     return mediumString_;
+}
+
+// Creates the localization server and hands it the install or uninstall flag.
+void Localize::NotifyInstallUninstall(int flag)
+{
+    ComPtr<IQVRLocalize_CALDER> server;
+    if (FAILED(CoCreateInstance(CLSID_QVRLocalize_CALDER, nullptr, CLSCTX_ALL, server)) || !server)
+        return;
+    server->OnInstallUnInstall(flag);
 }
 
 // Children first, then the node: the attribute translated, except below skipped elements.

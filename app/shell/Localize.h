@@ -55,6 +55,9 @@ public:
     std::wstring LocalizeDeviceXml(const std::wstring& xml, const std::vector<std::wstring>& attributes,
                                    const std::wstring& elementName);
 
+    // Runs the localization server's install (1) or uninstall step; nothing without the server.
+    void NotifyInstallUninstall(int flag);
+
     // The structure hash of the element names of a device document, 0 to 99.
     static std::uint32_t StructureHash(const std::wstring& names);
 

@@ -196,7 +196,11 @@ public:
         return S_OK;
     }
     HRESULT SetPriority(ENUM_QVR_LOC_MODULE, int) override { return E_NOTIMPL; }
-    HRESULT OnInstallUnInstall(int) override { return S_OK; }
+    HRESULT OnInstallUnInstall(int install) override
+    {
+        initialisations.push_back(L"OnInstallUnInstall " + std::to_wstring(install));
+        return S_OK;
+    }
     HRESULT IsClientTypeValid(tagLocalizationClientType) override { return S_OK; }
     HRESULT get_clientType(tagLocalizationClientType*) override { return E_NOTIMPL; }
     HRESULT put_clientType(tagLocalizationClientType) override { return E_NOTIMPL; }
@@ -435,4 +439,17 @@ TEST(CommonLocalize, WithoutTheServerEveryTextStaysEnglish)
     std::wstring out;
     EXPECT_FALSE(t.Translate(L"Print", out, 1));
     EXPECT_EQ(out, L"Print");
+}
+
+TEST(LocalizeServer, InstallAndUninstallReachTheServerWhenThereIsOne)
+{
+    Localize* localize = Localize::Instance();
+    localize->NotifyInstallUninstall(1); // no server registered: nothing happens
+    {
+        StandInRegistered server(L"en", 1033);
+        localize->NotifyInstallUninstall(1);
+        localize->NotifyInstallUninstall(0);
+        EXPECT_EQ(StandInLocalize::initialisations,
+                  (std::vector<std::wstring>{L"OnInstallUnInstall 1", L"OnInstallUnInstall 0"}));
+    }
 }
