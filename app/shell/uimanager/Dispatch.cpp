@@ -1,5 +1,6 @@
 #include "uimanager/Dispatch.h"
 
+#include "plat/text.h"
 #include <algorithm>
 #include <cwchar>
 #include <vector>
@@ -113,11 +114,9 @@ std::wstring Dispatch::FoldName(const wchar_t* name)
         wchar_t c = *p;
         if (c >= 0xFF01 && c <= 0xFF5E)
             c = static_cast<wchar_t>(c - 0xFF01 + 0x21);
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
         out.push_back(c);
     }
-    return out;
+    return plat::toLowerAscii(out);
 }
 
 // Resolves every name; an unknown one gets -1 and the call DISP_E_UNKNOWNNAME.

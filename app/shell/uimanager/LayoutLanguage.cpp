@@ -2,6 +2,7 @@
 
 #include "UIConfigMgr.h"
 #include "common/MsXmlWrapper.h"
+#include "plat/text.h"
 #include "uimanager/ProcessTables.h"
 
 // The configured language id and its flags.
@@ -21,10 +22,7 @@ LayoutLanguage LayoutLanguage::Of(const std::wstring& locale)
 {
     LayoutLanguage l;
     l.locale = locale;
-    std::wstring lower = locale;
-    for (wchar_t& c : lower)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
+    std::wstring lower = plat::toLowerAscii(locale);
     auto in = [&](const wchar_t* list) { return std::wstring(list).find(lower) != std::wstring::npos; };
     l.rightToLeft = in(QVR::Tables::kRightToLeftLanguages);
     l.longString = in(QVR::Tables::kLongStringLanguages);
