@@ -3,10 +3,20 @@
 
 #include <libxml/parser.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "UIConfigMgr.h"
 #include "UIManager.h"
+#include "common/FileUtil.h"
+#include "plat/keepaside.h"
+#include "plat/replacefile.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 #include "plat/xml.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -125,6 +135,37 @@ plat::xml::ParseResult parseText(const std::wstring& text)
     return plat::xml::parseMemory(plat::toUtf8(text));
 }
 
+// Whether the file holds exactly these bytes.
+bool sameBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == bytes;
+}
+
+// Keeps a saved list that does not parse as "devicelist.xml.damaged" (then "-2", ...) in the suite's
+// data folder before a save can replace it; a copy already kept is not written again.
+void keepDamagedList(const std::wstring& text)
+{
+    std::error_code ec;
+    const fs::path folder(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    const fs::path file = folder / "devicelist.xml";
+    const std::string bytes = plat::toUtf8(text);
+    fs::create_directories(folder, ec);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("devicelist.xml.damaged") && it->file_size(ec) == bytes.size() &&
+            sameBytes(it->path(), bytes))
+            return;
+    }
+    fs::path kept;
+    if (plat::replaceFile(file, bytes))
+        kept = plat::keepAside(file);
+    if (kept.empty())
+        plat::trace("The saved device list does not parse and could not be kept aside");
+    else
+        plat::tracef("The saved device list does not parse; kept as %s", kept.c_str());
+}
+
 } // namespace
 
 // One "printerinfo" element per entry, the 38 attributes in order.
@@ -198,12 +239,14 @@ void DeviceList::SaveSelectedPrinter(const PrinterInfo& entry)
     config_->SetConfigDataEx(1, L"UI", L"selectedprinter", text);
 }
 
-// Records of every "/devicelist/printerinfo" element; false when the text does not parse.
+// Records of every "/devicelist/printerinfo" element; false when the text does not parse (kept aside).
 bool DeviceList::ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found)
 {
     plat::xml::ParseResult r = parseText(text);
-    if (!r)
+    if (!r) {
+        keepDamagedList(text);
         return false;
+    }
     xmlNode* first = plat::xml::selectSingle(r.doc.get(), "/devicelist/printerinfo");
     if (first == nullptr)
         return true;

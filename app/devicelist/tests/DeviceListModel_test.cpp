@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "ConfigHome.h"
 #include "UIConfigMgr.h"
 #include "UIManager.h"
+#include "common/FileUtil.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "uimanager/ILogicClass.h"
@@ -413,4 +419,39 @@ TEST(PrinterIcons, SubstringMatchLastModelAsDefaultAndClear)
     names = list->GetUniqueModelNames();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[L"QX 9"], L"generic.png;");
+}
+
+TEST(SavedDeviceList, TextThatDoesNotParseIsKeptAside)
+{
+    Fresh fresh;
+    const std::filesystem::path folder(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    auto kept = [&folder] {
+        std::vector<std::string> texts;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().starts_with("devicelist.xml.damaged")) {
+                std::ifstream in(it->path(), std::ios::binary);
+                texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const std::wstring damaged =
+        L"<devicelist><printerinfo ipaddress=\"10.0.0.9\" printername=\"\u00c9tage\"/";
+    std::vector<PrinterInfo> back;
+    int found = 0;
+    EXPECT_FALSE(DeviceList::ReadPrinterList(damaged, back, found));
+    EXPECT_TRUE(back.empty());
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(kept(), std::vector<std::string>{plat::toUtf8(damaged)});
+    EXPECT_TRUE(std::filesystem::exists(folder / "devicelist.xml.damaged"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "devicelist.xml"));
+
+    // The same text again keeps no second copy; another one is kept beside the first; a text that
+    // parses keeps nothing.
+    EXPECT_FALSE(DeviceList::ReadPrinterList(damaged, back, found));
+    EXPECT_FALSE(DeviceList::ReadPrinterList(L"<devicelist>", back, found));
+    EXPECT_TRUE(DeviceList::ReadPrinterList(L"<devicelist/>", back, found));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"<devicelist>", plat::toUtf8(damaged)}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "devicelist.xml.damaged-2"));
 }

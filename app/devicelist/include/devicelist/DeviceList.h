@@ -108,7 +108,8 @@ public:
     static void SetAllPrinterListFromConfig(const std::map<std::wstring, std::wstring>& attributes,
                                             std::vector<PrinterInfo>& list);
     bool LoadSelectedPrinter(const std::wstring& modelName);
-    // Reads a saved list document into records; false when the text does not parse.
+    // Reads a saved list document into records; false when the text does not parse, which is then
+    // kept aside in the suite's data folder before a save can replace it.
     static bool ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found);
     // The saved list document of two lists (active then inactive), positions counted on.
     std::wstring BuildDeviceListXml(const std::vector<PrinterInfo>& active,
