@@ -22,9 +22,11 @@
 #include "common/XmlText.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceList.h"
+#include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "plat/thread.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
 #include "uimanager/DeviceRecord.h"
@@ -34,6 +36,22 @@
 #include "uimanager/LayoutLanguage.h"
 #include "uimanager/PageData.h"
 #include "uimanager/PageFolder.h"
+#include "uimanager/UIServices.h"
+
+#include "controls/CQVRAppListDlg.h"
+#include "controls/CQVRAuthenticateDlg.h"
+#include "controls/CQVREmailAlertContentDlg.h"
+#include "controls/CQVRLoadingDlg.h"
+#include "controls/DialogData.h"
+#include "controls/GuiThread.h"
+#include "controls/QVRCalenderDlg.h"
+#include "controls/QVRCommonInputDlg.h"
+#include "controls/QVRMessageBox.h"
+#include "controls/SystemDialogs.h"
+#include "uimanager/CQVRPopupDlg.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace fs = std::filesystem;
 
@@ -93,6 +111,17 @@ void wipe(std::wstring& s)
 
 constexpr std::size_t kOwnResultChars = 1024;
 constexpr std::size_t kPageChars = 260;
+constexpr std::size_t kLongestBoxText = 254;
+
+// Runs a dialog opened with the dialog data: on OK its result text goes to the buffer and 1.
+template <class Dialog> int runResultDialog(const std::wstring& data, QWidget* owner, wchar_t* result)
+{
+    Dialog dlg(data, owner);
+    if (dlg.DoModal() != 1)
+        return 0;
+    copyInto(result, kOwnResultChars, dlg.GetResultText());
+    return 1;
+}
 
 } // namespace
 
@@ -364,13 +393,127 @@ long UIManager::LeaveUIMode(int mode)
     return 0;
 }
 
-// Modal dialogs come with the dialog layer; nothing is shown yet.
+// Shows the named dialog modally with the modal flag set; dialog data and results may hold
+// secrets (typed passwords, PINs), so only the id and the return code are traced.
 int UIManager::showModalDlg(const wchar_t* szDlgId, const wchar_t* szDialogData, wchar_t* result)
 {
-    (void)szDialogData;
-    (void)result;
-    plat::trace(std::wstring(L"UIManager::showModalDlg: no dialog for ") + orEmpty(szDlgId));
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UIManager::showModalDlg");
+    std::wstring id = plat::toUpperAscii(std::wstring(orEmpty(szDlgId)));
+    trace.Log(L"szDlgId = '" + id + L"'.");
+    SetModalDlgShown(1);
+    int answer = 0;
+    std::wstring data = orEmpty(szDialogData);
+    if (!RunOnGuiThread([&] { answer = RunModalDlg(id, data, result); }))
+        plat::trace(L"UIManager::showModalDlg: no dialog can be shown: " + id);
+    SetModalDlgShown(0);
+    trace.LogReturnValue(std::to_wstring(answer));
+    return answer;
+}
+
+// The dialog table of showModalDlg.
+int UIManager::RunModalDlg(const std::wstring& id, const std::wstring& data, wchar_t* result)
+{
+    QWidget* main = static_cast<QWidget*>(mainWindow_.load());
+    if (id == L"FILE_OPEN") {
+        DialogData d(data);
+        SystemDialogs::FileRequest r{d.Get("/dlgdata/title"), d.Get("/dlgdata/defaultext"),
+                                     d.Get("/dlgdata/filename"), d.Get("/dlgdata/filter"),
+                                     plat::toLowerAscii(d.Get("/dlgdata/issaveas")) == L"1"};
+        r.filter = r.filter.empty() ? L"All Files(*.*)|*.*|" : r.filter + L"|";
+        std::wstring path;
+        if (!SystemDialogs::ChooseFile(main, r, path))
+            return 0;
+        copyInto(result, kOwnResultChars, path);
+        return 1;
+    }
+    if (id == L"FOLDER_OPEN") {
+        std::wstring folder;
+        if (!SystemDialogs::ChooseFolder(main, DialogData(data).Get("/dlgdata/title"), folder))
+            return 0;
+        copyInto(result, kOwnResultChars, folder);
+        return 1;
+    }
+    if (id == L"DHTML_DLG") {
+        QWidget* owner = QApplication::activeWindow();
+        return RunPopup(data, owner != nullptr ? owner : main, false, result);
+    }
+    if (id == L"WEX_CALENDER") {
+        DialogData d(data);
+        QVRCalenderDlg dlg(main);
+        if (std::wstring format = d.Get("/dlgdata/format"); !format.empty())
+            dlg.SetFormat(format);
+        if (std::wstring date = d.Get("/dlgdata/date"); !date.empty())
+            dlg.SetDate(date);
+        if (dlg.DoModal() != 0)
+            copyInto(result, kOwnResultChars, dlg.GetDate());
+        return 1;
+    }
+    if (id == L"AUTHENTICATE_DLG") {
+        CQVRAuthenticateDlg dlg(DialogData(data).Get("/dlgdata/authtype"), main,
+                                [this](const std::wstring& controlId, const std::wstring& text) {
+                                    std::vector<wchar_t> answer(kOwnResultChars, 0);
+                                    onExternalEvent(controlId.c_str(), L"set", text.c_str(), answer.data());
+                                });
+        dlg.DoModal();
+        copyInto(result, kOwnResultChars, dlg.GetResultText());
+        return 1;
+    }
+    if (id == L"DEVICESETTING_AUTH")
+        return 1;
+    if (id == L"APPLIST_DLG")
+        return runResultDialog<CQVRAppListDlg>(data, main, result);
+    if (id == L"CMN_INPUT_DLG")
+        return runResultDialog<QVRCommonInputDlg>(data, main, result);
+    if (id == L"EMAIL_ALERT_EDIT_DLG")
+        return runResultDialog<CQVREmailAlertContentDlg>(data, main, result);
+    if (id == L"WEX_COLOR_PICKER") {
+        int colour =
+            SystemDialogs::ChooseColor(nullptr, static_cast<int>(std::wcstol(data.c_str(), nullptr, 10)));
+        copyInto(result, kOwnResultChars, std::to_wstring(colour));
+        return 1;
+    }
     return 0;
+}
+
+// Shows an HTML popup owned by the main window.
+int UIManager::ShowDHtmlDialog(const wchar_t* unused, const wchar_t* szDialogData, wchar_t* result,
+                               bool closeAllowed)
+{
+    (void)unused;
+    std::wstring data = orEmpty(szDialogData);
+    RunOnGuiThread([&] { RunPopup(data, mainWindow_.load(), closeAllowed, result); });
+    return 1;
+}
+
+// Builds the popup; when its page was found, runs it and copies its return text. 1.
+int UIManager::RunPopup(const std::wstring& dialogData, void* owner, bool closeAllowed, wchar_t* result)
+{
+    DialogData d(dialogData);
+    CQVRPopupArgs args{d.Get("/dlgdata/screenid"), owner,
+                       d.Get("/dlgdata/data"),     d.Get("/dlgdata/localizetitle") != L"0",
+                       d.ElementXml("/dlgdata"),   closeAllowed};
+    if (!popupFactory_)
+        return 1;
+    std::unique_ptr<CQVRPopupDlg> popup = popupFactory_(*this, args);
+    if (!popup || !popup->IsCreated())
+        return 1;
+    popup->DoModal();
+    std::wstring text;
+    popup->GetReturnText(text);
+    copyInto(result, kOwnResultChars, text);
+    return 1;
+}
+
+// Installs the popup factory.
+void UIManager::SetPopupFactory(PopupFactory factory)
+{
+    popupFactory_ = std::move(factory);
+}
+
+// Keeps the main window.
+void UIManager::SetMainWindow(void* window)
+{
+    mainWindow_.store(window);
 }
 
 // Calls a script function of the main view ("main") or of an open popup.
@@ -508,6 +651,8 @@ int UIManager::EvaluateReq(const wchar_t* id, wchar_t* result)
 // Whether a logic class is registered under the lower-cased name.
 bool UIManager::checkAvailbleLogicClass(const std::wstring& name)
 {
+    FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UIManager::checkAvailbleLogicClass");
+    trace.Log(L"logicClassName = '" + name + L"'.");
     return FindLogicClass(keyOf(name.c_str())) != nullptr;
 }
 
@@ -727,30 +872,16 @@ std::wstring UIManager::GetDeviceData(DeviceData& device, const std::wstring& ki
     return path;
 }
 
-// A message box for a screen.
+// A message box owned by the screen's popup or the main window.
 int UIManager::ShowScreenMessageBox(const wchar_t* text, const wchar_t* szScreenId, unsigned type)
 {
-    (void)szScreenId;
-    return ShowMessageBox(orEmpty(text), type, nullptr);
+    return ShowBox(orEmpty(text), type, ScreenOwner(szScreenId));
 }
 
-// Shows a message box (through the test hook while no window system is present).
+// A message box owned by the window, or by the active window.
 int UIManager::ShowMessageBox(const std::wstring& text, unsigned type, void* owner)
 {
-    (void)owner;
-    MessageBoxHook hook;
-    {
-        std::lock_guard<std::mutex> l(hookLock_);
-        hook = messageBoxHook_;
-    }
-    SetModalDlgShown(1);
-    int answer = 0;
-    if (hook)
-        answer = hook(text, type);
-    else
-        plat::trace(L"UIManager::ShowMessageBox: no box can be shown: " + text);
-    SetModalDlgShown(0);
-    return answer;
+    return ShowBox(text, type, owner);
 }
 
 // A translated message box with tags for a screen.
@@ -758,29 +889,83 @@ int UIManager::ShowScreenMessageBoxLocalisedWithTags(const wchar_t* text, const 
                                                      const wchar_t* tagValues, const wchar_t* szScreenId,
                                                      unsigned type)
 {
-    (void)szScreenId;
-    return ShowMessageBoxLocalisedWithTags(text, tagNames, tagValues, type, nullptr);
+    std::wstring shown;
+    return BoxText(text, orEmpty(tagNames), orEmpty(tagValues), shown)
+               ? ShowBox(shown, type, ScreenOwner(szScreenId))
+               : 0;
 }
 
 // A translated message box for a screen.
 int UIManager::ShowScreenMessageBoxLocalised(const wchar_t* text, const wchar_t* szScreenId, unsigned type)
 {
-    (void)szScreenId;
-    return ShowMessageBoxLocalised(text, type, nullptr);
+    std::wstring shown;
+    return BoxText(text, nullptr, nullptr, shown) ? ShowBox(shown, type, ScreenOwner(szScreenId)) : 0;
 }
 
 // A translated message box with tags.
 int UIManager::ShowMessageBoxLocalisedWithTags(const wchar_t* text, const wchar_t* tagNames,
                                                const wchar_t* tagValues, unsigned type, void* owner)
 {
-    return ShowMessageBox(LocalizedStringWithTags(orEmpty(text), orEmpty(tagNames), orEmpty(tagValues)), type,
-                          owner);
+    std::wstring shown;
+    return BoxText(text, orEmpty(tagNames), orEmpty(tagValues), shown) ? ShowBox(shown, type, owner) : 0;
 }
 
 // A translated message box.
 int UIManager::ShowMessageBoxLocalised(const wchar_t* text, unsigned type, void* owner)
 {
-    return ShowMessageBox(LocalizedString(orEmpty(text)), type, owner);
+    std::wstring shown;
+    return BoxText(text, nullptr, nullptr, shown) ? ShowBox(shown, type, owner) : 0;
+}
+
+// The translation (with tags when names are given); refused when missing or too long to show.
+bool UIManager::BoxText(const wchar_t* text, const wchar_t* tagNames, const wchar_t* tagValues,
+                        std::wstring& out)
+{
+    Localize* localize = Localize::Instance();
+    bool translated = tagNames != nullptr ? localize->GetLocalizedStringWithTags(orEmpty(text), tagNames,
+                                                                                 orEmpty(tagValues), out)
+                                          : localize->GetLocalizedString(orEmpty(text), out, 1);
+    return translated && out.size() <= kLongestBoxText;
+}
+
+// The open popup's window of the screen, else the main window.
+void* UIManager::ScreenOwner(const wchar_t* szScreenId)
+{
+    if (QWidget* popup = dynamic_cast<QWidget*>(FindPopup(szScreenId)))
+        return popup;
+    return mainWindow_.load();
+}
+
+// Shows the box on the GUI thread with the modal flag set; the reading-order bit is inverted for a
+// right-to-left language. The test hook, when set, answers instead.
+int UIManager::ShowBox(const std::wstring& text, unsigned type, void* owner)
+{
+    SetModalDlgShown(1);
+    if (Localize::Instance()->IsRightToLeft())
+        type ^= QVRMessageBox::kRtlReading;
+    MessageBoxHook hook;
+    {
+        std::lock_guard<std::mutex> l(hookLock_);
+        hook = messageBoxHook_;
+    }
+    int answer = 0;
+    if (hook) {
+        answer = hook(text, type);
+    } else {
+        std::wstring caption = UIConfigMgr::Instance()->GetApplicationTitle();
+        fs::path skin = UIConfigMgr::Instance()->LoadAppData();
+        std::wstring sheet =
+            skin.empty() ? std::wstring() : (skin.parent_path() / "QVR_popupwindow.qss").wstring();
+        if (!RunOnGuiThread([&] {
+                QWidget* parent =
+                    owner != nullptr ? static_cast<QWidget*>(owner) : QApplication::activeWindow();
+                QVRMessageBox box(parent, caption, text, type, sheet);
+                answer = box.DoModal();
+            }))
+            plat::trace(L"UIManager::ShowMessageBox: no box can be shown: " + text);
+    }
+    SetModalDlgShown(0);
+    return answer;
 }
 
 // Notifications come with the notification layer; none is handled yet.
@@ -798,12 +983,17 @@ int UIManager::NotifyManagerWithReply(const wchar_t* sMsg, const wchar_t* sParam
     return NotifyManager(sMsg, sParam);
 }
 
-// The local address comes with the remaining services; none is written yet.
+// This computer's first IPv4 address that is not loopback; "0.0.0.0" and 0 when there is none.
 int UIManager::GetLocalIPAddress(int unused, wchar_t* address)
 {
     (void)unused;
-    (void)address;
-    return 0;
+    constexpr std::size_t kAddressChars = 16;
+    copyInto(address, kAddressChars, L"0.0.0.0");
+    std::wstring found = LocalIPv4Address();
+    if (found.empty())
+        return 0;
+    copyInto(address, kAddressChars, found);
+    return 1;
 }
 
 // Sends the open popup of the screen a message; 0 without one.
@@ -813,10 +1003,14 @@ LRESULT UIManager::SendMessageToScreen(const wchar_t* szScreenId, UINT msg, WPAR
     return popup != nullptr ? popup->SendMessageToWindow(msg, wParam, lParam) : 0;
 }
 
-// Unsaved changes are asked of the page with the remaining services; none are reported yet.
+// Asks the main page's "IsDirtyUI": 1 only for the string "1".
 int UIManager::IsDirtyUI()
 {
-    return 0;
+    DISPPARAMS none{};
+    VARIANT answer;
+    if (!callJavaScript(L"IsDirtyUI", &none, &answer, L"main"))
+        return 0;
+    return answer.vt == VT_BSTR && answer.bstrVal.str() == L"1" ? 1 : 0;
 }
 
 // The modal-dialog flag.
@@ -831,38 +1025,109 @@ void UIManager::SetModalDlgShown(int flag)
     modalDlgShown_.store(flag);
 }
 
-// The loading dialog comes with the dialog layer; nothing is shown yet.
+// Runs the loading dialog of kind 101 or 102 on the GUI thread until it is closed; 1. After kind
+// 101 the main window hears of it. Other kinds show nothing and answer 0.
 int UIManager::ShowLoadingDialog(int kind, const wchar_t* szScreenId)
 {
-    (void)kind;
-    (void)szScreenId;
-    return 0;
+    if (kind != 101 && kind != 102)
+        return 0;
+    std::wstring id = orEmpty(szScreenId);
+    CQVRLoadingDlg::Registry registry{
+        [this](const std::wstring& screenId, void* window) {
+            return RegisterLoadingDialog(screenId.c_str(), window);
+        },
+        [this](const std::wstring& screenId) { return UnregisterLoadingDialog(screenId.c_str()); }};
+    RunOnGuiThread([&] {
+        CQVRLoadingDlg dlg(id, static_cast<QWidget*>(mainWindow_.load()), registry);
+        dlg.DoModal();
+        if (kind == 101)
+            if (auto* main = static_cast<QWidget*>(mainWindow_.load()))
+                QCoreApplication::postEvent(main, new QEvent(static_cast<QEvent::Type>(QEvent::User + 10)));
+    });
+    return 1;
 }
 
-// Closes nothing until the loading dialog exists.
+// Posts the close to the registered dialog of that id, waiting up to 3000 ms for it to register.
+// A dialog that registers later still closes when it registers; the answer is then 0.
 int UIManager::CloseLoadingDialog(const wchar_t* szScreenId)
 {
-    (void)szScreenId;
-    return 0;
+    std::wstring key = keyOf(szScreenId);
+    const std::uint64_t start = plat::tickMs();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(loadingLock_);
+            if (!loadingScreenId_.empty()) {
+                if (loadingScreenId_ != key || loadingWindow_ == nullptr)
+                    return 0;
+                QCoreApplication::postEvent(static_cast<CQVRLoadingDlg*>(loadingWindow_),
+                                            new QEvent(CQVRLoadingDlg::kCloseEvent));
+                return 1;
+            }
+            if (plat::tickMs() - start >= kLoadingWaitMs) {
+                pendingClose_ = key;
+                return 0;
+            }
+        }
+        plat::sleepMs(20);
+    }
 }
 
-// Keeps the first loading dialog's id and window.
+// Keeps the first loading dialog's id and window (a CQVRLoadingDlg); a close that came too early
+// for this id is posted now.
 int UIManager::RegisterLoadingDialog(const wchar_t* szScreenId, void* window)
 {
+    std::lock_guard<std::mutex> l(loadingLock_);
     if (!loadingScreenId_.empty())
         return 0;
     loadingScreenId_ = keyOf(szScreenId);
     loadingWindow_ = window;
+    if (!pendingClose_.empty() && pendingClose_ == loadingScreenId_ && window != nullptr) {
+        pendingClose_.clear();
+        QCoreApplication::postEvent(static_cast<CQVRLoadingDlg*>(window),
+                                    new QEvent(CQVRLoadingDlg::kCloseEvent));
+    }
     return 1;
 }
 
 // Forgets the loading dialog of that id; 1 in every case.
 int UIManager::UnregisterLoadingDialog(const wchar_t* szScreenId)
 {
+    std::lock_guard<std::mutex> l(loadingLock_);
     if (keyOf(szScreenId) == loadingScreenId_) {
         loadingScreenId_.clear();
         loadingWindow_ = nullptr;
     }
+    return 1;
+}
+
+// 1 while a loading dialog is registered.
+int UIManager::IsLoadingDialogOpen()
+{
+    std::lock_guard<std::mutex> l(loadingLock_);
+    return loadingScreenId_.empty() ? 0 : 1;
+}
+
+// The full model name, with the manufacturer selected first.
+long UIManager::GetFullModelName(const std::wstring& modelName, std::wstring& fullName,
+                                 const std::wstring& manufacturer)
+{
+    std::lock_guard<std::mutex> l(oemLock_);
+    LoadOem();
+    m_oem.setManufacturer(manufacturer);
+    return m_oem.GetFullModelName(modelName, fullName);
+}
+
+// The trace line with the thread id.
+void UIManager::DebugTrace(const std::wstring& text, int level)
+{
+    (void)level;
+    plat::trace(L"[" + std::to_wstring(plat::currentThreadId()) + L"] [QVR_WIN] " + text);
+}
+
+// Nothing to do on resume.
+int UIManager::OnPowerResume(int unused)
+{
+    (void)unused;
     return 1;
 }
 

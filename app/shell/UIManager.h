@@ -22,6 +22,9 @@
 #include "uimanager/IUIManager.h"
 #include "uimanager/PluginLibrary.h"
 
+struct CQVRPopupArgs;
+
+class CQVRPopupDlg;
 class Dispatch;
 class IHtmlView;
 class IPopupView;
@@ -164,6 +167,29 @@ public:
 
     // Sets (1) or clears (0) the flag that a modal dialog or message box is open.
     void SetModalDlgShown(int flag);
+    // 1 while a loading dialog is registered.
+    int IsLoadingDialogOpen();
+    // The OEM manager's full model name of the manufacturer's model; its HRESULT.
+    long GetFullModelName(const std::wstring& modelName, std::wstring& fullName,
+                          const std::wstring& manufacturer);
+    // Writes "[thread id] [QVR_WIN] text" to the trace; the level is not used.
+    void DebugTrace(const std::wstring& text, int level);
+    // Nothing to do on resume; 1.
+    int OnPowerResume(int unused);
+
+    // Shows an HTML popup modally, owned by the main window; its return text goes to `result`. 1.
+    int ShowDHtmlDialog(const wchar_t* unused, const wchar_t* szDialogData, wchar_t* result,
+                        bool closeAllowed);
+    // Builds the concrete popups (the program's web-view popup, or a test's fake); without one no
+    // popup can be shown.
+    using PopupFactory = std::function<std::unique_ptr<CQVRPopupDlg>(UIManager&, const CQVRPopupArgs&)>;
+    void SetPopupFactory(PopupFactory factory);
+    // The main window (a QWidget) that owns dialogs and hears of closed loading dialogs; null for none.
+    void SetMainWindow(void* window);
+    // The main window's event on the end of a loading dialog of kind 101 (the message WM_USER+10).
+    static constexpr int kLoadingClosedEvent = 1000 + 10;
+    // How long CloseLoadingDialog waits for a dialog to register, in milliseconds.
+    static constexpr std::uint64_t kLoadingWaitMs = 3000;
 
     // The SNMP read community stored for the product under HKEY_CURRENT_USER; empty when unreadable.
     std::wstring GetSnmpCommunity();
@@ -207,6 +233,16 @@ private:
     void JoinPrefetch();
     // The popup registered under the screen id, or null.
     IPopupView* FindPopup(const wchar_t* screenId);
+    // Shows a box owned by the window (a QWidget, or null) after the right-to-left adjustment.
+    int ShowBox(const std::wstring& text, unsigned type, void* owner);
+    // The translation for a box: false when there is none or it is 255 characters or longer.
+    bool BoxText(const wchar_t* text, const wchar_t* tagNames, const wchar_t* tagValues, std::wstring& out);
+    // The window of the screen's open popup, else the main window.
+    void* ScreenOwner(const wchar_t* szScreenId);
+    // The dialogs of showModalDlg, on the GUI thread with the modal flag set.
+    int RunModalDlg(const std::wstring& id, const std::wstring& data, wchar_t* result);
+    // Shows an HTML popup with the owner.
+    int RunPopup(const std::wstring& dialogData, void* owner, bool closeAllowed, wchar_t* result);
 
     int m_uiMode = 1;
     std::atomic<bool> m_allowNavigation{false};
@@ -230,8 +266,12 @@ private:
     bool oemLoaded_ = false;
     std::wstring requestedDevices_;
     std::wstring requestedTab_;
+    std::mutex loadingLock_;
     std::wstring loadingScreenId_;
     void* loadingWindow_ = nullptr;
+    std::wstring pendingClose_; // a close that came before its dialog registered
+    std::atomic<void*> mainWindow_{nullptr};
+    PopupFactory popupFactory_;
 
     std::vector<BuiltInLogicClass> builtIns_;
     std::mutex folderLock_;

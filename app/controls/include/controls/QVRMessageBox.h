@@ -1,0 +1,35 @@
+// The application's message box: a QMessageBox whose buttons, icon and default button come from a
+// message-box style word, answering with the style's button numbers (1 OK, 2 Cancel, 6 Yes, 7 No).
+#pragma once
+
+#include <QMessageBox>
+
+#include <string>
+
+class QVRMessageBox : public QMessageBox {
+public:
+    static constexpr unsigned kRtlReading = 0x100000;
+    static constexpr int kExtraHeight = 10;
+
+    // A box owned by `owner`, with the caption, the text and the style; the style sheet file is
+    // applied when it can be read.
+    QVRMessageBox(QWidget* owner, const std::wstring& caption, const std::wstring& text, unsigned type,
+                  const std::wstring& styleSheetFile);
+
+    // Runs the box (or its test hook): the number of the button pressed, 0 when none.
+    int DoModal();
+    // The answer of a pressed button.
+    int AnswerOf(QAbstractButton* button) const;
+    // The button with the answer, or null.
+    QAbstractButton* ButtonFor(int answer) const;
+
+protected:
+    // Makes the box 10 pixels taller than its layout once shown.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Adds the buttons of the style's button group with their answers.
+    void addButtons(unsigned type);
+
+    bool grown_ = false;
+};
