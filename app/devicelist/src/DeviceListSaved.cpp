@@ -146,8 +146,13 @@ bool sameBytes(const fs::path& file, const std::string& bytes)
 // data folder before a save can replace it; a copy already kept is not written again.
 void keepDamagedList(const std::wstring& text)
 {
+    const std::wstring data = FileUtil::GetAllUsersFolder();
+    if (data.empty()) {
+        plat::trace("The saved device list does not parse and there is no data folder to keep it in");
+        return;
+    }
     std::error_code ec;
-    const fs::path folder(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    const fs::path folder(plat::toUtf8(data));
     const fs::path file = folder / "devicelist.xml";
     const std::string bytes = plat::toUtf8(text);
     fs::create_directories(folder, ec);
