@@ -1,0 +1,264 @@
+#include "CQVRSkeleton1App.h"
+
+#include "CrashReport.h"
+#include "OEMFramework/COEMManager.h"
+#include "UIConfigMgr.h"
+#include "UIManager.h"
+#include "plat/folders.h"
+#include "plat/process.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <chrono>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
+
+std::wstring g_mutexName;
+
+namespace {
+
+// How long a second instance tries for the lock, and retries a busy first instance.
+constexpr int kLockTimeoutMs = 50;
+constexpr int kBusyRetries = 30;
+constexpr auto kBusyRetryDelay = std::chrono::milliseconds(100);
+
+// The logged-on user's name, from the password database.
+std::wstring currentUserName()
+{
+    if (passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
+        return plat::fromUtf8(pw->pw_name);
+    return std::to_wstring(::geteuid());
+}
+
+// Writes a start-up line to the trace.
+void debugText(const std::wstring& text)
+{
+    plat::trace(L"[" + std::to_wstring(::gettid()) + L"] [QVR_WIN] CQVRSkeleton1App::" + text);
+}
+
+} // namespace
+
+// Keeps the hooks; nothing starts before InitInstance.
+CQVRSkeleton1App::CQVRSkeleton1App(Hooks hooks) : m_hooks(std::move(hooks)) {}
+
+// Shuts down when InitInstance ran and ExitInstance did not.
+CQVRSkeleton1App::~CQVRSkeleton1App()
+{
+    ExitInstance();
+}
+
+// Reads the OEM properties of category 2; a missing one stays empty.
+void CQVRSkeleton1App::ReadOemProperties()
+{
+    COEMManager oem;
+    oem.Initialize();
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.name", m_oemName);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_name", m_productName);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.userkey", m_userKey);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.listener_name", m_listenerName);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.pennant_exe_name",
+                         m_trayExeName);
+    oem.UnInitialize();
+}
+
+// The start-up sequence.
+bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
+{
+    debugText(L"InitInstance() - Begin");
+    m_exited = false;
+    ReadOemProperties();
+    m_userName = currentUserName();
+    m_listenerName += m_userName;
+    std::filesystem::path crashFolder =
+        plat::userDataDir() / (m_oemName.empty() ? L"QVR" : m_oemName) / "CrashReports";
+    if (m_hooks.installCrashReport)
+        m_hooks.installCrashReport(crashFolder);
+    else
+        CrashReport::Install(crashFolder);
+
+    g_mutexName = SingleInstanceLock::MutexName(plat::programDir() / kProgramName, m_userName);
+    m_cmdInfo = QVRCommandLineInfo();
+    m_cmdInfo.ParseCommandLine(arguments);
+    m_silent = m_cmdInfo.m_silent;
+
+    bool loaded =
+        m_hooks.loadRequirements ? m_hooks.loadRequirements() : UIConfigMgr::Instance()->LoadRequirements();
+    if (!loaded) {
+        if (!m_silent) {
+            std::wstring text = L"Some of the components are not properly installed. \n"
+                                L"Please re-install them using the installer.";
+            if (m_hooks.messageBox)
+                m_hooks.messageBox(text, L"Broken Installation");
+            else
+                QMessageBox::warning(nullptr, QStringLiteral("Broken Installation"),
+                                     QString::fromStdWString(text));
+        }
+        if (!m_hooks.loadRequirements)
+            UIConfigMgr::DeleteInstance();
+        debugText(L"InitInstance() - End: Unable to initialize UIConfigMgr");
+        return false;
+    }
+
+    m_mutexOwned = false;
+    if (!m_mutex.Acquire(g_mutexName, kLockTimeoutMs)) {
+        m_secondInstance = true;
+        HandOver();
+        InstanceListener::DestroyInstance();
+        if (!m_hooks.loadRequirements)
+            UIConfigMgr::DeleteInstance();
+        debugText(L"InitInstance() - End: Unable to Acqire Mutex");
+        return false;
+    }
+    m_mutexOwned = true;
+
+    int mode = plat::toLowerAscii(m_cmdInfo.m_mainCommand) == L"i" ? 1 : 0;
+    debugText(L"InitInstance() - MainCommand=" + m_cmdInfo.m_mainCommand + L" Mode=" + std::to_wstring(mode));
+
+    int up = m_hooks.initUIManager ? m_hooks.initUIManager(mode) : UIManager::Instance()->Initialize(mode);
+    if (up == 0) {
+        debugText(L"InitInstance() - End: Unable to Initialize UIManager.");
+        return false;
+    }
+    m_uiManagerUp = true;
+    if (!m_silent) {
+        // The frame exists before the listener, so a request queued at once finds its window.
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->SetRequestHandler([this] { TakeQueuedRequest(); });
+        InstanceListener* listener = InstanceListener::Instance();
+        CMainFrame* frame = m_frame.get();
+        listener->SetRequestPending([frame] {
+            QMetaObject::invokeMethod(frame, &CMainFrame::OnRequestPending, Qt::QueuedConnection);
+        });
+        listener->SetActivateHandler([frame] {
+            QMetaObject::invokeMethod(frame, &CMainFrame::OnActivateRequest, Qt::QueuedConnection);
+        });
+        listener->Start(m_listenerName);
+    }
+
+    if (m_cmdInfo.m_mainCommand.find(L"mdl") != std::wstring::npos) {
+        const std::wstring& c = m_cmdInfo.m_mainCommand;
+        auto eq = c.find(L'=');
+        debugText(L"InitInstance() - model request " + (eq == std::wstring::npos ? c : c.substr(eq + 1)));
+    }
+
+    if (m_silent) {
+        if (m_hooks.startupRequest)
+            m_hooks.startupRequest(m_cmdInfo);
+        return true;
+    }
+
+    if (m_hooks.launchTray)
+        m_hooks.launchTray();
+    else
+        LaunchTrayProgram(0);
+    return ShowFirstFrame();
+}
+
+// Shows, hides or only processes, by the main command.
+bool CQVRSkeleton1App::ShowFirstFrame()
+{
+    auto process = [this] {
+        return m_hooks.processCommandLine ? m_hooks.processCommandLine(m_cmdInfo, false) : 1;
+    };
+    const std::wstring& command = m_cmdInfo.m_mainCommand;
+    if (command == L"show" || command.find(L"mdl") != std::wstring::npos) {
+        m_frame->show();
+        process();
+        debugText(L"InitInstance() - End: param = show");
+        return true;
+    }
+    if (command == L"noshow") {
+        m_frame->hide();
+        return process() != 0;
+    }
+    debugText(L"InitInstance() - End!");
+    return process() != 0;
+}
+
+// Takes the queued request on the UI thread and processes it as a second instance's.
+void CQVRSkeleton1App::TakeQueuedRequest()
+{
+    if (auto request = InstanceListener::Instance()->TakeRequest()) {
+        if (m_hooks.processCommandLine)
+            m_hooks.processCommandLine(*request, true);
+    }
+}
+
+// Sends the command line, or the activation, to the first instance.
+void CQVRSkeleton1App::HandOver()
+{
+    for (int attempt = 0;; ++attempt) {
+        m_handOver = m_cmdInfo.m_hasCommand ? InstanceListener::SendCommandLine(m_listenerName, m_cmdInfo)
+                                            : InstanceListener::SendActivate(m_listenerName);
+        if (m_handOver != InstanceListener::SendResult::busy || attempt + 1 >= kBusyRetries)
+            break;
+        std::this_thread::sleep_for(kBusyRetryDelay);
+    }
+    if (m_handOver != InstanceListener::SendResult::taken)
+        debugText(L"InitInstance() - the running instance did not take the request");
+}
+
+// Starts the tray program beside this one.
+void CQVRSkeleton1App::LaunchTrayProgram(int)
+{
+    if (m_trayExeName.empty() || m_trayExeName.find_first_of(L"/\\") != std::wstring::npos)
+        return;
+    plat::Process tray;
+    tray.start(plat::programDir() / plat::toUtf8(m_trayExeName), {"/show"});
+}
+
+// Broadcasts the signal on the session bus.
+bool CQVRSkeleton1App::PostTavSwitchToUACMode()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kTavServerPath),
+                                                     QString::fromLatin1(kTavServerInterface),
+                                                     QStringLiteral("TavSwitchToUACMode"));
+    if (!bus.send(signal))
+        return false;
+    // A call answered after the signal shows the signal left this process.
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    bus.call(ping, QDBus::Block, 2000);
+    return true;
+}
+
+// The shut-down sequence; the single-instance lock goes last, once nothing of this instance runs.
+int CQVRSkeleton1App::ExitInstance()
+{
+    if (m_exited)
+        return 0;
+    m_exited = true;
+    plat::trace(L"CQVRSkeleton1App::ExitInstance -> Start Exiting...");
+    if (m_mutexOwned) {
+        if (!m_silent)
+            InstanceListener::Instance()->Stop();
+        InstanceListener::DestroyInstance();
+        if (m_uiManagerUp) {
+            if (m_hooks.uninitUIManager) {
+                m_hooks.uninitUIManager();
+            } else {
+                UIManager::Instance()->UnInitialize(0);
+                UIManager::DestroyInstance();
+            }
+            m_uiManagerUp = false;
+        }
+    }
+    plat::trace(L"CQVRSkeleton1App::ExitInstance -> Destroy UIModeCtrl...");
+    m_frame.reset();
+    if (!m_silent)
+        PostTavSwitchToUACMode();
+    m_secondInstance = false;
+    m_mutex.Release();
+    m_mutexOwned = false;
+    plat::trace(L"CQVRSkeleton1App::ExitInstance -> Finish Exiting...");
+    return 0;
+}

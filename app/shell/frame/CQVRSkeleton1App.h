@@ -1,0 +1,88 @@
+// The main application object: start-up (command line, single instance, UI manager, first frame)
+// and shut-down.
+#pragma once
+
+#include "CMainFrame.h"
+#include "InstanceListener.h"
+#include "QVRCommandLineInfo.h"
+#include "SingleInstanceLock.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQVRSkeleton1App {
+public:
+    // Services start-up calls; an empty one uses the program's own (tests replace them).
+    struct Hooks {
+        std::function<bool()> loadRequirements;
+        std::function<int(int mode)> initUIManager;
+        std::function<void()> uninitUIManager;
+        // The UI manager's command-line processing (record, second-instance flag).
+        std::function<int(const QVRCommandLineInfo&, bool)> processCommandLine;
+        // A silent start's request to the UI manager.
+        std::function<void(const QVRCommandLineInfo&)> startupRequest;
+        std::function<void()> launchTray;
+        std::function<void(const std::wstring& text, const std::wstring& caption)> messageBox;
+        std::function<void(const std::filesystem::path& folder)> installCrashReport;
+    };
+
+    explicit CQVRSkeleton1App(Hooks hooks = {});
+    ~CQVRSkeleton1App();
+    CQVRSkeleton1App(const CQVRSkeleton1App&) = delete;
+    CQVRSkeleton1App& operator=(const CQVRSkeleton1App&) = delete;
+
+    // Runs start-up with the arguments after the program name; false ends the program.
+    bool InitInstance(const std::vector<std::wstring>& arguments);
+    // Runs shut-down; the lock is released last. Returns 0.
+    int ExitInstance();
+
+    // Starts the tray program with "/show"; failures are ignored.
+    void LaunchTrayProgram(int unused);
+    // Fills the OEM-derived members.
+    void ReadOemProperties();
+    // Sends "TavSwitchToUACMode" on the session bus; false when no bus is reachable.
+    static bool PostTavSwitchToUACMode();
+
+    CMainFrame* MainWindow() const { return m_frame.get(); }
+    const QVRCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    // How the hand-over of a second instance ended.
+    InstanceListener::SendResult HandOverResult() const { return m_handOver; }
+
+    // The program's file name, which the lock name is formed from.
+    static constexpr const char* kProgramName = "Calder.Application";
+    // The session-bus signal's object path and interface.
+    static constexpr const char* kTavServerPath = "/TavServer";
+    static constexpr const char* kTavServerInterface = "org.qvr.TavServer";
+
+    std::wstring m_userName;
+    std::wstring m_oemName;
+    std::wstring m_productName;
+    std::wstring m_userKey;
+    std::wstring m_listenerName;
+    std::wstring m_trayExeName;
+    bool m_mutexOwned = false;
+    bool m_silent = false;
+    bool m_secondInstance = false;
+
+private:
+    // Hands the command line to the running instance, retrying while it is busy with another.
+    void HandOver();
+    // Shows the frame as the main command asks and runs the command-line processing.
+    bool ShowFirstFrame();
+    // The UI manager's processing of a request the listener queued.
+    void TakeQueuedRequest();
+
+    Hooks m_hooks;
+    QVRCommandLineInfo m_cmdInfo;
+    SingleInstanceLock m_mutex;
+    std::unique_ptr<CMainFrame> m_frame;
+    bool m_uiManagerUp = false;
+    bool m_exited = false;
+    InstanceListener::SendResult m_handOver = InstanceListener::SendResult::noListener;
+};
+
+// The single-instance name of this program and user.
+extern std::wstring g_mutexName;

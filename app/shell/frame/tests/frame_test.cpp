@@ -1,0 +1,376 @@
+// Start-up, command line and single instance of the main application.
+#include "CQVRSkeleton1App.h"
+#include "CrashReport.h"
+#include "InstanceListener.h"
+#include "QVRCommandLineInfo.h"
+#include "SingleInstanceLock.h"
+
+#include "plat/folders.h"
+#include "qvrtest/child.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The one Qt application of the test program.
+void ensureQt()
+{
+    static int argc = 1;
+    static char name[] = "frame_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr)
+        new QApplication(argc, argv);
+}
+
+// What the hooks saw.
+struct Seen {
+    std::vector<std::pair<QVRCommandLineInfo, bool>> processed;
+    int trays = 0;
+    int startupRequests = 0;
+    int mode = -1;
+};
+
+// Hooks that keep the program's services out of the test and record their calls.
+CQVRSkeleton1App::Hooks testHooks(Seen& seen)
+{
+    CQVRSkeleton1App::Hooks h;
+    h.loadRequirements = [] { return true; };
+    h.initUIManager = [&seen](int mode) {
+        seen.mode = mode;
+        return 1;
+    };
+    h.uninitUIManager = [] {};
+    h.processCommandLine = [&seen](const QVRCommandLineInfo& info, bool second) {
+        seen.processed.emplace_back(info, second);
+        return 1;
+    };
+    h.startupRequest = [&seen](const QVRCommandLineInfo&) { ++seen.startupRequests; };
+    h.launchTray = [&seen] { ++seen.trays; };
+    h.messageBox = [](const std::wstring&, const std::wstring&) {};
+    h.installCrashReport = [](const std::filesystem::path&) {};
+    return h;
+}
+
+// Runs the Qt events until the condition holds or a second passed.
+template <typename F> bool processUntil(F done)
+{
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        usleep(5000);
+    }
+    return done();
+}
+
+std::wstring listenerName()
+{
+    CQVRSkeleton1App probe;
+    probe.ReadOemProperties();
+    return probe.m_listenerName;
+}
+
+} // namespace
+
+struct TokenCase {
+    std::vector<std::wstring> args;
+    std::wstring mainCommand, addresses, listAction, connect, tab, udl;
+    bool usb, hasCommand, silent;
+};
+
+TEST(QVRCommandLineInfo, TokenTable)
+{
+    const std::vector<TokenCase> cases = {
+        {{}, L"show", L"", L"", L"", L"", L"", false, false, false},
+        {{L"/show"}, L"show", L"", L"", L"", L"", L"", false, false, false},
+        {{L"/noshow"}, L"show", L"", L"", L"", L"", L"", false, false, false},
+        {{L"/I"}, L"i", L"", L"", L"", L"", L"", false, true, true},
+        {{L"-DblScn"}, L"dblscn", L"", L"", L"", L"", L"", false, true, true},
+        {{L"/udl"}, L"udl", L"", L"", L"", L"", L"", false, true, true},
+        {{L"/udl=DEL"}, L"udl", L"", L"", L"", L"", L"del", false, true, true},
+        {{L"/udl=add"}, L"udl", L"", L"", L"", L"", L"add", false, true, true},
+        {{L"/udl=Chg"}, L"udl", L"", L"", L"", L"", L"chg", false, true, true},
+        {{L"/udl=xyz"}, L"udl", L"", L"", L"", L"", L"upd", false, true, true},
+        {{L"/mdlXYZ"}, L"mdlXYZ", L"", L"", L"", L"", L"", false, true, false},
+        {{L"/MDLx"}, L"show", L"", L"", L"", L"", L"", false, false, false},
+        {{L"/add=10.0.0.1"}, L"show", L"10.0.0.1", L"add", L"", L"", L"", false, true, true},
+        {{L"/remove"}, L"show", L"", L"remove", L"", L"", L"", false, true, true},
+        {{L"/ Remove=A.B "}, L"show", L"a.b", L"remove", L"", L"", L"", false, true, true},
+        {{L"/P=usb001"}, L"show", L"USB001", L"", L"", L"", L"", true, true, false},
+        {{L"/p=192.168.0.5"}, L"show", L"192.168.0.5", L"", L"", L"", L"", false, true, false},
+        {{L"/T=3"}, L"show", L"", L"", L"", L"3", L"", false, true, false},
+        {{L"/t=3"}, L"show", L"", L"", L"", L"", L"", false, false, false},
+        {{L"/C=abc"}, L"noshow", L"", L"", L"abc", L"", L"", false, true, false},
+        {{L"/X=1", L"plain"}, L"show", L"", L"", L"", L"", L"", false, false, false},
+        {{L"/i", L"/mdlA=B"}, L"mdlA=B", L"", L"", L"", L"", L"", false, true, false},
+    };
+    for (const auto& c : cases) {
+        QVRCommandLineInfo info;
+        info.ParseCommandLine(c.args);
+        std::wstring label = c.args.empty() ? L"(none)" : c.args[0];
+        SCOPED_TRACE(std::string(label.begin(), label.end()));
+        EXPECT_EQ(info.m_mainCommand, c.mainCommand);
+        EXPECT_EQ(info.m_addresses, c.addresses);
+        EXPECT_EQ(info.m_listAction, c.listAction);
+        EXPECT_EQ(info.m_connectValue, c.connect);
+        EXPECT_EQ(info.m_tabRequest, c.tab);
+        EXPECT_EQ(info.m_udlAction, c.udl);
+        EXPECT_EQ(info.m_isUsb, c.usb);
+        EXPECT_EQ(info.m_hasCommand, c.hasCommand);
+        EXPECT_EQ(info.m_silent, c.silent);
+    }
+}
+
+TEST(QVRCommandLineInfo, RecordRoundTripAndRejects)
+{
+    QVRCommandLineInfo info;
+    info.ParseCommandLine({L"/P=usb001", L"/T=3", L"/C=\u00e9\U0001F600"});
+    std::string record = info.Serialize();
+    auto back = QVRCommandLineInfo::Deserialize(record);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, info);
+
+    std::string badFlag = record;
+    badFlag.back() = '\2';
+    std::string longField = record.substr(0, 8) + std::string("\xff\xff", 2);
+    std::string withNul = record.substr(0, 8) + std::string("\1\0\0\0", 4) + record.substr(10);
+    for (const std::string& bad :
+         {std::string(), record.substr(0, record.size() - 1), record + "x", "QVRX" + record.substr(4),
+          badFlag, longField, withNul, std::string(InstanceListener::kActivateRecord)})
+        EXPECT_FALSE(QVRCommandLineInfo::Deserialize(bad).has_value());
+    QVRCommandLineInfo huge;
+    huge.m_tabRequest.assign(10000, L'x');
+    auto clipped = QVRCommandLineInfo::Deserialize(huge.Serialize());
+    ASSERT_TRUE(clipped.has_value());
+    EXPECT_EQ(clipped->m_tabRequest.size(), QVRCommandLineInfo::kMaxFieldUnits);
+}
+
+TEST(SingleInstanceLock, NameAndExclusion)
+{
+    EXPECT_EQ(SingleInstanceLock::MutexName("/opt/App/Calder.Application", L"Ann"),
+              L"_opt_app_calder.application_ann_mutex");
+    SingleInstanceLock first, second;
+    ASSERT_TRUE(first.Acquire(L"lock_test_mutex", 50));
+    EXPECT_FALSE(second.Acquire(L"lock_test_mutex", 50));
+    first.Release();
+    EXPECT_TRUE(second.Acquire(L"lock_test_mutex", 50));
+    EXPECT_FALSE(first.Acquire(L"../escape", 50));
+    struct stat st {};
+    ASSERT_EQ(::stat((plat::runtimeDir() / "lock_test_mutex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(InstanceListener, QueuesOneAndAnswersBusy)
+{
+    InstanceListener listener;
+    int pending = 0, activations = 0;
+    listener.SetRequestPending([&] { ++pending; });
+    listener.SetActivateHandler([&] { ++activations; });
+    ASSERT_TRUE(listener.Start(L"listener_test"));
+    struct stat st {};
+    ASSERT_EQ(::stat(InstanceListener::SocketPath(L"listener_test").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    QVRCommandLineInfo a, b;
+    a.ParseCommandLine({L"/T=1"});
+    b.ParseCommandLine({L"/T=2"});
+    using R = InstanceListener::SendResult;
+    EXPECT_EQ(InstanceListener::SendCommandLine(L"listener_test", a), R::taken);
+    EXPECT_EQ(InstanceListener::SendCommandLine(L"listener_test", b), R::busy);
+    EXPECT_EQ(InstanceListener::SendActivate(L"listener_test"), R::taken);
+    auto taken = listener.TakeRequest();
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->m_tabRequest, L"1");
+    EXPECT_EQ(InstanceListener::SendCommandLine(L"listener_test", b), R::taken);
+    EXPECT_EQ(listener.TakeRequest()->m_tabRequest, L"2");
+    EXPECT_FALSE(listener.TakeRequest().has_value());
+    EXPECT_EQ(pending, 2);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(InstanceListener::SendCommandLine(L"no_such_listener", a), R::noListener);
+    listener.Stop();
+    EXPECT_EQ(InstanceListener::SendActivate(L"listener_test"), R::noListener);
+}
+
+// The second instance: its start-up must fail the lock, hand "/T=3" over and end.
+TEST(StartupChild, DISABLED_SecondInstance)
+{
+    ASSERT_EQ(qvrtest::childRole(), "second");
+    ensureQt();
+    Seen seen;
+    CQVRSkeleton1App app(testHooks(seen));
+    bool started = app.InitInstance({L"/T=3"});
+    app.ExitInstance();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(app.HandOverResult(), InstanceListener::SendResult::taken);
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    EXPECT_EQ(seen.mode, -1);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(Startup, SecondStartHandsOverAndEnds)
+{
+    ensureQt();
+    Seen seen;
+    CQVRSkeleton1App app(testHooks(seen));
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(app.MainWindow(), nullptr);
+    EXPECT_TRUE(app.MainWindow()->isVisible());
+    EXPECT_EQ(app.MainWindow()->windowTitle(), QStringLiteral("QVR Application"));
+    EXPECT_EQ(seen.trays, 1);
+    ASSERT_EQ(seen.processed.size(), 1u);
+    EXPECT_FALSE(seen.processed[0].second);
+
+    auto r = qvrtest::runSelf("StartupChild.DISABLED_SecondInstance", {{"QVR_CHILD_ROLE", "second"}}, 20000);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    ASSERT_TRUE(processUntil([&] { return seen.processed.size() == 2; }));
+    EXPECT_EQ(seen.processed[1].first.m_tabRequest, L"3");
+    EXPECT_TRUE(seen.processed[1].second);
+    app.ExitInstance();
+    // Released last: a new start takes the lock.
+    SingleInstanceLock again;
+    EXPECT_TRUE(again.Acquire(g_mutexName, 50));
+}
+
+// A process of another user connects to the listener and must be refused.
+TEST(StartupChild, DISABLED_OtherUser)
+{
+    ASSERT_EQ(qvrtest::childRole(), "otheruser");
+    ::setenv("XDG_RUNTIME_DIR", ::getenv("QVR_TEST_SOCKET_DIR"), 1);
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    QVRCommandLineInfo info;
+    info.ParseCommandLine({L"/T=9"});
+    auto result = InstanceListener::SendCommandLine(L"peer_test", info);
+    _exit(result == InstanceListener::SendResult::refused ? 0 : 3);
+}
+
+TEST(Startup, OtherUserRefusedAtSocket)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a child as another user";
+    // A folder the other user may reach, so the check on the socket itself decides.
+    char dir[] = "/tmp/qvr-peer-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    ::chmod(dir, 0711);
+    const char* saved = ::getenv("XDG_RUNTIME_DIR");
+    std::string restore = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", dir, 1);
+    {
+        InstanceListener listener;
+        ASSERT_TRUE(listener.Start(L"peer_test"));
+        ::chmod(InstanceListener::SocketPath(L"peer_test").c_str(), 0666);
+        auto r = qvrtest::runSelf("StartupChild.DISABLED_OtherUser",
+                                  {{"QVR_CHILD_ROLE", "otheruser"}, {"QVR_TEST_SOCKET_DIR", dir}}, 20000);
+        EXPECT_TRUE(r.ok()) << r.describe();
+        EXPECT_FALSE(listener.TakeRequest().has_value());
+    }
+    ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Startup, SilentInstallRunsWithoutWindowListenerOrTray)
+{
+    ensureQt();
+    Seen seen;
+    CQVRSkeleton1App app(testHooks(seen));
+    EXPECT_TRUE(app.InitInstance({L"/i"}));
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    EXPECT_FALSE(InstanceListener::Instance()->IsRunning());
+    EXPECT_EQ(InstanceListener::SendActivate(listenerName()), InstanceListener::SendResult::noListener);
+    EXPECT_EQ(seen.trays, 0);
+    EXPECT_EQ(seen.mode, 1);
+    EXPECT_EQ(seen.startupRequests, 1);
+    EXPECT_TRUE(seen.processed.empty());
+    app.ExitInstance();
+}
+
+TEST(Startup, ConnectTokenCreatesFrameHidden)
+{
+    ensureQt();
+    Seen seen;
+    CQVRSkeleton1App app(testHooks(seen));
+    EXPECT_TRUE(app.InitInstance({L"/C=abc"}));
+    ASSERT_NE(app.MainWindow(), nullptr);
+    EXPECT_FALSE(app.MainWindow()->isVisible());
+    EXPECT_EQ(seen.mode, 0);
+    EXPECT_TRUE(InstanceListener::Instance()->IsRunning());
+    ASSERT_EQ(seen.processed.size(), 1u);
+    EXPECT_EQ(seen.processed[0].first.m_connectValue, L"abc");
+    app.ExitInstance();
+}
+
+TEST(Startup, BrokenInstallationEndsStartUp)
+{
+    ensureQt();
+    Seen seen;
+    auto hooks = testHooks(seen);
+    std::wstring caption;
+    hooks.loadRequirements = [] { return false; };
+    hooks.messageBox = [&](const std::wstring&, const std::wstring& c) { caption = c; };
+    CQVRSkeleton1App app(hooks);
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(caption, L"Broken Installation");
+    EXPECT_FALSE(app.m_mutexOwned);
+}
+
+// The child that sends the shut-down signal on the session bus.
+TEST(StartupChild, DISABLED_PostSignal)
+{
+    ASSERT_EQ(qvrtest::childRole(), "signal");
+    ensureQt();
+    _exit(CQVRSkeleton1App::PostTavSwitchToUACMode() ? 0 : 4);
+}
+
+TEST(Startup, TavSwitchToUACModeSeenOnSessionBus)
+{
+    if (::access("/usr/bin/dbus-run-session", X_OK) != 0 || ::access("/usr/bin/dbus-monitor", X_OK) != 0)
+        GTEST_SKIP() << "dbus-run-session or dbus-monitor missing";
+    std::filesystem::path out = plat::tempDir() / "monitor.txt";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string script =
+        "dbus-monitor --session \"type='signal',member='TavSwitchToUACMode'\" > '" + out.string() +
+        "' 2>&1 & m=$!; sleep 0.5; QVR_CHILD_ROLE=signal '" + self +
+        "' --gtest_also_run_disabled_tests --gtest_filter=StartupChild.DISABLED_PostSignal >/dev/null 2>&1; "
+        "r=$?; sleep 0.5; kill $m; exit $r";
+    auto r = qvrtest::runChild("/usr/bin/dbus-run-session", {"--", "sh", "-c", script}, {}, 20000);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("member=TavSwitchToUACMode"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("interface=org.qvr.TavServer"), std::string::npos);
+}
+
+// A child that crashes after installing the crash report.
+TEST(StartupChild, DISABLED_Crash)
+{
+    ASSERT_EQ(qvrtest::childRole(), "crash");
+    ASSERT_TRUE(CrashReport::Install(plat::userDataDir() / "QVR" / "CrashReports"));
+    ::raise(SIGSEGV);
+}
+
+TEST(CrashReport, WritesTextBacktraceToPrivateFolder)
+{
+    auto r = qvrtest::runSelf("StartupChild.DISABLED_Crash", {{"QVR_CHILD_ROLE", "crash"}}, 20000);
+    EXPECT_TRUE(r.signaled) << r.describe();
+    std::filesystem::path folder = plat::userDataDir() / "QVR" / "CrashReports";
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::ifstream in(e.path());
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first, "signal 11");
+    }
+    EXPECT_EQ(files, 1);
+}
