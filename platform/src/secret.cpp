@@ -1,0 +1,225 @@
+// Protected values under a per-user AES-256-GCM key.
+#include "plat/secret.h"
+
+#include "plat/folders.h"
+#include "plat/replacefile.h"
+#include "plat/text.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+
+using Key = std::array<unsigned char, kKeySize>;
+
+struct CipherFree {
+    // Frees a cipher context.
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+
+// Closes a descriptor when it goes out of scope.
+struct FdGuard {
+    int fd;
+    // Closes the descriptor.
+    ~FdGuard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads the key file: it must be this user's own 0600 regular file of exactly the key's size.
+std::optional<Key> readKey(const std::filesystem::path& p, int& err)
+{
+    FdGuard f{::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (f.fd < 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 07777) != 0600 || st.st_size != static_cast<off_t>(kKeySize)) {
+        err = EPERM;
+        return std::nullopt;
+    }
+    Key key{};
+    std::size_t done = 0;
+    while (done < kKeySize) {
+        ssize_t n = ::read(f.fd, key.data() + done, kKeySize - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = EIO;
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return key;
+}
+
+// Makes the key file once: a new key goes to a file of its own, which is linked in under the key's
+// name only when no key is there yet; a key another process made first wins.
+bool createKey(const std::filesystem::path& p)
+{
+    const std::filesystem::path folder = p.parent_path();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    Key key{};
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+        return false;
+    const std::filesystem::path temp = p.string() + ".new" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0 &&
+              writeAll(fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())) &&
+              ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && (::link(temp.c_str(), p.c_str()) == 0 || errno == EEXIST);
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+// This user's key, made on first use; nothing when the key file is refused or cannot be made.
+std::optional<Key> loadKey()
+{
+    const std::filesystem::path p = secretKeyPath();
+    int err = 0;
+    if (auto key = readKey(p, err))
+        return key;
+    if (err != ENOENT || !createKey(p))
+        return std::nullopt;
+    return readKey(p, err);
+}
+
+// Base64 of bytes, without line breaks.
+std::string encodeBase64(const std::string& bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
+}
+
+// Bytes of Base64 text; nothing when the text is not Base64.
+std::optional<std::string> decodeBase64(const std::string& text)
+{
+    if (text.empty() || text.size() % 4 != 0)
+        return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0)
+        return std::nullopt;
+    std::size_t len = static_cast<std::size_t>(n);
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+        --len; // EVP_DecodeBlock counts the padding as zero bytes
+    out.resize(len);
+    return out;
+}
+
+// Encrypts under the key: nonce, ciphertext and tag.
+std::optional<std::string> seal(const Key& key, const std::string& plain)
+{
+    std::string out(kNonceSize + plain.size() + kTagSize, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+    if (RAND_bytes(bytes, static_cast<int>(kNonceSize)) != 1)
+        return std::nullopt;
+    CipherPtr ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    int fin = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), bytes + kNonceSize, &len,
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), bytes + kNonceSize + len, &fin) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                            bytes + kNonceSize + plain.size()) != 1)
+        return std::nullopt;
+    return out;
+}
+
+// Decrypts nonce, ciphertext and tag; nothing when the tag does not match.
+std::optional<std::string> unseal(const Key& key, const std::string& sealed)
+{
+    if (sealed.size() < kNonceSize + kTagSize)
+        return std::nullopt;
+    const std::size_t size = sealed.size() - kNonceSize - kTagSize;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.data());
+    std::string plain(size, '\0');
+    std::array<unsigned char, kTagSize> tag{};
+    std::copy_n(bytes + kNonceSize + size, kTagSize, tag.begin());
+    CipherPtr ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    int fin = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, bytes + kNonceSize,
+                          static_cast<int>(size)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) != 1)
+        return std::nullopt;
+    return plain;
+}
+
+} // namespace
+
+// The key file in the user's configuration folder.
+std::filesystem::path secretKeyPath()
+{
+    return userConfigDir() / "qvr" / "secret.key";
+}
+
+// Whether the text starts with the marker.
+bool isProtectedSecret(std::wstring_view stored)
+{
+    return stored.substr(0, kSecretMarker.size()) == kSecretMarker;
+}
+
+// Encrypts the value's UTF-8 bytes and writes them behind the marker.
+std::optional<std::wstring> protectSecret(std::wstring_view plain)
+{
+    auto key = loadKey();
+    if (!key)
+        return std::nullopt;
+    auto sealed = seal(*key, toUtf8(plain));
+    if (!sealed)
+        return std::nullopt;
+    return std::wstring(kSecretMarker) + fromUtf8(encodeBase64(*sealed));
+}
+
+// Plain texts pass; marked ones are decrypted, or read as empty when they do not decrypt.
+std::wstring unprotectSecret(std::wstring_view stored)
+{
+    if (!isProtectedSecret(stored))
+        return std::wstring(stored);
+    auto sealed = decodeBase64(toUtf8(stored.substr(kSecretMarker.size())));
+    if (!sealed)
+        return {};
+    int err = 0;
+    auto key = readKey(secretKeyPath(), err); // reading never makes a key
+    if (!key)
+        return {};
+    auto plain = unseal(*key, *sealed);
+    return plain ? fromUtf8(*plain) : std::wstring();
+}
+
+} // namespace plat
