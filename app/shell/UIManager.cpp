@@ -11,6 +11,7 @@
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "commands/CmdMgr.h"
+#include "commands/MacroParams.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
@@ -34,6 +35,7 @@
 #include "uimanager/HtmlView.h"
 #include "uimanager/ILogicClass.h"
 #include "uimanager/LayoutLanguage.h"
+#include "uimanager/MainWindowEvent.h"
 #include "uimanager/PageData.h"
 #include "uimanager/PageFolder.h"
 #include "uimanager/UIServices.h"
@@ -1146,12 +1148,40 @@ void UIManager::LoadOem()
     }
 }
 
-// An OEM property of the installation.
+// An OEM property of the installation with its macros expanded; the expansion runs without the OEM
+// lock, as the model-name macro asks the OEM manager again.
 long UIManager::GetOemProperty(const std::wstring& key, std::wstring& value)
 {
+    long hr = 0;
+    {
+        std::lock_guard<std::mutex> l(oemLock_);
+        LoadOem();
+        hr = m_oem.getPropertyValue(enAgentCategoryOEM, key, value);
+    }
+    value = MacroParams().Expand(value);
+    return hr;
+}
+
+// Loads the OEM description from the file in place of the installed one; empty goes back to it.
+void UIManager::UseOemDescription(const std::wstring& file)
+{
     std::lock_guard<std::mutex> l(oemLock_);
-    LoadOem();
-    return m_oem.getPropertyValue(enAgentCategoryOEM, key, value);
+    struct FileOem : COEMManager {
+        using COEMManager::InitializeFrom;
+    };
+    oemLoaded_ = !file.empty();
+    if (oemLoaded_) {
+        FileOem oem;
+        oem.InitializeFrom(file);
+        m_oem = oem;
+    }
+}
+
+// Posts the status refresh (WM_USER+4, lParam the flag) to the main window, when there is one.
+void UIManager::NotifyMainWindowStatus(bool flag)
+{
+    if (auto* main = static_cast<QWidget*>(mainWindow_.load()))
+        QCoreApplication::postEvent(main, new MainWindowEvent(kStatusEvent, flag ? 1 : 0));
 }
 
 // A property of the selected device's manufacturer; the key is prefixed with it unless complete.

@@ -188,6 +188,12 @@ public:
     void SetMainWindow(void* window);
     // The main window's event on the end of a loading dialog of kind 101 (the message WM_USER+10).
     static constexpr int kLoadingClosedEvent = 1000 + 10;
+    // The main window's event that asks for the selected device's status again (WM_USER+4).
+    static constexpr int kStatusEvent = 1000 + 4;
+    // Posts kStatusEvent with the flag as its parameter to the main window; nothing without one.
+    void NotifyMainWindowStatus(bool flag);
+    // Loads the OEM description from the file instead of the installed one (tests); empty restores it.
+    void UseOemDescription(const std::wstring& file);
     // How long CloseLoadingDialog waits for a dialog to register, in milliseconds.
     static constexpr std::uint64_t kLoadingWaitMs = 3000;
 

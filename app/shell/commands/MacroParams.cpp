@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <OEMFramework/COEMManager.h>
-
 #include "UIManager.h"
 #include "common/DeviceData.h"
 
@@ -14,17 +12,6 @@ namespace {
 
 // The size of a dialog's result buffer.
 constexpr std::size_t kPathChars = 260;
-
-// The full model name the OEM description gives for the model of the manufacturer.
-std::wstring fullModelName(const std::wstring& model, const std::wstring& manufacturer)
-{
-    COEMManager oem;
-    oem.Initialize();
-    oem.setManufacturer(manufacturer);
-    std::wstring full;
-    oem.GetFullModelName(model, full);
-    return full;
-}
 
 } // namespace
 
@@ -118,7 +105,9 @@ std::wstring MacroParams::EvaluateMacro(const std::wstring& macro, const std::ws
         std::wstring model = device.modelname.find(device.manufacturer) == std::wstring::npos
                                  ? device.manufacturer + L" " + device.modelname
                                  : device.modelname;
-        return fullModelName(model, device.manufacturer);
+        std::wstring full;
+        UIManager::Instance()->GetFullModelName(model, full, device.manufacturer);
+        return full;
     }
     if (name == L"FILE") {
         auto it = values_.find(L"filter");

@@ -7,6 +7,10 @@
 #include "plat/xml.h"
 #include "qvrtest/home.h"
 #include "uimanager/ILogicClass.h"
+#include "uimanager/MainWindowEvent.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -190,7 +194,32 @@ TEST(Actions, ScreensAndMethods)
     EXPECT_FALSE(run(L"MethodInvoke", {{L"logicclass", L"navtest"}, {L"methodname", L"1"}}));
     EXPECT_FALSE(run(L"MethodInvoke", {{L"logicclass", L"navtest"}}));
     EXPECT_FALSE(run(L"OpenDHtmlPopup", {{L"screenid", L"navtest"}})); // no dialog confirms it here
+    EXPECT_TRUE(run(L"UpdateStatus", {}));                             // no main window: nothing is posted
+}
+
+TEST(Actions, UpdateStatusAsksTheMainWindow)
+{
+    static int argc = 1;
+    static char name[] = "qvrcommands_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    // The main window keeps the parameters of the status events it is given.
+    struct MainWindow : QWidget {
+        std::vector<std::intptr_t> status;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == static_cast<QEvent::Type>(UIManager::kStatusEvent))
+                status.push_back(static_cast<MainWindowEvent*>(e)->LParam());
+            return QWidget::event(e);
+        }
+    } main;
+    UIManager::Instance()->SetMainWindow(&main);
     EXPECT_TRUE(run(L"UpdateStatus", {}));
+    UIManager::Instance()->NotifyMainWindowStatus(true);
+    QCoreApplication::sendPostedEvents(&main);
+    UIManager::Instance()->SetMainWindow(nullptr);
+    EXPECT_EQ(main.status, (std::vector<std::intptr_t>{0, 1}));
 }
 
 TEST(SetRegistryCmd, ExistingKeysOnly)

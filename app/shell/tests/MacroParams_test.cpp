@@ -2,8 +2,14 @@
 
 #include "UIManager.h"
 #include "plat/text.h"
+#include "qvrtest/home.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
 
 TEST(MacroParams, ExpansionOfDeviceMacros)
 {
@@ -34,6 +40,57 @@ TEST(MacroParams, ExpansionOfDeviceMacros)
         UIManager::Instance()->ClearSelectedDevice();
         EXPECT_EQ(macros.Expand(c.text), c.none);
     }
+}
+
+TEST(MacroParams, ModelNameAsksTheUIManagerWithTheManufacturer)
+{
+    // The installed description gives "Calder" a prefix "Calder" and a postfix "Series".
+    struct Case {
+        const wchar_t* model;
+        const wchar_t* manufacturer;
+        const wchar_t* full;
+    } cases[] = {
+        {L"T1", L"Calder", L"Calder T1 Series"},
+        {L"Calder T2", L"Calder", L"Calder T2 Series"},
+        {L"T3", L"", L"T3"},
+        {L"T4", L"Other", L"Other T4"},
+    };
+    MacroParams macros;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(c.model));
+        DeviceData device;
+        device.uniqueid = 9;
+        device.modelname = c.model;
+        device.manufacturer = c.manufacturer;
+        UIManager::Instance()->SetSelectedDevice(device);
+        EXPECT_EQ(macros.Expand(L"^[MODEL_NAME]^"), c.full);
+    }
+    UIManager::Instance()->ClearSelectedDevice();
+}
+
+TEST(MacroParams, OemPropertiesExpandTheirMacros)
+{
+    fs::path file = qvrtest::currentHome().root() / "oem.xml";
+    std::ofstream(file) << R"(<oem><aliases><alias name="^[OEM_NAME]^" value="oem.properties.name"/></aliases>
+      <properties><property name="name" value="Calder"/>
+      <property name="share" value="^[OEM_NAME]^ on ^[PRN_NAME]^ (^[MODEL_NAME]^) ^[other]^"/></properties>
+      <manufacturers><manufacturer name="Calder"><properties><property name="model_postfix" value="Series"/>
+      </properties></manufacturer></manufacturers></oem>)";
+    UIManager* ui = UIManager::Instance();
+    ui->UseOemDescription(file.wstring());
+    DeviceData device;
+    device.uniqueid = 10;
+    device.printername = L"Desk";
+    device.modelname = L"T1";
+    device.manufacturer = L"Calder";
+    ui->SetSelectedDevice(device);
+    std::wstring value;
+    EXPECT_EQ(ui->GetOemProperty(L"oem.properties.share", value), 0);
+    EXPECT_EQ(value, L"Calder on Desk (Calder T1 Series) ^[other]^");
+    ui->ClearSelectedDevice();
+    ui->UseOemDescription(L"");
+    ui->GetOemProperty(L"oem.properties.name", value);
+    EXPECT_EQ(value, L"Calder");
 }
 
 TEST(MacroParams, ValuesAreNotExpandedAgainAndKeyPathsRefuseEscapes)
