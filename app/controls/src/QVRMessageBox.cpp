@@ -109,12 +109,9 @@ int QVRMessageBox::DoModal()
     return AnswerOf(clickedButton());
 }
 
-// Grows the laid-out box by the extra height, keeping its place and width.
+// Grows the box by the extra height, keeping its width; the base lays the box out anew at each show.
 void QVRMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
-    if (grown_)
-        return;
-    grown_ = true;
     setFixedSize(width(), height() + kExtraHeight);
 }

@@ -1,16 +1,27 @@
-// The assign-identifier dialog and the font conversion.
+// The assign-identifier dialog, the font conversion, and a screenshot of each dialog kind kept in
+// the build folder.
 #include "controls/Bin2Asc.h"
 #include "controls/CAssignID.h"
+#include "controls/CQVRAppListDlg.h"
+#include "controls/CQVRAuthenticateDlg.h"
+#include "controls/CQVREmailAlertContentDlg.h"
+#include "controls/CQVRLoadingDlg.h"
+#include "controls/DialogHook.h"
+#include "controls/QVRCalenderDlg.h"
+#include "controls/QVRCommonInputDlg.h"
+#include "controls/QVRMessageBox.h"
 
 #include "plat/folders.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -128,4 +139,63 @@ TEST(Bin2Asc, OtherFilesKeepTheirPath)
     EXPECT_EQ(std::wstring(tiny), L"k"); // nothing fits: left alone
 }
 
+// Runs the dialog with a hook that shows it, saves its picture as `name`.png and answers Cancel;
+// the picture must hold the laid-out dialog.
+template <class Dialog> void screenshot(Dialog& dialog, const char* name)
+{
+    std::filesystem::path file = std::filesystem::path(QVR_SCREENSHOT_DIR) / (std::string(name) + ".png");
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::remove(file);
+    QSize shown;
+    DialogHook<Dialog>::Set([&](Dialog& d) {
+        d.show();
+        QApplication::processEvents();
+        QPixmap picture = d.grab();
+        shown = picture.size();
+        picture.save(QString::fromStdString(file.string()), "PNG");
+        return 2;
+    });
+    dialog.DoModal();
+    DialogHook<Dialog>::Set({});
+    EXPECT_GT(shown.width(), 50) << name;
+    EXPECT_GT(shown.height(), 30) << name;
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), shown) << name;
+}
+
 } // namespace
+
+TEST(DialogScreens, OnePerKind)
+{
+    app();
+    QVRMessageBox box(nullptr, L"Calder Wexley", L"Remove the selected device from the list?", 0x24, L"");
+    screenshot(box, "QVRMessageBox");
+
+    int registered = 0;
+    CQVRLoadingDlg loading(
+        L"detail", nullptr,
+        {[&](const std::wstring&, void*) { return ++registered; }, [](const std::wstring&) { return 1; }});
+    screenshot(loading, "CQVRLoadingDlg");
+    EXPECT_EQ(registered, 1);
+
+    QVRCalenderDlg calendar;
+    calendar.SetDate(L"03/14/2024");
+    screenshot(calendar, "QVRCalenderDlg");
+
+    CQVRAuthenticateDlg authenticate(L"SCANTOPC4PIN", nullptr,
+                                     [](const std::wstring&, const std::wstring&) {});
+    authenticate.UserField()->setText("ann");
+    screenshot(authenticate, "CQVRAuthenticateDlg");
+
+    QVRCommonInputDlg input(L"<dlgdata><title>Folder name</title><mode>2</mode><static1>Name:</static1>"
+                            L"<value1>Scans</value1><static2>Comment:</static2></dlgdata>",
+                            nullptr);
+    screenshot(input, "QVRCommonInputDlg");
+
+    CQVREmailAlertContentDlg email(L"<content><title>Toner low</title><introduction>The device reports:"
+                                   L"</introduction><conclusion>Regards</conclusion></content>",
+                                   nullptr);
+    screenshot(email, "CQVREmailAlertContentDlg");
+
+    CQVRAppListDlg apps(L"<applist><app>Scan</app></applist>", nullptr);
+    screenshot(apps, "CQVRAppListDlg");
+}

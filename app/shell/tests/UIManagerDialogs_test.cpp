@@ -11,17 +11,23 @@
 #include <fstream>
 #include <thread>
 
+#include "ConfigHome.h"
+#include "Localize.h"
 #include "common/FileUtil.h"
+#include "common/ILogger.h"
 #include "controls/CQVRAuthenticateDlg.h"
 #include "controls/CQVRLoadingDlg.h"
 #include "controls/DialogHook.h"
 #include "controls/QVRCommonInputDlg.h"
 #include "controls/QVRMessageBox.h"
 #include "controls/SystemDialogs.h"
+#include "localization/TranslatorFactory.h"
 #include "plat/clock.h"
+#include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "uimanager/CQVRPopupDlg.h"
+#include "uimanager/HtmlView.h"
 #include "uimanager/UIServices.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +74,68 @@ struct FakePopup : QWidget, CQVRPopupDlg {
     void Repaint() override {}
     void EndDialog(int) override {}
     long SendMessageToWindow(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
+};
+
+// Every line the UI manager logs, in place of the process logger while it lives.
+struct LogRecorder : ILogger {
+    std::wstring all;
+    ILogger* previous = g_pLogger.exchange(this);
+    ~LogRecorder() override { g_pLogger.store(previous); }
+    bool Write(const LogComponent*, int, const std::wstring& t) override { return keep(t); }
+    bool Log(const LogComponent*, int, const std::wstring& t) override { return keep(t); }
+    bool FunctionEntry(const LogComponent*, const std::wstring& f) override { return keep(f); }
+    bool FunctionExit(const LogComponent*, const std::wstring& f) override { return keep(f); }
+    bool FunctionLog(const LogComponent*, const std::wstring& f, const std::wstring& t) override
+    {
+        return keep(f + L": " + t);
+    }
+    bool keep(const std::wstring& t)
+    {
+        all += t + L"\n";
+        return true;
+    }
+};
+
+// A translator that keeps every text and reports the locale it is given.
+struct SameTranslator : ITranslator {
+    bool Translate(const std::wstring& text, std::wstring& out, int) override
+    {
+        out = text;
+        return true;
+    }
+    void Initialize(const std::wstring&) override {}
+    void SetLocale(const std::wstring& locale) override { m_targetLocale = locale; }
+};
+
+// The process-wide localization manager on a right-to-left locale while it lives.
+struct RightToLeftLocale {
+    ConfigHome config{
+        uiSection("<Localize><locale>hb</locale><translator type=\"commonlocalize\"/></Localize>")};
+    RightToLeftLocale()
+    {
+        TranslatorFactory::Register(L"commonlocalize", [] { return std::make_unique<SameTranslator>(); });
+        Localize::DestroyInstance();
+    }
+    ~RightToLeftLocale()
+    {
+        TranslatorFactory::Register(L"commonlocalize", {});
+        Localize::DestroyInstance();
+    }
+};
+
+// A main page view whose "IsDirtyUI" answers the value.
+struct DirtyPage : IHtmlView {
+    VARIANT answer;
+    ScriptCall CallScript(const std::wstring& method, DISPPARAMS*, VARIANT* result) override
+    {
+        if (method != L"IsDirtyUI")
+            return ScriptCall::UnknownMethod;
+        *result = answer;
+        return ScriptCall::Done;
+    }
+    void Navigate(const std::wstring&) override {}
+    void GetClientSize(int& w, int& h) override { w = h = 0; }
+    void Repaint() override {}
 };
 
 } // namespace
@@ -127,6 +195,7 @@ TEST_F(Dialogs, ShowModalDlgTable)
 
 TEST_F(Dialogs, InputAndAuthenticationDialogs)
 {
+    LogRecorder log;
     wchar_t result[1024] = L"untouched";
     DialogHook<QVRCommonInputDlg>::Set([](QVRCommonInputDlg& d) { return 2; });
     EXPECT_EQ(ui.showModalDlg(L"CMN_INPUT_DLG", L"<dlgdata><mode>2</mode></dlgdata>", result), 0);
@@ -156,6 +225,10 @@ TEST_F(Dialogs, InputAndAuthenticationDialogs)
     DialogHook<CQVRAuthenticateDlg>::Set([](CQVRAuthenticateDlg&) { return 2; });
     EXPECT_EQ(ui.showModalDlg(L"AUTHENTICATE_DLG", L"", result), 1);
     EXPECT_STREQ(result, L"");
+    // The calls are logged, but no typed text nor result.
+    EXPECT_NE(log.all.find(L"AUTHENTICATE_DLG"), std::wstring::npos);
+    for (const wchar_t* typed : {L"1234", L"<value2>", L"<password>"})
+        EXPECT_EQ(log.all.find(typed), std::wstring::npos) << plat::toUtf8(typed);
 }
 
 TEST_F(Dialogs, HtmlPopupRegistersWhileOpenAndReturnsItsText)
@@ -201,6 +274,46 @@ TEST_F(Dialogs, MessageBoxes)
     EXPECT_EQ(ui.ShowScreenMessageBox(L"Sure?", L"myscreen", 0x24), UIManager::kIdNo);
     EXPECT_EQ(owner, static_cast<QWidget*>(&popup));
     ui.UnregisterPopup(L"MYSCREEN");
+}
+
+TEST_F(Dialogs, MessageBoxReadingOrderAndHeight)
+{
+    // A right-to-left language inverts the style's reading-order bit.
+    std::vector<unsigned> types;
+    ui.SetMessageBoxTestHook([&](const std::wstring&, unsigned type) {
+        types.push_back(type);
+        return UIManager::kIdOk;
+    });
+    ui.ShowMessageBox(L"a", 0, nullptr);
+    {
+        RightToLeftLocale rtl;
+        ASSERT_TRUE(Localize::Instance()->IsRightToLeft());
+        ui.ShowMessageBox(L"b", 0, nullptr);
+        ui.ShowMessageBox(L"c", QVRMessageBox::kRtlReading | 0x4, nullptr);
+    }
+    ui.SetMessageBoxTestHook({});
+    EXPECT_EQ(types, (std::vector<unsigned>{0, QVRMessageBox::kRtlReading, 0x4}));
+
+    // The bit is the box's layout direction.
+    QVRMessageBox rightToLeft(nullptr, L"T", L"text", QVRMessageBox::kRtlReading, L"");
+    QVRMessageBox leftToRight(nullptr, L"T", L"text", 0, L"");
+    EXPECT_EQ(rightToLeft.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(leftToRight.layoutDirection(), Qt::LeftToRight);
+
+    // Shown, the box is 10 px taller than the same message box laid out by Qt, at every show.
+    QMessageBox plain;
+    plain.setWindowFlags(leftToRight.windowFlags());
+    plain.setWindowTitle("T");
+    plain.setText("text");
+    plain.addButton(QMessageBox::Ok);
+    plain.show();
+    leftToRight.show();
+    EXPECT_EQ(leftToRight.height(), plain.height() + QVRMessageBox::kExtraHeight);
+    EXPECT_EQ(leftToRight.width(), plain.width());
+    int shownHeight = leftToRight.height();
+    leftToRight.hide();
+    leftToRight.show();
+    EXPECT_EQ(leftToRight.height(), shownHeight);
 }
 
 TEST_F(Dialogs, LoadingDialog)
@@ -259,4 +372,18 @@ TEST_F(Dialogs, SmallServices)
     if (found == 0)
         EXPECT_STREQ(address, L"0.0.0.0");
     EXPECT_EQ(ui.IsDirtyUI(), 0); // no page view
+    DirtyPage page;
+    ui.RegisterHtmlView(&page);
+    struct Case {
+        VARIANT answer;
+        int dirty;
+    } cases[] = {{VARIANT(L"1"), 1},
+                 {VARIANT(L"0"), 0},
+                 {VARIANT(L"true"), 0},
+                 {VARIANT(L" 1"), 0},
+                 {VARIANT(LONG(1)), 0}};
+    for (const Case& c : cases) {
+        page.answer = c.answer;
+        EXPECT_EQ(ui.IsDirtyUI(), c.dirty);
+    }
 }

@@ -24,12 +24,10 @@ public:
     QAbstractButton* ButtonFor(int answer) const;
 
 protected:
-    // Makes the box 10 pixels taller than its layout once shown.
+    // Makes the box 10 pixels taller than its layout each time it is shown.
     void showEvent(QShowEvent* event) override;
 
 private:
     // Adds the buttons of the style's button group with their answers.
     void addButtons(unsigned type);
-
-    bool grown_ = false;
 };
