@@ -17,3 +17,4 @@ if(QVR_TESTS)
   qvr_add_fuzzer(handover_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_fuzz.cpp LIBS qvrframe
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_corpus)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/header.cmake)

@@ -1,0 +1,105 @@
+#include "TabDispatch.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+#include "MasterTabManager.h"
+#include "UIManager.h"
+#include "uimanager/Dispatch.h"
+
+namespace {
+
+// The methods in matching order; the DISPID is the index.
+constexpr const wchar_t* kMethods[] = {L"onlinkclick", L"ontabclick", L"onbodyload", L"getlocalizedstring",
+                                       L"isdirtyscreen"};
+constexpr UINT kArgCounts[] = {1, 1, 0, 1, 0};
+constexpr DISPID kMethodCount = 5;
+
+// Copies a text into the result buffer, cut to its size.
+void put(wchar_t* result, const std::wstring& text)
+{
+    std::size_t n = std::min(text.size(), TabDispatch::kResultChars - 1);
+    std::wmemcpy(result, text.data(), n);
+    result[n] = 0;
+}
+
+} // namespace
+
+// The header page's object of the tab manager.
+TabDispatch::TabDispatch(MasterTabManager& manager) : Dispatch(*UIManager::Instance()), tabs_(manager) {}
+
+// Resolves every name; an unknown one gets -1 and the call DISP_E_UNKNOWNNAME.
+HRESULT TabDispatch::GetIDsOfNames(REFIID riid, const wchar_t** names, UINT count, LCID locale, DISPID* ids)
+{
+    (void)riid;
+    (void)locale;
+    if (count > 0 && (names == nullptr || ids == nullptr))
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring folded = FoldName(names[i]);
+        auto found = std::find(std::begin(kMethods), std::end(kMethods), folded);
+        ids[i] =
+            found == std::end(kMethods) ? DISPID_UNKNOWN : static_cast<DISPID>(found - std::begin(kMethods));
+        if (ids[i] == DISPID_UNKNOWN)
+            hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+// Acts only on method calls; the result is always the buffer's text, also on failure.
+HRESULT TabDispatch::Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                            VARIANT* result, EXCEPINFO* exception, UINT* argError)
+{
+    (void)riid;
+    (void)locale;
+    (void)exception;
+    (void)argError;
+    if ((flags & DISPATCH_METHOD) == 0)
+        return S_OK;
+    std::vector<wchar_t> buffer(kResultChars, 0);
+    HRESULT hr = S_OK;
+    if (member < 0 || member >= kMethodCount) {
+        hr = DISP_E_MEMBERNOTFOUND;
+    } else {
+        UINT given = params != nullptr ? params->cArgs : 0;
+        if (given != kArgCounts[member] || (given > 0 && params->rgvarg == nullptr)) {
+            hr = DISP_E_BADPARAMCOUNT;
+        } else {
+            // Automation passes the arguments last first.
+            std::vector<const VARIANT*> args(given);
+            for (UINT i = 0; i < given; ++i)
+                args[i] = &params->rgvarg[given - 1 - i];
+            Call(member, args.data(), buffer.data());
+        }
+    }
+    if (result != nullptr)
+        *result = VARIANT(std::wstring(buffer.data()));
+    return hr;
+}
+
+// Runs one method; a text argument of another type does nothing.
+void TabDispatch::Call(DISPID member, const VARIANT* const* a, wchar_t* result)
+{
+    bool text = member == 2 || member == 4 || a[0]->vt == VT_BSTR;
+    if (!text)
+        return;
+    switch (member) {
+    case 0:
+        tabs_.OnLinkClick(a[0]->bstrVal.str());
+        break;
+    case 1:
+        tabs_.OnTabClick(a[0]->bstrVal.str());
+        break;
+    case 2:
+        tabs_.OnBodyLoad(0);
+        break;
+    case 3:
+        put(result, UIManager::Instance()->LocalizedString(a[0]->bstrVal.str()));
+        break;
+    default:
+        put(result, UIManager::Instance()->IsDirtyUI() != 0 ? L"1" : L"0");
+        break;
+    }
+}
