@@ -1,0 +1,109 @@
+// The program's side of every page: window.external calls the program over a WebSocket, the program
+// calls page functions and navigates; keys and menus a browser adds are kept from the user.
+(function () {
+  'use strict';
+  const parts = location.pathname.split('/');
+  const base = '/' + parts[1] + '/' + parts[2] + '/';
+  const socket = new WebSocket('ws://' + location.host + base + 'socket');
+  const outbox = [];
+  const calls = [];
+  let current = null;
+  let nextId = 1;
+
+  // Sends a message now, or when the socket opens.
+  function send(message) {
+    const text = JSON.stringify(message);
+    if (socket.readyState === WebSocket.OPEN) socket.send(text);
+    else outbox.push(text);
+  }
+
+  // Sends the next queued call when none is outstanding.
+  function pump() {
+    if (current || calls.length === 0) return;
+    current = calls.shift();
+    send({ id: current.id, method: current.method, args: current.args });
+  }
+
+  // A program method: resolves to its text, rejects with its hr.
+  function call(method, args) {
+    return new Promise(function (resolve, reject) {
+      calls.push({ id: nextId++, method: method, args: args.map(argument), resolve: resolve, reject: reject });
+      pump();
+    });
+  }
+
+  // Texts and numbers pass as they are; anything else goes as null, a type no method takes.
+  function argument(value) {
+    if (typeof value === 'string' || typeof value === 'number' || typeof value === 'boolean') return value;
+    return null;
+  }
+
+  // Runs a page function the program asked for and answers with its value.
+  function answer(message) {
+    const fn = window[message.call];
+    if (typeof fn !== 'function') {
+      send({ id: message.id, ok: false, missing: true });
+      return;
+    }
+    try {
+      Promise.resolve(fn.apply(window, message.args || [])).then(
+        function (value) { send({ id: message.id, ok: true, value: value === undefined ? null : value }); },
+        function () { send({ id: message.id, ok: false }); });
+    } catch (e) {
+      send({ id: message.id, ok: false });
+    }
+  }
+
+  // Tells the program the page's size.
+  function sendSize() {
+    send({ width: window.innerWidth, height: window.innerHeight });
+  }
+
+  socket.addEventListener('open', function () {
+    while (outbox.length) socket.send(outbox.shift());
+    sendSize();
+  });
+  socket.addEventListener('message', function (event) {
+    let message;
+    try { message = JSON.parse(event.data); } catch (e) { return; }
+    if (typeof message.navigate === 'string') {
+      location.href = message.navigate;
+    } else if (typeof message.call === 'string') {
+      answer(message);
+    } else if (current && message.id === current.id) {
+      const done = current;
+      current = null;
+      if (message.hr === 0) done.resolve(message.result);
+      else done.reject(Object.assign(new Error('call failed: ' + done.method), { hr: message.hr }));
+      pump();
+    }
+  });
+  window.addEventListener('resize', sendSize);
+
+  const external = new Proxy({}, {
+    get: function (target, name) {
+      if (typeof name !== 'string' || name === 'then') return undefined;
+      return function () { return call(name, Array.prototype.slice.call(arguments)); };
+    }
+  });
+  Object.defineProperty(window, 'external', { value: external, configurable: true });
+
+  // F5 and Ctrl with any key but A, C, V and X do nothing; neither does the context menu.
+  document.addEventListener('keydown', function (event) {
+    const key = (event.key || '').toLowerCase();
+    if (key === 'f5' || (event.ctrlKey && ['a', 'c', 'v', 'x', 'control'].indexOf(key) < 0)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  }, true);
+  document.addEventListener('contextmenu', function (event) { event.preventDefault(); }, true);
+
+  // "app:" links go to the program's view.
+  document.addEventListener('click', function (event) {
+    const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+    if (link && link.protocol === 'app:') {
+      event.preventDefault();
+      send({ appcmd: link.getAttribute('href').slice(4) });
+    }
+  }, true);
+})();

@@ -1,0 +1,332 @@
+// The bridge's checks over real sockets: token, Host, Origin, the served folders, the navigation
+// permission, stylesheets, and calls in both directions.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "bridge/BridgeServer.h"
+#include "common/FileUtil.h"
+#include "plat/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The process's Qt application.
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bridge_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+// Runs the event loop until the condition holds or two seconds pass.
+template <class F> bool spinUntil(F done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Writes a file, making its folder.
+void write(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+// A page object that answers every method by echoing its name and argument types.
+class EchoDispatch : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t** names, UINT, LCID, DISPID* ids) override
+    {
+        ids[0] = std::wstring(names[0]) == L"Echo" ? 1 : DISPID_UNKNOWN;
+        return ids[0] == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO*, UINT*) override
+    {
+        std::wstring out;
+        for (UINT i = p->cArgs; i > 0; --i)
+            out += std::to_wstring(p->rgvarg[i - 1].vt) + L",";
+        if (onInvoke)
+            onInvoke();
+        *result = VARIANT(out);
+        return S_OK;
+    }
+    std::function<void()> onInvoke;
+};
+
+// A bridge over a page folder and an image folder, with a "main" view.
+class BridgeTest : public ::testing::Test {
+protected:
+    // Fills the folders and starts the server.
+    void SetUp() override
+    {
+        app();
+        root = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+        pages = root / "UIScripts";
+        images = root / "IMG_DB";
+        write(pages / "index.html", "<html><head><title>t</title></head><body>hi</body></html>");
+        write(pages / "cred.xml", "<cred/>");
+        write(pages / "CacheMgr.xml", "<c/>");
+        write(pages / "CachedFiles" / "a.txt", "a");
+        write(pages / "scriptLog" / "log.txt", "a");
+        write(images / "dev.gif", "GIF89a");
+        write(root / "secret.txt", "secret");
+        fs::create_symlink(root / "secret.txt", pages / "link.txt");
+        server = std::make_unique<BridgeServer>(pages, std::vector<fs::path>{images});
+        ASSERT_TRUE(server->Start());
+        host = "127.0.0.1:" + QByteArray::number(server->Port());
+        token = server->BaseUrl().section('/', 3, 3).toLatin1();
+        BridgeServer::ViewHooks hooks;
+        hooks.dispatch = &dispatch;
+        hooks.takeNavigation = [this] { return std::exchange(allowed, false); };
+        ASSERT_TRUE(server->RegisterView("main", hooks));
+    }
+
+    struct Reply {
+        int status = 0;
+        QByteArray headers;
+        QByteArray body;
+    };
+
+    // Sends a GET with the headers and reads the whole answer.
+    Reply get(const QByteArray& path, const QByteArray& hostHeader = {}, const QByteArray& extra = {})
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server->Port());
+        QByteArray buffer;
+        QObject::connect(&s, &QTcpSocket::readyRead, [&] { buffer += s.readAll(); });
+        s.write("GET " + path + " HTTP/1.1\r\nHost: " + (hostHeader.isEmpty() ? host : hostHeader) + "\r\n" +
+                extra + "\r\n");
+        Reply r;
+        spinUntil([&] {
+            qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            r.headers = buffer.left(end).toLower();
+            qsizetype at = r.headers.indexOf("content-length: ");
+            qsizetype length =
+                at < 0 ? 0 : r.headers.mid(at + 16, r.headers.indexOf('\r', at) - at - 16).toLongLong();
+            return buffer.size() >= end + 4 + length;
+        });
+        r.status = buffer.mid(9, 3).toInt();
+        r.body = buffer.mid(buffer.indexOf("\r\n\r\n") + 4);
+        return r;
+    }
+
+    QByteArray page(const QByteArray& rest) { return "/" + token + "/main/" + rest; }
+
+    fs::path root, pages, images;
+    EchoDispatch dispatch;
+    bool allowed = false;
+    std::unique_ptr<BridgeServer> server;
+    QByteArray host, token;
+};
+
+TEST_F(BridgeTest, ServesPagesWithPolicyAndScriptOnly)
+{
+    Reply ok = get(page("index.html"));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_NE(ok.headers.indexOf("content-security-policy: default-src 'self'; frame-ancestors 'self'"), -1);
+    EXPECT_EQ(ok.headers.indexOf("access-control"), -1);
+    EXPECT_NE(
+        ok.body.indexOf("<head><script src=\"" + server->BaseUrl().toLatin1() + "main/bridge.js\"></script>"),
+        -1);
+    EXPECT_EQ(get(page("bridge.js")).status, 200);
+    EXPECT_EQ(get(page("file") +
+                  QUrl::toPercentEncoding(QString::fromStdString((images / "dev.gif").string()), "/"))
+                  .status,
+              200);
+
+    struct Case {
+        const char* what;
+        QByteArray path;
+        QByteArray host;
+        int status;
+    };
+    QByteArray outside = QUrl::toPercentEncoding(QString::fromStdString((root / "secret.txt").string()), "/");
+    const Case cases[] = {
+        {"no token", "/main/index.html", {}, 404},
+        {"another token",
+         "/" + QByteArray(token).replace(0, 1, token[0] == 'a' ? "b" : "a") + "/main/index.html",
+         {},
+         404},
+        {"unknown view", "/" + token + "/header/index.html", {}, 404},
+        {"another Host", page("index.html"), "localhost:" + QByteArray::number(server->Port()), 403},
+        {"another port in Host", page("index.html"), "127.0.0.1:1", 403},
+        {"cred.xml", page("cred.xml"), {}, 404},
+        {"cred.xml in other case", page("CRED.XML"), {}, 404},
+        {"CacheMgr.xml", page("CacheMgr.xml"), {}, 404},
+        {"CachedFiles", page("CachedFiles/a.txt"), {}, 404},
+        {"scriptLog", page("scriptLog/log.txt"), {}, 404},
+        {"dot-dot", page("..%2Fsecret.txt"), {}, 404},
+        {"dot-dot segment", page("../secret.txt"), {}, 404},
+        {"link out", page("link.txt"), {}, 404},
+        {"full path outside", page("file") + outside, {}, 404},
+        {"full path through dot-dot",
+         page("file") +
+             QUrl::toPercentEncoding(QString::fromStdString((pages / ".." / "secret.txt").string()), "/"),
+         {},
+         404},
+        {"credentials by full path",
+         page("file") + QUrl::toPercentEncoding(QString::fromStdString((pages / "cred.xml").string()), "/"),
+         {},
+         404},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(get(c.path, c.host).status, c.status) << c.what;
+}
+
+TEST_F(BridgeTest, TopLevelNavigationNeedsOneShotPermission)
+{
+    const QByteArray navigate = "Sec-Fetch-Mode: navigate\r\n";
+    EXPECT_EQ(get(page("index.html"), {}, navigate).status, 204);
+    allowed = true;
+    EXPECT_EQ(get(page("index.html"), {}, navigate).status, 200);
+    EXPECT_EQ(get(page("index.html"), {}, navigate).status, 204);
+    EXPECT_EQ(get(page("index.html"), {}, "Sec-Fetch-Mode: no-cors\r\n").status, 200);
+}
+
+TEST_F(BridgeTest, TransformsXmlByItsStylesheetInsideTheRoot)
+{
+    const std::string sheet =
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/><xsl:template match='/'><html><head/><body>"
+        "<xsl:value-of select='/tabs/tab'/><xsl:value-of select=\"document('%DOC%')/*\"/>"
+        "</body></html></xsl:template></xsl:stylesheet>";
+    auto withDoc = [&](const std::string& doc) {
+        std::string s = sheet;
+        return s.replace(s.find("%DOC%"), 5, doc);
+    };
+    write(pages / "tabs.xslt", withDoc("extra.xml"));
+    write(pages / "extra.xml", "<x>more</x>");
+    write(pages / "leak.xslt", withDoc((root / "outside.xml").string()));
+    write(root / "outside.xml", "<x>LEAKED</x>");
+    write(root / "far.xslt", withDoc("extra.xml"));
+    const std::string pi = "<?xml version='1.0'?><?xml-stylesheet type='text/xsl' href='";
+    write(pages / "tabs.xml", pi + "tabs.xslt'?><tabs><tab>Home</tab></tabs>");
+    write(pages / "leak.xml", pi + "leak.xslt'?><tabs><tab>Home</tab></tabs>");
+    write(pages / "far.xml", pi + "../far.xslt'?><tabs><tab>Home</tab></tabs>");
+    write(pages / "dtd.xml", "<?xml version='1.0'?><!DOCTYPE tabs SYSTEM 'x.dtd'>" + pi.substr(21) +
+                                 "tabs.xslt'?><tabs><tab>Home</tab></tabs>");
+    write(pages / "plain.xml", "<tabs/>");
+
+    Reply tabs = get(page("tabs.xml"));
+    EXPECT_EQ(tabs.status, 200);
+    EXPECT_NE(tabs.headers.indexOf("content-type: text/html"), -1);
+    EXPECT_NE(tabs.body.indexOf("Homemore"), -1);
+    EXPECT_NE(tabs.body.indexOf("bridge.js"), -1);
+    Reply leak = get(page("leak.xml"));
+    EXPECT_EQ(leak.body.indexOf("LEAKED"), -1);
+    EXPECT_EQ(get(page("far.xml")).status, 404);
+    EXPECT_EQ(get(page("dtd.xml")).status, 404);
+    Reply plain = get(page("plain.xml"));
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_NE(plain.headers.indexOf("content-type: application/xml"), -1);
+}
+
+// A page's socket: what it received, and a call of its own.
+struct PageSocket {
+    QWebSocket socket;
+    QStringList received;
+    // Opens the view's socket with the Origin given.
+    PageSocket(BridgeServer& server, const QString& origin, const QString& view = "main") : socket(origin)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString& t) { received << t; });
+        socket.open(QUrl(server.BaseUrl().replace("http:", "ws:") + view + "/socket"));
+    }
+};
+
+TEST_F(BridgeTest, SocketsOfOtherOriginsAreClosed)
+{
+    const QString own = "http://" + QString::fromLatin1(host);
+    for (const QString& origin : {QString("http://evil.example"),
+                                  QString("http://localhost:%1").arg(server->Port()), QString("null")}) {
+        PageSocket page(*server, origin);
+        spinUntil([&] { return page.socket.state() == QAbstractSocket::UnconnectedState; });
+        EXPECT_EQ(page.socket.state(), QAbstractSocket::UnconnectedState) << origin.toStdString();
+    }
+    PageSocket good(*server, own);
+    ASSERT_TRUE(spinUntil([&] { return good.socket.state() == QAbstractSocket::ConnectedState; }));
+    good.socket.sendTextMessage(R"({"id":7,"method":"Echo","args":["1",1,1.5,null,{}]})");
+    ASSERT_TRUE(spinUntil([&] { return !good.received.empty(); }));
+    EXPECT_EQ(good.received[0], R"({"hr":0,"id":7,"result":"8,3,5,1,0,"})");
+    good.socket.sendTextMessage(R"({"id":8,"method":"Nope","args":[]})");
+    ASSERT_TRUE(spinUntil([&] { return good.received.size() == 2; }));
+    EXPECT_EQ(good.received[1], QString(R"({"hr":%1,"id":8,"result":""})").arg(quint32(DISP_E_UNKNOWNNAME)));
+}
+
+TEST_F(BridgeTest, ProgramCallsKeepTypesAndFailWithoutAnswer)
+{
+    EXPECT_EQ(server->CallScript("main", L"f", nullptr, nullptr), IHtmlView::ScriptCall::NoDocument);
+    PageSocket page(*server, "http://" + QString::fromLatin1(host));
+    ASSERT_TRUE(spinUntil([&] { return page.socket.state() == QAbstractSocket::ConnectedState; }));
+    // The page answers each call: a text, a number, a missing function, a failure.
+    QObject::connect(&page.socket, &QWebSocket::textMessageReceived, [&](const QString& t) {
+        QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+        QString call = o["call"].toString();
+        QJsonObject a{{"id", o["id"]}, {"ok", call != "missing" && call != "fails"}};
+        if (call == "text")
+            a["value"] = "1";
+        if (call == "number")
+            a["value"] = 1;
+        if (call == "missing")
+            a["missing"] = true;
+        if (call != "silent")
+            page.socket.sendTextMessage(QJsonDocument(a).toJson());
+    });
+    VARIANT args[] = {VARIANT(LONG(2)), VARIANT(L"x")};
+    DISPPARAMS params{args, nullptr, 2, 0};
+    VARIANT v;
+    EXPECT_EQ(server->CallScript("main", L"text", &params, &v), IHtmlView::ScriptCall::Done);
+    EXPECT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(v.bstrVal.str(), L"1");
+    EXPECT_NE(page.received.last().indexOf(R"("args":["x",2])"), -1);
+    EXPECT_EQ(server->CallScript("main", L"number", nullptr, &v), IHtmlView::ScriptCall::Done);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 1);
+    EXPECT_EQ(server->CallScript("main", L"missing", nullptr, &v), IHtmlView::ScriptCall::UnknownMethod);
+    EXPECT_EQ(server->CallScript("main", L"fails", nullptr, &v), IHtmlView::ScriptCall::Failed);
+    server->SetScriptTimeout(200);
+    EXPECT_EQ(server->CallScript("main", L"silent", nullptr, &v), IHtmlView::ScriptCall::Failed);
+}
+
+TEST_F(BridgeTest, PageCallsOfOneViewRunOneAtATime)
+{
+    PageSocket page(*server, "http://" + QString::fromLatin1(host));
+    ASSERT_TRUE(spinUntil([&] { return page.socket.state() == QAbstractSocket::ConnectedState; }));
+    // The first call waits on a page function; the second arrives meanwhile and must wait its turn.
+    int running = 0, most = 0;
+    bool first = true;
+    dispatch.onInvoke = [&] {
+        most = std::max(most, ++running);
+        if (std::exchange(first, false)) {
+            page.socket.sendTextMessage(R"({"id":2,"method":"Echo","args":[]})");
+            server->SetScriptTimeout(300);
+            server->CallScript("main", L"silent", nullptr, nullptr);
+        }
+        --running;
+    };
+    page.socket.sendTextMessage(R"({"id":1,"method":"Echo","args":[]})");
+    ASSERT_TRUE(spinUntil([&] { return page.received.filter("\"hr\"").size() == 2; }));
+    EXPECT_EQ(most, 1);
+}
+
+} // namespace
