@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "UIManager.h"
 #include "deviceio/NWJobAccComm.h"
@@ -312,6 +313,12 @@ void DeviceList::AddDevicesToList(const std::vector<PrinterInfo>& list, bool ans
     }
 }
 
+// Nothing is added until the status pass can split the records.
+void DeviceList::AddPrintersfromDiscovery(std::vector<PrinterInfo> list)
+{
+    (void)list;
+}
+
 // Removes the entries; an answering scan-to-PC device is reported before it goes.
 void DeviceList::DeletePrintersFromDeviceList(const std::vector<int>& ids)
 {
@@ -409,6 +416,22 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
     selected_.first = selected;
 }
 
+// Nothing is selected until the entry's probe can be asked.
+bool DeviceList::SelectDeviceById(const int& id, int& status, bool& modelChanged)
+{
+    (void)id;
+    (void)status;
+    (void)modelChanged;
+    return false;
+}
+
+// The entry stays as it is until its probe can be asked.
+bool DeviceList::RefreshDeviceStatus(PrinterInfo& entry)
+{
+    (void)entry;
+    return false;
+}
+
 // The capability reader's block and copy of the record; its USB-failed flag is kept.
 void DeviceList::GetDeviceCaps(PrinterInfo& record)
 {
@@ -443,11 +466,13 @@ void DeviceList::RefreshActiveCapabilities()
         UpdateDeviceInDeviceList(p);
 }
 
-// The "TOUT" time-out, unless the device is awake (then 1000 ms); a token without a positive number is
-// skipped.
+// The "TOUT" time-out while the record's device sleeps, else 1000 ms; a token without a positive number
+// is skipped. A device that does not answer is not asked.
 void DeviceList::SetDeviceTimeout(PrinterInfo& record)
 {
-    if (!UIManager::Instance()->IsNetworkDeviceInPowerSave()) {
+    const bool asleep = record.isusb == 0 && record.status != 5 &&
+                        PwrnapLibrary::Instance()->IsNetworkInPowerSave(record.ipaddress);
+    if (!asleep) {
         record.caps.timeoutms = 1000;
         return;
     }

@@ -14,6 +14,7 @@
 #include "common/FileUtil.h"
 #include "plat/text.h"
 #include "plat/xml.h"
+#include "pwrnap/control.h"
 #include "uimanager/ILogicClass.h"
 
 namespace {
@@ -419,6 +420,63 @@ TEST(PrinterIcons, SubstringMatchLastModelAsDefaultAndClear)
     names = list->GetUniqueModelNames();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[L"QX 9"], L"generic.png;");
+}
+
+TEST(PrinterIcons, ShippedConfigurationGivesTheStatesInPictureOrder)
+{
+    Fresh fresh;
+    std::filesystem::copy_file(DEVICELIST_SHIPPED_CONFIG,
+                               qvrtest::currentHome().root() / "program" / "Config.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    DeviceList* list = DeviceList::CreateInstance();
+    list->SetUniqueModelNames({}, 1);
+    std::vector<std::pair<std::wstring, std::wstring>> states = list->GetPrinterStatePrefixes();
+    std::vector<std::wstring> names, prefixes;
+    for (const auto& [name, prefix] : states) {
+        names.push_back(name);
+        prefixes.push_back(prefix);
+    }
+    // Picture offsets: status 2, 3, 4, any other active status, and the inactive device last.
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"2", L"3", L"4", L"other", L"inactive"}));
+    std::sort(prefixes.begin(), prefixes.end());
+    EXPECT_TRUE(std::adjacent_find(prefixes.begin(), prefixes.end()) == prefixes.end()); // one file each
+    EXPECT_TRUE(
+        std::none_of(prefixes.begin(), prefixes.end(), [](const std::wstring& p) { return p.empty(); }));
+}
+
+TEST(DeviceListTimeout, ThePowerSaveStateOfTheRecordItselfChoosesTheTimeout)
+{
+    Fresh fresh;
+    pwrnaptest::PowerSaveState state;
+    state.sleepNetwork("127.0.0.11");
+    DeviceList* list = DeviceList::CreateInstance();
+    auto record = [](const wchar_t* ip, std::uint32_t status) {
+        PrinterInfo p = network(ip);
+        p.status = status;
+        p.extdevid = L"MFG:QVR,TOUT20";
+        p.caps.timeoutms = 7;
+        return p;
+    };
+    // An awake device selected, a sleeping record: the record's token; and the other way round.
+    list->AssignSelectedPrinter(record(L"127.0.0.9", 2));
+    PrinterInfo asleep = record(L"127.0.0.11", 2);
+    list->SetDeviceTimeout(asleep);
+    EXPECT_EQ(asleep.caps.timeoutms, 20000u);
+    list->AssignSelectedPrinter(record(L"127.0.0.11", 2));
+    PrinterInfo awake = record(L"127.0.0.9", 2);
+    list->SetDeviceTimeout(awake);
+    EXPECT_EQ(awake.caps.timeoutms, 1000u);
+    std::vector<pwrnaptest::Call> calls = state.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, "127.0.0.11");
+    EXPECT_EQ(calls[1].first, "127.0.0.9");
+
+    // A record that does not answer is not asked.
+    state.clearCalls();
+    PrinterInfo gone = record(L"127.0.0.11", 5);
+    list->SetDeviceTimeout(gone);
+    EXPECT_EQ(gone.caps.timeoutms, 1000u);
+    EXPECT_TRUE(state.calls().empty());
 }
 
 TEST(SavedDeviceList, TextThatDoesNotParseIsKeptAside)

@@ -75,6 +75,9 @@ public:
     // Numbers the records not yet listed and appends them to the active list (capabilities read)
     // or to the inactive list.
     void AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered);
+    // Adds discovered records through a status pass, selecting the first that answered. Until the
+    // status pass exists it adds nothing.
+    void AddPrintersfromDiscovery(std::vector<PrinterInfo> list);
     // Removes the entries with the ids; answering scan-to-PC devices are reported first.
     void DeletePrintersFromDeviceList(const std::vector<int>& ids);
     // Tells the PC-scan settings that a device is gone; true.
@@ -82,13 +85,21 @@ public:
 
     // Selects the record: host resolution, capabilities and job accounting; `record` is updated.
     void SetSelectedItem(PrinterInfo& record, bool initial);
+    // Refreshes and selects the entry with the id (above 0); its status goes to `status` and
+    // `modelChanged` tells that its full model name changed. The result is RefreshDeviceStatus's.
+    // Until the device probes exist it does nothing and answers false.
+    bool SelectDeviceById(const int& id, int& status, bool& modelChanged);
+    // Asks the entry's probe for its status (and its fresh record); true when the status changed.
+    // Until the device probes exist it leaves the entry and answers false.
+    bool RefreshDeviceStatus(PrinterInfo& entry);
     // Reads the record's capabilities into it.
     void GetDeviceCaps(PrinterInfo& record);
     // GetDeviceCaps, then the active entry is updated.
     void GetDeviceCapability(PrinterInfo& record);
     // Capabilities of every active entry.
     void RefreshActiveCapabilities();
-    // Sets the record's time-out from its "TOUT" token unless the device answers awake.
+    // Sets the record's time-out from its "TOUT" token when the record's own network device is in
+    // power save, else to 1000 ms.
     void SetDeviceTimeout(PrinterInfo& record);
     // Stable order: answering, then spooler, then USB entries first.
     static void SortDevices(std::vector<PrinterInfo>& list);
