@@ -2,6 +2,7 @@
 // the data of the printer icons.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -109,6 +110,20 @@ public:
     // Flags of the start-up and the screens.
     void SetFirstSelectionPending(bool pending);
     void SetAddedByDiscovery(bool added);
+    // Set once the first fill of the list is done.
+    void SetInitialLoadDone() { initialLoadDone_ = true; }
+    bool IsInitialLoadDone() const { return initialLoadDone_; }
+    // Set by the list view while it handles a change of selection; its status pass waits meanwhile.
+    void SetBusyFlag() { busy_ = true; }
+    bool GetBusyFlag() const { return busy_; }
+    void ClearBusyFlag() { busy_ = false; }
+    // Set by a screen's status pass when it starts; once cleared the pass stops before its next device.
+    void SetListViewRefreshFlag() { listViewRefresh_ = true; }
+    bool GetListViewRefreshFlag() const { return listViewRefresh_; }
+    void ClearListViewRefreshFlag() { listViewRefresh_ = false; }
+    void SetHomeRefreshFlag() { homeRefresh_ = true; }
+    bool GetHomeRefreshFlag() const { return homeRefresh_; }
+    void ClearHomeRefreshFlag() { homeRefresh_ = false; }
 
     // The saved list: writer and readers.
     void WritePrinterNodetoXML(const std::vector<PrinterInfo>& list, xmlNode*& node, xmlDoc* doc,
@@ -157,6 +172,11 @@ private:
     int position_ = 0;
     bool firstSelectionPending_ = false;
     bool addedByDiscovery_ = false;
+    // Read by status-pass workers before each device, so they need no lock.
+    std::atomic<bool> initialLoadDone_{false};
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> listViewRefresh_{false};
+    std::atomic<bool> homeRefresh_{false};
 
     std::map<std::wstring, std::wstring> uniqueModelNames_;
     std::map<std::wstring, std::wstring> modelIcons_;
