@@ -1,14 +1,92 @@
 #include "CMainFrame.h"
 
-#include <QApplication>
+#include "common/FileUtil.h"
+#include "common/MsXmlWrapper.h"
+#include "plat/xml.h"
 
-// A titled frame at its first size.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSplitter>
+#include <QSplitterHandle>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+int g_startMaximised = 0;
+
+namespace {
+
+// The splitters' identifiers: the first pane's, and the outer splitter's pane (1, 0).
+constexpr int kOuterSplitterId = 0xE900;
+constexpr int kInnerSplitterId = 0xE910;
+
+// A placeholder pane standing where a view goes.
+QWidget* placeholder(const char* name)
+{
+    auto* pane = new QWidget;
+    pane->setObjectName(QString::fromLatin1(name));
+    return pane;
+}
+
+// A decimal attribute as a 32-bit number: 0 when it does not start with one, clamped when too large.
+int toLong(const std::string& text)
+{
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+// A titled frame with its three rows, placed where it was last closed.
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("QVR Application"));
-    setMinimumSize(1024, 600);
-    resize(1250, 1250);
+    setMinimumSize(kMinWidth, kMinHeight);
+    ApplySavedPlacement();
+    CreateClient();
+}
+
+// Builds the header row, the device list beside the screen, and the application-box row.
+void CMainFrame::CreateClient()
+{
+    const int width = size().width();
+    m_outerSplitter = new QSplitter(Qt::Vertical, this);
+    m_outerSplitter->setObjectName(QString::number(kOuterSplitterId));
+    m_outerSplitter->setChildrenCollapsible(false);
+
+    QWidget* header = placeholder("CHeaderView");
+    header->setFixedHeight(m_headerHeight);
+    m_outerSplitter->addWidget(header);
+
+    m_innerSplitter = new QSplitter(Qt::Horizontal);
+    m_innerSplitter->setObjectName(QString::number(kInnerSplitterId));
+    m_innerSplitter->setChildrenCollapsible(false);
+    m_innerSplitter->addWidget(placeholder("CDemoPrinterListView"));
+    m_innerSplitter->addWidget(placeholder("CRightView"));
+    // A wider frame widens the screen; the list keeps its width until the user drags the bar.
+    m_innerSplitter->setStretchFactor(0, 0);
+    m_innerSplitter->setStretchFactor(1, 1);
+    m_innerSplitter->setSizes({m_listWidth, width - m_listWidth});
+    m_outerSplitter->addWidget(m_innerSplitter);
+
+    QWidget* footer = placeholder("CCommonFormView");
+    footer->setFixedHeight(m_footerHeight);
+    m_outerSplitter->addWidget(footer);
+    m_outerSplitter->setStretchFactor(1, 1);
+
+    // The bars around the header and the application box stay put.
+    for (int i = 1; i < m_outerSplitter->count(); ++i)
+        m_outerSplitter->handle(i)->setEnabled(false);
+
+    setCentralWidget(m_outerSplitter);
+    m_layoutCreated = 1;
 }
 
 // Keeps the handler of queued requests.
@@ -32,4 +110,126 @@ void CMainFrame::OnActivateRequest()
     raise();
     activateWindow();
     QApplication::alert(this);
+}
+
+// UIData.xml in the suite's data folder.
+std::wstring CMainFrame::WindowStateFile()
+{
+    std::wstring folder = FileUtil::GetAllUsersFolder();
+    return folder.empty() ? std::wstring() : folder + L"/UIData.xml";
+}
+
+// Writes the saved rectangle and the maximised flag, or reads them back.
+bool CMainFrame::PersistWindowState(bool save, bool maximised)
+{
+    const std::wstring path = WindowStateFile();
+    if (path.empty())
+        return false;
+    try {
+        if (!save && !FileUtil::FileExists(path))
+            return false;
+        MsXmlWrapper xml(path, true);
+        xmlDoc* doc = xml.GetDocument().get();
+        xmlNode* root = plat::xml::rootElement(doc);
+        if (!save) {
+            if (!xml.IsLoaded() || !plat::xml::isElementNamed(root, "appstates"))
+                return false;
+            xmlNode* state = plat::xml::firstChildElement(root, "advanced_postion");
+            if (state == nullptr || state->properties == nullptr)
+                return false;
+            SavedRect rect = m_savedRect;
+            for (xmlAttr* a = state->properties; a != nullptr; a = a->next) {
+                const std::string name = plat::xml::str(a->name);
+                const std::string value = plat::xml::attributeOr(state, name);
+                if (name == "left")
+                    rect.left = toLong(value);
+                else if (name == "right")
+                    rect.right = toLong(value);
+                else if (name == "top")
+                    rect.top = toLong(value);
+                else if (name == "bottom")
+                    rect.bottom = toLong(value);
+                else if (name == "Maximise")
+                    g_startMaximised = toLong(value);
+            }
+            m_savedRect = rect;
+            return true;
+        }
+        // Another root would make a second one, which no parser reads back.
+        if (root != nullptr && !plat::xml::isElementNamed(root, "appstates")) {
+            xmlUnlinkNode(root);
+            xmlFreeNode(root);
+            root = nullptr;
+        }
+        if (root == nullptr) {
+            root = xmlNewDocNode(doc, nullptr, plat::xml::xs("appstates"), nullptr);
+            xmlDocSetRootElement(doc, root);
+        }
+        xmlNode* state = plat::xml::firstChildElement(root, "advanced_postion");
+        if (state == nullptr)
+            state = plat::xml::appendElement(root, "advanced_postion");
+        plat::xml::setAttribute(state, "left", std::to_string(m_savedRect.left));
+        plat::xml::setAttribute(state, "right", std::to_string(m_savedRect.right));
+        plat::xml::setAttribute(state, "bottom", std::to_string(m_savedRect.bottom));
+        plat::xml::setAttribute(state, "top", std::to_string(m_savedRect.top));
+        plat::xml::setAttribute(state, "Maximise", maximised ? "1" : "0");
+        return xml.Save(std::wstring());
+    } catch (const _com_error&) {
+        return false;
+    }
+}
+
+// Places the frame on the saved rectangle; 1250 x 1250 at (0, 0) without one or below the minimum.
+void CMainFrame::ApplySavedPlacement()
+{
+    PersistWindowState(false, false);
+    long long width = static_cast<long long>(m_savedRect.right) - m_savedRect.left;
+    long long height = static_cast<long long>(m_savedRect.bottom) - m_savedRect.top;
+    int left = m_savedRect.left;
+    int top = m_savedRect.top;
+    if (width == 0)
+        width = kDefaultSize;
+    if (height == 0)
+        height = kDefaultSize;
+    if (width < kMinWidth || height < kMinHeight || left + width > INT_MAX || top + height > INT_MAX) {
+        left = top = 0;
+        width = height = kDefaultSize;
+    }
+    // A frame closed before it was shown writes back where it stands.
+    m_savedRect = {left, top, static_cast<int>(left + width), static_cast<int>(top + height)};
+    move(left, top);
+    resize(static_cast<int>(width), static_cast<int>(height));
+    if (g_startMaximised != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The window rectangle, unless minimised.
+void CMainFrame::KeepWindowRect()
+{
+    if (isMinimized())
+        return;
+    const QPoint at = pos();
+    const QSize extent = size();
+    m_savedRect = {at.x(), at.y(), at.x() + extent.width(), at.y() + extent.height()};
+}
+
+// Writes the window state, then closes.
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    PersistWindowState(true, isMaximized());
+    QMainWindow::closeEvent(event);
+}
+
+// Follows the size into the saved rectangle.
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    KeepWindowRect();
+}
+
+// Follows the position into the saved rectangle.
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    KeepWindowRect();
 }

@@ -1,18 +1,48 @@
-// The advanced interface's main frame: for now a titled main window that receives the requests a
-// second instance hands over.
+// The advanced interface's main frame: three stacked rows (header, device list beside the screen,
+// application box), its window placement kept in UIData.xml, and the requests a second instance
+// hands over.
 #pragma once
 
 #include <QMainWindow>
 
 #include <functional>
+#include <string>
+
+class QSplitter;
+
+// The "Maximise" value last read from the window-state file.
+extern int g_startMaximised;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // A window rectangle in screen coordinates; right and bottom lie just outside it.
+    struct SavedRect {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+
+    static constexpr int kMinWidth = 1024;
+    static constexpr int kMinHeight = 600;
+    static constexpr int kDefaultSize = 1250;
+
     explicit CMainFrame(QWidget* parent = nullptr);
 
     // Run when a handed-over request waits in the single-instance queue.
     void SetRequestHandler(std::function<void()> handler);
+
+    // Saves (save true) or loads the window-state file; false when it could not.
+    bool PersistWindowState(bool save, bool maximised);
+    // Loads the window state and places the frame on it (the defaults without one).
+    void ApplySavedPlacement();
+    // The window-state file in the suite's data folder; empty without that folder.
+    static std::wstring WindowStateFile();
+
+    const SavedRect& SavedWindowRect() const { return m_savedRect; }
+    QSplitter* OuterSplitter() const { return m_outerSplitter; }
+    QSplitter* InnerSplitter() const { return m_innerSplitter; }
 
 public slots:
     // The request-pending message: lets the handler take the queued request.
@@ -20,6 +50,21 @@ public slots:
     // The activation request: brings the window to the front.
     void OnActivateRequest();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void CreateClient();
+    void KeepWindowRect();
+
     std::function<void()> requestHandler_;
+    QSplitter* m_outerSplitter = nullptr;
+    QSplitter* m_innerSplitter = nullptr;
+    SavedRect m_savedRect;
+    int m_headerHeight = 100;
+    int m_listWidth = 276;
+    int m_footerHeight = 100;
+    int m_layoutCreated = 0;
 };

@@ -13,6 +13,11 @@ target_link_libraries(Calder.Application PRIVATE qvrframe)
 install(TARGETS Calder.Application DESTINATION bin)
 
 qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe LABELS shell)
+qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
+if(TARGET mainframe_tests)
+  # The frame's screenshot goes to the build folder.
+  target_compile_definitions(mainframe_tests PRIVATE QVR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endif()
 if(QVR_TESTS)
   qvr_add_fuzzer(handover_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_fuzz.cpp LIBS qvrframe
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_corpus)

@@ -1,0 +1,264 @@
+// The main frame's rows and its window placement in UIData.xml.
+#include "CMainFrame.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The one Qt application of the test program.
+void ensureQt()
+{
+    static int argc = 1;
+    static char name[] = "mainframe_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr)
+        new QApplication(argc, argv);
+}
+
+// The window-state file of the test's home.
+std::filesystem::path stateFile()
+{
+    return std::filesystem::path(CMainFrame::WindowStateFile());
+}
+
+// Writes the window-state file as given.
+void writeState(const std::string& text)
+{
+    std::ofstream(stateFile(), std::ios::binary) << text;
+}
+
+// The window-state file's text; empty when missing.
+std::string readState()
+{
+    std::ifstream in(stateFile(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The window state of a first start.
+const char* const kDefaultState = "<appstates><advanced_postion left=\"0\" right=\"1250\" bottom=\"1250\" "
+                                  "top=\"0\" Maximise=\"0\"/></appstates>";
+
+// A pane of the frame by its object name.
+QWidget* pane(CMainFrame& frame, const char* name)
+{
+    QWidget* w = frame.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Drags a splitter bar by the given distance with the left button.
+void drag(QSplitterHandle* handle, QPoint by)
+{
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + by;
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QApplication::sendEvent(handle, &move);
+    QApplication::sendEvent(handle, &release);
+    QApplication::processEvents();
+}
+
+// The header and application-box rows hold 100 px and the middle row the rest.
+void expectRows(CMainFrame& frame)
+{
+    QSplitter* outer = frame.OuterSplitter();
+    EXPECT_EQ(pane(frame, "CHeaderView")->height(), 100);
+    EXPECT_EQ(pane(frame, "CCommonFormView")->height(), 100);
+    EXPECT_EQ(frame.InnerSplitter()->height(), outer->height() - 200 - 2 * outer->handleWidth());
+    EXPECT_EQ(outer->height(), frame.height());
+}
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureQt();
+        g_startMaximised = 0;
+    }
+};
+
+} // namespace
+
+// First start: 1250 x 1250 at the top-left corner; closing writes that rectangle, not maximised.
+TEST_F(MainFrame, FirstStartOpensAtDefaultsAndWritesTheFile)
+{
+    ASSERT_FALSE(std::filesystem::exists(stateFile()));
+    CMainFrame frame;
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.pos(), QPoint(0, 0));
+    EXPECT_EQ(frame.size(), QSize(1250, 1250));
+    EXPECT_FALSE(frame.isMaximized());
+    EXPECT_EQ(frame.minimumSize(), QSize(1024, 600));
+    frame.close();
+    EXPECT_NE(readState().find(kDefaultState), std::string::npos) << readState();
+}
+
+// What the next start makes of the file: the saved rectangle and Maximise, or the defaults.
+TEST_F(MainFrame, SavedPlacementIsRestored)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        QPoint pos;
+        QSize size;
+        int maximise;
+    };
+    const std::string head = "<?xml version=\"1.0\"?>\n<appstates><advanced_postion ";
+    const Case cases[] = {
+        {"saved",
+         head + "left=\"100\" right=\"1300\" bottom=\"950\" top=\"50\" Maximise=\"0\"/></appstates>",
+         {100, 50},
+         {1200, 900},
+         0},
+        {"any order",
+         head + "Maximise=\"0\" top=\"20\" bottom=\"720\" left=\"-30\" right=\"1070\"/></appstates>",
+         {-30, 20},
+         {1100, 700},
+         0},
+        {"maximised",
+         head + "left=\"0\" right=\"1280\" bottom=\"1024\" top=\"0\" Maximise=\"1\"/></appstates>",
+         {0, 0},
+         {1280, 1024},
+         1},
+        {"no number is 0",
+         head + "left=\"x\" right=\"1100\" bottom=\"700\" top=\"0\" Maximise=\"0\"/></appstates>",
+         {0, 0},
+         {1100, 700},
+         0},
+        {"zero width is 1250",
+         head + "left=\"5\" right=\"5\" bottom=\"700\" top=\"0\"/></appstates>",
+         {5, 0},
+         {1250, 700},
+         0},
+        {"under the minimum keeps Maximise",
+         head + "left=\"10\" right=\"810\" bottom=\"510\" top=\"10\" Maximise=\"1\"/></appstates>",
+         {0, 0},
+         {1250, 1250},
+         1},
+        {"does not parse", head + "left=\"100\" right=\"1300\"", {0, 0}, {1250, 1250}, 0},
+        {"another root",
+         "<other><advanced_postion left=\"100\" right=\"1300\" bottom=\"950\" top=\"50\"/></other>",
+         {0, 0},
+         {1250, 1250},
+         0},
+        {"overflowing sides",
+         head + "left=\"2147483000\" right=\"99999999999\" bottom=\"900\" top=\"0\"/></appstates>",
+         {0, 0},
+         {1250, 1250},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_startMaximised = 0;
+        writeState(c.file);
+        CMainFrame frame;
+        EXPECT_EQ(g_startMaximised, c.maximise);
+        EXPECT_EQ(frame.isMaximized(), c.maximise == 1);
+        frame.setWindowState(Qt::WindowNoState);
+        EXPECT_EQ(frame.pos(), c.pos);
+        EXPECT_EQ(frame.size(), c.size);
+    }
+}
+
+// Closing maximised writes Maximise "1"; the next frame shows maximised and, restored, on the rectangle.
+TEST_F(MainFrame, MaximisedCloseIsRestoredMaximised)
+{
+    {
+        CMainFrame frame;
+        frame.showMaximized();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.isMaximized());
+        frame.close();
+    }
+    const std::string saved = readState();
+    EXPECT_NE(saved.find("Maximise=\"1\""), std::string::npos) << saved;
+    CMainFrame again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.isMaximized());
+    EXPECT_EQ(g_startMaximised, 1);
+}
+
+// Saving rewrites the window state and keeps whatever else the file holds; a broken file is replaced.
+TEST_F(MainFrame, SavingKeepsTheRestOfTheFile)
+{
+    writeState("<appstates><home a=\"1\"/><advanced_postion extra=\"k\" left=\"100\" right=\"1300\" "
+               "bottom=\"950\" top=\"50\" Maximise=\"1\"/></appstates>");
+    {
+        CMainFrame frame;
+        frame.setWindowState(Qt::WindowNoState);
+        frame.show();
+        frame.move(40, 60);
+        QApplication::processEvents();
+        frame.close();
+    }
+    const std::string saved = readState();
+    EXPECT_NE(saved.find("<home a=\"1\"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<advanced_postion extra=\"k\" left=\"40\" right=\"1240\" bottom=\"960\" top=\"60\" "
+                         "Maximise=\"0\"/>"),
+              std::string::npos)
+        << saved;
+
+    for (const char* broken : {"<appstates><advanced_postion", "<other/>"}) {
+        SCOPED_TRACE(broken);
+        g_startMaximised = 0;
+        writeState(broken);
+        CMainFrame frame;
+        frame.close();
+        EXPECT_NE(readState().find(kDefaultState), std::string::npos) << readState();
+    }
+}
+
+// The rows keep their heights on every resize, the list its width; only the list's bar moves.
+TEST_F(MainFrame, RowsAndBars)
+{
+    CMainFrame frame;
+    frame.show();
+    QApplication::processEvents();
+    QSplitter* inner = frame.InnerSplitter();
+    expectRows(frame);
+    EXPECT_EQ(pane(frame, "CDemoPrinterListView")->width(), 276);
+    EXPECT_EQ(pane(frame, "CRightView")->width(), 1250 - 276 - inner->handleWidth());
+    EXPECT_EQ(pane(frame, "59648"), frame.OuterSplitter());
+    EXPECT_EQ(pane(frame, "59664"), inner);
+
+    frame.resize(1600, 900);
+    QApplication::processEvents();
+    expectRows(frame);
+    EXPECT_EQ(pane(frame, "CDemoPrinterListView")->width(), 276);
+    EXPECT_EQ(pane(frame, "CRightView")->width(), 1600 - 276 - inner->handleWidth());
+
+    frame.resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.size(), QSize(1024, 600));
+    expectRows(frame);
+
+    std::filesystem::path file = std::filesystem::path(QVR_SCREENSHOT_DIR) / "mainframe.png";
+    std::filesystem::create_directories(file.parent_path());
+    QPixmap picture = frame.grab();
+    EXPECT_EQ(picture.size(), QSize(1024, 600));
+    EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+
+    drag(frame.OuterSplitter()->handle(1), {0, 80});
+    drag(frame.OuterSplitter()->handle(2), {0, -80});
+    expectRows(frame);
+    drag(inner->handle(1), {60, 0});
+    EXPECT_EQ(pane(frame, "CDemoPrinterListView")->width(), 336);
+}
