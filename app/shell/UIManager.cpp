@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <fstream>
+#include <unistd.h>
 #include <system_error>
 
 #include <OEMFramework/COEMManager.h>
@@ -44,6 +46,7 @@
 #include "controls/CQVRAuthenticateDlg.h"
 #include "controls/CQVREmailAlertContentDlg.h"
 #include "controls/CQVRLoadingDlg.h"
+#include "controls/CredentialRecord.h"
 #include "controls/DialogData.h"
 #include "controls/GuiThread.h"
 #include "controls/QVRCalenderDlg.h"
@@ -1287,33 +1290,43 @@ bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result,
     return true;
 }
 
-// Device credentials: stored ones (mode 1), or the login dialog's (mode 0).
+// Device credentials of the device at `key`: the stored ones (mode 1), or the login dialog's,
+// saved for that device first (mode 0).
 long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode)
 {
-    (void)key;
+    CredentialRecord record(this);
+    record.Load();
+    LoginInfo info{key, {}, {}};
+    long r = CredentialRecord::kOk;
     if (mode == 0) {
         LoginDialogHook hook;
         {
             std::lock_guard<std::mutex> l(hookLock_);
             hook = loginDialogHook_;
         }
-        std::wstring userid, password;
         SetModalDlgShown(1);
-        bool ok = hook && hook(userid, password);
+        bool ok = hook && hook(info.userId, info.password);
         SetModalDlgShown(0);
         if (!ok) {
-            wipe(password);
+            wipe(info.password);
             return 1;
         }
-        StoreDeviceLogin(userid, password);
-        wipe(password);
+        // What was typed serves this request even when it cannot be kept.
+        if (record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) == CredentialRecord::kOk) {
+            wipe(info.password);
+            r = record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, info);
+        }
+    } else {
+        r = record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, info);
     }
-    std::lock_guard<std::mutex> l(loginLock_);
-    if (!storedLogin_)
+    if (r != CredentialRecord::kOk) {
+        wipe(info.password);
         return kNoLoginStored;
+    }
     std::wstring text;
-    XmlText::SetTagValue(text, L"userid", storedLogin_->first);
-    XmlText::SetTagValue(text, L"password", storedLogin_->second);
+    XmlText::SetTagValue(text, L"userid", info.userId);
+    XmlText::SetTagValue(text, L"password", info.password);
+    wipe(info.password);
     credentials.swap(text);
     wipe(text);
     return 0;
@@ -1329,22 +1342,62 @@ long UIManager::GetScanLogin(const std::wstring& key, std::wstring& credentials,
     return kNoLoginStored;
 }
 
-// Keeps the device login.
+// Stores the device log-in for the selected device, in an empty document when there is none.
 void UIManager::StoreDeviceLogin(const std::wstring& userid, const std::wstring& password)
 {
-    std::lock_guard<std::mutex> l(loginLock_);
-    if (storedLogin_)
-        wipe(storedLogin_->second);
-    storedLogin_.emplace(userid, password);
+    fs::path path = CredentialRecord::DocumentPath();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream(path, std::ios::binary)
+            << "<QVRConfig><preferences><deviceauth/><advanced><userid/><password/></advanced>"
+               "</preferences></QVRConfig>";
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
+    }
+    CredentialRecord record(this);
+    record.Load();
+    record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, LoginInfo{{}, userid, password});
 }
 
-// Forgets the stored device login.
+// Removes the credential document.
 void UIManager::ClearDeviceLogin()
 {
-    std::lock_guard<std::mutex> l(loginLock_);
-    if (storedLogin_)
-        wipe(storedLogin_->second);
-    storedLogin_.reset();
+    std::error_code ec;
+    fs::remove(CredentialRecord::DocumentPath(), ec);
+}
+
+// The credential store is ready with the UI configuration.
+bool UIManager::IsConfigReady()
+{
+    return UIConfigMgr::Instance() != nullptr;
+}
+
+// The selected device's IP address; empty without a selection or for a USB device.
+std::wstring UIManager::SelectedDeviceIp()
+{
+    DeviceData d;
+    if (GetSelectedDevice(&d) != 1 || d.isusb)
+        return std::wstring();
+    return d.ipaddress;
+}
+
+// An event of the PC-scan settings plug-in's credential control; its answer and reply.
+int UIManager::SendScanEvent(const std::wstring& event, const std::wstring& data, std::wstring& reply)
+{
+    std::vector<wchar_t> answer(kOwnResultChars, 0);
+    int r = onExternalEvent(L"pcscansettings.actcred", event.c_str(), data.c_str(), answer.data());
+    reply.assign(answer.data(), wcsnlen(answer.data(), answer.size()));
+    std::fill(answer.begin(), answer.end(), 0);
+    return r;
+}
+
+// The computer's name, with room for 32 characters.
+std::wstring UIManager::ComputerName()
+{
+    char name[33] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return std::wstring();
+    return plat::fromUtf8(name);
 }
 
 // Installs or removes the message-box test hook.

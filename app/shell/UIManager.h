@@ -19,6 +19,7 @@
 
 #include "ILoginMgr.h"
 #include "common/DeviceData.h"
+#include "controls/ICredentialHost.h"
 #include "uimanager/IUIManager.h"
 #include "uimanager/PluginLibrary.h"
 
@@ -31,7 +32,7 @@ class IPopupView;
 class PrinterInfo;
 class StatusMonitor;
 
-class UIManager : public IUIManager, public ILoginMgr {
+class UIManager : public IUIManager, public ILoginMgr, public ICredentialHost {
 public:
     // The process-wide UI manager, created on first call.
     static UIManager* Instance();
@@ -200,14 +201,21 @@ public:
     // The SNMP read community stored for the product under HKEY_CURRENT_USER; empty when unreadable.
     std::wstring GetSnmpCommunity();
 
-    // Device credentials (ILoginMgr).
+    // Device credentials (ILoginMgr). GetLoginInfo keeps the log-ins in the credential store, keyed
+    // by `key`, the address of the device contacted (the selected device's when empty).
     bool GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored) override;
     long GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode) override;
     long GetScanLogin(const std::wstring& key, std::wstring& credentials, int useStored, int dialog) override;
-    // Keeps the device login (what the login dialog stores on OK).
+    // Test helpers: stores a device log-in for the selected device (making an empty credential
+    // document when there is none), and removes the credential document.
     void StoreDeviceLogin(const std::wstring& userid, const std::wstring& password);
-    // Forgets the stored device login.
     void ClearDeviceLogin();
+
+    // ICredentialHost.
+    bool IsConfigReady() override;
+    std::wstring SelectedDeviceIp() override;
+    int SendScanEvent(const std::wstring& event, const std::wstring& data, std::wstring& reply) override;
+    std::wstring ComputerName() override;
 
     // Test hooks standing in for the boxes: a message-box hook gets the text and style and returns
     // the button; a login-dialog hook fills user id and password and returns true for OK. An empty
@@ -287,8 +295,6 @@ private:
     std::mutex hookLock_;
     MessageBoxHook messageBoxHook_;
     LoginDialogHook loginDialogHook_;
-    std::mutex loginLock_;
-    std::optional<std::pair<std::wstring, std::wstring>> storedLogin_;
     std::mutex communityLock_;
     std::wstring communityKey_;   // registry key path, from the OEM description
     std::wstring communityValue_; // value name: the product code

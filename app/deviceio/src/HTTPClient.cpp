@@ -372,7 +372,7 @@ int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
     int mode = attempt == 2 ? 0 : 1;
     for (int ask = 0; ask < 2 && !m_connection; ++ask) {
         std::wstring text;
-        long r = login->GetLoginInfo(L"", text, mode);
+        long r = login->GetLoginInfo(m_host, text, mode); // keyed by the device contacted
         if (ask == 0)
             cancelled = r == 1;
         std::wstring user, password;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -12,10 +13,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <thread>
 
 #include "UIManager.h"
+#include "controls/CredentialRecord.h"
 #include "common/XmlText.h"
 #include "devsim/device.h"
 #include "plat/folders.h"
@@ -134,16 +137,20 @@ protected:
     std::wstring wide(const std::string& s) const { return plat::fromUtf8(s); }
     void open(HTTPClient& c)
     {
-        if (!device) {
-            std::string xml = "<device model=\"QVR T100\"><user id=\"typed\" password=\"typ\xc3\xa9"
-                              "d-pw\"/><http>" +
-                              paths + "</http></device>";
-            device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
-                                                      devsim::Options::at(address.ip()));
-            device->start();
-        }
+        if (!device)
+            device = startScripted(address);
         ASSERT_TRUE(c.Initialize(host()));
         ASSERT_TRUE(c.Connect());
+    }
+    // A simulated device with the scripted paths on the address, wanting typed/"typéd-pw".
+    std::unique_ptr<devsim::Device> startScripted(const qvrtest::LoopbackAddress& at)
+    {
+        std::string xml = "<device model=\"QVR T100\"><user id=\"typed\" password=\"typ\xc3\xa9"
+                          "d-pw\"/><http>" +
+                          paths + "</http></device>";
+        auto d = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."), devsim::Options::at(at.ip()));
+        d->start();
+        return d;
     }
     std::vector<devsim::HttpRecord> to(const std::string& path) { return device->records().httpTo(path); }
     // Whether the client has closed every connection it opened.
@@ -208,6 +215,66 @@ TEST_F(HttpClientTest, GetAsksAnonymouslyThenWithStoredThenWithTypedCredentials)
         }
     }
     EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(HttpClientTest, TypedLoginIsStoredProtectedForTheContactedDeviceOnly)
+{
+    script("/QVR/QVR.XML", {{200, "<root>config</root>"}}, "basic");
+    typedUser = L"typed";
+    std::vector<std::uint8_t> bytes;
+    // The stored log-in fails, the dialog's succeeds and is kept; the next request asks no one.
+    for (int dialogsAfter : {1, 1}) {
+        HTTPClient c;
+        open(c);
+        EXPECT_EQ(c.Get(L"/QVR/QVR.XML", bytes), 19);
+        EXPECT_EQ(dialogs, dialogsAfter);
+    }
+    auto reqs = to("/QVR/QVR.XML");
+    ASSERT_EQ(reqs.size(), 5u); // anonymous, stored, typed; then anonymous, stored
+    EXPECT_TRUE(reqs[2].credentialsValid);
+    EXPECT_EQ(reqs[4].user, "typed");
+    EXPECT_TRUE(reqs[4].credentialsValid);
+
+    std::ifstream in(CredentialRecord::DocumentPath(), std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), {});
+    const std::string ip = address.ip();
+    EXPECT_NE(doc.find("userid=\"typed\" password=\"qvrenc1:"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("ip=\"" + ip + "\""), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("typ\xc3\xa9"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("st0red"), std::string::npos) << doc;
+    struct stat st {};
+    ASSERT_EQ(stat(CredentialRecord::DocumentPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second device, wanting the same log-in, while the first stays selected: its stored log-in
+    // is its own (none), never the first device's; a cancelled dialog answers 1 and keeps nothing.
+    qvrtest::LoopbackAddress second;
+    std::unique_ptr<devsim::Device> other = startScripted(second);
+    cancelDialog = true;
+    HTTPClient c;
+    ASSERT_TRUE(c.Initialize(wide(second.ip())));
+    ASSERT_TRUE(c.Connect());
+    EXPECT_EQ(c.Get(L"/QVR/QVR.XML", bytes), 0);
+    EXPECT_EQ(dialogs, 2);
+    auto otherReqs = other->records().httpTo("/QVR/QVR.XML");
+    ASSERT_FALSE(otherReqs.empty());
+    for (const auto& r : otherReqs) {
+        EXPECT_FALSE(r.credentialsValid);
+        EXPECT_NE(r.user, "typed");
+    }
+    std::wstring text;
+    EXPECT_EQ(ui->GetLoginInfo(wide(second.ip()), text, 0), 1);
+    EXPECT_EQ(dialogs, 3);
+    ASSERT_EQ(ui->GetLoginInfo(wide(second.ip()), text, 1), 0);
+    std::wstring user, password;
+    XmlText::GetTagValue(text, L"userid", user);
+    XmlText::GetTagValue(text, L"password", password);
+    EXPECT_EQ(user, ui->ComputerName());
+    EXPECT_EQ(password, L"");
+    std::ifstream again(CredentialRecord::DocumentPath(), std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_EQ(after.find("ip=\"" + second.ip() + "\""), std::string::npos) << after;
+    EXPECT_TRUE(allClosed());
 }
 
 TEST_F(HttpClientTest, GetReturnsSuccessBodiesOnlyWithAClosingZero)

@@ -7,6 +7,7 @@
 #include <OEMFramework/COEMManager.h>
 
 #include "common/XmlText.h"
+#include "controls/CredentialRecord.h"
 #include "plat/registry.h"
 #include "qvrtest/home.h"
 
@@ -48,14 +49,17 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_EQ(text, L"before");
     EXPECT_EQ(ui->IsModalDlgShown(), 0);
 
-    // OK stores what was typed; both modes then answer it.
+    // OK stores what was typed for the device asked about; both modes then answer it.
+    const std::filesystem::path store = CredentialRecord::DocumentPath();
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "<QVRConfig><preferences><deviceauth/></preferences></QVRConfig>";
     ui->SetLoginDialogTestHook([&](std::wstring& user, std::wstring& password) {
         ++shown;
         user = L"admin";
         password = L"a<b>&c";
         return true;
     });
-    EXPECT_EQ(ui->GetLoginInfo(L"", text, 0), 0);
+    EXPECT_EQ(ui->GetLoginInfo(L"10.0.0.7", text, 0), 0);
     std::wstring user, password;
     EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
     EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
@@ -65,7 +69,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_LT(text.find(L"</userid>"), text.find(L"<password>"));
 
     std::wstring stored;
-    EXPECT_EQ(ui->GetLoginInfo(L"", stored, 1), 0);
+    EXPECT_EQ(ui->GetLoginInfo(L"10.0.0.7", stored, 1), 0);
     EXPECT_EQ(stored, text);
     EXPECT_EQ(shown, 2);
     ui->SetLoginDialogTestHook(nullptr);
