@@ -1,4 +1,4 @@
-// "CompositePath": the parts its child specifications resolve to, joined with "\".
+// "CompositePath": the parts its child path entries resolve to, joined with "\".
 #pragma once
 
 #include "commands/IPathResolver.h"

@@ -1,4 +1,4 @@
-// Turns a path specification (a name and its value) into a path.
+// Turns a path entry (a name and its value) into a path.
 #pragma once
 
 #include <string>

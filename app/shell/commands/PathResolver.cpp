@@ -89,7 +89,7 @@ std::wstring PathResolver::NodeValue(xmlNode* node)
     return value;
 }
 
-// A nested specification's path, or the child's text, then its macros.
+// A nested path entry's path, or the child's text, then its macros.
 std::wstring PathResolver::ChildValue(xmlNode* child, MacroParams* macros)
 {
     std::wstring value;

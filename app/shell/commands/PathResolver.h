@@ -23,10 +23,10 @@ public:
 
     // Parses "<name>value</name>"; null when it does not parse.
     static std::unique_ptr<MsXmlWrapper> ParseWrapped(const std::wstring& name, const std::wstring& value);
-    // A node's value as a specification: its inner XML, or its text when it has no child nodes.
+    // A node's value as a path entry: its inner XML, or its text when it has no child nodes.
     static std::wstring NodeValue(xmlNode* node);
     // A child element's value for the INI and registry resolvers: the path of a nested
-    // specification, else its text; macros expanded when given.
+    // path entry, else its text; macros expanded when given.
     static std::wstring ChildValue(xmlNode* child, MacroParams* macros);
 
 private:

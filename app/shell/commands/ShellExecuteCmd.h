@@ -1,5 +1,5 @@
 // The "ShellExecute" action: starts a program or opens a document, a folder or a link, in the folder
-// a path specification names. Command lines are split into arguments before macros expand inside
+// a path entry names. Command lines are split into arguments before macros expand inside
 // each, and nothing passes through a shell.
 #pragma once
 

@@ -35,7 +35,7 @@ struct Fixture {
     std::wstring file(const char* name) const { return plat::fromUtf8((root / name).string()); }
 };
 
-// Resolves one specification.
+// Resolves one path entry.
 std::pair<bool, std::wstring> resolve(const std::wstring& name, const std::wstring& value)
 {
     MacroParams macros;
@@ -70,7 +70,7 @@ TEST(IniFile, ProfileRules)
     EXPECT_EQ(IniFile(f.file("utf16.ini")).GetValue(L"S", L"k"), L"v");
 }
 
-TEST(PathResolver, Specifications)
+TEST(PathResolver, PathEntries)
 {
     Fixture f;
     std::wstring app = f.file("app.ini");
