@@ -1,6 +1,5 @@
 #include "Localize.h"
 
-#include <fstream>
 #include <system_error>
 
 #include <OEMFramework/COEMManager.h>
@@ -9,8 +8,11 @@
 #include "common/FileUtil.h"
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
+#include "common/XmlText.h"
 #include "localization/TranslatorFactory.h"
 #include "Localization/IQVRLocalize_CALDER.h"
+#include "plat/filename.h"
+#include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
@@ -62,42 +64,6 @@ std::wstring declarationOf(const std::wstring& xml)
 std::wstring rootText(xmlDoc* doc, const std::string& declaration)
 {
     return plat::fromUtf8(declaration + plat::xml::serializeNode(plat::xml::rootElement(doc)));
-}
-
-// Escapes an attribute value of LocalizeFile.xml: "&" first, then the quotation mark, "<" and ">".
-std::wstring escapeAttribute(const std::wstring& value)
-{
-    std::wstring out = StringUtil::ReplaceAll(value, L"&", L"&amp;");
-    out = StringUtil::ReplaceAll(out, L"\"", L"&quot;");
-    out = StringUtil::ReplaceAll(out, L"<", L"&lt;");
-    return StringUtil::ReplaceAll(out, L">", L"&gt;");
-}
-
-// A file-name part that stays inside its folder: separators and zeros become "_".
-std::wstring fileNamePart(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c == L'/' || c == L'\\' || c < 0x20)
-            c = L'_';
-    return text;
-}
-
-// Writes text through a temporary file in the same folder and a rename; false when it failed.
-bool writeFileAtomically(const fs::path& path, const std::string& bytes)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
-            return false;
-    }
-    fs::rename(temporary, path, ec);
-    if (ec)
-        fs::remove(temporary, ec);
-    return !ec;
 }
 
 // The element names of a node list, concatenated.
@@ -213,17 +179,20 @@ void Localize::SaveCacheFile()
     if (cacheFilePath_.empty())
         return;
     std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\" ?><strings>\r\n<LangCode ID=\"" +
-                        escapeAttribute(localeId_) + L"\" />\r\n";
+                        XmlText::EscapeAttribute(localeId_) + L"\" />\r\n";
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (const auto& [english, local] : cache_)
-            text += L"\t<string EN=\"" + escapeAttribute(english) + L"\" LOCAL=\"" + escapeAttribute(local) +
-                    L"\" />\r\n";
+            text += L"\t<string EN=\"" + XmlText::EscapeAttribute(english) + L"\" LOCAL=\"" +
+                    XmlText::EscapeAttribute(local) + L"\" />\r\n";
     }
     text += L"</strings>";
     std::string bytes = plat::toUtf8(text);
-    if (plat::xml::parseMemory(bytes))
-        writeFileAtomically(cacheFilePath_, bytes);
+    if (!plat::xml::parseMemory(bytes))
+        return;
+    std::error_code ec;
+    fs::create_directories(cacheFilePath_.parent_path(), ec);
+    plat::replaceFile(cacheFilePath_, bytes);
 }
 
 // The maker's product titles become the installation's title, then its short name the product name.
@@ -462,7 +431,7 @@ fs::path Localize::GetDeviceCacheFileName(xmlDoc* doc, const std::vector<xmlNode
             name += plat::fromUtf8(value) + L"_";
     }
     name += std::to_wstring(StructureHash(namesOf(structure))) + L".xml";
-    return fs::path(plat::toUtf8(folder)) / "CachedFiles" / fs::path(plat::toUtf8(fileNamePart(name)));
+    return fs::path(plat::toUtf8(folder)) / "CachedFiles" / fs::path(plat::toUtf8(plat::safeFileName(name)));
 }
 
 // A device document localized from its cache file when that file has the same structure, else

@@ -58,25 +58,8 @@ HRESULT TabDispatch::Invoke(DISPID member, REFIID riid, LCID locale, WORD flags,
     (void)argError;
     if ((flags & DISPATCH_METHOD) == 0)
         return S_OK;
-    std::vector<wchar_t> buffer(kResultChars, 0);
-    HRESULT hr = S_OK;
-    if (member < 0 || member >= kMethodCount) {
-        hr = DISP_E_MEMBERNOTFOUND;
-    } else {
-        UINT given = params != nullptr ? params->cArgs : 0;
-        if (given != kArgCounts[member] || (given > 0 && params->rgvarg == nullptr)) {
-            hr = DISP_E_BADPARAMCOUNT;
-        } else {
-            // Automation passes the arguments last first.
-            std::vector<const VARIANT*> args(given);
-            for (UINT i = 0; i < given; ++i)
-                args[i] = &params->rgvarg[given - 1 - i];
-            Call(member, args.data(), buffer.data());
-        }
-    }
-    if (result != nullptr)
-        *result = VARIANT(std::wstring(buffer.data()));
-    return hr;
+    return InvokeMethod(member, params, result, kArgCounts, kMethodCount, kResultChars,
+                        [this](DISPID m, const VARIANT* const* args, wchar_t* out) { Call(m, args, out); });
 }
 
 // Runs one method; a text argument of another type does nothing.

@@ -2,26 +2,13 @@
 
 #include <system_error>
 
-#include "common/StringUtil.h"
+#include "common/XmlText.h"
 #include "plat/filename.h"
 #include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// An attribute value escaped as the string cache file escapes it: "&" first, then quote, "<", ">".
-std::wstring escapeAttribute(const std::wstring& value)
-{
-    std::wstring out = StringUtil::ReplaceAll(value, L"&", L"&amp;");
-    out = StringUtil::ReplaceAll(out, L"\"", L"&quot;");
-    out = StringUtil::ReplaceAll(out, L"<", L"&lt;");
-    return StringUtil::ReplaceAll(out, L">", L"&gt;");
-}
-
-} // namespace
 
 // The locale's file inside the folder.
 fs::path TranslationFile::PathOf(const std::wstring& folder, const std::wstring& locale)
@@ -62,7 +49,7 @@ std::string TranslationFile::Text(const Entries& entries)
 {
     std::wstring text = L"<strings>";
     for (const auto& [english, local] : entries)
-        text += L"\n\r<string en=\"" + escapeAttribute(english) + L"\" local=\"" + escapeAttribute(local) +
+        text += L"\n\r<string en=\"" + XmlText::EscapeAttribute(english) + L"\" local=\"" + XmlText::EscapeAttribute(local) +
                 L"\" />";
     text += L"</strings>";
     return plat::toUtf8(text);

@@ -150,20 +150,30 @@ HRESULT Dispatch::Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DI
     (void)locale;
     (void)exception;
     (void)argError;
-    std::vector<wchar_t> buffer(kResultChars, 0);
+    if ((flags & DISPATCH_METHOD) == 0)
+        member = -1;
+    return InvokeMethod(member, params, result, kArgCounts, kLastId + 1, kResultChars,
+                        [this](DISPID m, const VARIANT* const* args, wchar_t* out) { Call(m, args, out); });
+}
+
+// The argument count checked, the arguments turned to script order, the method run.
+HRESULT Dispatch::InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, const UINT* argCounts,
+                               DISPID methods, std::size_t resultChars, const Runner& run)
+{
+    std::vector<wchar_t> buffer(resultChars, 0);
     HRESULT hr = S_OK;
-    if ((flags & DISPATCH_METHOD) == 0 || member < 0 || member > kLastId) {
+    if (member < 0 || member >= methods) {
         hr = DISP_E_MEMBERNOTFOUND;
     } else {
         UINT given = params != nullptr ? params->cArgs : 0;
-        if (given != kArgCounts[member] || (given > 0 && params->rgvarg == nullptr)) {
+        if (given != argCounts[member] || (given > 0 && params->rgvarg == nullptr)) {
             hr = DISP_E_BADPARAMCOUNT;
         } else {
             // Automation passes the arguments last first.
             std::vector<const VARIANT*> args(given);
             for (UINT i = 0; i < given; ++i)
                 args[i] = &params->rgvarg[given - 1 - i];
-            Call(member, args.data(), buffer.data());
+            run(member, args.data(), buffer.data());
         }
     }
     if (result != nullptr)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "plat/com.h"
@@ -30,6 +31,13 @@ public:
     static std::wstring FoldName(const wchar_t* name);
 
     static constexpr std::size_t kResultChars = 10240;
+
+protected:
+    // Runs a method of a table with argCounts[0..methods) on the arguments in script order, with a
+    // result buffer of resultChars; the buffer's text becomes the result, also on failure.
+    using Runner = std::function<void(DISPID member, const VARIANT* const* args, wchar_t* result)>;
+    static HRESULT InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, const UINT* argCounts,
+                                DISPID methods, std::size_t resultChars, const Runner& run);
 
 private:
     // Runs the method on the arguments (in script order); a wrong argument type does nothing.

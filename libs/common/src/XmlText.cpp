@@ -83,8 +83,8 @@ void GetTagNames(const std::wstring& text, std::list<std::wstring>& names)
     }
 }
 
-// Escapes the characters that would change the elements of the text.
-std::wstring Escape(const std::wstring& value)
+// The value with "&", "<", ">" and, for an attribute, the quotation mark written as entities.
+static std::wstring escapeText(const std::wstring& value, bool quote)
 {
     std::wstring out;
     out.reserve(value.size());
@@ -99,11 +99,26 @@ std::wstring Escape(const std::wstring& value)
         case L'>':
             out += L"&gt;";
             break;
+        case L'"':
+            out += quote ? L"&quot;" : L"\"";
+            break;
         default:
             out += c;
         }
     }
     return out;
+}
+
+// Escapes a tag text.
+std::wstring Escape(const std::wstring& value)
+{
+    return escapeText(value, false);
+}
+
+// Escapes an attribute value.
+std::wstring EscapeAttribute(const std::wstring& value)
+{
+    return escapeText(value, true);
 }
 
 // Reads the five XML entities back; any other "&" stays as it is.

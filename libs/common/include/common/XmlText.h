@@ -17,6 +17,8 @@ void GetTagNames(const std::wstring& text, std::list<std::wstring>& names);
 
 // "&", "<" and ">" as entities, and back (the five XML entities are read).
 std::wstring Escape(const std::wstring& value);
+// As Escape, with the quotation mark too, for a value between double quotes.
+std::wstring EscapeAttribute(const std::wstring& value);
 std::wstring Unescape(const std::wstring& value);
 
 } // namespace XmlText
