@@ -69,11 +69,7 @@ UIManager* g_instance = nullptr;
 // The key of a name: A-Z made a-z, nothing else changed.
 std::wstring keyOf(const wchar_t* name)
 {
-    std::wstring key = name != nullptr ? name : L"";
-    for (wchar_t& c : key)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return key;
+    return plat::toLowerAscii(name != nullptr ? name : L"");
 }
 
 // The screen part of a control id: the text before its first ".".
