@@ -49,6 +49,7 @@
 #include "controls/CredentialRecord.h"
 #include "controls/DialogData.h"
 #include "controls/GuiThread.h"
+#include "controls/IDialogHost.h"
 #include "controls/QVRCalenderDlg.h"
 #include "controls/QVRCommonInputDlg.h"
 #include "controls/QVRMessageBox.h"
@@ -124,6 +125,69 @@ template <class Dialog> int runResultDialog(const std::wstring& data, QWidget* o
     return 1;
 }
 
+// What the dialogs ask of the UI manager.
+class UIDialogHost : public IDialogHost {
+public:
+    explicit UIDialogHost(UIManager& ui) : ui_(ui) {}
+
+    // The event's answer; the reply buffer is wiped after it is copied, it may hold a secret.
+    int OnExternalEvent(const std::wstring& controlId, const std::wstring& event, const std::wstring& data,
+                        std::wstring& reply) override
+    {
+        std::vector<wchar_t> answer(kOwnResultChars, 0);
+        int r = ui_.onExternalEvent(controlId.c_str(), event.c_str(), data.c_str(), answer.data());
+        reply.assign(answer.data(), wcsnlen(answer.data(), answer.size()));
+        std::fill(answer.begin(), answer.end(), 0);
+        return r;
+    }
+    int ShowMessageBox(const std::wstring& text, unsigned type, QWidget* owner) override
+    {
+        return ui_.ShowMessageBox(text, type, owner);
+    }
+    int ShowLocalizedMessageBox(const std::wstring& text, unsigned type, QWidget* owner) override
+    {
+        return ui_.ShowMessageBoxLocalised(text.c_str(), type, owner);
+    }
+    int ShowMessageBoxWithTags(const std::wstring& text, const std::wstring& tags, const std::wstring& values,
+                               unsigned type, QWidget* owner) override
+    {
+        return ui_.ShowMessageBoxLocalisedWithTags(text.c_str(), tags.c_str(), values.c_str(), type, owner);
+    }
+    bool GetLocalizedText(const std::wstring& text, std::wstring& out) override
+    {
+        return Localize::Instance()->GetLocalizedString(text, out, 1);
+    }
+    bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags,
+                                  const std::wstring& values, std::wstring& out) override
+    {
+        return Localize::Instance()->GetLocalizedStringWithTags(text, tags, values, out);
+    }
+    bool IsRightToLeft() override { return Localize::Instance()->IsRightToLeft(); }
+    std::wstring SkinFilePath() override { return UIConfigMgr::Instance()->LoadAppData(); }
+    std::wstring OemProperty(const std::wstring& key) override
+    {
+        std::wstring value;
+        ui_.GetOemProperty(key, value);
+        return value;
+    }
+    SelectedDevice GetSelectedDevice() override
+    {
+        DeviceData d;
+        SelectedDevice out;
+        if (ui_.GetSelectedDevice(&d) != 1)
+            return out;
+        out.valid = true;
+        out.isUsb = d.isusb != 0;
+        out.ip = d.ipaddress;
+        out.status = static_cast<int>(d.status);
+        return out;
+    }
+    std::wstring SnmpCommunityName() override { return ui_.GetSnmpCommunityName(); }
+
+private:
+    UIManager& ui_;
+};
+
 } // namespace
 
 // The process-wide UI manager, created on first call under its own lock.
@@ -148,11 +212,15 @@ UIManager::UIManager()
     : advancedDispatch_(std::make_unique<Dispatch>(*this)), homeDispatch_(std::make_unique<Dispatch>(*this))
 {
     m_comInitialized = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED) >= 0;
+    dialogHost_ = std::make_unique<UIDialogHost>(*this);
+    SetDialogHost(dialogHost_.get());
 }
 
 // Waits for the prefetch worker, frees what is still loaded and leaves COM.
 UIManager::~UIManager()
 {
+    if (DialogHost() == dialogHost_.get())
+        SetDialogHost(nullptr);
     JoinPrefetch();
     for (auto& lib : m_libraries)
         lib->Free();

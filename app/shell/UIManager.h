@@ -27,6 +27,7 @@ struct CQVRPopupArgs;
 
 class CQVRPopupDlg;
 class Dispatch;
+class IDialogHost;
 class IHtmlView;
 class IPopupView;
 class PrinterInfo;
@@ -286,6 +287,7 @@ private:
     std::wstring pendingClose_; // a close that came before its dialog registered
     std::atomic<void*> mainWindow_{nullptr};
     PopupFactory popupFactory_;
+    std::unique_ptr<IDialogHost> dialogHost_; // what the dialogs ask of this manager
 
     std::vector<BuiltInLogicClass> builtIns_;
     std::mutex folderLock_;

@@ -1,5 +1,7 @@
 // The assign-identifier dialog, the font conversion, and a screenshot of each dialog kind kept in
 // the build folder.
+#include "TestApp.h"
+
 #include "controls/Bin2Asc.h"
 #include "controls/CAssignID.h"
 #include "controls/CQVRAppListDlg.h"
@@ -27,15 +29,10 @@
 
 namespace {
 
-// The application object the widgets need, on the offscreen platform.
+// The application object the widgets need.
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "qvrcontrols_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    return TestApp();
 }
 
 std::string readAll(const std::filesystem::path& p)

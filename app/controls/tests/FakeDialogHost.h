@@ -1,0 +1,93 @@
+// A dialog host for tests: canned page-event replies, translations from a table, message boxes
+// recorded and answered with OK, a chosen selected device, skin file and community.
+#pragma once
+
+#include "controls/IDialogHost.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class FakeDialogHost : public IDialogHost {
+public:
+    struct Box {
+        std::wstring text;
+        unsigned type;
+        QWidget* owner;
+    };
+    // The events sent, as "control|event|data".
+    std::vector<std::wstring> events;
+    // Replies by "control|event"; the result is 1 when a reply is listed, else 0.
+    std::map<std::wstring, std::wstring> replies;
+    // Translations; a text not listed translates to itself when `translateAll` is set.
+    std::map<std::wstring, std::wstring> translations;
+    bool translateAll = true;
+    std::vector<Box> boxes;
+    bool rightToLeft = false;
+    std::wstring skin;
+    std::map<std::wstring, std::wstring> oem;
+    SelectedDevice device;
+    std::wstring community;
+
+    FakeDialogHost() { SetDialogHost(this); }
+    ~FakeDialogHost() override { SetDialogHost(nullptr); }
+
+    int OnExternalEvent(const std::wstring& controlId, const std::wstring& event, const std::wstring& data,
+                        std::wstring& reply) override
+    {
+        events.push_back(controlId + L"|" + event + L"|" + data);
+        auto it = replies.find(controlId + L"|" + event);
+        reply = it != replies.end() ? it->second : std::wstring();
+        return it != replies.end() ? 1 : 0;
+    }
+    int ShowMessageBox(const std::wstring& text, unsigned type, QWidget* owner) override
+    {
+        boxes.push_back({text, type, owner});
+        return 1;
+    }
+    int ShowLocalizedMessageBox(const std::wstring& text, unsigned type, QWidget* owner) override
+    {
+        std::wstring out;
+        return GetLocalizedText(text, out) ? ShowMessageBox(out, type, owner) : 0;
+    }
+    int ShowMessageBoxWithTags(const std::wstring& text, const std::wstring& tags, const std::wstring& values,
+                               unsigned type, QWidget* owner) override
+    {
+        std::wstring out;
+        return GetLocalizedTextWithTags(text, tags, values, out) ? ShowMessageBox(out, type, owner) : 0;
+    }
+    bool GetLocalizedText(const std::wstring& text, std::wstring& out) override
+    {
+        auto it = translations.find(text);
+        if (it != translations.end()) {
+            out = it->second;
+            return true;
+        }
+        if (!translateAll)
+            return false;
+        out = text;
+        return true;
+    }
+    // Replaces each tag by its value; a value between "^[" and "]^" loses the marks.
+    bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags,
+                                  const std::wstring& values, std::wstring& out) override
+    {
+        if (!GetLocalizedText(text, out))
+            return false;
+        std::wstring value = values;
+        if (value.size() >= 4 && value.rfind(L"^[", 0) == 0 && value.compare(value.size() - 2, 2, L"]^") == 0)
+            value = value.substr(2, value.size() - 4);
+        for (std::size_t at; (at = out.find(tags)) != std::wstring::npos && !tags.empty();)
+            out.replace(at, tags.size(), value);
+        return true;
+    }
+    bool IsRightToLeft() override { return rightToLeft; }
+    std::wstring SkinFilePath() override { return skin; }
+    std::wstring OemProperty(const std::wstring& key) override
+    {
+        auto it = oem.find(key);
+        return it != oem.end() ? it->second : std::wstring();
+    }
+    SelectedDevice GetSelectedDevice() override { return device; }
+    std::wstring SnmpCommunityName() override { return community; }
+};
