@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -29,27 +30,78 @@ std::uint32_t getU32(const unsigned char* p)
 
 class LoopbackUsbDevice final : public UsbDevice {
 public:
-    explicit LoopbackUsbDevice(std::string path) : path_(std::move(path)) {}
+    // One socket path, or several joined by ";": the first device that takes the ids is opened.
+    explicit LoopbackUsbDevice(const std::string& paths)
+    {
+        std::size_t start = 0;
+        while (start <= paths.size()) {
+            std::size_t end = paths.find(';', start);
+            if (end == std::string::npos)
+                end = paths.size();
+            if (end > start)
+                paths_.push_back(paths.substr(start, end - start));
+            start = end + 1;
+        }
+    }
     ~LoopbackUsbDevice() override { close(); }
 
-    // Connects to the simulated device and asks it to open with these ids.
+    // Opens the first simulated device that takes these ids.
     UsbStatus open(std::uint16_t vendorId, std::uint16_t productId) override
     {
         if (fd_ >= 0)
             return UsbStatus::Ok;
-        sockaddr_un addr{};
-        if (path_.empty() || path_.size() >= sizeof addr.sun_path)
+        UsbStatus st = UsbStatus::NoDevice;
+        for (const std::string& path : paths_) {
+            st = openAt(path, vendorId, productId);
+            if (st == UsbStatus::Ok)
+                break;
+        }
+        return st;
+    }
+
+    // Asks the device on the one socket path for its ids and serial number, without opening it.
+    UsbStatus describe(std::uint16_t& vendorId, std::uint16_t& productId, std::string& serial)
+    {
+        if (paths_.size() != 1 || !connectTo(paths_[0]))
             return UsbStatus::NoDevice;
+        std::string reply;
+        UsbStatus st = exchange(usbwire::Describe, {}, reply);
+        drop();
+        if (st != UsbStatus::Ok)
+            return st;
+        if (reply.size() < 4)
+            return UsbStatus::Failed;
+        vendorId = static_cast<std::uint16_t>((std::uint8_t(reply[0]) << 8) | std::uint8_t(reply[1]));
+        productId = static_cast<std::uint16_t>((std::uint8_t(reply[2]) << 8) | std::uint8_t(reply[3]));
+        serial = reply.substr(4);
+        return UsbStatus::Ok;
+    }
+
+private:
+    // Connects to one socket path; false when nothing listens there.
+    bool connectTo(const std::string& path)
+    {
+        sockaddr_un addr{};
+        if (path.empty() || path.size() >= sizeof addr.sun_path)
+            return false;
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
-            return UsbStatus::NoDevice;
+            return false;
         addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, path_.data(), path_.size());
+        std::memcpy(addr.sun_path, path.data(), path.size());
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
             ::close(fd);
-            return UsbStatus::NoDevice;
+            return false;
         }
         fd_ = fd;
+        return true;
+    }
+
+    // Connects to the simulated device on one path and asks it to open with these ids.
+    UsbStatus openAt(const std::string& path, std::uint16_t vendorId, std::uint16_t productId)
+    {
+        if (!connectTo(path))
+            return UsbStatus::NoDevice;
         std::string payload;
         payload.push_back(static_cast<char>(vendorId >> 8));
         payload.push_back(static_cast<char>(vendorId));
@@ -64,6 +116,7 @@ public:
         return st;
     }
 
+public:
     // Tells the device the handle is closed and drops the connection.
     void close() override
     {
@@ -248,17 +301,25 @@ private:
     // How long the device may take to answer one message.
     static constexpr int kReplyWaitMs = 10000;
 
-    std::string path_;
+    std::vector<std::string> paths_;
     int fd_ = -1;
     UsbTimeouts timeouts_;
 };
 
 } // namespace
 
-// The loopback backend for the device on `socketPath`.
+// The loopback backend for the device on `socketPath` (or the first of several joined by ";").
 std::unique_ptr<UsbDevice> makeLoopbackUsbDevice(const std::string& socketPath)
 {
     return std::make_unique<LoopbackUsbDevice>(socketPath);
+}
+
+// The ids and serial number of the simulated device on one socket path.
+UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, std::uint16_t& vendorId,
+                                    std::uint16_t& productId, std::string& serial)
+{
+    LoopbackUsbDevice device(socketPath);
+    return device.describe(vendorId, productId, serial);
 }
 
 } // namespace plat

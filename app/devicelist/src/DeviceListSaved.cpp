@@ -244,15 +244,18 @@ void DeviceList::SaveSelectedPrinter(const PrinterInfo& entry)
     config_->SetConfigDataEx(1, L"UI", L"selectedprinter", text);
 }
 
-// Records of every "/devicelist/printerinfo" element; false when the text does not parse (kept aside).
-bool DeviceList::ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found)
+// Records of every element at the path ("/devicelist/printerinfo" by default); false when the text does
+// not parse (a saved list is then kept aside).
+bool DeviceList::ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found,
+                                 const char* path)
 {
     plat::xml::ParseResult r = parseText(text);
     if (!r) {
-        keepDamagedList(text);
+        if (std::string(path) == kSavedListPath)
+            keepDamagedList(text);
         return false;
     }
-    xmlNode* first = plat::xml::selectSingle(r.doc.get(), "/devicelist/printerinfo");
+    xmlNode* first = plat::xml::selectSingle(r.doc.get(), path);
     if (first == nullptr)
         return true;
     found = 1;

@@ -5,6 +5,7 @@
 // to a simulated device over a Unix socket. `makeUsbDevice()` picks one from the environment:
 //   QVR_USB_BACKEND unset or "libusb"   the real device
 //   QVR_USB_BACKEND=loopback:<path>     the simulated device listening on the Unix socket <path>
+//                                       (several devices: their paths joined by ";")
 #pragma once
 
 #include <cstddef>
@@ -74,8 +75,12 @@ public:
 std::unique_ptr<UsbDevice> makeUsbDevice();
 // The libusb-1.0 backend.
 std::unique_ptr<UsbDevice> makeLibusbDevice();
-// The loopback backend, talking to a simulated device on the Unix socket at `socketPath`.
+// The loopback backend, talking to a simulated device on the Unix socket at `socketPath`; with
+// several paths joined by ";" it opens the first device that takes the ids.
 std::unique_ptr<UsbDevice> makeLoopbackUsbDevice(const std::string& socketPath);
+// The ids and serial number of the simulated device on one socket path.
+UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, std::uint16_t& vendorId,
+                                    std::uint16_t& productId, std::string& serial);
 
 // The wire of the loopback backend. Every message is [kind or status: 1 byte][length: 4 bytes,
 // big-endian][payload]. The client sends a request, the device answers with one reply whose first
@@ -89,6 +94,7 @@ enum Op : std::uint8_t {
     DeviceId = 5, // reply: the identification text
     Vendor = 6,   // payload: the 3 request bytes, maximum length (4); reply: the data
     Timeouts = 7, // payload: whole, write, read, between (4 each), retries (4, signed)
+    Describe = 8, // no payload, needs no open; reply: vendor id (2), product id (2), serial number
 };
 // The largest payload either side accepts.
 constexpr std::uint32_t kMaxPayload = 64u * 1024 * 1024;

@@ -199,6 +199,7 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
     Usb& u = d.usb;
     u.vendorId = static_cast<std::uint16_t>(numberAttr(usb, "vendor", u.vendorId, 0, 0xFFFF));
     u.productId = static_cast<std::uint16_t>(numberAttr(usb, "product", u.productId, 0, 0xFFFF));
+    u.serial = attr(usb, "serial").value_or("");
     u.deviceId = attr(usb, "deviceid");
     if (attr(usb, "deviceidhex"))
         u.deviceId = hexAttr(usb, "deviceidhex");
@@ -266,7 +267,8 @@ static void readSnmp(const xmlNode* snmp, Description& d)
     s.source = attr(snmp, "source").value_or("");
     auto plain = [](const std::string& c) {
         for (char ch : c)
-            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-' && ch != '.' && ch != '/')
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-' && ch != '.' &&
+                ch != '/')
                 return false;
         return true;
     };
@@ -291,7 +293,8 @@ static void readSnmp(const xmlNode* snmp, Description& d)
         } else if (is(n, "jobaccounting")) {
             v = {snmpoid::kJobAccounting, "integer", text(n)};
         } else if (is(n, "value")) {
-            v = {attr(n, "oid").value_or(""), attr(n, "type").value_or("string"), attr(n, "value").value_or("")};
+            v = {attr(n, "oid").value_or(""), attr(n, "type").value_or("string"),
+                 attr(n, "value").value_or("")};
             v.size = static_cast<std::size_t>(numberAttr(n, "size", 0, 0, 65000));
             v.answer = attr(n, "answer").value_or("");
             v.error = static_cast<int>(numberAttr(n, "error", 5, 1, 18));

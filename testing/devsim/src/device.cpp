@@ -553,6 +553,16 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
             rec.add(usbRecord(UsbRecord::Kind::Close));
         opened = false;
         return status(UsbStatus::Ok);
+    case w::Describe:
+        // What a port list sees of the device, whether or not it is open.
+        if (refusing)
+            return status(UsbStatus::NoDevice);
+        reply.push_back(static_cast<char>(d.usb.vendorId >> 8));
+        reply.push_back(static_cast<char>(d.usb.vendorId));
+        reply.push_back(static_cast<char>(d.usb.productId >> 8));
+        reply.push_back(static_cast<char>(d.usb.productId));
+        reply += d.usb.serial;
+        return status(UsbStatus::Ok);
     default:
         break;
     }

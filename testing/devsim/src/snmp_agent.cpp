@@ -502,6 +502,12 @@ void SnmpResponder::run()
             continue;
         ++requests_;
         std::string reply = answer(buf.substr(0, static_cast<std::size_t>(n)));
+        if (const int delay = static_cast<int>(delayMs_.load()); delay > 0 && !reply.empty()) {
+            // A slow device: the answer waits, a stop does not.
+            pollfd w{wake_[0], POLLIN, 0};
+            if (poll(&w, 1, delay) > 0)
+                return;
+        }
         if (!reply.empty())
             sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
     }

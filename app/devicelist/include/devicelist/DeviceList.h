@@ -135,8 +135,11 @@ public:
                                             std::vector<PrinterInfo>& list);
     bool LoadSelectedPrinter(const std::wstring& modelName);
     // Reads a saved list document into records; false when the text does not parse, which is then
-    // kept aside in the suite's data folder before a save can replace it.
-    static bool ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found);
+    // kept aside in the suite's data folder before a save can replace it. Another path reads the
+    // entries of another document (the saved selection's "/selectedprinter/printerinfo").
+    static constexpr const char* kSavedListPath = "/devicelist/printerinfo";
+    static bool ReadPrinterList(const std::wstring& text, std::vector<PrinterInfo>& list, int& found,
+                                const char* path = kSavedListPath);
     // The saved list document of two lists (active then inactive), positions counted on.
     std::wstring BuildDeviceListXml(const std::vector<PrinterInfo>& active,
                                     const std::vector<PrinterInfo>& inactive);

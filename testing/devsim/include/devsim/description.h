@@ -16,7 +16,8 @@
 //       <entry quota="0xFFFFFFFF" used="10"/>            up to eight
 //       <group1>1 0 1 0 1 0</group1> <group2>...</group2>
 //     </jobaccounting>
-//     <usb vendor="0x...." product="0x...." deviceid="MFG:...;"|deviceidhex="00 4D.." [writes="fail"]>
+//     <usb vendor="0x...." product="0x...." deviceid="MFG:...;"|deviceidhex="00 4D.." [writes="fail"]
+//          [serial="..."]>                                 serial: what the device list of the backend shows
 //       <document selector="0xF5" file=".." [accept="1"] [length="N"] [reply="hex"]/>  documents 0xF4-0xF6
 //       <settings file=".." [refuse="0"] [length="N"] [reply="hex"]/>  device settings ("ALL?" / "DATA")
 //       <registration reply=".." [header="hex"]/>          scan-to-PC registration reply
@@ -107,8 +108,9 @@ struct Usb {
     std::uint16_t vendorId = 0x1A2B;
     std::uint16_t productId = 0x3C4D;
     std::optional<std::string> deviceId;
-    bool failWrites = false;                       // every bulk write fails
-    std::map<std::uint8_t, UsbDocument> documents; // selector 0xF4, 0xF5, 0xF6
+    std::string serial;                                       // the serial number the port list shows
+    bool failWrites = false;                                  // every bulk write fails
+    std::map<std::uint8_t, UsbDocument> documents;            // selector 0xF4, 0xF5, 0xF6
     std::map<std::uint8_t, std::string> documentWriteReplies; // selector -> the 10 write reply bytes
     std::string settings;
     std::uint8_t settingsRefuseByte = 0; // byte 7 of the settings write reply

@@ -73,6 +73,8 @@ public:
     void setUpTime(std::uint32_t hundredths);
     // Leaves the next n requests unanswered.
     void dropNext(int n);
+    // Holds every answer back for `ms` milliseconds, as a slow device does; 0 answers at once.
+    void delayAnswers(std::uint32_t ms) { delayMs_ = ms; }
     // Answers a request with the error status (index 1): the next one, or the one after `skip` more.
     void failNext(int errorStatus, int skip = 0);
     // Answers every get-next below `root` with `answer` and its value: an agent that loops.
@@ -92,6 +94,7 @@ private:
     int wake_[2] = {-1, -1};
     std::thread thread_;
     std::atomic<int> requests_{0};
+    std::atomic<std::uint32_t> delayMs_{0};
     mutable std::mutex lock_;
     std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
     std::map<std::vector<std::uint32_t>, std::pair<bool, int>> answers_; // silent, else the error status

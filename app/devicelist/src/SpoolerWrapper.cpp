@@ -1,0 +1,354 @@
+#include "devicelist/SpoolerWrapper.h"
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "UIManager.h"
+#include "devicelist/MergeDuplicatePrinters.h"
+#include "devicelist/NetworkAddress.h"
+#include "devicelist/WSDPrinterPort.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "plat/usb_ports.h"
+
+namespace {
+
+// The parts of a device URI; false when it does not parse.
+bool separate(const std::wstring& uri, std::string& scheme, std::string& host, std::string& resource)
+{
+    char s[32], user[256], h[256], res[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, plat::toUtf8(uri).c_str(), s, sizeof s, user, sizeof user, h,
+                        sizeof h, &port, res, sizeof res) < HTTP_URI_STATUS_OK)
+        return false;
+    scheme = plat::toLowerAscii(std::string(s));
+    host = h;
+    resource = res;
+    return true;
+}
+
+// The URI's scheme in lower case; empty when it has none.
+std::wstring schemeOf(const std::wstring& uri)
+{
+    const std::size_t colon = uri.find(L':');
+    return colon == std::wstring::npos ? std::wstring() : plat::toLower(uri.substr(0, colon));
+}
+
+// Whether the port is one of ours, "USB" and digits.
+bool isUsbPortName(const std::wstring& port)
+{
+    if (port.size() < 4 || plat::toUpper(port.substr(0, 3)) != L"USB")
+        return false;
+    for (std::size_t i = 3; i < port.size(); ++i)
+        if (port[i] < L'0' || port[i] > L'9')
+            return false;
+    return true;
+}
+
+// The value of one query field of a URI resource ("?serial=...&..."); empty when absent.
+std::string queryField(const std::string& resource, const std::string& name)
+{
+    const std::size_t q = resource.find('?');
+    if (q == std::string::npos)
+        return {};
+    std::string rest = resource.substr(q + 1);
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('&', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        std::string part = rest.substr(start, end - start);
+        if (part.rfind(name + "=", 0) == 0)
+            return part.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+// The supported-driver test: the manufacturer name as the OEM description writes it.
+bool supportedDriver(const std::wstring& driver, std::wstring& manufacturer)
+{
+    return !driver.empty() && UIManager::Instance()->IsSupportedManufacturer(driver, manufacturer) >= 0;
+}
+
+// A connection to the spooler the environment names; null when it cannot be reached.
+http_t* connectSpooler()
+{
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+}
+
+} // namespace
+
+// "USB%03d" of the serial number the URI names; the URI itself for the other kinds.
+std::wstring SpoolerWrapper::PortNameOf(const std::wstring& deviceUri)
+{
+    if (schemeOf(deviceUri) != L"usb")
+        return deviceUri;
+    std::string scheme, host, resource;
+    if (!separate(deviceUri, scheme, host, resource))
+        return {};
+    const std::string serial = queryField(resource, "serial");
+    if (serial.empty())
+        return {};
+    for (const plat::UsbPrinterPort& port : plat::listUsbPrinterPorts())
+        if (port.serial == serial)
+            return port.portName;
+    return plat::usbPortNameForSerial(serial);
+}
+
+// The decoded host, brackets already removed by the URI parser.
+std::wstring SpoolerWrapper::UriHost(const std::wstring& deviceUri)
+{
+    std::string scheme, host, resource;
+    if (!separate(deviceUri, scheme, host, resource))
+        return {};
+    if (host.size() > 1 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return plat::fromUtf8(host);
+}
+
+// Every destination of the spooler with its URI and driver name.
+bool SpoolerWrapper::enumerate(std::vector<Printer>& printers, std::wstring* defaultName)
+{
+    http_t* http = connectSpooler();
+    if (http == nullptr) {
+        plat::trace("SpoolerWrapper: the spooler cannot be reached");
+        return false;
+    }
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    const ipp_status_t status = cupsLastError();
+    const bool ok =
+        count > 0 || status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t& d = dests[i];
+        if (d.instance != nullptr)
+            continue;
+        Printer p;
+        p.name = plat::fromUtf8(d.name);
+        const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
+        const char* model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
+        p.deviceUri = plat::fromUtf8(uri ? uri : "");
+        p.driver = plat::fromUtf8(model ? model : "");
+        if (d.is_default && defaultName)
+            *defaultName = p.name;
+        printers.push_back(p);
+    }
+    cupsFreeDests(count, dests);
+    httpClose(http);
+    if (!ok)
+        plat::tracef("SpoolerWrapper: the printers cannot be listed (%s)", cupsLastErrorString());
+    return ok;
+}
+
+// Steps 3 to 7: names, port kind, driver data and address.
+bool SpoolerWrapper::fillEntry(const Printer& printer, PrinterInfo& entry, bool& usb)
+{
+    std::wstring manufacturer;
+    if (!supportedDriver(printer.driver, manufacturer))
+        return false;
+    const std::wstring port = PortNameOf(printer.deviceUri);
+    std::wstring monitor;
+    std::uint32_t usbFlag = 0;
+    const bool network = IsNetworkPrinterType(port, monitor, usbFlag);
+    if (!network && usbFlag == 0)
+        return false; // a port of another kind (a file, a fax modem, ...)
+    entry.manufacturer = manufacturer;
+    entry.modelname = manufacturer + L" Printer";
+    entry.drivername = printer.driver;
+    entry.printername = printer.name;
+    GetVeltorPrinterDriverData(printer.name, entry);
+    usb = usbFlag != 0;
+    if (usb) {
+        entry.isusb = 1;
+        entry.portname = port;
+        entry.bisfromspooler = 1;
+        return true;
+    }
+    std::wstring address;
+    bool ipv6 = false, resolved = false;
+    const std::wstring host = GetTcpPortAddress(port, monitor, address, ipv6, resolved);
+    entry.ipaddress = address;
+    std::wstring cut = address;
+    if (ipv6) {
+        StripZoneIndex(cut);
+        entry.ipv6absoluteaddr = cut;
+    }
+    if (cut.empty() || resolved)
+        entry.hostname = host.empty() ? port : host;
+    entry.displayhostname = resolved ? 1 : 0;
+    entry.isusb = 0;
+    entry.bisfromspooler = 1;
+    entry.isipv6 = ipv6 ? 1 : 0;
+    return true;
+}
+
+// One pass over the printers in spooler order.
+void SpoolerWrapper::collect(std::vector<PrinterInfo>& usb, std::vector<PrinterInfo>& network, bool oneList)
+{
+    std::vector<Printer> printers;
+    failed_ = !enumerate(printers, nullptr);
+    for (const Printer& printer : printers) {
+        PrinterInfo entry;
+        bool isUsb = false;
+        if (!fillEntry(printer, entry, isUsb))
+            continue;
+        if (isUsb && oneList) {
+            plat::trace(L"portname  = '" + entry.portname + L"'");
+            plat::trace(L"modelname  = '" + entry.modelname + L"'");
+        }
+        (isUsb && !oneList ? usb : network).push_back(entry);
+    }
+}
+
+// Both lists, then each merged, the USB list first.
+void SpoolerWrapper::GetSpoolerPrinters(std::vector<PrinterInfo>& usb, std::vector<PrinterInfo>& network)
+{
+    collect(usb, network, false);
+    usb = MergeDuplicatePrinters::Instance()(usb);
+    network = MergeDuplicatePrinters::Instance()(network);
+}
+
+// One list in spooler order, merged.
+std::vector<PrinterInfo> SpoolerWrapper::GetInstalledPrinters()
+{
+    std::vector<PrinterInfo> unused, all;
+    collect(unused, all, true);
+    return MergeDuplicatePrinters::Instance()(all);
+}
+
+// The default destination, when it is a printer of a supported driver.
+int SpoolerWrapper::GetDefaultPrinterInfo(PrinterInfo& entry)
+{
+    std::vector<Printer> printers;
+    std::wstring name;
+    failed_ = !enumerate(printers, &name);
+    if (name.empty())
+        return 0;
+    return GetVeltorPrinterInfo(name, entry);
+}
+
+// The named destination into the caller's entry.
+int SpoolerWrapper::GetVeltorPrinterInfo(const std::wstring& printerName, PrinterInfo& entry)
+{
+    if (printerName.empty()) {
+        plat::trace("szPrnName is NULL or empty");
+        return 0;
+    }
+    std::vector<Printer> printers;
+    if (!enumerate(printers, nullptr))
+        return 0;
+    for (const Printer& printer : printers) {
+        if (printer.name != printerName)
+            continue;
+        bool usb = false;
+        return fillEntry(printer, entry, usb) ? 1 : 0;
+    }
+    return 0;
+}
+
+// "*SupportAlert" of the printer's PPD file: 1 for a non-zero number, 0 for zero.
+int SpoolerWrapper::GetVeltorPrinterDriverData(const std::wstring& printerName, PrinterInfo& entry)
+{
+    http_t* http = connectSpooler();
+    if (http == nullptr)
+        return 0;
+    char file[1024] = {};
+    time_t modified = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const http_status_t st =
+        cupsGetPPD3(http, plat::toUtf8(printerName).c_str(), &modified, file, sizeof file);
+#pragma GCC diagnostic pop
+    httpClose(http);
+    if (st != HTTP_STATUS_OK) {
+        if (file[0])
+            unlink(file);
+        return st == HTTP_STATUS_NOT_FOUND ? 0 : 1; // a printer without a PPD keeps its flag
+    }
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("*SupportAlert:", 0) != 0)
+            continue;
+        std::string value = line.substr(14);
+        std::string digits;
+        for (char c : value)
+            if ((c >= '0' && c <= '9') || (c == '-' && digits.empty()))
+                digits += c;
+            else if (!digits.empty())
+                break;
+        if (!digits.empty() && digits != "-")
+            entry.caps.drv_alert = std::stol(digits) != 0 ? 1 : 0;
+        break;
+    }
+    in.close();
+    unlink(file);
+    return 1;
+}
+
+// The kind by the port: our USB port names, then the device URI's scheme.
+bool SpoolerWrapper::IsNetworkPrinterType(const std::wstring& port, std::wstring& monitor, std::uint32_t& usb)
+{
+    if (isUsbPortName(port)) {
+        monitor = kUsbMonitor;
+        usb = 1;
+        return false;
+    }
+    const std::wstring scheme = schemeOf(port);
+    if (scheme == L"socket" || scheme == L"lpd" || scheme == L"ipp" || scheme == L"ipps" ||
+        scheme == L"http") {
+        monitor = kTcpMonitor;
+        return true;
+    }
+    if (scheme == L"dnssd") {
+        monitor = kWsdMonitor;
+        return true;
+    }
+    monitor.clear();
+    return false;
+}
+
+// A WSD port's resolved host, or a TCP/IP port's host text, turned into an address.
+std::wstring SpoolerWrapper::GetTcpPortAddress(const std::wstring& port, const std::wstring& monitor,
+                                               std::wstring& address, bool& ipv6, bool& resolved)
+{
+    if (monitor == kWsdMonitor) {
+        WSDPrinterPort wsd;
+        wsd.GetWsdIP(port, address);
+        if (IsValidIPv4Text(address, true)) {
+            ipv6 = false;
+        } else if (IsIPv6Text(address)) {
+            ipv6 = true;
+        } else if (!address.empty()) {
+            // A host name: resolved in place when it resolves.
+            ResolveHostAddress(address, address);
+            resolved = true;
+        }
+        return port;
+    }
+    ipv6 = false;
+    std::wstring host = UriHost(port);
+    if (!host.empty()) {
+        if (IsValidIPv4Text(host, true)) {
+            address = host;
+        } else if (IsIPv6Text(host)) {
+            address = host;
+            ipv6 = true;
+        } else {
+            ResolveHostAddress(host, address);
+            resolved = true;
+        }
+    }
+    if (address.empty()) {
+        if (host.empty())
+            host = port;
+        if (IsValidIPv4Text(host, true))
+            address = host;
+    }
+    return resolved ? host : port;
+}

@@ -1,0 +1,41 @@
+// The printer-class USB devices attached now, each with a port number that stays with the device.
+//
+// A device is known by its vendor id, product id and serial number; the first time one is seen it
+// gets the next free number, kept in the machine registry store, so "USB%03d" names it across runs
+// and re-plugs. The loopback backend (QVR_USB_BACKEND=loopback:<path>[;<path>...]) lists every
+// simulated device it is given; the real backend lists devices with a printer interface.
+#pragma once
+
+#include "plat/usb.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct UsbPrinterPort {
+    std::uint32_t portNumber = 0;
+    std::wstring portName; // "USB" and the number in three digits or more
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::string serial;
+    std::string path; // "loopback:<socket path>" or "libusb:<bus>:<address>"
+};
+
+// The attached printer-class devices, in the order of their port numbers.
+std::vector<UsbPrinterPort> listUsbPrinterPorts();
+// The port number kept for the device, a new one when it has none yet; 0 when the store fails.
+std::uint32_t usbPortNumberFor(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial);
+// The port name of the first device known to the store with this serial number; empty when none.
+std::wstring usbPortNameForSerial(const std::string& serial);
+// "USB" and the number, at least three digits.
+std::wstring usbPortName(std::uint32_t number);
+// A device for the port, opened; null when it cannot be opened.
+std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port);
+
+// The real backend's printer-class devices: ids, serial and "libusb:" path (no port numbers).
+std::vector<UsbPrinterPort> listLibusbPrinters();
+
+} // namespace plat

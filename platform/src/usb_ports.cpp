@@ -1,0 +1,142 @@
+// Attached printer-class USB devices and the port numbers kept for them.
+#include "plat/usb_ports.h"
+
+#include "plat/registry.h"
+#include "plat/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+// Where the numbers are kept: one subkey per device.
+constexpr const wchar_t* kPortsKey = L"SOFTWARE\\QVR\\UsbPrinterPorts";
+constexpr const wchar_t* kNumberValue = L"Port Number";
+constexpr const wchar_t* kSerialValue = L"Serial Number";
+constexpr const char kLoopback[] = "loopback:";
+
+// The device's subkey name: both ids in hexadecimal and the serial number without backslashes.
+std::wstring deviceKey(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial)
+{
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X_%04X_", vendorId, productId);
+    std::string name = ids + serial;
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return fromUtf8(name);
+}
+
+// The loopback socket paths the environment names; empty when the real backend is in use.
+std::vector<std::string> loopbackPaths()
+{
+    std::vector<std::string> paths;
+    const char* backend = std::getenv("QVR_USB_BACKEND");
+    if (!backend || std::strncmp(backend, kLoopback, sizeof kLoopback - 1) != 0)
+        return paths;
+    std::string list = backend + sizeof kLoopback - 1;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            paths.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+} // namespace
+
+// "USB" and the number in at least three digits.
+std::wstring usbPortName(std::uint32_t number)
+{
+    wchar_t name[16];
+    std::swprintf(name, 16, L"USB%03u", number);
+    return name;
+}
+
+// The kept number, or the next one above every kept number.
+std::uint32_t usbPortNumberFor(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial)
+{
+    RegKey ports;
+    if (ports.create(HKEY_LOCAL_MACHINE, kPortsKey) != ERROR_SUCCESS)
+        return 0;
+    const std::wstring name = deviceKey(vendorId, productId, serial);
+    RegKey device;
+    if (device.open(ports.handle(), name) == ERROR_SUCCESS)
+        if (std::optional<DWORD> n = device.getDword(kNumberValue); n && *n > 0)
+            return *n;
+    std::uint32_t highest = 0;
+    for (const std::wstring& sub : ports.subKeyNames()) {
+        RegKey other;
+        if (other.open(ports.handle(), sub) == ERROR_SUCCESS)
+            highest = std::max<std::uint32_t>(highest, other.getDword(kNumberValue).value_or(0));
+    }
+    if (device.create(ports.handle(), name) != ERROR_SUCCESS)
+        return 0;
+    device.setDword(kNumberValue, highest + 1);
+    device.setString(kSerialValue, fromUtf8(serial));
+    return highest + 1;
+}
+
+// The first kept device with the serial number.
+std::wstring usbPortNameForSerial(const std::string& serial)
+{
+    RegKey ports;
+    if (serial.empty() || ports.open(HKEY_LOCAL_MACHINE, kPortsKey) != ERROR_SUCCESS)
+        return {};
+    const std::wstring wanted = fromUtf8(serial);
+    for (const std::wstring& sub : ports.subKeyNames()) {
+        RegKey device;
+        if (device.open(ports.handle(), sub) != ERROR_SUCCESS)
+            continue;
+        if (device.getString(kSerialValue).value_or(L"") == wanted)
+            if (std::optional<DWORD> n = device.getDword(kNumberValue); n && *n > 0)
+                return usbPortName(*n);
+    }
+    return {};
+}
+
+// Every simulated device given, or every real printer-class device, numbered.
+std::vector<UsbPrinterPort> listUsbPrinterPorts()
+{
+    std::vector<UsbPrinterPort> found;
+    const char* backend = std::getenv("QVR_USB_BACKEND");
+    if (backend && std::strncmp(backend, kLoopback, sizeof kLoopback - 1) == 0) {
+        for (const std::string& path : loopbackPaths()) {
+            UsbPrinterPort port;
+            if (describeLoopbackUsbDevice(path, port.vendorId, port.productId, port.serial) != UsbStatus::Ok)
+                continue;
+            port.path = kLoopback + path;
+            found.push_back(port);
+        }
+    } else {
+        found = listLibusbPrinters();
+    }
+    for (UsbPrinterPort& port : found) {
+        port.portNumber = usbPortNumberFor(port.vendorId, port.productId, port.serial);
+        port.portName = usbPortName(port.portNumber);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const UsbPrinterPort& a, const UsbPrinterPort& b) {
+        return a.portNumber < b.portNumber;
+    });
+    return found;
+}
+
+// The loopback device on the port's own socket, or the real device with its ids.
+std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port)
+{
+    std::unique_ptr<UsbDevice> device;
+    if (port.path.rfind(kLoopback, 0) == 0)
+        device = makeLoopbackUsbDevice(port.path.substr(sizeof kLoopback - 1));
+    else
+        device = makeLibusbDevice();
+    if (device->open(port.vendorId, port.productId) != UsbStatus::Ok)
+        return nullptr;
+    return device;
+}
+
+} // namespace plat
