@@ -1,16 +1,54 @@
 #include "settings/DeviceSettingsMgr.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <vector>
 
+#include "PageText.h"
 #include "UIManager.h"
+#include "common/DeviceData.h"
+#include "common/FunctionTrace.h"
+#include "common/LogComponent.h"
 #include "common/Singleton.h"
+#include "common/XmlText.h"
 #include "deviceio/HTTPClient.h"
-#include "deviceio/QVRDevice.h"
 #include "deviceio/QVRUSBDevInfo.h"
+#include "localization/ILocalize.h"
+#include "plat/clock.h"
 #include "plat/text.h"
+#include "settings/CopySettings.h"
+#include "settings/EcoSettings.h"
+#include "settings/EmulationSettings.h"
+#include "settings/LocalizeText.h"
+
+extern std::atomic<ILogger*> g_pLogger;
 
 namespace QVR::DevSett {
+
+namespace {
+
+constexpr unsigned kWarningOk = 0x30;
+constexpr unsigned kInformationOk = 0x40;
+constexpr unsigned kErrorOk = 0x10;
+
+// The UI manager a manager without one of its own uses.
+IUIManager* uiOf(IUIManager* held)
+{
+    return held != nullptr ? held : UIManager::Instance();
+}
+
+// The selected device's record; uniqueid 0 when there is none.
+DeviceData selectedDevice(IUIManager* ui)
+{
+    DeviceData d;
+    d.uniqueid = 0;
+    if (ui->GetSelectedDevice(&d) != 1)
+        d.uniqueid = 0;
+    return d;
+}
+
+} // namespace
 
 // The process-wide manager, created on first call under its own lock.
 DeviceSettingsMgr* DeviceSettingsMgr::Instance()
@@ -24,37 +62,386 @@ void DeviceSettingsMgr::DestroyInstance()
     Singleton<DeviceSettingsMgr>::DestroyInstance();
 }
 
-// The selected device's configuration document: over USB through the device object, else GET of
-// "/QVR/QVR.XML" within the HTTP client's time-outs.
-void DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
+// Builds the pages in table order.
+DeviceSettingsMgr::DeviceSettingsMgr()
+    : copy_(std::make_unique<CopySettings>()), eco_(std::make_unique<EcoSettings>()),
+      emulation_(std::make_unique<EmulationSettings>())
+{
+    pages_ = {emulation_.get(), copy_.get(), eco_.get()};
+}
+
+// Stops a loading worker that still runs and waits for it, so it never outlives the manager.
+DeviceSettingsMgr::~DeviceSettingsMgr()
+{
+    keepLoading_ = false;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+// The settings screen's frame page.
+int DeviceSettingsMgr::initialize(const wchar_t* szScreenId, wchar_t* page)
+{
+    (void)szScreenId;
+    PageText::Put(page, PageText::UIScriptsPath(L"DeviceSettings.htm"));
+    return 1;
+}
+
+// Keeps the UI manager, registers with it and sets up every page in table order.
+int DeviceSettingsMgr::initLogicClass(IUIManager* manager)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"DeviceSettingsMgr::initLogicClass");
+    uiManager_ = manager;
+    if (manager != nullptr)
+        manager->RegisterLogicClass(L"DeviceSettingsMgr", this);
+    copy_->SetManager(this);
+    eco_->SetManager(this);
+    emulation_->SetManager(this);
+    for (ILogicClass* page : pages_)
+        page->initLogicClass(manager);
+    return 1;
+}
+
+// Takes the pages down, empties the registry and unregisters from the UI manager.
+int DeviceSettingsMgr::unInitLogicClass()
+{
+    if (uiManager_ == nullptr)
+        return 1;
+    StopWorker(kStopWaitMs);
+    for (ILogicClass* page : pages_)
+        page->unInitLogicClass();
+    {
+        std::lock_guard<std::recursive_mutex> l(pageLock_);
+        registry_.clear();
+    }
+    uiManager_->UnRegisterLogicClass(L"DeviceSettingsMgr");
+    uiManager_ = nullptr;
+    return 1;
+}
+
+// The screen has been shown.
+int DeviceSettingsMgr::OnShow(const wchar_t* data, wchar_t* result)
+{
+    (void)data;
+    PageText::Put(result, L"Show Done");
+    return 1;
+}
+
+// Nothing to do when the screen hides.
+int DeviceSettingsMgr::OnHide(const wchar_t* data, wchar_t* result)
+{
+    (void)data;
+    (void)result;
+    return 1;
+}
+
+// Keeps a page under its name.
+int DeviceSettingsMgr::RegisterPage(const std::wstring& name, ILogicClass* page)
+{
+    std::lock_guard<std::recursive_mutex> l(pageLock_);
+    registry_[name] = page;
+    return 1;
+}
+
+// The page registered under the name, or null.
+ILogicClass* DeviceSettingsMgr::FindPage(const std::wstring& name)
+{
+    std::lock_guard<std::recursive_mutex> l(pageLock_);
+    auto it = registry_.find(name);
+    return it == registry_.end() ? nullptr : it->second;
+}
+
+// The USB device object.
+QVR::DeviceIO::QVRDevice& DeviceSettingsMgr::GetDevice()
+{
+    return device_;
+}
+
+// The translated document of the last successful read.
+std::wstring DeviceSettingsMgr::GetDeviceDocument() const
+{
+    std::lock_guard<std::mutex> l(documentLock_);
+    return document_;
+}
+
+// Cuts the text after its first "</root>"; a text without one becomes empty.
+bool DeviceSettingsMgr::MakeToWellFormXml(std::wstring& text)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"DeviceSettingsMgr::MakeToWellFormXml");
+    if (text.empty())
+        return false;
+    std::size_t at = text.find(L"</root>");
+    std::wstring kept = at != std::wstring::npos && at > 0 ? text.substr(0, at) + L"</root>" : std::wstring();
+    text = std::move(kept);
+    return true;
+}
+
+// Reads the selected device's document over USB or HTTP and takes its XMLVersion. A device that
+// gives no document (a failed read, a failed GET, a text without "</root>") answers false.
+bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
 {
     text.clear();
-    DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(&device);
-    if (device.uniqueid < 1)
-        return;
+    xmlVersion_ = 0.0f;
+    DeviceData device = selectedDevice(uiOf(uiManager_));
+    if (device.uniqueid < 1 || device.status == 5)
+        return false;
     if (device.isusb != 0) {
-        QVR::DeviceIO::QVRDevice usb;
-        int openFailed = 0;
-        if (!usb.Initialize(
-                QVR::DeviceIO::QVRUSBDevInfo(device.vendorid, device.productid, device.modelname)) ||
-            !usb.GetQVRXML(text, openFailed))
+        device_.Initialize(QVR::DeviceIO::QVRUSBDevInfo(device.vendorid, device.productid, device.modelname));
+        int busy = 0;
+        bool read = device.isqvrsupported != 0 ? device_.GetQVRXML(text, busy)
+                                               : device_.GetDeviceSettings(text, busy);
+        busy_ = busy;
+        if (!read) {
             text.clear();
-        return;
+            return false;
+        }
+        MakeToWellFormXml(text);
+    } else {
+        if (device.isqvrsupported == 0 || device.ipaddress.empty())
+            return false;
+        QVR::DeviceIO::HTTPClient client;
+        if (client.Initialize(device.ipaddress) && client.Connect()) {
+            std::vector<std::uint8_t> bytes;
+            if (client.Get(L"/QVR/QVR.XML", bytes) > 0) {
+                std::size_t n = 0;
+                while (n < bytes.size() && bytes[n] != 0)
+                    ++n;
+                text = plat::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+            }
+        }
+        client.Disconnect();
     }
-    if (device.ipaddress.empty())
-        return;
-    QVR::DeviceIO::HTTPClient client;
-    if (client.Initialize(device.ipaddress) && client.Connect()) {
-        std::vector<std::uint8_t> bytes;
-        if (client.Get(L"/QVR/QVR.XML", bytes) > 0) {
-            std::size_t n = 0;
-            while (n < bytes.size() && bytes[n] != 0)
-                ++n;
-            text = plat::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+    if (text.empty())
+        return false;
+    if (plat::xml::ParseResult doc = PageText::Parse(text)) {
+        if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
+            xmlVersion_ = std::wcstof(plat::fromUtf8(plat::xml::textOf(version)).c_str(), nullptr);
+    }
+    return true;
+}
+
+// Reads, translates and keeps the document and rebuilds the rules.
+bool DeviceSettingsMgr::GetDeviceSettings()
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"DeviceSettingsMgr::GetDeviceSettings");
+    return ReadAndKeep(false);
+}
+
+// The read of GetDeviceSettings; a worker told to stop keeps nothing it read.
+bool DeviceSettingsMgr::ReadAndKeep(bool onlyWhileLoading)
+{
+    std::wstring fresh;
+    if (!FetchDeviceDocument(fresh))
+        return false;
+    IUIManager* ui = uiOf(uiManager_);
+    std::wstring translated = fresh;
+    if (ILocalize* localize = ui->GetLocalize())
+        translated = localize->LocalizeDeviceXml(fresh, {L"STRING", L"UNIT", L"BUTTONLABEL"});
+    std::lock_guard<std::recursive_mutex> l(pageLock_);
+    if (onlyWhileLoading && !keepLoading_)
+        return false;
+    engine_.ClearVariables();
+    engine_.Clear();
+    {
+        std::lock_guard<std::mutex> d(documentLock_);
+        document_ = translated;
+    }
+    engine_.LoadDependencies(translated, L"root/QVRInfo");
+    return true;
+}
+
+// "PAGE_LOAD" with the document to every page in registry order.
+int DeviceSettingsMgr::LoadAllPages(const wchar_t* controlId, wchar_t* answer, const ILogicClass* except)
+{
+    std::lock_guard<std::recursive_mutex> l(pageLock_);
+    const std::wstring document = GetDeviceDocument();
+    int all = 1;
+    for (auto& [name, page] : registry_)
+        if (page != except)
+            all = page->OnEvent(controlId, L"PAGE_LOAD", document.c_str(), answer) != 0 && all ? 1 : 0;
+    return all;
+}
+
+// The loading worker.
+void DeviceSettingsMgr::LoadPageThread()
+{
+    if (keepLoading_) {
+        if (!ReadAndKeep(true)) {
+            if (keepLoading_)
+                loadFailed_ = true;
+        } else if (keepLoading_) {
+            std::vector<wchar_t> scratch(kAnswerChars, 0);
+            LoadAllPages(L"DeviceSettingsMgr", scratch.data());
         }
     }
+    loadDone_ = true;
+    workerEnded_ = true;
+}
+
+// Clears keep-loading and waits for the worker up to `waitMs`; an ended worker is joined. One still
+// running is joined by the next start or by the destructor.
+void DeviceSettingsMgr::StopWorker(unsigned waitMs)
+{
+    if (!worker_.joinable())
+        return;
+    keepLoading_ = false;
+    const std::uint64_t start = plat::tickMs();
+    while (!workerEnded_ && plat::tickMs() - start < waitMs)
+        plat::sleepMs(10);
+    if (workerEnded_)
+        worker_.join();
+}
+
+// Shows why the document could not be read and answers the no-information screen.
+void DeviceSettingsMgr::ReportLoadFailure(wchar_t* answer, bool navigate)
+{
+    IUIManager* ui = uiOf(uiManager_);
+    std::wstring text = busy_.exchange(0) != 0 ? kBusy : kNotResponding;
+    LocalizeText(text);
+    ui->ShowMessageBox(text, kWarningOk, nullptr);
+    loadFailed_ = false;
+    std::vector<wchar_t> screen(1024, 0);
+    const std::wstring preset = L"<navigateparams><title>Device Settings</title></navigateparams>";
+    std::wmemcpy(screen.data(), preset.c_str(), preset.size());
+    std::wstring target = ui->initializeScreen(L"noinfo", screen.data()) == 1
+                              ? screen.data()
+                              : PageText::UIScriptsPath(L"noinfo.htm");
+    PageText::Put(answer, target);
+    if (navigate)
+        ui->NaviageToUrl(target.c_str());
+}
+
+// Posts a save document to the selected network device.
+bool DeviceSettingsMgr::SetNetworkDeviceSettings(const std::wstring& document, std::wstring& answer)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"DeviceSettingsMgr::SetNetworkDeviceSettings");
+    DeviceData device = selectedDevice(uiOf(uiManager_));
+    if (device.uniqueid < 1 || device.status == 5 || device.isusb == 1)
+        return false;
+    QVR::DeviceIO::HTTPClient client;
+    int posted = 0;
+    if (client.Initialize(device.ipaddress) && client.Connect()) {
+        std::wstring reply;
+        posted = client.PostConfigDocument(L"/QVR/StoreQVR.cgi", document, reply, answer, 0, false);
+    }
     client.Disconnect();
+    return posted == 1;
+}
+
+// Saves a page and tells the outcome; re-reads and reloads the pages after a save that went out.
+int DeviceSettingsMgr::SaveFlow(ILogicClass* page, const wchar_t* controlId, const std::wstring& event,
+                                const wchar_t* data, wchar_t* answer)
+{
+    std::lock_guard<std::recursive_mutex> l(pageLock_);
+    IUIManager* ui = uiOf(uiManager_);
+    int r = page->OnEvent(controlId, event.c_str(), data, answer);
+    const std::wstring written = PageText::Get(answer);
+    std::wstring result, cancel, display;
+    XmlText::GetTagValue(written, L"result", result);
+    XmlText::GetTagValue(written, L"cancel", cancel);
+    XmlText::GetTagValue(written, L"DisplayMsg", display);
+    if (cancel.empty())
+        cancel = L"FALSE";
+    if (display.empty())
+        display = L"TRUE";
+    PageText::Put(answer, result);
+    const bool tell = display != L"FALSE" && cancel != L"TRUE";
+    const bool save = event == L"PAGE_SAVE";
+    auto outcome = [&](int ok) {
+        if (!tell)
+            return;
+        const wchar_t* text = ok != 0 ? (save ? L"Changed settings are saved to device successfully"
+                                              : L"Default setting values are applied to device successfully")
+                                      : (save ? L"Failed to save settings to device"
+                                              : L"Failed to apply default setting to device");
+        ui->ShowMessageBoxLocalised(text, ok != 0 ? kInformationOk : kErrorOk, nullptr);
+    };
+    if (plat::equalsNoCaseAscii(plat::toUtf8(result), "FALSE")) {
+        outcome(r);
+    } else if (!GetDeviceSettings()) {
+        // The save reached the device: say so before the document that could not be read again.
+        outcome(r);
+        ReportLoadFailure(answer, true);
+        return 0;
+    } else if (cancel == L"FALSE") {
+        const int loaded = page->OnEvent(controlId, L"PAGE_LOAD", GetDeviceDocument().c_str(), answer);
+        r = r != 0 && loaded != 0 ? 1 : 0;
+        const std::wstring path = PageText::Get(answer);
+        LoadAllPages(controlId, answer, page);
+        outcome(r);
+        ui->NaviageToUrl(path.c_str());
+    }
+    const bool cancelled = cancel == L"TRUE" || display == L"FALSE";
+    PageText::Put(answer, std::wstring(r != 0 ? L"TRUE" : L"FALSE") +
+                              (cancelled ? L":Login_Canceled" : L":Login_Success"));
+    return r;
+}
+
+// Routes one event of the settings screen.
+int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                               wchar_t* result)
+{
+    const std::wstring full = szEvent != nullptr ? szEvent : L"";
+    const std::size_t dot = full.find(L'.');
+    const std::wstring pageName = dot == std::wstring::npos ? full : full.substr(0, dot);
+    const std::wstring event = dot == std::wstring::npos ? full : full.substr(dot + 1);
+    const wchar_t* data = szData != nullptr ? szData : L"";
+    IUIManager* ui = uiOf(uiManager_);
+
+    if (event == L"SHOW_CALENDER") {
+        std::wstring dialog = L"<dlgdata>" + XmlText::MakeTag(L"date", data) + L"</dlgdata>";
+        std::vector<wchar_t> chosen(1024, 0);
+        if (ui->showModalDlg(L"WEX_CALENDER", dialog.c_str(), chosen.data()) == 1)
+            PageText::Put(result, std::wstring(chosen.data()).substr(0, 50));
+        return 1;
+    }
+    if (event == L"PAGE_LOAD") {
+        std::lock_guard<std::recursive_mutex> l(pageLock_);
+        if (!GetDeviceSettings()) {
+            ReportLoadFailure(result, true);
+            return 0;
+        }
+        return LoadAllPages(szControlId, result);
+    }
+    if (event == L"ON_DEV_SETTING_STOP") {
+        StopWorker(kStopWaitMs);
+        return 1;
+    }
+    if (event == L"ON_DEV_SETTING_INITIALIZE") {
+        if (worker_.joinable())
+            worker_.join();
+        keepLoading_ = true;
+        loadDone_ = false;
+        workerEnded_ = false;
+        worker_ = std::thread([this] { LoadPageThread(); });
+        ui->ShowLoadingDialog(101, L"DEVICESETTING_INFO_PROGRESS");
+        return 1;
+    }
+    if (event == L"ON_DEV_SETTING_STATUS") {
+        if (!loadDone_) {
+            PageText::Put(result, L"");
+            return 1;
+        }
+        if (loadFailed_)
+            ReportLoadFailure(result, false);
+        else
+            PageText::Put(result, PageText::UIScriptsPath(L"MachineSettings.xml"));
+        ui->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS");
+        return 1;
+    }
+    ILogicClass* page = FindPage(pageName);
+    if (page == nullptr)
+        return 0;
+    if (event == L"PAGE_SAVE" || event == L"PAGE_DEFAULT")
+        return SaveFlow(page, szControlId, event, data, result);
+    std::lock_guard<std::recursive_mutex> l(pageLock_);
+    if (event == L"PAGE_RELOAD") {
+        if (!GetDeviceSettings()) {
+            ReportLoadFailure(result, true);
+            return 0;
+        }
+        return page->OnEvent(szControlId, L"PAGE_LOAD", GetDeviceDocument().c_str(), result);
+    }
+    return page->OnEvent(szControlId, plat::toUpperAscii(event).c_str(), data, result);
 }
 
 } // namespace QVR::DevSett

@@ -8,7 +8,7 @@
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/loopback.h"
 
-#include <QApplication>
+#include "qt_app.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,7 @@ const std::string kUel = "\x1b%-12345X";
 
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "qvrsettings_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    return settingstest::app();
 }
 
 std::filesystem::path writeFile(const std::string& name, const std::string& bytes)

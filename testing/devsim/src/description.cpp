@@ -366,6 +366,8 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
             d.pjl = parsePjl(n, baseDir);
         } else if (is(n, "snmp")) {
             readSnmp(n, d);
+        } else if (is(n, "configuration")) {
+            d.configuration = std::make_shared<ConfigState>(content(n, baseDir).value_or(""));
         }
     }
     // Over USB the documents default to the ones served over HTTP.

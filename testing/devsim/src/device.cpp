@@ -426,10 +426,17 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
         if (a.location)
             res.set(http::field::location, *a.location);
         body = a.body;
-        if (!body && status == 200 && p->hasDocument) {
+        if (!body && status == 200 && d.configuration && path == "/QVR/QVR.XML") {
+            body = d.configuration->document();
+            type = p->type;
+        } else if (!body && status == 200 && p->hasDocument) {
             body = p->document;
             type = p->type;
         }
+        if (status == 200 && d.configuration)
+            for (const MultipartPart& part : r.parts)
+                if (part.name == "qvr_download")
+                    d.configuration->merge(part.content);
         if (!a.type.empty())
             type = a.type;
     }
@@ -634,6 +641,8 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
 Device::Device(Description description, Options options)
     : impl_(std::make_unique<Impl>(std::move(description), std::move(options)))
 {
+    if (impl_->d.configuration)
+        impl_->d.configuration = impl_->d.configuration->clone();
     impl_->pjl = std::make_unique<PjlResponder>(impl_->d.pjl, *this);
 }
 
@@ -842,6 +851,12 @@ const std::filesystem::path& Device::usbSocket() const
 const Description& Device::description() const
 {
     return impl_->d;
+}
+
+// The device's configuration state.
+ConfigState* Device::configuration()
+{
+    return impl_->d.configuration.get();
 }
 Recorder& Device::records()
 {

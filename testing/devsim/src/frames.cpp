@@ -90,7 +90,9 @@ public:
         consumed = total;
         auto it = docs_.find(sel);
         const std::string empty;
-        const std::string& doc = it == docs_.end() ? empty : it->second.bytes;
+        const bool state = sel == 0xF5 && d_.configuration;
+        const std::string stateDoc = state ? d_.configuration->document() : std::string();
+        const std::string& doc = state ? stateDoc : it == docs_.end() ? empty : it->second.bytes;
         std::optional<std::uint32_t> announced;
         if (it != docs_.end())
             announced = it->second.announcedLength;
@@ -108,7 +110,9 @@ public:
                 break;
             }
             std::uint8_t accept = it == docs_.end() ? 1 : it->second.acceptByte;
-            if (accept) {
+            if (accept && state) {
+                d_.configuration->merge(std::string(in.substr(10, n)));
+            } else if (accept) {
                 docs_[sel].bytes.assign(in.substr(10, n));
                 docs_[sel].announcedLength.reset();
             }
@@ -160,6 +164,8 @@ public:
             return Result::NeedMore;
         consumed = 6 + n;
         std::string_view payload = in.substr(6, n);
+        if (d_.configuration)
+            settings_ = d_.configuration->document();
         if (payload == "ALL?") {
             reply.append({kEsc, 0x23});
             putU32(reply, d_.usb.settingsLength.value_or(static_cast<std::uint32_t>(settings_.size())));
@@ -169,7 +175,9 @@ public:
         } else if (d_.usb.settingsWriteReply) {
             reply += *d_.usb.settingsWriteReply;
         } else {
-            if (!d_.usb.settingsRefuseByte)
+            if (!d_.usb.settingsRefuseByte && d_.configuration)
+                d_.configuration->merge(std::string(payload));
+            else if (!d_.usb.settingsRefuseByte)
                 settings_.assign(payload);
             reply.append({kEsc, 0x23, 0, 0, 0, 0, 0, static_cast<char>(d_.usb.settingsRefuseByte)});
         }

@@ -1,20 +1,120 @@
-// The device settings manager: the selected device's configuration document.
+// The device settings manager: reads the selected device's configuration document behind the
+// loading dialog, hands it to every page, routes the page script's events to the page they name and
+// saves pages back with the outcome messages.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "deviceio/QVRDevice.h"
+#include "settings/DependencyEngine.h"
+#include "uimanager/ILogicClass.h"
+
+class DeviceData;
 
 namespace QVR::DevSett {
 
-class DeviceSettingsMgr {
+class CopySettings;
+class EcoSettings;
+class EmulationSettings;
+
+class DeviceSettingsMgr : public ILogicClass {
 public:
     // The process-wide manager, created on first call.
     static DeviceSettingsMgr* Instance();
     // Deletes the process-wide manager.
     static void DestroyInstance();
 
-    // The selected device's configuration document ("/QVR/QVR.XML", or its USB read) as text;
-    // empty when no device is selected or it does not deliver the document.
-    void FetchDeviceDocument(std::wstring& text);
+    DeviceSettingsMgr();
+    ~DeviceSettingsMgr() override;
+    DeviceSettingsMgr(const DeviceSettingsMgr&) = delete;
+    DeviceSettingsMgr& operator=(const DeviceSettingsMgr&) = delete;
+
+    // ILogicClass.
+    int initialize(const wchar_t* szScreenId, wchar_t* page) override;
+    int initLogicClass(IUIManager* manager) override;
+    int unInitLogicClass() override;
+    int OnShow(const wchar_t* data, wchar_t* result) override;
+    int OnHide(const wchar_t* data, wchar_t* result) override;
+    int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                wchar_t* result) override;
+
+    // Keeps a page under its name (replacing one of that name); 1.
+    int RegisterPage(const std::wstring& name, ILogicClass* page);
+    // The USB device object of the pages' saves.
+    QVR::DeviceIO::QVRDevice& GetDevice();
+    // Reads, translates and keeps the selected device's document and rebuilds the rules.
+    bool GetDeviceSettings();
+    // Reads the selected device's raw document; false when the device gives none.
+    bool FetchDeviceDocument(std::wstring& text);
+    // Cuts a text after its first "</root>" (empty when there is none); false for an empty text.
+    static bool MakeToWellFormXml(std::wstring& text);
+    // Posts a save document to the selected network device; `answer` gets the log-in elements.
+    bool SetNetworkDeviceSettings(const std::wstring& document, std::wstring& answer);
+
+    // The rules of the current document, for the pages.
+    DependencyEngine& GetDependencyEngine() { return engine_; }
+    // The translated document of the last successful read.
+    std::wstring GetDeviceDocument() const;
+    // The number of the document's XMLVersion element (0 when none).
+    float GetXmlVersion() const { return xmlVersion_.load(); }
+    // The UI manager held since initLogicClass; null before.
+    IUIManager* GetUIManager() const { return uiManager_; }
+
+    // Characters of the dispatcher's answer buffer; every copy into an answer respects it.
+    static constexpr std::size_t kAnswerChars = 10240;
+    // How long ON_DEV_SETTING_STOP waits for the loading worker.
+    static constexpr unsigned kStopWaitMs = 5000;
+
+    static constexpr const wchar_t* kNotResponding =
+        L"Device is not responding. Please check that it is turned on and it's connection status.";
+    static constexpr const wchar_t* kBusy = L"Printer is busy,please retry when printer is idle.";
+
+private:
+    // The loading worker: reads the document and loads every page.
+    void LoadPageThread();
+    // Reads and translates the document; with `onlyWhileLoading` the result is dropped once the
+    // worker is told to stop.
+    bool ReadAndKeep(bool onlyWhileLoading);
+    // "PAGE_LOAD" with the document to every page into one answer; the AND of their results.
+    int LoadAllPages(const wchar_t* controlId, wchar_t* answer, const ILogicClass* except = nullptr);
+    // Shows the load failure, answers the no-information screen and, when asked, navigates to it.
+    void ReportLoadFailure(wchar_t* answer, bool navigate);
+    // The save flow of "PAGE_SAVE" and "PAGE_DEFAULT".
+    int SaveFlow(ILogicClass* page, const wchar_t* controlId, const std::wstring& event, const wchar_t* data,
+                 wchar_t* answer);
+    // Stops the loading worker: waits up to `waitMs`, joined once it has ended.
+    void StopWorker(unsigned waitMs);
+    // The page registered under the name, or null.
+    ILogicClass* FindPage(const std::wstring& name);
+
+    std::unique_ptr<CopySettings> copy_;
+    std::unique_ptr<EcoSettings> eco_;
+    std::unique_ptr<EmulationSettings> emulation_;
+    std::vector<ILogicClass*> pages_; // the pages built here, in initialisation order
+
+    QVR::DeviceIO::QVRDevice device_;
+    IUIManager* uiManager_ = nullptr;
+    std::map<std::wstring, ILogicClass*> registry_;
+    mutable std::mutex documentLock_;
+    std::wstring document_ = L" ";
+    std::atomic<bool> keepLoading_{false};
+    std::atomic<bool> loadDone_{true};
+    std::atomic<bool> loadFailed_{false};
+    std::atomic<int> busy_{0};
+    std::thread worker_;
+    std::atomic<bool> workerEnded_{true};
+    std::atomic<float> xmlVersion_{0.0f};
+    DependencyEngine engine_;
+    // Held while the document, the rules and the pages change: by the worker's load and by the
+    // page events of the UI thread.
+    std::recursive_mutex pageLock_;
 };
 
 } // namespace QVR::DevSett

@@ -28,6 +28,7 @@
 //       <diagnostic data="hex"/>                          reply bytes 10 on of the 0xA4 query
 //     </usb>
 //     <pjl .../>                                          the PJL side (devsim/pjl.h)
+//     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
 //     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
 //       <status>04 00 00 00 00 00 00 00</status>  <scan>hex</scan>  <jobaccounting>2</jobaccounting>
@@ -45,11 +46,13 @@
 // identification request.
 #pragma once
 
+#include "devsim/config_state.h"
 #include "devsim/pjl.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +157,8 @@ struct Description {
     Usb usb;
     Pjl pjl;
     Snmp snmp;
+    // Read and written by HTTP, USB 0xF5 and the settings frames when set; each device has its own.
+    std::shared_ptr<ConfigState> configuration;
 
     // The path entry for a request path, or null.
     const HttpPath* findPath(const std::string& name) const;

@@ -66,6 +66,8 @@ public:
     std::uint16_t rawPort() const;
     const std::filesystem::path& usbSocket() const;
     const Description& description() const;
+    // The device's configuration state; null when the description has none.
+    ConfigState* configuration();
     // What the device was sent so far.
     Recorder& records();
     // The SNMP side when the description has one: snmpd, or the responder; null otherwise.

@@ -1,0 +1,108 @@
+// The emulation settings page: the emulation in use, the PCL typefaces, the device's font lists and
+// the resource-management popups, talking PJL to the device over USB or port 9100.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DeviceData.h"
+#include "deviceio/NetworkEmulation.h"
+#include "deviceio/QVRDevicePJL.h"
+#include "settings/PCLManagementLogic.h"
+#include "settings/PCLTypeFaceInfo.h"
+#include "settings/PSManagementLogic.h"
+#include "uimanager/ILogicClass.h"
+
+namespace QVR::DevSett {
+
+class DeviceSettingsMgr;
+
+class EmulationSettings : public ILogicClass {
+public:
+    EmulationSettings();
+    ~EmulationSettings() override;
+
+    // Keeps the manager and registers the page with it.
+    void SetManager(DeviceSettingsMgr* manager);
+    int initLogicClass(IUIManager* manager) override;
+    int unInitLogicClass() override;
+    int OnShow(const wchar_t* data, wchar_t* result) override;
+    int OnHide(const wchar_t* data, wchar_t* result) override;
+    int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                wchar_t* result) override;
+
+    // The page document from the device document; the kept emulation choice set in it.
+    void SaveToXML(const std::wstring& document);
+    // Rebuilds the typeface records from a page document.
+    void PopulatePCLTypeFaceInfo(const std::wstring& pageDocument);
+    // Deletes every typeface record.
+    void ClearTypefaces();
+    // Posts an empty QVRInfo document to a network device with the configuration document, so that
+    // it asks for its log-in; true for any other device.
+    bool CheckDeviceAccess();
+    // Asks the device once per load which PostScript storage it has.
+    void EnsurePSFontSysInfo();
+    // Presses a list's print button in a settings document; the write's result.
+    int SendTestPrintCmd(const std::wstring& listName);
+    // Fills the device member with the selected device.
+    void RefreshDevice();
+
+    // Runs `work` on a worker while the GUI thread keeps handling events; the worker's result.
+    static int RunWorkerAndWait(const std::function<int()>& work);
+    // Waits 15 s on a worker (the clock's sleep) while the GUI thread keeps handling events.
+    static void SleepInThreadWithMsgProcessin();
+
+    const std::wstring& GetPagePath() const { return pagePath_; }
+    const std::wstring& GetCurrentEmulation() const;
+    bool TypefacesLoaded() const { return typefacesLoaded_; }
+
+    static constexpr const wchar_t* kNotResponding =
+        L"Device is not responding. Please check that it is turned on and it's connection status.";
+
+private:
+    using Handler = int (EmulationSettings::*)(const wchar_t* data, wchar_t* answer);
+    struct Event {
+        const wchar_t* name;
+        Handler handler;
+    };
+    static const std::vector<Event>& Events();
+
+    int OnPageLoad(const wchar_t* data, wchar_t* answer);
+    int OnPageSave(const wchar_t* data, wchar_t* answer);
+    int OnGetPCLTypeFaceInfo(const wchar_t* data, wchar_t* answer);
+    int OnClickPrint(const wchar_t* data, wchar_t* answer);
+    int OnCloseManagement(const wchar_t* data, wchar_t* answer);
+    int OnMessageBox(const wchar_t* data, wchar_t* answer);
+    int OnWarningBox(const wchar_t* data, wchar_t* answer);
+    // Sends a settings document through the transport of the device (pause in ms before the reply).
+    bool SendSettingsDocument(const std::wstring& document, std::wstring& answer, std::uint32_t pauseMs);
+    // The key of the device the emulation choice belongs to.
+    std::wstring DeviceKey() const;
+    IUIManager* Ui() const;
+
+    std::wstring pagePath_;
+    bool psStorageKnown_ = false;
+    DeviceSettingsMgr* manager_ = nullptr;
+    IUIManager* uiManager_ = nullptr;
+    PCLManagement::PCLManagementLogic pclLogic_;
+    PCLManagement::PSManagementLogic psLogic_;
+    std::map<std::wstring, int> listPrintIds_;
+    std::list<std::unique_ptr<PCLTypeFaceInfo>> typefaces_;
+    bool typefacesLoaded_ = false;
+    int eraseResult_ = 0;
+    DeviceData device_;
+    NetworkEmulation network_;
+    QVRDevicePJL usb_;
+    std::list<std::wstring> formsToDelete_, fontsToDelete_;
+    int changed_ = 0;
+    int deviceResponded_ = 0;
+    // The emulation chosen at the last save, per device (the choice never reaches a device with
+    // the configuration document, so it is kept for that device only).
+    std::map<std::wstring, std::wstring> currentEmulation_;
+};
+
+} // namespace QVR::DevSett

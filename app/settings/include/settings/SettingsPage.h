@@ -1,0 +1,90 @@
+// The pattern every settings page follows: its group of the device document becomes a page document
+// for its style sheet, its values go back to the device, and it answers the page script's
+// dependency questions. A page is fixed by a few parameters and a table of its events.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "uimanager/ILogicClass.h"
+
+class DeviceData;
+
+namespace QVR::DevSett {
+
+class DeviceSettingsMgr;
+
+class SettingsPage : public ILogicClass {
+public:
+    // What fixes a page.
+    struct Parameters {
+        std::wstring name;       // registration name with the manager
+        std::wstring file;       // page document file under "UIScripts"
+        std::wstring group;      // the group's element below QVRInfo or PrinterSettingsInfo
+        std::wstring root;       // the page document's root element
+        std::wstring styleSheet; // the page document's style sheet
+    };
+    // One event of the page's table.
+    struct Event {
+        const wchar_t* name;
+        int (SettingsPage::*handler)(const wchar_t* data, wchar_t* answer);
+    };
+
+    explicit SettingsPage(Parameters parameters);
+
+    // Keeps the manager and registers the page with it.
+    virtual void SetManager(DeviceSettingsMgr* manager);
+    int initLogicClass(IUIManager* manager) override;
+    int unInitLogicClass() override;
+    int OnShow(const wchar_t* data, wchar_t* result) override;
+    int OnHide(const wchar_t* data, wchar_t* result) override;
+    // Runs the handler of the event named exactly so; 0 and the answer untouched for none.
+    int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                wchar_t* result) override;
+
+    // Writes the page document from the device document and rebuilds the dependency document;
+    // false when it could not be saved.
+    virtual bool SaveToXML(const std::wstring& document);
+    // Builds the save document from the page data and sends it; 1 sent, 0 not.
+    virtual int OnPageSave(const wchar_t* data, wchar_t* answer);
+
+    const std::wstring& GetPagePath() const { return pagePath_; }
+    const std::wstring& GetDependencyDocument() const { return dependencies_; }
+
+    // The save document of page data for the device ("QVRInfo" in place of "PrinterSettingsInfo"
+    // for a device with the configuration document).
+    static std::wstring BuildSaveDocument(const std::wstring& data, const DeviceData& device);
+    // The dependency document of a page document whose root element has that name.
+    static std::wstring BuildDependencies(DeviceSettingsMgr* manager, const std::wstring& pageDocument,
+                                          const std::wstring& rootName);
+    // The answer of a dependency request ("<depends><entity>..</entity><condition>..</condition>").
+    static bool ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* data, wchar_t* answer);
+    // Writes a page text as a file (folder made first, an old file removed first); false on failure.
+    static bool SavePageDocument(const std::wstring& text, const std::wstring& path);
+
+protected:
+    // The page's events, looked up in order.
+    virtual const std::vector<Event>& Events() const;
+    // The selected device; uniqueid 0 for none.
+    DeviceData SelectedDevice() const;
+    // The page text: header, the group's children (and XMLVersion after content), closing tag.
+    std::wstring BuildPageText(const std::wstring& document, const std::wstring& groupPath,
+                               const std::wstring& root, const std::wstring& styleSheet) const;
+    // The group path of the selected device: under QVRInfo or PrinterSettingsInfo.
+    std::wstring GroupPath(const std::wstring& group) const;
+    // Sends a save document through the transport of the device; `answer` gets the page answer.
+    int SendSaveDocument(const std::wstring& data, std::wstring& answer);
+
+    int OnPageLoad(const wchar_t* data, wchar_t* answer);
+    int OnSave(const wchar_t* data, wchar_t* answer);
+    int OnGetDependency(const wchar_t* data, wchar_t* answer);
+    int OnResolveDependency(const wchar_t* data, wchar_t* answer);
+
+    Parameters parameters_;
+    std::wstring pagePath_;
+    std::wstring dependencies_;
+    IUIManager* uiManager_ = nullptr;
+    DeviceSettingsMgr* manager_ = nullptr;
+};
+
+} // namespace QVR::DevSett

@@ -1,0 +1,272 @@
+#include "settings/SettingsPage.h"
+
+#include <filesystem>
+#include <list>
+#include <system_error>
+
+#include "PageText.h"
+#include "UIManager.h"
+#include "common/DeviceData.h"
+#include "common/FunctionTrace.h"
+#include "common/LogComponent.h"
+#include "common/XmlText.h"
+#include "settings/DeviceSettingsMgr.h"
+
+extern std::atomic<ILogger*> g_pLogger;
+
+namespace QVR::DevSett {
+
+namespace {
+
+// Appends the entries of a node's subtree, children before their parent.
+void collectDependencies(DeviceSettingsMgr* manager, xmlNode* node, std::wstring& out)
+{
+    for (xmlNode* child : plat::xml::childElements(node))
+        collectDependencies(manager, child, out);
+    if (manager == nullptr)
+        return;
+    const std::wstring name = plat::fromUtf8(plat::xml::nameOf(node));
+    if (!manager->GetDependencyEngine().HasRules(name))
+        return;
+    std::list<std::wstring> depends;
+    manager->GetDependencyEngine().GetConditionVariables(name, depends);
+    out += L"<dependency><entity>" + XmlText::Escape(name) + L"</entity><depends>";
+    for (const std::wstring& d : depends)
+        out += L"<depend>" + XmlText::Escape(d) + L"</depend>";
+    out += L"</depends></dependency>";
+}
+
+} // namespace
+
+// Keeps the parameters; the page document lies in the all-users "UIScripts" folder.
+SettingsPage::SettingsPage(Parameters parameters)
+    : parameters_(std::move(parameters)), pagePath_(PageText::UIScriptsPath(parameters_.file))
+{
+}
+
+// Keeps the manager and registers with it.
+void SettingsPage::SetManager(DeviceSettingsMgr* manager)
+{
+    manager_ = manager;
+    if (manager != nullptr)
+        manager->RegisterPage(parameters_.name, this);
+}
+
+// Keeps the UI manager.
+int SettingsPage::initLogicClass(IUIManager* manager)
+{
+    uiManager_ = manager;
+    return 1;
+}
+
+// Nothing to take down.
+int SettingsPage::unInitLogicClass()
+{
+    return 1;
+}
+
+// Nothing to do when shown.
+int SettingsPage::OnShow(const wchar_t*, wchar_t*)
+{
+    return 1;
+}
+
+// Nothing to do when hidden.
+int SettingsPage::OnHide(const wchar_t*, wchar_t*)
+{
+    return 1;
+}
+
+// The pattern's five events.
+const std::vector<SettingsPage::Event>& SettingsPage::Events() const
+{
+    static const std::vector<Event> events = {
+        {L"PAGE_LOAD", &SettingsPage::OnPageLoad},
+        {L"PAGE_SAVE", &SettingsPage::OnSave},
+        {L"PAGE_DEFAULT", &SettingsPage::OnSave},
+        {L"PAGE_GETDEPENDENCY", &SettingsPage::OnGetDependency},
+        {L"PAGE_RESOLVEDEPENDENCY", &SettingsPage::OnResolveDependency},
+    };
+    return events;
+}
+
+// Runs the handler of the event named exactly so.
+int SettingsPage::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                          wchar_t* result)
+{
+    (void)szControlId;
+    const std::wstring event = szEvent != nullptr ? szEvent : L"";
+    const Event* found = nullptr;
+    for (const Event& e : Events())
+        if (event == e.name)
+            found = &e;
+    if (found == nullptr)
+        return 0;
+    return (this->*(found->handler))(szData != nullptr ? szData : L"", result);
+}
+
+// The selected device.
+DeviceData SettingsPage::SelectedDevice() const
+{
+    DeviceData d;
+    d.uniqueid = 0;
+    IUIManager* ui = uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
+    if (ui->GetSelectedDevice(&d) != 1)
+        d.uniqueid = 0;
+    return d;
+}
+
+// "//QVRInfo/<group>" or "//PrinterSettingsInfo/<group>".
+std::wstring SettingsPage::GroupPath(const std::wstring& group) const
+{
+    return (SelectedDevice().isqvrsupported != 0 ? L"//QVRInfo/" : L"//PrinterSettingsInfo/") + group;
+}
+
+// Header, the group's children, XMLVersion only after content, and the closing tag.
+std::wstring SettingsPage::BuildPageText(const std::wstring& document, const std::wstring& groupPath,
+                                         const std::wstring& root, const std::wstring& styleSheet) const
+{
+    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"" + styleSheet +
+                        L"\" type=\"text/xsl\"?><" + root + L">";
+    if (plat::xml::ParseResult doc = PageText::Parse(document)) {
+        std::wstring content;
+        if (xmlNode* group = plat::xml::selectSingle(doc.doc.get(), plat::toUtf8(groupPath)))
+            for (xmlNode* child = group->children; child != nullptr; child = child->next)
+                content += PageText::XmlOf(child);
+        text += content;
+        if (!content.empty())
+            if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
+                text += PageText::XmlOf(version);
+    }
+    return text + L"</" + root + L">";
+}
+
+// Writes the page text through a parse, replacing any older file first so that a failed save
+// never leaves another load's page to be shown.
+bool SettingsPage::SavePageDocument(const std::wstring& text, const std::wstring& path)
+{
+    std::error_code ec;
+    const std::filesystem::path file(plat::toUtf8(path));
+    std::filesystem::remove(file, ec);
+    plat::xml::ParseResult doc = PageText::Parse(text);
+    if (!doc)
+        return false;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    return plat::xml::saveFile(doc.doc.get(), file);
+}
+
+// Writes the page document and rebuilds the dependency document.
+bool SettingsPage::SaveToXML(const std::wstring& document)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, parameters_.name + L"::SaveToXML");
+    std::wstring text =
+        BuildPageText(document, GroupPath(parameters_.group), parameters_.root, parameters_.styleSheet);
+    dependencies_ = BuildDependencies(manager_, text, parameters_.root);
+    return SavePageDocument(text, pagePath_);
+}
+
+// "<dependencies>" with an entry per node that has rules, or empty.
+std::wstring SettingsPage::BuildDependencies(DeviceSettingsMgr* manager, const std::wstring& pageDocument,
+                                             const std::wstring& rootName)
+{
+    plat::xml::ParseResult doc = PageText::Parse(pageDocument);
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.doc.get()) : nullptr;
+    if (!plat::xml::isElementNamed(root, plat::toUtf8(rootName)))
+        return L"";
+    std::wstring out = L"<dependencies>";
+    collectDependencies(manager, root, out);
+    return out + L"</dependencies>";
+}
+
+// The save document of page data.
+std::wstring SettingsPage::BuildSaveDocument(const std::wstring& data, const DeviceData& device)
+{
+    const std::wstring values =
+        device.isqvrsupported != 0 ? PageText::ReplaceAll(data, L"PrinterSettingsInfo", L"QVRInfo") : data;
+    return L"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root>" + values + L"</root>";
+}
+
+// Sends the document through the transport of the selected device and sets `result` in the answer.
+int SettingsPage::SendSaveDocument(const std::wstring& document, std::wstring& answer)
+{
+    const DeviceData device = SelectedDevice();
+    bool sent = false;
+    if (device.uniqueid < 1 || device.status == 5)
+        sent = false;
+    else if (device.isqvrsupported == 0)
+        sent =
+            manager_->GetDevice().SetDeviceSettings(document, static_cast<std::uint32_t>(document.size()), 0);
+    else if (device.isusb == 1)
+        sent = manager_->GetDevice().SetQVRXML(document, static_cast<std::uint32_t>(document.size()), 0);
+    else
+        sent = manager_->SetNetworkDeviceSettings(document, answer);
+    XmlText::SetTagValue(answer, L"result", sent ? L"TRUE" : L"FALSE");
+    return sent ? 1 : 0;
+}
+
+// Builds and sends the save document.
+int SettingsPage::OnPageSave(const wchar_t* data, wchar_t* answer)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, parameters_.name + L"::OnPageSave");
+    PageText::Put(answer, L"TRUE");
+    const std::wstring document = BuildSaveDocument(data, SelectedDevice());
+    if (manager_ == nullptr)
+        return 1;
+    std::wstring pageAnswer;
+    int sent = SendSaveDocument(document, pageAnswer);
+    PageText::Put(answer, pageAnswer);
+    return sent;
+}
+
+// "PAGE_LOAD": the page document, then its path as the answer. A page that could not be written
+// answers an empty path and 0.
+int SettingsPage::OnPageLoad(const wchar_t* data, wchar_t* answer)
+{
+    if (!SaveToXML(data)) {
+        PageText::Put(answer, L"");
+        return 0;
+    }
+    PageText::Put(answer, pagePath_);
+    return 1;
+}
+
+// "PAGE_SAVE" and "PAGE_DEFAULT".
+int SettingsPage::OnSave(const wchar_t* data, wchar_t* answer)
+{
+    return OnPageSave(data, answer);
+}
+
+// "PAGE_GETDEPENDENCY": the dependency document.
+int SettingsPage::OnGetDependency(const wchar_t*, wchar_t* answer)
+{
+    PageText::Put(answer, dependencies_);
+    return 1;
+}
+
+// "PAGE_RESOLVEDEPENDENCY": the engine's answer for the entity under the condition.
+int SettingsPage::OnResolveDependency(const wchar_t* data, wchar_t* answer)
+{
+    ResolveDependency(manager_, data, answer);
+    return 1;
+}
+
+// Resolves "//depends/entity" under the markup of "//depends/condition"; false when the request
+// names no entity (the answer then stays).
+bool SettingsPage::ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* data, wchar_t* answer)
+{
+    plat::xml::ParseResult doc = PageText::Parse(data != nullptr ? data : L"");
+    xmlNode* entity = doc ? plat::xml::selectSingle(doc.doc.get(), "//depends/entity") : nullptr;
+    if (entity == nullptr)
+        return false;
+    const std::wstring name = plat::fromUtf8(plat::xml::textOf(entity));
+    xmlNode* condition = plat::xml::selectSingle(doc.doc.get(), "//depends/condition");
+    const std::wstring markup = condition != nullptr ? PageText::XmlOf(condition) : L"";
+    if (manager == nullptr)
+        return true;
+    std::wstring out;
+    manager->GetDependencyEngine().Resolve(name, markup, out);
+    PageText::Put(answer, out);
+    return true;
+}
+
+} // namespace QVR::DevSett
