@@ -1,0 +1,99 @@
+// The in-memory address book of the selected device: the layouts its book documents give, the
+// record tables, the edits of entries and groups, and the transfers to and from the device.
+#pragma once
+
+#include "addressbook/BookLayout.h"
+#include "addressbook/BookRecord.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+class DeviceData;
+class IUIManager;
+class TCPClient;
+
+class AddressBookTransfer {
+public:
+    AddressBookTransfer() = default;
+    AddressBookTransfer(const AddressBookTransfer&) = default;
+    AddressBookTransfer& operator=(const AddressBookTransfer&) = default;
+
+    // Book documents.
+    void ReadDirectory(const std::wstring& directory);
+    void GetPhonebook(const std::wstring& book);
+    void GetEmailbook(const std::wstring& book);
+    void GetUserBasedBook(const std::wstring& book);
+    static int ParseHexBytes(const std::wstring& data, int size, std::uint8_t* output);
+    void ResetUserRecords();
+    // Whether the device declares a book for the view type.
+    bool HasEntries(const std::wstring& viewType) const;
+
+    // Transfers with the device.
+    bool Read();
+    bool Write();
+    bool ReadData();
+    bool SetUserAddressData();
+    static int ReadExactly(TCPClient& client, std::uint8_t* buffer, int length, int timeout);
+    bool DownloadCsv();
+    bool UploadCsv(std::uint8_t mask);
+    bool ReadLegacyCsv(const std::wstring& path);
+
+    // Record operations.
+    static int ParseIndexList(const std::wstring& text, std::list<int>& out);
+    void CountMemberships();
+    bool IsFaxGroupNameUnique(const std::wstring& name, int exceptGroup = 0) const;
+    bool IsSingleGroupNameUnique(const std::wstring& name, int exceptGroup = 0) const;
+    bool IsEmailGroupNameUnique(const std::wstring& name, int exceptGroup = 0) const;
+    bool CheckEmailGroupMemberLimit(const std::wstring& members, int& limit) const;
+    bool CheckSingleGroupMemberLimit(const std::wstring& members, int& limit) const;
+    bool AddFaxGroup(int group, const std::wstring& name, const std::wstring& members);
+    bool AddEmailGroup(int group, const std::wstring& name, const std::wstring& members);
+    bool AddSingleGroup(int group, const std::wstring& name, const std::wstring& members);
+    bool UpdateFaxGroup(int group, const std::wstring& name, const std::wstring& members);
+    bool UpdateEmailGroup(int group, const std::wstring& name, const std::wstring& members);
+    bool UpdateSingleGroup(int group, const std::wstring& name, const std::wstring& members);
+    bool DeleteFaxGroup(int group);
+    bool DeleteEmailGroup(int group);
+    bool DeleteSingleGroup(int group);
+    bool AddIndividual(int index, const std::wstring& name, const std::wstring& email,
+                       const std::wstring& number, int mode);
+    bool UpdateIndividual(int index, const std::wstring& name, const std::wstring& email,
+                          const std::wstring& number, int mode);
+    bool DeleteIndividual(int index, int mode);
+    static bool IsValidName(const std::wstring& name);
+    static bool IsValidFaxNumber(const std::wstring& number);
+    static bool IsValidEmail(const std::wstring& email);
+    int CountFreeSlots(const std::wstring& viewType) const;
+    // Members of a group as 1-based entry numbers joined by ";".
+    std::string GetGroupMemberList(int kind, int group) const;
+
+    // Group kinds of GetGroupMemberList.
+    enum GroupKind : int { kFaxGroup = 0, kEmailGroup = 1, kSingleGroup = 2 };
+    // Wire sizes that the record fields can hold.
+    bool LayoutFitsRecords() const;
+
+    std::int32_t bookKind = 0;
+    std::uint8_t modifiedMask = 0;
+    std::wstring sortKey = L"Index";
+    BookLayout faxBook;
+    BookLayout emailBook;
+    UserBookLayout userBook;
+    std::vector<BookRecord> faxRecords;
+    std::vector<BookRecord> emailRecords;
+    std::vector<UserBookRecord> userRecords;
+    IUIManager* uiManager = nullptr;
+
+private:
+    // The selected device; false when none is selected.
+    bool SelectedDevice(DeviceData& device) const;
+    // Stores or replaces a group; `add` true stores a new one.
+    bool StoreGroup(int kind, int group, const std::wstring& name, const std::wstring& members, bool add);
+    bool EmptyGroup(int kind, int group);
+    bool IsGroupNameUnique(int first, int count, const std::wstring& name, int except) const;
+    // Reads the user-based record stream of a reply into `records`; false when a packet is bad.
+    void ParseUserRecords(const std::vector<std::uint8_t>& reply, std::size_t end,
+                          std::vector<UserBookRecord>& records) const;
+    std::vector<std::uint8_t> BuildUserPacket() const;
+};

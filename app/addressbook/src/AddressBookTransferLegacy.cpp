@@ -1,0 +1,230 @@
+// Moving the legacy books: record packets over USB for both books, the phone book's CSV file over
+// HTTP for a network device.
+#include "addressbook/AddressBookCsv.h"
+#include "addressbook/AddressBookTransfer.h"
+
+#include "common/DeviceData.h"
+#include "common/FileUtil.h"
+#include "deviceio/HTTPClient.h"
+#include "deviceio/QVRUSBDevInfo.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kWriteTimeoutMs = 1000;
+constexpr std::uint32_t kReadTimeoutMs = 2000;
+constexpr std::int32_t kMaxBuffer = 64 * 1024 * 1024;
+const char* const kBoundary = "---------------------------qvrphonebookcsvupload";
+
+// A USB port of the device for one call, released when it goes.
+class LegacyUsbPort {
+public:
+    explicit LegacyUsbPort(const DeviceData& d)
+        : info_(d.vendorid, d.productid, d.modelname), port_(info_.CreatePort())
+    {
+        open_ = port_ && port_->open() == VeltorFramework::Common::kPortOk;
+    }
+    ~LegacyUsbPort()
+    {
+        if (port_)
+            port_->releasePort();
+    }
+    LegacyUsbPort(const LegacyUsbPort&) = delete;
+    LegacyUsbPort& operator=(const LegacyUsbPort&) = delete;
+    bool open() const { return open_; }
+    // Writes with up to `attempts` calls; the count written.
+    std::uint32_t write(const std::uint8_t* data, std::uint32_t length, int attempts)
+    {
+        std::uint32_t done = 0;
+        for (int i = 0; i < attempts && done < length; ++i) {
+            std::uint32_t n = 0;
+            port_->write(data + done, length - done, n, kWriteTimeoutMs);
+            done += std::min(n, length - done);
+        }
+        return done;
+    }
+    // Reads while bytes come; the count read.
+    std::uint32_t read(std::uint8_t* data, std::uint32_t length, std::uint32_t timeout)
+    {
+        std::uint32_t done = 0;
+        while (done < length) {
+            std::uint32_t n = 0;
+            port_->read(data + done, length - done, n, timeout);
+            if (n == 0)
+                break;
+            done += std::min(n, length - done);
+        }
+        return done;
+    }
+
+private:
+    QVR::DeviceIO::QVRUSBDevInfo info_;
+    VeltorFramework::Common::ISDevicePort* port_;
+    bool open_ = false;
+};
+
+// Reads one legacy book into `records`; false when the request or the reply did not go whole.
+bool readBook(LegacyUsbPort& port, const BookLayout& l, std::vector<BookRecord>& records)
+{
+    if (l.getReplySize < l.getReplyHeaderSize || l.getReplyHeaderSize < 0 || l.getReplySize > kMaxBuffer ||
+        l.getRequestLength != static_cast<std::int32_t>(l.getRequest.size()))
+        return false;
+    std::vector<std::uint8_t> reply(static_cast<std::size_t>(l.getReplySize), 0);
+    const std::uint32_t head = static_cast<std::uint32_t>(l.getReplyHeaderSize);
+    const std::uint32_t rest = static_cast<std::uint32_t>(l.getReplySize) - head;
+    if (port.write(l.getRequest.data(), l.getRequestLength, 1) !=
+            static_cast<std::uint32_t>(l.getRequestLength) ||
+        port.read(reply.data(), head, kReadTimeoutMs) != head ||
+        port.read(reply.data() + head, rest, kReadTimeoutMs) != rest)
+        return false;
+    records.assign(static_cast<std::size_t>(l.totalEntries), {});
+    const std::size_t size = 4 + l.nameSize + l.numberSize;
+    std::size_t at = head;
+    for (int i = 0; i < l.totalEntries && at + size <= reply.size(); ++i, at += size) {
+        int entry = (reply[at] << 8) | reply[at + 1];
+        if (entry == 0 || entry > l.totalEntries)
+            break;
+        BookRecord& r = records[entry - 1];
+        r.kind = reply[at + 2];
+        r.faxJobLock = reply[at + 3];
+        r.memberCount = 0;
+        std::memcpy(r.name, &reply[at + 4], l.nameSize);
+        std::memcpy(r.number, &reply[at + 4 + l.nameSize], l.numberSize);
+    }
+    return true;
+}
+
+// Writes one legacy book; false when the packet cannot hold it, goes short or the reply does.
+bool writeBook(LegacyUsbPort& port, const BookLayout& l, const std::vector<BookRecord>& records)
+{
+    const std::int64_t size = 4 + l.nameSize + l.numberSize;
+    if (l.setPacketSize <= 0 || l.setPacketSize > kMaxBuffer ||
+        l.setHeaderLength != static_cast<std::int32_t>(l.setHeader.size()) ||
+        l.setHeaderLength + size * l.totalEntries > l.setPacketSize ||
+        static_cast<int>(records.size()) < l.totalEntries || l.setReplySize < 0 ||
+        l.setReplySize > kMaxBuffer)
+        return false;
+    std::vector<std::uint8_t> packet(static_cast<std::size_t>(std::max(l.setPacketSize, l.setReplySize)), 0);
+    std::memcpy(packet.data(), l.setHeader.data(), l.setHeader.size());
+    std::size_t at = l.setHeader.size();
+    for (int i = 0; i < l.totalEntries; ++i, at += static_cast<std::size_t>(size)) {
+        const BookRecord& r = records[i];
+        packet[at] = static_cast<std::uint8_t>((i + 1) >> 8);
+        packet[at + 1] = static_cast<std::uint8_t>((i + 1) & 0xFF);
+        packet[at + 2] = r.kind;
+        packet[at + 3] = r.faxJobLock;
+        std::memcpy(&packet[at + 4], r.name, l.nameSize);
+        if (r.kind == 1)
+            std::memcpy(&packet[at + 4 + l.nameSize], r.number, l.numberSize);
+        else
+            std::memcpy(&packet[at + 4 + l.nameSize], r.number, strnlen(r.number, l.numberSize));
+    }
+    const std::uint32_t length = static_cast<std::uint32_t>(l.setPacketSize);
+    if (port.write(packet.data(), length, 3) != length)
+        return false;
+    const std::uint32_t reply = static_cast<std::uint32_t>(l.setReplySize);
+    return port.read(packet.data(), reply, kWriteTimeoutMs) == reply;
+}
+
+// The local copy of the network download.
+std::wstring downloadPath()
+{
+    return FileUtil::GetAllUsersFolder() + L"/UIScripts/temp/address_book.csv";
+}
+
+} // namespace
+
+// Reads the legacy books; a book that was not read keeps what it held.
+bool AddressBookTransfer::DownloadCsv()
+{
+    DeviceData device;
+    SelectedDevice(device);
+    if (!LayoutFitsRecords())
+        return false;
+    bool result = false;
+    if (device.isusb == 1) {
+        LegacyUsbPort port(device);
+        if (!port.open())
+            return false;
+        struct Book {
+            const BookLayout& layout;
+            std::vector<BookRecord>& table;
+            std::uint8_t flag;
+        } books[] = {{faxBook, faxRecords, 1}, {emailBook, emailRecords, 2}};
+        for (Book& b : books) {
+            std::vector<BookRecord> fresh;
+            if (b.layout.totalEntries <= 0 || !readBook(port, b.layout, fresh))
+                continue;
+            b.table = std::move(fresh);
+            modifiedMask &= static_cast<std::uint8_t>(~b.flag);
+            result = true;
+        }
+    } else {
+        const std::wstring path = downloadPath();
+        if (!FileUtil::CreateParentFolder(path))
+            return false;
+        QVR::DeviceIO::HTTPClient client;
+        client.Initialize(device.ipaddress);
+        client.Connect();
+        std::uint8_t* buffer = nullptr;
+        std::uint32_t length = 0;
+        result = client.DownloadFile(L"/phone_book.csv", &buffer, &length, true, path, 1) != 0;
+        std::free(buffer);
+        client.Disconnect();
+        if (result) {
+            std::vector<BookRecord> kept = std::move(faxRecords);
+            faxRecords.assign(static_cast<std::size_t>(std::max(0, faxBook.totalEntries)), {});
+            if (ReadLegacyCsv(path)) {
+                modifiedMask &= static_cast<std::uint8_t>(~1);
+            } else {
+                faxRecords = std::move(kept);
+                result = false;
+            }
+        }
+    }
+    if (result)
+        CountMemberships();
+    return result;
+}
+
+// Writes the changed legacy books; true when every book asked for went to the device.
+bool AddressBookTransfer::UploadCsv(std::uint8_t mask)
+{
+    DeviceData device;
+    SelectedDevice(device);
+    if (!LayoutFitsRecords())
+        return false;
+    if (device.isusb == 1) {
+        LegacyUsbPort port(device);
+        if (!port.open())
+            return false;
+        int asked = 0, sent = 0;
+        if ((mask & 1) && faxBook.totalEntries > 0) {
+            ++asked;
+            sent += writeBook(port, faxBook, faxRecords) ? 1 : 0;
+        }
+        if ((mask & 2) && emailBook.totalEntries > 0) {
+            ++asked;
+            sent += writeBook(port, emailBook, emailRecords) ? 1 : 0;
+        }
+        return asked > 0 && sent == asked;
+    }
+    std::string csv;
+    AddressBookCsv::WriteLegacy(*this, csv);
+    const std::string boundary = kBoundary;
+    std::string body =
+        "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"pb_csv_download\";" +
+        " filename=\"c:\\temp\\phonebook.csv\"" + "\r\n" + "Content-Type: application/octet-stream\r\n\r\n" +
+        csv + "\r\n--" + boundary + "--\r\n";
+    QVR::DeviceIO::HTTPClient client;
+    client.Initialize(device.ipaddress);
+    client.Connect();
+    std::string holder;
+    bool result = client.PostAddressBookCsv("/FileDownload.cgi",
+                                            "Content-Type: multipart/form-data; boundary=" + boundary, body,
+                                            holder, 1) != 0;
+    client.Disconnect();
+    return result;
+}

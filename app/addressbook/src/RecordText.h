@@ -1,0 +1,74 @@
+// Text and bitmap access to the fixed record fields, shared by the operations, the CSV files and
+// the page documents.
+#pragma once
+
+#include "common/StringUtil.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace abook {
+
+// The field's bytes up to its first zero or the width, whichever comes first.
+inline std::string fieldBytes(const char* field, int width, int fieldWidth)
+{
+    int w = std::clamp(width, 0, fieldWidth);
+    const void* zero = std::memchr(field, 0, static_cast<std::size_t>(w));
+    std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : w;
+    return std::string(field, n);
+}
+
+// The field's text widened.
+inline std::wstring fieldText(const char* field, int width, int fieldWidth)
+{
+    return StringUtil::ToWide(fieldBytes(field, width, fieldWidth));
+}
+
+// Clears the first `width` bytes of a field (never more than the field holds).
+inline void clearField(char* field, int width, int fieldWidth)
+{
+    std::memset(field, 0, static_cast<std::size_t>(std::clamp(width, 0, fieldWidth)));
+}
+
+// Stores 8-bit text in the field, cut at the wire width and the field's own width.
+inline void storeBytes(char* field, const std::string& bytes, int width, int fieldWidth)
+{
+    std::size_t n =
+        std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::clamp(width, 0, fieldWidth)));
+    std::memcpy(field, bytes.data(), n);
+}
+
+// Stores wide text converted to 8 bits.
+inline void storeText(char* field, const std::wstring& text, int width, int fieldWidth)
+{
+    storeBytes(field, StringUtil::ToNarrow(text), width, fieldWidth);
+}
+
+// Whether bit k of a member bitmap is set (bit 0x80 of byte 0 is k = 0).
+inline bool testBit(const char* bitmap, int k)
+{
+    return (static_cast<unsigned char>(bitmap[k / 8]) & (0x80 >> (k % 8))) != 0;
+}
+
+inline void setBit(char* bitmap, int k)
+{
+    bitmap[k / 8] = static_cast<char>(static_cast<unsigned char>(bitmap[k / 8]) | (0x80 >> (k % 8)));
+}
+
+inline void clearBit(char* bitmap, int k)
+{
+    bitmap[k / 8] = static_cast<char>(static_cast<unsigned char>(bitmap[k / 8]) & ~(0x80 >> (k % 8)));
+}
+
+// The number of set bits below `limit` in the first `width` bytes.
+inline int countBits(const char* bitmap, int width, int limit)
+{
+    int n = 0;
+    int bits = std::min(std::clamp(width, 0, 512) * 8, limit);
+    for (int k = 0; k < bits; ++k)
+        n += testBit(bitmap, k) ? 1 : 0;
+    return n;
+}
+
+} // namespace abook
