@@ -365,6 +365,8 @@ bool AddressBookTransfer::DeleteIndividual(int index, int mode)
 bool AddressBookTransfer::IsValidName(const std::wstring& name)
 {
     static const std::wstring signs = L"+-.,'*#&@ ";
+    if (StringUtil::HasInvalidChar(name))
+        return false;
     for (wchar_t c : name) {
         bool ok = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
                   signs.find(c) != std::wstring::npos;

@@ -175,6 +175,18 @@ bool IsValidText(const std::wstring& text)
     return true;
 }
 
+// Whether a character is neither a letter, a digit, white space nor ASCII punctuation.
+bool HasInvalidChar(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        bool ascii = static_cast<std::uint32_t>(c) < 128;
+        if (!std::iswalnum(static_cast<wint_t>(c)) && !std::iswspace(static_cast<wint_t>(c)) &&
+            !(ascii && std::iswpunct(static_cast<wint_t>(c))))
+            return true;
+    }
+    return false;
+}
+
 // Removes every leading and trailing occurrence of a character.
 void Trim(std::wstring& text, wchar_t ch)
 {

@@ -66,6 +66,10 @@ TEST(StringUtil, CaseAndCharacterChecks)
     EXPECT_TRUE(CheckChars(L""));
     EXPECT_TRUE(IsValidText(L"plain ~"));
     EXPECT_FALSE(IsValidText(L"caf\u00e9"));
+    EXPECT_FALSE(HasInvalidChar(L""));
+    EXPECT_FALSE(HasInvalidChar(L"Smith & Co. <x>\t"));
+    EXPECT_TRUE(HasInvalidChar(L"a\u00a7b"));
+    EXPECT_TRUE(HasInvalidChar(L"bell\a"));
 }
 
 TEST(StringUtil, TrimCases)

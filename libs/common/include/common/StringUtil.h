@@ -40,6 +40,8 @@ bool EqualNoCase(std::wstring_view a, std::wstring_view b);
 bool Contains(const std::wstring& text, const std::wstring& part);
 bool CheckChars(const std::wstring& text);
 bool IsValidText(const std::wstring& text);
+// True when a character is not a letter or digit, white space or ASCII punctuation.
+bool HasInvalidChar(const std::wstring& text);
 void Trim(std::wstring& text, wchar_t ch);
 void TrimQuotes(std::wstring& text);
 

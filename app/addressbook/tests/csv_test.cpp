@@ -1,0 +1,265 @@
+// The CSV forms: exact exports, the readers' cases, export then import, and real CSV parsers on
+// our files.
+#include "BookFixture.h"
+#include "TestUi.h"
+#include "addressbook/AddressBookCsv.h"
+
+#include "qvrtest/child.h"
+#include "qvrtest/home.h"
+
+#include <csv.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+const std::string kRow24 = std::string(24, ',') + "\r\n";
+const std::string kTail = ",,0,0,,,,,,0,0,0,,0,0,,,,,0,0,0\r\n";
+const std::string kGroupTail = std::string(22, ',') + "\r\n";
+const std::string kHeader =
+    "Speed No,User Name,Fax,Email,SMB Address,SMB Port,SMB Anonymous,SMB ID,SMB Password,SMB Domain,"
+    "SMB Shared Folder,SMB File Prefix,SMB Filing Policy,SMB Folder Policy,SMB Folder Date,FTP Address,"
+    "FTP Port,FTP Anonymous,FTP ID,FTP Password,FTP Shared Folder,FTP File Prefix,FTP Filing Policy,"
+    "FTP Folder Policy,FTP Folder Date\r\n";
+
+class CsvTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui.Select(L"QVR T100", L"127.0.0.1");
+        ui.properties[L"oem.properties.name"] = L"QVR";
+        ui.properties[L"QVR.properties.model_postfix"] = L"PRO";
+    }
+    // The user-based fixture book: two individuals with a gap, a name-only slot, two groups.
+    AddressBookTransfer userFixture()
+    {
+        AddressBookTransfer b = abtest::userBook();
+        b.uiManager = &ui;
+        b.AddIndividual(1, L"Anne", L"anne@example.com", L"0123", 0);
+        b.AddIndividual(3, L"Smith, John", L"", L"555", 0);
+        b.AddFaxGroup(1, L"Sales", L"[1][3]");
+        b.AddEmailGroup(1, L"Mail", L"[1]");
+        b.modifiedMask = 0;
+        return b;
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text)
+    {
+        auto p = qvrtest::currentHome().tmp() / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::string userExport()
+    {
+        return "QVR T100 PRO" + kRow24 + kRow24 + kHeader + "1,Anne,0123,anne@example.com" + kTail +
+               "3,\"Smith, John\",555," + kTail + kRow24 +
+               "Fax Group Speed No,Group Name,Individual Speed No" + kGroupTail + "1,Sales,1;3" + kGroupTail +
+               kRow24 + "Email Group Speed No,Group Name,Individual Speed No" + kGroupTail + "1,Mail,1" +
+               kGroupTail;
+    }
+
+    abtest::TestUi ui;
+};
+
+TEST_F(CsvTest, UserBasedExportIsExact)
+{
+    AddressBookTransfer b = userFixture();
+    std::string out;
+    ASSERT_TRUE(AddressBookCsv::Export(b, L"userindividual", out));
+    EXPECT_EQ(out, userExport());
+
+    // A common group list replaces the fax and e-mail sections.
+    AddressBookTransfer single = abtest::userBook(L" SINGLEGROUP=\"TRUE\"");
+    single.uiManager = &ui;
+    single.AddSingleGroup(2, L"All", L"[]");
+    std::string text;
+    ASSERT_TRUE(AddressBookCsv::WriteUserBased(single, text));
+    EXPECT_NE(text.find(kRow24 + "Group Speed No,Group Name,Individual Speed No" + kGroupTail + "2,All," +
+                        kGroupTail),
+              std::string::npos);
+    EXPECT_EQ(text.find("Fax Group"), std::string::npos);
+}
+
+TEST_F(CsvTest, LegacyExportIsExact)
+{
+    AddressBookTransfer b = abtest::legacyBook();
+    b.uiManager = &ui;
+    b.AddIndividual(0, L"Alice", L"", L"0123456", 1);
+    b.AddIndividual(1, L"Bob", L"", L"0456789", 1);
+    b.AddFaxGroup(0, L"Team", L"[0][1]");
+    std::string out;
+    ASSERT_TRUE(AddressBookCsv::Export(b, L"faxspeeds", out));
+    EXPECT_EQ(out, "QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"
+                   "S000,Alice,T0123456\r\nS001,Bob,T0456789\r\nS002,,T\r\nS003,,T\r\n"
+                   "G001,Team,Loc. No.<0><1>\r\nG002,,T\r\n");
+    std::string none;
+    EXPECT_FALSE(AddressBookCsv::Export(b, L"emaillocals", none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(CsvTest, ExportThenImportGivesTheBookBack)
+{
+    AddressBookTransfer b = userFixture();
+    std::string out;
+    ASSERT_TRUE(AddressBookCsv::Export(b, L"userindividual", out));
+    out.push_back('\0'); // the export file ends with a zero byte
+    auto path = write("book.csv", out);
+    AddressBookTransfer copy = abtest::userBook();
+    copy.uiManager = &ui;
+    std::wstring report;
+    ASSERT_TRUE(AddressBookCsv::ImportBook(copy, L"userindividual", path.wstring(), report)) << report;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_STREQ(copy.userRecords[i].name, b.userRecords[i].name) << i;
+        EXPECT_STREQ(copy.userRecords[i].number, b.userRecords[i].number) << i;
+        EXPECT_EQ(std::string(copy.userRecords[i].email, 64), std::string(b.userRecords[i].email, 64)) << i;
+        EXPECT_EQ(copy.userRecords[i].memberCount, b.userRecords[i].memberCount) << i;
+    }
+    EXPECT_NE(copy.modifiedMask, 0);
+
+    AddressBookTransfer legacy = abtest::legacyBook();
+    legacy.uiManager = &ui;
+    legacy.AddIndividual(0, L"Tom", L"", L"0123", 1);
+    legacy.AddIndividual(2, L"Smith, John", L"", L"55", 1);
+    legacy.AddFaxGroup(1, L"Team", L"[0][2]");
+    std::string text;
+    AddressBookCsv::WriteLegacy(legacy, text);
+    AddressBookTransfer back = abtest::legacyBook();
+    ASSERT_TRUE(AddressBookCsv::ImportBook(back, L"faxspeeds", write("legacy.csv", text).wstring(), report));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_STREQ(back.faxRecords[i].name, legacy.faxRecords[i].name) << i;
+        EXPECT_EQ(std::string(back.faxRecords[i].number, 32), std::string(legacy.faxRecords[i].number, 32))
+            << i;
+        if (legacy.faxRecords[i].name[0])
+            EXPECT_EQ(back.faxRecords[i].kind, legacy.faxRecords[i].kind) << i;
+        EXPECT_EQ(back.faxRecords[i].memberCount, legacy.faxRecords[i].memberCount) << i;
+    }
+}
+
+TEST_F(CsvTest, UserBasedImportCases)
+{
+    const std::string head = "QVR T100" + kRow24 + kRow24 + kHeader;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool result;
+        int stored; // individual records holding something afterwards
+    } cases[] = {
+        {"model with commas", head + "2,Bob,77," + kTail, true, 1},
+        {"model with postfix", "QVR T100 PRO,,,\r\n" + kHeader + "2,Bob,77," + kTail, true, 1},
+        {"model in other case", "qvr t100" + kRow24 + kHeader + "2,Bob,77," + kTail, false, 0},
+        {"no rows", head, true, 0},
+        {"name only is ignored", head + "2,Bob,," + kTail, true, 0},
+        {"number not a number", head + "x,Bob,77," + kTail, false, 0},
+        {"number above the slots", head + "9,Bob,77," + kTail, false, 0},
+        {"bad e-mail", head + "2,Bob,,bob@x" + kTail, false, 0},
+        {"bad fax number", head + "2,Bob,+77," + kTail, false, 0},
+        {"quoted name with comma", head + "2,\"Bob, Jr\",77," + kTail, true, 1},
+        {"rejected row not hidden by a later one", head + "9,Bob,77," + kTail + "2,Bob,77," + kTail, false,
+         0},
+        {"header word in column 5", "QVR T100" + kRow24 + "1,Bob,77,,Speed No,\r\n", true, 1},
+        {"group row without name",
+         head + kRow24 + "Fax Group Speed No,Group Name,Individual Speed No" + kGroupTail + "1,,1;2" +
+             kGroupTail,
+         false, 0},
+        {"zero byte line", head + "2,Bob,77," + kTail + std::string(1, '\0'), true, 1},
+    };
+    for (const Case& c : cases) {
+        AddressBookTransfer b = abtest::userBook();
+        b.uiManager = &ui;
+        b.AddIndividual(8, L"Kept", L"", L"1", 0); // what a failed import must leave
+        std::wstring report;
+        bool ok = AddressBookCsv::ImportBook(b, L"userindividual", write("c.csv", c.text).wstring(), report);
+        EXPECT_EQ(ok, c.result) << c.what;
+        int stored = 0;
+        for (int i = 0; i < 8; ++i)
+            stored += b.userRecords[i].number[0] || b.userRecords[i].email[0] ? 1 : 0;
+        if (c.result)
+            EXPECT_EQ(stored, c.stored) << c.what;
+        else
+            EXPECT_STREQ(b.userRecords[7].name, "Kept") << c.what;
+    }
+    AddressBookTransfer b = abtest::userBook();
+    b.uiManager = &ui;
+    std::wstring report;
+    EXPECT_FALSE(AddressBookCsv::ImportText(b, "QVR T200,,\r\n", report));
+    EXPECT_NE(report.find(L"<Model Incorrect>QVR T200,,</Model Incorrect>"), std::wstring::npos);
+    EXPECT_FALSE(AddressBookCsv::ImportBook(b, L"userindividual", L"/nonexistent/x.csv", report));
+    EXPECT_EQ(AddressBookCsv::ToBracketList(L"1;3;5"), L"[1][3][5]");
+    EXPECT_EQ(AddressBookCsv::ToBracketList(L""), L"[]");
+}
+
+TEST_F(CsvTest, LegacyReaderCases)
+{
+    AddressBookTransfer b = abtest::legacyBook();
+    b.faxRecords[2].number[0] = '9'; // "S003" alone leaves its record as it was
+    AddressBookCsv::ReadLegacyText(
+        b, "Model Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"
+           "S001,Anne,T0123\r\nG001,Team,Loc. No.<0><5><3><9999>\r\nS003\r\n"
+           "S004,,T555\r\n\"x\",\"Smith, John\",T1\r\nS006,Tess,T42\r\nS007,Extra,T1\r\n");
+    EXPECT_STREQ(b.faxRecords[0].name, "Anne");
+    EXPECT_STREQ(b.faxRecords[0].number, "0123");
+    EXPECT_EQ(b.faxRecords[1].kind, 1);
+    EXPECT_EQ(static_cast<unsigned char>(b.faxRecords[1].number[0]), 0x94); // bits 0, 3, 5
+    EXPECT_STREQ(b.faxRecords[2].number, "9");
+    EXPECT_STREQ(b.faxRecords[3].name, "");
+    EXPECT_STREQ(b.faxRecords[3].number, "555");
+    EXPECT_STREQ(b.faxRecords[4].name, "Smith, John");
+    EXPECT_EQ(b.faxRecords[4].kind, 0);         // the kind of the line before it
+    EXPECT_STREQ(b.faxRecords[5].name, "Tess"); // a name beginning with "T" stays a name
+    EXPECT_STREQ(b.faxRecords[5].number, "42");
+
+    // Overlong lines and fields are cut inside the records.
+    AddressBookTransfer big = abtest::legacyBook();
+    AddressBookCsv::ReadLegacyText(big, "Index\r\nS000," + std::string(300, 'N') + ",T1\r\n");
+    EXPECT_EQ(std::strlen(big.faxRecords[0].name), 127u);
+    EXPECT_FALSE(big.ReadLegacyCsv(L"/nonexistent/x.csv"));
+}
+
+// Our export read by python3's csv module: the rows and fields an RFC 4180 reader sees.
+TEST_F(CsvTest, PythonCsvReadsTheExport)
+{
+    AddressBookTransfer b = userFixture();
+    std::string out;
+    AddressBookCsv::Export(b, L"userindividual", out);
+    auto path = write("py.csv", out);
+    auto r = qvrtest::runChild("/usr/bin/python3",
+                               {"-c",
+                                "import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline='')):\n"
+                                "    print(len(row), '|'.join(row[:4]))",
+                                path.string()},
+                               {}, 20000);
+    ASSERT_TRUE(r.started && r.exitCode == 0) << r.describe();
+    EXPECT_EQ(r.out, "25 QVR T100 PRO|||\n25 |||\n25 Speed No|User Name|Fax|Email\n"
+                     "25 1|Anne|0123|anne@example.com\n25 3|Smith, John|555|\n25 |||\n"
+                     "25 Fax Group Speed No|Group Name|Individual Speed No|\n25 1|Sales|1;3|\n25 |||\n"
+                     "25 Email Group Speed No|Group Name|Individual Speed No|\n25 1|Mail|1|\n");
+}
+
+// Our legacy export read by libcsv.
+TEST_F(CsvTest, LibcsvReadsTheLegacyExport)
+{
+    AddressBookTransfer b = abtest::legacyBook();
+    b.uiManager = &ui;
+    b.AddIndividual(0, L"Smith, John", L"", L"01", 1);
+    std::string out;
+    AddressBookCsv::WriteLegacy(b, out);
+    struct Rows {
+        std::vector<std::vector<std::string>> rows{1};
+    } rows;
+    csv_parser p;
+    ASSERT_EQ(csv_init(&p, CSV_APPEND_NULL), 0);
+    auto field = [](void* s, size_t n, void* data) {
+        static_cast<Rows*>(data)->rows.back().emplace_back(static_cast<char*>(s), n);
+    };
+    auto row = [](int, void* data) { static_cast<Rows*>(data)->rows.emplace_back(); };
+    ASSERT_EQ(csv_parse(&p, out.data(), out.size(), field, row, &rows), out.size());
+    csv_fini(&p, field, row, &rows);
+    csv_free(&p);
+    ASSERT_GE(rows.rows.size(), 4u);
+    EXPECT_EQ(rows.rows[0], (std::vector<std::string>{"QVR T100 Series", "", ""}));
+    EXPECT_EQ(rows.rows[1], (std::vector<std::string>{"Index", "Name", "Tel Number/Group Number"}));
+    EXPECT_EQ(rows.rows[2], (std::vector<std::string>{"S000", "Smith, John", "T01"}));
+}
+
+} // namespace
