@@ -1,10 +1,10 @@
 #include "devicelist/SpoolerWrapper.h"
 
 #include <cups/cups.h>
-#include <cups/ppd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "UIManager.h"
@@ -257,17 +257,20 @@ int SpoolerWrapper::GetVeltorPrinterDriverData(const std::wstring& printerName, 
     http_t* http = connectSpooler();
     if (http == nullptr)
         return 0;
-    char file[1024] = {};
-    time_t modified = 0;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    const http_status_t st =
-        cupsGetPPD3(http, plat::toUtf8(printerName).c_str(), &modified, file, sizeof file);
-#pragma GCC diagnostic pop
+    // The scheduler serves each printer's PPD file as "/printers/<name>.ppd".
+    const char* tmp = std::getenv("TMPDIR");
+    std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvr-ppd-XXXXXX";
+    const int fd = mkstemp(file.data());
+    if (fd < 0) {
+        httpClose(http);
+        return 1;
+    }
+    const std::string resource = "/printers/" + plat::toUtf8(printerName) + ".ppd";
+    const http_status_t st = cupsGetFd(http, resource.c_str(), fd);
+    ::close(fd);
     httpClose(http);
     if (st != HTTP_STATUS_OK) {
-        if (file[0])
-            unlink(file);
+        unlink(file.c_str());
         return st == HTTP_STATUS_NOT_FOUND ? 0 : 1; // a printer without a PPD keeps its flag
     }
     std::ifstream in(file);
@@ -287,7 +290,7 @@ int SpoolerWrapper::GetVeltorPrinterDriverData(const std::wstring& printerName, 
         break;
     }
     in.close();
-    unlink(file);
+    unlink(file.c_str());
     return 1;
 }
 
