@@ -1,13 +1,17 @@
 #include "controls/CAssignID.h"
 
-#include <QDialogButtonBox>
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
+
+#include "plat/folders.h"
+
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QStandardPaths>
 
 #include <mutex>
 
@@ -15,64 +19,117 @@ namespace {
 
 std::mutex g_hookLock;
 CAssignID::TestHook g_hook;
+CAssignID::BrowseHook g_browseHook;
+
+// A label with its control id.
+QLabel* label(QWidget* parent, const char* id, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(id);
+    return l;
+}
 
 } // namespace
 
 CAssignID::CAssignID(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QString::number(IDD));
-    setWindowTitle(tr("Assign ID"));
+    // TODO(controls' dialog host): captions through the dialog text translation, the skin and the
+    // right-to-left mirroring once they land.
+    setWindowTitle(QStringLiteral("Select File"));
     pathField_ = new QLineEdit(this);
     pathField_->setObjectName("1043");
-    idField_ = new QSpinBox(this);
+    pathField_->setReadOnly(true);
+    browse_ = new QPushButton(QStringLiteral("..."), this);
+    browse_->setObjectName("1044");
+    idField_ = new QLineEdit(QStringLiteral("0"), this);
     idField_->setObjectName("1046");
-    idField_->setRange(0, 32767);
-    auto* browseButton = new QPushButton(tr("Browse..."), this);
-    connect(browseButton, &QPushButton::clicked, this, [this] { browse(); });
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(pathField_);
-    pathRow->addWidget(browseButton);
-    auto* form = new QFormLayout;
-    form->addRow(tr("File"), pathRow);
-    form->addRow(tr("ID"), idField_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    idField_->setMaxLength(kIdLength);
+    idField_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), idField_));
+    send_ = new QPushButton(QStringLiteral("Send"), this);
+    send_->setObjectName("1048");
+    send_->setDefault(true);
+    send_->setEnabled(false);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName("2");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label(this, "32796", QStringLiteral("File name:")), 0, 0);
+    grid->addWidget(pathField_, 0, 1);
+    grid->addWidget(browse_, 0, 2);
+    grid->addWidget(label(this, "1045", QStringLiteral("Identification Number:")), 1, 0);
+    grid->addWidget(idField_, 1, 1);
+    grid->addWidget(label(this, "1047", QStringLiteral("Note: This ID is ignored when the file has own ID.")),
+                    2, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(send_);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, 3, 0, 1, 3);
+
+    connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
+    connect(send_, &QPushButton::clicked, this, [this] { Send(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// Sets the chosen files and shows the first in the path field.
+// Replaces the choice; the path shows its last file and Send is on.
 void CAssignID::SetFiles(const std::vector<std::wstring>& files)
 {
+    if (files.empty())
+        return;
     chosen_ = files;
-    pathField_->setText(files.empty() ? QString() : QString::fromStdWString(files.front()));
+    pathField_->setText(QString::fromStdWString(files.back()));
+    send_->setEnabled(true);
 }
 
-// Lets the user pick one or more files.
-void CAssignID::browse()
+void CAssignID::SetID(int id)
 {
-    QStringList picked = QFileDialog::getOpenFileNames(this, tr("Select files"));
-    if (picked.isEmpty())
-        return;
+    idField_->setText(QString::number(id));
+}
+
+// An open-file dialog for one or more existing files, starting in the user's documents.
+void CAssignID::Browse()
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(this, QStringLiteral("Open"), start, QStringLiteral("All files (*.*)"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    BrowseHook hook;
+    {
+        std::lock_guard<std::mutex> l(g_hookLock);
+        hook = g_browseHook;
+    }
     std::vector<std::wstring> files;
-    for (const QString& f : picked)
-        files.push_back(f.toStdWString());
+    if (hook) {
+        if (!hook(dialog, files))
+            return;
+    } else {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        for (const QString& f : dialog.selectedFiles())
+            files.push_back(f.toStdWString());
+    }
     SetFiles(files);
 }
 
-// Takes the path field, the identifier and the files; a typed path alone counts as one file.
-void CAssignID::takeFields()
+// Takes the number and the choice and ends with OK; a field that is no number keeps the dialog open.
+void CAssignID::Send()
 {
-    path_ = pathField_->text().toStdWString();
-    id_ = idField_->value();
+    bool number = false;
+    const int id = idField_->text().toInt(&number);
+    if (!number) {
+        QVRMessageBox box(this, L"", L"Please enter an integer.", 0x30, L"");
+        box.DoModal();
+        idField_->setFocus();
+        return;
+    }
+    id_ = id;
     files_ = chosen_;
-    if (files_.empty() && !path_.empty())
-        files_.push_back(path_);
+    path_ = files_.empty() ? std::wstring() : files_.back();
+    accept();
 }
 
-// Runs the dialog (or its test hook) and takes the fields on OK.
+// Runs the dialog (or its test hook, whose OK is a press of Send); Cancel takes nothing.
 int CAssignID::DoModal()
 {
     TestHook hook;
@@ -80,15 +137,24 @@ int CAssignID::DoModal()
         std::lock_guard<std::mutex> l(g_hookLock);
         hook = g_hook;
     }
-    int result = hook ? hook(*this) : (exec() == QDialog::Accepted ? kIdOk : kIdCancel);
-    if (result != kIdOk)
+    if (!hook)
+        return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+    setResult(QDialog::Rejected);
+    if (hook(*this) != kIdOk)
         return kIdCancel;
-    takeFields();
-    return kIdOk;
+    if (result() != QDialog::Accepted)
+        Send();
+    return result() == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 
 void CAssignID::SetTestHook(TestHook hook)
 {
     std::lock_guard<std::mutex> l(g_hookLock);
     g_hook = std::move(hook);
+}
+
+void CAssignID::SetBrowseHook(BrowseHook hook)
+{
+    std::lock_guard<std::mutex> l(g_hookLock);
+    g_browseHook = std::move(hook);
 }

@@ -1,9 +1,6 @@
-// The assign-identifier dialog, the font conversion, and a screenshot of each dialog kind kept in
-// the build folder.
+// A screenshot of each dialog kind kept in the build folder.
 #include "TestApp.h"
 
-#include "controls/Bin2Asc.h"
-#include "controls/CAssignID.h"
 #include "controls/CQVRAppListDlg.h"
 #include "controls/CQVRAuthenticateDlg.h"
 #include "controls/CQVREmailAlertContentDlg.h"
@@ -33,107 +30,6 @@ namespace {
 QApplication& app()
 {
     return TestApp();
-}
-
-std::string readAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::filesystem::path writeFile(const std::string& name, const std::string& bytes)
-{
-    auto p = plat::tempDir() / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-}
-
-// One PFB segment.
-std::string segment(int kind, const std::string& data)
-{
-    std::string s = {char(128), char(kind)};
-    if (kind == 3)
-        return s;
-    for (int i = 0; i < 4; ++i)
-        s.push_back(static_cast<char>((data.size() >> (8 * i)) & 0xFF));
-    return s + data;
-}
-
-TEST(CAssignID, HookAnswersAndFieldsAreTakenOnOk)
-{
-    app();
-    CAssignID::SetTestHook([](CAssignID& d) {
-        d.SetFiles({L"/x/a.mac", L"/x/b.mac"});
-        d.IdField()->setValue(7);
-        return CAssignID::kIdOk;
-    });
-    CAssignID dlg;
-    ASSERT_EQ(dlg.DoModal(), CAssignID::kIdOk);
-    EXPECT_EQ(dlg.GetFileCount(), 2);
-    EXPECT_EQ(dlg.GetFiles()[1], L"/x/b.mac");
-    EXPECT_EQ(dlg.GetPath(), L"/x/a.mac");
-    EXPECT_EQ(dlg.GetID(), 7);
-
-    CAssignID::SetTestHook([](CAssignID& d) {
-        d.IdField()->setValue(9);
-        return CAssignID::kIdCancel;
-    });
-    CAssignID cancelled;
-    EXPECT_EQ(cancelled.DoModal(), CAssignID::kIdCancel);
-    EXPECT_EQ(cancelled.GetID(), 0); // nothing taken
-    CAssignID::SetTestHook({});
-}
-
-TEST(CAssignID, RunsModallyWithoutAHook)
-{
-    app();
-    CAssignID dlg;
-    EXPECT_EQ(dlg.objectName(), "32795");
-    QTimer::singleShot(0, &dlg, [&dlg] {
-        dlg.findChild<QLineEdit*>("1043")->setText("/x/one.fnt");
-        dlg.findChild<QSpinBox*>("1046")->setValue(12);
-        dlg.accept();
-    });
-    ASSERT_EQ(dlg.DoModal(), CAssignID::kIdOk);
-    ASSERT_EQ(dlg.GetFileCount(), 1); // a typed path alone is one file
-    EXPECT_EQ(dlg.GetFiles()[0], L"/x/one.fnt");
-    EXPECT_EQ(dlg.GetID(), 12);
-}
-
-TEST(Bin2Asc, ConvertsSegmentsToText)
-{
-    auto src = writeFile("font.pfb", segment(1, "%!PS-AdobeFont-1.0: X\n/FontName /X def\n") +
-                                         segment(2, std::string("\x00\xAB\xff", 3)) + segment(3, ""));
-    wchar_t out[260] = {};
-    ASSERT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), out, 260), 1);
-    EXPECT_NE(std::wstring(out), src.wstring());
-    EXPECT_EQ(readAll(out), "%!PS-AdobeFont-1.0: X\n/FontName /X def\n00abff\n");
-}
-
-TEST(Bin2Asc, OtherFilesKeepTheirPath)
-{
-    struct Case {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        {"text font", "%!PS-AdobeFont-1.0"},
-        {"empty", ""},
-        {"segment cut short", segment(1, "abcdef").substr(0, 8)},
-        {"unknown segment kind", segment(7, "ab")},
-    };
-    for (const auto& c : cases) {
-        auto src = writeFile("in.bin", c.bytes);
-        wchar_t out[260] = {};
-        EXPECT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), out, 260), 0) << c.what;
-        EXPECT_EQ(std::wstring(out), src.wstring()) << c.what;
-    }
-    wchar_t out[260] = {};
-    EXPECT_EQ(Bin2Asc::Binary2Ascii(L"/no/such/file.pfb", out, 260), 0);
-    wchar_t tiny[4] = {L'k', 0};
-    auto src = writeFile("font2.pfb", segment(1, "x") + segment(3, ""));
-    EXPECT_EQ(Bin2Asc::Binary2Ascii(src.wstring().c_str(), tiny, 4), 0);
-    EXPECT_EQ(std::wstring(tiny), L"k"); // nothing fits: left alone
 }
 
 // Runs the dialog with a hook that shows it, saves its picture as `name`.png and answers Cancel;

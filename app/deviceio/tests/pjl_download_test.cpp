@@ -53,7 +53,7 @@ struct Download : pjltest::PjlDevice {
     {
         CAssignID::SetTestHook([files, id](CAssignID& d) {
             d.SetFiles(files);
-            d.IdField()->setValue(id);
+            d.SetID(id);
             return CAssignID::kIdOk;
         });
     }

@@ -2,12 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 class Bin2Asc {
 public:
-    // Converts a segmented font file into a temporary text file and writes that file's path to
-    // `out` (`outLength` characters with the terminating zero); returns 1. A file that is not in the
-    // segmented form gets its own path in `out` and 0; so does a file that cannot be read or
-    // converted. 0 with `out` untouched when no path fits.
+    // What the segment walk found.
+    enum class Walk { Converted, NotSegmented, BadSegment };
+
+    // Converts a segmented font file into "fmutmp.pba" in the user's private runtime folder and
+    // writes that file's path to `out` (`outLength` characters with the terminating zero); returns
+    // 1. Otherwise 0 and `out` holds the input path (empty when it does not fit).
     static int Binary2Ascii(const wchar_t* source, wchar_t* out, std::size_t outLength);
+
+    // The text form of segmented font bytes: text segments with CR, LF and CR LF each as one CR LF,
+    // binary segments as lower-case hexadecimal, 64 digits a line. A segment cut off by the end of
+    // the data ends there.
+    static Walk ToText(std::string_view font, std::string& text);
+
+    // The name of the converted file.
+    static constexpr const char* kTextFontName = "fmutmp.pba";
 };

@@ -1,0 +1,49 @@
+// What the dialog tests share: the offscreen application, typing, and a screenshot kept in the build
+// folder.
+#pragma once
+
+#include "TestApp.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+
+namespace testapp {
+
+// The application object the widgets need.
+inline QApplication& app()
+{
+    return TestApp();
+}
+
+// Types the text into the widget, key by key.
+inline void Type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Shows the widget and keeps its picture as `name`.png in the screenshot folder; the picture size.
+inline QSize Screenshot(QWidget& widget, const char* name)
+{
+    std::filesystem::path dir = qEnvironmentVariableIsSet("QVR_SCREENSHOT_DIR")
+                                    ? std::filesystem::path(qgetenv("QVR_SCREENSHOT_DIR").toStdString())
+                                    : std::filesystem::path(QVR_SCREENSHOT_DIR);
+    std::filesystem::create_directories(dir);
+    widget.show();
+    QApplication::processEvents();
+    QPixmap picture = widget.grab();
+    picture.save(QString::fromStdString((dir / (std::string(name) + ".png")).string()), "PNG");
+    widget.hide();
+    return picture.size();
+}
+
+} // namespace testapp
