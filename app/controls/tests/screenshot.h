@@ -5,7 +5,7 @@
 #include "TestApp.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QWidget>
 
@@ -20,15 +20,11 @@ inline QApplication& app()
     return TestApp();
 }
 
-// Types the text into the widget, key by key.
-inline void Type(QWidget* widget, const QString& text)
+// Types the text into the edit, character by character, as its validator and limit allow.
+inline void Type(QLineEdit* edit, const QString& text)
 {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
+    for (QChar c : text)
+        edit->insert(QString(c));
 }
 
 // Shows the widget and keeps its picture as `name`.png in the screenshot folder; the picture size.
