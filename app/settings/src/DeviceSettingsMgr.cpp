@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "AddressBook.h"
 #include "PageText.h"
 #include "UIManager.h"
 #include "common/DeviceData.h"
@@ -64,10 +65,10 @@ void DeviceSettingsMgr::DestroyInstance()
 
 // Builds the pages in table order.
 DeviceSettingsMgr::DeviceSettingsMgr()
-    : copy_(std::make_unique<CopySettings>()), eco_(std::make_unique<EcoSettings>()),
-      emulation_(std::make_unique<EmulationSettings>())
+    : emulation_(std::make_unique<EmulationSettings>()), copy_(std::make_unique<CopySettings>()),
+      addressBook_(std::make_unique<AddressBook>()), eco_(std::make_unique<EcoSettings>())
 {
-    pages_ = {emulation_.get(), copy_.get(), eco_.get()};
+    pages_ = {emulation_.get(), copy_.get(), addressBook_.get(), eco_.get()};
 }
 
 // Stops a loading worker that still runs and waits for it, so it never outlives the manager.
@@ -93,9 +94,10 @@ int DeviceSettingsMgr::initLogicClass(IUIManager* manager)
     uiManager_ = manager;
     if (manager != nullptr)
         manager->RegisterLogicClass(L"DeviceSettingsMgr", this);
-    copy_->SetManager(this);
-    eco_->SetManager(this);
     emulation_->SetManager(this);
+    copy_->SetManager(this);
+    addressBook_->SetManager(this);
+    eco_->SetManager(this);
     for (ILogicClass* page : pages_)
         page->initLogicClass(manager);
     return 1;
@@ -215,6 +217,7 @@ bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
     if (plat::xml::ParseResult doc = PageText::Parse(text)) {
         if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
             xmlVersion_ = std::wcstof(plat::fromUtf8(plat::xml::textOf(version)).c_str(), nullptr);
+        addressBook_->SetXmlVersion(xmlVersion_);
     }
     return true;
 }

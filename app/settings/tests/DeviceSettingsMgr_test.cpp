@@ -1,5 +1,6 @@
 // The settings manager and its copy, eco and emulation pages against the simulated device: event
 // routing, the loading worker, the save flow with its messages, and the documents sent and shown.
+#include "AddressBook.h"
 #include "settings/CopySettings.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/EcoSettings.h"
@@ -418,6 +419,7 @@ TEST_F(Settings, CopyPageSavesAfterTheLogInAndShowsTheDevicesNewValue)
               std::string::npos);
     EXPECT_NE(page.find("<Darkness CURRENT=\"3\""), std::string::npos) << page;
     EXPECT_NE(page.find("<!-- copies of a job -->"), std::string::npos) << page;
+    EXPECT_EQ(mgr.GetAddressBook().GetXmlVersion(), 2.5f);
     EXPECT_NE(page.find("</Collate>\n    <XMLVersion>2.5</XMLVersion></Copy>"), std::string::npos) << page;
     EXPECT_EQ(send(mgr, L"CopySettings.PAGE_GETDEPENDENCY").text,
               L"<dependencies><dependency><entity>Collate</entity><depends><depend>Copies</depend></depends>"

@@ -20,6 +20,7 @@ class DeviceData;
 
 namespace QVR::DevSett {
 
+class AddressBook;
 class CopySettings;
 class EcoSettings;
 class EmulationSettings;
@@ -64,6 +65,8 @@ public:
     std::wstring GetDeviceDocument() const;
     // The number of the document's XMLVersion element (0 when none).
     float GetXmlVersion() const { return xmlVersion_.load(); }
+    // The address book page.
+    AddressBook& GetAddressBook() { return *addressBook_; }
     // The UI manager held since initLogicClass; null before.
     IUIManager* GetUIManager() const { return uiManager_; }
 
@@ -94,9 +97,10 @@ private:
     // The page registered under the name, or null.
     ILogicClass* FindPage(const std::wstring& name);
 
-    std::unique_ptr<CopySettings> copy_;
-    std::unique_ptr<EcoSettings> eco_;
     std::unique_ptr<EmulationSettings> emulation_;
+    std::unique_ptr<CopySettings> copy_;
+    std::unique_ptr<AddressBook> addressBook_;
+    std::unique_ptr<EcoSettings> eco_;
     std::vector<ILogicClass*> pages_; // the pages built here, in initialisation order
 
     QVR::DeviceIO::QVRDevice device_;
