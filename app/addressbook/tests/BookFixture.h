@@ -7,30 +7,36 @@
 
 namespace abtest {
 
-// The user-based book document; `records` entries of 4 + 20 + 40 + 64 bytes.
-inline std::wstring userBookXml(int individuals = 8, int faxGroups = 2, int emailGroups = 2,
-                                int extraPacket = 0, const std::wstring& rootExtra = L"", int timeout = 400)
+// The shape of a user-based test book.
+struct UserSpec {
+    int individuals = 8, faxGroups = 2, emailGroups = 2;
+    int nameSize = 20, numberSize = 40, emailSize = 64;
+    int extraPacket = 0; // bytes the write packet has beyond its header and records (may be negative)
+    std::wstring rootExtra;
+    int timeout = 400;
+    int total() const { return individuals + faxGroups + emailGroups; }
+    int record() const { return 4 + nameSize + numberSize + emailSize; }
+};
+
+// The user-based book document: read request 1B 25 00 0A, write header 1B 26 00 00 00 01.
+inline std::wstring userBookXml(const UserSpec& s = {})
 {
-    int total = individuals + faxGroups + emailGroups;
-    int record = 4 + 20 + 40 + 64;
-    std::wstring t = std::to_wstring(total);
-    return L"<Userbasedaddressbook TYPE=\"USERBASEDADDRESSBOOK\" STRING=\"Address Book\"" + rootExtra +
-           L"><Get TimeoutValue=\"" + std::to_wstring(timeout) +
+    auto n = [](int v) { return std::to_wstring(v); };
+    return L"<Userbasedaddressbook TYPE=\"USERBASEDADDRESSBOOK\" STRING=\"Address Book\"" + s.rootExtra +
+           L"><Get TimeoutValue=\"" + n(s.timeout) +
            L"\"><HostToPrinter><UserbasedaddressbookHeader HEADERSIZE=\"4\">"
            L"<a SIZE=\"2\" DATA=\"[1B][25]\"/><b SIZE=\"2\" DATA=\"[00][0A]\"/></UserbasedaddressbookHeader>"
            L"</HostToPrinter><PrinterToHost PACKETSIZE=\"" +
-           std::to_wstring(16 + total * record) +
-           L"\"><UserbasedaddressbookHeader HEADERSIZE=\"16\"/><UserbasedaddressbookData TOTALENTRY=\"" + t +
-           L"\" NOINDIVIDUAL=\"" + std::to_wstring(individuals) + L"\" NOFAXGROUP=\"" +
-           std::to_wstring(faxGroups) + L"\" NOEMAILGROUP=\"" + std::to_wstring(emailGroups) +
-           L"\" FAXGROUPSTARTENTRY=\"" + std::to_wstring(individuals) + L"\" EMAILGROUPSTARTENTRY=\"" +
-           std::to_wstring(individuals + faxGroups) + L"\" NOSINGLEGROUP=\"" + std::to_wstring(faxGroups) +
-           L"\" SINGLEGROUPSTARTINDEX=\"1\"><Name SIZE=\"20\"/><PhoneNumber SIZE=\"40\"/>"
-           L"<EmailAddress SIZE=\"64\"/><GroupName "
-           L"SIZE=\"20\"/></UserbasedaddressbookData></PrinterToHost></Get>"
-           L"<Set TimeoutValue=\"" +
-           std::to_wstring(timeout) + L"\"><HostToPrinter PACKETSIZE=\"" +
-           std::to_wstring(6 + total * record + extraPacket) +
+           n(16 + s.total() * s.record()) +
+           L"\"><UserbasedaddressbookHeader HEADERSIZE=\"16\"/><UserbasedaddressbookData TOTALENTRY=\"" +
+           n(s.total()) + L"\" NOINDIVIDUAL=\"" + n(s.individuals) + L"\" NOFAXGROUP=\"" + n(s.faxGroups) +
+           L"\" NOEMAILGROUP=\"" + n(s.emailGroups) + L"\" FAXGROUPSTARTENTRY=\"" + n(s.individuals) +
+           L"\" EMAILGROUPSTARTENTRY=\"" + n(s.individuals + s.faxGroups) + L"\" NOSINGLEGROUP=\"" +
+           n(s.faxGroups) + L"\" SINGLEGROUPSTARTINDEX=\"1\"><Name SIZE=\"" + n(s.nameSize) +
+           L"\"/><PhoneNumber SIZE=\"" + n(s.numberSize) + L"\"/><EmailAddress SIZE=\"" + n(s.emailSize) +
+           L"\"/><GroupName SIZE=\"20\"/></UserbasedaddressbookData></PrinterToHost></Get><Set "
+           L"TimeoutValue=\"" +
+           n(s.timeout) + L"\"><HostToPrinter PACKETSIZE=\"" + n(6 + s.total() * s.record() + s.extraPacket) +
            L"\"><UserbasedaddressbookHeader HEADERSIZE=\"6\"><a SIZE=\"6\" "
            L"DATA=\"[1B][26][00][00][00][01]\"/>"
            L"</UserbasedaddressbookHeader></HostToPrinter><PrinterToHost PACKETSIZE=\"8\"/></Set>"
@@ -63,7 +69,9 @@ inline std::wstring legacyDirectory()
 
 inline std::wstring userDirectory(const std::wstring& rootExtra = L"")
 {
-    return L"<Directory>" + userBookXml(8, 2, 2, 0, rootExtra) + L"</Directory>";
+    UserSpec s;
+    s.rootExtra = rootExtra;
+    return L"<Directory>" + userBookXml(s) + L"</Directory>";
 }
 
 // A user-based book with its layout read and an empty table.

@@ -21,8 +21,13 @@ public:
         std::wstring tags;
     };
 
-    TestUi() = default;
-    ~TestUi() override { ClearSelectedDevice(); }
+    TestUi() { g_loginMgr.store(static_cast<ILoginMgr*>(this)); }
+    ~TestUi() override
+    {
+        ILoginMgr* self = this;
+        g_loginMgr.compare_exchange_strong(self, nullptr);
+        ClearSelectedDevice();
+    }
 
     // Selects a device of the model, over the network at `ip` or over USB with the test ids.
     void Select(const std::wstring& model, const std::wstring& ip, bool usb = false)

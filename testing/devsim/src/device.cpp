@@ -55,6 +55,7 @@ struct Device::Impl {
     bool running = false;
     std::uint16_t httpPort = 0, rawPort = 0;
     std::vector<std::function<std::unique_ptr<FrameHandler>()>> rawExtra, usbExtra;
+    Device::HttpHook httpHook;
     std::atomic<int> open{0};
     std::unique_ptr<PjlResponder> pjl;
     bool pjlAttached = false;
@@ -411,7 +412,10 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
     std::string type = "text/html";
     std::optional<std::string> body;
     int status;
-    if (!p) {
+    std::string hooked;
+    if (httpHook && httpHook(r, status, hooked, type)) {
+        body = hooked;
+    } else if (!p) {
         status = 404;
     } else if (!p->method.empty() && !beast::iequals(p->method, r.method)) {
         status = 405;
@@ -797,6 +801,11 @@ void Device::addRawPortHandler(std::function<std::unique_ptr<FrameHandler>()> ma
 void Device::addUsbHandler(std::function<std::unique_ptr<FrameHandler>()> make)
 {
     impl_->usbExtra.push_back(std::move(make));
+}
+
+void Device::setHttpHook(HttpHook hook)
+{
+    impl_->httpHook = std::move(hook);
 }
 
 PjlResponder& Device::pjl()

@@ -52,6 +52,12 @@ public:
     void addRawPortHandler(std::function<std::unique_ptr<FrameHandler>()> make);
     // Adds a handler to the USB bulk chain, after the built-in ones. Before start().
     void addUsbHandler(std::function<std::unique_ptr<FrameHandler>()> make);
+    // Answers HTTP requests before the description's paths: sets status, body and type and returns
+    // true, or returns false to leave the request to the description. Called on the I/O thread.
+    // Before start().
+    using HttpHook = std::function<bool(const HttpRecord& request, int& status, std::string& body,
+                                        std::string& type)>;
+    void setHttpHook(HttpHook hook);
     // The PJL side of ports 9100 and USB: its answers and the commands it took.
     PjlResponder& pjl();
     // Refuses new port 9100 connections and USB opens for `ms` milliseconds of plat::tickMs(), as a

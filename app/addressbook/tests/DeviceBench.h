@@ -1,0 +1,113 @@
+// A simulated device with an address book on a loopback address of the test's own, selected in a
+// test UI manager over the network or USB, with the fake clock in force.
+#pragma once
+
+#include "BookFixture.h"
+#include "TestUi.h"
+#include "devsim/addressbook.h"
+#include "plat/text.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "usb_fixture.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace abtest {
+
+// The device side of a user-based test book.
+inline devsim::AddressBookLayout simUserBook(const UserSpec& s)
+{
+    devsim::AddressBookLayout l;
+    l.getRequest = std::string("\x1b\x25\x00\x0a", 4);
+    l.setHeader = std::string("\x1b\x26\x00\x00\x00\x01", 6);
+    l.setPacketSize = static_cast<std::uint32_t>(6 + s.total() * s.record() + s.extraPacket);
+    l.setReplySize = 8;
+    l.fieldsSize = static_cast<std::uint32_t>(s.nameSize + s.numberSize + s.emailSize);
+    l.totalEntries = static_cast<std::uint32_t>(s.total());
+    return l;
+}
+
+// The device side of a legacy test book (Phonebook: selector 1, number 32; Emailbook: 2, 48).
+inline devsim::AddressBookLayout simLegacyBook(char selector, int numberSize)
+{
+    devsim::AddressBookLayout l;
+    l.getRequest = std::string("\x1b\x40", 2) + selector;
+    l.setHeader = std::string("\x1b\x41", 2) + selector;
+    l.replyHeaderSize = 8;
+    l.replySize = static_cast<std::uint32_t>(8 + 6 * (4 + 16 + numberSize));
+    l.setPacketSize = static_cast<std::uint32_t>(3 + 6 * (4 + 16 + numberSize));
+    l.setReplySize = 4;
+    l.fieldsSize = static_cast<std::uint32_t>(16 + numberSize);
+    l.totalEntries = 6;
+    return l;
+}
+
+class DeviceBench {
+public:
+    explicit DeviceBench(const UserSpec& spec = {}, bool usb = false) : spec_(spec)
+    {
+        devsim::Description d = usbtest::description();
+        d.userId = "admin";
+        d.password = "secret";
+        devsim::Options o;
+        o.ip = addr_.ip();
+        o.rawPort = 0;
+        o.usbSocket = qvrtest::currentHome().tmp() / ("ab-" + addr_.ip() + ".usb");
+        device_ = std::make_unique<devsim::Device>(std::move(d), o);
+        sim.setUserBook(simUserBook(spec));
+        sim.setLegacyBooks(simLegacyBook('\x01', 32), simLegacyBook('\x02', 48));
+        sim.attach(*device_);
+        device_->start();
+        ::setenv("QVR_USB_BACKEND", ("loopback:" + o.usbSocket.string()).c_str(), 1);
+        previous_ = plat::setClock(clock_);
+        ui.Select(L"QVR T100", plat::fromUtf8(addr_.ip()), usb);
+    }
+    ~DeviceBench()
+    {
+        plat::setClock(previous_);
+        sim.stop();
+        device_->stop();
+        ::unsetenv("QVR_USB_BACKEND");
+    }
+    // A user-based book object of the bench's shape.
+    AddressBookTransfer userBook()
+    {
+        AddressBookTransfer b;
+        b.bookKind = 1;
+        b.ReadDirectory(L"<Directory>" + userBookXml(spec_) + L"</Directory>");
+        b.uiManager = &ui;
+        return b;
+    }
+    AddressBookTransfer legacyBook()
+    {
+        AddressBookTransfer b;
+        b.ReadDirectory(legacyDirectory());
+        b.uiManager = &ui;
+        return b;
+    }
+    devsim::Device& device() { return *device_; }
+    const std::string& ip() const { return addr_.ip(); }
+
+    TestUi ui;
+    devsim::AddressBookSim sim;
+
+private:
+    UserSpec spec_;
+    qvrtest::LoopbackAddress addr_;
+    std::unique_ptr<devsim::Device> device_;
+    std::shared_ptr<qvrtest::FakeClock> clock_ = std::make_shared<qvrtest::FakeClock>();
+    std::shared_ptr<plat::Clock> previous_;
+};
+
+// A device record: kind, lock, then the name, number and e-mail fields of the widths.
+inline std::string simRecord(const UserSpec& s, const std::string& name, const std::string& number,
+                             const std::string& email, char kind = 0, char lock = 0)
+{
+    auto field = [](const std::string& v, int w) { return (v + std::string(w, '\0')).substr(0, w); };
+    return std::string(1, kind) + lock + field(name, s.nameSize) + field(number, s.numberSize) +
+           field(email, s.emailSize);
+}
+
+} // namespace abtest
