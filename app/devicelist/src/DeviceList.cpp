@@ -6,6 +6,7 @@
 #include "UIConfigMgr.h"
 #include "UIManager.h"
 #include "deviceio/NWJobAccComm.h"
+#include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceCapacity.h"
 #include "devicelist/NetworkAddress.h"
 #include "plat/text.h"
@@ -30,17 +31,26 @@ bool sameNoCase(const std::wstring& a, const std::wstring& b)
 DeviceList* DeviceList::CreateInstance()
 {
     std::lock_guard<std::mutex> l(g_instanceLock);
-    if (g_instance == nullptr)
+    if (g_instance == nullptr) {
         g_instance = new DeviceList();
+        CDeviceListUpdater::CreateInstance();
+    }
     return g_instance;
 }
 
-// Destroys the process-wide device list under the same lock.
+// Destroys the process-wide device list and its start-up list builder under the same lock.
 void DeviceList::DeleteInstance()
 {
     std::lock_guard<std::mutex> l(g_instanceLock);
     delete g_instance;
     g_instance = nullptr;
+    CDeviceListUpdater::DeleteInstance();
+}
+
+// The device information workers end before the list does.
+DeviceList::~DeviceList()
+{
+    WaitForDeviceInfoThreads();
 }
 
 // Installs or removes the main window's message sink.

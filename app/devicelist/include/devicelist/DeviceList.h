@@ -8,11 +8,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <libxml/tree.h>
 
+#include "common/EnrollScrPrtDevices.h"
 #include "devicelist/PrinterInfo.h"
 #include "devicelist/SelectedPrinterPair.h"
 
@@ -157,6 +159,64 @@ public:
     // Empties both lists and forgets the selection.
     void Clear();
 
+    // Refresh and spooler synchronisation: every status asked again, the spooler's printers of the
+    // maker's drivers brought in, gone ones removed, duplicates merged, the lists sorted. Always true.
+    bool RefreshPrinterList();
+    // One status pass over the active and the inactive list; each entry lands on the side its status says.
+    void RefreshPrinterStatus();
+    // Keeps the listed USB entries the spooler still has; the spooler list keeps the new ones only.
+    void SetUSBPrintersFromSpool(std::vector<PrinterInfo>& spooler);
+    // The same for the network entries that came from the spooler.
+    void SetNetworkPrintersFromSpool(std::vector<PrinterInfo>& spooler);
+    // Adds new spooler printers after a status pass, unsupported models left out.
+    void AddNewPrintersFromSpool(const std::vector<PrinterInfo>& list);
+    // The supported records first, then the legacy models among the others.
+    void FilterUnSupportedDevices(std::vector<PrinterInfo>& list);
+    // Removes the records that are not legacy models; true.
+    bool RemoveUnSupportedDevices(std::vector<PrinterInfo>& list);
+    // Whether the spooler's printers differ from the listed (source 1) or the saved ones.
+    bool IsSpoolerListModified(int source);
+    // Appends copies of the spooler entries of the list.
+    static void GetSpoolerPrinterList(std::vector<PrinterInfo>& out, const std::vector<PrinterInfo>& list);
+    // Whether every record of A has a partner in B and the sizes agree.
+    static bool ComparePrinterLists(const std::vector<PrinterInfo>& a, const std::vector<PrinterInfo>& b);
+
+    // Start-up: the first fill (once per run), the reload, the device information documents.
+    bool AddInitialPrintersToDeviceList();
+    void LoadInitialList(bool queryStatus);
+    // Fetches the record's document on a worker of the list; returns at once.
+    void StartDeviceInfoThread(const PrinterInfo& record);
+    // Fetches the record's device information document and hands it to the device-information sink.
+    void GetDeviceInfoXml(PrinterInfo& record);
+    // Cuts the text after its first "</root>"; false for an empty text.
+    static bool TrimAfterRootEnd(std::wstring& text);
+    // Screen-print and power-off tasks of the active USB entries.
+    void UpdateInitialDevicesScrPrnt();
+    // Clears the screen-print tasks and script folders of the Config.xml files of the folders ("|").
+    bool UpdateScriptConfig(bool skip, const std::wstring& folders, bool keepTasks);
+    // Waits for the device information workers started so far.
+    void WaitForDeviceInfoThreads();
+
+    // Where device information documents go (document, root name, value types); the screens' texts
+    // are taken from there. An empty function drops them.
+    using DeviceInfoSink = std::function<void(const std::wstring& document, const std::wstring& root,
+                                              const std::vector<std::wstring>& types)>;
+    static void SetDeviceInfoSink(DeviceInfoSink sink);
+
+    // Set while the UI manager rebuilds the list for a device change on the command line.
+    void SetSpoolerSyncFlag() { spoolerSync_ = true; }
+    void ClearSpoolerSyncFlag() { spoolerSync_ = false; }
+    bool GetSpoolerSyncFlag() const { return spoolerSync_; }
+    // The legacy model names of the start-up list builder.
+    void SetLegacyModelNames(std::vector<std::wstring> names);
+    std::vector<std::wstring> GetLegacyModelNames();
+    // The screen-print enrolment object.
+    EnrollScrPrtDevices& GetScrPrtEnroller() { return enroller_; }
+    // The identifier counter (the last number handed out).
+    int GetIdCounter();
+
+    ~DeviceList();
+
 private:
     DeviceList();
     // Hands a message to the main window's sink, if one is set.
@@ -180,6 +240,11 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> listViewRefresh_{false};
     std::atomic<bool> homeRefresh_{false};
+    std::atomic<bool> spoolerSync_{false};
+    std::vector<std::wstring> legacyModels_;
+    EnrollScrPrtDevices enroller_;
+    std::mutex workersLock_;
+    std::vector<std::thread> workers_; // device information fetches, joined before the list goes
 
     std::map<std::wstring, std::wstring> uniqueModelNames_;
     std::map<std::wstring, std::wstring> modelIcons_;

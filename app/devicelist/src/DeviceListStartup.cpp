@@ -1,0 +1,299 @@
+// The device list's first fill, its reload and the device information documents.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/TavTaskManager.h"
+#include "deviceio/HTTPClient.h"
+#include "deviceio/QVRDevice.h"
+#include "deviceio/QVRUSBDevInfo.h"
+#include "devicelist/CDeviceListUpdater.h"
+#include "devicelist/DeviceList.h"
+#include "devicelist/DeviceListData.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "plat/xml.h"
+
+namespace {
+
+std::mutex g_sinkLock;
+DeviceList::DeviceInfoSink g_infoSink;
+
+// Hands a document to the sink, when there is one.
+void handOver(const std::wstring& document)
+{
+    DeviceList::DeviceInfoSink sink;
+    {
+        std::lock_guard<std::mutex> l(g_sinkLock);
+        sink = g_infoSink;
+    }
+    if (sink)
+        sink(document, L"QVRInfo", {L"STRING", L"UNIT", L"BUTTONLABEL"});
+}
+
+// A task number read from its leading sign and digits; 0 when there are none.
+long leadingNumber(const std::string& text)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0 : n;
+}
+
+} // namespace
+
+// Installs or removes the sink.
+void DeviceList::SetDeviceInfoSink(DeviceInfoSink sink)
+{
+    std::lock_guard<std::mutex> l(g_sinkLock);
+    g_infoSink = std::move(sink);
+}
+
+// A copy of the names.
+void DeviceList::SetLegacyModelNames(std::vector<std::wstring> names)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    legacyModels_ = std::move(names);
+}
+
+// A copy of the names.
+std::vector<std::wstring> DeviceList::GetLegacyModelNames()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return legacyModels_;
+}
+
+// The last number handed out.
+int DeviceList::GetIdCounter()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return idCounter_;
+}
+
+// Once per run: the builder's list, a fetch per answering device, every entry inactive.
+bool DeviceList::AddInitialPrintersToDeviceList()
+{
+    if (initialLoadDone_) {
+        SetFirstSelectionPending(false);
+        return true;
+    }
+    SetFirstSelectionPending(true);
+    std::vector<PrinterInfo> list;
+    CDeviceListUpdater::CreateInstance()->UpdateInitialList(list);
+    SortDevices(list);
+    std::vector<std::size_t> usb;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].isusb == 0) {
+            StartDeviceInfoThread(list[i]);
+            list[i].status = 5;
+        } else {
+            usb.push_back(i);
+        }
+    }
+    for (std::size_t i : usb)
+        GetDeviceInfoXml(list[i]);
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        std::int32_t counter = idCounter_;
+        CDeviceListUpdater::AssignIds(list, counter);
+        idCounter_ = counter;
+        inactive_ = list;
+    }
+    SetUniqueModelNames(list, 1);
+    SetInitialLoadDone();
+    return true;
+}
+
+// The builder's initial printers, numbered; with queryStatus one status pass; split by status.
+void DeviceList::LoadInitialList(bool queryStatus)
+{
+    std::int32_t flag = 0;
+    std::vector<PrinterInfo> list = CDeviceListUpdater::CreateInstance()->LoadInitialPrinters(flag);
+    SortDevices(list);
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        std::int32_t counter = idCounter_;
+        CDeviceListUpdater::AssignIds(list, counter);
+        idCounter_ = counter;
+    }
+    std::vector<PrinterInfo> inactive = list;
+    if (queryStatus) {
+        DeviceListData data;
+        data.InputPrinterList(inactive);
+        data.ReleaseProbes();
+    }
+    std::vector<PrinterInfo> active, rest;
+    for (PrinterInfo& p : inactive) {
+        if (PrinterInfo::isQVRSupportedDev(p.extdevid))
+            p.isqvrsupported = 1;
+        (p.status != 5 ? active : rest).push_back(p);
+    }
+    SetActiveDeviceList(active);
+    SetInactiveDeviceList(rest);
+}
+
+// A worker of the list with its own copy of the record; joined before the list goes.
+void DeviceList::StartDeviceInfoThread(const PrinterInfo& record)
+{
+    std::lock_guard<std::mutex> l(workersLock_);
+    workers_.emplace_back([this, copy = record]() mutable { GetDeviceInfoXml(copy); });
+}
+
+// Joins every worker started so far.
+void DeviceList::WaitForDeviceInfoThreads()
+{
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> l(workersLock_);
+        workers.swap(workers_);
+    }
+    for (std::thread& t : workers)
+        if (t.joinable())
+            t.join();
+}
+
+// The device's information document over USB or HTTP, handed over (empty when it failed).
+void DeviceList::GetDeviceInfoXml(PrinterInfo& record)
+{
+    if (record.status == 5)
+        return;
+    std::wstring document;
+    if (record.isusb != 0) {
+        QVR::DeviceIO::QVRDevice device;
+        device.Initialize(QVR::DeviceIO::QVRUSBDevInfo(record.vendorid, record.productid, record.modelname));
+        std::wstring text;
+        int openFailed = 0;
+        const bool ok = record.isqvrsupported ? device.GetQVRXML(text, openFailed)
+                                              : device.GetDeviceSettings(text, openFailed);
+        if (!ok)
+            return;
+        TrimAfterRootEnd(text);
+        document = text;
+    } else {
+        if (!record.isqvrsupported)
+            return;
+        SetDeviceTimeout(record);
+        QVR::DeviceIO::HTTPClient http;
+        http.Initialize(record.ipaddress);
+        if (record.caps.timeoutms != 1000)
+            http.SetTimeoutFlag(true);
+        http.Connect();
+        std::vector<std::uint8_t> bytes;
+        if (http.Get(L"/QVR/QVR.XML", bytes) > 0) {
+            std::string body(bytes.begin(), bytes.end());
+            body.resize(std::min(body.size(), body.find('\0')));
+            document = plat::fromUtf8(body);
+        }
+        http.SetTimeoutFlag(false);
+        http.Disconnect();
+    }
+    handOver(document);
+}
+
+// Just after the first "</root>"; empty when there is none, or it is at the very start.
+bool DeviceList::TrimAfterRootEnd(std::wstring& text)
+{
+    if (text.empty())
+        return false;
+    const std::size_t at = text.find(L"</root>");
+    if (at == std::wstring::npos || at == 0)
+        text.clear();
+    else
+        text.erase(at + 7);
+    return true;
+}
+
+// Screen print and automatic power-off of the active USB entries: flags and one task each.
+void DeviceList::UpdateInitialDevicesScrPrnt()
+{
+    std::vector<PrinterInfo> active;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        active = active_;
+    }
+    for (PrinterInfo& p : active) {
+        if (p.isusb != 1)
+            continue;
+        if (p.extdevid.find(L"SCR") != std::wstring::npos) {
+            plat::trace("DeviceList::UpdateInitialDevicesScrPrnt(): SCR support.");
+            p.caps.scrprt = 1;
+            enroller_.SetScreenPrint(1);
+        } else {
+            enroller_.SetScreenPrint(0);
+        }
+        if (p.extdevid.find(L"APO") != std::wstring::npos) {
+            plat::trace("DeviceList::UpdateInitialDevicesScrPrnt(): APO support.");
+            p.caps.apo = 1;
+            enroller_.SetAutoPowerOff(1);
+        } else {
+            enroller_.SetAutoPowerOff(0);
+        }
+        if ((p.caps.apo != 0 || p.caps.scrprt != 0) && p.scrprt_taskid < 1)
+            enroller_.CreateTask(p.portname, p.modelname, &p.scrprt_taskid);
+        UpdateDeviceInDeviceList(p);
+    }
+}
+
+namespace {
+
+// Edits one Config.xml in place: screen-print task ids cleared (tasks deleted unless kept), script
+// folder names emptied. Only a regular file is taken, never one reached through a link, and its
+// owner and mode stay.
+void updateOneConfig(const std::string& folder, ITavTaskManager& server, bool keepTasks)
+{
+    const std::string path = folder + "/Config.xml";
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        plat::trace("DeviceList::UpdateScriptConfig: no regular Config.xml in " + folder);
+        return;
+    }
+    plat::xml::ParseResult r = plat::xml::parseFile(path);
+    if (!r)
+        return;
+    for (xmlNode* section : plat::xml::selectAll(r.doc.get(), "/QVRConfig/section")) {
+        const std::string id = plat::xml::attributeOr(section, "id");
+        if (id == "UI") {
+            for (xmlNode* p : plat::xml::selectAll(r.doc.get(), "./devicelist/printerinfo", section)) {
+                const long task = leadingNumber(plat::xml::attributeOr(p, "scrprt_taskid"));
+                if (task <= 0 || keepTasks)
+                    continue;
+                server.DeleteTask(static_cast<ULONG>(task));
+                plat::xml::setAttribute(p, "scrprt_taskid", "-1");
+            }
+        } else if (id == "ScriptUpdater") {
+            for (xmlNode* f : plat::xml::selectAll(r.doc.get(), "./scriptfolder", section))
+                if (!plat::xml::attributeOr(f, "name").empty())
+                    plat::xml::setAttribute(f, "name", "");
+        }
+    }
+    std::string why;
+    if (!plat::xml::saveFile(r.doc.get(), path, "UTF-8", false, &why)) {
+        plat::trace("DeviceList::UpdateScriptConfig: " + path + " not saved: " + why);
+        return;
+    }
+    if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0 || ::chmod(path.c_str(), st.st_mode & 07777) != 0)
+        plat::trace("DeviceList::UpdateScriptConfig: owner or mode of " + path + " not kept");
+}
+
+} // namespace
+
+// Each named folder's Config.xml, through the device-task server.
+bool DeviceList::UpdateScriptConfig(bool skip, const std::wstring& folders, bool keepTasks)
+{
+    if (skip)
+        return true;
+    std::shared_ptr<ITavTaskManager> server;
+    if (CreateTavTaskManager(server) < 0 || !server)
+        return true;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(L'|', start);
+        if (end == std::wstring::npos)
+            end = folders.size();
+        if (end > start)
+            updateOneConfig(plat::toUtf8(folders.substr(start, end - start)), *server, keepTasks);
+        start = end + 1;
+    }
+    return true;
+}
