@@ -217,13 +217,15 @@ bool BridgeServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
 {
     QString view;
     std::vector<QString> rest;
+    const bool upgrade = request.value("upgrade").toLower() == "websocket";
     if (!IsOwnHost(request.value("host"))) {
+        // A refused upgrade is left unhandled, so no handshake follows the answer.
         Respond(request, socket, Status::Forbidden);
-        return true;
+        return !upgrade;
     }
     bool pathOk =
         SplitPath(request.url().path(QUrl::FullyEncoded).toLatin1(), view, rest) && views_.count(view);
-    if (request.value("upgrade").toLower() == "websocket") {
+    if (upgrade) {
         // A page socket of ours goes on to the handshake ("handled"); any other is answered 403 and
         // left unhandled, which closes it.
         if (pathOk && IsOwnOrigin(request.value("origin")) && rest.size() == 1 && rest[0] == kSocketName)
@@ -329,8 +331,11 @@ void BridgeServer::OnFrame(const QString& view, QWebSocket* socket, const QByteA
     View& v = it->second;
     switch (m.kind) {
     case BridgeMessage::Kind::Call:
+        // Run from the event loop, not inside the socket's read signal: a call may wait for the
+        // page's answer to a script call, and the socket reports no new data while its signal runs.
         v.queue.push_back(std::move(m));
-        RunCalls(view);
+        QMetaObject::invokeMethod(
+            this, [this, view] { RunCalls(view); }, Qt::QueuedConnection);
         break;
     case BridgeMessage::Kind::Reply: {
         auto p = v.pending.find(m.id);

@@ -1,9 +1,11 @@
 // The program the browser test drives: the bridge on a page folder, the UI manager's page object on
 // "main" and a logic class "testscreen" that answers the test page.
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "UIManager.h"
 #include "bridge/BridgeServer.h"
@@ -82,7 +84,7 @@ private:
 
 } // namespace
 
-// Runs until the test closes stdin or a minute passes.
+// Runs until the test closes stdin or two minutes pass.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -108,7 +110,16 @@ int main(int argc, char** argv)
     server.RegisterView("main", hooks);
     manager->RegisterHtmlView(&view);
     manager->NaviageToUrl(L"index.html");
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    // The test closes stdin when it is done.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            app.quit();
+        }
+    });
+    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     manager->RegisterHtmlView(nullptr);
     manager->UnRegisterLogicClass(L"testscreen");
