@@ -183,6 +183,15 @@ public:
         return out;
     }
     std::wstring SnmpCommunityName() override { return ui_.GetSnmpCommunityName(); }
+    // The dialog's answer; its result text is copied out of a buffer of the usual size.
+    int ShowModalDlg(const std::wstring& dialogId, const std::wstring& data, std::wstring& result) override
+    {
+        std::vector<wchar_t> answer(kOwnResultChars, 0);
+        int r = ui_.showModalDlg(dialogId.c_str(), data.c_str(), answer.data());
+        result.assign(answer.data(), wcsnlen(answer.data(), answer.size()));
+        return r;
+    }
+    bool IsLongTextLanguage() override { return Localize::Instance()->IsLongStringLanguage(); }
 
 private:
     UIManager& ui_;

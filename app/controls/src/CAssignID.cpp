@@ -1,7 +1,8 @@
 #include "controls/CAssignID.h"
 
 #include "controls/DialogHook.h"
-#include "controls/QVRMessageBox.h"
+#include "controls/DialogSkin.h"
+#include "controls/IDialogHost.h"
 
 #include "plat/folders.h"
 
@@ -21,6 +22,12 @@ std::mutex g_hookLock;
 CAssignID::TestHook g_hook;
 CAssignID::BrowseHook g_browseHook;
 
+// A dialog text in the user's language.
+QString text(const wchar_t* english)
+{
+    return QString::fromStdWString(DialogText(english));
+}
+
 // A label with its control id.
 QLabel* label(QWidget* parent, const char* id, const QString& text)
 {
@@ -34,9 +41,7 @@ QLabel* label(QWidget* parent, const char* id, const QString& text)
 CAssignID::CAssignID(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QString::number(IDD));
-    // TODO(controls' dialog host): captions through the dialog text translation, the skin and the
-    // right-to-left mirroring once they land.
-    setWindowTitle(QStringLiteral("Select File"));
+    setWindowTitle(text(L"Select File"));
     pathField_ = new QLineEdit(this);
     pathField_->setObjectName("1043");
     pathField_->setReadOnly(true);
@@ -47,20 +52,20 @@ CAssignID::CAssignID(QWidget* parent) : QDialog(parent)
     idField_->setMaxLength(kIdLength);
     idField_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), idField_));
-    send_ = new QPushButton(QStringLiteral("Send"), this);
+    send_ = new QPushButton(text(L"Send"), this);
     send_->setObjectName("1048");
     send_->setDefault(true);
     send_->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(text(L"Cancel"), this);
     cancel->setObjectName("2");
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(label(this, "32796", QStringLiteral("File name:")), 0, 0);
+    grid->addWidget(label(this, "32796", text(L"File name:")), 0, 0);
     grid->addWidget(pathField_, 0, 1);
     grid->addWidget(browse_, 0, 2);
-    grid->addWidget(label(this, "1045", QStringLiteral("Identification Number:")), 1, 0);
+    grid->addWidget(label(this, "1045", text(L"Identification Number:")), 1, 0);
     grid->addWidget(idField_, 1, 1);
-    grid->addWidget(label(this, "1047", QStringLiteral("Note: This ID is ignored when the file has own ID.")),
+    grid->addWidget(label(this, "1047", text(L"Note: This ID is ignored when the file has own ID.")),
                     2, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -68,6 +73,9 @@ CAssignID::CAssignID(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 3, 0, 1, 3);
 
+    SkinDialog(*this);
+    if (DialogHost()->IsRightToLeft())
+        setLayoutDirection(Qt::RightToLeft);
     connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
     connect(send_, &QPushButton::clicked, this, [this] { Send(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -92,7 +100,7 @@ void CAssignID::SetID(int id)
 void CAssignID::Browse()
 {
     QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("Open"), start, QStringLiteral("All files (*.*)"));
+    QFileDialog dialog(this, text(L"Open"), start, text(L"All files (*.*)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     BrowseHook hook;
     {
@@ -118,8 +126,7 @@ void CAssignID::Send()
     bool number = false;
     const int id = idField_->text().toInt(&number);
     if (!number) {
-        QVRMessageBox box(this, L"", L"Please enter an integer.", 0x30, L"");
-        box.DoModal();
+        DialogHost()->ShowLocalizedMessageBox(L"Please enter an integer.", IDialogHost::kIconExclamation, this);
         idField_->setFocus();
         return;
     }

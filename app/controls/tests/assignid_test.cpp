@@ -1,7 +1,5 @@
 // The assign-ID dialog: its controls, the browse choice, the number field and Send.
 #include "controls/CAssignID.h"
-#include "controls/DialogHook.h"
-#include "controls/QVRMessageBox.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -11,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeDialogHost.h"
 #include "screenshot.h"
 
 TEST(CAssignID, BrowseChoosesAndSendTakesTheFields)
 {
     testapp::app();
+    FakeDialogHost host;
+    host.translations[L"Send"] = L"Senden";
+    host.rightToLeft = true;
     CAssignID dlg;
     EXPECT_EQ(dlg.windowTitle(), "Select File");
+    EXPECT_EQ(dlg.SendButton()->text(), "Senden");
+    EXPECT_EQ(dlg.layoutDirection(), Qt::RightToLeft);
     EXPECT_TRUE(dlg.PathField()->isReadOnly());
     EXPECT_EQ(dlg.BrowseButton()->text(), "...");
     EXPECT_FALSE(dlg.SendButton()->isEnabled());
@@ -60,11 +64,7 @@ TEST(CAssignID, BrowseChoosesAndSendTakesTheFields)
 TEST(CAssignID, AnEmptyNumberIsRefusedAndCancelTakesNothing)
 {
     testapp::app();
-    std::vector<std::wstring> boxes;
-    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& b) {
-        boxes.push_back(b.text().toStdWString());
-        return 1;
-    });
+    FakeDialogHost host;
     CAssignID dlg;
     CAssignID::SetTestHook([](CAssignID& d) {
         d.SetFiles({L"/x/one.fnt"});
@@ -76,7 +76,9 @@ TEST(CAssignID, AnEmptyNumberIsRefusedAndCancelTakesNothing)
         return CAssignID::kIdOk;
     });
     ASSERT_EQ(dlg.DoModal(), CAssignID::kIdOk);
-    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Please enter an integer."});
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, L"Please enter an integer.");
+    EXPECT_EQ(host.boxes[0].owner, &dlg);
     EXPECT_EQ(dlg.GetID(), 7);
 
     CAssignID other;
@@ -89,7 +91,6 @@ TEST(CAssignID, AnEmptyNumberIsRefusedAndCancelTakesNothing)
     EXPECT_EQ(other.GetID(), 0);
     EXPECT_EQ(other.GetFileCount(), 0);
     CAssignID::SetTestHook({});
-    DialogHook<QVRMessageBox>::Set({});
 
     // Without a hook the dialog runs its own loop; Send ends it.
     CAssignID live;

@@ -50,6 +50,15 @@ public:
     virtual SelectedDevice GetSelectedDevice() = 0;
     // The configured SNMP community; empty when none.
     virtual std::wstring SnmpCommunityName() = 0;
+    // Opens a dialog of the application by its identifier ("FILE_OPEN", "DHTML_DLG", ...) with the
+    // dialog data; its answer, and its result text in `result`. Nothing is opened without a host.
+    virtual int ShowModalDlg(const std::wstring& dialogId, const std::wstring& data, std::wstring& result)
+    {
+        (void)dialogId, (void)data, (void)result;
+        return 0;
+    }
+    // Whether the user's language needs wider controls for its longer texts.
+    virtual bool IsLongTextLanguage() { return false; }
 };
 
 // The process-wide host: the one set, else one that answers nothing. Never null.

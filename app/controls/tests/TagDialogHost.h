@@ -1,0 +1,42 @@
+// The test dialog host with texts of several tags: "^[a]^^[b]^" names and "^[x]^^[y]^" values are
+// paired in order.
+#pragma once
+
+#include "FakeDialogHost.h"
+
+class TagDialogHost : public FakeDialogHost {
+public:
+    bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags, const std::wstring& values,
+                                  std::wstring& out) override
+    {
+        if (!GetLocalizedText(text, out))
+            return false;
+        std::vector<std::wstring> names = Items(tags), given = Items(values);
+        for (std::size_t i = 0; i < names.size() && i < given.size(); ++i)
+            for (std::size_t at; (at = out.find(L"^[" + names[i] + L"]^")) != std::wstring::npos;)
+                out.replace(at, names[i].size() + 4, given[i]);
+        return true;
+    }
+    // The items between "^[" and "]^".
+    static std::vector<std::wstring> Items(const std::wstring& list)
+    {
+        std::vector<std::wstring> out;
+        for (std::size_t at = 0; (at = list.find(L"^[", at)) != std::wstring::npos;) {
+            std::size_t end = list.find(L"]^", at + 2);
+            if (end == std::wstring::npos)
+                break;
+            out.push_back(list.substr(at + 2, end - at - 2));
+            at = end + 2;
+        }
+        return out;
+    }
+    // The texts of the boxes shown so far; forgets them.
+    std::vector<std::wstring> Shown()
+    {
+        std::vector<std::wstring> out;
+        for (const Box& b : boxes)
+            out.push_back(b.text);
+        boxes.clear();
+        return out;
+    }
+};
