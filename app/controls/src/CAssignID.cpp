@@ -65,8 +65,8 @@ CAssignID::CAssignID(QWidget* parent) : QDialog(parent)
     grid->addWidget(browse_, 0, 2);
     grid->addWidget(label(this, "1045", text(L"Identification Number:")), 1, 0);
     grid->addWidget(idField_, 1, 1);
-    grid->addWidget(label(this, "1047", text(L"Note: This ID is ignored when the file has own ID.")),
-                    2, 0, 1, 3);
+    grid->addWidget(label(this, "1047", text(L"Note: This ID is ignored when the file has own ID.")), 2, 0, 1,
+                    3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(send_);
@@ -126,7 +126,8 @@ void CAssignID::Send()
     bool number = false;
     const int id = idField_->text().toInt(&number);
     if (!number) {
-        DialogHost()->ShowLocalizedMessageBox(L"Please enter an integer.", IDialogHost::kIconExclamation, this);
+        DialogHost()->ShowLocalizedMessageBox(L"Please enter an integer.", IDialogHost::kIconExclamation,
+                                              this);
         idField_->setFocus();
         return;
     }

@@ -31,8 +31,8 @@ std::wstring tagValue(const QString& value)
 
 } // namespace
 
-Cconfirmation::Cconfirmation(const std::wstring& first, const std::wstring& description, const std::wstring& mode,
-                             QWidget* parent)
+Cconfirmation::Cconfirmation(const std::wstring& first, const std::wstring& description,
+                             const std::wstring& mode, QWidget* parent)
     : QDialog(parent), first_(first), description_(description), verifying_(mode == L"Off")
 {
     setObjectName(QString::number(IDD));
@@ -111,7 +111,8 @@ bool Cconfirmation::CheckField(const QString& text, const QLabel* label)
     const std::wstring value = text.toStdWString();
     if (value.find_first_not_of(allowed_) != std::wstring::npos) {
         DialogHost()->ShowMessageBoxWithTags(L"^[Name]^ field only allows ^[VALID]^", L"^[Name]^^[VALID]^",
-                                             tagValue(label->text()) + tagValue(QString::fromStdWString(allowed_)),
+                                             tagValue(label->text()) +
+                                                 tagValue(QString::fromStdWString(allowed_)),
                                              IDialogHost::kIconExclamation, this);
         return false;
     }
@@ -137,14 +138,15 @@ void Cconfirmation::OnOK()
         return;
     // A new pass code is taken only when both fields agree, an empty confirmation included.
     if (confirming && confirmation != entry) {
-        DialogHost()->ShowMessageBoxWithTags(L"^[Name1]^ and ^[Name2]^ do not match, please verify",
-                                             L"^[Name1]^^[Name2]^",
-                                             tagValue(passCodeLabel_->text()) + tagValue(confirmLabel_->text()),
-                                             IDialogHost::kIconExclamation, this);
+        DialogHost()->ShowMessageBoxWithTags(
+            L"^[Name1]^ and ^[Name2]^ do not match, please verify", L"^[Name1]^^[Name2]^",
+            tagValue(passCodeLabel_->text()) + tagValue(confirmLabel_->text()), IDialogHost::kIconExclamation,
+            this);
         return;
     }
     if (!confirming && entry.toStdWString() != passCode_) {
-        DialogHost()->ShowLocalizedMessageBox(L"Please enter valid password.", IDialogHost::kIconExclamation, this);
+        DialogHost()->ShowLocalizedMessageBox(L"Please enter valid password.", IDialogHost::kIconExclamation,
+                                              this);
         return;
     }
     passCode_ = entry.toStdWString();

@@ -6,8 +6,8 @@
 
 class TagDialogHost : public FakeDialogHost {
 public:
-    bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags, const std::wstring& values,
-                                  std::wstring& out) override
+    bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags,
+                                  const std::wstring& values, std::wstring& out) override
     {
         if (!GetLocalizedText(text, out))
             return false;

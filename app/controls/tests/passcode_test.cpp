@@ -62,8 +62,9 @@ TEST(Cconfirmation, AnEmptyConfirmationIsNoConfirmation)
     testapp::app();
     TagDialogHost host;
     // Minimum 0: the empty confirmation passes its own checks but does not match.
-    Cconfirmation d(L"", L"<r><PassCode STRING=\"Code\"/><Confirm_PassCode STRING=\"Again\"/>"
-                         L"<AllowedCharacters>0123456789</AllowedCharacters></r>",
+    Cconfirmation d(L"",
+                    L"<r><PassCode STRING=\"Code\"/><Confirm_PassCode STRING=\"Again\"/>"
+                    L"<AllowedCharacters>0123456789</AllowedCharacters></r>",
                     L"off", nullptr);
     EXPECT_FALSE(d.IsVerifying()); // only "Off" verifies
     EXPECT_EQ(enter(d, "77", ""), 0);
@@ -99,7 +100,8 @@ TEST(Cconfirmation, ADescriptionWithoutItsNodesStillTakesDigits)
 {
     testapp::app();
     TagDialogHost host;
-    for (const wchar_t* description : {L"", L"<not xml", L"<r><AllowedCharacters>0123456789</AllowedCharacters></r>"}) {
+    for (const wchar_t* description :
+         {L"", L"<not xml", L"<r><AllowedCharacters>0123456789</AllowedCharacters></r>"}) {
         Cconfirmation d(L"", description, L"On", nullptr);
         EXPECT_EQ(d.windowTitle(), "Title");
         EXPECT_EQ(d.PassCodeLabel()->text(), "Password(4 digits)");

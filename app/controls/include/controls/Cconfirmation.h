@@ -48,8 +48,8 @@ private:
     std::wstring passCode_;
     bool verifying_ = false;
     int minimum_ = 0;
-    QLabel* passCodeLabel_ = nullptr; // 1103
+    QLabel* passCodeLabel_ = nullptr;   // 1103
     QLineEdit* passCodeEdit_ = nullptr; // 1061
-    QLabel* confirmLabel_ = nullptr;  // 1114
+    QLabel* confirmLabel_ = nullptr;    // 1114
     QLineEdit* confirmEdit_ = nullptr;  // 1063
 };
