@@ -289,6 +289,7 @@ TEST(ReqCmdMgr, DeviceDocumentVersionFromTheSimulatedDevice)
     selected.uniqueid = 5;
     selected.ipaddress = plat::fromUtf8(sim.address.ip());
     selected.devicecaps.timeoutms = 1000;
+    selected.isqvrsupported = 1;
     {
         ConfigHome home(versions("<QVRXML>2.0</QVRXML>", ""));
         UIManager::Instance()->SetSelectedDevice(selected);
@@ -325,6 +326,7 @@ TEST(ReqCmdMgr, SilentDeviceEndsWithinTheClientsDeadline)
     selected.uniqueid = 8;
     selected.ipaddress = plat::fromUtf8(sim.address.ip());
     selected.devicecaps.timeoutms = 1000;
+    selected.isqvrsupported = 1;
     UIManager::Instance()->SetSelectedDevice(selected);
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(holds1(L"CheckSupportedVersion", L"devicesetting"));
