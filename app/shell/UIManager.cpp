@@ -25,6 +25,7 @@
 #include "common/XmlText.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceList.h"
+#include "status/StatusMonitor.h"
 #include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/registry.h"
@@ -216,18 +217,24 @@ void UIManager::DestroyInstance()
     g_instance = nullptr;
 }
 
-// Empty registries, the two page objects, the advanced mode, and COM for this thread.
+// Empty registries, the two page objects, the status monitor, the advanced mode, and COM for this thread.
 UIManager::UIManager()
     : advancedDispatch_(std::make_unique<Dispatch>(*this)), homeDispatch_(std::make_unique<Dispatch>(*this))
 {
     m_comInitialized = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED) >= 0;
     dialogHost_ = std::make_unique<UIDialogHost>(*this);
     SetDialogHost(dialogHost_.get());
+    m_statusMonitor = new StatusMonitor(this);
 }
 
-// Waits for the prefetch worker, frees what is still loaded and leaves COM.
+// Stops the status workers, waits for the prefetch worker, frees what is still loaded and leaves COM.
 UIManager::~UIManager()
 {
+    {
+        std::lock_guard<std::mutex> l(statusLock_);
+        delete m_statusMonitor;
+        m_statusMonitor = nullptr;
+    }
     if (DialogHost() == dialogHost_.get())
         SetDialogHost(nullptr);
     JoinPrefetch();

@@ -130,7 +130,7 @@ public:
     void RepaintHtmlView();
     void RegisterPopup(const std::wstring& screenId, IPopupView* popup);
     void UnregisterPopup(const std::wstring& screenId);
-    // The status monitor; null until the status monitor is built.
+    // The status monitor the UI manager owns: it lives from construction to destruction.
     StatusMonitor* GetSharedStatus();
 
     // Starts the worker that resets the PC-scan prefetch of the selected device; returns 1.

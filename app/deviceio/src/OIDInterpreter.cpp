@@ -42,4 +42,10 @@ int OIDInterpreter::WalkOid(std::wstring root, OidValueMap& values, int* deviceA
     return m_wrapper.WalkAndCollect(root, values, deviceAnswers, std::wstring());
 }
 
+// Asks the device for its status object.
+int OIDInterpreter::DeviceAnswers()
+{
+    return m_wrapper.GetStatusFromDevice();
+}
+
 } // namespace QVR::DeviceIO

@@ -4,7 +4,7 @@
 
 #include "deviceio/QVRDMDevPort.h"
 #include "deviceio/UsbDeviceRecord.h"
-#include "deviceio/UsbStatusPort.h"
+#include "deviceio/UsbPrintPort.h"
 
 #include "UIManager.h"
 
@@ -110,11 +110,11 @@ bool QVRUSBDevInfo::ReadDeviceStatus(DeviceStatusBytes& statusBytes)
     std::vector<std::uint8_t> reply(kReplyBuffer, 0);
     statusBytes.fill(0);
     const std::uint8_t request[3] = {0x02, 0x00, 0x00};
-    UsbStatusPort port;
-    if (port.Open(record) != UsbStatusPort::kOk)
+    UsbPrintPort port;
+    if (port.Open(record) != UsbPrintPort::kOk)
         return false;
     std::uint32_t returned = 0;
-    if (port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) != UsbStatusPort::kOk) {
+    if (port.VendorGet(request, 3, reply.data(), kReplyBuffer, &returned) != UsbPrintPort::kOk) {
         port.Close();
         return false;
     }
@@ -180,14 +180,14 @@ bool QVRUSBDevInfo::ReadStatusDocument(std::wstring& document, bool toFile, cons
     if (!openCopy(file, toFile, filePath))
         return false;
     DeviceData record = usbDeviceRecord(getVendorId(), getProductId());
-    UsbStatusPort port;
+    UsbPrintPort port;
     // A port that does not open is a failed read, not an empty document.
-    if (port.Open(record) != UsbStatusPort::kOk)
+    if (port.Open(record) != UsbPrintPort::kOk)
         return false;
     std::uint8_t head[8] = {};
     std::uint8_t request[3] = {0x0D, 0x00, 0x00};
     std::uint32_t returned = 0;
-    if (port.GetCommand(request, 3, head, sizeof head, &returned) != UsbStatusPort::kOk)
+    if (port.VendorGet(request, 3, head, sizeof head, &returned) != UsbPrintPort::kOk)
         std::memset(head, 0, sizeof head);
     std::int32_t n = documentLength(head);
     if (n == 0) {
@@ -201,7 +201,7 @@ bool QVRUSBDevInfo::ReadStatusDocument(std::wstring& document, bool toFile, cons
     }
     std::vector<char> buffer(std::size_t(n) + 1, '\0');
     bool ok = readChunks(request, n, buffer, file, toFile, document, [&](std::vector<std::uint8_t>& reply) {
-        return port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) == UsbStatusPort::kOk;
+        return port.VendorGet(request, 3, reply.data(), kReplyBuffer, &returned) == UsbPrintPort::kOk;
     });
     port.Close();
     return ok;

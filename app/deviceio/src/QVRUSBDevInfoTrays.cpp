@@ -5,7 +5,7 @@
 
 #include "deviceio/CAutoConfig.h"
 #include "deviceio/UsbDeviceRecord.h"
-#include "deviceio/UsbStatusPort.h"
+#include "deviceio/UsbPrintPort.h"
 
 #include "UIManager.h"
 
@@ -30,11 +30,11 @@ bool trayRequest(std::uint16_t vendorId, std::uint16_t productId, std::uint8_t v
     DeviceData record = usbDeviceRecord(vendorId, productId);
     reply.assign(kReplyBuffer, 0);
     const std::uint8_t request[3] = {kTrayRequest, 0x00, value};
-    UsbStatusPort port;
-    if (port.Open(record) != UsbStatusPort::kOk)
+    UsbPrintPort port;
+    if (port.Open(record) != UsbPrintPort::kOk)
         return false;
     std::uint32_t returned = 0;
-    bool ok = port.GetCommand(request, 3, reply.data(), kReplyBuffer, &returned) == UsbStatusPort::kOk;
+    bool ok = port.VendorGet(request, 3, reply.data(), kReplyBuffer, &returned) == UsbPrintPort::kOk;
     port.Close();
     return ok;
 }

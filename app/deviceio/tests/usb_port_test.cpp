@@ -5,7 +5,7 @@
 #include "deviceio/QVRDMDevPort.h"
 #include "deviceio/QVRUSBDevInfo.h"
 #include "deviceio/SDevice.h"
-#include "deviceio/UsbStatusPort.h"
+#include "deviceio/UsbPrintPort.h"
 
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -193,30 +193,30 @@ TEST(UsbDevPort, TraceLinesNameTheDevice)
     EXPECT_EQ(capture.lines().front().rfind("[T", 0), 0u);
 }
 
-TEST(UsbStatusPortTest, OpenCommandAndClose)
+TEST(UsbPrintPortTest, OpenCommandAndClose)
 {
     auto d = usbtest::description();
     d.usb.vendor[0x02u << 16] = fromHex("01 02 03 04 05 06 07 08");
     usbtest::SimulatedUsb sim(d);
-    UsbStatusPort port;
-    EXPECT_EQ(port.Close(), UsbStatusPort::kNoHandle); // never opened: nothing to do
+    UsbPrintPort port;
+    EXPECT_EQ(port.Close(), UsbPrintPort::kNoHandle); // never opened: nothing to do
     char reply[255] = {};
     std::uint32_t got = 0;
     const std::uint8_t req[3] = {0x02, 0, 0};
-    EXPECT_EQ(port.GetCommand(req, 3, reply, sizeof reply, &got), UsbStatusPort::kNoHandle);
+    EXPECT_EQ(port.VendorGet(req, 3, reply, sizeof reply, &got), UsbPrintPort::kNoHandle);
     DeviceData rec;
     rec.vendorid = kVendor;
     rec.productid = 0x0BAD;
-    EXPECT_EQ(port.Open(rec), UsbStatusPort::kNoInterface);
+    EXPECT_EQ(port.Open(rec), UsbPrintPort::kNoInterface);
     rec.productid = kProduct;
     rec.portname = L"USB001";
-    ASSERT_EQ(port.Open(rec), UsbStatusPort::kOk);
-    EXPECT_EQ(port.GetCommand(req, 3, reply, sizeof reply, &got), UsbStatusPort::kOk);
+    ASSERT_EQ(port.Open(rec), UsbPrintPort::kOk);
+    EXPECT_EQ(port.VendorGet(req, 3, reply, sizeof reply, &got), UsbPrintPort::kOk);
     EXPECT_EQ(std::string(reply, got), fromHex("01 02 03 04 05 06 07 08"));
     const std::uint8_t unknown[3] = {0x77, 0, 0};
-    EXPECT_EQ(port.GetCommand(unknown, 3, reply, sizeof reply, &got), UsbStatusPort::kCallFailed);
-    EXPECT_EQ(port.Close(), UsbStatusPort::kOk);
-    EXPECT_EQ(port.Close(), UsbStatusPort::kNoHandle);
+    EXPECT_EQ(port.VendorGet(unknown, 3, reply, sizeof reply, &got), UsbPrintPort::kCallFailed);
+    EXPECT_EQ(port.Close(), UsbPrintPort::kOk);
+    EXPECT_EQ(port.Close(), UsbPrintPort::kNoHandle);
 }
 
 } // namespace

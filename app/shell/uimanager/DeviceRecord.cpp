@@ -1,5 +1,7 @@
 #include "uimanager/DeviceRecord.h"
 
+#include <cstring>
+
 // Copies the fields that both records have, in both directions.
 template <class From, class To> static void copyShared(const From& f, To& t)
 {
@@ -43,6 +45,7 @@ DeviceData ToDeviceData(const PrinterInfo& entry)
     d.entryvalues[0] = entry.entryword2;
     d.entryvalues[1] = entry.entryword3;
     d.entryvalues[2] = entry.entryword4;
+    std::memcpy(d.entrypair, entry.rawstatus, sizeof d.entrypair); // the stored status bytes
     return d;
 }
 
@@ -59,5 +62,6 @@ PrinterInfo ToPrinterInfo(const DeviceData& record)
     p.entryword2 = record.entryvalues[0];
     p.entryword3 = record.entryvalues[1];
     p.entryword4 = record.entryvalues[2];
+    std::memcpy(p.rawstatus, record.entrypair, sizeof p.rawstatus);
     return p;
 }

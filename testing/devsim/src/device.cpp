@@ -18,6 +18,7 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -64,6 +65,8 @@ struct Device::Impl {
     std::optional<asio::steady_timer> restartTimer;
     std::unique_ptr<SnmpAgent> snmpAgent;
     std::unique_ptr<SnmpResponder> snmpResponder;
+    std::mutex usbStatusLock;
+    std::optional<std::string> usbStatus; // the status request's reply set while running
 
     // State touched only on the I/O thread.
     std::map<std::string, int> attempts;
@@ -621,7 +624,14 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         rec.add(r);
         std::uint16_t value =
             static_cast<std::uint16_t>((std::uint8_t(payload[1]) << 8) | std::uint8_t(payload[2]));
-        if (!vendorReply(d, static_cast<std::uint8_t>(payload[0]), value, reply))
+        std::optional<std::string> changed;
+        if (payload[0] == 0x02 && value == 0) {
+            std::lock_guard<std::mutex> l(usbStatusLock);
+            changed = usbStatus;
+        }
+        if (changed)
+            reply = *changed;
+        else if (!vendorReply(d, static_cast<std::uint8_t>(payload[0]), value, reply))
             return status(UsbStatus::Failed);
         reply.resize(std::min<std::size_t>(reply.size(), r.length));
         return status(UsbStatus::Ok);
@@ -811,6 +821,13 @@ void Device::setHttpHook(HttpHook hook)
 PjlResponder& Device::pjl()
 {
     return *impl_->pjl;
+}
+
+// Replaces the 8 status bytes the USB side answers from now on.
+void Device::setUsbStatus(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> l(impl_->usbStatusLock);
+    impl_->usbStatus = bytes;
 }
 
 void Device::refuseConnections(std::uint64_t ms)

@@ -19,6 +19,8 @@ public:
     int SetDevice(std::wstring address) override;
     // Walks the subtree below `root` into `values`.
     int WalkOid(std::wstring root, OidValueMap& values, int* deviceAnswers);
+    // 1 when the device answers its status object, else 0.
+    int DeviceAnswers();
 
 private:
     SNMPWrapper m_wrapper;

@@ -64,6 +64,8 @@ public:
     // restarting device does; 0 ends a refusal at once. Returns once the change is in force.
     void refuseConnections(std::uint64_t ms);
     bool refusingConnections() const;
+    // Replaces the status bytes the USB side answers to the status request (vendor code 2).
+    void setUsbStatus(const std::string& bytes);
     // HTTP and port 9100 connections open right now (a client that closed its own is gone).
     int openConnections() const;
 

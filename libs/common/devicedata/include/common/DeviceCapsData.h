@@ -34,6 +34,7 @@ public:
     std::uint32_t apo;                   // auto power off
     std::uint32_t rebootmaxtimeout;      // firmware-update reboot time-out
     std::uint32_t timeoutms;             // response time-out, milliseconds
+    std::uint32_t bistrayinfo = 0;       // trays readable over USB
     std::wstring scan2pcversion;         // scan-to-PC interface version
     std::wstring fax2pcversion;          // fax-to-PC interface version
 };

@@ -42,7 +42,7 @@ public:
     std::uint8_t entryflag; // copied from the entry
     std::uint32_t displayhostname;
     std::int32_t entryvalue; // copied from the entry
-    std::uint32_t entrypair[2];
+    std::uint32_t entrypair[2]; // the 8 status bytes the device list last read
     std::int32_t scrprt_taskid; // below 1 when there is no screen-print task
     std::int32_t entryvalues[3];
     std::uint32_t bissilentinstall;

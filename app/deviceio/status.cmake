@@ -1,0 +1,17 @@
+# The status monitor and the detail screens with their data sources and groups: folders of their own
+# in the device I/O library, each with its tests and fuzzers.
+file(GLOB DEVICEIO_SCREEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/status/*.cpp
+     ${CMAKE_CURRENT_LIST_DIR}/details/*.cpp)
+target_sources(deviceio PRIVATE ${DEVICEIO_SCREEN_SOURCES})
+target_include_directories(deviceio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+if(QVR_TESTS)
+  file(GLOB STATUS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/status/tests/*_test.cpp)
+  qvr_add_test(deviceio_status_tests SOURCES ${STATUS_TEST_SOURCES} LIBS deviceio devsim LABELS deviceio
+    TIMEOUT 300)
+  if(TARGET deviceio_status_tests)
+    target_compile_definitions(deviceio_status_tests PRIVATE
+      QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures")
+  endif()
+  qvr_add_fuzzer(deviceio_status_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/status_text_fuzz.cpp
+    LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/corpus SECONDS 10)
+endif()
