@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <fstream>
-#include <unistd.h>
 #include <system_error>
+#include <unistd.h>
 
 #include <OEMFramework/COEMManager.h>
 
@@ -23,9 +23,10 @@
 #include "common/SingletonLogger.h"
 #include "common/StringUtil.h"
 #include "common/XmlText.h"
+#include "details/DetailedInfo.h"
+#include "details/SummaryInfo.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceList.h"
-#include "status/StatusMonitor.h"
 #include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/registry.h"
@@ -33,6 +34,7 @@
 #include "plat/thread.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
+#include "status/StatusMonitor.h"
 #include "uimanager/DeviceRecord.h"
 #include "uimanager/Dispatch.h"
 #include "uimanager/HtmlView.h"
@@ -217,7 +219,8 @@ void UIManager::DestroyInstance()
     g_instance = nullptr;
 }
 
-// Empty registries, the two page objects, the status monitor, the advanced mode, and COM for this thread.
+// Empty registries, the two page objects, the status monitor, the built-in screens, the advanced mode and
+// COM for this thread.
 UIManager::UIManager()
     : advancedDispatch_(std::make_unique<Dispatch>(*this)), homeDispatch_(std::make_unique<Dispatch>(*this))
 {
@@ -225,6 +228,12 @@ UIManager::UIManager()
     dialogHost_ = std::make_unique<UIDialogHost>(*this);
     SetDialogHost(dialogHost_.get());
     m_statusMonitor = new StatusMonitor(this);
+    using QVR::DetailInfo::DetailedInfo;
+    using QVR::DetailInfo::SummaryInfo;
+    builtIns_ = {{[] { return static_cast<ILogicClass*>(DetailedInfo::Instance()); },
+                  [] { DetailedInfo::DestroyInstance(); }},
+                 {[] { return static_cast<ILogicClass*>(SummaryInfo::Instance()); },
+                  [] { SummaryInfo::DestroyInstance(); }}};
 }
 
 // Stops the status workers, waits for the prefetch worker, frees what is still loaded and leaves COM.

@@ -1,0 +1,326 @@
+#include "DetailedInfo.h"
+
+#include "DetailGroup.h"
+#include "GuidepostLauncher.h"
+#include "UIManager.h"
+#include "common/FileUtil.h"
+#include "plat/clock.h"
+#include "plat/com.h"
+#include "plat/text.h"
+#include "status/StatusMonitor.h"
+
+#include <cwchar>
+#include <filesystem>
+
+namespace QVR::DetailInfo {
+
+namespace {
+
+std::mutex g_instanceLock;
+DetailedInfo* g_instance = nullptr;
+
+constexpr std::size_t kPageChars = 260;
+constexpr std::size_t kScreenChars = 1024;
+constexpr std::size_t kResultChars = 10240;
+constexpr int kNotReachable = 5;
+
+// Whether two names are equal, A-Z folded.
+bool same(const wchar_t* a, const wchar_t* b)
+{
+    return plat::toLowerAscii(a ? a : L"") == plat::toLowerAscii(b);
+}
+
+} // namespace
+
+// Created once under the lock.
+DetailedInfo* DetailedInfo::Instance()
+{
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (!g_instance)
+        g_instance = new DetailedInfo();
+    return g_instance;
+}
+
+// Destroyed under the same lock.
+void DetailedInfo::DestroyInstance()
+{
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+// The document and page in the data folder's UIScripts.
+DetailedInfo::DetailedInfo()
+    : m_documentPath(ScriptsFile("DetailedInfo.xml")),
+      m_pagePath(ScriptsFile("DetailedInfo.htm")), m_documentInfo{m_documentPath, L"DetailInfo"}
+{
+}
+
+// A loader that still runs is waited for: it uses the groups and the sources.
+DetailedInfo::~DetailedInfo()
+{
+    m_loading = false;
+    JoinLoader(true);
+}
+
+// The selected device for the sources and groups; the page path.
+int DetailedInfo::initialize(const wchar_t* szScreenId, wchar_t* page)
+{
+    (void)szScreenId;
+    if (!m_ui)
+        return 0;
+    DeviceData record;
+    m_ui->GetSelectedDevice(&record);
+    if (record.status == kNotReachable)
+        return 0;
+    std::lock_guard<std::mutex> l(m_groupLock);
+    if (record.isusb)
+        m_usb.SetDeviceInfo(record, false);
+    else
+        m_network.SetDeviceInfo(record);
+    m_printerInfo.SetDevice(record, &m_network, &m_usb);
+    m_supplies.SetDevice(record, &m_network, &m_usb);
+    m_trayOrder.SetDevice(record, &m_network, &m_usb);
+    CopyInto(page, kPageChars, m_pagePath);
+    return 1;
+}
+
+// Registers and lets the groups register.
+int DetailedInfo::initLogicClass(IUIManager* ui)
+{
+    m_ui = ui;
+    if (ui)
+        ui->RegisterLogicClass(L"DetailedInfo", this);
+    m_supplies.InitGroup(this);
+    m_printerInfo.InitGroup(this);
+    return m_trayOrder.InitGroup(this);
+}
+
+// Waits for a loader, then unregisters.
+int DetailedInfo::unInitLogicClass()
+{
+    m_loading = false;
+    JoinLoader(true);
+    if (m_ui) {
+        m_ui->UnRegisterLogicClass(L"DetailedInfo");
+        m_ui = nullptr;
+    }
+    return 1;
+}
+
+int DetailedInfo::OnShow(const wchar_t* data, wchar_t* result)
+{
+    (void)data;
+    CopyInto(result, kPageChars, L"Show Done");
+    return 1;
+}
+
+int DetailedInfo::OnHide(const wchar_t* data, wchar_t* result)
+{
+    (void)data;
+    (void)result;
+    return 1;
+}
+
+// The event table; ids and events fold A-Z.
+int DetailedInfo::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                          wchar_t* result)
+{
+    const bool refresh = same(szControlId, L"DetailedInfo.refresh");
+    if (refresh && same(szEvent, L"PAGE_REFRESH"))
+        return RefreshGroups(L"GROUP_LOAD", result);
+    if (refresh && same(szEvent, L"STATUS_REFRESH"))
+        return RefreshGroups(L"STATUS_UPDATE", result);
+    if (refresh && same(szEvent, L"STATUS_MON_START")) {
+        OnStartStatusMon();
+        return 1;
+    }
+    if (refresh && same(szEvent, L"STATUS_MON_STOP")) {
+        OnStopStatusMon();
+        return 1;
+    }
+    if (same(szControlId, L"DetailedInfo.troubleshoot") && same(szEvent, L"btnclick")) {
+        OnTroubleshoot(szData, result);
+        return 0;
+    }
+    if (refresh && same(szEvent, L"GET_STATUS")) {
+        OnGetStatus(result);
+        return 1;
+    }
+    if (same(szEvent, L"START")) {
+        StartLoad();
+        return 1;
+    }
+    if (same(szEvent, L"STOP")) {
+        StopLoad();
+        return 1;
+    }
+    if (same(szEvent, L"GET_STATUS")) {
+        LoadState(result);
+        return 1;
+    }
+    std::lock_guard<std::mutex> l(m_groupLock);
+    return DispatchToGroups(szControlId, szEvent, szData, result);
+}
+
+// Keeps the group.
+int DetailedInfo::RegisterGroup(std::wstring name, ISubGroup* group)
+{
+    m_groups[name] = group;
+    return 1;
+}
+
+// The document's path and root name.
+int DetailedInfo::GetDocumentInfo(DocumentInfo& info)
+{
+    info = m_documentInfo;
+    return 0;
+}
+
+// The troubleshooting guide of the selected device.
+int DetailedInfo::OnTroubleshoot(const wchar_t* data, wchar_t* result)
+{
+    return GuidepostLauncher().LaunchTroubleshooting(data, result);
+}
+
+// A page refresh runs the groups on this thread, but never beside a running load.
+int DetailedInfo::RefreshGroups(const wchar_t* event, wchar_t* result)
+{
+    if (!m_loadDone)
+        return 1;
+    wchar_t local[kPageChars] = {};
+    int answered = 0;
+    {
+        std::lock_guard<std::mutex> l(m_groupLock);
+        answered = DispatchToGroups(L"DetailedInfo", event, L"", local);
+    }
+    if (answered)
+        CopyInto(result, kPageChars, L"true");
+    return 1;
+}
+
+// Each group in name order; a group that found the device silent ends the round.
+int DetailedInfo::DispatchToGroups(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                                   wchar_t* result)
+{
+    int answer = 0;
+    for (auto& [name, group] : m_groups) {
+        answer |= group->OnEvent(szControlId, szEvent, szData, result);
+        auto* g = dynamic_cast<DetailGroup*>(group);
+        if (g && g->noAnswer == 1) {
+            m_noInfo = 1;
+            g->noAnswer = 0;
+            m_loadDone = true;
+            break;
+        }
+    }
+    return answer;
+}
+
+// The loader: the groups fill the document, then the progress dialog closes.
+void DetailedInfo::LoadGroupsThread()
+{
+    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (m_loading) {
+        wchar_t local[kPageChars] = {};
+        std::lock_guard<std::mutex> l(m_groupLock);
+        DispatchToGroups(L"DetailedInfo", L"GROUP_LOAD", L"", local);
+    }
+    ::CoUninitialize();
+    m_loadDone = true;
+    if (IUIManager* ui = m_ui)
+        ui->CloseLoadingDialog(kProgressDialog);
+    m_loaderRunning = false;
+}
+
+// A new loader behind the modal progress dialog.
+void DetailedInfo::StartLoad()
+{
+    JoinLoader(true);
+    m_loading = true;
+    m_loadDone = false;
+    m_noInfo = 0;
+    m_loaderRunning = true;
+    m_loader = std::thread([this] { LoadGroupsThread(); });
+    if (m_ui)
+        m_ui->ShowLoadingDialog(101, kProgressDialog);
+}
+
+// Waits for a running loader at most kStopWaitMs; one still running is kept and joined later.
+void DetailedInfo::StopLoad()
+{
+    if (!m_loader.joinable())
+        return;
+    m_loading = false;
+    const std::uint64_t start = plat::tickMs();
+    while (m_loaderRunning && plat::tickMs() - start < kStopWaitMs)
+        plat::sleepMs(20);
+    JoinLoader(false);
+}
+
+// Joins the loader when it has ended, or waits for it with `wait`.
+void DetailedInfo::JoinLoader(bool wait)
+{
+    if (m_loader.joinable() && (wait || !m_loaderRunning))
+        m_loader.join();
+}
+
+// The page's poll during and after a load.
+void DetailedInfo::LoadState(wchar_t* result)
+{
+    if (!m_loadDone) {
+        CopyInto(result, kResultChars, L"");
+        return;
+    }
+    if (m_noInfo.exchange(0)) {
+        wchar_t page[kScreenChars] = {};
+        CopyInto(page, kScreenChars, L"<navigateparams><title>Detailed Information</title></navigateparams>");
+        if (m_ui && m_ui->initializeScreen(L"noinfo", page) == 1)
+            CopyInto(result, kResultChars, page);
+        return;
+    }
+    CopyInto(result, kResultChars, m_documentPath);
+}
+
+// Watching starts (or resumes) for the selected device.
+void DetailedInfo::OnStartStatusMon()
+{
+    DeviceData record;
+    if (m_ui)
+        m_ui->GetSelectedDevice(&record);
+    if (StatusMonitor* monitor = UIManager::Instance()->GetSharedStatus()) {
+        std::wstring key;
+        monitor->startMonitor(record, key);
+        monitor->startMonitor(key);
+    }
+}
+
+// Watching pauses.
+void DetailedInfo::OnStopStatusMon()
+{
+    DeviceData record;
+    if (m_ui)
+        m_ui->GetSelectedDevice(&record);
+    if (StatusMonitor* monitor = UIManager::Instance()->GetSharedStatus()) {
+        std::wstring key;
+        StatusMonitor::GetDeviceKey(record, key);
+        monitor->stopMonitor(key);
+    }
+}
+
+// The monitor's "level:description" of the selected device.
+void DetailedInfo::OnGetStatus(wchar_t* result)
+{
+    DeviceData record;
+    if (m_ui)
+        m_ui->GetSelectedDevice(&record);
+    std::wstring text;
+    if (StatusMonitor* monitor = UIManager::Instance()->GetSharedStatus()) {
+        std::wstring key;
+        StatusMonitor::GetDeviceKey(record, key);
+        monitor->getDevStatusDesc(key, text);
+    }
+    CopyInto(result, kResultChars, text);
+}
+
+} // namespace QVR::DetailInfo

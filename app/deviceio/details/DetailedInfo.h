@@ -1,0 +1,89 @@
+// The detailed-information screen: prepares the selected device's data sources, fills the
+// information document through its groups on a loader thread behind the progress dialog, and
+// answers the page's status events through the status monitor.
+#pragma once
+
+#include "DetailedInfo_NWCom.h"
+#include "DetailedInfo_USBCom.h"
+#include "DetailsPrinterInfo.h"
+#include "ISubgrpMgr.h"
+#include "TableGroup.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class IUIManager;
+
+namespace QVR::DetailInfo {
+
+class DetailedInfo : public ISubgrpMgr {
+public:
+    static constexpr const wchar_t* kProgressDialog = L"DETAIL_INFO_PROGRESS";
+    // How long STOP waits for a running loader before it answers.
+    static constexpr std::uint64_t kStopWaitMs = 5000;
+
+    // The process-wide screen logic, created on the first call.
+    static DetailedInfo* Instance();
+    // Destroys it; nothing when there is none.
+    static void DestroyInstance();
+
+    DetailedInfo();
+    // Waits for a loader that still runs.
+    ~DetailedInfo() override;
+    DetailedInfo(const DetailedInfo&) = delete;
+    DetailedInfo& operator=(const DetailedInfo&) = delete;
+
+    int initialize(const wchar_t* szScreenId, wchar_t* page) override;
+    int initLogicClass(IUIManager* ui) override;
+    int unInitLogicClass() override;
+    int OnShow(const wchar_t* data, wchar_t* result) override;
+    int OnHide(const wchar_t* data, wchar_t* result) override;
+    int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                wchar_t* result) override;
+    int RegisterGroup(std::wstring name, ISubGroup* group) override;
+    int GetDocumentInfo(DocumentInfo& info) override;
+
+    int OnTroubleshoot(const wchar_t* data, wchar_t* result);
+
+private:
+    // The loader thread's work: every group fills its section.
+    void LoadGroupsThread();
+    // Starts the loader and shows the progress dialog until it closes.
+    void StartLoad();
+    // Waits (bounded) for the loader.
+    void StopLoad();
+    // Joins a loader that has finished or, with `wait`, one that still runs.
+    void JoinLoader(bool wait);
+    // "", the no-information page or the document path.
+    void LoadState(wchar_t* result);
+    // The event to every group in name order; stops after a group found the device silent.
+    int DispatchToGroups(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                         wchar_t* result);
+    // A group event the object sends itself; "true" reaches the page when a group answered.
+    int RefreshGroups(const wchar_t* event, wchar_t* result);
+    void OnStartStatusMon();
+    void OnStopStatusMon();
+    void OnGetStatus(wchar_t* result);
+
+    DetailsPrinterInfo m_printerInfo;
+    SupliersInfo m_supplies;
+    printinfo_order m_trayOrder;
+    std::wstring m_documentPath;
+    std::wstring m_pagePath;
+    DetailedInfo_NWCom m_network;
+    DetailedInfo_USBCom m_usb;
+    IUIManager* m_ui = nullptr;
+    DocumentInfo m_documentInfo;
+    std::map<std::wstring, ISubGroup*> m_groups;
+    std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_loadDone{true};
+    std::thread m_loader;
+    std::atomic<bool> m_loaderRunning{false};
+    std::atomic<int> m_noInfo{0};
+    std::mutex m_groupLock; // one group event at a time
+};
+
+} // namespace QVR::DetailInfo
