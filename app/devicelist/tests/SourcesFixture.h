@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ struct NetAnswers {
     std::string extId = "QVR;SCR";
     std::string serial = "SN0001";
     std::string mac = "00 11 22 33 44 55";
-    std::string http; // extra <path> elements
+    std::string http;                         // extra <path> elements
+    std::map<std::string, std::string> files; // files those paths serve, by name
 };
 
 // A network device on its own loopback address, SNMP from devsim's responder.
@@ -44,6 +46,8 @@ public:
         namespace fs = std::filesystem;
         served_ = qvrtest::currentHome().root() / ("served-" + address_.ip());
         fs::create_directories(served_);
+        for (const auto& [name, bytes] : a.files)
+            serve(name, bytes);
         std::string snmp = "<snmp>";
         if (!a.status.empty())
             snmp += "<status>" + a.status + "</status>";
