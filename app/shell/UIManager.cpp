@@ -30,6 +30,7 @@
 #include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/registry.h"
+#include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/thread.h"
 #include "plat/trace.h"
@@ -45,6 +46,7 @@
 #include "uimanager/PageFolder.h"
 #include "uimanager/UIServices.h"
 
+#include "controls/CDevSettingLoginDlg.h"
 #include "controls/CQVRAppListDlg.h"
 #include "controls/CQVRAuthenticateDlg.h"
 #include "controls/CQVREmailAlertContentDlg.h"
@@ -108,10 +110,7 @@ std::wstring trimBlanks(const std::wstring& s)
 // Overwrites a text before it is freed.
 void wipe(std::wstring& s)
 {
-    volatile wchar_t* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
+    plat::wipeSecret(s);
 }
 
 constexpr std::size_t kOwnResultChars = 1024;
@@ -195,6 +194,12 @@ public:
         return r;
     }
     bool IsLongTextLanguage() override { return Localize::Instance()->IsLongStringLanguage(); }
+    ICredentialHost* CredentialHost() override { return &ui_; }
+    int InitializeScreen(const std::wstring& screenId) override
+    {
+        std::vector<wchar_t> page(kOwnResultChars, 0);
+        return ui_.initializeScreen(screenId.c_str(), page.data());
+    }
 
 private:
     UIManager& ui_;
@@ -1379,8 +1384,9 @@ bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result,
     return true;
 }
 
-// Device credentials of the device at `key`: the stored ones (mode 1), or the login dialog's,
-// saved for that device first (mode 0).
+// Device credentials of the device at `key`: the stored ones (mode 1), or those typed in the
+// log-in dialog (mode 0), which stores them for that device. The dialog is shown on the GUI thread
+// while a calling worker waits; when it could not store them, what was typed still serves.
 long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode)
 {
     CredentialRecord record(this);
@@ -1388,23 +1394,23 @@ long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials,
     LoginInfo info{key, {}, {}};
     long r = CredentialRecord::kOk;
     if (mode == 0) {
-        LoginDialogHook hook;
-        {
-            std::lock_guard<std::mutex> l(hookLock_);
-            hook = loginDialogHook_;
-        }
+        int answer = 2;
+        bool saved = false;
         SetModalDlgShown(1);
-        bool ok = hook && hook(info.userId, info.password);
+        RunOnGuiThread([&] {
+            CDevSettingLoginDlg dlg(static_cast<QWidget*>(mainWindow_.load()), key);
+            answer = dlg.DoModal();
+            saved = dlg.Saved();
+            if (answer == 1 && !saved) {
+                info.userId = dlg.UserId();
+                info.password = dlg.Password();
+            }
+        });
         SetModalDlgShown(0);
-        if (!ok) {
-            wipe(info.password);
+        if (answer != 1)
             return 1;
-        }
-        // What was typed serves this request even when it cannot be kept.
-        if (record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) == CredentialRecord::kOk) {
-            wipe(info.password);
+        if (saved)
             r = record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, info);
-        }
     } else {
         r = record.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, info);
     }
@@ -1494,13 +1500,6 @@ void UIManager::SetMessageBoxTestHook(MessageBoxHook hook)
 {
     std::lock_guard<std::mutex> l(hookLock_);
     messageBoxHook_ = std::move(hook);
-}
-
-// Installs or removes the login-dialog test hook.
-void UIManager::SetLoginDialogTestHook(LoginDialogHook hook)
-{
-    std::lock_guard<std::mutex> l(hookLock_);
-    loginDialogHook_ = std::move(hook);
 }
 
 // The SNMP read community: the product code's value under the OEM's SNMP key of the current user.

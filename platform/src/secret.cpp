@@ -222,4 +222,13 @@ std::wstring unprotectSecret(std::wstring_view stored)
     return plain ? fromUtf8(*plain) : std::wstring();
 }
 
+// Zeroes every character through a volatile pointer, so the stores are kept, then empties the text.
+void wipeSecret(std::wstring& text)
+{
+    volatile wchar_t* p = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        p[i] = 0;
+    text.clear();
+}
+
 } // namespace plat

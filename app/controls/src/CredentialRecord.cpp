@@ -114,8 +114,7 @@ void ReadElement(const xmlNode* parent, const char* name, std::wstring& field, b
 // Wipes a text that held a secret.
 void Wipe(std::wstring& text)
 {
-    std::fill(text.begin(), text.end(), L'\0');
-    text.clear();
+    plat::wipeSecret(text);
 }
 
 } // namespace

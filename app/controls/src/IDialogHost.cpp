@@ -1,8 +1,23 @@
 #include "controls/IDialogHost.h"
 
+#include "controls/ICredentialHost.h"
+
 #include <atomic>
 
 namespace {
+
+// The credential store's questions without an application: never ready.
+class NoCredentialHost : public ICredentialHost {
+public:
+    bool IsConfigReady() override { return false; }
+    std::wstring SelectedDeviceIp() override { return {}; }
+    int SendScanEvent(const std::wstring&, const std::wstring&, std::wstring& reply) override
+    {
+        reply.clear();
+        return 0;
+    }
+    std::wstring ComputerName() override { return {}; }
+};
 
 // The host of an application without a UI manager: nothing is answered or shown.
 class NoHost : public IDialogHost {
@@ -34,9 +49,16 @@ public:
 };
 
 NoHost g_noHost;
+NoCredentialHost g_noCredentials;
 std::atomic<IDialogHost*> g_host{nullptr};
 
 } // namespace
+
+// A store that is never ready.
+ICredentialHost* IDialogHost::CredentialHost()
+{
+    return &g_noCredentials;
+}
 
 // The host set, else the one that answers nothing.
 IDialogHost* DialogHost()
@@ -58,4 +80,33 @@ std::wstring DialogText(const std::wstring& text)
     if (DialogHost()->GetLocalizedText(text, out) && out.size() < 255)
         return out;
     return text;
+}
+
+// The next "^[item]^" of a run, taken off it; false when there is none.
+bool NextTagItem(std::wstring& run, std::wstring& item)
+{
+    std::size_t open = run.find(L"^[");
+    std::size_t close = open == std::wstring::npos ? open : run.find(L"]^", open + 2);
+    if (close == std::wstring::npos)
+        return false;
+    item = run.substr(open + 2, close - open - 2);
+    run.erase(0, close + 2);
+    return true;
+}
+
+// The translation with tags, else the text with each tag's first place replaced.
+std::wstring DialogTextWithTags(const std::wstring& text, const std::wstring& tags,
+                                const std::wstring& values)
+{
+    std::wstring out;
+    if (DialogHost()->GetLocalizedTextWithTags(text, tags, values, out))
+        return out;
+    out = text;
+    std::wstring names = tags, items = values, name, value;
+    while (NextTagItem(names, name) && NextTagItem(items, value)) {
+        std::size_t at = out.find(L"^[" + name + L"]^");
+        if (at != std::wstring::npos)
+            out.replace(at, name.size() + 4, value);
+    }
+    return out;
 }

@@ -2,13 +2,14 @@
 // recorded and answered with OK, a chosen selected device, skin file and community.
 #pragma once
 
+#include "controls/ICredentialHost.h"
 #include "controls/IDialogHost.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-class FakeDialogHost : public IDialogHost {
+class FakeDialogHost : public IDialogHost, public ICredentialHost {
 public:
     struct Box {
         std::wstring text;
@@ -68,17 +69,16 @@ public:
         out = text;
         return true;
     }
-    // Replaces each tag by its value; a value between "^[" and "]^" loses the marks.
+    // Replaces each "^[tag]^" item by its "^[value]^" item, in order.
     bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags,
                                   const std::wstring& values, std::wstring& out) override
     {
         if (!GetLocalizedText(text, out))
             return false;
-        std::wstring value = values;
-        if (value.size() >= 4 && value.rfind(L"^[", 0) == 0 && value.compare(value.size() - 2, 2, L"]^") == 0)
-            value = value.substr(2, value.size() - 4);
-        for (std::size_t at; (at = out.find(tags)) != std::wstring::npos && !tags.empty();)
-            out.replace(at, tags.size(), value);
+        std::wstring names = tags, items = values;
+        for (std::wstring name, value; NextTagItem(names, name) && NextTagItem(items, value);)
+            if (std::size_t at = out.find(L"^[" + name + L"]^"); at != std::wstring::npos)
+                out.replace(at, name.size() + 4, value);
         return true;
     }
     bool IsRightToLeft() override { return rightToLeft; }
@@ -90,4 +90,25 @@ public:
     }
     SelectedDevice GetSelectedDevice() override { return device; }
     std::wstring SnmpCommunityName() override { return community; }
+    ICredentialHost* CredentialHost() override { return this; }
+    int InitializeScreen(const std::wstring& screenId) override
+    {
+        screens.push_back(screenId);
+        return 1;
+    }
+    std::vector<std::wstring> screens;
+
+    // The credential store's questions: the scan account goes through OnExternalEvent.
+    bool IsConfigReady() override { return ready; }
+    std::wstring SelectedDeviceIp() override
+    {
+        return device.valid && !device.isUsb ? device.ip : std::wstring();
+    }
+    int SendScanEvent(const std::wstring& event, const std::wstring& data, std::wstring& reply) override
+    {
+        return OnExternalEvent(L"pcscansettings.actcred", event, data, reply);
+    }
+    std::wstring ComputerName() override { return computer; }
+    bool ready = true;
+    std::wstring computer = L"WORKSTATION";
 };

@@ -1,4 +1,6 @@
 // The no-paste edit, the coloured edit and the calendar dialog.
+#include "TestApp.h"
+
 #include "controls/CNoPasteEdit.h"
 #include "controls/CQVREdit.h"
 #include "controls/QVRCalenderDlg.h"
@@ -21,36 +23,16 @@
 
 namespace {
 
-// The application object the widgets need, on the offscreen platform, for one test: it goes
-// before the process exits, while the input devices it made can still be released.
+// The application object the widgets need, for one test.
 class AppFixture : public ::testing::Test {
-protected:
-    // Makes the application unless one is running already.
-    AppFixture()
-    {
-        if (QApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            app_ = std::make_unique<QApplication>(argc_, argv_);
-        }
-    }
-
 private:
-    int argc_ = 1;
-    char name_[18] = "qvrcontrols_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
+    ScopedTestApp app_;
 };
 
-// Saves the widget's picture as `name`.png in the build folder's screenshots.
+// Saves the widget's picture as `name`.png in the screenshot folder.
 void Screenshot(QWidget& w, const char* name)
 {
-    std::filesystem::path file = std::filesystem::path(QVR_SCREENSHOT_DIR) / (std::string(name) + ".png");
-    std::filesystem::create_directories(file.parent_path());
-    w.show();
-    QApplication::processEvents();
-    QPixmap picture = w.grab();
-    EXPECT_GT(picture.width(), 20) << name;
-    EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG")) << name;
+    EXPECT_TRUE(SaveScreenshot(w, name)) << name;
 }
 
 // Sends a key press with its modifiers.

@@ -18,8 +18,9 @@
 #include <thread>
 
 #include "UIManager.h"
-#include "controls/CredentialRecord.h"
 #include "common/XmlText.h"
+#include "controls/CDevSettingLoginDlg.h"
+#include "controls/CredentialRecord.h"
 #include "devsim/device.h"
 #include "plat/folders.h"
 #include "plat/process.h"
@@ -28,6 +29,11 @@
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/netlab.h"
+#include "qvrtest/qtapp.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 
 using QVR::DeviceIO::HTTPClient;
 using QVR::DeviceIO::HttpReply;
@@ -91,13 +97,18 @@ protected:
         ui->SetProgramFolder(program);
         ASSERT_EQ(ui->Initialize(0), 1);
         ui->StoreDeviceLogin(L"admin", L"st0red&<pw>");
-        ui->SetLoginDialogTestHook([this](std::wstring& user, std::wstring& password) {
+        // The log-in dialog, answered as a user would: typed/"typéd-pw" and Login, or Cancel.
+        qvrtest::qtApp("deviceio_tests");
+        CDevSettingLoginDlg::SetTestHook([this](CDevSettingLoginDlg& d) {
             ++dialogs;
-            if (cancelDialog)
-                return false;
-            user = typedUser;
-            password = L"typ\u00e9d-pw";
-            return true;
+            EXPECT_EQ(ui->IsModalDlgShown(), 1);
+            if (cancelDialog) {
+                d.CancelButton()->click();
+                return;
+            }
+            d.IdField()->setText(QString::fromStdWString(typedUser));
+            d.PasswordField()->setText(QString::fromStdWString(L"typ\u00e9d-pw"));
+            d.LoginButton()->click();
         });
         ui->SetMessageBoxTestHook([this](const std::wstring& text, unsigned type) {
             boxes.push_back(text);
@@ -108,7 +119,7 @@ protected:
     }
     void TearDown() override
     {
-        ui->SetLoginDialogTestHook(nullptr);
+        CDevSettingLoginDlg::SetTestHook(nullptr);
         ui->SetMessageBoxTestHook(nullptr);
         ui->ClearDeviceLogin();
         ui->ClearSelectedDevice();

@@ -7,9 +7,18 @@
 #include <OEMFramework/COEMManager.h>
 
 #include "common/XmlText.h"
+#include "controls/CDevSettingLoginDlg.h"
 #include "controls/CredentialRecord.h"
 #include "plat/registry.h"
+#include "plat/text.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "qvrtest/qtapp.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -39,27 +48,31 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_EQ(text, L"before");
 
     // Cancelling the dialog answers 1 and leaves the text alone.
+    qvrtest::qtApp("qvrshell_tests");
     int shown = 0;
-    ui->SetLoginDialogTestHook([&](std::wstring&, std::wstring&) {
+    CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
         ++shown;
         EXPECT_EQ(ui->IsModalDlgShown(), 1);
-        return false;
+        d.CancelButton()->click();
     });
     EXPECT_EQ(ui->GetLoginInfo(L"", text, 0), 1);
     EXPECT_EQ(text, L"before");
     EXPECT_EQ(ui->IsModalDlgShown(), 0);
 
-    // OK stores what was typed for the device asked about; both modes then answer it.
+    // Login stores what was typed for the device asked about; both modes then answer it.
     const std::filesystem::path store = CredentialRecord::DocumentPath();
     std::filesystem::create_directories(store.parent_path());
     std::ofstream(store) << "<QVRConfig><preferences><deviceauth/></preferences></QVRConfig>";
-    ui->SetLoginDialogTestHook([&](std::wstring& user, std::wstring& password) {
+    qvrtest::LoopbackAddress device;
+    const std::wstring ip = plat::fromUtf8(device.ip());
+    CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
         ++shown;
-        user = L"admin";
-        password = L"a<b>&c";
-        return true;
+        EXPECT_EQ(d.IpField()->text().toStdWString(), ip);
+        d.IdField()->setText("admin");
+        d.PasswordField()->setText("a<b>&c");
+        d.LoginButton()->click();
     });
-    EXPECT_EQ(ui->GetLoginInfo(L"10.0.0.7", text, 0), 0);
+    EXPECT_EQ(ui->GetLoginInfo(ip, text, 0), 0);
     std::wstring user, password;
     EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
     EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
@@ -69,10 +82,26 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_LT(text.find(L"</userid>"), text.find(L"<password>"));
 
     std::wstring stored;
-    EXPECT_EQ(ui->GetLoginInfo(L"10.0.0.7", stored, 1), 0);
+    EXPECT_EQ(ui->GetLoginInfo(ip, stored, 1), 0);
     EXPECT_EQ(stored, text);
     EXPECT_EQ(shown, 2);
-    ui->SetLoginDialogTestHook(nullptr);
+
+    // A log-in that cannot be stored (no credential document) still serves the request.
+    ui->ClearDeviceLogin();
+    CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
+        d.IdField()->setText("once");
+        d.PasswordField()->setText("typed");
+        d.LoginButton()->click();
+    });
+    ui->SetMessageBoxTestHook([](const std::wstring&, unsigned) { return UIManager::kIdOk; });
+    EXPECT_EQ(ui->GetLoginInfo(ip, text, 0), 0);
+    EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
+    EXPECT_EQ(password, L"typed");
+    EXPECT_EQ(ui->GetLoginInfo(ip, stored, 1), 0); // nothing kept: the defaults
+    EXPECT_TRUE(XmlText::GetTagValue(stored, L"password", password));
+    EXPECT_EQ(password, L"");
+    ui->SetMessageBoxTestHook(nullptr);
+    CDevSettingLoginDlg::SetTestHook(nullptr);
     ui->ClearDeviceLogin();
 }
 

@@ -208,7 +208,13 @@ TEST_F(Dialogs, InputAndAuthenticationDialogs)
     EXPECT_EQ(ui.showModalDlg(L"CMN_INPUT_DLG", L"<dlgdata><mode>2</mode></dlgdata>", result), 1);
     EXPECT_STREQ(result, L"<result><value1>a</value1><value2>b</value2></result>");
 
-    // A PIN type needs four characters; Cancel leaves an empty result and still answers 1.
+    // A PIN type needs four characters (the refusal is a message box); Cancel leaves an empty
+    // result and still answers 1.
+    std::wstring refusal;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        refusal = box.text().toStdWString();
+        return 1;
+    });
     bool shortRefused = false;
     DialogHook<CQVRAuthenticateDlg>::Set([&](CQVRAuthenticateDlg& d) {
         d.UserField()->setText("u");
@@ -221,6 +227,7 @@ TEST_F(Dialogs, InputAndAuthenticationDialogs)
         ui.showModalDlg(L"AUTHENTICATE_DLG", L"<dlgdata><authtype>SCANTOPC4PIN</authtype></dlgdata>", result),
         1);
     EXPECT_TRUE(shortRefused);
+    EXPECT_EQ(refusal, L"Password length should be 4        ");
     EXPECT_STREQ(result, L"<userid>u</userid><password>1234</password>");
     DialogHook<CQVRAuthenticateDlg>::Set([](CQVRAuthenticateDlg&) { return 2; });
     EXPECT_EQ(ui.showModalDlg(L"AUTHENTICATE_DLG", L"", result), 1);

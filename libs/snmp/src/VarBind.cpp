@@ -109,6 +109,18 @@ int VarBind::setValue(const SNMPDataType* value)
     return 0;
 }
 
+// Deletes the binding, or empties it in place.
+void DeleteVarBind(VarBind* binding, int flag)
+{
+    if (binding == nullptr)
+        return;
+    if ((flag & 1) != 0) {
+        delete binding;
+        return;
+    }
+    *binding = VarBind();
+}
+
 // The identifier's code, else the value's code, else 0.
 int VarBind::isValid() const
 {

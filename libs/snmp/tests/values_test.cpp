@@ -98,6 +98,19 @@ TEST(SnmpValues, OctetStringSetterAndCopy)
     EXPECT_EQ(c.getHexFlag(), 1);
 }
 
+TEST(SnmpValues, DeleteVarBindFreesOrEmptiesTheBinding)
+{
+    auto* made = new VarBind(OID("1.3.6.1.2.1.1.6.0"));
+    made->setValue(OctetString("room 1", 0));
+    DeleteVarBind(made, 1); // freed: the leak checker sees no leak
+    VarBind kept(OID("1.3.6.1.2.1.1.5.0"));
+    kept.setValue(OctetString("name", 0));
+    DeleteVarBind(&kept, 0);
+    EXPECT_EQ(kept.getValue(), nullptr);
+    EXPECT_STREQ(kept.getOID().toString(), OID().toString());
+    DeleteVarBind(nullptr, 1);
+}
+
 TEST(SnmpValues, IpxAndPhysicalAddresses)
 {
     IPXAddress x;

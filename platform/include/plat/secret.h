@@ -28,4 +28,7 @@ std::optional<std::wstring> protectSecret(std::wstring_view plain);
 // marked text that does not decrypt (damaged, another key) reads as empty.
 std::wstring unprotectSecret(std::wstring_view stored);
 
+// Overwrites a text that held a secret and empties it.
+void wipeSecret(std::wstring& text);
+
 } // namespace plat

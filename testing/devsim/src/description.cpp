@@ -280,6 +280,10 @@ static void readSnmp(const xmlNode* snmp, Description& d)
         SnmpValue v;
         if (is(n, "firmware")) {
             v = {snmpoid::kFirmware, "string", text(n)};
+        } else if (is(n, "location")) {
+            v.oid = snmpoid::kLocation;
+            v.type = "string";
+            v.value = text(n);
         } else if (is(n, "uptime")) {
             v = {snmpoid::kUpTime, "timeticks", text(n)};
         } else if (is(n, "picture")) {

@@ -12,6 +12,7 @@ namespace {
 const char* kDescription = R"(<device model="QVR T100">
   <snmp community="cmty">
     <firmware>V1_2.34</firmware>
+    <location>Salle 2 étage 二</location>
     <uptime>12345</uptime>
     <picture index="3">t100.png</picture>
     <status>04 02 00 00 00 00 00 01</status>
@@ -53,6 +54,12 @@ TEST(DevsimSnmp, DescriptionValuesAreServedBySnmpd)
     EXPECT_NE(r.out.find("04 02 00 00 00 00 00 01"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("INTEGER: 2"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Gauge32: 7"), std::string::npos) << r.out;
+
+    // The location's UTF-8 bytes as they are.
+    auto l = tool("snmpget", addr.ip(), "cmty", {devsim::snmpoid::kLocation});
+    EXPECT_NE(l.out.find("Hex-STRING: 53 61 6C 6C 65 20 32 20 C3 A9 74 61 67 65 20 E4"), std::string::npos)
+        << l.out;
+    EXPECT_NE(l.out.find("BA 8C"), std::string::npos) << l.out; // the line breaks after 16 bytes
 
     auto w = tool("snmpwalk", addr.ip(), "cmty", {devsim::snmpoid::kPictureColumn});
     EXPECT_NE(w.out.find(".1.3.6.1.4.1.236.11.5.11.64.1.2.1.9.3 = STRING: \"t100.png\""), std::string::npos)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+class ICredentialHost;
 class QWidget;
 
 class IDialogHost {
@@ -59,6 +60,10 @@ public:
     }
     // Whether the user's language needs wider controls for its longer texts.
     virtual bool IsLongTextLanguage() { return false; }
+    // What the credential store asks of the application.
+    virtual ICredentialHost* CredentialHost();
+    // Makes the logic class of the screen ready; what it answers, 0 when there is none.
+    virtual int InitializeScreen(const std::wstring& /*screenId*/) { return 0; }
 };
 
 // The process-wide host: the one set, else one that answers nothing. Never null.
@@ -69,3 +74,9 @@ void SetDialogHost(IDialogHost* host);
 // The translation of a dialog text when one is produced and shorter than 255 characters, else
 // the text itself.
 std::wstring DialogText(const std::wstring& text);
+// Takes the next "^[item]^" off a run of such items: false when there is none.
+bool NextTagItem(std::wstring& run, std::wstring& item);
+// The translation of a text with its "^[tag]^" items replaced by the "^[value]^" items, in the
+// same order; without a translation the text itself with the tags replaced.
+std::wstring DialogTextWithTags(const std::wstring& text, const std::wstring& tags,
+                                const std::wstring& values);

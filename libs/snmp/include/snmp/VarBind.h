@@ -35,6 +35,10 @@ private:
     std::unique_ptr<SNMPDataType> value_;
 };
 
+// Frees a binding made with new for a query: with bit 1 of the flag the binding is deleted; otherwise
+// only its identifier and value are dropped and the caller keeps its memory. A null binding is left.
+void DeleteVarBind(VarBind* binding, int flag);
+
 // A new value object holding a copy of the source, chosen by its data type; null for a type without a
 // BER tag (an IPX or physical address).
 std::unique_ptr<SNMPDataType> copyValue(const SNMPDataType& source);

@@ -31,6 +31,7 @@
 //     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
 //     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
+//       <location>UTF-8 text</location>                 sysLocation.0
 //       <status>04 00 00 00 00 00 00 00</status>  <scan>hex</scan>  <jobaccounting>2</jobaccounting>
 //       <value oid="1.3.6..." type="string|hex|integer|timeticks|counter|gauge" value=".."
 //              [size="N"] [answer="silent|error"] [error="5"]/>   devsim's responder only: a string

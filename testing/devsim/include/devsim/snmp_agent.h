@@ -24,6 +24,7 @@ namespace devsim {
 namespace snmpoid {
 inline constexpr const char* kFirmware = "1.3.6.1.4.1.236.11.5.1.1.1.2.0";
 inline constexpr const char* kUpTime = "1.3.6.1.2.1.1.3.0";
+inline constexpr const char* kLocation = "1.3.6.1.2.1.1.6.0";
 inline constexpr const char* kPictureColumn = "1.3.6.1.4.1.236.11.5.11.64.1.2.1.9";
 inline constexpr const char* kStatus = "1.3.6.1.4.1.236.11.5.1.1.9.15.0";
 inline constexpr const char* kScanStatus = "1.3.6.1.4.1.236.11.5.1.1.9.16.0";
