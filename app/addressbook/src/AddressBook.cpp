@@ -1,10 +1,80 @@
+// The address-book page: its event table, loading, saving, reloading, search, sort, import and
+// export, and the popups' documents.
 #include "AddressBook.h"
 
+#include "AddressBookPage.h"
+#include "addressbook/AddressBookCsv.h"
+#include "addressbook/AddressBookRenderer.h"
+#include "commands/ShellExecuteCmd.h"
+#include "common/DeviceData.h"
+#include "common/FileUtil.h"
+#include "common/FunctionTrace.h"
+#include "common/ILogger.h"
+#include "common/LogComponent.h"
+#include "common/StringUtil.h"
+#include "common/XmlText.h"
+#include "localization/ILocalize.h"
 #include "settings/DeviceSettingsMgr.h"
+#include "uimanager/IUIManager.h"
+#include "uimanager/PageEventTable.h"
 
-#include <string>
+#include <fstream>
+#include <thread>
 
 namespace QVR::DevSett {
+
+namespace {
+
+const wchar_t* const kPopupIndividual = L"addressbook_popup_add_individual";
+const wchar_t* const kPopupGroup = L"addressbook_popup_add_group";
+const wchar_t* const kLoadingId = L"USER_ADDRESS_BOOK";
+const wchar_t* const kSuffix = L" !             ";
+
+const PageEventTable<AddressBook>::Entry kEvents[] = {
+    {L"PAGE_LOAD", &AddressBook::OnPageLoad},
+    {L"ADDRESSBOOK_SAVE", &AddressBook::OnPageSave},
+    {L"SELECT_OPTION", &AddressBook::OnSelectOption},
+    {L"SEARCH_NAME", &AddressBook::OnSearch},
+    {L"UPDATE_IND", &AddressBook::OnUpdateIndividual},
+    {L"UPDATE_FAX_GRP", &AddressBook::OnUpdateFaxGroup},
+    {L"UPDATE_GRP", &AddressBook::OnUpdateSingleGroup},
+    {L"UPDATE_EMAIL_GRP", &AddressBook::OnUpdateEmailGroup},
+    {L"ON_DELETE_ENTRIES", &AddressBook::OnDeleteEntries},
+    {L"ON_ADD_ENTRIES", &AddressBook::OnAddEntries},
+    {L"ON_MODIFY_GRP", &AddressBook::OnModifyGroup},
+    {L"ADD_POPUP_IND_ENTRY.SAVE", &AddressBook::OnAddIndPopUpSave},
+    {L"ADD_MOD_POPUP_GRP.SAVE", &AddressBook::OnAddEditGrpSave},
+    {L"ON_RELOAD", &AddressBook::OnReloadAddressBookData},
+    {L"ON_IMPORT_EXPORT", &AddressBook::OnAddressBookImportExport},
+    {L"IS_DIRTY_SCREEN", &AddressBook::OnIsDirtyScreen},
+    {L"SORT_OPTION", &AddressBook::OnSortingOptionChange},
+    {L"ON_LOAD_ADDRESSBOOK", &AddressBook::LoadFromDevice},
+};
+const PageEventTable<AddressBook> kTable(kEvents);
+
+// A file under the suite's page folder.
+std::wstring pageFile(const wchar_t* name)
+{
+    return FileUtil::GetAllUsersFolder() + L"/UIScripts/" + name;
+}
+
+// Parses a page document and saves it over the file; false when it does not parse or cannot be saved.
+bool savePage(const std::wstring& document, const std::wstring& path)
+{
+    auto parsed = plat::xml::parseMemory(plat::toUtf8(document));
+    if (!parsed || !FileUtil::CreateParentFolder(path))
+        return false;
+    return plat::xml::saveFile(parsed.doc.get(), plat::toUtf8(path));
+}
+
+} // namespace
+
+AddressBook::AddressBook() : pagePath_(pageFile(L"AddressBook.xml"))
+{
+    opener_ = [](const std::wstring& path) { ShellExecuteCmd::ShellOpen({path}, {}, L""); };
+}
+
+AddressBook::~AddressBook() = default;
 
 // Keeps the manager and registers with it.
 void AddressBook::SetManager(DeviceSettingsMgr* manager)
@@ -14,16 +84,26 @@ void AddressBook::SetManager(DeviceSettingsMgr* manager)
         manager->RegisterPage(L"AddressBook", this);
 }
 
-// Keeps the UI manager.
+// Keeps the UI manager, registers the two popups and reads the product name.
 int AddressBook::initLogicClass(IUIManager* manager)
 {
     uiManager_ = manager;
+    book_.uiManager = manager;
+    if (manager) {
+        manager->RegisterLogicClass(kPopupIndividual, this);
+        manager->RegisterLogicClass(kPopupGroup, this);
+    }
+    LoadProductName();
     return 1;
 }
 
-// Nothing to take down.
+// Unregisters the two popups.
 int AddressBook::unInitLogicClass()
 {
+    if (uiManager_) {
+        uiManager_->UnRegisterLogicClass(kPopupIndividual);
+        uiManager_->UnRegisterLogicClass(kPopupGroup);
+    }
     return 1;
 }
 
@@ -39,16 +119,340 @@ int AddressBook::OnHide(const wchar_t*, wchar_t*)
     return 1;
 }
 
-// Takes the document of a load; no other event is handled yet.
-int AddressBook::OnEvent(const wchar_t*, const wchar_t* szEvent, const wchar_t*, wchar_t*)
+// Runs the handler of the event's table entry; 0 for an event the table does not hold.
+int AddressBook::OnEvent(const wchar_t*, const wchar_t* szEvent, const wchar_t* szData, wchar_t* result)
 {
-    return szEvent != nullptr && std::wstring(szEvent) == L"PAGE_LOAD" ? 1 : 0;
+    return kTable.Dispatch(*this, szEvent, szData ? szData : L"", result);
 }
 
 // Keeps the XML version.
 void AddressBook::SetXmlVersion(float version)
 {
     xmlVersion_ = version;
+}
+
+// The product name from the OEM properties.
+void AddressBook::LoadProductName()
+{
+    productName_.clear();
+    if (uiManager_)
+        uiManager_->GetOemProperty(L"oem.properties.product_name", productName_);
+}
+
+// The translation of a text; the text itself when there is none.
+std::wstring AddressBook::Translate(const std::wstring& text)
+{
+    std::wstring out;
+    ILocalize* l = uiManager_ ? uiManager_->GetLocalize() : nullptr;
+    if (l && l->GetLocalizedString(text, out) && !out.empty())
+        return out;
+    return text;
+}
+
+// A translated text with its suffix in a box shown here.
+int AddressBook::Warn(const std::wstring& text, const std::wstring& suffix, unsigned flags)
+{
+    return uiManager_ ? uiManager_->ShowMessageBox(Translate(text) + suffix, flags, nullptr) : 0;
+}
+
+// A text the UI manager translates and shows.
+int AddressBook::ShowLocalized(const std::wstring& text, unsigned flags)
+{
+    return uiManager_ ? uiManager_->ShowMessageBoxLocalised(text.c_str(), flags, nullptr) : 0;
+}
+
+// A text with the "^[INDEX]^" tag shown with its value.
+int AddressBook::ShowTagged(const std::wstring& text, const std::wstring& value)
+{
+    std::wstring values = L"^[" + value + L"]^";
+    return uiManager_ ? uiManager_->ShowMessageBoxLocalisedWithTags(text.c_str(), L"^[INDEX]^",
+                                                                    values.c_str(), 0x30, nullptr)
+                      : 0;
+}
+
+// Rebuilds the main list and saves it over the page document.
+bool AddressBook::Render(const std::map<std::wstring, std::wstring>& params)
+{
+    return savePage(AddressBookRenderer(book_).BuildBookXml(params), pagePath_);
+}
+
+// PAGE_LOAD: the book's kind and layouts from the configuration document; answers the page path.
+int AddressBook::OnPageLoad(const wchar_t* data, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnPageLoad");
+    SaveToXML(data);
+    abook::answer(result, pagePath_);
+    trace.LogReturnValue(pagePath_);
+    return 1;
+}
+
+// Reads the Directory element, decides the book kind and renders the first page document.
+void AddressBook::SaveToXML(const std::wstring& document)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::SaveToXML");
+    std::wstring page;
+    auto parsed = plat::xml::parseMemory(plat::toUtf8(document));
+    if (parsed) {
+        DeviceData device;
+        if (uiManager_)
+            uiManager_->GetSelectedDevice(&device);
+        bool qvr = device.deviceid.find(L"QVR") != std::wstring::npos;
+        xmlNode* dir = plat::xml::selectSingle(parsed.doc.get(), qvr ? "//QVRInfo/Directory"
+                                                                     : "//PrinterSettingsInfo/Directory");
+        if (dir) {
+            book_.bookKind = 0;
+            for (xmlNode* child : plat::xml::childElements(dir)) {
+                std::string type;
+                plat::xml::attribute(child, "TYPE", type);
+                if (plat::equalsNoCaseAscii(type, "USERBASEDADDRESSBOOK")) {
+                    book_.bookKind = 1;
+                    break;
+                }
+            }
+            book_.ReadDirectory(plat::fromUtf8(plat::xml::serializeNode(dir)));
+            viewType_ = book_.bookKind == 1 ? L"userindividual" : L"faxspeeds";
+            page = AddressBookRenderer(book_).BuildBookXml({{L"type", viewType_}});
+        }
+    }
+    trace.Log(page);
+    if (!page.empty() && savePage(page, pagePath_))
+        trace.Log(L"UI Script for address book has been created. ");
+    else
+        trace.Log(L"UI Script for address book has not been created. ");
+}
+
+// Runs the read or write on a worker while the loading dialog is up; the worker's exit code.
+unsigned AddressBook::RunWorker(bool write)
+{
+    unsigned code = 0;
+    std::thread worker([this, write, &code] {
+        code = (write ? book_.Write() : book_.Read()) ? kWorkerDone : kWorkerFailed;
+        if (uiManager_)
+            uiManager_->CloseLoadingDialog(kLoadingId);
+    });
+    if (uiManager_)
+        uiManager_->ShowLoadingDialog(102, kLoadingId);
+    worker.join();
+    return code;
+}
+
+// Writes the book to the device behind the loading dialog.
+bool AddressBook::RunTransferThread()
+{
+    return RunWorker(true) == kWorkerDone;
+}
+
+// ON_LOAD_ADDRESSBOOK: reads the book behind the loading dialog and renders it; 1 when it was read.
+int AddressBook::LoadFromDevice(const wchar_t*, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::LoadFromDevice");
+    bool read = RunWorker(false) == kWorkerDone;
+    std::wstring answerText = Render({{L"type", viewType_}}) ? L"true" : L"false";
+    abook::answer(result, answerText);
+    trace.LogReturnValue(answerText);
+    return read ? 1 : 0;
+}
+
+// ADDRESSBOOK_SAVE: writes the book; a failed save keeps the changes marked.
+int AddressBook::OnPageSave(const wchar_t*, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnPageSave");
+    if (!RunTransferThread()) {
+        abook::answer(result, L"false");
+        Warn(L"Saving of Addressbook failed", L"", 0x30);
+        trace.LogReturnValue(L"false");
+        return 1;
+    }
+    ShowLocalized(L"Changed settings are saved to device successfully", 0x40);
+    if (book_.bookKind == 1)
+        book_.modifiedMask = 0;
+    else
+        book_.Read();
+    std::wstring answerText = Render({{L"type", viewType_}}) ? L"true" : L"false";
+    abook::answer(result, answerText);
+    trace.LogReturnValue(answerText);
+    return 1;
+}
+
+// SELECT_OPTION: shows another list.
+int AddressBook::OnSelectOption(const wchar_t* data, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnSelectOption");
+    trace.Log(L"type = '" + std::wstring(data) + L"'");
+    viewType_ = data;
+    abook::answer(result, Render({{L"type", viewType_}}) ? L"true" : L"false");
+    return 1;
+}
+
+// SEARCH_NAME: shows the entries whose field holds the search text.
+int AddressBook::OnSearch(const wchar_t* data, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnSearch");
+    trace.Log(L"type = '" + viewType_ + L"'");
+    trace.Log(L"name = '" + std::wstring(data) + L"'");
+    std::wstring key, text;
+    XmlText::GetTagValue(data, L"filter", key);
+    XmlText::GetTagValue(data, L"data", text);
+    std::map<std::wstring, std::wstring> params{{L"type", viewType_}};
+    if (!key.empty() && !text.empty())
+        params[key] = text;
+    abook::answer(result, Render(params) ? L"true" : L"false");
+    return 1;
+}
+
+// SORT_OPTION: keeps the sort key for every later rendering.
+int AddressBook::OnSortingOptionChange(const wchar_t* data, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnSortingOptionChange");
+    trace.Log(L"Sort Option = '" + std::wstring(data) + L"'");
+    book_.sortKey = data;
+    abook::answer(result, Render({{L"type", viewType_}}) ? L"TRUE" : L"FALSE");
+    return 1;
+}
+
+// IS_DIRTY_SCREEN: "1" while changes are unsaved.
+int AddressBook::OnIsDirtyScreen(const wchar_t*, wchar_t* result)
+{
+    if (book_.modifiedMask != 0)
+        abook::answer(result, L"1");
+    return 1;
+}
+
+// ON_RELOAD: reads the book again, asking first when changes would be lost.
+int AddressBook::OnReloadAddressBookData(const wchar_t*, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnReloadAddressBookData");
+    if (book_.modifiedMask != 0) {
+        ILocalize* l = uiManager_ ? uiManager_->GetLocalize() : nullptr;
+        bool rtl = l && l->IsRightToLeft();
+        std::wstring question = Translate(L"Your changes will be overriden") + (rtl ? L"." : L". \n ") +
+                                Translate(L"Do you want to reload the data") + L"?    ";
+        if (!uiManager_ || uiManager_->ShowMessageBox(question, 0x24, nullptr) != 6) {
+            abook::answer(result, L"false");
+            return 1;
+        }
+    }
+    book_.Read();
+    abook::answer(result, Render({{L"type", viewType_}}) ? L"true" : L"false");
+    return 1;
+}
+
+// ON_IMPORT_EXPORT: a CSV file chosen in the file browser is imported or exported.
+int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::OnAddressBookImportExport");
+    trace.Log(L"command = '" + std::wstring(data) + L"'");
+    abook::answer(result, L"false");
+    if (!uiManager_)
+        return 1;
+    if (!book_.HasEntries(viewType_) && viewType_.find(L"email") != std::wstring::npos) {
+        Warn(L"Not supported for Email address book", kSuffix);
+        return 1;
+    }
+    const bool import = plat::equalsNoCaseAscii(plat::toUtf8(data), "Import");
+    std::wstring request;
+    XmlText::SetTagValue(request, L"screenid", L"qvrfilebrowser");
+    XmlText::SetTagValue(request, L"localizetitle", L"1");
+    XmlText::SetTagValue(request, L"title",
+                         Translate(import ? L"Import from file" : L"Export to file") + L" (CSV)");
+    XmlText::SetTagValue(request, L"ctrl1text", L"(.csv)");
+    XmlText::SetTagValue(request, L"mainbtntxt", import ? L"Import" : L"Export");
+    XmlText::SetTagValue(request, L"dlgname", import ? L"addressbookimport" : L"addressbookexport");
+    XmlText::SetTagValue(request, L"filter", L"CSV Files(*.csv)|*.csv");
+    if (!import) {
+        XmlText::SetTagValue(request, L"issaveas", L"1");
+        XmlText::SetTagValue(request, L"filename", L"phone_book");
+        XmlText::SetTagValue(request, L"defaultext", L".csv");
+    }
+    request = L"<dlgdata>" + request + L"</dlgdata>";
+    wchar_t pathBuffer[260] = {};
+    uiManager_->showModalDlg(L"DHTML_DLG", request.c_str(), pathBuffer);
+    std::wstring path = pathBuffer;
+    if (path.empty())
+        return 1;
+    std::wstring message;
+    if (!FileUtil::ValidatePath(path, message)) {
+        uiManager_->ShowMessageBox(path + L", " + Translate(message), 0x10, nullptr);
+        return 0;
+    }
+    if (!import) {
+        std::string text;
+        bool built = AddressBookCsv::Export(book_, viewType_, text);
+        if (!built) {
+            ShowLocalized(L"Entries have failed to export", 0x10);
+            return 1;
+        }
+        if (!FileUtil::CreateParentFolder(path))
+            return 1;
+        std::ofstream out(plat::toUtf8(path), std::ios::binary | std::ios::trunc);
+        if (!out)
+            return 1;
+        out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
+        out.close();
+        if (!out) {
+            ShowLocalized(L"Entries have failed to export", 0x10);
+            return 1;
+        }
+        ShowLocalized(L"Entries have been exported successfully. This can be imported in " + productName_ +
+                          L" Only",
+                      0x40);
+        if (opener_)
+            opener_(path);
+        abook::answer(result, L"true");
+        return 1;
+    }
+    if (book_.bookKind == 1 &&
+        ShowLocalized(L"All entries in the addressbook would be overwritten. Do you want to continue?",
+                      0x34) == 7)
+        return 1;
+    std::wstring report;
+    if (!AddressBookCsv::ImportBook(book_, viewType_, path, report)) {
+        std::wstring model;
+        if (XmlText::GetTagValue(report, L"Model Incorrect", model) && !model.empty())
+            ShowLocalized(
+                L"Import of address book failed. The model specified in imported file in not correct.", 0x40);
+        else
+            Warn(L"Unable to import from the file", kSuffix);
+        return 1;
+    }
+    // The write goes by the imported books' marks; they are cleared once it went.
+    Render({{L"type", viewType_}});
+    if (RunTransferThread()) {
+        book_.modifiedMask = 0;
+        ShowLocalized(L"Entries have been imported successfully", 0x40);
+        abook::answer(result, L"true");
+    } else {
+        ShowLocalized(L"Entries have failed to import. Only files exported from " + productName_ +
+                          L" can be imported",
+                      0x10);
+    }
+    return 1;
+}
+
+// The popup documents: the add-individual popup and the group popup; 0 for any other screen.
+int AddressBook::initialize(const wchar_t* szScreenId, wchar_t* page)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::initialize");
+    std::wstring id = szScreenId ? szScreenId : L"";
+    trace.Log(L"sceenId = '" + id + L"'");
+    std::wstring path, document;
+    AddressBookRenderer renderer(book_);
+    if (StringUtil::EqualNoCase(id, kPopupIndividual)) {
+        path = pageFile(L"addressbook_popup_add_individual.xml");
+        document = renderer.BuildAddIndividualXml(viewType_);
+    } else if (StringUtil::EqualNoCase(id, kPopupGroup)) {
+        path = pageFile(L"addressbook_popup_add_group.xml");
+        document = renderer.BuildGroupPopupXml(viewType_, editedGroup_);
+    }
+    trace.Log(L"strXml = '" + document + L"'");
+    if (document.empty() || !savePage(document, path)) {
+        trace.LogReturnValue(L"FALSE");
+        return 0;
+    }
+    if (page)
+        std::wcsncpy(page, path.c_str(), 259);
+    trace.LogReturnValue(L"TRUE");
+    return 1;
 }
 
 } // namespace QVR::DevSett

@@ -1,0 +1,239 @@
+// The address-book page driven by its events as the screen sends them, against the simulated device.
+#include "AddressBook.h"
+#include "DeviceBench.h"
+#include "addressbook/AddressBookCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using abtest::DeviceBench;
+using QVR::DevSett::AddressBook;
+
+std::wstring deviceDocument(const std::wstring& type = L"USERBASEDADDRESSBOOK")
+{
+    std::wstring book = abtest::userBookXml();
+    book.replace(book.find(L"USERBASEDADDRESSBOOK"), 20, type);
+    return L"<root><QVRInfo><Directory>" + book + L"</Directory></QVRInfo></root>";
+}
+
+std::string readFile(const std::wstring& path)
+{
+    std::ifstream in(plat::toUtf8(path), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A page on the bench's UI manager, loaded from the device document.
+struct Page {
+    explicit Page(DeviceBench& bench, const std::wstring& document = deviceDocument()) : ui(bench.ui)
+    {
+        page.initLogicClass(&ui);
+        page.SetDocumentOpener([this](const std::wstring& p) { opened.push_back(p); });
+        event(L"PAGE_LOAD", document);
+    }
+    ~Page() { page.unInitLogicClass(); }
+    // Sends an event; the answer text.
+    std::wstring event(const std::wstring& name, const std::wstring& data = L"")
+    {
+        wchar_t buffer[2560] = {};
+        lastResult = page.OnEvent(L"AddressBook", name.c_str(), data.c_str(), buffer);
+        return buffer;
+    }
+    std::wstring lastBox() const { return ui.boxes.empty() ? L"" : ui.boxes.back().text; }
+
+    abtest::TestUi& ui;
+    AddressBook page;
+    int lastResult = 0;
+    std::vector<std::wstring> opened;
+};
+
+TEST(AddressBookPageTest, LoadAndDispatch)
+{
+    DeviceBench bench;
+    Page p(bench, deviceDocument(L"UserBasedAddressBook"));
+    EXPECT_EQ(p.page.ViewType(), L"userindividual");
+    EXPECT_EQ(p.page.Book().bookKind, 1);
+    EXPECT_NE(readFile(p.page.PageDocumentPath()).find("<userindividual>"), std::string::npos);
+
+    wchar_t buffer[16] = {L'X', 0};
+    EXPECT_EQ(p.page.OnEvent(L"AddressBook", L"page_load", L"", buffer), 0);
+    EXPECT_EQ(std::wstring(buffer), L"X");
+    EXPECT_EQ(p.event(L"PAGE_LOAD", L"not xml"), p.page.PageDocumentPath());
+    EXPECT_EQ(p.lastResult, 1);
+    EXPECT_EQ(p.page.Book().bookKind, 1);
+    EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"");
+    EXPECT_EQ(p.event(L"SORT_OPTION", L"Name"), L"TRUE");
+    EXPECT_NE(readFile(p.page.PageDocumentPath()).find("SortBy=\"Name\""), std::string::npos);
+}
+
+TEST(AddressBookPageTest, EditSaveAndReload)
+{
+    DeviceBench bench;
+    {
+        Page p(bench);
+        EXPECT_EQ(p.event(L"ON_LOAD_ADDRESSBOOK"), L"true");
+        EXPECT_EQ(p.lastResult, 1);
+        ASSERT_FALSE(bench.ui.loading.empty());
+        EXPECT_EQ(bench.ui.loading.back(), L"102|USER_ADDRESS_BOOK");
+        // The add popup saves while ON_ADD_ENTRIES waits for it.
+        bench.ui.dialogAnswer = [&](const std::wstring& request) {
+            if (request.find(L"addressbook_popup_add_individual") != std::wstring::npos) {
+                wchar_t page[260] = {};
+                EXPECT_EQ(p.page.initialize(L"AddressBook_Popup_Add_Individual", page), 1);
+                EXPECT_NE(readFile(page).find("<index>1</index>"), std::string::npos);
+                return p.event(L"ADD_POPUP_IND_ENTRY.SAVE",
+                               L"<ind type=\"userindividual\" index=\"1\" name=\"Anne\" "
+                               L"email=\"anne@example.com\" number=\"0123\"/>");
+            }
+            return p.event(L"ADD_MOD_POPUP_GRP.SAVE",
+                           L"<group type=\"userfaxgroups\" index=\"1\" name=\"Team\" "
+                           L"items=\"[1]\" isadd=\"1\"/>");
+        };
+        EXPECT_EQ(p.event(L"ON_ADD_ENTRIES"), L"true");
+        EXPECT_EQ(p.event(L"SELECT_OPTION", L"userfaxgroups"), L"true");
+        EXPECT_EQ(p.event(L"ON_ADD_ENTRIES"), L"true");
+        EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"1");
+
+        // A refused save keeps the changes marked.
+        bench.sim.setStatus(1);
+        EXPECT_EQ(p.event(L"ADDRESSBOOK_SAVE"), L"false");
+        EXPECT_EQ(p.lastBox(), L"Saving of Addressbook failed");
+        EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"1");
+        bench.sim.setStatus(0);
+        EXPECT_EQ(p.event(L"ADDRESSBOOK_SAVE"), L"true");
+        EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"");
+        EXPECT_EQ(bench.sim.userBook().records[0].substr(2, 4), "Anne");
+        EXPECT_EQ(bench.sim.userBook().records[8].substr(2, 4), "Team");
+    }
+    Page again(bench);
+    again.event(L"ON_LOAD_ADDRESSBOOK");
+    again.event(L"SELECT_OPTION", L"userfaxgroups");
+    EXPECT_NE(readFile(again.page.PageDocumentPath()).find("Name=\"Team\" Count=\"1\""), std::string::npos);
+
+    // Reload with changes asks; No keeps them.
+    again.event(L"UPDATE_IND", L"<ind type=\"userindividual\" index=\"2\" name=\"Bo\" number=\"5\"/>");
+    bench.ui.boxAnswer = 7;
+    EXPECT_EQ(again.event(L"ON_RELOAD"), L"false");
+    EXPECT_EQ(again.lastBox(), L"Your changes will be overriden. \n Do you want to reload the data?    ");
+    EXPECT_STREQ(again.page.Book().userRecords[1].name, "Bo");
+}
+
+TEST(AddressBookPageTest, EntryChecks)
+{
+    DeviceBench bench;
+    Page p(bench);
+    p.page.Book().ResetUserRecords();
+    struct Case {
+        const wchar_t* data;
+        const wchar_t* answer;
+        const wchar_t* box;
+    } cases[] = {
+        {L"<ind type=\"userindividual\" index=\"1\" name=\"A\" number=\"1 2\"/>", L"",
+         L"Please enter a valid Fax number !             "},
+        {L"<ind type=\"userindividual\" index=\"1\" name=\"A\"/>", L"",
+         L"Please enter a valid Fax Number or Email !             "},
+        {L"<ind type=\"userindividual\" index=\"1\" email=\"a@b.cd\"/>", L"true", nullptr},
+        {L"<ind type=\"userindividual\" index=\"1\" name=\"&lt;x\" number=\"1\"/>", L"",
+         L"Please enter a valid name. Valid characters : A~Z, a~z, 0~9, symbols(SPACE + - . , ' * # @)."},
+        {L"<ind type=\"userindividual\" index=\"99\" name=\"A\" number=\"1\"/>", L"", nullptr},
+        {L"<ind type=\"emaillocals\" index=\"1\" name=\"\"/>", L"",
+         L"Please enter a valid Email !             "},
+        {L"not xml", L"", nullptr},
+    };
+    for (const Case& c : cases) {
+        p.ui.boxes.clear();
+        EXPECT_EQ(p.event(L"UPDATE_IND", c.data), c.answer) << c.data;
+        EXPECT_EQ(p.lastBox(), c.box ? c.box : L"") << c.data;
+    }
+    p.page.Book().userRecords[0].faxJobLock = 1;
+    EXPECT_EQ(p.event(L"UPDATE_IND", L"<ind type=\"userindividual\" index=\"1\" number=\"7\"/>"), L"");
+    EXPECT_EQ(p.ui.boxes.back().tags, L"^[1]^");
+
+    // Deleting [3][8] with entry 8 locked deletes 3 and names 8.
+    p.page.Book().AddIndividual(3, L"C", L"", L"3", 0);
+    p.page.Book().AddIndividual(8, L"H", L"", L"8", 0);
+    p.page.Book().userRecords[7].faxJobLock = 1;
+    EXPECT_EQ(p.event(L"ON_DELETE_ENTRIES", L"<entries type=\"userindividual\" items=\"[3][8]\"/>"), L"true");
+    EXPECT_EQ(p.ui.boxes.back().tags, L"^[[8]]^");
+    EXPECT_STREQ(p.page.Book().userRecords[2].name, "");
+    EXPECT_STREQ(p.page.Book().userRecords[7].name, "H");
+    p.ui.boxes.clear();
+    EXPECT_EQ(p.event(L"ON_DELETE_ENTRIES", L"<entries type=\"usergroups\" items=\"[1]\"/>"), L"false");
+    EXPECT_TRUE(p.ui.boxes.empty());
+    EXPECT_EQ(p.event(L"ON_DELETE_ENTRIES", L"<entries type=\"userindividual\" items=\"3\"/>"), L"false");
+    EXPECT_EQ(p.lastBox(), L"No entries are selected for deletion !             ");
+}
+
+TEST(AddressBookPageTest, GroupChecks)
+{
+    DeviceBench bench;
+    Page p(bench, deviceDocument());
+    AddressBookTransfer& b = p.page.Book();
+    b.ResetUserRecords();
+    b.userBook.singleGroupMembers = 2;
+    b.AddIndividual(1, L"A", L"", L"1", 0);
+    b.AddIndividual(4, L"D", L"", L"4", 0);
+    b.AddFaxGroup(1, L"Sales", L"[1][4]");
+    b.AddFaxGroup(2, L"Other", L"[1]");
+    // Keeping its own name, with the members read from the group.
+    EXPECT_EQ(p.event(L"UPDATE_FAX_GRP", L"<faxgrp index=\"1\" name=\"Sales\" entries=\"\"/>"), L"true");
+    EXPECT_EQ(b.userRecords[8].memberCount, 2);
+    p.ui.boxes.clear();
+    EXPECT_EQ(p.event(L"UPDATE_FAX_GRP", L"<faxgrp index=\"1\" name=\"OTHER\" entries=\"[1]\"/>"), L"");
+    EXPECT_EQ(p.lastBox(), L"Group name already exists. Please enter a new name.");
+    EXPECT_EQ(p.event(L"UPDATE_GRP", L"<grp index=\"1\" name=\"X\" entries=\"[1][2][3]\"/>"), L"");
+    EXPECT_EQ(p.lastBox(), L"Number of group members cannot exceed the maximum limit. Maximum Limit:2");
+    EXPECT_EQ(p.event(L"UPDATE_FAX_GRP", L"<faxgrp index=\"1\" name=\"\"/>"), L"");
+    EXPECT_EQ(p.lastBox(), L"Please enter a valid Group name !             ");
+    // A group without members may be saved in a user-based book.
+    EXPECT_EQ(p.event(L"ADD_MOD_POPUP_GRP.SAVE",
+                      L"<group type=\"useremailgroups\" index=\"1\" name=\"Mail\" items=\"\" isadd=\"1\"/>"),
+              L"true");
+    EXPECT_EQ(p.event(L"ADD_MOD_POPUP_GRP.SAVE", L"<group type=\"userfaxgroups\" index=\"2\" name=\"Other\" "
+                                                 L"items=\"[4]\" isadd=\"0\" NameChanged=\"False\"/>"),
+              L"true"); // its own name, whatever NameChanged says
+    EXPECT_EQ(p.event(L"SELECT_OPTION", L"faxspeeds"), L"true");
+    EXPECT_EQ(p.event(L"ON_MODIFY_GRP", L"3"), L"");
+    EXPECT_TRUE(p.ui.dialogs.empty());
+}
+
+TEST(AddressBookPageTest, ImportAndExportThroughTheFileBrowser)
+{
+    DeviceBench bench;
+    Page p(bench);
+    p.event(L"ON_LOAD_ADDRESSBOOK");
+    p.page.Book().AddIndividual(2, L"Bob", L"bob@example.com", L"77", 0);
+    const std::wstring path =
+        plat::fromUtf8((qvrtest::currentHome().tmp() / "out" / "phone_book.csv").string());
+    bench.ui.dialogAnswer = [&](const std::wstring&) { return path; };
+    EXPECT_EQ(p.event(L"ON_IMPORT_EXPORT", L"Export"), L"true");
+    ASSERT_FALSE(bench.ui.dialogs.empty());
+    EXPECT_NE(bench.ui.dialogs.back().find(L"<dlgname>addressbookexport</dlgname>"), std::wstring::npos);
+    std::string expected;
+    AddressBookCsv::Export(p.page.Book(), L"userindividual", expected);
+    EXPECT_EQ(readFile(path), expected + std::string(1, '\0'));
+    EXPECT_EQ(p.opened, std::vector<std::wstring>{path});
+
+    Page other(bench);
+    other.event(L"ON_LOAD_ADDRESSBOOK");
+    bench.ui.boxAnswer = 7;
+    EXPECT_EQ(other.event(L"ON_IMPORT_EXPORT", L"import"), L"false");
+    EXPECT_STREQ(other.page.Book().userRecords[1].name, "");
+    bench.ui.boxAnswer = 6;
+    EXPECT_EQ(other.event(L"ON_IMPORT_EXPORT", L"IMPORT"), L"true");
+    EXPECT_EQ(other.lastBox(), L"Entries have been imported successfully");
+    EXPECT_EQ(bench.sim.userBook().records[1].substr(2, 3), "Bob");
+    EXPECT_EQ(other.event(L"IS_DIRTY_SCREEN"), L"");
+
+    // A cancelled browser answers false; an invalid path result 0.
+    bench.ui.dialogAnswer = [](const std::wstring&) { return std::wstring(); };
+    EXPECT_EQ(other.event(L"ON_IMPORT_EXPORT", L"Export"), L"false");
+    EXPECT_EQ(other.lastResult, 1);
+}
+
+} // namespace
