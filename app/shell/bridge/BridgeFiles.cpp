@@ -85,8 +85,32 @@ std::string stylesheetOf(xmlDoc* doc)
 // The folder a transform may read from, for the loader below (the UI thread's only).
 thread_local const fs::path* g_transformRoot = nullptr;
 
+// Parses a stylesheet file into the transform's dictionary, as libxslt needs for imported and
+// included stylesheets: no network, no entity substitution, and no document type at all.
+xmlDocPtr parseIntoDictionary(const fs::path& file, xmlDictPtr dict)
+{
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFile)
+        return nullptr;
+    QByteArray bytes = f.readAll();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr)
+        return nullptr;
+    xmlDictFree(ctxt->dict);
+    ctxt->dict = dict;
+    xmlDictReference(dict);
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()), file.c_str(),
+                                      nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlFreeParserCtxt(ctxt);
+    if (doc != nullptr && doc->intSubset != nullptr) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 // Loads a document the stylesheet asks for: a local file in the transform's root, parsed safely.
-xmlDocPtr loadInRoot(const xmlChar* uri, xmlDictPtr, int, void*, xsltLoadType)
+xmlDocPtr loadInRoot(const xmlChar* uri, xmlDictPtr dict, int, void*, xsltLoadType type)
 {
     if (g_transformRoot == nullptr || uri == nullptr)
         return nullptr;
@@ -100,6 +124,8 @@ xmlDocPtr loadInRoot(const xmlChar* uri, xmlDictPtr, int, void*, xsltLoadType)
     if (ec || !isInside(canonical, *g_transformRoot) ||
         isRefusedName(canonical.lexically_relative(*g_transformRoot)) || !fs::is_regular_file(canonical, ec))
         return nullptr;
+    if (type == XSLT_LOAD_STYLESHEET && dict != nullptr)
+        return parseIntoDictionary(canonical, dict);
     plat::xml::ParseResult parsed = plat::xml::parseFile(canonical);
     if (!parsed || parsed.doc->intSubset != nullptr)
         return nullptr;

@@ -239,6 +239,22 @@ TEST_F(BridgeTest, TransformsXmlByItsStylesheetInsideTheRoot)
     Reply plain = get(page("plain.xml"));
     EXPECT_EQ(plain.status, 200);
     EXPECT_NE(plain.headers.indexOf("content-type: application/xml"), -1);
+
+    // An imported stylesheet's modes and parameters meet the importing one's.
+    write(pages / "common.xslt",
+          "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:template match='tab' mode='row'><xsl:param name='p'/>[<xsl:value-of "
+          "select='.'/>:<xsl:value-of select='$p'/>]</xsl:template></xsl:stylesheet>");
+    write(pages / "rows.xslt",
+          "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:import href='common.xslt'/><xsl:output method='html'/><xsl:template "
+          "match='/'><html><head/><body>"
+          "<xsl:apply-templates select='/tabs/tab' mode='row'><xsl:with-param name='p'>x</xsl:with-param>"
+          "</xsl:apply-templates></body></html></xsl:template></xsl:stylesheet>");
+    write(pages / "rows.xml", pi + "rows.xslt'?><tabs><tab>Home</tab></tabs>");
+    Reply rows = get(page("rows.xml"));
+    EXPECT_EQ(rows.status, 200);
+    EXPECT_NE(rows.body.indexOf("[Home:x]"), -1) << rows.body.toStdString();
 }
 
 // A page's socket: what it received, and a call of its own.

@@ -1,0 +1,148 @@
+// The program the settings screen's browser test drives: the settings manager and its pages behind
+// the bridge, with a simulated device on the network ("network"), on USB with the configuration
+// document ("usb") or on USB with the older settings frames ("legacy"). It prints each message box,
+// log-in and document the device accepted as one line, and runs until stdin closes.
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "UIManager.h"
+#include "bridge/BridgeServer.h"
+#include "bridge/BridgeView.h"
+#include "common/FileUtil.h"
+#include "devsim/device.h"
+#include "plat/text.h"
+#include "qvrtest/loopback.h"
+#include "settings/DeviceSettingsMgr.h"
+#include "uimanager/Dispatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints one record line for the test.
+void record(const std::string& kind, const std::string& text)
+{
+    std::cout << kind << ": " << text << std::endl;
+}
+
+} // namespace
+
+// Runs until stdin closes or two minutes pass.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "network";
+    const char* pages = std::getenv("QVR_SETTINGS_PAGES");
+    const char* fixtures = std::getenv("QVR_SETTINGS_FIXTURES");
+    if (pages == nullptr || fixtures == nullptr)
+        return 2;
+
+    // The simulated device with its configuration state.
+    const bool usb = mode != "network";
+    const std::string state = mode == "legacy" ? "settings.xml" : "QVR.XML";
+    std::unique_ptr<qvrtest::LoopbackAddress> address;
+    devsim::Options o;
+    o.rawPort = 0;
+    if (usb) {
+        o.httpPort = 0;
+        o.usbSocket = fs::temp_directory_path() / "settings-devsim.usb";
+        ::setenv("QVR_USB_BACKEND", ("loopback:" + o.usbSocket.string()).c_str(), 1);
+    } else {
+        address = std::make_unique<qvrtest::LoopbackAddress>();
+        o.ip = address->ip();
+    }
+    const std::string description =
+        "<device model=\"QVR T100\"><user id=\"admin\" password=\"secret\"/><http>"
+        "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
+        "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\"/></http>"
+        "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\"/>"
+        "<configuration file=\"" +
+        state + "\"/></device>";
+    devsim::Device device(devsim::parseDescription(description, fixtures), o);
+    device.start();
+    record("mode", mode);
+
+    // The UI manager with a page layout, the hooks standing in for the boxes, the settings manager.
+    UIManager* ui = UIManager::Instance();
+    fs::path program = fs::temp_directory_path() / "program";
+    fs::create_directories(program / "HTML Layouts");
+    std::ofstream(program / "HTML Layouts" / "index.html") << "page";
+    ui->SetProgramFolder(program);
+    if (ui->Initialize(0) != 1)
+        return 3;
+    ui->SetMessageBoxTestHook([](const std::wstring& text, unsigned) {
+        record("message", plat::toUtf8(text));
+        return UIManager::kIdOk;
+    });
+    ui->SetLoginDialogTestHook([](std::wstring& user, std::wstring& password) {
+        record("login", "asked");
+        user = L"admin";
+        password = L"secret";
+        return true;
+    });
+    const fs::path scripts = plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts";
+    fs::create_directories(scripts);
+    for (const auto& f : fs::directory_iterator(pages))
+        fs::copy_file(f.path(), scripts / f.path().filename(), fs::copy_options::overwrite_existing);
+    auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
+    mgr->initLogicClass(ui);
+
+    DeviceData selected;
+    selected.uniqueid = 7;
+    selected.status = 2;
+    selected.isusb = usb ? 1 : 0;
+    selected.isqvrsupported = mode == "legacy" ? 0 : 1;
+    selected.ipaddress = usb ? L"" : plat::fromUtf8(o.ip);
+    selected.portname = L"USB001";
+    selected.vendorid = 0x1A2B;
+    selected.productid = 0x3C4D;
+    selected.modelname = L"QVR T100";
+    ui->SetSelectedDevice(selected);
+
+    BridgeServer server(scripts, {scripts});
+    if (!server.Start())
+        return 1;
+    BridgeView view(server, "main");
+    BridgeServer::ViewHooks hooks;
+    hooks.dispatch = ui->GetDispatch();
+    hooks.takeNavigation = [ui] { return ui->TakeNavigationPermission(); };
+    server.RegisterView("main", hooks);
+    ui->RegisterHtmlView(&view);
+    ui->NaviageToUrl(L"DeviceSettings.htm");
+
+    // Each accepted document once, as the device took it.
+    std::size_t reported = 0;
+    QTimer saves;
+    QObject::connect(&saves, &QTimer::timeout, [&] {
+        auto all = device.configuration()->saves();
+        for (; reported < all.size(); ++reported)
+            record("saved", all[reported]);
+    });
+    saves.start(50);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    int rc = app.exec();
+    ui->RegisterHtmlView(nullptr);
+    mgr->unInitLogicClass();
+    QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
+    ui->SetMessageBoxTestHook({});
+    ui->SetLoginDialogTestHook({});
+    ui->UnInitialize(0);
+    device.stop();
+    UIManager::DestroyInstance();
+    return rc;
+}
