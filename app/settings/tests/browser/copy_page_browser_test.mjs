@@ -12,7 +12,6 @@ export default async function (t) {
 
   if (await page.$('#s-Collate')) {
     assert.equal(await page.isDisabled('#s-Collate'), true, 'one copy disables Collate');
-    await page.selectOption('#s-Collate', { index: 0 }).catch(() => {});
   }
   const before = await page.inputValue('#s-Darkness');
   assert.notEqual(before, '5');
