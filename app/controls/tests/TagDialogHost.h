@@ -30,6 +30,15 @@ public:
         }
         return out;
     }
+    // The dialogs asked for, as "id|data"; each answers 1 with `dialogResult`.
+    std::vector<std::wstring> dialogs;
+    std::wstring dialogResult;
+    int ShowModalDlg(const std::wstring& id, const std::wstring& data, std::wstring& result) override
+    {
+        dialogs.push_back(id + L"|" + data);
+        result = dialogResult;
+        return 1;
+    }
     // The texts of the boxes shown so far; forgets them.
     std::vector<std::wstring> Shown()
     {
