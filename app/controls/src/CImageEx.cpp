@@ -1,5 +1,7 @@
 #include "controls/CImageEx.h"
 
+#include "controls/ControlsResources.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -8,16 +10,6 @@
 
 #include <condition_variable>
 #include <string_view>
-
-// The pictures compiled into this library.
-static void initPictures()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(controls_pictures);
-        return true;
-    }();
-    (void)done;
-}
 
 namespace {
 
@@ -60,7 +52,7 @@ BOOL CImageEx::Load(const wchar_t* name, const wchar_t* type)
 {
     if (name == nullptr || type == nullptr)
         return FALSE;
-    initPictures();
+    InitControlsResources();
     QFile file(QStringLiteral(":/%1/%2").arg(QString::fromWCharArray(type), QString::fromWCharArray(name)));
     if (!file.open(QIODevice::ReadOnly))
         return FALSE;

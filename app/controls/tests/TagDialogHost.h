@@ -4,6 +4,8 @@
 
 #include "FakeDialogHost.h"
 
+#include <deque>
+
 class TagDialogHost : public FakeDialogHost {
 public:
     bool GetLocalizedTextWithTags(const std::wstring& text, const std::wstring& tags,
@@ -30,14 +32,22 @@ public:
         }
         return out;
     }
-    // The dialogs asked for, as "id|data"; each answers 1 with `dialogResult`.
+    // The dialogs asked for, as "id|data"; each takes the next of `answers` (code and result text),
+    // or 1 and `dialogResult` when none is left.
     std::vector<std::wstring> dialogs;
+    std::deque<std::pair<int, std::wstring>> answers;
     std::wstring dialogResult;
     int ShowModalDlg(const std::wstring& id, const std::wstring& data, std::wstring& result) override
     {
         dialogs.push_back(id + L"|" + data);
-        result = dialogResult;
-        return 1;
+        if (answers.empty()) {
+            result = dialogResult;
+            return 1;
+        }
+        auto [code, text] = answers.front();
+        answers.pop_front();
+        result = text;
+        return code;
     }
     // The texts of the boxes shown so far; forgets them.
     std::vector<std::wstring> Shown()

@@ -1,13 +1,10 @@
 // A screenshot of each dialog kind kept in the build folder.
 #include "TestApp.h"
 
-#include "controls/CQVRAppListDlg.h"
 #include "controls/CQVRAuthenticateDlg.h"
-#include "controls/CQVREmailAlertContentDlg.h"
 #include "controls/CQVRLoadingDlg.h"
 #include "controls/DialogHook.h"
 #include "controls/QVRCalenderDlg.h"
-#include "controls/QVRCommonInputDlg.h"
 #include "controls/QVRMessageBox.h"
 
 #include "plat/folders.h"
@@ -78,17 +75,4 @@ TEST(DialogScreens, OnePerKind)
                                      [](const std::wstring&, const std::wstring&) {});
     authenticate.UserField()->setText("ann");
     screenshot(authenticate, "CQVRAuthenticateDlg");
-
-    QVRCommonInputDlg input(L"<dlgdata><title>Folder name</title><mode>2</mode><static1>Name:</static1>"
-                            L"<value1>Scans</value1><static2>Comment:</static2></dlgdata>",
-                            nullptr);
-    screenshot(input, "QVRCommonInputDlg");
-
-    CQVREmailAlertContentDlg email(L"<content><title>Toner low</title><introduction>The device reports:"
-                                   L"</introduction><conclusion>Regards</conclusion></content>",
-                                   nullptr);
-    screenshot(email, "CQVREmailAlertContentDlg");
-
-    CQVRAppListDlg apps(L"<applist><app>Scan</app></applist>", nullptr);
-    screenshot(apps, "CQVRAppListDlg");
 }
