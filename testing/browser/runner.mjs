@@ -172,6 +172,9 @@ async function main() {
   for (const f of fs.readdirSync(opts.screenshots))
     if (f.startsWith(opts.name + '-failure-')) fs.rmSync(path.join(opts.screenshots, f), { force: true });
   const home = makeHome(opts.name);
+  // A test may prepare the home before the program starts: export function setup(home) {...}.
+  const mod = await import(pathToFileURL(opts.script).href);
+  if (typeof mod.setup === 'function') await mod.setup(home.root);
   const program = startProgram(opts, home);
   let browser = null;
   let failed = false;
@@ -248,7 +251,6 @@ async function main() {
         write: (text) => program.child.stdin.write(text) },
       sleep,
     };
-    const mod = await import(pathToFileURL(opts.script).href);
     await mod.default(t);
     if (program.exited) throw new Error('the program ended during the test: ' + JSON.stringify(program.exited));
   } catch (e) {

@@ -1,5 +1,11 @@
 #include "CMainFrame.h"
 
+#include "CHeaderView.h"
+#include "CRightView.h"
+#include "MasterTabManager.h"
+#include "UIManager.h"
+#include "ViewHost.h"
+
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "plat/xml.h"
@@ -61,7 +67,9 @@ void CMainFrame::CreateClient()
     m_outerSplitter->setObjectName(QString::number(kOuterSplitterId));
     m_outerSplitter->setChildrenCollapsible(false);
 
-    QWidget* header = placeholder("CHeaderView");
+    // The views show pages when the program runs the bridge; placeholders stand in otherwise.
+    const bool bridged = ViewHost::Instance()->Server() != nullptr;
+    QWidget* header = bridged ? new CHeaderView : placeholder("CHeaderView");
     header->setFixedHeight(m_headerHeight);
     m_outerSplitter->addWidget(header);
 
@@ -69,7 +77,13 @@ void CMainFrame::CreateClient()
     m_innerSplitter->setObjectName(QString::number(kInnerSplitterId));
     m_innerSplitter->setChildrenCollapsible(false);
     m_innerSplitter->addWidget(placeholder("CDemoPrinterListView"));
-    m_innerSplitter->addWidget(placeholder("CRightView"));
+    if (bridged) {
+        m_rightView = new CRightView;
+        m_innerSplitter->addWidget(m_rightView);
+        UIManager::Instance()->NaviageToUrl(kStartPage);
+    } else {
+        m_innerSplitter->addWidget(placeholder("CRightView"));
+    }
     // A wider frame widens the screen; the list keeps its width until the user drags the bar.
     m_innerSplitter->setStretchFactor(0, 0);
     m_innerSplitter->setStretchFactor(1, 1);
@@ -87,6 +101,20 @@ void CMainFrame::CreateClient()
 
     setCentralWidget(m_outerSplitter);
     m_layoutCreated = 1;
+    if (bridged) {
+        MasterTabManager* tabs = MasterTabManager::Instance();
+        tabs->LoadTabs();
+        tabs->BuildHeaderPage();
+        tabs->SelectTab(0, 1);
+    }
+}
+
+// The screen pane takes the main view again when the frame is shown after the home frame.
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_rightView != nullptr)
+        m_rightView->Register();
 }
 
 // Keeps the handler of queued requests.

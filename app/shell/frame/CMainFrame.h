@@ -9,6 +9,7 @@
 #include <string>
 
 class QSplitter;
+class CRightView;
 
 // The "Maximise" value last read from the window-state file.
 extern int g_startMaximised;
@@ -27,6 +28,8 @@ public:
     static constexpr int kMinWidth = 1024;
     static constexpr int kMinHeight = 600;
     static constexpr int kDefaultSize = 1250;
+    // The screen pane's first page.
+    static constexpr const wchar_t* kStartPage = L"start.html";
 
     explicit CMainFrame(QWidget* parent = nullptr);
 
@@ -43,6 +46,8 @@ public:
     const SavedRect& SavedWindowRect() const { return m_savedRect; }
     QSplitter* OuterSplitter() const { return m_outerSplitter; }
     QSplitter* InnerSplitter() const { return m_innerSplitter; }
+    // The screen pane; null when the program runs without the bridge.
+    CRightView* RightView() const { return m_rightView; }
 
 public slots:
     // The request-pending message: lets the handler take the queued request.
@@ -54,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateClient();
@@ -62,6 +68,7 @@ private:
     std::function<void()> requestHandler_;
     QSplitter* m_outerSplitter = nullptr;
     QSplitter* m_innerSplitter = nullptr;
+    CRightView* m_rightView = nullptr;
     SavedRect m_savedRect;
     int m_headerHeight = 100;
     int m_listWidth = 276;

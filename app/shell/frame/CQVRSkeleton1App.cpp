@@ -1,9 +1,14 @@
 #include "CQVRSkeleton1App.h"
 
 #include "CrashReport.h"
+#include "MasterTabManager.h"
 #include "OEMFramework/COEMManager.h"
 #include "UIConfigMgr.h"
 #include "UIManager.h"
+#include "UIModeCtrl.h"
+#include "ViewHost.h"
+#include "common/FileUtil.h"
+#include "devicelist/DeviceList.h"
 #include "plat/folders.h"
 #include "plat/process.h"
 #include "plat/text.h"
@@ -34,6 +39,23 @@ std::wstring currentUserName()
         return plat::fromUtf8(pw->pw_name);
     return std::to_wstring(::geteuid());
 }
+
+// A frame of a mode as the UI mode controller shows and hides it.
+class ModeFrame : public UIModeCtrl::IModeFrame {
+public:
+    explicit ModeFrame(QMainWindow* frame) : frame_(frame) {}
+    // Shows and raises the frame.
+    void Show() override
+    {
+        frame_->show();
+        frame_->raise();
+    }
+    // Hides the frame.
+    void Hide() override { frame_->hide(); }
+
+private:
+    std::unique_ptr<QMainWindow> frame_;
+};
 
 // Writes a start-up line to the trace.
 void debugText(const std::wstring& text)
@@ -126,16 +148,26 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     }
     m_uiManagerUp = true;
     if (!m_silent) {
-        // The frame exists before the listener, so a request queued at once finds its window.
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->SetRequestHandler([this] { TakeQueuedRequest(); });
+        // The listener's thread hands its requests to the UI thread.
+        m_context = std::make_unique<QObject>();
+        QObject* context = m_context.get();
         InstanceListener* listener = InstanceListener::Instance();
-        CMainFrame* frame = m_frame.get();
-        listener->SetRequestPending([frame] {
-            QMetaObject::invokeMethod(frame, &CMainFrame::OnRequestPending, Qt::QueuedConnection);
+        listener->SetRequestPending([this, context] {
+            QMetaObject::invokeMethod(
+                context, [this] { TakeQueuedRequest(); }, Qt::QueuedConnection);
         });
-        listener->SetActivateHandler([frame] {
-            QMetaObject::invokeMethod(frame, &CMainFrame::OnActivateRequest, Qt::QueuedConnection);
+        listener->SetActivateHandler([this, context] {
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    if (m_advanced != nullptr && MainWindow() == m_advanced)
+                        m_advanced->OnActivateRequest();
+                    else if (QMainWindow* w = MainWindow()) {
+                        w->raise();
+                        w->activateWindow();
+                    }
+                },
+                Qt::QueuedConnection);
         });
         listener->Start(m_listenerName);
     }
@@ -156,7 +188,67 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
         m_hooks.launchTray();
     else
         LaunchTrayProgram(0);
+    if (!m_cmdInfo.m_tabRequest.empty())
+        MasterTabManager::Instance()->SetRequestedTab(m_cmdInfo.m_tabRequest);
+    if (!m_hooks.initUIManager)
+        StartViews();
+    if (!OpenFirstFrame())
+        return false;
     return ShowFirstFrame();
+}
+
+// The bridge serves the user's page folder, the device pictures and the help files.
+void CQVRSkeleton1App::StartViews()
+{
+    const std::filesystem::path data = FileUtil::GetAllUsersFolder();
+    if (data.empty() ||
+        !ViewHost::Instance()->Start(data / "UIScripts", {data / "IMG_DB", plat::programDir() / "Help"}))
+        debugText(L"InitInstance() - the screens' bridge did not start");
+}
+
+// The mode controller makes the advanced and the home frame; its first show opens one of them.
+bool CQVRSkeleton1App::OpenFirstFrame()
+{
+    UIModeCtrl* modes = UIModeCtrl::Instance();
+    long hr = modes->Initialize([this](int mode) -> std::unique_ptr<UIModeCtrl::IModeFrame> {
+        if (mode == UIModeCtrl::kAdvanced) {
+            auto* frame = new CMainFrame();
+            frame->SetRequestHandler([this] { TakeQueuedRequest(); });
+            m_advanced = frame;
+            return std::make_unique<ModeFrame>(frame);
+        }
+        auto* frame = new CHomeMainFrm();
+        m_home = frame;
+        return std::make_unique<ModeFrame>(frame);
+    });
+    if (hr < 0) {
+        debugText(L"InitInstance() - End: Unable to initialize UIModeCtrl!");
+        return false;
+    }
+    m_modeCtrlUp = true;
+    modes->SetInitialLoadCheck([] { return DeviceList::CreateInstance()->IsInitialLoadDone(); });
+    if (modes->showUI() < 0) {
+        debugText(L"InitInstance() - End: Failed UIModeCtrl::Instance()->showUI!");
+        return false;
+    }
+    if (!m_hooks.initUIManager) {
+        UIManager::Instance()->EnterUIMode(modes->GetMainMode());
+        UIManager::Instance()->SetMainWindow(MainWindow());
+    }
+    return MainWindow() != nullptr;
+}
+
+// The frame the mode controller shows.
+QMainWindow* CQVRSkeleton1App::MainWindow() const
+{
+    if (!m_modeCtrlUp)
+        return nullptr;
+    int mode = UIModeCtrl::Instance()->GetMainMode();
+    if (mode == UIModeCtrl::kAdvanced)
+        return m_advanced;
+    if (mode == UIModeCtrl::kHome)
+        return m_home;
+    return nullptr;
 }
 
 // Shows, hides or only processes, by the main command.
@@ -166,14 +258,15 @@ bool CQVRSkeleton1App::ShowFirstFrame()
         return m_hooks.processCommandLine ? m_hooks.processCommandLine(m_cmdInfo, false) : 1;
     };
     const std::wstring& command = m_cmdInfo.m_mainCommand;
+    QMainWindow* frame = MainWindow();
     if (command == L"show" || command.find(L"mdl") != std::wstring::npos) {
-        m_frame->show();
+        frame->show();
         process();
         debugText(L"InitInstance() - End: param = show");
         return true;
     }
     if (command == L"noshow") {
-        m_frame->hide();
+        frame->hide();
         return process() != 0;
     }
     debugText(L"InitInstance() - End!");
@@ -238,6 +331,23 @@ int CQVRSkeleton1App::ExitInstance()
         return 0;
     m_exited = true;
     plat::trace(L"CQVRSkeleton1App::ExitInstance -> Start Exiting...");
+    m_context.reset();
+    if (!m_silent && m_modeCtrlUp) {
+        int mode = 0;
+        if (m_hooks.initUIManager || UIManager::Instance()->GetUIMode(&mode) != 0 ||
+            (mode != UIModeCtrl::kAdvanced && mode != UIModeCtrl::kHome))
+            mode = UIModeCtrl::Instance()->GetMainMode();
+        UIModeCtrl::Instance()->setLastSelecteduimode(mode);
+    }
+    // The frames and their views go before the services their pages use.
+    if (m_modeCtrlUp) {
+        plat::trace(L"CQVRSkeleton1App::ExitInstance -> Destroy UIModeCtrl...");
+        UIModeCtrl::DestroyInstance();
+        m_modeCtrlUp = false;
+        m_advanced = nullptr;
+        m_home = nullptr;
+    }
+    ViewHost::DestroyInstance();
     if (m_mutexOwned) {
         if (!m_silent)
             InstanceListener::Instance()->Stop();
@@ -252,8 +362,8 @@ int CQVRSkeleton1App::ExitInstance()
             m_uiManagerUp = false;
         }
     }
-    plat::trace(L"CQVRSkeleton1App::ExitInstance -> Destroy UIModeCtrl...");
-    m_frame.reset();
+    if (!m_silent)
+        MasterTabManager::DestroyInstance();
     if (!m_silent)
         PostTavSwitchToUACMode();
     m_secondInstance = false;

@@ -2,6 +2,7 @@
 // and shut-down.
 #pragma once
 
+#include "CHomeMainFrm.h"
 #include "CMainFrame.h"
 #include "InstanceListener.h"
 #include "QVRCommandLineInfo.h"
@@ -46,7 +47,10 @@ public:
     // Sends "TavSwitchToUACMode" on the session bus; false when no bus is reachable.
     static bool PostTavSwitchToUACMode();
 
-    CMainFrame* MainWindow() const { return m_frame.get(); }
+    // The frame shown last (the advanced or the home frame); null before one.
+    QMainWindow* MainWindow() const;
+    // The advanced frame once made.
+    CMainFrame* AdvancedFrame() const { return m_advanced; }
     const QVRCommandLineInfo& CommandLine() const { return m_cmdInfo; }
     // How the hand-over of a second instance ended.
     InstanceListener::SendResult HandOverResult() const { return m_handOver; }
@@ -74,11 +78,19 @@ private:
     bool ShowFirstFrame();
     // The UI manager's processing of a request the listener queued.
     void TakeQueuedRequest();
+    // Starts the screens' bridge on the user's page folder (the program's own services only).
+    void StartViews();
+    // Initialises the UI mode controller with the two frames and opens the first; false on failure.
+    bool OpenFirstFrame();
 
     Hooks m_hooks;
     QVRCommandLineInfo m_cmdInfo;
     SingleInstanceLock m_mutex;
-    std::unique_ptr<CMainFrame> m_frame;
+    // Receives the listener's queued calls; gone at shut-down, so late ones are dropped.
+    std::unique_ptr<QObject> m_context;
+    CMainFrame* m_advanced = nullptr;
+    CHomeMainFrm* m_home = nullptr;
+    bool m_modeCtrlUp = false;
     bool m_uiManagerUp = false;
     bool m_exited = false;
     InstanceListener::SendResult m_handOver = InstanceListener::SendResult::noListener;

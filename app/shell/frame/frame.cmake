@@ -3,15 +3,35 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 add_library(qvrframe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/QVRCommandLineInfo.cpp ${CMAKE_CURRENT_LIST_DIR}/InstanceListener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceLock.cpp ${CMAKE_CURRENT_LIST_DIR}/CrashReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewHost.cpp ${CMAKE_CURRENT_LIST_DIR}/CWebPane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CRightView.cpp ${CMAKE_CURRENT_LIST_DIR}/CHeaderView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CHomeMainFrm.cpp)
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(qvrframe PUBLIC qvrshell Qt6::Widgets Qt6::DBus)
+target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)
+
+# The program's web views: only the program links the web engine, the tests drive pages in a browser.
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+add_library(qvrwebview STATIC ${CMAKE_CURRENT_LIST_DIR}/webview/BridgeWebPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/webview/WebViews.cpp)
+set_target_properties(qvrwebview PROPERTIES AUTOMOC ON)
+target_include_directories(qvrwebview PUBLIC ${CMAKE_CURRENT_LIST_DIR}/webview)
+target_link_libraries(qvrwebview PUBLIC qvrframe Qt6::WebEngineWidgets)
 
 add_executable(Calder.Application ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(Calder.Application PRIVATE qvrframe)
+target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview)
 install(TARGETS Calder.Application DESTINATION bin)
+# The page set and the program folder's configuration beside the built program, as installed.
+add_custom_command(TARGET Calder.Application POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts"
+          "$<TARGET_FILE_DIR:Calder.Application>/HTML Layouts"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/../Config.xml
+          $<TARGET_FILE_DIR:Calder.Application>/Config.xml
+  VERBATIM)
 
+qvr_add_browser_test(frame SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_browser_test.mjs PROGRAM Calder.Application
+  ARGS /T=2 ENV QVR_SCREENSHOT_DIR=@HOME@/shots QVR_SCREENSHOT_DELAY_MS=1500 LABELS shell)
 qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe LABELS shell)
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)

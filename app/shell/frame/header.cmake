@@ -4,6 +4,7 @@ target_sources(qvrframe PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TabInfo.cpp ${CMAKE_CURRENT_LIST_DIR}/TabDispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MasterTabManager.cpp ${CMAKE_CURRENT_LIST_DIR}/UIModeCtrl.cpp)
 install(FILES "${HEADER_PAGES}/qvrheader.xslt" "${HEADER_PAGES}/header.js" "${HEADER_PAGES}/header.css"
+  "${HEADER_PAGES}/start.html" "${HEADER_PAGES}/home.html" "${HEADER_PAGES}/screen.css"
   DESTINATION "bin/HTML Layouts")
 
 qvr_add_test(header_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/header_test.cpp LIBS qvrframe LABELS shell)

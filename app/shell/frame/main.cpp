@@ -1,17 +1,85 @@
 // The main application: the suite's window onto its devices.
 #include "CQVRSkeleton1App.h"
+#include "ViewHost.h"
+#include "WebViews.h"
 
 #include "plat/text.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+int g_termPipe[2] = {-1, -1};
+
+// SIGTERM and SIGINT wake the event loop, which then shuts down as a closed window would.
+void onTerminate(int)
+{
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_termPipe[0], &byte, 1);
+}
+
+// Ends the event loop on SIGTERM or SIGINT.
+void quitOnSignals(QApplication& qt)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_termPipe[1], QSocketNotifier::Read, &qt);
+    QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt] { qt.quit(); });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// Without a display (offscreen) and with QVR_SCREENSHOT_DIR set, saves a picture of the main
+// window once its pages had time to load (QVR_SCREENSHOT_DELAY_MS, 4 s by default); with
+// QVR_QUIT_AFTER_SCREENSHOT=1 the program then ends.
+void screenshotLater(QApplication& qt, CQVRSkeleton1App& app)
+{
+    const char* dir = std::getenv("QVR_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == 0 || QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return;
+    const char* delay = std::getenv("QVR_SCREENSHOT_DELAY_MS");
+    int ms = delay != nullptr ? std::atoi(delay) : 4000;
+    QString folder = QString::fromLocal8Bit(dir);
+    QTimer::singleShot(ms > 0 ? ms : 4000, &qt, [&qt, &app, folder] {
+        QMainWindow* window = app.MainWindow();
+        QDir().mkpath(folder);
+        QString file = folder + QStringLiteral("/Calder.Application.png");
+        if (window != nullptr && window->grab().save(file))
+            std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
+        std::fflush(stdout);
+        const char* quit = std::getenv("QVR_QUIT_AFTER_SCREENSHOT");
+        if (quit != nullptr && std::string(quit) == "1")
+            qt.quit();
+    });
+}
+
+} // namespace
 
 // Runs start-up, the event loop while a window exists, then shut-down.
 int main(int argc, char** argv)
 {
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The web views share one graphics context, which the web engine needs before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qt(argc, argv);
+    quitOnSignals(qt);
+    // Under the browser-test setting the pages go to the browser and no web view is made.
+    if (!ViewHost::BrowserMode())
+        InstallWebViews(*ViewHost::Instance());
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(plat::fromUtf8(argv[i]));
@@ -19,6 +87,7 @@ int main(int argc, char** argv)
     int code = 0;
     if (app.InitInstance(arguments) && app.MainWindow() != nullptr) {
         qt.setQuitOnLastWindowClosed(true);
+        screenshotLater(qt, app);
         code = app.MainWindow()->isVisible() || app.CommandLine().m_mainCommand == L"noshow" ? qt.exec() : 0;
     }
     app.ExitInstance();

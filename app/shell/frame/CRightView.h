@@ -1,0 +1,21 @@
+// The screen pane of the advanced frame: the UI manager's page view "main", its page object and
+// navigation permission, and the "app:" links of its pages.
+#pragma once
+
+#include "CWebPane.h"
+
+class CRightView : public CWebPane {
+    Q_OBJECT
+public:
+    // Pages are laid out for at least this width; a narrower pane scrolls.
+    static constexpr int kMinContentWidth = 986;
+
+    explicit CRightView(QWidget* parent = nullptr);
+    ~CRightView() override;
+
+    // Registers the view with the UI manager (again, when its frame is shown).
+    void Register();
+    // An "app:" link: "Minimise" minimises the main window, "Beep" beeps, any other text is shown
+    // as an unexpected command (exact comparisons).
+    void OnAppCmd(const QString& command);
+};

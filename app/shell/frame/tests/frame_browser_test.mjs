@@ -1,0 +1,58 @@
+// The main program's views in Chromium: the header page built from the configured tabs, the tab
+// the command line asks for selected once the page has loaded, the screen pane's start page, and a
+// picture of the frame with its header.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tabs = `<mastertabs>
+      <tab id="1" name="Scan &amp; Fax" screenid="scanfax"/>
+      <tab id="2" name="Alerts &lt;new&gt;" screenid="alerts"/>
+      <tab id="3" name="Never shown" screenid="never">
+        <reqmnts><reqmnt type="ModuleAvailable" param="nosuchclass"/></reqmnts>
+      </tab>
+    </mastertabs>`;
+
+// The shared configuration with fixture tabs in place of the program's.
+export function setup(home) {
+  const config = fs.readFileSync(path.join(here, '..', '..', 'Config.xml'), 'utf8')
+    .replace(/<mastertabs>[\s\S]*?<\/mastertabs>/, tabs);
+  for (const base of ['data', 'machine-data']) {
+    const folder = path.join(home, base, 'Calder', 'Wexley');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'Config.xml'), config);
+  }
+}
+
+export default async function (t) {
+  const { assert } = t;
+  const header = await t.open('header');
+  await header.waitForSelector('#tabs');
+  const names = await header.$$eval('#tabs .tab', (els) => els.map((e) => [e.dataset.tab, e.textContent.trim()]));
+  assert.deepEqual(names, [['1', 'Scan & Fax'], ['2', 'Alerts <new>']]);
+  // "/T=2" asked for tab 2 before the page had loaded: selected once it reported its load.
+  await header.waitForSelector('#tab2.selected', { timeout: 10000 });
+  assert.equal(await header.$$eval('#tabs .tab.selected', (els) => els.length), 1);
+  // A click selects a tab; the program's tab object answers it.
+  await header.click('#tab1');
+  await header.waitForSelector('#tab1.selected');
+  const shot = await t.screenshot(header, 'header', { clip: { x: 0, y: 0, width: 1250, height: 100 } });
+
+  const main = await t.open('main');
+  await main.waitForSelector('body#start');
+  assert.equal(await main.evaluate(() => window.external.OnShown('nosuchscreen', '')), '');
+
+  // The frame as the program drew it (offscreen), with the header page laid over its header row.
+  const grab = path.join(t.home, 'shots', 'Calder.Application.png');
+  for (let i = 0; i < 200 && !fs.existsSync(grab); ++i) await t.sleep(50);
+  assert.ok(fs.existsSync(grab), 'the program saved no picture of its frame');
+  const frame = await t.context.newPage();
+  await frame.setViewportSize({ width: 1250, height: 1250 });
+  const data = (file) => 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+  await frame.setContent(`<body style="margin:0;position:relative">
+    <img src="${data(grab)}" style="display:block">
+    <img src="${data(shot)}" style="position:absolute;left:0;top:0"></body>`);
+  await frame.waitForFunction(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0));
+  await t.screenshot(frame, 'frame-with-header', { fullPage: true });
+}
