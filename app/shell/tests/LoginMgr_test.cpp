@@ -19,9 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 TEST(LoginMgr, PublishedOnlyBetweenInitializeAndUnInitialize)
 {
@@ -172,4 +175,39 @@ TEST(UIManagerServices, SnmpCommunityFromTheUserRegistry)
     }
     ASSERT_EQ(key.setDword(valueName, 7), ERROR_SUCCESS);
     EXPECT_EQ(ui->GetSnmpCommunity(), L"");
+}
+
+TEST(LoginMgr, DialogAskedForOnAWorkerIsShownOnTheGuiThread)
+{
+    QApplication& a = qvrtest::qtApp("qvrshell_tests");
+    UIManager* ui = UIManager::Instance();
+    const std::filesystem::path store = CredentialRecord::DocumentPath();
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "<QVRConfig><preferences><deviceauth/></preferences></QVRConfig>";
+    qvrtest::LoopbackAddress device;
+    const std::wstring ip = plat::fromUtf8(device.ip());
+    bool onGuiThread = false;
+    CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
+        onGuiThread = QThread::currentThread() == a.thread();
+        d.IdField()->setText("worker");
+        d.LoginButton()->click();
+    });
+    std::atomic<bool> done{false};
+    long answer = -1;
+    std::wstring text;
+    std::thread worker([&] {
+        answer = ui->GetLoginInfo(ip, text, 0);
+        done = true;
+    });
+    // The GUI thread goes on serving events while the worker waits for the answer.
+    for (int i = 0; i < 1000 && !done; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(onGuiThread);
+    std::wstring user;
+    EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
+    EXPECT_EQ(user, L"worker");
+    CDevSettingLoginDlg::SetTestHook(nullptr);
+    ui->ClearDeviceLogin();
 }
