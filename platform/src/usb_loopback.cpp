@@ -31,18 +31,7 @@ std::uint32_t getU32(const unsigned char* p)
 class LoopbackUsbDevice final : public UsbDevice {
 public:
     // One socket path, or several joined by ";": the first device that takes the ids is opened.
-    explicit LoopbackUsbDevice(const std::string& paths)
-    {
-        std::size_t start = 0;
-        while (start <= paths.size()) {
-            std::size_t end = paths.find(';', start);
-            if (end == std::string::npos)
-                end = paths.size();
-            if (end > start)
-                paths_.push_back(paths.substr(start, end - start));
-            start = end + 1;
-        }
-    }
+    explicit LoopbackUsbDevice(const std::string& paths) : paths_(splitLoopbackPaths(paths)) {}
     ~LoopbackUsbDevice() override { close(); }
 
     // Opens the first simulated device that takes these ids.
@@ -307,6 +296,22 @@ private:
 };
 
 } // namespace
+
+// The parts between the ";".
+std::vector<std::string> splitLoopbackPaths(const std::string& list)
+{
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            paths.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
 
 // The loopback backend for the device on `socketPath` (or the first of several joined by ";").
 std::unique_ptr<UsbDevice> makeLoopbackUsbDevice(const std::string& socketPath)

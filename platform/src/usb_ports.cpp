@@ -31,21 +31,10 @@ std::wstring deviceKey(std::uint16_t vendorId, std::uint16_t productId, const st
 // The loopback socket paths the environment names; empty when the real backend is in use.
 std::vector<std::string> loopbackPaths()
 {
-    std::vector<std::string> paths;
     const char* backend = std::getenv("QVR_USB_BACKEND");
     if (!backend || std::strncmp(backend, kLoopback, sizeof kLoopback - 1) != 0)
-        return paths;
-    std::string list = backend + sizeof kLoopback - 1;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end > start)
-            paths.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return paths;
+        return {};
+    return splitLoopbackPaths(backend + sizeof kLoopback - 1);
 }
 
 } // namespace

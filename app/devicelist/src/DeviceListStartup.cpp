@@ -215,20 +215,18 @@ void DeviceList::UpdateInitialDevicesScrPrnt()
     for (PrinterInfo& p : active) {
         if (p.isusb != 1)
             continue;
-        if (p.extdevid.find(L"SCR") != std::wstring::npos) {
-            plat::trace("DeviceList::UpdateInitialDevicesScrPrnt(): SCR support.");
-            p.caps.scrprt = 1;
-            enroller_.SetScreenPrint(1);
-        } else {
-            enroller_.SetScreenPrint(0);
-        }
-        if (p.extdevid.find(L"APO") != std::wstring::npos) {
-            plat::trace("DeviceList::UpdateInitialDevicesScrPrnt(): APO support.");
-            p.caps.apo = 1;
-            enroller_.SetAutoPowerOff(1);
-        } else {
-            enroller_.SetAutoPowerOff(0);
-        }
+        // The token sets the entry's flag (never clears it) and the enrolment's request flag.
+        auto ability = [&](const wchar_t* token, std::uint32_t& flag) {
+            const bool has = p.extdevid.find(token) != std::wstring::npos;
+            if (has) {
+                plat::trace(L"DeviceList::UpdateInitialDevicesScrPrnt(): " + std::wstring(token) +
+                            L" support.");
+                flag = 1;
+            }
+            return has ? 1u : 0u;
+        };
+        enroller_.SetScreenPrint(ability(L"SCR", p.caps.scrprt));
+        enroller_.SetAutoPowerOff(ability(L"APO", p.caps.apo));
         if ((p.caps.apo != 0 || p.caps.scrprt != 0) && p.scrprt_taskid < 1)
             enroller_.CreateTask(p.portname, p.modelname, &p.scrprt_taskid);
         UpdateDeviceInDeviceList(p);

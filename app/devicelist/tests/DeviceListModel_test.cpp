@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "ConfigHome.h"
+#include "FreshList.h"
 #include "UIConfigMgr.h"
 #include "UIManager.h"
 #include "common/FileUtil.h"
@@ -20,19 +21,7 @@
 namespace {
 
 // A fresh configuration store and device list for one test.
-struct Fresh {
-    explicit Fresh(const std::string& sections = "") : home(sections)
-    {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
-    }
-    ~Fresh()
-    {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
-    }
-    ConfigHome home;
-};
+using Fresh = FreshList;
 
 // The stored value of "UI"/key in the user store.
 std::wstring stored(const wchar_t* key)

@@ -1,6 +1,6 @@
 // The start-up list builder and the status pass.
-#include "ConfigHome.h"
 #include "CupsLab.h"
+#include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
 #include "devicelist/CDeviceListUpdater.h"
@@ -20,18 +20,8 @@ const std::string kLegacy =
     "<model name=\"Bad Net\" port=\"TCP\"/></unsupportedmodels></section>";
 
 // A fresh store (with the legacy lists), device list and builder.
-struct Fresh {
-    explicit Fresh(const std::string& sections = kLegacy) : home(sections)
-    {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
-    }
-    ~Fresh()
-    {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
-    }
-    ConfigHome home;
+struct Fresh : FreshList {
+    Fresh() : FreshList(kLegacy) {}
 };
 
 PrinterInfo record(const wchar_t* printer, std::uint32_t usb, const wchar_t* placeOrPort,

@@ -1,6 +1,6 @@
 // The device list's refresh against a private scheduler and simulated devices.
-#include "ConfigHome.h"
 #include "CupsLab.h"
+#include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
 #include "devicelist/DeviceList.h"
@@ -10,19 +10,12 @@
 namespace {
 
 // The spooler's own records carry no identity; only legacy models pass the spooler comparison's filter.
-struct Fresh {
+struct Fresh : FreshList {
     Fresh()
-        : home("<section id=\"legacydevicelist\"><models><model name=\"Calder Printer\"/></models></section>")
+        : FreshList(
+              "<section id=\"legacydevicelist\"><models><model name=\"Calder Printer\"/></models></section>")
     {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
     }
-    ~Fresh()
-    {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
-    }
-    ConfigHome home;
 };
 
 PrinterInfo rec(const wchar_t* printer, const wchar_t* driver, std::uint32_t usb, const wchar_t* place)

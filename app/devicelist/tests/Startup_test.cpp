@@ -1,7 +1,7 @@
 // The device list's first fill, the device information documents, screen-print tasks and the
 // installer's clean-up of other configurations.
-#include "ConfigHome.h"
 #include "CupsLab.h"
+#include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
 #include "devicelist/DeviceList.h"
@@ -17,11 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Fresh {
-    Fresh() : home("")
+// A fresh list whose device information documents are collected.
+struct Fresh : FreshList {
+    Fresh()
     {
-        DeviceList::DeleteInstance();
-        UIConfigMgr::DeleteInstance();
         DeviceList::SetDeviceInfoSink([this](const std::wstring& doc, const std::wstring& root,
                                              const std::vector<std::wstring>& types) {
             std::lock_guard<std::mutex> l(lock);
@@ -32,16 +31,14 @@ struct Fresh {
     }
     ~Fresh()
     {
-        DeviceList::DeleteInstance();
+        DeviceList::DeleteInstance(); // its workers end before the sink goes
         DeviceList::SetDeviceInfoSink({});
-        UIConfigMgr::DeleteInstance();
     }
     std::vector<std::wstring> handed()
     {
         std::lock_guard<std::mutex> l(lock);
         return documents;
     }
-    ConfigHome home;
     std::mutex lock;
     std::vector<std::wstring> documents;
 };

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -78,6 +79,8 @@ std::unique_ptr<UsbDevice> makeLibusbDevice();
 // The loopback backend, talking to a simulated device on the Unix socket at `socketPath`; with
 // several paths joined by ";" it opens the first device that takes the ids.
 std::unique_ptr<UsbDevice> makeLoopbackUsbDevice(const std::string& socketPath);
+// The socket paths of a loopback list ("<path>[;<path>...]"), empty parts left out.
+std::vector<std::string> splitLoopbackPaths(const std::string& list);
 // The ids and serial number of the simulated device on one socket path.
 UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, std::uint16_t& vendorId,
                                     std::uint16_t& productId, std::string& serial);
