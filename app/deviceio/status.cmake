@@ -12,6 +12,14 @@ if(QVR_TESTS)
     target_compile_definitions(deviceio_status_tests PRIVATE
       QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures")
   endif()
+  file(GLOB DETAILS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/details/tests/*_test.cpp)
+  qvr_add_test(deviceio_details_tests SOURCES ${DETAILS_TEST_SOURCES} LIBS deviceio devsim
+    LABELS deviceio TIMEOUT 300)
+  if(TARGET deviceio_details_tests)
+    target_compile_definitions(deviceio_details_tests PRIVATE
+      QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures"
+      QVR_PAGE_FIXTURES="${CMAKE_SOURCE_DIR}/app/shell/pages/HTML Layouts")
+  endif()
   qvr_add_fuzzer(deviceio_status_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/status_text_fuzz.cpp
     LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/corpus SECONDS 10)
 endif()

@@ -298,7 +298,8 @@ bool DetailedInfo_NWCom::ReadDeviceSystemDate(std::wstring& out)
     return FormatSystemDate(out);
 }
 
-// Year from the first two numbers, then month, day, hour and minute.
+// Year from the first two numbers, then month, day, hour and minute; a number with an "x" is
+// hexadecimal, any other decimal.
 bool DetailedInfo_NWCom::FormatSystemDate(std::wstring& text)
 {
     std::wstring trimmed = text;
@@ -306,7 +307,9 @@ bool DetailedInfo_NWCom::FormatSystemDate(std::wstring& text)
     std::vector<long> n;
     for (const std::wstring& part : StringUtil::Split(trimmed, L" "))
         if (!part.empty())
-            n.push_back(static_cast<long>(StringUtil::ParseNumber(part)));
+            n.push_back(part.find(L'x') != std::wstring::npos
+                            ? static_cast<long>(StringUtil::ParseNumber(part))
+                            : std::wcstol(part.c_str(), nullptr, 10));
     if (n.size() < 6)
         return false;
     wchar_t out[64];
