@@ -53,6 +53,20 @@ export default async function (t) {
   assert.equal(again.status, 204);
   await t.screenshot(page, 'other-page');
 
+  // A popup runs modally on its own view while the calling page waits; its page ends it with the
+  // text the caller gets, and navigates only where the program sends it.
+  const answered = call('onevent', 'testscreen.popup', '', '');
+  const popup = await t.open('popup:testpopup');
+  await popup.waitForSelector('#marker');
+  const away = popup.waitForResponse((r) => r.url().endsWith('/other.html'));
+  await popup.click('#away');
+  assert.equal((await away).status(), 204);
+  assert.equal(await popup.textContent('#marker'), 'popup page');
+  await t.screenshot(popup, 'popup');
+  await popup.evaluate(() => window.external.EndDialog('testpopup', 'picked', 1));
+  assert.equal(await answered, 'picked');
+  assert.equal(t.readViews()['popup:testpopup'], undefined, 'the popup view outlived its dialog');
+
   // Requests the bridge refuses.
   const base = new URL(t.base);
   const token = base.pathname;

@@ -1,13 +1,15 @@
 // The program the browser test drives: the bridge on a page folder, the UI manager's page object on
-// "main" and a logic class "testscreen" that answers the test page.
-#include <QCoreApplication>
+// "main", a logic class "testscreen" that answers the test page, and its popup "testpopup".
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
+#include "CBridgePopupDlg.h"
 #include "UIManager.h"
+#include "ViewHost.h"
 #include "bridge/BridgeServer.h"
 #include "bridge/BridgeView.h"
 #include "uimanager/Dispatch.h"
@@ -45,6 +47,12 @@ public:
         manager_ = manager;
         return 1;
     }
+    // The popup's page.
+    int initialize(const wchar_t*, wchar_t* page) override
+    {
+        put(page, L"popup.html");
+        return 1;
+    }
     // Nothing to release.
     int unInitLogicClass() override { return 1; }
     // Answers with what the page sent.
@@ -70,6 +78,11 @@ public:
                             L"|" + std::to_wstring(b) + typeName(second) + L"|" + std::to_wstring(c));
             return 1;
         }
+        if (id == L"testscreen.popup") {
+            UIManager::Instance()->ShowDHtmlDialog(L"", L"<dlgdata><screenid>testpopup</screenid></dlgdata>",
+                                                   result, false);
+            return 1;
+        }
         if (id == L"testscreen.appcmd") {
             put(result, lastAppCmd);
             return 1;
@@ -87,7 +100,9 @@ private:
 // Runs until the test closes stdin or two minutes pass.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    // The popup is the program's only window: its end must not end the program.
+    app.setQuitOnLastWindowClosed(false);
     const char* pages = std::getenv("QVR_BRIDGE_PAGES");
     if (pages == nullptr)
         return 2;
@@ -95,9 +110,13 @@ int main(int argc, char** argv)
     TestLogic logic;
     logic.initLogicClass(manager);
     manager->RegisterLogicClass(L"testscreen", &logic);
-    BridgeServer server(pages, {});
-    if (!server.Start())
+    manager->RegisterLogicClass(L"testpopup", &logic);
+    if (!ViewHost::Instance()->Start(pages, {}))
         return 1;
+    BridgeServer& server = *ViewHost::Instance()->Server();
+    manager->SetPopupFactory([](UIManager& m, const CQVRPopupArgs& args) {
+        return std::make_unique<CBridgePopupDlg>(m, args, nullptr);
+    });
     BridgeView view(server, "main");
     BridgeServer::ViewHooks hooks;
     hooks.dispatch = manager->GetDispatch();
@@ -119,10 +138,12 @@ int main(int argc, char** argv)
             app.quit();
         }
     });
-    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(120000, &app, &QApplication::quit);
     int rc = app.exec();
     manager->RegisterHtmlView(nullptr);
     manager->UnRegisterLogicClass(L"testscreen");
+    manager->UnRegisterLogicClass(L"testpopup");
+    ViewHost::DestroyInstance();
     UIManager::DestroyInstance();
     return rc;
 }
