@@ -1,7 +1,11 @@
 // The main frame's rows and its window placement in UIData.xml.
 #include "CMainFrame.h"
+#include "CRightView.h"
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSplitter>
@@ -261,4 +265,30 @@ TEST_F(MainFrame, RowsAndBars)
     expectRows(frame);
     drag(inner->handle(1), {60, 0});
     EXPECT_EQ(pane(frame, "CDemoPrinterListView")->width(), 336);
+}
+
+// "app:" links of the screen pane: exact names; anything else asks the user about it.
+TEST(RightView, AppCommandsMatchExactly)
+{
+    ensureQt();
+    std::vector<std::pair<QString, QString>> boxes;
+    DialogHook<QVRMessageBox>::Set([&boxes](QVRMessageBox& box) {
+        boxes.emplace_back(box.windowTitle(), box.text());
+        return 1;
+    });
+    QMainWindow window;
+    auto* view = new CRightView;
+    window.setCentralWidget(view);
+    window.show();
+    view->OnAppCmd(QStringLiteral("Beep"));
+    EXPECT_TRUE(boxes.empty());
+    view->OnAppCmd(QStringLiteral("beep"));
+    view->OnAppCmd(QStringLiteral("minimise"));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], std::make_pair(QStringLiteral("Unexpected Command"), QStringLiteral("beep")));
+    EXPECT_EQ(boxes[1].second, QStringLiteral("minimise"));
+    EXPECT_FALSE(window.isMinimized());
+    view->OnAppCmd(QStringLiteral("Minimise"));
+    EXPECT_TRUE(window.isMinimized());
+    DialogHook<QVRMessageBox>::Set({});
 }
