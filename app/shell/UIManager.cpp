@@ -1396,17 +1396,30 @@ long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials,
     if (mode == 0) {
         int answer = 2;
         bool saved = false;
+        LoginDialogHook hook;
+        {
+            std::lock_guard<std::mutex> l(hookLock_);
+            hook = loginDialogHook_;
+        }
         SetModalDlgShown(1);
-        RunOnGuiThread([&] {
-            CDevSettingLoginDlg dlg(static_cast<QWidget*>(mainWindow_.load()), key);
-            answer = dlg.DoModal();
-            saved = dlg.Saved();
-            if (answer == 1 && !saved) {
-                info.userId = dlg.UserId();
-                info.password = dlg.Password();
-            }
-        });
+        if (hook) {
+            answer = hook(info.userId, info.password) ? 1 : 2;
+            saved = answer == 1 &&
+                    record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) == CredentialRecord::kOk;
+        } else {
+            RunOnGuiThread([&] {
+                CDevSettingLoginDlg dlg(static_cast<QWidget*>(mainWindow_.load()), key);
+                answer = dlg.DoModal();
+                saved = dlg.Saved();
+                if (answer == 1 && !saved) {
+                    info.userId = dlg.UserId();
+                    info.password = dlg.Password();
+                }
+            });
+        }
         SetModalDlgShown(0);
+        if (answer != 1 || saved)
+            wipe(info.password);
         if (answer != 1)
             return 1;
         if (saved)
@@ -1500,6 +1513,13 @@ void UIManager::SetMessageBoxTestHook(MessageBoxHook hook)
 {
     std::lock_guard<std::mutex> l(hookLock_);
     messageBoxHook_ = std::move(hook);
+}
+
+// Installs or removes the login-dialog test hook.
+void UIManager::SetLoginDialogTestHook(LoginDialogHook hook)
+{
+    std::lock_guard<std::mutex> l(hookLock_);
+    loginDialogHook_ = std::move(hook);
 }
 
 // The SNMP read community: the product code's value under the OEM's SNMP key of the current user.

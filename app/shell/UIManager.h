@@ -218,10 +218,15 @@ public:
     int SendScanEvent(const std::wstring& event, const std::wstring& data, std::wstring& reply) override;
     std::wstring ComputerName() override;
 
-    // The test hook standing in for the boxes: it gets the text and style and returns the button.
-    // An empty function removes it. The log-in dialog has its own (CDevSettingLoginDlg::SetTestHook).
+    // Test hooks standing in for the boxes: a message-box hook gets the text and style and returns
+    // the button; a login-dialog hook stands in for the whole log-in dialog in tests without
+    // widgets: it fills user id and password and returns true for Login, and what it gives is
+    // stored for the device as the dialog stores it. An empty function removes the hook. Tests that
+    // drive the dialog itself use CDevSettingLoginDlg::SetTestHook.
     using MessageBoxHook = std::function<int(const std::wstring& text, unsigned type)>;
+    using LoginDialogHook = std::function<bool(std::wstring& userid, std::wstring& password)>;
     void SetMessageBoxTestHook(MessageBoxHook hook);
+    void SetLoginDialogTestHook(LoginDialogHook hook);
 
     static constexpr long kNotAvailable = static_cast<long>(0x8000065BL);
     static constexpr long kNullArgument = static_cast<long>(0x800001E7L);
@@ -293,6 +298,7 @@ private:
 
     std::mutex hookLock_;
     MessageBoxHook messageBoxHook_;
+    LoginDialogHook loginDialogHook_;
     std::mutex communityLock_;
     std::wstring communityKey_;   // registry key path, from the OEM description
     std::wstring communityValue_; // value name: the product code

@@ -16,6 +16,7 @@
 #include "qvrtest/qtapp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,10 +200,13 @@ TEST(LoginMgr, DialogAskedForOnAWorkerIsShownOnTheGuiThread)
         answer = ui->GetLoginInfo(ip, text, 0);
         done = true;
     });
-    // The GUI thread goes on serving events while the worker waits for the answer.
-    for (int i = 0; i < 1000 && !done; ++i)
+    // The GUI thread goes on serving events while the worker waits for the answer, until it has it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
+    EXPECT_LT(waited.elapsed(), 60000);
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(onGuiThread);
     std::wstring user;
