@@ -576,21 +576,21 @@ int UIManager::RunModalDlg(const std::wstring& id, const std::wstring& data, wch
 
 // Shows an HTML popup owned by the main window.
 int UIManager::ShowDHtmlDialog(const wchar_t* unused, const wchar_t* szDialogData, wchar_t* result,
-                               bool closeAllowed)
+                               bool noClose)
 {
     (void)unused;
     std::wstring data = orEmpty(szDialogData);
-    RunOnGuiThread([&] { RunPopup(data, mainWindow_.load(), closeAllowed, result); });
+    RunOnGuiThread([&] { RunPopup(data, mainWindow_.load(), noClose, result); });
     return 1;
 }
 
 // Builds the popup; when its page was found, runs it and copies its return text. 1.
-int UIManager::RunPopup(const std::wstring& dialogData, void* owner, bool closeAllowed, wchar_t* result)
+int UIManager::RunPopup(const std::wstring& dialogData, void* owner, bool noClose, wchar_t* result)
 {
     DialogData d(dialogData);
     CQVRPopupArgs args{d.Get("/dlgdata/screenid"), owner,
                        d.Get("/dlgdata/data"),     d.Get("/dlgdata/localizetitle") != L"0",
-                       d.ElementXml("/dlgdata"),   closeAllowed};
+                       d.ElementXml("/dlgdata"),   noClose};
     if (!popupFactory_)
         return 1;
     std::unique_ptr<CQVRPopupDlg> popup = popupFactory_(*this, args);
@@ -837,23 +837,29 @@ void UIManager::RepaintHtmlView()
         view->Repaint();
 }
 
-// Files an open popup under the lower-cased id.
+// Files an open popup under the lower-cased id; a later popup of the id is reached first.
 void UIManager::RegisterPopup(const std::wstring& screenId, IPopupView* popup)
 {
-    m_popups[keyOf(screenId.c_str())] = popup;
+    m_popups[keyOf(screenId.c_str())].push_back(popup);
 }
 
-// Removes a popup's entry.
-void UIManager::UnregisterPopup(const std::wstring& screenId)
+// Removes the id's entries; with a popup, only that popup's, so another of the id stays reachable.
+void UIManager::UnregisterPopup(const std::wstring& screenId, IPopupView* popup)
 {
-    m_popups.erase(keyOf(screenId.c_str()));
+    auto it = m_popups.find(keyOf(screenId.c_str()));
+    if (it == m_popups.end())
+        return;
+    if (popup != nullptr)
+        std::erase(it->second, popup);
+    if (popup == nullptr || it->second.empty())
+        m_popups.erase(it);
 }
 
-// The popup under the lower-cased id.
+// The latest popup under the lower-cased id.
 IPopupView* UIManager::FindPopup(const wchar_t* screenId)
 {
     auto it = m_popups.find(keyOf(screenId));
-    return it != m_popups.end() ? it->second : nullptr;
+    return it != m_popups.end() && !it->second.empty() ? it->second.back() : nullptr;
 }
 
 // The status monitor, read under its lock.

@@ -129,7 +129,7 @@ public:
     IHtmlView* GetHtmlView();
     void RepaintHtmlView();
     void RegisterPopup(const std::wstring& screenId, IPopupView* popup);
-    void UnregisterPopup(const std::wstring& screenId);
+    void UnregisterPopup(const std::wstring& screenId, IPopupView* popup = nullptr);
     // The status monitor the UI manager owns: it lives from construction to destruction.
     StatusMonitor* GetSharedStatus();
 
@@ -181,7 +181,7 @@ public:
 
     // Shows an HTML popup modally, owned by the main window; its return text goes to `result`. 1.
     int ShowDHtmlDialog(const wchar_t* unused, const wchar_t* szDialogData, wchar_t* result,
-                        bool closeAllowed);
+                        bool noClose);
     // Builds the concrete popups (the program's web-view popup, or a test's fake); without one no
     // popup can be shown.
     using PopupFactory = std::function<std::unique_ptr<CQVRPopupDlg>(UIManager&, const CQVRPopupArgs&)>;
@@ -259,7 +259,7 @@ private:
     // The dialogs of showModalDlg, on the GUI thread with the modal flag set.
     int RunModalDlg(const std::wstring& id, const std::wstring& data, wchar_t* result);
     // Shows an HTML popup with the owner.
-    int RunPopup(const std::wstring& dialogData, void* owner, bool closeAllowed, wchar_t* result);
+    int RunPopup(const std::wstring& dialogData, void* owner, bool noClose, wchar_t* result);
 
     int m_uiMode = 1;
     std::atomic<bool> m_allowNavigation{false};
@@ -270,7 +270,7 @@ private:
     std::map<std::wstring, ILogicClass*> m_logicClasses;
     std::vector<std::unique_ptr<PluginLibrary>> m_libraries;
     std::list<std::wstring> m_libraryPaths;
-    std::map<std::wstring, IPopupView*> m_popups;
+    std::map<std::wstring, std::vector<IPopupView*>> m_popups;
     IHtmlView* m_htmlView = nullptr;
     IHtmlView* m_homeHtmlView = nullptr;
     std::unique_ptr<Dispatch> advancedDispatch_;

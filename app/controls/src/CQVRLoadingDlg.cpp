@@ -1,35 +1,57 @@
 #include "controls/CQVRLoadingDlg.h"
 
+#include "controls/CImageEx.h"
 #include "controls/DialogHook.h"
 
-#include <QLabel>
-#include <QProgressBar>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CQVRLoadingDlg::CQVRLoadingDlg(const std::wstring& screenId, QWidget* parent, Registry registry)
     : QDialog(parent), screenId_(screenId), registry_(std::move(registry))
 {
     setObjectName(QString::number(IDD));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
-    auto* busy = new QProgressBar(this);
-    busy->setRange(0, 0);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setCursor(Qt::WaitCursor);
+    setStyleSheet(QStringLiteral("background: white;"));
+    picture_ = new CImageEx(this);
+    picture_->setObjectName("1110");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Loading..."), this));
-    layout->addWidget(busy);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(picture_);
+    // Without the picture the dialog still registers and closes as usual.
+    if (picture_->Load(L"472", L"GIF") == TRUE) {
+        picture_->SetBackgroundColor(QColor(255, 255, 255));
+        picture_->Draw();
+    }
+    picture_->setFixedSize(picture_->PictureSize().expandedTo(QSize(32, 32)));
+    retry_ = new QTimer(this);
+    retry_->setInterval(kRetryMs);
+    connect(retry_, &QTimer::timeout, this, [this] { Register(); });
 }
 
-// Leaves the UI manager, so that no close request reaches a destroyed dialog.
+// Leaves the UI manager, so that no close request reaches a destroyed dialog; the picture's
+// worker ends with it.
 CQVRLoadingDlg::~CQVRLoadingDlg()
 {
-    if (registry_.unregisterDialog)
+    if (registered_ && registry_.unregisterDialog)
         registry_.unregisterDialog(screenId_);
+}
+
+// Registers; a refusal is tried again while the dialog is up.
+void CQVRLoadingDlg::Register()
+{
+    registered_ = !registry_.registerDialog || registry_.registerDialog(screenId_, this) == 1;
+    if (registered_)
+        retry_->stop();
+    else if (!retry_->isActive())
+        retry_->start();
 }
 
 // Registers with the UI manager and runs modally.
 int CQVRLoadingDlg::DoModal()
 {
-    if (registry_.registerDialog)
-        registry_.registerDialog(screenId_, this);
+    Register();
     return DialogHook<CQVRLoadingDlg>::Run(*this);
 }
 
@@ -38,8 +60,16 @@ bool CQVRLoadingDlg::event(QEvent* e)
 {
     if (e->type() != kCloseEvent)
         return QDialog::event(e);
-    if (registry_.unregisterDialog)
+    retry_->stop();
+    if (registered_ && registry_.unregisterDialog)
         registry_.unregisterDialog(screenId_);
+    registered_ = false;
+    picture_->Stop();
     done(QDialog::Accepted);
     return true;
+}
+
+void CQVRLoadingDlg::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
 }

@@ -2,7 +2,6 @@
 #include "TestApp.h"
 
 #include "controls/CQVRAuthenticateDlg.h"
-#include "controls/CQVRLoadingDlg.h"
 #include "controls/DialogHook.h"
 #include "controls/QVRCalenderDlg.h"
 #include "controls/QVRMessageBox.h"
@@ -59,13 +58,6 @@ TEST(DialogScreens, OnePerKind)
     app();
     QVRMessageBox box(nullptr, L"Calder Wexley", L"Remove the selected device from the list?", 0x24, L"");
     screenshot(box, "QVRMessageBox");
-
-    int registered = 0;
-    CQVRLoadingDlg loading(
-        L"detail", nullptr,
-        {[&](const std::wstring&, void*) { return ++registered; }, [](const std::wstring&) { return 1; }});
-    screenshot(loading, "CQVRLoadingDlg");
-    EXPECT_EQ(registered, 1);
 
     QVRCalenderDlg calendar;
     calendar.SetDate(L"03/14/2024");

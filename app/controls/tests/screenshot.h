@@ -34,11 +34,13 @@ inline QSize Screenshot(QWidget& widget, const char* name)
                                     ? std::filesystem::path(qgetenv("QVR_SCREENSHOT_DIR").toStdString())
                                     : std::filesystem::path(QVR_SCREENSHOT_DIR);
     std::filesystem::create_directories(dir);
+    const bool shown = widget.isVisible();
     widget.show();
     QApplication::processEvents();
     QPixmap picture = widget.grab();
     picture.save(QString::fromStdString((dir / (std::string(name) + ".png")).string()), "PNG");
-    widget.hide();
+    if (!shown)
+        widget.hide();
     return picture.size();
 }
 

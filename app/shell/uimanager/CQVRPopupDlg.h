@@ -16,7 +16,8 @@ struct CQVRPopupArgs {
     std::wstring data;
     bool localizeTitle = true;
     std::wstring dialogXml;
-    bool closeAllowed = false;
+    // Enter and Escape do not end the popup and it has no close box.
+    bool noClose = false;
 };
 
 class CQVRPopupDlg : public IPopupView {
@@ -39,8 +40,24 @@ public:
     virtual int DoModal() = 0;
     // Appends the return text to `out`.
     void GetReturnText(std::wstring& out) const { out += returnText_; }
-    // A close request from the window: true (cancel) only when closing was allowed.
-    bool OnClose() const { return args_.closeAllowed; }
+    // Whether Enter and Escape may end the popup.
+    bool MayEndByKey() const { return !args_.noClose; }
+
+    // The page's title as the caption: an OEM placeholder "^[oem...]^" becomes the property's
+    // value, then the text is translated unless the caller asked for the title as it is.
+    std::wstring CaptionFor(const std::wstring& title) const;
+    // The window rectangle resized around its centre to the page's wanted size; an odd difference
+    // leaves it one pixel nearer its old size.
+    struct Rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    static Rect SizeAround(const Rect& window, int wantedWidth, int wantedHeight);
+    // The wanted size when the page's body gives none.
+    static constexpr int kDefaultWidth = 320;
+    static constexpr int kDefaultHeight = 240;
+    // The longest title read.
+    static constexpr std::size_t kTitleChars = 259;
 
     // IPopupView.
     void AppendReturnText(const std::wstring& text) override { returnText_ += text; }

@@ -1,5 +1,7 @@
-// The modal loading dialog: registers with the UI manager while it opens and ends when the UI
-// manager's close request (its close event) arrives.
+// The modal loading dialog: the loading animation and the wait cursor while a worker runs. It
+// registers with the UI manager as it opens and ends only on the UI manager's close request;
+// Enter, Escape, clicks and the close box do nothing. A registration refused because another
+// loading dialog is registered is asked for again until that one has gone.
 #pragma once
 
 #include <QDialog>
@@ -8,13 +10,18 @@
 #include <functional>
 #include <string>
 
+class CImageEx;
+class QTimer;
+
 class CQVRLoadingDlg : public QDialog {
 public:
     static constexpr int IDD = 1109;
-    // The close request the UI manager posts (the window message WM_USER+6).
+    // The close request the UI manager posts.
     static constexpr QEvent::Type kCloseEvent = static_cast<QEvent::Type>(QEvent::User + 6);
+    // How often a refused registration is asked for again.
+    static constexpr int kRetryMs = 100;
 
-    // How the dialog registers with the UI manager and leaves it again.
+    // How the dialog registers with the UI manager and leaves it again; 1 when taken.
     struct Registry {
         std::function<int(const std::wstring& screenId, void* window)> registerDialog;
         std::function<int(const std::wstring& screenId)> unregisterDialog;
@@ -23,17 +30,30 @@ public:
     CQVRLoadingDlg(const std::wstring& screenId, QWidget* parent, Registry registry);
     ~CQVRLoadingDlg() override;
 
-    // Registers, then runs until the close request (or the test hook's answer).
+    // Registers, then runs until the close request (or the test hook's answer): 1.
     int DoModal();
     const std::wstring& ScreenId() const { return screenId_; }
+    CImageEx* Picture() const { return picture_; }
+    // Whether the UI manager took the registration.
+    bool IsRegistered() const { return registered_; }
+
+    // Enter and Escape do not end a loading dialog.
+    void accept() override {}
+    void reject() override {}
 
 protected:
     // Ends the dialog on the close request.
     bool event(QEvent* e) override;
-    // Escape does not end a loading dialog.
-    void reject() override {}
+    // The close box does nothing.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Asks the UI manager to take the registration.
+    void Register();
+
     std::wstring screenId_;
     Registry registry_;
+    CImageEx* picture_ = nullptr; // 1110
+    QTimer* retry_ = nullptr;
+    bool registered_ = false;
 };
