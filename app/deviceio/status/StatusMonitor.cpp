@@ -174,8 +174,10 @@ void StatusMonitor::WorkerProc(StatusWorker& worker)
         DeviceStatusBytes status{};
         const std::wstring community = ui_ ? ui_->GetSnmpCommunity() : std::wstring();
         bool answered = ReadStatus(worker.Device(), community, status);
-        if (worker.StoreRead(status, !answered)) {
-            std::wstring level, description, extra;
+        std::wstring level, description;
+        const bool changed = worker.Differs(status, !answered);
+        if (changed) {
+            std::wstring extra;
             std::int32_t flag = 0;
             const std::uint8_t* bytes = answered ? status.data() : nullptr;
             const std::uint32_t length = answered ? 8 : 0;
@@ -186,8 +188,8 @@ void StatusMonitor::WorkerProc(StatusWorker& worker)
                 description.clear();
                 reader.DecodeStatus(bytes, length, level, description, extra, flag);
             }
-            worker.StoreDecoded(level, description);
         }
+        worker.Store(status, !answered, changed, level, description);
         worker.SleepPeriod(kPeriodMs);
     }
 }

@@ -101,21 +101,23 @@ StatusWorker::Snapshot StatusWorker::Read()
     return snapshot_;
 }
 
-// Keeps the read; a change of bytes or of answering counts as a change.
-bool StatusWorker::StoreRead(const DeviceStatusBytes& status, bool failed)
+// A change of bytes or of answering counts as a change.
+bool StatusWorker::Differs(const DeviceStatusBytes& status, bool failed)
 {
     std::lock_guard<std::mutex> l(lock_);
-    bool changed = !snapshot_.hasStatus || snapshot_.status != status || snapshot_.readFailed != failed;
+    return !snapshot_.hasStatus || snapshot_.status != status || snapshot_.readFailed != failed;
+}
+
+// Keeps the bytes and, when decoded, the texts, together.
+void StatusWorker::Store(const DeviceStatusBytes& status, bool failed, bool decoded,
+                         const std::wstring& level, const std::wstring& description)
+{
+    std::lock_guard<std::mutex> l(lock_);
     snapshot_.hasStatus = true;
     snapshot_.readFailed = failed;
     snapshot_.status = status;
-    return changed;
-}
-
-// Keeps the decoded texts.
-void StatusWorker::StoreDecoded(const std::wstring& level, const std::wstring& description)
-{
-    std::lock_guard<std::mutex> l(lock_);
-    snapshot_.level = level;
-    snapshot_.description = description;
+    if (decoded) {
+        snapshot_.level = level;
+        snapshot_.description = description;
+    }
 }

@@ -49,9 +49,11 @@ public:
     DeviceData Device();
     void SetDevice(const DeviceData& device);
     Snapshot Read();
-    // Stores a read; true when it differs from the last one stored (the first always does).
-    bool StoreRead(const DeviceStatusBytes& status, bool failed);
-    void StoreDecoded(const std::wstring& level, const std::wstring& description);
+    // Whether a read differs from the last one stored (the first always does).
+    bool Differs(const DeviceStatusBytes& status, bool failed);
+    // Stores a read, with its decoded texts when `decoded`.
+    void Store(const DeviceStatusBytes& status, bool failed, bool decoded, const std::wstring& level,
+               const std::wstring& description);
 
     // The screens' level codes for this device (screens' thread only).
     int currentLevel = kNoLevel;

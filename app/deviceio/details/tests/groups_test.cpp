@@ -321,7 +321,7 @@ TEST(DetailedInfoScreen, LoadBehindTheDialogStatusEventsAndCase)
     EXPECT_EQ(std::wstring(result), L""); // never started
     EXPECT_EQ(screen.OnEvent(L"DetailedInfo.refresh", L"STATUS_MON_START", L"", result), 1);
     std::wstring status;
-    for (int i = 0; i < 200 && status.find(L"Toner") == std::wstring::npos; ++i) {
+    for (int i = 0; i < 1000 && status.find(L"Toner") == std::wstring::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         screen.OnEvent(L"DetailedInfo.refresh", L"GET_STATUS", L"", result);
         status = result;
@@ -354,6 +354,7 @@ TEST(DetailedInfoScreen, LoadBehindTheDialogStatusEventsAndCase)
     EXPECT_EQ(fs::path(plat::toUtf8(result)).filename(), "DetailedInfo.xml");
     screen.unInitLogicClass();
     ui->ClearSelectedDevice();
+    UIManager::DestroyInstance(); // its status workers end before the process does
 }
 
 TEST(SummaryDocument, RowsDefaultsEscapesAndStops)

@@ -83,6 +83,18 @@ void period(ScopedGateClock& clock)
     ASSERT_TRUE(clock->waitForSleeper());
 }
 
+// Waits (20 real seconds at most) until the key's worker has stored a read whose first byte is `first`.
+bool decoded(StatusMonitor& m, const std::wstring& key, std::uint8_t first)
+{
+    for (int i = 0; i < 1000; ++i) {
+        std::uint8_t bytes[8] = {};
+        if (m.GetStatusBytes(key, bytes) == 0 && bytes[0] == first)
+            return true; // the bytes are stored with their decoded texts
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // The file the status reader decodes with for a network device.
 fs::path documentOf(const std::string& ip)
 {
@@ -276,8 +288,7 @@ TEST(StatusMonitorNetwork, LevelChangesAreToldOncePerDevice)
     m.startMonitor(ka);
     ASSERT_TRUE(clock->waitForSleeper());
     m.startMonitor(kb);
-    clock->allow(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(decoded(m, kb, 0x02));
     text(m, ka);
     text(m, ka);
     text(m, kb); // the other device's first level is its own change
@@ -285,8 +296,8 @@ TEST(StatusMonitorNetwork, LevelChangesAreToldOncePerDevice)
     EXPECT_EQ(view.calls,
               (std::vector<std::wstring>{L"refreshDeviceStatus(warning)", L"refreshDeviceStatus(warning)"}));
     a.setStatus("01 00 00 01 00 00 00 00");
-    clock->open();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    clock->allow(2 * StatusMonitor::kPeriodMs); // one period of each worker
+    ASSERT_TRUE(decoded(m, ka, 0x01));
     text(m, ka);
     text(m, ka);
     ASSERT_EQ(view.calls.size(), 3u);
