@@ -8,7 +8,10 @@
 #include "deviceio/NWJobAccComm.h"
 #include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceCapacity.h"
+#include "devicelist/DeviceListData.h"
 #include "devicelist/NetworkAddress.h"
+#include "devicelist/QVRNetDeviceInfo.h"
+#include "devicelist/QVRUsbDeviceInfo.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -323,10 +326,26 @@ void DeviceList::AddDevicesToList(const std::vector<PrinterInfo>& list, bool ans
     }
 }
 
-// Nothing is added until the status pass can split the records.
+// A status pass splits the records; the first answering one becomes the selected record.
 void DeviceList::AddPrintersfromDiscovery(std::vector<PrinterInfo> list)
 {
-    (void)list;
+    DeviceListData data;
+    data.InputPrinterList(list);
+    const std::vector<PrinterInfo> answered = data.GetActiveList();
+    AddDevicesToList(answered, true);
+    AddDevicesToList(data.GetInactiveList(), false);
+    data.ReleaseProbes();
+    std::vector<PrinterInfo> active, inactive;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        active = active_;
+        inactive = inactive_;
+        if (!answered.empty())
+            selected_.first = answered.front();
+        addedByDiscovery_ = !answered.empty();
+    }
+    SetUniqueModelNames(active, 0);
+    SetUniqueModelNames(inactive, 0);
 }
 
 // Removes the entries; an answering scan-to-PC device is reported before it goes.
@@ -426,20 +445,43 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
     selected_.first = selected;
 }
 
-// Nothing is selected until the entry's probe can be asked.
+// Refreshes the entry with the id, selects it and tells whether its full model name changed.
 bool DeviceList::SelectDeviceById(const int& id, int& status, bool& modelChanged)
 {
-    (void)id;
-    (void)status;
-    (void)modelChanged;
-    return false;
+    if (id <= 0)
+        return false;
+    PrinterInfo entry = FindDeviceUsingID(id);
+    if (entry.uniqueid == 0)
+        return false;
+    const bool changed = RefreshDeviceStatus(entry);
+    const PrinterInfo before = entry;
+    SetSelectedItem(entry, false);
+    status = static_cast<int>(entry.status);
+    AssignSelectedPrinter(entry);
+    modelChanged = plat::toLower(entry.fullmodelname) != plat::toLower(before.fullmodelname);
+    return changed;
 }
 
-// The entry stays as it is until its probe can be asked.
+// The entry's probe: the status alone when its identity is known, else the full query after an
+// answer; true when the status changed.
 bool DeviceList::RefreshDeviceStatus(PrinterInfo& entry)
 {
-    (void)entry;
-    return false;
+    const std::uint32_t old = entry.status;
+    const bool usb = entry.isusb != 0;
+    std::unique_ptr<IDeviceInfo> probe;
+    if (usb)
+        probe = std::make_unique<QVRUsbDeviceInfo>(&entry);
+    else
+        probe = std::make_unique<QVRNetDeviceInfo>(&entry);
+    int status = 5;
+    probe->GetDeviceStatus(&status, false);
+    const int first = status;
+    if (entry.isinfoavailable == 0 && status != 5) {
+        probe->GetDeviceStatus(&status, true);
+        probe->GetPrinterInfo(&entry);
+    }
+    entry.status = static_cast<std::uint32_t>(usb || entry.isinfoavailable ? status : first);
+    return entry.status != old;
 }
 
 // The capability reader's block and copy of the record; its USB-failed flag is kept.

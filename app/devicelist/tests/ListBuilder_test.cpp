@@ -196,3 +196,33 @@ TEST(StatusPass, StopLeavesTheRestUnasked)
     EXPECT_EQ(data.GetInactiveList().size(), 4u); // never asked: their status was 5
     EXPECT_LE(slow.snmp().requestCount(), 2);
 }
+
+TEST(StatusPass, DiscoveryAdditionsAndSelectionById)
+{
+    Fresh fresh;
+    sources::NetDevice answering;
+    sources::NetDevice silent;
+    silent.snmp().dropNext(1000);
+    DeviceList* list = DeviceList::CreateInstance();
+    list->AddPrintersfromDiscovery({silent.entry(), answering.entry()});
+    std::vector<PrinterInfo> active, inactive;
+    list->GetActiveDeviceList(active);
+    list->GetInactiveDeviceList(inactive);
+    ASSERT_EQ(active.size(), 1u);
+    ASSERT_EQ(inactive.size(), 1u);
+    EXPECT_EQ(active[0].ipaddress, answering.ip());
+    EXPECT_EQ(list->GetEmbeddedRecord().ipaddress, answering.ip()); // the first answering one
+
+    // Selecting by id refreshes the status: the device now reports an error.
+    answering.snmp().set({sources::kStatusOidText, "hex", "04 00 00 00 00 00 00 00"});
+    int status = 0;
+    bool modelChanged = true;
+    EXPECT_TRUE(list->SelectDeviceById(active[0].uniqueid, status, modelChanged));
+    EXPECT_EQ(status, 4);
+    EXPECT_FALSE(modelChanged);
+    PrinterInfo selected;
+    int valid = 0;
+    list->GetSelectedPrinter(selected, valid);
+    EXPECT_EQ(selected.status, 4u);
+    EXPECT_FALSE(list->SelectDeviceById(0, status, modelChanged));
+}

@@ -21,6 +21,7 @@
 namespace sources {
 
 // The objects the discovery and the probes ask.
+inline constexpr const char* kStatusOidText = "1.3.6.1.4.1.236.11.5.1.1.9.15.0";
 inline constexpr const char* kExtIdOid = "1.3.6.1.4.1.236.11.5.11.53.33.4.1.2.1.1";
 inline constexpr const char* k1284Oid = "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1";
 inline constexpr const char* kSerialOid = "1.3.6.1.2.1.43.5.1.1.17.1";

@@ -78,8 +78,7 @@ public:
     // Numbers the records not yet listed and appends them to the active list (capabilities read)
     // or to the inactive list.
     void AddDevicesToList(const std::vector<PrinterInfo>& list, bool answered);
-    // Adds discovered records through a status pass, selecting the first that answered. Until the
-    // status pass exists it adds nothing.
+    // Adds discovered records through a status pass, selecting the first that answered.
     void AddPrintersfromDiscovery(std::vector<PrinterInfo> list);
     // Removes the entries with the ids; answering scan-to-PC devices are reported first.
     void DeletePrintersFromDeviceList(const std::vector<int>& ids);
@@ -90,10 +89,8 @@ public:
     void SetSelectedItem(PrinterInfo& record, bool initial);
     // Refreshes and selects the entry with the id (above 0); its status goes to `status` and
     // `modelChanged` tells that its full model name changed. The result is RefreshDeviceStatus's.
-    // Until the device probes exist it does nothing and answers false.
     bool SelectDeviceById(const int& id, int& status, bool& modelChanged);
     // Asks the entry's probe for its status (and its fresh record); true when the status changed.
-    // Until the device probes exist it leaves the entry and answers false.
     bool RefreshDeviceStatus(PrinterInfo& entry);
     // Reads the record's capabilities into it.
     void GetDeviceCaps(PrinterInfo& record);
