@@ -5,6 +5,7 @@
 #include <QEventLoop>
 
 #include <atomic>
+#include <cctype>
 #include <cwctype>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "common/XmlText.h"
 #include "plat/clock.h"
 #include "settings/DeviceSettingsMgr.h"
+#include "settings/LocalizeText.h"
 #include "settings/ModalOperationGuard.h"
 #include "settings/SettingsPage.h"
 
@@ -38,6 +40,17 @@ bool isElementName(const std::wstring& name)
         if (c > 0x7F || !(std::iswalnum(c) || c == L'_' || c == L'-' || c == L'.'))
             return false;
     return true;
+}
+
+// A macro or font number as C's atoi reads it (leading blanks, then digits), kept in 16 bits.
+std::uint16_t idOf(const std::string& text)
+{
+    std::size_t at = text.find_first_not_of(" \t\r\n\v\f");
+    unsigned value = 0;
+    for (; at != std::string::npos && at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+         ++at)
+        value = value * 10 + static_cast<unsigned>(text[at] - '0');
+    return static_cast<std::uint16_t>(value);
 }
 
 } // namespace
@@ -119,6 +132,12 @@ const std::vector<EmulationSettings::Event>& EmulationSettings::Events()
         {L"KSC5895_PRINT", &EmulationSettings::OnClickPrint},
         {L"KSSM_PRINT", &EmulationSettings::OnClickPrint},
         {L"GENERIC_PRINT", &EmulationSettings::OnClickPrint},
+        {L"PCLMACROMANAGEMENT_REFRESH", &EmulationSettings::OnClickRefreshPCLMacro},
+        {L"PCLMACROMANAGEMENT_ADD", &EmulationSettings::OnClickAddMacro},
+        {L"PCLMACROMANAGEMENT_DELETE", &EmulationSettings::OnClickDeleteMacro},
+        {L"PCLMACROMANAGEMENT_PRINT", &EmulationSettings::OnClickPCLMacroPrintAList},
+        {L"PCLMACROMANAGEMENT_ENABLE", &EmulationSettings::OnClickMacroEnable},
+        {L"PCLMACROMANAGEMENT_DISABLE", &EmulationSettings::OnClickMacroDisable},
         {L"MSGBOX", &EmulationSettings::OnMessageBox},
         {L"MSGBOXW", &EmulationSettings::OnWarningBox},
     };
@@ -428,6 +447,217 @@ void EmulationSettings::SleepInThreadWithMsgProcessin()
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     t.join();
+}
+
+// The PJL access of the device's transport.
+PjlOperations& EmulationSettings::Pjl()
+{
+    if (device_.isusb == 1)
+        return usb_;
+    return network_;
+}
+
+// Shows a translated message with OK (and the icon of the type).
+void EmulationSettings::ShowMessage(const std::wstring& text, unsigned type)
+{
+    std::wstring shown = text;
+    LocalizeText(shown);
+    Ui()->ShowMessageBox(shown, type, nullptr);
+}
+
+// The macro numbers of every child of every ROW at the path, read as leading decimal digits.
+std::set<std::uint16_t> EmulationSettings::ReadIds(const std::wstring& request, const char* rowPath)
+{
+    std::set<std::uint16_t> ids;
+    plat::xml::ParseResult doc = PageText::Parse(request);
+    xmlNode* row = doc ? plat::xml::selectSingle(doc.doc.get(), rowPath) : nullptr;
+    for (; row != nullptr; row = row->next) {
+        if (!plat::xml::isElement(row))
+            continue;
+        for (xmlNode* cell : plat::xml::childElements(row))
+            ids.insert(idOf(plat::xml::textOf(cell)));
+    }
+    return ids;
+}
+
+// Fetches the macro list on a worker under the macro-list flag.
+int EmulationSettings::GetMacroInfoFrmThread()
+{
+    if (ModalOperationGuard::IsRunning(5))
+        return 0;
+    ModalOperationGuard guard(5);
+    RunWorkerAndWait([this] {
+        RefreshDevice();
+        Pjl().GetMacroInfo(device_, enabledMacro_);
+        return 1;
+    });
+    return 1;
+}
+
+// Writes the fetched macros into "PCLMANAGEMENT/MACRO/TABLEBODY" of the PCL management document.
+void EmulationSettings::WriteMacroTable()
+{
+    PjlOperations& pjl = Pjl();
+    std::wstring rows = L"<ROWS>";
+    for (int i = 0; i < pjl.m_macroCount && i < static_cast<int>(pjl.m_macroTable.size()); ++i) {
+        const std::uint16_t id = pjl.m_macroTable[static_cast<std::size_t>(i)];
+        rows += L"<ROW><ID>" + std::to_wstring(id) + L"</ID><CHECK>0</CHECK>";
+        if (id == enabledMacro_)
+            rows += L"<MACROENABLED>1</MACROENABLED>";
+        rows += L"</ROW>";
+    }
+    rows += L"</ROWS>";
+    pjl.m_macroTable.clear();
+    const std::wstring path = pclLogic_.GetPagePath();
+    plat::xml::ParseResult doc = plat::xml::parseFile(plat::toUtf8(path));
+    xmlNode* body = doc ? plat::xml::selectSingle(doc.doc.get(), "/PCLMANAGEMENT/MACRO/TABLEBODY") : nullptr;
+    plat::xml::ParseResult table = PageText::Parse(rows);
+    if (body == nullptr || !table)
+        return;
+    while (body->children != nullptr) {
+        xmlNode* child = body->children;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+    xmlAddChild(body, xmlDocCopyNode(xmlDocGetRootElement(table.doc.get()), doc.doc.get(), 1));
+    plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+}
+
+// "PCLMACROMANAGEMENT_REFRESH": the device's macros into the table.
+int EmulationSettings::OnClickRefreshPCLMacro(const wchar_t*, wchar_t*)
+{
+    RefreshDevice();
+    enabledMacro_ = 0;
+    if (GetMacroInfoFrmThread() == 0)
+        return 0;
+    WriteMacroTable();
+    return 1;
+}
+
+// "PCLMACROMANAGEMENT_ADD": a network device's add runs in its PJL access with its own dialog.
+int EmulationSettings::OnClickAddMacro(const wchar_t*, wchar_t* answer)
+{
+    RefreshDevice();
+    PageText::Put(answer, L"FALSE");
+    if (device_.isusb == 1)
+        return 0;
+    if (network_.DownloadPCLMacroToDevice(device_) != 0) {
+        PageText::Put(answer, L"TRUE");
+        changed_ = 1;
+    }
+    return 1;
+}
+
+// "PCLMACROMANAGEMENT_DELETE": asks, deletes on a worker and drops the deleted rows from the table.
+int EmulationSettings::OnClickDeleteMacro(const wchar_t* data, wchar_t* answer)
+{
+    if (ModalOperationGuard::IsRunning(3))
+        return 1;
+    ModalOperationGuard guard(3);
+    macrosToDelete_.clear();
+    macroDeleteResult_ = 0;
+    const std::wstring request = data != nullptr ? data : L"";
+    if (request.size() < 2)
+        return 0;
+    macrosToDelete_ = ReadIds(request, "/DeleteInfo/PCL/MACRO/ROWS/ROW");
+    if (macrosToDelete_.empty())
+        return 0;
+    std::wstring question = macrosToDelete_.size() == 1 ? L"Are you sure you want to delete the macro?"
+                                                        : L"Are you sure you want to delete the macro(s)?";
+    LocalizeText(question);
+    if (Ui()->ShowMessageBox(question, 0x24, nullptr) != UIManager::kIdYes) {
+        PageText::Put(answer, L"FALSE");
+        return 1;
+    }
+    RunWorkerAndWait([this] {
+        RefreshDevice();
+        macroDeleteResult_ = 0;
+        macroDeleteResult_ = Pjl().DeleteMacro(macrosToDelete_, device_);
+        return macroDeleteResult_;
+    });
+    if (macroDeleteResult_ == 0)
+        return 1;
+    const std::wstring path = pclLogic_.GetPagePath();
+    plat::xml::ParseResult doc = plat::xml::parseFile(plat::toUtf8(path));
+    if (doc) {
+        for (xmlNode* row : plat::xml::selectAll(doc.doc.get(), "/PCLMANAGEMENT/MACRO/TABLEBODY/ROWS/ROW")) {
+            xmlNode* id = plat::xml::selectSingle(doc.doc.get(), "ID", row);
+            if (id != nullptr && macrosToDelete_.count(idOf(plat::xml::textOf(id))) != 0) {
+                xmlUnlinkNode(row);
+                xmlFreeNode(row);
+            }
+        }
+        plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+    }
+    PageText::Put(answer, L"TRUE");
+    changed_ = 1;
+    return 1;
+}
+
+// "PCLMACROMANAGEMENT_ENABLE": one macro enabled, then the table read again.
+int EmulationSettings::OnClickMacroEnable(const wchar_t* data, wchar_t*)
+{
+    if (ModalOperationGuard::IsRunning(5))
+        return 0;
+    ModalOperationGuard guard(5);
+    const std::wstring request = data != nullptr ? data : L"";
+    if (request.size() < 2)
+        return 0;
+    std::set<std::uint16_t> ids = ReadIds(request, "/PCL/ENABLEMACRO/ROWS/ROW");
+    if (ids.size() > 1) {
+        ShowMessage(L"Multiple macro(s) can not be enabled.");
+        return 0;
+    }
+    if (ids.empty())
+        return 1;
+    RefreshDevice();
+    if (device_.status == 5)
+        return 1;
+    int enabled = device_.isusb == 1 ? usb_.EnableMacro(ids, device_) : network_.EnableMacro(ids, device_);
+    if (enabled == 0) {
+        ShowMessage(L"The macro could not be enabled");
+        return 0;
+    }
+    enabledMacro_ = 0;
+    RunWorkerAndWait([this] {
+        RefreshDevice();
+        Pjl().GetMacroInfo(device_, enabledMacro_);
+        return 1;
+    });
+    WriteMacroTable();
+    return 1;
+}
+
+// "PCLMACROMANAGEMENT_DISABLE": no macro enabled, then the table read again.
+int EmulationSettings::OnClickMacroDisable(const wchar_t*, wchar_t*)
+{
+    if (ModalOperationGuard::IsRunning(5))
+        return 0;
+    ModalOperationGuard guard(5);
+    RefreshDevice();
+    if (device_.status == 5 || Pjl().DisableMacro(device_) == 0)
+        return 0;
+    enabledMacro_ = 0;
+    RunWorkerAndWait([this] {
+        RefreshDevice();
+        Pjl().GetMacroInfo(device_, enabledMacro_);
+        return 1;
+    });
+    WriteMacroTable();
+    return 1;
+}
+
+// "PCLMACROMANAGEMENT_PRINT": the device prints its macro list.
+int EmulationSettings::OnClickPCLMacroPrintAList(const wchar_t*, wchar_t*)
+{
+    RefreshDevice();
+    if (device_.status == 5)
+        return 0;
+    if (Pjl().SendTestPrintCmd("PCLMACRO", device_) == 0)
+        ShowMessage(L"Unable to write to device");
+    else
+        SleepInThreadWithMsgProcessin();
+    return 1;
 }
 
 } // namespace QVR::DevSett

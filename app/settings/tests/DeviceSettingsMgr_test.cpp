@@ -8,6 +8,7 @@
 
 #include "UIManager.h"
 #include "common/FileUtil.h"
+#include "controls/CDevSettingLoginDlg.h"
 #include "devsim/device.h"
 #include "qt_app.h"
 #include "qvrtest/fakeclock.h"
@@ -17,6 +18,8 @@
 
 #include <plat/text.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,15 +119,16 @@ struct NetworkDevice {
     qvrtest::LoopbackAddress address;
     std::unique_ptr<devsim::Device> device;
 
-    explicit NetworkDevice(const std::string& storeAnswers = "", const std::string& config = "QVR.XML")
+    explicit NetworkDevice(const std::string& storeAnswers = "", const std::string& pjl = "")
     {
         std::string xml =
             "<device model=\"QVR T1\"><user id=\"admin\" password=\"secret\"/><http>"
             "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
             "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\">" +
-            storeAnswers + "</path></http><configuration file=\"" + config + "\"/></device>";
+            storeAnswers + "</path></http>" + pjl + "<configuration file=\"QVR.XML\"/></device>";
         devsim::Options o = devsim::Options::at(address.ip());
-        o.rawPort = 0;
+        if (pjl.empty())
+            o.rawPort = 0;
         device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, kFixtures), o);
         device->start();
     }
@@ -159,16 +163,20 @@ struct Settings : ::testing::Test {
         UIManager::Instance()->SetProgramFolder(program);
         ASSERT_EQ(UIManager::Instance()->Initialize(0), 1);
         mgr.initLogicClass(UIManager::Instance());
-        UIManager::Instance()->SetLoginDialogTestHook([this](std::wstring& user, std::wstring& password) {
+        settingstest::app();
+        // A credential document to keep the log-in in.
+        UIManager::Instance()->StoreDeviceLogin(L"", L"");
+        CDevSettingLoginDlg::SetTestHook([this](CDevSettingLoginDlg& d) {
             ++logins;
-            user = L"admin";
-            password = L"secret";
-            return true;
+            d.IdField()->setText("admin");
+            d.PasswordField()->setText("secret");
+            d.LoginButton()->click();
         });
     }
     void TearDown() override
     {
-        UIManager::Instance()->SetLoginDialogTestHook({});
+        CDevSettingLoginDlg::SetTestHook(nullptr);
+        UIManager::Instance()->ClearDeviceLogin();
         mgr.unInitLogicClass();
         UIManager::Instance()->ClearSelectedDevice();
         UIManager::Instance()->UnInitialize(0);
@@ -646,4 +654,62 @@ TEST_F(Settings, EmulationTypefacesAndTheEmulationChoiceKeptPerDevice)
     ASSERT_EQ(send(mgr, L"PAGE_LOAD").result, 1);
     EXPECT_NE(pageFile("EmulationSettings.xml").find("<EmulationSelect CURRENT=\"AUTO\">"),
               std::string::npos);
+}
+
+TEST_F(Settings, PclMacroTableFromTheDeviceAndDeletesDropRowsWithoutAFetch)
+{
+    NetworkDevice net("",
+                      "<pjl enabledmacro=\"7\"><macro id=\"5\"/><macro id=\"7\"/><macro id=\"12\"/></pjl>");
+    select(net.record());
+    fs::path table = plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts/PCLManagement.xml";
+    fs::create_directories(table.parent_path());
+    fs::copy_file(fs::path(SETTINGS_PAGES) / "PCLManagement.xml", table,
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(send(mgr, L"EmulationSettings.PCLMACROMANAGEMENT_REFRESH").result, 1);
+    std::string doc = readFile(table);
+    EXPECT_NE(
+        doc.find(
+            "<MACRO><TABLEBODY><ROWS><ROW><ID>5</ID><CHECK>0</CHECK></ROW><ROW><ID>7</ID><CHECK>0</CHECK>"
+            "<MACROENABLED>1</MACROENABLED></ROW><ROW><ID>12</ID><CHECK>0</CHECK></ROW></ROWS></TABLEBODY>"),
+        std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("<FONT><TABLEBODY><ROWS/></TABLEBODY></FONT>"), std::string::npos) << doc;
+    EXPECT_EQ(UIManager::Instance()->IsModalDlgShown(), 0);
+
+    // The question: singular for one number named twice, "No" sends nothing.
+    std::vector<std::wstring> asked;
+    int reply = UIManager::kIdNo;
+    UIManager::Instance()->SetMessageBoxTestHook([&](const std::wstring& text, unsigned) {
+        asked.push_back(text);
+        return reply;
+    });
+    const std::wstring twice =
+        L"<DeleteInfo><PCL><MACRO><ROWS><ROW><ID> 7x</ID><ID>7</ID></ROW></ROWS></MACRO></PCL>"
+        L"</DeleteInfo>";
+    EXPECT_EQ(send(mgr, L"EmulationSettings.PCLMACROMANAGEMENT_DELETE", twice).text, L"FALSE");
+    EXPECT_EQ(send(mgr, L"EmulationSettings.PCLMACROMANAGEMENT_DELETE", L"x", L"untouched").text,
+              L"untouched");
+    reply = UIManager::kIdYes;
+    const std::size_t fetches = net.device->pjl().lines().size();
+    Answer a = send(mgr, L"EmulationSettings.PCLMACROMANAGEMENT_DELETE", twice);
+    EXPECT_EQ(a.text, L"TRUE");
+    EXPECT_EQ(asked, std::vector<std::wstring>(2, L"Are you sure you want to delete the macro?"));
+    doc = readFile(table);
+    EXPECT_NE(doc.find("<ROWS><ROW><ID>5</ID><CHECK>0</CHECK></ROW><ROW><ID>12</ID>"), std::string::npos)
+        << doc;
+    auto lines = net.device->pjl().lines();
+    for (std::size_t i = fetches; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("FSMACROINFO"), std::string::npos) << lines[i];
+
+    // Several numbers cannot be enabled.
+    messages.shown.clear();
+    UIManager::Instance()->SetMessageBoxTestHook([&](const std::wstring& text, unsigned) {
+        messages.shown.push_back(text);
+        return UIManager::kIdOk;
+    });
+    EXPECT_EQ(send(mgr, L"EmulationSettings.PCLMACROMANAGEMENT_ENABLE",
+                   L"<PCL><ENABLEMACRO><ROWS><ROW><ID>5</ID><ID>12</ID></ROW></ROWS></ENABLEMACRO></PCL>")
+                  .result,
+              0);
+    EXPECT_EQ(messages.shown, std::vector<std::wstring>{L"Multiple macro(s) can not be enabled."});
 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
     const std::wstring& GetPagePath() const { return pagePath_; }
     const std::wstring& GetCurrentEmulation() const;
     bool TypefacesLoaded() const { return typefacesLoaded_; }
+    int GetChangedFlag() const { return changed_; }
+
+    // The macro numbers of the ROW elements at a path of a request ("/DeleteInfo/PCL/MACRO/ROWS/ROW").
+    static std::set<std::uint16_t> ReadIds(const std::wstring& request, const char* rowPath);
 
     static constexpr const wchar_t* kNotResponding =
         L"Device is not responding. Please check that it is turned on and it's connection status.";
@@ -78,6 +83,20 @@ private:
     int OnCloseManagement(const wchar_t* data, wchar_t* answer);
     int OnMessageBox(const wchar_t* data, wchar_t* answer);
     int OnWarningBox(const wchar_t* data, wchar_t* answer);
+    int OnClickRefreshPCLMacro(const wchar_t* data, wchar_t* answer);
+    int OnClickAddMacro(const wchar_t* data, wchar_t* answer);
+    int OnClickDeleteMacro(const wchar_t* data, wchar_t* answer);
+    int OnClickMacroEnable(const wchar_t* data, wchar_t* answer);
+    int OnClickMacroDisable(const wchar_t* data, wchar_t* answer);
+    int OnClickPCLMacroPrintAList(const wchar_t* data, wchar_t* answer);
+    // Fetches the macro list on a worker while events are handled; 0 when a fetch already runs.
+    int GetMacroInfoFrmThread();
+    // The fetched macros as the rows of the PCL management document's macro table.
+    void WriteMacroTable();
+    // The PJL access of the device's transport.
+    PjlOperations& Pjl();
+    // Shows a translated message with OK.
+    void ShowMessage(const std::wstring& text, unsigned type = 0);
     // Sends a settings document through the transport of the device (pause in ms before the reply).
     bool SendSettingsDocument(const std::wstring& document, std::wstring& answer, std::uint32_t pauseMs);
     // The key of the device the emulation choice belongs to.
@@ -98,6 +117,9 @@ private:
     NetworkEmulation network_;
     QVRDevicePJL usb_;
     std::list<std::wstring> formsToDelete_, fontsToDelete_;
+    std::set<std::uint16_t> macrosToDelete_;
+    int macroDeleteResult_ = 0;
+    std::uint16_t enabledMacro_ = 0;
     int changed_ = 0;
     int deviceResponded_ = 0;
     // The emulation chosen at the last save, per device (the choice never reaches a device with

@@ -3,6 +3,8 @@
 // document ("usb") or on USB with the older settings frames ("legacy"). It prints each message box,
 // log-in and document the device accepted as one line, and runs until stdin closes.
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 #include "bridge/BridgeServer.h"
 #include "bridge/BridgeView.h"
 #include "common/FileUtil.h"
+#include "controls/CDevSettingLoginDlg.h"
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/loopback.h"
@@ -83,11 +86,13 @@ int main(int argc, char** argv)
         record("message", plat::toUtf8(text));
         return UIManager::kIdOk;
     });
-    ui->SetLoginDialogTestHook([](std::wstring& user, std::wstring& password) {
+    // A credential document to keep the log-in in.
+    ui->StoreDeviceLogin(L"", L"");
+    CDevSettingLoginDlg::SetTestHook([](CDevSettingLoginDlg& d) {
         record("login", "asked");
-        user = L"admin";
-        password = L"secret";
-        return true;
+        d.IdField()->setText("admin");
+        d.PasswordField()->setText("secret");
+        d.LoginButton()->click();
     });
     const fs::path scripts = plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts";
     fs::create_directories(scripts);
@@ -140,7 +145,7 @@ int main(int argc, char** argv)
     mgr->unInitLogicClass();
     QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
     ui->SetMessageBoxTestHook({});
-    ui->SetLoginDialogTestHook({});
+    CDevSettingLoginDlg::SetTestHook(nullptr);
     ui->UnInitialize(0);
     device.stop();
     UIManager::DestroyInstance();

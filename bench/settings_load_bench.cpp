@@ -1,0 +1,137 @@
+// One visit's load of the settings screen: the manager's PAGE_LOAD reads a 300 KB configuration
+// document from the simulated device, translates it, loads its rules and hands it to every page;
+// next to one plain libcurl GET of the same document and one libxml2 parse. Goal: within 8x.
+#include "bench_home.h"
+
+#include "UIManager.h"
+#include "devsim/device.h"
+#include "plat/text.h"
+#include "settings/DeviceSettingsMgr.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <libxml/parser.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A configuration document of about 300 KB: the copy, eco and emulation groups, other groups of
+// plain settings, and rules for a tenth of them.
+const std::string& documentText()
+{
+    static const std::string text = [] {
+        std::string s =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><XMLVersion>2.5</XMLVersion><QVRInfo>";
+        s += "<Eco><EcoModeSelect CURRENT=\"Eco_Off\"/><EcoSimulator><Toner><TonerSave "
+             "CURRENT=\"OFF\"/></Toner>"
+             "</EcoSimulator></Eco><Emulation><EmulationSetting><EmulationSelect "
+             "CURRENT=\"AUTO\"><AUTO/><PCL/>"
+             "</EmulationSelect></EmulationSetting></Emulation>";
+        std::string rules;
+        int n = 0;
+        for (const char* group : {"Copy", "Machine", "Paper", "Layout", "Sound", "Graphic"}) {
+            s += std::string("<") + group + ">";
+            for (int i = 0; i < 450; ++i, ++n) {
+                std::string name = "Setting" + std::to_string(n);
+                s += "<" + name + " CURRENT=\"" + std::to_string(i % 7) +
+                     "\" FACTORY=\"0\" STRING=\"Setting " + std::to_string(n) +
+                     "\" UNIT=\"mm\"><A/><B/><C/></" + name + ">";
+                if (n % 10 == 0)
+                    rules += "<" + name + "><Disable><Condition><Setting" + std::to_string(n + 1) +
+                             " CURRENT=\"1\"/></Condition></Disable></" + name + ">";
+            }
+            s += std::string("</") + group + ">";
+        }
+        return s + "</QVRInfo><Dependencies>" + rules + "</Dependencies></root>";
+    }();
+    return text;
+}
+
+// A simulated device serving the document on the first free 127.0.0.N from 254 down.
+devsim::Device& device()
+{
+    static std::unique_ptr<devsim::Device> dev = [] {
+        for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(v);
+        devsim::Description d =
+            devsim::parseDescription("<device model=\"QVR T100\"><http><path name=\"/QVR/QVR.XML\" "
+                                     "type=\"text/xml\"/></http></device>",
+                                     ".");
+        d.configuration = std::make_shared<devsim::ConfigState>(documentText());
+        for (int n = 254; n >= 200; --n) {
+            devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+            o.rawPort = 0;
+            auto dev = std::make_unique<devsim::Device>(d, o);
+            try {
+                dev->start();
+                return dev;
+            } catch (const std::runtime_error&) {
+            }
+        }
+        throw std::runtime_error("no loopback address with a free port 80");
+    }();
+    return *dev;
+}
+
+void BM_SettingsVisitLoad(benchmark::State& state)
+{
+    qvrbench::useTemporaryHome();
+    DeviceData selected;
+    selected.uniqueid = 3;
+    selected.status = 2;
+    selected.isqvrsupported = 1;
+    selected.ipaddress = plat::fromUtf8(device().ip());
+    UIManager::Instance()->SetSelectedDevice(selected);
+    QVR::DevSett::DeviceSettingsMgr mgr;
+    mgr.initLogicClass(UIManager::Instance());
+    std::vector<wchar_t> answer(QVR::DevSett::DeviceSettingsMgr::kAnswerChars, 0);
+    for (auto _ : state) {
+        if (mgr.OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", L"", answer.data()) != 1) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+    }
+    mgr.unInitLogicClass();
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentText().size()));
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_CurlGetAndParse(benchmark::State& state)
+{
+    const std::string url = "http://" + device().ip() + "/QVR/QVR.XML";
+    std::string body;
+    for (auto _ : state) {
+        body.clear();
+        CURL* c = curl_easy_init();
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+        CURLcode rc = curl_easy_perform(c);
+        curl_easy_cleanup(c);
+        xmlDocPtr doc =
+            xmlReadMemory(body.data(), static_cast<int>(body.size()), "QVR.XML", nullptr, XML_PARSE_NONET);
+        if (rc != CURLE_OK || doc == nullptr) {
+            state.SkipWithError("transfer or parse failed");
+            break;
+        }
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentText().size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_SettingsVisitLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlGetAndParse)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
