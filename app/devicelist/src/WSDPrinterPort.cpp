@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "devicelist/DnssdLocation.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -54,7 +55,8 @@ int WSDPrinterPort::GetXcvData(const std::wstring& port, std::wstring& host)
         resolver = g_resolver;
     }
     std::wstring location;
-    if (!resolver || !resolver(port, location)) {
+    const bool resolved = resolver ? resolver(port, location) : ResolveDnssdLocation(port, location);
+    if (!resolved) {
         plat::trace(L"Inside WSDPrinterPort::GetXcvData: the port does not resolve");
         return 0;
     }

@@ -214,7 +214,11 @@ TEST(StatusPass, DiscoveryAdditionsAndSelectionById)
     EXPECT_EQ(list->GetEmbeddedRecord().ipaddress, answering.ip()); // the first answering one
 
     // Selecting by id refreshes the status: the device now reports an error.
-    answering.snmp().set({sources::kStatusOidText, "hex", "04 00 00 00 00 00 00 00"});
+    devsim::SnmpValue error;
+    error.oid = sources::kStatusOidText;
+    error.type = "hex";
+    error.value = "04 00 00 00 00 00 00 00";
+    answering.snmp().set(error);
     int status = 0;
     bool modelChanged = true;
     EXPECT_TRUE(list->SelectDeviceById(active[0].uniqueid, status, modelChanged));

@@ -9,8 +9,7 @@ class WSDPrinterPort {
 public:
     // Resolves a "dnssd://" device URI into its location text; true when it resolved.
     using Resolver = std::function<bool(const std::wstring& uri, std::wstring& location)>;
-    // The resolver every lookup uses; an empty function restores the default (none on this system:
-    // the lookup fails).
+    // The resolver every lookup uses; an empty function restores the system's DNS-SD resolver.
     static void SetResolver(Resolver resolver);
 
     virtual ~WSDPrinterPort() = default;
