@@ -88,10 +88,13 @@
   });
   Object.defineProperty(window, 'external', { value: external, configurable: true });
 
-  // F5 and Ctrl with any key but A, C, V and X do nothing; neither does the context menu.
+  // F5 does nothing, nor do Ctrl with a letter key (65 to 122) but A, C, V and X (and the key codes
+  // 97, 99, 118, 120); other keys pass. Neither does the context menu.
+  const passing = [65, 67, 86, 88, 97, 99, 118, 120];
   document.addEventListener('keydown', function (event) {
-    const key = (event.key || '').toLowerCase();
-    if (key === 'f5' || (event.ctrlKey && ['a', 'c', 'v', 'x', 'control'].indexOf(key) < 0)) {
+    const code = event.keyCode;
+    const passes = code < 65 || code >= 123 || passing.indexOf(code) >= 0;
+    if (code === 116 || (event.ctrlKey && !passes)) {
       event.preventDefault();
       event.stopPropagation();
     }

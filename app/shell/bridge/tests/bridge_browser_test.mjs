@@ -28,13 +28,15 @@ export default async function (t) {
   assert.equal(await call('onevent', 'testscreen.appcmd', '', ''), 'Unexpected Command:beep');
   assert.equal(await page.textContent('#marker'), 'first page', 'app: links do not navigate');
 
-  // F5 and Ctrl keys other than A, C, V and X never reach the page, and F5 does not reload it.
+  // F5 and Ctrl with letters other than A, C, V and X never reach the page; F5 does not reload it.
   const loadedAt = await page.evaluate(() => window.loadedAt);
   await page.focus('body');
-  for (const key of ['Control+a', 'Control+p', 'F5', 'Control+c', 'Control+r', 'Control+v', 'Control+s', 'Control+x', 'b'])
+  for (const key of ['Control+a', 'Control+p', 'F5', 'Control+c', 'Control+r', 'Control+v', 'Control+s',
+    'Control+x', 'Control+1', 'Control+F12', 'b'])
     await page.keyboard.press(key);
   await t.sleep(300);
-  assert.deepEqual(await page.evaluate(() => window.seenKeys), ['Ctrl+a', 'Ctrl+c', 'Ctrl+v', 'Ctrl+x', 'b']);
+  assert.deepEqual(await page.evaluate(() => window.seenKeys),
+    ['Ctrl+a', 'Ctrl+c', 'Ctrl+v', 'Ctrl+x', 'Ctrl+1', 'Ctrl+F12', 'b']);
   assert.equal(await page.evaluate(() => window.loadedAt), loadedAt, 'F5 reloaded the page');
 
   // A link is refused (204, the page stays) until the page allows one navigation.
