@@ -22,10 +22,13 @@ target_link_libraries(qvrwebview PUBLIC qvrframe Qt6::WebEngineWidgets)
 add_executable(Calder.Application ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview)
 install(TARGETS Calder.Application DESTINATION bin)
-# The page set and the program folder's configuration beside the built program, as installed.
+# The page sets and the program folder's configuration beside the built program, as installed.
 add_custom_command(TARGET Calder.Application POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts"
           "$<TARGET_FILE_DIR:Calder.Application>/HTML Layouts"
+  COMMAND ${CMAKE_COMMAND} "-DSRC=${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts"
+          "-DDST=$<TARGET_FILE_DIR:Calder.Application>/HTML Layouts_RTL"
+          -P ${CMAKE_CURRENT_LIST_DIR}/../pages/rtl_layout.cmake
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/../Config.xml
           $<TARGET_FILE_DIR:Calder.Application>/Config.xml
   VERBATIM)
