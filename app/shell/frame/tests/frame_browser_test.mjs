@@ -1,6 +1,6 @@
 // The main program's views in Chromium: the header page built from the configured tabs, the tab
 // the command line asks for selected once the page has loaded, the screen pane's start page, and a
-// picture of the frame with its header.
+// picture of the frame with its header; the switch to the home frame.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -55,4 +55,12 @@ export default async function (t) {
     <img src="${data(shot)}" style="position:absolute;left:0;top:0"></body>`);
   await frame.waitForFunction(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0));
   await t.screenshot(frame, 'frame-with-header', { fullPage: true });
+
+  // "Home View" switches to the home frame, whose screen pane takes the main view to the home page.
+  await header.click('#links a[data-link="switch"]');
+  const homeUrl = await t.waitForView('main', (url) => url.endsWith('/home.html'));
+  const home = await t.context.newPage();
+  await home.goto(homeUrl);
+  await home.waitForSelector('body#home');
+  await t.screenshot(home, 'home');
 }
