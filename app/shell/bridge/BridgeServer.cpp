@@ -318,6 +318,17 @@ void BridgeServer::AcceptSockets()
             DropSocket(view, socket);
             socket->deleteLater();
         });
+        if (v.hooks.connected) {
+            QPointer<QWebSocket> page(socket);
+            QMetaObject::invokeMethod(
+                this,
+                [this, view, page] {
+                    auto it = views_.find(view);
+                    if (page && it != views_.end() && it->second.socket == page && it->second.hooks.connected)
+                        it->second.hooks.connected();
+                },
+                Qt::QueuedConnection);
+        }
     }
 }
 

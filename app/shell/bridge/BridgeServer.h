@@ -26,12 +26,14 @@ class BridgeServer : public QAbstractHttpServer {
 
 public:
     // What the owner of a view gives: its page object, its navigation permission, its "app:"
-    // links and, for a web view of the program, how to load a page when none is connected.
+    // links, for a web view of the program how to load a page when none is connected, and what
+    // to do once a page has connected (run from the event loop).
     struct ViewHooks {
         IDispatch* dispatch = nullptr;
         std::function<bool()> takeNavigation;
         std::function<void(const QString&)> appCommand;
         std::function<void(const QUrl&)> load;
+        std::function<void()> connected;
     };
 
     // `pages` is the page folder; `fileRoots` the further folders served by full path.

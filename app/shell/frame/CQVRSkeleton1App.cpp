@@ -1,6 +1,6 @@
 #include "CQVRSkeleton1App.h"
 
-#include "CBridgePopupDlg.h"
+#include "BridgePopupPage.h"
 #include "CrashReport.h"
 #include "MasterTabManager.h"
 #include "OEMFramework/COEMManager.h"
@@ -205,8 +205,8 @@ void CQVRSkeleton1App::StartViews()
     if (data.empty() ||
         !ViewHost::Instance()->Start(data / "UIScripts", {data / "IMG_DB", plat::programDir() / "Help"}))
         debugText(L"InitInstance() - the screens' bridge did not start");
-    UIManager::Instance()->SetPopupFactory([](UIManager& manager, const CQVRPopupArgs& args) {
-        return std::make_unique<CBridgePopupDlg>(manager, args, static_cast<QWidget*>(args.owner));
+    CQVRPopupWindow::Install(*UIManager::Instance(), [](const std::wstring& screenId) {
+        return std::make_unique<BridgePopupPage>(screenId);
     });
 }
 

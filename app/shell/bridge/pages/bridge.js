@@ -88,6 +88,22 @@
   });
   Object.defineProperty(window, 'external', { value: external, configurable: true });
 
+  // The page's title and its body's inline size in pixels (0 when not given), for a popup's window;
+  // asked before the page has loaded, it answers once it has.
+  function documentInfo() {
+    const style = document.body ? document.body.style : {};
+    const px = function (v) { return /^\d+px$/.test(v || '') ? parseInt(v, 10) : 0; };
+    return JSON.stringify({ title: document.title, width: px(style.width), height: px(style.height) });
+  }
+  Object.defineProperty(window, 'qvrDocumentInfo', {
+    value: function () {
+      if (document.readyState !== 'loading') return documentInfo();
+      return new Promise(function (resolve) {
+        document.addEventListener('DOMContentLoaded', function () { resolve(documentInfo()); });
+      });
+    }
+  });
+
   // F5 does nothing, nor do Ctrl with a letter key (65 to 122) but A, C, V and X (and the key codes
   // 97, 99, 118, 120); other keys pass. Neither does the context menu.
   const passing = [65, 67, 86, 88, 97, 99, 118, 120];

@@ -60,6 +60,8 @@ export default async function (t) {
   const answered = call('onevent', 'testscreen.popup', '', '');
   const popup = await t.open('popup:testpopup');
   await popup.waitForSelector('#marker');
+  // The window read the page's title and size, then handed the page the caller's data.
+  await popup.waitForFunction(() => window.popupData === 'from the caller');
   const away = popup.waitForResponse((r) => r.url().endsWith('/other.html'));
   await popup.click('#away');
   assert.equal((await away).status(), 204);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "CBridgePopupDlg.h"
+#include "BridgePopupPage.h"
 #include "UIManager.h"
 #include "ViewHost.h"
 #include "bridge/BridgeServer.h"
@@ -79,8 +79,9 @@ public:
             return 1;
         }
         if (id == L"testscreen.popup") {
-            UIManager::Instance()->ShowDHtmlDialog(L"", L"<dlgdata><screenid>testpopup</screenid></dlgdata>",
-                                                   result, false);
+            UIManager::Instance()->ShowDHtmlDialog(
+                L"", L"<dlgdata><screenid>testpopup</screenid><data>from the caller</data></dlgdata>", result,
+                false);
             return 1;
         }
         if (id == L"testscreen.appcmd") {
@@ -114,9 +115,8 @@ int main(int argc, char** argv)
     if (!ViewHost::Instance()->Start(pages, {}))
         return 1;
     BridgeServer& server = *ViewHost::Instance()->Server();
-    manager->SetPopupFactory([](UIManager& m, const CQVRPopupArgs& args) {
-        return std::make_unique<CBridgePopupDlg>(m, args, nullptr);
-    });
+    CQVRPopupWindow::Install(
+        *manager, [](const std::wstring& screenId) { return std::make_unique<BridgePopupPage>(screenId); });
     BridgeView view(server, "main");
     BridgeServer::ViewHooks hooks;
     hooks.dispatch = manager->GetDispatch();
