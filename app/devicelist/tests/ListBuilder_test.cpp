@@ -3,6 +3,7 @@
 #include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
+#include "UIManager.h"
 #include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/DeviceListData.h"
@@ -229,4 +230,5 @@ TEST(StatusPass, DiscoveryAdditionsAndSelectionById)
     list->GetSelectedPrinter(selected, valid);
     EXPECT_EQ(selected.status, 4u);
     EXPECT_FALSE(list->SelectDeviceById(0, status, modelChanged));
+    UIManager::DestroyInstance(); // joins the selection's prefetch worker
 }
