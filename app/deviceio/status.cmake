@@ -20,6 +20,18 @@ if(QVR_TESTS)
       QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures"
       QVR_PAGE_FIXTURES="${CMAKE_SOURCE_DIR}/app/shell/pages/HTML Layouts")
   endif()
+  # The browser test's program: the detail screens over the bridge against a simulated device.
+  find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Network HttpServer WebSockets)
+  add_executable(details_browser_app ${CMAKE_CURRENT_LIST_DIR}/details/tests/details_browser_app.cpp)
+  target_link_libraries(details_browser_app PRIVATE qvrframe devsim qvr_testing)
+  target_compile_definitions(details_browser_app PRIVATE
+    QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures"
+    QVR_PAGE_FIXTURES="${CMAKE_SOURCE_DIR}/app/shell/pages/HTML Layouts")
+  if(COMMAND qvr_add_browser_test)
+    qvr_add_browser_test(detailed_information SCRIPT ${CMAKE_CURRENT_LIST_DIR}/details/tests/details_browser_test.mjs
+      PROGRAM details_browser_app ENV QVR_DETAIL_LAYOUTS=${CMAKE_SOURCE_DIR}/app/shell/pages TIMEOUT 120
+      LABELS deviceio)
+  endif()
   qvr_add_fuzzer(deviceio_status_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/status_text_fuzz.cpp
     LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/corpus SECONDS 10)
 endif()

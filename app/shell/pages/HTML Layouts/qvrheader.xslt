@@ -18,9 +18,10 @@
             </li>
           </xsl:for-each>
         </ul>
-        <!-- Only links whose screens the page set holds: preferences, about, summary and help
-             join when their screens do. -->
+        <!-- Only links whose screens the page set holds: preferences, about and help join when
+             their screens do. -->
         <ul id="links">
+          <li><a href="#" data-link="summary">Summary</a></li>
           <li><a href="#" data-link="switch">Home View</a></li>
         </ul>
       </body>

@@ -1,0 +1,109 @@
+// The program the detail screens' browser test drives: a simulated device on a loopback address of
+// its own as the selected device, the UI manager with the page set, the main view on the detailed
+// information screen and the summary popup on request. Lines on stdin: "status <hex>" changes the
+// device's status bytes, "summary" opens the summary as the header's link does.
+#include "details_fixture.h"
+
+#include "CBridgePopupDlg.h"
+#include "ViewHost.h"
+#include "bridge/BridgeServer.h"
+#include "bridge/BridgeView.h"
+#include "devicelist/DeviceList.h"
+#include "uimanager/DeviceRecord.h"
+#include "uimanager/Dispatch.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three trays of the device.
+std::string trays()
+{
+    const char* names[] = {"Tray 1", "MP Tray", "Tray 2"};
+    const char* sizes[] = {"A4", "LT", "LG"};
+    std::string s;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        s += "<value oid=\"1.3.6.1.2.1.43.8.2.1.13.1." + n + "\" type=\"string\" value=\"" + names[i] +
+             "\"/><value oid=\"1.3.6.1.2.1.43.8.2.1.12.1." + n + "\" type=\"string\" value=\"" + sizes[i] +
+             "\"/><value oid=\"1.3.6.1.2.1.43.8.2.1.21.1." + n + "\" type=\"string\" value=\"Plain\"/>";
+    }
+    return s;
+}
+
+} // namespace
+
+// Runs until stdin closes or two minutes pass.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    const char* layouts = std::getenv("QVR_DETAIL_LAYOUTS"); // the folder holding "HTML Layouts"
+    if (!layouts)
+        return 2;
+    auto dev = std::make_unique<detailstest::NetworkDevice>(trays());
+    UIManager* ui = UIManager::Instance();
+    ui->SetProgramFolder(layouts);
+    if (ui->Initialize(0) != 1)
+        return 3;
+    const fs::path scripts = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "UIScripts";
+    if (!ViewHost::Instance()->Start(scripts, {scripts}))
+        return 1;
+    BridgeServer& server = *ViewHost::Instance()->Server();
+    ui->SetPopupFactory([](UIManager& m, const CQVRPopupArgs& args) {
+        return std::make_unique<CBridgePopupDlg>(m, args, nullptr);
+    });
+    BridgeView view(server, "main");
+    BridgeServer::ViewHooks hooks;
+    hooks.dispatch = ui->GetDispatch();
+    hooks.takeNavigation = [ui] { return ui->TakeNavigationPermission(); };
+    server.RegisterView("main", hooks);
+    ui->RegisterHtmlView(&view);
+
+    DeviceData record = dev->record();
+    DeviceList::CreateInstance()->SetActiveDeviceList({ToPrinterInfo(record)});
+    ui->SetSelectedDevice(record);
+    wchar_t page[260] = {};
+    if (ui->initializeScreen(L"DetailedInfo", page) != 1)
+        return 4;
+    ui->NaviageToUrl(page);
+
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("status ", 0) == 0) {
+                dev->set(devsim::snmpoid::kStatus, "hex", line.substr(7));
+            } else if (line == "summary") {
+                QTimer::singleShot(0, &app, [ui] {
+                    wchar_t result[1024] = {};
+                    ui->ShowDHtmlDialog(L"", L"<dlgdata><screenid>SummaryInfo</screenid></dlgdata>", result, true);
+                });
+            }
+        }
+    });
+    QTimer::singleShot(120000, &app, &QApplication::quit);
+    int rc = app.exec();
+    ui->UnInitialize(0);
+    ViewHost::DestroyInstance();
+    UIManager::DestroyInstance();
+    dev.reset();
+    return rc;
+}

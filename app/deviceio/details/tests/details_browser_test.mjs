@@ -1,0 +1,34 @@
+// The detailed-information screen in Chromium: the simulated device's model, serial number, MAC
+// address, trays and toner levels; its status line following the device; the summary popup.
+export default async function (t) {
+  const { assert } = t;
+  const main = await t.open('main');
+  await main.waitForSelector('body[data-loaded="1"]', { timeout: 30000 });
+  const cell = (cmd) => main.$eval(`tr[data-cmd="${cmd}"] td`, (td) => td.textContent);
+  assert.equal(await cell('PrinterInfo/Model'), 'QVR M5521cdn');
+  assert.equal(await cell('PrinterInfo/SerialNum'), 'SN-0042');
+  assert.equal(await cell('HWADDR'), '02-00-00-12-AB-CD');
+  const trays = await main.$$eval('#trays tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+  assert.deepEqual(trays, [['Tray 1', 'A4', 'Plain'], ['MP Tray', 'Letter', 'Plain']]);
+  const levels = await main.$$eval('#supplies tbody tr', (rows) => rows.map((r) => [r.cells[0].textContent, r.dataset.level]));
+  assert.deepEqual(levels, [['Black', '100'], ['Cyan', '50'], ['Magenta', '10'], ['Yellow', '0']]);
+  await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Toner low (Black)',
+    null, { timeout: 15000 });
+  await t.screenshot(main, 'detailed-information', { fullPage: true });
+
+  // The device's new status reaches the status line within a period.
+  t.program.write('status 04 10 00 00 64 32 0A 00\n');
+  await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Paper jam in Tray 1',
+    null, { timeout: 8000 });
+  assert.equal(await main.$eval('#statusline', (p) => p.dataset.level), 'error');
+
+  // The summary lists the device.
+  t.program.write('summary\n');
+  const popup = await t.open('popup:SummaryInfo');
+  await popup.waitForSelector('#devices tr.device', { timeout: 30000 });
+  const rows = await popup.$$eval('#devices tr.device', (rs) => rs.map((r) => [...r.cells].map((c) => c.textContent)));
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0][0], 'QVR M5521cdn');
+  assert.equal(rows[0][2], 'Paper jam in Tray 1');
+  await t.screenshot(popup, 'summary', { fullPage: true });
+}
