@@ -28,7 +28,7 @@ export default async function (t) {
   await popup.waitForSelector('#devices tr.device', { timeout: 30000 });
   const rows = await popup.$$eval('#devices tr.device', (rs) => rs.map((r) => [...r.cells].map((c) => c.textContent)));
   assert.equal(rows.length, 1);
-  assert.equal(rows[0][0], 'QVR M5521cdn');
+  assert.match(rows[0][0], / QVR M5521cdn$/); // the OEM name in front: the record names no manufacturer
   assert.equal(rows[0][2], 'Paper jam in Tray 1');
   await t.screenshot(popup, 'summary', { fullPage: true });
 }
