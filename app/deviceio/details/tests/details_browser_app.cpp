@@ -4,7 +4,8 @@
 // device's status bytes, "summary" opens the summary as the header's link does.
 #include "details_fixture.h"
 
-#include "CBridgePopupDlg.h"
+#include "BridgePopupPage.h"
+#include "uimanager/CQVRPopupWindow.h"
 #include "ViewHost.h"
 #include "bridge/BridgeServer.h"
 #include "bridge/BridgeView.h"
@@ -57,9 +58,8 @@ int main(int argc, char** argv)
     if (!ViewHost::Instance()->Start(scripts, {scripts}))
         return 1;
     BridgeServer& server = *ViewHost::Instance()->Server();
-    ui->SetPopupFactory([](UIManager& m, const CQVRPopupArgs& args) {
-        return std::make_unique<CBridgePopupDlg>(m, args, nullptr);
-    });
+    CQVRPopupWindow::Install(
+        *ui, [](const std::wstring& screenId) { return std::make_unique<BridgePopupPage>(screenId); });
     BridgeView view(server, "main");
     BridgeServer::ViewHooks hooks;
     hooks.dispatch = ui->GetDispatch();
