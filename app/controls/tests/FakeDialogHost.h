@@ -25,7 +25,7 @@ public:
     bool translateAll = true;
     std::vector<Box> boxes;
     bool rightToLeft = false;
-    std::wstring skin;
+    std::wstring skin = L"Skins\\QVR.cjstyles"; // the shipped skin beside the test program
     std::map<std::wstring, std::wstring> oem;
     SelectedDevice device;
     std::wstring community;

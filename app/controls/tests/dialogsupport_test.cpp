@@ -74,6 +74,19 @@ TEST(DialogSkin, SchemaBecomesTheStyleSheetAndNoSchemaLeavesTheDialog)
     EXPECT_EQ(dialog.styleSheet(), "QDialog { background-color: #ffffff; }\n");
 }
 
+TEST(DialogSkin, TheShippedSkinAsTheUiConfigurationNamesIt)
+{
+    app();
+    FakeDialogHost host;
+    host.skin = L"Skins\\QVR.cjstyles";
+    QDialog dialog;
+    ASSERT_TRUE(SkinDialog(dialog));
+    const std::string sheet = dialog.styleSheet().toStdString();
+    EXPECT_NE(sheet.find("QDialog { background-color: #ffffff; color: #000000; }"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("QPushButton:hover {"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("QGroupBox {"), std::string::npos) << sheet;
+}
+
 TEST(InputLanguage, DeviceAnswerAndTheInputMethod)
 {
     FakeDialogHost host;

@@ -308,3 +308,18 @@ TEST_F(ScanIdTest, FailedSaveIsToldAndWhatWasTypedKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScanIdTest, RightToLeftMirrorsTheControls)
+{
+    host.rightToLeft = true;
+    Run(L"dev-rtl", true, [&](CScanIDDlg& d) {
+        EXPECT_EQ(d.layoutDirection(), Qt::RightToLeft);
+        EXPECT_GT(d.findChild<QLabel*>("1112")->x(), d.ScanIdField()->x());
+        EXPECT_GT(d.OkButton()->x(), d.CancelButton()->x());
+        EXPECT_TRUE(SaveScreenshot(d, "CScanIDDlg.rtl"));
+    });
+}
+
+} // namespace

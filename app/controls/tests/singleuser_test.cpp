@@ -60,4 +60,15 @@ TEST_F(SingleUserTest, WithoutATranslationTheRawTagStays)
     dlg.DoModal();
 }
 
+TEST_F(SingleUserTest, RightToLeftSwapsTheButtons)
+{
+    host.rightToLeft = true;
+    S2PCSingleUserConfirmDlg::SetTestHook([](S2PCSingleUserConfirmDlg& d) {
+        EXPECT_GT(d.UseButton()->x(), d.NoButton()->x());
+        EXPECT_EQ(d.Message()->layoutDirection(), Qt::RightToLeft);
+    });
+    S2PCSingleUserConfirmDlg dlg(L"holder");
+    dlg.DoModal();
+}
+
 } // namespace
