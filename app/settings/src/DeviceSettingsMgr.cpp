@@ -222,6 +222,18 @@ bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
     return true;
 }
 
+// Parses a device document once for every page that loads it.
+std::shared_ptr<xmlDoc> DeviceSettingsMgr::ParsedDocument(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> l(parseLock_);
+    if (parsedText_ != text || !parsed_) {
+        plat::xml::ParseResult doc = PageText::Parse(text);
+        parsed_ = doc ? std::shared_ptr<xmlDoc>(doc.doc.release(), xmlFreeDoc) : nullptr;
+        parsedText_ = text;
+    }
+    return parsed_;
+}
+
 // Reads, translates and keeps the document and rebuilds the rules.
 bool DeviceSettingsMgr::GetDeviceSettings()
 {

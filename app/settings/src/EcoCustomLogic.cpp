@@ -84,7 +84,7 @@ bool EcoCustomLogic::SaveToXML(const std::wstring& document)
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"EcoSettings::SaveToXML");
     std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet "
                         L"href=\"EcoCustomSettings.xslt\" type=\"text/xsl\"?><EcoCustomSettings>";
-    if (plat::xml::ParseResult doc = PageText::Parse(document)) {
+    if (std::shared_ptr<xmlDoc> doc = PageText::ParseDevice(manager_, document)) {
         DeviceData device;
         device.uniqueid = 0;
         IUIManager* ui = uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
@@ -92,7 +92,7 @@ bool EcoCustomLogic::SaveToXML(const std::wstring& document)
         const char* path = device.isqvrsupported != 0 ? "//QVRInfo/Eco/EcoSimulator"
                                                       : "//PrinterSettingsInfo/Eco/EcoSimulator";
         std::wstring content;
-        if (xmlNode* group = plat::xml::selectSingle(doc.doc.get(), path)) {
+        if (xmlNode* group = plat::xml::selectSingle(doc.get(), path)) {
             if (snapshotWanted_) {
                 snapshot_ = L"<QVRInfo><Eco>" + PageText::XmlOf(group) + L"</Eco></QVRInfo>";
                 snapshotWanted_ = false;
@@ -111,7 +111,7 @@ bool EcoCustomLogic::SaveToXML(const std::wstring& document)
         }
         text += content;
         if (!content.empty())
-            if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
+            if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion"))
                 text += PageText::XmlOf(version);
     }
     text += L"</EcoCustomSettings>";

@@ -241,12 +241,12 @@ void EmulationSettings::SaveToXML(const std::wstring& document)
     DeviceData device;
     device.uniqueid = 0;
     Ui()->GetSelectedDevice(&device);
-    if (plat::xml::ParseResult doc = PageText::Parse(document)) {
+    if (std::shared_ptr<xmlDoc> doc = PageText::ParseDevice(manager_, document)) {
         const char* path =
             device.isqvrsupported != 0 ? "//QVRInfo/Emulation" : "//PrinterSettingsInfo/Emulation";
-        if (xmlNode* emulation = plat::xml::selectSingle(doc.doc.get(), path)) {
+        if (xmlNode* emulation = plat::xml::selectSingle(doc.get(), path)) {
             text += PageText::XmlOf(emulation);
-            if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
+            if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion"))
                 text += PageText::XmlOf(version);
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include <libxml/tree.h>
@@ -57,6 +58,16 @@ inline std::string AttributeOf(xmlNode* node, const char* name)
     std::string out = plat::xml::str(v);
     xmlFree(v);
     return out;
+}
+
+// A device document as the pages read it: the manager's shared parse, or a parse of its own
+// without a manager; null when it does not parse.
+inline std::shared_ptr<xmlDoc> ParseDevice(QVR::DevSett::DeviceSettingsMgr* manager, const std::wstring& text)
+{
+    if (manager != nullptr)
+        return manager->ParsedDocument(text);
+    plat::xml::ParseResult doc = Parse(text);
+    return doc ? std::shared_ptr<xmlDoc>(doc.doc.release(), xmlFreeDoc) : nullptr;
 }
 
 // Every occurrence of `from` in the text replaced by `to`.

@@ -128,14 +128,14 @@ std::wstring SettingsPage::BuildPageText(const std::wstring& document, const std
 {
     std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"" + styleSheet +
                         L"\" type=\"text/xsl\"?><" + root + L">";
-    if (plat::xml::ParseResult doc = PageText::Parse(document)) {
+    if (std::shared_ptr<xmlDoc> doc = PageText::ParseDevice(manager_, document)) {
         std::wstring content;
-        if (xmlNode* group = plat::xml::selectSingle(doc.doc.get(), plat::toUtf8(groupPath)))
+        if (xmlNode* group = plat::xml::selectSingle(doc.get(), plat::toUtf8(groupPath)))
             for (xmlNode* child = group->children; child != nullptr; child = child->next)
                 content += PageText::XmlOf(child);
         text += content;
         if (!content.empty())
-            if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
+            if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion"))
                 text += PageText::XmlOf(version);
     }
     return text + L"</" + root + L">";

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <libxml/tree.h>
+
 #include "deviceio/QVRDevice.h"
 #include "settings/DependencyEngine.h"
 #include "uimanager/ILogicClass.h"
@@ -63,6 +65,9 @@ public:
     DependencyEngine& GetDependencyEngine() { return engine_; }
     // The translated document of the last successful read.
     std::wstring GetDeviceDocument() const;
+    // The parsed form of a device document for the pages' loads: parsed once while the same text comes
+    // again; null when it does not parse.
+    std::shared_ptr<xmlDoc> ParsedDocument(const std::wstring& text);
     // The number of the document's XMLVersion element (0 when none).
     float GetXmlVersion() const { return xmlVersion_.load(); }
     // The address book page.
@@ -116,6 +121,9 @@ private:
     std::atomic<bool> workerEnded_{true};
     std::atomic<float> xmlVersion_{0.0f};
     DependencyEngine engine_;
+    std::mutex parseLock_;
+    std::wstring parsedText_;
+    std::shared_ptr<xmlDoc> parsed_;
     // Held while the document, the rules and the pages change: by the worker's load and by the
     // page events of the UI thread.
     std::recursive_mutex pageLock_;
