@@ -1,5 +1,5 @@
 // The HTML popup window over a fake page: its registration, the caption, the size, OnPopupLoad,
-// the page's EndDialog, the no-close flag and the pages it will show.
+// the page's EndDialog, the no-close flag and the pages it will show; the loading dialog's close by id.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "ConfigHome.h"
 #include "Localize.h"
 #include "UIManager.h"
+#include "controls/CQVRLoadingDlg.h"
 #include "controls/DialogHook.h"
 #include "localization/TranslatorFactory.h"
 #include "qvrtest/home.h"
@@ -259,4 +261,23 @@ TEST_F(Popups, TwoPopupsOfOneIdEachStayReachable)
     first->grab().save(QString::fromStdString((dir / "CQVRPopupDlg.png").string()));
     first.reset();
     EXPECT_EQ(ui.EndDialog(L"popuptest", L"c", 1), 0);
+}
+
+TEST_F(Popups, LoadingDialogClosesOnlyForItsOwnId)
+{
+    int other = -1, own = -1;
+    std::thread worker;
+    DialogHook<CQVRLoadingDlg>::Set([&](CQVRLoadingDlg& d) {
+        worker = std::thread([&] {
+            other = ui.CloseLoadingDialog(L"HOME_UI_PROGRESS");
+            own = ui.CloseLoadingDialog(L"detail_info_progress");
+        });
+        return d.exec();
+    });
+    EXPECT_EQ(ui.ShowLoadingDialog(101, L"DETAIL_INFO_PROGRESS"), 1);
+    worker.join();
+    DialogHook<CQVRLoadingDlg>::Set({});
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(ui.IsLoadingDialogOpen(), 0);
 }
