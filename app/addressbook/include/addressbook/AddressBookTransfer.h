@@ -73,6 +73,10 @@ public:
     enum GroupKind : int { kFaxGroup = 0, kEmailGroup = 1, kSingleGroup = 2 };
     // Wire sizes that the record fields can hold.
     bool LayoutFitsRecords() const;
+    // Reads the user-based record stream of a reply, from the reply header up to `end`, into the
+    // records its entry numbers name.
+    void ParseUserRecords(const std::vector<std::uint8_t>& reply, std::size_t end,
+                          std::vector<UserBookRecord>& records) const;
 
     std::int32_t bookKind = 0;
     std::uint8_t modifiedMask = 0;
@@ -92,8 +96,5 @@ private:
     bool StoreGroup(int kind, int group, const std::wstring& name, const std::wstring& members, bool add);
     bool EmptyGroup(int kind, int group);
     bool IsGroupNameUnique(int first, int count, const std::wstring& name, int except) const;
-    // Reads the user-based record stream of a reply into `records`; false when a packet is bad.
-    void ParseUserRecords(const std::vector<std::uint8_t>& reply, std::size_t end,
-                          std::vector<UserBookRecord>& records) const;
     std::vector<std::uint8_t> BuildUserPacket() const;
 };

@@ -1,0 +1,102 @@
+// Importing a user-based address-book CSV file of 10,000 individuals into the book, next to libcsv
+// parsing the same text into fields (the goal: the import within three times libcsv's time).
+#include "UIManager.h"
+#include "addressbook/AddressBookCsv.h"
+#include "addressbook/AddressBookTransfer.h"
+#include "common/DeviceData.h"
+
+#include "bench_home.h"
+
+#include <benchmark/benchmark.h>
+#include <csv.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kIndividuals = 10000;
+
+// The CSV text: the model line, the individual section and a fax-group section.
+const std::string& csvText()
+{
+    static const std::string text = [] {
+        std::string t =
+            "QVR T100" + std::string(24, ',') + "\r\n" + std::string(24, ',') + "\r\n" +
+            "Speed No,User Name,Fax,Email,SMB Address,SMB Port,SMB Anonymous,SMB ID,SMB Password,"
+            "SMB Domain,SMB Shared Folder,SMB File Prefix,SMB Filing Policy,SMB Folder Policy,"
+            "SMB Folder Date,FTP Address,FTP Port,FTP Anonymous,FTP ID,FTP Password,FTP Shared Folder,"
+            "FTP File Prefix,FTP Filing Policy,FTP Folder Policy,FTP Folder Date\r\n";
+        for (int i = 1; i <= kIndividuals; ++i)
+            t += std::to_string(i) + ",Person " + std::to_string(i) + ",0123-" + std::to_string(i) +
+                 ",person" + std::to_string(i) + "@example.com,,0,0,,,,,,0,0,0,,0,0,,,,,0,0,0\r\n";
+        t += std::string(24, ',') + "\r\nFax Group Speed No,Group Name,Individual Speed No" +
+             std::string(22, ',') + "\r\n1,Team,1;2;3" + std::string(22, ',') + "\r\n";
+        return t;
+    }();
+    return text;
+}
+
+// A user-based book of 10,000 individuals and 10 fax groups.
+AddressBookTransfer book()
+{
+    AddressBookTransfer b;
+    b.bookKind = 1;
+    UserBookLayout& l = b.userBook;
+    l.individualCount = kIndividuals;
+    l.faxGroupCount = 10;
+    l.totalEntries = kIndividuals + 10;
+    l.nameSize = 24;
+    l.numberSize = 40;
+    l.emailSize = 512;
+    b.uiManager = UIManager::Instance();
+    return b;
+}
+
+void selectDevice()
+{
+    static bool done = [] {
+        qvrbench::useTemporaryHome();
+        DeviceData d;
+        d.uniqueid = 1;
+        d.modelname = L"QVR T100";
+        UIManager::Instance()->SetSelectedDevice(d);
+        return true;
+    }();
+    (void)done;
+}
+
+void BM_ImportUserCsv(benchmark::State& state)
+{
+    selectDevice();
+    AddressBookTransfer b = book();
+    for (auto _ : state) {
+        b.ResetUserRecords();
+        std::wstring report;
+        bool ok = AddressBookCsv::ImportText(b, csvText(), report);
+        benchmark::DoNotOptimize(ok);
+        if (!ok)
+            state.SkipWithError("the import refused the file");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csvText().size()));
+}
+BENCHMARK(BM_ImportUserCsv)->Unit(benchmark::kMillisecond);
+
+void BM_LibcsvParse(benchmark::State& state)
+{
+    for (auto _ : state) {
+        csv_parser p;
+        csv_init(&p, CSV_APPEND_NULL);
+        std::size_t fields = 0;
+        auto field = [](void*, size_t, void* data) { ++*static_cast<std::size_t*>(data); };
+        csv_parse(&p, csvText().data(), csvText().size(), field, nullptr, &fields);
+        csv_fini(&p, field, nullptr, &fields);
+        csv_free(&p);
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csvText().size()));
+}
+BENCHMARK(BM_LibcsvParse)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
