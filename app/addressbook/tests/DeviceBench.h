@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BookFixture.h"
+#include "SimBooks.h"
 #include "TestUi.h"
 #include "devsim/addressbook.h"
 #include "plat/text.h"
@@ -15,34 +16,6 @@
 #include <memory>
 
 namespace abtest {
-
-// The device side of a user-based test book.
-inline devsim::AddressBookLayout simUserBook(const UserSpec& s)
-{
-    devsim::AddressBookLayout l;
-    l.getRequest = std::string("\x1b\x25\x00\x0a", 4);
-    l.setHeader = std::string("\x1b\x26\x00\x00\x00\x01", 6);
-    l.setPacketSize = static_cast<std::uint32_t>(6 + s.total() * s.record() + s.extraPacket);
-    l.setReplySize = 8;
-    l.fieldsSize = static_cast<std::uint32_t>(s.nameSize + s.numberSize + s.emailSize);
-    l.totalEntries = static_cast<std::uint32_t>(s.total());
-    return l;
-}
-
-// The device side of a legacy test book (Phonebook: selector 1, number 32; Emailbook: 2, 48).
-inline devsim::AddressBookLayout simLegacyBook(char selector, int numberSize)
-{
-    devsim::AddressBookLayout l;
-    l.getRequest = std::string("\x1b\x40", 2) + selector;
-    l.setHeader = std::string("\x1b\x41", 2) + selector;
-    l.replyHeaderSize = 8;
-    l.replySize = static_cast<std::uint32_t>(8 + 6 * (4 + 16 + numberSize));
-    l.setPacketSize = static_cast<std::uint32_t>(3 + 6 * (4 + 16 + numberSize));
-    l.setReplySize = 4;
-    l.fieldsSize = static_cast<std::uint32_t>(16 + numberSize);
-    l.totalEntries = 6;
-    return l;
-}
 
 class DeviceBench {
 public:

@@ -2,6 +2,10 @@
 // legacy books over USB, the phone book's CSV file over HTTP.
 #include "DeviceBench.h"
 #include "addressbook/AddressBookCsv.h"
+#include "controls/CDevSettingLoginDlg.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include "qvrtest/qtapp.h"
 
 #include <gtest/gtest.h>
 
@@ -224,13 +228,18 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
 
     b.AddIndividual(2, L"Carl", L"", L"0789", 1);
     bench.sim.setRequireLogin(true);
-    bench.ui.SetLoginDialogTestHook([](std::wstring& user, std::wstring& password) {
-        user = L"admin";
-        password = L"secret";
-        return true;
+    qvrtest::qtApp("addressbook_tests");
+    bool cancel = false;
+    CDevSettingLoginDlg::SetTestHook([&cancel](CDevSettingLoginDlg& d) {
+        if (cancel) {
+            d.CancelButton()->click();
+            return;
+        }
+        d.IdField()->setText("admin");
+        d.PasswordField()->setText("secret");
+        d.LoginButton()->click();
     });
     ASSERT_TRUE(b.Write());
-    bench.ui.SetLoginDialogTestHook({});
     std::string body;
     AddressBookCsv::WriteLegacy(b, body);
     const std::string boundary = "---------------------------qvrphonebookcsvupload";
@@ -254,10 +263,10 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
 
     // A refused download keeps the book.
     bench.sim.setRequireLogin(true);
-    bench.ui.SetLoginDialogTestHook([](std::wstring&, std::wstring&) { return false; });
+    cancel = true;
     EXPECT_FALSE(again.Read());
     EXPECT_STREQ(again.faxRecords[2].name, "Carl");
-    bench.ui.SetLoginDialogTestHook({});
+    CDevSettingLoginDlg::SetTestHook(nullptr);
 }
 
 } // namespace

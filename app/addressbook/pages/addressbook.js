@@ -1,0 +1,107 @@
+// The address-book screen and its popups: each button sends its page event; the list page shows
+// the page document the event rewrote, the popups end with the answer of their save.
+"use strict";
+
+const MANAGER = "DeviceSettingsMgr";
+
+// Escapes a text for an attribute value.
+function escapeXml(text) {
+  return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+}
+
+// Sends an address-book event through the settings manager and resolves to its answer.
+function bookEvent(event, data) {
+  return window.external.onEvent(MANAGER, "AddressBook." + event, data || "");
+}
+
+// Shows the list page again from the page document the last event wrote.
+async function showList() {
+  try {
+    await window.external.allownavigation();
+  } catch (e) {
+    console.log("allownavigation: " + e);
+  }
+  location.href = "AddressBook.xml";
+}
+
+// The indexes of the checked rows as a bracketed list.
+function pickedItems() {
+  return Array.from(document.querySelectorAll(".pick:checked")).map((c) => "[" + c.value + "]").join("");
+}
+
+// The section element name of the list shown, as the delete event names it.
+function deleteType() {
+  const view = document.body.dataset.view;
+  return view;
+}
+
+// Runs a list button and shows the list as the event left it.
+async function listButton(b) {
+  const status = document.getElementById("status");
+  let answer;
+  if (b.dataset.action === "delete")
+    answer = await bookEvent("ON_DELETE_ENTRIES", '<entries type="' + escapeXml(deleteType()) + '" items="' +
+      pickedItems() + '"/>');
+  else
+    answer = await bookEvent(b.dataset.event, b.dataset.data || "");
+  status.textContent = String(answer);
+  if (b.dataset.event !== "ON_IMPORT_EXPORT" || answer === "true") await showList();
+}
+
+// Wires the list page.
+function listLoaded() {
+  const view = document.getElementById("view");
+  const shown = document.body.dataset.view;
+  const map = { faxgroups: document.body.dataset.kind === "legacy" ? "faxgroups" : "userfaxgroups",
+    emailgroups: document.body.dataset.kind === "legacy" ? "emailgroups" : "useremailgroups", groups: "usergroups" };
+  view.value = map[shown] || shown;
+  view.addEventListener("change", async () => { await bookEvent("SELECT_OPTION", view.value); await showList(); });
+  document.getElementById("find").addEventListener("click", async () => {
+    const by = document.getElementById("searchby");
+    await bookEvent("SEARCH_NAME", "<filter>" + (by ? by.value : "name") + "</filter><data>" +
+      escapeXml(document.getElementById("search").value) + "</data>");
+    await showList();
+  });
+  for (const b of document.querySelectorAll(".buttons button"))
+    b.addEventListener("click", () => listButton(b));
+  document.body.dataset.ready = "1";
+}
+
+// Ends the popup with the text it hands back.
+function endPopup(text, code) {
+  return window.external.EndDialog(document.body.dataset.popup, text, code);
+}
+
+// The popup's save: the entry or group goes to the page, which answers "true" when it stored it.
+async function popupSave(action) {
+  const type = document.body.dataset.type;
+  const value = (id) => { const e = document.getElementById(id); return e ? e.value : ""; };
+  let answer;
+  if (action === "save-individual") {
+    answer = await bookEvent("ADD_POPUP_IND_ENTRY.SAVE", '<ind type="' + escapeXml(type) + '" index="' +
+      escapeXml(value("index")) + '" name="' + escapeXml(value("name")) + '" number="' + escapeXml(value("number")) +
+      '" email="' + escapeXml(value("email")) + '"/>');
+  } else {
+    const adding = document.body.dataset.add === "true";
+    const items = Array.from(document.querySelectorAll(".member:checked")).map((c) => "[" + c.value + "]").join("");
+    const name = value("name");
+    answer = await bookEvent("ADD_MOD_POPUP_GRP.SAVE", '<group type="' + escapeXml(type) + '" index="' +
+      escapeXml(adding ? value("index") : document.body.dataset.current) + '" name="' + escapeXml(name) +
+      '" items="' + items + '" isadd="' + (adding ? "1" : "0") + '" NameChanged="' +
+      (name === document.body.dataset.name ? "false" : "true") + '"/>');
+  }
+  document.getElementById("status").textContent = String(answer);
+  if (answer === "true") await endPopup("true", 1);
+}
+
+// Wires a popup.
+function popupLoaded() {
+  document.getElementById("ok").addEventListener("click", () => popupSave(document.getElementById("ok").dataset.action));
+  document.getElementById("cancel").addEventListener("click", () => endPopup("false", 2));
+  document.body.dataset.ready = "1";
+}
+
+window.addEventListener("load", () => {
+  if (document.body.dataset.screen === "AddressBook") return listLoaded();
+  if (document.body.dataset.popup) return popupLoaded();
+});

@@ -1,0 +1,183 @@
+// The program the address book's browser test drives: the settings manager with its address-book
+// page behind the bridge, a simulated device with a user-based book on port 9403, and popups shown
+// as bridge views. It prints each message box and, after each write the device took, the names
+// the device holds; it runs until stdin closes.
+#include <QApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "AddressBook.h"
+#include "BookFixture.h"
+#include "SimBooks.h"
+#include "UIManager.h"
+#include "bridge/BridgeServer.h"
+#include "bridge/BridgeView.h"
+#include "common/FileUtil.h"
+#include "devsim/addressbook.h"
+#include "devsim/device.h"
+#include "plat/text.h"
+#include "qvrtest/loopback.h"
+#include "settings/DeviceSettingsMgr.h"
+#include "uimanager/CQVRPopupDlg.h"
+#include "uimanager/Dispatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints one record line for the test.
+void record(const std::string& kind, const std::string& text)
+{
+    std::cout << kind << ": " << text << std::endl;
+}
+
+// A popup shown as the bridge view "popup:<screen id>" until its page ends the dialog.
+class BridgePopup : public CQVRPopupDlg {
+public:
+    BridgePopup(UIManager& ui, const CQVRPopupArgs& args, BridgeServer& server)
+        : CQVRPopupDlg(ui, args), ui_(ui), server_(server),
+          view_(server, "popup:" + QString::fromStdWString(args.screenId))
+    {
+    }
+    int DoModal() override
+    {
+        BridgeServer::ViewHooks hooks;
+        hooks.dispatch = ui_.GetDispatch();
+        hooks.takeNavigation = [this] { return ui_.TakeNavigationPermission(); };
+        server_.RegisterView(view_.Name(), hooks);
+        ui_.AllowNavigation(1); // the popup's first page
+        view_.Navigate(Page());
+        int code = loop_.exec();
+        server_.UnregisterView(view_.Name());
+        return code;
+    }
+    void EndDialog(int code) override { loop_.exit(code); }
+    ScriptCall CallScript(const std::wstring& method, DISPPARAMS* params, VARIANT* result) override
+    {
+        return view_.CallScript(method, params, result);
+    }
+    void Navigate(const std::wstring& url) override { view_.Navigate(url); }
+    void GetClientSize(int& width, int& height) override { view_.GetClientSize(width, height); }
+    void Repaint() override {}
+    long SendMessageToWindow(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
+
+private:
+    UIManager& ui_;
+    BridgeServer& server_;
+    BridgeView view_;
+    QEventLoop loop_;
+};
+
+} // namespace
+
+// Runs until stdin closes or two minutes pass.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The loading dialog is the only window; closing it must not end the program.
+    app.setQuitOnLastWindowClosed(false);
+    const char* pages = std::getenv("QVR_ADDRESSBOOK_PAGES");
+    if (pages == nullptr)
+        return 2;
+
+    // The simulated device with an empty user-based book.
+    qvrtest::LoopbackAddress address;
+    devsim::Options o;
+    o.ip = address.ip();
+    o.rawPort = 0;
+    devsim::Description d;
+    d.model = "QVR T100";
+    devsim::Device device(d, o);
+    devsim::AddressBookSim book;
+    abtest::UserSpec spec;
+    book.setUserBook(abtest::simUserBook(spec));
+    book.attach(device);
+    device.start();
+
+    UIManager* ui = UIManager::Instance();
+    fs::path program = fs::temp_directory_path() / "program";
+    fs::create_directories(program / "HTML Layouts");
+    std::ofstream(program / "HTML Layouts" / "index.html") << "page";
+    ui->SetProgramFolder(program);
+    if (ui->Initialize(0) != 1)
+        return 3;
+    ui->SetMessageBoxTestHook([](const std::wstring& text, unsigned) {
+        record("message", plat::toUtf8(text));
+        return UIManager::kIdYes;
+    });
+    const fs::path scripts = plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts";
+    fs::create_directories(scripts);
+    for (const auto& f : fs::directory_iterator(pages))
+        fs::copy_file(f.path(), scripts / f.path().filename(), fs::copy_options::overwrite_existing);
+
+    DeviceData selected;
+    selected.uniqueid = 7;
+    selected.status = 2;
+    selected.isusb = 0;
+    selected.isqvrsupported = 1;
+    selected.ipaddress = plat::fromUtf8(o.ip);
+    selected.modelname = L"QVR T100";
+    selected.deviceid = L"MFG:QVR;MDL:QVR T100;";
+    ui->SetSelectedDevice(selected);
+
+    BridgeServer server(scripts, {scripts});
+    if (!server.Start())
+        return 1;
+    ui->SetPopupFactory([&server](UIManager& m, const CQVRPopupArgs& a) {
+        return std::make_unique<BridgePopup>(m, a, server);
+    });
+    auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
+    mgr->initLogicClass(ui);
+    wchar_t answer[2560] = {};
+    const std::wstring document = L"<root><QVRInfo>" + abtest::userDirectory() + L"</QVRInfo></root>";
+    mgr->GetAddressBook().OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", document.c_str(), answer);
+
+    BridgeView view(server, "main");
+    BridgeServer::ViewHooks hooks;
+    hooks.dispatch = ui->GetDispatch();
+    hooks.takeNavigation = [ui] { return ui->TakeNavigationPermission(); };
+    server.RegisterView("main", hooks);
+    ui->RegisterHtmlView(&view);
+    ui->NaviageToUrl(L"AddressBook.xml");
+
+    // The names the device holds, after each write it took.
+    std::size_t writes = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        std::size_t now = book.userWrites().size();
+        if (now == writes)
+            return;
+        writes = now;
+        std::string names;
+        for (const std::string& r : book.userBook().records)
+            names += std::string(r.c_str() + 2, strnlen(r.c_str() + 2, 20)) + "|";
+        record("stored", names);
+    });
+    poll.start(50);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    int rc = app.exec();
+    ui->RegisterHtmlView(nullptr);
+    ui->SetPopupFactory({});
+    mgr->unInitLogicClass();
+    QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
+    ui->SetMessageBoxTestHook({});
+    ui->UnInitialize(0);
+    book.stop();
+    device.stop();
+    UIManager::DestroyInstance();
+    return rc;
+}
