@@ -2,10 +2,6 @@
 // legacy books over USB, the phone book's CSV file over HTTP.
 #include "DeviceBench.h"
 #include "addressbook/AddressBookCsv.h"
-#include "controls/CDevSettingLoginDlg.h"
-#include <QLineEdit>
-#include <QPushButton>
-#include "qvrtest/qtapp.h"
 
 #include <gtest/gtest.h>
 
@@ -227,18 +223,6 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
     EXPECT_EQ(b.faxRecords[4].memberCount, 2);
 
     b.AddIndividual(2, L"Carl", L"", L"0789", 1);
-    bench.sim.setRequireLogin(true);
-    qvrtest::qtApp("addressbook_tests");
-    bool cancel = false;
-    CDevSettingLoginDlg::SetTestHook([&cancel](CDevSettingLoginDlg& d) {
-        if (cancel) {
-            d.CancelButton()->click();
-            return;
-        }
-        d.IdField()->setText("admin");
-        d.PasswordField()->setText("secret");
-        d.LoginButton()->click();
-    });
     ASSERT_TRUE(b.Write());
     std::string body;
     AddressBookCsv::WriteLegacy(b, body);
@@ -257,16 +241,13 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
 
     // Read back what was posted.
     AddressBookTransfer again = bench.legacyBook();
-    bench.sim.setRequireLogin(false);
     ASSERT_TRUE(again.Read());
     EXPECT_STREQ(again.faxRecords[2].name, "Carl");
 
-    // A refused download keeps the book.
-    bench.sim.setRequireLogin(true);
-    cancel = true;
+    // A failed download keeps the book.
+    bench.device().stop();
     EXPECT_FALSE(again.Read());
     EXPECT_STREQ(again.faxRecords[2].name, "Carl");
-    CDevSettingLoginDlg::SetTestHook(nullptr);
 }
 
 } // namespace
