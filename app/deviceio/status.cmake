@@ -32,6 +32,8 @@ if(QVR_TESTS)
       PROGRAM details_browser_app ENV QVR_DETAIL_LAYOUTS=${CMAKE_SOURCE_DIR}/app/shell/pages TIMEOUT 120
       LABELS deviceio)
   endif()
+  qvr_add_fuzzer(deviceio_info_document_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/details/fuzz/info_document_fuzz.cpp
+    LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/details/fuzz/corpus SECONDS 10)
   qvr_add_fuzzer(deviceio_status_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/status_text_fuzz.cpp
     LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/status/fuzz/corpus SECONDS 10)
 endif()
