@@ -9,16 +9,18 @@ class ILoginMgr {
 public:
     virtual ~ILoginMgr() = default;
 
-    // The stored credential text of an authentication type ("ACCOUNTING", "SMTP", "ADVANCED" ...)
-    // copied into `result` (1024 characters); true when a non-empty text was copied.
+    // The credential text of an authentication type ("ACCOUNTING", "SMTP", "ADVANCED" ...): the
+    // stored one (useStored 1) or the authentication dialog's, copied into `result` (1024
+    // characters); true when a non-empty text was copied.
     virtual bool GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored) = 0;
-    // Device credentials as the tag text "<userid>..</userid><password>..</password>" in `credentials`.
-    // Mode 1 reads the stored ones; mode 0 shows the login dialog first. 0 on success, 1 when the
-    // user cancels the dialog (text unchanged), kNoLoginStored when none are stored.
-    virtual long GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode) = 0;
-    // The scan-to-PC login as the same tag text; 0 on success, kNoLoginStored otherwise.
-    virtual long GetScanLogin(const std::wstring& key, std::wstring& credentials, int useStored,
-                              int dialog) = 0;
+    // Device credentials as the tag text "<userid>..</userid><password>..</password>" in `*out`,
+    // for the device at `key` (the selected device's when empty). Silent reads the stored ones;
+    // otherwise the login dialog asks first. 0 on success, 1 when the user cancels the dialog
+    // (text unchanged), kNoLoginStored when none are available.
+    virtual long GetDeviceLogin(const std::wstring& key, std::wstring* out, int silent) = 0;
+    // The scan-to-PC login as the same tag text: the stored one (useStored), else the Scan ID
+    // dialog's (dialog 1 for a device with a panel). 0 on success, kNoLoginStored otherwise.
+    virtual long GetScanLogin(const std::wstring& key, std::wstring* out, int useStored, int dialog) = 0;
 
     static constexpr long kNoLoginStored = static_cast<long>(0x8000065BL);
 };

@@ -51,6 +51,7 @@
 #include "controls/CQVRAuthenticateDlg.h"
 #include "controls/CQVREmailAlertContentDlg.h"
 #include "controls/CQVRLoadingDlg.h"
+#include "controls/CScanIDDlg.h"
 #include "controls/CredentialRecord.h"
 #include "controls/DialogData.h"
 #include "controls/GuiThread.h"
@@ -1073,21 +1074,6 @@ int UIManager::ShowBox(const std::wstring& text, unsigned type, void* owner)
     return answer;
 }
 
-// Notifications come with the notification layer; none is handled yet.
-int UIManager::NotifyManager(const wchar_t* sMsg, const wchar_t* sParam)
-{
-    (void)sParam;
-    plat::trace(std::wstring(L"UIManager::NotifyManager: not handled: ") + orEmpty(sMsg));
-    return 0;
-}
-
-// Notifications come with the notification layer; none is handled yet.
-int UIManager::NotifyManagerWithReply(const wchar_t* sMsg, const wchar_t* sParam, wchar_t* reply)
-{
-    (void)reply;
-    return NotifyManager(sMsg, sParam);
-}
-
 // This computer's first IPv4 address that is not loopback; "0.0.0.0" and 0 when there is none.
 int UIManager::GetLocalIPAddress(int unused, wchar_t* address)
 {
@@ -1370,18 +1356,24 @@ long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
     return m_oem.GetModelCode(modelName, code);
 }
 
-// The stored credential of an authentication type, asked of the class that keeps it.
+// The credential text of an authentication type: asked of the class that keeps it (useStored 1),
+// else of the authentication dialog.
 bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored)
 {
-    if (result == nullptr || useStored != 1)
+    if (result == nullptr)
         return false;
-    std::wstring type = keyOf(authType.c_str());
-    const wchar_t* id = type == L"accounting" ? L"userpreferences.accountingcredential"
-                        : type == L"smtp"     ? L"alertsettings.smtp"
-                                              : L"userpreferences.advancedcredential";
     std::vector<wchar_t> answer(kOwnResultChars, 0);
-    onExternalEvent(id, L"get", L"", answer.data());
-    std::wstring text(answer.data());
+    if (useStored == 1) {
+        std::wstring type = keyOf(authType.c_str());
+        const wchar_t* id = type == L"accounting" ? L"userpreferences.accountingcredential"
+                            : type == L"smtp"     ? L"alertsettings.smtp"
+                                                  : L"userpreferences.advancedcredential";
+        onExternalEvent(id, L"get", L"", answer.data());
+    } else {
+        std::wstring data = L"<dlgdata><authtype>" + XmlText::Escape(authType) + L"</authtype></dlgdata>";
+        showModalDlg(L"AUTHENTICATE_DLG", data.c_str(), answer.data());
+    }
+    std::wstring text(answer.data(), wcsnlen(answer.data(), answer.size()));
     std::fill(answer.begin(), answer.end(), 0);
     if (text.empty())
         return false;
@@ -1390,16 +1382,38 @@ bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result,
     return true;
 }
 
-// Device credentials of the device at `key`: the stored ones (mode 1), or those typed in the
-// log-in dialog (mode 0), which stores them for that device. The dialog is shown on the GUI thread
-// while a calling worker waits; when it could not store them, what was typed still serves.
-long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode)
+namespace {
+
+// The credential text "<userid>..</userid><password>..</password>" of a log-in, wiping its password.
+std::wstring credentialText(LoginInfo& info)
+{
+    std::wstring text;
+    XmlText::SetTagValue(text, L"userid", info.userId);
+    XmlText::SetTagValue(text, L"password", info.password);
+    wipe(info.password);
+    return text;
+}
+
+// Hands the credential text to the caller's string and wipes the local copy.
+void handOver(std::wstring& text, std::wstring* out)
+{
+    if (out != nullptr)
+        out->swap(text);
+    wipe(text);
+}
+
+} // namespace
+
+// Device credentials of the device at `key`: the stored ones (silent), or those typed in the
+// log-in dialog, which stores them for that device. The dialog is shown on the GUI thread while a
+// calling worker waits; when it could not store them, what was typed still serves.
+long UIManager::GetDeviceLogin(const std::wstring& key, std::wstring* out, int silent)
 {
     CredentialRecord record(this);
     record.Load();
     LoginInfo info{key, {}, {}};
     long r = CredentialRecord::kOk;
-    if (mode == 0) {
+    if (silent == 0) {
         int answer = 2;
         bool saved = false;
         LoginDialogHook hook;
@@ -1437,23 +1451,64 @@ long UIManager::GetLoginInfo(const std::wstring& key, std::wstring& credentials,
         wipe(info.password);
         return kNoLoginStored;
     }
-    std::wstring text;
-    XmlText::SetTagValue(text, L"userid", info.userId);
-    XmlText::SetTagValue(text, L"password", info.password);
-    wipe(info.password);
-    credentials.swap(text);
-    wipe(text);
+    std::wstring text = credentialText(info);
+    handOver(text, out);
     return 0;
 }
 
-// The scan-to-PC login comes with the credential record; none is available yet.
-long UIManager::GetScanLogin(const std::wstring& key, std::wstring& credentials, int useStored, int dialog)
+// Slot 3: the scan-to-PC login of the selected device, never saved here.
+long UIManager::GetScanLogin(const std::wstring& key, std::wstring* out, int useStored, int dialog)
 {
-    (void)key;
-    (void)credentials;
-    (void)useStored;
-    (void)dialog;
-    return kNoLoginStored;
+    return GetScanLoginForDevice(key, L"", out, useStored, 0, dialog);
+}
+
+// The scan-to-PC login of the device at `address` (the selected device when empty): the stored
+// one saved for the device (save), the stored one (useStored), or the Scan ID dialog's.
+long UIManager::GetScanLoginForDevice(const std::wstring& unused, const std::wstring& address,
+                                      std::wstring* out, int useStored, int save, int dialog)
+{
+    (void)unused;
+    LoginInfo info{address, {}, {}};
+    CredentialRecord record(this);
+    record.Load();
+    long r = kNoLoginStored;
+    if (save != 0) {
+        if (record.LoadDeviceCredentials(CredentialRecord::kScanAccount, info) == CredentialRecord::kOk) {
+            record.SaveDeviceCredentials(CredentialRecord::kScanAccount, info);
+            r = 0;
+        }
+    } else if (useStored != 0) {
+        r = record.LoadDeviceCredentials(CredentialRecord::kScanAccount, info) == CredentialRecord::kOk
+                ? 0
+                : kNoLoginStored;
+    } else {
+        int answer = 2;
+        bool saved = false;
+        SetModalDlgShown(1);
+        RunOnGuiThread([&] {
+            CScanIDDlg dlg(address, dialog != 0, static_cast<QWidget*>(mainWindow_.load()));
+            answer = dlg.DoModal();
+            saved = dlg.Saved();
+            if (answer == 1 && !saved) {
+                info.userId = dlg.ScanId();
+                info.password = dlg.Pin();
+            }
+        });
+        SetModalDlgShown(0);
+        // On OK the dialog has saved the account for the device; what was typed serves otherwise.
+        if (answer == 1)
+            r = !saved || record.LoadDeviceCredentials(CredentialRecord::kScanAccount, info) ==
+                              CredentialRecord::kOk
+                    ? 0
+                    : kNoLoginStored;
+    }
+    if (r != 0) {
+        wipe(info.password);
+        return kNoLoginStored;
+    }
+    std::wstring text = credentialText(info);
+    handOver(text, out);
+    return 0;
 }
 
 // Stores the device log-in for the selected device, in an empty document when there is none.

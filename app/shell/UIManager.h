@@ -20,10 +20,13 @@
 #include "ILoginMgr.h"
 #include "common/DeviceData.h"
 #include "controls/ICredentialHost.h"
+#include "controls/LoginInfo.h"
 #include "uimanager/IUIManager.h"
 #include "uimanager/PluginLibrary.h"
 
 struct CQVRPopupArgs;
+
+class QVRCommandLineInfo;
 
 class CQVRPopupDlg;
 class Dispatch;
@@ -165,6 +168,7 @@ public:
     static constexpr int kIdCancel = 2;
     static constexpr int kIdYes = 6;
     static constexpr int kIdNo = 7;
+    static constexpr int kIdAbort = 3;
     static constexpr unsigned kIconError = 0x10;
 
     // Sets (1) or clears (0) the flag that a modal dialog or message box is open.
@@ -202,11 +206,16 @@ public:
     // The SNMP read community stored for the product under HKEY_CURRENT_USER; empty when unreadable.
     std::wstring GetSnmpCommunity();
 
-    // Device credentials (ILoginMgr). GetLoginInfo keeps the log-ins in the credential store, keyed
-    // by `key`, the address of the device contacted (the selected device's when empty).
+    // Device credentials (ILoginMgr). GetDeviceLogin keeps the log-ins in the credential store,
+    // keyed by `key`, the address of the device contacted (the selected device's when empty).
     bool GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored) override;
-    long GetLoginInfo(const std::wstring& key, std::wstring& credentials, int mode) override;
-    long GetScanLogin(const std::wstring& key, std::wstring& credentials, int useStored, int dialog) override;
+    long GetDeviceLogin(const std::wstring& key, std::wstring* out, int silent) override;
+    long GetScanLogin(const std::wstring& key, std::wstring* out, int useStored, int dialog) override;
+    // The scan-to-PC login of the device at `address` (the selected one when empty): saved for the
+    // device from the stored account (save), the stored one (useStored), else the Scan ID dialog's
+    // (dialog 1 for a device with a panel). 0 with the credential text, kNoLoginStored otherwise.
+    long GetScanLoginForDevice(const std::wstring& unused, const std::wstring& address, std::wstring* out,
+                               int useStored, int save, int dialog);
     // Test helpers: stores a device log-in for the selected device (making an empty credential
     // document when there is none), and removes the credential document.
     void StoreDeviceLogin(const std::wstring& userid, const std::wstring& password);
@@ -231,7 +240,67 @@ public:
     static constexpr long kNotAvailable = static_cast<long>(0x8000065BL);
     static constexpr long kNullArgument = static_cast<long>(0x800001E7L);
 
+    // Scan-to-PC registration at the selected device (network devices with and without a panel,
+    // USB devices by their tag text vid, pid and model) and the change of its Scan ID and PIN.
+    bool ActivateScanToPcPanelDevice(const std::wstring& host, bool add, bool autoauth);
+    bool ActivateScanToPcNoPanelDevice(const std::wstring& host, bool add, bool autoauth);
+    bool UsbScanToPcRequest(const std::wstring& type, const std::wstring& deviceTags, std::wstring* result,
+                            std::wstring* user, bool silent);
+    bool ChangeScanToPcCredentials(const std::wstring& host, bool panel);
+
+    // The tab bar of the main frame, as the notifications and command-line requests use it: the
+    // current tab and the selection of a tab. The frame sets it; empty functions remove it.
+    struct TabBar {
+        std::function<int()> current;
+        std::function<int(int tab, int flag)> select;
+    };
+    void SetTabBar(TabBar tabBar);
+
+    // Command-line requests: of another instance (ProcessCommandLine) and the silent start-up ones.
+    int ProcessCommandLine(const QVRCommandLineInfo& request, int fromOtherInstance);
+    int CleanUpUserData(const std::wstring& command);
+    int PrepareInitialDeviceList(const std::wstring& command);
+    int NotifyProfileUpdate(const std::wstring& command);
+    int UpdateDeviceListForInstaller(const std::wstring& action, const std::wstring& address);
+    int AddOrRemoveDevice(const std::wstring& address, bool add);
+    int PreselectModel(const std::wstring& model);
+    int CheckDeviceAddress(const std::wstring& address, const std::wstring& port, std::wstring& out);
+    void RefreshScanToPCSetup();
+    // The user-folder list: each user's data folder of the suite followed by "|".
+    std::wstring UserFolderList();
+    // The flags of CheckDeviceAddress.
+    static constexpr int kAddressIPv4 = 0x01;
+    static constexpr int kAddressLinkLocal = 0x02;
+    static constexpr int kAddressResolved = 0x04;
+    static constexpr int kAddressListed = 0x10;
+    // Who may ask for the removal of every user's data: true only for the superuser. Tests replace it.
+    void SetInstallerCheck(std::function<bool()> check);
+    // Where the uninstall signal goes: a test records it; empty restores the session bus signal.
+    void SetUninstallSignal(std::function<void()> signal);
+    // Where the user homes of the user-folder list come from: a test gives its own; empty restores
+    // the password database (regular users with a home folder).
+    void SetUserHomes(std::function<std::vector<std::filesystem::path>()> homes);
+
+    // The main window's events of the private messages (WM_USER+n).
+    static constexpr int kReloadDeviceListEvent = 1000 + 2;
+    static constexpr int kShowAddressEvent = 1000 + 5;
+    static constexpr int kRefreshFunctionListEvent = 1000 + 8;
+    static constexpr int kSelectHomeDeviceEvent = 1000 + 12;
+
 private:
+    // The scan-to-PC account an activation uses; false when there is none.
+    bool ScanAccountFor(const std::wstring& host, bool add, bool autoauth, bool panel, std::wstring& userId,
+                        std::wstring& password);
+    // Asks the single-user confirmation over the main window; the button.
+    int ConfirmSingleUser(const std::wstring& user);
+    // Sends a private message to the main window and waits until it was handled; nothing without one.
+    void SendToMainWindow(int event, std::uintptr_t wParam, std::intptr_t lParam);
+    // The notifications that need the device.
+    int FaxSettingChange(const std::wstring& data);
+    int FaxSettingChangeUsb(const DeviceData& device, const std::wstring& request, int activate);
+    int ScanToPcActivate(const std::wstring& data);
+    int ScanToPcCheckCurrentUser(const std::wstring& data);
+    int GetDeviceStatusNotification();
     // The logic class registered under the key, or null.
     ILogicClass* FindLogicClass(const std::wstring& key);
     // Prepares the page folder and langinfo.xml; false when the program has no pages to show.
@@ -299,6 +368,11 @@ private:
     std::mutex hookLock_;
     MessageBoxHook messageBoxHook_;
     LoginDialogHook loginDialogHook_;
+    std::mutex tabLock_;
+    TabBar tabBar_;
+    std::function<bool()> installerCheck_;
+    std::function<void()> uninstallSignal_;
+    std::function<std::vector<std::filesystem::path>()> userHomes_;
     std::mutex communityLock_;
     std::wstring communityKey_;   // registry key path, from the OEM description
     std::wstring communityValue_; // value name: the product code

@@ -369,10 +369,10 @@ int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
     if (!login)
         return 1;
     // The second attempt asks the user; the others use the stored credentials.
-    int mode = attempt == 2 ? 0 : 1;
+    int silent = attempt == 2 ? 0 : 1;
     for (int ask = 0; ask < 2 && !m_connection; ++ask) {
         std::wstring text;
-        long r = login->GetLoginInfo(m_host, text, mode); // keyed by the device contacted
+        long r = login->GetDeviceLogin(m_host, &text, silent); // keyed by the device contacted
         if (ask == 0)
             cancelled = r == 1;
         std::wstring user, password;

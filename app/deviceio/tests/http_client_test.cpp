@@ -274,9 +274,9 @@ TEST_F(HttpClientTest, TypedLoginIsStoredProtectedForTheContactedDeviceOnly)
         EXPECT_NE(r.user, "typed");
     }
     std::wstring text;
-    EXPECT_EQ(ui->GetLoginInfo(wide(second.ip()), text, 0), 1);
+    EXPECT_EQ(ui->GetDeviceLogin(wide(second.ip()), &text, 0), 1);
     EXPECT_EQ(dialogs, 3);
-    ASSERT_EQ(ui->GetLoginInfo(wide(second.ip()), text, 1), 0);
+    ASSERT_EQ(ui->GetDeviceLogin(wide(second.ip()), &text, 1), 0);
     std::wstring user, password;
     XmlText::GetTagValue(text, L"userid", user);
     XmlText::GetTagValue(text, L"password", password);

@@ -131,6 +131,12 @@ bool IsIPv6Text(const std::wstring& text)
     return inet_pton(AF_INET6, plat::toUtf8(address).c_str(), &a) == 1;
 }
 
+// Whether the text begins with the link-local prefix "fe80".
+bool IsLinkLocalIPv6(const std::wstring& text)
+{
+    return plat::toLowerAscii(text.substr(0, 4)) == L"fe80";
+}
+
 // Keeps the first non-empty part of the text between "%" characters.
 bool StripZoneIndex(std::wstring& text)
 {

@@ -48,7 +48,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     UIManager* ui = UIManager::Instance();
     ui->ClearDeviceLogin();
     std::wstring text = L"before";
-    EXPECT_EQ(ui->GetLoginInfo(L"", text, 1), ILoginMgr::kNoLoginStored);
+    EXPECT_EQ(ui->GetDeviceLogin(L"", &text, 1), ILoginMgr::kNoLoginStored);
     EXPECT_EQ(text, L"before");
 
     // Cancelling the dialog answers 1 and leaves the text alone.
@@ -59,7 +59,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
         EXPECT_EQ(ui->IsModalDlgShown(), 1);
         d.CancelButton()->click();
     });
-    EXPECT_EQ(ui->GetLoginInfo(L"", text, 0), 1);
+    EXPECT_EQ(ui->GetDeviceLogin(L"", &text, 0), 1);
     EXPECT_EQ(text, L"before");
     EXPECT_EQ(ui->IsModalDlgShown(), 0);
 
@@ -76,7 +76,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
         d.PasswordField()->setText("a<b>&c");
         d.LoginButton()->click();
     });
-    EXPECT_EQ(ui->GetLoginInfo(ip, text, 0), 0);
+    EXPECT_EQ(ui->GetDeviceLogin(ip, &text, 0), 0);
     std::wstring user, password;
     EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
     EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
@@ -86,7 +86,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_LT(text.find(L"</userid>"), text.find(L"<password>"));
 
     std::wstring stored;
-    EXPECT_EQ(ui->GetLoginInfo(ip, stored, 1), 0);
+    EXPECT_EQ(ui->GetDeviceLogin(ip, &stored, 1), 0);
     EXPECT_EQ(stored, text);
     EXPECT_EQ(shown, 2);
 
@@ -98,10 +98,10 @@ TEST(LoginMgr, StoredAndDialogCredentials)
         d.LoginButton()->click();
     });
     ui->SetMessageBoxTestHook([](const std::wstring&, unsigned) { return UIManager::kIdOk; });
-    EXPECT_EQ(ui->GetLoginInfo(ip, text, 0), 0);
+    EXPECT_EQ(ui->GetDeviceLogin(ip, &text, 0), 0);
     EXPECT_TRUE(XmlText::GetTagValue(text, L"password", password));
     EXPECT_EQ(password, L"typed");
-    EXPECT_EQ(ui->GetLoginInfo(ip, stored, 1), 0); // nothing kept: the defaults
+    EXPECT_EQ(ui->GetDeviceLogin(ip, &stored, 1), 0); // nothing kept: the defaults
     EXPECT_TRUE(XmlText::GetTagValue(stored, L"password", password));
     EXPECT_EQ(password, L"");
     ui->SetMessageBoxTestHook(nullptr);
@@ -197,7 +197,7 @@ TEST(LoginMgr, DialogAskedForOnAWorkerIsShownOnTheGuiThread)
     long answer = -1;
     std::wstring text;
     std::thread worker([&] {
-        answer = ui->GetLoginInfo(ip, text, 0);
+        answer = ui->GetDeviceLogin(ip, &text, 0);
         done = true;
     });
     // The GUI thread goes on serving events while the worker waits for the answer, until it has it.

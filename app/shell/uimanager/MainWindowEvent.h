@@ -8,14 +8,17 @@
 
 class MainWindowEvent : public QEvent {
 public:
-    // The message `type` with its parameter.
-    MainWindowEvent(int type, std::intptr_t lParam) : QEvent(static_cast<QEvent::Type>(type)), lParam_(lParam)
+    // The message `type` with its parameters.
+    MainWindowEvent(int type, std::intptr_t lParam, std::uintptr_t wParam = 0)
+        : QEvent(static_cast<QEvent::Type>(type)), lParam_(lParam), wParam_(wParam)
     {
     }
 
-    // The message's parameter.
+    // The message's parameters.
     std::intptr_t LParam() const { return lParam_; }
+    std::uintptr_t WParam() const { return wParam_; }
 
 private:
     std::intptr_t lParam_;
+    std::uintptr_t wParam_;
 };

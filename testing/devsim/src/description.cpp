@@ -233,6 +233,8 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
                 if (u.registrationHeader->size() != 8)
                     fail(n, "a registration header has 8 bytes");
             }
+        } else if (is(n, "fax2pc")) {
+            u.faxToPcReplies.push_back(attr(n, "reply").value_or(""));
         } else if (is(n, "picture")) {
             u.picture = content(n, base).value_or("");
             u.pictureLength = lengthAttr(n);

@@ -1,5 +1,6 @@
 // The frame handlers of a simulated device.
 #include "devsim/frames.h"
+#include "devsim/fax2pc.h"
 
 #include <algorithm>
 #include <optional>
@@ -330,6 +331,7 @@ FrameChain makeUsbChain(const Description& d, std::size_t& logins)
     c.add(makeDocumentHandler(d));
     c.add(makeSettingsHandler(d));
     c.add(makeRegistrationHandler(d));
+    c.add(makeFaxToPcHandler(d));
     c.add(makeCommandHandler(d, true, logins));
     c.add(makeDiagnosticHandler(d));
     return c;

@@ -12,6 +12,8 @@
 bool IsValidIPv4Text(const std::wstring& text, bool noLeadingZero);
 // Whether the text is an IPv6 address (any letter case), with an optional zone index after "%".
 bool IsIPv6Text(const std::wstring& text);
+// Whether the text is a link-local IPv6 address: it begins with "fe80" (any letter case).
+bool IsLinkLocalIPv6(const std::wstring& text);
 // Resolves a host name or dotted IPv4 text to dotted IPv4 text in `address`; S_OK, or E_FAIL with
 // `address` unchanged when nothing is found.
 HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address);

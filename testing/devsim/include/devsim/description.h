@@ -21,6 +21,8 @@
 //       <document selector="0xF5" file=".." [accept="1"] [length="N"] [reply="hex"]/>  documents 0xF4-0xF6
 //       <settings file=".." [refuse="0"] [length="N"] [reply="hex"]/>  device settings ("ALL?" / "DATA")
 //       <registration reply=".." [header="hex"]/>          scan-to-PC registration reply
+//       <fax2pc reply=".."/>                              fax-to-PC option reply, one per request,
+//                                                         the last repeats (devsim/fax2pc.h)
 //       <picture file=".." [length="N"]/>                 device picture (command 3)
 //       <datetime current=".."/>                          clock document (0xF5, operation 3)
 //       <vendor code="0x02" [value="0"] reply="hex"/>     fixed vendor request replies
@@ -50,7 +52,9 @@
 #include "devsim/config_state.h"
 #include "devsim/pjl.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -122,6 +126,9 @@ struct Usb {
     std::optional<std::string> settingsWriteReply; // the 8 write reply bytes in place of the built ones
     std::string registrationReply;
     std::optional<std::string> registrationHeader; // the 8 header bytes in place of the built ones
+    std::vector<std::string> faxToPcReplies;       // per fax-to-PC option request, the last repeats
+    // Option requests answered so far (shared by the copies of the description).
+    std::shared_ptr<std::atomic<std::size_t>> faxToPcTaken = std::make_shared<std::atomic<std::size_t>>(0);
     std::string picture;
     std::optional<std::uint32_t> pictureLength;
     std::string dateTime;

@@ -1,0 +1,26 @@
+# The UI manager's login, notification, registration and command-line workflows, and the built-in
+# logic classes of script errors and supplies ordering.
+target_sources(qvrshell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/RegistrationReply.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanFaxRegistration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIManagerRegistration.cpp ${CMAKE_CURRENT_LIST_DIR}/UIManagerNotify.cpp)
+target_sources(qvrshell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UIManagerCommandLine.cpp)
+# The uninstall signal goes out on the session bus.
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+target_link_libraries(qvrshell PUBLIC Qt6::DBus)
+
+qvr_add_test(workflow_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Registration_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/Notify_test.cpp
+  LIBS qvrshell devsim LABELS shell)
+if(TARGET workflow_tests)
+  target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  # The USB side is reached through the device-manager stand-in.
+  add_dependencies(workflow_tests orveldevm)
+endif()
+if(QVR_TESTS)
+  qvr_add_fuzzer(registration_reply_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/registration_reply_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/RegistrationReply.cpp
+    LIBS qvrcommon CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
+  if(TARGET registration_reply_fuzz)
+    target_include_directories(registration_reply_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  endif()
+endif()
