@@ -45,6 +45,8 @@
 #include "uimanager/PageData.h"
 #include "uimanager/PageFolder.h"
 #include "uimanager/UIServices.h"
+#include "workflows/LogScriptError.h"
+#include "workflows/OrderSuppliesLC.h"
 
 #include "controls/CDevSettingLoginDlg.h"
 #include "controls/CQVRAppListDlg.h"
@@ -236,10 +238,15 @@ UIManager::UIManager()
     m_statusMonitor = new StatusMonitor(this);
     using QVR::DetailInfo::DetailedInfo;
     using QVR::DetailInfo::SummaryInfo;
-    builtIns_ = {{[] { return static_cast<ILogicClass*>(DetailedInfo::Instance()); },
+    using QVR::ScriptError::LogScriptError;
+    builtIns_ = {{[] { return static_cast<ILogicClass*>(LogScriptError::Instance()); },
+                  [] { LogScriptError::DestroyInstance(); }},
+                 {[] { return static_cast<ILogicClass*>(DetailedInfo::Instance()); },
                   [] { DetailedInfo::DestroyInstance(); }},
                  {[] { return static_cast<ILogicClass*>(SummaryInfo::Instance()); },
-                  [] { SummaryInfo::DestroyInstance(); }}};
+                  [] { SummaryInfo::DestroyInstance(); }},
+                 {[] { return static_cast<ILogicClass*>(OrderSuppliesLC::Instance()); },
+                  [] { OrderSuppliesLC::DestroyInstance(); }}};
 }
 
 // Stops the status workers, waits for the prefetch worker, frees what is still loaded and leaves COM.

@@ -97,7 +97,11 @@ std::wstring UIManager::UserFolderList()
     std::vector<fs::path> homes = userHomes_ ? userHomes_() : passwordDatabaseHomes();
     std::wstring userDir;
     GetOemProperty(L"oem.paths.apppaths.properties.userdir", userDir);
-    const std::wstring appData = FileUtil::GetAppDataFolder();
+    // Another user's data folder lies where this user's lies below the home; a data folder outside
+    // this user's home says nothing of theirs, so theirs is the desktop's default.
+    fs::path appData = plat::toUtf8(FileUtil::GetAppDataFolder());
+    if (appData.is_absolute())
+        appData = ".local/share";
     std::wstring list;
     for (const fs::path& home : homes)
         list += (home / appData / userDir).wstring() + L"|";

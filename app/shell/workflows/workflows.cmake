@@ -3,13 +3,15 @@
 target_sources(qvrshell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RegistrationReply.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanFaxRegistration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIManagerRegistration.cpp ${CMAKE_CURRENT_LIST_DIR}/UIManagerNotify.cpp)
-target_sources(qvrshell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UIManagerCommandLine.cpp)
+target_sources(qvrshell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UIManagerCommandLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogScriptError.cpp ${CMAKE_CURRENT_LIST_DIR}/OrderSuppliesLC.cpp)
 # The uninstall signal goes out on the session bus.
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 target_link_libraries(qvrshell PUBLIC Qt6::DBus)
 
 qvr_add_test(workflow_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Registration_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/Notify_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/CommandLine_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/LogicClasses_test.cpp
   LIBS qvrshell devsim LABELS shell)
 if(TARGET workflow_tests)
   target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

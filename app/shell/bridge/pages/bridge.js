@@ -104,6 +104,17 @@
     }
   });
 
+  // A script error of the page goes to the program's error log: the failing file's address as the
+  // event, the message and line as tag text.
+  function tagText(value) {
+    return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+  window.addEventListener('error', function (event) {
+    const data = '<error_message>' + tagText(event.message || '') + '</error_message>' +
+      '<line_number>' + tagText(event.lineno || 0) + '</line_number>';
+    call('OnEvent', ['log_script_error', event.filename || location.href, data]).catch(function () {});
+  });
+
   // F5 does nothing, nor do Ctrl with a letter key (65 to 122) but A, C, V and X (and the key codes
   // 97, 99, 118, 120); other keys pass. Neither does the context menu.
   const passing = [65, 67, 86, 88, 97, 99, 118, 120];

@@ -383,9 +383,9 @@ TEST(UIMode, SwitchingReusesFramesAndReportsFailures)
                                                    "show1", "show1"}));
         EXPECT_EQ(f.ctrl.switchtoUI(4, L""), UIModeCtrl::kFail);
         EXPECT_EQ(f.boxes, (std::vector<std::wstring>{L"Invalide UI Mode"}));
-        // Notices go out once the device list has loaded; until they are handled they fail.
+        // Notices go out once the device list has loaded; the UI manager handles both.
         f.ctrl.SetInitialLoadCheck({});
-        EXPECT_EQ(f.ctrl.switchtoUI(1, L""), UIModeCtrl::kFail);
+        EXPECT_EQ(f.ctrl.switchtoUI(1, L""), 0);
     }
     Frames broken;
     broken.fail = true;
