@@ -1567,13 +1567,15 @@ int UIManager::SendScanEvent(const std::wstring& event, const std::wstring& data
     return r;
 }
 
-// The computer's name, with room for 32 characters.
+// The computer's name: the host name up to its first "." and at most 31 characters.
 std::wstring UIManager::ComputerName()
 {
-    char name[33] = {};
+    char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return std::wstring();
-    return plat::fromUtf8(name);
+    std::wstring text = plat::fromUtf8(name);
+    text = text.substr(0, text.find(L'.'));
+    return text.substr(0, 31);
 }
 
 // Installs or removes the message-box test hook.

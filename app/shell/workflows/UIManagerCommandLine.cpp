@@ -227,6 +227,7 @@ int UIManager::CleanUpUserData(const std::wstring& command)
             uninstallSignal_();
         else
             signalUninstall();
+        DeviceList::CreateInstance()->UpdateScriptConfig(false, list, false);
         std::vector<ILogicClass*> classes;
         {
             std::lock_guard<std::mutex> l(registryLock_);
@@ -271,7 +272,9 @@ int UIManager::PrepareInitialDeviceList(const std::wstring& command)
 {
     if (command != L"i")
         return 0;
-    DeviceList::CreateInstance()->SaveDeviceListToConfig(false);
+    DeviceList* list = DeviceList::CreateInstance();
+    list->LoadInitialList(true);
+    list->SaveDeviceListToConfig(false);
     return 1;
 }
 
@@ -292,6 +295,10 @@ int UIManager::UpdateDeviceListForInstaller(const std::wstring& action, const st
 {
     DeviceList* list = DeviceList::CreateInstance();
     bool rebuild = sameWord(action, L"chg") || sameWord(action, L"add") || sameWord(action, L"del");
+    if (rebuild)
+        list->AddInitialPrintersToDeviceList();
+    else
+        list->LoadInitialList(false);
     if (!rebuild && !address.empty()) {
         std::wstring resolved;
         int flags = CheckDeviceAddress(address, L"", resolved);
@@ -304,6 +311,7 @@ int UIManager::UpdateDeviceListForInstaller(const std::wstring& action, const st
             list->SaveSelectedPrinter(entry);
         }
     }
+    list->UpdateInitialDevicesScrPrnt();
     list->RefreshActiveCapabilities();
     list->SaveDeviceListToConfig(false);
     RefreshScanToPCSetup();
@@ -314,6 +322,7 @@ int UIManager::UpdateDeviceListForInstaller(const std::wstring& action, const st
 int UIManager::AddOrRemoveDevice(const std::wstring& address, bool add)
 {
     DeviceList* list = DeviceList::CreateInstance();
+    list->LoadInitialList(false);
     std::wstring resolved;
     int flags = CheckDeviceAddress(address, L"", resolved);
     bool usable = (flags & (kAddressIPv4 | kAddressLinkLocal | kAddressResolved)) != 0;

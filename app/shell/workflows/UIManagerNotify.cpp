@@ -314,12 +314,11 @@ int UIManager::ScanToPcActivate(const std::wstring& data)
     if (usb && panel)
         return 1;
     if (usb) {
-        DeviceData device;
-        GetSelectedDevice(&device);
+        // The device is the one the tag text describes (vid, pid, model).
         std::wstring word, user;
-        bool ok = UsbScanToPcRequest(add ? L"ADD" : L"DELETE", data, &word, &user, false);
+        bool ok = UsbScanToPcRequest(add ? L"ADD" : L"DELETE", data, &word, &user, autoauth);
         if (!ok && word == L"REGI_BY" && !autoauth && ConfirmSingleUser(user) == kIdOk)
-            ok = UsbScanToPcRequest(L"OVERWRITE", data, &word, &user, false);
+            ok = UsbScanToPcRequest(L"OVERWRITE", data, &word, &user, autoauth);
         return ok ? 1 : 0;
     }
     return (panel ? ActivateScanToPcPanelDevice(portOrIp, add, autoauth)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <locale>
+#include <stdexcept>
 
 namespace StringUtil {
 
@@ -178,10 +180,18 @@ bool IsValidText(const std::wstring& text)
 // Whether a character is neither a letter, a digit, white space nor ASCII punctuation.
 bool HasInvalidChar(const std::wstring& text)
 {
+    // Letters and digits of every script, as a Unicode locale classes them (the process's own
+    // locale is "C", where only ASCII letters count).
+    static const std::locale unicode = [] {
+        try {
+            return std::locale("C.UTF-8");
+        } catch (const std::runtime_error&) {
+            return std::locale::classic();
+        }
+    }();
     for (wchar_t c : text) {
         bool ascii = static_cast<std::uint32_t>(c) < 128;
-        if (!std::iswalnum(static_cast<wint_t>(c)) && !std::iswspace(static_cast<wint_t>(c)) &&
-            !(ascii && std::iswpunct(static_cast<wint_t>(c))))
+        if (!std::isalnum(c, unicode) && !std::isspace(c, unicode) && !(ascii && std::ispunct(c, unicode)))
             return true;
     }
     return false;

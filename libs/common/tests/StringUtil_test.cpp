@@ -70,6 +70,9 @@ TEST(StringUtil, CaseAndCharacterChecks)
     EXPECT_FALSE(HasInvalidChar(L"Smith & Co. <x>\t"));
     EXPECT_TRUE(HasInvalidChar(L"a\u00a7b"));
     EXPECT_TRUE(HasInvalidChar(L"bell\a"));
+    // Letters of every script are letters; a currency sign is not.
+    EXPECT_FALSE(HasInvalidChar(L"Jos\u00e9 \u65e5\u672c \u0416"));
+    EXPECT_TRUE(HasInvalidChar(L"5\u20ac"));
 }
 
 TEST(StringUtil, TrimCases)

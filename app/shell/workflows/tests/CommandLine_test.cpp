@@ -189,6 +189,8 @@ TEST_F(WorkflowTest, AddAndRemoveDevices)
     listed.ipaddress = L"10.7.7.7";
     listed.status = 0;
     list->AddEntry(listed, true);
+    // The requests load the saved list first.
+    list->SaveDeviceListToConfig(false);
     EXPECT_EQ(ui->CheckDeviceAddress(L"10.7.7.7", L"", out),
               UIManager::kAddressIPv4 | UIManager::kAddressListed);
     // Removing an address that is not listed changes nothing; a listed one goes.

@@ -4,10 +4,14 @@
 #include "WorkflowFixture.h"
 
 #include "common/XmlText.h"
+#include "controls/CQVRAuthenticateDlg.h"
+#include "controls/DialogHook.h"
+
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include <QLineEdit>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +113,18 @@ TEST_F(WorkflowTest, CredentialTypesAskTheirOwners)
         if (c.found)
             EXPECT_STREQ(result, L"<userid>m</userid><password>p</password>");
     }
+    // Not stored: the authentication dialog asks; Cancel gives nothing.
+    DialogHook<CQVRAuthenticateDlg>::Set([](CQVRAuthenticateDlg& d) {
+        d.UserField()->setText("mailer");
+        d.PasswordField()->setText("pw&1");
+        return d.TakeFields() ? 1 : 2;
+    });
+    wchar_t result[1024] = L"";
+    EXPECT_TRUE(ui->GetAuthCredential(L"SMTP", result, 0));
+    EXPECT_STREQ(result, L"<userid>mailer</userid><password>pw&amp;1</password>");
+    DialogHook<CQVRAuthenticateDlg>::Set([](CQVRAuthenticateDlg&) { return 2; });
+    EXPECT_FALSE(ui->GetAuthCredential(L"SMTP", result, 0));
+    DialogHook<CQVRAuthenticateDlg>::Set(nullptr);
 }
 
 TEST_F(WorkflowTest, ScanLoginStoredDialogAndCancel)
