@@ -167,12 +167,13 @@ int UIManager::ProcessCommandLine(const QVRCommandLineInfo& request, int fromOth
                 std::wstring shown = text;
                 GetLocalize()->GetLocalizedString(text, shown);
                 if (ShowMessageBox(blanks + shown, 0x24, nullptr) == kIdYes) {
-                    std::map<std::wstring, IPopupView*> popups;
+                    std::map<std::wstring, std::vector<IPopupView*>> popups;
                     popups.swap(m_popups);
                     RunOnGuiThread([&popups] {
-                        for (auto& [id, popup] : popups)
-                            if (popup != nullptr)
-                                popup->EndDialog(kIdAbort);
+                        for (auto& [id, views] : popups)
+                            for (IPopupView* popup : views)
+                                if (popup != nullptr)
+                                    popup->EndDialog(kIdAbort);
                     });
                     if (bar.select)
                         bar.select(n, 1);

@@ -5,9 +5,9 @@
 #include "ScanFaxRegistration.h"
 
 #include "common/StringUtil.h"
+#include "common/XmlText.h"
 #include "controls/GuiThread.h"
 #include "controls/S2PCSingleUserConfirmDlg.h"
-#include "common/XmlText.h"
 #include "deviceio/QVRDevice.h"
 #include "deviceio/QVRUSBDevInfo.h"
 #include "plat/secret.h"

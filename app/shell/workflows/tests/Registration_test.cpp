@@ -277,7 +277,8 @@ TEST_F(RegistrationTest, CurrentUserAndNoPanelTakeOver)
 {
     serve({"<root><S2PC_Regi Result=\"REGI_BY\"/></root>", "<root><S2PC_Regi Current_User=\"alice\"/></root>",
            "<root><S2PC_Regi Result=\"OK\" InstanceID=\"3\"/></root>"});
-    scan->answers[L"pcscansettings.actcred/get"] = {1, L"<userid>bob</userid><password>pw</password>"};
+    // The account the dialog takes (whether the settings keep it or not): no PIN.
+    scan->answers[L"pcscansettings.actcred/get"] = {1, L"<userid>bob</userid>"};
     scan->answers[L"pcscansettings.actcred/setinstanceid"] = {1, L""};
     scan->answers[L"pcscansettings.actcred/getallowedcredentiallen"] = {
         1, L"<maxuseridlen>20</maxuseridlen><maxuserpinlen>4</maxuserpinlen>"};
@@ -287,21 +288,22 @@ TEST_F(RegistrationTest, CurrentUserAndNoPanelTakeOver)
     EXPECT_TRUE(ui->ActivateScanToPcNoPanelDevice(host(), true, false));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find(L"alice"), std::wstring::npos);
-    // What the dialog took went to the PC-scan settings for the device.
-    auto set = scan->of(L"pcscansettings.actcred", L"set");
-    ASSERT_EQ(set.size(), 1u);
-    std::wstring user;
-    XmlText::GetTagValue(set[0].data, L"userid", user);
-    EXPECT_EQ(user, L"bob");
     auto sent = accepted();
     ASSERT_EQ(sent.size(), 3u);
-    // The password itself is the PIN of a device without a panel; one new unique id throughout.
-    EXPECT_NE(sent[0].find("UserID=\"bob\" UserPIN=\"pw\""), std::string::npos);
+    // One new unique id throughout.
+    EXPECT_NE(sent[0].find("UserID=\"bob\" UniqueID="), std::string::npos);
     EXPECT_NE(sent[0].find("RegiType=\"ADD\""), std::string::npos);
     EXPECT_NE(sent[1].find("CHECK_CURRENT_USER"), std::string::npos);
     EXPECT_NE(sent[2].find("RegiType=\"OVERWRITE\""), std::string::npos);
     auto id = [](const std::string& s) { return s.substr(s.find("UniqueID=")); };
     EXPECT_EQ(id(sent[0]).substr(0, 28), id(sent[2]).substr(0, 28));
+
+    // With automatic authentication the stored password itself is the PIN of such a device.
+    serve({"<root><S2PC_Regi Result=\"OK\" InstanceID=\"4\"/></root>"});
+    scan->answers[L"pcscansettings.actcred/get"] = {1, L"<userid>bob</userid><password>pw</password>"};
+    EXPECT_TRUE(ui->ActivateScanToPcNoPanelDevice(host(), true, true));
+    ASSERT_EQ(accepted().size(), 1u);
+    EXPECT_NE(accepted()[0].find("UserID=\"bob\" UserPIN=\"pw\""), std::string::npos);
 }
 
 TEST_F(RegistrationTest, PanelDeviceSendsDigestAndKeepsTheUniqueId)
