@@ -340,3 +340,34 @@ TEST_F(DeviceNotifyTest, CurrentUserCheck)
     EXPECT_EQ(ui->NotifyManager(L"SCAN_TO_PC_NONLCD_CHECKCURRENTUSER", L"<userid>ME</userid>"), 1);
     EXPECT_EQ(boxes.size(), 1u);
 }
+
+TEST_F(DeviceNotifyTest, FaxActivationKeepsOneDeviceNameForItsRecords)
+{
+    start(registrationPath({"<root><F2PC_Regi Result=\"OK\" InstanceID=\"21\"/></root>",
+                            "<root><F2PC_Opt Result=\"SUCCESS\"/></root>"}),
+          false);
+    // The device is shown by its host name (here the address text the test device answers on).
+    DeviceData d;
+    d.uniqueid = 1;
+    d.ipaddress = L"10.20.30.40";
+    d.hostname = plat::fromUtf8(address.ip());
+    d.displayhostname = 1;
+    ui->SetSelectedDevice(d);
+    ui->SetLoginDialogTestHook([](std::wstring& user, std::wstring& password) {
+        user = L"admin";
+        password = L"s3cret";
+        return true;
+    });
+    EXPECT_EQ(ui->NotifyManager(L"FAX_SETTING_CHANGE", L"1"), 1);
+    ui->SetLoginDialogTestHook({});
+    auto cred = fax->of(L"pcfaxsettings.actcred", L"set");
+    auto ids = fax->of(L"pcfaxsettings.actcred", L"setinstanceid");
+    ASSERT_EQ(cred.size(), 1u);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(tag(cred[0].data, L"devicename"), d.hostname);
+    EXPECT_EQ(tag(ids[0].data, L"devicename"), d.hostname);
+    EXPECT_EQ(tag(ids[0].data, L"instanceid"), L"21");
+    auto activated = fax->of(L"pcfaxsettings.sm", L"activate");
+    ASSERT_EQ(activated.size(), 1u);
+    EXPECT_EQ(activated[0].data, L"<activate>1</activate><instanceid>21</instanceid>");
+}
