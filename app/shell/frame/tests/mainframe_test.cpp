@@ -1,6 +1,7 @@
 // The main frame's rows and its window placement in UIData.xml.
 #include "CMainFrame.h"
 #include "CRightView.h"
+#include "ViewHost.h"
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -291,4 +293,32 @@ TEST(RightView, AppCommandsMatchExactly)
     view->OnAppCmd(QStringLiteral("Minimise"));
     EXPECT_TRUE(window.isMinimized());
     DialogHook<QVRMessageBox>::Set({});
+}
+
+// The program's web views go only to their own view's bridge addresses.
+TEST(ViewHost, WebViewsStayOnTheirViewsAddresses)
+{
+    ensureQt();
+    ViewHost host;
+    ASSERT_TRUE(host.Start(std::filesystem::temp_directory_path(), {}));
+    const QString base = host.Server()->BaseUrl();
+    const QString otherPort = QStringLiteral("http://127.0.0.1:%1/").arg(host.Server()->Port() + 1) +
+                              base.section(QLatin1Char('/'), 3, 3) + QStringLiteral("/main/a.html");
+    const std::vector<std::tuple<QString, QString, bool>> cases = {
+        {"main", base + "main/start.html", true},
+        {"main", base + "main/file/tmp/x.xml", true},
+        {"popup:a", base + "popup:a/page.html", true},
+        {"popup:a", base + "popup%3Aa/page.html", true},
+        {"main", base + "header/header.html", false},
+        {"main", base + "mainx/start.html", false},
+        {"main", base + "main", false},
+        {"popup:a", base + "popup:ab/page.html", false},
+        {"main", otherPort, false},
+        {"main", "http://localhost:" + QString::number(host.Server()->Port()) + "/main/a.html", false},
+        {"main", "app:Beep", false},
+        {"main", "https://example.com/", false},
+        {"main", "data:text/html,hi", false},
+    };
+    for (const auto& [view, url, allowed] : cases)
+        EXPECT_EQ(host.IsViewUrl(view, QUrl(url)), allowed) << view.toStdString() << " " << url.toStdString();
 }
