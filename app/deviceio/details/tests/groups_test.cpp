@@ -9,13 +9,16 @@
 #include "details/SummaryInfo.h"
 #include "details/TableGroup.h"
 #include "devicelist/DeviceList.h"
+#include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "uimanager/DeviceRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 
@@ -459,4 +462,62 @@ TEST(SummaryScreen, GathersEveryKnownDeviceBehindTheDialog)
     ui->UnRegisterLogicClass(L"alertsettings");
     DeviceList::CreateInstance()->SetActiveDeviceList({});
     DeviceList::CreateInstance()->SetInactiveDeviceList({});
+}
+
+namespace {
+
+// A group whose load waits until the test lets it go.
+struct Blocking : DetailGroup {
+    int InitGroup(ISubgrpMgr*) override { return 1; }
+    int OnEvent(const wchar_t*, const wchar_t* event, const wchar_t*, wchar_t*) override
+    {
+        ++calls;
+        if (std::wstring(event) == L"GROUP_LOAD") {
+            std::unique_lock<std::mutex> l(lock);
+            released.wait_for(l, std::chrono::seconds(20), [this] { return go; });
+        }
+        return 1;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        go = true;
+        released.notify_all();
+    }
+    std::mutex lock;
+    std::condition_variable released;
+    bool go = false;
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+TEST(DetailedInfoScreen, RefreshAndStopDuringALoad)
+{
+    app();
+    UIManager* ui = UIManager::Instance();
+    DetailedInfo screen;
+    screen.initLogicClass(ui);
+    Blocking group;
+    screen.RegisterGroup(L"Blocking", &group);
+    wchar_t result[10240] = L"page";
+    int refreshAnswer = -1, stopAnswer = -1;
+    std::wstring refreshResult;
+    // While the progress dialog runs: a page refresh does not run the groups beside the loader, and a
+    // STOP that gives up waiting keeps the loader to be joined later.
+    QTimer::singleShot(100, [&] {
+        wchar_t local[260] = L"page";
+        refreshAnswer = screen.OnEvent(L"DetailedInfo.refresh", L"PAGE_REFRESH", L"", local);
+        refreshResult = local;
+        qvrtest::ScopedFakeClock fake;
+        stopAnswer = screen.OnEvent(L"DetailedInfo.load", L"STOP", L"", local);
+        group.release();
+    });
+    EXPECT_EQ(screen.OnEvent(L"DetailedInfo.load", L"START", L"", result), 1);
+    EXPECT_EQ(refreshAnswer, 1);
+    EXPECT_EQ(refreshResult, L"page");
+    EXPECT_EQ(stopAnswer, 1);
+    EXPECT_EQ(group.calls.load(), 1); // the load only
+    screen.unInitLogicClass();        // joins the loader
+    UIManager::DestroyInstance();
 }
