@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -81,65 +82,69 @@ void writeGroupSection(const AddressBookTransfer& book, const char* title, int f
     }
 }
 
-// Splits a line at every comma; with `rejoin` a field opened by a double quote runs on to the
-// field that closes it, without its quotes.
-std::vector<std::string> splitFields(const std::string& line, bool rejoin)
+// Splits a line at every comma into `out`; with `rejoin` a field opened by a double quote runs on
+// to the field that closes it, without its quotes. After `most` fields the rest stays one field.
+void splitFields(std::string_view line, bool rejoin, std::vector<std::string>& out,
+                 std::size_t most = SIZE_MAX)
 {
-    std::vector<std::string> raw;
+    std::vector<std::string_view> raw;
     std::size_t start = 0;
     for (;;) {
+        if (raw.size() >= most) {
+            raw.push_back(line.substr(start)); // the rest, not looked at
+            break;
+        }
         std::size_t comma = line.find(',', start);
-        raw.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
+        raw.push_back(
+            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
-    if (!rejoin)
-        return raw;
-    std::vector<std::string> out;
-    auto closes = [](const std::string& f) { return !f.empty() && f.back() == '"'; };
+    out.clear();
+    auto closes = [](std::string_view f) { return !f.empty() && f.back() == '"'; };
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::string& f = raw[i];
-        if (f.empty() || f[0] != '"') {
-            out.push_back(f);
+        std::string_view f = raw[i];
+        if (!rejoin || f.empty() || f[0] != '"') {
+            out.emplace_back(f);
             continue;
         }
         if (f.size() >= 2 && closes(f)) {
-            out.push_back(f.substr(1, f.size() - 2));
+            out.emplace_back(f.substr(1, f.size() - 2));
             continue;
         }
         std::size_t j = i + 1;
         while (j < raw.size() && !closes(raw[j]))
             ++j;
         if (j >= raw.size()) {
-            out.push_back(f); // never closed: kept as it stands
+            out.emplace_back(f); // never closed: kept as it stands
             continue;
         }
-        std::string joined = f;
+        std::string joined(f);
         for (std::size_t k = i + 1; k <= j; ++k)
-            joined += "," + raw[k];
+            joined.append(",").append(raw[k]);
         out.push_back(joined.substr(1, joined.size() - 2));
         i = j;
     }
-    return out;
 }
 
 // The lines of a text, each cut at `max` bytes, at a zero byte and before its line end.
-std::vector<std::string> splitLines(const std::string& text, std::size_t max)
+std::vector<std::string_view> splitLines(std::string_view text, std::size_t max)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        start = nl == std::string::npos ? text.size() : nl + 1;
+        std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        start = nl == std::string_view::npos ? text.size() : nl + 1;
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         std::size_t zero = line.find('\0');
-        if (zero != std::string::npos)
-            line.resize(zero);
+        if (zero != std::string_view::npos)
+            line = line.substr(0, zero);
         if (line.size() > max)
-            line.resize(max);
+            line = line.substr(0, max);
         lines.push_back(line);
     }
     return lines;
@@ -276,8 +281,8 @@ bool AddressBookCsv::Import(AddressBookTransfer& book, const std::wstring& path,
 // Reads user-based CSV text: the model line, then rows of the sections their header lines open.
 bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report)
 {
-    std::vector<std::string> lines = splitLines(text, kUserLineMax);
-    std::string first = lines.empty() ? std::string() : lines.front();
+    std::vector<std::string_view> lines = splitLines(text, kUserLineMax);
+    std::string first = lines.empty() ? std::string() : std::string(lines.front());
     std::wstring model = StringUtil::ToWide(first);
     while (!model.empty() && model.back() == L',')
         model.pop_back();
@@ -290,8 +295,10 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
     Section section = Section::None;
     bool result = true;
     int rejected = 0;
+    std::vector<std::string> fields;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> fields = splitFields(lines[i], true);
+        // Five fields are looked at; a quoted field may take up later commas.
+        splitFields(lines[i], true, fields, lines[i].find('"') == std::string_view::npos ? 5 : SIZE_MAX);
         int number = 0;
         std::wstring name, third, email;
         for (std::size_t f = 0; f < fields.size() && f < 5; ++f) {
@@ -308,11 +315,11 @@ bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& te
             if (f == 0)
                 number = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
             else if (f == 1)
-                name = StringUtil::ToWide(v);
+                name = abook::widen(v);
             else if (f == 2)
-                third = StringUtil::ToWide(v);
+                third = abook::widen(v);
             else if (f == 3)
-                email = StringUtil::ToWide(v);
+                email = abook::widen(v);
         }
         bool accepted = false, stored = false;
         if (section == Section::None)
@@ -400,14 +407,15 @@ bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path)
 // The rows after the "Index" header, one per phone-book record in table order.
 void AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text)
 {
-    std::vector<std::string> lines = splitLines(text, kLegacyLineMax);
+    std::vector<std::string_view> lines = splitLines(text, kLegacyLineMax);
     std::size_t i = 0;
-    while (i < lines.size() && lines[i].find("Index") == std::string::npos)
+    while (i < lines.size() && lines[i].find("Index") == std::string_view::npos)
         ++i;
     std::uint8_t kind = 0;
     std::size_t record = 0;
+    std::vector<std::string> fields;
     for (++i; i < lines.size() && record < book.faxRecords.size(); ++i, ++record) {
-        std::vector<std::string> fields = splitFields(lines[i], true);
+        splitFields(lines[i], true, fields);
         if (lines[i].empty())
             continue;
         BookRecord& r = book.faxRecords[record];

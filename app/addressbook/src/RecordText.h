@@ -5,6 +5,7 @@
 #include "common/StringUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,10 +20,28 @@ inline std::string fieldBytes(const char* field, int width, int fieldWidth)
     return std::string(field, n);
 }
 
+// 8-bit text widened; ASCII text directly, other text through the code page.
+inline std::wstring widen(const std::string& bytes)
+{
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return StringUtil::ToWide(bytes);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+// Wide text as 8 bits; ASCII text directly, other text through the code page.
+inline std::string narrow(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (static_cast<std::uint32_t>(c) >= 0x80)
+            return StringUtil::ToNarrow(text);
+    return std::string(text.begin(), text.end());
+}
+
 // The field's text widened.
 inline std::wstring fieldText(const char* field, int width, int fieldWidth)
 {
-    return StringUtil::ToWide(fieldBytes(field, width, fieldWidth));
+    return widen(fieldBytes(field, width, fieldWidth));
 }
 
 // Clears the first `width` bytes of a field (never more than the field holds).
@@ -42,7 +61,7 @@ inline void storeBytes(char* field, const std::string& bytes, int width, int fie
 // Stores wide text converted to 8 bits.
 inline void storeText(char* field, const std::wstring& text, int width, int fieldWidth)
 {
-    storeBytes(field, StringUtil::ToNarrow(text), width, fieldWidth);
+    storeBytes(field, narrow(text), width, fieldWidth);
 }
 
 // Whether bit k of a member bitmap is set (bit 0x80 of byte 0 is k = 0).
