@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The loading dialog is the only window; closing it must not end the program.
     app.setQuitOnLastWindowClosed(false);
+    const bool legacy = argc > 1 && std::string(argv[1]) == "legacy";
     const char* pages = std::getenv("QVR_ADDRESSBOOK_PAGES");
     if (pages == nullptr)
         return 2;
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
     devsim::AddressBookSim book;
     abtest::UserSpec spec;
     book.setUserBook(abtest::simUserBook(spec));
+    book.setPhoneBookCsv("QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\nS000,Alice,T0123\r\n"
+                         "S001,,T\r\nS002,,T\r\nS003,,T\r\nG001,,T\r\nG002,,T\r\n");
     book.attach(device);
     device.start();
 
@@ -137,7 +140,9 @@ int main(int argc, char** argv)
     auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
     mgr->initLogicClass(ui);
     wchar_t answer[2560] = {};
-    const std::wstring document = L"<root><QVRInfo>" + abtest::userDirectory() + L"</QVRInfo></root>";
+    const std::wstring document = L"<root><QVRInfo>" +
+                                  (legacy ? abtest::legacyDirectory() : abtest::userDirectory()) +
+                                  L"</QVRInfo></root>";
     mgr->GetAddressBook().OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", document.c_str(), answer);
 
     BridgeView view(server, "main");
@@ -150,8 +155,16 @@ int main(int argc, char** argv)
 
     // The names the device holds, after each write it took.
     std::size_t writes = 0;
+    std::string csv = book.phoneBookCsv();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (std::string now = book.phoneBookCsv(); now != csv) {
+            csv = now;
+            std::string line;
+            for (char c : now)
+                line += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+            record("posted", line);
+        }
         std::size_t now = book.userWrites().size();
         if (now == writes)
             return;
