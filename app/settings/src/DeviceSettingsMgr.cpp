@@ -158,6 +158,13 @@ QVR::DeviceIO::QVRDevice& DeviceSettingsMgr::GetDevice()
     return device_;
 }
 
+// The USB device object set up for the record's device, so a save never goes to another one.
+QVR::DeviceIO::QVRDevice& DeviceSettingsMgr::GetDevice(const DeviceData& device)
+{
+    device_.Initialize(QVR::DeviceIO::QVRUSBDevInfo(device.vendorid, device.productid, device.modelname));
+    return device_;
+}
+
 // The translated document of the last successful read.
 std::wstring DeviceSettingsMgr::GetDeviceDocument() const
 {
@@ -187,7 +194,7 @@ bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
     if (device.uniqueid < 1 || device.status == 5)
         return false;
     if (device.isusb != 0) {
-        device_.Initialize(QVR::DeviceIO::QVRUSBDevInfo(device.vendorid, device.productid, device.modelname));
+        GetDevice(device);
         int busy = 0;
         bool read = device.isqvrsupported != 0 ? device_.GetQVRXML(text, busy)
                                                : device_.GetDeviceSettings(text, busy);

@@ -283,9 +283,9 @@ bool EmulationSettings::SendSettingsDocument(const std::wstring& document, std::
         return false;
     const auto length = static_cast<std::uint32_t>(document.size());
     if (device_.isqvrsupported == 0)
-        return manager_->GetDevice().SetDeviceSettings(document, length, pauseMs);
+        return manager_->GetDevice(device_).SetDeviceSettings(document, length, pauseMs);
     if (device_.isusb == 1)
-        return manager_->GetDevice().SetQVRXML(document, length, pauseMs);
+        return manager_->GetDevice(device_).SetQVRXML(document, length, pauseMs);
     return manager_->SetNetworkDeviceSettings(document, answer);
 }
 

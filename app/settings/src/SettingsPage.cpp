@@ -194,10 +194,11 @@ int SettingsPage::SendSaveDocument(const std::wstring& document, std::wstring& a
     if (device.uniqueid < 1 || device.status == 5)
         sent = false;
     else if (device.isqvrsupported == 0)
-        sent =
-            manager_->GetDevice().SetDeviceSettings(document, static_cast<std::uint32_t>(document.size()), 0);
+        sent = manager_->GetDevice(device).SetDeviceSettings(document,
+                                                             static_cast<std::uint32_t>(document.size()), 0);
     else if (device.isusb == 1)
-        sent = manager_->GetDevice().SetQVRXML(document, static_cast<std::uint32_t>(document.size()), 0);
+        sent =
+            manager_->GetDevice(device).SetQVRXML(document, static_cast<std::uint32_t>(document.size()), 0);
     else
         sent = manager_->SetNetworkDeviceSettings(document, answer);
     XmlText::SetTagValue(answer, L"result", sent ? L"TRUE" : L"FALSE");

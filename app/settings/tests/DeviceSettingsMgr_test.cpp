@@ -713,3 +713,30 @@ TEST_F(Settings, PclMacroTableFromTheDeviceAndDeletesDropRowsWithoutAFetch)
               0);
     EXPECT_EQ(messages.shown, std::vector<std::wstring>{L"Multiple macro(s) can not be enabled."});
 }
+
+TEST_F(Settings, EmulationPrintsAListOverUsbThroughTheDocumentAndTheSettingsFrames)
+{
+    qvrtest::ScopedFakeClock clock;
+    for (bool configurationDocument : {true, false}) {
+        SCOPED_TRACE(configurationDocument);
+        devsim::Description d = usbtest::description();
+        d.configuration = std::make_shared<devsim::ConfigState>(
+            readFile(kFixtures / (configurationDocument ? "QVR.XML" : "settings.xml")));
+        usbtest::SimulatedUsb usb(std::move(d));
+        DeviceData record;
+        record.uniqueid = 4;
+        record.isusb = 1;
+        record.isqvrsupported = configurationDocument ? 1 : 0;
+        record.portname = L"USB001";
+        record.vendorid = usbtest::kVendor;
+        record.productid = usbtest::kProduct;
+        record.modelname = L"QVR T100";
+        select(record);
+        EXPECT_EQ(send(mgr, L"EmulationSettings.PSFONTLIST_PRINT", L"PSFONTLIST_PRINT").result, 1);
+        EXPECT_EQ(usb.device().configuration()->pressed(), std::vector<std::string>{"PostScript_FontList"});
+        const std::string group = configurationDocument ? "QVRInfo" : "PrinterSettingsInfo";
+        EXPECT_EQ(usb.device().configuration()->saves().at(0),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root><" + group +
+                      "><PostScript_FontList CURRENT=\"PRESSED\" /></" + group + "></root>");
+    }
+}

@@ -52,6 +52,8 @@ public:
     int RegisterPage(const std::wstring& name, ILogicClass* page);
     // The USB device object of the pages' saves.
     QVR::DeviceIO::QVRDevice& GetDevice();
+    // The USB device object set up for the device of the record.
+    QVR::DeviceIO::QVRDevice& GetDevice(const DeviceData& device);
     // Reads, translates and keeps the selected device's document and rebuilds the rules.
     bool GetDeviceSettings();
     // Reads the selected device's raw document; false when the device gives none.
