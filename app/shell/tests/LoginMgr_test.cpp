@@ -17,10 +17,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <filesystem>
@@ -200,11 +202,17 @@ TEST(LoginMgr, DialogAskedForOnAWorkerIsShownOnTheGuiThread)
         answer = ui->GetDeviceLogin(ip, &text, 0);
         done = true;
     });
-    // The GUI thread goes on serving events while the worker waits for the answer, until it has it.
+    // The GUI thread runs its event loop while the worker waits for the answer, until it has it.
     QElapsedTimer waited;
     waited.start();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done)
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
     worker.join();
     EXPECT_LT(waited.elapsed(), 60000);
     EXPECT_EQ(answer, 0);
