@@ -60,11 +60,21 @@ struct Section {
     xmlNode* node = nullptr;
 };
 
-// Opens the document and finds the kind's section below QVRConfig/preferences.
-Section OpenSection(const std::filesystem::path& path, int kind)
+// The document a first save starts from when this user has none yet.
+constexpr char kEmptyStore[] =
+    "<?xml version=\"1.0\"?>\n<QVRConfig><preferences><deviceauth/><advanced><userid/><password/></advanced>"
+    "</preferences></QVRConfig>\n";
+
+// Opens the document and finds the kind's section below QVRConfig/preferences; a missing document reads
+// as the empty one when `createMissing` is set.
+Section OpenSection(const std::filesystem::path& path, int kind, bool createMissing = false)
 {
     Section s;
-    px::ParseResult parsed = px::parseDocumentFile(path);
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    px::ParseResult parsed =
+        missing && createMissing ? px::parseMemory(kEmptyStore, {.dropBlanks = true})
+                                : px::parseDocumentFile(path);
     if (!parsed)
         return s;
     s.doc = std::move(parsed.doc);
@@ -185,7 +195,7 @@ long CredentialRecord::SaveDeviceCredentials(int kind, const LoginInfo& info)
     StoreLock lock;
     if (!lock.held())
         return kNotAvailable;
-    Section s = OpenSection(path_, kind);
+    Section s = OpenSection(path_, kind, true);
     if (s.node == nullptr)
         return kNotAvailable;
     const std::string userId = plat::toUtf8(info.userId);

@@ -226,14 +226,13 @@ TEST(CredentialRecord, AdvancedCredentialsAreElementTexts)
 TEST(CredentialRecord, AbsentContainersAndNotLoaded)
 {
     FakeHost host;
-    for (const char* doc : {"", "<QVRConfig/>", "<QVRConfig><preferences/></QVRConfig>",
+    for (const char* doc : {"<QVRConfig/>", "<QVRConfig><preferences/></QVRConfig>",
                             "<other><preferences>"
                             "<deviceauth/><advanced/>"
                             "</preferences></other>",
                             "not xml <"}) {
         SCOPED_TRACE(doc);
-        if (*doc)
-            WriteStore(doc);
+        WriteStore(doc);
         CredentialRecord r = Loaded(host);
         for (int kind : {0, 2}) {
             LoginInfo info{L"", L"keep", L"keep"};
@@ -242,8 +241,25 @@ TEST(CredentialRecord, AbsentContainersAndNotLoaded)
             EXPECT_EQ(info.password, L"");
             EXPECT_EQ(r.SaveDeviceCredentials(kind, {L"", L"u", L"p"}), CredentialRecord::kNotAvailable);
         }
-        if (*doc)
-            EXPECT_EQ(ReadStore(), doc);
+        EXPECT_EQ(ReadStore(), doc);
+    }
+
+    // A user without a store yet: reads give the defaults, the first save makes the store.
+    std::filesystem::remove(CredentialRecord::DocumentPath());
+    {
+        CredentialRecord r = Loaded(host);
+        LoginInfo info{L"10.0.0.9", L"keep", L"keep"};
+        ASSERT_EQ(r.LoadDeviceCredentials(0, info), CredentialRecord::kOk);
+        EXPECT_EQ(info.userId, L"WORKSTATION");
+        ASSERT_EQ(r.SaveDeviceCredentials(0, {L"10.0.0.9", L"first", L"secret1"}), CredentialRecord::kOk);
+        EXPECT_EQ(std::filesystem::status(CredentialRecord::DocumentPath()).permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(ReadStore().find("secret1"), std::string::npos);
+        LoginInfo back{L"10.0.0.9", L"", L""};
+        ASSERT_EQ(r.LoadDeviceCredentials(0, back), CredentialRecord::kOk);
+        EXPECT_EQ(back.userId, L"first");
+        EXPECT_EQ(back.password, L"secret1");
     }
 
     host.ready = false;
