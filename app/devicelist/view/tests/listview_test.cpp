@@ -1,0 +1,195 @@
+// The device list pane: its controls, both fills from the device list, look-ups and the marked selection.
+#include "devicelist/CDemoPrinterListView.h"
+
+#include "FreshList.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+int nextId = 1;
+
+// The test's own application object, destroyed with the test before the input devices a shown
+// window brought are removed at exit.
+struct ScopedApp {
+    ScopedApp()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (QApplication::instance() == nullptr)
+            app = std::make_unique<QApplication>(argc, argv);
+    }
+    int argc = 1;
+    char name[21] = "devicelistview_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+
+PrinterInfo network(const wchar_t* ip, const wchar_t* model, int status = 2)
+{
+    PrinterInfo p;
+    p.uniqueid = nextId++;
+    p.ipaddress = ip;
+    p.fullmodelname = model;
+    p.status = status;
+    return p;
+}
+
+PrinterInfo usb(const wchar_t* port, int status = 2)
+{
+    PrinterInfo p;
+    p.uniqueid = nextId++;
+    p.isusb = 1;
+    p.portname = port;
+    p.fullmodelname = L"QX USB";
+    p.status = status;
+    return p;
+}
+
+// A device list of two active and two inactive devices, shown in a loaded pane.
+struct LoadedPane {
+    LoadedPane()
+    {
+        DeviceList* list = DeviceList::CreateInstance();
+        list->AddEntry(network(L"10.0.0.2", L"QX 10"), true);
+        list->AddEntry(usb(L"USB001"), true);
+        list->AddEntry(network(L"10.0.0.3", L"QX 30", 5), false);
+        PrinterInfo spooler = network(L"10.0.0.4", L"QX 40", 5);
+        spooler.bisfromspooler = 1;
+        list->AddEntry(spooler, false);
+        list->GetActiveDeviceList(active);
+        list->GetInactiveDeviceList(inactive);
+        view.OnInitialUpdate();
+        view.Reload();
+    }
+    int id(std::size_t i) const
+    {
+        return i < active.size() ? active[i].uniqueid : inactive[i - active.size()].uniqueid;
+    }
+
+    ScopedApp app;
+    FreshList fresh;
+    std::vector<PrinterInfo> active, inactive;
+    CDemoPrinterListView view;
+};
+
+QPushButton* buttonOf(QWidget& view, const char* id)
+{
+    return view.findChild<QPushButton*>(QString::fromLatin1(id));
+}
+
+TEST(PrinterListView, StartsWithTheIconViewShownAndTheTreeGrouped)
+{
+    LoadedPane pane;
+    CDemoPrinterListView& v = pane.view;
+    ASSERT_EQ(v.findChild<QTreeWidget*>(QStringLiteral("1014")), v.Tree());
+    ASSERT_EQ(v.findChild<QTreeWidget*>(QStringLiteral("1000")), v.IconView());
+    EXPECT_TRUE(v.Tree()->isHidden());
+    EXPECT_FALSE(v.IconView()->isHidden());
+    EXPECT_FALSE(buttonOf(v, "1072")->isEnabled()); // Tree view switch
+    for (const char* id : {"1017", "1016", "1015", "1073", "1022", "1023"})
+        EXPECT_NE(buttonOf(v, id), nullptr) << id;
+    EXPECT_TRUE(buttonOf(v, "1124")->isHidden());
+    EXPECT_TRUE(buttonOf(v, "1025")->isHidden());
+
+    ASSERT_EQ(v.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(v.AllPrinters()->text(0), QStringLiteral("All Printers"));
+    EXPECT_EQ(v.ActivePrinters()->text(0), QStringLiteral("Active Printers"));
+    EXPECT_EQ(v.InactivePrinters()->text(0), QStringLiteral("Inactive Printers"));
+    EXPECT_EQ(v.ActivePrinters()->childCount(), 2);
+    EXPECT_EQ(v.InactivePrinters()->childCount(), 2);
+    EXPECT_EQ(v.IconView()->topLevelItemCount(), 4);
+    EXPECT_EQ(v.ActivePrinters()->child(0)->text(0), QStringLiteral("QX 10\nIP:10.0.0.2"));
+    EXPECT_EQ(v.ActivePrinters()->child(1)->text(0), QStringLiteral("QX USB\nPORT:USB001"));
+
+    std::filesystem::create_directories(QVR_SCREENSHOT_DIR);
+    v.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(v.grab().save(QStringLiteral(QVR_SCREENSHOT_DIR "/device-list-pane.png")));
+    v.Tree()->show();
+    v.IconView()->hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(v.grab().save(QStringLiteral(QVR_SCREENSHOT_DIR "/device-list-pane-tree.png")));
+}
+
+TEST(PrinterListView, SecondLineFollowsTheKindOfAddress)
+{
+    LoadedPane pane;
+    PrinterInfo host = network(L"10.0.0.9", L"");
+    host.displayhostname = 1;
+    host.hostname = L"office";
+    PrinterInfo noHost = host;
+    noHost.hostname.clear();
+    EXPECT_EQ(pane.view.BuildItemText(host), QStringLiteral("Printer\nHOST NAME:office"));
+    EXPECT_EQ(pane.view.BuildItemText(noHost), QStringLiteral("Printer\n"));
+}
+
+TEST(PrinterListView, LooksUpItemsByIdInBothControls)
+{
+    LoadedPane pane;
+    CDemoPrinterListView& v = pane.view;
+    for (std::size_t i = 0; i < 4; ++i) {
+        QTreeWidgetItem* tv = v.GetTvViewItemHavingUniqueID(pane.id(i));
+        QTreeWidgetItem* lv = v.GetLvViewItemHavingUniqueID(pane.id(i));
+        ASSERT_NE(tv, nullptr);
+        ASSERT_NE(lv, nullptr);
+        EXPECT_EQ(tv->text(0), lv->text(0));
+    }
+    EXPECT_EQ(v.GetTvViewItemHavingUniqueID(999), nullptr);
+    EXPECT_EQ(v.GetLvViewItemHavingUniqueID(999), nullptr);
+    EXPECT_EQ(v.GetTvViewItemHavingUniqueID(CDemoPrinterListView::kActivePrintersId), nullptr);
+}
+
+TEST(PrinterListView, CollectsMarkedDevicesIndexAlignedAndSkipsGroups)
+{
+    LoadedPane pane;
+    CDemoPrinterListView& v = pane.view;
+    CDemoPrinterListView::SetMarked(v.AllPrinters(), true);
+    CDemoPrinterListView::SetMarked(v.ActivePrinters(), true);
+    CDemoPrinterListView::SetMarked(v.GetTvViewItemHavingUniqueID(pane.id(0)), true);
+    CDemoPrinterListView::SetMarked(v.GetTvViewItemHavingUniqueID(pane.id(2)), true);
+    delete v.GetLvViewItemHavingUniqueID(pane.id(2)); // missing from the icon view
+    v.CollectSelectedItems();
+    ASSERT_EQ(v.SelectedIds(), (std::vector<int>{pane.id(0), pane.id(2)}));
+    ASSERT_EQ(v.SelectedLvItems().size(), 2u);
+    EXPECT_EQ(v.SelectedLvItems()[0], v.GetLvViewItemHavingUniqueID(pane.id(0)));
+    EXPECT_EQ(v.SelectedLvItems()[1], nullptr);
+    EXPECT_EQ(v.SelectedTreeItems()[1], v.GetTvViewItemHavingUniqueID(pane.id(2)));
+
+    // Items under a collapsed group are not visited.
+    v.InactivePrinters()->setExpanded(false);
+    v.CollectSelectedItems();
+    EXPECT_EQ(v.SelectedIds(), (std::vector<int>{pane.id(0)}));
+
+    CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(1)), true);
+    CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(3)), true);
+    v.CollectSelectedItemsLv();
+    EXPECT_EQ(v.SelectedIds(), (std::vector<int>{pane.id(1), pane.id(3)}));
+    EXPECT_EQ(v.SelectedTreeItems()[1], v.GetTvViewItemHavingUniqueID(pane.id(3)));
+}
+
+TEST(PrinterListView, DeleteNeedsAMarkedDeviceNotFromTheSpoolerOrUsb)
+{
+    LoadedPane pane;
+    CDemoPrinterListView& v = pane.view;
+    QPushButton* del = buttonOf(v, "1016");
+    struct Case {
+        std::vector<std::size_t> marked;
+        bool enabled;
+    } cases[] = {{{}, false}, {{1}, false}, {{1, 3}, false}, {{0, 3}, true}, {{2}, true}};
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < 4; ++i)
+            CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(i)), false);
+        for (std::size_t i : c.marked)
+            CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(i)), true);
+        v.ValidateDeleteButton(); // the icon view is the visible one
+        EXPECT_EQ(del->isEnabled(), c.enabled) << c.marked.size();
+    }
+}
+
+} // namespace
