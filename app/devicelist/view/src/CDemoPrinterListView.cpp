@@ -3,6 +3,7 @@
 #include "devicelist/DeviceList.h"
 
 #include <QFont>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -10,6 +11,30 @@ namespace {
 QRect du(int x, int y, int w, int h)
 {
     return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+}
+
+// True when a comes before b in the control's display order (as if all groups were expanded).
+bool isAbove(QTreeWidget* control, QTreeWidgetItem* a, QTreeWidgetItem* b)
+{
+    for (QTreeWidgetItemIterator it(control); *it != nullptr; ++it) {
+        if (*it == a)
+            return true;
+        if (*it == b)
+            return false;
+    }
+    return false;
+}
+
+// The item after this one among its siblings; null at the end.
+QTreeWidgetItem* nextSibling(QTreeWidgetItem* item)
+{
+    QTreeWidgetItem* parent = item->parent();
+    QTreeWidget* control = item->treeWidget();
+    const int at = parent != nullptr ? parent->indexOfChild(item) : control->indexOfTopLevelItem(item);
+    const int count = parent != nullptr ? parent->childCount() : control->topLevelItemCount();
+    if (at + 1 >= count)
+        return nullptr;
+    return parent != nullptr ? parent->child(at + 1) : control->topLevelItem(at + 1);
 }
 
 QString fromWide(const std::wstring& text)
@@ -278,4 +303,64 @@ void CDemoPrinterListView::validateFrom(bool tree)
             ++count;
     }
     m_btnDelete->setEnabled(count >= 1);
+}
+
+// The tree's walk: the first item's run down to the last, and the last one's group up to it.
+void CDemoPrinterListView::ScanItems(const ScanCallback& callback, QTreeWidgetItem* first,
+                                     QTreeWidgetItem* last, bool* range)
+{
+    if (first == nullptr)
+        return;
+    if (*range && last != nullptr && isAbove(m_treePrinterList, last, first))
+        std::swap(first, last);
+    const bool sameParent = last != nullptr && first->parent() == last->parent();
+    if (scanSiblings(callback, first, last, range, sameParent))
+        return;
+    if (!sameParent && *range && last != nullptr)
+        scanBackFrom(callback, last, range);
+}
+
+// Calls the callback for the item, its following siblings and their children; true when the walk
+// reached the last item and ends.
+bool CDemoPrinterListView::scanSiblings(const ScanCallback& callback, QTreeWidgetItem* item,
+                                        QTreeWidgetItem* last, bool* range, bool sameParent)
+{
+    for (; item != nullptr; item = nextSibling(item)) {
+        callback({item->treeWidget(), item, parentWidget(), range});
+        if (item == last) {
+            if (sameParent)
+                return true;
+            if (*range)
+                scanBackFrom(callback, last, range);
+        }
+        if (item->childCount() > 0 && scanSiblings(callback, item->child(0), last, range, sameParent))
+            return true;
+    }
+    return false;
+}
+
+// The last item and its previous siblings up to the first child of its group.
+void CDemoPrinterListView::scanBackFrom(const ScanCallback& callback, QTreeWidgetItem* last, bool* range)
+{
+    QTreeWidgetItem* parent = last->parent();
+    QTreeWidget* control = last->treeWidget();
+    for (int i = parent != nullptr ? parent->indexOfChild(last) : control->indexOfTopLevelItem(last); i >= 0;
+         --i)
+        callback({control, parent != nullptr ? parent->child(i) : control->topLevelItem(i), parentWidget(),
+                  range});
+}
+
+// The icon view's walk: from the first item along its siblings to the last.
+void CDemoPrinterListView::ScanItemsLv(const ScanCallback& callback, QTreeWidgetItem* first,
+                                       QTreeWidgetItem* last, bool* range)
+{
+    if (first == nullptr)
+        return;
+    if (*range && last != nullptr && isAbove(m_printerListLv, last, first))
+        std::swap(first, last);
+    for (QTreeWidgetItem* item = first; item != nullptr; item = nextSibling(item)) {
+        callback({m_printerListLv, item, parentWidget(), range});
+        if (item == last)
+            return;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,52 @@ TEST(PrinterListView, DeleteNeedsAMarkedDeviceNotFromTheSpoolerOrUsb)
         v.ValidateDeleteButton(); // the icon view is the visible one
         EXPECT_EQ(del->isEnabled(), c.enabled) << c.marked.size();
     }
+}
+
+// The texts of the items the walk reached, in order.
+std::vector<QString> walk(CDemoPrinterListView& v, bool tree, QTreeWidgetItem* first, QTreeWidgetItem* last,
+                          bool range)
+{
+    std::vector<QString> seen;
+    auto callback = [&](const CDemoPrinterListView::ScanRecord& r) {
+        seen.push_back(r.item->text(0).section(QLatin1Char('\n'), 0, 0));
+        CDemoPrinterListView::SetMarked(r.item, *r.range);
+    };
+    if (tree)
+        v.ScanItems(callback, first, last, &range);
+    else
+        v.ScanItemsLv(callback, first, last, &range);
+    return seen;
+}
+
+TEST(PrinterListView, RangeWalkRunsTopToBottomAcrossGroups)
+{
+    LoadedPane pane;
+    CDemoPrinterListView& v = pane.view;
+    using Texts = std::vector<QString>;
+    const Texts down{QStringLiteral("QX 10"), QStringLiteral("QX USB"), QStringLiteral("QX 30")};
+    // From the first active device to the first inactive one, given either way round.
+    Texts forward = walk(v, true, v.GetTvViewItemHavingUniqueID(pane.id(0)),
+                         v.GetTvViewItemHavingUniqueID(pane.id(2)), true);
+    Texts backward = walk(v, true, v.GetTvViewItemHavingUniqueID(pane.id(2)),
+                          v.GetTvViewItemHavingUniqueID(pane.id(0)), true);
+    EXPECT_EQ(forward, down);
+    EXPECT_EQ(backward, down);
+    EXPECT_FALSE(CDemoPrinterListView::IsMarked(v.GetTvViewItemHavingUniqueID(pane.id(3))));
+
+    // Within one group the walk stops at the last item.
+    EXPECT_EQ(walk(v, true, v.GetTvViewItemHavingUniqueID(pane.id(1)),
+                   v.GetTvViewItemHavingUniqueID(pane.id(0)), true),
+              (Texts{QStringLiteral("QX 10"), QStringLiteral("QX USB")}));
+    EXPECT_EQ(walk(v, false, v.GetLvViewItemHavingUniqueID(pane.id(3)),
+                   v.GetLvViewItemHavingUniqueID(pane.id(1)), true),
+              (Texts{QStringLiteral("QX USB"), QStringLiteral("QX 30"), QStringLiteral("QX 40")}));
+
+    // Range off from the root: every item once, all unmarked.
+    Texts all = walk(v, true, v.AllPrinters(), nullptr, false);
+    EXPECT_EQ(all.size(), 7u);
+    for (QTreeWidgetItemIterator it(v.Tree()); *it != nullptr; ++it)
+        EXPECT_FALSE(CDemoPrinterListView::IsMarked(*it));
 }
 
 } // namespace

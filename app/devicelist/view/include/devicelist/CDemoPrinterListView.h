@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ public:
     QTreeWidgetItem* GetNextSelectedItemLv(QTreeWidgetItem* item) const;
     void CollectSelectedItems();
     void CollectSelectedItemsLv();
+    // What the range walk hands its callback; the callback must be idempotent.
+    struct ScanRecord {
+        QTreeWidget* control;
+        QTreeWidgetItem* item;
+        QWidget* parent;
+        bool* range;
+    };
+    using ScanCallback = std::function<void(const ScanRecord&)>;
+    // Calls the callback for the items from first to last (top to bottom in range mode); with range
+    // off, the root as first and no last, for every item.
+    void ScanItems(const ScanCallback& callback, QTreeWidgetItem* first, QTreeWidgetItem* last, bool* range);
+    void ScanItemsLv(const ScanCallback& callback, QTreeWidgetItem* first, QTreeWidgetItem* last,
+                     bool* range);
+
     // Enables Delete when a marked device of the visible control is neither from the spooler nor USB.
     void ValidateDeleteButton();
 
@@ -63,6 +78,9 @@ private:
     QPushButton* button(int id, const QString& text, QRect place);
     static int itemId(const QTreeWidgetItem* item);
     void validateFrom(bool tree);
+    bool scanSiblings(const ScanCallback& callback, QTreeWidgetItem* item, QTreeWidgetItem* last, bool* range,
+                      bool sameParent);
+    void scanBackFrom(const ScanCallback& callback, QTreeWidgetItem* last, bool* range);
 
     DeviceList* m_pDeviceList;
     QLabel* m_header;
