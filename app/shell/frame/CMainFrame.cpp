@@ -6,6 +6,8 @@
 #include "UIManager.h"
 #include "ViewHost.h"
 
+#include "devicelist/CDemoPrinterListView.h"
+
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "plat/xml.h"
@@ -76,7 +78,10 @@ void CMainFrame::CreateClient()
     m_innerSplitter = new QSplitter(Qt::Horizontal);
     m_innerSplitter->setObjectName(QString::number(kInnerSplitterId));
     m_innerSplitter->setChildrenCollapsible(false);
-    m_innerSplitter->addWidget(placeholder("CDemoPrinterListView"));
+    auto* deviceList = new CDemoPrinterListView;
+    deviceList->OnInitialUpdate();
+    deviceList->Reload();
+    m_innerSplitter->addWidget(deviceList);
     if (bridged) {
         m_rightView = new CRightView;
         m_innerSplitter->addWidget(m_rightView);
