@@ -43,6 +43,8 @@ void record(const std::string& kind, const std::string& text)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The log-in dialog is this program's only window: its close must not end the program.
+    app.setQuitOnLastWindowClosed(false);
     const std::string mode = argc > 1 ? argv[1] : "network";
     const char* pages = std::getenv("QVR_SETTINGS_PAGES");
     const char* fixtures = std::getenv("QVR_SETTINGS_FIXTURES");
