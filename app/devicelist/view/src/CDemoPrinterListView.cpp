@@ -2,6 +2,8 @@
 
 #include "devicelist/DeviceList.h"
 
+#include "UIManager.h"
+
 #include <QFont>
 #include <QTreeWidgetItemIterator>
 
@@ -42,6 +44,14 @@ QString fromWide(const std::wstring& text)
     return QString::fromStdWString(text);
 }
 
+// An OEM property's value; empty when it is not set.
+std::wstring oemProperty(const wchar_t* key)
+{
+    std::wstring value;
+    UIManager::Instance()->GetOemProperty(key, value);
+    return value;
+}
+
 } // namespace
 
 // The pane's controls, named by their control ids; the tree view is hidden at start.
@@ -49,6 +59,11 @@ CDemoPrinterListView::CDemoPrinterListView(QWidget* parent)
     : QWidget(parent), m_pDeviceList(DeviceList::CreateInstance())
 {
     setObjectName(QStringLiteral("CDemoPrinterListView"));
+    m_bHuelEnabled = oemProperty(L"oem.properties.huel_enable").find(L"Enable") != std::wstring::npos;
+    m_bPyloEnabled = oemProperty(L"oem.properties.pylo_enable").find(L"Enable") != std::wstring::npos;
+    m_bAddButtonVisible = oemProperty(L"oem.properties.network_add_button_visisble") != L"No";
+    m_bDeleteButtonVisible = oemProperty(L"oem.properties.network_delete_button_visisble") != L"No";
+    m_defaultPrinterName = fromWide(oemProperty(L"oem.properties.name")) + QStringLiteral(" Printer");
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(245, 245, 245));
@@ -63,6 +78,8 @@ CDemoPrinterListView::CDemoPrinterListView(QWidget* parent)
     m_header->setStyleSheet(QStringLiteral("color: white; background: rgb(88, 98, 130);"));
     m_btnAdd = button(1017, QStringLiteral("Add"), du(12, 26, 31, 14));
     m_btnDelete = button(1016, QStringLiteral("Delete"), du(53, 26, 30, 14));
+    m_btnAdd->setVisible(m_bAddButtonVisible);
+    m_btnDelete->setVisible(m_bDeleteButtonVisible);
     m_btnRefresh = button(1015, QString(), du(155, 3, 20, 16));
     m_btnRefresh->setFlat(true);
     m_btnTreeView = button(1072, QString(), du(152, 23, 9, 14));

@@ -2,6 +2,8 @@
 #include "devicelist/CDemoPrinterListView.h"
 
 #include "FreshList.h"
+#include "UIManager.h"
+#include "qvrtest/home.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -126,8 +129,36 @@ TEST(PrinterListView, SecondLineFollowsTheKindOfAddress)
     host.hostname = L"office";
     PrinterInfo noHost = host;
     noHost.hostname.clear();
-    EXPECT_EQ(pane.view.BuildItemText(host), QStringLiteral("Printer\nHOST NAME:office"));
-    EXPECT_EQ(pane.view.BuildItemText(noHost), QStringLiteral("Printer\n"));
+    const QString name = pane.view.BuildItemText(PrinterInfo()).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(name.endsWith(QStringLiteral(" Printer"))) << name.toStdString();
+    EXPECT_EQ(pane.view.BuildItemText(host), name + QStringLiteral("\nHOST NAME:office"));
+    EXPECT_EQ(pane.view.BuildItemText(noHost), name + QStringLiteral("\n"));
+}
+
+TEST(PrinterListView, OemSwitchesShowButtonsAndNameTheDefaultPrinter)
+{
+    ScopedApp app;
+    struct Case {
+        const char *add, *huel;
+        bool addShown, huelOn;
+    } cases[] = {{"No", "Enable", false, true},
+                 {"no", "Disabled", true, false},
+                 {"", "xEnabled", true, true},
+                 {"Yes", "", true, false}};
+    const std::filesystem::path file = qvrtest::currentHome().root() / "oem.xml";
+    for (const Case& c : cases) {
+        std::ofstream(file) << "<oem><properties><property name=\"name\" value=\"Calder\"/>"
+                            << "<property name=\"network_add_button_visisble\" value=\"" << c.add << "\"/>"
+                            << "<property name=\"huel_enable\" value=\"" << c.huel
+                            << "\"/></properties></oem>";
+        UIManager::Instance()->UseOemDescription(file.wstring());
+        CDemoPrinterListView v;
+        EXPECT_EQ(!buttonOf(v, "1017")->isHidden(), c.addShown) << c.add;
+        EXPECT_FALSE(buttonOf(v, "1016")->isHidden());
+        EXPECT_EQ(v.HuelEnabled(), c.huelOn) << c.huel;
+        EXPECT_EQ(v.BuildItemText(PrinterInfo()), QStringLiteral("Calder Printer\nIP:"));
+    }
+    UIManager::Instance()->UseOemDescription(L"");
 }
 
 TEST(PrinterListView, LooksUpItemsByIdInBothControls)

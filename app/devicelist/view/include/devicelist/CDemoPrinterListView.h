@@ -73,6 +73,8 @@ public:
     const std::vector<QTreeWidgetItem*>& SelectedTreeItems() const { return m_selectedTreeItems; }
     const std::vector<QTreeWidgetItem*>& SelectedLvItems() const { return m_selectedLvItems; }
     const std::vector<int>& SelectedIds() const { return m_selectedIds; }
+    bool HuelEnabled() const { return m_bHuelEnabled; }
+    bool PyloEnabled() const { return m_bPyloEnabled; }
 
 private:
     QPushButton* button(int id, const QString& text, QRect place);
@@ -102,5 +104,9 @@ private:
     std::vector<int> m_selectedIds;
     QString m_portLabel = QStringLiteral("PORT:");
     QString m_hostNameLabel = QStringLiteral("HOST NAME:");
-    QString m_defaultPrinterName = QStringLiteral(" Printer");
+    QString m_defaultPrinterName;
+    bool m_bHuelEnabled = false;
+    bool m_bPyloEnabled = false;
+    bool m_bAddButtonVisible = true;
+    bool m_bDeleteButtonVisible = true;
 };
