@@ -119,9 +119,19 @@ QPushButton* CDemoPrinterListView::button(int id, const QString& text, QRect pla
     return b;
 }
 
-// The three group items, expanded and empty.
+// Add keeps its corner at 63 x 21; Delete follows 20 pixels after Add's former right edge.
+void CDemoPrinterListView::AdjustLayout()
+{
+    const int addRight = m_btnAdd->geometry().right() + 1;
+    m_btnAdd->resize(63, 21);
+    m_btnDelete->setGeometry(addRight + 20, m_btnDelete->y(), 63, 21);
+}
+
+// The three group items, expanded and empty, and the buttons' layout.
 void CDemoPrinterListView::OnInitialUpdate()
 {
+    if (m_hAllPrinters == nullptr)
+        AdjustLayout();
     m_treePrinterList->clear();
     m_printerListLv->clear();
     m_hAllPrinters = new QTreeWidgetItem(m_treePrinterList, {QStringLiteral("All Printers")});

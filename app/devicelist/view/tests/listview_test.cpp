@@ -98,6 +98,8 @@ TEST(PrinterListView, StartsWithTheIconViewShownAndTheTreeGrouped)
     EXPECT_FALSE(buttonOf(v, "1072")->isEnabled()); // Tree view switch
     for (const char* id : {"1017", "1016", "1015", "1073", "1022", "1023"})
         EXPECT_NE(buttonOf(v, id), nullptr) << id;
+    EXPECT_EQ(buttonOf(v, "1017")->geometry(), QRect(18, 42, 63, 21));
+    EXPECT_EQ(buttonOf(v, "1016")->geometry(), QRect(18 + 46 + 20, 42, 63, 21));
     EXPECT_TRUE(buttonOf(v, "1124")->isHidden());
     EXPECT_TRUE(buttonOf(v, "1025")->isHidden());
 

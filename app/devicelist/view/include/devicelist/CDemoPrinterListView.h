@@ -27,6 +27,8 @@ public:
 
     // Builds the group items; the devices come with Reload.
     void OnInitialUpdate();
+    // Sizes the Add and Delete buttons.
+    void AdjustLayout();
     // Refills both controls from the device list.
     void Reload();
     // Inserts one tree item per entry under its group.
