@@ -250,4 +250,45 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
     EXPECT_STREQ(again.faxRecords[2].name, "Carl");
 }
 
+TEST(LegacyTransferTest, UploadAsksForTheDeviceLogin)
+{
+    DeviceBench bench;
+    bench.sim.setPhoneBookCsv("QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"
+                              "S000,Alice,T0123\r\n");
+    AddressBookTransfer b = bench.legacyBook();
+    ASSERT_TRUE(b.Read());
+    b.AddIndividual(2, L"Carl", L"", L"0789", 1);
+    std::string body;
+    AddressBookCsv::WriteLegacy(b, body);
+    bench.sim.setRequireLogin(true);
+
+    // Cancelled: nothing is stored and the save fails.
+    int asked = 0;
+    bench.ui.SetLoginDialogTestHook([&](std::wstring&, std::wstring&) { return ++asked, false; });
+    EXPECT_FALSE(b.Write());
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(bench.sim.phoneBookCsv(), body);
+
+    // Answered: the retry carries the log-in and the device takes the part.
+    bench.device().records().clear();
+    bench.ui.SetLoginDialogTestHook([&](std::wstring& user, std::wstring& password) {
+        ++asked;
+        user = L"admin";
+        password = L"secret";
+        return true;
+    });
+    ASSERT_TRUE(b.Write());
+    bench.ui.SetLoginDialogTestHook(nullptr);
+    EXPECT_EQ(asked, 2);
+    auto posts = bench.device().records().httpTo("/FileDownload.cgi");
+    ASSERT_GE(posts.size(), 2u);
+    EXPECT_EQ(posts.front().status, 401);
+    EXPECT_FALSE(posts.front().credentialsSent);
+    EXPECT_EQ(posts.back().status, 200);
+    EXPECT_EQ(posts.back().scheme, "Basic");
+    EXPECT_TRUE(posts.back().credentialsValid);
+    EXPECT_NE(posts.back().body.find("name=\"pb_csv_download\""), std::string::npos);
+    EXPECT_EQ(bench.sim.phoneBookCsv(), body);
+}
+
 } // namespace
