@@ -15,6 +15,8 @@
 #include "deviceio/ScanStatusMonitor.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/PrinterInfo.h"
+#include "devicelist/QVRNetDeviceInfo.h"
+#include "devicelist/QVRUsbDeviceInfo.h"
 #include "localization/ILocalize.h"
 #include "plat/text.h"
 #include "uimanager/MainWindowEvent.h"
@@ -211,8 +213,17 @@ int UIManager::GetDeviceStatusNotification()
     list->GetSelectedPrinter(entry, valid);
     if (valid == 0)
         return 1;
-    list->RefreshDeviceStatus(entry);
-    return entry.status == 5 ? 0 : 1;
+    std::int32_t intoEntry = 1;
+    if (entry.isusb != 0) {
+        QVRUsbDeviceInfo probe;
+        probe.GetDeviceInfo(&entry, &intoEntry);
+        return entry.status == 5 ? 0 : 1;
+    }
+    QVRNetDeviceInfo probe;
+    probe.GetDeviceInfo(&entry, &intoEntry);
+    int status = 13;
+    probe.GetDeviceStatus(&status, false);
+    return status == 5 ? 0 : 1;
 }
 
 // Fax-to-PC on or off at the selected device, then the PC-fax settings are told.

@@ -14,7 +14,10 @@ qvr_add_test(workflow_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/CommandLine_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/LogicClasses_test.cpp
   LIBS qvrshell devsim LABELS shell)
 if(TARGET workflow_tests)
-  target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  # The device list's simulated devices and configuration fixtures.
+  target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/app/devicelist/tests
+                                                    ${CMAKE_SOURCE_DIR}/app/shell/tests
+                                                    ${CMAKE_SOURCE_DIR}/libs/core/Config/src)
   # The USB side is reached through the device-manager stand-in.
   add_dependencies(workflow_tests orveldevm)
 endif()

@@ -1,12 +1,14 @@
 // The UI manager's notifications: the table of names, and the fax-to-PC and scan-to-PC steps
 // against the simulated device's USB and network sides.
 #include "ScanFaxRegistration.h"
+#include "SourcesFixture.h"
 #include "WorkflowFixture.h"
 
 #include "common/XmlText.h"
 #include "controls/CQVRAuthenticateDlg.h"
 #include "controls/DialogHook.h"
 
+#include "devicelist/DeviceList.h"
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
@@ -85,6 +87,31 @@ TEST_F(WorkflowTest, NotificationTable)
     EXPECT_STREQ(reply, L"kept");
     EXPECT_EQ(ui->NotifyManagerWithReply(L"get_fax_status", L"", reply), 1);
     EXPECT_STREQ(reply, L"Not Available");
+}
+
+TEST_F(WorkflowTest, DeviceStatusAsksTheSelectedDevice)
+{
+    DeviceList* list = DeviceList::CreateInstance();
+    sources::NetDevice sim;
+    PrinterInfo net = sim.entry();
+    net.uniqueid = 3;
+    list->AssignSelectedPrinter(net);
+    EXPECT_EQ(ui->NotifyManager(L"GET_DEVICE_STATUS", L""), 1);
+    const int asked = sim.snmp().requestCount();
+    EXPECT_GT(asked, 0);
+    // A device that stops answering is "not responding".
+    sim.snmp().dropNext(1000);
+    EXPECT_EQ(ui->NotifyManager(L"GET_DEVICE_STATUS", L""), 0);
+    // A USB entry whose printer is not attached.
+    PrinterInfo usb;
+    usb.uniqueid = 4;
+    usb.isusb = 1;
+    usb.portname = L"USB077";
+    usb.modelname = L"QVR T100";
+    usb.status = 2;
+    list->AssignSelectedPrinter(usb);
+    EXPECT_EQ(ui->NotifyManager(L"GET_DEVICE_STATUS", L""), 0);
+    DeviceList::DeleteInstance();
 }
 
 TEST_F(WorkflowTest, CredentialTypesAskTheirOwners)
