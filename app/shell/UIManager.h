@@ -29,6 +29,7 @@ struct CQVRPopupArgs;
 class QVRCommandLineInfo;
 
 class CQVRPopupDlg;
+class DeviceList;
 class Dispatch;
 class IDialogHost;
 class IHtmlView;
@@ -293,6 +294,8 @@ private:
                         std::wstring& password);
     // Asks the single-user confirmation over the main window; the button.
     int ConfirmSingleUser(const std::wstring& user);
+    // The installer's rebuild of the device list from the configuration and the spooler.
+    void RebuildDeviceList(DeviceList& list);
     // Sends a private message to the main window and waits until it was handled; nothing without one.
     void SendToMainWindow(int event, std::uintptr_t wParam, std::intptr_t lParam);
     // The notifications that need the device.

@@ -11,7 +11,9 @@
 #include "common/LogComponent.h"
 #include "common/SingletonLogger.h"
 #include "controls/GuiThread.h"
+#include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceList.h"
+#include "devicelist/DeviceListData.h"
 #include "devicelist/NetworkAddress.h"
 #include "devicelist/PrinterInfo.h"
 #include "frame/QVRCommandLineInfo.h"
@@ -69,6 +71,17 @@ void signalUninstall()
     bus.send(QDBusMessage::createSignal(QStringLiteral("/Calder/Application"),
                                         QStringLiteral("org.qvr.Calder"),
                                         QString::fromWCharArray(QVR::Tables::kStartWexUninstall)));
+}
+
+// Whether the configuration's legacy device lists name the entry's model or driver.
+bool isLegacyListed(const PrinterInfo& entry)
+{
+    if (CDeviceListUpdater::IsLegacyModel(&entry))
+        return true;
+    for (const std::wstring& name : CDeviceListUpdater::CreateInstance()->LegacyModels())
+        if (!name.empty() && entry.drivername.find(name) != std::wstring::npos)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -297,7 +310,7 @@ int UIManager::UpdateDeviceListForInstaller(const std::wstring& action, const st
     DeviceList* list = DeviceList::CreateInstance();
     bool rebuild = sameWord(action, L"chg") || sameWord(action, L"add") || sameWord(action, L"del");
     if (rebuild)
-        list->AddInitialPrintersToDeviceList();
+        RebuildDeviceList(*list);
     else
         list->LoadInitialList(false);
     if (!rebuild && !address.empty()) {
@@ -317,6 +330,30 @@ int UIManager::UpdateDeviceListForInstaller(const std::wstring& action, const st
     list->SaveDeviceListToConfig(false);
     RefreshScanToPCSetup();
     return 1;
+}
+
+// The list filled afresh from the configuration and the spooler, each entry asked once: the
+// supported and legacy devices kept, split by whether they answered.
+void UIManager::RebuildDeviceList(DeviceList& list)
+{
+    list.SetSpoolerSyncFlag();
+    list.AddInitialPrintersToDeviceList();
+    list.ClearSpoolerSyncFlag();
+    std::vector<PrinterInfo> entries;
+    list.GetInactiveDeviceList(entries);
+    DeviceListData data;
+    data.InputPrinterList(entries);
+    data.ReleaseProbes();
+    std::vector<PrinterInfo> active, inactive;
+    for (PrinterInfo& entry : entries) {
+        if (PrinterInfo::isQVRSupportedDev(entry.extdevid))
+            entry.isqvrsupported = 1;
+        if (entry.isqvrsupported == 0 && !isLegacyListed(entry))
+            continue;
+        (entry.status != 5 ? active : inactive).push_back(entry);
+    }
+    list.SetActiveDeviceList(std::move(active));
+    list.SetInactiveDeviceList(std::move(inactive));
 }
 
 // Adds or removes the network device at the address; 1 when the address is usable.

@@ -1,8 +1,11 @@
 // Command-line requests: those a second instance hands over, the installer's device requests and
 // the removal of every user's data inside temporary homes.
+#include "FreshList.h"
+#include "SourcesFixture.h"
 #include "WorkflowFixture.h"
 
 #include "common/FileUtil.h"
+#include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/PrinterInfo.h"
 #include "frame/QVRCommandLineInfo.h"
@@ -199,6 +202,90 @@ TEST_F(WorkflowTest, AddAndRemoveDevices)
     EXPECT_EQ(ui->AddOrRemoveDevice(L"10.7.7.7", false), 1);
     EXPECT_FALSE(list->IsNetworkPrinterExitsInList(L"10.7.7.7", L""));
     DeviceList::DeleteInstance();
+}
+
+namespace {
+
+// The printer names of a list, in order.
+std::vector<std::wstring> names(const std::vector<PrinterInfo>& list)
+{
+    std::vector<std::wstring> out;
+    for (const PrinterInfo& p : list)
+        out.push_back(p.printername);
+    return out;
+}
+
+// A fresh configuration with legacy device lists, device list and list builder.
+struct LegacyConfig : FreshList {
+    LegacyConfig()
+        : FreshList("<section id=\"legacydevicelist\"><models><model name=\"QL-9\"/></models>"
+                    "<unsupportedmodels/></section>")
+    {
+        CDeviceListUpdater::DeleteInstance();
+    }
+    ~LegacyConfig() { CDeviceListUpdater::DeleteInstance(); }
+};
+
+} // namespace
+
+TEST_F(WorkflowTest, HandedOverAddReachesTheDevice)
+{
+    LegacyConfig fresh;
+    sources::NetDevice sim;
+    QVRCommandLineInfo add;
+    add.m_listAction = L"add";
+    add.m_addresses = sim.ip();
+    ui->ProcessCommandLine(add, 1);
+    std::vector<PrinterInfo> active;
+    DeviceList* list = DeviceList::CreateInstance();
+    list->GetActiveDeviceList(active);
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0].ipaddress, sim.ip());
+    EXPECT_EQ(active[0].isqvrsupported, 1u);
+    EXPECT_NE(active[0].status, 5u);
+    EXPECT_EQ(active[0].bissilentinstall, 1u);
+    EXPECT_TRUE(list->IsNetworkPrinterExitsInList(sim.ip(), L""));
+    // Adding it again changes nothing.
+    EXPECT_EQ(ui->AddOrRemoveDevice(sim.ip(), true), 1);
+    active.clear();
+    list->GetActiveDeviceList(active);
+    EXPECT_EQ(active.size(), 1u);
+}
+
+TEST_F(WorkflowTest, InstallerAddressIsAddedAndRebuildKeepsSupportedAndLegacy)
+{
+    LegacyConfig fresh;
+    sources::NetDevice sim;
+    EXPECT_EQ(ui->UpdateDeviceListForInstaller(L"upd", sim.ip()), 1);
+    DeviceList* list = DeviceList::CreateInstance();
+    EXPECT_TRUE(list->IsNetworkPrinterExitsInList(sim.ip(), L""));
+    DeviceList::DeleteInstance();
+
+    // The rebuild asks every saved device: the answering supported one is active, the silent
+    // legacy one inactive, the silent one of no known model dropped.
+    qvrtest::LoopbackAddress silent;
+    auto entry = [&](const wchar_t* name, const std::wstring& ip, const wchar_t* model) {
+        PrinterInfo p;
+        p.printername = name;
+        p.ipaddress = ip;
+        p.modelname = model;
+        return p;
+    };
+    const std::wstring nobody = plat::fromUtf8(silent.ip());
+    list = DeviceList::CreateInstance();
+    std::wstring text = list->BuildDeviceListXml({entry(L"answers", sim.ip(), L"QL-100"),
+                                                  entry(L"legacy", nobody, L"QL-9 Pro"),
+                                                  entry(L"unknown", nobody, L"Other 1")},
+                                                 {});
+    UIConfigMgr::Instance()->SetConfigDataEx(1, L"UI", L"devicelist", text);
+    EXPECT_EQ(ui->UpdateDeviceListForInstaller(L"CHG", L""), 1);
+    std::vector<PrinterInfo> active, inactive;
+    list->GetActiveDeviceList(active);
+    list->GetInactiveDeviceList(inactive);
+    EXPECT_EQ(names(active), std::vector<std::wstring>{L"answers"});
+    EXPECT_EQ(names(inactive), std::vector<std::wstring>{L"legacy"});
+    EXPECT_FALSE(list->GetSpoolerSyncFlag());
+    list->WaitForDeviceInfoThreads();
 }
 
 // Two user homes inside the test's temporary home, each with the suite's data of that user.
