@@ -10,7 +10,9 @@
 
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
+#include "controls/GuiThread.h"
 #include "plat/xml.h"
+#include "uimanager/MainWindowEvent.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,6 +61,43 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setMinimumSize(kMinWidth, kMinHeight);
     ApplySavedPlacement();
     CreateClient();
+    // The notifications and handed-over requests select tabs from any thread; the tab bar lives here.
+    UIManager::Instance()->SetTabBar(
+        {[] {
+             int tab = 0;
+             RunOnGuiThread([&tab] { tab = MasterTabManager::Instance()->GetCurrentTab(); });
+             return tab;
+         },
+         [](int tab, int flag) {
+             int done = 0;
+             RunOnGuiThread([&] { done = MasterTabManager::Instance()->SelectTab(tab, flag); });
+             return done;
+         }});
+}
+
+// The UI manager no longer reaches the tab bar.
+CMainFrame::~CMainFrame()
+{
+    UIManager::Instance()->SetTabBar({});
+}
+
+// The private messages of the notifications and handed-over requests go on to the views.
+bool CMainFrame::event(QEvent* event)
+{
+    auto* message = dynamic_cast<MainWindowEvent*>(event);
+    if (message == nullptr)
+        return QMainWindow::event(event);
+    switch (static_cast<int>(event->type())) {
+    case UIManager::kReloadDeviceListEvent:
+    case UIManager::kStatusEvent:
+    case UIManager::kShowAddressEvent:
+    case UIManager::kRefreshFunctionListEvent:
+    case UIManager::kSelectHomeDeviceEvent:
+        emit ViewMessage(static_cast<int>(event->type()), message->WParam(), message->LParam());
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
 }
 
 // Builds the header row, the device list beside the screen, and the application-box row.

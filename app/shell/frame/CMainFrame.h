@@ -32,6 +32,8 @@ public:
     static constexpr const wchar_t* kStartPage = L"start.html";
 
     explicit CMainFrame(QWidget* parent = nullptr);
+    // Takes the tab bar back from the UI manager.
+    ~CMainFrame() override;
 
     // Run when a handed-over request waits in the single-instance queue.
     void SetRequestHandler(std::function<void()> handler);
@@ -49,6 +51,11 @@ public:
     // The screen pane; null when the program runs without the bridge.
     CRightView* RightView() const { return m_rightView; }
 
+signals:
+    // A private message for the views (reload the list, refresh a status, the application box, show
+    // a device); lParam is valid during the call only.
+    void ViewMessage(int message, quintptr wParam, qintptr lParam);
+
 public slots:
     // The request-pending message: lets the handler take the queued request.
     void OnRequestPending();
@@ -56,6 +63,7 @@ public slots:
     void OnActivateRequest();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -258,9 +258,7 @@ QMainWindow* CQVRSkeleton1App::MainWindow() const
 // Shows, hides or only processes, by the main command.
 bool CQVRSkeleton1App::ShowFirstFrame()
 {
-    auto process = [this] {
-        return m_hooks.processCommandLine ? m_hooks.processCommandLine(m_cmdInfo, false) : 1;
-    };
+    auto process = [this] { return ProcessRequest(m_cmdInfo, false); };
     const std::wstring& command = m_cmdInfo.m_mainCommand;
     QMainWindow* frame = MainWindow();
     if (command == L"show" || command.find(L"mdl") != std::wstring::npos) {
@@ -270,8 +268,10 @@ bool CQVRSkeleton1App::ShowFirstFrame()
         return true;
     }
     if (command == L"noshow") {
+        // A hidden start keeps running: the processing of the program's own request answers 0.
         frame->hide();
-        return process() != 0;
+        process();
+        return true;
     }
     debugText(L"InitInstance() - End!");
     return process() != 0;
@@ -280,10 +280,16 @@ bool CQVRSkeleton1App::ShowFirstFrame()
 // Takes the queued request on the UI thread and processes it as a second instance's.
 void CQVRSkeleton1App::TakeQueuedRequest()
 {
-    if (auto request = InstanceListener::Instance()->TakeRequest()) {
-        if (m_hooks.processCommandLine)
-            m_hooks.processCommandLine(*request, true);
-    }
+    if (auto request = InstanceListener::Instance()->TakeRequest())
+        ProcessRequest(*request, true);
+}
+
+// The UI manager's processing of a request, of this start or handed over by another instance.
+int CQVRSkeleton1App::ProcessRequest(const QVRCommandLineInfo& request, bool fromOtherInstance)
+{
+    if (m_hooks.processCommandLine)
+        return m_hooks.processCommandLine(request, fromOtherInstance);
+    return UIManager::Instance()->ProcessCommandLine(request, fromOtherInstance ? 1 : 0);
 }
 
 // Sends the command line, or the activation, to the first instance.

@@ -78,6 +78,8 @@ private:
     bool ShowFirstFrame();
     // The UI manager's processing of a request the listener queued.
     void TakeQueuedRequest();
+    // The command-line processing of a request; its answer.
+    int ProcessRequest(const QVRCommandLineInfo& request, bool fromOtherInstance);
     // Starts the screens' bridge on the user's page folder (the program's own services only).
     void StartViews();
     // Initialises the UI mode controller with the two frames and opens the first; false on failure.

@@ -1,20 +1,26 @@
 // Start-up, command line and single instance of the main application.
+#include "CMainFrame.h"
 #include "CQVRSkeleton1App.h"
 #include "CrashReport.h"
 #include "InstanceListener.h"
+#include "MasterTabManager.h"
 #include "QVRCommandLineInfo.h"
 #include "SingleInstanceLock.h"
+#include "UIManager.h"
 
 #include "plat/folders.h"
 #include "qvrtest/child.h"
+#include "uimanager/HtmlView.h"
 
 #include <QApplication>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -236,6 +242,77 @@ TEST(Startup, SecondStartHandsOverAndEnds)
     EXPECT_TRUE(again.Acquire(g_mutexName, 50));
 }
 
+namespace {
+
+// A header page that keeps the tabs its script was asked to select.
+class FakeHeader : public IHtmlView {
+public:
+    ScriptCall CallScript(const std::wstring& method, DISPPARAMS* params, VARIANT*) override
+    {
+        if (method == L"selectTab" && params != nullptr && params->cArgs == 2)
+            selected.push_back(params->rgvarg[1].bstrVal.str() + L"/" + params->rgvarg[0].bstrVal.str());
+        return ScriptCall::Done;
+    }
+    void Navigate(const std::wstring&) override {}
+    void GetClientSize(int& w, int& h) override { w = h = 0; }
+    void Repaint() override {}
+    std::vector<std::wstring> selected; // tab "/" flag
+};
+
+} // namespace
+
+TEST(Startup, FrameTakesRequestsAndNotificationsOnTheUiThread)
+{
+    ensureQt();
+    Seen seen;
+    CQVRSkeleton1App::Hooks hooks = testHooks(seen);
+    hooks.processCommandLine = nullptr; // the UI manager's own processing
+    CQVRSkeleton1App app(hooks);
+    ASSERT_TRUE(app.InitInstance({L"/T=1"})); // a tab asked for opens the advanced frame
+    MasterTabManager::Instance()->SetRequestedTab(L"");
+    auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+    ASSERT_NE(frame, nullptr);
+    UIManager* ui = UIManager::Instance();
+    ui->SetMainWindow(frame);
+    FakeHeader header;
+    MasterTabManager::Instance()->SetHeaderView(&header);
+
+    std::vector<std::pair<int, std::wstring>> messages;
+    bool onUiThread = true;
+    QObject::connect(frame, &CMainFrame::ViewMessage, [&](int message, quintptr, qintptr lParam) {
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+        std::wstring text;
+        if (message == UIManager::kShowAddressEvent)
+            text = *reinterpret_cast<const std::wstring*>(lParam);
+        messages.emplace_back(message, text);
+    });
+
+    // Another instance hands an address over: the running one shows that device.
+    QVRCommandLineInfo request;
+    request.m_hasCommand = true;
+    request.m_addresses = L"10.1.2.3";
+    ASSERT_EQ(InstanceListener::SendCommandLine(app.m_listenerName, request),
+              InstanceListener::SendResult::taken);
+    ASSERT_TRUE(processUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0], std::make_pair(UIManager::kShowAddressEvent, std::wstring(L"10.1.2.3")));
+
+    // A plug-in's worker: the frame relays the message and the tab bar selects the tab.
+    messages.clear();
+    int answer = -1;
+    std::thread worker([&] { answer = ui->NotifyManager(L"REFRESH_DEVICE_LIST", L"3"); });
+    processUntil([&] { return answer != -1; });
+    worker.join();
+    EXPECT_EQ(answer, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, UIManager::kReloadDeviceListEvent);
+    EXPECT_TRUE(onUiThread);
+    EXPECT_EQ(header.selected, std::vector<std::wstring>{L"3/1"});
+
+    MasterTabManager::Instance()->SetHeaderView(nullptr);
+    ui->SetMainWindow(nullptr);
+    app.ExitInstance();
+}
+
 // A process of another user connects to the listener and must be refused.
 TEST(StartupChild, DISABLED_OtherUser)
 {
@@ -293,7 +370,13 @@ TEST(Startup, ConnectTokenCreatesFrameHidden)
 {
     ensureQt();
     Seen seen;
-    CQVRSkeleton1App app(testHooks(seen));
+    CQVRSkeleton1App::Hooks hooks = testHooks(seen);
+    // The UI manager answers 0 for the program's own request: the hidden start still runs.
+    hooks.processCommandLine = [&seen](const QVRCommandLineInfo& info, bool second) {
+        seen.processed.emplace_back(info, second);
+        return 0;
+    };
+    CQVRSkeleton1App app(hooks);
     EXPECT_TRUE(app.InitInstance({L"/C=abc"}));
     ASSERT_NE(app.MainWindow(), nullptr);
     EXPECT_FALSE(app.MainWindow()->isVisible());
