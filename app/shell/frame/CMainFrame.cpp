@@ -120,6 +120,11 @@ void CMainFrame::CreateClient()
     auto* deviceList = new CDemoPrinterListView;
     deviceList->OnInitialUpdate();
     deviceList->Reload();
+    // The list pane reloads on the device list's change message.
+    connect(this, &CMainFrame::ViewMessage, deviceList, [deviceList](int message, quintptr, qintptr) {
+        if (message == UIManager::kReloadDeviceListEvent)
+            deviceList->Reload();
+    });
     m_innerSplitter->addWidget(deviceList);
     if (bridged) {
         m_rightView = new CRightView;
