@@ -1,13 +1,15 @@
 // The program the address book's browser test drives: the settings manager with its address-book
 // page behind the bridge, a simulated device with a user-based book on port 9403, and popups shown
-// as bridge views. It prints each message box and, after each write the device took, the names
-// the device holds; it runs until stdin closes.
+// as bridge views. The file browser answers at once with "import.csv" or "export.csv" of $HOME.
+// It prints each message box and, after each write the device took, the names the device holds;
+// it runs until stdin closes.
 #include <QApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -76,6 +78,45 @@ private:
     QEventLoop loop_;
 };
 
+// The file browser's screen: its page is never shown, the popup below answers instead.
+class FileBrowserScreen : public ILogicClass {
+public:
+    int initialize(const wchar_t*, wchar_t* page) override
+    {
+        std::wcsncpy(page, L"qvrfilebrowser.htm", 259);
+        return 1;
+    }
+    int initLogicClass(IUIManager*) override { return 1; }
+    int unInitLogicClass() override { return 1; }
+    int OnShow(const wchar_t*, wchar_t*) override { return 1; }
+    int OnHide(const wchar_t*, wchar_t*) override { return 1; }
+    int OnEvent(const wchar_t*, const wchar_t*, const wchar_t*, wchar_t*) override { return 1; }
+};
+
+// The file browser answered as a user would: the import or export file of the test's home.
+class FileBrowserAnswer : public CQVRPopupDlg {
+public:
+    FileBrowserAnswer(UIManager& ui, const CQVRPopupArgs& args) : CQVRPopupDlg(ui, args) {}
+    int DoModal() override
+    {
+        const char* home = std::getenv("HOME");
+        const bool import = Arguments().dialogXml.find(L"addressbookimport") != std::wstring::npos;
+        std::string path = std::string(home ? home : ".") + (import ? "/import.csv" : "/export.csv");
+        record("file browser", path);
+        AppendReturnText(plat::fromUtf8(path));
+        return 1;
+    }
+    void EndDialog(int) override {}
+    ScriptCall CallScript(const std::wstring&, DISPPARAMS*, VARIANT*) override
+    {
+        return ScriptCall::NoScript;
+    }
+    void Navigate(const std::wstring&) override {}
+    void GetClientSize(int& width, int& height) override { width = height = 0; }
+    void Repaint() override {}
+    long SendMessageToWindow(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
+};
+
 } // namespace
 
 // Runs until stdin closes or two minutes pass.
@@ -134,11 +175,17 @@ int main(int argc, char** argv)
     BridgeServer server(scripts, {scripts});
     if (!server.Start())
         return 1;
-    ui->SetPopupFactory([&server](UIManager& m, const CQVRPopupArgs& a) {
+    FileBrowserScreen fileBrowser;
+    ui->RegisterLogicClass(L"qvrfilebrowser", &fileBrowser);
+    ui->SetPopupFactory([&server](UIManager& m, const CQVRPopupArgs& a) -> std::unique_ptr<CQVRPopupDlg> {
+        if (a.screenId == L"qvrfilebrowser")
+            return std::make_unique<FileBrowserAnswer>(m, a);
         return std::make_unique<BridgePopup>(m, a, server);
     });
     auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
     mgr->initLogicClass(ui);
+    mgr->GetAddressBook().SetDocumentOpener(
+        [](const std::wstring& path) { record("opened", plat::toUtf8(path)); });
     wchar_t answer[2560] = {};
     const std::wstring document = L"<root><QVRInfo>" +
                                   (legacy ? abtest::legacyDirectory() : abtest::userDirectory()) +
@@ -185,6 +232,7 @@ int main(int argc, char** argv)
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
     ui->SetPopupFactory({});
+    ui->UnRegisterLogicClass(L"qvrfilebrowser");
     mgr->unInitLogicClass();
     QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
     ui->SetMessageBoxTestHook({});

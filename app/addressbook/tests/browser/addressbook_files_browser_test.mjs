@@ -1,0 +1,55 @@
+// Import and export of the user-based book in Chromium through the file browser: a CSV file of the
+// home goes into the book and onto the device, and the export writes the book to a file.
+import fs from 'node:fs';
+import path from 'node:path';
+import { listPage } from './list_page.mjs';
+
+const ROW24 = ','.repeat(24) + '\r\n';
+const TAIL = ',,0,0,,,,,,0,0,0,,0,0,,,,,0,0,0\r\n';
+const GROUP_TAIL = ','.repeat(22) + '\r\n';
+const HEADER = 'Speed No,User Name,Fax,Email,SMB Address,SMB Port,SMB Anonymous,SMB ID,SMB Password,SMB Domain,' +
+  'SMB Shared Folder,SMB File Prefix,SMB Filing Policy,SMB Folder Policy,SMB Folder Date,FTP Address,' +
+  'FTP Port,FTP Anonymous,FTP ID,FTP Password,FTP Shared Folder,FTP File Prefix,FTP Filing Policy,' +
+  'FTP Folder Policy,FTP Folder Date\r\n';
+const INDIVIDUALS = '2,Bea,0456,bea@example.com' + TAIL + '5,"Cole, Jr",0789,' + TAIL;
+const GROUPS = 'Fax Group Speed No,Group Name,Individual Speed No' + GROUP_TAIL + '1,Crew,2;5' + GROUP_TAIL;
+
+// The file the file browser hands to the import.
+export function setup(home) {
+  fs.writeFileSync(path.join(home, 'home', 'import.csv'), 'QVR T100' + ROW24 + ROW24 + HEADER +
+    INDIVIDUALS + ROW24 + GROUPS);
+}
+
+export default async function (t) {
+  const { assert } = t;
+  const page = await t.open('main');
+  const { output, settled, mark, names, waitOutput } = listPage(t, page);
+  await settled();
+  assert.equal(await page.getAttribute('body', 'data-view'), 'userindividual');
+
+  // Import: the user confirms the overwrite, the page lists the file's entries, the device holds them.
+  await mark();
+  await page.click('#import');
+  await settled(names + " === 'Bea|Cole, Jr'");
+  assert.match(output(), /file browser: .*\/home\/import\.csv/);
+  assert.match(output(), /message: All entries in the addressbook would be overwritten/);
+  await waitOutput(/stored: \|Bea\|\|\|Cole, Jr\|\|\|\|Crew\|/);
+  assert.match(output(), /message: Entries have been imported successfully/);
+  await page.selectOption('#view', 'userfaxgroups');
+  await page.waitForFunction(() => document.body && document.body.dataset.ready === '1' &&
+    document.body.dataset.view === 'faxgroups' && document.querySelector('tr.entry .name') &&
+    document.querySelector('tr.entry .name').textContent === 'Crew', null, { timeout: 20000 });
+  await t.screenshot(page, 'addressbook-import');
+
+  // Export: the file holds the imported book.
+  const exported = path.join(t.home, 'home', 'export.csv');
+  await mark();
+  await page.click('#export');
+  await waitOutput(/opened: .*\/home\/export\.csv/);
+  assert.match(output(), /message: Entries have been exported successfully/);
+  const text = fs.readFileSync(exported, 'latin1');
+  assert.ok(text.startsWith('QVR T100'), text.slice(0, 40));
+  assert.ok(text.includes('\r\n' + HEADER + INDIVIDUALS), text);
+  assert.ok(text.includes(GROUPS), text);
+  assert.equal(text.at(-1), '\0'); // the file ends with one zero byte
+}
