@@ -57,7 +57,10 @@ void screenshotLater(QApplication& qt, CQVRSkeleton1App& app)
         QMainWindow* window = app.MainWindow();
         QDir().mkpath(folder);
         QString file = folder + QStringLiteral("/Calder.Application.png");
-        if (window != nullptr && window->grab().save(file))
+        // Written aside and renamed, so a reader never sees half a picture.
+        QString part = file + QStringLiteral(".part");
+        if (window != nullptr && window->grab().save(part, "PNG") &&
+            std::rename(part.toLocal8Bit().constData(), file.toLocal8Bit().constData()) == 0)
             std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
         std::fflush(stdout);
         const char* quit = std::getenv("QVR_QUIT_AFTER_SCREENSHOT");

@@ -92,8 +92,9 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_EQ(stored, text);
     EXPECT_EQ(shown, 2);
 
-    // A log-in that cannot be stored (no credential document) still serves the request.
+    // A log-in that cannot be stored (a credential document without its sections) still serves the request.
     ui->ClearDeviceLogin();
+    std::ofstream(store) << "<QVRConfig/>";
     CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
         d.IdField()->setText("once");
         d.PasswordField()->setText("typed");
