@@ -1,5 +1,6 @@
 // Moving the user-based book between the device and the book: record packets over TCP port 9403
 // or the USB port, and the choice of transport for every kind of book.
+#include "BookUsbPort.h"
 #include "addressbook/AddressBookTransfer.h"
 
 #include "common/DeviceData.h"
@@ -32,58 +33,6 @@ std::uint32_t be32(const std::uint8_t* p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
-
-// A USB port of the device, released when it goes.
-class UsbPort {
-public:
-    explicit UsbPort(const DeviceData& d)
-        : info_(d.vendorid, d.productid, d.modelname), port_(info_.CreatePort())
-    {
-        open_ = port_ && port_->open() == VeltorFramework::Common::kPortOk;
-    }
-    ~UsbPort()
-    {
-        if (!port_)
-            return;
-        if (closeFirst_)
-            port_->close();
-        port_->releasePort();
-    }
-    UsbPort(const UsbPort&) = delete;
-    UsbPort& operator=(const UsbPort&) = delete;
-    bool open() const { return open_; }
-    void closeBeforeRelease() { closeFirst_ = true; }
-    // Writes the bytes; up to `attempts` calls, each going on after what was written. The count written.
-    std::uint32_t write(const std::uint8_t* data, std::uint32_t length, std::uint32_t timeout, int attempts)
-    {
-        std::uint32_t done = 0;
-        for (int i = 0; i < attempts && done < length; ++i) {
-            std::uint32_t n = 0;
-            port_->write(data + done, length - done, n, timeout);
-            done += std::min(n, length - done);
-        }
-        return done;
-    }
-    // Reads up to `length` bytes, going on while bytes come. The count read.
-    std::uint32_t read(std::uint8_t* data, std::uint32_t length, std::uint32_t timeout)
-    {
-        std::uint32_t done = 0;
-        while (done < length) {
-            std::uint32_t n = 0;
-            port_->read(data + done, length - done, n, timeout);
-            if (n == 0)
-                break;
-            done += std::min(n, length - done);
-        }
-        return done;
-    }
-
-private:
-    QVR::DeviceIO::QVRUSBDevInfo info_;
-    VeltorFramework::Common::ISDevicePort* port_;
-    bool open_ = false;
-    bool closeFirst_ = false;
-};
 
 // Logs one line of the transfer.
 void logLine(const std::wstring& line)
@@ -157,7 +106,7 @@ bool AddressBookTransfer::ReadData()
     std::size_t end = 0;
     bool ok = false;
     if (device.isusb == 1) {
-        UsbPort port(device);
+        BookUsbPort port(device);
         if (!port.open())
             return false;
         if (port.write(l.getRequest.data(), l.getRequestLength, kRequestTimeoutMs, 1) ==
@@ -254,7 +203,7 @@ bool AddressBookTransfer::SetUserAddressData()
     const std::uint32_t first = static_cast<std::uint32_t>(l.setReplySize - 4);
     bool ok = false;
     if (device.isusb == 1) {
-        UsbPort port(device);
+        BookUsbPort port(device);
         port.closeBeforeRelease();
         if (port.open()) {
             logLine(L"SetUserAddressData");

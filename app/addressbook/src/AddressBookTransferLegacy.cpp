@@ -1,5 +1,6 @@
 // Moving the legacy books: record packets over USB for both books, the phone book's CSV file over
 // HTTP for a network device.
+#include "BookUsbPort.h"
 #include "addressbook/AddressBookCsv.h"
 #include "addressbook/AddressBookTransfer.h"
 
@@ -18,55 +19,8 @@ constexpr std::uint32_t kReadTimeoutMs = 2000;
 constexpr std::int32_t kMaxBuffer = 64 * 1024 * 1024;
 const char* const kBoundary = "---------------------------qvrphonebookcsvupload";
 
-// A USB port of the device for one call, released when it goes.
-class LegacyUsbPort {
-public:
-    explicit LegacyUsbPort(const DeviceData& d)
-        : info_(d.vendorid, d.productid, d.modelname), port_(info_.CreatePort())
-    {
-        open_ = port_ && port_->open() == VeltorFramework::Common::kPortOk;
-    }
-    ~LegacyUsbPort()
-    {
-        if (port_)
-            port_->releasePort();
-    }
-    LegacyUsbPort(const LegacyUsbPort&) = delete;
-    LegacyUsbPort& operator=(const LegacyUsbPort&) = delete;
-    bool open() const { return open_; }
-    // Writes with up to `attempts` calls; the count written.
-    std::uint32_t write(const std::uint8_t* data, std::uint32_t length, int attempts)
-    {
-        std::uint32_t done = 0;
-        for (int i = 0; i < attempts && done < length; ++i) {
-            std::uint32_t n = 0;
-            port_->write(data + done, length - done, n, kWriteTimeoutMs);
-            done += std::min(n, length - done);
-        }
-        return done;
-    }
-    // Reads while bytes come; the count read.
-    std::uint32_t read(std::uint8_t* data, std::uint32_t length, std::uint32_t timeout)
-    {
-        std::uint32_t done = 0;
-        while (done < length) {
-            std::uint32_t n = 0;
-            port_->read(data + done, length - done, n, timeout);
-            if (n == 0)
-                break;
-            done += std::min(n, length - done);
-        }
-        return done;
-    }
-
-private:
-    QVR::DeviceIO::QVRUSBDevInfo info_;
-    VeltorFramework::Common::ISDevicePort* port_;
-    bool open_ = false;
-};
-
 // Reads one legacy book into `records`; false when the request or the reply did not go whole.
-bool readBook(LegacyUsbPort& port, const BookLayout& l, std::vector<BookRecord>& records)
+bool readBook(BookUsbPort& port, const BookLayout& l, std::vector<BookRecord>& records)
 {
     if (l.getReplySize < l.getReplyHeaderSize || l.getReplyHeaderSize < 0 || l.getReplySize > kMaxBuffer ||
         l.getRequestLength != static_cast<std::int32_t>(l.getRequest.size()))
@@ -74,7 +28,7 @@ bool readBook(LegacyUsbPort& port, const BookLayout& l, std::vector<BookRecord>&
     std::vector<std::uint8_t> reply(static_cast<std::size_t>(l.getReplySize), 0);
     const std::uint32_t head = static_cast<std::uint32_t>(l.getReplyHeaderSize);
     const std::uint32_t rest = static_cast<std::uint32_t>(l.getReplySize) - head;
-    if (port.write(l.getRequest.data(), l.getRequestLength, 1) !=
+    if (port.write(l.getRequest.data(), l.getRequestLength, kWriteTimeoutMs, 1) !=
             static_cast<std::uint32_t>(l.getRequestLength) ||
         port.read(reply.data(), head, kReadTimeoutMs) != head ||
         port.read(reply.data() + head, rest, kReadTimeoutMs) != rest)
@@ -97,7 +51,7 @@ bool readBook(LegacyUsbPort& port, const BookLayout& l, std::vector<BookRecord>&
 }
 
 // Writes one legacy book; false when the packet cannot hold it, goes short or the reply does.
-bool writeBook(LegacyUsbPort& port, const BookLayout& l, const std::vector<BookRecord>& records)
+bool writeBook(BookUsbPort& port, const BookLayout& l, const std::vector<BookRecord>& records)
 {
     const std::int64_t size = 4 + l.nameSize + l.numberSize;
     if (l.setPacketSize <= 0 || l.setPacketSize > kMaxBuffer ||
@@ -122,7 +76,7 @@ bool writeBook(LegacyUsbPort& port, const BookLayout& l, const std::vector<BookR
             std::memcpy(&packet[at + 4 + l.nameSize], r.number, strnlen(r.number, l.numberSize));
     }
     const std::uint32_t length = static_cast<std::uint32_t>(l.setPacketSize);
-    if (port.write(packet.data(), length, 3) != length)
+    if (port.write(packet.data(), length, kWriteTimeoutMs, 3) != length)
         return false;
     const std::uint32_t reply = static_cast<std::uint32_t>(l.setReplySize);
     return port.read(packet.data(), reply, kWriteTimeoutMs) == reply;
@@ -145,7 +99,7 @@ bool AddressBookTransfer::DownloadCsv()
         return false;
     bool result = false;
     if (device.isusb == 1) {
-        LegacyUsbPort port(device);
+        BookUsbPort port(device);
         if (!port.open())
             return false;
         struct Book {
@@ -197,7 +151,7 @@ bool AddressBookTransfer::UploadCsv(std::uint8_t mask)
     if (!LayoutFitsRecords())
         return false;
     if (device.isusb == 1) {
-        LegacyUsbPort port(device);
+        BookUsbPort port(device);
         if (!port.open())
             return false;
         int asked = 0, sent = 0;
