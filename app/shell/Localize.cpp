@@ -4,13 +4,14 @@
 
 #include <OEMFramework/COEMManager.h>
 
+#include "Localization/IQVRLocalize_CALDER.h"
 #include "UIConfigMgr.h"
 #include "common/FileUtil.h"
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
 #include "common/XmlText.h"
+#include "controls/IDialogHost.h"
 #include "localization/TranslatorFactory.h"
-#include "Localization/IQVRLocalize_CALDER.h"
 #include "plat/filename.h"
 #include "plat/replacefile.h"
 #include "plat/text.h"
@@ -252,21 +253,11 @@ bool Localize::GetLocalizedStringWithTags(const std::wstring& text, const std::w
     std::wstring names = tagNames;
     std::wstring values = tagValues;
     names.erase(names.find_last_not_of(L" \t") + 1);
-    // The next "^[item]^" of a run; false when a marker is missing.
-    auto nextItem = [](std::wstring& run, std::wstring& item) {
-        std::size_t open = run.find(L"^[");
-        std::size_t close = open == std::wstring::npos ? open : run.find(L"]^", open + 2);
-        if (close == std::wstring::npos)
-            return false;
-        item = run.substr(open + 2, close - open - 2);
-        run.erase(0, close + 2);
-        return true;
-    };
     std::map<std::wstring, std::wstring> tags;
     while (!names.empty()) {
         std::wstring name;
         std::wstring value;
-        if (!nextItem(names, name) || !nextItem(values, value))
+        if (!NextTagItem(names, name) || !NextTagItem(values, value))
             return false;
         tags.emplace(L"^[" + name + L"]^", value);
     }

@@ -618,6 +618,13 @@ int EmulationSettings::OnClickMacroEnable(const wchar_t* data, wchar_t*)
         ShowMessage(L"The macro could not be enabled");
         return 0;
     }
+    ReloadEnabledMacro();
+    return 1;
+}
+
+// Reads which macro the device has enabled on the worker and writes the table again.
+void EmulationSettings::ReloadEnabledMacro()
+{
     enabledMacro_ = 0;
     RunWorkerAndWait([this] {
         RefreshDevice();
@@ -625,7 +632,6 @@ int EmulationSettings::OnClickMacroEnable(const wchar_t* data, wchar_t*)
         return 1;
     });
     WriteMacroTable();
-    return 1;
 }
 
 // "PCLMACROMANAGEMENT_DISABLE": no macro enabled, then the table read again.
@@ -637,13 +643,7 @@ int EmulationSettings::OnClickMacroDisable(const wchar_t*, wchar_t*)
     RefreshDevice();
     if (device_.status == 5 || Pjl().DisableMacro(device_) == 0)
         return 0;
-    enabledMacro_ = 0;
-    RunWorkerAndWait([this] {
-        RefreshDevice();
-        Pjl().GetMacroInfo(device_, enabledMacro_);
-        return 1;
-    });
-    WriteMacroTable();
+    ReloadEnabledMacro();
     return 1;
 }
 

@@ -93,6 +93,8 @@ private:
     int GetMacroInfoFrmThread();
     // The fetched macros as the rows of the PCL management document's macro table.
     void WriteMacroTable();
+    // Reads the enabled macro again on a worker and rewrites the table.
+    void ReloadEnabledMacro();
     // The PJL access of the device's transport.
     PjlOperations& Pjl();
     // Shows a translated message with OK.
