@@ -9,6 +9,7 @@
       <meta charset="utf-8"/>
       <title>Device Settings</title>
       <link rel="stylesheet" href="settings.css"/>
+      <script src="dependency.js"></script>
       <script src="settings.js"></script>
     </head>
   </xsl:template>

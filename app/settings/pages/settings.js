@@ -51,54 +51,27 @@ async function savePage(event) {
   return answer;
 }
 
-// Applies one dependency answer to a control.
-function applyDependency(control, answer) {
-  const doc = new DOMParser().parseFromString(answer, "text/xml");
-  const type = doc.querySelector("type");
-  const row = control.closest(".setting") || control;
-  switch (type ? type.textContent : "") {
-    case "Disable": control.disabled = true; break;
-    case "Enable": control.disabled = control.dataset.readonly === "TRUE"; break;
-    case "Hide": row.hidden = true; break;
-    case "Show": row.hidden = false; break;
-    case "Constraint": {
-      const value = doc.querySelector("value");
-      if (value) control.value = value.textContent;
-      break;
-    }
-    default: break;
+// The tab strip of the device's settings groups from the header document; the page's own strip
+// stays when there is none.
+async function loadHeaderTabs() {
+  const tabs = document.getElementById("tabs");
+  if (!tabs) return;
+  try {
+    const response = await fetch("Header.xml");
+    if (!response.ok) return;
+    const header = new DOMParser().parseFromString(await response.text(), "text/html").getElementById("tabs");
+    if (header && header.children.length) tabs.replaceChildren(...Array.from(header.children));
+  } catch (e) {
+    // The page's own strip stays.
   }
 }
 
-// Asks the rules of every entity that depends on the changed setting (all of them with none).
-async function resolveDependencies(page, dependencies, changed, prefix) {
-  for (const d of dependencies) {
-    if (changed && d.depends.indexOf(changed) < 0) continue;
-    const control = document.querySelector('[data-setting="' + d.entity + '"]');
-    if (!control) continue;
-    let condition = "";
-    for (const name of d.depends) {
-      const c = document.querySelector('[data-setting="' + name + '"]');
-      if (c) condition += "<" + name + ' CURRENT="' + escapeXml(c.value) + '"/>';
-    }
-    const request = "<depends><entity>" + escapeXml(d.entity) + "</entity><condition>" + condition + "</condition></depends>";
-    applyDependency(control, await pageEvent(page, prefix + "PAGE_RESOLVEDEPENDENCY", request));
-  }
-}
-
-// Reads the page's dependency list and wires the controls.
+// Wires the page's dependency rules, buttons and tabs.
 async function settingsLoaded(prefix) {
   prefix = prefix || "";
   const page = document.body.dataset.page;
-  const text = await pageEvent(page, prefix + "PAGE_GETDEPENDENCY", "");
-  const doc = new DOMParser().parseFromString(text || "<dependencies/>", "text/xml");
-  const dependencies = Array.from(doc.querySelectorAll("dependency")).map((d) => ({
-    entity: (d.querySelector("entity") || {}).textContent,
-    depends: Array.from(d.querySelectorAll("depend")).map((n) => n.textContent),
-  }));
-  for (const c of settingControls())
-    c.addEventListener("change", () => resolveDependencies(page, dependencies, c.dataset.setting, prefix));
-  await resolveDependencies(page, dependencies, null, prefix);
+  await Dependencies.wire((event, data) => pageEvent(page, prefix + event, data));
+  await loadHeaderTabs();
   for (const b of document.querySelectorAll("[data-event]"))
     b.addEventListener("click", () => runButton(b));
   for (const b of document.querySelectorAll('[data-action="custom-save"]'))

@@ -21,7 +21,14 @@
 #include "settings/CopySettings.h"
 #include "settings/EcoSettings.h"
 #include "settings/EmulationSettings.h"
+#include "settings/GraphicSettings.h"
+#include "settings/LayoutSettings.h"
 #include "settings/LocalizeText.h"
+#include "settings/MachineSettings.h"
+#include "settings/PaperSettings.h"
+#include "settings/ScanSettings.h"
+#include "settings/SoundSettings.h"
+#include "settings/invoiceSettings.h"
 
 extern std::atomic<ILogger*> g_pLogger;
 
@@ -66,9 +73,15 @@ void DeviceSettingsMgr::DestroyInstance()
 // Builds the pages in table order.
 DeviceSettingsMgr::DeviceSettingsMgr()
     : emulation_(std::make_unique<EmulationSettings>()), copy_(std::make_unique<CopySettings>()),
-      addressBook_(std::make_unique<AddressBook>()), eco_(std::make_unique<EcoSettings>())
+      addressBook_(std::make_unique<AddressBook>()), eco_(std::make_unique<EcoSettings>()),
+      graphic_(std::make_unique<GraphicSettings>()), invoice_(std::make_unique<invoiceSettings>()),
+      layout_(std::make_unique<LayoutSettings>()), machine_(std::make_unique<MachineSettings>()),
+      paper_(std::make_unique<PaperSettings>()), scan_(std::make_unique<ScanSettings>()),
+      sound_(std::make_unique<SoundSettings>())
 {
     pages_ = {emulation_.get(), copy_.get(), addressBook_.get(), eco_.get()};
+    pages_.insert(pages_.end(), {graphic_.get(), invoice_.get(), layout_.get(), machine_.get(), paper_.get(),
+                                 scan_.get(), sound_.get()});
 }
 
 // Stops a loading worker that still runs and waits for it, so it never outlives the manager.
@@ -98,6 +111,13 @@ int DeviceSettingsMgr::initLogicClass(IUIManager* manager)
     copy_->SetManager(this);
     addressBook_->SetManager(this);
     eco_->SetManager(this);
+    graphic_->SetManager(this);
+    invoice_->SetManager(this);
+    layout_->SetManager(this);
+    machine_->SetManager(this);
+    paper_->SetManager(this);
+    scan_->SetManager(this);
+    sound_->SetManager(this);
     for (ILogicClass* page : pages_)
         page->initLogicClass(manager);
     return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include "UIManager.h"
+#include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "settings/DeviceSettingsMgr.h"
 
@@ -70,12 +73,53 @@ inline std::shared_ptr<xmlDoc> ParseDevice(QVR::DevSett::DeviceSettingsMgr* mana
     return doc ? std::shared_ptr<xmlDoc>(doc.doc.release(), xmlFreeDoc) : nullptr;
 }
 
+// The selected device of a page's UI manager (the process's without one); uniqueid 0 for none.
+inline DeviceData SelectedDevice(IUIManager* ui)
+{
+    DeviceData d;
+    d.uniqueid = 0;
+    if ((ui != nullptr ? ui : UIManager::Instance())->GetSelectedDevice(&d) != 1)
+        d.uniqueid = 0;
+    return d;
+}
+
 // Every occurrence of `from` in the text replaced by `to`.
 inline std::wstring ReplaceAll(std::wstring text, const std::wstring& from, const std::wstring& to)
 {
     for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
+}
+
+// The text with every start and end tag of the element `from` named `to`; other text, attribute
+// values and element texts included, stays as it is.
+inline std::wstring RenameTags(const std::wstring& text, const std::wstring& from, const std::wstring& to)
+{
+    std::wstring out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(L'<'); at != std::wstring::npos; at = text.find(L'<', at + 1)) {
+        std::size_t name = at + 1 + (at + 1 < text.size() && text[at + 1] == L'/' ? 1 : 0);
+        if (text.compare(name, from.size(), from) != 0)
+            continue;
+        const std::size_t after = name + from.size();
+        if (after < text.size() && std::wcschr(L">/ \t\r\n", text[after]) == nullptr)
+            continue;
+        out.append(text, copied, name - copied);
+        out += to;
+        copied = after;
+    }
+    return out + text.substr(copied);
+}
+
+// Whether a text can stand alone as an XML element name of ASCII letters, digits, "_", "-" and ".".
+inline bool IsElementName(const std::wstring& name)
+{
+    if (name.empty() || name[0] > 0x7F || !(std::iswalpha(name[0]) || name[0] == L'_'))
+        return false;
+    for (wchar_t c : name)
+        if (c > 0x7F || !(std::iswalnum(c) || c == L'_' || c == L'-' || c == L'.'))
+            return false;
+    return true;
 }
 
 } // namespace PageText

@@ -10,6 +10,7 @@
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "common/XmlText.h"
+#include "localization/ILocalize.h"
 #include "settings/DeviceSettingsMgr.h"
 
 extern std::atomic<ILogger*> g_pLogger;
@@ -37,6 +38,22 @@ void collectDependencies(DeviceSettingsMgr* manager, xmlNode* node, std::wstring
 }
 
 } // namespace
+
+// The two time labels in the user's language.
+std::wstring SettingsPage::TimeLabels() const
+{
+    IUIManager* ui = uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
+    ILocalize* localize = ui->GetLocalize();
+    std::wstring labels;
+    for (const wchar_t* key : {L"AM", L"PM"}) {
+        std::wstring text = key, translated;
+        if (localize != nullptr && localize->GetLocalizedString(key, translated))
+            text = translated;
+        labels += std::wstring(L"<") + key + L" STRING='" +
+                  PageText::ReplaceAll(XmlText::EscapeAttribute(text), L"'", L"&apos;") + L"'/>";
+    }
+    return labels;
+}
 
 // Keeps the parameters; the page document lies in the all-users "UIScripts" folder.
 SettingsPage::SettingsPage(Parameters parameters)
@@ -77,6 +94,17 @@ int SettingsPage::OnHide(const wchar_t*, wchar_t*)
     return 1;
 }
 
+// Load, save and default.
+const std::vector<SettingsPage::Event>& SettingsPage::PlainEvents()
+{
+    static const std::vector<Event> events = {
+        {L"PAGE_LOAD", &SettingsPage::OnPageLoad},
+        {L"PAGE_SAVE", &SettingsPage::OnSave},
+        {L"PAGE_DEFAULT", &SettingsPage::OnSave},
+    };
+    return events;
+}
+
 // The pattern's five events.
 const std::vector<SettingsPage::Event>& SettingsPage::Events() const
 {
@@ -108,37 +136,58 @@ int SettingsPage::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, co
 // The selected device.
 DeviceData SettingsPage::SelectedDevice() const
 {
-    DeviceData d;
-    d.uniqueid = 0;
-    IUIManager* ui = uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
-    if (ui->GetSelectedDevice(&d) != 1)
-        d.uniqueid = 0;
-    return d;
+    return PageText::SelectedDevice(uiManager_);
 }
 
 // "//QVRInfo/<group>" or "//PrinterSettingsInfo/<group>".
 std::wstring SettingsPage::GroupPath(const std::wstring& group) const
 {
-    return (SelectedDevice().isqvrsupported != 0 ? L"//QVRInfo/" : L"//PrinterSettingsInfo/") + group;
+    return GroupPath(SelectedDevice(), group, group == parameters_.group ? parameters_.legacyGroup : L"");
 }
 
-// Header, the group's children, XMLVersion only after content, and the closing tag.
+// The group path for a device: its configuration document's group or the older document's.
+std::wstring SettingsPage::GroupPath(const DeviceData& device, const std::wstring& group,
+                                     const std::wstring& legacyGroup)
+{
+    if (device.isqvrsupported != 0)
+        return L"//QVRInfo/" + group;
+    return L"//PrinterSettingsInfo/" + (legacyGroup.empty() ? group : legacyGroup);
+}
+
+// The markup of the group's child nodes, comments and texts included.
+std::wstring SettingsPage::GroupChildren(xmlDoc* document, const std::wstring& groupPath)
+{
+    std::wstring content;
+    if (xmlNode* group = plat::xml::selectSingle(document, plat::toUtf8(groupPath)))
+        for (xmlNode* child = group->children; child != nullptr; child = child->next)
+            content += PageText::XmlOf(child);
+    return content;
+}
+
+// Header, content, XMLVersion only after content, and the closing tag.
+std::wstring SettingsPage::WrapPageText(xmlDoc* document, const std::wstring& content,
+                                        const std::wstring& root, const std::wstring& styleSheet)
+{
+    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"" + styleSheet +
+                        L"\" type=\"text/xsl\"?><" + root + L">" + content;
+    if (document != nullptr && !content.empty())
+        if (xmlNode* version = plat::xml::selectSingle(document, "//XMLVersion"))
+            text += PageText::XmlOf(version);
+    return text + L"</" + root + L">";
+}
+
+// The group's children.
+std::wstring SettingsPage::PageContent(xmlDoc* document, const std::wstring& groupPath) const
+{
+    return GroupChildren(document, groupPath);
+}
+
+// The page text of a device document; only the header and closing tag when it does not parse.
 std::wstring SettingsPage::BuildPageText(const std::wstring& document, const std::wstring& groupPath,
                                          const std::wstring& root, const std::wstring& styleSheet) const
 {
-    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"" + styleSheet +
-                        L"\" type=\"text/xsl\"?><" + root + L">";
-    if (std::shared_ptr<xmlDoc> doc = PageText::ParseDevice(manager_, document)) {
-        std::wstring content;
-        if (xmlNode* group = plat::xml::selectSingle(doc.get(), plat::toUtf8(groupPath)))
-            for (xmlNode* child = group->children; child != nullptr; child = child->next)
-                content += PageText::XmlOf(child);
-        text += content;
-        if (!content.empty())
-            if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion"))
-                text += PageText::XmlOf(version);
-    }
-    return text + L"</" + root + L">";
+    std::shared_ptr<xmlDoc> doc = PageText::ParseDevice(manager_, document);
+    return WrapPageText(doc.get(), doc ? PageContent(doc.get(), groupPath) : L"", root, styleSheet);
 }
 
 // Writes the page text through a parse, replacing any older file first so that a failed save
@@ -178,30 +227,49 @@ std::wstring SettingsPage::BuildDependencies(DeviceSettingsMgr* manager, const s
     return out + L"</dependencies>";
 }
 
-// The save document of page data.
+// The save document of page data; only the element names change, a value keeps its text.
 std::wstring SettingsPage::BuildSaveDocument(const std::wstring& data, const DeviceData& device)
 {
     const std::wstring values =
-        device.isqvrsupported != 0 ? PageText::ReplaceAll(data, L"PrinterSettingsInfo", L"QVRInfo") : data;
+        device.isqvrsupported != 0 ? PageText::RenameTags(data, L"PrinterSettingsInfo", L"QVRInfo") : data;
     return L"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root>" + values + L"</root>";
+}
+
+// Sends the document through the transport of the device: the upload of a network device with the
+// configuration document, else the USB document or the older settings frames.
+bool SettingsPage::SendDocument(DeviceSettingsMgr* manager, const DeviceData& device,
+                                const std::wstring& document, std::wstring& answer, unsigned waitMs)
+{
+    const auto length = static_cast<std::uint32_t>(document.size());
+    if (manager == nullptr || device.uniqueid < 1 || device.status == 5)
+        return false;
+    if (device.isqvrsupported == 0)
+        return manager->GetDevice(device).SetDeviceSettings(document, length, waitMs);
+    if (device.isusb == 1)
+        return manager->GetDevice(device).SetQVRXML(document, length, waitMs);
+    return manager->SetNetworkDeviceSettings(document, answer);
 }
 
 // Sends the document through the transport of the selected device and sets `result` in the answer.
 int SettingsPage::SendSaveDocument(const std::wstring& document, std::wstring& answer)
 {
-    const DeviceData device = SelectedDevice();
-    bool sent = false;
-    if (device.uniqueid < 1 || device.status == 5)
-        sent = false;
-    else if (device.isqvrsupported == 0)
-        sent = manager_->GetDevice(device).SetDeviceSettings(document,
-                                                             static_cast<std::uint32_t>(document.size()), 0);
-    else if (device.isusb == 1)
-        sent =
-            manager_->GetDevice(device).SetQVRXML(document, static_cast<std::uint32_t>(document.size()), 0);
-    else
-        sent = manager_->SetNetworkDeviceSettings(document, answer);
+    const bool sent = SendDocument(manager_, SelectedDevice(), document, answer);
     XmlText::SetTagValue(answer, L"result", sent ? L"TRUE" : L"FALSE");
+    return sent ? 1 : 0;
+}
+
+// The save document of page data, sent, with `result` in the answer.
+int SettingsPage::SaveValues(DeviceSettingsMgr* manager, const DeviceData& device, const wchar_t* data,
+                             wchar_t* answer)
+{
+    PageText::Put(answer, L"TRUE");
+    const std::wstring document = BuildSaveDocument(data != nullptr ? data : L"", device);
+    if (manager == nullptr)
+        return 1;
+    std::wstring pageAnswer;
+    const bool sent = SendDocument(manager, device, document, pageAnswer);
+    XmlText::SetTagValue(pageAnswer, L"result", sent ? L"TRUE" : L"FALSE");
+    PageText::Put(answer, pageAnswer);
     return sent ? 1 : 0;
 }
 
@@ -209,14 +277,43 @@ int SettingsPage::SendSaveDocument(const std::wstring& document, std::wstring& a
 int SettingsPage::OnPageSave(const wchar_t* data, wchar_t* answer)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, parameters_.name + L"::OnPageSave");
-    PageText::Put(answer, L"TRUE");
-    const std::wstring document = BuildSaveDocument(data, SelectedDevice());
-    if (manager_ == nullptr)
-        return 1;
-    std::wstring pageAnswer;
-    int sent = SendSaveDocument(document, pageAnswer);
-    PageText::Put(answer, pageAnswer);
-    return sent;
+    return SaveValues(manager_, SelectedDevice(), data, answer);
+}
+
+// The press document of one element under the device's top element.
+bool SettingsPage::SendPressDocument(DeviceSettingsMgr* manager, const DeviceData& device,
+                                     const std::wstring& name, unsigned waitMs)
+{
+    if (device.status == 5 || !PageText::IsElementName(name))
+        return false;
+    const std::wstring top = device.isqvrsupported != 0 ? L"QVRInfo" : L"PrinterSettingsInfo";
+    const std::wstring document = L"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root><" + top + L"><" + name +
+                                  L" CURRENT=\"PRESSED\" /></" + top + L"></root>";
+    std::wstring reply;
+    return SendDocument(manager, device, document, reply, waitMs);
+}
+
+// A whole answer, or as much of it as still parses.
+void SettingsPage::PutDependencyAnswer(wchar_t* answer, const std::wstring& text)
+{
+    const std::size_t room = DeviceSettingsMgr::kAnswerChars - 1;
+    if (text.size() <= room) {
+        PageText::Put(answer, text);
+        return;
+    }
+    const std::wstring open = L"<dependencies>", close = L"</dependencies>", entryEnd = L"</dependency>";
+    if (text.rfind(open, 0) != 0) {
+        PageText::Put(answer, L"");
+        return;
+    }
+    std::size_t kept = open.size();
+    for (std::size_t end = text.find(entryEnd, kept); end != std::wstring::npos;
+         end = text.find(entryEnd, kept)) {
+        if (end + entryEnd.size() + close.size() > room)
+            break;
+        kept = end + entryEnd.size();
+    }
+    PageText::Put(answer, text.substr(0, kept) + close);
 }
 
 // "PAGE_LOAD": the page document, then its path as the answer. A page that could not be written
@@ -240,7 +337,7 @@ int SettingsPage::OnSave(const wchar_t* data, wchar_t* answer)
 // "PAGE_GETDEPENDENCY": the dependency document.
 int SettingsPage::OnGetDependency(const wchar_t*, wchar_t* answer)
 {
-    PageText::Put(answer, dependencies_);
+    PutDependencyAnswer(answer, dependencies_);
     return 1;
 }
 
@@ -266,7 +363,7 @@ bool SettingsPage::ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* 
         return true;
     std::wstring out;
     manager->GetDependencyEngine().Resolve(name, markup, out);
-    PageText::Put(answer, out);
+    PutDependencyAnswer(answer, out);
     return true;
 }
 

@@ -26,6 +26,13 @@ class AddressBook;
 class CopySettings;
 class EcoSettings;
 class EmulationSettings;
+class GraphicSettings;
+class invoiceSettings;
+class LayoutSettings;
+class MachineSettings;
+class PaperSettings;
+class ScanSettings;
+class SoundSettings;
 
 class DeviceSettingsMgr : public ILogicClass {
 public:
@@ -108,6 +115,13 @@ private:
     std::unique_ptr<CopySettings> copy_;
     std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<EcoSettings> eco_;
+    std::unique_ptr<GraphicSettings> graphic_;
+    std::unique_ptr<invoiceSettings> invoice_;
+    std::unique_ptr<LayoutSettings> layout_;
+    std::unique_ptr<MachineSettings> machine_;
+    std::unique_ptr<PaperSettings> paper_;
+    std::unique_ptr<ScanSettings> scan_;
+    std::unique_ptr<SoundSettings> sound_;
     std::vector<ILogicClass*> pages_; // the pages built here, in initialisation order
 
     QVR::DeviceIO::QVRDevice device_;

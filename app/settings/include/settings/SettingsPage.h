@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <libxml/tree.h>
+
 #include "uimanager/ILogicClass.h"
 
 class DeviceData;
@@ -18,11 +20,12 @@ class SettingsPage : public ILogicClass {
 public:
     // What fixes a page.
     struct Parameters {
-        std::wstring name;       // registration name with the manager
-        std::wstring file;       // page document file under "UIScripts"
-        std::wstring group;      // the group's element below QVRInfo or PrinterSettingsInfo
-        std::wstring root;       // the page document's root element
-        std::wstring styleSheet; // the page document's style sheet
+        std::wstring name;             // registration name with the manager
+        std::wstring file;             // page document file under "UIScripts"
+        std::wstring group;            // the group's element below QVRInfo or PrinterSettingsInfo
+        std::wstring root;             // the page document's root element
+        std::wstring styleSheet;       // the page document's style sheet
+        std::wstring legacyGroup = {}; // the group below PrinterSettingsInfo when it has another name
     };
     // One event of the page's table.
     struct Event {
@@ -61,6 +64,30 @@ public:
     static bool ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* data, wchar_t* answer);
     // Writes a page text as a file (folder made first, an old file removed first); false on failure.
     static bool SavePageDocument(const std::wstring& text, const std::wstring& path);
+    // The page text around its content: header, content, XMLVersion only after content, closing tag.
+    static std::wstring WrapPageText(xmlDoc* document, const std::wstring& content, const std::wstring& root,
+                                     const std::wstring& styleSheet);
+    // The markup of every child node of the first node on the path; empty when there is none.
+    static std::wstring GroupChildren(xmlDoc* document, const std::wstring& groupPath);
+    // "//QVRInfo/<group>", or "//PrinterSettingsInfo/<legacy group>" for a device without the
+    // configuration document (the same group when no legacy name is given).
+    static std::wstring GroupPath(const DeviceData& device, const std::wstring& group,
+                                  const std::wstring& legacyGroup = L"");
+    // Sends the save document of page data to the device and answers with `result`; 1 sent, 0 not,
+    // and the bare "TRUE" with 1 without a manager.
+    static int SaveValues(DeviceSettingsMgr* manager, const DeviceData& device, const wchar_t* data,
+                          wchar_t* answer);
+    // Sends a document through the transport of the device; `answer` gets the log-in elements of a
+    // network upload. `waitMs` is the pause of a USB send.
+    static bool SendDocument(DeviceSettingsMgr* manager, const DeviceData& device,
+                             const std::wstring& document, std::wstring& answer, unsigned waitMs = 0);
+    // Presses the element of that name ("<name CURRENT="PRESSED" />"); false when the device does
+    // not answer, the name cannot stand as an element name or the send fails.
+    static bool SendPressDocument(DeviceSettingsMgr* manager, const DeviceData& device,
+                                  const std::wstring& name, unsigned waitMs);
+    // Copies a dependency answer whole; one too long for the buffer keeps only its leading whole
+    // "dependency" entries, and a resolve answer that does not fit leaves the empty text.
+    static void PutDependencyAnswer(wchar_t* answer, const std::wstring& text);
 
 protected:
     // The page's events, looked up in order.
@@ -70,8 +97,14 @@ protected:
     // The page text: header, the group's children (and XMLVersion after content), closing tag.
     std::wstring BuildPageText(const std::wstring& document, const std::wstring& groupPath,
                                const std::wstring& root, const std::wstring& styleSheet) const;
+    // The page's content taken from a parsed device document: the group's children by default.
+    virtual std::wstring PageContent(xmlDoc* document, const std::wstring& groupPath) const;
     // The group path of the selected device: under QVRInfo or PrinterSettingsInfo.
     std::wstring GroupPath(const std::wstring& group) const;
+    // "<AM STRING='..'/><PM STRING='..'/>" with the translations of "AM" and "PM", escaped.
+    std::wstring TimeLabels() const;
+    // The events of a page without dependency rules: load, save and default.
+    static const std::vector<Event>& PlainEvents();
     // Sends a save document through the transport of the device; `answer` gets the page answer.
     int SendSaveDocument(const std::wstring& data, std::wstring& answer);
 

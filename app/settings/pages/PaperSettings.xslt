@@ -1,0 +1,17 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The paper settings page. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:import href="SettingsCommon.xslt"/>
+  <xsl:template match="/papersetup">
+    <html>
+      <xsl:call-template name="head"/>
+      <body data-page="PaperSettings" data-group="PaperSetup">
+        <xsl:call-template name="tabs"/>
+        <main>
+          <xsl:for-each select="*[name() != 'XMLVersion']"><xsl:call-template name="setting"/></xsl:for-each>
+          <xsl:call-template name="buttons"/>
+        </main>
+      </body>
+    </html>
+  </xsl:template>
+</xsl:stylesheet>

@@ -1,0 +1,445 @@
+// The plain settings pages and the machine page: their page documents from a device document, the
+// header document, the dependency answers and the saves that reach the simulated device.
+#include "settings/DeviceSettingsMgr.h"
+#include "settings/GraphicSettings.h"
+#include "settings/LayoutSettings.h"
+#include "settings/MachineSettings.h"
+#include "settings/PaperSettings.h"
+#include "settings/ScanSettings.h"
+#include "settings/SettingsPage.h"
+#include "settings/SoundSettings.h"
+#include "settings/invoiceSettings.h"
+
+#include "UIManager.h"
+#include "common/FileUtil.h"
+#include "devsim/device.h"
+#include "qt_app.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "usb_fixture.h"
+
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using QVR::DevSett::DeviceSettingsMgr;
+
+namespace {
+
+const fs::path kFixtures = SETTINGS_FIXTURES;
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A file of the data folder's "UIScripts" as text.
+std::string scriptsFile(const std::string& name)
+{
+    return readFile(plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts/" + name);
+}
+
+// The text of a page file without the declaration line the XML library writes.
+std::string pageBody(const std::string& name)
+{
+    std::string text = scriptsFile(name);
+    std::size_t at = text.find("?>\n");
+    return at == std::string::npos ? text : text.substr(at + 3);
+}
+
+const std::wstring kPages = plat::fromUtf8(readFile(kFixtures / "pages.xml"));
+const std::wstring kLegacy = plat::fromUtf8(readFile(kFixtures / "legacy.xml"));
+
+// The manager's pages set up with the UI manager and a device record selected.
+struct Pages : ::testing::Test {
+    DeviceSettingsMgr mgr;
+    std::vector<wchar_t> buffer = std::vector<wchar_t>(DeviceSettingsMgr::kAnswerChars, 0);
+
+    void SetUp() override
+    {
+        fs::path program = qvrtest::currentHome().root() / "program";
+        fs::create_directories(program / "HTML Layouts");
+        std::ofstream(program / "HTML Layouts" / "index.html") << "page";
+        UIManager::Instance()->SetProgramFolder(program);
+        ASSERT_EQ(UIManager::Instance()->Initialize(0), 1);
+        settingstest::app();
+        mgr.initLogicClass(UIManager::Instance());
+    }
+    void TearDown() override
+    {
+        mgr.unInitLogicClass();
+        UIManager::Instance()->ClearSelectedDevice();
+        UIManager::Instance()->UnInitialize(0);
+        UIManager::Instance()->SetProgramFolder({});
+    }
+    void select(bool configurationDocument, bool usb = false)
+    {
+        DeviceData d;
+        d.uniqueid = 3;
+        d.status = 2;
+        d.isqvrsupported = configurationDocument ? 1 : 0;
+        d.isusb = usb ? 1 : 0;
+        UIManager::Instance()->SetSelectedDevice(d);
+    }
+    // Loads the document's rules as the manager does, then one page event through the manager.
+    int event(const std::wstring& name, const std::wstring& data = L"")
+    {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        return mgr.OnEvent(L"DeviceSettingsMgr", name.c_str(), data.c_str(), buffer.data());
+    }
+    void loadRules(const std::wstring& document)
+    {
+        mgr.GetDependencyEngine().Clear();
+        mgr.GetDependencyEngine().LoadDependencies(document, L"root/QVRInfo");
+    }
+    std::wstring answer() const { return buffer.data(); }
+    // A page of that name, adopted by the manager.
+    std::unique_ptr<ILogicClass> make(const std::wstring& name)
+    {
+        using namespace QVR::DevSett;
+        std::unique_ptr<ILogicClass> page;
+        auto adopt = [&](auto p) {
+            p->SetManager(&mgr);
+            p->initLogicClass(UIManager::Instance());
+            page.reset(p);
+        };
+        if (name == L"PaperSettings")
+            adopt(new PaperSettings);
+        else if (name == L"LayoutSettings")
+            adopt(new LayoutSettings);
+        else if (name == L"invoiceSettings")
+            adopt(new invoiceSettings);
+        else if (name == L"GraphicSettings")
+            adopt(new GraphicSettings);
+        else if (name == L"SoundSettings")
+            adopt(new SoundSettings);
+        else if (name == L"ScanSettings")
+            adopt(new ScanSettings);
+        else if (name == L"MachineSettings")
+            adopt(new MachineSettings);
+        return page;
+    }
+    // One event straight to a page.
+    int pageEvent(ILogicClass& page, const std::wstring& name, const std::wstring& data = L"")
+    {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        return page.OnEvent(L"", name.c_str(), data.c_str(), buffer.data());
+    }
+};
+
+} // namespace
+
+TEST_F(Pages, PageDocumentsKeepEachPagesNamesAndCopyEveryChildNode)
+{
+    struct Case {
+        const wchar_t* page;
+        bool configurationDocument;
+        const char* file;
+        std::string body; // the saved page file after its declaration
+    } cases[] = {
+        {L"PaperSettings", false, "PaperSettings.xml",
+         "<?xml-stylesheet href=\"PaperSettings.xslt\" type=\"text/xsl\"?>\n<papersetup>"
+         "<PaperSize CURRENT=\"A4\"/><XMLVersion>1.0</XMLVersion></papersetup>\n"},
+        {L"LayoutSettings", false, "LayoutSettings.xml",
+         "<?xml-stylesheet href=\"LayoutSettings.xslt\" type=\"text/xsl\"?>\n<LayOutSetup>"
+         "<Orientation CURRENT=\"Portrait\"/><Duplex CURRENT=\"OFF\"/><DuplexMargin CURRENT=\"2\"/>"
+         "<XMLVersion>1.0</XMLVersion></LayOutSetup>\n"},
+        {L"LayoutSettings", true, "LayoutSettings.xml",
+         "<?xml-stylesheet href=\"LayoutSettings.xslt\" type=\"text/xsl\"?>\n<LayOutSetup>\n      "
+         "<Orientation CURRENT=\"Portrait\"><Portrait/><Landscape/></Orientation>\n      <Copies "
+         "CURRENT=\"1\"/>\n"
+         "    <XMLVersion>3.1</XMLVersion></LayOutSetup>\n"},
+        {L"invoiceSettings", true, "invoiceSettings.xml",
+         "<?xml-stylesheet href=\"invoiceSettings.xslt\" type=\"text/xsl\"?>\n<InvoiceCopy>"
+         "<InvoiceCount CURRENT=\"2\"/><InvoiceTray "
+         "CURRENT=\"Tray1\"/><XMLVersion>3.1</XMLVersion></InvoiceCopy>\n"},
+        {L"GraphicSettings", true, "GraphicSettings.xml",
+         "<?xml-stylesheet href=\"GraphicSettings.xslt\" type=\"text/xsl\"?>\n<GraphicSettings>"
+         "<Resolution CURRENT=\"600\"/>text between<Darkness CURRENT=\"Normal\"/><XMLVersion>3.1</XMLVersion>"
+         "</GraphicSettings>\n"},
+        {L"SoundSettings", false, "SoundSettings.xml",
+         "<?xml-stylesheet href=\"SoundSettings.xslt\" type=\"text/xsl\"?>\n<SoundSetup/>\n"},
+        {L"ScanSettings", true, "ScanSettings.xml",
+         "<?xml-stylesheet href=\"ScanSettings.xslt\" type=\"text/xsl\"?>\n<Scan><ScanDarkness "
+         "CURRENT=\"3\"/>"
+         "<ScanColor CURRENT=\"Mono\"><Mono/><Color/></ScanColor><XMLVersion>3.1</XMLVersion></Scan>\n"},
+        {L"ScanSettings", false, "ScanSettings.xml",
+         "<?xml-stylesheet href=\"ScanSettings.xslt\" type=\"text/xsl\"?>\n<Scan/>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(c.page) + (c.configurationDocument ? " new" : " old"));
+        select(c.configurationDocument);
+        auto page = make(c.page);
+        ASSERT_EQ(pageEvent(*page, L"PAGE_LOAD", c.configurationDocument ? kPages : kLegacy), 1);
+        EXPECT_EQ(answer(), FileUtil::GetAllUsersFolder() + L"/UIScripts/" + plat::fromUtf8(c.file));
+        EXPECT_EQ(pageBody(c.file), c.body);
+        EXPECT_EQ(pageEvent(*page, L"page_load", kPages), 0);
+    }
+    // The paper group of the configuration document: comments and the blanks between settings stay.
+    select(true);
+    auto paper = make(L"PaperSettings");
+    pageEvent(*paper, L"PAGE_LOAD", kPages);
+    EXPECT_NE(pageBody("PaperSettings.xml").find("<papersetup>\n      <PaperSize CURRENT=\"A4\""),
+              std::string::npos);
+    select(true);
+    auto machine = make(L"MachineSettings");
+    pageEvent(*machine, L"PAGE_LOAD", kPages);
+    EXPECT_NE(pageBody("MachineSettings.xml").find("<!-- altitude levels -->"), std::string::npos);
+}
+
+TEST_F(Pages, MachinePageAddsTitledEntriesOncePerNameTimeLabelsAndTheHeaderOfEveryGroup)
+{
+    select(true);
+    loadRules(kPages);
+    auto machine = make(L"MachineSettings");
+    ASSERT_EQ(pageEvent(*machine, L"PAGE_LOAD", kPages), 1);
+    const std::string page = pageBody("MachineSettings.xml");
+    // Alpha before Zeta (name order), the first Alpha only, no two-level Shallow; AM and PM after them,
+    // the version last.
+    const std::string tail =
+        "<Alpha TITLE=\"Alpha first\"><Hide/></Alpha><Zeta TITLE=\"Zeta &amp; "
+        "&lt;notes&gt;\"><Hide><Condition>"
+        "<PowerSave CURRENT=\"OFF\"/></Condition></Hide></Zeta><AM STRING=\"AM\"/><PM STRING=\"PM\"/>"
+        "<XMLVersion>3.1</XMLVersion></MachineSettings>\n";
+    ASSERT_GE(page.size(), tail.size());
+    EXPECT_EQ(page.substr(page.size() - tail.size()), tail) << page;
+    EXPECT_EQ(page.find("Shallow TITLE"), std::string::npos);
+    EXPECT_EQ(page.find("Alpha second"), std::string::npos);
+    EXPECT_EQ(pageBody("Header.xml"),
+              "<?xml-stylesheet href=\"Header.xslt\" type=\"text/xsl\"?>\n<Headers>"
+              "<MachineSetup STRING=\"Machine &amp; setup\"/><PaperSetup STRING=\"Paper\"/>"
+              "<Layout STRING=\"Layout\"/><Graphic STRING=\"Graphic\"/><SoundSetup STRING=\"Sound\"/>"
+              "<Scan STRING=\"Scan\"/><InvoiceCopy STRING=\"Invoice copy\"/><Network STRING=\"Network\"/>"
+              "<Unknown STRING=\"Not a page &lt;x&gt;\"/><Untitled STRING=\"\"/></Headers>\n");
+    EXPECT_EQ(pageEvent(*machine, L"PAGE_GETDEPENDENCY"), 1);
+    // Post-order over the page document, the titled entries included.
+    EXPECT_EQ(answer(),
+              L"<dependencies><dependency><entity>PowerSaveTime</entity><depends><depend>PowerSave"
+              L"</depend></depends></dependency><dependency><entity>Zeta</entity><depends><depend>"
+              L"PowerSave</depend></depends></dependency><dependency><entity>Alpha</entity><depends>"
+              L"</depends></dependency><dependency><entity>Shallow</entity><depends></depends>"
+              L"</dependency><dependency><entity>Alpha</entity><depends></depends></dependency>"
+              L"<dependency><entity>Zeta</entity><depends><depend>PowerSave</depend></depends>"
+              L"</dependency></dependencies>");
+
+    // An older device: its "Setting" group and every group of PrinterSettingsInfo; no titled entries of
+    // the device read before.
+    select(false);
+    loadRules(kLegacy);
+    ASSERT_EQ(pageEvent(*machine, L"PAGE_LOAD", kLegacy), 1);
+    EXPECT_EQ(pageBody("MachineSettings.xml"),
+              "<?xml-stylesheet href=\"MachineSettings.xslt\" type=\"text/xsl\"?>\n<MachineSettings>"
+              "<Emulation CURRENT=\"PCL\"/><JobTimeout CURRENT=\"30\"/><AM STRING=\"AM\"/><PM STRING=\"PM\"/>"
+              "<XMLVersion>1.0</XMLVersion></MachineSettings>\n");
+    EXPECT_EQ(
+        pageBody("Header.xml"),
+        "<?xml-stylesheet href=\"Header.xslt\" type=\"text/xsl\"?>\n<Headers><Setting STRING=\"Setup\"/>"
+        "<PaperOption STRING=\"Paper\"/><PaperSetup STRING=\"\"/><Layout STRING=\"Layout\"/></Headers>\n");
+
+    // A document that does not parse leaves no older device's groups behind; a group missing gives no
+    // labels and no version.
+    ASSERT_EQ(pageEvent(*machine, L"PAGE_LOAD", L"<root><PrinterSettingsInfo>"), 1);
+    EXPECT_EQ(pageBody("Header.xml"),
+              "<?xml-stylesheet href=\"Header.xslt\" type=\"text/xsl\"?>\n<Headers/>\n");
+    EXPECT_EQ(pageBody("MachineSettings.xml"),
+              "<?xml-stylesheet href=\"MachineSettings.xslt\" type=\"text/xsl\"?>\n<MachineSettings/>\n");
+    ASSERT_EQ(
+        pageEvent(*machine, L"PAGE_LOAD", L"<root><XMLVersion>1</XMLVersion><PrinterSettingsInfo/></root>"),
+        1);
+    EXPECT_EQ(pageBody("MachineSettings.xml"),
+              "<?xml-stylesheet href=\"MachineSettings.xslt\" type=\"text/xsl\"?>\n<MachineSettings/>\n");
+
+    // A header that cannot be written: the load says so instead of answering the path.
+    fs::path header = plat::toUtf8(QVR::DevSett::MachineSettings::HeaderPath());
+    fs::remove(header);
+    fs::create_directories(header / "blocked");
+    EXPECT_EQ(pageEvent(*machine, L"PAGE_LOAD", kLegacy), 0);
+    EXPECT_EQ(answer(), L"");
+    fs::remove_all(header);
+}
+
+TEST_F(Pages, TimeLabelsAndGroupTitlesAreEscaped)
+{
+    select(true);
+    const std::wstring document =
+        L"<root><QVRInfo><MachineSetup STRING=\"a'b&amp;&quot;c\"><X/></MachineSetup>"
+        L"</QVRInfo></root>";
+    auto machine = make(L"MachineSettings");
+    ASSERT_EQ(pageEvent(*machine, L"PAGE_LOAD", document), 1);
+    plat::xml::ParseResult header = plat::xml::parseMemory(scriptsFile("Header.xml"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(
+        plat::xml::attributeOr(plat::xml::selectSingle(header.doc.get(), "/Headers/MachineSetup"), "STRING"),
+        "a'b&\"c");
+    plat::xml::ParseResult page = plat::xml::parseMemory(scriptsFile("MachineSettings.xml"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(plat::xml::attributeOr(plat::xml::selectSingle(page.doc.get(), "//AM"), "STRING"), "AM");
+}
+
+TEST_F(Pages, DependencyAnswersArePostOrderAndNeverCutInsideAnEntry)
+{
+    select(true);
+    loadRules(kPages);
+    auto paper = make(L"PaperSettings");
+    EXPECT_EQ(pageEvent(*paper, L"PAGE_GETDEPENDENCY"), 1);
+    EXPECT_EQ(answer(), L"");
+    ASSERT_EQ(pageEvent(*paper, L"PAGE_LOAD", kPages), 1);
+    EXPECT_EQ(pageEvent(*paper, L"PAGE_GETDEPENDENCY"), 1);
+    EXPECT_EQ(
+        answer(),
+        L"<dependencies>"
+        L"<dependency><entity>PaperSize</entity><depends><depend>PaperType</depend></depends></dependency>"
+        L"<dependency><entity>Tray</entity><depends><depend>PaperType</depend></depends></dependency>"
+        L"<dependency><entity>Duplex</entity><depends><depend>PaperType</depend></depends></dependency>"
+        L"<dependency><entity>Margin</entity><depends><depend>PaperSize</depend></depends></dependency>"
+        L"<dependency><entity>Quality</entity><depends><depend>PaperSize</depend></depends></dependency>"
+        L"</dependencies>");
+    struct Case {
+        const wchar_t* request;
+        const wchar_t* answer;
+    } cases[] = {
+        {L"<depends><entity>Duplex</entity><condition><PaperType CURRENT=\"Thick\"/></condition></depends>",
+         L"<result><type>Disable</type></result>"},
+        {L"<depends><entity>Tray</entity><condition><PaperType CURRENT=\"Thick\"/></condition></depends>",
+         L"<result><type>Constraint</type><value><Value><Tray CURRENT=\"Tray1\"/></Value></value></result>"},
+        {L"<depends><entity>Quality</entity><condition><PaperSize CURRENT=\"Letter\"/></condition></depends>",
+         L"<result><type>SwapRange</type><value><Values><Value>Quality<Normal/><Draft/></Value></Values></"
+         L"value>"
+         L"</result>"},
+        {L"<depends><entity>Margin</entity><condition><PaperSize CURRENT=\"A4\"/></condition></depends>",
+         L"<result><type>Show</type></result>"},
+        {L"<depends><entity>Duplex</entity>", L"untouched"},
+        {L"<depends><condition/></depends>", L"untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(c.request));
+        std::fill(buffer.begin(), buffer.end(), 0);
+        std::wcscpy(buffer.data(), L"untouched");
+        EXPECT_EQ(paper->OnEvent(L"", L"PAGE_RESOLVEDEPENDENCY", c.request, buffer.data()), 1);
+        EXPECT_EQ(answer(), c.answer);
+    }
+    // Pages without rules have no dependency events.
+    auto graphic = make(L"GraphicSettings");
+    std::wcscpy(buffer.data(), L"untouched");
+    EXPECT_EQ(graphic->OnEvent(L"", L"PAGE_GETDEPENDENCY", L"", buffer.data()), 0);
+    EXPECT_EQ(answer(), L"untouched");
+
+    // An answer longer than the buffer keeps the whole entries that fit, and still parses.
+    std::wstring many = L"<dependencies>";
+    for (int i = 0; i < 400; ++i)
+        many += L"<dependency><entity>E" + std::to_wstring(i) +
+                L"</entity><depends><depend>D</depend></depends>"
+                L"</dependency>";
+    many += L"</dependencies>";
+    ASSERT_GT(many.size(), DeviceSettingsMgr::kAnswerChars);
+    QVR::DevSett::SettingsPage::PutDependencyAnswer(buffer.data(), many);
+    const std::wstring cut = answer();
+    EXPECT_LT(cut.size(), DeviceSettingsMgr::kAnswerChars);
+    EXPECT_TRUE(plat::xml::parseMemory(plat::toUtf8(cut)));
+    EXPECT_EQ(cut.substr(cut.size() - 28), L"</dependency></dependencies>");
+    QVR::DevSett::SettingsPage::PutDependencyAnswer(buffer.data(), L"<results>" + many + L"</results>");
+    EXPECT_EQ(answer(), L"");
+}
+
+TEST_F(Pages, SavesReachTheDeviceOverHttpUsbDocumentsAndSettingsFrames)
+{
+    // Over the network, with the configuration document: the element renamed, a typed value kept.
+    {
+        qvrtest::LoopbackAddress address;
+        const std::string xml =
+            "<device model=\"QVR T1\"><http><path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
+            "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" type=\"text/html\"/></http>"
+            "<configuration file=\"pages.xml\"/></device>";
+        devsim::Options o = devsim::Options::at(address.ip());
+        o.rawPort = 0;
+        devsim::Device device(devsim::parseDescription(xml, kFixtures), o);
+        device.start();
+        DeviceData d;
+        d.uniqueid = 5;
+        d.status = 2;
+        d.isqvrsupported = 1;
+        d.ipaddress = plat::fromUtf8(address.ip());
+        UIManager::Instance()->SetSelectedDevice(d);
+        auto paper = make(L"PaperSettings");
+        EXPECT_EQ(
+            pageEvent(
+                *paper, L"PAGE_SAVE",
+                L"<PrinterSettingsInfo><PaperSetup><Margin CURRENT=\"PrinterSettingsInfo\"/></PaperSetup>"
+                L"</PrinterSettingsInfo>"),
+            1);
+        EXPECT_NE(answer().find(L"<result>TRUE</result>"), std::wstring::npos) << plat::toUtf8(answer());
+        ASSERT_EQ(device.configuration()->saves().size(), 1u);
+        EXPECT_EQ(device.configuration()->saves()[0],
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root><QVRInfo><PaperSetup>"
+                  "<Margin CURRENT=\"PrinterSettingsInfo\"/></PaperSetup></QVRInfo></root>");
+        // The machine page's default goes the same way.
+        auto machine = make(L"MachineSettings");
+        EXPECT_EQ(pageEvent(*machine, L"PAGE_DEFAULT",
+                            L"<PrinterSettingsInfo><MachineSetup><PowerSave CURRENT=\"OFF\"/></MachineSetup>"
+                            L"</PrinterSettingsInfo>"),
+                  1);
+        ASSERT_EQ(device.configuration()->saves().size(), 2u);
+        EXPECT_NE(device.configuration()->document().find("<PowerSave CURRENT=\"OFF\""), std::string::npos);
+        device.stop();
+    }
+    // Over USB: the document (F5) for a configuration-document device, the settings frames (0x23) else.
+    for (bool configurationDocument : {true, false}) {
+        SCOPED_TRACE(configurationDocument);
+        devsim::Description d = usbtest::description();
+        d.configuration = std::make_shared<devsim::ConfigState>(
+            readFile(kFixtures / (configurationDocument ? "pages.xml" : "legacy.xml")));
+        usbtest::SimulatedUsb usb(std::move(d));
+        DeviceData record;
+        record.uniqueid = 4;
+        record.status = 2;
+        record.isusb = 1;
+        record.isqvrsupported = configurationDocument ? 1 : 0;
+        record.portname = L"USB001";
+        record.vendorid = usbtest::kVendor;
+        record.productid = usbtest::kProduct;
+        record.modelname = L"QVR T100";
+        UIManager::Instance()->SetSelectedDevice(record);
+        auto scan = make(L"ScanSettings");
+        EXPECT_EQ(
+            pageEvent(
+                *scan, L"PAGE_SAVE",
+                L"<PrinterSettingsInfo><Scan><ScanDarkness CURRENT=\"4\"/></Scan></PrinterSettingsInfo>"),
+            1);
+        EXPECT_EQ(answer(), L"<result>TRUE</result>");
+        const std::string group = configurationDocument ? "QVRInfo" : "PrinterSettingsInfo";
+        ASSERT_EQ(usb.device().configuration()->saves().size(), 1u);
+        EXPECT_EQ(usb.device().configuration()->saves()[0],
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><root><" + group +
+                      "><Scan><ScanDarkness CURRENT=\"4\"/></Scan></" + group + "></root>");
+        const auto frames = usb.records(devsim::UsbRecord::Kind::Write);
+        bool documentFrame = false, settingsFrame = false;
+        for (const auto& f : frames) {
+            documentFrame |= f.data.rfind("\x1b$\xf5\x02", 0) == 0;
+            settingsFrame |= f.data.rfind("\x1b#", 0) == 0;
+        }
+        EXPECT_EQ(documentFrame, configurationDocument);
+        EXPECT_EQ(settingsFrame, !configurationDocument);
+    }
+    // A device that does not answer: "FALSE" and 0; no manager: the bare "TRUE".
+    DeviceData silent;
+    silent.uniqueid = 6;
+    silent.status = 5;
+    silent.isqvrsupported = 1;
+    UIManager::Instance()->SetSelectedDevice(silent);
+    auto invoice = make(L"invoiceSettings");
+    EXPECT_EQ(pageEvent(*invoice, L"PAGE_SAVE", L"<PrinterSettingsInfo/>"), 0);
+    EXPECT_EQ(answer(), L"<result>FALSE</result>");
+    QVR::DevSett::SoundSettings alone;
+    EXPECT_EQ(pageEvent(alone, L"PAGE_SAVE", L"<PrinterSettingsInfo/>"), 1);
+    EXPECT_EQ(answer(), L"TRUE");
+}
