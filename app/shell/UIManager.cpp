@@ -27,6 +27,7 @@
 #include "details/SummaryInfo.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceList.h"
+#include "devicelist/Updrun.h"
 #include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/registry.h"
@@ -422,6 +423,7 @@ int UIManager::UnInitialize(int unused)
     g_loginMgr.compare_exchange_strong(self, nullptr);
     SingletonLogger::DestroyInstance();
     PwrnapLibrary::DestroyInstance();
+    Updrun::DestroyInstance();
     return 1;
 }
 

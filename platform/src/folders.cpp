@@ -97,6 +97,13 @@ fs::path programDir()
     return ec ? fs::path() : exe.parent_path();
 }
 
+fs::path programFilesDir()
+{
+    if (auto p = absoluteEnv("QVR_PROGRAM_FILES_DIR"); !p.empty())
+        return p;
+    return programDir().parent_path();
+}
+
 fs::path moduleDir(const void* anyAddressInModule)
 {
     if (!anyAddressInModule)

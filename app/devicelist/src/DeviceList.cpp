@@ -407,6 +407,8 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
         // No answer: no capabilities, no job accounting, no colour manager.
         selected.caps.jobaccounting = 0;
         selected.caps.bishuel = 0;
+        if (selected.isusb != 0)
+            CheckRecoveryMode(selected.deviceid);
         record.caps = selected.caps;
         std::lock_guard<std::mutex> l(lock_);
         selected_.first = selected;
@@ -440,9 +442,13 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
             static_cast<std::uint32_t>(accounting.ReadAccountingOid(selected.ipaddress));
     }
     record.caps = selected.caps;
-    std::lock_guard<std::mutex> l(lock_);
-    firstSelectionPending_ = false;
-    selected_.first = selected;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        firstSelectionPending_ = false;
+        selected_.first = selected;
+    }
+    if (selected.isusb != 0)
+        CheckRecoveryMode(selected.deviceid);
 }
 
 // Refreshes the entry with the id, selects it and tells whether its full model name changed.

@@ -101,6 +101,7 @@ bool DeviceList::AddInitialPrintersToDeviceList()
         inactive_ = list;
     }
     SetUniqueModelNames(list, 1);
+    GetDirectFunctionsActionInfo();
     SetInitialLoadDone();
     return true;
 }

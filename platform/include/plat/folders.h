@@ -24,6 +24,9 @@ std::filesystem::path tempDir();
 std::filesystem::path runtimeDir();
 // The folder of the running program (from /proc/self/exe).
 std::filesystem::path programDir();
+// The folder other programs of the maker are installed under: $QVR_PROGRAM_FILES_DIR when it is an
+// absolute path, else the install prefix (the parent of the program's folder).
+std::filesystem::path programFilesDir();
 // The folder of the program or shared library that holds the given address (a function or
 // object of that module); empty if the address lies in no loaded module.
 std::filesystem::path moduleDir(const void* anyAddressInModule);

@@ -14,7 +14,9 @@
 
 #include <libxml/tree.h>
 
+#include "commands/ActionInfoList.h"
 #include "common/EnrollScrPrtDevices.h"
+#include "devicelist/DirectFunction.h"
 #include "devicelist/PrinterInfo.h"
 #include "devicelist/SelectedPrinterPair.h"
 
@@ -212,6 +214,25 @@ public:
     // The identifier counter (the last number handed out).
     int GetIdCounter();
 
+    // Direct functions: reads the UI configuration's "directfunctions" into records and action
+    // lists (always true), and a copy of the records in configuration order.
+    bool GetDirectFunctionsActionInfo();
+    std::vector<DirectFunction> GetDirectFunctions();
+    // The action list of a kind (0 scan, 1 PC fax, 2 direct print, 3 colour manager, 4 web service).
+    static constexpr int kActionListCount = 5;
+    ActionInfoList& GetDirectFunctionActions(int kind) { return actionLists_[kind]; }
+    // The launches for the selected device; each shows its own messages. Scan, PC fax and colour
+    // manager answer 1 when the program was started, else 0; kind 0 is the Lumora program, 1 the
+    // Halvory program.
+    int LaunchScanApplication();
+    int RunScanApplication(int kind, const std::wstring& path);
+    int LaunchFaxApplication();
+    // Runs the web-service actions; their result, no message.
+    bool LaunchPyloFunction();
+    int LaunchHuelApplication();
+    // Starts the live-update program in recovery mode when the identifier reports it; 1 when started.
+    int CheckRecoveryMode(const std::wstring& deviceId);
+
     ~DeviceList();
 
 private:
@@ -249,4 +270,10 @@ private:
     std::wstring iconFolder_;
     std::wstring defaultIcon_;
     std::wstring defaultIconLv_;
+
+    // Upper-cased direct-function id to the index of its action list.
+    const std::map<std::wstring, int> functionTable_{{L"PCSCAN", 0}, {L"RADOR", 1}, {L"PDFPRINT", 2},
+                                                     {L"HUELO", 3}, {L"PYLO", 4},   {L"HUEL", 3}};
+    std::vector<DirectFunction> directFunctions_;
+    ActionInfoList actionLists_[kActionListCount];
 };
