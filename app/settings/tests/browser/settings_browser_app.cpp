@@ -53,7 +53,8 @@ int main(int argc, char** argv)
 
     // The simulated device with its configuration state.
     const bool usb = mode != "network";
-    const std::string state = mode == "legacy" ? "settings.xml" : "QVR.XML";
+    // A second argument names the device's configuration document among the fixtures.
+    const std::string state = argc > 2 ? argv[2] : mode == "legacy" ? "settings.xml" : "QVR.XML";
     std::unique_ptr<qvrtest::LoopbackAddress> address;
     devsim::Options o;
     o.rawPort = 0;
