@@ -6,7 +6,9 @@
 #include <QIcon>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 class ProgramInfo {
 public:
@@ -18,6 +20,16 @@ public:
     static QIcon IconOf(const std::filesystem::path& file);
     // The program's own application icon.
     static QIcon DefaultIcon();
+
+    // Starts an executable with no arguments, or a desktop entry's application; true once started.
+    static bool Launch(const std::filesystem::path& file);
+    // A desktop entry's Name= as the program's description; false for other files.
+    static bool FileDescription(const std::filesystem::path& file, std::wstring& description);
+    // The icons the program carries: a desktop entry's Icon= when it loads; none otherwise.
+    static std::vector<QIcon> IconsOf(const std::filesystem::path& file);
+    // Replaces where IconsOf takes the icons from (tests); an empty function restores it.
+    using IconSource = std::function<std::vector<QIcon>(const std::filesystem::path&)>;
+    static void SetIconSource(IconSource source);
 
 private:
     // The value of a key of the "[Desktop Entry]" group; empty when absent.
