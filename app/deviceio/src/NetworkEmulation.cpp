@@ -23,7 +23,9 @@ NetworkEmulation::NetworkEmulation()
                               .formatPauseMs = 25000,
                               .macroPauseMs = 300,
                               .rereadShort = false,
-                              .reportNoFormList = true})
+                              .reportNoFormList = true,
+                              .zeroPadSingleFontId = true,
+                              .formRetryStyle = 4})
 {
     COEMManager oem;
     oem.Initialize();

@@ -10,7 +10,9 @@ QVRDevicePJL::QVRDevicePJL()
                               .formatPauseMs = 20000,
                               .macroPauseMs = 0,
                               .rereadShort = true,
-                              .reportNoFormList = false})
+                              .reportNoFormList = false,
+                              .zeroPadSingleFontId = false,
+                              .formRetryStyle = 0x24})
 {
 }
 
@@ -110,4 +112,37 @@ int QVRDevicePJL::EnableMacro(const std::set<std::uint16_t>& ids, const DeviceDa
     if (ids.size() > 1)
         plat::sleepMs(4000);
     return 1;
+}
+
+// Opens the device for the status, storage kind and free size, closes it, then checks the room.
+int QVRDevicePJL::checkBeforeDownload(const DeviceData& device, std::uint64_t bytes, DownloadKind kind)
+{
+    const bool font = kind == DownloadKind::PclFont;
+    if (!Open(device)) {
+        ShowPjlMessage(L"Unable to connect to device");
+        return kAddNotOpened;
+    }
+    opened_->SetUsbTimeouts();
+    const int status = GetPJLStatus();
+    std::uint64_t free = 0;
+    if (status == 3) {
+        const int code = InquirePSFileSys();
+        if (code != 0)
+            free = GetAvailableSize(code);
+    }
+    Close();
+    if (status == 0 || status == 1) {
+        if (font)
+            ShowPjlMessage(status == 0 ? L"Device not responding" : L"Unable to write to device");
+        return kAddRefused;
+    }
+    if (status == 2) {
+        ShowPjlMessage(L"Printer is busy");
+        return kAddRefused;
+    }
+    if (free == kAllBits) {
+        ShowPjlMessage(L"Unable to write to device");
+        return kAddRefused;
+    }
+    return roomFor(bytes, free);
 }

@@ -102,7 +102,7 @@ TEST_F(Download, PclFontIdentifiers)
     } cases[] = {
         {{"F"}, 12, {"\x1b*c00012DF"}},
         {{"F", "G"}, 12, {"\x1b*c   12DG", "\x1b*c   13DF"}},
-        {{"F", "G", "H"}, 32766, {"\x1b*c32766DH", "\x1b*c32767DG", "\x1b*c32767DF"}},
+        {{"F", "G", "H"}, 32765, {"\x1b*c32765DH", "\x1b*c32766DG", "\x1b*c32767DF"}},
     };
     for (const auto& c : cases) {
         start("<pjl/>");
@@ -141,7 +141,7 @@ TEST_F(Download, RefusalsSendNothing)
         {"busy", "<pjl fmu=\"BUSY\"/>", 1, false, L"Printer is busy"},
         {"not ready", "<pjl fmu=\"FAIL\"/>", 1, false, kNotResponding},
         {"no storage", "<pjl psfilesys=\"0\"/>", 1, false, L"Not enough memory"},
-        {"free size taken in bytes: one too many", "<pjl dimmfree=\"100\"/>", 101, false,
+        {"free size in kilobytes: one byte too many", "<pjl dimmfree=\"1\"/>", 1025, false,
          L"Not enough memory"},
         {"memory answer missing", "<pjl><reply command=\"@PJL INQUIRE PSDIMMSIZE\" body=\"\"/></pjl>", 1,
          false, L"Unable to write to device"},
@@ -163,14 +163,14 @@ TEST_F(Download, RefusalsSendNothing)
         dev.reset();
     }
     // Exactly the free size fits.
-    start("<pjl dimmfree=\"100\"/>");
-    choose({writeFile("m.mac", std::string(100, 'm'))}, 1);
+    start("<pjl dimmfree=\"1\"/>");
+    choose({writeFile("m.mac", std::string(1024, 'm'))}, 1);
     NetworkEmulation e;
     EXPECT_EQ(e.DownloadPCLMacroToDevice(device), 1);
     auto got = downloads(1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].line, "@PJL FSDOWNLOADMACRO SIZE=100");
-    EXPECT_EQ(got[0].data, "\x1b&f    1Y\x1b&f0X" + std::string(100, 'm') + "\x1b&f1X");
+    EXPECT_EQ(got[0].line, "@PJL FSDOWNLOADMACRO SIZE=1024");
+    EXPECT_EQ(got[0].data, "\x1b&f    1Y\x1b&f0X" + std::string(1024, 'm') + "\x1b&f1X");
 }
 
 TEST_F(Download, FreeSizeThatCannotBeAskedIsNoRoomLeft)

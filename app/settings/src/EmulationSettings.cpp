@@ -15,6 +15,7 @@
 #include "common/LogComponent.h"
 #include "common/XmlText.h"
 #include "plat/clock.h"
+#include "settings/CSendFile.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/LocalizeText.h"
 #include "settings/ModalOperationGuard.h"
@@ -42,8 +43,10 @@ bool isElementName(const std::wstring& name)
     return true;
 }
 
+} // namespace
+
 // A macro or font number as C's atoi reads it (leading blanks, then digits), kept in 16 bits.
-std::uint16_t idOf(const std::string& text)
+std::uint16_t EmulationSettings::IdOf(const std::string& text)
 {
     std::size_t at = text.find_first_not_of(" \t\r\n\v\f");
     unsigned value = 0;
@@ -53,8 +56,6 @@ std::uint16_t idOf(const std::string& text)
     return static_cast<std::uint16_t>(value);
 }
 
-} // namespace
-
 // The page document lies in the all-users "UIScripts" folder; the list-print identifiers are set.
 EmulationSettings::EmulationSettings()
     : pagePath_(PageText::UIScriptsPath(L"EmulationSettings.xml")), pclLogic_(this), psLogic_(this)
@@ -63,6 +64,8 @@ EmulationSettings::EmulationSettings()
     if (listPrintIds_.empty())
         listPrintIds_ = {{L"PCLFONTLIST_PRINT", 1}, {L"PSFONTLIST_PRINT", 2}, {L"KSC5843_PRINT", 3},
                          {L"KSSM_FONTLIST", 4},     {L"KSC5895_PRINT", 5},    {L"EPSON_PRINT", 6}};
+    LoadProductInfo();
+    CSendFile::Install();
 }
 
 // Frees the typeface records.
@@ -123,6 +126,24 @@ const std::vector<EmulationSettings::Event>& EmulationSettings::Events()
         {L"PAGE_SAVE", &EmulationSettings::OnPageSave},
         {L"PAGE_DEFAULT", &EmulationSettings::OnPageSave},
         {L"GET_PCL_TYPEFACEINFO", &EmulationSettings::OnGetPCLTypeFaceInfo},
+        {L"PCLFONTMANAGEMENT_ADD", &EmulationSettings::OnClickAddPCLFont},
+        {L"PCLFONTMANAGEMENT_REFRESH", &EmulationSettings::OnClickRefreshPCLFont},
+        {L"PCLMACROMANAGEMENT_REFRESH", &EmulationSettings::OnClickRefreshPCLMacro},
+        {L"PCLFONTMANAGEMENT_DELETE", &EmulationSettings::OnClickDeleteFont},
+        {L"PCLFONTMANAGEMENT_CLICK", &EmulationSettings::OnClickMgmtPCL},
+        {L"PCLFONTMANAGEMENT_PRINT", &EmulationSettings::OnClickPCLMgmtPrintAList},
+        {L"PCLMACROMANAGEMENT_ADD", &EmulationSettings::OnClickAddMacro},
+        {L"PCLMACROMANAGEMENT_DELETE", &EmulationSettings::OnClickDeleteMacro},
+        {L"PCLMACROMANAGEMENT_PRINT", &EmulationSettings::OnClickPCLMacroPrintAList},
+        {L"PSFONTMANAGEMENT_CLICK", &EmulationSettings::OnClickMgmtPS},
+        {L"PCLMACROMANAGEMENT_ENABLE", &EmulationSettings::OnClickMacroEnable},
+        {L"PCLMACROMANAGEMENT_DISABLE", &EmulationSettings::OnClickMacroDisable},
+        {L"PSMANAGEMENT_BROWSE", &EmulationSettings::OnClickPSBrowse},
+        {L"PSMANAGEMENT_ADD", &EmulationSettings::OnPSManagementAdd},
+        {L"PSFONTFORMMANAGEMENT_REFRESH", &EmulationSettings::OnPSFontFormRefresh},
+        {L"PSFONTFORMMANAGEMENT_DELETE", &EmulationSettings::OnClickDeleteFontForm},
+        {L"PSFONTFORMMANAGEMENT_PRINT", &EmulationSettings::OnClickPrintFontForm},
+        {L"UPDATEMEMORY", &EmulationSettings::OnUpdateMemory},
         {L"ONOK", &EmulationSettings::OnCloseManagement},
         {L"ONCLOSE", &EmulationSettings::OnCloseManagement},
         {L"PSFONTLIST_PRINT", &EmulationSettings::OnClickPrint},
@@ -132,12 +153,10 @@ const std::vector<EmulationSettings::Event>& EmulationSettings::Events()
         {L"KSC5895_PRINT", &EmulationSettings::OnClickPrint},
         {L"KSSM_PRINT", &EmulationSettings::OnClickPrint},
         {L"GENERIC_PRINT", &EmulationSettings::OnClickPrint},
-        {L"PCLMACROMANAGEMENT_REFRESH", &EmulationSettings::OnClickRefreshPCLMacro},
-        {L"PCLMACROMANAGEMENT_ADD", &EmulationSettings::OnClickAddMacro},
-        {L"PCLMACROMANAGEMENT_DELETE", &EmulationSettings::OnClickDeleteMacro},
-        {L"PCLMACROMANAGEMENT_PRINT", &EmulationSettings::OnClickPCLMacroPrintAList},
-        {L"PCLMACROMANAGEMENT_ENABLE", &EmulationSettings::OnClickMacroEnable},
-        {L"PCLMACROMANAGEMENT_DISABLE", &EmulationSettings::OnClickMacroDisable},
+        {L"FORMATMEMORY", &EmulationSettings::OnClickFormat},
+        {L"CLEARMEMORY", &EmulationSettings::OnEraseMemory},
+        {L"MEMORY_DETAILS", &EmulationSettings::OnMemoryDetails},
+        {L"MEM_DETAILS_OK", &EmulationSettings::OnMemoryDetailsOk},
         {L"MSGBOX", &EmulationSettings::OnMessageBox},
         {L"MSGBOXW", &EmulationSettings::OnWarningBox},
     };
@@ -475,7 +494,7 @@ std::set<std::uint16_t> EmulationSettings::ReadIds(const std::wstring& request, 
         if (!plat::xml::isElement(row))
             continue;
         for (xmlNode* cell : plat::xml::childElements(row))
-            ids.insert(idOf(plat::xml::textOf(cell)));
+            ids.insert(IdOf(plat::xml::textOf(cell)));
     }
     return ids;
 }
@@ -508,9 +527,15 @@ void EmulationSettings::WriteMacroTable()
     }
     rows += L"</ROWS>";
     pjl.m_macroTable.clear();
+    ReplaceTableBody("/PCLMANAGEMENT/MACRO/TABLEBODY", rows);
+}
+
+// Replaces the content of a TABLEBODY of the PCL management document by the rows.
+void EmulationSettings::ReplaceTableBody(const char* tablePath, const std::wstring& rows)
+{
     const std::wstring path = pclLogic_.GetPagePath();
     plat::xml::ParseResult doc = plat::xml::parseFile(plat::toUtf8(path));
-    xmlNode* body = doc ? plat::xml::selectSingle(doc.doc.get(), "/PCLMANAGEMENT/MACRO/TABLEBODY") : nullptr;
+    xmlNode* body = doc ? plat::xml::selectSingle(doc.doc.get(), tablePath) : nullptr;
     plat::xml::ParseResult table = PageText::Parse(rows);
     if (body == nullptr || !table)
         return;
@@ -520,6 +545,23 @@ void EmulationSettings::WriteMacroTable()
         xmlFreeNode(child);
     }
     xmlAddChild(body, xmlDocCopyNode(xmlDocGetRootElement(table.doc.get()), doc.doc.get(), 1));
+    plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
+}
+
+// Removes the rows whose "ID" child names one of the numbers, keeping the others in order.
+void EmulationSettings::RemoveTableRows(const char* rowsPath, const std::set<std::uint16_t>& ids)
+{
+    const std::wstring path = pclLogic_.GetPagePath();
+    plat::xml::ParseResult doc = plat::xml::parseFile(plat::toUtf8(path));
+    if (!doc)
+        return;
+    for (xmlNode* row : plat::xml::selectAll(doc.doc.get(), rowsPath)) {
+        xmlNode* id = plat::xml::selectSingle(doc.doc.get(), "ID", row);
+        if (id != nullptr && ids.count(IdOf(plat::xml::textOf(id))) != 0) {
+            xmlUnlinkNode(row);
+            xmlFreeNode(row);
+        }
+    }
     plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
 }
 
@@ -534,18 +576,20 @@ int EmulationSettings::OnClickRefreshPCLMacro(const wchar_t*, wchar_t*)
     return 1;
 }
 
-// "PCLMACROMANAGEMENT_ADD": a network device's add runs in its PJL access with its own dialog.
+// "PCLMACROMANAGEMENT_ADD": the files of the assign-ID dialog sent over the device's transport.
 int EmulationSettings::OnClickAddMacro(const wchar_t*, wchar_t* answer)
 {
     RefreshDevice();
     PageText::Put(answer, L"FALSE");
-    if (device_.isusb == 1)
-        return 0;
-    if (network_.DownloadPCLMacroToDevice(device_) != 0) {
+    const int outcome = Pjl().DownloadPcl(device_, true);
+    if (outcome == PjlOperations::kAddSent) {
         PageText::Put(answer, L"TRUE");
         changed_ = 1;
+        return 1;
     }
-    return 1;
+    if (device_.isusb != 1)
+        return 1;
+    return outcome == PjlOperations::kAddCancelled || outcome == PjlOperations::kAddNotOpened ? 1 : 0;
 }
 
 // "PCLMACROMANAGEMENT_DELETE": asks, deletes on a worker and drops the deleted rows from the table.
@@ -577,18 +621,7 @@ int EmulationSettings::OnClickDeleteMacro(const wchar_t* data, wchar_t* answer)
     });
     if (macroDeleteResult_ == 0)
         return 1;
-    const std::wstring path = pclLogic_.GetPagePath();
-    plat::xml::ParseResult doc = plat::xml::parseFile(plat::toUtf8(path));
-    if (doc) {
-        for (xmlNode* row : plat::xml::selectAll(doc.doc.get(), "/PCLMANAGEMENT/MACRO/TABLEBODY/ROWS/ROW")) {
-            xmlNode* id = plat::xml::selectSingle(doc.doc.get(), "ID", row);
-            if (id != nullptr && macrosToDelete_.count(idOf(plat::xml::textOf(id))) != 0) {
-                xmlUnlinkNode(row);
-                xmlFreeNode(row);
-            }
-        }
-        plat::xml::saveFile(doc.doc.get(), plat::toUtf8(path));
-    }
+    RemoveTableRows("/PCLMANAGEMENT/MACRO/TABLEBODY/ROWS/ROW", macrosToDelete_);
     PageText::Put(answer, L"TRUE");
     changed_ = 1;
     return 1;
@@ -653,10 +686,7 @@ int EmulationSettings::OnClickPCLMacroPrintAList(const wchar_t*, wchar_t*)
     RefreshDevice();
     if (device_.status == 5)
         return 0;
-    if (Pjl().SendTestPrintCmd("PCLMACRO", device_) == 0)
-        ShowMessage(L"Unable to write to device");
-    else
-        SleepInThreadWithMsgProcessin();
+    PrintDeviceList("PCLMACRO");
     return 1;
 }
 

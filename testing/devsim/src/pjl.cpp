@@ -172,6 +172,7 @@ private:
         PjlCommand done = std::move(*download_);
         download_.reset();
         bool single = done.line.find("MULTI") == std::string::npos;
+        r_.store(done);
         r_.record(std::move(done));
         if (single)
             r_.restart();
@@ -319,7 +320,9 @@ bool PjlResponder::answer(const std::string& line, std::string& reply)
         return true;
     }
     // Commands without an answer that change the state.
-    if (startsWith(line, "@PJL FSMACROID")) {
+    if (line == "@PJL FLASH FORMAT") {
+        formatLocked();
+    } else if (startsWith(line, "@PJL FSMACROID")) {
         pjl_.enabledMacro = static_cast<std::uint16_t>(std::atoi(valueOf(line, "=").c_str()));
     } else if (startsWith(line, "@PJL FSDELETEMACRO") || startsWith(line, "@PJL FSMULTIDELETEMACRO")) {
         auto id = static_cast<std::uint16_t>(std::atoi(valueOf(line, "=").c_str()));

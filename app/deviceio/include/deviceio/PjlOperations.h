@@ -5,7 +5,9 @@
 #include "deviceio/PjlText.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +41,48 @@ public:
     int FormatMemory(const DeviceData& device);
     int SendTestPrintCmd(const std::string& listName, const DeviceData& device);
 
+    // Downloads through the file-sending dialog. The outcome of a PCL add; kAddSent when every
+    // chosen file went out.
+    enum AddOutcome {
+        kAddSent = 1,
+        kAddCancelled,  // the dialog was not ended with Send
+        kAddNotOpened,  // the USB device did not open
+        kAddRefused,    // not ready, busy, free size unreadable or identifiers out of range
+        kAddNoRoom,     // the files do not fit the free storage
+        kAddFileError,  // a chosen file could not be opened
+        kAddSendFailed, // a file's send failed; the files after it were not sent
+    };
+    // Asks for PCL macro or font files and the first identifier, checks the device and sends the
+    // files, a series from the last chosen to the first as one multi-job.
+    int DownloadPcl(const DeviceData& device, bool macros);
+    // Sends PostScript fonts and forms, one dialog per file; a failed file may be retried. 0 when
+    // refused before sending; `count` is the number of paths.
+    int DownloadPSFontFormToDevice(const DeviceData& device, const std::vector<std::wstring>& paths,
+                                   const std::wstring& kind, std::vector<std::wstring>& fontNames,
+                                   std::vector<std::wstring>& formNames, int& count);
+    // 1 and the font name when the file is an ASCII Type 1 font.
+    static int ValidateFont(const std::wstring& path, char* name, std::size_t nameLength);
+    // One PostScript font or form with its header and, last in a run, the closing trailer; the
+    // dialog's result, 0 when the file cannot be read.
+    int DownloadFontToDevice(const DeviceData& device, const std::wstring& path, const std::string& fontName,
+                             int files, bool last);
+    int DownloadFormToDevice(const DeviceData& device, const std::wstring& path, const std::string& formName,
+                             int files, bool last);
+    // Hands one file to the file-sending dialog with the modal mark set; the dialog's result.
+    static int DownloadFileX(const DeviceData& device, const std::wstring& path, const std::string& header,
+                             const std::optional<std::string>& trailer, bool last);
+
+    // The file-sending dialog a download hands each file to: it sends the file with the header and
+    // the trailer (UEL when none) and, for the last file, waits for the device; its result is the
+    // download's. The settings engine installs its dialog here.
+    using SendFileRunner =
+        std::function<int(const DeviceData& device, const std::wstring& path, const std::string& header,
+                          const std::optional<std::string>& trailer, bool last)>;
+    static void SetSendFileRunner(SendFileRunner runner);
+
+    // The largest PCL macro or font identifier.
+    static constexpr int kMaxPclId = 32767;
+
     // A device with a declared restart time: RebootAfterFMU not required and a time-out given.
     static bool HasDeclaredRestartTime(const DeviceData& device);
 
@@ -60,7 +104,11 @@ protected:
         std::uint32_t macroPauseMs;  // the pause between the macro inquiry and the read of its answer
         bool rereadShort;            // an answer of open length that came short is read once more
         bool reportNoFormList;       // a form inventory of the hard disk without an answer says so
+        bool zeroPadSingleFontId;    // the single PCL font header writes its identifier "%.5d"
+        unsigned formRetryStyle;     // the buttons and icon of the form download's Retry question
     };
+    // What a download is checked for.
+    enum class DownloadKind { Macro, PclFont, PostScript };
     // The time-outs a connection opens with; Keep leaves the device's own.
     enum class Profile { Standard, Memory, Keep };
 
@@ -74,6 +122,12 @@ protected:
     virtual void beforeMemoryStatus(const DeviceData&) {}
     // Runs after an erase that went out.
     virtual void afterFormat() {}
+    // The device's status and free storage before a download of `bytes`; kAddSent to go on,
+    // otherwise the refusal, its message shown.
+    virtual int checkBeforeDownload(const DeviceData& device, std::uint64_t bytes, DownloadKind kind) = 0;
+    // The free storage in bytes for the storage kind's size in kilobytes; refuses with "Not enough
+    // memory" when `bytes` do not fit.
+    static int roomFor(std::uint64_t bytes, std::uint64_t freeKilobytes);
 
     // Sends one command on an open link; true when it was written in full.
     static bool send(PjlLink& l, const std::string& bytes);

@@ -34,6 +34,7 @@ private:
     // A device of the operation's own with the time-outs of `profile`, opened.
     std::unique_ptr<PjlLink> openLink(const DeviceData& device, Profile profile) override;
     int waitAfterRemoval(const DeviceData& device, int kind) override;
+    int checkBeforeDownload(const DeviceData& device, std::uint64_t bytes, DownloadKind kind) override;
 
     std::unique_ptr<UsbPjlLink> opened_; // the device the caller opened
 };

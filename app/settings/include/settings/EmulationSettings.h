@@ -13,6 +13,7 @@
 #include "common/DeviceData.h"
 #include "deviceio/NetworkEmulation.h"
 #include "deviceio/QVRDevicePJL.h"
+#include "settings/PCLFontRecord.h"
 #include "settings/PCLManagementLogic.h"
 #include "settings/PCLTypeFaceInfo.h"
 #include "settings/PSManagementLogic.h"
@@ -51,6 +52,30 @@ public:
     int SendTestPrintCmd(const std::wstring& listName);
     // Fills the device member with the selected device.
     void RefreshDevice();
+    // Reads the product code, name and title of the OEM description.
+    void LoadProductInfo();
+
+    // PostScript fonts and forms.
+    // Reads the device's fonts and forms on a worker and rewrites PSManagement.xml; 1.
+    int LoadFontListFromDevice();
+    // Deletes the fonts and forms to delete on a worker; 1.
+    int DeleteSelectedFonts();
+    // Rows of forms, then fonts, into "PSMANAGEMENT/PSFONTFORM/TABLEBODY" of PSManagement.xml; 1.
+    int WritePSFontnFormToXML(const std::list<std::wstring>& forms, const std::list<std::wstring>& fonts,
+                              bool replace);
+    // Removes every start and end tag of `tag` (lower case) and of its upper-case form.
+    static void RemoveElementTags(std::wstring& text, const std::wstring& tag);
+
+    // Memory figures: 1 when the device was asked, 0 when it does not answer.
+    int UpdateMemoryStatus(std::wstring& total, std::wstring& used, std::wstring& available);
+    // The three figures into MemoryDetails.xml; 1.
+    int WriteMemoryDetails(const std::wstring& total, const std::wstring& used,
+                           const std::wstring& available);
+
+    // The dialog screens the management and memory handlers open.
+    static constexpr const wchar_t* kPclScreen = L"PCLManagement";
+    static constexpr const wchar_t* kPsScreen = L"PSManagement";
+    static constexpr const wchar_t* kMemoryScreen = L"emulationmemory";
 
     // Runs `work` on a worker while the GUI thread keeps handling events; the worker's result.
     static int RunWorkerAndWait(const std::function<int()>& work);
@@ -61,9 +86,15 @@ public:
     const std::wstring& GetCurrentEmulation() const;
     bool TypefacesLoaded() const { return typefacesLoaded_; }
     int GetChangedFlag() const { return changed_; }
+    const std::vector<std::wstring>& GetSelectedFiles() const { return selectedFiles_; }
+    const std::wstring& GetProductCode() const { return productCode_; }
+    const std::wstring& GetProductName() const { return productName_; }
+    const std::wstring& GetProductTitle() const { return productTitle_; }
 
     // The macro numbers of the ROW elements at a path of a request ("/DeleteInfo/PCL/MACRO/ROWS/ROW").
     static std::set<std::uint16_t> ReadIds(const std::wstring& request, const char* rowPath);
+    // A macro or font number as C's atoi reads it (leading blanks, then digits), kept in 16 bits.
+    static std::uint16_t IdOf(const std::string& text);
 
     static constexpr const wchar_t* kNotResponding =
         L"Device is not responding. Please check that it is turned on and it's connection status.";
@@ -89,6 +120,32 @@ private:
     int OnClickMacroEnable(const wchar_t* data, wchar_t* answer);
     int OnClickMacroDisable(const wchar_t* data, wchar_t* answer);
     int OnClickPCLMacroPrintAList(const wchar_t* data, wchar_t* answer);
+    int OnClickMgmtPCL(const wchar_t* data, wchar_t* answer);
+    int OnClickMgmtPS(const wchar_t* data, wchar_t* answer);
+    int OnClickAddPCLFont(const wchar_t* data, wchar_t* answer);
+    int OnClickRefreshPCLFont(const wchar_t* data, wchar_t* answer);
+    int OnClickDeleteFont(const wchar_t* data, wchar_t* answer);
+    int OnClickPCLMgmtPrintAList(const wchar_t* data, wchar_t* answer);
+    int OnClickPSBrowse(const wchar_t* data, wchar_t* answer);
+    int OnPSManagementAdd(const wchar_t* data, wchar_t* answer);
+    int OnPSFontFormRefresh(const wchar_t* data, wchar_t* answer);
+    int OnClickDeleteFontForm(const wchar_t* data, wchar_t* answer);
+    int OnClickPrintFontForm(const wchar_t* data, wchar_t* answer);
+    int OnUpdateMemory(const wchar_t* data, wchar_t* answer);
+    int OnMemoryDetails(const wchar_t* data, wchar_t* answer);
+    int OnMemoryDetailsOk(const wchar_t* data, wchar_t* answer);
+    int OnClickFormat(const wchar_t* data, wchar_t* answer);
+    int OnEraseMemory(const wchar_t* data, wchar_t* answer);
+    // Fetches the PCL font list on a worker; 0 when a list fetch already runs.
+    int GetFontInfoFrmThread();
+    // The answer the selected device's transport gives to a list-print command.
+    int PrintDeviceList(const char* listName);
+    // Shows a dialog screen of the emulation page; the dialog's answer.
+    std::wstring ShowScreen(const wchar_t* screenId);
+    // Replaces the content of a TABLEBODY of the PCL management document by the rows.
+    void ReplaceTableBody(const char* tablePath, const std::wstring& rows);
+    // Removes the rows of a table whose "ID" child names one of the numbers.
+    void RemoveTableRows(const char* rowsPath, const std::set<std::uint16_t>& ids);
     // Fetches the macro list on a worker while events are handled; 0 when a fetch already runs.
     int GetMacroInfoFrmThread();
     // The fetched macros as the rows of the PCL management document's macro table.
@@ -119,6 +176,11 @@ private:
     NetworkEmulation network_;
     QVRDevicePJL usb_;
     std::list<std::wstring> formsToDelete_, fontsToDelete_;
+    std::vector<std::wstring> selectedFiles_;
+    std::map<std::uint16_t, PCLFontRecord> pclFontsToDelete_;
+    int fontDeleteResult_ = 0;
+    bool reloadAfterDelete_ = true;
+    std::wstring productCode_, productName_, productTitle_;
     std::set<std::uint16_t> macrosToDelete_;
     int macroDeleteResult_ = 0;
     std::uint16_t enabledMacro_ = 0;

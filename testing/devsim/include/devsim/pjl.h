@@ -11,7 +11,8 @@
 // `fmu=""` leaves the FMU line out of INFO STATUS. `restart` is how long the device refuses new
 // connections (port 9100 and USB opens) after a format, the closing line of a multi-job, or a
 // single download or removal; 0 (the default) never restarts. A <reply> with an empty body makes
-// the device keep silent on that command.
+// the device keep silent on that command. Downloads join the lists (free size lowered by their
+// kilobytes, rounded up); FLASH FORMAT empties them and frees the storage.
 #pragma once
 
 #include <cstdint>
@@ -87,9 +88,17 @@ public:
     void restart();
     // The next port 9100 connection number.
     int nextConnection();
+    // Keeps what a finished download stores: a macro, a PCL font, a PostScript font or form,
+    // its size taken from the free storage.
+    void store(const PjlCommand& download);
+    // Empties the storage: FLASH FORMAT.
+    void format();
+    // The state as it stands.
+    Pjl state() const;
 
 private:
     std::string listing(const std::string& path, const std::vector<PjlResource>& items) const;
+    void formatLocked();
 
     mutable std::mutex lock_;
     Pjl pjl_;
