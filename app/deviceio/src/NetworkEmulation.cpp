@@ -27,11 +27,17 @@ NetworkEmulation::NetworkEmulation()
                               .zeroPadSingleFontId = true,
                               .formRetryStyle = 4})
 {
+    ReadProductInfo(m_productCode, m_productName, m_productTitle);
+}
+
+// The product code, name and title of the OEM description, with an OEM manager of its own.
+void NetworkEmulation::ReadProductInfo(std::wstring& code, std::wstring& name, std::wstring& title)
+{
     COEMManager oem;
     oem.Initialize();
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", m_productCode);
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_name", m_productName);
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_title", m_productTitle);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", code);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_name", name);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_title", title);
     oem.UnInitialize();
 }
 

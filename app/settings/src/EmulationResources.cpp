@@ -6,8 +6,6 @@
 #include <cstring>
 #include <cwctype>
 
-#include <OEMFramework/COEMManager.h>
-
 #include "PageText.h"
 #include "UIManager.h"
 #include "common/FunctionTrace.h"
@@ -73,12 +71,7 @@ template <std::size_t N> void copyField(char (&field)[N], const std::string& tex
 // The product code, name and title of the OEM description.
 void EmulationSettings::LoadProductInfo()
 {
-    COEMManager oem;
-    oem.Initialize();
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", productCode_);
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_name", productName_);
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_title", productTitle_);
-    oem.UnInitialize();
+    NetworkEmulation::ReadProductInfo(productCode_, productName_, productTitle_);
 }
 
 // Shows one of the page's dialog screens modally; its answer text.
@@ -229,26 +222,10 @@ int EmulationSettings::OnClickDeleteFont(const wchar_t* data, wchar_t* answer)
     }
     if (pclFontsToDelete_.empty())
         return 0;
-    std::wstring question = pclFontsToDelete_.size() == 1 ? L"Are you sure you want to delete the font?"
-                                                          : L"Are you sure you want to delete the font(s)?";
-    LocalizeText(question);
-    if (Ui()->ShowMessageBox(question, kYesNoQuestion, nullptr) != UIManager::kIdYes) {
-        PageText::Put(answer, L"FALSE");
-        return 1;
-    }
     std::set<std::uint16_t> ids;
     for (const auto& [id, unused] : pclFontsToDelete_)
         ids.insert(id);
-    RunWorkerAndWait([this, &ids] {
-        RefreshDevice();
-        fontDeleteResult_ = Pjl().DeleteFont(ids, device_);
-        return fontDeleteResult_;
-    });
-    if (fontDeleteResult_ == 0)
-        return 1;
-    RemoveTableRows("/PCLMANAGEMENT/FONT/TABLEBODY/ROWS/ROW", ids);
-    PageText::Put(answer, L"TRUE");
-    return 1;
+    return ConfirmAndDeletePcl(ids, false, answer);
 }
 
 // "PCLFONTMANAGEMENT_PRINT": the device prints its PCL font list.

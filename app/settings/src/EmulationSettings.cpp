@@ -606,24 +606,36 @@ int EmulationSettings::OnClickDeleteMacro(const wchar_t* data, wchar_t* answer)
     macrosToDelete_ = ReadIds(request, "/DeleteInfo/PCL/MACRO/ROWS/ROW");
     if (macrosToDelete_.empty())
         return 0;
-    std::wstring question = macrosToDelete_.size() == 1 ? L"Are you sure you want to delete the macro?"
-                                                        : L"Are you sure you want to delete the macro(s)?";
+    return ConfirmAndDeletePcl(macrosToDelete_, true, answer);
+}
+
+// Asks before deleting the macros or fonts, deletes them on a worker and drops their rows from the
+// table; a macro delete marks the dialog changed.
+int EmulationSettings::ConfirmAndDeletePcl(const std::set<std::uint16_t>& ids, bool macros, wchar_t* answer)
+{
+    std::wstring question = macros ? (ids.size() == 1 ? L"Are you sure you want to delete the macro?"
+                                                      : L"Are you sure you want to delete the macro(s)?")
+                                   : (ids.size() == 1 ? L"Are you sure you want to delete the font?"
+                                                      : L"Are you sure you want to delete the font(s)?");
     LocalizeText(question);
     if (Ui()->ShowMessageBox(question, 0x24, nullptr) != UIManager::kIdYes) {
         PageText::Put(answer, L"FALSE");
         return 1;
     }
-    RunWorkerAndWait([this] {
+    int& result = macros ? macroDeleteResult_ : fontDeleteResult_;
+    RunWorkerAndWait([&] {
         RefreshDevice();
-        macroDeleteResult_ = 0;
-        macroDeleteResult_ = Pjl().DeleteMacro(macrosToDelete_, device_);
-        return macroDeleteResult_;
+        result = 0;
+        result = macros ? Pjl().DeleteMacro(ids, device_) : Pjl().DeleteFont(ids, device_);
+        return result;
     });
-    if (macroDeleteResult_ == 0)
+    if (result == 0)
         return 1;
-    RemoveTableRows("/PCLMANAGEMENT/MACRO/TABLEBODY/ROWS/ROW", macrosToDelete_);
+    RemoveTableRows(
+        macros ? "/PCLMANAGEMENT/MACRO/TABLEBODY/ROWS/ROW" : "/PCLMANAGEMENT/FONT/TABLEBODY/ROWS/ROW", ids);
     PageText::Put(answer, L"TRUE");
-    changed_ = 1;
+    if (macros)
+        changed_ = 1;
     return 1;
 }
 

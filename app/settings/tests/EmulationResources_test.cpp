@@ -10,6 +10,7 @@
 #include "controls/Bin2Asc.h"
 #include "controls/CAssignID.h"
 #include "controls/SystemDialogs.h"
+#include "deviceio/NetworkEmulation.h"
 #include "deviceio/PjlText.h"
 #include "devsim/device.h"
 #include "qt_app.h"
@@ -516,6 +517,38 @@ TEST(EmulationUsb, UnopenedDeviceRefusesThePostScriptAddWithAMessage)
     page.unInitLogicClass();
     ::unsetenv("QVR_USB_BACKEND");
     UIManager::Instance()->ClearSelectedDevice();
+    UIManager::Instance()->SetMessageBoxTestHook({});
+}
+
+TEST(EmulationPage, ReadsTheProductAndIgnoresADeleteWhileAnOperationRuns)
+{
+    settingstest::app();
+    QVR::DevSett::EmulationSettings page;
+    std::wstring code, name, title;
+    NetworkEmulation::ReadProductInfo(code, name, title);
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(page.GetProductCode(), code);
+    EXPECT_EQ(page.GetProductName(), name);
+    EXPECT_EQ(page.GetProductTitle(), title);
+
+    int asked = 0;
+    UIManager::Instance()->SetMessageBoxTestHook([&](const std::wstring&, unsigned) {
+        ++asked;
+        return UIManager::kIdNo;
+    });
+    const wchar_t* request = L"<DeleteInfo><PS><PSFONTFORM><ROWS><ROW><TYPE>Font</TYPE><Title>A</Title></ROW>"
+                             L"</ROWS></PSFONTFORM></PS></DeleteInfo>";
+    wchar_t answer[1024] = L"untouched";
+    {
+        QVR::DevSett::ModalOperationGuard running(4);
+        EXPECT_EQ(page.OnEvent(L"", L"PSFONTFORMMANAGEMENT_DELETE", request, answer), 1);
+        EXPECT_STREQ(answer, L"untouched");
+        EXPECT_EQ(asked, 0);
+    }
+    EXPECT_EQ(page.OnEvent(L"", L"PSFONTFORMMANAGEMENT_DELETE", request, answer), 0);
+    EXPECT_STREQ(answer, L"FALSE");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(UIManager::Instance()->IsModalDlgShown(), 0);
     UIManager::Instance()->SetMessageBoxTestHook({});
 }
 

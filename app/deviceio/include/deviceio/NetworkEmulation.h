@@ -33,6 +33,9 @@ public:
     // Enables one macro; several are refused.
     int EnableMacro(const std::set<std::uint16_t>& ids, const DeviceData& device);
 
+    // The product code, name and title of the OEM description.
+    static void ReadProductInfo(std::wstring& code, std::wstring& name, std::wstring& title);
+
     int m_memoryWait = 0; // set by FormatMemory: the next memory status waits for the device
     std::wstring m_productCode, m_productName, m_productTitle;
 

@@ -142,6 +142,8 @@ private:
     int PrintDeviceList(const char* listName);
     // Shows a dialog screen of the emulation page; the dialog's answer.
     std::wstring ShowScreen(const wchar_t* screenId);
+    // Asks before deleting PCL macros or fonts, deletes them on a worker and updates the table.
+    int ConfirmAndDeletePcl(const std::set<std::uint16_t>& ids, bool macros, wchar_t* answer);
     // Replaces the content of a TABLEBODY of the PCL management document by the rows.
     void ReplaceTableBody(const char* tablePath, const std::wstring& rows);
     // Removes the rows of a table whose "ID" child names one of the numbers.
