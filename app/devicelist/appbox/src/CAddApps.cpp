@@ -63,18 +63,6 @@ QLabel* label(QWidget* parent, const wchar_t* text, const char* name)
     return l;
 }
 
-// The picture button of the three bitmaps: normal (and focused), pressed, disabled.
-void setBitmaps(QPushButton* b, int normal, int pressed, int disabled)
-{
-    QIcon icon;
-    icon.addPixmap(AppBoxBitmap(normal), QIcon::Normal);
-    icon.addPixmap(AppBoxBitmap(pressed), QIcon::Active);
-    icon.addPixmap(AppBoxBitmap(disabled), QIcon::Disabled);
-    b->setIcon(icon);
-    b->setIconSize(AppBoxBitmap(normal).size());
-    b->setFlat(true);
-}
-
 } // namespace
 
 // Builds the controls of the template; every DoModal opens them anew.
@@ -156,8 +144,8 @@ void CAddApps::OnInitDialog()
     pathEdit_->clear();
     nameEdit_->clear();
     SkinDialog(*this);
-    setBitmaps(next_, 372, 373, 374);
-    setBitmaps(prev_, 375, 371, 328);
+    SetButtonBitmaps(next_, 372, 373, 374);
+    SetButtonBitmaps(prev_, 375, 371, 328);
     if (DialogHost()->IsRightToLeft())
         MirrorForRightToLeft();
     else

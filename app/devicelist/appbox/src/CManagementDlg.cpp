@@ -37,20 +37,6 @@ QPushButton* button(QWidget* parent, const wchar_t* text, const char* name)
     return b;
 }
 
-// The picture button of three bitmaps: normal, hot, disabled; flat and sized to its picture.
-void setImages(QPushButton* b, int normal, int hot, int disabled)
-{
-    QIcon icon;
-    icon.addPixmap(AppBoxBitmap(normal), QIcon::Normal);
-    icon.addPixmap(AppBoxBitmap(hot), QIcon::Active);
-    icon.addPixmap(AppBoxBitmap(disabled), QIcon::Disabled);
-    b->setIcon(icon);
-    const QSize side = AppBoxBitmap(normal).size();
-    b->setIconSize(side);
-    b->setFlat(true);
-    b->resize(side);
-}
-
 } // namespace
 
 // Builds the controls of the template; every DoModal fills them anew.
@@ -143,10 +129,10 @@ void CManagementDlg::OnInitDialog()
         setLayoutDirection(Qt::LeftToRight);
     ApplyLayout();
     SetBoldFonts();
-    setImages(up_, 403, 404, 402);
-    setImages(down_, 398, 401, 399);
-    setImages(toBox_, rtl ? 407 : 412, rtl ? 410 : 413, rtl ? 405 : 411);
-    setImages(toList_, rtl ? 412 : 407, rtl ? 413 : 410, rtl ? 411 : 405);
+    SetButtonBitmaps(up_, 403, 404, 402);
+    SetButtonBitmaps(down_, 398, 401, 399);
+    SetButtonBitmaps(toBox_, rtl ? 407 : 412, rtl ? 410 : 413, rtl ? 405 : 411);
+    SetButtonBitmaps(toList_, rtl ? 412 : 407, rtl ? 413 : 410, rtl ? 411 : 405);
     up_->setEnabled(false);
     down_->setEnabled(false);
     changed_ = false;

@@ -3,5 +3,10 @@
 
 #include <QPixmap>
 
+class QPushButton;
+
 // The bitmap of the resource id; a null picture for an id that is not there.
 QPixmap AppBoxBitmap(int id);
+// Makes the button a flat picture button of three bitmaps (normal, pressed or hot, disabled),
+// sized to its picture.
+void SetButtonBitmaps(QPushButton* button, int normal, int active, int disabled);
