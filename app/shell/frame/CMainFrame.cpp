@@ -6,6 +6,7 @@
 #include "UIManager.h"
 #include "ViewHost.h"
 
+#include "appboxpanel/CCommonFormView.h"
 #include "devicelist/CDemoPrinterListView.h"
 
 #include "common/FileUtil.h"
@@ -139,8 +140,15 @@ void CMainFrame::CreateClient()
     m_innerSplitter->setSizes({m_listWidth, width - m_listWidth});
     m_outerSplitter->addWidget(m_innerSplitter);
 
-    QWidget* footer = placeholder("CCommonFormView");
+    auto* footer = new CCommonFormView;
     footer->setFixedHeight(m_footerHeight);
+    footer->resize(width, m_footerHeight);
+    footer->OnInitialUpdate();
+    // The application box reloads on the function-list refresh message.
+    connect(this, &CMainFrame::ViewMessage, footer, [footer](int message, quintptr, qintptr) {
+        if (message == UIManager::kRefreshFunctionListEvent)
+            footer->ReloadApplications();
+    });
     m_outerSplitter->addWidget(footer);
     m_outerSplitter->setStretchFactor(1, 1);
 

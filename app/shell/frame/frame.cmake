@@ -12,6 +12,8 @@ target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)
 # The device list pane.
 target_link_libraries(qvrframe PUBLIC devicelistview)
+# The application box pane.
+target_link_libraries(qvrframe PUBLIC appboxpanel)
 
 # The program's web views: only the program links the web engine, the tests drive pages in a browser.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
