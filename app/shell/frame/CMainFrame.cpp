@@ -8,6 +8,7 @@
 
 #include "appboxpanel/CCommonFormView.h"
 #include "devicelist/CDemoPrinterListView.h"
+#include "devicelist/DeviceList.h"
 
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMetaObject>
 #include <QSplitter>
 #include <QSplitterHandle>
 
@@ -120,12 +122,24 @@ void CMainFrame::CreateClient()
     m_innerSplitter->setChildrenCollapsible(false);
     auto* deviceList = new CDemoPrinterListView;
     deviceList->OnInitialUpdate();
-    deviceList->Reload();
-    // The list pane reloads on the device list's change message.
-    connect(this, &CMainFrame::ViewMessage, deviceList, [deviceList](int message, quintptr, qintptr) {
-        if (message == UIManager::kReloadDeviceListEvent)
-            deviceList->Reload();
+    // The device-list messages go on to the pane with their parameters; 0x405's text arrives as a
+    // wide string object.
+    connect(this, &CMainFrame::ViewMessage, deviceList, [deviceList](int message, quintptr w, qintptr l) {
+        const unsigned number = 0x400u + static_cast<unsigned>(message - 1000);
+        if (message == UIManager::kShowAddressEvent) {
+            if (l != 0)
+                deviceList->OnSelectDevice(*reinterpret_cast<const std::wstring*>(l));
+            return;
+        }
+        deviceList->OnMessage(number, w, l);
     });
+    // The device count after a save, from any thread.
+    DeviceList::SetMainWindowSink([deviceList](unsigned message, std::uintptr_t w, std::intptr_t l) {
+        QMetaObject::invokeMethod(
+            deviceList, [deviceList, message, w, l] { deviceList->OnMessage(message, w, l); },
+            Qt::QueuedConnection);
+    });
+    connect(deviceList, &QObject::destroyed, [] { DeviceList::SetMainWindowSink({}); });
     m_innerSplitter->addWidget(deviceList);
     if (bridged) {
         m_rightView = new CRightView;

@@ -2,8 +2,11 @@
 #include "devicelist/CDemoPrinterListView.h"
 
 #include "FreshList.h"
+#include "PaneApp.h"
 #include "UIManager.h"
+#include "plat/text.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -18,21 +21,6 @@
 namespace {
 
 int nextId = 1;
-
-// The test's own application object, destroyed with the test before the input devices a shown
-// window brought are removed at exit.
-struct ScopedApp {
-    ScopedApp()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QApplication::instance() == nullptr)
-            app = std::make_unique<QApplication>(argc, argv);
-    }
-    int argc = 1;
-    char name[21] = "devicelistview_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
 
 PrinterInfo network(const wchar_t* ip, const wchar_t* model, int status = 2)
 {
@@ -55,21 +43,29 @@ PrinterInfo usb(const wchar_t* port, int status = 2)
     return p;
 }
 
-// A device list of two active and two inactive devices, shown in a loaded pane.
+// A device list of two active and two inactive devices on addresses of this test, shown in a
+// loaded pane.
 struct LoadedPane {
     LoadedPane()
     {
         DeviceList* list = DeviceList::CreateInstance();
-        list->AddEntry(network(L"10.0.0.2", L"QX 10"), true);
+        list->AddEntry(network(ip(a), L"QX 10"), true);
         list->AddEntry(usb(L"USB001"), true);
-        list->AddEntry(network(L"10.0.0.3", L"QX 30", 5), false);
-        PrinterInfo spooler = network(L"10.0.0.4", L"QX 40", 5);
+        list->AddEntry(network(ip(b), L"QX 30", 5), false);
+        PrinterInfo spooler = network(ip(c), L"QX 40", 5);
         spooler.bisfromspooler = 1;
         list->AddEntry(spooler, false);
+        list->SetInitialLoadDone();
         list->GetActiveDeviceList(active);
         list->GetInactiveDeviceList(inactive);
         view.OnInitialUpdate();
-        view.Reload();
+        view.OnReloadDeviceList();
+    }
+    ~LoadedPane() { view.StopStatusPass(); }
+    static std::wstring ip(const qvrtest::LoopbackAddress& at) { return plat::fromUtf8(at.ip()); }
+    static PrinterInfo network(const std::wstring& ip, const wchar_t* model, int status = 2)
+    {
+        return ::network(ip.c_str(), model, status);
     }
     int id(std::size_t i) const
     {
@@ -78,9 +74,16 @@ struct LoadedPane {
 
     ScopedApp app;
     FreshList fresh;
+    qvrtest::LoopbackAddress a, b, c;
     std::vector<PrinterInfo> active, inactive;
     CDemoPrinterListView view;
 };
+
+// An item's first line without its padding.
+QString firstLine(const QTreeWidgetItem* item)
+{
+    return item->text(0).trimmed();
+}
 
 QPushButton* buttonOf(QWidget& view, const char* id)
 {
@@ -110,31 +113,31 @@ TEST(PrinterListView, StartsWithTheIconViewShownAndTheTreeGrouped)
     EXPECT_EQ(v.ActivePrinters()->childCount(), 2);
     EXPECT_EQ(v.InactivePrinters()->childCount(), 2);
     EXPECT_EQ(v.IconView()->topLevelItemCount(), 4);
-    EXPECT_EQ(v.ActivePrinters()->child(0)->text(0), QStringLiteral("QX 10\nIP:10.0.0.2"));
-    EXPECT_EQ(v.ActivePrinters()->child(1)->text(0), QStringLiteral("QX USB\nPORT:USB001"));
-
-    std::filesystem::create_directories(QVR_SCREENSHOT_DIR);
-    v.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(v.grab().save(QStringLiteral(QVR_SCREENSHOT_DIR "/device-list-pane.png")));
-    v.Tree()->show();
-    v.IconView()->hide();
-    QApplication::processEvents();
-    EXPECT_TRUE(v.grab().save(QStringLiteral(QVR_SCREENSHOT_DIR "/device-list-pane-tree.png")));
+    EXPECT_EQ(firstLine(v.ActivePrinters()->child(0)), QStringLiteral("QX 10"));
+    EXPECT_EQ(firstLine(v.ActivePrinters()->child(1)), QStringLiteral("QX USB"));
+    EXPECT_EQ(v.SecondLineText(pane.active[0]),
+              QStringLiteral("IP:") + QString::fromStdWString(pane.active[0].ipaddress));
+    EXPECT_EQ(v.SecondLineText(pane.active[1]), QStringLiteral("PORT:USB001"));
+    EXPECT_TRUE(v.IsLoaded());
 }
 
-TEST(PrinterListView, SecondLineFollowsTheKindOfAddress)
+TEST(PrinterListView, SecondLineFollowsTheKindOfAddressAndTheFirstIsPaddedToIt)
 {
     LoadedPane pane;
-    PrinterInfo host = network(L"10.0.0.9", L"");
+    PrinterInfo host = network(L"127.0.0.1", L"");
     host.displayhostname = 1;
     host.hostname = L"office";
     PrinterInfo noHost = host;
     noHost.hostname.clear();
-    const QString name = pane.view.BuildItemText(PrinterInfo()).section(QLatin1Char('\n'), 0, 0);
+    const QString name = pane.view.BuildItemText(noHost);
     EXPECT_TRUE(name.endsWith(QStringLiteral(" Printer"))) << name.toStdString();
-    EXPECT_EQ(pane.view.BuildItemText(host), name + QStringLiteral("\nHOST NAME:office"));
-    EXPECT_EQ(pane.view.BuildItemText(noHost), name + QStringLiteral("\n"));
+    EXPECT_EQ(pane.view.SecondLineText(host), QStringLiteral("HOST NAME:office"));
+    EXPECT_EQ(pane.view.SecondLineText(noHost), QString());
+    // A first line shorter than the second is padded so the item is as wide as both.
+    PrinterInfo shortName = network(L"127.0.0.100", L"Q");
+    const QString padded = pane.view.BuildItemText(shortName);
+    EXPECT_EQ(padded.trimmed(), QStringLiteral("Q"));
+    EXPECT_GE(padded.size(), pane.view.SecondLineText(shortName).size());
 }
 
 TEST(PrinterListView, OemSwitchesShowButtonsAndNameTheDefaultPrinter)
@@ -158,7 +161,7 @@ TEST(PrinterListView, OemSwitchesShowButtonsAndNameTheDefaultPrinter)
         EXPECT_EQ(!buttonOf(v, "1017")->isHidden(), c.addShown) << c.add;
         EXPECT_FALSE(buttonOf(v, "1016")->isHidden());
         EXPECT_EQ(v.HuelEnabled(), c.huelOn) << c.huel;
-        EXPECT_EQ(v.BuildItemText(PrinterInfo()), QStringLiteral("Calder Printer\nIP:"));
+        EXPECT_EQ(v.BuildItemText(PrinterInfo()), QStringLiteral("Calder Printer"));
     }
     UIManager::Instance()->UseOemDescription(L"");
 }
@@ -173,6 +176,7 @@ TEST(PrinterListView, LooksUpItemsByIdInBothControls)
         ASSERT_NE(tv, nullptr);
         ASSERT_NE(lv, nullptr);
         EXPECT_EQ(tv->text(0), lv->text(0));
+        EXPECT_FALSE(tv->text(0).isEmpty());
     }
     EXPECT_EQ(v.GetTvViewItemHavingUniqueID(999), nullptr);
     EXPECT_EQ(v.GetLvViewItemHavingUniqueID(999), nullptr);
@@ -200,6 +204,7 @@ TEST(PrinterListView, CollectsMarkedDevicesIndexAlignedAndSkipsGroups)
     v.CollectSelectedItems();
     EXPECT_EQ(v.SelectedIds(), (std::vector<int>{pane.id(0)}));
 
+    CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(0)), false); // the reload's pick
     CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(1)), true);
     CDemoPrinterListView::SetMarked(v.GetLvViewItemHavingUniqueID(pane.id(3)), true);
     v.CollectSelectedItemsLv();
@@ -232,7 +237,7 @@ std::vector<QString> walk(CDemoPrinterListView& v, bool tree, QTreeWidgetItem* f
 {
     std::vector<QString> seen;
     auto callback = [&](const CDemoPrinterListView::ScanRecord& r) {
-        seen.push_back(r.item->text(0).section(QLatin1Char('\n'), 0, 0));
+        seen.push_back(r.item->text(0).trimmed());
         CDemoPrinterListView::SetMarked(r.item, *r.range);
     };
     if (tree)

@@ -1,0 +1,609 @@
+// The device list pane against simulated devices: pictures by model and state, the status pass and
+// its regrouping, selection by mouse and keyboard, the main window's messages, Delete, Refresh and
+// the view switch.
+#include "devicelist/CDemoPrinterListView.h"
+
+#include "FreshList.h"
+#include "PaneApp.h"
+#include "SourcesFixture.h"
+#include "UIManager.h"
+#include "common/FileUtil.h"
+#include "controls/CQVRImageButton.h"
+#include "plat/clock.h"
+#include "plat/text.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using sources::NetAnswers;
+using sources::NetDevice;
+
+const char* kIconTable =
+    "<section id=\"printericons\"><printerstates><printerstate name=\"2\" prefix=\"_ready\"/>"
+    "<printerstate name=\"3\" prefix=\"_warning\"/><printerstate name=\"4\" prefix=\"_error\"/>"
+    "<printerstate name=\"other\" prefix=\"_other\"/><printerstate name=\"inactive\" prefix=\"_offline\"/>"
+    "</printerstates><path>UIScripts/images/printers</path><models>"
+    "<model name=\"QL-500\" iconfile=\"ql500_tree\" iconfilelv=\"ql500_lv\"/>"
+    "<model name=\"default\" iconfile=\"printer_tree\" iconfilelv=\"printer_lv\"/></models></section>";
+
+// Copies the shipped icon sets into the suite's data folder, leaving out the files named.
+void installIcons(const std::vector<std::string>& leaveOut = {})
+{
+    namespace fs = std::filesystem;
+    const fs::path to = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "UIScripts/images/printers";
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(DEVICELISTVIEW_ICONS))
+        if (std::find(leaveOut.begin(), leaveOut.end(), e.path().filename().string()) == leaveOut.end())
+            fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+NetAnswers withStatus(const char* bytes)
+{
+    NetAnswers a;
+    a.status = bytes;
+    return a;
+}
+
+// Processes events until the condition holds; false after the time-out.
+bool waitFor(const std::function<bool()>& condition, int ms = 20000)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (condition())
+            return true;
+        QTest::qWait(10);
+    }
+    return condition();
+}
+
+// Five simulated devices (answering, warning, error, silent, one USB) in the device list and the
+// pane over them: the first two answering, the other three not yet asked.
+struct Lab {
+    explicit Lab(const std::vector<std::string>& leaveOut = {}, bool load = true)
+    {
+        installIcons(leaveOut);
+        silent.snmp().dropNext(1'000'000);
+        usb.add(sources::usbElement("S1", "MFG:Calder;MDL:QL-100;", "01 00 00 00 00 00 00 00"));
+        list->AddEntry(net(answering, L"QL-100", L"QL-100 Answering", 2), true);
+        PrinterInfo u;
+        u.uniqueid = 2;
+        u.isusb = 1;
+        u.portname = L"USB001";
+        u.modelname = L"QL-100";
+        u.fullmodelname = L"QL-100 USB";
+        u.status = 2;
+        list->AddEntry(u, true);
+        nextId = 3;
+        list->AddEntry(net(warning, L"QL-500 Series", L"QL-500 Warning", 5), false);
+        list->AddEntry(net(error, L"QL-100", L"QL-100 Error", 5), false);
+        list->AddEntry(net(silent, L"QL-100", L"QL-100 Silent", 5), false);
+        list->SetInitialLoadDone();
+        if (load) {
+            view.resize(300, 420);
+            view.OnInitialUpdate();
+            view.OnReloadDeviceList();
+        }
+    }
+    ~Lab()
+    {
+        view.StopStatusPass();
+        UIManager::Instance()->SetMessageBoxTestHook({});
+    }
+    PrinterInfo net(NetDevice& d, const wchar_t* model, const wchar_t* full, int status)
+    {
+        PrinterInfo p = d.entry();
+        p.uniqueid = nextId++;
+        p.modelname = model;
+        p.fullmodelname = full;
+        p.status = static_cast<std::uint32_t>(status);
+        return p;
+    }
+    QTreeWidgetItem* lv(int id) { return view.GetLvViewItemHavingUniqueID(id); }
+    QTreeWidgetItem* tv(int id) { return view.GetTvViewItemHavingUniqueID(id); }
+    // The ids whose items are marked in a control, in its order.
+    std::vector<int> marked(QTreeWidget* c)
+    {
+        std::vector<int> ids;
+        for (QTreeWidgetItem* i = c->topLevelItem(0); i != nullptr; i = c->itemBelow(i))
+            if (CDemoPrinterListView::IsMarked(i) && i->data(0, CDemoPrinterListView::kIdRole).toInt() > 0)
+                ids.push_back(i->data(0, CDemoPrinterListView::kIdRole).toInt());
+        return ids;
+    }
+    int selectedId()
+    {
+        PrinterInfo p;
+        int valid = 0;
+        list->GetSelectedPrinter(p, valid);
+        return p.uniqueid;
+    }
+    // Clicks an item of a control in the middle of its row.
+    void click(QTreeWidgetItem* item, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTreeWidget* c = item->treeWidget();
+        c->scrollToItem(item);
+        QTest::mouseClick(c->viewport(), Qt::LeftButton, modifiers, c->visualItemRect(item).center());
+    }
+    void waitForPass()
+    {
+        ASSERT_TRUE(waitFor([this] { return view.StatusPassDone(); }));
+    }
+    void showTree()
+    {
+        waitForPass();
+        view.findChild<QPushButton*>(QStringLiteral("1072"))->click();
+        ASSERT_FALSE(view.Tree()->isHidden());
+    }
+
+    ScopedApp app;
+    FreshList fresh{kIconTable};
+    NetDevice answering{withStatus("01 00 00 00 00 00 00 00")};
+    NetDevice warning{withStatus("02 00 00 00 00 00 00 00")};
+    NetDevice error{withStatus("04 00 00 00 00 00 00 00")};
+    NetDevice silent{withStatus("01 00 00 00 00 00 00 00")};
+    sources::UsbDevices usb;
+    DeviceList* list = DeviceList::CreateInstance();
+    int nextId = 1;
+    // Ids: 1 answering, 2 USB, 3 warning, 4 error, 5 silent.
+    CDemoPrinterListView view;
+};
+
+// Saves a picture of the pane.
+void screenshot(QWidget& w, const char* name)
+{
+    std::filesystem::create_directories(QVR_SCREENSHOT_DIR);
+    EXPECT_TRUE(w.grab().save(QStringLiteral(QVR_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
+}
+
+TEST(PrinterListPane, FillsBothViewsByModelAndStateAndThePassRegroupsTheTree)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    ASSERT_EQ(v.StateCount(), 5);
+    const int defTree = v.TreeImageStart(L"default"), defLv = v.LvImageStart(L"default");
+    const int modelTree = v.TreeImageStart(L"ql500_tree"), modelLv = v.LvImageStart(L"ql500_lv");
+    EXPECT_EQ(defTree, 2); // after the two group pictures
+    EXPECT_EQ(defLv, 0);
+    EXPECT_EQ(modelTree, 7);
+    EXPECT_EQ(modelLv, 5);
+    EXPECT_EQ(v.TreeImages().size(), 12u);
+
+    EXPECT_EQ(v.ActivePrinters()->childCount(), 2);
+    EXPECT_EQ(v.InactivePrinters()->childCount(), 3);
+    ASSERT_EQ(v.IconView()->topLevelItemCount(), 5);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(1)), defLv + 0);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(3)), modelLv + 4); // the model's offline picture
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.tv(3)), modelTree + 4);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.tv(5)), defTree + 4);
+    EXPECT_EQ(lab.selectedId(), 1); // no saved selection: the first device
+    EXPECT_FALSE(v.findChild<QPushButton*>(QStringLiteral("1072"))->isEnabled());
+    v.show();
+    screenshot(v, "device-list-pane-icons-before-pass");
+
+    lab.waitForPass();
+    // Warning and error answered: active in the tree, their places kept in the icon view, and the
+    // model's own pictures kept.
+    std::vector<int> order;
+    for (int i = 0; i < v.IconView()->topLevelItemCount(); ++i)
+        order.push_back(v.IconView()->topLevelItem(i)->data(0, CDemoPrinterListView::kIdRole).toInt());
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(v.ActivePrinters()->childCount(), 4);
+    ASSERT_EQ(v.InactivePrinters()->childCount(), 1);
+    EXPECT_EQ(v.InactivePrinters()->child(0)->text(0).trimmed(), QStringLiteral("QL-100 Silent"));
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(3)), modelLv + 1);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.tv(3)), modelTree + 1);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(4)), defLv + 2);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(5)), defLv + 4);
+    EXPECT_EQ(lab.list->FindDeviceUsingID(3).status, 3u);
+    EXPECT_TRUE(v.findChild<QPushButton*>(QStringLiteral("1072"))->isEnabled());
+    screenshot(v, "device-list-pane-icons");
+    lab.showTree();
+    QApplication::processEvents();
+    screenshot(v, "device-list-pane-tree");
+}
+
+TEST(PrinterListPane, MissingIconFilesGiveTheDefaultSetOrNoPicture)
+{
+    // The model's set is cut short: its devices use the default set.
+    {
+        Lab lab({"ql500_lv_error.bmp"});
+        EXPECT_EQ(lab.view.LvImageStart(L"ql500_lv"), lab.view.LvImageStart(L"default"));
+        EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(3)), 4);
+        lab.view.StopStatusPass();
+    }
+    // The default set is cut short: no picture rather than another set's or a negative index.
+    Lab lab({"printer_lv_other.bmp"});
+    EXPECT_EQ(lab.view.LvImageStart(L"default"), -1);
+    EXPECT_EQ(lab.view.LvImageStart(L"ql500_lv"), 0);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(1)), -1);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(3)), 4);
+    lab.view.ChangeItemImageLv(lab.lv(1), 3);
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(1)), -1);
+}
+
+TEST(PrinterListPane, SelectionByMouseAndKeyboardKeepsBothViewsInStep)
+{
+    Lab lab;
+    lab.view.show();
+    lab.showTree();
+    CDemoPrinterListView& v = lab.view;
+    // After the pass: Active 1, 2, 3, 4; Inactive 5.
+    using Ids = std::vector<int>;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Ids marked;
+        Ids lvMarked;
+        int selected; // 0: no device
+    } steps[] = {
+        {"plain click", [&] { lab.click(lab.tv(2)); }, {2}, {2}, 2},
+        {"ctrl click", [&] { lab.click(lab.tv(4), Qt::ControlModifier); }, {2, 4}, {2, 4}, 0},
+        {"plain click after several", [&] { lab.click(lab.tv(1)); }, {1}, {1}, 1},
+        {"shift range across the groups",
+         [&] { lab.click(lab.tv(5), Qt::ShiftModifier); },
+         {1, 2, 3, 4, 5},
+         {1, 5},
+         0},
+        {"plain click on the caret", [&] { lab.click(lab.tv(5)); }, {5}, {5}, 5},
+        {"up arrow onto the group goes on to the device above",
+         [&] { QTest::keyClick(v.Tree(), Qt::Key_Up); },
+         {4},
+         {4},
+         4},
+        {"down arrow skips the group", [&] { QTest::keyClick(v.Tree(), Qt::Key_Down); }, {5}, {5}, 5},
+        {"down arrow at the last device", [&] { QTest::keyClick(v.Tree(), Qt::Key_Down); }, {5}, {5}, 5},
+        {"plain click on the first device", [&] { lab.click(lab.tv(1)); }, {1}, {1}, 1},
+        {"up arrow from the first device wraps to the last one",
+         [&] { QTest::keyClick(v.Tree(), Qt::Key_Up); },
+         {5},
+         {5},
+         5},
+        {"a group takes the caret but not the selection",
+         [&] { lab.click(v.ActivePrinters()); },
+         {5},
+         {5},
+         5},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(lab.marked(v.Tree()), s.marked) << s.what;
+        EXPECT_EQ(lab.marked(v.IconView()), s.lvMarked) << s.what;
+        EXPECT_EQ(lab.selectedId(), s.selected) << s.what;
+    }
+    // Both groups collapsed: the walk comes back to its group and the device stays selected.
+    lab.click(lab.tv(1));
+    v.ActivePrinters()->setExpanded(false);
+    v.InactivePrinters()->setExpanded(false);
+    v.Tree()->setCurrentItem(v.ActivePrinters());
+    QTest::keyClick(v.Tree(), Qt::Key_Down);
+    EXPECT_EQ(lab.selectedId(), 1);
+    EXPECT_TRUE(CDemoPrinterListView::IsMarked(lab.tv(1)));
+}
+
+TEST(PrinterListPane, IconViewClicksAndTheDirectFunctions)
+{
+    Lab lab;
+    lab.view.show();
+    CDemoPrinterListView& v = lab.view;
+    lab.click(lab.lv(2));
+    EXPECT_EQ(lab.selectedId(), 2);
+    lab.click(lab.lv(4), Qt::ControlModifier);
+    EXPECT_EQ(lab.marked(v.IconView()), (std::vector<int>{2, 4}));
+    EXPECT_EQ(lab.marked(v.Tree()), (std::vector<int>{2, 4}));
+    EXPECT_EQ(lab.selectedId(), 0);
+    EXPECT_FALSE(v.findChild<QPushButton*>(QStringLiteral("1022"))->isEnabled());
+    EXPECT_FALSE(lab.list->GetBusyFlag());
+
+    auto* scan = v.findChild<QPushButton*>(QStringLiteral("1022"));
+    auto* fax = v.findChild<QPushButton*>(QStringLiteral("1023"));
+    auto* huel = v.findChild<QPushButton*>(QStringLiteral("1124"));
+    struct Case {
+        int status;
+        bool scanner, rador;
+        bool scanOn, faxOn;
+    } cases[] = {{2, true, false, true, false}, {3, false, true, false, true}, {5, true, true, false, false}};
+    for (const Case& c : cases) {
+        PrinterInfo e;
+        e.status = static_cast<std::uint32_t>(c.status);
+        e.caps.bisscanner = c.scanner;
+        e.caps.bisrador = c.rador;
+        v.EnableDisableDirectFunctions(e);
+        EXPECT_EQ(scan->isEnabled(), c.scanOn) << c.status;
+        EXPECT_EQ(fax->isEnabled(), c.faxOn) << c.status;
+        EXPECT_TRUE(huel->isHidden()); // the colour manager is switched off
+    }
+}
+
+TEST(PrinterListPane, MessagesOfTheMainWindow)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    lab.waitForPass();
+    lab.showTree();
+    // 0x405: "all" in any case, or a device's address.
+    const std::wstring all = L"aLl";
+    v.OnMessage(0x405, 0, reinterpret_cast<std::intptr_t>(all.c_str()));
+    EXPECT_EQ(v.Tree()->currentItem(), v.AllPrinters());
+    const std::wstring silentIp = lab.silent.ip();
+    v.OnMessage(0x405, 0, reinterpret_cast<std::intptr_t>(silentIp.c_str()));
+    EXPECT_EQ(v.Tree()->currentItem(), lab.tv(5));
+    EXPECT_EQ(lab.selectedId(), 5); // loaded: the tree is the shown control
+
+    // 0x404: the first after a plain click only ends it; the next asks the device again.
+    lab.click(lab.tv(1));
+    const int asked = lab.answering.snmp().requestCount();
+    v.OnMessage(0x404, 0, 0);
+    EXPECT_EQ(lab.answering.snmp().requestCount(), asked);
+    v.OnMessage(0x404, 0, 0);
+    EXPECT_GT(lab.answering.snmp().requestCount(), asked);
+
+    // 0x40C: the selected device in both views.
+    EXPECT_EQ(v.OnMessage(0x40C, 0, 0), 1);
+    EXPECT_EQ(v.IconView()->currentItem(), lab.lv(1));
+
+    // 0x409 below and at the limit; 0x418 twice, then off.
+    auto* add = v.findChild<QPushButton*>(QStringLiteral("1017"));
+    v.OnMessage(0x409, 20, 0);
+    EXPECT_FALSE(add->isEnabled());
+    v.OnMessage(0x409, 19, 0);
+    EXPECT_TRUE(add->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        v.OnMessage(0x418, 1, 0);
+        EXPECT_EQ(v.FrameStrip(1098)->property("frameColour").value<QColor>(), QColor(0, 0, 0));
+    }
+    v.OnMessage(0x418, 0, 0);
+    EXPECT_EQ(v.FrameStrip(1100)->property("frameColour").value<QColor>(), QColor(120, 120, 120));
+}
+
+TEST(PrinterListPane, AllPrintersWithAnEmptyListSelectsAndSavesNoDevice)
+{
+    ScopedApp app;
+    FreshList fresh;
+    DeviceList* list = DeviceList::CreateInstance();
+    list->SetInitialLoadDone();
+    CDemoPrinterListView v;
+    v.OnInitialUpdate();
+    v.OnReloadDeviceList();
+    EXPECT_EQ(v.Tree()->currentItem(), v.AllPrinters());
+    EXPECT_FALSE(v.findChild<QPushButton*>(QStringLiteral("1016"))->isEnabled());
+    PrinterInfo selected;
+    int valid = 1;
+    list->GetSelectedPrinter(selected, valid);
+    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(v.OnMessage(0x40C, 0, 0), 0);
+    v.StopStatusPass();
+}
+
+// Answers the message boxes in turn and records their texts.
+struct Boxes {
+    explicit Boxes(std::vector<int> answers) : answers_(std::move(answers))
+    {
+        UIManager::Instance()->SetMessageBoxTestHook([this](const std::wstring& text, unsigned type) {
+            texts.push_back(text);
+            types.push_back(type);
+            const int a = next_ < answers_.size() ? answers_[next_] : 7;
+            ++next_;
+            return a;
+        });
+    }
+    ~Boxes() { UIManager::Instance()->SetMessageBoxTestHook({}); }
+    std::vector<std::wstring> texts;
+    std::vector<unsigned> types;
+
+private:
+    std::vector<int> answers_;
+    std::size_t next_ = 0;
+};
+
+constexpr int kYes = 6;
+constexpr int kNo = 7;
+
+TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    lab.waitForPass();
+    PrinterInfo local = lab.list->FindDeviceUsingID(5);
+    local.bisfromspooler = 1;
+    lab.list->UpdateDevice(local);
+    auto mark = [&](std::vector<int> ids) {
+        for (int id = 1; id <= 5; ++id)
+            if (lab.lv(id) != nullptr)
+                CDemoPrinterListView::SetMarked(lab.lv(id), false);
+        for (int id : ids)
+            CDemoPrinterListView::SetMarked(lab.lv(id), true);
+    };
+    // One marked device that is not the caret: the question names the marked one; No keeps all.
+    ASSERT_EQ(v.IconView()->currentItem(), lab.lv(1));
+    mark({4});
+    {
+        Boxes boxes({kNo});
+        v.OnBnClickedButtonDelete();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], L"Do you want to delete QL-100 Error ? ");
+        EXPECT_EQ(boxes.types[0], 0x24u);
+    }
+    EXPECT_EQ(lab.list->GetDeviceCount(), 5);
+    // The spooler's printer, the USB device and two others: the notice once, one question, two gone.
+    mark({5, 2, 3, 4});
+    {
+        Boxes boxes({1, kYes});
+        v.OnBnClickedButtonDelete();
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0], L"Locally installed Printers cannot be deleted from the device list");
+        EXPECT_EQ(boxes.types[0], 0x40u);
+        EXPECT_EQ(boxes.texts[1], L"Do you want to delete selected printers  ? ");
+    }
+    EXPECT_EQ(lab.list->GetDeviceCount(), 3);
+    for (int gone : {3, 4}) {
+        EXPECT_EQ(lab.lv(gone), nullptr);
+        EXPECT_EQ(lab.tv(gone), nullptr);
+        EXPECT_EQ(lab.list->FindDeviceUsingID(gone).uniqueid, 0);
+    }
+    std::vector<PrinterInfo> saved;
+    int found = 0;
+    lab.list->LoadPrintersFromConfig(saved, found);
+    EXPECT_EQ(saved.size(), 3u);
+    // Only a USB device marked: refused without a question.
+    mark({2});
+    {
+        Boxes boxes({});
+        v.OnBnClickedButtonDelete();
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    EXPECT_NE(lab.lv(2), nullptr);
+}
+
+TEST(PrinterListPane, RefreshDuringThePassStopsItAtTheNextDevice)
+{
+    Lab lab({}, false);
+    lab.warning.snmp().delayAnswers(400); // the pass's first device answers slowly
+    lab.view.OnInitialUpdate();
+    lab.view.OnReloadDeviceList();
+    lab.view.OnBnClickedButtonRefresh();
+    EXPECT_FALSE(lab.list->GetListViewRefreshFlag());
+    const int errorAsked = lab.error.snmp().requestCount();
+    const int silentAsked = lab.silent.snmp().requestCount();
+    lab.waitForPass();
+    // The pass stopped after the device it was asking; the two after it were not asked by it.
+    EXPECT_EQ(lab.error.snmp().requestCount(), errorAsked);
+    EXPECT_EQ(lab.silent.snmp().requestCount(), silentAsked);
+    EXPECT_EQ(lab.view.IconView()->topLevelItemCount(), 5);
+    EXPECT_EQ(lab.view.ActivePrinters()->childCount() + lab.view.InactivePrinters()->childCount(), 5);
+}
+
+TEST(PrinterListPane, ThePassWaitsForABusyListOnlySoLong)
+{
+    qvrtest::ScopedFakeClock clock;
+    Lab lab({}, false);
+    lab.warning.snmp().delayAnswers(100);
+    lab.view.OnInitialUpdate();
+    lab.view.OnReloadDeviceList();
+    lab.list->SetBusyFlag(); // a selection that never ends
+    lab.waitForPass();
+    const std::vector<std::uint64_t> sleeps = clock->sleeps();
+    // At most 20 steps of 3000 ms before each device; the devices are asked all the same.
+    const auto steps = std::count(sleeps.begin(), sleeps.end(), 3000u);
+    EXPECT_GE(steps, 40);
+    EXPECT_LE(steps, 60);
+    EXPECT_EQ(lab.list->FindDeviceUsingID(4).status, 4u);
+    lab.list->ClearBusyFlag();
+}
+
+TEST(PrinterListPane, RefreshRequestsAndAdd)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    lab.waitForPass();
+    QTreeWidgetItem* first = lab.lv(1);
+    // wParam 1 with the spooler unchanged: nothing at all.
+    {
+        Boxes boxes({});
+        v.OnMessage(0x402, 1, 0);
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(lab.lv(1), first);
+    }
+    // lParam 1 answered No: the hint, and the views unchanged.
+    {
+        Boxes boxes({kNo, 1});
+        v.OnMessage(0x402, 0, 1);
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0].rfind(L"     Device list in application is going to be modified.", 0), 0u);
+        EXPECT_EQ(boxes.texts[1], L"You can click in \"Refresh\" button to update the list .");
+        EXPECT_EQ(boxes.types[1], 0x40u);
+        EXPECT_EQ(lab.lv(1), first);
+    }
+    // lParam 1 answered Yes, and a plain request: both views rebuilt with every device.
+    {
+        Boxes boxes({kYes});
+        v.OnMessage(0x402, 0, 1);
+        EXPECT_NE(lab.lv(1), first);
+        EXPECT_EQ(v.IconView()->topLevelItemCount(), 5);
+        EXPECT_EQ(v.IconView()->currentItem(), lab.lv(1)); // the selected device again
+    }
+    // Add at the limit: the search refuses and nothing changes.
+    for (int i = 0; i < 15; ++i) {
+        PrinterInfo p;
+        p.uniqueid = 100 + i;
+        p.ipaddress = L"127.0.0.1";
+        p.portname = L"P" + std::to_wstring(i);
+        lab.list->AddEntry(p, false);
+    }
+    ASSERT_EQ(lab.list->GetDeviceCount(), 20);
+    Boxes boxes({});
+    v.OnBnClickedButtonAdd();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], L"You can't add device, as maximum device count has been reached.");
+    EXPECT_EQ(lab.list->GetDeviceCount(), 20);
+}
+
+TEST(PrinterListPane, ViewSwitchKeepsTheMarksBothWays)
+{
+    Lab lab;
+    CDemoPrinterListView& v = lab.view;
+    lab.waitForPass();
+    for (int id : {1, 3, 5})
+        CDemoPrinterListView::SetMarked(lab.lv(id), true);
+    CDemoPrinterListView::SetMarked(lab.lv(2), false);
+    CDemoPrinterListView::SetMarked(lab.tv(2), true); // a stale tree mark is replaced
+    lab.showTree();
+    EXPECT_EQ(lab.marked(v.Tree()), (std::vector<int>{1, 3, 5}));
+    for (int id : {1, 3})
+        CDemoPrinterListView::SetMarked(lab.tv(id), false);
+    CDemoPrinterListView::SetMarked(lab.tv(4), true);
+    v.findChild<QPushButton*>(QStringLiteral("1073"))->click();
+    EXPECT_FALSE(v.IconView()->isHidden());
+    EXPECT_EQ(lab.marked(v.IconView()), (std::vector<int>{4, 5}));
+}
+
+TEST(PrinterListPane, ButtonSlotsAndTheQuickLinksLabel)
+{
+    ScopedApp app;
+    const std::filesystem::path file = qvrtest::currentHome().root() / "oem.xml";
+    struct Case {
+        const char* huel;
+        int buttons;
+    } cases[] = {{"", 2}, {"Enable", 4}};
+    for (const Case& c : cases) {
+        std::ofstream(file) << "<oem><properties><property name=\"huel_enable\" value=\"" << c.huel
+                            << "\"/><property name=\"pylo_enable\" value=\"" << c.huel
+                            << "\"/></properties></oem>";
+        UIManager::Instance()->UseOemDescription(file.wstring());
+        FreshList fresh;
+        DeviceList::CreateInstance()->SetInitialLoadDone();
+        CDemoPrinterListView v;
+        v.resize(360, 420);
+        v.show();
+        v.OnInitialUpdate();
+        const int slot = 360 / c.buttons;
+        const int sep = v.FrameStrip(1102)->width();
+        const char* ids[] = {"1022", "1023", "1124", "1025"};
+        for (int k = 0; k < c.buttons; ++k) {
+            QWidget* b = v.findChild<QPushButton*>(QString::fromLatin1(ids[k]));
+            EXPECT_EQ(b->x(), k * slot + ((sep / 2 + slot) - b->width()) / 2) << c.buttons << " " << k;
+            EXPECT_EQ(b->geometry().bottom() + 1, 420 - 8);
+        }
+        EXPECT_EQ(v.QuickLinksShown(), QStringLiteral("Quick links"));
+        v.resize(60, 420);
+        EXPECT_TRUE(v.QuickLinksShown().endsWith(QStringLiteral("..."))) << v.QuickLinksShown().toStdString();
+        EXPECT_LT(v.QuickLinksShown().size(), 11);
+        v.resize(360, 420);
+        EXPECT_EQ(v.QuickLinksShown(), QStringLiteral("Quick links"));
+        v.StopStatusPass();
+    }
+    UIManager::Instance()->UseOemDescription(L"");
+}
+
+} // namespace
