@@ -223,3 +223,32 @@ TEST(CmnFunctionRegistry, FilesFunctionsByIdLaterOnesWinning)
     EXPECT_EQ(registry->Find(L"FAX"), nullptr);
     CmnFunctionRegistry::DeleteInstance();
 }
+
+TEST(CommonFunctionConfig, ShippedListOffersOrderingSuppliesUnremovable)
+{
+    ConfigHome home("");
+    std::filesystem::copy_file(APPBOX_SHIPPED_CONFIG,
+                               qvrtest::currentHome().root() / "program" / "Config.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    UIConfigMgr::DeleteInstance();
+    CmnFunctionRegistry registry;
+    ASSERT_TRUE(registry.Load());
+    for (const char* id :
+         {"ORDER_SUPPLY", "DETAILED_INFO", "DEVICE_SETTINGS", "ALERT_SETTINGS", "PCSCAN_SETTINGS"}) {
+        SCOPED_TRACE(id);
+        QVR::UI::CmnFunction* function = registry.Find(plat::fromUtf8(id));
+        ASSERT_NE(function, nullptr);
+        // Every action of the list is one the command manager knows by type, and has its picture.
+        ASSERT_EQ(function->actions.GetItems().size(), 1u);
+        EXPECT_FALSE(function->actions.GetItems()[0]->GetType().empty());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(APPBOX_SHIPPED_PAGES) / "images" /
+                                            plat::toUtf8(function->icon)));
+    }
+    CommonFunctionConfig config;
+    reload(config);
+    FunctionMap entries = config.GetEntries();
+    ASSERT_EQ(entries.count(L"Order Supplies"), 1u);
+    EXPECT_TRUE(entries.at(L"Order Supplies")->isUnremovableApp);
+    EXPECT_TRUE(entries.at(L"Order Supplies")->inAppBox);
+    UIConfigMgr::DeleteInstance();
+}
