@@ -27,6 +27,9 @@
 #include "details/SummaryInfo.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceList.h"
+#include "devicelist/ErrorScreenLogic.h"
+#include "devicelist/JobAccountingLogic.h"
+#include "devicelist/LinkToProgramLogic.h"
 #include "devicelist/Updrun.h"
 #include "plat/clock.h"
 #include "plat/com.h"
@@ -247,7 +250,13 @@ UIManager::UIManager()
                  {[] { return static_cast<ILogicClass*>(SummaryInfo::Instance()); },
                   [] { SummaryInfo::DestroyInstance(); }},
                  {[] { return static_cast<ILogicClass*>(OrderSuppliesLC::Instance()); },
-                  [] { OrderSuppliesLC::DestroyInstance(); }}};
+                  [] { OrderSuppliesLC::DestroyInstance(); }},
+                 {[] { return static_cast<ILogicClass*>(ErrorScreenLogic::Instance()); },
+                  [] { ErrorScreenLogic::DestroyInstance(); }},
+                 {[] { return static_cast<ILogicClass*>(LinkToProgramLogic::Instance()); },
+                  [] { LinkToProgramLogic::DestroyInstance(); }},
+                 {[] { return static_cast<ILogicClass*>(JobAccountingLogic::Instance()); },
+                  [] { JobAccountingLogic::DestroyInstance(); }}};
 }
 
 // Stops the status workers, waits for the prefetch worker, frees what is still loaded and leaves COM.
