@@ -77,6 +77,7 @@ protected:
         return std::make_unique<ScriptedLink>(data_, size_, transfer_);
     }
     int waitAfterRemoval(const DeviceData&, int) override { return 1; }
+    int checkBeforeDownload(const DeviceData&, std::uint64_t, DownloadKind) override { return kAddSent; }
 
 private:
     const std::uint8_t* data_;
