@@ -13,6 +13,13 @@
             <button data-event="PCLFONTLIST_PRINT" data-data="PCLFONTLIST_PRINT">Print PCL font list</button>
             <button data-event="PSFONTLIST_PRINT" data-data="PSFONTLIST_PRINT">Print PostScript font list</button>
           </div>
+          <div class="buttons">
+            <button id="pclmgmt" data-event="PCLFONTMANAGEMENT_CLICK">PCL fonts and macros</button>
+            <button id="psmgmt" data-event="PSFONTMANAGEMENT_CLICK">PostScript fonts and forms</button>
+            <button id="memory" data-action="memory">Memory details</button>
+            <button id="erase" data-action="erase">Erase storage</button>
+          </div>
+          <script src="emulation.js"></script>
           <xsl:call-template name="buttons"/>
         </main>
       </body>

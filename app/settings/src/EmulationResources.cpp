@@ -446,7 +446,7 @@ int EmulationSettings::UpdateMemoryStatus(std::wstring& total, std::wstring& use
 int EmulationSettings::WriteMemoryDetails(const std::wstring& total, const std::wstring& used,
                                           const std::wstring& available)
 {
-    const std::wstring path = PageText::UIScriptsPath(L"MemoryDetails.xml");
+    const std::wstring path = memoryLogic_.GetPagePath();
     plat::xml::ParseResult doc = plat::xml::parseFile(plat::toUtf8(path));
     xmlNode* details = doc ? plat::xml::selectSingle(doc.doc.get(), "/MemoryInfo/Memory_Details") : nullptr;
     if (details == nullptr)

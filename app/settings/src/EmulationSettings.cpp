@@ -88,6 +88,7 @@ int EmulationSettings::initLogicClass(IUIManager* manager)
     uiManager_ = manager;
     psLogic_.initLogicClass(manager);
     pclLogic_.initLogicClass(manager);
+    memoryLogic_.initLogicClass(manager);
     currentEmulation_.clear();
     return 1;
 }
@@ -97,6 +98,7 @@ int EmulationSettings::unInitLogicClass()
 {
     psLogic_.unInitLogicClass();
     pclLogic_.unInitLogicClass();
+    memoryLogic_.unInitLogicClass();
     return 1;
 }
 

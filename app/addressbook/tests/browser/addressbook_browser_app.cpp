@@ -26,6 +26,7 @@
 #include "devsim/addressbook.h"
 #include "devsim/device.h"
 #include "plat/text.h"
+#include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "uimanager/CQVRPopupDlg.h"
@@ -40,43 +41,6 @@ void record(const std::string& kind, const std::string& text)
 {
     std::cout << kind << ": " << text << std::endl;
 }
-
-// A popup shown as the bridge view "popup:<screen id>" until its page ends the dialog.
-class BridgePopup : public CQVRPopupDlg {
-public:
-    BridgePopup(UIManager& ui, const CQVRPopupArgs& args, BridgeServer& server)
-        : CQVRPopupDlg(ui, args), ui_(ui), server_(server),
-          view_(server, "popup:" + QString::fromStdWString(args.screenId))
-    {
-    }
-    int DoModal() override
-    {
-        BridgeServer::ViewHooks hooks;
-        hooks.dispatch = ui_.GetDispatch();
-        hooks.takeNavigation = [this] { return ui_.TakeNavigationPermission(); };
-        server_.RegisterView(view_.Name(), hooks);
-        ui_.AllowNavigation(1); // the popup's first page
-        view_.Navigate(Page());
-        int code = loop_.exec();
-        server_.UnregisterView(view_.Name());
-        return code;
-    }
-    void EndDialog(int code) override { loop_.exit(code); }
-    ScriptCall CallScript(const std::wstring& method, DISPPARAMS* params, VARIANT* result) override
-    {
-        return view_.CallScript(method, params, result);
-    }
-    void Navigate(const std::wstring& url) override { view_.Navigate(url); }
-    void GetClientSize(int& width, int& height) override { view_.GetClientSize(width, height); }
-    void Repaint() override {}
-    long SendMessageToWindow(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
-
-private:
-    UIManager& ui_;
-    BridgeServer& server_;
-    BridgeView view_;
-    QEventLoop loop_;
-};
 
 // The file browser's screen: its page is never shown, the popup below answers instead.
 class FileBrowserScreen : public ILogicClass {
@@ -180,7 +144,7 @@ int main(int argc, char** argv)
     ui->SetPopupFactory([&server](UIManager& m, const CQVRPopupArgs& a) -> std::unique_ptr<CQVRPopupDlg> {
         if (a.screenId == L"qvrfilebrowser")
             return std::make_unique<FileBrowserAnswer>(m, a);
-        return std::make_unique<BridgePopup>(m, a, server);
+        return std::make_unique<qvrtest::BridgePopup>(m, a, server);
     });
     auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
     mgr->initLogicClass(ui);

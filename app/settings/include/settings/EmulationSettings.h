@@ -13,6 +13,7 @@
 #include "common/DeviceData.h"
 #include "deviceio/NetworkEmulation.h"
 #include "deviceio/QVRDevicePJL.h"
+#include "settings/EmulationMemoryLogic.h"
 #include "settings/PCLFontRecord.h"
 #include "settings/PCLManagementLogic.h"
 #include "settings/PCLTypeFaceInfo.h"
@@ -170,6 +171,7 @@ private:
     IUIManager* uiManager_ = nullptr;
     PCLManagement::PCLManagementLogic pclLogic_;
     PCLManagement::PSManagementLogic psLogic_;
+    PCLManagement::EmulationMemoryLogic memoryLogic_;
     std::map<std::wstring, int> listPrintIds_;
     std::list<std::unique_ptr<PCLTypeFaceInfo>> typefaces_;
     bool typefacesLoaded_ = false;

@@ -1,7 +1,8 @@
 // The program the settings screen's browser test drives: the settings manager and its pages behind
 // the bridge, with a simulated device on the network ("network"), on USB with the configuration
-// document ("usb") or on USB with the older settings frames ("legacy"). It prints each message box,
-// log-in and document the device accepted as one line, and runs until stdin closes.
+// document ("usb") or on USB with the older settings frames ("legacy"); "emulation" is the network
+// device with its PJL side and the emulation page's dialogs shown as bridge popups. It prints each message
+// box, log-in and document the device accepted as one line, and runs until stdin closes.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "controls/CDevSettingLoginDlg.h"
 #include "devsim/device.h"
 #include "plat/text.h"
+#include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "uimanager/Dispatch.h"
@@ -52,12 +54,14 @@ int main(int argc, char** argv)
         return 2;
 
     // The simulated device with its configuration state.
-    const bool usb = mode != "network";
+    const bool emulation = mode == "emulation";
+    const bool usb = mode != "network" && !emulation;
     // A second argument names the device's configuration document among the fixtures.
     const std::string state = argc > 2 ? argv[2] : mode == "legacy" ? "settings.xml" : "QVR.XML";
     std::unique_ptr<qvrtest::LoopbackAddress> address;
     devsim::Options o;
-    o.rawPort = 0;
+    if (!emulation)
+        o.rawPort = 0;
     if (usb) {
         o.httpPort = 0;
         o.usbSocket = fs::temp_directory_path() / "settings-devsim.usb";
@@ -70,9 +74,14 @@ int main(int argc, char** argv)
         "<device model=\"QVR T100\"><user id=\"admin\" password=\"secret\"/><http>"
         "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
         "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\"/></http>"
-        "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\"/>"
-        "<configuration file=\"" +
-        state + "\"/></device>";
+        "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\"/>" +
+        std::string(emulation
+                        ? "<pjl enabledmacro=\"7\" dimmtotal=\"16384\" dimmfree=\"12000\"><macro id=\"5\"/>"
+                          "<macro id=\"7\"/><font id=\"3\" typeface=\"Courier\" symbolset=\"10U\"/>"
+                          "<psform name=\"Invoice\" size=\"1200\"/><psfont name=\"Courier\" size=\"35000\"/>"
+                          "</pjl>"
+                        : "") +
+        "<configuration file=\"" + state + "\"/></device>";
     devsim::Device device(devsim::parseDescription(description, fixtures), o);
     device.start();
     record("mode", mode);
@@ -85,9 +94,10 @@ int main(int argc, char** argv)
     ui->SetProgramFolder(program);
     if (ui->Initialize(0) != 1)
         return 3;
-    ui->SetMessageBoxTestHook([](const std::wstring& text, unsigned) {
+    // Questions (Yes and No) are answered Yes.
+    ui->SetMessageBoxTestHook([](const std::wstring& text, unsigned type) {
         record("message", plat::toUtf8(text));
-        return UIManager::kIdOk;
+        return (type & 0xF) == 4 ? UIManager::kIdYes : UIManager::kIdOk;
     });
     // A credential document to keep the log-in in.
     ui->StoreDeviceLogin(L"", L"");
@@ -114,11 +124,17 @@ int main(int argc, char** argv)
     selected.vendorid = 0x1A2B;
     selected.productid = 0x3C4D;
     selected.modelname = L"QVR T100";
+    // A device that says how long it restarts: a removal waits for it once, not a minute.
+    selected.devicecaps.rebootafterupdate = 0;
+    selected.devicecaps.rebootmaxtimeout = 30000;
     ui->SetSelectedDevice(selected);
 
     BridgeServer server(scripts, {scripts});
     if (!server.Start())
         return 1;
+    ui->SetPopupFactory([&server](UIManager& m, const CQVRPopupArgs& a) -> std::unique_ptr<CQVRPopupDlg> {
+        return std::make_unique<qvrtest::BridgePopup>(m, a, server);
+    });
     BridgeView view(server, "main");
     BridgeServer::ViewHooks hooks;
     hooks.dispatch = ui->GetDispatch();
@@ -145,6 +161,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
+    ui->SetPopupFactory({});
     mgr->unInitLogicClass();
     QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
     ui->SetMessageBoxTestHook({});
