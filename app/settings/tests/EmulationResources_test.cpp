@@ -335,7 +335,9 @@ TEST_P(Emulation, PclFontTableDeleteAndPrint)
     EXPECT_EQ(table.find("<ID>3</ID>"), std::string::npos) << table;
     EXPECT_NE(table.find("<ROWS><ROW><ID>8</ID>"), std::string::npos) << table;
     auto lines = device().pjl().lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL FSDELETEFONT = 3"), lines.end());
+    auto removal = std::find(lines.begin(), lines.end(), "@PJL FSDELETEFONT = 3");
+    ASSERT_NE(removal, lines.end());
+    EXPECT_EQ(std::find(removal, lines.end(), "@PJL FSFONTINFO"), lines.end()); // no new fetch
 
     // The font list print: the command, then the 15 s wait.
     EXPECT_EQ(send(L"PCLFONTMANAGEMENT_PRINT").result, 1);
@@ -400,6 +402,24 @@ TEST_P(Emulation, PostScriptDownloadsListAndDelete)
     EXPECT_NE(table.find("Title=\"Demo-Bold\""), std::string::npos) << table;
     EXPECT_EQ(send(L"PSFONTMANAGEMENT_CLICK").text, L"TRUE");
     EXPECT_EQ(send(L"PSFONTMANAGEMENT_CLICK").text, L"FALSE");
+
+    // A font name with a line break would start a command of its own: refused, nothing sent.
+    device().pjl().clear();
+    shown.clear();
+    const std::wstring evil =
+        writeFile("evil.pfa", "%!PS-AdobeFont-1.0\n/FontName /Evil\r\n@PJL FLASH FORMAT def\n");
+    SystemDialogs::SetFileTestHook([&](QFileDialog&, std::wstring& chosen) {
+        chosen = evil;
+        return true;
+    });
+    EXPECT_EQ(send(L"PSMANAGEMENT_BROWSE").result, 1);
+    SystemDialogs::SetFileTestHook({});
+    EXPECT_EQ(send(L"PSMANAGEMENT_ADD", L"<LOCAL>Font</LOCAL>").result, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(L"control characters"), std::wstring::npos);
+    EXPECT_TRUE(downloads().empty());
+    for (const auto& line : device().pjl().lines())
+        EXPECT_EQ(line.find("FORMAT"), std::string::npos) << line;
 
     // Delete: the type cell in any case, the question first; the list is read again.
     shown.clear();
