@@ -6,6 +6,7 @@
 #include "UIManager.h"
 #include "ViewHost.h"
 
+#include "appbox/CmnFunctionRegistry.h"
 #include "appboxpanel/CCommonFormView.h"
 #include "devicelist/CDemoPrinterListView.h"
 #include "devicelist/DeviceList.h"
@@ -63,6 +64,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("QVR Application"));
     setMinimumSize(kMinWidth, kMinHeight);
     ApplySavedPlacement();
+    // The built-in functions by id, kept until the application exits.
+    CmnFunctionRegistry::Instance()->Load();
     CreateClient();
     // The notifications and handed-over requests select tabs from any thread; the tab bar lives here.
     UIManager::Instance()->SetTabBar(

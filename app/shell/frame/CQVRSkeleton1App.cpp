@@ -8,6 +8,7 @@
 #include "UIManager.h"
 #include "UIModeCtrl.h"
 #include "ViewHost.h"
+#include "appbox/CmnFunctionRegistry.h"
 #include "common/FileUtil.h"
 #include "devicelist/DeviceList.h"
 #include "plat/folders.h"
@@ -358,6 +359,7 @@ int CQVRSkeleton1App::ExitInstance()
         m_home = nullptr;
     }
     ViewHost::DestroyInstance();
+    CmnFunctionRegistry::DeleteInstance();
     if (m_mutexOwned) {
         if (!m_silent)
             InstanceListener::Instance()->Stop();
