@@ -269,6 +269,7 @@ TEST_P(Emulation, PclAddRefusalsSendNothing)
         {"1 KB free takes 1025 bytes", "<pjl dimmfree=\"1\"/>", {1025}, 1, L"Not enough memory"},
         {"no storage kind", "<pjl psfilesys=\"0\"/>", {1}, 1, L"Not enough memory"},
         {"busy", "<pjl fmu=\"BUSY\"/>", {1}, 1, L"Printer is busy"},
+        {"cancelled", "<pjl/>", {}, 1, L""},
         {"numbers past 32767",
          "<pjl/>",
          {1, 1, 1},
@@ -282,10 +283,15 @@ TEST_P(Emulation, PclAddRefusalsSendNothing)
         std::vector<std::wstring> files;
         for (std::size_t i = 0; i < c.sizes.size(); ++i)
             files.push_back(writeFile("r" + std::to_string(i) + ".mac", std::string(c.sizes[i], 'r')));
-        choose(files, c.firstId);
+        if (files.empty())
+            CAssignID::SetTestHook([](CAssignID&) { return CAssignID::kIdCancel; });
+        else
+            choose(files, c.firstId);
         Answer a = send(L"PCLMACROMANAGEMENT_ADD");
         EXPECT_EQ(a.text, L"FALSE");
-        EXPECT_EQ(shown, std::vector<std::wstring>{c.message});
+        EXPECT_EQ(a.result, files.empty() || !overUsb() ? 1 : 0); // the network add always answers 1
+        EXPECT_EQ(shown,
+                  c.message.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.message});
         EXPECT_TRUE(downloads().empty());
         usb.reset();
         net.reset();
@@ -341,8 +347,9 @@ TEST_P(Emulation, PclFontTableDeleteAndPrint)
 
     // The font list print: the command, then the 15 s wait.
     EXPECT_EQ(send(L"PCLFONTMANAGEMENT_PRINT").result, 1);
-    lines = device().pjl().lines();
-    EXPECT_EQ(lines.back(), "@PJL TEST PRINT = PCLFSFONT");
+    for (int i = 0; i < 400 && device().pjl().lines().back() != "@PJL TEST PRINT = PCLFSFONT"; ++i)
+        usleep(5000);
+    EXPECT_EQ(device().pjl().lines().back(), "@PJL TEST PRINT = PCLFSFONT");
     auto s = clock->sleeps();
     EXPECT_EQ(s.back(), 15000u);
     EXPECT_EQ(UIManager::Instance()->IsModalDlgShown(), 0);
