@@ -1,6 +1,7 @@
 #include "appbox/CAddApps.h"
 
 #include "appbox/AppBoxResources.h"
+#include "appbox/FixedLayout.h"
 #include "appbox/writeBMP.h"
 #include "common/FileUtil.h"
 #include "controls/CListBoxST.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-// A control's place: top, left, width, height.
-struct Place {
-    int top, left, width, height;
-};
-
 const wchar_t kCaption[] = L"Add Application";
 const wchar_t kTooLong[] = L"Application name should not be more than 100 characters.";
 const wchar_t kTooShort[] = L"Application name should be more than 2 characters.";
@@ -40,12 +36,6 @@ const wchar_t kForbiddenChars[] = L"\"&*:|/\\<>?";
 // The field's own limit, checked before anything is written.
 const wchar_t kFieldLimit[] = L"Enter no more than 80 characters.";
 const wchar_t kNotWritten[] = L"The application's icon could not be saved.";
-
-// Moves the control to its place in client pixels.
-void place(QWidget* control, const Place& p)
-{
-    control->setGeometry(p.left, p.top, p.width, p.height);
-}
 
 // A push button with a text.
 QPushButton* button(QWidget* parent, const wchar_t* text)
@@ -161,22 +151,19 @@ void CAddApps::OnInitDialog()
     ok_->setEnabled(false);
     LocalizeTexts();
     SetBoldFonts();
-    place(iconList_, {182, 88, 260, 42});
+    PlaceControl(*this, iconList_, {182, 88, 260, 42});
 }
 
 // The fixed layout of 410 x 330 pixels.
 void CAddApps::ApplyLayout()
 {
-    static const std::map<std::string, Place> layout = {
+    static const std::map<std::string, ControlPlace> layout = {
         {"1080", {24, 24, 362, 18}},  {"1061", {42, 24, 271, 22}},  {"1072", {42, 300, 88, 22}},
         {"1081", {87, 24, 362, 18}},  {"1082", {105, 58, 60, 22}},  {"1040", {105, 118, 270, 20}},
         {"1083", {135, 58, 60, 20}},  {"1084", {135, 118, 32, 32}}, {"1087", {198, 58, 30, 12}},
         {"1085", {182, 88, 270, 42}}, {"1086", {198, 358, 30, 12}}, {"1", {254, 244, 71, 22}},
         {"2", {254, 320, 71, 22}}};
-    setFixedSize(410, 330);
-    for (const auto& [name, p] : layout)
-        if (auto* control = findChild<QWidget*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
-            place(control, p);
+    ApplyFixedLayout(*this, QSize(410, 330), layout);
 }
 
 // The caption and the fixed texts in the user's language.

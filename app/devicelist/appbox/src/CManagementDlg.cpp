@@ -1,6 +1,7 @@
 #include "appbox/CManagementDlg.h"
 
 #include "appbox/AppBoxResources.h"
+#include "appbox/FixedLayout.h"
 #include "controls/CToolBarEx.h"
 #include "controls/DialogHook.h"
 #include "controls/DialogSkin.h"
@@ -17,11 +18,6 @@
 #include <QResizeEvent>
 
 namespace {
-
-// A control's place: top, left, width, height.
-struct Place {
-    int top, left, width, height;
-};
 
 const wchar_t kCaption[] = L"Application Box Management";
 const wchar_t kOnlyUserApps[] = L"Only externally added applications can be deleted!";
@@ -147,16 +143,13 @@ void CManagementDlg::OnInitDialog()
 // The fixed layout of 766 x 335 pixels.
 void CManagementDlg::ApplyLayout()
 {
-    static const std::map<std::string, Place> layout = {
+    static const std::map<std::string, ControlPlace> layout = {
         {"1089", {19, 24, 337, 223}},  {"1078", {24, 24, 337, 34}},  {"1017", {63, 31, 85, 22}},
         {"1016", {63, 121, 85, 22}},   {"1074", {92, 24, 337, 150}}, {"1090", {19, 399, 337, 223}},
         {"1079", {24, 399, 337, 34}},  {"1080", {60, 660, 31, 22}},  {"1076", {60, 695, 31, 22}},
         {"1077", {92, 399, 337, 150}}, {"1085", {116, 365, 22, 16}}, {"1084", {146, 365, 22, 16}},
         {"1", {260, 513, 71, 22}},     {"2", {260, 592, 71, 22}},    {"1072", {260, 671, 71, 22}}};
-    setFixedSize(766, 335);
-    for (const auto& [name, p] : layout)
-        if (auto* control = findChild<QWidget*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
-            control->setGeometry(p.left, p.top, p.width, p.height);
+    ApplyFixedLayout(*this, QSize(766, 335), layout);
 }
 
 // The caption, the buttons and the titles (three spaces before them) in the user's language.

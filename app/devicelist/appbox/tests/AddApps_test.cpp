@@ -323,3 +323,21 @@ TEST(writeBMP, PeersReadTheFilesBack)
     EXPECT_FALSE(writeBMP(QImage(), qvrtest::currentHome().root() / "none.bmp"));
     EXPECT_FALSE(writeBMP(QImage(2, 2, QImage::Format_RGB32), "/no/such/folder/x.bmp"));
 }
+
+TEST_F(AddAppsTest, RightToLeftMirrorsTheLayout)
+{
+    host.rightToLeft = true;
+    run([](CAddApps& d) {
+        EXPECT_EQ(d.layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(d.OkButton()->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(d.BrowseButton()->geometry(), QRect(410 - 300 - 88, 42, 88, 22));
+        EXPECT_EQ(d.IconList()->geometry(), QRect(410 - 88 - 260, 182, 260, 42));
+        d.reject();
+    });
+    host.rightToLeft = false;
+    run([](CAddApps& d) {
+        EXPECT_EQ(d.layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(d.BrowseButton()->geometry(), QRect(300, 42, 88, 22));
+        d.reject();
+    });
+}

@@ -351,3 +351,15 @@ TEST_F(ManagementDlgTest, AddBringsAProgramIntoTheList)
     EXPECT_EQ(added->position, 1);
     EXPECT_TRUE(fs::exists(images(false) / "My Tool21.bmp"));
 }
+
+TEST_F(ManagementDlgTest, RightToLeftMirrorsTheHalvesAndArrows)
+{
+    host.rightToLeft = true;
+    run({entry(L"Scan", true, true, 1)}, [](CManagementDlg& d) {
+        EXPECT_EQ(d.ListView()->geometry(), QRect(766 - 24 - 337, 92, 337, 150));
+        EXPECT_EQ(d.BoxView()->geometry(), QRect(766 - 399 - 337, 92, 337, 150));
+        // The arrow to the box points left.
+        EXPECT_EQ(d.ToBoxButton()->icon().pixmap(QSize(22, 16)).toImage(), QPixmap(":/BITMAP/407").toImage());
+        d.CancelButton()->click();
+    });
+}
