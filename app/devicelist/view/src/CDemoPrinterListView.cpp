@@ -377,12 +377,18 @@ QWidget* CDemoPrinterListView::control(int id) const
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-// Add keeps its corner at 63 x 21; Delete follows 20 pixels after Add's former right edge.
+// Add keeps its near corner at 63 x 21; Delete follows 20 pixels after Add's former far edge
+// (mirrored for a right-to-left pane).
 void CDemoPrinterListView::AdjustLayout()
 {
-    const int addRight = m_btnAdd->geometry().right() + 1;
+    const QRect add = m_btnAdd->geometry();
+    if (layoutDirection() == Qt::RightToLeft) {
+        m_btnAdd->setGeometry(add.right() + 1 - 63, add.y(), 63, 21);
+        m_btnDelete->setGeometry(add.left() - 20 - 63, m_btnDelete->y(), 63, 21);
+        return;
+    }
     m_btnAdd->resize(63, 21);
-    m_btnDelete->setGeometry(addRight + 20, m_btnDelete->y(), 63, 21);
+    m_btnDelete->setGeometry(add.right() + 1 + 20, m_btnDelete->y(), 63, 21);
 }
 
 // Right-to-left layout for the pane and its controls; Add keeps its distance from the near edge.

@@ -2,8 +2,10 @@
 #include "devicelist/CDemoPrinterListView.h"
 
 #include "FreshList.h"
+#include "Localize.h"
 #include "PaneApp.h"
 #include "UIManager.h"
+#include "localization/TranslatorFactory.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -119,6 +121,29 @@ TEST(PrinterListView, StartsWithTheIconViewShownAndTheTreeGrouped)
               QStringLiteral("IP:") + QString::fromStdWString(pane.active[0].ipaddress));
     EXPECT_EQ(v.SecondLineText(pane.active[1]), QStringLiteral("PORT:USB001"));
     EXPECT_TRUE(v.IsLoaded());
+    const std::pair<const char*, const char*> tips[] = {{"1022", "Scan with selected device"},
+                                                        {"1023", "Send fax with selected device"},
+                                                        {"1015", "Refresh printer list"},
+                                                        {"1072", "Tree view"},
+                                                        {"1073", "Icon view"}};
+    for (const auto& [id, tip] : tips)
+        EXPECT_EQ(buttonOf(v, id)->toolTip(), QString::fromLatin1(tip)) << id;
+}
+
+TEST(PrinterListView, AnItemTheListDoesNotKnowSelectsNoDevice)
+{
+    LoadedPane pane;
+    CDemoPrinterListView& v = pane.view;
+    ASSERT_NE(DeviceList::CreateInstance()->GetSelectedDeviceId(), -1);
+    auto* stray = new QTreeWidgetItem(v.IconView(), {QStringLiteral("gone")});
+    stray->setData(0, CDemoPrinterListView::kIdRole, 999);
+    v.IconView()->setCurrentItem(stray);
+    PrinterInfo selected;
+    int valid = 1;
+    DeviceList::CreateInstance()->GetSelectedPrinter(selected, valid);
+    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(DeviceList::CreateInstance()->FindDeviceUsingID(0).uniqueid, 0); // nothing stored for it
+    EXPECT_EQ(DeviceList::CreateInstance()->GetDeviceCount(), 4);
 }
 
 TEST(PrinterListView, SecondLineFollowsTheKindOfAddressAndTheFirstIsPaddedToIt)
@@ -275,6 +300,70 @@ TEST(PrinterListView, RangeWalkRunsTopToBottomAcrossGroups)
     EXPECT_EQ(all.size(), 7u);
     for (QTreeWidgetItemIterator it(v.Tree()); *it != nullptr; ++it)
         EXPECT_FALSE(CDemoPrinterListView::IsMarked(*it));
+}
+
+// A translator of a few texts; one translation is too long to be used.
+struct FewTexts : ITranslator {
+    bool Translate(const std::wstring& text, std::wstring& out, int) override
+    {
+        if (text == L"PORT:")
+            out = L"PUERTO:";
+        else if (text == L"HOST NAME")
+            out = L"ANFITRION";
+        else if (text == L"Printer List")
+            out = std::wstring(300, L'x');
+        else
+            out = text;
+        return true;
+    }
+    void Initialize(const std::wstring&) override {}
+    void SetLocale(const std::wstring& locale) override { m_targetLocale = locale; }
+};
+
+TEST(PrinterListView, OtherLanguagesTranslateTheLabelsAndRightToLeftMirrors)
+{
+    ScopedApp app;
+    TranslatorFactory::Register(L"commonlocalize", [] { return std::make_unique<FewTexts>(); });
+    struct Case {
+        const char* locale;
+        bool rtl;
+        const char* port;
+    } cases[] = {{"es", false, "PUERTO:"}, {"hb", true, "PUERTO:"}};
+    for (const Case& c : cases) {
+        FreshList fresh(std::string("<section id=\"UI\"><Localize><locale>") + c.locale +
+                        "</locale><translator type=\"commonlocalize\"/></Localize></section>");
+        Localize::DestroyInstance();
+        ASSERT_EQ(Localize::Instance()->IsRightToLeft(), c.rtl) << c.locale;
+        DeviceList::CreateInstance()->SetInitialLoadDone();
+        CDemoPrinterListView v;
+        v.resize(300, 400);
+        const int addLeft = v.findChild<QPushButton*>(QStringLiteral("1017"))->x();
+        v.OnInitialUpdate();
+        PrinterInfo u = usb(L"USB003");
+        u.fullmodelname = L"Q";
+        EXPECT_EQ(v.SecondLineText(u), QString::fromLatin1(c.port) + QStringLiteral("USB003"));
+        PrinterInfo host = network(L"127.0.0.1", L"QX");
+        host.displayhostname = 1;
+        host.hostname = L"h";
+        EXPECT_EQ(v.SecondLineText(host), QStringLiteral("ANFITRION:h"));
+        // The too long translation leaves the header untranslated.
+        EXPECT_EQ(v.findChild<QLabel*>(QStringLiteral("1013"))->text().trimmed(),
+                  QStringLiteral("Printer List"));
+        const QString text = v.BuildItemText(u);
+        QPushButton* add = v.findChild<QPushButton*>(QStringLiteral("1017"));
+        if (c.rtl) {
+            EXPECT_TRUE(text.endsWith(QChar(0x200E)));
+            EXPECT_TRUE(text.startsWith(QStringLiteral(" ") + QChar(0x200E))); // the padding goes in front
+            EXPECT_EQ(v.layoutDirection(), Qt::RightToLeft);
+            EXPECT_EQ(v.width() - add->geometry().right() - 1, addLeft);
+        } else {
+            EXPECT_TRUE(text.startsWith(QLatin1Char('Q')));
+            EXPECT_EQ(add->x(), addLeft);
+        }
+        v.StopStatusPass();
+    }
+    TranslatorFactory::Register(L"commonlocalize", {});
+    Localize::DestroyInstance();
 }
 
 } // namespace
