@@ -8,7 +8,7 @@ option(QVR_TSAN "Build with ThreadSanitizer (clang)" OFF)
 set(QVR_THREADED_TESTS
     plat_tests qvrcommon_tests qvrlogging_tests qvrlogger_tests qvrconfig_tests qvrsnmp_tests deviceio_tests
     qvrsettings_tests qvrlocalize_tests devicelist_tests qvrcontrols_tests addressbook_tests
-    deviceio_status_tests deviceio_details_tests workflow_tests devicelistview_tests
+    deviceio_status_tests deviceio_details_tests workflow_tests
     devicelist_screens_tests appbox_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 

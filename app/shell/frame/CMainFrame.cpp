@@ -143,6 +143,13 @@ void CMainFrame::CreateClient()
             Qt::QueuedConnection);
     });
     connect(deviceList, &QObject::destroyed, [] { DeviceList::SetMainWindowSink({}); });
+    // A newly selected device: the header selects its first tab again for it.
+    if (bridged) {
+        CDemoPrinterListView::Hooks hooks;
+        hooks.selectionChanged = [] { MasterTabManager::Instance()->SelectTab(0, 1); };
+        hooks.selectCurrentTab = hooks.selectionChanged;
+        deviceList->SetHooks(std::move(hooks));
+    }
     m_innerSplitter->addWidget(deviceList);
     if (bridged) {
         m_rightView = new CRightView;
