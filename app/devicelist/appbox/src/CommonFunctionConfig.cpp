@@ -1,5 +1,6 @@
 #include "appbox/CommonFunctionConfig.h"
 
+#include <cstdint>
 #include <filesystem>
 
 #include "UIConfigMgr.h"
@@ -246,9 +247,10 @@ void CommonFunctionConfig::AssignMissingPositions()
     std::int32_t largest = 0;
     for (const auto& [key, info] : entries_)
         largest = std::max(largest, info->position);
+    // A stored place at the top of the range is not passed: later entries share it.
     for (auto& [key, info] : entries_)
         if (info->position == -1)
-            info->position = ++largest;
+            info->position = largest < INT32_MAX ? ++largest : largest;
 }
 
 // Moves every entry down by the refused places of its section before it.

@@ -60,6 +60,12 @@ TEST(CommonFunctionConfig, ArrangementPlacesBuiltinsAndAppendsUnnamedOnes)
     FunctionMap entries = config.GetEntries();
     EXPECT_TRUE(entries.at(L"Scan")->inAppList);
     EXPECT_FALSE(entries.at(L"Scan")->inAppBox);
+
+    // A place at the end of the range is not passed.
+    storeArrangement(arrangement(arranged("Copy", 1), arranged("Scan", 2147483647)));
+    reload(config);
+    EXPECT_EQ(storedPlaces(),
+              (Places{"box:Copy@1", "box:Order Supplies@2147483647", "list:Scan@2147483647"}));
 }
 
 TEST(CommonFunctionConfig, LocalizedBuiltinIsKeyedByItsTranslationAndStoredByName)
