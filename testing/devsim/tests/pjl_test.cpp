@@ -140,6 +140,20 @@ TEST_F(PjlSim, TakesDownloadDataUpToTheNextUel)
     EXPECT_EQ(got[0].data, data);
     EXPECT_EQ(got[1].data, "abc");
     EXPECT_EQ(got[2].line, "@PJL FLASH MULTIJOBEND");
+    // The storage holds what came, once each, and the hard disk's free kilobytes went down.
+    devsim::Pjl state = dev.pjl().state();
+    EXPECT_EQ(state.macros, (std::vector<std::uint16_t>{5, 7}));
+    ASSERT_EQ(state.psFonts.size(), 1u);
+    EXPECT_EQ(state.psFonts[0].name, "Courier");
+    EXPECT_EQ(state.psFonts[0].size, 3u);
+    EXPECT_EQ(state.hddFree, 7); // one kilobyte each
+    std::string reply;
+    dev.pjl().answer("@PJL FLASH FORMAT", reply);
+    state = dev.pjl().state();
+    EXPECT_TRUE(state.macros.empty() && state.fonts.empty() && state.psFonts.empty() &&
+                state.psForms.empty());
+    EXPECT_EQ(state.hddFree, 99);
+    EXPECT_EQ(state.dimmFree, 12345678);
     // The single download restarted the device: new connections are refused.
     EXPECT_TRUE(dev.refusingConnections());
     Client refused(addr.ip(), 9100);
