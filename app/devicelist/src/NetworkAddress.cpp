@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <mutex>
 
 #include "devicelist/HostIPv4Addresses.h"
 #include "plat/text.h"
@@ -37,7 +38,17 @@ bool lookUpName(const std::string& name, in_addr& out)
     return true;
 }
 
+std::mutex g_resolveHookLock;
+ResolveHostNameHook g_resolveHook;
+
 } // namespace
+
+// Installs or removes the name look-up's test hook.
+void SetResolveHostNameTestHook(ResolveHostNameHook hook)
+{
+    std::lock_guard<std::mutex> l(g_resolveHookLock);
+    g_resolveHook = std::move(hook);
+}
 
 // Resolves a host name or dotted IPv4 text to dotted IPv4 text.
 HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address)
@@ -49,7 +60,16 @@ HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address)
         std::wstring name = host;
         if (name.back() == L'\n')
             name.pop_back();
-        if (name.empty() || name.find(L'\0') != std::wstring::npos || !lookUpName(plat::toUtf8(name), a))
+        if (name.empty() || name.find(L'\0') != std::wstring::npos)
+            return E_FAIL;
+        ResolveHostNameHook hook;
+        {
+            std::lock_guard<std::mutex> l(g_resolveHookLock);
+            hook = g_resolveHook;
+        }
+        if (hook)
+            return hook(name, address);
+        if (!lookUpName(plat::toUtf8(name), a))
             return E_FAIL;
     } else {
         // A numeric address names itself: it is converted, not looked up in reverse.

@@ -2,6 +2,7 @@
 // and host resolution.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ bool IsLinkLocalIPv6(const std::wstring& text);
 // Resolves a host name or dotted IPv4 text to dotted IPv4 text in `address`; S_OK, or E_FAIL with
 // `address` unchanged when nothing is found.
 HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address);
+// Test hook standing in for the name look-up of ResolveHostAddress: it answers for a host name as
+// the look-up would. An empty function removes it.
+using ResolveHostNameHook = std::function<HRESULT(const std::wstring& host, std::wstring& address)>;
+void SetResolveHostNameTestHook(ResolveHostNameHook hook);
 // This computer's IPv4 addresses, one per interface that is up; S_OK or E_FAIL.
 HRESULT GetLocalIPv4Addresses(std::vector<std::wstring>& addresses);
 // Removes an IPv6 zone index: the text becomes its first non-empty part between "%"; always true.
