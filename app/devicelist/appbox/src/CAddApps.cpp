@@ -35,6 +35,7 @@ const wchar_t kForbiddenList[] = L"\n\t & * : \" | / \\ <> ?";
 const wchar_t kForbiddenChars[] = L"\"&*:|/\\<>?";
 // The field's own limit, checked before anything is written.
 const wchar_t kFieldLimit[] = L"Enter no more than 80 characters.";
+const wchar_t kPathFieldLimit[] = L"Enter no more than 1024 characters.";
 const wchar_t kNotWritten[] = L"The application's icon could not be saved.";
 
 // A push button with a text.
@@ -64,7 +65,6 @@ CAddApps::CAddApps(QWidget* parent) : QDialog(parent)
     pathEdit_ = new QLineEdit(this);
     pathEdit_->setObjectName("1061");
     pathEdit_->setReadOnly(true);
-    pathEdit_->setMaxLength(kPathLimit);
     browse_ = button(this, L"Browse...");
     browse_->setObjectName("1072");
     label(this, L"Application Info.", "1081");
@@ -199,8 +199,9 @@ void CAddApps::SetBoldFonts()
 void CAddApps::OnBrowse()
 {
     SystemDialogs::FileRequest request;
-    request.filter = DialogHost()->GetLocalizedText(L"Application", request.filter)
-                         ? request.filter
+    std::wstring description;
+    request.filter = DialogHost()->GetLocalizedText(L"Application", description)
+                         ? description
                          : std::wstring(L"Application");
     request.filter += L"|*.desktop;*|";
     std::wstring chosen;
@@ -209,7 +210,7 @@ void CAddApps::OnBrowse()
     const std::filesystem::path file(plat::toUtf8(chosen));
     std::wstring path = chosen;
     if (ProgramInfo::IsProgram(file)) {
-        applicationPath_ = path.substr(0, kPathLimit);
+        applicationPath_ = path;
         pathEdit_->setText(QString::fromStdWString(applicationPath_));
         nameEdit_->clear();
         CollectIcons(applicationPath_);
@@ -330,6 +331,9 @@ void CAddApps::OnOK()
         return Refuse(DialogText(kForbidden) + kForbiddenList, true);
     if (name.size() > static_cast<std::size_t>(kNameLimit))
         return Refuse(DialogText(kFieldLimit), true);
+    const std::wstring path = pathEdit_->text().toStdWString();
+    if (path.size() > static_cast<std::size_t>(kPathLimit))
+        return Refuse(DialogText(kPathFieldLimit), false);
     const std::wstring id = std::to_wstring(LastFunctionId + 1);
     const std::wstring image = folder + name + id + L".bmp";
     if (!IconToBitmapFile(pageIcons_[static_cast<std::size_t>(row)], image))
@@ -338,7 +342,7 @@ void CAddApps::OnOK()
     entryId_ = id;
     imageFilePath_ = image;
     applicationName_ = name;
-    applicationPath_ = pathEdit_->text().toStdWString();
+    applicationPath_ = path;
     accept();
 }
 

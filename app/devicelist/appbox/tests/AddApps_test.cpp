@@ -341,3 +341,22 @@ TEST_F(AddAppsTest, RightToLeftMirrorsTheLayout)
         d.reject();
     });
 }
+
+TEST_F(AddAppsTest, PathPastTheFieldLimitIsRefusedNotCut)
+{
+    std::string deep = "programs";
+    for (int i = 0; i < 5; ++i)
+        deep += "/" + std::string(220, static_cast<char>('a' + i));
+    const fs::path tool = program(deep.substr(9) + "/tool");
+    ASSERT_GT(tool.string().size(), 1024u);
+    run([&](CAddApps& d) {
+        browse(tool, 1);
+        EXPECT_EQ(d.PathEdit()->text().toStdString(), tool.string());
+        d.NameEdit()->setText("Tool");
+        d.OnOK();
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text, L"Enter no more than 1024 characters.");
+        d.reject();
+    });
+    EXPECT_EQ(LastFunctionId, 11);
+}
