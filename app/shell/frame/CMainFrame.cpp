@@ -99,6 +99,7 @@ bool CMainFrame::event(QEvent* event)
     case UIManager::kShowAddressEvent:
     case UIManager::kRefreshFunctionListEvent:
     case UIManager::kSelectHomeDeviceEvent:
+    case UIManager::kLoadingClosedEvent:
         emit ViewMessage(static_cast<int>(event->type()), message->WParam(), message->LParam());
         return true;
     default:
@@ -129,6 +130,10 @@ void CMainFrame::CreateClient()
     // wide string object.
     connect(this, &CMainFrame::ViewMessage, deviceList, [deviceList](int message, quintptr w, qintptr l) {
         const unsigned number = 0x400u + static_cast<unsigned>(message - 1000);
+        if (message == UIManager::kLoadingClosedEvent) {
+            deviceList->SetFocusToList();
+            return;
+        }
         if (message == UIManager::kShowAddressEvent) {
             if (l != 0)
                 deviceList->OnSelectDevice(*reinterpret_cast<const std::wstring*>(l));

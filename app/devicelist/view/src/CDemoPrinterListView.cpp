@@ -171,18 +171,26 @@ CDemoPrinterListView::CDemoPrinterListView(QWidget* parent)
     connect(m_btnScan, &QPushButton::clicked, this, [this] {
         if (m_hooks.launchScan)
             m_hooks.launchScan();
+        else
+            m_pDeviceList->LaunchScanApplication();
     });
     connect(m_btnFax, &QPushButton::clicked, this, [this] {
         if (m_hooks.launchFax)
             m_hooks.launchFax();
+        else
+            m_pDeviceList->LaunchFaxApplication();
     });
     connect(m_btnPylo, &QPushButton::clicked, this, [this] {
         if (m_hooks.launchPylo)
             m_hooks.launchPylo();
+        else
+            m_pDeviceList->LaunchPyloFunction();
     });
     connect(m_btnHuel, &QPushButton::clicked, this, [this] {
         if (m_hooks.launchHuel)
             m_hooks.launchHuel();
+        else
+            m_pDeviceList->LaunchHuelApplication();
     });
     resize(du(0, 0, 190, 185).size());
 }

@@ -210,6 +210,20 @@ std::intptr_t CDemoPrinterListView::OnSetPaneHighlight(std::uintptr_t on)
     return 0;
 }
 
+// The pane highlight while the pointer is over the pane.
+void CDemoPrinterListView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    OnSetPaneHighlight(1);
+}
+
+// The highlight off when the pointer leaves the pane.
+void CDemoPrinterListView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    OnSetPaneHighlight(0);
+}
+
 // The keyboard focus to the shown control.
 void CDemoPrinterListView::SetFocusToList()
 {

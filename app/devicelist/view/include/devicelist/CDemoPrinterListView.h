@@ -48,7 +48,8 @@ public:
     // How a caret change came about.
     enum Action { kByProgram = 0, kByMouse = 1, kByKeyboard = 2 };
 
-    // What the pane calls outside the device list; each may be empty.
+    // What the pane calls outside the device list; each may be empty. Without a launch hook the
+    // direct-function buttons call the device list's launches.
     struct Hooks {
         std::function<void()> launchScan, launchFax, launchPylo, launchHuel;
         // The device search: at most `allowed` found devices.
@@ -218,6 +219,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QPushButton* button(int id, const QString& text, QRect place);
