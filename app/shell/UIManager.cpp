@@ -1637,3 +1637,25 @@ std::wstring UIManager::GetSnmpCommunity()
         return std::wstring();
     return *text;
 }
+
+// The help path is made once: the prefix is "/appdata/helpfilename" of the "appdata" entry and
+// "_", or "wex_" without one.
+int UIManager::OpenHelpFile()
+{
+    if (m_helpFilePath.empty()) {
+        std::wstring prefix = L"wex_";
+        std::wstring entry;
+        UIConfigMgr::Instance()->GetConfigData(L"UI", L"appdata", entry);
+        if (!entry.empty()) {
+            plat::xml::ParseResult parsed = plat::xml::parseMemory(plat::toUtf8(entry));
+            xmlNode* name = parsed ? plat::xml::selectSingle(parsed.doc.get(), "/appdata/helpfilename") : nullptr;
+            const std::wstring text = name != nullptr ? plat::fromUtf8(plat::xml::textOf(name)) : L"";
+            if (!text.empty())
+                prefix = text + L"_";
+        }
+        m_helpFilePath = plat::fromUtf8((ProgramFolder() / "Help").string()) + L"/" + prefix +
+                         Localize::Instance()->GetLocale() + L".chm";
+    }
+    std::map<std::wstring, std::wstring> params{{L"commandline", m_helpFilePath}};
+    return GetCmdMgr()->execute(L"ShellExecute", &params) ? 1 : 0;
+}

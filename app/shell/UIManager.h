@@ -139,6 +139,9 @@ public:
 
     // Starts the worker that resets the PC-scan prefetch of the selected device; returns 1.
     int ResetPCScanPrefetch();
+    // Opens the help file "Help/<prefix><language>.chm" of the program folder through the command
+    // manager's "ShellExecute" action; its answer.
+    int OpenHelpFile();
 
     // Forwarders to the device list for the detail screens.
     PrinterInfo GetEmbeddedRecord();

@@ -451,6 +451,17 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
         CheckRecoveryMode(selected.deviceid);
 }
 
+// The first entry in stored order: active list first, then the inactive one.
+int DeviceList::GetFirstDeviceId()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    if (!active_.empty())
+        return active_.front().uniqueid;
+    if (!inactive_.empty())
+        return inactive_.front().uniqueid;
+    return -1;
+}
+
 // Refreshes the entry with the id, selects it and tells whether its full model name changed.
 bool DeviceList::SelectDeviceById(const int& id, int& status, bool& modelChanged)
 {

@@ -199,12 +199,14 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     return ShowFirstFrame();
 }
 
-// The bridge serves the user's page folder, the device pictures and the help files.
+// The bridge serves the user's page folder, the device pictures, the help files and the icons of
+// user-added applications.
 void CQVRSkeleton1App::StartViews()
 {
     const std::filesystem::path data = FileUtil::GetAllUsersFolder();
     if (data.empty() ||
-        !ViewHost::Instance()->Start(data / "UIScripts", {data / "IMG_DB", plat::programDir() / "Help"}))
+        !ViewHost::Instance()->Start(data / "UIScripts", {data / "IMG_DB", plat::programDir() / "Help",
+                                                           data / "CommonApps" / "images"}))
         debugText(L"InitInstance() - the screens' bridge did not start");
     CQVRPopupWindow::Install(*UIManager::Instance(), [](const std::wstring& screenId) {
         return std::make_unique<BridgePopupPage>(screenId);
@@ -223,6 +225,7 @@ bool CQVRSkeleton1App::OpenFirstFrame()
             return std::make_unique<ModeFrame>(frame);
         }
         auto* frame = new CHomeMainFrm();
+        frame->SetRequestHandler([this] { TakeQueuedRequest(); });
         m_home = frame;
         return std::make_unique<ModeFrame>(frame);
     });

@@ -2,7 +2,7 @@
 // and shut-down.
 #pragma once
 
-#include "CHomeMainFrm.h"
+#include "home/CHomeMainFrm.h"
 #include "CMainFrame.h"
 #include "InstanceListener.h"
 #include "QVRCommandLineInfo.h"

@@ -6,7 +6,7 @@ add_library(qvrframe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewHost.cpp ${CMAKE_CURRENT_LIST_DIR}/CWebPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CRightView.cpp ${CMAKE_CURRENT_LIST_DIR}/CHeaderView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CHomeMainFrm.cpp ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp)
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)
@@ -14,6 +14,8 @@ target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)
 target_link_libraries(qvrframe PUBLIC devicelistview)
 # The application box pane.
 target_link_libraries(qvrframe PUBLIC appboxpanel)
+# The home frame.
+target_link_libraries(qvrframe PUBLIC devicelisthome)
 
 # The program's web views: only the program links the web engine, the tests drive pages in a browser.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)

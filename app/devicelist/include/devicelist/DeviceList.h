@@ -76,6 +76,8 @@ public:
     bool IsDeviceListed(const PrinterInfo& record, int& id, bool fullMatch);
     // The unique id of the entry that is the selected device; -1 when none.
     int GetSelectedDeviceId();
+    // The unique id of the first active entry, else of the first inactive one; -1 when both are empty.
+    int GetFirstDeviceId();
 
     // Numbers the records not yet listed and appends them to the active list (capabilities read)
     // or to the inactive list.

@@ -58,9 +58,9 @@ export default async function (t) {
 
   // "Home View" switches to the home frame, whose screen pane takes the main view to the home page.
   await header.click('#links a[data-link="switch"]');
-  const homeUrl = await t.waitForView('main', (url) => url.endsWith('/home.html'));
+  const homeUrl = await t.waitForView('main', (url) => url.endsWith('/wexhomeui.htm'));
   const home = await t.context.newPage();
   await home.goto(homeUrl);
-  await home.waitForSelector('body#home');
+  await home.waitForSelector('body#wexhome');
   await t.screenshot(home, 'home');
 }

@@ -1,0 +1,72 @@
+// The main logic of the home page ("WexHomeCodeCntrl"): the selected device's status through the
+// shared status monitor, the panes its detail groups fill, the page refresh, the About,
+// Preferences and Summary dialogs, help, troubleshooting, ordering supplies and the switch to the
+// advanced mode. Events it does not take go to its detail groups.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "details/DetailedInfo_NWCom.h"
+#include "details/DetailedInfo_USBCom.h"
+#include "details/DetailsPrinterInfo.h"
+#include "details/ISubgrpMgr.h"
+#include "details/TableGroup.h"
+
+class IUIManager;
+
+namespace QVR::UI::HOME {
+
+class WexHomeCodeCntrl : public QVR::DetailInfo::ISubgrpMgr {
+public:
+    static constexpr const wchar_t* kScreenName = L"WexHomeCodeCntrl";
+    // The scratch buffer of the groups' load and of the dialogs' results.
+    static constexpr std::size_t kScratchChars = 260;
+
+    WexHomeCodeCntrl();
+    ~WexHomeCodeCntrl() override;
+    WexHomeCodeCntrl(const WexHomeCodeCntrl&) = delete;
+    WexHomeCodeCntrl& operator=(const WexHomeCodeCntrl&) = delete;
+
+    int initialize(const wchar_t* szScreenId, wchar_t* page) override;
+    int initLogicClass(IUIManager* manager) override;
+    int unInitLogicClass() override;
+    int OnShow(const wchar_t* data, wchar_t* result) override;
+    int OnHide(const wchar_t* data, wchar_t* result) override;
+    int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                wchar_t* result) override;
+    int RegisterGroup(std::wstring name, QVR::DetailInfo::ISubGroup* group) override;
+    int GetDocumentInfo(QVR::DetailInfo::DocumentInfo& info) override;
+
+    int OnPageRefresh(const wchar_t* data, wchar_t* result);
+    int OnSwitchtoAdvanced(const wchar_t* data, wchar_t* result);
+    int OnOrderSupplies(const wchar_t* data, wchar_t* result);
+    int ShowAbout();
+    int ShowSummary();
+    int ShowPreferences();
+    int OnStatusUpdate(const wchar_t* data, wchar_t* result);
+    int OnStartStatusMon();
+    int OnStopStatusMon();
+    int OnGetStatus(wchar_t* result);
+    // Whether the help guide has a troubleshooting guide for the model.
+    bool IsTroubleShootGuideAvailable(const std::wstring& modelName);
+
+    // The page's layout file of the groups.
+    const std::wstring& InfoFile() const { return m_infoFile; }
+
+private:
+    // The DHTML dialog of the data; its result is not used.
+    void ShowDialog(const wchar_t* data);
+
+    QVR::DetailInfo::DetailsPrinterInfo m_printerInfo;
+    QVR::DetailInfo::SupliersInfo m_supplies;
+    QVR::DetailInfo::PaperInfo m_paper;
+    std::wstring m_infoFile;
+    QVR::DetailInfo::DetailedInfo_NWCom m_network;
+    QVR::DetailInfo::DetailedInfo_USBCom m_usb;
+    IUIManager* m_ui = nullptr;
+    QVR::DetailInfo::DocumentInfo m_infoSource;
+    std::map<std::wstring, QVR::DetailInfo::ISubGroup*> m_groups;
+};
+
+} // namespace QVR::UI::HOME

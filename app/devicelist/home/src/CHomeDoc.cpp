@@ -1,0 +1,10 @@
+#include "home/CHomeDoc.h"
+
+// Nothing to store or load.
+void CHomeDoc::Serialize(bool) {}
+
+// There is nothing to set up.
+bool CHomeDoc::OnNewDocument()
+{
+    return true;
+}

@@ -1,0 +1,235 @@
+#include "home/HomeDeviceListAccess.h"
+
+#include <chrono>
+#include <cwctype>
+#include <memory>
+#include <vector>
+
+#include "common/DeviceData.h"
+#include "devicelist/DeviceList.h"
+#include "devicelist/QVRNetDeviceInfo.h"
+#include "devicelist/QVRUsbDeviceInfo.h"
+#include "home/CDeviceListHomeView.h"
+#include "home/HomePage.h"
+#include "plat/trace.h"
+#include "uimanager/IUIManager.h"
+
+namespace {
+
+std::mutex g_sinkLock;
+HomeDeviceListAccess::StatusSink g_sink;
+
+// Hands one device's status to the sink, if one is set.
+void report(int uniqueId, int status)
+{
+    std::lock_guard<std::mutex> l(g_sinkLock);
+    if (g_sink)
+        g_sink(uniqueId, status);
+}
+
+// The leading decimal number of the text; 0 when it starts with none.
+int leadingNumber(const std::wstring& text)
+{
+    long long value = 0;
+    for (wchar_t c : text) {
+        if (!std::iswdigit(c))
+            break;
+        value = value * 10 + (c - L'0');
+        if (value > 0x7FFFFFFF)
+            return 0;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+// Replaces the sink under its lock.
+void HomeDeviceListAccess::SetStatusSink(StatusSink sink)
+{
+    std::lock_guard<std::mutex> l(g_sinkLock);
+    g_sink = std::move(sink);
+}
+
+HomeDeviceListAccess::HomeDeviceListAccess(DeviceList* list, IUIManager* ui) : list_(list), ui_(ui) {}
+
+// No worker outlives the object.
+HomeDeviceListAccess::~HomeDeviceListAccess()
+{
+    StopStatusPass();
+    if (loader_.joinable())
+        loader_.join();
+}
+
+// The worker fills the list and closes the dialog; the UI thread waits for it, bounded, once
+// the dialog has returned. Both lists go into the answer: after the first fill the active one is
+// empty, after the advanced screen it holds the answering devices.
+std::wstring HomeDeviceListAccess::LoadOfflineDevices()
+{
+    JoinLoader();
+    if (loader_.joinable()) {
+        plat::trace(L"HomeDeviceListAccess::LoadOfflineDevices: the earlier fill still runs");
+        return CurrentDeviceListXml();
+    }
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        loadDone_ = false;
+    }
+    loader_ = std::thread([this] {
+        list_->AddInitialPrintersToDeviceList();
+        if (ui_ != nullptr)
+            ui_->CloseLoadingDialog(kProgressDialog);
+        std::lock_guard<std::mutex> l(lock_);
+        loadDone_ = true;
+        loaded_.notify_all();
+    });
+    if (ui_ != nullptr)
+        ui_->ShowLoadingDialog(kProgressKind, kProgressDialog);
+    bool done = false;
+    {
+        std::unique_lock<std::mutex> l(lock_);
+        done = loaded_.wait_for(l, std::chrono::milliseconds(kLoadWaitMs), [this] { return loadDone_; });
+    }
+    if (done)
+        loader_.join();
+    else
+        plat::trace(L"HomeDeviceListAccess::LoadOfflineDevices: the fill did not end in time");
+    return CurrentDeviceListXml();
+}
+
+// Joins the loader once it has ended.
+void HomeDeviceListAccess::JoinLoader()
+{
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        done = loadDone_;
+    }
+    if (done && loader_.joinable())
+        loader_.join();
+}
+
+// One pass at a time: a request while a pass runs is covered by it. A pass that was told to stop
+// is waited for before the next one starts.
+bool HomeDeviceListAccess::StartStatusPass()
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (passRunning_ && list_->GetHomeRefreshFlag())
+            return false;
+    }
+    if (pass_.joinable())
+        pass_.join();
+    list_->SetHomeRefreshFlag();
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        passRunning_ = true;
+    }
+    pass_ = std::thread([this] { StatusPassThread(); });
+    return true;
+}
+
+// Clears the flag, so the pass ends before its next device, and joins it.
+void HomeDeviceListAccess::StopStatusPass()
+{
+    list_->ClearHomeRefreshFlag();
+    if (pass_.joinable())
+        pass_.join();
+}
+
+// Whether the pass has not finished.
+bool HomeDeviceListAccess::IsStatusPassRunning()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return passRunning_;
+}
+
+// Each inactive device's status from its probe, stored in the list and reported in order.
+void HomeDeviceListAccess::StatusPassThread()
+{
+    std::vector<PrinterInfo> copy;
+    list_->GetInactiveDeviceList(copy);
+    for (PrinterInfo& entry : copy) {
+        if (!list_->GetHomeRefreshFlag())
+            break;
+        int status = 5;
+        std::unique_ptr<IDeviceInfo> probe;
+        if (entry.isusb != 0)
+            probe = std::make_unique<QVRUsbDeviceInfo>(&entry);
+        else
+            probe = std::make_unique<QVRNetDeviceInfo>(&entry);
+        probe->RefreshStatus(&status, false);
+        entry.status = static_cast<std::uint32_t>(status);
+        list_->UpdateDevice(entry);
+        report(entry.uniqueid, status);
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    passRunning_ = false;
+}
+
+// The selected record's id when it is a listed device.
+int HomeDeviceListAccess::SelectedRecordId()
+{
+    PrinterInfo selected;
+    int valid = 0;
+    list_->GetSelectedPrinter(selected, valid);
+    if (valid == 0)
+        return -1;
+    return list_->GetDeviceUniqueId(selected.isusb != 0 ? selected.portname : selected.ipaddress);
+}
+
+// The selected record, the device list's own selection, then the first device.
+int HomeDeviceListAccess::GetSelectedPrinterId()
+{
+    int id = SelectedRecordId();
+    if (id == -1)
+        id = list_->GetSelectedDeviceId();
+    if (id == -1)
+        id = list_->GetFirstDeviceId();
+    return id;
+}
+
+// The selected record, then the first device.
+int HomeDeviceListAccess::GetRefreshedSelectionId()
+{
+    int id = SelectedRecordId();
+    return id != -1 ? id : list_->GetFirstDeviceId();
+}
+
+// The status word when the status changed, else "nochange"; then the new model name or "false".
+std::wstring HomeDeviceListAccess::SelectDevice(const std::wstring& data)
+{
+    const int id = leadingNumber(data);
+    bool changed = false;
+    bool modelChanged = false;
+    int status = 0;
+    if (id > 0)
+        changed = list_->SelectDeviceById(id, status, modelChanged);
+    std::wstring answer = L"nochange";
+    if (changed)
+        answer = HomePage::StatusWord(static_cast<unsigned>(status)).value_or(L"");
+    if (modelChanged && ui_ != nullptr) {
+        DeviceData device;
+        ui_->GetSelectedDevice(&device);
+        return answer + L"#" + device.fullmodelname;
+    }
+    return answer + L"#false";
+}
+
+// The spooler refresh, then the list document, then the save with notification.
+std::wstring HomeDeviceListAccess::BuildDeviceListXml()
+{
+    list_->RefreshPrinterList();
+    std::wstring xml = CurrentDeviceListXml();
+    list_->SaveDeviceListToConfig(true);
+    return xml;
+}
+
+// The active list, then the inactive one.
+std::wstring HomeDeviceListAccess::CurrentDeviceListXml()
+{
+    std::vector<PrinterInfo> active;
+    std::vector<PrinterInfo> inactive;
+    list_->GetActiveDeviceList(active);
+    list_->GetInactiveDeviceList(inactive);
+    return CDeviceListHomeView::WriteDeviceListXml(active, inactive);
+}

@@ -1,0 +1,336 @@
+#include "home/WexHomeCodeCntrl.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "UIManager.h"
+#include "UIModeCtrl.h"
+#include "common/DeviceData.h"
+#include "common/FileUtil.h"
+#include "details/DetailedInfo.h"
+#include "details/GuidepostLauncher.h"
+#include "home/HomePage.h"
+#include "plat/env.h"
+#include "plat/process.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "status/StatusMonitor.h"
+
+namespace fs = std::filesystem;
+
+namespace QVR::UI::HOME {
+
+namespace {
+
+constexpr int kNotReachable = 5;
+
+// Traces a function's entry and, when the object goes, its exit.
+struct Trace {
+    explicit Trace(const wchar_t* name) : name_(name) { plat::trace(std::wstring(name_) + L" - Enter"); }
+    ~Trace() { plat::trace(std::wstring(name_) + L" - Exit"); }
+    const wchar_t* name_;
+};
+
+// Whether two names are the same without regard to case.
+bool same(const wchar_t* a, const wchar_t* b)
+{
+    return plat::toLower(std::wstring(a ? a : L"")) == plat::toLower(std::wstring(b ? b : L""));
+}
+
+// The selected device as the UI manager gives it.
+DeviceData selectedDevice(IUIManager* ui)
+{
+    DeviceData device;
+    if (ui != nullptr)
+        ui->GetSelectedDevice(&device);
+    return device;
+}
+
+// The shared status monitor; null without the UI manager.
+StatusMonitor* sharedStatus(IUIManager* ui)
+{
+    auto* own = dynamic_cast<UIManager*>(ui);
+    return own != nullptr ? own->GetSharedStatus() : nullptr;
+}
+
+} // namespace
+
+// The groups, the layout file of the page and the two data sources.
+WexHomeCodeCntrl::WexHomeCodeCntrl()
+    : m_infoFile(FileUtil::GetAllUsersFolder() + L"/UIScripts/WexHomeUI/HomeUIInfo.xml"), m_infoSource{
+                                                                                              m_infoFile,
+                                                                                              L"HomeUI"}
+{
+}
+
+WexHomeCodeCntrl::~WexHomeCodeCntrl() = default;
+
+// Nothing to prepare; 1.
+int WexHomeCodeCntrl::initialize(const wchar_t*, wchar_t*)
+{
+    return 1;
+}
+
+// Registers and attaches the supplies, printer and paper groups; the paper group's result.
+int WexHomeCodeCntrl::initLogicClass(IUIManager* manager)
+{
+    m_ui = manager;
+    if (m_ui != nullptr)
+        m_ui->RegisterLogicClass(kScreenName, this);
+    m_supplies.InitGroup(this);
+    m_printerInfo.InitGroup(this);
+    return m_paper.InitGroup(this);
+}
+
+// Unregisters and forgets the UI manager.
+int WexHomeCodeCntrl::unInitLogicClass()
+{
+    if (m_ui != nullptr)
+        m_ui->UnRegisterLogicClass(kScreenName);
+    m_ui = nullptr;
+    return 1;
+}
+
+// "Show Done".
+int WexHomeCodeCntrl::OnShow(const wchar_t*, wchar_t* result)
+{
+    HomePage::CopyAnswer(result, L"Show Done");
+    return 1;
+}
+
+// Nothing to do; 1.
+int WexHomeCodeCntrl::OnHide(const wchar_t*, wchar_t*)
+{
+    return 1;
+}
+
+// The page's own events by name without regard to case; the others go to every group.
+int WexHomeCodeCntrl::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                              wchar_t* result)
+{
+    Trace trace(L"WexHomeCodeCntrl::OnEvent");
+    if (same(szControlId, kScreenName)) {
+        if (same(szEvent, L"PAGE_REFRESH"))
+            return OnPageRefresh(szData, result);
+        if (same(szEvent, L"switchto_advanced"))
+            return OnSwitchtoAdvanced(szData, result);
+        if (same(szEvent, L"TroubleShooting"))
+            return QVR::DetailInfo::DetailedInfo::Instance()->OnTroubleshoot(szData, result);
+        if (same(szEvent, L"OrderSupplies"))
+            return OnOrderSupplies(szData, result);
+        if (same(szEvent, L"aboutdialog"))
+            return ShowAbout();
+        if (same(szEvent, L"summary"))
+            return ShowSummary();
+        if (same(szEvent, L"wex_help")) {
+            auto* own = dynamic_cast<UIManager*>(m_ui);
+            return own != nullptr ? own->OpenHelpFile() : 0;
+        }
+        if (same(szEvent, L"prefdialog"))
+            return ShowPreferences();
+        if (same(szEvent, L"statusupdate"))
+            return OnStatusUpdate(szData, result);
+        if (same(szEvent, L"STOP_STATUS_MON"))
+            return OnStopStatusMon();
+        if (same(szEvent, L"START_STATUS_MON"))
+            return OnStartStatusMon();
+        if (same(szEvent, L"GET_STATUS"))
+            return OnGetStatus(result);
+    }
+    int answer = 0;
+    for (auto& [name, group] : m_groups)
+        answer |= group->OnEvent(szControlId, szEvent, szData, result);
+    return answer;
+}
+
+// Keeps the group under its name, replacing an earlier one; 1.
+int WexHomeCodeCntrl::RegisterGroup(std::wstring name, QVR::DetailInfo::ISubGroup* group)
+{
+    m_groups[std::move(name)] = group;
+    return 1;
+}
+
+// The page's layout file and its section; 0.
+int WexHomeCodeCntrl::GetDocumentInfo(QVR::DetailInfo::DocumentInfo& info)
+{
+    info = m_infoSource;
+    return 0;
+}
+
+// The current device's panes: disconnected, or loaded by the groups with the guide's button.
+int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
+{
+    Trace trace(L"WexHomeCodeCntrl::OnPageRefresh");
+    auto* own = dynamic_cast<UIManager*>(m_ui);
+    if (own == nullptr)
+        return 0;
+    DeviceData device;
+    own->GetCurrentDevice(device);
+    if (device.uniqueid == 0)
+        return 0;
+    if (device.status == kNotReachable) {
+        HomePage::CopyAnswer(result, L"true");
+        HomePage::CallScript(m_ui, L"setDeviceDisconnected", {});
+        return 0;
+    }
+    if (device.isusb != 0)
+        m_usb.SetDeviceInfo(device, false);
+    else
+        m_network.SetDeviceInfo(device);
+    m_printerInfo.SetDevice(device, &m_network, &m_usb);
+    m_supplies.SetDevice(device, &m_network, &m_usb);
+    m_paper.SetDevice(device, &m_network, &m_usb);
+    std::vector<wchar_t> scratch(kScratchChars, 0);
+    if (OnEvent(kScreenName, L"GROUP_LOAD", L"", scratch.data()) != 0) {
+        HomePage::CopyAnswer(result, L"true");
+        const bool guide = IsTroubleShootGuideAvailable(device.fullmodelname);
+        HomePage::CallScript(m_ui, L"loadSummaryAndDetailInfo", {guide ? L"true" : L"false"});
+    }
+    return 1;
+}
+
+// The help guide's answer for the model.
+bool WexHomeCodeCntrl::IsTroubleShootGuideAvailable(const std::wstring& modelName)
+{
+    GuidepostLauncher guide;
+    return guide.IsGuideAvailable(modelName);
+}
+
+// Leaves the home mode for the advanced one; 0 when the mode is refused.
+int WexHomeCodeCntrl::OnSwitchtoAdvanced(const wchar_t* data, wchar_t*)
+{
+    Trace trace(L"WexHomeCodeCntrl::OnSwitchtoAdvanced");
+    if (m_ui == nullptr)
+        return 0;
+    m_ui->LeaveUIMode(2);
+    if (m_ui->EnterUIMode(1) < 0)
+        return 0;
+    UIModeCtrl::Instance()->switchtoUI(UIModeCtrl::kAdvanced, data ? data : L"");
+    return 1;
+}
+
+// Starts the supplies program the page names, only when it is the configured one of the program
+// folder, with the model and the port; "true" once it started, "false" when it did not.
+int WexHomeCodeCntrl::OnOrderSupplies(const wchar_t* data, wchar_t* result)
+{
+    const DeviceData device = selectedDevice(m_ui);
+    const std::wstring named = data != nullptr ? data : L"";
+    if (named.empty())
+        return 1;
+    auto* own = dynamic_cast<UIManager*>(m_ui);
+    const fs::path folder =
+        own != nullptr ? own->ProgramFolder() : fs::path(plat::toUtf8(FileUtil::GetModuleFolder()));
+    fs::path program;
+    if (named.find_first_of(L"/\\") == std::wstring::npos) {
+        program = folder / plat::toUtf8(named);
+    } else {
+        std::wstring expanded = plat::expandEnvironment(named, 260);
+        for (wchar_t& c : expanded)
+            if (c == L'\\')
+                c = L'/';
+        program = plat::toUtf8(expanded);
+    }
+    std::wstring configured;
+    if (m_ui != nullptr)
+        m_ui->GetOemProperty(L"oem.paths.apppaths.properties.ordersupplies_exe_name", configured);
+    std::error_code ec;
+    const bool allowed =
+        !configured.empty() &&
+        plat::toLower(plat::fromUtf8(program.filename().string())) == plat::toLower(configured) &&
+        fs::weakly_canonical(program.parent_path(), ec) == fs::weakly_canonical(folder, ec);
+    if (!allowed) {
+        plat::trace(L"WexHomeCodeCntrl::OnOrderSupplies: not the configured supplies program: " + named);
+        HomePage::CopyAnswer(result, L"false");
+        return 1;
+    }
+    const std::wstring port = device.isusb != 0    ? device.portname
+                              : device.isipv6 != 0 ? device.ipv6absoluteaddr
+                                                   : device.ipaddress;
+    plat::ProcessOptions options;
+    options.workingDir = program.parent_path();
+    plat::Process process;
+    const bool started = process.start(
+        program, {plat::toUtf8(L"/m:" + device.fullmodelname), plat::toUtf8(L"/p:" + port)}, options);
+    if (!started)
+        plat::trace(L"WexHomeCodeCntrl::OnOrderSupplies: could not start " +
+                    plat::fromUtf8(program.string()));
+    HomePage::CopyAnswer(result, started ? L"true" : L"false");
+    return 1;
+}
+
+// The DHTML dialog of the data with a scratch result.
+void WexHomeCodeCntrl::ShowDialog(const wchar_t* data)
+{
+    if (m_ui == nullptr)
+        return;
+    std::vector<wchar_t> scratch(kScratchChars, 0);
+    m_ui->showModalDlg(L"DHTML_DLG", data, scratch.data());
+}
+
+// The About dialog; 1.
+int WexHomeCodeCntrl::ShowAbout()
+{
+    ShowDialog(L"<dlgdata><screenid>qvrabout</screenid><localizetitle>0</localizetitle></dlgdata>");
+    return 1;
+}
+
+// The Summary dialog; 1.
+int WexHomeCodeCntrl::ShowSummary()
+{
+    ShowDialog(L"<dlgdata><screenid>SummaryInfo</screenid><localizetitle>1</localizetitle></dlgdata>");
+    return 1;
+}
+
+// The Preferences dialog; 1.
+int WexHomeCodeCntrl::ShowPreferences()
+{
+    ShowDialog(L"<dlgdata><screenid>userpreferences</screenid></dlgdata>");
+    return 1;
+}
+
+// The groups' status refresh.
+int WexHomeCodeCntrl::OnStatusUpdate(const wchar_t* data, wchar_t* result)
+{
+    return OnEvent(L"DetailedInfo.refresh", L"STATUS_UPDATE", data, result);
+}
+
+// Adds the selected device's worker and starts or resumes it; 1.
+int WexHomeCodeCntrl::OnStartStatusMon()
+{
+    Trace trace(L"WexHomeCodeCntrl::OnStartStatusMon");
+    if (StatusMonitor* monitor = sharedStatus(m_ui)) {
+        std::wstring key;
+        monitor->startMonitor(selectedDevice(m_ui), key);
+        monitor->startMonitor(key);
+    }
+    return 1;
+}
+
+// Pauses the selected device's worker; 1.
+int WexHomeCodeCntrl::OnStopStatusMon()
+{
+    Trace trace(L"WexHomeCodeCntrl::OnStopStatusMon");
+    if (StatusMonitor* monitor = sharedStatus(m_ui)) {
+        std::wstring key;
+        if (StatusMonitor::GetDeviceKey(selectedDevice(m_ui), key))
+            monitor->stopMonitor(key);
+    }
+    return 1;
+}
+
+// The selected device's status description; untouched for a device that does not answer. 1.
+int WexHomeCodeCntrl::OnGetStatus(wchar_t* result)
+{
+    Trace trace(L"WexHomeCodeCntrl::OnGetStatus");
+    const DeviceData device = selectedDevice(m_ui);
+    StatusMonitor* monitor = sharedStatus(m_ui);
+    if (device.status == kNotReachable || monitor == nullptr)
+        return 1;
+    std::wstring key;
+    std::wstring description;
+    if (StatusMonitor::GetDeviceKey(device, key) && monitor->getDevStatusDesc(key, description) >= 0)
+        HomePage::CopyAnswer(result, description);
+    return 1;
+}
+
+} // namespace QVR::UI::HOME

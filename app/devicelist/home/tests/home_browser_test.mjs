@@ -1,0 +1,78 @@
+// The home page in Chromium: the saved devices behind the loading dialog, their statuses pushed by
+// the status pass, the selection's answers, the silent device's page refresh, the function pane,
+// the keys, a link, and the frame's place kept across a restart.
+export default async function (t) {
+  const { assert } = t;
+  const ev = (page, control, event, data = '') =>
+    page.evaluate(([c, e, d]) => window.external.OnEvent(c, e, d).then(String), [control, event, data]);
+  const line = async (re, seconds = 20) => {
+    for (let i = 0; i < seconds * 20; ++i) {
+      const m = t.program.output().match(re);
+      if (m) return m;
+      await t.sleep(50);
+    }
+    throw new Error('the program never printed ' + re + '\n' + t.program.output());
+  };
+
+  const main = await t.open('main');
+  await main.setViewportSize({ width: 618, height: 565 });
+  await main.waitForSelector('body[data-loaded="1"]', { timeout: 30000 });
+  await line(/loading dialog shown/);
+  const names = await main.$$eval('#devices li .name', (l) => l.map((e) => e.textContent));
+  assert.deepEqual(names, ['QVR A100', 'QVR W200', 'QVR S300']);
+  const ids = await main.$$eval('#devices li', (l) => l.map((e) => e.dataset.id));
+
+  // The status pass pushes every device in list order: two answer, one is silent.
+  await main.waitForFunction(() => (document.body.dataset.updates || '').split(';').length > 3, null,
+    { timeout: 30000 });
+  assert.equal(await main.evaluate(() => document.body.dataset.updates), `${ids[0]}=;${ids[1]}=;${ids[2]}=na;`);
+  const statuses = await main.$$eval('#devices li', (l) => l.map((e) => e.dataset.status));
+  assert.deepEqual(statuses, ['', '', 'na']);
+
+  // No device for a bad id; the renamed device turned to a warning answers the word and its new name.
+  assert.equal(await ev(main, 'devicelisthomeview', 'setseldevice', 'abc'), 'nochange#false');
+  t.program.write('warn\n');
+  const answer = await ev(main, 'devicelisthomeview', 'setseldevice', ids[1]);
+  assert.equal(answer, 'warning#QVR W200 Renamed');
+  assert.equal(await ev(main, 'devicelisthomeview', 'getseldevice'), ids[1]);
+
+  // The silent device: the page refresh marks the page disconnected.
+  await main.click(`#devices li[data-id="${ids[2]}"]`);
+  await main.waitForSelector('#statuspane[data-state="disconnected"]', { timeout: 20000 });
+  assert.equal(await main.$eval('#statuspane', (p) => p.dataset.refresh), 'true');
+  assert.equal(await ev(main, 'WexHomeCodeCntrl', 'page_refresh'), 'true');
+  await t.screenshot(main, 'home');
+
+  // Ctrl+C reaches the page, Ctrl+P, Ctrl+V and F5 are stopped before it; the page is not reloaded.
+  await main.evaluate(() => {
+    window.keptMark = 1;
+    window.keys = [];
+    window.addEventListener('keydown', (e) => window.keys.push(e.key + ':' + e.defaultPrevented));
+  });
+  for (const k of ['Control+c', 'Control+p', 'Control+v', 'F5']) await main.keyboard.press(k);
+  assert.deepEqual(await main.evaluate(() => window.keys.filter((k) => !k.startsWith('Control:'))), ['c:false']);
+  const menu = await main.evaluate(() => {
+    const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.body.dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  assert.equal(menu, true);
+
+  // A link leads nowhere: the page stays.
+  const url = main.url();
+  await main.click('#elsewhere');
+  await t.sleep(500);
+  assert.equal(main.url(), url);
+  assert.equal(await main.evaluate(() => window.keptMark), 1);
+
+  // The frame's place is kept across a restart.
+  t.program.write('move 120 80\n');
+  await line(/moved/);
+  t.program.write('restart\n');
+  const pos = await line(/position (\d+) (\d+)\n[^]*position (\d+) (\d+)/);
+  assert.deepEqual([pos[3], pos[4]], ['120', '80']);
+  await t.waitForView('main', (u) => u.endsWith('/wexhomeui.htm'));
+  const again = await t.open('main');
+  await again.waitForSelector('body[data-loaded="1"]', { timeout: 30000 });
+  assert.equal(await again.$$eval('#devices li', (l) => l.length), 3);
+}

@@ -1,0 +1,186 @@
+// The home page: the device list with each device's status, the selected device's status and
+// commands, and the function pane of the selected device.
+"use strict";
+
+const kList = "devicelisthomeview";
+const kHome = "WexHomeCodeCntrl";
+const kFunctions = "functionpane";
+let selectedId = -1;
+
+// One page event; its answer as text.
+async function homeEvent(control, event, data) {
+  return String(await window.external.OnEvent(control, event, data === undefined ? "" : String(data)));
+}
+
+// The elements of an XML text, or none when it does not parse.
+function parseXml(text, name) {
+  const doc = new DOMParser().parseFromString(text || "", "application/xml");
+  if (doc.getElementsByTagName("parsererror").length) return [];
+  return [...doc.getElementsByTagName(name)];
+}
+
+// Fills the device list from the list document; the selection is marked again.
+function showDevices(xml) {
+  const list = document.getElementById("devices");
+  list.replaceChildren();
+  for (const d of parseXml(xml, "device")) {
+    const li = document.createElement("li");
+    li.setAttribute("role", "option");
+    li.dataset.id = d.getAttribute("uniqueid") || "";
+    if (d.hasAttribute("status")) li.dataset.status = d.getAttribute("status");
+    li.dataset.usb = d.getAttribute("isusb") || "0";
+    const name = document.createElement("span");
+    name.className = "name";
+    name.textContent = d.getAttribute("name") || "";
+    const addr = document.createElement("span");
+    addr.className = "addr";
+    const host = d.getAttribute("hostname") || "";
+    addr.textContent = d.getAttribute("displayhostname") === "1" && host ? host : d.getAttribute("portorip") || "";
+    li.append(name, addr);
+    li.addEventListener("click", () => selectDevice(Number(li.dataset.id)));
+    list.appendChild(li);
+  }
+  markSelected();
+}
+
+// Marks the selected device's entry.
+function markSelected() {
+  for (const li of document.querySelectorAll("#devices li"))
+    li.setAttribute("aria-selected", Number(li.dataset.id) === selectedId ? "true" : "false");
+}
+
+// The entry of a device id.
+function entryOf(id) {
+  return document.querySelector(`#devices li[data-id="${Number(id)}"]`);
+}
+
+// Selects a device: its status word and, when it changed, its model name come back.
+async function selectDevice(id) {
+  if (selectedId > 0) await homeEvent(kHome, "STOP_STATUS_MON");
+  selectedId = id;
+  markSelected();
+  const answer = await homeEvent(kList, "setseldevice", id);
+  document.body.dataset.selanswer = answer;
+  const hash = answer.indexOf("#");
+  const word = hash < 0 ? answer : answer.slice(0, hash);
+  const model = hash < 0 ? "false" : answer.slice(hash + 1);
+  const li = entryOf(id);
+  if (li && word !== "nochange") li.dataset.status = word;
+  document.getElementById("modelname").textContent =
+    model !== "false" ? model : li ? li.querySelector(".name").textContent : "";
+  await refreshPage();
+  await refreshFunctions();
+}
+
+// The selected device's panes: disconnected, or its status through the status monitor.
+async function refreshPage() {
+  const pane = document.getElementById("statuspane");
+  pane.dataset.state = "";
+  document.getElementById("disconnected").hidden = true;
+  const answer = await homeEvent(kHome, "PAGE_REFRESH");
+  pane.dataset.refresh = answer;
+  if (pane.dataset.state === "disconnected") return;
+  await homeEvent(kHome, "START_STATUS_MON");
+  await showStatus();
+}
+
+// The status text "level:text" of the selected device.
+async function showStatus() {
+  const text = await homeEvent(kHome, "GET_STATUS");
+  const colon = text.indexOf(":");
+  document.getElementById("statusword").textContent = colon < 0 ? "" : text.slice(0, colon);
+  document.getElementById("statustext").textContent = colon < 0 ? text : text.slice(colon + 1);
+}
+
+// Fills the function pane from the functions document.
+function showFunctions(xml) {
+  const list = document.getElementById("functions");
+  list.replaceChildren();
+  for (const fn of parseXml(xml, "fn")) {
+    const li = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    const type = fn.getAttribute("type") || "";
+    button.dataset.id = fn.getAttribute("id") || "";
+    button.dataset.type = type;
+    const [label, tip] = (fn.getAttribute("text") || "").split("^[]^");
+    const src = fn.getAttribute("imgsrc") || "";
+    if (src) {
+      const img = document.createElement("img");
+      img.alt = "";
+      img.src = src.startsWith("/") ? location.pathname.replace(/\/main\/.*$/, "/main/file") + encodeURI(src) : src;
+      button.appendChild(img);
+    }
+    button.append(label || "");
+    if (tip) button.title = tip;
+    const key = type === "direct" ? "" : fn.getAttribute("name") || "";
+    button.addEventListener("click", () => homeEvent(kFunctions, "launchfunction", `${type};${button.dataset.id};${key}`));
+    li.appendChild(button);
+    list.appendChild(li);
+  }
+}
+
+// Enables the functions the selected device offers: "disabled;...#enabled,...".
+async function refreshFunctions() {
+  const answer = await homeEvent(kFunctions, "enabledisable");
+  document.getElementById("functionpane").dataset.states = answer;
+  const hash = answer.indexOf("#");
+  const disabled = (hash < 0 ? answer : answer.slice(0, hash)).split(";").filter(Boolean);
+  for (const b of document.querySelectorAll("#functions button")) b.disabled = disabled.includes(b.dataset.id);
+}
+
+// Page functions the program calls.
+window.RefreshDeviceList = async function (xml) {
+  showDevices(xml);
+  const id = Number(await homeEvent(kList, "selrefresheddevice"));
+  if (id > 0 && id !== selectedId) selectDevice(id);
+  return "ok";
+};
+window.updateDeviceStatus = function (id, word) {
+  const li = entryOf(id);
+  if (li) li.dataset.status = word;
+  document.body.dataset.updates = (document.body.dataset.updates || "") + `${id}=${word};`;
+  return "ok";
+};
+window.RefreshFunctionList = async function (xml) {
+  showFunctions(xml);
+  await refreshFunctions();
+  return "ok";
+};
+window.setDeviceDisconnected = function () {
+  document.getElementById("statuspane").dataset.state = "disconnected";
+  document.getElementById("disconnected").hidden = false;
+  document.getElementById("statusword").textContent = "";
+  document.getElementById("statustext").textContent = "";
+  return "ok";
+};
+window.loadSummaryAndDetailInfo = function (guide) {
+  document.getElementById("guide").hidden = guide !== "true";
+  return "ok";
+};
+window.refreshDeviceStatus = function () {
+  showStatus();
+  return "ok";
+};
+
+// Only Ctrl+C of the Ctrl letter keys reaches the page here.
+document.addEventListener("keydown", (event) => {
+  const code = event.keyCode;
+  if (event.ctrlKey && code >= 65 && code <= 122 && code !== 67 && code !== 99) {
+    event.preventDefault();
+    event.stopPropagation();
+  }
+}, true);
+
+document.addEventListener("DOMContentLoaded", async () => {
+  const commands = { summary: "summary", preferences: "prefdialog", about: "aboutdialog", help: "wex_help",
+                     advanced: "switchto_advanced", troubleshoot: "TroubleShooting" };
+  for (const [id, event] of Object.entries(commands))
+    document.getElementById(id).addEventListener("click", () => homeEvent(kHome, event));
+  showDevices(await homeEvent(kList, "loadoffline"));
+  showFunctions(await homeEvent(kFunctions, "loadfunctions"));
+  const id = Number(await homeEvent(kList, "getseldevice"));
+  await homeEvent(kList, "loadstatus");
+  if (id > 0) await selectDevice(id);
+  document.body.dataset.loaded = "1";
+});
