@@ -14,6 +14,7 @@
 #include "common/MsXmlWrapper.h"
 #include "devicelist/DeviceList.h"
 #include "home/CDeviceListHomeView.h"
+#include "home/CFunctionPane.h"
 #include "home/CHomeView.h"
 #include "home/HomeDeviceListAccess.h"
 #include "home/HomePage.h"
@@ -268,8 +269,11 @@ void CHomeMainFrm::OnReloadDeviceList()
     CDeviceListHomeView::Instance()->ReloadDeviceList();
 }
 
-// WM_USER+8: the function list, once the function pane is there.
-void CHomeMainFrm::OnRefreshFunctionList() {}
+// WM_USER+8: the function list into the page.
+void CHomeMainFrm::OnRefreshFunctionList()
+{
+    CFunctionPane::Instance()->RefreshFunctionList();
+}
 
 // WM_USER+11: the page's "updateDeviceStatus" with the id and the word, in the home mode only.
 void CHomeMainFrm::OnUpdateDeviceStatus(int uniqueId, int status)

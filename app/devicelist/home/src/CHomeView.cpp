@@ -3,6 +3,7 @@
 #include "UIManager.h"
 #include "common/FileUtil.h"
 #include "home/CDeviceListHomeView.h"
+#include "home/CFunctionPane.h"
 #include "home/WexHomeCodeCntrl.h"
 #include "uimanager/Dispatch.h"
 
@@ -35,6 +36,8 @@ CHomeView::~CHomeView()
 {
     CDeviceListHomeView::Instance()->StopStatusPass();
     m_code->unInitLogicClass();
+    CFunctionPane::Instance()->unInitLogicClass();
+    CFunctionPane::DeleteInstance();
     UIManager* ui = UIManager::Instance();
     if (View() != nullptr && ui->GetHtmlView() == View())
         ui->RegisterHtmlView(nullptr);
@@ -67,6 +70,9 @@ void CHomeView::OnInitialUpdate()
     CDeviceListHomeView* list = CDeviceListHomeView::Instance();
     list->initLogicClass(ui);
     list->initialize(CDeviceListHomeView::kScreenName, none);
+    CFunctionPane* functions = CFunctionPane::Instance();
+    functions->initLogicClass(ui);
+    functions->initialize(CFunctionPane::kScreenName, none);
     ui->NaviageToUrl(PagePath().c_str());
     m_code->initLogicClass(ui);
     m_code->initialize(none, none);

@@ -129,6 +129,18 @@ int main(int argc, char** argv)
                                       silent.entry(3, L"QVR S300")};
     std::wstring list = DeviceList::CreateInstance()->BuildDeviceListXml(saved, {});
     UIConfigMgr::Instance()->SetConfigDataEx(1, L"UI", L"devicelist", list);
+    // Two direct functions and one built-in function shown on the home screen.
+    std::wstring direct =
+        L"<directfunctions><function id=\"DF_SCAN\" name=\"pcscan\" icon=\"scan.png\" "
+        L"desc=\"Scan\"/><function id=\"DF_FAX\" name=\"rador\" icon=\"fax.png\" desc=\"Fax\"/>"
+        L"</directfunctions>";
+    UIConfigMgr::Instance()->SetConfigDataEx(0, L"UI", L"directfunctions", direct);
+    std::wstring common =
+        L"<commonfunctions><function id=\"ORDER_SUPPLY\" name=\"Order Supplies\" desc=\"d\" "
+        L"icon=\"order.bmp\" showinhome=\"1\"><actions><actioninfo><action type=\"Navigate\">"
+        L"<screenid>ordersupplies</screenid></action></actioninfo></actions></function>"
+        L"</commonfunctions>";
+    UIConfigMgr::Instance()->SetConfigDataEx(0, L"UI", L"commonfunctions", common);
 
     UIManager* ui = UIManager::Instance();
     ui->SetProgramFolder(layouts);

@@ -41,6 +41,12 @@ export default async function (t) {
   await main.waitForSelector('#statuspane[data-state="disconnected"]', { timeout: 20000 });
   assert.equal(await main.$eval('#statuspane', (p) => p.dataset.refresh), 'true');
   assert.equal(await ev(main, 'WexHomeCodeCntrl', 'page_refresh'), 'true');
+  // The function pane: the direct functions, then the home function; all off for the silent device.
+  const fns = await main.$$eval('#functions button', (l) => l.map((b) => [b.dataset.type, b.dataset.id, b.disabled]));
+  assert.deepEqual(fns, [['direct', 'DF_SCAN', true], ['direct', 'DF_FAX', true], ['common', 'ORDER_SUPPLY', false]]);
+  assert.equal(await main.$eval('#functionpane', (p) => p.dataset.states), ';DF_SCAN;DF_FAX;;;BRISKO_OFF;#');
+  const xml = await ev(main, 'functionpane', 'loadfunctions');
+  assert.match(xml, /^<functions><fn id="DF_SCAN" [^>]*type="direct"[^>]*\/><fn id="DF_FAX" [^>]*\/><fn id="ORDER_SUPPLY" name="Order Supplies" text="Order Supplies" imgsrc="..\/images\/bottommenu_icon_order.png" type="common" data="ORDER_SUPPLY" useradded="0"\/><\/functions>$/);
   await t.screenshot(main, 'home');
 
   // Ctrl+C reaches the page, Ctrl+P, Ctrl+V and F5 are stopped before it; the page is not reloaded.

@@ -108,10 +108,11 @@ function showFunctions(xml) {
     if (src) {
       const img = document.createElement("img");
       img.alt = "";
+      img.addEventListener("error", () => img.remove());
       img.src = src.startsWith("/") ? location.pathname.replace(/\/main\/.*$/, "/main/file") + encodeURI(src) : src;
       button.appendChild(img);
     }
-    button.append(label || "");
+    button.append(label || fn.getAttribute("data") || "");
     if (tip) button.title = tip;
     const key = type === "direct" ? "" : fn.getAttribute("name") || "";
     button.addEventListener("click", () => homeEvent(kFunctions, "launchfunction", `${type};${button.dataset.id};${key}`));
