@@ -193,6 +193,7 @@ struct Reports {
 TEST(HomeStatusPass, ReportsEveryInactiveDeviceInOrderAndStoresItsStatus)
 {
     FreshList fresh;
+    UIManager::Instance(); // made here, not first by the probes on the pass's thread
     sources::NetAnswers ok;
     sources::NetAnswers warning;
     warning.status = "02 00 00 00 00 00 00 00";
@@ -228,6 +229,7 @@ TEST(HomeStatusPass, ReportsEveryInactiveDeviceInOrderAndStoresItsStatus)
 TEST(HomeStatusPass, ClearedFlagStopsThePassBeforeItsNextDevice)
 {
     FreshList fresh;
+    UIManager::Instance();
     sources::NetDevice a, b;
     std::vector<PrinterInfo> list;
     for (sources::NetDevice* d : {&a, &b}) {
