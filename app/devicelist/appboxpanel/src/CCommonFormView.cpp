@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 // The panel's pictures live in this library.
 static void initPanelPictures()
@@ -203,13 +204,19 @@ void CCommonFormView::resizeEvent(QResizeEvent* event)
     setUpdatesEnabled(true);
 }
 
-// The reload message from the main window.
+// The reload message from the main window and the management dialog's Apply.
 bool CCommonFormView::event(QEvent* event)
 {
-    if (static_cast<int>(event->type()) == WM_APPBOX_RELOAD &&
-        dynamic_cast<MainWindowEvent*>(event) != nullptr) {
-        ReloadApplications();
-        return true;
+    if (dynamic_cast<MainWindowEvent*>(event) != nullptr) {
+        if (static_cast<int>(event->type()) == WM_APPBOX_RELOAD) {
+            ReloadApplications();
+            return true;
+        }
+        if (static_cast<int>(event->type()) == WM_APPBOX_APPLIED) {
+            OnManagementApplied(m_managementDlg.GetFunctionMap(), m_managementDlg.GetBoxCount(),
+                                m_managementDlg.GetListCount());
+            return true;
+        }
     }
     return QWidget::event(event);
 }
@@ -235,13 +242,23 @@ void CCommonFormView::ReloadApplications()
     LoadPage();
 }
 
-// Box entries and list entries by position - 1; a later one with the same place replaces.
+// Box entries and list entries by position - 1; a later one whose place is taken goes after the
+// section's last entry, so that no entry drops out of the arrangement.
 void CCommonFormView::SplitEntries()
 {
     m_boxMap.clear();
     m_listMap.clear();
-    for (const auto& [key, entry] : m_entries)
-        (entry->inAppBox ? m_boxMap : m_listMap)[entry->position - 1] = entry;
+    std::vector<std::shared_ptr<FunctionInfo>> displaced;
+    for (const auto& [key, entry] : m_entries) {
+        SectionMap& section = entry->inAppBox ? m_boxMap : m_listMap;
+        if (!section.emplace(entry->position - 1, entry).second)
+            displaced.push_back(entry);
+    }
+    for (const std::shared_ptr<FunctionInfo>& entry : displaced) {
+        SectionMap& section = entry->inAppBox ? m_boxMap : m_listMap;
+        entry->position = section.rbegin()->first + 2;
+        section[entry->position - 1] = entry;
+    }
 }
 
 // Each label counts its text width + 70 against the view's width; at most the 20 commands.
@@ -451,8 +468,10 @@ void CCommonFormView::RemoveApplication(const std::wstring& name, int k)
 // The management dialog runs over copies of the view's maps.
 void CCommonFormView::OnManagement()
 {
-    if (m_runManagement)
-        m_runManagement(*this);
+    m_managementDlg.SetFunctionMap(m_entries);
+    m_managementDlg.SetBoxMap(m_boxMap);
+    m_managementDlg.SetParentView(this);
+    m_managementDlg.DoModal();
 }
 
 // The dialog's entries, merged with the built-ins read again; then the current page is stored.

@@ -222,6 +222,26 @@ TEST_F(CommonFormViewTest, ApplyDropsVanishedBuiltinsAndAppendsNewOnes)
     EXPECT_EQ(storedPlaces(), (std::vector<std::string>{"box:A@1", "box:C@2", "box:D@3"}));
 }
 
+TEST_F(CommonFormViewTest, ApplyKeepsEntriesWhosePlacesCollide)
+{
+    // The dialog leaves entries it cannot show where they were: two box entries may share a place.
+    const std::filesystem::path program = qvrtest::currentHome().root() / "tool.sh";
+    std::ofstream(program) << "#!/bin/sh\n";
+    view.reset();
+    store = std::make_unique<Store>(builtin("A", "A") + builtin("B", "B"));
+    storeArrangement(arrangement(appboxtest::arranged("A", 1) + appboxtest::arranged("B", 2) +
+                                 appboxtest::program("7", "0Tool", 3, program.string())));
+    view = std::make_unique<CCommonFormView>();
+    view->resize(1000, 100);
+    view->OnInitialUpdate();
+    FunctionMap entries = view->Entries();
+    entries.at(L"0Tool")->position = 1; // sorts before A, which would replace it
+
+    view->OnManagementApplied(entries, 3, 0);
+    EXPECT_EQ(page().size(), 3u);
+    EXPECT_EQ(storedPlaces(), (std::vector<std::string>{"box:0Tool@1", "box:A@3", "box:B@2"}));
+}
+
 TEST_F(CommonFormViewTest, TooltipsReloadAndRightToLeft)
 {
     const std::string longName(100, 'x');

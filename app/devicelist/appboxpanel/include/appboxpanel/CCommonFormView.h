@@ -4,6 +4,7 @@
 // started is removed after a message.
 #pragma once
 
+#include "appbox/CManagementDlg.h"
 #include "appbox/CommonFunctionConfig.h"
 #include "appbox/FunctionInfo.h"
 
@@ -74,17 +75,13 @@ public:
     {
         m_measure = std::move(measure);
     }
-    // Runs the management dialog; the panel's own dialog when none is set.
-    void SetManagementRunner(std::function<void(CCommonFormView&)> runner)
-    {
-        m_runManagement = std::move(runner);
-    }
 
     const SectionMap& PageMap() const { return m_pageMap; }
     const SectionMap& BoxMap() const { return m_boxMap; }
     const SectionMap& ListMap() const { return m_listMap; }
     const FunctionMap& Entries() const { return m_entries; }
     CommonFunctionConfig& Config() { return m_config; }
+    CManagementDlg& ManagementDialog() { return m_managementDlg; }
     int CurrentPage() const { return m_currentPage; }
     int PageCount() const { return m_pageCount; }
     int ButtonsPerPage() const { return m_buttonsPerPage; }
@@ -130,6 +127,7 @@ private:
     FunctionMap m_entries;
     int m_pageCount = 0;
     int m_currentPage = 1;
+    CManagementDlg m_managementDlg;
     QWidget* m_frame = nullptr;
     QLabel* m_title = nullptr;
     CQVRImageButton* m_previous = nullptr;
@@ -139,5 +137,4 @@ private:
     bool m_rightToLeft = false;
     bool m_initialised = false;
     std::function<int(const std::wstring&)> m_measure;
-    std::function<void(CCommonFormView&)> m_runManagement;
 };
