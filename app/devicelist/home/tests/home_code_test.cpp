@@ -197,6 +197,9 @@ TEST(HomeCodeControl, OrdersSuppliesOnlyWithTheConfiguredProgram)
             EXPECT_FALSE(fs::exists(out));
         }
     }
+    // The configured program that cannot be started answers "false".
+    ::chmod((folder / "order.sh").c_str(), 0644);
+    EXPECT_EQ(send(code, L"WexHomeCodeCntrl", L"OrderSupplies", L"order.sh"), L"false");
     code.unInitLogicClass();
     ui->SetProgramFolder({});
     ::unsetenv("HOME_TEST_PROGRAMS");

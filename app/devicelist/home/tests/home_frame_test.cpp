@@ -165,3 +165,49 @@ TEST(HomeFrame, ReloadAndRefreshPushTheListIntoThePage)
     UIManager::Instance()->SetMessageBoxTestHook({});
     CDeviceListHomeView::Instance()->unInitLogicClass();
 }
+
+TEST(HomeFrame, TakesTheQvrSkinOfTheConfiguredSkinFolder)
+{
+    qvrtest::qtApp();
+    const std::filesystem::path dir = qvrtest::currentHome().root() / "Skins";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "QVR.ini") << "[Button]\nBackColor=255,255,255\n";
+    FreshList fresh(uiSection("<appdata><title>Home Title</title><skinfolder>" + dir.string() +
+                              "</skinfolder><skinfilename>QVR.cjstyles</skinfilename></appdata>"));
+    CHomeMainFrm frame;
+    EXPECT_TRUE(frame.IsSkinned());
+    EXPECT_NE(frame.styleSheet().indexOf(QStringLiteral("QPushButton")), -1)
+        << frame.styleSheet().toStdString();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Home Title"));
+    FreshList none;
+    CHomeMainFrm plain;
+    EXPECT_FALSE(plain.IsSkinned());
+}
+
+TEST(HomeFrame, SavedDevicesAnswerWithBothListsBehindTheLoadingDialog)
+{
+    qvrtest::qtApp();
+    FreshList fresh;
+    DeviceList* list = DeviceList::CreateInstance();
+    list->SetInitialLoadDone(); // filled before, as by the advanced screen
+    PrinterInfo a;
+    a.uniqueid = 11;
+    a.ipaddress = L"127.0.0.11";
+    a.fullmodelname = L"Answering";
+    a.status = 2;
+    PrinterInfo s = a;
+    s.uniqueid = 12;
+    s.fullmodelname = L"Silent";
+    s.status = 5;
+    list->SetActiveDeviceList({a});
+    list->SetInactiveDeviceList({s});
+    CDeviceListHomeView* home = CDeviceListHomeView::Instance();
+    home->initLogicClass(UIManager::Instance());
+    std::vector<wchar_t> answer(10240, 0);
+    home->OnEvent(L"devicelisthomeview", L"loadoffline", L"", answer.data());
+    const std::wstring xml = answer.data();
+    EXPECT_NE(xml.find(L"uniqueid=\"11\""), std::wstring::npos) << plat::toUtf8(xml);
+    EXPECT_LT(xml.find(L"uniqueid=\"11\""), xml.find(L"uniqueid=\"12\""));
+    EXPECT_EQ(UIManager::Instance()->IsLoadingDialogOpen(), 0);
+    home->unInitLogicClass();
+}
