@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CupsLab.h"
 #include "FreshList.h"
 #include "UIManager.h"
 #include "devicelist/DeviceList.h"
@@ -210,4 +211,25 @@ TEST(HomeFrame, SavedDevicesAnswerWithBothListsBehindTheLoadingDialog)
     EXPECT_LT(xml.find(L"uniqueid=\"11\""), xml.find(L"uniqueid=\"12\""));
     EXPECT_EQ(UIManager::Instance()->IsLoadingDialogOpen(), 0);
     home->unInitLogicClass();
+}
+
+TEST(HomeFrame, UnchangedSpoolerListAndHandedOverCommandLines)
+{
+    qvrtest::qtApp();
+    FreshList fresh;
+    sources::CupsLab lab; // an empty spooler of the test's own
+    ASSERT_TRUE(lab.started()) << lab.log();
+    CHomeMainFrm frame;
+    RecordingView view;
+    Mode home(2, view);
+    CDeviceListHomeView::Instance()->initLogicClass(UIManager::Instance());
+    MainWindowEvent unchanged(CHomeMainFrm::kRefreshDeviceList, 0, 1);
+    QCoreApplication::sendEvent(&frame, &unchanged);
+    EXPECT_TRUE(view.calls.empty());
+    int taken = 0;
+    frame.SetRequestHandler([&] { ++taken; });
+    MainWindowEvent pending(CHomeMainFrm::kPendingCommandLine, 0, 0);
+    QCoreApplication::sendEvent(&frame, &pending);
+    EXPECT_EQ(taken, 1);
+    CDeviceListHomeView::Instance()->unInitLogicClass();
 }
