@@ -303,6 +303,19 @@ TEST_P(Emulation, PclAddRefusalsSendNothing)
     EXPECT_EQ(downloads(1).size(), 1u);
 }
 
+TEST_P(Emulation, DeviceNotReadyRefusesAFontAddWithTheLinksMessage)
+{
+    start("<pjl fmu=\"FAIL\"/>");
+    choose({writeFile("f.sfp", "F")}, 1);
+    Answer a = send(L"PCLFONTMANAGEMENT_ADD", L"", L"untouched");
+    EXPECT_EQ(a.result, 0);
+    // Over USB the answer stays as it was; the network add answers FALSE.
+    EXPECT_EQ(a.text, overUsb() ? L"untouched" : L"FALSE");
+    EXPECT_EQ(shown, std::vector<std::wstring>{overUsb() ? L"Device not responding"
+                                                         : QVR::DevSett::EmulationSettings::kNotResponding});
+    EXPECT_TRUE(downloads().empty());
+}
+
 TEST_P(Emulation, PclFontTableDeleteAndPrint)
 {
     start("<pjl><font id=\"3\" typeface=\"Courier\" symbolset=\"10U\"/>"
