@@ -430,3 +430,18 @@ TEST(RecoveryMode, StartsTheLiveUpdateProgramOnce)
     EXPECT_EQ(starts[0].program, "Tolvex.exe");
     EXPECT_EQ(starts[0].args, std::vector<std::string>{"/RecoveryMode"});
 }
+
+TEST(RecoveryMode, SelectingAUsbDeviceInRecoveryStartsTheLiveUpdate)
+{
+    Launcher l;
+    LaunchLog::install(l.programFiles / "VeltorPrinterLiveUpdateInstaller" / "Tolvex.exe");
+    PrinterInfo usb = usbDevice(L"Calder", L"QX 10", L"MFG:Calder;MDL:QX 10;STATUS:RECOVER;");
+    usb.status = 5;
+    PrinterInfo network = networkDevice(L"10.0.0.3", L"Calder", L"QX 10", usb.deviceid.c_str());
+    network.status = 5;
+    DeviceList::CreateInstance()->SetSelectedItem(network, false); // only a USB device is checked
+    DeviceList::CreateInstance()->SetSelectedItem(usb, false);
+    std::vector<launchprobetest::Start> starts = l.log.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].args, std::vector<std::string>{"/RecoveryMode"});
+}

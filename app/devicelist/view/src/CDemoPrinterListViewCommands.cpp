@@ -1,6 +1,7 @@
 // The pane's commands: keys and clicks, Delete, Add, Refresh and the refresh request.
 #include "devicelist/CDemoPrinterListView.h"
 
+#include "devicelist/CDiscoverySearchResult.h"
 #include "devicelist/DeviceList.h"
 
 #include "PaneGuards.h"
@@ -266,10 +267,15 @@ void CDemoPrinterListView::OnBnClickedButtonAdd()
 {
     const int allowed = kMaxDeviceCount - m_pDeviceList->GetDeviceCount();
     std::vector<PrinterInfo> found;
-    if (m_hooks.search)
+    if (m_hooks.search) {
         found = m_hooks.search(allowed);
-    else if (allowed < 1)
-        showLocalizedBox(L"You can't add device, as maximum device count has been reached.", kIconWarning);
+    } else {
+        // The search dialog library's dialog; it refuses itself when no more devices may be added.
+        CDiscoverySearchResult search;
+        CDiscoverySearchResult::SetMainWindow(window());
+        search.ShowDeviceSearchDialog(allowed);
+        found = search.Results();
+    }
     if (found.empty())
         return;
     if (static_cast<int>(found.size()) > allowed)
