@@ -36,6 +36,13 @@ export default async function (t) {
   assert.equal(answer, 'warning#QVR W200 Renamed');
   assert.equal(await ev(main, 'devicelisthomeview', 'getseldevice'), ids[1]);
 
+  // An answering device: its groups load and the page shows their items.
+  await main.click(`#devices li[data-id="${ids[0]}"]`);
+  await main.waitForSelector('body[data-details="3"]', { timeout: 20000 });
+  assert.equal(await main.$eval('#statuspane', (p) => p.dataset.refresh), 'true');
+  assert.deepEqual(await main.$eval('#details tr', (r) => [...r.cells].map((c) => c.textContent)), ['Model', 'QL-100']);
+  await t.screenshot(main, 'home-answering');
+
   // The silent device: the page refresh marks the page disconnected.
   await main.click(`#devices li[data-id="${ids[2]}"]`);
   await main.waitForSelector('#statuspane[data-state="disconnected"]', { timeout: 20000 });

@@ -153,12 +153,46 @@ window.setDeviceDisconnected = function () {
   document.getElementById("disconnected").hidden = false;
   document.getElementById("statusword").textContent = "";
   document.getElementById("statustext").textContent = "";
+  document.getElementById("details").replaceChildren();
+  document.getElementById("supplies").replaceChildren();
   return "ok";
 };
 window.loadSummaryAndDetailInfo = function (guide) {
   document.getElementById("guide").hidden = guide !== "true";
+  showDetails();
   return "ok";
 };
+
+// A table row of texts.
+function row(cells) {
+  const tr = document.createElement("tr");
+  for (const text of cells) {
+    const td = document.createElement("td");
+    td.textContent = text;
+    tr.appendChild(td);
+  }
+  return tr;
+}
+
+// The selected device's items and supplies as its detail groups wrote them into HomeUIInfo.xml.
+async function showDetails() {
+  const details = document.getElementById("details");
+  const supplies = document.getElementById("supplies");
+  let text = "";
+  try {
+    const reply = await fetch("HomeUIInfo.xml", { cache: "no-store" });
+    text = reply.ok ? await reply.text() : "";
+  } catch (e) {
+    text = "";
+  }
+  const doc = new DOMParser().parseFromString(text, "application/xml");
+  if (doc.getElementsByTagName("parsererror").length) return;
+  details.replaceChildren(...[...doc.querySelectorAll("HomeUI > PrinterInfo > Item")].map((item) =>
+    row([item.getAttribute("name") || "", item.getAttribute("value") || item.getAttribute("msg") || ""])));
+  supplies.replaceChildren(...[...doc.querySelectorAll("HomeUI > SuppliersInfo > Table > Child")].map((child) =>
+    row([child.getAttribute("Name") || "", (child.getAttribute("Percentage") || "") + "%"])));
+  document.body.dataset.details = String(details.rows.length);
+}
 window.refreshDeviceStatus = function () {
   showStatus();
   return "ok";
