@@ -4,16 +4,21 @@
 // The devices found come from the text file named by QVR_FINDLET_STATE, read on every call, one
 // instruction a line:
 //   device <XML>        a device found, described by a "device" element
-//   typed               the user asks to add by address with the address field empty
+//   typed [<address>]   the user asks to add by address: with the field empty, or with the address
+//                       of a device, which is asked over SNMP (the request's community) for its
+//                       name (sysName), model (hrDeviceDescr), identifier (the printer MIB's
+//                       IEEE 1284 identifier) and extended identifier (sysDescr)
 //   choose <i> <j> ...  the user picks the shown devices of these positions (from 0) and presses Add
 // With "choose" lines the dialog is driven by them and closes after the last; without, it waits for
 // the user. Each call is appended to "<state file>.calls": "language <code>", "request <text>",
 // "filter <position> <verdict>" per device, "init <answer>", "event <name> <verdict> <handled>".
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -26,6 +31,8 @@
 
 #include "devicelist/IAppHandler.h"
 #include "plat/text.h"
+#include "snmp/SNMPManager.h"
+#include "snmp/Target.h"
 
 namespace {
 
@@ -68,6 +75,81 @@ QString field(const std::wstring& xml, const std::wstring& name)
     return end == std::wstring::npos ? QString() : QString::fromStdWString(xml.substr(at, end - at));
 }
 
+// The XML text with the five markup characters escaped.
+std::wstring escaped(const std::wstring& text)
+{
+    std::wstring out;
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'\'':
+            out += L"&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The device at the address as a "device" element, from its SNMP answers; empty when it does not answer.
+std::wstring askDevice(const std::string& address, const std::string& community)
+{
+    static const char* const kOids[] = {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.25.3.2.1.3.1",
+                                        "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1", "1.3.6.1.2.1.1.1.0"};
+    static const wchar_t* const kNames[] = {L"devicename", L"modelname", L"deviceid", L"ext"};
+    snmp::SNMPStartup();
+    std::wstring xml;
+    {
+        snmp::Target target(snmp::IPAddress(address.c_str()));
+        target.setReadCommunity(community.c_str());
+        target.setTimeout(1);
+        target.setRetryCount(0);
+        snmp::ReqRespPDU pdu;
+        for (const char* oid : kOids)
+            pdu.addVarBind(snmp::VarBind(snmp::OID(oid)));
+        snmp::SNMPManager manager;
+        if (manager.get(pdu, target) == 0 && pdu.getVarBindCount() == 4) {
+            xml = L"<device><ipaddress>" + escaped(plat::fromUtf8(address)) + L"</ipaddress>";
+            for (int i = 0; i < 4; ++i) {
+                const snmp::SNMPDataType* value = pdu.getVarBind(i).getValue();
+                const std::wstring text = value ? plat::fromUtf8(value->toString()) : std::wstring();
+                xml += L"<" + std::wstring(kNames[i]) + L">" + escaped(text) + L"</" + kNames[i] + L">";
+            }
+            xml += L"</device>";
+        }
+    }
+    snmp::SNMPCleanup();
+    return xml;
+}
+
+// The request's SNMP community; "public" without one.
+std::string communityOf(const std::wstring& request)
+{
+    const std::wstring open = L"<snmp_community_key>";
+    std::size_t at = request.find(open);
+    std::size_t end = at == std::wstring::npos ? at : request.find(L"</snmp_community_key>", at);
+    if (end == std::wstring::npos)
+        return "public";
+    std::wstring text = request.substr(at + open.size(), end - at - open.size());
+    for (auto [entity, c] :
+         {std::pair{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}, {L"&amp;", L'&'}})
+        for (std::size_t p = text.find(entity); p != std::wstring::npos; p = text.find(entity, p + 1))
+            text.replace(p, std::wcslen(entity), 1, c);
+    return plat::toUtf8(text);
+}
+
 // The search dialog: the shown devices, the address field and the Add button.
 class SearchDialog : public QDialog {
 public:
@@ -102,8 +184,19 @@ public:
             list_->addItem(field(xml, L"devicename") + "  " + field(xml, L"ipaddress"));
         }
     }
-    // The user asks to add by address with the field empty.
-    void TypedEmpty() { raise(L"iptext1.onempty", L""); }
+    // The user asks to add the typed address: the field empty, or a device found there.
+    void Typed(const std::string& address, const std::string& community, int position)
+    {
+        address_->setText(QString::fromStdString(address));
+        if (address.empty()) {
+            raise(L"iptext1.onempty", L"");
+            return;
+        }
+        const std::wstring xml = askDevice(address, community);
+        logLine("typed " + address + (xml.empty() ? " silent" : " answered"));
+        if (!xml.empty())
+            Found(xml, position);
+    }
     // Picks the shown devices of the positions and presses Add.
     void Choose(const std::vector<int>& positions)
     {
@@ -163,13 +256,13 @@ void GetDeviceList_LCode(void* mainWindow, const char* languageCode, const wchar
     SearchDialog dialog(static_cast<QWidget*>(mainWindow), handler);
     logLine("init " + std::to_string(handler->OnDialogInit(&dialog)));
     std::vector<std::vector<int>> choices;
-    bool typedEmpty = false;
+    const std::string community = communityOf(request ? request : L"");
     int position = 0;
     for (const std::string& line : stateLines()) {
         if (line.rfind("device ", 0) == 0) {
             dialog.Found(plat::fromUtf8(line.substr(7)), position++);
-        } else if (line == "typed") {
-            typedEmpty = true;
+        } else if (line.rfind("typed", 0) == 0) {
+            dialog.Typed(line.size() > 6 ? line.substr(6) : std::string(), community, position++);
         } else if (line.rfind("choose", 0) == 0) {
             std::istringstream in(line.substr(6));
             std::vector<int> picks;
@@ -178,8 +271,6 @@ void GetDeviceList_LCode(void* mainWindow, const char* languageCode, const wchar
             choices.push_back(picks);
         }
     }
-    if (typedEmpty)
-        dialog.TypedEmpty();
     if (choices.empty()) {
         dialog.exec();
     } else {

@@ -6,8 +6,10 @@
 
 #include "FreshList.h"
 #include "UIManager.h"
+#include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 
 #include <QApplication>
 
@@ -258,4 +260,35 @@ TEST(DeviceSearchDialog, RefusedAtTheLimitAndTheCommunityIsASetting)
     EXPECT_NE(CDiscoverySearchResult::RequestDocument().find(
                   L"<snmp_community_key>Site&amp;1</snmp_community_key>"),
               std::wstring::npos);
+}
+
+TEST(DeviceSearchDialog, TypedAddressIsAskedOverSnmp)
+{
+    Search s;
+    SearchDialogLab lab;
+    qvrtest::LoopbackAddress address;
+    devsim::Device dev(devsim::parseDescription(
+                           R"(<device model="QX 10"><snmp community="Wex">
+                                <value oid="1.3.6.1.2.1.1.5.0" type="string" value="Office &amp; lab"/>
+                                <value oid="1.3.6.1.2.1.25.3.2.1.3.1" type="string" value="QX 10"/>
+                                <value oid="1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1" type="string" value="MFG:Calder;MDL:QX 10;"/>
+                                <value oid="1.3.6.1.2.1.1.1.0" type="string" value="QVR printer"/>
+                              </snmp></device>)",
+                           "."),
+                       devsim::Options::at(address.ip()));
+    dev.start();
+    qvrtest::LoopbackAddress silent;
+    lab.write(L"typed " + plat::fromUtf8(address.ip()) + L"\ntyped " + plat::fromUtf8(silent.ip()) +
+              L"\nchoose 0\n");
+    CDiscoverySearchResult search;
+    EXPECT_EQ(search.ShowDeviceSearchDialog(3), 1);
+    EXPECT_NE(lab.calls().find("typed " + address.ip() + " answered\nfilter 0 1\ntyped " + silent.ip() +
+                               " silent\n"),
+              std::string::npos)
+        << lab.calls();
+    ASSERT_EQ(search.Results().size(), 1u);
+    EXPECT_EQ(search.Results()[0].ipaddress, plat::fromUtf8(address.ip()));
+    EXPECT_EQ(search.Results()[0].printername, L"Office & lab");
+    EXPECT_EQ(search.Results()[0].modelname, L"QX 10");
+    EXPECT_EQ(search.Results()[0].isqvrsupported, 1u);
 }
