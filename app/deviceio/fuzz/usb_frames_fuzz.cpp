@@ -2,6 +2,7 @@
 // exchange, the next four are the announced length, the rest are the reply bytes.
 #include "deviceio/QVRDevice.h"
 #include "deviceio/QVRUSBDevInfo.h"
+#include "deviceio/UsbDateTime.h"
 
 #include "devsim/description.h"
 #include "devsim/device.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 5)
         return 0;
-    const std::uint8_t kind = data[0] % 7;
+    const std::uint8_t kind = data[0] % 8;
     const std::uint32_t announced = (std::uint32_t(data[1]) << 24) | (std::uint32_t(data[2]) << 16) |
                                     (std::uint32_t(data[3]) << 8) | data[4];
     const std::string reply(reinterpret_cast<const char*>(data) + 5, size - 5);
@@ -66,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 5:
         d.usb.chunked[0x0D] = {reply, static_cast<std::int32_t>(announced)};
+        break;
+    case 7:
+        d.usb.dateTimeReply = devsim::UsbDocument{reply, 1, announced};
         break;
     default:
         d.usb.chunked[0x1D] = {reply, static_cast<std::int32_t>(announced)};
@@ -107,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5:
         info.ReadStatusDocument(text, false, L"");
         break;
+    case 7: {
+        std::string clock;
+        QVR::DeviceIO::UsbDateTime::Read(info, clock);
+        break;
+    }
     default: {
         info.ReadScanDocument(text, false, L"");
         std::wstring version;

@@ -21,11 +21,13 @@
 #include "settings/CopySettings.h"
 #include "settings/EcoSettings.h"
 #include "settings/EmulationSettings.h"
+#include "settings/FaxSettings.h"
 #include "settings/GraphicSettings.h"
 #include "settings/LayoutSettings.h"
 #include "settings/LocalizeText.h"
 #include "settings/MachineSettings.h"
 #include "settings/PaperSettings.h"
+#include "settings/PrintInfo.h"
 #include "settings/ScanSettings.h"
 #include "settings/SoundSettings.h"
 #include "settings/invoiceSettings.h"
@@ -77,11 +79,12 @@ DeviceSettingsMgr::DeviceSettingsMgr()
       graphic_(std::make_unique<GraphicSettings>()), invoice_(std::make_unique<invoiceSettings>()),
       layout_(std::make_unique<LayoutSettings>()), machine_(std::make_unique<MachineSettings>()),
       paper_(std::make_unique<PaperSettings>()), scan_(std::make_unique<ScanSettings>()),
-      sound_(std::make_unique<SoundSettings>())
+      sound_(std::make_unique<SoundSettings>()), fax_(std::make_unique<FaxSettings>()),
+      printInfo_(std::make_unique<PrintInfo>())
 {
     pages_ = {emulation_.get(), copy_.get(), addressBook_.get(), eco_.get()};
     pages_.insert(pages_.end(), {graphic_.get(), invoice_.get(), layout_.get(), machine_.get(), paper_.get(),
-                                 scan_.get(), sound_.get()});
+                                 scan_.get(), sound_.get(), fax_.get(), printInfo_.get()});
 }
 
 // Stops a loading worker that still runs and waits for it, so it never outlives the manager.
@@ -118,6 +121,8 @@ int DeviceSettingsMgr::initLogicClass(IUIManager* manager)
     paper_->SetManager(this);
     scan_->SetManager(this);
     sound_->SetManager(this);
+    fax_->SetManager(this);
+    printInfo_->SetManager(this);
     for (ILogicClass* page : pages_)
         page->initLogicClass(manager);
     return 1;

@@ -243,6 +243,10 @@ bool SettingsPage::SendDocument(DeviceSettingsMgr* manager, const DeviceData& de
     const auto length = static_cast<std::uint32_t>(document.size());
     if (manager == nullptr || device.uniqueid < 1 || device.status == 5)
         return false;
+    // The older settings frames exist only over USB: a network device without the configuration
+    // document must not reach a USB device bound earlier.
+    if (device.isqvrsupported == 0 && device.isusb != 1)
+        return false;
     if (device.isqvrsupported == 0)
         return manager->GetDevice(device).SetDeviceSettings(document, length, waitMs);
     if (device.isusb == 1)
@@ -291,6 +295,17 @@ bool SettingsPage::SendPressDocument(DeviceSettingsMgr* manager, const DeviceDat
                                   L" CURRENT=\"PRESSED\" /></" + top + L"></root>";
     std::wstring reply;
     return SendDocument(manager, device, document, reply, waitMs);
+}
+
+// The press on the device the UI manager's locked query gives.
+int SettingsPage::PressOnSelectedDevice(const std::wstring& name, unsigned usbPauseMs) const
+{
+    DeviceData device;
+    device.uniqueid = 0;
+    IUIManager* ui = uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
+    if (ui->GetSelectedDeviceEx(&device) != 1)
+        device.uniqueid = 0;
+    return SendPressDocument(manager_, device, name, device.isusb == 1 ? usbPauseMs : 0) ? 1 : 0;
 }
 
 // A whole answer, or as much of it as still parses.

@@ -13,6 +13,7 @@
 #include "UIManager.h"
 #include "common/FileUtil.h"
 #include "devsim/device.h"
+#include "pages_fixture.h"
 #include "qt_app.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -28,116 +29,8 @@
 #include <functional>
 #include <sstream>
 
-namespace fs = std::filesystem;
 using QVR::DevSett::DeviceSettingsMgr;
-
-namespace {
-
-const fs::path kFixtures = SETTINGS_FIXTURES;
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A file of the data folder's "UIScripts" as text.
-std::string scriptsFile(const std::string& name)
-{
-    return readFile(plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts/" + name);
-}
-
-// The text of a page file without the declaration line the XML library writes.
-std::string pageBody(const std::string& name)
-{
-    std::string text = scriptsFile(name);
-    std::size_t at = text.find("?>\n");
-    return at == std::string::npos ? text : text.substr(at + 3);
-}
-
-const std::wstring kPages = plat::fromUtf8(readFile(kFixtures / "pages.xml"));
-const std::wstring kLegacy = plat::fromUtf8(readFile(kFixtures / "legacy.xml"));
-
-// The manager's pages set up with the UI manager and a device record selected.
-struct Pages : ::testing::Test {
-    DeviceSettingsMgr mgr;
-    std::vector<wchar_t> buffer = std::vector<wchar_t>(DeviceSettingsMgr::kAnswerChars, 0);
-
-    void SetUp() override
-    {
-        fs::path program = qvrtest::currentHome().root() / "program";
-        fs::create_directories(program / "HTML Layouts");
-        std::ofstream(program / "HTML Layouts" / "index.html") << "page";
-        UIManager::Instance()->SetProgramFolder(program);
-        ASSERT_EQ(UIManager::Instance()->Initialize(0), 1);
-        settingstest::app();
-        mgr.initLogicClass(UIManager::Instance());
-    }
-    void TearDown() override
-    {
-        mgr.unInitLogicClass();
-        UIManager::Instance()->ClearSelectedDevice();
-        UIManager::Instance()->UnInitialize(0);
-        UIManager::Instance()->SetProgramFolder({});
-    }
-    void select(bool configurationDocument, bool usb = false)
-    {
-        DeviceData d;
-        d.uniqueid = 3;
-        d.status = 2;
-        d.isqvrsupported = configurationDocument ? 1 : 0;
-        d.isusb = usb ? 1 : 0;
-        UIManager::Instance()->SetSelectedDevice(d);
-    }
-    // Loads the document's rules as the manager does, then one page event through the manager.
-    int event(const std::wstring& name, const std::wstring& data = L"")
-    {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        return mgr.OnEvent(L"DeviceSettingsMgr", name.c_str(), data.c_str(), buffer.data());
-    }
-    void loadRules(const std::wstring& document)
-    {
-        mgr.GetDependencyEngine().Clear();
-        mgr.GetDependencyEngine().LoadDependencies(document, L"root/QVRInfo");
-    }
-    std::wstring answer() const { return buffer.data(); }
-    // A page of that name, adopted by the manager.
-    std::unique_ptr<ILogicClass> make(const std::wstring& name)
-    {
-        using namespace QVR::DevSett;
-        std::unique_ptr<ILogicClass> page;
-        auto adopt = [&](auto p) {
-            p->SetManager(&mgr);
-            p->initLogicClass(UIManager::Instance());
-            page.reset(p);
-        };
-        if (name == L"PaperSettings")
-            adopt(new PaperSettings);
-        else if (name == L"LayoutSettings")
-            adopt(new LayoutSettings);
-        else if (name == L"invoiceSettings")
-            adopt(new invoiceSettings);
-        else if (name == L"GraphicSettings")
-            adopt(new GraphicSettings);
-        else if (name == L"SoundSettings")
-            adopt(new SoundSettings);
-        else if (name == L"ScanSettings")
-            adopt(new ScanSettings);
-        else if (name == L"MachineSettings")
-            adopt(new MachineSettings);
-        return page;
-    }
-    // One event straight to a page.
-    int pageEvent(ILogicClass& page, const std::wstring& name, const std::wstring& data = L"")
-    {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        return page.OnEvent(L"", name.c_str(), data.c_str(), buffer.data());
-    }
-};
-
-} // namespace
+using namespace pagestest;
 
 TEST_F(Pages, PageDocumentsKeepEachPagesNamesAndCopyEveryChildNode)
 {
@@ -355,21 +248,8 @@ TEST_F(Pages, SavesReachTheDeviceOverHttpUsbDocumentsAndSettingsFrames)
 {
     // Over the network, with the configuration document: the element renamed, a typed value kept.
     {
-        qvrtest::LoopbackAddress address;
-        const std::string xml =
-            "<device model=\"QVR T1\"><http><path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
-            "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" type=\"text/html\"/></http>"
-            "<configuration file=\"pages.xml\"/></device>";
-        devsim::Options o = devsim::Options::at(address.ip());
-        o.rawPort = 0;
-        devsim::Device device(devsim::parseDescription(xml, kFixtures), o);
-        device.start();
-        DeviceData d;
-        d.uniqueid = 5;
-        d.status = 2;
-        d.isqvrsupported = 1;
-        d.ipaddress = plat::fromUtf8(address.ip());
-        UIManager::Instance()->SetSelectedDevice(d);
+        NetworkSim net("pages.xml");
+        devsim::Device& device = *net.device;
         auto paper = make(L"PaperSettings");
         EXPECT_EQ(
             pageEvent(
@@ -390,7 +270,6 @@ TEST_F(Pages, SavesReachTheDeviceOverHttpUsbDocumentsAndSettingsFrames)
                   1);
         ASSERT_EQ(device.configuration()->saves().size(), 2u);
         EXPECT_NE(device.configuration()->document().find("<PowerSave CURRENT=\"OFF\""), std::string::npos);
-        device.stop();
     }
     // Over USB: the document (F5) for a configuration-document device, the settings frames (0x23) else.
     for (bool configurationDocument : {true, false}) {
@@ -399,15 +278,7 @@ TEST_F(Pages, SavesReachTheDeviceOverHttpUsbDocumentsAndSettingsFrames)
         d.configuration = std::make_shared<devsim::ConfigState>(
             readFile(kFixtures / (configurationDocument ? "pages.xml" : "legacy.xml")));
         usbtest::SimulatedUsb usb(std::move(d));
-        DeviceData record;
-        record.uniqueid = 4;
-        record.status = 2;
-        record.isusb = 1;
-        record.isqvrsupported = configurationDocument ? 1 : 0;
-        record.portname = L"USB001";
-        record.vendorid = usbtest::kVendor;
-        record.productid = usbtest::kProduct;
-        record.modelname = L"QVR T100";
+        DeviceData record = usbRecord(configurationDocument);
         UIManager::Instance()->SetSelectedDevice(record);
         auto scan = make(L"ScanSettings");
         EXPECT_EQ(

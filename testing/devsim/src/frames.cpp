@@ -121,11 +121,15 @@ public:
                 {kEsc, 0x24, static_cast<char>(sel), 0x02, 0, 0, 0, 0, 0, static_cast<char>(accept)});
             break;
         }
-        case 0x03:
+        case 0x03: {
+            const std::string body = d_.usb.dateTimeReply ? d_.usb.dateTimeReply->bytes : clock();
             reply.append({kEsc, 0x24, static_cast<char>(sel), 0x03, 0x00, 0x00});
-            putU32(reply, static_cast<std::uint32_t>(clock().size()));
-            reply += clock();
+            putU32(reply, d_.usb.dateTimeReply && d_.usb.dateTimeReply->announcedLength
+                              ? *d_.usb.dateTimeReply->announcedLength
+                              : static_cast<std::uint32_t>(body.size()));
+            reply += body;
             break;
+        }
         default:
             reply.append({kEsc, 0x24, static_cast<char>(sel), static_cast<char>(op), 0, 0, 0, 0, 0, 0});
             break;

@@ -26,6 +26,8 @@ class AddressBook;
 class CopySettings;
 class EcoSettings;
 class EmulationSettings;
+class FaxSettings;
+class PrintInfo;
 class GraphicSettings;
 class invoiceSettings;
 class LayoutSettings;
@@ -122,6 +124,8 @@ private:
     std::unique_ptr<PaperSettings> paper_;
     std::unique_ptr<ScanSettings> scan_;
     std::unique_ptr<SoundSettings> sound_;
+    std::unique_ptr<FaxSettings> fax_;
+    std::unique_ptr<PrintInfo> printInfo_;
     std::vector<ILogicClass*> pages_; // the pages built here, in initialisation order
 
     QVR::DeviceIO::QVRDevice device_;

@@ -103,6 +103,9 @@ protected:
     std::wstring GroupPath(const std::wstring& group) const;
     // "<AM STRING='..'/><PM STRING='..'/>" with the translations of "AM" and "PM", escaped.
     std::wstring TimeLabels() const;
+    // Presses the element on the selected device (the UI manager's locked query), with the pause of a
+    // USB send; nonzero when the command was sent.
+    int PressOnSelectedDevice(const std::wstring& name, unsigned usbPauseMs) const;
     // The events of a page without dependency rules: load, save and default.
     static const std::vector<Event>& PlainEvents();
     // Sends a save document through the transport of the device; `answer` gets the page answer.

@@ -132,6 +132,7 @@ struct Usb {
     std::string picture;
     std::optional<std::uint32_t> pictureLength;
     std::string dateTime;
+    std::optional<UsbDocument> dateTimeReply;    // the clock reply's body and announced length as given
     std::map<std::uint32_t, std::string> vendor; // (code << 16 | value) -> reply
     std::map<std::uint8_t, ChunkedDocument> chunked;
     std::string diagnostic; // bytes 10.. of the 0xA4 reply
