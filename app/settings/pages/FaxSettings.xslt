@@ -10,7 +10,8 @@
         <xsl:call-template name="tabs"/>
         <main>
           <xsl:for-each select="*[name() != 'XMLVersion' and name() != 'AM' and name() != 'PM' and
-                                  name() != 'PassCodePopup' and not(@BUTTONLABEL)]">
+                                  name() != 'PassCodePopup' and
+                                  not(.//PassCodePopup) and not(@BUTTONLABEL)]">
             <xsl:call-template name="setting"/>
           </xsl:for-each>
           <div class="buttons">

@@ -22,6 +22,8 @@
 #include "bridge/BridgeView.h"
 #include "common/FileUtil.h"
 #include "controls/CDevSettingLoginDlg.h"
+#include "controls/Cconfirmation.h"
+#include "controls/DialogHook.h"
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
@@ -70,11 +72,17 @@ int main(int argc, char** argv)
         address = std::make_unique<qvrtest::LoopbackAddress>();
         o.ip = address->ip();
     }
+    // The device's clock for the fax page's time, on the device's own address.
+    const std::string clock = state == "fax.xml" && !usb
+                                  ? "<snmp><value oid=\"1.3.6.1.2.1.25.1.2.0\" "
+                                    "type=\"string\" value=\"7 234 12 19 10 15 0 0\"/></snmp>"
+                                  : "";
     const std::string description =
         "<device model=\"QVR T100\"><user id=\"admin\" password=\"secret\"/><http>"
         "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
         "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\"/></http>"
         "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\"/>" +
+        clock +
         std::string(emulation
                         ? "<pjl enabledmacro=\"7\" dimmtotal=\"16384\" dimmfree=\"12000\"><macro id=\"5\"/>"
                           "<macro id=\"7\"/><font id=\"3\" typeface=\"Courier\" symbolset=\"10U\"/>"
@@ -101,6 +109,14 @@ int main(int argc, char** argv)
     });
     // A credential document to keep the log-in in.
     ui->StoreDeviceLogin(L"", L"");
+    // The fax pass code: 4321 typed into both fields.
+    DialogHook<Cconfirmation>::Set([](Cconfirmation& d) {
+        record("passcode", d.IsVerifying() ? "confirm" : "new");
+        d.PassCodeField()->setText("4321");
+        d.ConfirmField()->setText("4321");
+        d.OnOK();
+        return Cconfirmation::kIdCancel;
+    });
     CDevSettingLoginDlg::SetTestHook([](CDevSettingLoginDlg& d) {
         record("login", "asked");
         d.IdField()->setText("admin");
@@ -166,6 +182,7 @@ int main(int argc, char** argv)
     QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
     ui->SetMessageBoxTestHook({});
     CDevSettingLoginDlg::SetTestHook(nullptr);
+    DialogHook<Cconfirmation>::Set({});
     ui->UnInitialize(0);
     device.stop();
     UIManager::DestroyInstance();
