@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -83,11 +84,21 @@ public:
     }
 };
 
+// The tests' own mouse, so no device of the application's outlives it.
+const QPointingDevice& testMouse()
+{
+    static QPointingDevice device(QStringLiteral("appbox test mouse"), 1, QInputDevice::DeviceType::Mouse,
+                                  QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position,
+                                  1, 3);
+    return device;
+}
+
 // Sends a mouse event to the viewport at its local point.
 void mouse(QWidget* viewport, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
 {
     QMouseEvent e(type, QPointF(local), QPointF(viewport->mapToGlobal(local)),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier,
+                  &testMouse());
     QCoreApplication::sendEvent(viewport, &e);
 }
 
@@ -143,8 +154,7 @@ protected:
         });
         return dialog.DoModal();
     }
-    // The mouse events' input devices go with the test's own application object.
-    ScopedTestApp scoped;
+    QApplication& app = testapp::app();
     FakeDialogHost host;
     Panel panel;
     CManagementDlg dialog;
