@@ -166,15 +166,24 @@ void CAddApps::ApplyLayout()
     ApplyFixedLayout(*this, QSize(410, 330), layout);
 }
 
-// The caption and the fixed texts in the user's language.
+// The caption and the fixed texts in the user's language, from their English texts at every opening.
 void CAddApps::LocalizeTexts()
 {
+    static const std::pair<const char*, const wchar_t*> texts[] = {{"1", L"OK"},
+                                                                   {"2", L"Cancel"},
+                                                                   {"1072", L"Browse..."},
+                                                                   {"1080", L"Application Path"},
+                                                                   {"1081", L"Application Info."},
+                                                                   {"1082", L"Name :"},
+                                                                   {"1083", L"Icon :"}};
     setWindowTitle(QString::fromStdWString(DialogText(kCaption)));
-    for (QPushButton* b : {ok_, cancel_, browse_})
-        b->setText(QString::fromStdWString(DialogText(b->text().toStdWString())));
-    for (const char* name : {"1080", "1081", "1082", "1083"})
-        if (auto* l = findChild<QLabel*>(name))
-            l->setText(QString::fromStdWString(DialogText(l->text().toStdWString())));
+    for (const auto& [name, english] : texts) {
+        const QString text = QString::fromStdWString(DialogText(english));
+        if (auto* b = findChild<QPushButton*>(name))
+            b->setText(text);
+        else if (auto* l = findChild<QLabel*>(name))
+            l->setText(text);
+    }
 }
 
 // Right-to-left layout for the dialog and every control but OK and Cancel, placed mirrored.

@@ -360,3 +360,16 @@ TEST_F(AddAppsTest, PathPastTheFieldLimitIsRefusedNotCut)
     });
     EXPECT_EQ(LastFunctionId, 11);
 }
+
+TEST_F(AddAppsTest, TextsAreTranslatedOnceAtEveryOpening)
+{
+    host.translations = {{L"Browse...", L"~Browse..."},
+                         {L"~Browse...", L"~~Browse..."},
+                         {L"Add Application", L"~Add Application"}};
+    for (int opening = 0; opening < 2; ++opening)
+        run([](CAddApps& d) {
+            EXPECT_EQ(d.BrowseButton()->text(), "~Browse...");
+            EXPECT_EQ(d.windowTitle(), "~Add Application");
+            d.reject();
+        });
+}
