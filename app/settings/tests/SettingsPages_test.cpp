@@ -88,6 +88,17 @@ TEST_F(Pages, PageDocumentsKeepEachPagesNamesAndCopyEveryChildNode)
     auto machine = make(L"MachineSettings");
     pageEvent(*machine, L"PAGE_LOAD", kPages);
     EXPECT_NE(pageBody("MachineSettings.xml").find("<!-- altitude levels -->"), std::string::npos);
+    // A page that cannot be written answers no path, so an older page is never shown for this load.
+    for (const wchar_t* name : {L"ScanSettings", L"invoiceSettings", L"PaperSettings"}) {
+        SCOPED_TRACE(plat::toUtf8(name));
+        auto page = make(name);
+        fs::path file = plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/UIScripts/" + name + L".xml");
+        fs::remove(file);
+        fs::create_directories(file / "blocked");
+        EXPECT_EQ(pageEvent(*page, L"PAGE_LOAD", kPages), 0);
+        EXPECT_EQ(answer(), L"");
+        fs::remove_all(file);
+    }
 }
 
 TEST_F(Pages, MachinePageAddsTitledEntriesOncePerNameTimeLabelsAndTheHeaderOfEveryGroup)
