@@ -8,18 +8,27 @@
 //                       of a device, which is asked over SNMP (the request's community) for its
 //                       name (sysName), model (hrDeviceDescr), identifier (the printer MIB's
 //                       IEEE 1284 identifier) and extended identifier (sysDescr)
+//   broadcast           the dialog searches the network: an SNMP broadcast with the request's
+//                       community, each answering device asked as a typed address is (the
+//                       broadcast goes out from the network namespace QVR_FINDLET_NETNS names, when set)
 //   choose <i> <j> ...  the user picks the shown devices of these positions (from 0) and presses Add
 // With "choose" lines the dialog is driven by them and closes after the last; without, it waits for
 // the user. Each call is appended to "<state file>.calls": "language <code>", "request <text>",
 // "filter <position> <verdict>" per device, "init <answer>", "event <name> <verdict> <handled>".
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -132,6 +141,60 @@ std::wstring askDevice(const std::string& address, const std::string& community)
     }
     snmp::SNMPCleanup();
     return xml;
+}
+
+// Moves the calling thread into the network namespace QVR_FINDLET_NETNS names; true when none is
+// named or it was joined.
+bool joinSearchNamespace()
+{
+    const char* ns = std::getenv("QVR_FINDLET_NETNS");
+    if (ns == nullptr)
+        return true;
+    const int fd = ::open(ns, O_RDONLY | O_CLOEXEC);
+    const bool joined = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return joined;
+}
+
+// The devices that answer a broadcast of the four objects, as "device" elements; the broadcast runs
+// on a thread of its own, in the network namespace the environment names when it names one.
+std::vector<std::wstring> broadcastSearch(const std::string& community)
+{
+    std::vector<std::string> senders;
+    std::thread worker([&] {
+        if (!joinSearchNamespace())
+            return;
+        snmp::SNMPStartup();
+        {
+            snmp::ReqRespPDU pdu;
+            pdu.addVarBind(snmp::VarBind(snmp::OID("1.3.6.1.2.1.1.5.0")));
+            snmp::SNMPManager manager;
+            manager.broadcast(
+                pdu, community.c_str(),
+                [&](snmp::ReqRespPDU&, snmp::NetworkAddress* from) {
+                    if (from != nullptr && from->getValue() != nullptr)
+                        senders.emplace_back(from->getValue());
+                },
+                nullptr);
+        }
+        snmp::SNMPCleanup();
+    });
+    worker.join();
+    std::vector<std::wstring> devices;
+    std::sort(senders.begin(), senders.end());
+    senders.erase(std::unique(senders.begin(), senders.end()), senders.end());
+    for (const std::string& sender : senders) {
+        std::thread ask([&] {
+            if (!joinSearchNamespace())
+                return;
+            std::wstring xml = askDevice(sender, community);
+            if (!xml.empty())
+                devices.push_back(xml);
+        });
+        ask.join();
+    }
+    return devices;
 }
 
 // The request's SNMP community; "public" without one.
@@ -261,6 +324,9 @@ void GetDeviceList_LCode(void* mainWindow, const char* languageCode, const wchar
     for (const std::string& line : stateLines()) {
         if (line.rfind("device ", 0) == 0) {
             dialog.Found(plat::fromUtf8(line.substr(7)), position++);
+        } else if (line == "broadcast") {
+            for (const std::wstring& xml : broadcastSearch(community))
+                dialog.Found(xml, position++);
         } else if (line.rfind("typed", 0) == 0) {
             dialog.Typed(line.size() > 6 ? line.substr(6) : std::string(), community, position++);
         } else if (line.rfind("choose", 0) == 0) {

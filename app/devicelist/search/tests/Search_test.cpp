@@ -10,6 +10,7 @@
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/netlab.h"
 
 #include <QApplication>
 
@@ -291,4 +292,51 @@ TEST(DeviceSearchDialog, TypedAddressIsAskedOverSnmp)
     EXPECT_EQ(search.Results()[0].printername, L"Office & lab");
     EXPECT_EQ(search.Results()[0].modelname, L"QX 10");
     EXPECT_EQ(search.Results()[0].isqvrsupported, 1u);
+}
+
+TEST(DeviceSearchDialog, BroadcastFindsTheDevicesOfAPrivateNetwork)
+{
+    qvrtest::NetLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab);
+    ASSERT_TRUE(lab.makeBridge(3)) << lab.error();
+    Search s;
+    SearchDialogLab dialogLab;
+    const char* makers[] = {"Calder", "Other", "Calder"};
+    std::vector<std::unique_ptr<devsim::Device>> devices;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string model = "QX " + std::to_string(10 * (i + 1));
+        devices.push_back(std::make_unique<devsim::Device>(
+            devsim::parseDescription(
+                "<device model=\"" + model +
+                    "\"><snmp community=\"Wex\">"
+                    "<value oid=\"1.3.6.1.2.1.1.5.0\" type=\"string\" value=\"dev" +
+                    std::to_string(i) +
+                    "\"/>"
+                    "<value oid=\"1.3.6.1.2.1.25.3.2.1.3.1\" type=\"string\" value=\"" +
+                    model +
+                    "\"/>"
+                    "<value oid=\"1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1\" type=\"string\" value=\"MFG:" +
+                    makers[i] + ";MDL:" + model +
+                    ";\"/>"
+                    "<value oid=\"1.3.6.1.2.1.1.1.0\" type=\"string\" value=\"QVR\"/>"
+                    "</snmp></device>",
+                "."),
+            devsim::Options::at("0.0.0.0")));
+        bool started = false;
+        ASSERT_TRUE(lab.run(lab.member(i), [&] {
+            devices.back()->start();
+            started = true;
+        }));
+        ASSERT_TRUE(started);
+    }
+    ::setenv("QVR_FINDLET_NETNS", ("/run/netns/" + lab.hub()).c_str(), 1);
+    dialogLab.write(L"broadcast\nchoose 0 1\n");
+    CDiscoverySearchResult search;
+    EXPECT_EQ(search.ShowDeviceSearchDialog(5), 1);
+    ::unsetenv("QVR_FINDLET_NETNS");
+    ASSERT_EQ(search.Results().size(), 2u) << dialogLab.calls();
+    EXPECT_EQ(search.Results()[0].ipaddress, plat::fromUtf8(qvrtest::NetLab::memberIp(0)));
+    EXPECT_EQ(search.Results()[0].modelname, L"QX 10");
+    EXPECT_EQ(search.Results()[1].ipaddress, plat::fromUtf8(qvrtest::NetLab::memberIp(2)));
+    EXPECT_EQ(search.Results()[1].printername, L"dev2");
 }
