@@ -21,7 +21,6 @@ namespace {
 constexpr unsigned kYesNo = 0x4;
 constexpr unsigned kIconQuestion = 0x20;
 constexpr unsigned kIconInformation = 0x40;
-constexpr unsigned kIconWarning = 0x30;
 constexpr int kIdYes = 6;
 
 // The translation when there is one shorter than 255 characters, else the text.

@@ -30,6 +30,7 @@ namespace {
 
 using sources::NetAnswers;
 using sources::NetDevice;
+namespace fs = std::filesystem;
 
 const char* kIconTable =
     "<section id=\"printericons\"><printerstates><printerstate name=\"2\" prefix=\"_ready\"/>"
@@ -51,10 +52,17 @@ void installIcons(const std::vector<std::string>& leaveOut = {})
             fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
 }
 
+// A device of its own serial number and MAC address answering the status bytes.
 NetAnswers withStatus(const char* bytes)
 {
+    static int serial = 0;
+    ++serial;
     NetAnswers a;
     a.status = bytes;
+    a.serial = "SN" + std::to_string(serial);
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "00 11 22 33 44 %02X", serial & 0xFF);
+    a.mac = mac;
     return a;
 }
 
@@ -79,14 +87,14 @@ struct Lab {
         usb.add(sources::usbElement("S1", "MFG:Calder;MDL:QL-100;", "01 00 00 00 00 00 00 00"));
         list->AddEntry(net(answering, L"QL-100", L"QL-100 Answering", 2), true);
         PrinterInfo u;
-        u.uniqueid = 2;
+        u.uniqueid = kIdBase + 2;
         u.isusb = 1;
         u.portname = L"USB001";
         u.modelname = L"QL-100";
         u.fullmodelname = L"QL-100 USB";
         u.status = 2;
         list->AddEntry(u, true);
-        nextId = 3;
+        nextId = kIdBase + 3;
         list->AddEntry(net(warning, L"QL-500 Series", L"QL-500 Warning", 5), false);
         list->AddEntry(net(error, L"QL-100", L"QL-100 Error", 5), false);
         list->AddEntry(net(silent, L"QL-100", L"QL-100 Silent", 5), false);
@@ -111,15 +119,16 @@ struct Lab {
         p.status = static_cast<std::uint32_t>(status);
         return p;
     }
-    QTreeWidgetItem* lv(int id) { return view.GetLvViewItemHavingUniqueID(id); }
-    QTreeWidgetItem* tv(int id) { return view.GetTvViewItemHavingUniqueID(id); }
+    QTreeWidgetItem* lv(int k) { return view.GetLvViewItemHavingUniqueID(kIdBase + k); }
+    QTreeWidgetItem* tv(int k) { return view.GetTvViewItemHavingUniqueID(kIdBase + k); }
+    PrinterInfo entry(int k) { return list->FindDeviceUsingID(kIdBase + k); }
     // The ids whose items are marked in a control, in its order.
     std::vector<int> marked(QTreeWidget* c)
     {
         std::vector<int> ids;
         for (QTreeWidgetItem* i = c->topLevelItem(0); i != nullptr; i = c->itemBelow(i))
             if (CDemoPrinterListView::IsMarked(i) && i->data(0, CDemoPrinterListView::kIdRole).toInt() > 0)
-                ids.push_back(i->data(0, CDemoPrinterListView::kIdRole).toInt());
+                ids.push_back(i->data(0, CDemoPrinterListView::kIdRole).toInt() - kIdBase);
         return ids;
     }
     int selectedId()
@@ -127,7 +136,7 @@ struct Lab {
         PrinterInfo p;
         int valid = 0;
         list->GetSelectedPrinter(p, valid);
-        return p.uniqueid;
+        return p.uniqueid == 0 ? 0 : p.uniqueid - kIdBase;
     }
     // Clicks an item of a control in the middle of its row.
     void click(QTreeWidgetItem* item, Qt::KeyboardModifiers modifiers = {})
@@ -155,8 +164,10 @@ struct Lab {
     NetDevice silent{withStatus("01 00 00 00 00 00 00 00")};
     sources::UsbDevices usb;
     DeviceList* list = DeviceList::CreateInstance();
-    int nextId = 1;
-    // Ids: 1 answering, 2 USB, 3 warning, 4 error, 5 silent.
+    // The devices are 1 answering, 2 USB, 3 warning, 4 error, 5 silent; their unique ids lie above
+    // the ones the list hands out to devices it adds.
+    static constexpr int kIdBase = 100;
+    int nextId = kIdBase + 1;
     CDemoPrinterListView view;
 };
 
@@ -197,7 +208,8 @@ TEST(PrinterListPane, FillsBothViewsByModelAndStateAndThePassRegroupsTheTree)
     // model's own pictures kept.
     std::vector<int> order;
     for (int i = 0; i < v.IconView()->topLevelItemCount(); ++i)
-        order.push_back(v.IconView()->topLevelItem(i)->data(0, CDemoPrinterListView::kIdRole).toInt());
+        order.push_back(v.IconView()->topLevelItem(i)->data(0, CDemoPrinterListView::kIdRole).toInt() -
+                        Lab::kIdBase);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(v.ActivePrinters()->childCount(), 4);
     ASSERT_EQ(v.InactivePrinters()->childCount(), 1);
@@ -206,7 +218,7 @@ TEST(PrinterListPane, FillsBothViewsByModelAndStateAndThePassRegroupsTheTree)
     EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.tv(3)), modelTree + 1);
     EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(4)), defLv + 2);
     EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.lv(5)), defLv + 4);
-    EXPECT_EQ(lab.list->FindDeviceUsingID(3).status, 3u);
+    EXPECT_EQ(lab.entry(3).status, 3u);
     EXPECT_TRUE(v.findChild<QPushButton*>(QStringLiteral("1072"))->isEnabled());
     screenshot(v, "device-list-pane-icons");
     lab.showTree();
@@ -415,7 +427,7 @@ TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
     Lab lab;
     CDemoPrinterListView& v = lab.view;
     lab.waitForPass();
-    PrinterInfo local = lab.list->FindDeviceUsingID(5);
+    PrinterInfo local = lab.entry(5);
     local.bisfromspooler = 1;
     lab.list->UpdateDevice(local);
     auto mark = [&](std::vector<int> ids) {
@@ -450,7 +462,7 @@ TEST(PrinterListPane, DeleteKeepsSpoolerAndUsbEntriesAndAsksForTheMarkedDevice)
     for (int gone : {3, 4}) {
         EXPECT_EQ(lab.lv(gone), nullptr);
         EXPECT_EQ(lab.tv(gone), nullptr);
-        EXPECT_EQ(lab.list->FindDeviceUsingID(gone).uniqueid, 0);
+        EXPECT_EQ(lab.entry(gone).uniqueid, 0);
     }
     std::vector<PrinterInfo> saved;
     int found = 0;
@@ -498,7 +510,7 @@ TEST(PrinterListPane, ThePassWaitsForABusyListOnlySoLong)
     const auto steps = std::count(sleeps.begin(), sleeps.end(), 3000u);
     EXPECT_GE(steps, 40);
     EXPECT_LE(steps, 60);
-    EXPECT_EQ(lab.list->FindDeviceUsingID(4).status, 4u);
+    EXPECT_EQ(lab.entry(4).status, 4u);
     lab.list->ClearBusyFlag();
 }
 
@@ -533,10 +545,46 @@ TEST(PrinterListPane, RefreshRequestsAndAdd)
         EXPECT_EQ(v.IconView()->topLevelItemCount(), 5);
         EXPECT_EQ(v.IconView()->currentItem(), lab.lv(1)); // the selected device again
     }
+    // Add with room for one: the search dialog's device joins both views after the wait.
+    {
+        qvrtest::ScopedFakeClock clock;
+        const fs::path state = qvrtest::currentHome().tmp() / "findlet.state";
+        NetDevice added{withStatus("01 00 00 00 00 00 00 00")};
+        std::ofstream(state)
+            << "device <device><devicename>QL-700 printer</devicename><modelname>QL-700"
+               "</modelname><ipaddress>"
+            << plat::toUtf8(added.ip())
+            << "</ipaddress><macaddress></macaddress><deviceid>MFG:Calder;MDL:QL-700;</deviceid>"
+               "<ext>QVR</ext><serialnumber>SN-7</serialnumber></device>\nchoose 0\n";
+        ::setenv("QVR_FINDLET_STATE", state.c_str(), 1);
+        const fs::path oem = qvrtest::currentHome().root() / "oem.xml";
+        std::ofstream(oem) << "<oem><properties><property name=\"name\" value=\"Calder\"/></properties>"
+                           << "<manufacturers><manufacturer name=\"Calder\"/></manufacturers></oem>";
+        UIManager::Instance()->UseOemDescription(oem.wstring());
+        UIManager::Instance()->SetProgramFolder(QVR_LIBRARY_DIR);
+        Boxes boxes({});
+        v.OnBnClickedButtonAdd();
+        UIManager::Instance()->SetProgramFolder({});
+        UIManager::Instance()->UseOemDescription(L"");
+        ::unsetenv("QVR_FINDLET_STATE");
+        EXPECT_TRUE(boxes.texts.empty());
+        std::vector<PrinterInfo> all;
+        lab.list->GetActiveDeviceList(all);
+        lab.list->GetInactiveDeviceList(all);
+        int id = 0;
+        for (const PrinterInfo& p : all)
+            if (p.ipaddress == added.ip())
+                id = p.uniqueid;
+        ASSERT_GT(id, 0);
+        EXPECT_NE(lab.lv(id), nullptr);
+        EXPECT_NE(lab.tv(id), nullptr);
+        const std::vector<std::uint64_t> sleeps = clock->sleeps();
+        EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 2000u), sleeps.end());
+    }
     // Add at the limit: the search refuses and nothing changes.
-    for (int i = 0; i < 15; ++i) {
+    for (int i = lab.list->GetDeviceCount(); i < 20; ++i) {
         PrinterInfo p;
-        p.uniqueid = 100 + i;
+        p.uniqueid = 200 + i;
         p.ipaddress = L"127.0.0.1";
         p.portname = L"P" + std::to_wstring(i);
         lab.list->AddEntry(p, false);
