@@ -9,7 +9,7 @@ set(QVR_THREADED_TESTS
     plat_tests qvrcommon_tests qvrlogging_tests qvrlogger_tests qvrconfig_tests qvrsnmp_tests deviceio_tests
     qvrsettings_tests qvrlocalize_tests devicelist_tests qvrcontrols_tests addressbook_tests
     deviceio_status_tests deviceio_details_tests workflow_tests
-    devicelist_screens_tests appbox_tests home_tests
+    devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

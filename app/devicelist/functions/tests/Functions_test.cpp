@@ -5,7 +5,9 @@
 #include "devicelist/Updrun.h"
 
 #include "FreshList.h"
+#include "SourcesFixture.h"
 #include "UIManager.h"
+#include "devicelist/QVRUsbDeviceInfo.h"
 #include "launchprobe/control.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -444,4 +446,24 @@ TEST(RecoveryMode, SelectingAUsbDeviceInRecoveryStartsTheLiveUpdate)
     std::vector<launchprobetest::Start> starts = l.log.waitFor(1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].args, std::vector<std::string>{"/RecoveryMode"});
+}
+
+TEST(RecoveryMode, UsbDeviceReportingRecoveryWhenSelected)
+{
+    Launcher l;
+    LaunchLog::install(l.programFiles / "VeltorPrinterLiveUpdateInstaller" / "Tolvex.exe");
+    sources::UsbDevices usb;
+    usb.add(sources::usbElement("S1", "MFG:Calder;MDL:QL-100;STATUS:RECOVER;", "01 00 00 00 00 00 00 00"));
+    PrinterInfo e;
+    e.uniqueid = 4;
+    e.isusb = 1;
+    e.portname = L"USB001";
+    QVRUsbDeviceInfo probe(&e);
+    std::int32_t useEntry = 1;
+    ASSERT_TRUE(probe.GetDeviceInfo(&e, &useEntry));
+    ASSERT_NE(e.deviceid.find(L"STATUS:RECOVER"), std::wstring::npos);
+    DeviceList::CreateInstance()->SetSelectedItem(e, false);
+    std::vector<launchprobetest::Start> starts = l.log.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "Tolvex.exe");
 }
