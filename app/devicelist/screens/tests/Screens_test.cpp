@@ -5,6 +5,7 @@
 #include "devicelist/LinkToProgramLogic.h"
 
 #include "FreshList.h"
+#include "SourcesFixture.h"
 #include "UIManager.h"
 #include "common/FileUtil.h"
 #include "devsim/device.h"
@@ -131,6 +132,13 @@ TEST(NoInformationScreen, UnwritableFolderAnswersNothing)
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(path, L"");
     fs::remove(scripts);
+    // A page file that cannot be written is a failure too, not the path of a page that is not there.
+    fs::create_directories(scripts / "LinkToProgram.xml" / "in-the-way");
+    for (const wchar_t* screen : {L"noinfo", L"linktoprogram"}) {
+        auto [failed, none] = s.open(screen, L"<navigateparams><title>T</title></navigateparams>");
+        EXPECT_EQ(failed, 0) << plat::toUtf8(screen);
+        EXPECT_EQ(none, L"");
+    }
 }
 
 TEST(LinkToProgramScreen, DocumentsAndTheButtonsActions)
@@ -319,4 +327,33 @@ TEST(JobAccountingScreen, SilentDeviceAndDevicesWithoutTheProtocol)
         EXPECT_EQ(s.event(L"jobaccounting.getquota", L"onclick", login(std::wstring(33, L'u'), L"abcd")),
                   L"");
     }
+}
+
+TEST(JobAccountingScreen, UsbRequestThatCannotBeWrittenIsADeviceNotResponding)
+{
+    Screens s;
+    sources::UsbDevices usb;
+    usb.add("<usb vendor=\"0x1A2B\" product=\"0x3C4D\" serial=\"S1\" deviceid=\"MFG:Calder;MDL:QL-100;\" "
+            "writes=\"fail\"></usb>");
+    PrinterInfo entry;
+    entry.uniqueid = 5;
+    entry.isusb = 1;
+    entry.portname = L"USB001";
+    entry.vendorid = 0x1A2B;
+    entry.productid = 0x3C4D;
+    entry.modelname = L"QL-100";
+    entry.status = 2;
+    entry.isqvrsupported = 1;
+    DeviceList::CreateInstance()->AssignSelectedPrinter(entry);
+    const fs::path scripts = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "UIScripts";
+    fs::create_directories(scripts);
+    fs::copy_file(fs::path(QVR_PAGES_DIR) / "jobaccounting.xml", scripts / "jobaccounting.xml",
+                  fs::copy_options::overwrite_existing);
+    const std::wstring path = s.open(L"jobaccounting", L"").second;
+    EXPECT_EQ(s.event(L"jobaccounting.getquota", L"onclick", login(L"ann", L"abcd")), L"true");
+    EXPECT_EQ(s.boxes,
+              std::vector<std::wstring>{L"Device is not responding. Please check that it is turned on "
+                                        L"and it's connection status."});
+    for (const std::string& row : rows(readFile(plat::toUtf8(path))))
+        EXPECT_TRUE(row.ends_with("|Not Available|Not Available")) << row;
 }
