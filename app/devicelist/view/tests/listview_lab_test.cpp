@@ -655,3 +655,39 @@ TEST(PrinterListPane, ButtonSlotsAndTheQuickLinksLabel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrinterListPane, CommandLineDeviceHomeScreenDeviceAndGroupPictures)
+{
+    Lab lab({}, false);
+    CDemoPrinterListView& v = lab.view;
+    CDemoPrinterListView::Hooks hooks;
+    const std::wstring named = lab.error.ip();
+    hooks.commandLineDevice = [named] { return named; };
+    v.SetHooks(hooks);
+    v.OnInitialUpdate();
+    v.OnReloadDeviceList();
+    EXPECT_EQ(v.IconView()->currentItem(), lab.lv(4)); // the command line's device
+    EXPECT_EQ(lab.selectedId(), 4);
+
+    // 0x40C with a remembered device that is no longer listed: the first device instead.
+    PrinterInfo gone;
+    gone.uniqueid = 999;
+    gone.ipaddress = L"127.0.0.1";
+    lab.list->AssignSelectedPrinter(gone);
+    EXPECT_EQ(v.OnMessage(0x40C, 0, 0), 1);
+    EXPECT_EQ(v.IconView()->currentItem(), lab.lv(1));
+    EXPECT_EQ(lab.selectedId(), 1);
+
+    // A double click switches a group's picture between the two group pictures; a device's stays.
+    for (int expected : {1, 0, 1}) {
+        v.OnNMDblclkTreePrinterlist(v.InactivePrinters());
+        EXPECT_EQ(CDemoPrinterListView::ItemImage(v.InactivePrinters()), expected);
+    }
+    const int before = CDemoPrinterListView::ItemImage(lab.tv(1));
+    v.OnNMDblclkTreePrinterlist(lab.tv(1));
+    EXPECT_EQ(CDemoPrinterListView::ItemImage(lab.tv(1)), before);
+}
+
+} // namespace
