@@ -4,6 +4,7 @@
 #include "qvrtest/qtapp.h"
 
 #include <QApplication>
+#include <QPointingDevice>
 
 #include <memory>
 
@@ -51,4 +52,14 @@ inline bool SaveScreenshot(QWidget& w, const std::string& name)
     QPixmap picture = w.grab();
     return picture.width() > 20 &&
            picture.save(QString::fromStdString((dir / (name + ".png")).string()), "PNG");
+}
+
+// A mouse of the tests' own for the events they send, so that no input device of the application
+// object outlives it when the whole test program runs in one process.
+inline const QPointingDevice* TestMouse()
+{
+    static QPointingDevice device(QStringLiteral("controls test mouse"), 1, QInputDevice::DeviceType::Mouse,
+                                  QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position,
+                                  1, 3);
+    return &device;
 }

@@ -53,7 +53,7 @@ QColor middle(const QPixmap& picture)
 
 TEST(ListBoxSTTest, CellsPicturesSelectionAndNoImageList)
 {
-    ScopedTestApp app;
+    TestApp();
     std::vector<QIcon> icons;
     for (int i = 0; i < 12; ++i) {
         QPixmap p(32, 32);
@@ -210,7 +210,7 @@ TEST_F(ToolBarExTest, SecondPageKeepsNoPictureOfTheFirst)
 
 TEST(ButtonSTTest, PicturesTransparentColoursAndTextColours)
 {
-    ScopedTestApp app;
+    TestApp();
     QPixmap in(81, 20);
     in.fill(QColor(255, 0, 255));
     QPixmap out(81, 20);
@@ -228,7 +228,7 @@ TEST(ButtonSTTest, PicturesTransparentColoursAndTextColours)
     EXPECT_EQ(button.CurrentTextColor(), QColor(Qt::white));
     // The magenta of the pointer-over picture is transparent; black stays in the other.
     EXPECT_EQ(button.CurrentPicture().toImage().pixelColor(5, 5), QColor(30, 60, 90));
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), TestMouse());
     QApplication::sendEvent(&button, &enter);
     EXPECT_TRUE(button.IsHovered());
     EXPECT_EQ(button.CurrentPicture().toImage().pixelColor(5, 5).alpha(), 0);

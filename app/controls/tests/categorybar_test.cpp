@@ -41,8 +41,7 @@ protected:
         return image;
     }
 
-    // The mouse events' input devices go with the test's own application object.
-    ScopedTestApp app;
+    QApplication& app = TestApp();
     CMSMVisualManager* manager = nullptr;
 };
 
@@ -186,8 +185,13 @@ TEST_F(CategoryBarTest, ToolBarBaseStylesAndPressedPictures)
     EXPECT_FALSE(CMSMToolBar::PressedImages().IsPrepared());
 }
 
-TEST_F(CategoryBarTest, TabBarHasItsSixButtons)
+TEST(CategoryTabBarTest, TabBarHasItsSixButtons)
 {
+    // The shown bar's input devices go with the test's own application object.
+    ScopedTestApp app;
+    auto owned = std::make_unique<CMSMVisualManager>();
+    CMSMVisualManager* manager = owned.get();
+    kit::VisualManager::SetActive(std::move(owned));
     CQVRToolBar bar;
     EXPECT_STREQ(CQVRToolBar::GetThisClass()->className, "CQVRToolBar");
     ASSERT_TRUE(bar.Create());
@@ -215,12 +219,13 @@ TEST_F(CategoryBarTest, TabBarHasItsSixButtons)
     EXPECT_EQ(bar.grab().toImage().pixelColor(1, 1), QColor(56, 133, 205));
     const QPoint inside = bar.GetButton(2)->m_rect.center();
     QMouseEvent press(QEvent::MouseButtonPress, inside, bar.mapToGlobal(inside), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+                      Qt::LeftButton, Qt::NoModifier, TestMouse());
     QMouseEvent release(QEvent::MouseButtonRelease, inside, bar.mapToGlobal(inside), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+                        Qt::NoButton, Qt::NoModifier, TestMouse());
     QApplication::sendEvent(&bar, &press);
     QApplication::sendEvent(&bar, &release);
     EXPECT_EQ(pressed, 0x8011u);
+    kit::VisualManager::SetActive(nullptr);
 }
 
 } // namespace
