@@ -199,6 +199,9 @@ CDemoPrinterListView::CDemoPrinterListView(QWidget* parent)
 CDemoPrinterListView::~CDemoPrinterListView()
 {
     StopStatusPass();
+    // The controls go after this part of the view: their notifications reach it no more.
+    m_treePrinterList->disconnect(this);
+    m_printerListLv->disconnect(this);
 }
 
 // A push button with its control id as object name.

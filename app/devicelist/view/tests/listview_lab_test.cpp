@@ -691,3 +691,27 @@ TEST(PrinterListPane, CommandLineDeviceHomeScreenDeviceAndGroupPictures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrinterListPane, StartsFromTheSavedList)
+{
+    Lab lab({}, false);
+    ASSERT_TRUE(lab.list->SaveDeviceListToConfig(false));
+    // A new run (the lab's own pane is left unused): the list comes from the saved one.
+    DeviceList::DeleteInstance();
+    lab.list = DeviceList::CreateInstance();
+    CDemoPrinterListView v;
+    v.OnInitialUpdate();
+    v.OnReloadDeviceList();
+    EXPECT_EQ(v.IconView()->topLevelItemCount(), lab.list->GetDeviceCount());
+    ASSERT_TRUE(waitFor([&] { return v.StatusPassDone(); }));
+    std::vector<QString> inactive;
+    for (int i = 0; i < v.InactivePrinters()->childCount(); ++i)
+        inactive.push_back(v.InactivePrinters()->child(i)->text(0).trimmed());
+    EXPECT_EQ(inactive, std::vector<QString>{QStringLiteral("QL-100 Silent")});
+    EXPECT_EQ(v.IconView()->topLevelItemCount(), 5);
+    v.StopStatusPass();
+}
+
+} // namespace
