@@ -15,9 +15,11 @@
 #include "qvrtest/home.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,12 @@ TEST_F(CommonFormViewTest, TooltipsReloadAndRightToLeft)
     EXPECT_TRUE(view->OnToolTipText(32798, text));
     EXPECT_EQ(text, std::wstring(79, L'x'));
     EXPECT_FALSE(view->OnToolTipText(0, text));
+    // The pointer resting on the button shows the same text.
+    QToolButton* button = view->ToolBar()->ButtonAt(2);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &help);
+    EXPECT_EQ(QToolTip::text().toStdWString(), std::wstring(79, L'x'));
+    QToolTip::hideText();
     EXPECT_EQ(view->ToolBar()->ShownText(2), QStringLiteral("xxxxxxxxxxxxxxxxx..."));
 
     // The reload message reads the store again.
