@@ -27,6 +27,9 @@
 
 namespace {
 
+// The frame the status pass reports to.
+CHomeMainFrm* g_reporting = nullptr;
+
 constexpr unsigned kYesNo = 0x04;
 constexpr unsigned kIconQuestion = 0x20;
 constexpr unsigned kIconInformation = 0x40;
@@ -54,6 +57,7 @@ CHomeMainFrm::CHomeMainFrm(QWidget* parent)
     move(static_cast<int>(m_rect.left), static_cast<int>(m_rect.top));
     m_placed = true;
     // The status pass reports each device to this frame on the UI thread, in list order.
+    g_reporting = this;
     HomeDeviceListAccess::SetStatusSink([this](int uniqueId, int status) {
         QMetaObject::invokeMethod(
             this, [this, uniqueId, status] { OnUpdateDeviceStatus(uniqueId, status); }, Qt::QueuedConnection);
@@ -68,10 +72,13 @@ CHomeMainFrm::CHomeMainFrm(QWidget* parent)
     setCentralWidget(m_view);
 }
 
-// The pass no longer reports here.
+// The pass no longer reports here, unless a newer frame took its reports.
 CHomeMainFrm::~CHomeMainFrm()
 {
+    if (g_reporting != this)
+        return;
     HomeDeviceListAccess::SetStatusSink({});
+    g_reporting = nullptr;
 }
 
 // Keeps the handler of handed-over command lines.

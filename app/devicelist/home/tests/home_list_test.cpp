@@ -46,6 +46,7 @@ struct Oem {
     {
         CDeviceListHomeView::Instance()->unInitLogicClass();
         UIManager::Instance()->UseOemDescription(L"");
+        UIManager::DestroyInstance(); // joins the selection's prefetch worker
     }
 };
 
