@@ -14,6 +14,7 @@
 
 #include "AppBoxFixture.h"
 #include "UIManager.h"
+#include "common/FileUtil.h"
 #include "devicelist/DeviceList.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
@@ -121,6 +122,22 @@ TEST(HomeFunctionPane, DirectThenHomeFunctionsByPlaceAndTheirStates)
         list->AssignSelectedPrinter(p);
         EXPECT_EQ(send(pane, L"functionpane", L"enabledisable", L""), c.answer) << c.status;
     }
+    // A user's program without an id on the home screen: numbered on from 5 at each build, its icon
+    // in the user-added images.
+    storeArrangement(
+        arrangement(arranged("Copy", 7) +
+                    "<function id=\"\" name=\"Tool\" desc=\"\" icon=\"tool.png\" applicationpath=\"/bin/sh\" "
+                    "isuseraddedapp=\"1\" isqvrcommonapp=\"0\" isdirectlaunch=\"1\" isunremovableapp=\"0\" "
+                    "position=\"2\" islocalized=\"0\" showinhome=\"1\"/>"));
+    const std::wstring tool = L"<fn id=\"%\" name=\"Tool\" text=\"Tool\" imgsrc=\"" +
+                              FileUtil::GetAllUsersFolder() +
+                              L"/CommonApps/images/tool.png\" type=\"common\" data=\"\" useradded=\"1\"/>";
+    const std::wstring first = send(pane, L"functionpane", L"loadfunctions", L"");
+    const std::wstring second = send(pane, L"functionpane", L"loadfunctions", L"");
+    EXPECT_NE(first.find(std::wstring(tool).replace(tool.find(L'%'), 1, L"5")), std::wstring::npos)
+        << plat::toUtf8(first);
+    EXPECT_NE(second.find(std::wstring(tool).replace(tool.find(L'%'), 1, L"6")), std::wstring::npos);
+
     // Nothing to launch: nothing happens and the answer is left.
     EXPECT_EQ(send(pane, L"functionpane", L"launchfunction", L"common;;"), L"<untouched>");
     EXPECT_EQ(send(pane, L"functionpane", L"launchfunction", L"other;x;y"), L"<untouched>");
