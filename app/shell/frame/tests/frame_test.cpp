@@ -6,6 +6,7 @@
 #include "MasterTabManager.h"
 #include "QVRCommandLineInfo.h"
 #include "SingleInstanceLock.h"
+#include "UIConfigMgr.h"
 #include "UIManager.h"
 
 #include "plat/folders.h"
@@ -226,7 +227,8 @@ TEST(Startup, SecondStartHandsOverAndEnds)
     ASSERT_TRUE(app.InitInstance({}));
     ASSERT_NE(app.MainWindow(), nullptr);
     EXPECT_TRUE(app.MainWindow()->isVisible());
-    EXPECT_EQ(app.MainWindow()->windowTitle(), QStringLiteral("QVR Application"));
+    EXPECT_EQ(app.MainWindow()->windowTitle(),
+              QString::fromStdWString(UIConfigMgr::Instance()->GetApplicationTitle()));
     EXPECT_EQ(seen.trays, 1);
     ASSERT_EQ(seen.processed.size(), 1u);
     EXPECT_FALSE(seen.processed[0].second);
