@@ -134,6 +134,9 @@ public:
         UsbStatus st = exchange(usbwire::Write, payload, reply);
         if (st == UsbStatus::Ok)
             written = length;
+        else if (st == UsbStatus::Timeout && reply.size() == 4)
+            written =
+                std::min<std::size_t>(length, getU32(reinterpret_cast<const unsigned char*>(reply.data())));
         return st;
     }
 

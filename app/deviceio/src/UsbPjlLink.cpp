@@ -40,15 +40,16 @@ bool UsbPjlLink::Close()
     return device_.close();
 }
 
-// Writes the buffer; 0 after a failed framework write.
+// Writes the buffer; the bytes the device took before a time-out, 0 after a failed framework write.
 std::uint32_t UsbPjlLink::Write(const void* buffer, std::uint32_t length)
 {
+    using VeltorFramework::Common::SDevice;
     std::uint32_t count = 0;
-    if (!open_ || device_.write(buffer, length, count, true) != VeltorFramework::Common::SDevice::kOk) {
-        plat::trace("RCP : DeviceWrite - FAILED-ORVELDeviceWrite");
-        return 0;
-    }
-    return count;
+    const int result = open_ ? device_.write(buffer, length, count, true) : SDevice::kNotOpen;
+    if (result == SDevice::kOk || (result == SDevice::kTimeout && count > 0))
+        return count;
+    plat::trace("RCP : DeviceWrite - FAILED-ORVELDeviceWrite");
+    return 0;
 }
 
 // The bytes of one transfer.

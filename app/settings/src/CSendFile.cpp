@@ -1,28 +1,43 @@
 #include "settings/CSendFile.h"
 
+#include "UIManager.h"
+#include "controls/DialogSkin.h"
+#include "controls/IDialogHost.h"
 #include "deviceio/NetworkEmulation.h"
-#include "deviceio/PjlLink.h"
 #include "deviceio/PjlText.h"
 #include "deviceio/QVRDevicePJL.h"
+#include "deviceio/TCPClient.h"
 #include "deviceio/UsbPjlLink.h"
 #include "plat/clock.h"
+#include "settings/LocalizeText.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <vector>
+#include <new>
 
 namespace {
 
 constexpr const wchar_t* kNotResponding =
     L"Device is not responding. Please check that it is turned on and it's connection status.";
+constexpr std::uint16_t kPjlPort = 9100;
+constexpr std::uint32_t kUsbChunk = 4096;
+constexpr std::uint32_t kNetworkChunk = 1460;
+constexpr std::uint32_t kUsbPauseMs = 500;
+constexpr std::uint32_t kNetworkPauseMs = 100;
+constexpr std::uint64_t kSettleMs = 10000;
+constexpr std::uint64_t kUsbRestartMs = 15000;
+constexpr std::uint64_t kNetworkRestartMs = 45000;
+constexpr unsigned kIconInformation = 64;
 
 std::mutex g_hookLock;
 CSendFile::TestHook g_hook;
@@ -30,53 +45,96 @@ CSendFile::TestHook g_hook;
 // The event that has the dialog run what the worker posted.
 const QEvent::Type kRunPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-} // namespace
-
-CSendFile::CSendFile(QWidget* parent) : QDialog(parent)
+// A dialog text in the user's language.
+QString text(const wchar_t* english)
 {
-    setWindowTitle(tr("Sending file"));
-    status_ = new QLabel(this);
-    status_->setObjectName("status");
-    bytes_ = new QLabel(this);
-    bytes_->setObjectName("bytes");
-    progress_ = new QProgressBar(this);
-    progress_->setRange(0, 100);
-    ok_ = new QPushButton(tr("OK"), this);
-    ok_->setObjectName("ok");
-    ok_->setEnabled(false);
-    connect(ok_, &QPushButton::clicked, this, [this] { done(result_); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(status_);
-    layout->addWidget(progress_);
-    layout->addWidget(bytes_);
-    layout->addWidget(ok_);
+    return QString::fromStdWString(DialogText(english));
 }
 
+// A message text translated by the message rule.
+std::wstring translated(const std::wstring& english)
+{
+    std::wstring t = english;
+    LocalizeText(t);
+    return t;
+}
+
+// A label with its control id; sunken ones show values.
+QLabel* label(QWidget* parent, const char* id, const QString& text, bool sunken = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(id);
+    if (sunken)
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return l;
+}
+
+} // namespace
+
+// The controls of the dialog, with OK off until the transfer has ended.
+CSendFile::CSendFile(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::number(IDD));
+    setWindowTitle(text(L"Downloading ..."));
+    pathText_ = label(this, "1043", QString(), true);
+    sizeText_ = label(this, "1052", QStringLiteral(" "), true);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("1053");
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    percentText_ = label(this, "1054", QStringLiteral("0%"));
+    status_ = label(this, "1056", QStringLiteral(" "), true);
+    status_->setWordWrap(true);
+    ok_ = new QPushButton(text(L"OK"), this);
+    ok_->setObjectName("1057");
+    ok_->setEnabled(false);
+    connect(ok_, &QPushButton::clicked, this, [this] { done(result_); });
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label(this, "1050", text(L"File name:")), 0, 0);
+    grid->addWidget(pathText_, 0, 1, 1, 2);
+    grid->addWidget(label(this, "1051", text(L"File size:")), 1, 0);
+    grid->addWidget(sizeText_, 1, 1, 1, 2);
+    grid->addWidget(progress_, 2, 0, 1, 2);
+    grid->addWidget(percentText_, 2, 2);
+    grid->addWidget(label(this, "1055", text(L"Status:")), 3, 0);
+    grid->addWidget(status_, 3, 1, 1, 2);
+    grid->addWidget(ok_, 4, 2);
+    grid->setColumnStretch(1, 1);
+    setMinimumWidth(380);
+
+    SkinDialog(*this);
+    if (DialogHost()->IsRightToLeft())
+        setLayoutDirection(Qt::RightToLeft);
+}
+
+// Waits for a worker that still runs.
 CSendFile::~CSendFile()
 {
     if (worker_.joinable())
         worker_.join();
+    closeTransport();
 }
 
 // Opens port 9100 of a network device, or the USB device with the standard time-outs.
 bool CSendFile::OpenConnection(const DeviceData& device)
 {
+    closeTransport();
     device_ = device;
-    link_.reset();
-    std::unique_ptr<PjlLink> link;
     if (device.isusb) {
-        auto usb = std::make_unique<UsbPjlLink>(device);
-        usb->SetUsbTimeouts();
-        link = std::move(usb);
+        usb_ = std::make_unique<UsbPjlLink>(device);
+        usb_->SetUsbTimeouts();
+        open_ = usb_->Open();
     } else {
-        link = MakeNetworkPjlLink(device);
+        tcp_ = std::make_unique<TCPClient>();
+        tcp_->Initialize(device.ipaddress, kPjlPort);
+        open_ = tcp_->Open() == 1;
     }
-    if (!link->Open())
-        return false;
-    link_ = std::move(link);
-    return true;
+    return open_;
 }
 
+// Keeps what the dialog sends and shows the file's path.
 void CSendFile::SetFile(const std::wstring& path, const std::string& header,
                         const std::optional<std::string>& trailer, bool last)
 {
@@ -84,27 +142,47 @@ void CSendFile::SetFile(const std::wstring& path, const std::string& header,
     header_ = header;
     trailer_ = trailer;
     last_ = last;
+    pathText_->setText(QString::fromStdWString(path));
 }
 
+// Closes the connection when the dialog left it open.
 void CSendFile::CloseConnection()
 {
-    if (link_)
-        link_->Close();
-    link_.reset();
+    if (open_)
+        closeTransport();
 }
 
-// Runs the transfer on a worker thread while the dialog keeps handling its events.
+// Gives the connection back.
+void CSendFile::closeTransport()
+{
+    if (usb_)
+        usb_->Close();
+    if (tcp_)
+        tcp_->Close();
+    usb_.reset();
+    tcp_.reset();
+    open_ = false;
+}
+
+// Runs the dialog; the transfer starts with its first tick, 100 ms after it is shown.
 int CSendFile::DoModal()
 {
-    if (!link_)
-        return 0;
     result_ = 0;
-    busy_ = true;
-    worker_ = std::thread([this] { work(); });
-    int r = exec();
+    sent_ = 0;
+    writes_.clear();
+    QTimer::singleShot(100, this, [this] { OnTimer(); });
+    exec();
     if (worker_.joinable())
         worker_.join();
-    return r;
+    // The dialog ends by itself or with OK: either way with the outcome of the transfer.
+    return result_;
+}
+
+// Starts the worker once.
+void CSendFile::OnTimer()
+{
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { work(); });
 }
 
 // Queues f for the dialog's thread; the queue is ours, the event only wakes the dialog.
@@ -135,18 +213,89 @@ bool CSendFile::event(QEvent* e)
     }
 }
 
-// Sends the header, the file in blocks and the trailer, then waits for the device after the last file.
+// Shows the bytes sent so far; an update already queued shows the newest count when it runs.
+void CSendFile::postProgress()
+{
+    if (progressPending_.exchange(true))
+        return;
+    post([this] {
+        progressPending_ = false;
+        const std::uint64_t sent = sent_;
+        const int percent = size_ ? static_cast<int>(sent * 100 / size_) : 0;
+        progress_->setValue(percent);
+        percentText_->setText(QStringLiteral("%1 %").arg(percent));
+        status_->setText(QStringLiteral("%1 ").arg(sent));
+    });
+}
+
+void CSendFile::postStatus(const std::wstring& english)
+{
+    QString shown = QString::fromStdWString(translated(english));
+    post([this, shown] { status_->setText(shown); });
+}
+
+// One write on the open transport; network writes wait at most the pause.
+std::uint32_t CSendFile::WriteChunk(const char* data, std::uint32_t length)
+{
+    writes_.push_back(length);
+    if (usb_)
+        return usb_->Write(data, length);
+    return tcp_ ? tcp_->WriteData(data, length, pauseMs_) : 0;
+}
+
+bool CSendFile::WriteAll(const char* data, std::uint32_t length)
+{
+    if (WriteChunk(data, length) == length)
+        return true;
+    postStatus(L"Error writing to port");
+    return false;
+}
+
+// Gives a device that took part of the chunk two more chances, each after the pause.
+bool CSendFile::SendChunk(const char* data, std::uint32_t length)
+{
+    std::uint32_t done = WriteChunk(data, length);
+    for (int repeat = 0; repeat < 2 && done < length; ++repeat) {
+        plat::sleepMs(pauseMs_);
+        done += std::min(WriteChunk(data + done, length - done), length - done);
+    }
+    if (done >= length)
+        return true;
+    postStatus(L"Error writing to port");
+    return false;
+}
+
+// The wait for a device without a declared restart time.
+void CSendFile::SettleWait(std::uint64_t ms)
+{
+    const auto& caps = device_.devicecaps;
+    if (caps.rebootafterupdate != 1 && caps.rebootmaxtimeout != 0)
+        return;
+    plat::sleepMs(ms);
+}
+
+bool CSendFile::WaitForDevice()
+{
+    if (device_.isusb)
+        return QVRDevicePJL().WaitforDevice(device_) != 0;
+    return NetworkEmulation().WaitforDevice(device_) != 0;
+}
+
+// Sends the header, the file in chunks and the trailer, lets the device settle and, after the last
+// file, waits until it answers again.
 void CSendFile::work()
 {
-    auto finish = [this](int result, const std::wstring& message, bool waitForOk) {
-        post([this, result, message, waitForOk] {
-            busy_ = false;
+    std::wstring message;
+    bool sent = false;
+    auto finish = [this](int result, const std::wstring& shown) {
+        post([this, result, shown] {
             result_ = result;
-            if (!message.empty())
-                ShowPjlMessage(message);
-            if (!waitForOk)
+            if (!shown.empty())
+                UIManager::Instance()->ShowMessageBox(shown, kIconInformation, nullptr);
+            if (!last_)
                 return done(result);
             ok_->setEnabled(true);
+            ok_->setDefault(true);
             TestHook hook;
             {
                 std::lock_guard<std::mutex> l(g_hookLock);
@@ -156,69 +305,102 @@ void CSendFile::work()
                 hook(*this);
         });
     };
-    auto write = [this](const std::string& bytes) {
-        return link_->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())) == bytes.size();
-    };
-    std::ifstream in(std::filesystem::path(path_), std::ios::binary | std::ios::ate);
-    if (!in)
-        return finish(0, L"Unable to read the file", false);
-    const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
-    in.seekg(0);
-    if (!write(std::string(kPjlUel) + "@PJL\r\n" + header_))
-        return finish(0, L"Error writing to port", false);
-    std::vector<char> block(link_->BlockSize());
-    std::uint64_t done = 0;
-    while (done < size) {
-        in.read(block.data(),
-                static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - done)));
-        std::streamsize got = in.gcount();
-        if (got <= 0)
-            return finish(0, L"Unable to read the file", false);
-        if (link_->Write(block.data(), static_cast<std::uint32_t>(got)) != static_cast<std::uint32_t>(got))
-            return finish(0, L"Error writing to port", false);
-        done += static_cast<std::uint64_t>(got);
-        sent_ = done;
-        int percent = static_cast<int>(done * 100 / size);
-        post([this, percent, done] {
-            progress_->setValue(percent);
-            bytes_->setText(tr("%1 bytes sent").arg(done));
-        });
-    }
-    if (!write(trailer_ ? *trailer_ : std::string(kPjlUel)))
-        return finish(0, L"Error writing to port", false);
-    post([this] {
-        progress_->setValue(100);
-        status_->setText(tr("Writing complete.Do not turn off until your machine is initialized"));
-    });
-    if (!last_)
-        return finish(1, L"", false);
 
-    const bool declared = NetworkEmulation::HasDeclaredRestartTime(device_);
-    if (!declared)
-        plat::sleepMs(10000);
-    link_->Close();
-    link_.reset();
     const bool usb = device_.isusb != 0;
-    auto wait = [this, usb] {
-        if (usb)
-            return QVRDevicePJL().WaitforDevice(device_) != 0;
-        return NetworkEmulation().WaitforDevice(device_) != 0;
-    };
-    bool answered = wait();
-    if (answered) {
-        if (!declared)
-            plat::sleepMs(usb ? 15000 : 45000);
-        answered = wait();
+    pauseMs_ = usb ? kUsbPauseMs : kNetworkPauseMs;
+    const std::uint32_t chunk = usb ? kUsbChunk : kNetworkChunk;
+    std::ifstream in(std::filesystem::path(path_), std::ios::binary | std::ios::ate);
+    if (!in) {
+        post([this] { pathText_->clear(); });
+        return finish(0, L"");
     }
-    finish(1, answered ? L"" : kNotResponding, true);
+    size_ = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0);
+    const QString sizeText = QStringLiteral("%1 bytes").arg(size_);
+    post([this, sizeText] { sizeText_->setText(sizeText); });
+
+    std::vector<char> buffer;
+    try {
+        buffer.assign(chunk, '\0');
+    } catch (const std::bad_alloc&) {
+        postStatus(L"Not enough memory");
+    }
+    if (!buffer.empty()) {
+        if (!open_)
+            return finish(0, translated(kNotResponding));
+        const std::string head = std::string(kPjlUel) + "@PJL\r\n" + header_;
+        bool ok = WriteAll(head.data(), static_cast<std::uint32_t>(head.size()));
+        std::uint64_t done = 0;
+        while (ok && done < size_) {
+            in.read(buffer.data(),
+                    static_cast<std::streamsize>(std::min<std::uint64_t>(chunk, size_ - done)));
+            const std::streamsize got = in.gcount();
+            if (got <= 0) {
+                // The file ended early or could not be read: nothing more to send.
+                postStatus(L"Unable to read the file");
+                ok = false;
+                break;
+            }
+            ok = SendChunk(buffer.data(), static_cast<std::uint32_t>(got));
+            if (ok) {
+                done += static_cast<std::uint64_t>(got);
+                sent_ = done;
+                postProgress();
+            }
+        }
+        if (ok) {
+            const std::string tail = trailer_ ? *trailer_ : std::string(kPjlUel);
+            ok = WriteAll(tail.data(), static_cast<std::uint32_t>(tail.size()));
+        }
+        if (ok) {
+            sent = true;
+            postStatus(L"Writing complete.Do not turn off until your machine is initialized");
+        }
+    }
+
+    if (open_) {
+        SettleWait(kSettleMs);
+        closeTransport();
+    }
+    if (last_) {
+        if (!WaitForDevice()) {
+            message = kNotResponding;
+        } else {
+            SettleWait(usb ? kUsbRestartMs : kNetworkRestartMs);
+            if (!WaitForDevice())
+                message = translated(kNotResponding);
+        }
+    }
+    finish(sent ? 1 : 0, message);
 }
 
-// The dialog cannot be dismissed while it sends or waits.
-void CSendFile::reject()
+// Escape and the close button do nothing: the dialog ends by itself or with OK.
+void CSendFile::reject() {}
+
+// Enter presses OK only while OK is on.
+void CSendFile::keyPressEvent(QKeyEvent* e)
 {
-    if (busy_)
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (ok_->isEnabled())
+            done(result_);
         return;
-    done(result_);
+    }
+    QDialog::keyPressEvent(e);
+}
+
+QString CSendFile::PathText() const
+{
+    return pathText_->text();
+}
+
+QString CSendFile::SizeText() const
+{
+    return sizeText_->text();
+}
+
+QString CSendFile::PercentText() const
+{
+    return percentText_->text();
 }
 
 QString CSendFile::StatusText() const
@@ -249,10 +431,7 @@ void CSendFile::Install()
                                            const std::string& header,
                                            const std::optional<std::string>& trailer, bool last) {
         CSendFile dialog;
-        if (!dialog.OpenConnection(device)) {
-            ShowPjlMessage(L"Error writing to port");
-            return 0;
-        }
+        dialog.OpenConnection(device);
         dialog.SetFile(path, header, trailer, last);
         int result = dialog.DoModal();
         dialog.CloseConnection();

@@ -94,7 +94,7 @@ TEST_F(SendFile, SendsHeaderFileAndTrailerAndClosesItselfInsideARun)
     EXPECT_EQ(dev->pjl().commands()[0].data, body);
     EXPECT_EQ(dev->records().tcpBytes(9100, 1),
               kUel + "@PJL\r\n@PJL PSMULTIDOWNLOADFORM NAME=f.ps SIZE=5000 CHECKSUM=1\r\n" + body + kUel);
-    EXPECT_TRUE(clock->sleeps().empty()); // no wait inside a run
+    EXPECT_EQ(clock->sleeps(), std::vector<std::uint64_t>{10000}); // the settle wait only
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -161,9 +161,14 @@ TEST_F(SendFile, ReportsADeviceThatCannotBeReached)
 {
     start("<pjl/>");
     dev->stop();
+    auto path = writeFile("down.ps", "abc");
     CSendFile dlg;
     EXPECT_FALSE(dlg.OpenConnection(device));
+    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=down.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt, false);
     EXPECT_EQ(dlg.DoModal(), 0);
+    EXPECT_EQ(messages.shown, std::vector<std::wstring>{L"Device is not responding. Please check that it is "
+                                                        L"turned on and it's connection status."});
+    EXPECT_TRUE(clock->sleeps().empty()); // no wait for a device that was never reached
 }
 
 } // namespace

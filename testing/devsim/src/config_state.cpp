@@ -43,7 +43,8 @@ xmlNode* groupOf(xmlDoc* doc)
     if (!plat::xml::isElementNamed(root, "root"))
         return nullptr;
     for (xmlNode* c : plat::xml::childElements(root))
-        if (plat::xml::nameOf(c) == "QVRInfo" || plat::xml::nameOf(c) == "PrinterSettingsInfo")
+        if (plat::xml::nameOf(c) == "QVRInfo" || plat::xml::nameOf(c) == "PrinterSettingsInfo" ||
+            plat::xml::nameOf(c) == "SolutionSettings")
             return c;
     return nullptr;
 }

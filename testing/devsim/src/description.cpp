@@ -204,6 +204,7 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
     if (attr(usb, "deviceidhex"))
         u.deviceId = hexAttr(usb, "deviceidhex");
     u.failWrites = attr(usb, "writes").value_or("") == "fail";
+    u.writeLimit = static_cast<std::uint32_t>(numberAttr(usb, "writelimit", 0, 0, 0x7FFFFFFF));
     for (const xmlNode* n = usb->children; n; n = n->next) {
         if (is(n, "document")) {
             auto sel = static_cast<std::uint8_t>(numberAttr(n, "selector", 0xF5, 0xF4, 0xF6));
@@ -374,6 +375,8 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
             readSnmp(n, d);
         } else if (is(n, "configuration")) {
             d.configuration = std::make_shared<ConfigState>(content(n, baseDir).value_or(""));
+        } else if (is(n, "solution")) {
+            d.solution = std::make_shared<ConfigState>(content(n, baseDir).value_or(""));
         }
     }
     // Over USB the documents default to the ones served over HTTP.

@@ -589,11 +589,18 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         r.kind = UsbRecord::Kind::Write;
         r.timeoutMs = getU32(payload, 0);
         r.data = payload.substr(4);
+        // A device with a small buffer takes the front of the write and lets the rest time out.
+        const bool limited = d.usb.writeLimit && r.data.size() > d.usb.writeLimit;
+        if (limited)
+            r.data.resize(d.usb.writeLimit);
         rec.add(r);
         if (d.usb.failWrites)
             return status(UsbStatus::Failed);
         usbQueue += usbChain->feed(r.data);
-        return status(UsbStatus::Ok);
+        if (!limited)
+            return status(UsbStatus::Ok);
+        putU32(reply, d.usb.writeLimit);
+        return status(UsbStatus::Timeout);
     }
     case w::Read: {
         if (payload.size() != 8)
@@ -657,6 +664,8 @@ Device::Device(Description description, Options options)
 {
     if (impl_->d.configuration)
         impl_->d.configuration = impl_->d.configuration->clone();
+    if (impl_->d.solution)
+        impl_->d.solution = impl_->d.solution->clone();
     impl_->pjl = std::make_unique<PjlResponder>(impl_->d.pjl, *this);
 }
 
@@ -883,6 +892,12 @@ const Description& Device::description() const
 ConfigState* Device::configuration()
 {
     return impl_->d.configuration.get();
+}
+
+// The device's solution-settings state.
+ConfigState* Device::solution()
+{
+    return impl_->d.solution.get();
 }
 Recorder& Device::records()
 {

@@ -1,5 +1,6 @@
 // The frame handlers of a simulated device.
 #include "devsim/frames.h"
+#include "devsim/config_state.h"
 #include "devsim/fax2pc.h"
 
 #include <algorithm>
@@ -91,8 +92,9 @@ public:
         consumed = total;
         auto it = docs_.find(sel);
         const std::string empty;
-        const bool state = sel == 0xF5 && d_.configuration;
-        const std::string stateDoc = state ? d_.configuration->document() : std::string();
+        ConfigState* held = sel == 0xF5 ? d_.configuration.get() : sel == 0xF6 ? d_.solution.get() : nullptr;
+        const bool state = held != nullptr;
+        const std::string stateDoc = state ? held->document() : std::string();
         const std::string& doc = state ? stateDoc : it == docs_.end() ? empty : it->second.bytes;
         std::optional<std::uint32_t> announced;
         if (it != docs_.end())
@@ -112,7 +114,7 @@ public:
             }
             std::uint8_t accept = it == docs_.end() ? 1 : it->second.acceptByte;
             if (accept && state) {
-                d_.configuration->merge(std::string(in.substr(10, n)));
+                held->merge(std::string(in.substr(10, n)));
             } else if (accept) {
                 docs_[sel].bytes.assign(in.substr(10, n));
                 docs_[sel].announcedLength.reset();

@@ -1,5 +1,6 @@
 // The file-sending dialog: carries one file with its PJL header and trailer to a device, shows
-// the progress and, after the last file of a run, waits until the device answers again.
+// the file, its size, the progress and a status line and, after the last file of a run, waits
+// until the device answers again.
 #pragma once
 
 #include "common/DeviceData.h"
@@ -15,14 +16,18 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-class PjlLink;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TCPClient;
+class UsbPjlLink;
 
 class CSendFile : public QDialog {
 public:
+    static constexpr int IDD = 1049;
+
     explicit CSendFile(QWidget* parent = nullptr);
     ~CSendFile() override;
 
@@ -32,7 +37,7 @@ public:
     // file ends the run.
     void SetFile(const std::wstring& path, const std::string& header,
                  const std::optional<std::string>& trailer, bool last);
-    // Sends the file; 1 when it went out in full, 0 when it did not (or no connection is open).
+    // Runs the dialog: 1 when the file went out in full, 0 when it did not.
     int DoModal();
     // Closes the connection when it is still open.
     void CloseConnection();
@@ -41,10 +46,15 @@ public:
     static void Install();
 
     // What the dialog shows.
+    QString PathText() const;
+    QString SizeText() const;
+    QString PercentText() const;
     QString StatusText() const;
     int Percent() const;
     std::uint64_t BytesSent() const { return sent_; }
     bool OkEnabled() const;
+    // The lengths of the writes made, in order: header, data writes with their repeats, trailer.
+    const std::vector<std::uint32_t>& WriteLengths() const { return writes_; }
 
     // Called when the dialog waits for the user to press OK (after the last file); a test hook may
     // look at the dialog and accept() it. An empty function removes it.
@@ -53,30 +63,56 @@ public:
 
 protected:
     void reject() override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
+    // The first tick: starts the transfer on the worker.
+    void OnTimer();
     // The transfer and the waits, on the worker thread.
     void work();
+    // One write of the whole length; false when it came short.
+    bool WriteAll(const char* data, std::uint32_t length);
+    // One write; the bytes the device took.
+    std::uint32_t WriteChunk(const char* data, std::uint32_t length);
+    // A chunk with up to two repeats of a short write, each after the pause; false when still short.
+    bool SendChunk(const char* data, std::uint32_t length);
+    // Waits `ms` for the device to settle unless the device declares its own restart time.
+    void SettleWait(std::uint64_t ms);
+    // Whether the device takes a connection again.
+    bool WaitForDevice();
+    // Closes the transport.
+    void closeTransport();
     // Runs on the dialog's thread.
     void post(std::function<void()> f);
+    // Shows the worker's progress on the dialog's thread, one update at a time.
+    void postProgress();
+    // Sets the status line, translated, on the dialog's thread.
+    void postStatus(const std::wstring& english);
 
     DeviceData device_;
-    std::unique_ptr<PjlLink> link_;
+    std::unique_ptr<UsbPjlLink> usb_;
+    std::unique_ptr<TCPClient> tcp_;
+    bool open_ = false;
     std::wstring path_;
     std::string header_;
     std::optional<std::string> trailer_;
     bool last_ = false;
+    std::uint32_t pauseMs_ = 0;
+    std::uint64_t size_ = 0;
+    std::vector<std::uint32_t> writes_;
     std::thread worker_;
-    std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> sent_{0};
+    std::atomic<bool> progressPending_{false};
     int result_ = 0;
     // What the worker posted for the dialog's thread, oldest first.
     std::mutex postedLock_;
     std::deque<std::function<void()>> posted_;
 
-    QLabel* status_ = nullptr;
-    QLabel* bytes_ = nullptr;
+    QLabel* pathText_ = nullptr;
+    QLabel* sizeText_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* percentText_ = nullptr;
+    QLabel* status_ = nullptr;
     QPushButton* ok_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The configuration state of a simulated device: one document read by GET /QVR/QVR.XML, the USB
 // document 0xF5 and the USB settings frames alike. An accepted save merges its CURRENT values into
-// it; values "PRESSED" (a button) are only recorded.
+// it; values "PRESSED" (a button) are only recorded. The solution-settings document (USB 0xF6) is a
+// state of the same kind, whose group is `SolutionSettings`.
 //
 //   <configuration file="QVR.XML"/>     the first state (a `root` document)
 #pragma once

@@ -17,7 +17,9 @@
 //       <group1>1 0 1 0 1 0</group1> <group2>...</group2>
 //     </jobaccounting>
 //     <usb vendor="0x...." product="0x...." deviceid="MFG:...;"|deviceidhex="00 4D.." [writes="fail"]
-//          [serial="..."]>                                 serial: what the device list of the backend shows
+//          [serial="..."] [writelimit="N"]>                serial: what the device list of the backend shows;
+//                                                         writelimit: a bulk write takes at most N bytes and
+//                                                         times out with that count
 //       <document selector="0xF5" file=".." [accept="1"] [length="N"] [reply="hex"]/>  documents 0xF4-0xF6
 //       <settings file=".." [refuse="0"] [length="N"] [reply="hex"]/>  device settings ("ALL?" / "DATA")
 //       <registration reply=".." [header="hex"]/>          scan-to-PC registration reply
@@ -31,6 +33,7 @@
 //     </usb>
 //     <pjl .../>                                          the PJL side (devsim/pjl.h)
 //     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
+//     <solution file=".."/>                               the solution-settings state, USB document 0xF6
 //     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
 //       <location>UTF-8 text</location>                 sysLocation.0
@@ -118,6 +121,7 @@ struct Usb {
     std::optional<std::string> deviceId;
     std::string serial;                                       // the serial number the port list shows
     bool failWrites = false;                                  // every bulk write fails
+    std::uint32_t writeLimit = 0;                             // bytes one bulk write takes; 0 all
     std::map<std::uint8_t, UsbDocument> documents;            // selector 0xF4, 0xF5, 0xF6
     std::map<std::uint8_t, std::string> documentWriteReplies; // selector -> the 10 write reply bytes
     std::string settings;
@@ -168,6 +172,7 @@ struct Description {
     Snmp snmp;
     // Read and written by HTTP, USB 0xF5 and the settings frames when set; each device has its own.
     std::shared_ptr<ConfigState> configuration;
+    std::shared_ptr<ConfigState> solution;
 
     // The path entry for a request path, or null.
     const HttpPath* findPath(const std::string& name) const;

@@ -76,6 +76,8 @@ public:
     const Description& description() const;
     // The device's configuration state; null when the description has none.
     ConfigState* configuration();
+    // The device's solution-settings state; null when the description has none.
+    ConfigState* solution();
     // What the device was sent so far.
     Recorder& records();
     // The SNMP side when the description has one: snmpd, or the responder; null otherwise.
