@@ -19,6 +19,7 @@
       <li data-tab="CopySettings">Copy</li>
       <li data-tab="EcoSettings">Eco</li>
       <li data-tab="EmulationSettings">Emulation</li>
+      <li data-tab="NetworkSettings">Network</li>
     </ul>
   </xsl:template>
 

@@ -26,6 +26,7 @@
 #include "settings/LayoutSettings.h"
 #include "settings/LocalizeText.h"
 #include "settings/MachineSettings.h"
+#include "settings/NetworkSettings.h"
 #include "settings/PaperSettings.h"
 #include "settings/PrintInfo.h"
 #include "settings/ScanSettings.h"
@@ -80,11 +81,12 @@ DeviceSettingsMgr::DeviceSettingsMgr()
       layout_(std::make_unique<LayoutSettings>()), machine_(std::make_unique<MachineSettings>()),
       paper_(std::make_unique<PaperSettings>()), scan_(std::make_unique<ScanSettings>()),
       sound_(std::make_unique<SoundSettings>()), fax_(std::make_unique<FaxSettings>()),
-      printInfo_(std::make_unique<PrintInfo>())
+      printInfo_(std::make_unique<PrintInfo>()),
+      network_(std::make_unique<NetworkSettings>())
 {
     pages_ = {emulation_.get(), copy_.get(), addressBook_.get(), eco_.get()};
     pages_.insert(pages_.end(), {graphic_.get(), invoice_.get(), layout_.get(), machine_.get(), paper_.get(),
-                                 scan_.get(), sound_.get(), fax_.get(), printInfo_.get()});
+                                 scan_.get(), sound_.get(), fax_.get(), printInfo_.get(), network_.get()});
 }
 
 // Stops a loading worker that still runs and waits for it, so it never outlives the manager.
@@ -123,6 +125,7 @@ int DeviceSettingsMgr::initLogicClass(IUIManager* manager)
     sound_->SetManager(this);
     fax_->SetManager(this);
     printInfo_->SetManager(this);
+    network_->SetManager(this);
     for (ILogicClass* page : pages_)
         page->initLogicClass(manager);
     return 1;

@@ -20,17 +20,17 @@ namespace QVR::DevSett {
 namespace {
 
 // Appends the entries of a node's subtree, children before their parent.
-void collectDependencies(DeviceSettingsMgr* manager, xmlNode* node, std::wstring& out)
+void collectDependencies(DependencyEngine* engine, xmlNode* node, std::wstring& out)
 {
     for (xmlNode* child : plat::xml::childElements(node))
-        collectDependencies(manager, child, out);
-    if (manager == nullptr)
+        collectDependencies(engine, child, out);
+    if (engine == nullptr)
         return;
     const std::wstring name = plat::fromUtf8(plat::xml::nameOf(node));
-    if (!manager->GetDependencyEngine().HasRules(name))
+    if (!engine->HasRules(name))
         return;
     std::list<std::wstring> depends;
-    manager->GetDependencyEngine().GetConditionVariables(name, depends);
+    engine->GetConditionVariables(name, depends);
     out += L"<dependency><entity>" + XmlText::Escape(name) + L"</entity><depends>";
     for (const std::wstring& d : depends)
         out += L"<depend>" + XmlText::Escape(d) + L"</depend>";
@@ -218,12 +218,19 @@ bool SettingsPage::SaveToXML(const std::wstring& document)
 std::wstring SettingsPage::BuildDependencies(DeviceSettingsMgr* manager, const std::wstring& pageDocument,
                                              const std::wstring& rootName)
 {
+    return BuildDependencies(manager != nullptr ? &manager->GetDependencyEngine() : nullptr, pageDocument, rootName);
+}
+
+// The same over the rules of an engine.
+std::wstring SettingsPage::BuildDependencies(DependencyEngine* engine, const std::wstring& pageDocument,
+                                             const std::wstring& rootName)
+{
     plat::xml::ParseResult doc = PageText::Parse(pageDocument);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.doc.get()) : nullptr;
     if (!plat::xml::isElementNamed(root, plat::toUtf8(rootName)))
         return L"";
     std::wstring out = L"<dependencies>";
-    collectDependencies(manager, root, out);
+    collectDependencies(engine, root, out);
     return out + L"</dependencies>";
 }
 
@@ -367,6 +374,12 @@ int SettingsPage::OnResolveDependency(const wchar_t* data, wchar_t* answer)
 // names no entity (the answer then stays).
 bool SettingsPage::ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* data, wchar_t* answer)
 {
+    return ResolveDependency(manager != nullptr ? &manager->GetDependencyEngine() : nullptr, data, answer);
+}
+
+// The same over the rules of an engine.
+bool SettingsPage::ResolveDependency(DependencyEngine* engine, const wchar_t* data, wchar_t* answer)
+{
     plat::xml::ParseResult doc = PageText::Parse(data != nullptr ? data : L"");
     xmlNode* entity = doc ? plat::xml::selectSingle(doc.doc.get(), "//depends/entity") : nullptr;
     if (entity == nullptr)
@@ -374,10 +387,10 @@ bool SettingsPage::ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* 
     const std::wstring name = plat::fromUtf8(plat::xml::textOf(entity));
     xmlNode* condition = plat::xml::selectSingle(doc.doc.get(), "//depends/condition");
     const std::wstring markup = condition != nullptr ? PageText::XmlOf(condition) : L"";
-    if (manager == nullptr)
+    if (engine == nullptr)
         return true;
     std::wstring out;
-    manager->GetDependencyEngine().Resolve(name, markup, out);
+    engine->Resolve(name, markup, out);
     PutDependencyAnswer(answer, out);
     return true;
 }

@@ -35,6 +35,7 @@ class MachineSettings;
 class PaperSettings;
 class ScanSettings;
 class SoundSettings;
+class NetworkSettings;
 
 class DeviceSettingsMgr : public ILogicClass {
 public:
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<SoundSettings> sound_;
     std::unique_ptr<FaxSettings> fax_;
     std::unique_ptr<PrintInfo> printInfo_;
+    std::unique_ptr<NetworkSettings> network_;
     std::vector<ILogicClass*> pages_; // the pages built here, in initialisation order
 
     QVR::DeviceIO::QVRDevice device_;
