@@ -4,6 +4,7 @@
 
 #include "FakeDialogHost.h"
 #include "TestApp.h"
+#include "send_file_support.h"
 #include "UIManager.h"
 #include "devsim/device.h"
 #include "plat/folders.h"
@@ -27,26 +28,8 @@ const std::string kHeader = "@PJL PSDOWNLOADFORM NAME=f SIZE=0 CHECKSUM=0\r\n";
 const std::uint32_t kHeaderLength = static_cast<std::uint32_t>(kUel.size() + 6 + kHeader.size());
 const std::uint32_t kUelLength = static_cast<std::uint32_t>(kUel.size());
 
-std::filesystem::path writeFile(const std::string& name, const std::string& bytes)
-{
-    auto p = plat::tempDir() / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-}
-
-// Messages shown while it lives, answered with OK.
-struct Messages {
-    std::vector<std::wstring> shown;
-    Messages()
-    {
-        UIManager::Instance()->SetMessageBoxTestHook([this](const std::wstring& text, unsigned) {
-            shown.push_back(text);
-            return UIManager::kIdOk;
-        });
-    }
-    ~Messages() { UIManager::Instance()->SetMessageBoxTestHook({}); }
-};
+using sendfiletest::Messages;
+using sendfiletest::writeFile;
 
 // What one run of the dialog left.
 struct Outcome {

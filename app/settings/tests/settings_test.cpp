@@ -9,6 +9,7 @@
 #include "qvrtest/loopback.h"
 
 #include "qt_app.h"
+#include "send_file_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +25,8 @@ QApplication& app()
     return settingstest::app();
 }
 
-std::filesystem::path writeFile(const std::string& name, const std::string& bytes)
-{
-    auto p = plat::tempDir() / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-}
-
-// Messages shown while it lives, answered with OK.
-struct Messages {
-    std::vector<std::wstring> shown;
-    Messages()
-    {
-        UIManager::Instance()->SetMessageBoxTestHook([this](const std::wstring& text, unsigned) {
-            shown.push_back(text);
-            return UIManager::kIdOk;
-        });
-    }
-    ~Messages() { UIManager::Instance()->SetMessageBoxTestHook({}); }
-};
+using sendfiletest::Messages;
+using sendfiletest::writeFile;
 
 struct SendFile : ::testing::Test {
     qvrtest::LoopbackAddress addr;
