@@ -3,7 +3,9 @@
 // disable, hide or constrain the controls as the values change.
 "use strict";
 
-const MANAGER = "DeviceSettingsMgr";
+// The logic class of the screen (the solution pages name theirs) and the element the values go in.
+const MANAGER = () => (document.body && document.body.dataset.manager) || "DeviceSettingsMgr";
+const WRAPPER = () => (document.body && document.body.dataset.wrapper) || "PrinterSettingsInfo";
 
 // Escapes a text for an attribute value.
 function escapeXml(text) {
@@ -12,7 +14,7 @@ function escapeXml(text) {
 
 // Sends a page event through the settings manager and resolves to its answer.
 function pageEvent(page, event, data) {
-  return window.external.onEvent(MANAGER, page + "." + event, data || "");
+  return window.external.onEvent(MANAGER(), page + "." + event, data || "");
 }
 
 // Shows a page document of the UIScripts folder in this view.
@@ -39,7 +41,7 @@ function valuesDocument(factory) {
   }
   if (!inner) return "";
   if (group) inner = "<" + group + ">" + inner + "</" + group + ">";
-  return "<PrinterSettingsInfo>" + inner + "</PrinterSettingsInfo>";
+  return "<" + WRAPPER() + ">" + inner + "</" + WRAPPER() + ">";
 }
 
 // Saves the changed values ("PAGE_SAVE") or the factory ones ("PAGE_DEFAULT").
@@ -96,7 +98,7 @@ async function runButton(button) {
 
 // Loads another page of the screen from the device's document.
 async function openTab(page) {
-  const path = await window.external.onEvent(MANAGER, page + ".PAGE_RELOAD", "");
+  const path = await window.external.onEvent(MANAGER(), page + ".PAGE_RELOAD", "");
   if (path) await showPage(path);
 }
 
@@ -113,11 +115,15 @@ function saveCustom() {
     "<PrinterSettingsInfo><EcoSimulator>" + inner + "</EcoSimulator></PrinterSettingsInfo>");
 }
 
-// The screen reads the device's document and shows the copy page; a settings page wires itself.
+// The screens read the device's documents and show a page; a settings page wires itself.
 window.addEventListener("load", async () => {
   const body = document.body;
+  if (body.dataset.screen === "SolutionSettings") {
+    const path = await window.external.onEvent(MANAGER(), "PAGE_LOAD", "");
+    return showPage(path);
+  }
   if (body.dataset.screen === "DeviceSettings") {
-    const path = await window.external.onEvent(MANAGER, "PAGE_LOAD", "");
+    const path = await window.external.onEvent(MANAGER(), "PAGE_LOAD", "");
     return showPage(/noinfo\.htm$/i.test(path) ? path : "CopySettings.xml");
   }
   if (body.dataset.page) return settingsLoaded(body.dataset.prefix);

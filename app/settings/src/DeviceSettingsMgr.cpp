@@ -81,8 +81,7 @@ DeviceSettingsMgr::DeviceSettingsMgr()
       layout_(std::make_unique<LayoutSettings>()), machine_(std::make_unique<MachineSettings>()),
       paper_(std::make_unique<PaperSettings>()), scan_(std::make_unique<ScanSettings>()),
       sound_(std::make_unique<SoundSettings>()), fax_(std::make_unique<FaxSettings>()),
-      printInfo_(std::make_unique<PrintInfo>()),
-      network_(std::make_unique<NetworkSettings>())
+      printInfo_(std::make_unique<PrintInfo>()), network_(std::make_unique<NetworkSettings>())
 {
     pages_ = {emulation_.get(), copy_.get(), addressBook_.get(), eco_.get()};
     pages_.insert(pages_.end(), {graphic_.get(), invoice_.get(), layout_.get(), machine_.get(), paper_.get(),

@@ -57,14 +57,6 @@ const std::vector<Row>& eventTable()
     return rows;
 }
 
-// The selected device; an empty record when none is selected.
-DeviceData selected(IUIManager* ui)
-{
-    DeviceData d;
-    (ui != nullptr ? ui : UIManager::Instance())->GetSelectedDevice(&d);
-    return d;
-}
-
 // The translation of a text shorter than 255 characters, else the text.
 std::wstring translated(const std::wstring& text)
 {
@@ -148,7 +140,7 @@ int NetworkSettings::OnEvent(const wchar_t*, const wchar_t* szEvent, const wchar
 void NetworkSettings::SaveToXML(const wchar_t* settings)
 {
     ExportPageXml(settings);
-    const DeviceData device = selected(m_uiManager);
+    const DeviceData device = PageText::SelectedDevice(m_uiManager);
     MsXmlWrapper page(m_pagePath, true);
     if (!page.IsLoaded())
         return;
@@ -206,13 +198,13 @@ int NetworkSettings::OnPageLoad(const wchar_t* data, wchar_t* result)
 int NetworkSettings::OnPageSave(const wchar_t* data, wchar_t* result)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"NetworkSettings::OnPageSave");
-    return SettingsPage::SaveValues(m_settingsMgr, selected(m_uiManager), data, result);
+    return SettingsPage::SaveValues(m_settingsMgr, PageText::SelectedDevice(m_uiManager), data, result);
 }
 
 // "GET_SETTINGS": after a change the device may have moved; reload only when it still answers.
 int NetworkSettings::OnGetSettings(const wchar_t* data, wchar_t* result)
 {
-    const DeviceData device = selected(m_uiManager);
+    const DeviceData device = PageText::SelectedDevice(m_uiManager);
     if (device.isusb == 0) {
         if (StringUtil::CompareNoCase(data, L"sleep") == 0)
             plat::sleepMs(kSleepWaitMs);

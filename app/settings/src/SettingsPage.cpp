@@ -218,7 +218,8 @@ bool SettingsPage::SaveToXML(const std::wstring& document)
 std::wstring SettingsPage::BuildDependencies(DeviceSettingsMgr* manager, const std::wstring& pageDocument,
                                              const std::wstring& rootName)
 {
-    return BuildDependencies(manager != nullptr ? &manager->GetDependencyEngine() : nullptr, pageDocument, rootName);
+    return BuildDependencies(manager != nullptr ? &manager->GetDependencyEngine() : nullptr, pageDocument,
+                             rootName);
 }
 
 // The same over the rules of an engine.

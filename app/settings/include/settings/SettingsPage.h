@@ -63,16 +63,9 @@ public:
                                           const std::wstring& rootName);
     static std::wstring BuildDependencies(DependencyEngine* engine, const std::wstring& pageDocument,
                                           const std::wstring& rootName);
-    static std::wstring BuildDependencies(DependencyEngine* engine, const std::wstring& pageDocument,
-                                          const std::wstring& rootName);
     // The answer of a dependency request ("<depends><entity>..</entity><condition>..</condition>").
     static bool ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* data, wchar_t* answer);
     static bool ResolveDependency(DependencyEngine* engine, const wchar_t* data, wchar_t* answer);
-    static bool ResolveDependency(DependencyEngine* engine, const wchar_t* data, wchar_t* answer);
-    // Sends a save document to the device of the record through the manager (its USB device
-    // object or its network upload); `answer` gets the page answer with `result`; 1 sent, 0 not.
-    static int SendSaveDocument(DeviceSettingsMgr* manager, const DeviceData& device,
-                                const std::wstring& document, std::wstring& answer);
     // Writes a page text as a file (folder made first, an old file removed first); false on failure.
     static bool SavePageDocument(const std::wstring& text, const std::wstring& path);
     // The page text around its content: header, content, XMLVersion only after content, closing tag.

@@ -29,6 +29,7 @@
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
 #include "settings/DeviceSettingsMgr.h"
+#include "settings/SolutionSettingsMgr.h"
 #include "uimanager/Dispatch.h"
 
 namespace fs = std::filesystem;
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
                           "<psform name=\"Invoice\" size=\"1200\"/><psfont name=\"Courier\" size=\"35000\"/>"
                           "</pjl>"
                         : "") +
-        "<configuration file=\"" + state + "\"/></device>";
+        "<configuration file=\"" + state + "\"/><solution file=\"solution.xml\"/></device>";
     devsim::Device device(devsim::parseDescription(description, fixtures), o);
     device.start();
     record("mode", mode);
@@ -157,13 +158,17 @@ int main(int argc, char** argv)
     hooks.takeNavigation = [ui] { return ui->TakeNavigationPermission(); };
     server.RegisterView("main", hooks);
     ui->RegisterHtmlView(&view);
-    ui->NaviageToUrl(L"DeviceSettings.htm");
+    // The solution-settings screen ("solution") has a manager of its own.
+    const bool solution = mode == "solution";
+    auto* solutions = QVR::SolSett::SolutionSettingsMgr::Instance();
+    solutions->initLogicClass(ui);
+    ui->NaviageToUrl(solution ? L"SolnSettings.htm" : L"DeviceSettings.htm");
 
     // Each accepted document once, as the device took it.
     std::size_t reported = 0;
     QTimer saves;
     QObject::connect(&saves, &QTimer::timeout, [&] {
-        auto all = device.configuration()->saves();
+        auto all = (solution ? device.solution() : device.configuration())->saves();
         for (; reported < all.size(); ++reported)
             record("saved", all[reported]);
     });
@@ -178,6 +183,8 @@ int main(int argc, char** argv)
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);
     ui->SetPopupFactory({});
+    solutions->unInitLogicClass();
+    QVR::SolSett::SolutionSettingsMgr::DestroyInstance();
     mgr->unInitLogicClass();
     QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
     ui->SetMessageBoxTestHook({});

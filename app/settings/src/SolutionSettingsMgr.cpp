@@ -1,0 +1,394 @@
+#include "settings/SolutionSettingsMgr.h"
+
+#include "PageText.h"
+#include "UIManager.h"
+#include "common/DeviceData.h"
+#include "common/FunctionTrace.h"
+#include "common/LogComponent.h"
+#include "common/Singleton.h"
+#include "common/XmlText.h"
+#include "deviceio/QVRUSBDevInfo.h"
+#include "localization/ILocalize.h"
+#include "plat/clock.h"
+#include "plat/text.h"
+#include "settings/DeviceSettingsMgr.h"
+#include "settings/LocalizeText.h"
+#include "settings/SolutionSetting.h"
+
+#include <vector>
+
+extern std::atomic<ILogger*> g_pLogger;
+
+namespace QVR::SolSett {
+
+namespace {
+
+constexpr unsigned kWarningOk = 0x30;
+constexpr unsigned kInformationOk = 0x40;
+constexpr unsigned kErrorOk = 0x10;
+constexpr const wchar_t* kLoadingDialog = L"SOLUTIONSETTING_INFO_PROGRESS";
+constexpr const wchar_t* kManagerName = L"SolutionSettingsMgr";
+
+} // namespace
+
+SolutionSettingsMgr* SolutionSettingsMgr::Instance()
+{
+    return Singleton<SolutionSettingsMgr>::Instance();
+}
+
+void SolutionSettingsMgr::DestroyInstance()
+{
+    Singleton<SolutionSettingsMgr>::DestroyInstance();
+}
+
+SolutionSettingsMgr::SolutionSettingsMgr() = default;
+
+// Stops a worker that still runs and waits for it, so it never outlives the manager.
+SolutionSettingsMgr::~SolutionSettingsMgr()
+{
+    active_ = false;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+IUIManager* SolutionSettingsMgr::ui() const
+{
+    return uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
+}
+
+// The screen's page.
+int SolutionSettingsMgr::initialize(const wchar_t*, wchar_t* page)
+{
+    PageText::Put(page, PageText::UIScriptsPath(L"SolnSettings.htm"));
+    return 1;
+}
+
+// Keeps the UI manager and registers with it.
+int SolutionSettingsMgr::initLogicClass(IUIManager* manager)
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"SolutionSettingsMgr::initLogicClass");
+    uiManager_ = manager;
+    if (manager != nullptr)
+        manager->RegisterLogicClass(kManagerName, this);
+    return 1;
+}
+
+// Takes the pages down and unregisters.
+int SolutionSettingsMgr::unInitLogicClass()
+{
+    if (uiManager_ == nullptr)
+        return 1;
+    stopWorker(kStopWaitMs);
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        for (auto& [name, page] : pages_)
+            page->unInitLogicClass();
+        pages_.clear();
+    }
+    uiManager_->UnRegisterLogicClass(kManagerName);
+    uiManager_ = nullptr;
+    return 1;
+}
+
+int SolutionSettingsMgr::OnShow(const wchar_t*, wchar_t* result)
+{
+    PageText::Put(result, L"Show Done");
+    return 1;
+}
+
+int SolutionSettingsMgr::OnHide(const wchar_t*, wchar_t*)
+{
+    return 1;
+}
+
+// Keeps the page under its name; one held before under that name is destroyed.
+int SolutionSettingsMgr::RegisterPage(const std::wstring& name, SolutionSetting* page)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto& held = pages_[name];
+    if (held.get() != page)
+        held.reset(page);
+    return 1;
+}
+
+SolutionSetting* SolutionSettingsMgr::findPage(const std::wstring& name)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = pages_.find(name);
+    return it == pages_.end() ? nullptr : it->second.get();
+}
+
+std::wstring SolutionSettingsMgr::GetSolutionDocument() const
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return document_;
+}
+
+std::vector<std::wstring> SolutionSettingsMgr::PageNames() const
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    std::vector<std::wstring> names;
+    for (const auto& [name, page] : pages_)
+        names.push_back(name);
+    return names;
+}
+
+// The document of a USB device that answers; network devices have no solution settings here.
+int SolutionSettingsMgr::FetchSolutionDocument(std::wstring& text)
+{
+    DeviceData device;
+    device.uniqueid = 0;
+    if (ui()->GetSelectedDeviceEx(&device) != 1 || device.status == 5 || device.isusb == 0)
+        return 0;
+    device_.Initialize(QVR::DeviceIO::QVRUSBDevInfo(device.vendorid, device.productid, device.modelname));
+    std::wstring read;
+    int busy = 0;
+    const bool ok = device_.GetSolutionQVRXML(read, busy);
+    if (busy != 0)
+        busy_ = busy;
+    if (!ok)
+        return 0;
+    QVR::DevSett::DeviceSettingsMgr::MakeToWellFormXml(read);
+    // A text without its "</root>" is no document: it is reported like a failed read.
+    if (read.empty())
+        return 0;
+    text = read;
+    return 1;
+}
+
+int SolutionSettingsMgr::GetSolutionSettings()
+{
+    FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"SolutionSettingsMgr::GetSolutionSettings");
+    return readAndKeep(false);
+}
+
+// Reads and translates the document, then replaces the rules, the document and the pages.
+int SolutionSettingsMgr::readAndKeep(bool onlyWhileActive)
+{
+    std::wstring fresh;
+    if (!FetchSolutionDocument(fresh))
+        return 0;
+    std::wstring translated = fresh;
+    if (ILocalize* localize = ui()->GetLocalize())
+        translated = localize->LocalizeDeviceXml(fresh, {L"STRING", L"UNIT", L"BUTTONLABEL"});
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    if (onlyWhileActive && !active_)
+        return 0;
+    engine_.ClearVariables();
+    engine_.Clear();
+    document_ = translated;
+    firstPage_.clear();
+    CreatePages(document_);
+    engine_.LoadDependencies(document_, L"root/SolutionSettings");
+    return 1;
+}
+
+// A page per group element with children; the pages of an earlier document are dropped, so none
+// of them can be saved any more.
+void SolutionSettingsMgr::CreatePages(const std::wstring& document)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    for (auto& [name, page] : pages_)
+        page->unInitLogicClass();
+    pages_.clear();
+    plat::xml::ParseResult doc = PageText::Parse(document);
+    if (!doc)
+        return;
+    xmlNode* settings = plat::xml::selectSingle(doc.doc.get(), "//root/SolutionSettings");
+    if (settings == nullptr)
+        return;
+    for (xmlNode* group : plat::xml::childElements(settings)) {
+        if (group->children == nullptr)
+            continue;
+        const std::wstring name = plat::fromUtf8(plat::xml::nameOf(group));
+        auto* page = new SolutionSetting(name, plat::fromUtf8(PageText::AttributeOf(group, "STRING")));
+        page->SetManager(this);
+        page->initLogicClass(uiManager_);
+        if (firstPage_.empty())
+            firstPage_ = name;
+    }
+}
+
+// "PAGE_LOAD" to every page in table order.
+int SolutionSettingsMgr::loadAllPages(const wchar_t* controlId, wchar_t* answer,
+                                      const SolutionSetting* except)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    int all = 1;
+    for (auto& [name, page] : pages_)
+        if (page.get() != except)
+            all = page->OnEvent(controlId, L"PAGE_LOAD", document_.c_str(), answer) != 0 && all ? 1 : 0;
+    return all;
+}
+
+// The first read, behind the loading dialog.
+void SolutionSettingsMgr::LoadPageThread()
+{
+    if (active_) {
+        if (!readAndKeep(true)) {
+            if (active_)
+                failed_ = true;
+        } else if (active_) {
+            std::vector<wchar_t> scratch(QVR::DevSett::DeviceSettingsMgr::kAnswerChars, 0);
+            loadAllPages(kManagerName, scratch.data());
+        }
+    }
+    workerEnded_ = true;
+    finished_.store(true, std::memory_order_release);
+}
+
+// Clears active and waits up to `waitMs`; a worker still running is joined by the next start or
+// by the destructor, and keeps nothing it reads.
+void SolutionSettingsMgr::stopWorker(unsigned waitMs)
+{
+    if (!worker_.joinable())
+        return;
+    active_ = false;
+    const std::uint64_t start = plat::tickMs();
+    while (!workerEnded_ && plat::tickMs() - start < waitMs)
+        plat::sleepMs(10);
+    if (workerEnded_)
+        worker_.join();
+}
+
+// Shows why the document could not be read and answers the no-information screen.
+void SolutionSettingsMgr::reportReadFailure(wchar_t* answer, bool navigate)
+{
+    IUIManager* u = ui();
+    std::wstring text = busy_.exchange(0) != 0 ? QVR::DevSett::DeviceSettingsMgr::kBusy
+                                               : QVR::DevSett::DeviceSettingsMgr::kNotResponding;
+    LocalizeText(text);
+    u->ShowMessageBox(text, kWarningOk, nullptr);
+    failed_ = false;
+    std::vector<wchar_t> screen(1024, 0);
+    const std::wstring preset = L"<navigateparams><title>Solution Settings</title></navigateparams>";
+    std::wmemcpy(screen.data(), preset.c_str(), preset.size());
+    const std::wstring target = u->initializeScreen(L"noinfo", screen.data()) == 1
+                                    ? std::wstring(screen.data())
+                                    : PageText::UIScriptsPath(L"noinfo.htm");
+    PageText::Put(answer, target);
+    if (navigate)
+        u->NaviageToUrl(target.c_str());
+}
+
+// Saves a page and tells the outcome; after a save that went out, reads the document again,
+// reloads every page and shows the saved one.
+int SolutionSettingsMgr::saveFlow(const std::wstring& pageName, const wchar_t* controlId,
+                                  const std::wstring& event, const wchar_t* data, wchar_t* answer)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    IUIManager* u = ui();
+    SolutionSetting* page = findPage(pageName);
+    int ok = page->OnEvent(controlId, event.c_str(), data, answer);
+    const std::wstring written = PageText::Get(answer);
+    std::wstring result, cancel, display;
+    XmlText::GetTagValue(written, L"result", result);
+    XmlText::GetTagValue(written, L"cancel", cancel);
+    XmlText::GetTagValue(written, L"DisplayMsg", display);
+    if (cancel.empty())
+        cancel = L"FALSE";
+    if (display.empty())
+        display = L"TRUE";
+    PageText::Put(answer, result);
+    const bool tell = display != L"FALSE" && cancel != L"TRUE";
+    const bool save = event == L"PAGE_SAVE";
+    auto outcome = [&](int saved) {
+        if (!tell)
+            return;
+        const wchar_t* text = saved != 0
+                                  ? (save ? L"Changed settings are saved to device successfully"
+                                          : L"Default setting values are applied to device successfully")
+                                  : (save ? L"Failed to save settings to device"
+                                          : L"Failed to apply default setting to device");
+        u->ShowMessageBoxLocalised(text, saved != 0 ? kInformationOk : kErrorOk, nullptr);
+    };
+    if (plat::equalsNoCaseAscii(plat::toUtf8(result), "FALSE")) {
+        outcome(ok);
+    } else if (!GetSolutionSettings()) {
+        reportReadFailure(answer, true);
+        return 0;
+    } else if (cancel == L"FALSE") {
+        SolutionSetting* saved = findPage(pageName);
+        std::wstring path;
+        if (saved != nullptr) {
+            ok = ok != 0 && saved->OnEvent(controlId, L"PAGE_LOAD", document_.c_str(), answer) != 0 ? 1 : 0;
+            path = PageText::Get(answer);
+        }
+        loadAllPages(controlId, answer, saved);
+        outcome(ok);
+        if (!path.empty())
+            u->NaviageToUrl(path.c_str());
+    }
+    const bool cancelled = cancel == L"TRUE" || display == L"FALSE";
+    PageText::Put(answer, std::wstring(ok != 0 ? L"TRUE" : L"FALSE") +
+                              (cancelled ? L":Login_Canceled" : L":Login_Success"));
+    return ok;
+}
+
+// Routes one event of the solution-settings screen.
+int SolutionSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
+                                 wchar_t* result)
+{
+    const std::wstring full = szEvent != nullptr ? szEvent : L"";
+    const std::size_t dot = full.find(L'.');
+    const std::wstring pageName = dot == std::wstring::npos ? full : full.substr(0, dot);
+    const std::wstring event = dot == std::wstring::npos ? full : full.substr(dot + 1);
+    const wchar_t* data = szData != nullptr ? szData : L"";
+    IUIManager* u = ui();
+
+    if (event == L"PAGE_LOAD") {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        if (!GetSolutionSettings()) {
+            reportReadFailure(result, true);
+            return 0;
+        }
+        return loadAllPages(szControlId, result);
+    }
+    if (event == L"ON_SOLN_SETTING_STOP") {
+        stopWorker(kStopWaitMs);
+        return 1;
+    }
+    if (event == L"ON_SOLN_SETTING_INITIALIZE") {
+        // One read at a time: a load still running is waited for before the next starts.
+        if (worker_.joinable())
+            worker_.join();
+        active_ = true;
+        failed_ = false;
+        workerEnded_ = false;
+        finished_.store(false, std::memory_order_release);
+        worker_ = std::thread([this] { LoadPageThread(); });
+        u->ShowLoadingDialog(101, kLoadingDialog);
+        return 1;
+    }
+    if (event == L"ON_SOLN_SETTING_STATUS") {
+        if (!finished_.load(std::memory_order_acquire)) {
+            PageText::Put(result, L"");
+            return 1;
+        }
+        if (failed_) {
+            reportReadFailure(result, false);
+        } else {
+            SolutionSetting* first = findPage(firstPage_);
+            PageText::Put(result, first != nullptr ? first->GetPagePath() : L"");
+        }
+        u->CloseLoadingDialog(kLoadingDialog);
+        return 1;
+    }
+    if (findPage(pageName) == nullptr)
+        return 0;
+    if (event == L"PAGE_SAVE" || event == L"PAGE_DEFAULT")
+        return saveFlow(pageName, szControlId, event, data, result);
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    if (event == L"PAGE_RELOAD") {
+        if (!GetSolutionSettings()) {
+            reportReadFailure(result, true);
+            return 0;
+        }
+        SolutionSetting* page = findPage(pageName);
+        return page != nullptr ? page->OnEvent(szControlId, L"PAGE_LOAD", document_.c_str(), result) : 0;
+    }
+    SolutionSetting* page = findPage(pageName);
+    return page != nullptr ? page->OnEvent(szControlId, plat::toUpperAscii(event).c_str(), data, result) : 0;
+}
+
+} // namespace QVR::SolSett

@@ -1,0 +1,34 @@
+// The solution-settings screen in Chromium against the simulated device over USB: the screen reads
+// the device's solution document and shows a group's page with a tab per group, Save sends the
+// changed value unchanged in form, the success message shows, the page comes back with the
+// device's new value, and another tab shows its own group.
+export default async function (t) {
+  const { assert } = t;
+  const page = await t.open('main');
+  const ready = (name) => page.waitForFunction((n) => document.body && document.body.dataset.page === n &&
+    document.body.dataset.ready === '1', name, { timeout: 20000 });
+  await ready('Stamp');
+  const output = () => t.program.output();
+  assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent)), ['Fax & Forward', 'Stamp']);
+  assert.equal(await page.textContent('#title'), 'Stamp');
+  assert.equal(await page.inputValue('#s-Resolution'), 'R300');
+  await page.selectOption('#s-Resolution', 'R150');
+  await page.evaluate(() => { window.beforeSave = true; });
+  await page.click('#save');
+  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+    document.querySelector('#s-Resolution') && document.querySelector('#s-Resolution').value === 'R150',
+    null, { timeout: 20000 });
+  const end = Date.now() + 5000;
+  while (!/saved: /.test(output()) && Date.now() < end) await t.sleep(50);
+  const saved = output().split('\n').filter((l) => l.startsWith('saved: '));
+  assert.equal(saved.length, 1, output());
+  assert.equal(saved[0], 'saved: <?xml version="1.0" encoding="UTF-8" ?><root><SolutionSettings><Stamp>' +
+    '<Resolution CURRENT="R150"/></Stamp></SolutionSettings></root>');
+  assert.match(output(), /message: Changed settings are saved to device successfully/);
+  await t.screenshot(page, 'solution');
+
+  await page.click('#tabs li[data-tab="Fax"]');
+  await ready('Fax');
+  assert.equal(await page.textContent('#title'), 'Fax & Forward');
+  assert.equal(await page.inputValue('#s-Forwarding'), 'OFF');
+}
