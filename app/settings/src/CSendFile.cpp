@@ -164,13 +164,14 @@ void CSendFile::closeTransport()
     open_ = false;
 }
 
-// Runs the dialog; the transfer starts with its first tick, 100 ms after it is shown.
+// Runs the dialog; the transfer starts with its first tick once the dialog runs. The transfer's
+// worker leaves the dialog's thread free, so no pause is needed for the dialog to paint first.
 int CSendFile::DoModal()
 {
     result_ = 0;
     sent_ = 0;
     writes_.clear();
-    QTimer::singleShot(100, this, [this] { OnTimer(); });
+    QTimer::singleShot(0, this, [this] { OnTimer(); });
     exec();
     if (worker_.joinable())
         worker_.join();

@@ -1,0 +1,146 @@
+// A 4 MB font through the file-sending dialog to the simulated device's port 9100, with its PJL
+// header and trailer, next to a plain blocking send() loop of the same 1460-byte chunks on a
+// connection of its own. Goal: the dialog at least half as fast as the loop.
+#include "bench_home.h"
+
+#include "UIManager.h"
+#include "common/DeviceData.h"
+#include "devsim/device.h"
+#include "plat/folders.h"
+#include "plat/text.h"
+#include "settings/CSendFile.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kFontBytes = 4 * 1024 * 1024;
+constexpr std::size_t kChunk = 1460;
+const std::string kUel = "\x1b%-12345X";
+const std::string kHeader = "@PJL FSDOWNLOADFONT SIZE=4194304\r\n";
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "send_file_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// The simulated device with a PJL port on the first free 127.0.0.N from 254 down.
+devsim::Device& device()
+{
+    static std::unique_ptr<devsim::Device> dev = [] {
+        for (int n = 254; n >= 200; --n) {
+            devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+            o.httpPort = 0;
+            auto d = std::make_unique<devsim::Device>(
+                devsim::parseDescription("<device model=\"QVR T100\"><pjl/></device>", "."), o);
+            try {
+                d->start();
+                return d;
+            } catch (const std::runtime_error&) {
+            }
+        }
+        throw std::runtime_error("no loopback address with a free port 9100");
+    }();
+    return *dev;
+}
+
+// The font file, made once.
+const std::filesystem::path& font()
+{
+    static const std::filesystem::path path = [] {
+        qvrbench::useTemporaryHome();
+        auto p = plat::tempDir() / "font.bin";
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary);
+        for (std::size_t i = 0; i < kFontBytes; ++i)
+            out.put(static_cast<char>('A' + i % 26));
+        return p;
+    }();
+    return path;
+}
+
+void BM_SendFileDialog(benchmark::State& state)
+{
+    app();
+    DeviceData d;
+    d.ipaddress = plat::fromUtf8(device().ip());
+    // A device with a declared restart time: no settle wait in the measurement.
+    d.devicecaps.rebootafterupdate = 0;
+    d.devicecaps.rebootmaxtimeout = 1;
+    for (auto _ : state) {
+        CSendFile dialog;
+        if (!dialog.OpenConnection(d))
+            state.SkipWithError("no connection");
+        dialog.SetFile(font().wstring(), kHeader, std::nullopt, false);
+        if (dialog.DoModal() != 1)
+            state.SkipWithError("send failed");
+        dialog.CloseConnection();
+        state.PauseTiming();
+        device().records().clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFontBytes));
+}
+BENCHMARK(BM_SendFileDialog)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Writes all of `n` bytes with blocking send() calls.
+bool sendAll(int fd, const char* p, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        p += sent;
+        n -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+void BM_PlainSendLoop(benchmark::State& state)
+{
+    std::ifstream in(font(), std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9100);
+    inet_pton(AF_INET, device().ip().c_str(), &to.sin_addr);
+    const std::string head = kUel + "@PJL\r\n" + kHeader;
+    for (auto _ : state) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                  sendAll(fd, head.data(), head.size());
+        for (std::size_t at = 0; ok && at < body.size(); at += kChunk)
+            ok = sendAll(fd, body.data() + at, std::min(kChunk, body.size() - at));
+        ok = ok && sendAll(fd, kUel.data(), kUel.size());
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            state.SkipWithError("send failed");
+        state.PauseTiming();
+        device().records().clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFontBytes));
+}
+BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
