@@ -229,6 +229,7 @@ void CSendFile::postProgress()
     });
 }
 
+// Sets the status line, translated, on the dialog's thread.
 void CSendFile::postStatus(const std::wstring& english)
 {
     QString shown = QString::fromStdWString(translated(english));
@@ -244,6 +245,7 @@ std::uint32_t CSendFile::WriteChunk(const char* data, std::uint32_t length)
     return tcp_ ? tcp_->WriteData(data, length, pauseMs_) : 0;
 }
 
+// One write of the whole length; a short one sets the status.
 bool CSendFile::WriteAll(const char* data, std::uint32_t length)
 {
     if (WriteChunk(data, length) == length)
@@ -275,6 +277,7 @@ void CSendFile::SettleWait(std::uint64_t ms)
     plat::sleepMs(ms);
 }
 
+// Whether the device takes a connection again after its restart.
 bool CSendFile::WaitForDevice()
 {
     if (device_.isusb)
@@ -389,36 +392,43 @@ void CSendFile::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
+// The path shown; empty when the file could not be opened.
 QString CSendFile::PathText() const
 {
     return pathText_->text();
 }
 
+// The size shown.
 QString CSendFile::SizeText() const
 {
     return sizeText_->text();
 }
 
+// The percentage shown.
 QString CSendFile::PercentText() const
 {
     return percentText_->text();
 }
 
+// The status line shown.
 QString CSendFile::StatusText() const
 {
     return status_->text();
 }
 
+// The progress bar's position.
 int CSendFile::Percent() const
 {
     return progress_->value();
 }
 
+// Whether OK can be pressed.
 bool CSendFile::OkEnabled() const
 {
     return ok_->isEnabled();
 }
 
+// Replaces the user at OK for tests.
 void CSendFile::SetTestHook(TestHook hook)
 {
     std::lock_guard<std::mutex> l(g_hookLock);

@@ -7,6 +7,7 @@
 
 #include "AddressBook.h"
 #include "PageText.h"
+#include "SaveFlow.h"
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
@@ -38,10 +39,6 @@ extern std::atomic<ILogger*> g_pLogger;
 namespace QVR::DevSett {
 
 namespace {
-
-constexpr unsigned kWarningOk = 0x30;
-constexpr unsigned kInformationOk = 0x40;
-constexpr unsigned kErrorOk = 0x10;
 
 // The UI manager a manager without one of its own uses.
 IUIManager* uiOf(IUIManager* held)
@@ -330,33 +327,14 @@ void DeviceSettingsMgr::LoadPageThread()
 // running is joined by the next start or by the destructor.
 void DeviceSettingsMgr::StopWorker(unsigned waitMs)
 {
-    if (!worker_.joinable())
-        return;
-    keepLoading_ = false;
-    const std::uint64_t start = plat::tickMs();
-    while (!workerEnded_ && plat::tickMs() - start < waitMs)
-        plat::sleepMs(10);
-    if (workerEnded_)
-        worker_.join();
+    SaveFlow::StopWorker(worker_, keepLoading_, workerEnded_, waitMs);
 }
 
 // Shows why the document could not be read and answers the no-information screen.
 void DeviceSettingsMgr::ReportLoadFailure(wchar_t* answer, bool navigate)
 {
-    IUIManager* ui = uiOf(uiManager_);
-    std::wstring text = busy_.exchange(0) != 0 ? kBusy : kNotResponding;
-    LocalizeText(text);
-    ui->ShowMessageBox(text, kWarningOk, nullptr);
     loadFailed_ = false;
-    std::vector<wchar_t> screen(1024, 0);
-    const std::wstring preset = L"<navigateparams><title>Device Settings</title></navigateparams>";
-    std::wmemcpy(screen.data(), preset.c_str(), preset.size());
-    std::wstring target = ui->initializeScreen(L"noinfo", screen.data()) == 1
-                              ? screen.data()
-                              : PageText::UIScriptsPath(L"noinfo.htm");
-    PageText::Put(answer, target);
-    if (navigate)
-        ui->NaviageToUrl(target.c_str());
+    SaveFlow::ReportReadFailure(uiOf(uiManager_), busy_, L"Device Settings", answer, navigate);
 }
 
 // Posts a save document to the selected network device.
@@ -383,45 +361,23 @@ int DeviceSettingsMgr::SaveFlow(ILogicClass* page, const wchar_t* controlId, con
     std::lock_guard<std::recursive_mutex> l(pageLock_);
     IUIManager* ui = uiOf(uiManager_);
     int r = page->OnEvent(controlId, event.c_str(), data, answer);
-    const std::wstring written = PageText::Get(answer);
-    std::wstring result, cancel, display;
-    XmlText::GetTagValue(written, L"result", result);
-    XmlText::GetTagValue(written, L"cancel", cancel);
-    XmlText::GetTagValue(written, L"DisplayMsg", display);
-    if (cancel.empty())
-        cancel = L"FALSE";
-    if (display.empty())
-        display = L"TRUE";
-    PageText::Put(answer, result);
-    const bool tell = display != L"FALSE" && cancel != L"TRUE";
-    const bool save = event == L"PAGE_SAVE";
-    auto outcome = [&](int ok) {
-        if (!tell)
-            return;
-        const wchar_t* text = ok != 0 ? (save ? L"Changed settings are saved to device successfully"
-                                              : L"Default setting values are applied to device successfully")
-                                      : (save ? L"Failed to save settings to device"
-                                              : L"Failed to apply default setting to device");
-        ui->ShowMessageBoxLocalised(text, ok != 0 ? kInformationOk : kErrorOk, nullptr);
-    };
-    if (plat::equalsNoCaseAscii(plat::toUtf8(result), "FALSE")) {
-        outcome(r);
+    const SaveFlow::Reply reply = SaveFlow::Read(answer);
+    if (reply.Failed()) {
+        SaveFlow::ShowOutcome(ui, event, r, reply);
     } else if (!GetDeviceSettings()) {
         // The save reached the device: say so before the document that could not be read again.
-        outcome(r);
+        SaveFlow::ShowOutcome(ui, event, r, reply);
         ReportLoadFailure(answer, true);
         return 0;
-    } else if (cancel == L"FALSE") {
+    } else if (reply.Reload()) {
         const int loaded = page->OnEvent(controlId, L"PAGE_LOAD", GetDeviceDocument().c_str(), answer);
         r = r != 0 && loaded != 0 ? 1 : 0;
         const std::wstring path = PageText::Get(answer);
         LoadAllPages(controlId, answer, page);
-        outcome(r);
+        SaveFlow::ShowOutcome(ui, event, r, reply);
         ui->NaviageToUrl(path.c_str());
     }
-    const bool cancelled = cancel == L"TRUE" || display == L"FALSE";
-    PageText::Put(answer, std::wstring(r != 0 ? L"TRUE" : L"FALSE") +
-                              (cancelled ? L":Login_Canceled" : L":Login_Success"));
+    SaveFlow::PutAnswer(answer, r, reply);
     return r;
 }
 
@@ -429,10 +385,8 @@ int DeviceSettingsMgr::SaveFlow(ILogicClass* page, const wchar_t* controlId, con
 int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                                wchar_t* result)
 {
-    const std::wstring full = szEvent != nullptr ? szEvent : L"";
-    const std::size_t dot = full.find(L'.');
-    const std::wstring pageName = dot == std::wstring::npos ? full : full.substr(0, dot);
-    const std::wstring event = dot == std::wstring::npos ? full : full.substr(dot + 1);
+    std::wstring pageName, event;
+    SaveFlow::SplitEvent(szEvent, pageName, event);
     const wchar_t* data = szData != nullptr ? szData : L"";
     IUIManager* ui = uiOf(uiManager_);
 

@@ -74,6 +74,7 @@ int showCheckMessage(std::wstring message, unsigned type)
 
 } // namespace
 
+// Keeps the address, the mask and the gateway.
 void IPSettings::Set(const std::wstring& a, const std::wstring& m, const std::wstring& g)
 {
     address = a;

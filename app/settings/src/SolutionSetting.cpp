@@ -56,22 +56,26 @@ void SolutionSetting::SetManager(SolutionSettingsMgr* manager)
         manager->RegisterPage(m_name, this);
 }
 
+// Keeps the UI manager.
 int SolutionSetting::initLogicClass(IUIManager* manager)
 {
     m_uiManager = manager;
     return 1;
 }
 
+// Nothing to take down.
 int SolutionSetting::unInitLogicClass()
 {
     return 1;
 }
 
+// Nothing to do when the tab shows.
 int SolutionSetting::OnShow(const wchar_t*, wchar_t*)
 {
     return 1;
 }
 
+// Nothing to do when the tab hides.
 int SolutionSetting::OnHide(const wchar_t*, wchar_t*)
 {
     return 1;

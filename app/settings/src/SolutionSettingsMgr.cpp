@@ -1,6 +1,7 @@
 #include "settings/SolutionSettingsMgr.h"
 
 #include "PageText.h"
+#include "SaveFlow.h"
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
@@ -23,19 +24,18 @@ namespace QVR::SolSett {
 
 namespace {
 
-constexpr unsigned kWarningOk = 0x30;
-constexpr unsigned kInformationOk = 0x40;
-constexpr unsigned kErrorOk = 0x10;
 constexpr const wchar_t* kLoadingDialog = L"SOLUTIONSETTING_INFO_PROGRESS";
 constexpr const wchar_t* kManagerName = L"SolutionSettingsMgr";
 
 } // namespace
 
+// The process-wide manager, created on first call under its own lock.
 SolutionSettingsMgr* SolutionSettingsMgr::Instance()
 {
     return Singleton<SolutionSettingsMgr>::Instance();
 }
 
+// Deletes the process-wide manager under the same lock.
 void SolutionSettingsMgr::DestroyInstance()
 {
     Singleton<SolutionSettingsMgr>::DestroyInstance();
@@ -51,6 +51,7 @@ SolutionSettingsMgr::~SolutionSettingsMgr()
         worker_.join();
 }
 
+// The UI manager held, else the process-wide one.
 IUIManager* SolutionSettingsMgr::ui() const
 {
     return uiManager_ != nullptr ? uiManager_ : UIManager::Instance();
@@ -90,12 +91,14 @@ int SolutionSettingsMgr::unInitLogicClass()
     return 1;
 }
 
+// The screen has been shown.
 int SolutionSettingsMgr::OnShow(const wchar_t*, wchar_t* result)
 {
     PageText::Put(result, L"Show Done");
     return 1;
 }
 
+// Nothing to do when the screen hides.
 int SolutionSettingsMgr::OnHide(const wchar_t*, wchar_t*)
 {
     return 1;
@@ -111,6 +114,7 @@ int SolutionSettingsMgr::RegisterPage(const std::wstring& name, SolutionSetting*
     return 1;
 }
 
+// The page held under the name, or null.
 SolutionSetting* SolutionSettingsMgr::findPage(const std::wstring& name)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
@@ -118,12 +122,14 @@ SolutionSetting* SolutionSettingsMgr::findPage(const std::wstring& name)
     return it == pages_.end() ? nullptr : it->second.get();
 }
 
+// The translated document of the last read.
 std::wstring SolutionSettingsMgr::GetSolutionDocument() const
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     return document_;
 }
 
+// The names of the pages held, in table order.
 std::vector<std::wstring> SolutionSettingsMgr::PageNames() const
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
@@ -156,6 +162,7 @@ int SolutionSettingsMgr::FetchSolutionDocument(std::wstring& text)
     return 1;
 }
 
+// Reads the document and rebuilds the pages and the rules; 1 or 0.
 int SolutionSettingsMgr::GetSolutionSettings()
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"SolutionSettingsMgr::GetSolutionSettings");
@@ -241,34 +248,14 @@ void SolutionSettingsMgr::LoadPageThread()
 // by the destructor, and keeps nothing it reads.
 void SolutionSettingsMgr::stopWorker(unsigned waitMs)
 {
-    if (!worker_.joinable())
-        return;
-    active_ = false;
-    const std::uint64_t start = plat::tickMs();
-    while (!workerEnded_ && plat::tickMs() - start < waitMs)
-        plat::sleepMs(10);
-    if (workerEnded_)
-        worker_.join();
+    SaveFlow::StopWorker(worker_, active_, workerEnded_, waitMs);
 }
 
 // Shows why the document could not be read and answers the no-information screen.
 void SolutionSettingsMgr::reportReadFailure(wchar_t* answer, bool navigate)
 {
-    IUIManager* u = ui();
-    std::wstring text = busy_.exchange(0) != 0 ? QVR::DevSett::DeviceSettingsMgr::kBusy
-                                               : QVR::DevSett::DeviceSettingsMgr::kNotResponding;
-    LocalizeText(text);
-    u->ShowMessageBox(text, kWarningOk, nullptr);
     failed_ = false;
-    std::vector<wchar_t> screen(1024, 0);
-    const std::wstring preset = L"<navigateparams><title>Solution Settings</title></navigateparams>";
-    std::wmemcpy(screen.data(), preset.c_str(), preset.size());
-    const std::wstring target = u->initializeScreen(L"noinfo", screen.data()) == 1
-                                    ? std::wstring(screen.data())
-                                    : PageText::UIScriptsPath(L"noinfo.htm");
-    PageText::Put(answer, target);
-    if (navigate)
-        u->NaviageToUrl(target.c_str());
+    SaveFlow::ReportReadFailure(ui(), busy_, L"Solution Settings", answer, navigate);
 }
 
 // Saves a page and tells the outcome; after a save that went out, reads the document again,
@@ -280,34 +267,15 @@ int SolutionSettingsMgr::saveFlow(const std::wstring& pageName, const wchar_t* c
     IUIManager* u = ui();
     SolutionSetting* page = findPage(pageName);
     int ok = page->OnEvent(controlId, event.c_str(), data, answer);
-    const std::wstring written = PageText::Get(answer);
-    std::wstring result, cancel, display;
-    XmlText::GetTagValue(written, L"result", result);
-    XmlText::GetTagValue(written, L"cancel", cancel);
-    XmlText::GetTagValue(written, L"DisplayMsg", display);
-    if (cancel.empty())
-        cancel = L"FALSE";
-    if (display.empty())
-        display = L"TRUE";
-    PageText::Put(answer, result);
-    const bool tell = display != L"FALSE" && cancel != L"TRUE";
-    const bool save = event == L"PAGE_SAVE";
-    auto outcome = [&](int saved) {
-        if (!tell)
-            return;
-        const wchar_t* text = saved != 0
-                                  ? (save ? L"Changed settings are saved to device successfully"
-                                          : L"Default setting values are applied to device successfully")
-                                  : (save ? L"Failed to save settings to device"
-                                          : L"Failed to apply default setting to device");
-        u->ShowMessageBoxLocalised(text, saved != 0 ? kInformationOk : kErrorOk, nullptr);
-    };
-    if (plat::equalsNoCaseAscii(plat::toUtf8(result), "FALSE")) {
-        outcome(ok);
+    const SaveFlow::Reply reply = SaveFlow::Read(answer);
+    if (reply.Failed()) {
+        SaveFlow::ShowOutcome(u, event, ok, reply);
     } else if (!GetSolutionSettings()) {
+        // The save reached the device: say so before the document that could not be read again.
+        SaveFlow::ShowOutcome(u, event, ok, reply);
         reportReadFailure(answer, true);
         return 0;
-    } else if (cancel == L"FALSE") {
+    } else if (reply.Reload()) {
         SolutionSetting* saved = findPage(pageName);
         std::wstring path;
         if (saved != nullptr) {
@@ -315,13 +283,11 @@ int SolutionSettingsMgr::saveFlow(const std::wstring& pageName, const wchar_t* c
             path = PageText::Get(answer);
         }
         loadAllPages(controlId, answer, saved);
-        outcome(ok);
+        SaveFlow::ShowOutcome(u, event, ok, reply);
         if (!path.empty())
             u->NaviageToUrl(path.c_str());
     }
-    const bool cancelled = cancel == L"TRUE" || display == L"FALSE";
-    PageText::Put(answer, std::wstring(ok != 0 ? L"TRUE" : L"FALSE") +
-                              (cancelled ? L":Login_Canceled" : L":Login_Success"));
+    SaveFlow::PutAnswer(answer, ok, reply);
     return ok;
 }
 
@@ -329,10 +295,8 @@ int SolutionSettingsMgr::saveFlow(const std::wstring& pageName, const wchar_t* c
 int SolutionSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                                  wchar_t* result)
 {
-    const std::wstring full = szEvent != nullptr ? szEvent : L"";
-    const std::size_t dot = full.find(L'.');
-    const std::wstring pageName = dot == std::wstring::npos ? full : full.substr(0, dot);
-    const std::wstring event = dot == std::wstring::npos ? full : full.substr(dot + 1);
+    std::wstring pageName, event;
+    SaveFlow::SplitEvent(szEvent, pageName, event);
     const wchar_t* data = szData != nullptr ? szData : L"";
     IUIManager* u = ui();
 

@@ -36,8 +36,10 @@ void readString(HKEY key, const wchar_t* name, std::wstring& field)
 
 } // namespace
 
+// Keeps its own copy of the device record.
 WirelessSetupLauncher::WirelessSetupLauncher(DeviceData device) : m_device(std::move(device)) {}
 
+// Replaces the browser for tests.
 void WirelessSetupLauncher::SetOpenUrlTestHook(OpenHook hook)
 {
     std::lock_guard<std::mutex> l(g_hookLock);

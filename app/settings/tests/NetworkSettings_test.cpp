@@ -10,6 +10,7 @@
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,29 @@ TEST(NetworkSettings, ReloadAfterASaveWaitsForASleepingDevice)
     auto [r2, reply2] = event(page, L"SHOW_PROGRESS", L"anything");
     EXPECT_EQ(r2, 1);
     EXPECT_EQ(reply2, L"");
+}
+
+// A network device is asked whether it still answers at its address after the wait that "sleep"
+// asks for; one that no longer answers is reported, the device list rebuilt and nothing reloaded.
+TEST(NetworkSettings, ReloadAfterASaveAsksTheNetworkDeviceFirst)
+{
+    qvrtest::LoopbackAddress addr; // nothing answers there
+    Selected selected;
+    selected.device.ipaddress = plat::fromUtf8(addr.ip());
+    UIManager::Instance()->SetSelectedDevice(selected.device);
+    NetworkSettings page;
+    page.initLogicClass(UIManager::Instance());
+    Boxes boxes;
+    qvrtest::ScopedFakeClock clock;
+    auto [result, reply] = event(page, L"GET_SETTINGS", L"Sleep");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(reply, L"");
+    ASSERT_FALSE(clock->sleeps().empty());
+    EXPECT_EQ(clock->sleeps().front(), 5000u); // the wait comes before the question
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              L"Change in network settings affected device communication.\nApplication is "
+              L"unable to communicate with device !");
 }
 
 } // namespace
