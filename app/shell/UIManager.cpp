@@ -282,6 +282,12 @@ void UIManager::SetBuiltInLogicClasses(std::vector<BuiltInLogicClass> classes)
     builtIns_ = std::move(classes);
 }
 
+// Appends a built-in class.
+void UIManager::AddBuiltInLogicClass(BuiltInLogicClass logic)
+{
+    builtIns_.push_back(std::move(logic));
+}
+
 // Replaces the program folder (tests).
 void UIManager::SetProgramFolder(const fs::path& folder)
 {

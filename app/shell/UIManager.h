@@ -58,6 +58,8 @@ public:
     };
     // The built-in classes Initialize sets up after the plug-ins, in order.
     void SetBuiltInLogicClasses(std::vector<BuiltInLogicClass> classes);
+    // Adds a built-in class after the others (classes of libraries the shell does not name).
+    void AddBuiltInLogicClass(BuiltInLogicClass logic);
     // Replaces the program folder that layouts and plug-in names come from (tests); empty restores it.
     void SetProgramFolder(const std::filesystem::path& folder);
     // The program folder in use.

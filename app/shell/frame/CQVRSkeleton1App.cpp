@@ -15,6 +15,8 @@
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "settings/DeviceSettingsMgr.h"
+#include "settings/SolutionSettingsMgr.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -33,6 +35,17 @@ namespace {
 constexpr int kLockTimeoutMs = 50;
 constexpr int kBusyRetries = 30;
 constexpr auto kBusyRetryDelay = std::chrono::milliseconds(100);
+
+// The settings screens' managers join the UI manager's built-in classes, after the shell's own.
+void addSettingsManagers(UIManager& ui)
+{
+    using QVR::DevSett::DeviceSettingsMgr;
+    using QVR::SolSett::SolutionSettingsMgr;
+    ui.AddBuiltInLogicClass({[] { return static_cast<ILogicClass*>(DeviceSettingsMgr::Instance()); },
+                             [] { DeviceSettingsMgr::DestroyInstance(); }});
+    ui.AddBuiltInLogicClass({[] { return static_cast<ILogicClass*>(SolutionSettingsMgr::Instance()); },
+                             [] { SolutionSettingsMgr::DestroyInstance(); }});
+}
 
 // The logged-on user's name, from the password database.
 std::wstring currentUserName()
@@ -143,7 +156,13 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
     int mode = plat::toLowerAscii(m_cmdInfo.m_mainCommand) == L"i" ? 1 : 0;
     debugText(L"InitInstance() - MainCommand=" + m_cmdInfo.m_mainCommand + L" Mode=" + std::to_wstring(mode));
 
-    int up = m_hooks.initUIManager ? m_hooks.initUIManager(mode) : UIManager::Instance()->Initialize(mode);
+    int up = 0;
+    if (m_hooks.initUIManager) {
+        up = m_hooks.initUIManager(mode);
+    } else {
+        addSettingsManagers(*UIManager::Instance());
+        up = UIManager::Instance()->Initialize(mode);
+    }
     if (up == 0) {
         debugText(L"InitInstance() - End: Unable to Initialize UIManager.");
         return false;

@@ -38,6 +38,16 @@ add_custom_command(TARGET Calder.Application POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/../Config.xml
           $<TARGET_FILE_DIR:Calder.Application>/Config.xml
   VERBATIM)
+# The settings and address-book screens' pages join both page sets; the shell's own files win.
+set(SCREEN_PAGES "${CMAKE_SOURCE_DIR}/app/settings/pages;${CMAKE_SOURCE_DIR}/app/addressbook/pages")
+set(SHELL_PAGES "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts")
+set(MERGE_PAGES ${CMAKE_CURRENT_LIST_DIR}/../pages/merge_pages.cmake)
+add_custom_command(TARGET Calder.Application POST_BUILD
+  COMMAND ${CMAKE_COMMAND} "-DSRC=${SCREEN_PAGES}" "-DDST=$<TARGET_FILE_DIR:Calder.Application>/HTML Layouts"
+          "-DKEEP=${SHELL_PAGES}" -P ${MERGE_PAGES}
+  COMMAND ${CMAKE_COMMAND} "-DSRC=${SCREEN_PAGES}" "-DDST=$<TARGET_FILE_DIR:Calder.Application>/HTML Layouts_RTL"
+          "-DKEEP=${SHELL_PAGES}" -DRTL=ON -P ${MERGE_PAGES}
+  VERBATIM)
 
 qvr_add_browser_test(frame SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_browser_test.mjs PROGRAM Calder.Application
   ARGS /T=2 ENV QVR_SCREENSHOT_DIR=@HOME@/shots QVR_SCREENSHOT_DELAY_MS=1500 LABELS shell)
@@ -52,3 +62,8 @@ if(QVR_TESTS)
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_corpus)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/header.cmake)
+# After the shell's pages are installed, as in the build folder.
+install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${SCREEN_PAGES}\" \"-DKEEP=${SHELL_PAGES}\"
+  \"-DDST=\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts\" -P ${MERGE_PAGES})")
+install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${SCREEN_PAGES}\" \"-DKEEP=${SHELL_PAGES}\"
+  \"-DDST=\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts_RTL\" -DRTL=ON -P ${MERGE_PAGES})")
