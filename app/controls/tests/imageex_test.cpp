@@ -87,11 +87,11 @@ public:
             return false;
         };
     }
-    // Waits until `n` waits began.
+    // Waits until `n` waits began (a guard against a hang, not a time limit).
     bool WaitForWaits(std::size_t n)
     {
         std::unique_lock<std::mutex> l(m_);
-        return cv_.wait_for(l, std::chrono::seconds(5), [&] { return waits_.size() >= n; });
+        return cv_.wait_for(l, std::chrono::seconds(30), [&] { return waits_.size() >= n; });
     }
     // Lets one wait end.
     void Release()

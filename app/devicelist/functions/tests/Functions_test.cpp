@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -450,7 +451,8 @@ TEST(RecoveryMode, SelectingAUsbDeviceInRecoveryStartsTheLiveUpdate)
 
 TEST(RecoveryMode, UsbDeviceReportingRecoveryWhenSelected)
 {
-    Launcher l;
+    std::optional<Launcher> owner(std::in_place);
+    Launcher& l = *owner;
     LaunchLog::install(l.programFiles / "VeltorPrinterLiveUpdateInstaller" / "Tolvex.exe");
     sources::UsbDevices usb;
     usb.add(sources::usbElement("S1", "MFG:Calder;MDL:QL-100;STATUS:RECOVER;", "01 00 00 00 00 00 00 00"));
@@ -466,4 +468,7 @@ TEST(RecoveryMode, UsbDeviceReportingRecoveryWhenSelected)
     std::vector<launchprobetest::Start> starts = l.log.waitFor(1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, "Tolvex.exe");
+    // The selection started the UI manager's prefetch worker: its end joins it.
+    owner.reset();
+    UIManager::DestroyInstance();
 }
