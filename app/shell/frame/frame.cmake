@@ -51,6 +51,12 @@ add_custom_command(TARGET Calder.Application POST_BUILD
 
 qvr_add_browser_test(frame SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_browser_test.mjs PROGRAM Calder.Application
   ARGS /T=2 ENV QVR_SCREENSHOT_DIR=@HOME@/shots QVR_SCREENSHOT_DELAY_MS=1500 LABELS shell)
+# The Device Settings tab against a simulated device the script starts.
+qvr_add_browser_test(frame_settings SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame_settings_browser_test.mjs
+  PROGRAM Calder.Application ARGS /T=1 LABELS shell settings)
+if(TEST browser.frame_settings)
+  set_tests_properties(browser.frame_settings PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
+endif()
 qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe LABELS shell)
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)
