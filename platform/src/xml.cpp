@@ -9,6 +9,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpathInternals.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace plat::xml {
 
@@ -126,6 +128,90 @@ void onXPathError(void* userData, const xmlError* e)
 void onXPathErrorCb(void* userData, ErrorArg e)
 {
     onXPathError(userData, e);
+}
+
+// Splits "/a/b" or "//a/b" into plain element names; false for any other expression.
+bool simplePath(std::string_view expr, std::vector<std::string_view>& steps, bool& anywhere)
+{
+    anywhere = expr.substr(0, 2) == "//";
+    if (expr.empty() || expr[0] != '/')
+        return false;
+    expr.remove_prefix(anywhere ? 2 : 1);
+    while (true) {
+        const std::size_t end = std::min(expr.find('/'), expr.size());
+        const std::string_view name = expr.substr(0, end);
+        if (name.empty())
+            return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            const bool letter = std::isalpha(c) != 0 || c == '_';
+            if (!(letter || (i > 0 && (std::isdigit(c) != 0 || c == '-' || c == '.'))))
+                return false;
+        }
+        steps.push_back(name);
+        if (end == expr.size())
+            return true;
+        expr.remove_prefix(end + 1);
+    }
+}
+
+// Whether a node is an element of that name outside any namespace.
+bool isPlainElement(const xmlNode* n, std::string_view name)
+{
+    return n->type == XML_ELEMENT_NODE && n->ns == nullptr &&
+           std::string_view(reinterpret_cast<const char*>(n->name)) == name;
+}
+
+// Whether an element ends the steps: it and its ancestors carry the names, the first step's
+// element anywhere or as the root element.
+bool endsPath(const xmlNode* n, const std::vector<std::string_view>& steps, bool anywhere)
+{
+    for (std::size_t i = steps.size(); i-- > 0; n = n->parent)
+        if (n == nullptr || !isPlainElement(n, steps[i]))
+            return false;
+    return anywhere || (n != nullptr && (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE));
+}
+
+// The first element in document order the steps select, walking the tree without XPath; false
+// (the caller then asks XPath) when the tree holds nodes the walk does not follow.
+bool firstOnPath(xmlNode* top, const std::vector<std::string_view>& steps, bool anywhere, xmlNode*& found)
+{
+    found = nullptr;
+    const std::size_t depthLimit = anywhere ? std::numeric_limits<std::size_t>::max() : steps.size();
+    std::size_t depth = 0;
+    xmlNode* n = top->children;
+    while (n != nullptr) {
+        switch (n->type) {
+        case XML_ELEMENT_NODE:
+            if (depth + 1 >= steps.size() && endsPath(n, steps, anywhere)) {
+                found = n;
+                return true;
+            }
+            break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+        case XML_DTD_NODE:
+            break;
+        default:
+            return false;
+        }
+        if (n->type == XML_ELEMENT_NODE && n->children != nullptr && depth + 1 < depthLimit) {
+            n = n->children;
+            ++depth;
+            continue;
+        }
+        while (n != nullptr && n->next == nullptr) {
+            n = n->parent;
+            if (n == top)
+                return true;
+            --depth;
+        }
+        if (n != nullptr)
+            n = n->next;
+    }
+    return true;
 }
 
 // Evaluates an XPath expression; null on error or when the result is not a node set.
@@ -315,6 +401,18 @@ bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* en
 // First node an XPath expression selects.
 xmlNode* selectSingle(xmlDoc* d, std::string_view expr, xmlNode* context, Error* err)
 {
+    if (d != nullptr && context == nullptr) {
+        std::vector<std::string_view> steps;
+        bool anywhere = false;
+        if (simplePath(expr, steps, anywhere)) {
+            xmlNode* found = nullptr;
+            if (firstOnPath(reinterpret_cast<xmlNode*>(d), steps, anywhere, found)) {
+                if (err != nullptr)
+                    *err = Error{};
+                return found;
+            }
+        }
+    }
     xmlXPathObjectPtr r = evaluate(d, expr, context, err);
     if (!r)
         return nullptr;

@@ -191,14 +191,20 @@ void AddressBook::SaveToXML(const std::wstring& document)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"AddressBook::SaveToXML");
     std::wstring page;
-    auto parsed = plat::xml::parseMemory(plat::toUtf8(document));
-    if (parsed) {
+    plat::xml::ParseResult own;
+    std::shared_ptr<xmlDoc> shared;
+    if (manager_ != nullptr)
+        shared = manager_->ParsedDocument(document);
+    else
+        own = plat::xml::parseMemory(plat::toUtf8(document));
+    xmlDoc* parsed = shared ? shared.get() : own.doc.get();
+    if (parsed != nullptr) {
         DeviceData device;
         if (uiManager_)
             uiManager_->GetSelectedDevice(&device);
         bool qvr = device.deviceid.find(L"QVR") != std::wstring::npos;
-        xmlNode* dir = plat::xml::selectSingle(parsed.doc.get(), qvr ? "//QVRInfo/Directory"
-                                                                     : "//PrinterSettingsInfo/Directory");
+        xmlNode* dir =
+            plat::xml::selectSingle(parsed, qvr ? "//QVRInfo/Directory" : "//PrinterSettingsInfo/Directory");
         if (dir) {
             book_.bookKind = 0;
             for (xmlNode* child : plat::xml::childElements(dir)) {

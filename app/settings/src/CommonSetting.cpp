@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <list>
 #include <map>
+#include <memory>
 
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
@@ -128,8 +129,11 @@ void CommonSetting::ExportPageXml(const wchar_t* settings)
     std::lock_guard<std::mutex> l(lock_);
     DependencyEngine* engine = m_settingsMgr != nullptr ? &m_settingsMgr->GetDependencyEngine() : nullptr;
     std::wstring page;
-    MsXmlWrapper xml(settings != nullptr ? settings : L"", false);
-    if (xmlDoc* doc = documentOf(xml)) {
+    const std::wstring text = settings != nullptr ? settings : L"";
+    std::shared_ptr<const MsXmlWrapper> xml = m_settingsMgr != nullptr
+                                                  ? m_settingsMgr->WrappedDocument(text)
+                                                  : std::make_shared<const MsXmlWrapper>(text, false);
+    if (xmlDoc* doc = documentOf(*xml)) {
         DeviceData device = selectedDevice(m_uiManager);
         std::wstring path = device.isqvrsupported == 0 ? L"//PrinterSettingsInfo/" + m_oldNodeName
                                                        : L"//QVRInfo/" + m_newNodeName;

@@ -182,8 +182,13 @@ void DependencyEngine::ClearVariables()
 // Rebuilds the rules from "//root/Dependencies" and the tested values from the values subtree.
 void DependencyEngine::LoadDependencies(const std::wstring& document, const std::wstring& valuesPath)
 {
+    LoadDependencies(MsXmlWrapper(document, false), valuesPath);
+}
+
+// Loads the rules of a parsed document and the values below valuesPath.
+void DependencyEngine::LoadDependencies(const MsXmlWrapper& xml, const std::wstring& valuesPath)
+{
     Clear();
-    MsXmlWrapper xml(document, false);
     xmlDoc* doc = loadedDocument(xml);
     xmlNode* dependencies = doc ? plat::xml::selectSingle(doc, "//root/Dependencies") : nullptr;
     if (dependencies == nullptr)

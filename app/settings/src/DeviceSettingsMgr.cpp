@@ -12,6 +12,7 @@
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "common/MsXmlWrapper.h"
 #include "common/Singleton.h"
 #include "common/XmlText.h"
 #include "deviceio/HTTPClient.h"
@@ -245,8 +246,8 @@ bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
     }
     if (text.empty())
         return false;
-    if (plat::xml::ParseResult doc = PageText::Parse(text)) {
-        if (xmlNode* version = plat::xml::selectSingle(doc.doc.get(), "//XMLVersion"))
+    if (std::shared_ptr<xmlDoc> doc = ParsedDocument(text)) {
+        if (xmlNode* version = plat::xml::selectSingle(doc.get(), "//XMLVersion"))
             xmlVersion_ = std::wcstof(plat::fromUtf8(plat::xml::textOf(version)).c_str(), nullptr);
         addressBook_->SetXmlVersion(xmlVersion_);
     }
@@ -263,6 +264,17 @@ std::shared_ptr<xmlDoc> DeviceSettingsMgr::ParsedDocument(const std::wstring& te
         parsedText_ = text;
     }
     return parsed_;
+}
+
+// Parses a device document once for every rule load that reads it.
+std::shared_ptr<const MsXmlWrapper> DeviceSettingsMgr::WrappedDocument(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> l(parseLock_);
+    if (wrappedText_ != text || !wrapped_) {
+        wrapped_ = std::make_shared<const MsXmlWrapper>(text, false);
+        wrappedText_ = text;
+    }
+    return wrapped_;
 }
 
 // Reads, translates and keeps the document and rebuilds the rules.
@@ -291,7 +303,7 @@ bool DeviceSettingsMgr::ReadAndKeep(bool onlyWhileLoading)
         std::lock_guard<std::mutex> d(documentLock_);
         document_ = translated;
     }
-    engine_.LoadDependencies(translated, L"root/QVRInfo");
+    engine_.LoadDependencies(*WrappedDocument(translated), L"root/QVRInfo");
     return true;
 }
 

@@ -94,6 +94,8 @@ public:
     void Clear();
     void ClearVariables();
     void LoadDependencies(const std::wstring& document, const std::wstring& valuesPath);
+    // The same load from a document already parsed.
+    void LoadDependencies(const MsXmlWrapper& document, const std::wstring& valuesPath);
     bool HasRules(const std::wstring& entity) const;
     void GetConditionVariables(const std::wstring& entity, std::list<std::wstring>& names) const;
     bool Resolve(const std::wstring& entity, const std::wstring& condition, std::wstring& answer);

@@ -80,6 +80,9 @@ public:
     // The parsed form of a device document for the pages' loads: parsed once while the same text comes
     // again; null when it does not parse.
     std::shared_ptr<xmlDoc> ParsedDocument(const std::wstring& text);
+    // The same document as the rule loads read it (comments and blank texts dropped), parsed once
+    // while the same text comes again; not loaded when it does not parse.
+    std::shared_ptr<const MsXmlWrapper> WrappedDocument(const std::wstring& text);
     // The number of the document's XMLVersion element (0 when none).
     float GetXmlVersion() const { return xmlVersion_.load(); }
     // The address book page.
@@ -146,6 +149,8 @@ private:
     std::mutex parseLock_;
     std::wstring parsedText_;
     std::shared_ptr<xmlDoc> parsed_;
+    std::wstring wrappedText_;
+    std::shared_ptr<const MsXmlWrapper> wrapped_;
     // Held while the document, the rules and the pages change: by the worker's load and by the
     // page events of the UI thread.
     std::recursive_mutex pageLock_;
