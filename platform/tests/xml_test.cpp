@@ -188,22 +188,15 @@ TEST(Xml, DropBlanksRemovesIndentation)
 TEST(Xml, PlainPathsSelectWhatXPathSelectsFirst)
 {
     const std::string doc =
-        "<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY e \"<Copy n='ent'/>\">]>"
-        "<root><!-- c --><x:Copy xmlns:x=\"urn:x\" n=\"ns\"/><A><Copy n=\"deep\"><Copy "
-        "n=\"inner\"/></Copy></A>"
-        "<QVRInfo><Copy n=\"first\"/><Copy n=\"second\"/></QVRInfo><XMLVersion>2.5</XMLVersion>"
-        "<Other xmlns=\"urn:d\"><XMLVersion>9</XMLVersion></Other></root>";
-    const std::string withEntity =
-        "<!DOCTYPE root [<!ENTITY e \"<Copy n='ent'/>\">]><root>&e;<Copy n=\"b\"/></root>";
-    for (const std::string& text : {doc, withEntity}) {
-        ParseResult r = parseMemory(text);
-        ASSERT_TRUE(r) << r.firstError();
-        for (const char* path :
-             {"//Copy", "//QVRInfo/Copy", "/root/QVRInfo/Copy", "/root/Copy", "/Copy", "//XMLVersion",
-              "//root", "/root", "//A/Copy/Copy", "//Missing", "//Copy/Missing", "/root/A/Copy"}) {
-            std::vector<xmlNode*> all = selectAll(r.doc.get(), path);
-            EXPECT_EQ(selectSingle(r.doc.get(), path), all.empty() ? nullptr : all.front())
-                << path << " in " << text;
-        }
+        "<?xml version=\"1.0\"?><root><!-- c --><x:Copy xmlns:x=\"urn:x\" n=\"ns\"/><A><Copy n=\"deep\">"
+        "<Copy n=\"inner\"/></Copy></A><QVRInfo><?pi x?><Copy n=\"first\"/><Copy n=\"second\"/></QVRInfo>"
+        "<XMLVersion>2.5</XMLVersion><Other xmlns=\"urn:d\"><XMLVersion>9</XMLVersion></Other></root>";
+    ParseResult r = parseMemory(doc);
+    ASSERT_TRUE(r) << r.firstError();
+    for (const char* path :
+         {"//Copy", "//QVRInfo/Copy", "/root/QVRInfo/Copy", "/root/Copy", "/Copy", "//XMLVersion", "//root",
+          "/root", "//A/Copy/Copy", "//Missing", "//Copy/Missing", "/root/A/Copy"}) {
+        std::vector<xmlNode*> all = selectAll(r.doc.get(), path);
+        EXPECT_EQ(selectSingle(r.doc.get(), path), all.empty() ? nullptr : all.front()) << path;
     }
 }

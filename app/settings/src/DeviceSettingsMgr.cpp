@@ -427,6 +427,7 @@ int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEven
         keepLoading_ = true;
         loadDone_ = false;
         workerEnded_ = false;
+        dialogOpen_ = true;
         worker_ = std::thread([this] { LoadPageThread(); });
         ui->ShowLoadingDialog(101, L"DEVICESETTING_INFO_PROGRESS");
         return 1;
@@ -440,7 +441,9 @@ int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEven
             ReportLoadFailure(result, false);
         else
             PageText::Put(result, PageText::UIScriptsPath(L"MachineSettings.xml"));
-        ui->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS");
+        // Only the dialog of this visit: a close with none open would wait and then end the next one.
+        if (dialogOpen_.exchange(false))
+            ui->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS");
         return 1;
     }
     ILogicClass* page = FindPage(pageName);

@@ -384,6 +384,12 @@ TEST(DeviceSettingsMgr, NoDocumentIsALoadFailureWithItsMessage)
 TEST(DeviceSettingsMgr, LoadingWorkerLoadsThePagesBehindTheLoadingDialog)
 {
     settingstest::app();
+    {
+        // A status before any visit closes no dialog, so the next visit's dialog stays up.
+        DeviceSettingsMgr before;
+        EXPECT_EQ(send(before, L"ON_DEV_SETTING_STATUS").text,
+                  FileUtil::GetAllUsersFolder() + L"/UIScripts/MachineSettings.xml");
+    }
     for (bool answering : {true, false}) {
         SCOPED_TRACE(answering);
         auto net = std::make_unique<NetworkDevice>();

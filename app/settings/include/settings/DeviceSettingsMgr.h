@@ -144,6 +144,7 @@ private:
     std::atomic<int> busy_{0};
     std::thread worker_;
     std::atomic<bool> workerEnded_{true};
+    std::atomic<bool> dialogOpen_{false}; // a loading dialog of this manager still to be closed
     std::atomic<float> xmlVersion_{0.0f};
     DependencyEngine engine_;
     std::mutex parseLock_;
