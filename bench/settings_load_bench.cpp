@@ -1,9 +1,9 @@
 // One visit's load of the settings screen: the manager's PAGE_LOAD reads a 300 KB configuration
 // document from the simulated device, translates it, loads its rules and hands it to every page;
 // next to one plain libcurl GET of the same document and one libxml2 parse. Goal: within 8x.
-// Measured (release, loaded 15-core machine, means of three): 287 ms against 16 ms (18x) while
-// every page parsed the document and searched it with XPath; 101 ms against 19 ms (5.3x) with the
-// pages, the rules and the version sharing the manager's two parses and plain paths walked.
+// Measured (release, on a shared 15-core machine): 287 ms against 16 ms (18x) while every page
+// parsed the document and searched it with XPath; 101 ms against 19 ms (5.3x, mean of three) with
+// the pages, the rules and the version sharing the manager's two parses and plain paths walked.
 #include "bench_home.h"
 
 #include "UIManager.h"
