@@ -11,6 +11,7 @@
 #include "plat/trace.h"
 #include "plat/xml.h"
 #include "uimanager/IUIManager.h"
+#include "uimanager/LogicEvent.h"
 
 namespace {
 
@@ -103,14 +104,8 @@ void CDeviceListHomeView::InitEventMap()
 int CDeviceListHomeView::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                                  wchar_t* result)
 {
-    const std::wstring key =
-        plat::toLower(std::wstring(szControlId ? szControlId : L"") + L"." + (szEvent ? szEvent : L""));
-    auto it = m_events.find(key);
-    if (it == m_events.end())
-        return 1;
-    std::wstring answer;
-    (this->*(it->second))(szData ? szData : L"", answer);
-    HomePage::CopyAnswer(result, answer);
+    if (auto answer = LogicEvent::Run(*this, m_events, szControlId, szEvent, szData))
+        HomePage::CopyAnswer(result, *answer);
     return 1;
 }
 

@@ -5,8 +5,8 @@
 #include "devicelist/DeviceList.h"
 #include "home/CFunctionPaneHelper.h"
 #include "home/HomePage.h"
-#include "plat/text.h"
 #include "uimanager/IUIManager.h"
+#include "uimanager/LogicEvent.h"
 
 namespace {
 
@@ -88,14 +88,8 @@ void CFunctionPane::InitEventMap()
 int CFunctionPane::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                            wchar_t* result)
 {
-    const std::wstring key =
-        plat::toLower(std::wstring(szControlId ? szControlId : L"") + L"." + (szEvent ? szEvent : L""));
-    auto it = m_events.find(key);
-    if (it == m_events.end())
-        return 1;
-    std::wstring answer;
-    if ((this->*(it->second))(szData ? szData : L"", answer))
-        HomePage::CopyAnswer(result, answer);
+    if (auto answer = LogicEvent::Run(*this, m_events, szControlId, szEvent, szData))
+        HomePage::CopyAnswer(result, *answer);
     return 1;
 }
 

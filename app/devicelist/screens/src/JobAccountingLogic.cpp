@@ -20,6 +20,7 @@
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "uimanager/IUIManager.h"
+#include "uimanager/LogicEvent.h"
 
 namespace {
 
@@ -150,14 +151,8 @@ int JobAccountingLogic::OnHide(const wchar_t*, wchar_t*)
 int JobAccountingLogic::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                                 wchar_t* result)
 {
-    const std::wstring key =
-        plat::toLower(std::wstring(szControlId ? szControlId : L"") + L"." + (szEvent ? szEvent : L""));
-    auto it = events_.find(key);
-    if (it == events_.end())
-        return 1;
-    std::wstring answer;
-    (this->*(it->second))(szData ? szData : L"", answer);
-    ScreenPage::Answer(result, answer);
+    if (auto answer = LogicEvent::Run(*this, events_, szControlId, szEvent, szData))
+        ScreenPage::Answer(result, *answer);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "uimanager/IUIManager.h"
+#include "uimanager/LogicEvent.h"
 
 // The instance, made once under its own lock.
 LinkToProgramLogic* LinkToProgramLogic::Instance()
@@ -101,14 +102,8 @@ int LinkToProgramLogic::OnHide(const wchar_t*, wchar_t*)
 int LinkToProgramLogic::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                                 wchar_t* result)
 {
-    const std::wstring key =
-        plat::toLower(std::wstring(szControlId ? szControlId : L"") + L"." + (szEvent ? szEvent : L""));
-    auto it = events_.find(key);
-    if (it == events_.end())
-        return 1;
-    std::wstring answer;
-    (this->*(it->second))(szData ? szData : L"", answer);
-    ScreenPage::Answer(result, answer);
+    if (auto answer = LogicEvent::Run(*this, events_, szControlId, szEvent, szData))
+        ScreenPage::Answer(result, *answer);
     return 1;
 }
 
