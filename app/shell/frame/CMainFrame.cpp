@@ -5,6 +5,7 @@
 #include "MasterTabManager.h"
 #include "UIManager.h"
 #include "ViewHost.h"
+#include "WindowState.h"
 
 #include "appbox/CmnFunctionRegistry.h"
 #include "appboxpanel/CCommonFormView.h"
@@ -269,23 +270,8 @@ bool CMainFrame::PersistWindowState(bool save, bool maximised)
             m_savedRect = rect;
             return true;
         }
-        // Another root would make a second one, which no parser reads back.
-        if (root != nullptr && !plat::xml::isElementNamed(root, "appstates")) {
-            xmlUnlinkNode(root);
-            xmlFreeNode(root);
-            root = nullptr;
-        }
-        if (root == nullptr) {
-            root = xmlNewDocNode(doc, nullptr, plat::xml::xs("appstates"), nullptr);
-            xmlDocSetRootElement(doc, root);
-        }
-        xmlNode* state = plat::xml::firstChildElement(root, "advanced_postion");
-        if (state == nullptr)
-            state = plat::xml::appendElement(root, "advanced_postion");
-        plat::xml::setAttribute(state, "left", std::to_string(m_savedRect.left));
-        plat::xml::setAttribute(state, "right", std::to_string(m_savedRect.right));
-        plat::xml::setAttribute(state, "bottom", std::to_string(m_savedRect.bottom));
-        plat::xml::setAttribute(state, "top", std::to_string(m_savedRect.top));
+        xmlNode* state = WindowState::SetPosition(doc, "advanced_postion", m_savedRect.left,
+                                                  m_savedRect.right, m_savedRect.bottom, m_savedRect.top);
         plat::xml::setAttribute(state, "Maximise", maximised ? "1" : "0");
         return xml.Save(std::wstring());
     } catch (const _com_error&) {

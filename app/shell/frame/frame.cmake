@@ -6,7 +6,7 @@ add_library(qvrframe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewHost.cpp ${CMAKE_CURRENT_LIST_DIR}/CWebPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CRightView.cpp ${CMAKE_CURRENT_LIST_DIR}/CHeaderView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowState.cpp)
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)

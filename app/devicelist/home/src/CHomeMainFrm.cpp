@@ -10,6 +10,7 @@
 #include "UIConfigMgr.h"
 #include "UIManager.h"
 #include "ViewHost.h"
+#include "WindowState.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "devicelist/DeviceList.h"
@@ -144,25 +145,8 @@ void CHomeMainFrm::LoadSaveWindowPosition(bool load)
             return;
         }
         MsXmlWrapper xml(path, true);
-        xmlDoc* doc = xml.GetDocument().get();
-        xmlNode* root = plat::xml::rootElement(doc);
-        // Another root would make a second one, which no parser reads back.
-        if (root != nullptr && !plat::xml::isElementNamed(root, "appstates")) {
-            xmlUnlinkNode(root);
-            xmlFreeNode(root);
-            root = nullptr;
-        }
-        if (root == nullptr) {
-            root = xmlNewDocNode(doc, nullptr, plat::xml::xs("appstates"), nullptr);
-            xmlDocSetRootElement(doc, root);
-        }
-        xmlNode* node = plat::xml::firstChildElement(root, "home_postion");
-        if (node == nullptr)
-            node = plat::xml::appendElement(root, "home_postion");
-        plat::xml::setAttribute(node, "left", std::to_string(m_rect.left));
-        plat::xml::setAttribute(node, "right", std::to_string(m_rect.right));
-        plat::xml::setAttribute(node, "bottom", std::to_string(m_rect.bottom));
-        plat::xml::setAttribute(node, "top", std::to_string(m_rect.top));
+        WindowState::SetPosition(xml.GetDocument().get(), "home_postion", m_rect.left, m_rect.right,
+                                 m_rect.bottom, m_rect.top);
         if (!xml.Save(std::wstring()))
             plat::trace(L"CHomeMainFrm::LoadSaveWindowPosition: UIData.xml not saved");
     } catch (const _com_error&) {
