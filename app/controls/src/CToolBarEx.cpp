@@ -42,17 +42,24 @@ std::filesystem::path CToolBarEx::ImageFile(bool common, bool userAdded, const s
     return file / icon;
 }
 
-// The first picture of the file, black made transparent; null when it does not load.
-static QPixmap firstPicture(const std::filesystem::path& file)
+// The file's first square, or a null picture.
+QImage CToolBarEx::FirstSquare(const std::filesystem::path& file)
 {
     if (file.empty())
         return {};
     QImage image(QString::fromStdString(file.string()));
+    // A strip of square pictures: the first is as wide as the strip is high.
+    if (!image.isNull() && image.width() > image.height())
+        image = image.copy(0, 0, image.height(), image.height());
+    return image;
+}
+
+// The first picture of the file, black made transparent; null when it does not load.
+static QPixmap firstPicture(const std::filesystem::path& file)
+{
+    const QImage image = CToolBarEx::FirstSquare(file);
     if (image.isNull())
         return {};
-    // A strip of square pictures: the first is as wide as the strip is high.
-    if (image.width() > image.height())
-        image = image.copy(0, 0, image.height(), image.height());
     QPixmap picture = QPixmap::fromImage(image);
     picture.setMask(picture.createMaskFromColor(Qt::black, Qt::MaskInColor));
     return picture;

@@ -5,6 +5,8 @@
 
 #include "kit/ToolBarKit.h"
 
+#include <QImage>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,6 +43,9 @@ public:
     // The picture file of an entry: the built-ins' folder, the user programs' folder or the data
     // folder itself, with the icon's file name; empty when the icon is not a plain file name.
     static std::filesystem::path ImageFile(bool common, bool userAdded, const std::wstring& icon);
+    // The first picture of an entry's file (a strip of squares gives its first square); null when
+    // the file is empty or does not load.
+    static QImage FirstSquare(const std::filesystem::path& file);
     // The last page loaded, by page key; the records stay their owners'.
     const std::map<int, const void*>& PageMap() const { return m_pageMap; }
 

@@ -183,13 +183,9 @@ void CManagementDlg::SetBoldFonts()
 // The first square of the file, the colour of its first pixel made transparent.
 QIcon CManagementDlg::LoadImageIntoList(const std::filesystem::path& file)
 {
-    if (file.empty())
-        return {};
-    QImage image(QString::fromStdString(file.string()));
+    const QImage image = CToolBarEx::FirstSquare(file);
     if (image.isNull())
         return {};
-    if (image.width() > image.height())
-        image = image.copy(0, 0, image.height(), image.height());
     QPixmap picture = QPixmap::fromImage(image);
     picture.setMask(picture.createMaskFromColor(image.pixelColor(0, 0), Qt::MaskInColor));
     return QIcon(picture);
