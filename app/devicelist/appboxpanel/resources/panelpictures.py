@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the application box's pictures as PNG files into the folder given: the title band (357),
-the Management button (393 pointer over, 394 otherwise), the page buttons (424 to 429) and the
-border patterns (470, 471)."""
+"""Writes the application box panel's pictures as PNG files into the folder given: the Management
+button (393 pointer over, 394 otherwise), the page buttons (424 to 429) and the border patterns (470,
+471). Its title band (357) is the dialogs' bitmap."""
 import os
 import struct
 import sys
@@ -19,10 +19,6 @@ def write(path, width, height, pixel):
     png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
-
-
-def band(x, y):
-    return (120, 120, 120) if y in (0, 36) else (151, 151, 151)
 
 
 def management(face, transparent):
@@ -49,7 +45,6 @@ def border(x, y):
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
-write(os.path.join(out, "357.png"), 1, 37, band)
 write(os.path.join(out, "393.png"), 81, 20, management((60, 110, 190), (255, 0, 255)))
 write(os.path.join(out, "394.png"), 81, 20, management((40, 80, 150), (0, 0, 0)))
 for number, left, shade in ((426, True, (80, 80, 80)), (425, True, (40, 90, 170)), (424, True, (20, 50, 110)),

@@ -1,5 +1,6 @@
 #include "appboxpanel/CCommonFormView.h"
 
+#include "appbox/AppBoxResources.h"
 #include "commands/ReqCmdMgr.h"
 #include "controls/CQVRImageButton.h"
 #include "controls/CToolBarEx.h"
@@ -73,7 +74,7 @@ void CCommonFormView::OnInitialUpdate()
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setAutoFillBackground(true);
     QPalette titlePalette = m_title->palette();
-    titlePalette.setBrush(QPalette::Window, QBrush(picture(357)));
+    titlePalette.setBrush(QPalette::Window, QBrush(AppBoxBitmap(357)));
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(titlePalette);
     QFont titleFont = m_title->font();
