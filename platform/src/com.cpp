@@ -2,6 +2,7 @@
 // per-thread initialisation count.
 #include "plat/com.h"
 
+#include "plat/com_registration.h"
 #include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -119,24 +120,18 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** object)
 HRESULT registerInprocServer(REFCLSID clsid, const std::filesystem::path& library, bool perUser,
                              std::wstring_view threadingModel)
 {
-    std::wstring path = (perUser ? L"Software\\Classes\\CLSID\\" : L"SOFTWARE\\Classes\\CLSID\\") +
-                        formatGuid(clsid) + L"\\InprocServer32";
-    plat::RegKey key;
-    LONG e = key.create(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS);
-    if (!e)
-        e = key.setString(L"", library.wstring());
-    if (!e && !threadingModel.empty())
-        e = key.setString(L"ThreadingModel", threadingModel);
-    return HRESULT_FROM_WIN32(static_cast<DWORD>(e));
+    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, library.wstring(), {}, {}};
+    if (!threadingModel.empty())
+        server.values.push_back({L"ThreadingModel", std::wstring(threadingModel)});
+    RegistryKeySpec cls{formatGuid(clsid), KeyRemoval::normal, std::nullopt, {}, {std::move(server)}};
+    return applyKeyTable({{L"CLSID", KeyRemoval::noRemove, std::nullopt, {}, {std::move(cls)}}}, perUser);
 }
 
 // Removes the registration of a server.
 HRESULT unregisterInprocServer(REFCLSID clsid, bool perUser)
 {
-    std::wstring path =
-        (perUser ? L"Software\\Classes\\CLSID\\" : L"SOFTWARE\\Classes\\CLSID\\") + formatGuid(clsid);
-    LONG e = plat::regDeleteTree(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, path);
-    return HRESULT_FROM_WIN32(static_cast<DWORD>(e));
+    RegistryKeySpec cls{formatGuid(clsid), KeyRemoval::forceRemove, std::nullopt, {}, {}};
+    return removeKeyTable({{L"CLSID", KeyRemoval::noRemove, std::nullopt, {}, {std::move(cls)}}}, perUser);
 }
 
 } // namespace plat::com

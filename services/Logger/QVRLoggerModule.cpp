@@ -1,9 +1,9 @@
 // The library's entry points: class object, unload check and registration.
 #include "QVRLogger.h"
 
+#include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
-#include "plat/registry.h"
 
 #include <cwchar>
 #include <string>
@@ -18,65 +18,30 @@ const wchar_t* const kLibraryName = L"QVR.Logger.so";
 
 plat::com::ClassRegistrar<QVRLogger> g_registrar(CLSID_QVRLogger_CALDER);
 
-// The classes key of the machine or of the current user.
-HKEY classesRoot(bool perUser)
+// The logger class as the registration writes it.
+plat::com::InprocClass loggerClass()
 {
-    return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
-std::wstring classesPath(bool perUser)
-{
-    return perUser ? L"Software\\Classes\\" : L"SOFTWARE\\Classes\\";
-}
-
-// Writes one key's default value.
-LONG setDefault(bool perUser, const std::wstring& subKey, const std::wstring& value)
-{
-    plat::RegKey key;
-    LONG e = key.create(classesRoot(perUser), classesPath(perUser) + subKey);
-    return e ? e : key.setString(L"", value);
+    std::filesystem::path library =
+        plat::moduleDir(reinterpret_cast<const void*>(&loggerClass)) / kLibraryName;
+    return {.clsid = plat::com::formatGuid(CLSID_QVRLogger_CALDER),
+            .progId = kProgId,
+            .version = kVersion,
+            .description = kDescription,
+            .module = library.wstring(),
+            .threadingModel = kThreading,
+            .typeLib = plat::com::formatGuid(LIBID_QVRLoggerLib_CALDER)};
 }
 
-// Writes the ProgIDs and the class key, then the library path with its threading model.
+// Writes the ProgIDs and the class key with the library path and its threading model.
 HRESULT registerServer(bool perUser)
 {
-    std::wstring clsid = plat::com::formatGuid(CLSID_QVRLogger_CALDER);
-    std::wstring versioned = std::wstring(kProgId) + L"." + kVersion;
-    LONG e = setDefault(perUser, kProgId, kDescription);
-    if (!e)
-        e = setDefault(perUser, std::wstring(kProgId) + L"\\CLSID", clsid);
-    if (!e)
-        e = setDefault(perUser, std::wstring(kProgId) + L"\\CurVer", versioned);
-    if (!e)
-        e = setDefault(perUser, versioned, kDescription);
-    if (!e)
-        e = setDefault(perUser, versioned + L"\\CLSID", clsid);
-    if (!e)
-        e = setDefault(perUser, L"CLSID\\" + clsid, kDescription);
-    if (!e)
-        e = setDefault(perUser, L"CLSID\\" + clsid + L"\\ProgID", versioned);
-    if (!e)
-        e = setDefault(perUser, L"CLSID\\" + clsid + L"\\VersionIndependentProgID", kProgId);
-    if (!e) {
-        plat::RegKey key;
-        e = key.create(classesRoot(perUser), classesPath(perUser) + L"CLSID\\" + clsid + L"\\Programmable");
-    }
-    if (!e)
-        e = setDefault(perUser, L"CLSID\\" + clsid + L"\\TypeLib",
-                       plat::com::formatGuid(LIBID_QVRLoggerLib_CALDER));
-    if (e)
-        return HRESULT_FROM_WIN32(static_cast<DWORD>(e));
-    std::filesystem::path library =
-        plat::moduleDir(reinterpret_cast<const void*>(&registerServer)) / kLibraryName;
-    return plat::com::registerInprocServer(CLSID_QVRLogger_CALDER, library, perUser, kThreading);
+    return plat::com::registerInprocModule({loggerClass()}, nullptr, perUser);
 }
 
 // Removes the ProgIDs and the class key.
 HRESULT unregisterServer(bool perUser)
 {
-    std::wstring versioned = std::wstring(kProgId) + L"." + kVersion;
-    plat::regDeleteTree(classesRoot(perUser), classesPath(perUser) + kProgId);
-    plat::regDeleteTree(classesRoot(perUser), classesPath(perUser) + versioned);
-    return plat::com::unregisterInprocServer(CLSID_QVRLogger_CALDER, perUser);
+    return plat::com::unregisterInprocModule({loggerClass()}, nullptr, perUser);
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+// Key tables of in-process classes written to and removed from the registry store's classes root.
+#include "plat/com_registration.h"
+
+#include <filesystem>
+
+namespace plat::com {
+namespace {
+
+// The HRESULT of a registry error number.
+HRESULT fromRegistry(LONG e)
+{
+    return HRESULT_FROM_WIN32(static_cast<DWORD>(e));
+}
+
+// Writes one key below parent, then its subkeys.
+LONG applyKey(HKEY root, const std::wstring& parent, const RegistryKeySpec& spec)
+{
+    std::wstring path = parent + L"\\" + spec.name;
+    if (spec.removal == KeyRemoval::forceRemove) {
+        LONG e = plat::regDeleteTree(root, path);
+        if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND)
+            return e;
+    }
+    plat::RegKey key;
+    LONG e = key.create(root, path);
+    if (!e && spec.defaultValue)
+        e = key.setString(L"", *spec.defaultValue);
+    for (std::size_t i = 0; !e && i < spec.values.size(); ++i)
+        e = key.setString(spec.values[i].name, spec.values[i].text);
+    for (std::size_t i = 0; !e && i < spec.subKeys.size(); ++i)
+        e = applyKey(root, path, spec.subKeys[i]);
+    return e;
+}
+
+// Removes what one key of the table wrote below parent.
+LONG removeKey(HKEY root, const std::wstring& parent, const RegistryKeySpec& spec)
+{
+    std::wstring path = parent + L"\\" + spec.name;
+    if (spec.removal == KeyRemoval::forceRemove) {
+        LONG e = plat::regDeleteTree(root, path);
+        return e == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : e;
+    }
+    plat::RegKey key;
+    LONG e = key.open(root, path, KEY_ALL_ACCESS);
+    if (e == ERROR_FILE_NOT_FOUND)
+        return ERROR_SUCCESS;
+    if (e)
+        return e;
+    for (const RegistryKeySpec& sub : spec.subKeys)
+        if (LONG s = removeKey(root, path, sub))
+            return s;
+    if (spec.removal == KeyRemoval::noRemove)
+        return ERROR_SUCCESS;
+    if (key.subKeyNames().empty()) {
+        key.close();
+        e = plat::regDeleteTree(root, path);
+        return e == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : e;
+    }
+    // Something else lies below: keep the key, drop the values this table wrote.
+    if (spec.defaultValue)
+        key.deleteValue(L"");
+    for (const RegistryValue& v : spec.values)
+        key.deleteValue(v.name);
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+// The classes root key of the user or of the machine.
+HKEY classesRootKey(bool perUser)
+{
+    return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+// The classes root's path below its key.
+std::wstring classesRootPath(bool perUser)
+{
+    return perUser ? L"Software\\Classes" : L"SOFTWARE\\Classes";
+}
+
+// Writes the table, removing it again when a step fails.
+HRESULT applyKeyTable(const KeyTable& table, bool perUser)
+{
+    for (const RegistryKeySpec& spec : table)
+        if (LONG e = applyKey(classesRootKey(perUser), classesRootPath(perUser), spec)) {
+            removeKeyTable(table, perUser);
+            return fromRegistry(e);
+        }
+    return S_OK;
+}
+
+// Removes what the table wrote, going on past a failure and returning the first one.
+HRESULT removeKeyTable(const KeyTable& table, bool perUser)
+{
+    LONG first = ERROR_SUCCESS;
+    for (const RegistryKeySpec& spec : table)
+        if (LONG e = removeKey(classesRootKey(perUser), classesRootPath(perUser), spec); e && !first)
+            first = e;
+    return fromRegistry(first);
+}
+
+// The two ProgID keys and the class key of one class.
+KeyTable inprocClassKeys(const InprocClass& cls)
+{
+    std::wstring versioned = cls.progId + L"." + cls.version;
+    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, cls.module, {}, {}};
+    if (!cls.threadingModel.empty())
+        server.values.push_back({L"ThreadingModel", cls.threadingModel});
+    RegistryKeySpec classKey{cls.clsid,
+                             KeyRemoval::forceRemove,
+                             cls.description,
+                             {},
+                             {{L"ProgID", KeyRemoval::normal, versioned, {}, {}},
+                              {L"VersionIndependentProgID", KeyRemoval::normal, cls.progId, {}, {}},
+                              {L"Programmable", KeyRemoval::normal, std::nullopt, {}, {}},
+                              std::move(server)}};
+    if (!cls.typeLib.empty())
+        classKey.subKeys.push_back({L"TypeLib", KeyRemoval::normal, cls.typeLib, {}, {}});
+    return {
+        {versioned,
+         KeyRemoval::normal,
+         cls.description,
+         {},
+         {{L"CLSID", KeyRemoval::normal, cls.clsid, {}, {}}}},
+        {cls.progId,
+         KeyRemoval::normal,
+         cls.description,
+         {},
+         {{L"CLSID", KeyRemoval::normal, cls.clsid, {}, {}},
+          {L"CurVer", KeyRemoval::normal, versioned, {}, {}}}},
+        {L"CLSID", KeyRemoval::noRemove, std::nullopt, {}, {std::move(classKey)}},
+    };
+}
+
+// The registration of one type library.
+KeyTable typeLibraryKeys(const TypeLibrary& lib)
+{
+    std::wstring folder = std::filesystem::path(lib.module).parent_path().wstring();
+    RegistryKeySpec version{lib.version,
+                            KeyRemoval::forceRemove,
+                            lib.helpString,
+                            {},
+                            {{lib.locale,
+                              KeyRemoval::normal,
+                              std::nullopt,
+                              {},
+                              {{L"win32", KeyRemoval::normal, lib.module, {}, {}}}},
+                             {L"FLAGS", KeyRemoval::normal, L"0", {}, {}},
+                             {L"HELPDIR", KeyRemoval::normal, folder, {}, {}}}};
+    return {{L"TypeLib",
+             KeyRemoval::noRemove,
+             std::nullopt,
+             {},
+             {{lib.libid, KeyRemoval::normal, std::nullopt, {}, {std::move(version)}}}}};
+}
+
+namespace {
+
+// The whole table of a module's classes and type library.
+KeyTable moduleKeys(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib)
+{
+    KeyTable table;
+    for (const InprocClass& cls : classes)
+        for (RegistryKeySpec& key : inprocClassKeys(cls))
+            table.push_back(std::move(key));
+    if (typeLib)
+        for (RegistryKeySpec& key : typeLibraryKeys(*typeLib))
+            table.push_back(std::move(key));
+    return table;
+}
+
+} // namespace
+
+// Registers a module's classes and type library all or nothing.
+HRESULT registerInprocModule(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
+                             bool perUser)
+{
+    return applyKeyTable(moduleKeys(classes, typeLib), perUser);
+}
+
+// Removes a module's classes and type library.
+HRESULT unregisterInprocModule(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
+                               bool perUser)
+{
+    return removeKeyTable(moduleKeys(classes, typeLib), perUser);
+}
+
+} // namespace plat::com
