@@ -1,6 +1,6 @@
 #include "commands/IniPathResolver.h"
 
-#include "commands/IniFile.h"
+#include "common/IniFile.h"
 #include "commands/PathResolver.h"
 #include "plat/env.h"
 #include "plat/text.h"

@@ -1,7 +1,7 @@
 # The command manager, its actions, the parameter macros and the path resolvers in the shell
 # library; their tests run programs through the launcher stand-in and load the fax user stand-in.
 target_sources(qvrshell PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp ${CMAKE_CURRENT_LIST_DIR}/MacroParams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MacroParams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/CompositePathResolver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IniPathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/RegistryPathResolver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CmdMgr.cpp ${CMAKE_CURRENT_LIST_DIR}/ActionInfo.cpp
@@ -18,7 +18,4 @@ if(TARGET qvrcommands_tests)
   add_dependencies(qvrcommands_tests FaxAgent FaxLaunchpad)
   target_compile_definitions(qvrcommands_tests PRIVATE QVR_FAXAGENT="$<TARGET_FILE:FaxAgent>"
                                                        QVR_RECORDER="$<TARGET_FILE:FaxLaunchpad>")
-endif()
-if(QVR_TESTS)
-  qvr_add_fuzzer(inifile_fuzz SOURCES fuzz/inifile_fuzz.cpp LIBS qvrshell CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/inifile_corpus)
 endif()

@@ -1,7 +1,6 @@
 #include "commands/PathResolver.h"
 
 #include "UIManager.h"
-#include "commands/IniFile.h"
 #include "commands/MacroParams.h"
 #include "common/Registry.h"
 #include "plat/registry.h"
@@ -45,30 +44,6 @@ std::pair<bool, std::wstring> resolve(const std::wstring& name, const std::wstri
 }
 
 } // namespace
-
-TEST(IniFile, ProfileRules)
-{
-    Fixture f;
-    IniFile ini(f.file("app.ini"));
-    ASSERT_TRUE(ini.IsLoaded());
-    EXPECT_EQ(ini.GetValue(L"Paths", L"Home"), L"/opt/app");
-    // Each listed name takes the first value of that name in any case.
-    EXPECT_EQ(ini.GetValue(L"Paths", L"home"), L"/opt/app");
-    EXPECT_EQ(ini.GetValue(L"Paths", L"Quoted"), L"a b");
-    EXPECT_EQ(ini.GetValue(L"Paths", L"Empty"), L"");
-    EXPECT_EQ(ini.GetValue(L"paths", L"Home"), L"/opt/app"); // a section read by name, any case
-    EXPECT_EQ(ini.GetValue(L"PATHS", L"Home"), L"");
-    EXPECT_EQ(ini.GetSection(L"Paths").size(), 3u);
-    EXPECT_FALSE(IniFile(f.file("empty.ini")).IsLoaded());
-    EXPECT_FALSE(IniFile(f.file("nosection.ini")).IsLoaded());
-    EXPECT_FALSE(IniFile(f.file("missing.ini")).IsLoaded());
-    EXPECT_FALSE(IniFile(L"").IsLoaded());
-    std::string utf16("\xFF\xFE", 2);
-    for (char c : std::string("[S]\r\nk=v\r\n"))
-        utf16 += c, utf16 += '\0';
-    f.write("utf16.ini", utf16);
-    EXPECT_EQ(IniFile(f.file("utf16.ini")).GetValue(L"S", L"k"), L"v");
-}
 
 TEST(PathResolver, PathEntries)
 {

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the INI reader as a file and reads back every section and key.
-#include "commands/IniFile.h"
+#include "common/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>

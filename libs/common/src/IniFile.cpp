@@ -1,4 +1,4 @@
-#include "commands/IniFile.h"
+#include "common/IniFile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,0 +1,47 @@
+// The INI reader's profile rules: sections and keys by name, trimming, quotes, encodings.
+#include "common/IniFile.h"
+
+#include "plat/text.h"
+#include "qvrtest/home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes one fixture file under the test's home and gives its path.
+std::wstring writeIni(const char* name, const std::string& text)
+{
+    fs::path file = qvrtest::currentHome().root() / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return plat::fromUtf8(file.string());
+}
+
+} // namespace
+
+TEST(IniFile, ProfileRules)
+{
+    IniFile ini(writeIni("app.ini", "; comment\nx=before\n[Paths]\nHome = /opt/app \nEmpty=\nQuoted=\"a b\"\n"
+                                    "home=lower\n[paths]\nOther=1\n[Paths]\nHome=second\n"));
+    ASSERT_TRUE(ini.IsLoaded());
+    EXPECT_EQ(ini.GetValue(L"Paths", L"Home"), L"/opt/app");
+    // Each listed name takes the first value of that name in any case.
+    EXPECT_EQ(ini.GetValue(L"Paths", L"home"), L"/opt/app");
+    EXPECT_EQ(ini.GetValue(L"Paths", L"Quoted"), L"a b");
+    EXPECT_EQ(ini.GetValue(L"Paths", L"Empty"), L"");
+    EXPECT_EQ(ini.GetValue(L"paths", L"Home"), L"/opt/app"); // a section read by name, any case
+    EXPECT_EQ(ini.GetValue(L"PATHS", L"Home"), L"");
+    EXPECT_EQ(ini.GetSection(L"Paths").size(), 3u);
+    EXPECT_FALSE(IniFile(writeIni("empty.ini", "")).IsLoaded());
+    EXPECT_FALSE(IniFile(writeIni("nosection.ini", "Home=/x\n")).IsLoaded());
+    EXPECT_FALSE(
+        IniFile(plat::fromUtf8((qvrtest::currentHome().root() / "missing.ini").string())).IsLoaded());
+    EXPECT_FALSE(IniFile(L"").IsLoaded());
+    std::string utf16("\xFF\xFE", 2);
+    for (char c : std::string("[S]\r\nk=v\r\n"))
+        utf16 += c, utf16 += '\0';
+    EXPECT_EQ(IniFile(writeIni("utf16.ini", utf16)).GetValue(L"S", L"k"), L"v");
+}
