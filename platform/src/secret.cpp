@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace plat {
 
@@ -72,12 +73,23 @@ std::optional<Key> readKey(const std::filesystem::path& p, int& err)
     return key;
 }
 
+// Makes every missing folder of the path, each 0700; folders that exist stay as they are.
+bool makeFolders(const std::filesystem::path& folder)
+{
+    std::filesystem::path at;
+    for (const std::filesystem::path& part : folder) {
+        at /= part;
+        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 // Makes the key file once: a new key goes to a file of its own, which is linked in under the key's
 // name only when no key is there yet; a key another process made first wins.
 bool createKey(const std::filesystem::path& p)
 {
-    const std::filesystem::path folder = p.parent_path();
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (!makeFolders(p.parent_path()))
         return false;
     Key key{};
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
@@ -137,8 +149,20 @@ std::optional<std::string> decodeBase64(const std::string& text)
     return out;
 }
 
-// Encrypts under the key: nonce, ciphertext and tag.
-std::optional<std::string> seal(const Key& key, const std::string& plain)
+// Feeds the binding to the cipher as associated data; nothing to feed for an empty one.
+bool associate(EVP_CIPHER_CTX* ctx, const std::string& binding, bool encrypt)
+{
+    if (binding.empty())
+        return true;
+    int len = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(binding.data());
+    const int size = static_cast<int>(binding.size());
+    return (encrypt ? EVP_EncryptUpdate(ctx, nullptr, &len, data, size)
+                    : EVP_DecryptUpdate(ctx, nullptr, &len, data, size)) == 1;
+}
+
+// Encrypts under the key with the binding as associated data: nonce, ciphertext and tag.
+std::optional<std::string> seal(const Key& key, const std::string& plain, const std::string& binding)
 {
     std::string out(kNonceSize + plain.size() + kTagSize, '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
@@ -148,6 +172,7 @@ std::optional<std::string> seal(const Key& key, const std::string& plain)
     int len = 0;
     int fin = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes) != 1 ||
+        !associate(ctx.get(), binding, true) ||
         EVP_EncryptUpdate(ctx.get(), bytes + kNonceSize, &len,
                           reinterpret_cast<const unsigned char*>(plain.data()),
                           static_cast<int>(plain.size())) != 1 ||
@@ -158,8 +183,8 @@ std::optional<std::string> seal(const Key& key, const std::string& plain)
     return out;
 }
 
-// Decrypts nonce, ciphertext and tag; nothing when the tag does not match.
-std::optional<std::string> unseal(const Key& key, const std::string& sealed)
+// Decrypts nonce, ciphertext and tag under the binding; nothing when the tag does not match.
+std::optional<std::string> unseal(const Key& key, const std::string& sealed, const std::string& binding)
 {
     if (sealed.size() < kNonceSize + kTagSize)
         return std::nullopt;
@@ -172,6 +197,7 @@ std::optional<std::string> unseal(const Key& key, const std::string& sealed)
     int len = 0;
     int fin = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes) != 1 ||
+        !associate(ctx.get(), binding, false) ||
         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, bytes + kNonceSize,
                           static_cast<int>(size)) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1 ||
@@ -194,32 +220,60 @@ bool isProtectedSecret(std::wstring_view stored)
     return stored.substr(0, kSecretMarker.size()) == kSecretMarker;
 }
 
-// Encrypts the value's UTF-8 bytes and writes them behind the marker.
-std::optional<std::wstring> protectSecret(std::wstring_view plain)
+// Encrypts the value's UTF-8 bytes bound to the binding and writes them behind the marker.
+std::optional<std::wstring> protectSecret(std::wstring_view plain, std::wstring_view binding)
 {
     auto key = loadKey();
     if (!key)
         return std::nullopt;
-    auto sealed = seal(*key, toUtf8(plain));
+    auto sealed = seal(*key, toUtf8(plain), toUtf8(binding));
     if (!sealed)
         return std::nullopt;
     return std::wstring(kSecretMarker) + fromUtf8(encodeBase64(*sealed));
 }
 
-// Plain texts pass; marked ones are decrypted, or read as empty when they do not decrypt.
-std::wstring unprotectSecret(std::wstring_view stored)
+// The sealed bytes of a marked text and whether they open bound or only in the older unbound form;
+// nothing when they do not open at all.
+static std::optional<std::pair<std::string, bool>> openSealed(std::wstring_view stored,
+                                                              std::wstring_view binding)
 {
-    if (!isProtectedSecret(stored))
-        return std::wstring(stored);
     auto sealed = decodeBase64(toUtf8(stored.substr(kSecretMarker.size())));
     if (!sealed)
-        return {};
+        return std::nullopt;
     int err = 0;
     auto key = readKey(secretKeyPath(), err); // reading never makes a key
     if (!key)
-        return {};
-    auto plain = unseal(*key, *sealed);
-    return plain ? fromUtf8(*plain) : std::wstring();
+        return std::nullopt;
+    if (auto plain = unseal(*key, *sealed, toUtf8(binding)))
+        return std::make_pair(std::move(*plain), true);
+    if (binding.empty())
+        return std::nullopt;
+    if (auto plain = unseal(*key, *sealed, {}))
+        return std::make_pair(std::move(*plain), false);
+    return std::nullopt;
+}
+
+// Plain texts pass; marked ones are decrypted, or read as empty when they do not decrypt.
+std::wstring unprotectSecret(std::wstring_view stored, std::wstring_view binding)
+{
+    if (!isProtectedSecret(stored))
+        return std::wstring(stored);
+    auto opened = openSealed(stored, binding);
+    return opened ? fromUtf8(opened->first) : std::wstring();
+}
+
+// A value sealed without a binding, sealed again bound; nothing for any other text.
+std::optional<std::wstring> resealSecret(std::wstring_view stored, std::wstring_view binding)
+{
+    if (!isProtectedSecret(stored))
+        return std::nullopt;
+    auto opened = openSealed(stored, binding);
+    if (!opened || opened->second)
+        return std::nullopt;
+    std::wstring plain = fromUtf8(opened->first);
+    auto bound = protectSecret(plain, binding);
+    wipeSecret(plain);
+    return bound;
 }
 
 // Zeroes every character through a volatile pointer, so the stores are kept, then empties the text.

@@ -72,9 +72,8 @@ Section OpenSection(const std::filesystem::path& path, int kind, bool createMiss
     Section s;
     std::error_code ec;
     const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-    px::ParseResult parsed =
-        missing && createMissing ? px::parseMemory(kEmptyStore, {.dropBlanks = true})
-                                : px::parseDocumentFile(path);
+    px::ParseResult parsed = missing && createMissing ? px::parseMemory(kEmptyStore, {.dropBlanks = true})
+                                                      : px::parseDocumentFile(path);
     if (!parsed)
         return s;
     s.doc = std::move(parsed.doc);
@@ -104,20 +103,41 @@ void SetText(xmlNode* element, const std::wstring& value)
     xmlNodeAddContent(element, px::xs(utf8.c_str()));
 }
 
-// Reads one attribute into `field` when present.
-void ReadAttribute(const xmlNode* n, const char* name, std::wstring& field, bool secret)
+// The name a stored password is bound to: its device entry's key, or the advanced section.
+std::wstring PasswordBinding(int kind, const std::string& ip)
+{
+    return kind == CredentialRecord::kDeviceLogin ? L"deviceauth/device[" + plat::fromUtf8(ip) + L"]/password"
+                                                  : L"advanced/password";
+}
+
+// Reads one attribute into `field` when present; a secret opens only under its binding.
+void ReadAttribute(const xmlNode* n, const char* name, std::wstring& field, const std::wstring* binding)
 {
     std::string value;
     if (px::attribute(n, name, value))
-        field = secret ? plat::unprotectSecret(plat::fromUtf8(value)) : plat::fromUtf8(value);
+        field = binding ? plat::unprotectSecret(plat::fromUtf8(value), *binding) : plat::fromUtf8(value);
 }
 
-// Reads the text of one child element into `field` when it exists.
-void ReadElement(const xmlNode* parent, const char* name, std::wstring& field, bool secret)
+// Reads the text of one child element into `field` when it exists; a secret opens only under its
+// binding.
+void ReadElement(const xmlNode* parent, const char* name, std::wstring& field, const std::wstring* binding)
 {
     if (const xmlNode* n = px::firstChildElement(parent, name)) {
         std::wstring text = plat::fromUtf8(px::textOf(n));
-        field = secret ? plat::unprotectSecret(text) : text;
+        field = binding ? plat::unprotectSecret(text, *binding) : text;
+    }
+}
+
+// Seals again, bound to their entries, the device passwords an older version sealed unbound.
+void BindOlderPasswords(xmlNode* deviceauth)
+{
+    for (xmlNode* child : px::childElements(deviceauth)) {
+        std::string ip, password;
+        if (!px::attribute(child, "ip", ip) || !px::attribute(child, "password", password))
+            continue;
+        if (auto bound = plat::resealSecret(plat::fromUtf8(password),
+                                            PasswordBinding(CredentialRecord::kDeviceLogin, ip)))
+            px::setAttribute(child, "password", plat::toUtf8(*bound));
     }
 }
 
@@ -167,15 +187,18 @@ long CredentialRecord::LoadDeviceCredentials(int kind, LoginInfo& info)
     if (s.node == nullptr)
         return GetDefaultCredentials(kind, info);
     if (kind == kDeviceLogin) {
-        xmlNode* entry = FindDevice(s.node, plat::toUtf8(key));
+        const std::string ip = plat::toUtf8(key);
+        xmlNode* entry = FindDevice(s.node, ip);
         if (entry == nullptr)
             return GetDefaultCredentials(kind, info);
-        ReadAttribute(entry, "userid", info.userId, false);
-        ReadAttribute(entry, "password", info.password, true);
+        const std::wstring binding = PasswordBinding(kind, ip);
+        ReadAttribute(entry, "userid", info.userId, nullptr);
+        ReadAttribute(entry, "password", info.password, &binding);
         return kOk;
     }
-    ReadElement(s.node, "userid", info.userId, false);
-    ReadElement(s.node, "password", info.password, true);
+    const std::wstring binding = PasswordBinding(kind, {});
+    ReadElement(s.node, "userid", info.userId, nullptr);
+    ReadElement(s.node, "password", info.password, &binding);
     return kOk;
 }
 
@@ -189,7 +212,8 @@ long CredentialRecord::SaveDeviceCredentials(int kind, const LoginInfo& info)
         return kNotAvailable;
     if (kind == kScanAccount)
         return SaveScanAccount(info);
-    std::optional<std::wstring> password = plat::protectSecret(info.password);
+    std::optional<std::wstring> password =
+        plat::protectSecret(info.password, PasswordBinding(kind, plat::toUtf8(key)));
     if (!password)
         return kNotAvailable; // never stored in the clear
     StoreLock lock;
@@ -214,6 +238,7 @@ long CredentialRecord::SaveDeviceCredentials(int kind, const LoginInfo& info)
             if (xmlHasProp(entry, px::xs("password")) != nullptr)
                 px::setAttribute(entry, "password", secret);
         }
+        BindOlderPasswords(s.node);
     } else {
         if (xmlNode* n = px::firstChildElement(s.node, "userid"))
             SetText(n, info.userId);

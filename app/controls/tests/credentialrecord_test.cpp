@@ -150,8 +150,10 @@ TEST(CredentialRecord, ExistingEntriesByExactIp)
         EXPECT_EQ(AttrOf(xml, c.savedIp, "userid"), "u2") << xml;
         std::string pw = AttrOf(xml, c.savedIp, "password");
         EXPECT_EQ(pw == "<absent>", !c.passwordAttrAfter) << xml;
-        if (c.passwordAttrAfter)
-            EXPECT_EQ(plat::unprotectSecret(plat::fromUtf8(pw)), L"p2");
+        if (c.passwordAttrAfter) {
+            const std::wstring binding = L"deviceauth/device[" + plat::fromUtf8(c.savedIp) + L"]/password";
+            EXPECT_EQ(plat::unprotectSecret(plat::fromUtf8(pw), binding), L"p2");
+        }
         EXPECT_EQ(xml.find("plainpw"), std::string::npos);
     }
     // The second of two equal entries stays as it was.
@@ -361,4 +363,48 @@ TEST(CredentialRecord, TwoWritersAtOnceAreBothKept)
         for (int i = 0; i < kEach; ++i)
             EXPECT_NE(xml.find("ip=\"10." + std::to_string(w) + ".0." + std::to_string(i) + "\""),
                       std::string::npos);
+}
+
+TEST(CredentialRecord, APasswordCopiedToAnotherDeviceDoesNotOpenThere)
+{
+    WriteStore(kEmptyStore);
+    FakeHost host;
+    CredentialRecord r = Loaded(host);
+    ASSERT_EQ(r.SaveDeviceCredentials(0, {L"10.0.0.1", L"a", L"first"}), CredentialRecord::kOk);
+    ASSERT_EQ(r.SaveDeviceCredentials(0, {L"10.0.0.2", L"b", L"second"}), CredentialRecord::kOk);
+    std::string xml = ReadStore();
+    const std::string first = AttrOf(xml, "10.0.0.1", "password");
+    const std::string second = AttrOf(xml, "10.0.0.2", "password");
+    xml.replace(xml.find(second), second.size(), first);
+    WriteStore(xml);
+    LoginInfo info{L"10.0.0.2", L"", L""};
+    ASSERT_EQ(r.LoadDeviceCredentials(0, info), CredentialRecord::kOk);
+    EXPECT_EQ(info.password, L"");
+    info = {L"10.0.0.1", L"", L""};
+    ASSERT_EQ(r.LoadDeviceCredentials(0, info), CredentialRecord::kOk);
+    EXPECT_EQ(info.password, L"first");
+    // The advanced section's password is bound to its own name, not to a device's.
+    ASSERT_EQ(r.SaveDeviceCredentials(2, {L"10.0.0.1", L"adv", L"third"}), CredentialRecord::kOk);
+    LoginInfo advanced{L"10.0.0.1", L"", L""};
+    ASSERT_EQ(r.LoadDeviceCredentials(2, advanced), CredentialRecord::kOk);
+    EXPECT_EQ(advanced.password, L"third");
+}
+
+TEST(CredentialRecord, PasswordsSealedUnboundStillOpenAndAreBoundAtTheNextSave)
+{
+    // An unbound value as an older version sealed it: sealed here under the empty binding, which
+    // adds no associated data.
+    const std::wstring old = *plat::protectSecret(L"oldsecret", L"");
+    WriteStore("<QVRConfig><preferences><deviceauth><device userid=\"o\" password=\"" + plat::toUtf8(old) +
+               "\" ip=\"10.0.0.7\"/></deviceauth></preferences></QVRConfig>");
+    FakeHost host;
+    CredentialRecord r = Loaded(host);
+    LoginInfo info{L"10.0.0.7", L"", L""};
+    ASSERT_EQ(r.LoadDeviceCredentials(0, info), CredentialRecord::kOk);
+    EXPECT_EQ(info.password, L"oldsecret");
+    ASSERT_EQ(r.SaveDeviceCredentials(0, {L"10.0.0.8", L"n", L"new"}), CredentialRecord::kOk);
+    const std::wstring rebound = plat::fromUtf8(AttrOf(ReadStore(), "10.0.0.7", "password"));
+    EXPECT_NE(rebound, old);
+    EXPECT_EQ(plat::unprotectSecret(rebound, L"deviceauth/device[10.0.0.7]/password"), L"oldsecret");
+    EXPECT_EQ(plat::unprotectSecret(rebound, L"deviceauth/device[10.0.0.8]/password"), L"");
 }

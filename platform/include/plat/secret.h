@@ -2,7 +2,9 @@
 // random key of this user. The key lives in a 0600 file of the user's configuration folder, made
 // once; a key file that is not the user's own 0600 regular file (a link, another owner, looser
 // bits) is refused. A protected value is kMarker followed by the Base64 of nonce, ciphertext and
-// tag; a value without the marker is a plain one written by an older version.
+// tag; it is bound to the name of what holds it (associated data), so it opens only there. A value
+// without the marker is a plain one written by an older version; a marked one sealed by an older
+// version without a binding still opens under any binding.
 #pragma once
 
 #include <filesystem>
@@ -21,12 +23,17 @@ std::filesystem::path secretKeyPath();
 // Whether a stored value carries the marker of a protected one.
 bool isProtectedSecret(std::wstring_view stored);
 
-// The protected form of a value, or nothing when the key cannot be made or read.
-std::optional<std::wstring> protectSecret(std::wstring_view plain);
+// The protected form of a value bound to `binding`, or nothing when the key cannot be made or read.
+std::optional<std::wstring> protectSecret(std::wstring_view plain, std::wstring_view binding);
 
-// The value behind a stored text: a plain (legacy) text as it is, a protected one decrypted; a
-// marked text that does not decrypt (damaged, another key) reads as empty.
-std::wstring unprotectSecret(std::wstring_view stored);
+// The value behind a stored text: a plain (legacy) text as it is, a protected one decrypted under
+// `binding`; a marked text that does not decrypt (damaged, another key, bound to another name)
+// reads as empty.
+std::wstring unprotectSecret(std::wstring_view stored, std::wstring_view binding);
+
+// A value an older version sealed without a binding, sealed anew bound to `binding`; nothing for a
+// plain, bound or unreadable text.
+std::optional<std::wstring> resealSecret(std::wstring_view stored, std::wstring_view binding);
 
 // Overwrites a text that held a secret and empties it.
 void wipeSecret(std::wstring& text);
