@@ -54,7 +54,7 @@ void RADorCmd::UpdateFaxPort(bool usb, const std::wstring& address)
         port->SetConnection(faxPrinterName.c_str(), usb ? 0 : 1, usb ? L"" : address.c_str());
 }
 
-// Updates the fax port, confirms the fax components, then starts the launcher.
+// Updates the fax port, confirms the fax components, then starts the launcher; true once it started.
 bool RADorCmd::execute(std::wstring actionId, std::map<std::wstring, std::wstring>* params)
 {
     (void)params;
@@ -74,8 +74,8 @@ bool RADorCmd::execute(std::wstring actionId, std::map<std::wstring, std::wstrin
         std::vector<std::wstring> args = {L"/c_wn:" + listenerName + userName, L"/app_pn:" + faxPrinterName};
         trace.Log(L"CurrentDir: " + program + L" Arguments: " + plat::joinCommandLine(args));
         args.insert(args.begin(), program);
-        ShellExecuteCmd::ShellOpen(args, {}, L"");
-        result = true;
+        // A launcher that did not start is a failure: the caller then says what is missing.
+        result = ShellExecuteCmd::ShellOpen(args, {}, L"") > 32;
     }
     trace.Log(std::wstring(L"return = '") + (result ? L"true" : L"false") + L"'.");
     return result;

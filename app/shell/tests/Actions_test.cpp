@@ -254,7 +254,6 @@ TEST(RADorCmd, FaxPortAndLauncher)
     UIManager::Instance()->GetOemProperty(L"oem.paths.apppaths.properties.faxlaunchpad_exe_name", launcher);
     UIManager::Instance()->GetOemProperty(L"oem.properties.listener_name", listener);
     ASSERT_FALSE(launcher.empty());
-    fs::copy_file(QVR_RECORDER, l.prog / plat::toUtf8(launcher));
     fs::path log = l.root / "fax.log";
     ::setenv("QVR_FAXAGENT_PRINTERS", "Fax A;Fax B", 1);
     ::setenv("QVR_FAXAGENT_LOG", log.c_str(), 1);
@@ -270,6 +269,10 @@ TEST(RADorCmd, FaxPortAndLauncher)
     DeviceData network = usb;
     network.isusb = 0;
     UIManager::Instance()->SetSelectedDevice(network);
+    // A launcher that is not installed does not start: the action fails.
+    EXPECT_FALSE(run(L"RADor", {}));
+    EXPECT_FALSE(fs::exists(l.record));
+    fs::copy_file(QVR_RECORDER, l.prog / plat::toUtf8(launcher));
     EXPECT_TRUE(run(L"RADor", {}));
     std::vector<std::string> lines = l.started();
     ASSERT_EQ(lines.size(), 3u);
