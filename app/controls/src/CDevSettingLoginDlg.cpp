@@ -48,6 +48,9 @@ CDevSettingLoginDlg::CDevSettingLoginDlg(QWidget* parent, const std::wstring& de
     message_->setWordWrap(true);
     ip_ = label(this, 1117, L"");
     location_ = label(this, 1120, L"");
+    // What the device names is shown as it stands, never read as markup.
+    ip_->setTextFormat(Qt::PlainText);
+    location_->setTextFormat(Qt::PlainText);
     id_ = new QLineEdit(this);
     id_->setObjectName("1122");
     id_->setMaxLength(kFieldChars);

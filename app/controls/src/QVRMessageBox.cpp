@@ -60,6 +60,8 @@ QVRMessageBox::QVRMessageBox(QWidget* owner, const std::wstring& caption, const 
     // No system menu and no close button: the box ends by its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString::fromStdWString(caption));
+    // Texts carry what devices and files name: shown as they stand, never read as markup.
+    setTextFormat(Qt::PlainText);
     setText(QString::fromStdWString(text));
     setIcon(iconOf(type));
     setLayoutDirection((type & kRtlReading) != 0 ? Qt::RightToLeft : Qt::LeftToRight);

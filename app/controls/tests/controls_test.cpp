@@ -68,3 +68,12 @@ TEST(DialogScreens, OnePerKind)
     authenticate.UserField()->setText("ann");
     screenshot(authenticate, "CQVRAuthenticateDlg");
 }
+
+TEST(DialogScreens, MessageBoxShowsMarkupAsText)
+{
+    app();
+    const std::wstring text = L"Printer <b>Lab</b> &amp; <img src=\"x\">";
+    QVRMessageBox box(nullptr, L"Calder Wexley", text, 0x30, L"");
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(box.text().toStdWString(), text);
+}

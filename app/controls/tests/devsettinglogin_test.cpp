@@ -42,17 +42,17 @@ std::string ReadStore()
 
 // A device that answers SNMP only, with a UTF-8 location, on an address of its own.
 struct SnmpDevice {
-    explicit SnmpDevice(const std::string& community, bool responder = false)
+    explicit SnmpDevice(const std::string& community, bool responder = false,
+                        const std::string& location = "B\u00e2timent 2, \u4e8c\u697c")
     {
         devsim::Options o = devsim::Options::at(addr.ip());
         o.httpPort = 0;
         o.rawPort = 0;
         o.snmpResponder = responder;
         device = std::make_unique<devsim::Device>(
-            devsim::parseDescription(
-                "<device model=\"QVR T100\"><snmp community=\"" + community +
-                    "\"><location>B\u00e2timent 2, \u4e8c\u697c</location></snmp></device>",
-                "."),
+            devsim::parseDescription("<device model=\"QVR T100\"><snmp community=\"" + community +
+                                         "\"><location>" + location + "</location></snmp></device>",
+                                     "."),
             o);
         device->start();
     }
@@ -73,6 +73,25 @@ protected:
     void Select(const std::wstring& ip, int status = 2) { host.device = {true, false, ip, status}; }
     FakeDialogHost host;
 };
+
+TEST_F(DevSettingLoginTest, MarkupInTheLocationIsShownAsText)
+{
+    SnmpDevice dev("public", false, "&lt;img src=x&gt;&lt;b&gt;Lab");
+    Select(dev.ip());
+    QString location;
+    Qt::TextFormat format = Qt::AutoText;
+    CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
+        ASSERT_TRUE(d.WaitForLocation(10000));
+        location = d.LocationField()->text();
+        format = d.LocationField()->textFormat();
+        d.CancelButton()->click();
+    });
+    CDevSettingLoginDlg dlg;
+    dlg.DoModal();
+    EXPECT_TRUE(location.startsWith(QStringLiteral("<img"))) << location.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(dlg.IpField()->textFormat(), Qt::PlainText);
+}
 
 TEST_F(DevSettingLoginTest, LocationFromSnmpdWithTheConfiguredCommunity)
 {
