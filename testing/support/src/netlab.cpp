@@ -1,4 +1,5 @@
 #include "qvrtest/netlab.h"
+#include "qvrtest/required.h"
 
 #include <algorithm>
 #include <atomic>
@@ -160,8 +161,7 @@ bool NetLab::fail(const std::string& why)
 // True when CI=true is set.
 bool NetLab::required()
 {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
+    return everyTestRequired();
 }
 
 // Tries once to make and remove a namespace.

@@ -1,10 +1,12 @@
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/required.h"
 
 #include "plat/registry.h"
 
 #include <cstdlib>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,4 +83,26 @@ TEST(FakeClock, SleepsMoveTimeAtOnce)
     plat::sleepMs(45000);
     EXPECT_EQ(plat::tickMs(), 50000u);
     EXPECT_EQ(fake->sleeps(), std::vector<std::uint64_t>{45000});
+}
+
+namespace {
+
+// A test body whose tool is missing.
+void missingTool()
+{
+    QVRTEST_SKIP_UNLESS_CI("the tool is missing");
+}
+
+} // namespace
+
+TEST(Required, AMissingToolFailsUnderCi)
+{
+    const char* was = std::getenv("CI");
+    const std::string saved = was ? was : "";
+    setenv("CI", "true", 1);
+    EXPECT_FATAL_FAILURE(missingTool(), "required under CI=true: the tool is missing");
+    if (was)
+        setenv("CI", saved.c_str(), 1);
+    else
+        unsetenv("CI");
 }

@@ -9,6 +9,7 @@
 #include "plat/process.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
+#include "qvrtest/required.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -313,7 +314,7 @@ TEST(writeBMP, PeersReadTheFilesBack)
         plat::ProcessOptions options;
         options.stdoutFile = out;
         if (!identify.start("identify", {file.string()}, options))
-            GTEST_SKIP() << "ImageMagick's identify is not installed";
+            QVRTEST_SKIP_UNLESS_CI("ImageMagick's identify is not installed");
         ASSERT_EQ(identify.wait(20000), plat::Process::WaitResult::Exited);
         EXPECT_EQ(identify.exitCode(), 0);
         std::ifstream report(out);

@@ -11,6 +11,7 @@
 
 #include "plat/folders.h"
 #include "qvrtest/child.h"
+#include "qvrtest/required.h"
 #include "uimanager/HtmlView.h"
 
 #include <QApplication>
@@ -414,7 +415,7 @@ TEST(StartupChild, DISABLED_PostSignal)
 TEST(Startup, TavSwitchToUACModeSeenOnSessionBus)
 {
     if (::access("/usr/bin/dbus-run-session", X_OK) != 0 || ::access("/usr/bin/dbus-monitor", X_OK) != 0)
-        GTEST_SKIP() << "dbus-run-session or dbus-monitor missing";
+        QVRTEST_SKIP_UNLESS_CI("dbus-run-session or dbus-monitor missing");
     std::filesystem::path out = plat::tempDir() / "monitor.txt";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string script =
