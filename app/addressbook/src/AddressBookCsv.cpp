@@ -247,6 +247,8 @@ bool AddressBookCsv::ImportBook(AddressBookTransfer& book, const std::wstring& v
     if (book.bookKind == 0) {
         if (viewType.find(L"fax") == std::wstring::npos)
             return false;
+        if (!AddressBookTransfer::IsSoundLayout(book.faxBook))
+            return false;
         std::vector<BookRecord> kept = book.faxRecords;
         book.faxRecords.assign(std::max(0, book.faxBook.totalEntries), {});
         if (!book.ReadLegacyCsv(path)) {
@@ -394,23 +396,26 @@ void AddressBookCsv::ReadBracketMembers(const std::string& text, char* bitmap, i
     }
 }
 
-// Reads a legacy CSV file into the phone book's records; false when it cannot be opened.
+// Reads a legacy CSV file into the phone book's records; false when it cannot be opened or is not
+// a phone-book file.
 bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path)
 {
     std::string text;
     if (!readFile(path, text))
         return false;
-    AddressBookCsv::ReadLegacyText(*this, text);
-    return true;
+    return AddressBookCsv::ReadLegacyText(*this, text);
 }
 
-// The rows after the "Index" header, one per phone-book record in table order.
-void AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text)
+// The rows after the "Index" header, one per phone-book record in table order; false, nothing
+// read, for a text without that header (an empty file, a user-based one).
+bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text)
 {
     std::vector<std::string_view> lines = splitLines(text, kLegacyLineMax);
     std::size_t i = 0;
     while (i < lines.size() && lines[i].find("Index") == std::string_view::npos)
         ++i;
+    if (i == lines.size())
+        return false;
     std::uint8_t kind = 0;
     std::size_t record = 0;
     std::vector<std::string> fields;
@@ -447,4 +452,5 @@ void AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string
             ReadBracketMembers(lt == std::string::npos ? third : third.substr(lt), r.number, 512);
         }
     }
+    return true;
 }

@@ -6,12 +6,16 @@
 #include "plat/xml.h"
 #include "uimanager/IUIManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 
 namespace {
 
 namespace px = plat::xml;
+
+// The longest request or header a book document may ask for.
+constexpr std::int32_t kMaxHeader = 64 * 1024;
 
 // Leading decimal number as the C library reads it: blanks, sign, digits; 0 without digits.
 std::int32_t decimal(const std::string& text)
@@ -58,6 +62,11 @@ public:
         length = px::attribute(n, "HEADERSIZE", v) ? decimal(v) : 0;
         if (length < 0)
             length = 0;
+        if (length > kMaxHeader) { // refused with its layout, nothing allocated
+            length = -1;
+            bytes.clear();
+            return;
+        }
         bytes.assign(static_cast<std::size_t>(length), 0);
         int at = 0;
         for (xmlNode* child : px::childElements(n)) {
@@ -87,20 +96,49 @@ template <class Layout> void readTransfer(const BookDocument& doc, const std::st
     doc.number("/" + root + "/Set/PrinterToHost", "PACKETSIZE", l.setReplySize);
 }
 
-// A legacy book document: `root` is "Phonebook" or "Emailbook".
+// A number cut to the 32-bit range.
+std::int32_t clamped(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Whether `first` and `count` name records within the first `total` ones.
+bool within(std::int64_t first, std::int64_t count, std::int64_t total)
+{
+    return first >= 0 && count >= 0 && first + count <= total;
+}
+
+// Whether the entries, each `record` bytes behind the header, fit the declared read reply.
+template <class Layout> bool replyHolds(const Layout& l, std::int64_t record)
+{
+    return l.getReplySize <= 0 ||
+           (l.getReplyHeaderSize >= 0 && l.getReplyHeaderSize + record * l.totalEntries <= l.getReplySize);
+}
+
+// Whether the request and the write header are whole buffers of their lengths.
+template <class Layout> bool headersWhole(const Layout& l)
+{
+    return l.getRequestLength >= 0 && l.getRequestLength == static_cast<std::int64_t>(l.getRequest.size()) &&
+           l.setHeaderLength >= 0 && l.setHeaderLength == static_cast<std::int64_t>(l.setHeader.size());
+}
+
+// A legacy book document: `root` is "Phonebook" or "Emailbook". A layout that is not sound
+// becomes an empty one: the device's book is refused.
 void readLegacyBook(const std::wstring& text, const std::string& root, const char* numberElement,
-                    BookLayout& l)
+                    BookLayout& layout)
 {
     BookDocument doc(text);
     if (!doc.loaded())
         return;
+    BookLayout l = layout;
     readTransfer(doc, root, l);
     const std::string data = "/" + root + "/Get/PrinterToHost/" + root + "Data";
     doc.number(data, "TOTALENTRY", l.totalEntries);
     if (doc.number(data, "GROUPSTARTENTRY", l.groupStartEntry))
-        l.groupCount = l.totalEntries - l.groupStartEntry;
+        l.groupCount = clamped(std::int64_t(l.totalEntries) - l.groupStartEntry);
     doc.number(data + "/Name", "SIZE", l.nameSize);
     doc.number(data + "/" + numberElement, "SIZE", l.numberSize);
+    layout = AddressBookTransfer::IsSoundLayout(l) ? std::move(l) : BookLayout{};
 }
 
 } // namespace
@@ -130,16 +168,20 @@ void AddressBookTransfer::ReadDirectory(const std::wstring& directory)
     }
 }
 
-// Fills the phone book's layout.
+// Fills the phone book's layout; a refused one leaves no book and no records.
 void AddressBookTransfer::GetPhonebook(const std::wstring& book)
 {
     readLegacyBook(book, "Phonebook", "PhoneNumber", faxBook);
+    if (faxBook.totalEntries == 0)
+        faxRecords.clear();
 }
 
-// Fills the e-mail book's layout.
+// Fills the e-mail book's layout; a refused one leaves no book and no records.
 void AddressBookTransfer::GetEmailbook(const std::wstring& book)
 {
     readLegacyBook(book, "Emailbook", "EmailAddress", emailBook);
+    if (emailBook.totalEntries == 0)
+        emailRecords.clear();
 }
 
 // Fills the user-based book's layout.
@@ -149,7 +191,7 @@ void AddressBookTransfer::GetUserBasedBook(const std::wstring& book)
     if (!doc.loaded())
         return;
     const std::string root = "Userbasedaddressbook";
-    UserBookLayout& l = userBook;
+    UserBookLayout l = userBook;
     readTransfer(doc, root, l);
     const std::string data = "/" + root + "/Get/PrinterToHost/" + root + "Data";
     doc.number(data, "TOTALENTRY", l.totalEntries);
@@ -173,6 +215,12 @@ void AddressBookTransfer::GetUserBasedBook(const std::wstring& book)
     l.emailSupported = doc.text("/" + root, "EmailBook", v) && v == "FALSE" ? 0 : 1;
     doc.number("/" + root + "/Get", "TimeoutValue", l.getTimeout);
     doc.number("/" + root + "/Set", "TimeoutValue", l.setTimeout);
+    if (IsSoundLayout(l)) {
+        userBook = std::move(l);
+        return;
+    }
+    userBook = UserBookLayout{}; // the device's book is refused
+    userRecords.clear();
 }
 
 // Reads bracketed hexadecimal tokens into at most `size` bytes; the count written.
@@ -191,10 +239,11 @@ int AddressBookTransfer::ParseHexBytes(const std::wstring& data, int size, std::
     return count;
 }
 
-// A fresh zeroed table for the user-based book, nothing modified.
+// A fresh zeroed table for the user-based book, nothing modified; none for a layout that is not sound.
 void AddressBookTransfer::ResetUserRecords()
 {
-    userRecords.assign(userBook.totalEntries > 0 ? static_cast<std::size_t>(userBook.totalEntries) : 0, {});
+    const bool sound = IsSoundLayout(userBook) && userBook.totalEntries > 0;
+    userRecords.assign(sound ? static_cast<std::size_t>(userBook.totalEntries) : 0, {});
     modifiedMask = 0;
 }
 
@@ -209,22 +258,38 @@ bool AddressBookTransfer::HasEntries(const std::wstring& viewType) const
            (viewType.find(L"email") != std::wstring::npos && emailBook.totalEntries > 0);
 }
 
-// Whether every wire width fits the record fields it is copied into.
+// Whether the layouts of the book kind are sound.
 bool AddressBookTransfer::LayoutFitsRecords() const
 {
-    auto legacy = [](const BookLayout& l) {
-        return l.totalEntries <= 0 || (l.nameSize >= 0 && l.nameSize <= kRecordNameWidth &&
-                                       l.numberSize >= 0 && l.numberSize <= kRecordFieldWidth &&
-                                       l.groupStartEntry >= 0 && l.groupStartEntry <= l.totalEntries);
-    };
-    if (bookKind == 1) {
-        const UserBookLayout& l = userBook;
-        return l.totalEntries <= 0 ||
-               (l.nameSize >= 0 && l.nameSize <= kRecordNameWidth && l.numberSize >= 0 &&
-                l.numberSize <= kRecordFieldWidth && l.emailSize >= 0 && l.emailSize <= kRecordFieldWidth &&
-                l.individualCount >= 0 && l.individualCount <= l.totalEntries);
-    }
-    return legacy(faxBook) && legacy(emailBook);
+    if (bookKind == 1)
+        return IsSoundLayout(userBook);
+    return IsSoundLayout(faxBook) && IsSoundLayout(emailBook);
+}
+
+// The legacy checks: entries, the groups' start and count, the widths and the read reply.
+bool AddressBookTransfer::IsSoundLayout(const BookLayout& l)
+{
+    return l.totalEntries >= 0 && l.totalEntries <= kMaxEntries &&
+           within(l.groupStartEntry, l.groupCount, l.totalEntries) && l.nameSize >= 0 &&
+           l.nameSize <= kRecordNameWidth && l.numberSize >= 0 && l.numberSize <= kRecordFieldWidth &&
+           headersWhole(l) && replyHolds(l, 4 + std::int64_t(l.nameSize) + l.numberSize);
+}
+
+// The user-based checks: entries, the individuals and the three kinds of groups, the start entries,
+// the widths and the read reply.
+bool AddressBookTransfer::IsSoundLayout(const UserBookLayout& l)
+{
+    const std::int64_t total = l.totalEntries;
+    return total >= 0 && total <= kMaxEntries && within(0, l.individualCount, total) &&
+           l.faxGroupCount >= 0 && l.emailGroupCount >= 0 &&
+           within(l.individualCount, std::int64_t(l.faxGroupCount) + l.emailGroupCount, total) &&
+           within(l.individualCount, l.singleGroupCount, total) &&
+           within(l.faxGroupStartEntry, l.faxGroupCount, total) &&
+           within(l.emailGroupStartEntry, l.emailGroupCount, total) &&
+           within(l.singleGroupStartIndex, 0, total) && l.nameSize >= 0 && l.nameSize <= kRecordNameWidth &&
+           l.numberSize >= 0 && l.numberSize <= kRecordFieldWidth && l.emailSize >= 0 &&
+           l.emailSize <= kRecordFieldWidth && headersWhole(l) &&
+           replyHolds(l, 4 + std::int64_t(l.nameSize) + l.numberSize + l.emailSize);
 }
 
 // The selected device through the UI manager.

@@ -74,7 +74,9 @@ void AddressBookTransfer::ParseUserRecords(const std::vector<std::uint8_t>& repl
                                            std::vector<UserBookRecord>& records) const
 {
     const UserBookLayout& l = userBook;
-    const std::size_t size = 4 + l.nameSize + l.numberSize + l.emailSize;
+    if (!IsSoundLayout(l))
+        return;
+    const std::size_t size = 4 + static_cast<std::size_t>(l.nameSize + l.numberSize + l.emailSize);
     std::size_t at = static_cast<std::size_t>(l.getReplyHeaderSize);
     end = std::min(end, reply.size());
     for (int i = 0; i < l.totalEntries && at + size <= end; ++i, at += size) {

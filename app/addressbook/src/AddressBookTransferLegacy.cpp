@@ -33,21 +33,7 @@ bool readBook(BookUsbPort& port, const BookLayout& l, std::vector<BookRecord>& r
         port.read(reply.data(), head, kReadTimeoutMs) != head ||
         port.read(reply.data() + head, rest, kReadTimeoutMs) != rest)
         return false;
-    records.assign(static_cast<std::size_t>(l.totalEntries), {});
-    const std::size_t size = 4 + l.nameSize + l.numberSize;
-    std::size_t at = head;
-    for (int i = 0; i < l.totalEntries && at + size <= reply.size(); ++i, at += size) {
-        int entry = (reply[at] << 8) | reply[at + 1];
-        if (entry == 0 || entry > l.totalEntries)
-            break;
-        BookRecord& r = records[entry - 1];
-        r.kind = reply[at + 2];
-        r.faxJobLock = reply[at + 3];
-        r.memberCount = 0;
-        std::memcpy(r.name, &reply[at + 4], l.nameSize);
-        std::memcpy(r.number, &reply[at + 4 + l.nameSize], l.numberSize);
-    }
-    return true;
+    return AddressBookTransfer::ParseLegacyRecords(reply, l, records);
 }
 
 // Writes one legacy book; false when the packet cannot hold it, goes short or the reply does.
@@ -89,6 +75,30 @@ std::wstring downloadPath()
 }
 
 } // namespace
+
+// A fresh table of the layout's entries from the reply's record stream; false for a layout that
+// is not sound.
+bool AddressBookTransfer::ParseLegacyRecords(const std::vector<std::uint8_t>& reply, const BookLayout& l,
+                                             std::vector<BookRecord>& records)
+{
+    if (!IsSoundLayout(l) || l.getReplyHeaderSize < 0)
+        return false;
+    records.assign(static_cast<std::size_t>(l.totalEntries), {});
+    const std::size_t size = 4 + static_cast<std::size_t>(l.nameSize + l.numberSize);
+    std::size_t at = static_cast<std::size_t>(l.getReplyHeaderSize);
+    for (int i = 0; i < l.totalEntries && at + size <= reply.size(); ++i, at += size) {
+        int entry = (reply[at] << 8) | reply[at + 1];
+        if (entry == 0 || entry > l.totalEntries)
+            break;
+        BookRecord& r = records[entry - 1];
+        r.kind = reply[at + 2];
+        r.faxJobLock = reply[at + 3];
+        r.memberCount = 0;
+        std::memcpy(r.name, &reply[at + 4], l.nameSize);
+        std::memcpy(r.number, &reply[at + 4 + l.nameSize], l.numberSize);
+    }
+    return true;
+}
 
 // Reads the legacy books; a book that was not read keeps what it held.
 bool AddressBookTransfer::DownloadCsv()

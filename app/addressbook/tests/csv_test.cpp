@@ -4,6 +4,7 @@
 #include "TestUi.h"
 #include "addressbook/AddressBookCsv.h"
 
+#include "plat/text.h"
 #include "qvrtest/child.h"
 #include "qvrtest/home.h"
 
@@ -214,6 +215,29 @@ TEST_F(CsvTest, LegacyReaderCases)
     AddressBookCsv::ReadLegacyText(big, "Index\r\nS000," + std::string(300, 'N') + ",T1\r\n");
     EXPECT_EQ(std::strlen(big.faxRecords[0].name), 127u);
     EXPECT_FALSE(big.ReadLegacyCsv(L"/nonexistent/x.csv"));
+}
+
+TEST_F(CsvTest, LegacyFilesWithoutTheIndexLineFailAndKeepTheBook)
+{
+    for (const std::string& text : {std::string(), std::string("\r\n\r\n"), userExport(),
+                                    std::string("QVR T100 Series,,\r\nS000,Mallory,T666\r\n")}) {
+        AddressBookTransfer b = abtest::legacyBook();
+        b.uiManager = &ui;
+        b.AddIndividual(1, L"Anne", L"", L"0123", 1);
+        b.modifiedMask = 0;
+        std::wstring report;
+        EXPECT_FALSE(AddressBookCsv::ImportBook(b, L"faxspeeds",
+                                                plat::fromUtf8(write("no-index.csv", text).string()), report))
+            << text;
+        EXPECT_STREQ(b.faxRecords[1].name, "Anne") << text;
+        EXPECT_STREQ(b.faxRecords[1].number, "0123") << text;
+        EXPECT_EQ(b.modifiedMask, 0) << text;
+        EXPECT_FALSE(AddressBookCsv::ReadLegacyText(b, text));
+    }
+    // The header alone is an empty book, not a failure.
+    AddressBookTransfer b = abtest::legacyBook();
+    EXPECT_TRUE(
+        AddressBookCsv::ReadLegacyText(b, "QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"));
 }
 
 // Our export read by python3's csv module: the rows and fields an RFC 4180 reader sees.

@@ -236,4 +236,24 @@ TEST(AddressBookPageTest, ImportAndExportThroughTheFileBrowser)
     EXPECT_EQ(other.lastResult, 1);
 }
 
+TEST(AddressBookPageTest, ALegacyFileWithoutItsIndexLineWritesNothingToTheDevice)
+{
+    DeviceBench bench;
+    bench.sim.setPhoneBookCsv("QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"
+                              "S000,Alice,T0123\r\n");
+    Page p(bench, L"<root><QVRInfo>" + abtest::legacyDirectory() + L"</QVRInfo></root>");
+    ASSERT_EQ(p.page.Book().bookKind, 0);
+    p.event(L"ON_LOAD_ADDRESSBOOK");
+    ASSERT_STREQ(p.page.Book().faxRecords[0].name, "Alice");
+    const std::filesystem::path empty = qvrtest::currentHome().tmp() / "empty.csv";
+    std::ofstream(empty, std::ios::binary).flush();
+    bench.ui.dialogAnswer = [&](const std::wstring&) { return plat::fromUtf8(empty.string()); };
+    bench.device().records().clear();
+    EXPECT_EQ(p.event(L"ON_IMPORT_EXPORT", L"Import"), L"false");
+    EXPECT_TRUE(bench.device().records().httpTo("/FileDownload.cgi").empty());
+    EXPECT_STREQ(p.page.Book().faxRecords[0].name, "Alice");
+    EXPECT_EQ(bench.sim.phoneBookCsv().find("Alice") != std::string::npos, true);
+    EXPECT_EQ(p.event(L"IS_DIRTY_SCREEN"), L"");
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 // Book documents, member bitmaps, the record operations and the input checks.
 #include "BookFixture.h"
+#include "addressbook/AddressBookRenderer.h"
+#include "plat/text.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,72 @@ TEST(BookLayoutTest, HexBytes)
         L"<a SIZE=\"2\" DATA=\"[01][02]\"/><b SIZE=\"9\" DATA=\"[03][04][05]\"/><c SIZE=\"1\" DATA=\"[06]\"/>"
         L"</PhonebookHeader></HostToPrinter></Get></Phonebook>");
     EXPECT_EQ(b.faxBook.getRequest, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// The document with the value of the first attribute written `attribute`="..." replaced.
+std::wstring withValue(std::wstring xml, const std::wstring& attribute, const std::wstring& value)
+{
+    const std::size_t at = xml.find(attribute + L"=\"");
+    EXPECT_NE(at, std::wstring::npos) << plat::toUtf8(attribute);
+    const std::size_t start = at + attribute.size() + 2;
+    return xml.replace(start, xml.find(L'"', start) - start, value);
+}
+
+TEST(BookLayoutTest, LayoutsThatCannotHoldTheirEntriesAreRefusedBeforeAnyAllocation)
+{
+    struct Case {
+        const wchar_t* attribute;
+        const wchar_t* value;
+    };
+    const Case user[] = {
+        {L"TOTALENTRY", L"2147483647"},   {L"TOTALENTRY", L"-1"},
+        {L"TOTALENTRY", L"70000"},        {L"NOINDIVIDUAL", L"2147483647"},
+        {L"NOINDIVIDUAL", L"-5"},         {L"NOFAXGROUP", L"-1"},
+        {L"NOEMAILGROUP", L"9"},          {L"FAXGROUPSTARTENTRY", L"-2147483648"},
+        {L"EMAILGROUPSTARTENTRY", L"12"}, {L"NOSINGLEGROUP", L"2147483647"},
+        {L"HEADERSIZE", L"2000000000"},   {L"PACKETSIZE", L"100"}, // the read reply holds no 12 records
+        {L"Name SIZE", L"1000"},
+    };
+    for (const Case& c : user) {
+        AddressBookTransfer b;
+        b.bookKind = 1;
+        b.ReadDirectory(L"<Directory>" + withValue(abtest::userBookXml(), c.attribute, c.value) +
+                        L"</Directory>");
+        EXPECT_EQ(b.userBook.totalEntries, 0) << plat::toUtf8(c.attribute) << "=" << plat::toUtf8(c.value);
+        EXPECT_EQ(b.userBook.individualCount, 0) << plat::toUtf8(c.attribute);
+        b.ResetUserRecords();
+        EXPECT_TRUE(b.userRecords.empty());
+        EXPECT_FALSE(b.HasEntries(L"userindividual"));
+        EXPECT_FALSE(b.Read()); // nothing is asked of any device
+        AddressBookRenderer r(b);
+        EXPECT_LT(r.BuildAddIndividualXml(L"userindividual").size(), 400u);
+    }
+    const Case legacy[] = {
+        {L"TOTALENTRY", L"2147483647"}, {L"GROUPSTARTENTRY", L"-2147483648"},
+        {L"GROUPSTARTENTRY", L"7"},     {L"HEADERSIZE", L"2000000000"},
+        {L"PACKETSIZE", L"20"},
+    };
+    for (const Case& c : legacy) {
+        AddressBookTransfer b;
+        b.ReadDirectory(L"<Directory>" +
+                        withValue(abtest::legacyBookXml(L"Phonebook", L"PHONEBOOK", L"PhoneNumber", 32),
+                                  c.attribute, c.value) +
+                        abtest::legacyBookXml(L"Emailbook", L"EMAILBOOK", L"EmailAddress", 48) +
+                        L"</Directory>");
+        EXPECT_EQ(b.faxBook.totalEntries, 0) << plat::toUtf8(c.attribute) << "=" << plat::toUtf8(c.value);
+        EXPECT_EQ(b.faxBook.groupCount, 0) << plat::toUtf8(c.attribute);
+        EXPECT_EQ(b.emailBook.totalEntries, 6); // the other book stands
+        EXPECT_FALSE(b.HasEntries(L"faxspeeds"));
+        EXPECT_LT(AddressBookRenderer(b).BuildAddIndividualXml(L"faxspeeds").size(), 400u);
+        std::vector<BookRecord> table;
+        EXPECT_TRUE(AddressBookTransfer::ParseLegacyRecords({}, b.faxBook, table));
+        EXPECT_TRUE(table.empty());
+    }
+    // A refused document after a good one leaves no book, not the earlier one.
+    AddressBookTransfer b = userBook();
+    b.GetUserBasedBook(withValue(abtest::userBookXml(), L"TOTALENTRY", L"99999999"));
+    EXPECT_EQ(b.userBook.totalEntries, 0);
+    EXPECT_TRUE(b.userRecords.empty());
 }
 
 TEST(BookLayoutTest, OversizedWidthsAreRefused)

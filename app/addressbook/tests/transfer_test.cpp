@@ -244,6 +244,11 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
     ASSERT_TRUE(again.Read());
     EXPECT_STREQ(again.faxRecords[2].name, "Carl");
 
+    // A download that is no phone-book file keeps the book.
+    bench.sim.setPhoneBookCsv("");
+    EXPECT_FALSE(again.Read());
+    EXPECT_STREQ(again.faxRecords[2].name, "Carl");
+
     // A failed download keeps the book.
     bench.device().stop();
     EXPECT_FALSE(again.Read());

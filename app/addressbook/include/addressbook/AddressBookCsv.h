@@ -23,8 +23,9 @@ public:
 
     // Reads user-based CSV text (the file's bytes) into the emptied book.
     static bool ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report);
-    // Reads legacy CSV text into the zeroed phone-book records.
-    static void ReadLegacyText(AddressBookTransfer& book, const std::string& text);
+    // Reads legacy CSV text into the zeroed phone-book records; false for a text without the
+    // "Index" header line.
+    static bool ReadLegacyText(AddressBookTransfer& book, const std::string& text);
 
     // The longest line the readers take (user-based, legacy), without the line end.
     static constexpr std::size_t kUserLineMax = 1023;

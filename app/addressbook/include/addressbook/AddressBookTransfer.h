@@ -71,12 +71,22 @@ public:
 
     // Group kinds of GetGroupMemberList.
     enum GroupKind : int { kFaxGroup = 0, kEmailGroup = 1, kSingleGroup = 2 };
-    // Wire sizes that the record fields can hold.
+    // Whether the layouts of the book kind are sound (IsSoundLayout).
     bool LayoutFitsRecords() const;
+    // Whether a layout can be used: its counts and starts lie within its entries, its entries fit
+    // the two-byte entry numbers and its read reply, and its widths fit the record fields.
+    static bool IsSoundLayout(const BookLayout& l);
+    static bool IsSoundLayout(const UserBookLayout& l);
+    // The most entries a book can have: entry numbers are two bytes on the wire.
+    static constexpr std::int32_t kMaxEntries = 0xFFFF;
     // Reads the user-based record stream of a reply, from the reply header up to `end`, into the
     // records its entry numbers name.
     void ParseUserRecords(const std::vector<std::uint8_t>& reply, std::size_t end,
                           std::vector<UserBookRecord>& records) const;
+    // A fresh table of a legacy book from a read reply: each record from the reply header on goes
+    // where its entry number says. False, nothing changed, for a layout that is not sound.
+    static bool ParseLegacyRecords(const std::vector<std::uint8_t>& reply, const BookLayout& l,
+                                   std::vector<BookRecord>& records);
 
     std::int32_t bookKind = 0;
     std::uint8_t modifiedMask = 0;
