@@ -5,8 +5,9 @@
 
 #include "BasicLogger.h"
 #include "Logger/IQVRLogger_CALDER.h"
+#include "plat/com_dispatch.h"
 
-class QVRLogger : public plat::com::ComObject<IQVRLogger_CALDER> {
+class QVRLogger : public plat::com::ComObject<plat::com::DispatchImpl<IQVRLogger_CALDER>> {
 public:
     QVRLogger();
     ~QVRLogger() override;
@@ -14,15 +15,13 @@ public:
     HRESULT Init(const BSTR& configFile, LONG timeout, int bIsFile) override;
     HRESULT Log(const BSTR& compName, LogLevel level, const BSTR& logMessage) override;
 
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, const wchar_t** names, UINT count, LCID locale, DISPID* ids) override;
-    HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
-                   plat::com::Variant* result, EXCEPINFO* exception, UINT* argError) override;
-
     // Objects alive in this process (for DllCanUnloadNow).
     static long LiveObjects();
 
 private:
+    const plat::com::InterfaceInfo& DispatchInfo() const override;
+    HRESULT InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
+                         plat::com::Variant* result) override;
+
     std::atomic<BasicLogger*> logger_{nullptr};
 };

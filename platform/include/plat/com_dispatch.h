@@ -1,0 +1,85 @@
+// IDispatch answered from an interface's member table (plat/com_typelib.h): names are matched
+// without regard to letter case, Invoke checks the member, the argument count and each argument's
+// type before the member runs, and no type information is carried (GetTypeInfo is refused).
+//
+//     class Logger : public plat::com::ComObject<plat::com::DispatchImpl<ILogger>> {
+//         const plat::com::InterfaceInfo& DispatchInfo() const override { return kILoggerInfo; }
+//         HRESULT InvokeMember(const plat::com::MemberInfo& m, const plat::com::DispatchArgs& args,
+//                              VARIANT* result) override;
+//     };
+#pragma once
+
+#include "plat/com.h"
+#include "plat/com_typelib.h"
+#include "plat/variant.h"
+
+namespace plat::com {
+
+// The positional arguments of a checked Invoke, in declaration order (0 is the first).
+class DispatchArgs {
+public:
+    explicit DispatchArgs(const DISPPARAMS& params) : params_(params) {}
+    const Variant& operator[](UINT position) const { return params_.rgvarg[params_.cArgs - 1 - position]; }
+    UINT size() const { return params_.cArgs; }
+    // The argument as text, a 32-bit number or a double (its type was checked).
+    const BSTR& text(UINT position) const { return (*this)[position].bstrVal; }
+    LONG number(UINT position) const { return (*this)[position].lVal; }
+    double real(UINT position) const;
+
+private:
+    const DISPPARAMS& params_;
+};
+
+// GetIDsOfNames over a member table: names[0] a member, the others its parameters (their
+// positions); DISP_E_UNKNOWNNAME with DISPID_UNKNOWN for each name not found.
+HRESULT dispatchIdsOfNames(const InterfaceInfo& info, const wchar_t** names, UINT count, DISPID* ids);
+// Checks an Invoke against the table: DISP_E_MEMBERNOTFOUND, DISP_E_PARAMNOTFOUND for named
+// arguments, DISP_E_BADPARAMCOUNT, or DISP_E_TYPEMISMATCH with *argError the argument's index in
+// rgvarg; S_OK with *member set.
+HRESULT dispatchCheck(const InterfaceInfo& info, DISPID id, const DISPPARAMS* params, UINT* argError,
+                      const MemberInfo** member);
+
+// The IDispatch methods of interface I, answered from DispatchInfo().
+template <class I> class DispatchImpl : public I {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    {
+        if (info)
+            *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t** names, UINT count, LCID, DISPID* ids) override
+    {
+        return dispatchIdsOfNames(DispatchInfo(), names, count, ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, Variant* result, EXCEPINFO*,
+                   UINT* argError) override
+    {
+        const MemberInfo* member = nullptr;
+        if (HRESULT hr = dispatchCheck(DispatchInfo(), id, params, argError, &member); FAILED(hr))
+            return hr;
+        static const DISPPARAMS none;
+        return InvokeMember(*member, DispatchArgs(params ? *params : none), result);
+    }
+
+protected:
+    ~DispatchImpl() = default;
+    // The interface's member table.
+    virtual const InterfaceInfo& DispatchInfo() const = 0;
+    // Runs a member whose arguments were checked; an out parameter's value goes to result.
+    virtual HRESULT InvokeMember(const MemberInfo& member, const DispatchArgs& args, Variant* result) = 0;
+};
+
+// QueryInterface follows I's own chain below the dispatch implementation.
+template <class I> struct InterfaceBase<DispatchImpl<I>> {
+    using type = I;
+};
+
+} // namespace plat::com
