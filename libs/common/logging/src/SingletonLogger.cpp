@@ -1,8 +1,8 @@
 #include "common/SingletonLogger.h"
 
+#include "Config/IConfigMgr.h"
 #include "LoggerSystem.h"
 #include "SettingsFileCheck.h"
-#include "UIConfigMgr.h"
 #include "common/CriticalSectionLock.h"
 #include "common/MsXmlWrapper.h"
 #include "common/Singleton.h"
@@ -88,12 +88,13 @@ std::wstring SingletonLogger::LevelText(int level)
     return name.empty() ? std::wstring(L"LOG") : name;
 }
 
-// Reads Logger/logsettings from the shared configuration and creates the server when it says so.
+// Reads Logger/logsettings from the configuration shared by all users and creates the server when it
+// says so.
 bool SingletonLogger::Initialize()
 {
     std::wstring settings;
     std::wstring settingFile;
-    long r = UIConfigMgr::Instance()->GetConfigData(L"Logger", L"logsettings", settings);
+    long r = IConfigMgr::IGetConfigData(0, L"Logger", L"logsettings", settings);
     if (r >= 0 && !settings.empty()) {
         try {
             MsXmlWrapper doc(settings, false);
