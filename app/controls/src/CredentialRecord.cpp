@@ -260,7 +260,7 @@ long CredentialRecord::GetDefaultCredentials(int kind, LoginInfo& info)
         info.userId = host_->ComputerName();
     } else if (kind == kScanAccount) {
         std::wstring reply;
-        host_->SendScanEvent(L"pcscansettings.actcred.getallowedcredentiallen", L"", reply);
+        host_->SendScanEvent(L"getallowedcredentiallen", L"", reply);
         std::wstring len;
         XmlText::GetTagValue(reply, L"maxuseridlen", len);
         info.userId = CutToUtf8Budget(host_->ComputerName(), std::wcstol(len.c_str(), nullptr, 10));
@@ -293,7 +293,7 @@ long CredentialRecord::LoadScanAccount(LoginInfo& info)
     if (!info.deviceKey.empty())
         XmlText::SetTagValue(data, L"devicename", info.deviceKey);
     std::wstring reply;
-    if (host_->SendScanEvent(L"pcscansettings.actcred.get", data, reply) != 1 || reply.empty())
+    if (host_->SendScanEvent(L"get", data, reply) != 1 || reply.empty())
         return GetDefaultCredentials(kScanAccount, info);
     std::wstring userId;
     std::wstring password;
@@ -315,7 +315,7 @@ long CredentialRecord::SaveScanAccount(const LoginInfo& info)
     XmlText::SetTagValue(data, L"userid", info.userId);
     XmlText::SetTagValue(data, L"password", info.password);
     std::wstring reply;
-    long result = host_->SendScanEvent(L"pcscansettings.actcred.set", data, reply) == 1 ? kOk : kNotAvailable;
+    long result = host_->SendScanEvent(L"set", data, reply) == 1 ? kOk : kNotAvailable;
     Wipe(data);
     return result;
 }

@@ -279,7 +279,7 @@ TEST(CredentialRecord, ScanAccountGoesThroughThePlugIn)
 {
     FakeHost host;
     CredentialRecord r = Loaded(host);
-    host.replies[L"pcscansettings.actcred.get"] = L"<userid>scan&amp;1</userid><password>1234</password>";
+    host.replies[L"get"] = L"<userid>scan&amp;1</userid><password>1234</password>";
     LoginInfo info{L"dev<1>", L"", L""};
     ASSERT_EQ(r.LoadDeviceCredentials(1, info), CredentialRecord::kOk);
     EXPECT_EQ(info.userId, L"scan&1");
@@ -290,13 +290,13 @@ TEST(CredentialRecord, ScanAccountGoesThroughThePlugIn)
     host.sent.clear();
     ASSERT_EQ(r.SaveDeviceCredentials(1, {L"", L"id", L"9<9"}), CredentialRecord::kOk);
     ASSERT_EQ(host.sent.size(), 1u);
-    EXPECT_EQ(host.sent[0].first, L"pcscansettings.actcred.set");
+    EXPECT_EQ(host.sent[0].first, L"set");
     EXPECT_EQ(host.sent[0].second, L"<userid>id</userid><password>9&lt;9</password>");
     EXPECT_FALSE(std::filesystem::exists(CredentialRecord::DocumentPath()));
 
     // A plug-in that refuses: defaults for reads, a failed save.
     host.scanResult = 0;
-    host.replies[L"pcscansettings.actcred.getallowedcredentiallen"] = L"<maxuseridlen>4</maxuseridlen>";
+    host.replies[L"getallowedcredentiallen"] = L"<maxuseridlen>4</maxuseridlen>";
     LoginInfo refused{L"", L"x", L"y"};
     ASSERT_EQ(r.LoadDeviceCredentials(1, refused), CredentialRecord::kOk);
     EXPECT_EQ(refused.userId, L"WORK");
@@ -324,7 +324,7 @@ TEST(CredentialRecord, ScanDefaultsCutToTheAllowedLength)
     for (const Case& c : cases) {
         FakeHost host;
         host.computer = c.computer;
-        host.replies[L"pcscansettings.actcred.getallowedcredentiallen"] = c.reply;
+        host.replies[L"getallowedcredentiallen"] = c.reply;
         CredentialRecord r = Loaded(host);
         LoginInfo info{L"", L"x", L"y"};
         ASSERT_EQ(r.GetDefaultCredentials(1, info), CredentialRecord::kOk);

@@ -47,7 +47,9 @@ protected:
     {
         host.replies[L"pcscansettings.actcred|getallowedcredentiallen"] =
             L"<maxuseridlen>20</maxuseridlen><maxuserpinlen>4</maxuserpinlen>";
-        host.replies[L"pcscansettings.actcred|pcscansettings.actcred.set"] = L"";
+        host.replies[L"pcscansettings.actcred|set"] = L"";
+        // Without a stored account the scan ID starts as the computer's name: an unnamed one here.
+        host.computer.clear();
     }
     void TearDown() override
     {
@@ -65,7 +67,7 @@ protected:
     std::wstring LastSet() const
     {
         for (auto it = host.events.rbegin(); it != host.events.rend(); ++it)
-            if (it->find(L"|pcscansettings.actcred.set|") != std::wstring::npos)
+            if (it->find(L"|set|") != std::wstring::npos)
                 return it->substr(it->rfind(L'|') + 1);
         return {};
     }
@@ -85,6 +87,15 @@ protected:
     ScopedTestApp app;
     FakeDialogHost host;
 };
+
+TEST_F(ScanIdTest, ScanIdStartsAsTheComputersNameCutToTheBudget)
+{
+    host.computer = L"WORKSTATION-OF-THE-LAB";
+    Run(L"dev-default", false, [&](CScanIDDlg& d) {
+        EXPECT_EQ(TextOf(d.ScanIdField()), L"WORKSTATION-OF-THE-L");
+        d.CancelButton()->click();
+    });
+}
 
 TEST_F(ScanIdTest, BudgetWhileTyping)
 {
@@ -209,8 +220,7 @@ TEST_F(ScanIdTest, PinRules)
 
 TEST_F(ScanIdTest, StoredPinShowsTheBoxEvenWhenNotOffered)
 {
-    host.replies[L"pcscansettings.actcred|pcscansettings.actcred.get"] =
-        L"<userid>kept</userid><password>5678</password>";
+    host.replies[L"pcscansettings.actcred|get"] = L"<userid>kept</userid><password>5678</password>";
     Run(L"dev-stored", false, [&](CScanIDDlg& d) {
         EXPECT_EQ(TextOf(d.ScanIdField()), L"kept");
         EXPECT_TRUE(d.PinBox()->isChecked());
@@ -222,10 +232,9 @@ TEST_F(ScanIdTest, StoredPinShowsTheBoxEvenWhenNotOffered)
         EXPECT_TRUE(d.PinField()->isEnabled());
         EXPECT_TRUE(SaveScreenshot(d, "CScanIDDlg.pin"));
     });
-    EXPECT_NE(
-        std::find(host.events.begin(), host.events.end(),
-                  L"pcscansettings.actcred|pcscansettings.actcred.get|<devicename>dev-stored</devicename>"),
-        host.events.end());
+    EXPECT_NE(std::find(host.events.begin(), host.events.end(),
+                        L"pcscansettings.actcred|get|<devicename>dev-stored</devicename>"),
+              host.events.end());
 }
 
 TEST_F(ScanIdTest, RememberedTextBelongsToItsDevice)
@@ -292,7 +301,7 @@ TEST_F(ScanIdTest, WithoutLengthsNothingCanBeStored)
 
 TEST_F(ScanIdTest, FailedSaveIsToldAndWhatWasTypedKept)
 {
-    host.replies.erase(L"pcscansettings.actcred|pcscansettings.actcred.set");
+    host.replies.erase(L"pcscansettings.actcred|set");
     CScanIDDlg::SetTestHook([](CScanIDDlg& d) {
         d.ScanIdField()->setText("typed");
         d.OkButton()->click();

@@ -14,6 +14,7 @@
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/qtapp.h"
+#include "uimanager/ILogicClass.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,9 +26,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 TEST(LoginMgr, PublishedOnlyBetweenInitializeAndUnInitialize)
 {
@@ -110,6 +113,50 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     ui->SetMessageBoxTestHook(nullptr);
     CDevSettingLoginDlg::SetTestHook(nullptr);
     ui->ClearDeviceLogin();
+}
+
+// The PC-scan settings as the credential store reaches them: one kept scan account, answered to the
+// control's plain event names; every event heard is recorded as "control|event".
+class ScanAccountLogic : public ILogicClass {
+public:
+    std::vector<std::wstring> heard;
+
+    int initLogicClass(IUIManager*) override { return 1; }
+    int unInitLogicClass() override { return 1; }
+    int OnShow(const wchar_t*, wchar_t*) override { return 1; }
+    int OnHide(const wchar_t*, wchar_t*) override { return 1; }
+    int OnEvent(const wchar_t* control, const wchar_t* event, const wchar_t*, wchar_t* result) override
+    {
+        heard.push_back(std::wstring(control) + L"|" + event);
+        const std::wstring name = event;
+        if (name == L"get")
+            std::wcscpy(result, L"<userid>kept</userid><password>4711</password>");
+        return name == L"get" || name == L"set" ? 1 : 0;
+    }
+};
+
+TEST(LoginMgr, ScanAccountIsAskedOfThePcScanClassByThePlainEventNames)
+{
+    UIManager* ui = UIManager::Instance();
+    ScanAccountLogic scan;
+    ui->RegisterLogicClass(L"pcscansettings", &scan);
+    DeviceData entry;
+    entry.uniqueid = 4;
+    entry.ipaddress = L"10.1.2.3";
+    ui->SetSelectedDevice(entry);
+
+    std::wstring text, user, pin;
+    EXPECT_EQ(ui->GetScanLogin(L"", &text, 1, 0), 0);
+    EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
+    EXPECT_TRUE(XmlText::GetTagValue(text, L"password", pin));
+    EXPECT_EQ(user, L"kept");
+    EXPECT_EQ(pin, L"4711");
+    EXPECT_EQ(ui->GetScanLoginForDevice(L"", L"10.1.2.3", &text, 0, 1, 0), 0); // saved for the device
+    EXPECT_EQ(scan.heard,
+              (std::vector<std::wstring>{L"pcscansettings.actcred|get", L"pcscansettings.actcred|get",
+                                         L"pcscansettings.actcred|set"}));
+    ui->UnRegisterLogicClass(L"pcscansettings");
+    ui->ClearSelectedDevice();
 }
 
 TEST(UIManagerServices, MessageBoxesAndPowerSave)

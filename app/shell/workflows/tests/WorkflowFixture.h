@@ -64,11 +64,7 @@ public:
     int OnHide(const wchar_t*, wchar_t*) override { return 1; }
     int OnEvent(const wchar_t* control, const wchar_t* event, const wchar_t* data, wchar_t* result) override
     {
-        // The credential store names its events in full ("pcscansettings.actcred.get").
         std::wstring name = event;
-        std::wstring prefix = std::wstring(control) + L".";
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            name.erase(0, prefix.size());
         events.push_back({control, name, data != nullptr ? data : L""});
         auto it = answers.find(std::wstring(control) + L"/" + name);
         if (it == answers.end())
