@@ -202,6 +202,9 @@ Process& Process::operator=(Process&& other) noexcept
         signaled_ = other.signaled_;
         exitCode_ = other.exitCode_;
         error_ = other.error_;
+        stdin_ = std::move(other.stdin_);
+        stdout_ = std::move(other.stdout_);
+        stderr_ = std::move(other.stderr_);
         other.pid_ = 0;
         other.pidfd_ = -1;
         other.ended_ = false;
@@ -262,23 +265,36 @@ bool Process::start(const std::filesystem::path& program, const std::vector<std:
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The program's ends of the pipes asked for; this side's ends are kept once it started.
+    Pipe childEnds[3], ownEnds[3];
+    const bool piped[3] = {options.pipeStdin, options.pipeStdout, options.pipeStderr};
+    for (int i = 0; i < 3; ++i)
+        if (piped[i] &&
+            !(i == 0 ? Pipe::create(childEnds[0], ownEnds[0]) : Pipe::create(ownEnds[i], childEnds[i]))) {
+            error_ = errno;
+            return false;
+        }
+
     SpawnSetup setup;
     if (!options.workingDir.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingDir.c_str());
-    if (!options.stdinFile.empty())
+    if (!options.stdinFile.empty() && !piped[0])
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, options.stdinFile.c_str(), O_RDONLY,
                                          0);
     const int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
-    if (!options.stdoutFile.empty())
+    if (!options.stdoutFile.empty() && !piped[1])
         posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, options.stdoutFile.c_str(), outFlags,
                                          0600);
-    if (!options.stderrFile.empty()) {
+    if (!options.stderrFile.empty() && !piped[2]) {
         if (options.stderrFile == options.stdoutFile)
             posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
         else
             posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, options.stderrFile.c_str(),
                                              outFlags, 0600);
     }
+    for (int i = 0; i < 3; ++i)
+        if (piped[i])
+            posix_spawn_file_actions_adddup2(&setup.actions, childEnds[i].fd(), i);
     // A fresh signal state: nothing blocked, and what the caller ignores (SIGPIPE, ...) back to
     // the default.
     sigset_t none, defaults;
@@ -299,6 +315,9 @@ bool Process::start(const std::filesystem::path& program, const std::vector<std:
     }
     pid_ = pid;
     pidfd_ = openPidFd(pid);
+    stdin_ = std::move(ownEnds[0]);
+    stdout_ = std::move(ownEnds[1]);
+    stderr_ = std::move(ownEnds[2]);
     ended_ = false;
     error_ = 0;
     return true;

@@ -170,3 +170,36 @@ TEST(Process, DestroyedWhileRunningLeavesNoZombie)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(::kill(pid, 0), 0);
 }
+
+TEST(Process, PipesCarryTheThreeStreamsAndAWriteAfterTheEndFailsQuietly)
+{
+    plat::ProcessOptions opts;
+    opts.pipeStdin = opts.pipeStdout = opts.pipeStderr = true;
+    opts.stdoutFile = qvrtest::currentHome().root() / "unused.txt"; // the pipe wins
+    plat::Process p;
+    ASSERT_TRUE(p.start("sh", {"-c", "read line; echo \"got $line\"; echo oops >&2"}, opts)) << p.error();
+    ASSERT_TRUE(p.stdinPipe().write("hello\n"));
+    auto readAll = [](plat::Pipe& pipe) {
+        std::string text;
+        char buf[64];
+        while (pipe.waitReadable(5000)) {
+            EXPECT_GE(pipe.available(), 0);
+            ssize_t n = pipe.read(buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        return text;
+    };
+    EXPECT_EQ(readAll(p.stdoutPipe()), "got hello\n");
+    EXPECT_EQ(readAll(p.stderrPipe()), "oops\n");
+    ASSERT_EQ(p.wait(5000), plat::Process::WaitResult::Exited);
+    EXPECT_FALSE(fs::exists(opts.stdoutFile));
+    // The reader is gone: the write fails with EPIPE and no signal ends this process.
+    EXPECT_FALSE(p.stdinPipe().write(std::string(100000, 'x')));
+    EXPECT_EQ(errno, EPIPE);
+    EXPECT_EQ(p.stdoutPipe().available(), 0);
+    plat::Pipe closed;
+    EXPECT_EQ(closed.available(), -1);
+    EXPECT_FALSE(closed.write("x"));
+}

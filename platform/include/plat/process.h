@@ -6,6 +6,8 @@
 //     literal quote; backslashes anywhere else are plain characters.
 #pragma once
 
+#include "plat/pipe.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -37,6 +39,11 @@ struct ProcessOptions {
     std::filesystem::path stdinFile;
     std::filesystem::path stdoutFile;
     std::filesystem::path stderrFile;
+    // Connect standard input, output or error to a pipe instead (stdinPipe() and the others give
+    // this side's end); a pipe wins over a file.
+    bool pipeStdin = false;
+    bool pipeStdout = false;
+    bool pipeStderr = false;
 };
 
 // One started program. Destroying the object neither waits for nor stops the program; it is
@@ -80,6 +87,12 @@ public:
     // Ends the program at once (SIGKILL to its own pid only). False if it already ended.
     bool kill();
 
+    // This side's ends of the pipes asked for in ProcessOptions: the program's standard input
+    // (written here), output and error (read here). Closed ends when none was asked for.
+    Pipe& stdinPipe() { return stdin_; }
+    Pipe& stdoutPipe() { return stdout_; }
+    Pipe& stderrPipe() { return stderr_; }
+
 private:
     // Records the wait status of the reaped program.
     void reaped(int status);
@@ -91,6 +104,9 @@ private:
     bool signaled_ = false;
     int exitCode_ = -1;
     int error_ = 0;
+    Pipe stdin_;
+    Pipe stdout_;
+    Pipe stderr_;
 };
 
 } // namespace plat
