@@ -1,16 +1,15 @@
 #include "devicelist/NetworkAddress.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
-#include <mutex>
 
 #include "devicelist/HostIPv4Addresses.h"
+#include "plat/resolve.h"
 #include "plat/text.h"
 
 namespace {
@@ -27,28 +26,17 @@ std::wstring dotted(const in_addr& a)
 // The first IPv4 address registered for a host name.
 bool lookUpName(const std::string& name, in_addr& out)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
+    plat::ResolveQuery q;
+    q.family = AF_INET;
+    q.socketType = SOCK_STREAM;
+    std::vector<plat::ResolvedAddress> list;
+    if (plat::resolveHost(name, q, list) != 0 || list.empty())
         return false;
-    out = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
-    freeaddrinfo(list);
+    out = reinterpret_cast<const sockaddr_in&>(list.front().address).sin_addr;
     return true;
 }
 
-std::mutex g_resolveHookLock;
-ResolveHostNameHook g_resolveHook;
-
 } // namespace
-
-// Installs or removes the name look-up's test hook.
-void SetResolveHostNameTestHook(ResolveHostNameHook hook)
-{
-    std::lock_guard<std::mutex> l(g_resolveHookLock);
-    g_resolveHook = std::move(hook);
-}
 
 // Resolves a host name or dotted IPv4 text to dotted IPv4 text.
 HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address)
@@ -62,13 +50,6 @@ HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address)
             name.pop_back();
         if (name.empty() || name.find(L'\0') != std::wstring::npos)
             return E_FAIL;
-        ResolveHostNameHook hook;
-        {
-            std::lock_guard<std::mutex> l(g_resolveHookLock);
-            hook = g_resolveHook;
-        }
-        if (hook)
-            return hook(name, address);
         if (!lookUpName(plat::toUtf8(name), a))
             return E_FAIL;
     } else {

@@ -1,6 +1,9 @@
 #include "devicelist/NetworkAddress.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
+
+#include "plat/resolve.h"
 
 // Only loopback names and numeric texts: nothing here may reach a name server.
 TEST(ResolveHostAddress, NamesAndNumbersGiveDottedText)
@@ -24,6 +27,22 @@ TEST(ResolveHostAddress, NamesAndNumbersGiveDottedText)
         EXPECT_EQ(ResolveHostAddress(c.host, out), c.result) << c.host;
         EXPECT_EQ(out, c.address) << c.host;
     }
+}
+
+// A name is looked up through the platform's resolver, so its test hook answers for it.
+TEST(ResolveHostAddress, NamesGoThroughThePlatformResolver)
+{
+    plat::setResolveTestHook([](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+        if (name != "printer.lab")
+            return EAI_NONAME;
+        out = {plat::ResolvedAddress::fromNumeric("fd00::9"), plat::ResolvedAddress::fromNumeric("10.1.2.3")};
+        return 0;
+    });
+    std::wstring out;
+    EXPECT_EQ(ResolveHostAddress(L"printer.lab", out), S_OK);
+    EXPECT_EQ(out, L"10.1.2.3");
+    EXPECT_EQ(ResolveHostAddress(L"other.lab", out), E_FAIL);
+    plat::setResolveTestHook({});
 }
 
 #include <arpa/inet.h>

@@ -2,7 +2,6 @@
 // and host resolution.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,9 @@ bool IsIPv6Text(const std::wstring& text);
 // Whether the text is a link-local IPv6 address: it begins with "fe80" (any letter case).
 bool IsLinkLocalIPv6(const std::wstring& text);
 // Resolves a host name or dotted IPv4 text to dotted IPv4 text in `address`; S_OK, or E_FAIL with
-// `address` unchanged when nothing is found.
+// `address` unchanged when nothing is found. Names are looked up through plat::resolveHost, whose
+// test hook answers for them in tests.
 HRESULT ResolveHostAddress(const std::wstring& host, std::wstring& address);
-// Test hook standing in for the name look-up of ResolveHostAddress: it answers for a host name as
-// the look-up would. An empty function removes it.
-using ResolveHostNameHook = std::function<HRESULT(const std::wstring& host, std::wstring& address)>;
-void SetResolveHostNameTestHook(ResolveHostNameHook hook);
 // This computer's IPv4 addresses, one per interface that is up; S_OK or E_FAIL.
 HRESULT GetLocalIPv4Addresses(std::vector<std::wstring>& addresses);
 // Removes an IPv6 zone index: the text becomes its first non-empty part between "%"; always true.

@@ -1,0 +1,50 @@
+// Host-name resolution: one seam over getaddrinfo, with a test hook that answers in its place.
+//
+// Every look-up of the suite goes through resolveHost, so a test can give names the addresses it
+// wants (or none) without a name server. Numeric address texts are resolved too (no look-up is made
+// for them by the C library either).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+
+namespace plat {
+
+// One result of a look-up, in the resolver's order.
+struct ResolvedAddress {
+    int family = AF_UNSPEC;     // AF_INET or AF_INET6
+    sockaddr_storage address{}; // the socket address (port 0 unless a service was given)
+    socklen_t length = 0;       // its length
+    std::string text;           // numeric host text ("10.0.0.5", "fe80::1%lo")
+
+    // A result made from numeric host text; family AF_UNSPEC when the text is no address.
+    static ResolvedAddress fromNumeric(const std::string& text);
+};
+
+// What a look-up asks for.
+struct ResolveQuery {
+    int family = AF_UNSPEC; // AF_UNSPEC, AF_INET or AF_INET6
+    int socketType = 0;     // 0 (any), SOCK_STREAM or SOCK_DGRAM
+    std::string service;    // a port number or service name; empty for none
+};
+
+// Resolves a host name or numeric address text. Returns 0 with the results in `out` (replaced), or
+// the look-up's EAI_ code with `out` empty. An empty or over-long name, or one holding a zero
+// character, gives EAI_NONAME without a look-up.
+int resolveHost(const std::string& name, const ResolveQuery& query, std::vector<ResolvedAddress>& out);
+// The same with only a family asked for.
+int resolveHost(const std::string& name, int family, std::vector<ResolvedAddress>& out);
+
+// A test hook answering every look-up in place of getaddrinfo: it fills the results for the name
+// and returns 0 or an EAI_ code. resolveHost keeps only the results of the family asked for. An
+// empty function removes it.
+using ResolveHook = std::function<int(const std::string& name, std::vector<ResolvedAddress>& out)>;
+void setResolveTestHook(ResolveHook hook);
+
+// The text of a look-up error code.
+std::string resolveErrorText(int code);
+
+} // namespace plat
