@@ -1,5 +1,6 @@
 // The start-up list builder and the status pass.
-#include "CupsLab.h"
+#include "qvrtest/cupslab.h"
+
 #include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
@@ -7,6 +8,7 @@
 #include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/DeviceListData.h"
+#include <cups/cups.h>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +94,7 @@ TEST(ListBuilder, SavedListSpoolerFallbackAndSync)
     sources::UsbDevices usb;
     usb.add(sources::usbElement("S1", "MFG:Calder;MDL:QL-100;", "01 00 00 00 00 00 00 00"));
     usb.add(sources::usbElement("S2", "MFG:Calder;MDL:QL-100;", "01 00 00 00 00 00 00 00"));
-    sources::CupsLab lab;
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("usb1", "usb://Calder/QL-100?serial=S1"));
     ASSERT_TRUE(lab.add("usb2", "usb://Calder/QL-100?serial=S2"));

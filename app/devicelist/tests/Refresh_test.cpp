@@ -1,9 +1,11 @@
 // The device list's refresh against a private scheduler and simulated devices.
-#include "CupsLab.h"
+#include "qvrtest/cupslab.h"
+
 #include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
 #include "devicelist/DeviceList.h"
+#include <cups/cups.h>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ TEST(Refresh, ComparePrinterListsTable)
 TEST(Refresh, SpoolerChangesReachTheList)
 {
     Fresh fresh;
-    sources::CupsLab lab;
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
     ASSERT_TRUE(lab.started()) << lab.log();
     sources::NetDevice one;
     sources::NetDevice two;

@@ -1,8 +1,10 @@
-#include "CupsLab.h"
+#include "qvrtest/cupslab.h"
+
 #include "SourcesFixture.h"
 #include "devicelist/MergeDuplicatePrinters.h"
 #include "devicelist/SpoolerWrapper.h"
 #include "devicelist/WSDPrinterPort.h"
+#include <cups/cups.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,7 @@ TEST(Spooler, PrintersOfTheMakersDriversByPortKind)
 {
     sources::UsbDevices usb;
     usb.add(sources::usbElement("S1", "MFG:Calder;MDL:QL-100;", "01 00 00 00 00 00 00 00"));
-    sources::CupsLab lab;
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
     ASSERT_TRUE(lab.started()) << lab.log();
     WsdResolverStandIn resolver;
     ASSERT_TRUE(lab.add("usb1", "usb://Calder/QL-100?serial=S1"));
@@ -95,7 +97,7 @@ TEST(Spooler, PrintersOfTheMakersDriversByPortKind)
 
 TEST(Spooler, UnreachableSpoolerIsAFailureNotAnEmptyList)
 {
-    sources::CupsLab lab;
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("sock9", "socket://192.168.0.9"));
     SpoolerWrapper spooler;

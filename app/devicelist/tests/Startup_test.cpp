@@ -1,12 +1,14 @@
 // The device list's first fill, the device information documents, screen-print tasks and the
 // installer's clean-up of other configurations.
-#include "CupsLab.h"
+#include "qvrtest/cupslab.h"
+
 #include "FreshList.h"
 #include "SourcesFixture.h"
 #include "UIConfigMgr.h"
 #include "devicelist/DeviceList.h"
 #include "plat/xml.h"
 #include "tavserver/TavServerStandIn.h"
+#include <cups/cups.h>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,7 @@ const char* kDocumentPath = "<path name=\"/QVR/QVR.XML\" file=\"QVR.XML\" type=\
 TEST(Startup, AnsweringDevicesFetchedOnceAndAllStartInactive)
 {
     Fresh fresh;
-    sources::CupsLab lab; // an empty spooler of the test's own
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd"); // an empty spooler of the test's own
     ASSERT_TRUE(lab.started()) << lab.log();
     sources::NetAnswers a;
     a.http = kDocumentPath;
@@ -124,7 +126,7 @@ TEST(Startup, TrimAfterRootEnd)
 TEST(Startup, UsbDocumentCutAndOneScreenPrintTask)
 {
     Fresh fresh;
-    sources::CupsLab lab;
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
     ASSERT_TRUE(lab.started()) << lab.log();
     TavServerStandIn::Installed tav;
     sources::UsbDevices usb;

@@ -3,7 +3,7 @@
 // list, the UI manager with the page set and the home frame, whose page the browser opens.
 // Lines on stdin: "warn" turns the second device to a warning, "move X Y" moves the frame,
 // "restart" closes the frame and opens a new one, "refresh" sends WM_USER+2.
-#include "CupsLab.h"
+#include "qvrtest/cupslab.h"
 
 #include "UIConfigMgr.h"
 #include "UIManager.h"
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     const char* layouts = std::getenv("QVR_HOME_LAYOUTS"); // the folder holding "HTML Layouts"
     if (!layouts)
         return 2;
-    sources::CupsLab cups; // an empty spooler of the program's own
+    qvrtest::CupsLab cups(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd"); // an empty spooler of the program's own
     Device answering("01 00 00 00 00 00 00 00", "QVR A100");
     Device renamed("01 00 00 00 00 00 00 00", "QVR W200 Renamed");
     Device silent("01 00 00 00 00 00 00 00", "QVR S300");

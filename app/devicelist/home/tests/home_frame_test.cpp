@@ -13,12 +13,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "CupsLab.h"
 #include "FreshList.h"
 #include "UIManager.h"
 #include "devicelist/DeviceList.h"
 #include "home/CDeviceListHomeView.h"
 #include "plat/text.h"
+#include "qvrtest/cupslab.h"
 #include "qvrtest/qtapp.h"
 #include "uimanager/HtmlView.h"
 #include "uimanager/MainWindowEvent.h"
@@ -217,7 +217,7 @@ TEST(HomeFrame, UnchangedSpoolerListAndHandedOverCommandLines)
 {
     qvrtest::qtApp();
     FreshList fresh;
-    sources::CupsLab lab; // an empty spooler of the test's own
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd"); // an empty spooler of the test's own
     ASSERT_TRUE(lab.started()) << lab.log();
     CHomeMainFrm frame;
     RecordingView view;

@@ -1,0 +1,71 @@
+// A private CUPS scheduler for a test: its own configuration and state folders under the test's
+// home, the test's loopback address and a free port (or the standard port 631 on that address),
+// stopped by its process id. Printers are added with lpadmin -h, with a PPD file or as raw queues;
+// the suite reaches the scheduler through CUPS_SERVER, and CUPS_SERVERROOT names its ServerRoot.
+//
+//   qvrtest::CupsLab lab(FIXTURES "/calder.ppd");   // the PPD of every add() that names none
+//   ASSERT_TRUE(lab.started()) << lab.log();
+//   ASSERT_TRUE(lab.add("net9", "socket://192.168.0.9"));
+//   ASSERT_TRUE(lab.add("other", "socket://192.168.0.11", "generic.ppd"));  // beside the default
+#pragma once
+
+#include "qvrtest/child.h"
+#include "qvrtest/loopback.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qvrtest {
+
+class CupsLab {
+public:
+    struct Options {
+        // The PPD file of an add() that names none; empty: raw queues.
+        std::filesystem::path defaultPpd;
+        // Listen on port 631 of the lab's own loopback address, as a print server does.
+        bool standardPort = false;
+    };
+
+    CupsLab() : CupsLab(Options{}) {}
+    explicit CupsLab(const std::filesystem::path& defaultPpd) : CupsLab(Options{defaultPpd, false}) {}
+    explicit CupsLab(Options options);
+    ~CupsLab();
+    CupsLab(const CupsLab&) = delete;
+    CupsLab& operator=(const CupsLab&) = delete;
+
+    bool started() const { return started_; }
+    // The scheduler's error log.
+    std::string log() const;
+    // "address:port" of the scheduler.
+    const std::string& server() const { return server_; }
+    // Its loopback address.
+    const std::string& address() const { return address_.ip(); }
+    // Its ServerRoot (cupsd.conf, snmp.conf, ...).
+    const std::filesystem::path& serverRoot() const { return dir_; }
+
+    // Adds an enabled printer; `ppd` is a path, a file name beside the default PPD, or empty for the
+    // default. True when lpadmin succeeded.
+    bool add(const std::string& name, const std::string& uri, const std::string& ppd = {});
+    bool remove(const std::string& name);
+    bool setDefault(const std::string& name);
+    // Stops a queue (cupsdisable), or starts it again.
+    bool stop(const std::string& name);
+    bool resume(const std::string& name);
+    // Runs lpadmin with these arguments against the lab's scheduler.
+    bool lpadmin(std::vector<std::string> args);
+
+private:
+    bool waitListening();
+
+    Options options_;
+    qvrtest::LoopbackAddress address_;
+    std::filesystem::path dir_;
+    std::uint16_t port_ = 0;
+    std::string server_;
+    qvrtest::Child cupsd_;
+    bool started_ = false;
+};
+
+} // namespace qvrtest

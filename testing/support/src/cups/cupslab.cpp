@@ -1,0 +1,133 @@
+#include "qvrtest/cupslab.h"
+
+#include "qvrtest/home.h"
+
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace qvrtest {
+
+namespace fs = std::filesystem;
+
+// Writes the scheduler's configuration and starts it.
+CupsLab::CupsLab(Options options) : options_(std::move(options))
+{
+    dir_ = qvrtest::currentHome().root() / "cups";
+    for (const char* sub : {"state", "cache", "spool", "tmp", "ppd", "bin/backend", "bin/filter"})
+        fs::create_directories(dir_ / sub);
+    // Backends of every scheme the tests use: the scheduler only checks that they exist.
+    for (const char* b : {"usb", "socket", "lpd", "ipp", "ipps", "http", "dnssd", "wsd"}) {
+        fs::path f = dir_ / "bin/backend" / b;
+        std::ofstream(f) << "#!/bin/sh\nexit 0\n";
+        ::chmod(f.c_str(), 0755);
+    }
+    for (const char* d : {"", "bin", "bin/backend", "bin/filter"})
+        ::chmod((dir_ / d).c_str(), 0755);
+    port_ = options_.standardPort ? 631 : qvrtest::freePort(address_.ip());
+    server_ = address_.ip() + ":" + std::to_string(port_);
+    std::ofstream(dir_ / "cupsd.conf")
+        << "Listen " << server_ << "\n"
+        << "LogLevel warn\nBrowsing No\nBrowseLocalProtocols none\n"
+           "WebInterface No\nDefaultAuthType None\nDefaultPolicy open\n"
+           "<Policy open>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
+           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
+    const std::string d = dir_.string();
+    std::ofstream(dir_ / "cups-files.conf")
+        << "ServerRoot " << d << "\nStateDir " << d << "/state\nCacheDir " << d << "/cache\nRequestRoot " << d
+        << "/spool\nTempDir " << d << "/tmp\nServerBin " << d << "/bin\nErrorLog " << d
+        << "/error_log\nAccessLog " << d << "/access_log\nPageLog " << d
+        << "/page_log\nFileDevice Yes\nSandboxing Relaxed\n";
+    started_ = cupsd_.start("/usr/sbin/cupsd", {"-f", "-c", (dir_ / "cupsd.conf").string(), "-s",
+                                                (dir_ / "cups-files.conf").string()});
+    if (started_)
+        started_ = waitListening();
+    ::setenv("CUPS_SERVER", server_.c_str(), 1);
+    ::setenv("CUPS_SERVERROOT", d.c_str(), 1);
+    cupsSetServer(server_.c_str());
+}
+
+// Stops the scheduler by its process id.
+CupsLab::~CupsLab()
+{
+    cupsd_.kill();
+    cupsSetServer(nullptr);
+    ::unsetenv("CUPS_SERVER");
+    ::unsetenv("CUPS_SERVERROOT");
+}
+
+// The scheduler's error log.
+std::string CupsLab::log() const
+{
+    std::ifstream in(dir_ / "error_log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An enabled printer with a PPD file, or a raw queue.
+bool CupsLab::add(const std::string& name, const std::string& uri, const std::string& ppd)
+{
+    std::vector<std::string> args{"-p", name, "-E", "-v", uri};
+    fs::path file = ppd.empty() ? options_.defaultPpd : fs::path(ppd);
+    if (!file.empty() && !file.has_parent_path())
+        file = options_.defaultPpd.parent_path() / file;
+    if (!file.empty())
+        args.insert(args.end(), {"-P", file.string()});
+    return lpadmin(args);
+}
+
+bool CupsLab::remove(const std::string& name)
+{
+    return lpadmin({"-x", name});
+}
+
+bool CupsLab::setDefault(const std::string& name)
+{
+    return lpadmin({"-d", name});
+}
+
+// cupsdisable against the lab's scheduler.
+bool CupsLab::stop(const std::string& name)
+{
+    return qvrtest::runChild("/usr/sbin/cupsdisable", {"-h", server_, name}, {}, 20000).exitCode == 0;
+}
+
+// cupsenable against the lab's scheduler.
+bool CupsLab::resume(const std::string& name)
+{
+    return qvrtest::runChild("/usr/sbin/cupsenable", {"-h", server_, name}, {}, 20000).exitCode == 0;
+}
+
+// lpadmin -h against the lab's scheduler.
+bool CupsLab::lpadmin(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"-h", server_});
+    return qvrtest::runChild("/usr/sbin/lpadmin", args, {}, 20000).exitCode == 0;
+}
+
+// Waits up to 10 s for the scheduler to accept connections.
+bool CupsLab::waitListening()
+{
+    for (int i = 0; i < 200; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port_);
+        ::inet_pton(AF_INET, address_.ip().c_str(), &a.sin_addr);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (ok)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+} // namespace qvrtest
