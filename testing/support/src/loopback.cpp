@@ -45,6 +45,29 @@ LoopbackAddress::~LoopbackAddress()
         close(fd_);
 }
 
+// Takes the lock file of [::1], waiting for its holder.
+Ipv6LoopbackLock::Ipv6LoopbackLock()
+{
+    const std::string dir = "/tmp/qvr-loopback-locks";
+    if (mkdir(dir.c_str(), 01777) == 0 || errno == EEXIST)
+        chmod(dir.c_str(), 01777);
+    fd_ = open((dir + "/ipv6").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    for (int i = 0; fd_ >= 0 && i < 1200; ++i) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return;
+        usleep(100000);
+    }
+    if (fd_ >= 0)
+        close(fd_);
+    throw std::runtime_error("[::1] is held by another test for too long");
+}
+
+Ipv6LoopbackLock::~Ipv6LoopbackLock()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
 std::uint16_t freePort(const std::string& ip, bool udp)
 {
     int s = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);

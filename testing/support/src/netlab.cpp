@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sched.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -149,6 +151,9 @@ NetLab::~NetLab()
         runCommand({ipProgram(), "-force", "-batch", "-"}, nullptr, 60000, commands);
     for (int fd : linkLocks_)
         close(fd);
+    std::error_code ec;
+    for (const std::string& file : scratch_)
+        fs::remove(file, ec);
 }
 
 // Records why a step failed; false.
@@ -329,6 +334,59 @@ bool NetLab::addReachable(const std::string& suffix, Link& link)
                        link.hostIp + "/30 dev " + link.hostIf + "\nlink set " + link.hostIf + " up\n"))
         return false;
     return batch(link.ns, "addr add " + link.nsIp + "/30 dev eth0\nlink set eth0 up\n");
+}
+
+// Makes the namespace with the host's hosts file and an empty resolver configuration beside it.
+bool NetLab::addHost(const std::string& suffix, const std::string& hostname, const std::string& hosts,
+                     Host& host)
+{
+    host.ns = addNamespace(suffix);
+    if (host.ns.empty())
+        return false;
+    host.hostname = hostname;
+    host.hostsFile = scratchFile("netlab-hosts").string();
+    host.resolvConf = scratchFile("netlab-resolv").string();
+    scratch_.push_back(host.hostsFile);
+    scratch_.push_back(host.resolvConf);
+    std::ofstream(host.hostsFile, std::ios::binary) << hosts;
+    return true;
+}
+
+// A thread of its own: private mounts with the host's files over /etc/hosts and /etc/resolv.conf,
+// its own host name, then the network namespace.
+bool NetLab::runOnHost(const Host& host, const std::function<void()>& fn)
+{
+    std::string why;
+    std::thread t([&] {
+        const std::string path = "/run/netns/" + host.ns;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            why = "cannot open " + path;
+            return;
+        }
+        struct stat want {
+        }, now{};
+        // The mounts must not reach the machine's own tree: everything is made private first.
+        if (unshare(CLONE_FS | CLONE_NEWNS | CLONE_NEWUTS) != 0)
+            why = std::string("unshare: ") + std::strerror(errno);
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why = std::string("private mounts: ") + std::strerror(errno);
+        else if (mount(host.hostsFile.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0 ||
+                 mount(host.resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            why = std::string("bind mount: ") + std::strerror(errno);
+        else if (sethostname(host.hostname.data(), host.hostname.size()) != 0)
+            why = std::string("sethostname: ") + std::strerror(errno);
+        else if (setns(fd, CLONE_NEWNET) != 0 || fstat(fd, &want) != 0 ||
+                 stat("/proc/thread-self/ns/net", &now) != 0 || want.st_ino != now.st_ino)
+            why = "cannot join " + host.ns;
+        close(fd);
+        if (why.empty())
+            fn();
+    });
+    t.join();
+    if (!why.empty())
+        return fail(why);
+    return true;
 }
 
 } // namespace qvrtest

@@ -1,12 +1,15 @@
 // The namespace lab: a bridge of members, a namespace the host reaches, commands and threads inside.
 #include "qvrtest/netlab.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -108,4 +111,46 @@ TEST(NetLab, HostReachesTheLinkedNamespaceAndItIsGoneAfterwards)
     }
     EXPECT_FALSE(qvrtest::runCommand({"ip", "link", "show", link.hostIf}));
     EXPECT_FALSE(qvrtest::runCommand({"ip", "netns", "exec", link.ns, "true"}));
+}
+
+// Another computer: its host name and hosts file hold on its thread and the threads it starts, and
+// the machine's own stay as they were.
+TEST(NetLab, HostHasItsOwnNameAndHostsFile)
+{
+    qvrtest::NetLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab);
+    qvrtest::NetLab::Host host;
+    ASSERT_TRUE(lab.addHost("pc", "pc7", "10.9.0.7 pc7\nfd00::7 pc7\n", host)) << lab.error();
+    char own[256] = {};
+    gethostname(own, sizeof own - 1);
+    std::string name, fromThread;
+    std::vector<std::string> addresses;
+    ASSERT_TRUE(lab.runOnHost(host, [&] {
+        char buf[256] = {};
+        gethostname(buf, sizeof buf - 1);
+        name = buf;
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        if (getaddrinfo("pc7", nullptr, &hints, &list) == 0) {
+            for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+                char text[NI_MAXHOST];
+                getnameinfo(ai->ai_addr, ai->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+                addresses.push_back(text);
+            }
+            freeaddrinfo(list);
+        }
+        std::thread([&] {
+            char b[256] = {};
+            gethostname(b, sizeof b - 1);
+            fromThread = b;
+        }).join();
+    })) << lab.error();
+    EXPECT_EQ(name, "pc7");
+    EXPECT_EQ(fromThread, "pc7");
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(addresses, (std::vector<std::string>{"10.9.0.7", "fd00::7"}));
+    char after[256] = {};
+    gethostname(after, sizeof after - 1);
+    EXPECT_STREQ(after, own);
 }

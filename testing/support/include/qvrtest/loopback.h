@@ -23,6 +23,21 @@ private:
     int fd_ = -1;
 };
 
+// Holds [::1] for this test process while it lives: the IPv6 loopback address is one for the whole
+// machine, so tests that bind a fixed port on it (SNMP's 161, ...) take turns. Waits up to two
+// minutes for another holder; throws std::runtime_error after that.
+class Ipv6LoopbackLock {
+public:
+    Ipv6LoopbackLock();
+    ~Ipv6LoopbackLock();
+    Ipv6LoopbackLock(const Ipv6LoopbackLock&) = delete;
+    Ipv6LoopbackLock& operator=(const Ipv6LoopbackLock&) = delete;
+    static constexpr const char* ip = "::1";
+
+private:
+    int fd_ = -1;
+};
+
 // A TCP or UDP port that is free on the given loopback address at the time of the call.
 std::uint16_t freePort(const std::string& ip = "127.0.0.1", bool udp = false);
 

@@ -11,6 +11,10 @@
 //   qvrtest::NetLab::Link link;
 //   ASSERT_TRUE(lab.addReachable("peer", link)) << lab.error();
 //   lab.exec(link.ns, {"nft", "-f", rules});  // the host reaches link.nsIp through link.hostIf
+//
+//   qvrtest::NetLab::Host host;                // another computer: its name and hosts file
+//   ASSERT_TRUE(lab.addHost("pc", "pc7", "10.9.0.7 pc7\nfd00::7 pc7\n", host)) << lab.error();
+//   lab.runOnHost(host, [&] { ... gethostname gives "pc7", names resolve through the hosts file ... });
 #pragma once
 
 #include "plat/process.h"
@@ -82,6 +86,21 @@ public:
     // Makes a namespace reachable from the host through a veth pair of its own.
     bool addReachable(const std::string& suffix, Link& link);
 
+    // A namespace standing for another computer: code run on it sees its own host name, hosts file
+    // and an empty resolver configuration, so names resolve through that hosts file only.
+    struct Host {
+        std::string ns;         // the network namespace (only its loopback, up)
+        std::string hostname;   // the name gethostname gives there
+        std::string hostsFile;  // the file seen as /etc/hosts there
+        std::string resolvConf; // the file seen as /etc/resolv.conf there (empty)
+    };
+    // Makes the namespace and its files; `hosts` is the hosts file's text.
+    bool addHost(const std::string& suffix, const std::string& hostname, const std::string& hosts,
+                 Host& host);
+    // Runs fn on a thread in the host's network namespace with its own mount and host-name
+    // namespaces (threads fn starts share them); false (fn not run) when they could not be set up.
+    bool runOnHost(const Host& host, const std::function<void()>& fn);
+
 private:
     bool fail(const std::string& why);
     bool batch(const std::string& ns, const std::string& commands);
@@ -95,6 +114,7 @@ private:
     std::vector<int> linkLocks_;
     std::vector<std::string> hostLinks_;
     std::vector<std::unique_ptr<plat::Process>> programs_;
+    std::vector<std::string> scratch_;
 };
 
 } // namespace qvrtest
