@@ -121,8 +121,10 @@ void readHttp(const xmlNode* http, const std::filesystem::path& base, Descriptio
             path.serve = HttpPath::Serve::Silent;
         else if (serve == "drip")
             path.serve = HttpPath::Serve::Drip;
+        else if (serve == "cut")
+            path.serve = HttpPath::Serve::Cut;
         else if (!serve.empty())
-            fail(p, "serve is \"silent\" or \"drip\"");
+            fail(p, "serve is \"silent\", \"drip\" or \"cut\"");
         path.dripMs = static_cast<unsigned>(numberAttr(p, "drip-ms", 1000, 1, 60000));
         if (auto c = content(p, base)) {
             path.document = *c;
@@ -255,6 +257,8 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
             u.chunked[code] = doc;
         } else if (is(n, "diagnostic")) {
             u.diagnostic = hexAttr(n, "data");
+        } else if (is(n, "sleep")) {
+            u.sleepWakeMs = static_cast<std::uint32_t>(numberAttr(n, "wake-ms", 0, 0, 600000));
         }
     }
 }

@@ -66,7 +66,9 @@ struct Device::Impl {
     std::unique_ptr<SnmpAgent> snmpAgent;
     std::unique_ptr<SnmpResponder> snmpResponder;
     std::mutex usbStatusLock;
-    std::optional<std::string> usbStatus; // the status request's reply set while running
+    std::optional<std::string> usbStatus;           // the status request's reply set while running
+    std::map<std::uint32_t, std::string> usbVendor; // (code << 16 | value) -> reply set while running
+    std::optional<std::uint64_t> usbAwakeAt;        // a sleeper's wake-up time once it was asked to wake
 
     // State touched only on the I/O thread.
     std::map<std::string, int> attempts;
@@ -88,6 +90,8 @@ struct Device::Impl {
     std::uint8_t usbMessage(std::uint8_t op, const std::string& payload, std::string& reply, bool& opened);
     void setRefusing(std::uint64_t ms);
     void watchRestart();
+    bool asleep();
+    bool sleeperReply(std::uint8_t code, std::uint16_t value, std::string& reply);
 };
 
 namespace {
@@ -214,6 +218,8 @@ private:
             return waitForClose();
         if (path && path->serve == HttpPath::Serve::Drip)
             return startDrip(*res, path->dripMs);
+        if (path && path->serve == HttpPath::Serve::Cut)
+            return sendCut(*res);
         res->keep_alive(req.keep_alive());
         res->prepare_payload();
         http::async_write(sock_, *res, [self = shared_from_this(), res](error_code ec, std::size_t) {
@@ -251,6 +257,23 @@ private:
                           [self = shared_from_this(), head](error_code ec, std::size_t) {
                               if (!ec)
                                   self->dripNext();
+                          });
+    }
+
+    // Sends the status, the headers with the whole body's length and the first half of the body,
+    // then closes the connection.
+    void sendCut(const http::response<http::string_body>& res)
+    {
+        const std::string& body = res.body();
+        auto out = std::make_shared<std::string>(
+            "HTTP/1.1 " + std::to_string(res.result_int()) + " " + std::string(res.reason()) +
+            "\r\nContent-Type: " + std::string(res[http::field::content_type]) + "\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
+        asio::async_write(sock_, asio::buffer(*out),
+                          [self = shared_from_this(), out](error_code, std::size_t) {
+                              error_code ignored;
+                              self->sock_.shutdown(tcp::socket::shutdown_both, ignored);
+                              self->sock_.close(ignored);
                           });
     }
 
@@ -631,15 +654,25 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         rec.add(r);
         std::uint16_t value =
             static_cast<std::uint16_t>((std::uint8_t(payload[1]) << 8) | std::uint8_t(payload[2]));
+        const auto code = static_cast<std::uint8_t>(payload[0]);
         std::optional<std::string> changed;
-        if (payload[0] == 0x02 && value == 0) {
+        {
             std::lock_guard<std::mutex> l(usbStatusLock);
-            changed = usbStatus;
+            if (auto it = usbVendor.find((std::uint32_t(code) << 16) | value); it != usbVendor.end())
+                changed = it->second;
+            else if (code == 0x02 && value == 0)
+                changed = usbStatus;
         }
         if (changed)
             reply = *changed;
-        else if (!vendorReply(d, static_cast<std::uint8_t>(payload[0]), value, reply))
+        else if (!vendorReply(d, code, value, reply) && !sleeperReply(code, value, reply))
             return status(UsbStatus::Failed);
+        if (code == 0x02 && value == 0 && d.usb.sleepWakeMs && asleep()) {
+            // Asleep: status bytes 1 to 3 say so, whatever the status is.
+            if (reply.size() < 8)
+                reply.resize(8, '\0');
+            reply.replace(1, 3, "\xAA\xAA\xAA");
+        }
         reply.resize(std::min<std::size_t>(reply.size(), r.length));
         return status(UsbStatus::Ok);
     }
@@ -657,6 +690,38 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
     default:
         return status(UsbStatus::BadInput);
     }
+}
+
+// Whether a power-save sleeper is asleep: until woken and its wake time has passed.
+bool Device::Impl::asleep()
+{
+    std::lock_guard<std::mutex> l(usbStatusLock);
+    return !usbAwakeAt || plat::tickMs() < *usbAwakeAt;
+}
+
+// A sleeper's own replies where the description has none: "PWRNAP" to the power-save query, eight
+// zero status bytes, an empty one to the wake request (which starts the wake-up); false for the other
+// requests and for a device that does not sleep.
+bool Device::Impl::sleeperReply(std::uint8_t code, std::uint16_t value, std::string& reply)
+{
+    if (!d.usb.sleepWakeMs)
+        return false;
+    if (code == 0x02 && value == 0) {
+        reply.assign(8, '\0');
+        return true;
+    }
+    if (code == 0xE0 && value == 0x0100) {
+        reply = "PWRNAP";
+        return true;
+    }
+    if (code == 0x99 && value == 0) {
+        std::lock_guard<std::mutex> l(usbStatusLock);
+        if (!usbAwakeAt)
+            usbAwakeAt = plat::tickMs() + *d.usb.sleepWakeMs;
+        reply.clear();
+        return true;
+    }
+    return false;
 }
 
 Device::Device(Description description, Options options)
@@ -767,10 +832,10 @@ void Device::start()
     }
     try {
         if (m.d.snmp.present && m.o.snmpResponder) {
-            m.snmpResponder = std::make_unique<SnmpResponder>(m.d.snmp, m.o.ip);
+            m.snmpResponder = std::make_unique<SnmpResponder>(m.d.snmp, m.o.ip, 161, m.o.snmpIpv6);
             m.snmpResponder->start();
         } else if (m.d.snmp.present) {
-            m.snmpAgent = std::make_unique<SnmpAgent>(m.d.snmp, m.o.ip);
+            m.snmpAgent = std::make_unique<SnmpAgent>(m.d.snmp, m.o.ip, m.o.snmpIpv6);
             m.snmpAgent->start();
         }
     } catch (...) {
@@ -837,6 +902,17 @@ void Device::setUsbStatus(const std::string& bytes)
 {
     std::lock_guard<std::mutex> l(impl_->usbStatusLock);
     impl_->usbStatus = bytes;
+}
+
+// Replaces or restores one vendor request's reply.
+void Device::setUsbVendorReply(std::uint8_t code, std::uint16_t value, std::optional<std::string> reply)
+{
+    std::lock_guard<std::mutex> l(impl_->usbStatusLock);
+    const std::uint32_t key = (std::uint32_t(code) << 16) | value;
+    if (reply)
+        impl_->usbVendor[key] = *reply;
+    else
+        impl_->usbVendor.erase(key);
 }
 
 void Device::refuseConnections(std::uint64_t ms)

@@ -224,7 +224,10 @@ struct SnmpAgent::Proc {
     plat::Process process;
 };
 
-SnmpAgent::SnmpAgent(const Snmp& snmp, std::string ip) : snmp_(snmp), ip_(std::move(ip)) {}
+SnmpAgent::SnmpAgent(const Snmp& snmp, std::string ip, std::string ip6)
+    : snmp_(snmp), ip_(std::move(ip)), ip6_(std::move(ip6))
+{
+}
 
 SnmpAgent::~SnmpAgent()
 {
@@ -296,10 +299,11 @@ void SnmpAgent::start()
     std::filesystem::create_directories(dir_ / "persist");
     {
         std::ofstream conf(dir_ / "snmpd.conf");
-        conf << "agentaddress udp:" << ip_ << ":161\n"
+        conf << "agentaddress udp:" << ip_ << ":161" << (ip6_.empty() ? "" : ",udp6:[" + ip6_ + "]:161")
+             << "\n"
              << "rocommunity " << snmp_.community << " " << (snmp_.source.empty() ? "default" : snmp_.source)
              << "\n"
-             << "sysdescr devsim\n";
+             << (ip6_.empty() ? "" : "rocommunity6 " + snmp_.community + " default\n") << "sysdescr devsim\n";
         for (const SnmpValue& v : snmp_.values) {
             auto [tag, content] = encodeSnmpValue(v);
             conf << "override " << v.oid << " ";
@@ -384,8 +388,8 @@ std::string SnmpAgent::log() const
 
 // ---- devsim's own responder ----
 
-SnmpResponder::SnmpResponder(const Snmp& snmp, std::string ip, std::uint16_t port)
-    : snmp_(snmp), ip_(std::move(ip)), port_(port)
+SnmpResponder::SnmpResponder(const Snmp& snmp, std::string ip, std::uint16_t port, std::string ip6)
+    : snmp_(snmp), ip_(std::move(ip)), ip6_(std::move(ip6)), port_(port)
 {
     for (const SnmpValue& v : snmp_.values)
         store(v);
@@ -396,29 +400,60 @@ SnmpResponder::~SnmpResponder()
     stop();
 }
 
-// Binds the UDP port and starts the answering thread.
+// Binds a UDP socket of the address's family to it and the port; throws when it cannot.
+void SnmpResponder::bindSocket(const std::string& ip, int& fd)
+{
+    sockaddr_storage a{};
+    socklen_t length = 0;
+    const bool v6 = ip.find(':') != std::string::npos;
+    if (v6) {
+        auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(port_);
+        length = sizeof a6;
+        if (inet_pton(AF_INET6, ip.c_str(), &a6.sin6_addr) != 1)
+            length = 0;
+    } else {
+        auto& a4 = reinterpret_cast<sockaddr_in&>(a);
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(port_);
+        length = sizeof a4;
+        if (inet_pton(AF_INET, ip.c_str(), &a4.sin_addr) != 1)
+            length = 0;
+    }
+    fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int only6 = 1;
+    if (fd >= 0 && v6)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only6, sizeof only6);
+    if (fd < 0 || length == 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) {
+        int e = errno;
+        stop();
+        throw std::runtime_error("SNMP responder cannot bind " + ip + ":" + std::to_string(port_) + ": " +
+                                 std::strerror(e));
+    }
+    length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ =
+        ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(a).sin6_port : reinterpret_cast<sockaddr_in&>(a).sin_port);
+}
+
+// Binds the UDP port (and the IPv6 one) and starts the answering thread.
 void SnmpResponder::start()
 {
     if (thread_.joinable())
         return;
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port_);
-    if (fd_ < 0 || inet_pton(AF_INET, ip_.c_str(), &a.sin_addr) != 1 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+    bindSocket(ip_, fd_);
+    if (!ip6_.empty())
+        bindSocket(ip6_, fd6_);
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
         int e = errno;
         stop();
-        throw std::runtime_error("SNMP responder cannot bind " + ip_ + ":" + std::to_string(port_) + ": " +
-                                 std::strerror(e));
+        throw std::runtime_error(std::string("SNMP responder: no pipe: ") + std::strerror(e));
     }
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { run(); });
 }
 
-// Stops the thread and closes the socket.
+// Stops the thread and closes the sockets.
 void SnmpResponder::stop()
 {
     if (thread_.joinable()) {
@@ -427,7 +462,7 @@ void SnmpResponder::stop()
         }
         thread_.join();
     }
-    for (int* fd : {&fd_, &wake_[0], &wake_[1]}) {
+    for (int* fd : {&fd_, &fd6_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
@@ -450,6 +485,32 @@ void SnmpResponder::store(const SnmpValue& value)
         answers_.erase(arcs);
     else
         answers_[arcs] = {value.answer == "silent", value.error};
+}
+
+// Scripts the object's answers in turn; its place in the tree holds the first value given.
+void SnmpResponder::script(const std::string& oid, std::vector<SnmpValue> answers)
+{
+    auto arcs = parseOid(oid);
+    Script sc;
+    for (SnmpValue& a : answers) {
+        a.oid = oid;
+        Scripted one;
+        one.silent = a.answer == "silent";
+        one.error = a.answer == "error" ? a.error : 0;
+        if (!one.silent && !one.error)
+            one.value = encodeSnmpValue(a);
+        sc.answers.push_back(one);
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    if (sc.answers.empty()) {
+        scripts_.erase(arcs);
+        return;
+    }
+    auto first = std::find_if(sc.answers.begin(), sc.answers.end(),
+                              [](const Scripted& a) { return !a.silent && !a.error; });
+    values_[arcs] =
+        first != sc.answers.end() ? first->value : std::make_pair<std::uint8_t, std::string>(0x05, "");
+    scripts_[arcs] = std::move(sc);
 }
 
 // Sets sysUpTime.0.
@@ -482,22 +543,23 @@ void SnmpResponder::loopBelow(const std::string& root, const std::string& answer
     loopAnswer_ = a;
 }
 
-// Answers datagrams until stopped.
+// Answers datagrams on both sockets until stopped.
 void SnmpResponder::run()
 {
     std::string buf(65536, '\0');
     for (;;) {
-        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
+        pollfd p[3] = {{wake_[0], POLLIN, 0}, {fd_, POLLIN, 0}, {fd6_, POLLIN, 0}};
+        if (poll(p, fd6_ >= 0 ? 3 : 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (p[1].revents)
+        if (p[0].revents)
             return;
-        sockaddr_in from{};
+        const int fd = p[1].revents ? fd_ : fd6_;
+        sockaddr_storage from{};
         socklen_t fl = sizeof from;
-        ssize_t n = recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
+        ssize_t n = recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
         if (n <= 0)
             continue;
         ++requests_;
@@ -509,7 +571,7 @@ void SnmpResponder::run()
                 return;
         }
         if (!reply.empty())
-            sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+            sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
     }
 }
 
@@ -576,6 +638,20 @@ std::string SnmpResponder::answer(const std::string& request)
                 found = it->first;
                 value = it->second;
             }
+        }
+        if (auto sc = found.empty() ? scripts_.end() : scripts_.find(found); sc != scripts_.end()) {
+            // A scripted object: its next answer, the last one repeating.
+            Script& script = sc->second;
+            const Scripted& next = script.answers[std::min(script.next, script.answers.size() - 1)];
+            ++script.next;
+            if (next.silent)
+                return {};
+            if (next.error && !error) {
+                error = next.error;
+                index = position;
+            }
+            if (!next.error)
+                value = next.value;
         }
         auto special = found.empty() ? answers_.end() : answers_.find(found);
         if (special != answers_.end() && special->second.first)

@@ -113,3 +113,42 @@ TEST(DevsimSnmp, BadValuesAreRefusedWithTheirLine)
     for (const char* xml : bad)
         EXPECT_THROW(devsim::parseDescription(xml, "."), std::runtime_error) << xml;
 }
+
+// A scripted object answers in turn, the last answer repeating; the IPv6 socket answers the same.
+TEST(DevsimSnmp, ResponderScriptsAnswersInTurnAndAnswersOnIPv6)
+{
+    qvrtest::LoopbackAddress addr;
+    qvrtest::Ipv6LoopbackLock v6;
+    devsim::Options o = quietPorts(addr.ip());
+    o.snmpResponder = true;
+    o.snmpIpv6 = "::1";
+    devsim::Device dev(devsim::parseDescription(kDescription, "."), o);
+    dev.start();
+    devsim::SnmpResponder* snmp = dev.snmpResponder();
+    ASSERT_NE(snmp, nullptr);
+    devsim::SnmpValue silent, first, last;
+    silent.answer = "silent";
+    first.type = last.type = "integer";
+    first.value = "1";
+    last.value = "2";
+    snmp->script("1.3.6.1.4.1.236.99.2.0", {silent, first, last});
+    auto a = tool("snmpget", addr.ip(), "cmty", {"1.3.6.1.4.1.236.99.2.0"});
+    EXPECT_NE(a.out.find("INTEGER: 1"), std::string::npos)
+        << "the first try goes unanswered, the retry gets 1: " << a.out << a.err;
+    for (int i = 0; i < 2; ++i) {
+        auto b = tool("snmpget", "udp6:[::1]", "cmty", {"1.3.6.1.4.1.236.99.2.0"});
+        EXPECT_NE(b.out.find("INTEGER: 2"), std::string::npos) << b.out << b.err;
+    }
+}
+
+TEST(DevsimSnmp, SnmpdAnswersOnIPv6Too)
+{
+    qvrtest::LoopbackAddress addr;
+    qvrtest::Ipv6LoopbackLock v6;
+    devsim::Options o = quietPorts(addr.ip());
+    o.snmpIpv6 = "::1";
+    devsim::Device dev(devsim::parseDescription(kDescription, "."), o);
+    dev.start();
+    auto r = tool("snmpget", "udp6:[::1]", "cmty", {devsim::snmpoid::kFirmware});
+    EXPECT_NE(r.out.find("STRING: \"V1_2.34\""), std::string::npos) << r.out << r.err;
+}

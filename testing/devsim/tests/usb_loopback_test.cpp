@@ -3,6 +3,7 @@
 #include "devsim/frames.h"
 
 #include "plat/usb.h"
+#include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
@@ -341,3 +342,46 @@ TEST(UsbOddDevice, AnnouncedLengthsThatAreNotTheRealOnes)
 }
 
 } // namespace
+
+// A sleeper answers the power-save query, reads asleep until woken and a while after, and a vendor
+// reply set while it runs stands in for the description's.
+TEST(UsbSleeper, SleepsUntilWokenAndRepliesChangeWhileItRuns)
+{
+    qvrtest::ScopedFakeClock clock;
+    qvrtest::LoopbackAddress addr;
+    auto o = devsim::Options::at(addr.ip());
+    o.httpPort = o.rawPort = 0;
+    o.usbSocket = qvrtest::currentHome().tmp() / "sleeper.usb";
+    devsim::Device dev(devsim::parseDescription(R"(<device model="m"><usb deviceid="MDL:m;">
+        <vendor code="0x02" reply="04 00 00 00 64 64 64 64"/><sleep wake-ms="1200"/></usb></device>)",
+                                                "."),
+                       o);
+    dev.start();
+    auto usb = plat::makeLoopbackUsbDevice(dev.usbSocket().string());
+    ASSERT_EQ(usb->open(0x1A2B, 0x3C4D), UsbStatus::Ok);
+    auto vendor = [&](std::uint8_t code, std::uint16_t value) {
+        std::string out(255, '\0');
+        std::size_t got = 0;
+        EXPECT_EQ(
+            usb->vendorRequest({code, std::uint8_t(value >> 8), std::uint8_t(value)}, out.data(), 255, got),
+            UsbStatus::Ok);
+        out.resize(got);
+        return out;
+    };
+    EXPECT_EQ(vendor(0xE0, 0x0100), "PWRNAP");
+    EXPECT_EQ(vendor(0x02, 0), fromHex("04 AA AA AA 64 64 64 64"));
+    clock->advance(60000);
+    EXPECT_EQ(vendor(0x02, 0), fromHex("04 AA AA AA 64 64 64 64")) << "asleep until asked to wake";
+    EXPECT_EQ(vendor(0x99, 0), "");
+    clock->advance(1199);
+    EXPECT_EQ(vendor(0x02, 0), fromHex("04 AA AA AA 64 64 64 64"));
+    clock->advance(1);
+    EXPECT_EQ(vendor(0x02, 0), fromHex("04 00 00 00 64 64 64 64"));
+
+    dev.setUsbVendorReply(0x03, 0, std::string("TAG1234\0", 8));
+    EXPECT_EQ(vendor(0x03, 0), std::string("TAG1234\0", 8));
+    dev.setUsbVendorReply(0x02, 0, fromHex("08 00 00 00 01 02 03 04"));
+    EXPECT_EQ(vendor(0x02, 0), fromHex("08 00 00 00 01 02 03 04"));
+    dev.setUsbVendorReply(0x02, 0, std::nullopt);
+    EXPECT_EQ(vendor(0x02, 0), fromHex("04 00 00 00 64 64 64 64"));
+}

@@ -4,8 +4,10 @@
 //     <user id="..." password="..."/>                     credentials the device checks
 //     <http>
 //       <path name="/QVR/QVR.XML" file="QVR.XML" type="text/xml" [auth="basic|digest"] [method="GET"]
-//             [serve="silent|drip"] [drip-ms="1000"]>         silent: never answers; drip: sends the
-//                                                         headers, then one body byte per drip-ms
+//             [serve="silent|drip|cut"] [drip-ms="1000"]>    silent: never answers; drip: sends the
+//                                                         headers, then one body byte per drip-ms;
+//                                                         cut: announces the whole body, sends its first
+//                                                         half and closes
 //         <answer status="401"/>                          answer to the 1st request of this path
 //         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
 //         <answer status="200" [file=".."|body=".."] [type=".."]/>
@@ -30,6 +32,9 @@
 //       <vendor code="0x02" [value="0"] reply="hex"/>     fixed vendor request replies
 //       <chunked code="0x0D" file=".." [length="N"]/>     documents read in 255-byte chunks
 //       <diagnostic data="hex"/>                          reply bytes 10 on of the 0xA4 query
+//       <sleep wake-ms="1200"/>                           a power-save sleeper: "PWRNAP" to E0 01 00,
+//                                                         AA AA AA in status bytes 1-3 until a 99 00 00
+//                                                         request and wake-ms of plat::tickMs() after it
 //     </usb>
 //     <pjl .../>                                          the PJL side (devsim/pjl.h)
 //     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
@@ -57,7 +62,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -75,7 +79,7 @@ struct HttpAnswer {
 };
 
 struct HttpPath {
-    enum class Serve { Normal, Silent, Drip };
+    enum class Serve { Normal, Silent, Drip, Cut };
     std::string name;
     std::string method; // empty: any
     bool basicAuth = false;
@@ -140,6 +144,8 @@ struct Usb {
     std::map<std::uint32_t, std::string> vendor; // (code << 16 | value) -> reply
     std::map<std::uint8_t, ChunkedDocument> chunked;
     std::string diagnostic; // bytes 10.. of the 0xA4 reply
+    // A device of the power-save kind: asleep until woken, awake this long after the wake request.
+    std::optional<std::uint32_t> sleepWakeMs;
 };
 
 struct SnmpValue {

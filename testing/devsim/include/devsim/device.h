@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace devsim {
@@ -25,6 +26,7 @@ struct Options {
     std::filesystem::path usbSocket; // empty: no USB side
     std::filesystem::path recordDir; // empty: records in memory only
     bool snmpResponder = false;      // SNMP from devsim's own responder in place of snmpd
+    std::string snmpIpv6;            // SNMP answered on this IPv6 address too ("::1"); empty: none
 
     // The standard ports on this address, no USB side.
     static Options at(const std::string& ip)
@@ -55,8 +57,8 @@ public:
     // Answers HTTP requests before the description's paths: sets status, body and type and returns
     // true, or returns false to leave the request to the description. Called on the I/O thread.
     // Before start().
-    using HttpHook = std::function<bool(const HttpRecord& request, int& status, std::string& body,
-                                        std::string& type)>;
+    using HttpHook =
+        std::function<bool(const HttpRecord& request, int& status, std::string& body, std::string& type)>;
     void setHttpHook(HttpHook hook);
     // The PJL side of ports 9100 and USB: its answers and the commands it took.
     PjlResponder& pjl();
@@ -66,6 +68,9 @@ public:
     bool refusingConnections() const;
     // Replaces the status bytes the USB side answers to the status request (vendor code 2).
     void setUsbStatus(const std::string& bytes);
+    // Replaces the USB side's reply to one vendor request (code and 16-bit value) while it runs;
+    // nullopt goes back to the description's reply.
+    void setUsbVendorReply(std::uint8_t code, std::uint16_t value, std::optional<std::string> reply);
     // HTTP and port 9100 connections open right now (a client that closed its own is gone).
     int openConnections() const;
 

@@ -33,7 +33,8 @@ inline constexpr const char* kJobAccounting = "1.3.6.1.4.1.236.11.5.11.81.3.2.14
 
 class SnmpAgent {
 public:
-    SnmpAgent(const Snmp& snmp, std::string ip);
+    // `ip6`, when given, is an IPv6 address the agent answers on too ("::1").
+    SnmpAgent(const Snmp& snmp, std::string ip, std::string ip6 = {});
     ~SnmpAgent(); // stops the agent
     SnmpAgent(const SnmpAgent&) = delete;
     SnmpAgent& operator=(const SnmpAgent&) = delete;
@@ -51,6 +52,7 @@ public:
 private:
     Snmp snmp_;
     std::string ip_;
+    std::string ip6_;
     std::filesystem::path dir_;
     struct Proc;
     std::unique_ptr<Proc> proc_;
@@ -58,7 +60,8 @@ private:
 
 class SnmpResponder {
 public:
-    SnmpResponder(const Snmp& snmp, std::string ip, std::uint16_t port = 161);
+    // `ip6`, when given, is an IPv6 address answered on the same port too ("::1").
+    SnmpResponder(const Snmp& snmp, std::string ip, std::uint16_t port = 161, std::string ip6 = {});
     ~SnmpResponder();
     SnmpResponder(const SnmpResponder&) = delete;
     SnmpResponder& operator=(const SnmpResponder&) = delete;
@@ -70,6 +73,10 @@ public:
 
     // Sets (or adds) one object; the description's value types, size and answer.
     void set(const SnmpValue& value);
+    // Scripts one object's answers in turn: each request reaching it (a get of it, a get-next
+    // landing on it) takes the next answer of the list, and the last one repeats. Each answer is a
+    // value of the object (its `oid` is not read), or silence or an error status by its `answer`.
+    void script(const std::string& oid, std::vector<SnmpValue> answers);
     // Sets sysUpTime.0 in hundredths of a second.
     void setUpTime(std::uint32_t hundredths);
     // Leaves the next n requests unanswered.
@@ -87,11 +94,25 @@ private:
     void run();
     std::string answer(const std::string& request);
     void store(const SnmpValue& value);
+    void bindSocket(const std::string& ip, int& fd);
+
+    // One scripted answer: the value's tag and content, or silence, or an error status.
+    struct Scripted {
+        std::pair<std::uint8_t, std::string> value;
+        bool silent = false;
+        int error = 0;
+    };
+    struct Script {
+        std::vector<Scripted> answers;
+        std::size_t next = 0;
+    };
 
     Snmp snmp_;
     std::string ip_;
+    std::string ip6_;
     std::uint16_t port_;
     int fd_ = -1;
+    int fd6_ = -1;
     int wake_[2] = {-1, -1};
     std::thread thread_;
     std::atomic<int> requests_{0};
@@ -99,6 +120,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
     std::map<std::vector<std::uint32_t>, std::pair<bool, int>> answers_; // silent, else the error status
+    std::map<std::vector<std::uint32_t>, Script> scripts_;
     int drop_ = 0;
     int fail_ = 0;
     int failSkip_ = 0;
