@@ -1,9 +1,12 @@
 // The device-manager library: one USB printer-class device per process, opened by vendor and
-// product id, bulk reads and writes, the control codes its callers use, and the port lock that
-// keeps users of the device apart, also across processes.
+// product id (or, with both ids 0, by the model its IEEE 1284 identification names), bulk reads and
+// writes, the control codes its callers use, and the port lock that keeps users of the device apart,
+// also across processes.
 #include "plat/named.h"
+#include "plat/text.h"
 #include "plat/types.h"
 #include "plat/usb.h"
+#include "plat/usb_ports.h"
 
 #include <cstring>
 #include <memory>
@@ -62,27 +65,84 @@ BOOL copyDeviceId(State& s, void* out, DWORD outLen, DWORD* returned)
     return TRUE;
 }
 
+// The model an IEEE 1284 identification names: its "MDL" (or "MODEL") field, keys in any case.
+std::string modelOf(const std::string& deviceId)
+{
+    std::size_t start = 0;
+    while (start < deviceId.size()) {
+        std::size_t end = deviceId.find(';', start);
+        if (end == std::string::npos)
+            end = deviceId.size();
+        const std::string field = deviceId.substr(start, end - start);
+        const std::size_t colon = field.find(':');
+        if (colon != std::string::npos) {
+            std::string key = plat::toUpperAscii(field.substr(0, colon));
+            key.erase(0, key.find_first_not_of(' '));
+            key.erase(key.find_last_not_of(' ') + 1);
+            if (key == "MDL" || key == "MODEL")
+                return field.substr(colon + 1);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// The first attached printer whose identification names the model, opened; null when none does.
+std::unique_ptr<plat::UsbDevice> openByModel(const char* model)
+{
+    if (!model || !*model)
+        return nullptr;
+    for (const plat::UsbPrinterPort& port : plat::listUsbPrinterPorts()) {
+        auto usb = plat::openUsbPrinterPort(port);
+        std::string id;
+        if (usb && usb->deviceId(id) == plat::UsbStatus::Ok && modelOf(id) == model)
+            return usb;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" {
 
-// Opens the first device with these ids; the kind and the model name are not needed here.
+// Whether a printer of the model is attached; the other arguments are not needed here.
+BOOL DeviceCheck(const char* model, DWORD, DWORD, DWORD)
+{
+    return openByModel(model) ? TRUE : FALSE;
+}
+
+// Opens the first device with these ids, or with both ids 0 (and mode 0 or USB) the first whose
+// identification names the model; the kind is not needed here.
 BOOL DeviceOpen(DWORD kind, DWORD mode, WORD vendorId, WORD productId, const char* model)
 {
-    if (mode != kModeUsb)
+    const bool byModel = vendorId == 0 && productId == 0;
+    if (mode != kModeUsb && !(byModel && mode == 0))
         return FALSE;
     State& s = state();
     std::lock_guard<std::mutex> l(s.lock);
     if (s.usb && s.usb->isOpen())
         return TRUE;
-    auto usb = plat::makeUsbDevice();
+    // Reads and writes take the library's time-out when one is set.
+    auto withTimeouts = [&s](plat::UsbDevice& usb) {
+        plat::UsbTimeouts t = usb.timeouts();
+        if (s.timeoutMs)
+            t.readMs = t.writeMs = s.timeoutMs;
+        usb.setTimeouts(t);
+    };
+    std::unique_ptr<plat::UsbDevice> usb;
+    if (byModel) {
+        usb = openByModel(model);
+        if (usb)
+            withTimeouts(*usb);
+    } else {
+        usb = plat::makeUsbDevice();
+        if (usb) {
+            withTimeouts(*usb);
+            if (usb->open(vendorId, productId) != plat::UsbStatus::Ok)
+                usb.reset();
+        }
+    }
     if (!usb)
-        return FALSE;
-    plat::UsbTimeouts t = usb->timeouts();
-    if (s.timeoutMs)
-        t.readMs = t.writeMs = s.timeoutMs;
-    usb->setTimeouts(t);
-    if (usb->open(vendorId, productId) != plat::UsbStatus::Ok)
         return FALSE;
     s.usb = std::move(usb);
     return TRUE;
