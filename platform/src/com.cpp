@@ -51,14 +51,29 @@ CreateFunction findClass(REFCLSID clsid)
     return it == classTable().end() ? CreateFunction{} : it->second;
 }
 
-// The library the registry store names for clsid; empty when the class is not registered.
-std::wstring inprocServerPath(REFCLSID clsid)
+// The library the registry store names for clsid under root's classes; empty when the class is not
+// registered there.
+std::wstring inprocServerPath(REFCLSID clsid, HKEY root = HKEY_CLASSES_ROOT)
 {
+    const std::wstring classes = root == HKEY_CLASSES_ROOT ? L"" : L"SOFTWARE\\Classes\\";
     plat::RegKey key;
-    if (key.open(HKEY_CLASSES_ROOT, L"CLSID\\" + formatGuid(clsid) + L"\\InprocServer32", KEY_READ) !=
+    if (key.open(root, classes + L"CLSID\\" + formatGuid(clsid) + L"\\InprocServer32", KEY_READ) !=
         ERROR_SUCCESS)
         return {};
     return key.getString(L"").value_or(std::wstring{});
+}
+
+std::mutex& proxyMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Proxy makers of local servers, by interface.
+std::map<IID, LocalServerProxyFunction>& proxyTable()
+{
+    static std::map<IID, LocalServerProxyFunction> t;
+    return t;
 }
 
 // The DllGetClassObject entry of a library, loading it once.
@@ -78,6 +93,38 @@ HRESULT libraryEntry(const std::wstring& path, DllGetClassObjectFunction& entry)
         return CO_E_ERRORINDLL;
     }
     return S_OK;
+}
+
+// The class object a registered library serves for clsid.
+HRESULT libraryClassObject(const std::wstring& path, REFCLSID clsid, REFIID riid, void** object)
+{
+    DllGetClassObjectFunction entry = nullptr;
+    if (HRESULT hr = libraryEntry(path, entry); FAILED(hr))
+        return hr;
+    HRESULT hr = entry(clsid, riid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+// The proxy of riid onto a local server of clsid.
+HRESULT createLocalServerProxy(REFCLSID clsid, IUnknown* outer, REFIID riid, void** object)
+{
+    LocalServerProxyFunction make;
+    {
+        std::lock_guard g(proxyMutex());
+        auto it = proxyTable().find(riid);
+        if (it != proxyTable().end())
+            make = it->second;
+    }
+    if (!make)
+        return REGDB_E_CLASSNOTREG;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    HRESULT hr = make(clsid, riid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
 }
 
 struct ThreadInit {
@@ -116,6 +163,36 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** object)
     return makeObject<ClassFactory>(std::move(create))->QueryInterface(riid, object);
 }
 
+// Registers a proxy maker.
+bool registerLocalServerProxy(REFIID riid, LocalServerProxyFunction make)
+{
+    if (!make)
+        return false;
+    std::lock_guard g(proxyMutex());
+    return proxyTable().emplace(riid, std::move(make)).second;
+}
+
+// Removes a proxy maker.
+void unregisterLocalServerProxy(REFIID riid)
+{
+    std::lock_guard g(proxyMutex());
+    proxyTable().erase(riid);
+}
+
+// The in-process class, else the library the machine's classes name, which must be an absolute path.
+HRESULT getMachineClassObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (auto create = findClass(clsid))
+        return makeObject<ClassFactory>(std::move(create))->QueryInterface(riid, object);
+    const std::wstring path = inprocServerPath(clsid, HKEY_LOCAL_MACHINE);
+    if (path.empty() || !std::filesystem::path(path).is_absolute())
+        return REGDB_E_CLASSNOTREG;
+    return libraryClassObject(path, clsid, riid, object);
+}
+
 // Writes the registration of an in-process server.
 HRESULT registerInprocServer(REFCLSID clsid, const std::filesystem::path& library, bool perUser,
                              std::wstring_view threadingModel)
@@ -150,16 +227,10 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
     auto path = plat::com::inprocServerPath(clsid);
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
-    DllGetClassObjectFunction entry = nullptr;
-    if (HRESULT hr = plat::com::libraryEntry(path, entry); FAILED(hr))
-        return hr;
-    HRESULT hr = entry(clsid, riid, object);
-    if (FAILED(hr))
-        *object = nullptr;
-    return hr;
+    return plat::com::libraryClassObject(path, clsid, riid, object);
 }
 
-// Creates an object of class clsid through its class factory.
+// Creates an object of class clsid through its class factory, else through a local server's proxy.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object)
 {
     if (!object)
@@ -167,8 +238,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     *object = nullptr;
     plat::com::ComPtr<IClassFactory> factory;
     if (HRESULT hr = CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, factory.putVoid());
-        FAILED(hr))
+        FAILED(hr)) {
+        if (hr == REGDB_E_CLASSNOTREG && (context & CLSCTX_LOCAL_SERVER))
+            return plat::com::createLocalServerProxy(clsid, outer, riid, object);
         return hr;
+    }
     if (!factory)
         return CLASS_E_CLASSNOTAVAILABLE;
     HRESULT hr = factory->CreateInstance(outer, riid, object);

@@ -9,7 +9,6 @@
 #include <thread>
 #include <unordered_set>
 
-
 namespace {
 
 constexpr CLSID kLoggerClsid = plat::com::guid("{93FF4EBE-57C2-4D64-BB32-683BD249FEA3}");
@@ -192,8 +191,58 @@ TEST(Com, LibraryClassIsLoadedByClsidFromTheRegistry)
 
     // Unregistering removes the key; the loaded library's classes stay in the process's table.
     ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_TestGreeter, true), S_OK);
-    EXPECT_NE(key.open(HKEY_CLASSES_ROOT, L"CLSID\\" + plat::com::formatGuid(CLSID_TestGreeter) + L"\\InprocServer32"),
+    EXPECT_NE(key.open(HKEY_CLASSES_ROOT,
+                       L"CLSID\\" + plat::com::formatGuid(CLSID_TestGreeter) + L"\\InprocServer32"),
               LONG(ERROR_SUCCESS));
+}
+
+TEST(Com, LocalServerIsReachedThroughTheInterfacesProxy)
+{
+    const CLSID remote = plat::com::newGuid();
+    std::vector<CLSID> asked;
+    ASSERT_TRUE(
+        plat::com::registerLocalServerProxy(ICounter::iid, [&](REFCLSID clsid, REFIID riid, void** object) {
+            asked.push_back(clsid);
+            return plat::com::makeObject<Counter>()->QueryInterface(riid, object);
+        }));
+    EXPECT_FALSE(
+        plat::com::registerLocalServerProxy(ICounter::iid, [](REFCLSID, REFIID, void**) { return S_OK; }));
+    ComPtr<ICounter> counter;
+    ASSERT_EQ(CoCreateInstance(remote, nullptr, CLSCTX_LOCAL_SERVER, counter), S_OK);
+    EXPECT_EQ(counter->Next(), 1);
+    // An in-process class wins where the context allows it; a proxy is never aggregated.
+    plat::com::ClassRegistrar<Counter> registrar(kLoggerClsid);
+    ASSERT_EQ(CoCreateInstance(kLoggerClsid, nullptr, CLSCTX_ALL, counter), S_OK);
+    ComPtr<IUnknown> outer = counter.as<IUnknown>();
+    EXPECT_EQ(CoCreateInstance(remote, outer.get(), CLSCTX_ALL, counter), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(asked, std::vector<CLSID>{remote});
+    // No proxy for the interface: not registered.
+    ComPtr<INamed> named;
+    EXPECT_EQ(CoCreateInstance(remote, nullptr, CLSCTX_LOCAL_SERVER, named), REGDB_E_CLASSNOTREG);
+    plat::com::unregisterLocalServerProxy(ICounter::iid);
+    EXPECT_EQ(CoCreateInstance(remote, nullptr, CLSCTX_LOCAL_SERVER, counter), REGDB_E_CLASSNOTREG);
+}
+
+TEST(Com, MachineClassObjectIgnoresTheUsersRegistrations)
+{
+    ComPtr<IClassFactory> factory;
+    const CLSID userOnly = plat::com::newGuid();
+    ASSERT_EQ(plat::com::registerInprocServer(userOnly, QVR_COMTESTLIB, /*perUser=*/true), S_OK);
+    EXPECT_EQ(plat::com::getMachineClassObject(userOnly, IClassFactory::iid, factory.putVoid()),
+              REGDB_E_CLASSNOTREG);
+    // A machine registration naming a relative path is not followed.
+    const CLSID relative = plat::com::newGuid();
+    ASSERT_EQ(plat::com::registerInprocServer(relative, "libcomtestlib.so", false), S_OK);
+    EXPECT_EQ(plat::com::getMachineClassObject(relative, IClassFactory::iid, factory.putVoid()),
+              REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_TestGreeter, QVR_COMTESTLIB, false), S_OK);
+    ASSERT_EQ(plat::com::getMachineClassObject(CLSID_TestGreeter, IClassFactory::iid, factory.putVoid()),
+              S_OK);
+    ComPtr<IGreeter> greeter;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IGreeter::iid, greeter.putVoid()), S_OK);
+    // Classes already in the process are taken as they are.
+    plat::com::ClassRegistrar<Counter> registrar(kLoggerClsid);
+    EXPECT_EQ(plat::com::getMachineClassObject(kLoggerClsid, IClassFactory::iid, factory.putVoid()), S_OK);
 }
 
 TEST(Com, ReferenceCountIsThreadSafe)

@@ -11,7 +11,8 @@
 // An interface that derives from another one other than IUnknown or IDispatch names its base with a
 // specialisation of plat::com::InterfaceBase, so QueryInterface answers the base too.
 //
-// Only in-process servers exist so far; a context without CLSCTX_INPROC_SERVER finds no class.
+// A context with CLSCTX_LOCAL_SERVER reaches a class served by another process through the proxy
+// registered for the interface asked for (registerLocalServerProxy).
 #pragma once
 
 #include "plat/guid.h"
@@ -305,6 +306,17 @@ public:
 private:
     CLSID clsid_;
 };
+
+// Makes the proxy of interface riid onto the object of class clsid in its own process.
+using LocalServerProxyFunction = std::function<HRESULT(REFCLSID clsid, REFIID riid, void** object)>;
+// Registers the proxy maker of an interface for local servers; false when one is registered already.
+bool registerLocalServerProxy(REFIID riid, LocalServerProxyFunction make);
+// Removes the proxy maker of an interface.
+void unregisterLocalServerProxy(REFIID riid);
+
+// The class object of clsid from the in-process table or from the machine's registrations only
+// (HKEY_LOCAL_MACHINE's classes; what the user registered is not looked at).
+HRESULT getMachineClassObject(REFCLSID clsid, REFIID riid, void** object);
 
 // Writes HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 (the user's classes when perUser, else the
 // machine's) naming library and its threading model.
