@@ -282,8 +282,8 @@ bool DeviceList::UpdateScriptConfig(bool skip, const std::wstring& folders, bool
 {
     if (skip)
         return true;
-    std::shared_ptr<ITavTaskManager> server;
-    if (CreateTavTaskManager(server) < 0 || !server)
+    ComPtr<ITavTaskManager> server;
+    if (FAILED(CreateTavTaskManager(server)) || !server)
         return true;
     std::size_t start = 0;
     while (start <= folders.size()) {

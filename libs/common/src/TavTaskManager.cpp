@@ -9,16 +9,19 @@ TavTaskManagerFactory g_factory;
 
 } // namespace
 
-// The installed factory's manager; REGDB_E_CLASSNOTREG-like failure without one.
-HRESULT CreateTavTaskManager(std::shared_ptr<ITavTaskManager>& manager)
+// The installed factory's manager, else the local server's.
+HRESULT CreateTavTaskManager(ComPtr<ITavTaskManager>& manager)
 {
     TavTaskManagerFactory factory;
     {
         std::lock_guard<std::mutex> l(g_factoryLock);
         factory = g_factory;
     }
-    manager = factory ? factory() : nullptr;
-    return manager ? S_OK : static_cast<HRESULT>(0x80040154);
+    if (factory) {
+        manager = factory();
+        return manager ? S_OK : REGDB_E_CLASSNOTREG;
+    }
+    return CoCreateInstance(CLSID_TavServer, nullptr, CLSCTX_LOCAL_SERVER, manager);
 }
 
 // Installs or removes the factory.

@@ -1,5 +1,5 @@
-// The device-task server as far as the suite's calls go: tasks are kept in memory with their
-// records, numbered from 1; deletions are recorded.
+// The device-task server in this process, for unit tests: the server's own task table in memory,
+// reached without a bus; the caller is this process's user. Its task events are recorded.
 #pragma once
 
 #include <map>
@@ -8,21 +8,25 @@
 #include <vector>
 
 #include "common/TavTaskManager.h"
+#include "tavserver/TavTaskTable.h"
 
-class TavServerStandIn : public ITavTaskManager {
+class TavServerStandIn : public plat::com::ComObject<ITavTaskManager> {
 public:
-    struct Task {
-        ULONG flags = 0;
-        std::vector<BYTE> monitor;
-        std::vector<BYTE> action;
-    };
+    using Task = TavTask;
+
+    TavServerStandIn();
 
     HRESULT CreateTask(ULONG flags, ULONG monitorSize, const BYTE* monitor, ULONG actionSize,
                        const BYTE* action, ULONG* taskId) override;
     HRESULT DeleteTask(ULONG taskId) override;
+    HRESULT GetTaskInfo(ULONG taskId, ITavTaskInfo** info) override;
 
     std::map<ULONG, Task> tasks() const;
+    // Every deletion asked for, in order.
     std::vector<ULONG> deleted() const;
+    // Every task event, in order.
+    std::vector<TavTaskEvent> events() const;
+    TavTaskTable& table() { return *table_; }
 
     // Installs a stand-in as the server every CreateTavTaskManager reaches; removed when the guard ends.
     class Installed {
@@ -32,12 +36,15 @@ public:
         TavServerStandIn& server() { return *server_; }
 
     private:
-        std::shared_ptr<TavServerStandIn> server_;
+        ComPtr<TavServerStandIn> server_;
     };
 
 private:
-    mutable std::mutex lock_;
-    ULONG next_ = 1;
-    std::map<ULONG, Task> tasks_;
-    std::vector<ULONG> deleted_;
+    struct Record {
+        std::mutex lock;
+        std::vector<ULONG> deleted;
+        std::vector<TavTaskEvent> events;
+    };
+    std::shared_ptr<Record> record_;
+    std::shared_ptr<TavTaskTable> table_;
 };

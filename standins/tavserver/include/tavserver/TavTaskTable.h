@@ -1,0 +1,80 @@
+// The device-task server's tasks: numbered from 1 and never reused, each its creator's (another user
+// is refused; root may delete any), kept in the task file at create, delete and Save, and run while
+// started. A custom monitor task runs its monitor class and signals it at the record's interval on
+// the injectable clock (RunDue); every monitor event becomes a task event for the action's class.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "common/TavTaskService.h"
+#include "tavserver/TavMonitorHost.h"
+#include "tavserver/TavTask.h"
+#include "tavserver/TavTaskRecords.h"
+#include "tavserver/TavTaskStore.h"
+
+struct TavTaskEvent {
+    ULONG taskId = 0;
+    ULONG value = 0;
+    std::uint32_t owner = 0;
+    CLSID actionClass{};
+};
+
+class TavTaskTable : public ITavTaskService {
+public:
+    using EventFunction = std::function<void(const TavTaskEvent&)>;
+    static constexpr std::uint32_t kRoot = 0;
+
+    // Without a task file the tasks live in memory only.
+    TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent);
+    ~TavTaskTable() override;
+    TavTaskTable(const TavTaskTable&) = delete;
+    TavTaskTable& operator=(const TavTaskTable&) = delete;
+
+    // Reads the task file and starts the tasks saved running.
+    void Load();
+
+    HRESULT CreateTask(std::uint32_t caller, ULONG flags, const std::vector<BYTE>& monitor,
+                       const std::vector<BYTE>& action, ULONG& taskId) override;
+    HRESULT DeleteTask(std::uint32_t caller, ULONG taskId) override;
+    HRESULT OpenTask(std::uint32_t caller, ULONG taskId) override;
+    HRESULT GetMonitor(std::uint32_t caller, ULONG taskId, std::vector<BYTE>& record) override;
+    HRESULT SetMonitor(std::uint32_t caller, ULONG taskId, const std::vector<BYTE>& record) override;
+    HRESULT Start(std::uint32_t caller, ULONG taskId) override;
+    HRESULT Stop(std::uint32_t caller, ULONG taskId) override;
+    HRESULT Save(std::uint32_t caller, ULONG taskId) override;
+
+    // An event of a running task, as its monitor would report it (the test control).
+    HRESULT Fire(ULONG taskId, ULONG value);
+    // Signals every custom monitor whose interval has passed at `nowMs`.
+    void RunDue(std::uint64_t nowMs);
+    // When the next custom monitor is due; none while none runs.
+    std::optional<std::uint64_t> NextDue() const;
+    // The tasks as they now are.
+    std::vector<TavTask> Tasks() const;
+
+private:
+    struct Entry {
+        TavTask live;
+        TavTask saved;
+        std::unique_ptr<TavMonitorHost> host;
+        std::uint32_t intervalMs = 0;
+        std::uint64_t due = 0;
+    };
+
+    HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry);
+    HRESULT startEntry(Entry& e);
+    void stopEntry(Entry& e);
+    void monitorEvent(ULONG taskId, ULONG value);
+    bool store();
+
+    mutable std::recursive_mutex lock_;
+    std::optional<TavTaskStore> store_;
+    EventFunction onEvent_;
+    ULONG nextId_ = 1;
+    std::map<ULONG, Entry> tasks_;
+};

@@ -1,0 +1,293 @@
+#include "tavserver/TavTaskTable.h"
+
+#include "plat/clock.h"
+#include "plat/trace.h"
+
+namespace {
+
+constexpr HRESULT kUnknownTask = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+constexpr HRESULT kNotStored = HRESULT_FROM_WIN32(29); // ERROR_WRITE_FAULT
+
+} // namespace
+
+// A table over the task file, or in memory.
+TavTaskTable::TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent)
+    : onEvent_(std::move(onEvent))
+{
+    if (taskFile)
+        store_.emplace(*taskFile);
+}
+
+// Every monitor is stopped, its callback handed back first.
+TavTaskTable::~TavTaskTable()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    for (auto& [id, e] : tasks_)
+        stopEntry(e);
+}
+
+// The saved tasks, started again where they were saved running.
+void TavTaskTable::Load()
+{
+    if (!store_)
+        return;
+    TavTaskStore::Contents contents = store_->Load();
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    nextId_ = std::max(nextId_, contents.nextId);
+    for (TavTask& t : contents.tasks) {
+        Entry& e = tasks_[t.id];
+        e.live = t;
+        e.saved = std::move(t);
+        if (e.live.running && FAILED(startEntry(e))) {
+            plat::tracef("TavTaskTable: saved task %u does not start", e.live.id);
+            e.live.running = false;
+        }
+    }
+}
+
+// The task the caller may use: unknown, or another user's, fails.
+HRESULT TavTaskTable::find(std::uint32_t caller, ULONG taskId, Entry*& entry)
+{
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end())
+        return kUnknownTask;
+    if (it->second.live.owner != caller)
+        return E_ACCESSDENIED;
+    entry = &it->second;
+    return S_OK;
+}
+
+// Runs the task: a custom monitor gets its class, record and callback and is due an interval on.
+HRESULT TavTaskTable::startEntry(Entry& e)
+{
+    TavTaskSpec spec;
+    HRESULT hr = TavTaskRecords::ReadMonitor(e.live.monitor.data(), e.live.monitor.size(), spec);
+    if (FAILED(hr))
+        return hr;
+    if (spec.monitorClass) {
+        auto host = std::make_unique<TavMonitorHost>();
+        const ULONG id = e.live.id;
+        hr = host->Start(*spec.monitorClass, e.live.monitor,
+                         [this, id](ULONG value) { monitorEvent(id, value); });
+        if (FAILED(hr))
+            return hr;
+        e.host = std::move(host);
+        e.intervalMs = spec.intervalMs;
+        e.due = plat::tickMs() + spec.intervalMs;
+    }
+    e.live.running = true;
+    return S_OK;
+}
+
+// Stops the task's monitor.
+void TavTaskTable::stopEntry(Entry& e)
+{
+    if (e.host)
+        e.host->Stop();
+    e.host.reset();
+    e.live.running = false;
+}
+
+// Writes the saved form of every task.
+bool TavTaskTable::store()
+{
+    if (!store_)
+        return true;
+    TavTaskStore::Contents contents;
+    contents.nextId = nextId_;
+    for (const auto& [id, e] : tasks_)
+        contents.tasks.push_back(e.saved);
+    return store_->Save(contents);
+}
+
+// Checks both records, starts the task and writes it; a task that cannot run is not made.
+HRESULT TavTaskTable::CreateTask(std::uint32_t caller, ULONG flags, const std::vector<BYTE>& monitor,
+                                 const std::vector<BYTE>& action, ULONG& taskId)
+{
+    TavTaskSpec spec;
+    HRESULT hr = TavTaskRecords::ReadMonitor(monitor.data(), monitor.size(), spec);
+    if (SUCCEEDED(hr))
+        hr = TavTaskRecords::ReadAction(action.data(), action.size(), spec);
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    if (nextId_ == 0xFFFFFFFFu)
+        return E_FAIL;
+    Entry e;
+    e.live.id = nextId_;
+    e.live.owner = caller;
+    e.live.flags = flags;
+    e.live.monitor = monitor;
+    e.live.action = action;
+    hr = startEntry(e);
+    if (FAILED(hr))
+        return hr;
+    e.saved = e.live;
+    ++nextId_;
+    const ULONG id = e.live.id;
+    tasks_.emplace(id, std::move(e));
+    if (!store()) {
+        stopEntry(tasks_[id]);
+        tasks_.erase(id);
+        return kNotStored;
+    }
+    taskId = id;
+    return S_OK;
+}
+
+// The creator, or root, deletes; the monitor is stopped first.
+HRESULT TavTaskTable::DeleteTask(std::uint32_t caller, ULONG taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    HRESULT hr = find(caller, taskId, e);
+    if (hr == E_ACCESSDENIED && caller == kRoot) {
+        e = &tasks_[taskId];
+        hr = S_OK;
+    }
+    if (FAILED(hr))
+        return hr;
+    stopEntry(*e);
+    tasks_.erase(taskId);
+    return store() ? S_OK : kNotStored;
+}
+
+// The task exists and is the caller's.
+HRESULT TavTaskTable::OpenTask(std::uint32_t caller, ULONG taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    return find(caller, taskId, e);
+}
+
+// The monitor record as it now is.
+HRESULT TavTaskTable::GetMonitor(std::uint32_t caller, ULONG taskId, std::vector<BYTE>& record)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    HRESULT hr = find(caller, taskId, e);
+    if (SUCCEEDED(hr))
+        record = e->live.monitor;
+    return hr;
+}
+
+// A record the server can read replaces the monitor record; a running task takes it at Start.
+HRESULT TavTaskTable::SetMonitor(std::uint32_t caller, ULONG taskId, const std::vector<BYTE>& record)
+{
+    TavTaskSpec spec;
+    HRESULT hr = TavTaskRecords::ReadMonitor(record.data(), record.size(), spec);
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    hr = find(caller, taskId, e);
+    if (SUCCEEDED(hr))
+        e->live.monitor = record;
+    return hr;
+}
+
+// Runs a stopped task with its current record.
+HRESULT TavTaskTable::Start(std::uint32_t caller, ULONG taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    HRESULT hr = find(caller, taskId, e);
+    if (FAILED(hr) || e->live.running)
+        return hr;
+    return startEntry(*e);
+}
+
+// Stops a running task.
+HRESULT TavTaskTable::Stop(std::uint32_t caller, ULONG taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    HRESULT hr = find(caller, taskId, e);
+    if (SUCCEEDED(hr))
+        stopEntry(*e);
+    return hr;
+}
+
+// The task as it now is becomes its saved form, and the file is written.
+HRESULT TavTaskTable::Save(std::uint32_t caller, ULONG taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    HRESULT hr = find(caller, taskId, e);
+    if (FAILED(hr))
+        return hr;
+    const TavTask before = e->saved;
+    e->saved = e->live;
+    if (store())
+        return S_OK;
+    e->saved = before;
+    return kNotStored;
+}
+
+// The event of a running task.
+HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end())
+        return kUnknownTask;
+    if (!it->second.live.running)
+        return E_FAIL;
+    monitorEvent(taskId, value);
+    return S_OK;
+}
+
+// One monitor event becomes the task's event for the action's class.
+void TavTaskTable::monitorEvent(ULONG taskId, ULONG value)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end() || !it->second.live.running || !onEvent_)
+        return;
+    TavTaskSpec spec;
+    const std::vector<BYTE>& action = it->second.live.action;
+    if (FAILED(TavTaskRecords::ReadAction(action.data(), action.size(), spec)))
+        return;
+    onEvent_({taskId, value, it->second.live.owner, spec.actionClass});
+}
+
+// Each due monitor once; the next time is an interval on, or an interval from now when late.
+void TavTaskTable::RunDue(std::uint64_t nowMs)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    std::vector<ULONG> due;
+    for (auto& [id, e] : tasks_)
+        if (e.host && e.due <= nowMs)
+            due.push_back(id);
+    for (ULONG id : due) {
+        auto it = tasks_.find(id);
+        if (it == tasks_.end() || !it->second.host)
+            continue;
+        Entry& e = it->second;
+        e.due += e.intervalMs;
+        if (e.due <= nowMs)
+            e.due = nowMs + e.intervalMs;
+        e.host->Fire();
+    }
+}
+
+// The earliest due time.
+std::optional<std::uint64_t> TavTaskTable::NextDue() const
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    std::optional<std::uint64_t> next;
+    for (const auto& [id, e] : tasks_)
+        if (e.host && (!next || e.due < *next))
+            next = e.due;
+    return next;
+}
+
+// The live tasks.
+std::vector<TavTask> TavTaskTable::Tasks() const
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    std::vector<TavTask> out;
+    for (const auto& [id, e] : tasks_)
+        out.push_back(e.live);
+    return out;
+}

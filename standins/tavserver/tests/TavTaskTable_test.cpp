@@ -1,0 +1,264 @@
+#include "common/TavMonitor.h"
+#include "common/TavMonitorCallback.h"
+#include "common/TavRecordWriter.h"
+#include "tavserver/TavTaskTable.h"
+
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr CLSID kMonitorClass = plat::com::guid("{0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9}");
+constexpr CLSID kActionClass = plat::com::guid("{C2998D82-0650-445E-8DD5-24885C9BBDD3}");
+constexpr std::uint32_t kAlice = 1000, kBob = 1001;
+
+// What the monitor below was asked, in order.
+std::vector<std::string> g_calls;
+
+// A monitor that reports one event per FireEvent and notes every request.
+class NotingMonitor : public plat::com::ComObject<ITavMonitor> {
+public:
+    HRESULT SetCallback(IUnknown* callback) override
+    {
+        g_calls.push_back("SetCallback");
+        ComPtr<IUnknown>(callback).as(callback_);
+        return S_OK;
+    }
+    HRESULT ReleaseCallback() override
+    {
+        g_calls.push_back("ReleaseCallback");
+        callback_ = nullptr;
+        return S_OK;
+    }
+    HRESULT GetMonitorRecord(ULONG, BYTE*, ULONG*) override { return E_NOTIMPL; }
+    HRESULT SetMonitorRecord(ULONG size, const BYTE*) override
+    {
+        g_calls.push_back("SetMonitorRecord " + std::to_string(size));
+        return S_OK;
+    }
+    HRESULT Reserved7() override { return S_OK; }
+    HRESULT Reserved8() override { return S_OK; }
+    HRESULT Reserved9(ULONG, ULONG, ULONG) override { return S_OK; }
+    HRESULT Reserved10(ULONG, ULONG) override { return S_OK; }
+    HRESULT Reserved11(ULONG) override { return S_OK; }
+    HRESULT Reserved12(ULONG) override { return S_OK; }
+    HRESULT Reserved13() override { return S_OK; }
+    HRESULT FireEvent() override
+    {
+        if (callback_)
+            callback_->OnMonitorEvent(0);
+        return S_OK;
+    }
+    HRESULT Reserved15() override { return S_OK; }
+    ~NotingMonitor() override { g_calls.push_back(callback_ ? "destroyed holding" : "destroyed"); }
+
+private:
+    ComPtr<ITavMonitorCallback> callback_;
+};
+
+// A USB print monitor record of the given size.
+std::vector<BYTE> usbRecord(std::size_t size = 1844, std::uint32_t interval = 2000)
+{
+    std::vector<BYTE> r(size);
+    TavRecordWriter w(r.data(), r.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x20001);
+    w.U32(12, interval);
+    return r;
+}
+
+// A "DeviceAlert" custom monitor record naming the monitor above.
+std::vector<BYTE> customRecord(std::uint32_t interval = 60000, const CLSID& monitor = kMonitorClass)
+{
+    std::vector<BYTE> r(32);
+    TavRecordWriter w(r.data(), r.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0xFF0003);
+    w.Guid(12, monitor);
+    w.U32(28, interval);
+    return r;
+}
+
+std::vector<BYTE> actionRecord(const CLSID& cls = kActionClass)
+{
+    std::vector<BYTE> r(44);
+    TavRecordWriter w(r.data(), r.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x10000);
+    w.Guid(28, cls);
+    return r;
+}
+
+fs::path taskFile()
+{
+    return qvrtest::currentHome().machineData() / "TavServer" / "tasks.dat";
+}
+
+} // namespace
+
+TEST(TavTaskTable, RecordsAreCheckedAndTasksNumberedFromOne)
+{
+    TavTaskTable table(taskFile(), nullptr);
+    struct Case {
+        std::vector<BYTE> monitor, action;
+        HRESULT hr;
+    } cases[] = {
+        {usbRecord(11), actionRecord(), E_INVALIDARG},
+        {usbRecord(4097), actionRecord(), E_INVALIDARG},
+        {usbRecord(), std::vector<BYTE>(43), E_INVALIDARG},
+        {usbRecord(), actionRecord(GUID_NULL), E_INVALIDARG},
+        {customRecord(60000, GUID_NULL), actionRecord(), E_INVALIDARG},
+        {customRecord(60000, plat::com::newGuid()), actionRecord(), REGDB_E_CLASSNOTREG},
+        {usbRecord(12), actionRecord(), S_OK},
+        {usbRecord(4096), actionRecord(), S_OK},
+    };
+    std::vector<ULONG> ids;
+    for (const Case& c : cases) {
+        ULONG id = 0;
+        EXPECT_EQ(table.CreateTask(kAlice, 0, c.monitor, c.action, id), c.hr);
+        if (SUCCEEDED(c.hr))
+            ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<ULONG>{1, 2}));
+    EXPECT_EQ(fs::status(taskFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::vector<BYTE> record;
+    EXPECT_EQ(table.GetMonitor(kAlice, 3, record), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+}
+
+TEST(TavTaskTable, AnotherUserIsRefusedAndRootMayDelete)
+{
+    TavTaskTable table(std::nullopt, nullptr);
+    ULONG id = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), id), S_OK);
+    std::vector<BYTE> record;
+    EXPECT_EQ(table.OpenTask(kBob, id), E_ACCESSDENIED);
+    EXPECT_EQ(table.GetMonitor(kBob, id, record), E_ACCESSDENIED);
+    EXPECT_TRUE(record.empty());
+    EXPECT_EQ(table.SetMonitor(kBob, id, usbRecord(100)), E_ACCESSDENIED);
+    EXPECT_EQ(table.Stop(kBob, id), E_ACCESSDENIED);
+    EXPECT_EQ(table.Save(kBob, id), E_ACCESSDENIED);
+    EXPECT_EQ(table.DeleteTask(kBob, id), E_ACCESSDENIED);
+    EXPECT_EQ(table.OpenTask(TavTaskTable::kRoot, id), E_ACCESSDENIED);
+    EXPECT_EQ(table.DeleteTask(TavTaskTable::kRoot, id), S_OK);
+    EXPECT_EQ(table.OpenTask(kAlice, id), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+}
+
+TEST(TavTaskTable, EditSavedComesBackAfterARestartAndNumbersAreNotReused)
+{
+    ULONG first = 0, second = 0;
+    {
+        TavTaskTable table(taskFile(), nullptr);
+        ASSERT_EQ(table.CreateTask(kAlice, 0x80, usbRecord(), actionRecord(), first), S_OK);
+        ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), second), S_OK);
+        EXPECT_EQ(table.Stop(kAlice, first), S_OK);
+        ASSERT_EQ(table.SetMonitor(kAlice, first, usbRecord(1844, 5000)), S_OK);
+        EXPECT_EQ(table.Start(kAlice, first), S_OK);
+        EXPECT_EQ(table.Save(kAlice, first), S_OK);
+        // An edit that is not saved is lost at the restart.
+        ASSERT_EQ(table.SetMonitor(kAlice, second, usbRecord(900)), S_OK);
+        ASSERT_EQ(table.DeleteTask(kAlice, second), S_OK);
+    }
+    TavTaskTable table(taskFile(), nullptr);
+    table.Load();
+    std::vector<BYTE> record;
+    ASSERT_EQ(table.GetMonitor(kAlice, first, record), S_OK);
+    EXPECT_EQ(record, usbRecord(1844, 5000));
+    EXPECT_EQ(table.OpenTask(kAlice, second), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    ULONG third = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), third), S_OK);
+    EXPECT_EQ(third, 3u);
+    ASSERT_EQ(table.Tasks().size(), 2u);
+    EXPECT_EQ(table.Tasks()[0].flags, 0x80u);
+}
+
+TEST(TavTaskTable, DamagedTaskFileIsKeptAsideAndItsNumbersStayUsed)
+{
+    {
+        TavTaskTable table(taskFile(), nullptr);
+        ULONG id = 0;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), id), S_OK);
+    }
+    std::string bytes;
+    {
+        std::ifstream in(taskFile(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[bytes.size() / 2] ^= 0x40;
+    std::ofstream(taskFile(), std::ios::binary | std::ios::trunc) << bytes;
+    TavTaskTable table(taskFile(), nullptr);
+    table.Load();
+    EXPECT_TRUE(table.Tasks().empty());
+    EXPECT_TRUE(fs::exists(taskFile().string() + ".damaged"));
+    ULONG id = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), id), S_OK);
+    EXPECT_EQ(id, 5u);
+}
+
+TEST(TavTaskTable, CustomMonitorIsSignalledEachIntervalAndHandsItsCallbackBack)
+{
+    qvrtest::ScopedFakeClock clock;
+    plat::com::ClassRegistrar<NotingMonitor> registrar(kMonitorClass);
+    g_calls.clear();
+    std::vector<TavTaskEvent> events;
+    TavTaskTable table(std::nullopt, [&](const TavTaskEvent& e) { events.push_back(e); });
+    ULONG id = 0, usb = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 2, customRecord(60000), actionRecord(), id), S_OK);
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), usb), S_OK);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"SetMonitorRecord 32", "SetCallback"}));
+    EXPECT_EQ(table.NextDue(), clock->nowMs() + 60000);
+    for (int i = 0; i < 3; ++i) {
+        table.RunDue(clock->nowMs() + 59999);
+        clock->advance(60000);
+        table.RunDue(clock->nowMs());
+    }
+    ASSERT_EQ(events.size(), 3u);
+    for (const TavTaskEvent& e : events) {
+        EXPECT_EQ(e.taskId, id);
+        EXPECT_EQ(e.value, 0u);
+        EXPECT_EQ(e.owner, kAlice);
+        EXPECT_EQ(e.actionClass, kActionClass);
+    }
+    // Other monitors fire through the test control, while they run.
+    EXPECT_EQ(table.Fire(usb, 7), S_OK);
+    EXPECT_EQ(events.back().value, 7u);
+    EXPECT_EQ(table.Stop(kAlice, usb), S_OK);
+    EXPECT_EQ(table.Fire(usb, 7), E_FAIL);
+
+    // Stop hands the callback back before the monitor goes; no event after it.
+    EXPECT_EQ(table.Stop(kAlice, id), S_OK);
+    EXPECT_EQ(g_calls.back(), "destroyed");
+    EXPECT_EQ(g_calls[g_calls.size() - 2], "ReleaseCallback");
+    EXPECT_FALSE(table.NextDue());
+    clock->advance(600000);
+    table.RunDue(clock->nowMs());
+    EXPECT_EQ(events.size(), 4u);
+
+    // A started task is due an interval from its start; the table's end stops it the same way.
+    g_calls.clear();
+    EXPECT_EQ(table.Start(kAlice, id), S_OK);
+    EXPECT_EQ(table.NextDue(), clock->nowMs() + 60000);
+}
+
+TEST(TavTaskTable, EndOfTableReleasesEveryCallback)
+{
+    plat::com::ClassRegistrar<NotingMonitor> registrar(kMonitorClass);
+    g_calls.clear();
+    {
+        TavTaskTable table(std::nullopt, nullptr);
+        ULONG id = 0;
+        ASSERT_EQ(table.CreateTask(kAlice, 2, customRecord(), actionRecord(), id), S_OK);
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"SetMonitorRecord 32", "SetCallback", "ReleaseCallback",
+                                                 "destroyed"}));
+}
