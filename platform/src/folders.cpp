@@ -122,4 +122,30 @@ fs::path moduleDir(const void* anyAddressInModule)
     return file.parent_path();
 }
 
+// Walks the loaded objects for the first whose file name matches.
+fs::path loadedModuleDir(std::string_view fileName)
+{
+    struct Search {
+        std::string_view name;
+        fs::path found;
+    } search{fileName, {}};
+    if (fileName.empty())
+        return {};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name == nullptr || *info->dlpi_name == '\0')
+                return 0;
+            const fs::path file(info->dlpi_name);
+            if (file.filename() != s->name)
+                return 0;
+            std::error_code ec;
+            fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+            s->found = (ec ? file : full).parent_path();
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
 } // namespace plat

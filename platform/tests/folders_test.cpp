@@ -93,4 +93,8 @@ TEST(Folders, ProgramAndModuleFolders)
     int onTheStack = 0;
     EXPECT_TRUE(plat::moduleDir(&onTheStack).empty());
     EXPECT_TRUE(plat::moduleDir(nullptr).empty());
+    // A loaded library is found by its file name alone.
+    EXPECT_EQ(plat::loadedModuleDir("libc.so.6"), libc);
+    EXPECT_TRUE(plat::loadedModuleDir("QVR.NoSuchLibrary.so").empty());
+    EXPECT_TRUE(plat::loadedModuleDir("").empty());
 }

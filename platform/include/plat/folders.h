@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace plat {
 
@@ -30,5 +31,8 @@ std::filesystem::path programFilesDir();
 // The folder of the program or shared library that holds the given address (a function or
 // object of that module); empty if the address lies in no loaded module.
 std::filesystem::path moduleDir(const void* anyAddressInModule);
+// The folder of the loaded shared library with that file name (the last part of its path); empty
+// when no library of that name is loaded in the process.
+std::filesystem::path loadedModuleDir(std::string_view fileName);
 
 } // namespace plat

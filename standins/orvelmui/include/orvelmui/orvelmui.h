@@ -1,0 +1,23 @@
+// The entry points of the multilingual UI library, as its callers look them up by name. Every
+// converter writes at most kOrvelTextChars characters, the terminating zero included.
+#pragma once
+
+#include <cwchar>
+
+// The size of the buffer every converter is handed.
+inline constexpr int kOrvelTextChars = 256;
+
+extern "C" {
+// The user's UI language (from LC_ALL, LC_MESSAGES or LANG) as a language identifier.
+unsigned short orvelGetUserDefaultUILanguage();
+// The system's UI language (LANG of the system locale file) as a language identifier.
+unsigned short orvelGetSystemDefaultUILanguage();
+// The language code of a language identifier ("EN", "FN", ...); null for one the table lacks.
+const char* LangIDtoLangCode(unsigned short langId);
+// The date (year, month 1-12, day) in the user's locale; 1 when written, 0 (empty text) otherwise.
+int ConvertLocaleDate(int year, int month, int day, char* out);
+int ConvertLocaleDateW(int year, int month, int day, wchar_t* out);
+// The time (hour, minute, second) in the user's locale; 1 when written, 0 (empty text) otherwise.
+int ConvertLocaleTime(int hour, int minute, int second, char* out);
+int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* out);
+}
