@@ -131,8 +131,9 @@ TEST_F(CsvTest, ExportThenImportGivesTheBookBack)
         EXPECT_STREQ(back.faxRecords[i].name, legacy.faxRecords[i].name) << i;
         EXPECT_EQ(std::string(back.faxRecords[i].number, 32), std::string(legacy.faxRecords[i].number, 32))
             << i;
-        if (legacy.faxRecords[i].name[0])
+        if (legacy.faxRecords[i].name[0]) {
             EXPECT_EQ(back.faxRecords[i].kind, legacy.faxRecords[i].kind) << i;
+        }
         EXPECT_EQ(back.faxRecords[i].memberCount, legacy.faxRecords[i].memberCount) << i;
     }
 }

@@ -1,6 +1,7 @@
 #include "settings/CommonSetting.h"
 
 #include <cwchar>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
@@ -124,9 +125,11 @@ void CommonSetting::LoadXmlMap(std::wstring map)
 
 // Builds the page document from the device's section, its rule documents and the version element,
 // saves it and rebuilds the dependency text.
-void CommonSetting::ExportPageXml(const wchar_t* settings)
+bool CommonSetting::ExportPageXml(const wchar_t* settings)
 {
     std::lock_guard<std::mutex> l(lock_);
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(plat::toUtf8(m_xmlPath)), ec);
     DependencyEngine* engine = m_settingsMgr != nullptr ? &m_settingsMgr->GetDependencyEngine() : nullptr;
     std::wstring page;
     const std::wstring text = settings != nullptr ? settings : L"";
@@ -157,9 +160,10 @@ void CommonSetting::ExportPageXml(const wchar_t* settings)
         }
     }
     BuildDependencies(page, m_nodeName);
+    if (page.empty() || m_xmlPath.empty() || !FileUtil::CreateParentFolder(m_xmlPath))
+        return false;
     MsXmlWrapper out(page, false);
-    if (!m_xmlPath.empty() && FileUtil::CreateParentFolder(m_xmlPath))
-        out.Save(m_xmlPath);
+    return out.Save(m_xmlPath);
 }
 
 // The dependency text: one entry per element of the page document that has rules.

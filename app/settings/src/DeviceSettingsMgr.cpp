@@ -128,19 +128,23 @@ int DeviceSettingsMgr::initLogicClass(IUIManager* manager)
     return 1;
 }
 
-// Takes the pages down, empties the registry and unregisters from the UI manager.
+// Stops and joins a loading worker first, since it uses the pages and the UI manager; then takes
+// the pages down, empties the registry and unregisters from the UI manager.
 int DeviceSettingsMgr::unInitLogicClass()
 {
-    if (uiManager_ == nullptr)
+    IUIManager* ui = uiManager_.load();
+    if (ui == nullptr)
         return 1;
-    StopWorker(kStopWaitMs);
+    keepLoading_ = false;
+    if (worker_.joinable())
+        worker_.join();
     for (ILogicClass* page : pages_)
         page->unInitLogicClass();
     {
         std::lock_guard<std::recursive_mutex> l(pageLock_);
         registry_.clear();
     }
-    uiManager_->UnRegisterLogicClass(L"DeviceSettingsMgr");
+    ui->UnRegisterLogicClass(L"DeviceSettingsMgr");
     uiManager_ = nullptr;
     return 1;
 }
@@ -215,7 +219,7 @@ bool DeviceSettingsMgr::FetchDeviceDocument(std::wstring& text)
 {
     text.clear();
     xmlVersion_ = 0.0f;
-    DeviceData device = selectedDevice(uiOf(uiManager_));
+    DeviceData device = selectedDevice(uiOf(uiManager_.load()));
     if (device.uniqueid < 1 || device.status == 5)
         return false;
     if (device.isusb != 0) {
@@ -290,7 +294,7 @@ bool DeviceSettingsMgr::ReadAndKeep(bool onlyWhileLoading)
     std::wstring fresh;
     if (!FetchDeviceDocument(fresh))
         return false;
-    IUIManager* ui = uiOf(uiManager_);
+    IUIManager* ui = uiOf(uiManager_.load());
     std::wstring translated = fresh;
     if (ILocalize* localize = ui->GetLocalize())
         translated = localize->LocalizeDeviceXml(fresh, {L"STRING", L"UNIT", L"BUTTONLABEL"});
@@ -346,14 +350,14 @@ void DeviceSettingsMgr::StopWorker(unsigned waitMs)
 void DeviceSettingsMgr::ReportLoadFailure(wchar_t* answer, bool navigate)
 {
     loadFailed_ = false;
-    SaveFlow::ReportReadFailure(uiOf(uiManager_), busy_, L"Device Settings", answer, navigate);
+    SaveFlow::ReportReadFailure(uiOf(uiManager_.load()), busy_, L"Device Settings", answer, navigate);
 }
 
 // Posts a save document to the selected network device.
 bool DeviceSettingsMgr::SetNetworkDeviceSettings(const std::wstring& document, std::wstring& answer)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"DeviceSettingsMgr::SetNetworkDeviceSettings");
-    DeviceData device = selectedDevice(uiOf(uiManager_));
+    DeviceData device = selectedDevice(uiOf(uiManager_.load()));
     if (device.uniqueid < 1 || device.status == 5 || device.isusb == 1)
         return false;
     QVR::DeviceIO::HTTPClient client;
@@ -371,7 +375,7 @@ int DeviceSettingsMgr::SaveFlow(ILogicClass* page, const wchar_t* controlId, con
                                 const wchar_t* data, wchar_t* answer)
 {
     std::lock_guard<std::recursive_mutex> l(pageLock_);
-    IUIManager* ui = uiOf(uiManager_);
+    IUIManager* ui = uiOf(uiManager_.load());
     int r = page->OnEvent(controlId, event.c_str(), data, answer);
     const SaveFlow::Reply reply = SaveFlow::Read(answer);
     if (reply.Failed()) {
@@ -400,7 +404,7 @@ int DeviceSettingsMgr::OnEvent(const wchar_t* szControlId, const wchar_t* szEven
     std::wstring pageName, event;
     SaveFlow::SplitEvent(szEvent, pageName, event);
     const wchar_t* data = szData != nullptr ? szData : L"";
-    IUIManager* ui = uiOf(uiManager_);
+    IUIManager* ui = uiOf(uiManager_.load());
 
     if (event == L"SHOW_CALENDER") {
         std::wstring dialog = L"<dlgdata>" + XmlText::MakeTag(L"date", data) + L"</dlgdata>";

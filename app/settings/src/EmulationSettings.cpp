@@ -254,7 +254,7 @@ void EmulationSettings::PopulatePCLTypeFaceInfo(const std::wstring& pageDocument
 }
 
 // The page document: the device's Emulation element, XMLVersion after content, the kept choice.
-void EmulationSettings::SaveToXML(const std::wstring& document)
+bool EmulationSettings::SaveToXML(const std::wstring& document)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, L"EmulationSettings::SaveToXML");
     std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet "
@@ -284,16 +284,16 @@ void EmulationSettings::SaveToXML(const std::wstring& document)
         xmlSetProp(select, plat::xml::xs("CURRENT"), plat::xml::xs(plat::toUtf8(chosen).c_str()));
         text = plat::fromUtf8(plat::xml::serializeDoc(page.doc.get()));
     }
-    SettingsPage::SavePageDocument(text, pagePath_);
+    return SettingsPage::SavePageDocument(text, pagePath_);
 }
 
-// "PAGE_LOAD".
+// "PAGE_LOAD": the path, or the empty text and 0 when the page could not be written.
 int EmulationSettings::OnPageLoad(const wchar_t* data, wchar_t* answer)
 {
-    SaveToXML(data);
-    PageText::Put(answer, pagePath_);
+    const bool saved = SaveToXML(data);
+    PageText::Put(answer, saved ? pagePath_ : L"");
     psStorageKnown_ = false;
-    return 1;
+    return saved ? 1 : 0;
 }
 
 // Sends a settings document through the transport of the selected device.

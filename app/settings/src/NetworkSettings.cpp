@@ -138,17 +138,18 @@ int NetworkSettings::OnEvent(const wchar_t*, const wchar_t* szEvent, const wchar
 
 // Writes the page document; a network device keeps the wireless-setup entry only when it may be
 // set up over the network, and its page's path is taken from it.
-void NetworkSettings::SaveToXML(const wchar_t* settings)
+bool NetworkSettings::SaveToXML(const wchar_t* settings)
 {
-    ExportPageXml(settings);
+    m_wirelessPath.clear();
+    if (!ExportPageXml(settings))
+        return false;
     const DeviceData device = PageText::SelectedDevice(m_uiManager);
     MsXmlWrapper page(m_pagePath, true);
     if (!page.IsLoaded())
-        return;
+        return false;
     xmlDoc* doc = page.GetDocument().get();
-    m_wirelessPath.clear();
     if (plat::xml::selectSingle(doc, "//Network") == nullptr)
-        return;
+        return true;
     if (xmlNode* wireless = plat::xml::selectSingle(doc, "//WirelessSetting")) {
         bool overNetwork = device.isusb != 0;
         if (device.isusb == 0) {
@@ -169,7 +170,7 @@ void NetworkSettings::SaveToXML(const wchar_t* settings)
                 MsXmlWrapper::GetAttribute(airlume, L"URL", m_wirelessPath);
         }
     }
-    page.Save(L"");
+    return page.Save(L"");
 }
 
 // Translates each ";"-separated part by the message rule and joins them again.
@@ -187,12 +188,12 @@ void NetworkSettings::LocalizeMessage(std::wstring& message)
     message = joined;
 }
 
-// "PAGE_LOAD": the page document, then its path.
+// "PAGE_LOAD": the page document, then its path; the empty text and 0 when no page was written.
 int NetworkSettings::OnPageLoad(const wchar_t* data, wchar_t* result)
 {
-    SaveToXML(data);
-    PageText::Put(result, m_pagePath);
-    return 1;
+    const bool saved = SaveToXML(data);
+    PageText::Put(result, saved ? m_pagePath : L"");
+    return saved ? 1 : 0;
 }
 
 // "PAGE_SAVE" and "PAGE_DEFAULT": the values to the device by its connection.

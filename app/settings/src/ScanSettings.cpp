@@ -76,14 +76,9 @@ int ScanSettings::OnEvent(const wchar_t*, const wchar_t* szEvent, const wchar_t*
 // the empty text and 0 when no page could be written.
 int ScanSettings::OnPageLoad(const wchar_t* data, wchar_t* answer)
 {
-    std::error_code ec;
-    const std::filesystem::path file(plat::toUtf8(pagePath_));
-    std::filesystem::remove(file, ec);
-    ExportPageXml(data);
-    const bool written =
-        std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0;
-    if (!written && !SettingsPage::SavePageDocument(
-                        SettingsPage::WrapPageText(nullptr, L"", m_nodeName, m_xsltName), pagePath_)) {
+    if (!ExportPageXml(data) &&
+        !SettingsPage::SavePageDocument(SettingsPage::WrapPageText(nullptr, L"", m_nodeName, m_xsltName),
+                                        pagePath_)) {
         PageText::Put(answer, L"");
         return 0;
     }

@@ -113,7 +113,7 @@ std::wstring SolutionSetting::BuildHeaders(const std::wstring& document)
 
 // The page document: the header list, the title, the group's settings with their titled rule
 // entries and the version, under the group's name.
-void SolutionSetting::SaveToXML(const std::wstring& document)
+bool SolutionSetting::SaveToXML(const std::wstring& document)
 {
     std::wstring settings;
     std::wstring page;
@@ -148,15 +148,15 @@ void SolutionSetting::SaveToXML(const std::wstring& document)
     }
     m_dependencies = QVR::DevSett::SettingsPage::BuildDependencies(
         m_settingsMgr != nullptr ? &m_settingsMgr->GetDependencyEngine() : nullptr, page, m_name);
-    QVR::DevSett::SettingsPage::SavePageDocument(page, m_pagePath);
+    return QVR::DevSett::SettingsPage::SavePageDocument(page, m_pagePath);
 }
 
-// "PAGE_LOAD": the page document, then its path.
+// "PAGE_LOAD": the page document, then its path; the empty text and 0 when no page was written.
 int SolutionSetting::OnPageLoad(const wchar_t* data, wchar_t* result)
 {
-    SaveToXML(data);
-    PageText::Put(result, m_pagePath);
-    return 1;
+    const bool saved = SaveToXML(data);
+    PageText::Put(result, saved ? m_pagePath : L"");
+    return saved ? 1 : 0;
 }
 
 // "PAGE_SAVE" and "PAGE_DEFAULT": the values as the screen sent them, over USB only.

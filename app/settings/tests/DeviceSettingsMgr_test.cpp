@@ -24,10 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using QVR::DevSett::DeviceSettingsMgr;
@@ -378,6 +381,60 @@ TEST(DeviceSettingsMgr, NoDocumentIsALoadFailureWithItsMessage)
         EXPECT_EQ(copy.loads, 0);
         EXPECT_EQ(mgr.GetDeviceDocument(), L" ");
     }
+    UIManager::Instance()->ClearSelectedDevice();
+}
+
+// A page whose load waits until the test lets it go, then notes the manager's UI manager and whether
+// the other pages are still set up (the address book's popup still registered).
+struct SlowPage : FakePage {
+    DeviceSettingsMgr* manager = nullptr;
+    std::atomic<bool> entered{false}, released{false}, finished{false}, pagesUp{false};
+    std::atomic<IUIManager*> seen{nullptr};
+    int OnEvent(const wchar_t* id, const wchar_t* event, const wchar_t* data, wchar_t* answer) override
+    {
+        if (std::wstring(event) == L"PAGE_LOAD") {
+            entered = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seen = manager->GetUIManager();
+            pagesUp = UIManager::Instance()->checkAvailbleLogicClass(L"addressbook_popup_add_individual");
+            finished = true;
+        }
+        return FakePage::OnEvent(id, event, data, answer);
+    }
+};
+
+TEST(DeviceSettingsMgr, TakingTheManagerDownWaitsForASlowLoadingWorker)
+{
+    settingstest::app();
+    NetworkDevice net;
+    UIManager::Instance()->SetSelectedDevice(net.record());
+    qvrtest::ScopedFakeClock clock; // the stop's own wait passes at once
+    DeviceSettingsMgr mgr;
+    mgr.initLogicClass(UIManager::Instance());
+    SlowPage slow;
+    slow.manager = &mgr;
+    mgr.RegisterPage(L"CopySettings", &slow);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (slow.entered && UIManager::Instance()->CloseLoadingDialog(L"DEVICESETTING_INFO_PROGRESS") == 1)
+            closer.stop();
+    });
+    closer.start(10);
+    ASSERT_EQ(send(mgr, L"ON_DEV_SETTING_INITIALIZE").result, 1);
+    ASSERT_TRUE(slow.entered);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        slow.released = true;
+    });
+    mgr.unInitLogicClass();
+    const bool finishedFirst = slow.finished;
+    release.join();
+    EXPECT_TRUE(finishedFirst);
+    EXPECT_TRUE(slow.pagesUp);
+    EXPECT_EQ(slow.seen.load(), UIManager::Instance());
+    EXPECT_FALSE(UIManager::Instance()->checkAvailbleLogicClass(L"addressbook_popup_add_individual"));
+    EXPECT_EQ(mgr.GetUIManager(), nullptr);
     UIManager::Instance()->ClearSelectedDevice();
 }
 

@@ -258,6 +258,25 @@ TEST(NetworkSettings, WirelessSetupStaysOnlyWhereTheDeviceOffersIt)
     }
 }
 
+TEST(NetworkSettings, ADocumentWithoutTheSectionNeverShowsTheLastDevicesPage)
+{
+    Selected selected;
+    NetworkSettings page;
+    page.initLogicClass(UIManager::Instance());
+    auto [first, path] =
+        event(page, L"PAGE_LOAD",
+              L"<root><QVRInfo><Network><TCPIP><IPAddress CURRENT=\"1.2.3.4\"/></TCPIP>"
+              L"<WirelessSetting><AirlumeSettings URL=\"/wlan/setup.htm\"/></WirelessSetting>"
+              L"</Network></QVRInfo></root>");
+    ASSERT_EQ(first, 1);
+    ASSERT_NE(read(path).find("1.2.3.4"), std::string::npos);
+    auto [result, reply] = event(page, L"PAGE_LOAD", L"<root><QVRInfo><Machine/></QVRInfo></root>");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reply, L"");
+    EXPECT_FALSE(std::filesystem::exists(plat::toUtf8(path)));
+    EXPECT_EQ(page.GetWirelessPath(), L"");
+}
+
 TEST(NetworkSettings, WirelessPageOfANetworkDeviceStaysOnItsHost)
 {
     struct Case {
@@ -389,9 +408,10 @@ TEST(NetworkSettings, UsbWirelessSetupRunsTheLibraryOfTheMachineKey)
         EXPECT_EQ(result, 1);
         EXPECT_EQ(calls(record), c.calls);
         ASSERT_EQ(boxes.shown.size(), c.message ? 1u : 0u);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(boxes.shown[0].text,
                       L"Unable to launch the applicaton.Please install the application properly");
+        }
     }
     ::unsetenv("QVR_WSP_RESULT");
     ::unsetenv("QVR_WSP_RECORD");

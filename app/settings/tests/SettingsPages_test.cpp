@@ -89,7 +89,8 @@ TEST_F(Pages, PageDocumentsKeepEachPagesNamesAndCopyEveryChildNode)
     pageEvent(*machine, L"PAGE_LOAD", kPages);
     EXPECT_NE(pageBody("MachineSettings.xml").find("<!-- altitude levels -->"), std::string::npos);
     // A page that cannot be written answers no path, so an older page is never shown for this load.
-    for (const wchar_t* name : {L"ScanSettings", L"invoiceSettings", L"PaperSettings"}) {
+    for (const wchar_t* name :
+         {L"ScanSettings", L"invoiceSettings", L"PaperSettings", L"NetworkSettings", L"EmulationSettings"}) {
         SCOPED_TRACE(plat::toUtf8(name));
         auto page = make(name);
         fs::path file = plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/UIScripts/" + name + L".xml");

@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 using QVR::SolSett::SolutionSetting;
 using QVR::SolSett::SolutionSettingsMgr;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -225,3 +228,20 @@ TEST(SolutionSetting, ValuesGoUnchangedAndOnlyOverUsb)
 }
 
 } // namespace
+
+TEST(SolutionSetting, APageThatWasNotWrittenAnswersNoPath)
+{
+    SolutionSetting page(L"Fax", L"Fax");
+    std::vector<wchar_t> buffer(10240, 0);
+    const std::wstring document =
+        L"<root><SolutionSettings><Fax><Forward CURRENT=\"1\"/></Fax></SolutionSettings></root>";
+    ASSERT_EQ(page.OnEvent(L"x", L"PAGE_LOAD", document.c_str(), buffer.data()), 1);
+    EXPECT_EQ(std::wstring(buffer.data()), pagePath(L"Fax"));
+    // A document without the group, and a page that cannot be written: no path, no older page.
+    EXPECT_EQ(page.OnEvent(L"x", L"PAGE_LOAD", L"<root><SolutionSettings/></root>", buffer.data()), 0);
+    EXPECT_EQ(std::wstring(buffer.data()), L"");
+    EXPECT_FALSE(fs::exists(plat::toUtf8(pagePath(L"Fax"))));
+    fs::create_directories(fs::path(plat::toUtf8(pagePath(L"Fax"))) / "blocked");
+    EXPECT_EQ(page.OnEvent(L"x", L"PAGE_LOAD", document.c_str(), buffer.data()), 0);
+    EXPECT_EQ(std::wstring(buffer.data()), L"");
+}

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "settings/DeviceSettingsMgr.h"
+#include "settings/EmulationSettings.h"
 #include "settings/FaxSettings.h"
 #include "settings/GraphicSettings.h"
 #include "settings/LayoutSettings.h"
 #include "settings/MachineSettings.h"
+#include "settings/NetworkSettings.h"
 #include "settings/PaperSettings.h"
 #include "settings/PrintInfo.h"
 #include "settings/ScanSettings.h"
@@ -186,6 +188,10 @@ struct Pages : ::testing::Test {
             adopt(new FaxSettings);
         else if (name == L"PrintInfo")
             adopt(new PrintInfo);
+        else if (name == L"NetworkSettings")
+            adopt(new NetworkSettings);
+        else if (name == L"EmulationSettings")
+            adopt(new EmulationSettings);
         return page;
     }
     // One event straight to a page.

@@ -32,8 +32,9 @@ public:
     // Takes the fields of the node-name map (tags XML_PATH, NODE_NAME, OLD_NODE_NAME,
     // NEW_NODE_NAME, XSLT_NAME, XML_NAME, CLASS_NAME); a missing tag leaves its field.
     void LoadXmlMap(std::wstring map);
-    // Writes the page document of the device's settings document and rebuilds the dependency text.
-    void ExportPageXml(const wchar_t* settings);
+    // Writes the page document of the device's settings document and rebuilds the dependency text;
+    // the older page is removed first. False when no page was written.
+    bool ExportPageXml(const wchar_t* settings);
     // The page events; each returns 1.
     int OnGetDependency(const wchar_t* data, wchar_t* result);
     int OnResolveDependency(const wchar_t* data, wchar_t* result);

@@ -88,7 +88,7 @@ public:
     // The address book page.
     AddressBook& GetAddressBook() { return *addressBook_; }
     // The UI manager held since initLogicClass; null before.
-    IUIManager* GetUIManager() const { return uiManager_; }
+    IUIManager* GetUIManager() const { return uiManager_.load(); }
 
     // Characters of the dispatcher's answer buffer; every copy into an answer respects it.
     static constexpr std::size_t kAnswerChars = 10240;
@@ -134,7 +134,7 @@ private:
     std::vector<ILogicClass*> pages_; // the pages built here, in initialisation order
 
     QVR::DeviceIO::QVRDevice device_;
-    IUIManager* uiManager_ = nullptr;
+    std::atomic<IUIManager*> uiManager_{nullptr}; // read by the loading worker
     std::map<std::wstring, ILogicClass*> registry_;
     mutable std::mutex documentLock_;
     std::wstring document_ = L" ";

@@ -38,8 +38,9 @@ public:
     int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                 wchar_t* result) override;
 
-    // The page document from the device document; the kept emulation choice set in it.
-    void SaveToXML(const std::wstring& document);
+    // The page document from the device document; the kept emulation choice set in it. False when
+    // it could not be written.
+    bool SaveToXML(const std::wstring& document);
     // Rebuilds the typeface records from a page document.
     void PopulatePCLTypeFaceInfo(const std::wstring& pageDocument);
     // Deletes every typeface record.

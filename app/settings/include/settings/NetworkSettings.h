@@ -34,8 +34,9 @@ public:
     int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                 wchar_t* result) override;
 
-    // Writes the page document and decides on its wireless-setup entry.
-    void SaveToXML(const wchar_t* settings);
+    // Writes the page document and decides on its wireless-setup entry; false when no page of this
+    // document was written.
+    bool SaveToXML(const wchar_t* settings);
     // Translates a message part by part between its ";" separators.
     static void LocalizeMessage(std::wstring& message);
 

@@ -26,8 +26,8 @@ public:
                 wchar_t* result) override;
 
     // Writes the page document of the group from the solution document and rebuilds the
-    // dependency answer.
-    void SaveToXML(const std::wstring& document);
+    // dependency answer; false when no page was written.
+    bool SaveToXML(const std::wstring& document);
     // The "<Headers>" list of every group of the document with its title.
     static std::wstring BuildHeaders(const std::wstring& document);
 
