@@ -4,15 +4,19 @@
 #include "devicelist/MyAppHandler.h"
 #include "devicelist/NetworkAddress.h"
 
+#include "plat/resolve.h"
 #include "plat/text.h"
 
 #include <cstdint>
+#include <netdb.h>
 #include <string>
+#include <vector>
 
 // Host names stay unresolved; one older model is listed.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetResolveHostNameTestHook([](const std::wstring&, std::wstring&) { return E_FAIL; });
+    plat::setResolveTestHook(
+        [](const std::string&, std::vector<plat::ResolvedAddress>&) { return EAI_NONAME; });
     CDiscoverySearchResult::LegacyModels() = {L"QX 10"};
     return 0;
 }

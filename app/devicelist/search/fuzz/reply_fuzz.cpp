@@ -3,15 +3,19 @@
 #include "devicelist/CDiscoverySearchResult.h"
 #include "devicelist/NetworkAddress.h"
 
+#include "plat/resolve.h"
 #include "plat/text.h"
 
 #include <cstdint>
+#include <netdb.h>
 #include <string>
+#include <vector>
 
 // Host names stay unresolved.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetResolveHostNameTestHook([](const std::wstring&, std::wstring&) { return E_FAIL; });
+    plat::setResolveTestHook(
+        [](const std::string&, std::vector<plat::ResolvedAddress>&) { return EAI_NONAME; });
     return 0;
 }
 
