@@ -115,6 +115,7 @@ OSVERSIONINFOEXW CSystemHelper::RunningVersion()
     OSVERSIONINFOEXW v;
     v.dwMajorVersion = 10;
     v.dwMinorVersion = 0;
+    v.dwPlatformId = VER_PLATFORM_WIN32_NT;
     v.wProductType = VER_NT_WORKSTATION;
     return v;
 }

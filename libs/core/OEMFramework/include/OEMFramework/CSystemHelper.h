@@ -59,6 +59,8 @@ constexpr DWORD VER_SERVICEPACKMINOR = 0x0000010;
 constexpr DWORD VER_SERVICEPACKMAJOR = 0x0000020;
 constexpr DWORD VER_PRODUCT_TYPE = 0x0000080;
 constexpr BYTE VER_NT_WORKSTATION = 1;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 constexpr BYTE VER_NT_SERVER = 3;
 
 struct stVerifyVersionInfoData {
@@ -89,7 +91,7 @@ public:
                             DWORD size, bool defaultView, bool write);
     std::wstring GetCurrentModuleFilePath();
 
-    // The version this system answers the version tests with: newer than every row, a workstation.
+    // The version this system answers the version tests with: an NT-family workstation newer than every row.
     static OSVERSIONINFOEXW RunningVersion();
 
 private:

@@ -1,0 +1,50 @@
+#include "TavNotifyLog.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/TavRecordReader.h"
+
+namespace {
+
+// "none", or the record's size and monitor type, or why it could not be read.
+std::string describe(ITavTaskInfo* task)
+{
+    if (task == nullptr)
+        return "none";
+    std::vector<BYTE> record(4096);
+    ULONG size = 0;
+    const HRESULT hr = task->GetMonitor(static_cast<ULONG>(record.size()), record.data(), &size);
+    char text[64];
+    if (FAILED(hr)) {
+        std::snprintf(text, sizeof text, "unread 0x%08X", static_cast<unsigned>(hr));
+        return text;
+    }
+    const std::uint32_t type = TavRecordReader(record.data(), size).U32(4).value_or(0);
+    std::snprintf(text, sizeof text, "%u bytes type 0x%X", static_cast<unsigned>(size),
+                  static_cast<unsigned>(type));
+    return text;
+}
+
+} // namespace
+
+HRESULT TavNotifyLog::OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task)
+{
+    write("OnEventNotify", taskId, data, task);
+    return S_OK;
+}
+
+HRESULT TavNotifyLog::OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task)
+{
+    write("OnStatusNotify", taskId, status, task);
+    return S_OK;
+}
+
+// One line, written at once.
+void TavNotifyLog::write(const char* method, ULONG taskId, ULONG value, ITavTaskInfo* task)
+{
+    const std::string record = describe(task);
+    std::lock_guard<std::mutex> l(lock_);
+    out_ << method << " task=" << taskId << " value=" << value << " record=" << record << std::endl;
+}

@@ -1,0 +1,23 @@
+// The receiver's callback: each call is written to the log as one line with the task's monitor
+// record as read through the task object.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "common/TavTaskNotifyCallback.h"
+
+class TavNotifyLog : public plat::com::ComObject<ITavTaskNotifyCallback> {
+public:
+    explicit TavNotifyLog(const std::filesystem::path& file) : out_(file, std::ios::app) {}
+    HRESULT OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task) override;
+    HRESULT OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task) override;
+    bool ok() const { return static_cast<bool>(out_); }
+
+private:
+    void write(const char* method, ULONG taskId, ULONG value, ITavTaskInfo* task);
+
+    std::mutex lock_;
+    std::ofstream out_;
+};

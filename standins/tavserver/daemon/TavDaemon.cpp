@@ -1,0 +1,107 @@
+#include "TavDaemon.h"
+
+#include <QDBusMessage>
+
+#include <unistd.h>
+
+#include "plat/clock.h"
+#include "plat/trace.h"
+#include "platbus/bus.h"
+#include "tavbus/TavBusNames.h"
+
+namespace {
+
+// How often the custom monitors are looked at; their intervals are at least a second.
+constexpr int kTickMs = 250;
+
+} // namespace
+
+// The table's events go to the faces.
+TavDaemon::TavDaemon(const QDBusConnection& system, const Options& options)
+    : c_(system), options_(options),
+      faceWatcher_(QString(), system, QDBusServiceWatcher::WatchForUnregistration)
+{
+    if (options_.testControl) {
+        clock_ = std::make_shared<TavTestClock>();
+        plat::setClock(clock_);
+    }
+    table_ = std::make_unique<TavTaskTable>(options_.taskFile, [this](const TavTaskEvent& e) { deliver(e); });
+    stub_ = std::make_unique<TavServerStub>(c_, *table_,
+                                            [this](const QDBusMessage& m, const QDBusConnection& c,
+                                                   std::uint32_t caller) { return extension(m, c, caller); });
+    QObject::connect(&faceWatcher_, &QDBusServiceWatcher::serviceUnregistered, &faceWatcher_,
+                     [this](const QString& name) {
+                         faceWatcher_.removeWatchedService(name);
+                         faces_.erase(name);
+                     });
+    QObject::connect(&ticker_, &QTimer::timeout, &ticker_, [this] { table_->RunDue(plat::tickMs()); });
+}
+
+// The monitors go before the connection.
+TavDaemon::~TavDaemon()
+{
+    ticker_.stop();
+    c_.unregisterService(tavbus::ServerName());
+    c_.unregisterObject(QString::fromLatin1(tavbus::kServerPath), QDBusConnection::UnregisterTree);
+    stub_.reset();
+    table_.reset();
+    if (clock_)
+        plat::setClock(nullptr);
+}
+
+// Tasks first, so a caller that starts the server finds them.
+bool TavDaemon::Start()
+{
+    table_->Load();
+    if (!stub_->Register()) {
+        plat::trace("TavDaemon: /TavServer is taken");
+        return false;
+    }
+    if (!c_.registerService(tavbus::ServerName())) {
+        plat::trace("TavDaemon: name not owned: " + c_.lastError().message().toStdString());
+        return false;
+    }
+    if (!options_.testControl)
+        ticker_.start(kTickMs);
+    return true;
+}
+
+// RegisterFace from any user; Advance and Fire of the test control from this server's user only.
+bool TavDaemon::extension(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller)
+{
+    const QString interface = m.interface();
+    const QVariantList a = m.arguments();
+    if (interface == QLatin1String(tavbus::kFaceRegistryInterface) &&
+        m.member() == QLatin1String("RegisterFace") && m.signature().isEmpty()) {
+        faces_[m.service()] = caller;
+        faceWatcher_.addWatchedService(m.service());
+        return c.send(m.createReply(static_cast<int>(S_OK)));
+    }
+    if (interface != QLatin1String(tavbus::kTestInterface) || !options_.testControl)
+        return false;
+    if (caller != ::geteuid())
+        return c.send(m.createErrorReply(QDBusError::AccessDenied, QStringLiteral("test control")));
+    if (m.member() == QLatin1String("Advance") && m.signature() == QLatin1String("u")) {
+        clock_->advance(a[0].toUInt());
+        table_->RunDue(clock_->nowMs());
+        return c.send(m.createReply(static_cast<int>(S_OK)));
+    }
+    if (m.member() == QLatin1String("Fire") && m.signature() == QLatin1String("uu"))
+        return c.send(m.createReply(static_cast<int>(table_->Fire(a[0].toUInt(), a[1].toUInt()))));
+    return false;
+}
+
+// TaskEvent to every face of the task's owner, not waiting for it.
+void TavDaemon::deliver(const TavTaskEvent& e)
+{
+    for (const auto& [face, uid] : faces_) {
+        if (uid != e.owner)
+            continue;
+        QDBusMessage m = QDBusMessage::createMethodCall(face, QString::fromLatin1(tavbus::kFacePath),
+                                                        QString::fromLatin1(tavbus::kFaceInterface),
+                                                        QStringLiteral("TaskEvent"));
+        m.setArguments({e.taskId, e.value, plat::bus::guidText(e.actionClass)});
+        m.setAutoStartService(false);
+        c_.send(m);
+    }
+}

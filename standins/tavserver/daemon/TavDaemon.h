@@ -1,0 +1,44 @@
+// The stand-in device-task server as a program: owns the server's name on the system bus, serves
+// the task manager and task objects through the stub over its task table, keeps the per-user faces
+// that registered and hands each task event to its owner's faces only. With the test control the
+// clock stands still until a test advances it, and a test may fire any task's event.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "TavTestClock.h"
+#include "tavbus/TavServerStub.h"
+#include "tavserver/TavTaskTable.h"
+
+class TavDaemon {
+public:
+    struct Options {
+        std::filesystem::path taskFile;
+        bool testControl = false;
+    };
+
+    TavDaemon(const QDBusConnection& system, const Options& options);
+    ~TavDaemon();
+    // Loads the tasks, registers the objects and takes the name; false (with the reason traced)
+    // when the name or the path is taken.
+    bool Start();
+
+private:
+    bool extension(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
+    void deliver(const TavTaskEvent& e);
+
+    QDBusConnection c_;
+    Options options_;
+    std::shared_ptr<TavTestClock> clock_;
+    std::unique_ptr<TavTaskTable> table_;
+    std::unique_ptr<TavServerStub> stub_;
+    QDBusServiceWatcher faceWatcher_;
+    std::map<QString, std::uint32_t> faces_; // unique name -> uid
+    QTimer ticker_;
+};

@@ -1,0 +1,170 @@
+#include "TavFace.h"
+
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include <unistd.h>
+
+#include "plat/trace.h"
+#include "platbus/bus.h"
+#include "tavbus/TavBusNames.h"
+
+TavFace::TavFace(const QDBusConnection& system, const QDBusConnection& session)
+    : system_(system), session_(session),
+      serverWatcher_(tavbus::ServerName(), system, QDBusServiceWatcher::WatchForRegistration)
+{
+    // A server started again forgets its faces: register with it again.
+    QObject::connect(&serverWatcher_, &QDBusServiceWatcher::serviceRegistered, &serverWatcher_,
+                     [this](const QString&) { registerWithServer(); });
+}
+
+TavFace::~TavFace()
+{
+    session_.unregisterService(tavbus::FaceName());
+    session_.unregisterObject(QString::fromLatin1(tavbus::kFacePath));
+    system_.unregisterObject(QString::fromLatin1(tavbus::kFacePath));
+}
+
+// The object on both buses, the name on the session bus, then the server (when it cannot be
+// reached now, the face registers once it appears).
+bool TavFace::Start()
+{
+    const QString path = QString::fromLatin1(tavbus::kFacePath);
+    if (!system_.registerVirtualObject(path, this) || !session_.registerVirtualObject(path, this)) {
+        plat::trace("TavFace: the face's path is taken");
+        return false;
+    }
+    if (!session_.registerService(tavbus::FaceName())) {
+        plat::trace("TavFace: another face runs for this user");
+        return false;
+    }
+    registerWithServer();
+    return true;
+}
+
+// RegisterFace, which starts the server when it does not run.
+bool TavFace::registerWithServer()
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+        QString::fromLatin1(tavbus::kFaceRegistryInterface), QStringLiteral("RegisterFace"));
+    HRESULT hr = S_OK;
+    plat::bus::call(system_, m, hr);
+    if (FAILED(hr))
+        plat::tracef("TavFace: not registered with the server (0x%08X)", static_cast<unsigned>(hr));
+    return SUCCEEDED(hr);
+}
+
+QString TavFace::introspect(const QString&) const
+{
+    return QStringLiteral("<interface name=\"org.qvr.TavFace\">"
+                          "<method name=\"TaskEvent\"><arg type=\"u\" direction=\"in\"/><arg type=\"u\" "
+                          "direction=\"in\"/><arg type=\"s\" direction=\"in\"/></method>"
+                          "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" "
+                          "direction=\"in\"/><arg type=\"u\" direction=\"in\"/><arg type=\"o\" "
+                          "direction=\"in\"/><arg type=\"i\" direction=\"out\"/></method>"
+                          "<method name=\"NotifyStatus\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" "
+                          "direction=\"in\"/><arg type=\"u\" direction=\"in\"/><arg type=\"o\" "
+                          "direction=\"in\"/><arg type=\"i\" direction=\"out\"/></method></interface>");
+}
+
+// TaskEvent from the server on the system bus; Notify and NotifyStatus from this user on the
+// session bus.
+bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
+{
+    if (m.type() != QDBusMessage::MethodCallMessage || m.interface() != QLatin1String(tavbus::kFaceInterface))
+        return false;
+    const QVariantList a = m.arguments();
+    const bool fromSystem = c.name() == system_.name();
+    if (fromSystem) {
+        if (m.member() != QLatin1String("TaskEvent") || m.signature() != QLatin1String("uus"))
+            return false;
+        if (plat::bus::nameOwner(system_, tavbus::ServerName()) != m.service()) {
+            plat::trace("TavFace: task event not from the server, dropped");
+            return true;
+        }
+        const std::optional<GUID> clsid = plat::bus::parseGuid(a[2].toString());
+        const ULONG task = a[0].toUInt();
+        if (clsid)
+            forward(*clsid, QStringLiteral("OnEventNotify"), task, a[1].toUInt(), tavbus::TaskPath(task),
+                    std::nullopt);
+        return true;
+    }
+    const bool event = m.member() == QLatin1String("Notify");
+    if ((!event && m.member() != QLatin1String("NotifyStatus")) || m.signature() != QLatin1String("suuo"))
+        return false;
+    if (plat::bus::connectionUid(session_, m.service()) != ::getuid())
+        return c.send(m.createErrorReply(QDBusError::AccessDenied, QStringLiteral("another user")));
+    const std::optional<GUID> clsid = plat::bus::parseGuid(a[0].toString());
+    if (!clsid)
+        return c.send(m.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a CLSID")));
+    m.setDelayedReply(true);
+    forward(*clsid, event ? QStringLiteral("OnEventNotify") : QStringLiteral("OnStatusNotify"), a[1].toUInt(),
+            a[2].toUInt(), a[3].value<QDBusObjectPath>().path(), m);
+    return true;
+}
+
+// Starts the class when nothing owns its name, then calls it.
+void TavFace::forward(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
+                      const QString& taskPath, std::optional<QDBusMessage> replyTo)
+{
+    const QString name = plat::bus::serviceName(clsid);
+    if (!plat::bus::nameOwner(session_, name).isEmpty()) {
+        call(clsid, method, taskId, value, taskPath, replyTo);
+        return;
+    }
+    QDBusMessage start = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+    start.setArguments({name, 0u});
+    auto* watcher =
+        new QDBusPendingCallWatcher(session_.asyncCall(start, plat::bus::callTimeoutMs()), &serverWatcher_);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, &serverWatcher_, [=, this](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const HRESULT hr = plat::bus::replyResult(w->reply());
+            if (FAILED(hr)) {
+                plat::tracef("TavFace: class %s not started (0x%08X)",
+                             plat::bus::guidText(clsid).toStdString().c_str(), static_cast<unsigned>(hr));
+                answer(replyTo, hr);
+                return;
+            }
+            call(clsid, method, taskId, value, taskPath, replyTo);
+        });
+}
+
+// The call to the name's owner, once it is known to run as this user.
+void TavFace::call(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
+                   const QString& taskPath, std::optional<QDBusMessage> replyTo)
+{
+    const QString owner = plat::bus::nameOwner(session_, plat::bus::serviceName(clsid));
+    if (owner.isEmpty() || plat::bus::connectionUid(session_, owner) != ::getuid()) {
+        plat::trace("TavFace: the class's owner is not this user, not called");
+        answer(replyTo, E_ACCESSDENIED);
+        return;
+    }
+    QDBusMessage m = QDBusMessage::createMethodCall(owner, plat::bus::classPath(clsid),
+                                                    QString::fromLatin1(tavbus::kNotifyInterface), method);
+    m.setArguments({taskId, value, QVariant::fromValue(QDBusObjectPath(taskPath))});
+    auto* watcher =
+        new QDBusPendingCallWatcher(session_.asyncCall(m, plat::bus::callTimeoutMs()), &serverWatcher_);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &serverWatcher_,
+                     [this, replyTo](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         const QDBusMessage reply = w->reply();
+                         HRESULT hr = plat::bus::replyResult(reply);
+                         if (SUCCEEDED(hr))
+                             hr = reply.signature() == QLatin1String("i")
+                                      ? static_cast<HRESULT>(reply.arguments().first().toInt())
+                                      : E_UNEXPECTED;
+                         answer(replyTo, hr);
+                     });
+}
+
+// The relayed call's reply.
+void TavFace::answer(const std::optional<QDBusMessage>& replyTo, HRESULT hr)
+{
+    if (replyTo)
+        session_.send(replyTo->createReply(static_cast<int>(hr)));
+}

@@ -1,0 +1,41 @@
+// The device-task server's per-user face: a session-bus process of one user. It registers with the
+// server on the system bus and takes that user's task events from it (only from the server's name),
+// and it relays the callback calls the user's own programs make (only from this user). Each becomes
+// a call of the callback class named by its CLSID on the session bus: started from its activation
+// file when needed, and called only when the name's owner runs as this user.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+
+#include <optional>
+
+#include "plat/guid.h"
+#include "plat/types.h"
+
+class TavFace : public QDBusVirtualObject {
+public:
+    TavFace(const QDBusConnection& system, const QDBusConnection& session);
+    ~TavFace() override;
+    // Serves on both buses, takes the face's name and registers with the server; false when the
+    // face's path or name is taken.
+    bool Start();
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override;
+
+private:
+    bool registerWithServer();
+    // Calls the class, after starting it; `replyTo` (when given) gets the class's HRESULT.
+    void forward(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
+                 const QString& taskPath, std::optional<QDBusMessage> replyTo);
+    void call(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value, const QString& taskPath,
+              std::optional<QDBusMessage> replyTo);
+    void answer(const std::optional<QDBusMessage>& replyTo, HRESULT hr);
+
+    QDBusConnection system_;
+    QDBusConnection session_;
+    QDBusServiceWatcher serverWatcher_;
+};

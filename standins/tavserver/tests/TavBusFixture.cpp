@@ -1,0 +1,106 @@
+#include "TavBusFixture.h"
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "platbus/activation.h"
+#include "platbus/bus.h"
+#include "qvrtest/home.h"
+#include "tavbus/TavBusNames.h"
+#include "tavbus/TavProxies.h"
+
+namespace tavtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls `done` every 20 ms for at most 10 s.
+template <class F> bool waitFor(F done)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+} // namespace
+
+TavBusFixture::TavBusFixture(bool server) : bus_(qvrtest::PrivateBus::Options{{TAVSERVER_POLICY}})
+{
+    if (server && bus_.started())
+        bus_.addSystemService(tavbus::ServerName().toStdString(), {TAVSERVER_PROGRAM, "--test-control"});
+    RegisterTavProxies();
+}
+
+// The face by its pid; the server and the receivers end with their buses.
+TavBusFixture::~TavBusFixture()
+{
+    if (face_ && face_->running()) {
+        ::kill(face_->pid(), SIGTERM);
+        if (face_->wait(5000) != plat::Process::WaitResult::Exited)
+            face_->kill();
+    }
+    if (std::optional<std::uint32_t> pid = bus_.ownerPid(true, tavbus::ServerName().toStdString()))
+        StopServer();
+}
+
+bool TavBusFixture::StartFace()
+{
+    face_.emplace();
+    plat::ProcessOptions o;
+    o.stdoutFile = qvrtest::currentHome().tmp() / "face.out";
+    o.stderrFile = qvrtest::currentHome().tmp() / "face.err";
+    if (!face_->start(TAVFACE_PROGRAM, {}, o))
+        return false;
+    return waitFor([&] {
+        std::ifstream in(o.stdoutFile);
+        std::string line;
+        return std::getline(in, line) && line == "tavface ready";
+    });
+}
+
+bool TavBusFixture::AddReceiver(const CLSID& clsid, const std::filesystem::path& log)
+{
+    return plat::bus::writeActivationFile(
+        plat::bus::sessionServiceDir(true), plat::bus::serviceName(clsid),
+        {TAVNOTIFY_PROGRAM, "--clsid", plat::bus::guidText(clsid).toStdString(), "--log", log.string()});
+}
+
+HRESULT TavBusFixture::Control(const char* method, const QVariantList& args)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+        QString::fromLatin1(tavbus::kTestInterface), QString::fromLatin1(method));
+    m.setArguments(args);
+    HRESULT hr = S_OK;
+    QDBusMessage reply = plat::bus::call(plat::bus::connection(plat::bus::Bus::System), m, hr);
+    return SUCCEEDED(hr) ? static_cast<HRESULT>(reply.arguments().value(0).toInt()) : hr;
+}
+
+bool TavBusFixture::StopServer()
+{
+    const std::string name = tavbus::ServerName().toStdString();
+    std::optional<std::uint32_t> pid = bus_.ownerPid(true, name);
+    if (!pid)
+        return true;
+    ::kill(static_cast<pid_t>(*pid), SIGTERM);
+    return waitFor([&] { return !bus_.ownerPid(true, name); });
+}
+
+std::vector<std::string> WaitForLines(const std::filesystem::path& log, std::size_t count)
+{
+    std::vector<std::string> lines;
+    waitFor([&] {
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines.size() >= count;
+    });
+    return lines;
+}
+
+} // namespace tavtest

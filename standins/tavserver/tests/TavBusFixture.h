@@ -1,0 +1,47 @@
+// A private system and session bus with the stand-in server startable on the system bus (its test
+// control on), the per-user face and receivers to start, for the tests that go through the buses.
+#pragma once
+
+#include <QDBusMessage>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plat/guid.h"
+#include "plat/process.h"
+#include "plat/types.h"
+#include "qvrtest/privatebus.h"
+
+namespace tavtest {
+
+class TavBusFixture {
+public:
+    // Starts the buses with the shipped policy and the server's activation file; `server` false
+    // leaves the file out.
+    explicit TavBusFixture(bool server = true);
+    ~TavBusFixture();
+
+    bool started() const { return bus_.started(); }
+    const std::string& error() const { return bus_.error(); }
+    qvrtest::PrivateBus& bus() { return bus_; }
+
+    // Starts the face and waits until it registered with the server.
+    bool StartFace();
+    // A receiver for the class, logging to `log`, started by the session bus on demand.
+    bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log);
+    // The server's test control: Advance(ms) or Fire(task, value).
+    HRESULT Control(const char* method, const QVariantList& args);
+    // Ends the server (SIGTERM to its pid) and waits until its name is free.
+    bool StopServer();
+
+private:
+    qvrtest::PrivateBus bus_;
+    std::optional<plat::Process> face_;
+};
+
+// The lines of a log once it has at least `count` of them (at most 10 s).
+std::vector<std::string> WaitForLines(const std::filesystem::path& log, std::size_t count);
+
+} // namespace tavtest

@@ -1,0 +1,211 @@
+#include "TavBusFixture.h"
+
+#include "common/EnrollScrPrtDevices.h"
+#include "common/TavTaskManager.h"
+#include "platbus/bus.h"
+#include "qvrtest/child.h"
+#include "qvrtest/home.h"
+#include "tavbus/TavBusNames.h"
+#include "tavbus/TavProxies.h"
+
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <grp.h>
+#include <thread>
+#include <unistd.h>
+
+using tavtest::TavBusFixture;
+using tavtest::WaitForLines;
+
+namespace {
+
+constexpr HRESULT kUnknown = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
+// A screen-print task for a USB device, made as the device list makes it.
+std::int32_t screenPrintTask()
+{
+    EnrollScrPrtDevices e;
+    e.SetScreenPrint(1);
+    std::int32_t id = -1;
+    return e.CreateTask(L"USB001", L"QL-1", &id) ? id : -1;
+}
+
+// The monitor record of a task.
+std::vector<BYTE> monitorOf(ITavTaskInfo* info, HRESULT& hr)
+{
+    std::vector<BYTE> record(4096);
+    ULONG size = 0;
+    hr = info->GetMonitor(static_cast<ULONG>(record.size()), record.data(), &size);
+    record.resize(SUCCEEDED(hr) ? size : 0);
+    return record;
+}
+
+// A face of its own in a child: notes each task event it is sent.
+class EventCounter : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection&) override
+    {
+        if (m.member() == QLatin1String("TaskEvent"))
+            ++events;
+        return true;
+    }
+    int events = 0;
+};
+
+} // namespace
+
+TEST(TavBus, TaskEditedSavedAndBackAfterARestart)
+{
+    TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    ComPtr<ITavTaskManager> server;
+    ASSERT_EQ(CreateTavTaskManager(server), S_OK);
+    ComPtr<ITavTaskInfo> info;
+    EXPECT_EQ(server->GetTaskInfo(7, info.put()), kUnknown);
+    EXPECT_FALSE(info);
+
+    const std::int32_t id = screenPrintTask();
+    ASSERT_GE(id, 1);
+    ASSERT_EQ(server->GetTaskInfo(static_cast<ULONG>(id), info.put()), S_OK);
+    std::vector<BYTE> small(100);
+    ULONG size = 0;
+    EXPECT_EQ(info->GetMonitor(100, small.data(), &size), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, 1844u);
+    HRESULT hr = S_OK;
+    std::vector<BYTE> record = monitorOf(info.get(), hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(record.size(), 1844u);
+    EXPECT_EQ(record[1595], 3);
+
+    EXPECT_EQ(info->Stop(), S_OK);
+    std::vector<BYTE> edited = record;
+    edited[12] = 0x88;
+    EXPECT_EQ(info->SetMonitor(static_cast<ULONG>(edited.size()), edited.data()), S_OK);
+    EXPECT_EQ(info->SetMonitor(5, edited.data()), E_INVALIDARG);
+    EXPECT_EQ(info->Start(), S_OK);
+    EXPECT_EQ(info->Save(), S_OK);
+
+    // The proxies reach the server by its name: the next call starts it again.
+    ASSERT_TRUE(f.StopServer());
+    EXPECT_EQ(monitorOf(info.get(), hr), edited);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(server->DeleteTask(static_cast<ULONG>(id)), S_OK);
+    EXPECT_EQ(info->Start(), kUnknown);
+    EXPECT_EQ(server->DeleteTask(static_cast<ULONG>(id)), kUnknown);
+    EXPECT_EQ(screenPrintTask(), id + 1) << "numbers are not reused";
+}
+
+// The other user's side: asks for the task, deletes it, and counts the events its face is sent.
+TEST(TavBusChild, DISABLED_OtherUser)
+{
+    ASSERT_EQ(qvrtest::childRole(), "nobody");
+    const ULONG id = static_cast<ULONG>(std::stoul(std::getenv("QVR_TAV_TASK")));
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    qvrtest::busApp();
+    RegisterTavProxies();
+    ComPtr<ITavTaskManager> server;
+    ASSERT_EQ(CreateTavTaskManager(server), S_OK);
+    ComPtr<ITavTaskInfo> info;
+    EXPECT_EQ(server->GetTaskInfo(id, info.put()), E_ACCESSDENIED);
+    EXPECT_FALSE(info);
+    EXPECT_EQ(server->DeleteTask(id), E_ACCESSDENIED);
+
+    QDBusConnection system = plat::bus::connection(plat::bus::Bus::System);
+    EventCounter counter;
+    ASSERT_TRUE(system.registerVirtualObject(QString::fromLatin1(tavbus::kFacePath), &counter));
+    QDBusMessage reg = QDBusMessage::createMethodCall(
+        tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+        QString::fromLatin1(tavbus::kFaceRegistryInterface), QStringLiteral("RegisterFace"));
+    HRESULT hr = S_OK;
+    plat::bus::call(system, reg, hr);
+    ASSERT_EQ(hr, S_OK);
+    // A test control call is refused to another user by the bus or the server.
+    QDBusMessage fire =
+        QDBusMessage::createMethodCall(tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+                                       QString::fromLatin1(tavbus::kTestInterface), QStringLiteral("Fire"));
+    fire.setArguments({id, 1u});
+    plat::bus::call(system, fire, hr);
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    qvrtest::childSay("registered");
+    const std::filesystem::path done = std::getenv("QVR_TAV_DONE");
+    for (int i = 0; i < 500 && !std::filesystem::exists(done); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    qvrtest::childSay("events=" + std::to_string(counter.events));
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(TavBus, AnotherUserIsRefusedSeesNoTaskAndGetsNoEvent)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root, to drop a child to nobody";
+    TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "screenprint.log";
+    ASSERT_TRUE(f.AddReceiver(CLSID_ScreenPrintNotify, log));
+    ASSERT_TRUE(f.StartFace());
+    const std::int32_t id = screenPrintTask();
+    ASSERT_GE(id, 1);
+
+    const std::filesystem::path done = f.bus().folder() / "done";
+    qvrtest::Child child;
+    ASSERT_TRUE(child.startSelf("TavBusChild.DISABLED_OtherUser", {{"QVR_CHILD_ROLE", "nobody"},
+                                                                   {"QVR_TAV_TASK", std::to_string(id)},
+                                                                   {"QVR_TAV_DONE", done.string()}}));
+    ASSERT_TRUE(child.waitForOutput("registered", 20000)) << child.finish(1000).describe();
+    EXPECT_EQ(f.Control("Fire", {static_cast<uint>(id), 5u}), S_OK);
+    // The owner's receiver has it: the event went out to the faces before.
+    const std::vector<std::string> lines = WaitForLines(log, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "OnEventNotify task=" + std::to_string(id) + " value=5 record=1844 bytes type 0x20001");
+    std::ofstream(done) << "done";
+    std::filesystem::permissions(done, std::filesystem::perms::all);
+    qvrtest::ChildResult r = child.finish(20000);
+    EXPECT_TRUE(r.ok()) << r.describe();
+    EXPECT_NE(r.out.find("events=0"), std::string::npos) << r.out;
+
+    // The task is still there for its owner.
+    ComPtr<ITavTaskManager> server;
+    ASSERT_EQ(CreateTavTaskManager(server), S_OK);
+    ComPtr<ITavTaskInfo> info;
+    EXPECT_EQ(server->GetTaskInfo(static_cast<ULONG>(id), info.put()), S_OK);
+}
+
+TEST(TavBus, CallbackClassesTakeCallsFromTheFaceOnly)
+{
+    TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "live.log";
+    ASSERT_TRUE(f.StartFace());
+    EnrollScrPrtDevices e;
+    EXPECT_FALSE(e.NotifyLiveUpdate()) << "no live-update server";
+    ASSERT_TRUE(f.AddReceiver(CLSID_LiveUpdateNotify, log));
+    EXPECT_TRUE(e.NotifyLiveUpdate());
+    EXPECT_EQ(WaitForLines(log, 1), std::vector<std::string>{"OnEventNotify task=23 value=0 record=none"});
+
+    // Straight to the class, not through the face: refused, nothing logged.
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        plat::bus::serviceName(CLSID_LiveUpdateNotify), plat::bus::classPath(CLSID_LiveUpdateNotify),
+        QString::fromLatin1(tavbus::kNotifyInterface), QStringLiteral("OnEventNotify"));
+    m.setArguments({23u, 1u, QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
+    HRESULT hr = S_OK;
+    plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    EXPECT_TRUE(e.NotifyLiveUpdate());
+    const std::vector<std::string> lines = WaitForLines(log, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "OnEventNotify task=23 value=0 record=none");
+}

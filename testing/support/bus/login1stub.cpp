@@ -1,0 +1,143 @@
+#include "qvrtest/login1stub.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QThread>
+
+#include <atomic>
+#include <unistd.h>
+
+#include "platbus/bus.h"
+#include "qvrtest/privatebus.h"
+
+namespace qvrtest {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kRoot = QStringLiteral("/org/freedesktop/login1");
+const QString kSessionPrefix = QStringLiteral("/org/freedesktop/login1/session/");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The login manager's objects under /org/freedesktop/login1.
+class Login1Object : public QDBusVirtualObject {
+public:
+    explicit Login1Object(std::shared_ptr<Login1Stub::State> state) : state_(std::move(state)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    // Answers the manager, the seat and the sessions.
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override
+    {
+        const QString path = m.path();
+        const QVariantList args = m.arguments();
+        std::lock_guard<std::mutex> l(state_->lock);
+        if (path == kRoot && m.member() == QLatin1String("GetSessionByPID") && args.size() == 1) {
+            auto it = state_->sessionOfPid.find(args[0].toUInt());
+            if (it == state_->sessionOfPid.end())
+                return c.send(m.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
+                                                 QStringLiteral("no session")));
+            return c.send(m.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath(it->second)))));
+        }
+        if (m.interface() == kProperties && m.member() == QLatin1String("Get") && args.size() == 2) {
+            const QString property = args[1].toString();
+            if (path == kRoot + QStringLiteral("/seat/seat0") && property == QLatin1String("ActiveSession")) {
+                QDBusArgument active;
+                active.beginStructure();
+                active << QString::fromStdString(state_->active)
+                       << QDBusObjectPath(state_->active.empty() ? QStringLiteral("/")
+                                                                 : sessionPath(state_->active));
+                active.endStructure();
+                return c.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(active)))));
+            }
+            if (path.startsWith(kSessionPrefix) && property == QLatin1String("Id")) {
+                const std::string id = path.mid(kSessionPrefix.size()).toStdString();
+                if (state_->sessions.count(id))
+                    return c.send(
+                        m.createReply(QVariant::fromValue(QDBusVariant(QString::fromStdString(id)))));
+            }
+        }
+        return c.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                         QStringLiteral("not served")));
+    }
+
+private:
+    static QString sessionPath(const std::string& id) { return kSessionPrefix + QString::fromStdString(id); }
+
+    std::shared_ptr<Login1Stub::State> state_;
+};
+
+std::atomic<int> g_serial{0};
+
+} // namespace
+
+// A connection of its own on the stub's thread, owning the manager's name.
+Login1Stub::Login1Stub() : state_(std::make_shared<State>())
+{
+    busApp();
+    const QString address = plat::bus::address(plat::bus::Bus::System);
+    const QString name = QStringLiteral("qvrtest-login1-") + QString::number(g_serial++);
+    thread_ = new QThread;
+    thread_->start();
+    context_ = new QObject;
+    context_->moveToThread(thread_);
+    std::shared_ptr<State> state = state_;
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            QDBusConnection c = QDBusConnection::connectToBus(address, name);
+            auto* object = new Login1Object(state);
+            object->setParent(context_);
+            if (!c.isConnected())
+                error_ = "no system bus at " + address.toStdString();
+            else if (!c.registerVirtualObject(kRoot, object, QDBusConnection::SubPath))
+                error_ = "object not registered";
+            else if (!c.registerService(kService))
+                error_ = "name not owned: " + c.lastError().message().toStdString();
+            else
+                started_ = true;
+            context_->setObjectName(name);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+// The name and the connection go on the stub's thread, then the thread ends.
+Login1Stub::~Login1Stub()
+{
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            const QString name = context_->objectName();
+            {
+                QDBusConnection c(name);
+                c.unregisterService(kService);
+                c.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
+            }
+            QDBusConnection::disconnectFromBus(name);
+            delete context_;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+}
+
+// The session and the process in it.
+void Login1Stub::addSession(const std::string& id, std::uint32_t pid)
+{
+    std::lock_guard<std::mutex> l(state_->lock);
+    state_->sessions[id] = true;
+    state_->sessionOfPid[pid] = id;
+}
+
+// seat0's active session.
+void Login1Stub::setActiveSession(const std::string& id)
+{
+    std::lock_guard<std::mutex> l(state_->lock);
+    state_->active = id;
+}
+
+} // namespace qvrtest

@@ -1,0 +1,53 @@
+// A small stand-in of the login manager on the private system bus (PrivateBus): it owns
+// org.freedesktop.login1 and answers, from its own thread, the manager's GetSessionByPID, seat0's
+// ActiveSession and each session's Id, from the sessions a test gives it.
+//
+//   qvrtest::Login1Stub login;
+//   ASSERT_TRUE(login.started()) << login.error();
+//   login.addSession("c1", ::getpid());
+//   login.setActiveSession("c1");
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class QThread;
+class QObject;
+
+namespace qvrtest {
+
+class Login1Stub {
+public:
+    Login1Stub();
+    ~Login1Stub();
+    Login1Stub(const Login1Stub&) = delete;
+    Login1Stub& operator=(const Login1Stub&) = delete;
+
+    bool started() const { return started_; }
+    const std::string& error() const { return error_; }
+
+    // A session; the process joins it (a process is in one session).
+    void addSession(const std::string& id, std::uint32_t pid);
+    // seat0's active session; an empty id for none.
+    void setActiveSession(const std::string& id);
+
+    // What the object answers from, read under its lock.
+    struct State {
+        std::mutex lock;
+        std::map<std::uint32_t, std::string> sessionOfPid;
+        std::map<std::string, bool> sessions;
+        std::string active;
+    };
+
+private:
+    std::shared_ptr<State> state_;
+    QThread* thread_ = nullptr;
+    QObject* context_ = nullptr;
+    bool started_ = false;
+    std::string error_;
+};
+
+} // namespace qvrtest
