@@ -1,14 +1,12 @@
 #include "OrderSuppliesLC.h"
+#include "SuppliesProgram.h"
 
-#include "UIManager.h"
 #include "common/DeviceData.h"
-#include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "common/Singleton.h"
 #include "common/SingletonLogger.h"
 #include "deviceio/StatusMonitorDocSource.h"
-#include "plat/env.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -161,19 +159,9 @@ bool OrderSuppliesLC::openorderUrl(const wchar_t* data, wchar_t* result)
     std::wstring named = data != nullptr ? data : L"";
     if (named.empty())
         return true;
-    fs::path program, folder;
-    if (named.find_first_of(L"/\\") == std::wstring::npos) {
-        auto* own = dynamic_cast<UIManager*>(m_uiManager);
-        folder = own != nullptr ? own->ProgramFolder() : fs::path(plat::toUtf8(FileUtil::GetModuleFolder()));
-        program = folder / plat::toUtf8(named);
-    } else {
-        program = plat::toUtf8(plat::expandEnvironment(named, 260));
-        folder = program.parent_path();
-    }
-    std::wstring port = device.isusb != 0    ? device.portname
-                        : device.isipv6 != 0 ? device.ipv6absoluteaddr
-                                             : device.ipaddress;
-    if (!Start(program, {L"/m:" + device.fullmodelname, L"/p:" + port}, folder))
+    // Only the configured supplies program of the program folder, as on the home screen.
+    fs::path program;
+    if (!SuppliesProgram::Resolve(m_uiManager, named, program) || !SuppliesProgram::Start(program, device))
         return false;
     answerTrue(result);
     return true;

@@ -4,7 +4,8 @@ target_sources(qvrshell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RegistrationReply.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanFaxRegistration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIManagerRegistration.cpp ${CMAKE_CURRENT_LIST_DIR}/UIManagerNotify.cpp)
 target_sources(qvrshell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UIManagerCommandLine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LogScriptError.cpp ${CMAKE_CURRENT_LIST_DIR}/OrderSuppliesLC.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/LogScriptError.cpp ${CMAKE_CURRENT_LIST_DIR}/OrderSuppliesLC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SuppliesProgram.cpp)
 # The uninstall signal goes out on the session bus.
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 target_link_libraries(qvrshell PUBLIC Qt6::DBus)

@@ -10,11 +10,10 @@
 #include "details/DetailedInfo.h"
 #include "details/GuidepostLauncher.h"
 #include "home/HomePage.h"
-#include "plat/env.h"
-#include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "status/StatusMonitor.h"
+#include "workflows/SuppliesProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -217,43 +216,12 @@ int WexHomeCodeCntrl::OnOrderSupplies(const wchar_t* data, wchar_t* result)
     const std::wstring named = data != nullptr ? data : L"";
     if (named.empty())
         return 1;
-    auto* own = dynamic_cast<UIManager*>(m_ui);
-    const fs::path folder =
-        own != nullptr ? own->ProgramFolder() : fs::path(plat::toUtf8(FileUtil::GetModuleFolder()));
     fs::path program;
-    if (named.find_first_of(L"/\\") == std::wstring::npos) {
-        program = folder / plat::toUtf8(named);
-    } else {
-        std::wstring expanded = plat::expandEnvironment(named, 260);
-        for (wchar_t& c : expanded)
-            if (c == L'\\')
-                c = L'/';
-        program = plat::toUtf8(expanded);
-    }
-    std::wstring configured;
-    if (m_ui != nullptr)
-        m_ui->GetOemProperty(L"oem.paths.apppaths.properties.ordersupplies_exe_name", configured);
-    std::error_code ec;
-    const bool allowed =
-        !configured.empty() &&
-        plat::toLower(plat::fromUtf8(program.filename().string())) == plat::toLower(configured) &&
-        fs::weakly_canonical(program.parent_path(), ec) == fs::weakly_canonical(folder, ec);
-    if (!allowed) {
-        plat::trace(L"WexHomeCodeCntrl::OnOrderSupplies: not the configured supplies program: " + named);
+    if (!SuppliesProgram::Resolve(m_ui, named, program)) {
         HomePage::CopyAnswer(result, L"false");
         return 1;
     }
-    const std::wstring port = device.isusb != 0    ? device.portname
-                              : device.isipv6 != 0 ? device.ipv6absoluteaddr
-                                                   : device.ipaddress;
-    plat::ProcessOptions options;
-    options.workingDir = program.parent_path();
-    plat::Process process;
-    const bool started = process.start(
-        program, {plat::toUtf8(L"/m:" + device.fullmodelname), plat::toUtf8(L"/p:" + port)}, options);
-    if (!started)
-        plat::trace(L"WexHomeCodeCntrl::OnOrderSupplies: could not start " +
-                    plat::fromUtf8(program.string()));
+    const bool started = SuppliesProgram::Start(program, device);
     HomePage::CopyAnswer(result, started ? L"true" : L"false");
     return 1;
 }

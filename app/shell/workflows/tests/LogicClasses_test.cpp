@@ -256,20 +256,34 @@ TEST_F(OrderSuppliesTest, PageProgramFromTheProgramFolder)
 {
     fs::path program = root / "program";
     ui->SetProgramFolder(program);
-    fs::path tool = standIn(program / "orderer");
+    std::wstring configured;
+    ui->GetOemProperty(L"oem.paths.apppaths.properties.ordersupplies_exe_name", configured);
+    ASSERT_FALSE(configured.empty());
+    fs::path tool = standIn(program / plat::toUtf8(configured));
+    fs::path other = standIn(program / "orderer");
+    fs::path elsewhere = standIn(root / "elsewhere" / plat::toUtf8(configured));
     select(true);
     wchar_t result[64] = L"kept";
     // Empty data starts nothing and leaves the result.
     EXPECT_EQ(event(L"", result), 1);
     EXPECT_STREQ(result, L"kept");
-    EXPECT_EQ(event(L"orderer", result), 1);
+    // Any other program, or the configured name outside the program folder, is not started.
+    for (const std::wstring& named : {std::wstring(L"orderer"), std::wstring(L"/bin/sh"),
+                                      plat::fromUtf8(elsewhere.string()), plat::fromUtf8(other.string())}) {
+        EXPECT_EQ(event(named.c_str(), result), 0) << plat::toUtf8(named);
+        EXPECT_STREQ(result, L"kept");
+    }
+    EXPECT_EQ(event(configured.c_str(), result), 1);
     EXPECT_STREQ(result, L"true");
     ASSERT_TRUE(waitFor(tool));
     EXPECT_EQ(read(tool.string() + ".args"), "/m:QVR T100 Full\n/p:USB001\n");
     EXPECT_EQ(read(tool.string() + ".cwd"), program.string() + "\n");
-    // A program that does not start answers 0, not "true".
+    EXPECT_FALSE(fs::exists(other.string() + ".done"));
+    EXPECT_FALSE(fs::exists(elsewhere.string() + ".done"));
+    // The configured program that does not start answers 0, not "true".
+    fs::remove(tool);
     std::wcscpy(result, L"kept");
-    EXPECT_EQ(event(L"missing-program", result), 0);
+    EXPECT_EQ(event(configured.c_str(), result), 0);
     EXPECT_STREQ(result, L"kept");
 }
 
