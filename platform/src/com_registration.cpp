@@ -1,6 +1,7 @@
 // Key tables of in-process classes written to and removed from the registry store's classes root.
 #include "plat/com_registration.h"
 
+#include <cwchar>
 #include <filesystem>
 
 namespace plat::com {
@@ -183,6 +184,19 @@ HRESULT unregisterInprocModule(const std::vector<InprocClass>& classes, const Ty
                                bool perUser)
 {
     return removeKeyTable(moduleKeys(classes, typeLib), perUser);
+}
+
+// Registers or unregisters for the user or the machine, as a DllInstall command line says.
+HRESULT installModule(BOOL install, const wchar_t* cmdLine, const std::function<HRESULT(bool perUser)>& reg,
+                      const std::function<HRESULT(bool perUser)>& unreg)
+{
+    bool perUser = cmdLine != nullptr && wcscasecmp(cmdLine, L"user") == 0;
+    if (!install)
+        return unreg(perUser);
+    HRESULT hr = reg(perUser);
+    if (FAILED(hr))
+        unreg(perUser);
+    return hr;
 }
 
 } // namespace plat::com

@@ -104,21 +104,34 @@ fs::path programFilesDir()
     return programDir().parent_path();
 }
 
-fs::path moduleDir(const void* anyAddressInModule)
+namespace {
+
+// The loader's name of the module holding the address; empty for the main program or no module.
+bool loadedName(const void* anyAddressInModule, fs::path& name)
 {
-    if (!anyAddressInModule)
-        return {};
     Dl_info info{};
     link_map* map = nullptr;
-    if (!dladdr1(anyAddressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
-        return {};
+    if (!anyAddressInModule ||
+        !dladdr1(anyAddressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
+        return false;
     // The main program's entry has no name.
-    if (!map->l_name || !*map->l_name)
+    name = map->l_name && *map->l_name ? fs::path(map->l_name) : fs::path();
+    return true;
+}
+
+} // namespace
+
+fs::path moduleDir(const void* anyAddressInModule)
+{
+    fs::path name;
+    if (!loadedName(anyAddressInModule, name))
+        return {};
+    if (name.empty())
         return programDir();
     std::error_code ec;
-    fs::path file = fs::weakly_canonical(fs::absolute(map->l_name, ec), ec);
+    fs::path file = fs::weakly_canonical(fs::absolute(name, ec), ec);
     if (ec)
-        file = map->l_name;
+        file = name;
     return file.parent_path();
 }
 
@@ -146,6 +159,20 @@ fs::path loadedModuleDir(std::string_view fileName)
         },
         &search);
     return search.found;
+}
+
+fs::path modulePath(const void* anyAddressInModule)
+{
+    fs::path name;
+    if (!loadedName(anyAddressInModule, name))
+        return {};
+    if (name.empty()) {
+        std::error_code ec;
+        return fs::read_symlink("/proc/self/exe", ec);
+    }
+    std::error_code ec;
+    fs::path file = fs::absolute(name, ec).lexically_normal();
+    return ec ? name : file;
 }
 
 } // namespace plat

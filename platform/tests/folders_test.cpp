@@ -97,4 +97,11 @@ TEST(Folders, ProgramAndModuleFolders)
     EXPECT_EQ(plat::loadedModuleDir("libc.so.6"), libc);
     EXPECT_TRUE(plat::loadedModuleDir("QVR.NoSuchLibrary.so").empty());
     EXPECT_TRUE(plat::loadedModuleDir("").empty());
+    // The full path: the program's own file, and the library's file in its folder.
+    EXPECT_EQ(plat::modulePath(reinterpret_cast<const void*>(&localFunction)),
+              fs::read_symlink("/proc/self/exe"));
+    const fs::path libcFile = plat::modulePath(reinterpret_cast<const void*>(&::getpid));
+    EXPECT_TRUE(libcFile.is_absolute());
+    EXPECT_TRUE(fs::exists(libcFile));
+    EXPECT_TRUE(plat::modulePath(&onTheStack).empty());
 }

@@ -5,7 +5,6 @@
 #include "plat/folders.h"
 #include "plat/guid.h"
 
-#include <cwchar>
 #include <string>
 
 namespace {
@@ -77,13 +76,7 @@ QVR_EXPORT HRESULT DllUnregisterServer()
 // Registers (or with install false removes) the class; the command line "user" works on the user's classes.
 QVR_EXPORT HRESULT DllInstall(BOOL install, const wchar_t* cmdLine)
 {
-    bool perUser = cmdLine != nullptr && wcscasecmp(cmdLine, L"user") == 0;
-    if (!install)
-        return unregisterServer(perUser);
-    HRESULT hr = registerServer(perUser);
-    if (FAILED(hr))
-        unregisterServer(perUser);
-    return hr;
+    return plat::com::installModule(install, cmdLine, registerServer, unregisterServer);
 }
 
 } // extern "C"

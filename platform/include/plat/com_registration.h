@@ -15,6 +15,7 @@
 #include "plat/registry.h"
 #include "plat/types.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,5 +86,11 @@ HRESULT registerInprocModule(const std::vector<InprocClass>& classes, const Type
 // Removes what registerInprocModule wrote.
 HRESULT unregisterInprocModule(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
                                bool perUser);
+
+// What a library's DllInstall does: per user when cmdLine is "user" in any letter case, else for the
+// machine; with install it registers and, when that fails, unregisters and returns the failure;
+// without it unregisters.
+HRESULT installModule(BOOL install, const wchar_t* cmdLine, const std::function<HRESULT(bool perUser)>& reg,
+                      const std::function<HRESULT(bool perUser)>& unreg);
 
 } // namespace plat::com

@@ -34,5 +34,8 @@ std::filesystem::path moduleDir(const void* anyAddressInModule);
 // The folder of the loaded shared library with that file name (the last part of its path); empty
 // when no library of that name is loaded in the process.
 std::filesystem::path loadedModuleDir(std::string_view fileName);
+// The full path of that program or library as it was loaded (made absolute, links not resolved);
+// empty if the address lies in no loaded module.
+std::filesystem::path modulePath(const void* anyAddressInModule);
 
 } // namespace plat
