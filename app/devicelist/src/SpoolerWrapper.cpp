@@ -3,11 +3,13 @@
 #include <cups/cups.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "UIManager.h"
+#include "devicelist/DnssdServiceName.h"
 #include "devicelist/MergeDuplicatePrinters.h"
 #include "devicelist/NetworkAddress.h"
 #include "devicelist/WSDPrinterPort.h"
@@ -285,8 +287,13 @@ int SpoolerWrapper::GetVeltorPrinterDriverData(const std::wstring& printerName, 
                 digits += c;
             else if (!digits.empty())
                 break;
-        if (!digits.empty() && digits != "-")
-            entry.caps.drv_alert = std::stol(digits) != 0 ? 1 : 0;
+        long long number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        (void)end;
+        if (error == std::errc::result_out_of_range) // more digits than a number holds: not zero
+            entry.caps.drv_alert = 1;
+        else if (error == std::errc())
+            entry.caps.drv_alert = number != 0 ? 1 : 0;
         break;
     }
     in.close();
@@ -323,16 +330,21 @@ std::wstring SpoolerWrapper::GetTcpPortAddress(const std::wstring& port, const s
     if (monitor == kWsdMonitor) {
         WSDPrinterPort wsd;
         wsd.GetWsdIP(port, address);
+        std::wstring shown;
         if (IsValidIPv4Text(address, true)) {
             ipv6 = false;
         } else if (IsIPv6Text(address)) {
             ipv6 = true;
         } else if (!address.empty()) {
-            // A host name: resolved in place when it resolves.
+            // A host name: shown, and resolved in place when it resolves.
+            shown = address;
             ResolveHostAddress(address, address);
             resolved = true;
         }
-        return port;
+        // The service's own name stands for a queue that did not resolve, never the raw URI.
+        if (shown.empty())
+            shown = DnssdServiceName::InstanceName(port);
+        return shown.empty() ? port : shown;
     }
     ipv6 = false;
     std::wstring host = UriHost(port);

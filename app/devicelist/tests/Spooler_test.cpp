@@ -24,6 +24,10 @@ struct WsdResolverStandIn {
     WsdResolverStandIn()
     {
         WSDPrinterPort::SetResolver([](const std::wstring& uri, std::wstring& location) {
+            if (uri.find(L"Named%20Host._ipp._tcp") != std::wstring::npos) {
+                location = L"http://localhost:5357/0c";
+                return true;
+            }
             if (uri.find(L"Calder%20QL-100._ipp._tcp") == std::wstring::npos)
                 return false;
             location = L"http://192.168.0.77:5357/0a1b";
@@ -93,6 +97,32 @@ TEST(Spooler, PrintersOfTheMakersDriversByPortKind)
 
     // One list in spooler order, merged: by key too.
     EXPECT_EQ(spooler.GetInstalledPrinters().size(), 6u);
+}
+
+TEST(Spooler, DnssdQueuesShowTheServiceNameOrTheResolvedHostAndLongAlertNumbersRead)
+{
+    qvrtest::CupsLab lab(DEVICELIST_SPOOLER_FIXTURES "/calder.ppd");
+    ASSERT_TRUE(lab.started()) << lab.log();
+    WsdResolverStandIn resolver;
+    ASSERT_TRUE(lab.add("office", "dnssd://Office%20Laser._ipp._tcp.local./?uuid=2"));
+    ASSERT_TRUE(lab.add("hosted", "dnssd://Named%20Host._ipp._tcp.local./?uuid=3"));
+    ASSERT_TRUE(lab.add("long", "socket://192.168.0.12", "longalert.ppd"));
+    ASSERT_TRUE(lab.add("zeros", "socket://192.168.0.13", "zeroalert.ppd"));
+    SpoolerWrapper spooler;
+    std::vector<PrinterInfo> usb, network;
+    spooler.GetSpoolerPrinters(usb, network);
+    ASSERT_EQ(network.size(), 4u);
+    const PrinterInfo* office = named(network, L"office");
+    ASSERT_NE(office, nullptr);
+    EXPECT_EQ(office->hostname, L"Office Laser");
+    EXPECT_TRUE(office->ipaddress.empty());
+    const PrinterInfo* hosted = named(network, L"hosted");
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->hostname, L"localhost");
+    EXPECT_EQ(hosted->ipaddress, L"127.0.0.1");
+    EXPECT_EQ(hosted->displayhostname, 1u);
+    EXPECT_EQ(named(network, L"long")->caps.drv_alert, 1u);
+    EXPECT_EQ(named(network, L"zeros")->caps.drv_alert, 0u);
 }
 
 TEST(Spooler, UnreachableSpoolerIsAFailureNotAnEmptyList)

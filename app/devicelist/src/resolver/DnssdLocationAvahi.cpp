@@ -1,12 +1,12 @@
 // The DNS-SD location of a WSD port through the Avahi daemon.
 #include "devicelist/DnssdLocation.h"
+#include "devicelist/DnssdServiceName.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/address.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/simple-watch.h>
-#include <cups/http.h>
 
 #include <chrono>
 #include <string>
@@ -47,36 +47,13 @@ void onResolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, Ava
     avahi_service_resolver_free(resolver);
 }
 
-// The instance name, service type and domain of "dnssd://<name>.<type>.<domain>/...".
-bool splitServiceName(const std::wstring& uri, std::string& name, std::string& type, std::string& domain)
-{
-    char scheme[32], user[256], host[256], resource[1024];
-    int port = 0;
-    if (httpSeparateURI(HTTP_URI_CODING_ALL, plat::toUtf8(uri).c_str(), scheme, sizeof scheme, user,
-                        sizeof user, host, sizeof host, &port, resource,
-                        sizeof resource) < HTTP_URI_STATUS_OK)
-        return false;
-    const std::string full = host;
-    const std::size_t typeAt = full.find("._");
-    if (typeAt == std::string::npos)
-        return false;
-    name = full.substr(0, typeAt);
-    const std::size_t protoAt = full.find("._", typeAt + 2);
-    if (protoAt == std::string::npos)
-        return false;
-    const std::size_t domainAt = full.find('.', protoAt + 2);
-    type = full.substr(typeAt + 1, (domainAt == std::string::npos ? full.size() : domainAt) - typeAt - 1);
-    domain = domainAt == std::string::npos ? "local" : full.substr(domainAt + 1);
-    return !name.empty();
-}
-
 } // namespace
 
 // Asks the daemon, for at most five seconds; false when it is not running or nothing answers.
 bool ResolveDnssdLocation(const std::wstring& uri, std::wstring& location)
 {
     std::string name, type, domain;
-    if (!splitServiceName(uri, name, type, domain))
+    if (!DnssdServiceName::Split(uri, name, type, domain))
         return false;
     AvahiSimplePoll* poll = avahi_simple_poll_new();
     if (poll == nullptr)
