@@ -410,8 +410,11 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
         if (selected.isusb != 0)
             CheckRecoveryMode(selected.deviceid);
         record.caps = selected.caps;
-        std::lock_guard<std::mutex> l(lock_);
-        selected_.first = selected;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            selected_.first = selected;
+        }
+        CreateSelectedScrPrtTask(record);
         return;
     }
     if (record.isusb == 0 && !initial)
@@ -449,6 +452,7 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
     }
     if (selected.isusb != 0)
         CheckRecoveryMode(selected.deviceid);
+    CreateSelectedScrPrtTask(record);
 }
 
 // The first entry in stored order: active list first, then the inactive one.

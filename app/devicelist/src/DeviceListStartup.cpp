@@ -234,6 +234,40 @@ void DeviceList::UpdateInitialDevicesScrPrnt()
     }
 }
 
+// Copies the entry out, asks the server without the lock, and writes back only the task number.
+void DeviceList::CreateSelectedScrPrtTask(PrinterInfo& record)
+{
+    const int uniqueId = record.uniqueid;
+    PrinterInfo entry;
+    bool active = false;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        auto same = [uniqueId](const PrinterInfo& p) { return p.uniqueid == uniqueId; };
+        auto a = std::find_if(active_.begin(), active_.end(), same);
+        auto i = std::find_if(inactive_.begin(), inactive_.end(), same);
+        if (a == active_.end() && i == inactive_.end())
+            return;
+        active = a != active_.end();
+        entry = active ? *a : *i;
+    }
+    plat::trace(L"Creating task for APO and SCR support.");
+    enroller_.SetScreenPrint(entry.caps.scrprt != 0 ? 1 : 0);
+    enroller_.SetAutoPowerOff(entry.caps.apo != 0 ? 1 : 0);
+    const bool wanted = entry.caps.scrprt == 1 || (active && entry.caps.apo == 1);
+    if (!wanted || entry.scrprt_taskid >= 1)
+        return;
+    std::int32_t taskId = entry.scrprt_taskid;
+    if (!enroller_.CreateTask(entry.portname, entry.modelname, &taskId))
+        return;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (PrinterInfo* p = findLocked(uniqueId))
+            p->scrprt_taskid = taskId;
+    }
+    record.scrprt_taskid = taskId;
+    SaveDeviceListToConfig(false);
+}
+
 namespace {
 
 // Edits one Config.xml in place: screen-print task ids cleared (tasks deleted unless kept), script

@@ -26,7 +26,7 @@ target_include_directories(qvrwebview PUBLIC ${CMAKE_CURRENT_LIST_DIR}/webview)
 target_link_libraries(qvrwebview PUBLIC qvrframe Qt6::WebEngineWidgets)
 
 add_executable(Calder.Application ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview)
+target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview qvrtavbus)
 install(TARGETS Calder.Application DESTINATION bin)
 # The page sets and the program folder's configuration beside the built program, as installed.
 add_custom_command(TARGET Calder.Application POST_BUILD

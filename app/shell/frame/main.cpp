@@ -4,6 +4,7 @@
 #include "WebViews.h"
 
 #include "plat/text.h"
+#include "tavbus/TavProxies.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +81,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qt(argc, argv);
     quitOnSignals(qt);
+    // The device-task server and the callback classes are local servers on the buses.
+    RegisterTavProxies();
     // Under the browser-test setting the pages go to the browser and no web view is made.
     if (!ViewHost::BrowserMode())
         InstallWebViews(*ViewHost::Instance());

@@ -193,6 +193,9 @@ public:
     static bool TrimAfterRootEnd(std::wstring& text);
     // Screen-print and power-off tasks of the active USB entries.
     void UpdateInitialDevicesScrPrnt();
+    // The selected entry's screen-print task, made when it has none (an inactive entry only for
+    // screen print); its number goes to the entry and the record, and the list is saved.
+    void CreateSelectedScrPrtTask(PrinterInfo& record);
     // Clears the screen-print tasks and script folders of the Config.xml files of the folders ("|").
     bool UpdateScriptConfig(bool skip, const std::wstring& folders, bool keepTasks);
     // Waits for the device information workers started so far.
