@@ -79,6 +79,12 @@ namespace {
 std::mutex g_instanceLock;
 UIManager* g_instance = nullptr;
 
+// Wherever the shell is linked, the UI manager gives the services the libraries ask for.
+[[maybe_unused]] const bool g_servicesSource = [] {
+    IUIManagerServices::SetSource([]() -> IUIManagerServices* { return UIManager::Instance(); });
+    return true;
+}();
+
 // The key of a name: A-Z made a-z, nothing else changed.
 std::wstring keyOf(const wchar_t* name)
 {
@@ -1448,8 +1454,8 @@ long UIManager::GetDeviceLogin(const std::wstring& key, std::wstring* out, int s
         SetModalDlgShown(1);
         if (hook) {
             answer = hook(info.userId, info.password) ? 1 : 2;
-            saved = answer == 1 &&
-                    record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) == CredentialRecord::kOk;
+            saved = answer == 1 && record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, info) ==
+                                       CredentialRecord::kOk;
         } else {
             RunOnGuiThread([&] {
                 CDevSettingLoginDlg dlg(static_cast<QWidget*>(mainWindow_.load()), key);
@@ -1654,7 +1660,8 @@ int UIManager::OpenHelpFile()
         UIConfigMgr::Instance()->GetConfigData(L"UI", L"appdata", entry);
         if (!entry.empty()) {
             plat::xml::ParseResult parsed = plat::xml::parseMemory(plat::toUtf8(entry));
-            xmlNode* name = parsed ? plat::xml::selectSingle(parsed.doc.get(), "/appdata/helpfilename") : nullptr;
+            xmlNode* name =
+                parsed ? plat::xml::selectSingle(parsed.doc.get(), "/appdata/helpfilename") : nullptr;
             const std::wstring text = name != nullptr ? plat::fromUtf8(plat::xml::textOf(name)) : L"";
             if (!text.empty())
                 prefix = text + L"_";

@@ -21,7 +21,7 @@
 #include "common/DeviceData.h"
 #include "controls/ICredentialHost.h"
 #include "controls/LoginInfo.h"
-#include "uimanager/IUIManager.h"
+#include "uimanager/IUIManagerServices.h"
 #include "uimanager/PluginLibrary.h"
 
 struct CQVRPopupArgs;
@@ -37,7 +37,7 @@ class IPopupView;
 class PrinterInfo;
 class StatusMonitor;
 
-class UIManager : public IUIManager, public ILoginMgr, public ICredentialHost {
+class UIManager : public IUIManagerServices, public ILoginMgr, public ICredentialHost {
 public:
     // The process-wide UI manager, created on first call.
     static UIManager* Instance();
@@ -63,7 +63,7 @@ public:
     // Replaces the program folder that layouts and plug-in names come from (tests); empty restores it.
     void SetProgramFolder(const std::filesystem::path& folder);
     // The program folder in use.
-    std::filesystem::path ProgramFolder();
+    std::filesystem::path ProgramFolder() override;
 
     // IUIManager.
     int Initialize(int mode) override;
@@ -119,79 +119,70 @@ public:
     int EvaluateReq(const wchar_t* id, wchar_t* result);
     // Whether a logic class is registered under the lower-cased name.
     bool checkAvailbleLogicClass(const std::wstring& name);
-    int AllowNavigation(int allow);
+    int AllowNavigation(int allow) override;
     // Takes the one-shot navigation permission: true once after AllowNavigation(1) or NaviageToUrl.
-    bool TakeNavigationPermission();
+    bool TakeNavigationPermission() override;
     int EndDialog(const wchar_t* szScreenId, const wchar_t* resultText, int code);
     // The page script's text lookups and the current view's size as "width,height".
-    std::wstring LocalizedString(const std::wstring& text);
+    std::wstring LocalizedString(const std::wstring& text) override;
     std::wstring LocalizedStringWithTags(const std::wstring& text, const std::wstring& tagNames,
                                          const std::wstring& tagValues);
     std::wstring GetWindowSize();
 
     // Views and page objects.
-    Dispatch* GetDispatch();
-    long RegisterHtmlView(IHtmlView* view);
-    IHtmlView* GetHtmlView();
+    Dispatch* GetDispatch() override;
+    long RegisterHtmlView(IHtmlView* view) override;
+    IHtmlView* GetHtmlView() override;
     void RepaintHtmlView();
     void RegisterPopup(const std::wstring& screenId, IPopupView* popup);
     void UnregisterPopup(const std::wstring& screenId, IPopupView* popup = nullptr);
     // The status monitor the UI manager owns: it lives from construction to destruction.
-    StatusMonitor* GetSharedStatus();
+    StatusMonitor* GetSharedStatus() override;
 
     // Starts the worker that resets the PC-scan prefetch of the selected device; returns 1.
-    int ResetPCScanPrefetch();
+    int ResetPCScanPrefetch() override;
     // Opens the help file "Help/<prefix><language>.chm" of the program folder through the command
     // manager's "ShellExecute" action; its answer.
-    int OpenHelpFile();
+    int OpenHelpFile() override;
 
     // Forwarders to the device list for the detail screens.
-    PrinterInfo GetEmbeddedRecord();
-    int UpdateDevice(const PrinterInfo& entry);
+    PrinterInfo GetEmbeddedRecord() override;
+    int UpdateDevice(const PrinterInfo& entry) override;
 
     // The selected device as slot 17 gives it; the device list holds the selection.
-    int GetSelectedDevice(DeviceData& device);
+    int GetSelectedDevice(DeviceData& device) override;
     // Makes `entry` the device list's selected device.
     void SetSelectedDevice(const DeviceData& entry);
     // Forgets the device list's selection.
     void ClearSelectedDevice();
     // Fills the record for the selected device, as GetSelectedDevice does.
-    void GetCurrentDevice(DeviceData& device);
+    void GetCurrentDevice(DeviceData& device) override;
 
     // Power-save questions about the selected device, asked of the power-save library: a USB
     // device in power save; a network device that answers (status not 5) and sleeps.
-    bool IsUSBDeviceInPowerSave();
-    bool IsNetworkDeviceInPowerSave();
+    bool IsUSBDeviceInPowerSave() override;
+    bool IsNetworkDeviceInPowerSave() override;
     // Wakes the selected USB device when it is in power save and returns when the wait ends, with
     // the library's answer; 0 at once for a device that is not USB.
-    int WakeUpUSBDevice();
+    int WakeUpUSBDevice() override;
 
     // The OEM manager's model code for the model name; its HRESULT.
-    long GetModelCode(const std::wstring& modelName, std::wstring& code);
-
-    // Message box button answers and styles.
-    static constexpr int kIdOk = 1;
-    static constexpr int kIdCancel = 2;
-    static constexpr int kIdYes = 6;
-    static constexpr int kIdNo = 7;
-    static constexpr int kIdAbort = 3;
-    static constexpr unsigned kIconError = 0x10;
+    long GetModelCode(const std::wstring& modelName, std::wstring& code) override;
 
     // Sets (1) or clears (0) the flag that a modal dialog or message box is open.
-    void SetModalDlgShown(int flag);
+    void SetModalDlgShown(int flag) override;
     // 1 while a loading dialog is registered.
     int IsLoadingDialogOpen();
     // The OEM manager's full model name of the manufacturer's model; its HRESULT.
     long GetFullModelName(const std::wstring& modelName, std::wstring& fullName,
-                          const std::wstring& manufacturer);
+                          const std::wstring& manufacturer) override;
     // Writes "[thread id] [QVR_WIN] text" to the trace; the level is not used.
     void DebugTrace(const std::wstring& text, int level);
     // Nothing to do on resume; 1.
     int OnPowerResume(int unused);
 
     // Shows an HTML popup modally, owned by the main window; its return text goes to `result`. 1.
-    int ShowDHtmlDialog(const wchar_t* unused, const wchar_t* szDialogData, wchar_t* result,
-                        bool noClose);
+    int ShowDHtmlDialog(const wchar_t* unused, const wchar_t* szDialogData, wchar_t* result, bool noClose);
     // Builds the concrete popups (the program's web-view popup, or a test's fake); without one no
     // popup can be shown.
     using PopupFactory = std::function<std::unique_ptr<CQVRPopupDlg>(UIManager&, const CQVRPopupArgs&)>;
@@ -203,14 +194,14 @@ public:
     // The main window's event that asks for the selected device's status again (WM_USER+4).
     static constexpr int kStatusEvent = 1000 + 4;
     // Posts kStatusEvent with the flag as its parameter to the main window; nothing without one.
-    void NotifyMainWindowStatus(bool flag);
+    void NotifyMainWindowStatus(bool flag) override;
     // Loads the OEM description from the file instead of the installed one (tests); empty restores it.
     void UseOemDescription(const std::wstring& file);
     // How long CloseLoadingDialog waits for a dialog to register, in milliseconds.
     static constexpr std::uint64_t kLoadingWaitMs = 3000;
 
     // The SNMP read community stored for the product under HKEY_CURRENT_USER; empty when unreadable.
-    std::wstring GetSnmpCommunity();
+    std::wstring GetSnmpCommunity() override;
 
     // Device credentials (ILoginMgr). GetDeviceLogin keeps the log-ins in the credential store,
     // keyed by `key`, the address of the device contacted (the selected device's when empty).

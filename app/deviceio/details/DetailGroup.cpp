@@ -1,9 +1,9 @@
 #include "DetailGroup.h"
 
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "localization/ILocalize.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -58,7 +58,7 @@ std::wstring WithoutQuotes(std::wstring text)
 std::wstring Translated(const std::wstring& text, int module)
 {
     std::wstring out = text;
-    ILocalize* l = UIManager::Instance()->GetLocalize();
+    ILocalize* l = IUIManagerServices::Instance()->GetLocalize();
     if (!l)
         return text;
     bool found = module ? l->GetLocalizedString(text, out, module) : l->GetLocalizedString(text, out);

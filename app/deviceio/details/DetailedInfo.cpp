@@ -2,12 +2,12 @@
 
 #include "DetailGroup.h"
 #include "GuidepostLauncher.h"
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/text.h"
 #include "status/StatusMonitor.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <cwchar>
 #include <filesystem>
@@ -288,7 +288,7 @@ void DetailedInfo::OnStartStatusMon()
     DeviceData record;
     if (m_ui)
         m_ui->GetSelectedDevice(&record);
-    if (StatusMonitor* monitor = UIManager::Instance()->GetSharedStatus()) {
+    if (StatusMonitor* monitor = IUIManagerServices::Instance()->GetSharedStatus()) {
         std::wstring key;
         monitor->startMonitor(record, key);
         monitor->startMonitor(key);
@@ -301,7 +301,7 @@ void DetailedInfo::OnStopStatusMon()
     DeviceData record;
     if (m_ui)
         m_ui->GetSelectedDevice(&record);
-    if (StatusMonitor* monitor = UIManager::Instance()->GetSharedStatus()) {
+    if (StatusMonitor* monitor = IUIManagerServices::Instance()->GetSharedStatus()) {
         std::wstring key;
         StatusMonitor::GetDeviceKey(record, key);
         monitor->stopMonitor(key);
@@ -315,7 +315,7 @@ void DetailedInfo::OnGetStatus(wchar_t* result)
     if (m_ui)
         m_ui->GetSelectedDevice(&record);
     std::wstring text;
-    if (StatusMonitor* monitor = UIManager::Instance()->GetSharedStatus()) {
+    if (StatusMonitor* monitor = IUIManagerServices::Instance()->GetSharedStatus()) {
         std::wstring key;
         StatusMonitor::GetDeviceKey(record, key);
         monitor->getDevStatusDesc(key, text);

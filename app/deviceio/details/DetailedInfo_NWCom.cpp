@@ -1,7 +1,6 @@
 #include "DetailedInfo_NWCom.h"
 
 #include "TonerTableReader.h"
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "common/StringUtil.h"
@@ -15,6 +14,7 @@
 #include "snmp/SNMPManager.h"
 #include "snmp/Target.h"
 #include "snmp/VarBind.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,12 +125,12 @@ bool DetailedInfo_NWCom::ExecuteCmd(const std::wstring& command, DetailResults* 
         InsertText(r, command, L"Not Available");
         answer = true;
     } else if (command == L"PrinterInfo/Model") {
-        PrinterInfo entry = UIManager::Instance()->GetEmbeddedRecord();
+        PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();
         if (entry.modelname.empty()) {
             answer = ReadTable(command, r, noAnswer);
             if (answer && !r.empty()) {
                 entry.modelname = r.begin()->second.getStrVal();
-                UIManager::Instance()->UpdateDevice(entry);
+                IUIManagerServices::Instance()->UpdateDevice(entry);
             }
         } else {
             InsertText(r, command, entry.modelname);
@@ -146,12 +146,12 @@ bool DetailedInfo_NWCom::ExecuteCmd(const std::wstring& command, DetailResults* 
         InsertText(r, command, m_device.ipaddress);
         answer = true;
     } else if (command == L"NetworkInfo/HWADDR") {
-        PrinterInfo entry = UIManager::Instance()->GetEmbeddedRecord();
+        PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();
         if (entry.macaddress.empty()) {
             answer = GetMacAddress(command, r, noAnswer);
             if (answer && !r.empty()) {
                 entry.macaddress = r.begin()->second.getStrVal();
-                UIManager::Instance()->UpdateDevice(entry);
+                IUIManagerServices::Instance()->UpdateDevice(entry);
             }
         } else {
             InsertText(r, command, entry.macaddress);
@@ -163,7 +163,7 @@ bool DetailedInfo_NWCom::ExecuteCmd(const std::wstring& command, DetailResults* 
         InsertText(r, command, name);
     } else if (command == L"NetworkInfo/PrinterLocation") {
         DeviceData selected;
-        UIManager::Instance()->GetSelectedDevice(&selected);
+        IUIManagerServices::Instance()->GetSelectedDevice(&selected);
         std::wstring location;
         ReadLocation(selected.ipaddress, location);
         InsertText(r, command, location);
@@ -253,7 +253,7 @@ bool DetailedInfo_NWCom::GetOidString(const std::wstring& address, const std::st
     snmp::SNMPStartup();
     bool ok = false;
     {
-        std::wstring community = UIManager::Instance()->GetSnmpCommunity();
+        std::wstring community = IUIManagerServices::Instance()->GetSnmpCommunity();
         snmp::Target target;
         target.setAgentAddress(plat::toCodePage(address).c_str());
         target.setReadCommunity(plat::toCodePage(community.empty() ? L"public" : community).c_str());

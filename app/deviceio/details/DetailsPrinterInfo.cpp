@@ -2,9 +2,9 @@
 
 #include "GuidepostLauncher.h"
 #include "InfoDocument.h"
-#include "UIManager.h"
 #include "devicelist/PrinterInfo.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <cwchar>
 
@@ -83,7 +83,7 @@ int DetailsPrinterInfo::OnGroupLoad(const wchar_t* data, wchar_t* result)
             }
             if (type == L"button") {
                 DeviceData selected;
-                UIManager::Instance()->GetSelectedDevice(&selected);
+                IUIManagerServices::Instance()->GetSelectedDevice(&selected);
                 InfoDocument::SetAttr(
                     item, "value",
                     GuidepostLauncher().IsGuideAvailable(selected.fullmodelname) ? L"true" : L"false");
@@ -98,13 +98,13 @@ int DetailsPrinterInfo::OnGroupLoad(const wchar_t* data, wchar_t* result)
                     InfoDocument::SetAttrAt(item, 1, m_device.serialnumber);
                     continue;
                 }
-                PrinterInfo entry = UIManager::Instance()->GetEmbeddedRecord();
+                PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();
                 if (entry.serialnumber.empty()) {
                     DetailResults results;
                     if (ExecuteCmd(command, results, &noAnswer) && !results.empty()) {
                         entry.serialnumber = firstText(results);
                         InfoDocument::SetAttrAt(item, 1, entry.serialnumber);
-                        UIManager::Instance()->UpdateDevice(entry);
+                        IUIManagerServices::Instance()->UpdateDevice(entry);
                     }
                 } else {
                     InfoDocument::SetAttrAt(item, 1, entry.serialnumber);

@@ -2,9 +2,9 @@
 
 #include "DetailGroup.h"
 #include "IGuidepost2_CALDER.h"
-#include "UIManager.h"
 #include "deviceio/StatusMonitorInfoReader.h"
 #include "status/StatusMonitor.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <mutex>
 
@@ -46,7 +46,7 @@ int GuidepostLauncher::LaunchTroubleshooting(const wchar_t* data, wchar_t* resul
     plat::com::ComPtr<IGuidepost2_CALDER> guide = createGuide();
     if (!guide)
         return 1;
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     DeviceData device;
     if (!ui->GetSelectedDevice(&device) || device.uniqueid == 0)
         return 1;

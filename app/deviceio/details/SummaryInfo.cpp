@@ -1,7 +1,6 @@
 #include "SummaryInfo.h"
 
 #include "DetailGroup.h"
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "common/StringUtil.h"
 #include "localization/ILocalize.h"
@@ -10,6 +9,7 @@
 #include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <cwchar>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "TableGroup.h"
 
 #include "InfoDocument.h"
-#include "UIManager.h"
 #include "common/StringUtil.h"
 #include "deviceio/TrayPaperRecord.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <map>
 #include <vector>
@@ -97,7 +97,7 @@ int TableGroup::LoadTable()
     const bool supplies = kind_ == Kind::Supplies;
     DeviceData selected = m_device;
     if (supplies) {
-        UIManager::Instance()->GetSelectedDevice(&selected);
+        IUIManagerServices::Instance()->GetSelectedDevice(&selected);
         if (selected.status == kNotReachable)
             return 0;
     }

@@ -13,7 +13,7 @@
 #include "deviceio/SSNMP.h"
 #include "devicelist/NetworkAddress.h"
 
-#include "UIManager.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <plat/replacefile.h>
 #include <plat/text.h>
@@ -361,7 +361,7 @@ bool DeviceDataCache::ReadVersionOid(std::wstring& version)
     if (!VeltorFramework::NetSDK::SIPAddress::FromString(host, literal) &&
         ResolveHostAddress(m_address, host) != S_OK)
         return false;
-    std::wstring community = UIManager::Instance()->GetSnmpCommunity();
+    std::wstring community = IUIManagerServices::Instance()->GetSnmpCommunity();
     if (community.empty())
         community = L"public";
     const std::wstring oid = plat::fromUtf8(kFirmwareOid);

@@ -12,7 +12,6 @@
 
 #include "ILoginMgr.h"
 #include "Localize.h"
-#include "UIManager.h"
 #include "common/CriticalSectionLock.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
@@ -24,6 +23,7 @@
 #include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace QVR::DeviceIO {
 
@@ -225,7 +225,7 @@ void HTTPClient::SetTimeoutFlag(bool flag)
 std::uint32_t HTTPClient::RequestTimeoutMs() const
 {
     DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(device);
+    IUIManagerServices::Instance()->GetSelectedDevice(device);
     if (device.devicecaps.timeoutms == 1000 && !m_longTimeout)
         return kShortTimeoutMs;
     return kLongTimeoutMs;
@@ -515,7 +515,7 @@ void showInvalidLogin()
     std::wstring localized;
     if (Localize::Instance()->GetLocalizedString(text, localized))
         text = localized;
-    UIManager::Instance()->ShowMessageBox(text, UIManager::kIconError, nullptr);
+    IUIManagerServices::Instance()->ShowMessageBox(text, IUIManagerServices::kIconError, nullptr);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The job-accounting question over SNMP and the job-accounting login over raw TCP.
 #include "deviceio/NWJobAccComm.h"
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "deviceio/HexText.h"
 #include "deviceio/TCPClient.h"
@@ -13,6 +12,7 @@
 #include "snmp/SNMPManager.h"
 #include "snmp/Target.h"
 #include "snmp/VarBind.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <cstring>
 #include <string.h>
@@ -159,7 +159,7 @@ void NWJobAccComm::readQuotaTable(const uint8_t* body)
 int NWJobAccComm::ReadAccountingOid(const std::wstring& address)
 {
     snmp::SNMPStartup();
-    std::wstring community = UIManager::Instance()->GetSnmpCommunity();
+    std::wstring community = IUIManagerServices::Instance()->GetSnmpCommunity();
     if (community.empty())
         community = L"public";
     const std::string address8 = plat::toCodePage(address);

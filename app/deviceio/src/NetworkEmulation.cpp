@@ -1,10 +1,10 @@
 // PJL status and memory inquiries, macro enabling and the waits of a network device on port 9100.
 #include "deviceio/NetworkEmulation.h"
 
-#include "UIManager.h"
 #include "common/DeviceData.h"
 #include "deviceio/PjlLink.h"
 #include "plat/clock.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <OEMFramework/COEMManager.h>
 

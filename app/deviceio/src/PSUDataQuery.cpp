@@ -2,7 +2,7 @@
 
 #include "deviceio/DeviceManagerLibrary.h"
 
-#include "UIManager.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include "plat/clock.h"
 #include "plat/folders.h"
@@ -109,7 +109,7 @@ bool PSUDataQuery::Run()
         }
         guard.release();
         if (!loaded) {
-            UIManager::Instance()->ShowMessageBox(kLoadFailedText, 0, nullptr);
+            IUIManagerServices::Instance()->ShowMessageBox(kLoadFailedText, 0, nullptr);
             return false;
         }
     }

@@ -3,11 +3,11 @@
 #include "deviceio/PjlOperations.h"
 
 #include "Localize.h"
-#include "UIManager.h"
 #include "common/DeviceData.h"
 #include "controls/Bin2Asc.h"
 #include "controls/CAssignID.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,9 +90,9 @@ int PjlOperations::roomFor(std::uint64_t bytes, std::uint64_t freeKilobytes)
 int PjlOperations::DownloadPcl(const DeviceData& device, bool macros)
 {
     CAssignID dialog;
-    UIManager::Instance()->SetModalDlgShown(1);
+    IUIManagerServices::Instance()->SetModalDlgShown(1);
     int answer = dialog.DoModal();
-    UIManager::Instance()->SetModalDlgShown(0);
+    IUIManagerServices::Instance()->SetModalDlgShown(0);
     if (answer != CAssignID::kIdOk)
         return kAddCancelled;
     const std::vector<std::wstring>& files = dialog.GetFiles();
@@ -207,12 +207,12 @@ int PjlOperations::DownloadPSFontFormToDevice(const DeviceData& device,
                 (asFont ? fontNames : formNames).push_back(wideName);
                 break;
             }
-            int answer = UIManager::Instance()->ShowMessageBox(
+            int answer = IUIManagerServices::Instance()->ShowMessageBox(
                 asFont ? L"Failed to download font. Retry?" : L"Failed to download form. Retry?",
                 asFont ? 4u : transport_.formRetryStyle, nullptr);
-            if (answer == UIManager::kIdYes)
+            if (answer == IUIManagerServices::kIdYes)
                 continue;
-            if (answer == UIManager::kIdNo)
+            if (answer == IUIManagerServices::kIdNo)
                 break;
             if (n >= 2 && sent && !closed)
                 endMultiJob(device);
@@ -329,8 +329,8 @@ int PjlOperations::DownloadFileX(const DeviceData& device, const std::wstring& p
     }
     if (!runner)
         return 0;
-    UIManager::Instance()->SetModalDlgShown(1);
+    IUIManagerServices::Instance()->SetModalDlgShown(1);
     int result = runner(device, path, header, trailer, last);
-    UIManager::Instance()->SetModalDlgShown(0);
+    IUIManagerServices::Instance()->SetModalDlgShown(0);
     return result;
 }

@@ -1,12 +1,12 @@
 // The PJL operations both transports share, on the connection the transport opens.
 #include "deviceio/PjlOperations.h"
 
-#include "UIManager.h"
 #include "common/DeviceData.h"
 #include "deviceio/PjlLink.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "settings/LocalizeText.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@ void ShowPjlMessage(const std::wstring& text)
 {
     std::wstring shown = text;
     LocalizeText(shown);
-    UIManager::Instance()->ShowMessageBox(shown, 64, nullptr);
+    IUIManagerServices::Instance()->ShowMessageBox(shown, 64, nullptr);
 }
 
 // RebootAfterFMU not required and a time-out given.
@@ -334,11 +334,11 @@ int PjlOperations::DeletePSFormFontFromDevice(const DeviceData& device, const st
             ++position;
             continue;
         }
-        int answer = UIManager::Instance()->ShowMessageBox(
+        int answer = IUIManagerServices::Instance()->ShowMessageBox(
             it.form ? L"Failed to delete the form" : L"Failed to delete the font", 19, nullptr);
-        if (answer == UIManager::kIdYes) {
+        if (answer == IUIManagerServices::kIdYes) {
             --i; // the same item again
-        } else if (answer != UIManager::kIdNo) {
+        } else if (answer != IUIManagerServices::kIdNo) {
             if (total >= 2 && position > 0)
                 endMultiJob(device);
             return 1;

@@ -1,6 +1,7 @@
 #include "deviceio/QVRDevice.h"
 
-#include "UIManager.h"
+#include "common/DeviceData.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include "plat/clock.h"
 
@@ -96,7 +97,7 @@ constexpr UsbTimeouts kProfiles[] = {
 void QVRDevice::ApplyUsbTimeouts(VeltorFramework::Common::SDevice& device, UsbProfile profile)
 {
     const UsbTimeouts& p = kProfiles[static_cast<int>(profile)];
-    const bool sleeping = UIManager::Instance()->IsUSBDeviceInPowerSave();
+    const bool sleeping = IUIManagerServices::Instance()->IsUSBDeviceInPowerSave();
     device.setWholeTimeout(sleeping ? p.sleepingWhole : p.whole);
     device.setWriteCommandTimeout(sleeping ? p.sleepingWrite : p.write);
     device.setReadCommandTimeout(sleeping ? p.sleepingRead : p.read);
@@ -159,10 +160,10 @@ bool QVRDevice::ReadStatusDocument(std::wstring& document, bool toFile, const st
     if (!usable_)
         return false;
     DeviceData current;
-    UIManager::Instance()->GetCurrentDevice(current);
+    IUIManagerServices::Instance()->GetCurrentDevice(current);
     if (current.status == 5)
         return false;
-    UIManager::Instance()->WakeUpUSBDevice();
+    IUIManagerServices::Instance()->WakeUpUSBDevice();
     return info_.ReadStatusDocument(document, toFile, filePath);
 }
 

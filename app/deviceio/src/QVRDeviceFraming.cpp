@@ -2,9 +2,10 @@
 // registration (ESC 0x9A) and the commands (ESC 0x91) for the picture and job accounting.
 #include "deviceio/QVRDevice.h"
 
-#include "UIManager.h"
+#include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include "plat/clock.h"
 #include "plat/text.h"
@@ -143,7 +144,7 @@ bool QVRDevice::setDocument(std::uint8_t selector, const wchar_t* trace, const s
                             std::uint32_t delayMs)
 {
     DeviceData current;
-    UIManager::Instance()->GetCurrentDevice(current);
+    IUIManagerServices::Instance()->GetCurrentDevice(current);
     if (current.status == kDisconnected)
         return false;
     FunctionTrace ft(g_pLogger, &g_logCompDevIo, trace);

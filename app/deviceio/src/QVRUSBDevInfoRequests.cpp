@@ -6,7 +6,7 @@
 #include "deviceio/UsbDeviceRecord.h"
 #include "deviceio/UsbPrintPort.h"
 
-#include "UIManager.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include "plat/text.h"
 
@@ -27,7 +27,7 @@ constexpr std::int32_t kChunk = 255;
 // Wakes the selected USB device when it sleeps.
 void wakeDevice()
 {
-    UIManager::Instance()->WakeUpUSBDevice();
+    IUIManagerServices::Instance()->WakeUpUSBDevice();
 }
 
 // The signed 32-bit big-endian document length in reply bytes 2 to 5; a negative one counts as 0.

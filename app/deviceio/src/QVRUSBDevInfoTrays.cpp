@@ -1,13 +1,13 @@
 // The tray reads of a USB device: paper-size and media-type codes per tray and the tray capacities
 // and levels, all answers to vendor request 0x0A.
-#include "deviceio/QVRUSBDevInfo.h"
 #include "common/StringUtil.h"
+#include "deviceio/QVRUSBDevInfo.h"
 
 #include "deviceio/CAutoConfig.h"
 #include "deviceio/UsbDeviceRecord.h"
 #include "deviceio/UsbPrintPort.h"
 
-#include "UIManager.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <cstring>
 #include <cwctype>
@@ -26,7 +26,7 @@ const wchar_t kNotAvailable[] = L"Not Available";
 bool trayRequest(std::uint16_t vendorId, std::uint16_t productId, std::uint8_t value,
                  std::vector<std::uint8_t>& reply)
 {
-    UIManager::Instance()->WakeUpUSBDevice();
+    IUIManagerServices::Instance()->WakeUpUSBDevice();
     DeviceData record = usbDeviceRecord(vendorId, productId);
     reply.assign(kReplyBuffer, 0);
     const std::uint8_t request[3] = {kTrayRequest, 0x00, value};

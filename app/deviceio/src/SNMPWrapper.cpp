@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "UIManager.h"
+#include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
 #include "deviceio/SEndpoint.h"
 #include "deviceio/SSNMPSession.h"
@@ -11,6 +11,7 @@
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 using namespace VeltorFramework;
 using namespace VeltorFramework::SNMPSDK2;
@@ -48,7 +49,7 @@ int SNMPWrapper::SetDevice(const std::wstring& address)
 // The read community the UI manager holds for the current user; empty when none is configured.
 std::wstring SNMPWrapper::GetCommunityName()
 {
-    return UIManager::Instance()->GetSnmpCommunity();
+    return IUIManagerServices::Instance()->GetSnmpCommunity();
 }
 
 // The request time-out: the selected device's record time-out, 1000 ms when it states none.
@@ -56,7 +57,7 @@ std::uint32_t SNMPWrapper::requestTimeout() const
 {
     std::uint32_t timeout = 1000;
     DeviceData record;
-    if (UIManager::Instance()->GetSelectedDevice(record) == 1 && record.devicecaps.timeoutms > 0)
+    if (IUIManagerServices::Instance()->GetSelectedDevice(record) == 1 && record.devicecaps.timeoutms > 0)
         timeout = record.devicecaps.timeoutms;
     return timeout;
 }

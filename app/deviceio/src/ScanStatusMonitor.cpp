@@ -8,8 +8,8 @@
 #include "deviceio/SSNMP.h"
 #include "deviceio/StatusMonitorInfoReader.h"
 
-#include "UIManager.h"
 #include "common/FileUtil.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include "plat/filename.h"
 #include "plat/text.h"
@@ -132,7 +132,7 @@ bool ScanStatusMonitor::ReadScanStatusBytes(std::uint8_t* status, int size)
         return true;
     }
     using namespace VeltorFramework::SNMPSDK;
-    std::wstring community = UIManager::Instance()->GetSnmpCommunity();
+    std::wstring community = IUIManagerServices::Instance()->GetSnmpCommunity();
     if (community.empty())
         community = L"public";
     SSNMP snmp(community);

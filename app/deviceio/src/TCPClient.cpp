@@ -1,9 +1,9 @@
 // Raw TCP exchanges with a network device through the framework's TCP port.
 #include "deviceio/TCPClient.h"
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <limits>
 
@@ -15,7 +15,7 @@ constexpr uint32_t kPowerSaveExtraMs = 1000;
 // Whether the selected network device is in power save.
 bool networkDeviceAsleep()
 {
-    return UIManager::Instance()->IsNetworkDeviceInPowerSave();
+    return IUIManagerServices::Instance()->IsNetworkDeviceInPowerSave();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "deviceio/UsbDeviceRecord.h"
 
-#include "UIManager.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace QVR::DeviceIO {
 
@@ -8,7 +8,7 @@ namespace QVR::DeviceIO {
 DeviceData usbDeviceRecord(std::uint16_t vendorId, std::uint16_t productId)
 {
     DeviceData d;
-    if (UIManager::Instance()->GetSelectedDevice(d) == 1 && d.vendorid == vendorId &&
+    if (IUIManagerServices::Instance()->GetSelectedDevice(d) == 1 && d.vendorid == vendorId &&
         d.productid == productId)
         return d;
     d = DeviceData();

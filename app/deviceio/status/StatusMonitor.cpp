@@ -1,12 +1,12 @@
 #include "StatusMonitor.h"
 
 #include "SnmpStatusReader.h"
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "deviceio/StatusMonitorInfoReader.h"
 #include "deviceio/UsbPrintPort.h"
 #include "plat/variant.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ constexpr int kOtherLevel = 12;
 } // namespace
 
 // An empty monitor.
-StatusMonitor::StatusMonitor(UIManager* ui) : ui_(ui) {}
+StatusMonitor::StatusMonitor(IUIManagerServices* ui) : ui_(ui) {}
 
 // Asks every worker to stop first, so that they end side by side, then joins them.
 StatusMonitor::~StatusMonitor()

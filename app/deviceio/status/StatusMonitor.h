@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-class UIManager;
+class IUIManagerServices;
 
 class StatusMonitor {
 public:
@@ -21,7 +21,7 @@ public:
     static constexpr std::uint64_t kPeriodMs = 3000;
 
     // A monitor that tells `ui` of level changes (none when null).
-    explicit StatusMonitor(UIManager* ui);
+    explicit StatusMonitor(IUIManagerServices* ui);
     // Stops every worker and waits for them.
     ~StatusMonitor();
     StatusMonitor(const StatusMonitor&) = delete;
@@ -52,7 +52,7 @@ public:
 private:
     StatusWorker* Find(const std::wstring& key);
 
-    UIManager* ui_;
+    IUIManagerServices* ui_;
     std::mutex lock_;
     std::map<std::wstring, std::unique_ptr<StatusWorker>> workers_;
 };

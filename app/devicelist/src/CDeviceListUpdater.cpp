@@ -3,12 +3,12 @@
 #include <mutex>
 
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/SpoolerWrapper.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void CDeviceListUpdater::UpdateInitialList(std::vector<PrinterInfo>& list)
     PrinterInfo def;
     std::wstring manufacturer;
     if (spooler.GetDefaultPrinterInfo(def) == 1 &&
-        UIManager::Instance()->IsSupportedManufacturer(def.drivername, manufacturer) >= 0)
+        IUIManagerServices::Instance()->IsSupportedManufacturer(def.drivername, manufacturer) >= 0)
         devices->SetRememberedSelection(def);
     if (flag != 1 || !devices->GetSpoolerSyncFlag())
         return;

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "deviceio/DeviceDataCache.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "uimanager/DeviceRecord.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ bool DeviceCapacity::GetDeviceCapacity(DeviceCapsData& caps, std::uint8_t& faile
         FetchAndParse(failed, false);
 
     std::wstring code;
-    UIManager::Instance()->GetModelCode(entry_.manufacturer + entry_.modelname, code);
+    IUIManagerServices::Instance()->GetModelCode(entry_.manufacturer + entry_.modelname, code);
     std::filesystem::path file = std::filesystem::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) /
                                  "DeviceCaps" / (plat::toUtf8(code) + ".xml");
     capFile_ = plat::fromUtf8(file.string());

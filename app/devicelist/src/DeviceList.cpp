@@ -4,7 +4,6 @@
 
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "deviceio/NWJobAccComm.h"
 #include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceCapacity.h"
@@ -14,6 +13,7 @@
 #include "devicelist/QVRUsbDeviceInfo.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -379,8 +379,8 @@ bool DeviceList::NotifyDeviceDeleted(const PrinterInfo& entry)
     std::wstring data = element(L"usb", entry.isusb != 0 ? L"1" : L"0") + element(L"portorip", place) +
                         element(L"deviceid", entry.deviceid) + element(L"model", entry.modelname);
     std::vector<wchar_t> reply(260, 0);
-    UIManager::Instance()->onExternalEvent(L"pcscansettings.sm", L"deactivate_on_devicedelete", data.c_str(),
-                                           reply.data());
+    IUIManagerServices::Instance()->onExternalEvent(L"pcscansettings.sm", L"deactivate_on_devicedelete",
+                                                    data.c_str(), reply.data());
     return true;
 }
 
@@ -419,7 +419,7 @@ void DeviceList::SetSelectedItem(PrinterInfo& record, bool initial)
     }
     if (record.isusb == 0 && !initial)
         SetDeviceTimeout(record);
-    UIManager::Instance()->ResetPCScanPrefetch();
+    IUIManagerServices::Instance()->ResetPCScanPrefetch();
     bool pending = false;
     bool readCaps = false;
     {

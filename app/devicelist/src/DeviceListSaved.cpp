@@ -8,13 +8,13 @@
 #include <iterator>
 
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "plat/keepaside.h"
 #include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace fs = std::filesystem;
 
@@ -224,7 +224,8 @@ bool DeviceList::SaveDeviceListToConfig(bool notify)
         return true;
     PostToMainWindow(kDeviceListSaved, active.size() + inactive.size(), 0);
     std::vector<wchar_t> reply(100, 0);
-    UIManager::Instance()->onExternalEvent(L"alertlogsettings.printerlist", L"onchange", L"", reply.data());
+    IUIManagerServices::Instance()->onExternalEvent(L"alertlogsettings.printerlist", L"onchange", L"",
+                                                    reply.data());
     return true;
 }
 

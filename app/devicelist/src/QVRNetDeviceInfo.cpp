@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "UIManager.h"
 #include "deviceio/SNMPWrapper.h"
 #include "devicelist/DeviceIdText.h"
 #include "devicelist/NetworkAddress.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 using namespace VeltorFramework;
 using namespace VeltorFramework::SNMPSDK2;
@@ -16,7 +16,7 @@ namespace {
 // The configured read community, "public" when none is.
 std::wstring communityOrPublic()
 {
-    std::wstring community = UIManager::Instance()->GetSnmpCommunity();
+    std::wstring community = IUIManagerServices::Instance()->GetSnmpCommunity();
     return community.empty() ? std::wstring(L"public") : community;
 }
 
@@ -26,11 +26,11 @@ void setFullModelName(PrinterInfo& record, PrinterInfo& entry)
     std::wstring text = record.modelname;
     if (text.find(record.manufacturer) == std::wstring::npos) {
         std::wstring listed;
-        UIManager::Instance()->IsSupportedManufacturer(record.manufacturer, listed);
+        IUIManagerServices::Instance()->IsSupportedManufacturer(record.manufacturer, listed);
         text = listed + L" " + record.modelname;
     }
     std::wstring full;
-    UIManager::Instance()->GetFullModelName(text, full, record.manufacturer);
+    IUIManagerServices::Instance()->GetFullModelName(text, full, record.manufacturer);
     record.fullmodelname = full;
     entry.fullmodelname = full;
 }

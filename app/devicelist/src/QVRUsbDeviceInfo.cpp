@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "UIManager.h"
 #include "devicelist/DeviceIdText.h"
 #include "plat/text.h"
 #include "plat/usb_ports.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -17,9 +17,10 @@ constexpr plat::UsbVendorRequest kExtendedIdRequest{0xE0, 1, 0};
 void setFullModelName(PrinterInfo& record, PrinterInfo& entry)
 {
     std::wstring listed;
-    UIManager::Instance()->IsSupportedManufacturer(record.manufacturer, listed);
+    IUIManagerServices::Instance()->IsSupportedManufacturer(record.manufacturer, listed);
     std::wstring full;
-    UIManager::Instance()->GetFullModelName(listed + L" " + record.modelname, full, record.manufacturer);
+    IUIManagerServices::Instance()->GetFullModelName(listed + L" " + record.modelname, full,
+                                                     record.manufacturer);
     record.fullmodelname = full;
     entry.fullmodelname = full;
 }
@@ -80,7 +81,7 @@ QVRUsbDeviceInfo::Handle QVRUsbDeviceInfo::GetUSBDeviceID(const std::wstring& mo
 // The status request's first 8 bytes (zeros when it fails); the device is closed.
 int QVRUsbDeviceInfo::GetUSBPrinterStatus(Handle& handle, std::uint8_t* raw)
 {
-    UIManager::Instance()->WakeUpUSBDevice();
+    IUIManagerServices::Instance()->WakeUpUSBDevice();
     std::uint8_t bytes[8] = {};
     if (handle) {
         std::uint8_t reply[kReplyBytes] = {};

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "UIManager.h"
 #include "devicelist/DnssdServiceName.h"
 #include "devicelist/MergeDuplicatePrinters.h"
 #include "devicelist/NetworkAddress.h"
@@ -16,6 +15,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/usb_ports.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ std::string queryField(const std::string& resource, const std::string& name)
 // The supported-driver test: the manufacturer name as the OEM description writes it.
 bool supportedDriver(const std::wstring& driver, std::wstring& manufacturer)
 {
-    return !driver.empty() && UIManager::Instance()->IsSupportedManufacturer(driver, manufacturer) >= 0;
+    return !driver.empty() &&
+           IUIManagerServices::Instance()->IsSupportedManufacturer(driver, manufacturer) >= 0;
 }
 
 // A connection to the spooler the environment names; null when it cannot be reached.

@@ -5,7 +5,6 @@
 
 #include "Localize.h"
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "commands/ShellExecuteCmd.h"
 #include "common/MsXmlWrapper.h"
 #include "devicelist/DeviceList.h"
@@ -14,6 +13,7 @@
 #include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ constexpr std::size_t kLongestTranslation = 254;
 std::wstring oem(const wchar_t* key)
 {
     std::wstring value;
-    UIManager::Instance()->GetOemProperty(key, value);
+    IUIManagerServices::Instance()->GetOemProperty(key, value);
     return value;
 }
 
@@ -43,7 +43,7 @@ std::wstring translated(const std::wstring& text)
 // Shows the text in an exclamation box with only OK and no parent.
 void warn(const std::wstring& text)
 {
-    UIManager::Instance()->ShowMessageBox(text, kExclamation, nullptr);
+    IUIManagerServices::Instance()->ShowMessageBox(text, kExclamation, nullptr);
 }
 
 // Whether a file is at the path.
@@ -147,7 +147,7 @@ int DeviceList::RunScanApplication(int kind, const std::wstring& path)
     std::wstring modelText =
         entry.modelname.find(mfg) != std::wstring::npos ? entry.modelname : mfg + L" " + entry.modelname;
     std::wstring product;
-    UIManager::Instance()->GetFullModelName(modelText, product, mfg);
+    IUIManagerServices::Instance()->GetFullModelName(modelText, product, mfg);
     if (kind == ScanLaunch::kHalvory)
         ScanLaunch::SetHalvoryProduct(kind, product);
     if (shellOpen(program, {ScanLaunch::BuildArgument(kind, entry, product)}))
@@ -188,7 +188,7 @@ int DeviceList::LaunchHuelApplication()
         return 1;
     const std::wstring productName = oem(L"oem.properties.product_name");
     const std::wstring name = oem(L"oem.strings.ufname_huel");
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     switch (status) {
     case 2:
         // Not installed: the program did not start, though the user was told why.

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "UIManager.h"
 #include "devicelist/PrinterInfo.h"
 #include "plat/registry.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace ScanLaunch {
 
@@ -17,7 +17,7 @@ constexpr REGSAM kKeyReadWrite = 0x2001F;
 std::wstring oem(const wchar_t* key)
 {
     std::wstring value;
-    UIManager::Instance()->GetOemProperty(key, value);
+    IUIManagerServices::Instance()->GetOemProperty(key, value);
     return value;
 }
 

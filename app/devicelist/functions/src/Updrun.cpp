@@ -1,10 +1,10 @@
 #include "devicelist/Updrun.h"
 
 #include "PwrnapLibrary.h"
-#include "UIManager.h"
 #include "common/CriticalSectionLock.h"
 #include "devicelist/PrinterInfo.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ Updrun* Updrun::Instance()
     CriticalSectionLock lock(g_holderLock);
     if (g_holder == nullptr) {
         std::wstring enable;
-        UIManager::Instance()->GetOemProperty(L"oem.properties.huel_enable", enable);
+        IUIManagerServices::Instance()->GetOemProperty(L"oem.properties.huel_enable", enable);
         g_holder = new Updrun(enable == L"Enable");
     }
     return g_holder;
@@ -50,7 +50,8 @@ void Updrun::Load()
     execute_ = nullptr;
     isSupport_ = nullptr;
     latestUrl_ = nullptr;
-    std::filesystem::path file = PwrnapLibrary::Locate(LibraryName(), UIManager::Instance()->ProgramFolder());
+    std::filesystem::path file =
+        PwrnapLibrary::Locate(LibraryName(), IUIManagerServices::Instance()->ProgramFolder());
     if (file.empty() || !library_.load(file)) {
         plat::tracef("Updrun: %s not loaded", LibraryName());
         library_.unload();

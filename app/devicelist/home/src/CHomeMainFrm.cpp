@@ -8,7 +8,6 @@
 
 #include "Localize.h"
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "ViewHost.h"
 #include "WindowState.h"
 #include "common/FileUtil.h"
@@ -23,6 +22,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 #include "uimanager/MainWindowEvent.h"
 #include "uimanager/UIServices.h"
 
@@ -235,7 +235,7 @@ void CHomeMainFrm::OnRefreshDeviceList(std::uintptr_t wParam, std::intptr_t lPar
 {
     if (wParam == 1 && !DeviceList::CreateInstance()->IsSpoolerListModified(1))
         return;
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     if (lParam == 1) {
         raise();
         activateWindow();
@@ -243,7 +243,7 @@ void CHomeMainFrm::OnRefreshDeviceList(std::uintptr_t wParam, std::intptr_t lPar
             L"     " +
             ui->LocalizedString(std::wstring(L"Device list in application is going to be modified.") +
                                 L" You will loose any modification." + L" Do you want to continue ?");
-        if (ui->ShowMessageBox(question, kYesNo | kIconQuestion, this) != UIManager::kIdYes) {
+        if (ui->ShowMessageBox(question, kYesNo | kIconQuestion, this) != IUIManagerServices::kIdYes) {
             ui->ShowMessageBox(
                 ui->LocalizedString(L"You can click in \"Refresh\" button to update the list") +
                     L" .        ",
@@ -270,7 +270,7 @@ void CHomeMainFrm::OnRefreshFunctionList()
 void CHomeMainFrm::OnUpdateDeviceStatus(int uniqueId, int status)
 {
     int mode = 0;
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     if (ui->GetUIMode(&mode) != 0 || mode != 2)
         return;
     std::wstring word;

@@ -1,22 +1,22 @@
 #include "home/CHomeView.h"
 
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "home/CDeviceListHomeView.h"
 #include "home/CFunctionPane.h"
 #include "home/WexHomeCodeCntrl.h"
 #include "uimanager/Dispatch.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
 // The home page object (the UI manager in the home mode) and its one-shot navigation permit.
 BridgeServer::ViewHooks homeHooks()
 {
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     ui->EnterUIMode(2);
     BridgeServer::ViewHooks hooks;
     hooks.dispatch = ui->GetDispatch();
-    hooks.takeNavigation = [] { return UIManager::Instance()->TakeNavigationPermission(); };
+    hooks.takeNavigation = [] { return IUIManagerServices::Instance()->TakeNavigationPermission(); };
     return hooks;
 }
 
@@ -38,7 +38,7 @@ CHomeView::~CHomeView()
     m_code->unInitLogicClass();
     CFunctionPane::Instance()->unInitLogicClass();
     CFunctionPane::DeleteInstance();
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     if (View() != nullptr && ui->GetHtmlView() == View())
         ui->RegisterHtmlView(nullptr);
 }
@@ -52,9 +52,9 @@ std::wstring CHomeView::PagePath()
 // The home mode and this view as the main view; a view another pane held reloads the home page.
 void CHomeView::Register()
 {
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     ui->EnterUIMode(2);
-    Attach([] { UIManager::Instance()->AllowNavigation(1); });
+    Attach([] { IUIManagerServices::Instance()->AllowNavigation(1); });
     if (View() != nullptr)
         ui->RegisterHtmlView(View());
 }
@@ -62,7 +62,7 @@ void CHomeView::Register()
 // The home mode, the logic classes of the page, then the page itself.
 void CHomeView::OnInitialUpdate()
 {
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     ui->EnterUIMode(2);
     if (View() != nullptr)
         ui->RegisterHtmlView(View());

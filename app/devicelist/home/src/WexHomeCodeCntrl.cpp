@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "UIManager.h"
 #include "UIModeCtrl.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
@@ -13,6 +12,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "status/StatusMonitor.h"
+#include "uimanager/IUIManagerServices.h"
 #include "workflows/SuppliesProgram.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ DeviceData selectedDevice(IUIManager* ui)
 // The shared status monitor; null without the UI manager.
 StatusMonitor* sharedStatus(IUIManager* ui)
 {
-    auto* own = dynamic_cast<UIManager*>(ui);
+    auto* own = dynamic_cast<IUIManagerServices*>(ui);
     return own != nullptr ? own->GetSharedStatus() : nullptr;
 }
 
@@ -122,7 +122,7 @@ int WexHomeCodeCntrl::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent
         if (same(szEvent, L"summary"))
             return ShowSummary();
         if (same(szEvent, L"wex_help")) {
-            auto* own = dynamic_cast<UIManager*>(m_ui);
+            auto* own = dynamic_cast<IUIManagerServices*>(m_ui);
             return own != nullptr ? own->OpenHelpFile() : 0;
         }
         if (same(szEvent, L"prefdialog"))
@@ -160,7 +160,7 @@ int WexHomeCodeCntrl::GetDocumentInfo(QVR::DetailInfo::DocumentInfo& info)
 int WexHomeCodeCntrl::OnPageRefresh(const wchar_t*, wchar_t* result)
 {
     Trace trace(L"WexHomeCodeCntrl::OnPageRefresh");
-    auto* own = dynamic_cast<UIManager*>(m_ui);
+    auto* own = dynamic_cast<IUIManagerServices*>(m_ui);
     if (own == nullptr)
         return 0;
     DeviceData device;

@@ -6,7 +6,6 @@
 
 #include "ILoginMgr.h"
 #include "Localize.h"
-#include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
@@ -20,6 +19,7 @@
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "uimanager/IUIManager.h"
+#include "uimanager/IUIManagerServices.h"
 #include "uimanager/LogicEvent.h"
 
 namespace {
@@ -367,5 +367,5 @@ void JobAccountingLogic::ShowJobAccMessage(const std::wstring& text)
     std::wstring shown;
     if (!Localize::Instance()->GetLocalizedString(text, shown))
         shown = text;
-    UIManager::Instance()->ShowMessageBox(shown, kWarning, nullptr);
+    IUIManagerServices::Instance()->ShowMessageBox(shown, kWarning, nullptr);
 }

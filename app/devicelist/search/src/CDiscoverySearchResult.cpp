@@ -7,7 +7,6 @@
 #include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
 #include "devicelist/CDiscoveryData.h"
@@ -17,6 +16,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -45,17 +45,18 @@ int CDiscoverySearchResult::ShowDeviceSearchDialog(int allowedCount)
     if (allowedCount < 1) {
         std::wstring text = L"You can't add device, as maximum device count has been reached.";
         std::wstring shown;
-        UIManager::Instance()->ShowMessageBox(
+        IUIManagerServices::Instance()->ShowMessageBox(
             Localize::Instance()->GetLocalizedString(text, shown) ? shown : text, kWarning, nullptr);
         return 1;
     }
     plat::SharedLibrary library;
-    std::filesystem::path file = PwrnapLibrary::Locate(LibraryName(), UIManager::Instance()->ProgramFolder());
+    std::filesystem::path file =
+        PwrnapLibrary::Locate(LibraryName(), IUIManagerServices::Instance()->ProgramFolder());
     if (file.empty() || !library.load(file)) {
         plat::tracef("CDiscoverySearchResult: %s not loaded", LibraryName());
         std::wstring text = L"Unable to launch the device search.";
         std::wstring shown;
-        UIManager::Instance()->ShowMessageBox(
+        IUIManagerServices::Instance()->ShowMessageBox(
             Localize::Instance()->GetLocalizedString(text, shown) ? shown : text, kWarning, nullptr);
         return 1;
     }
@@ -145,7 +146,7 @@ int CDiscoverySearchResult::SearchResultToPrinterInfo(const std::wstring& device
         record.ipv6absoluteaddr = elementText(doc, L"ipv6address");
     }
     StripZoneIndex(record.ipv6absoluteaddr);
-    UIManager::Instance()->GetOemProperty(L"oem.properties.name", record.manufacturer);
+    IUIManagerServices::Instance()->GetOemProperty(L"oem.properties.name", record.manufacturer);
     record.isinfoavailable = 1;
     record.isusb = 0;
     record.bisfromspooler = 0;

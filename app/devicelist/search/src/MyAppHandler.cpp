@@ -4,7 +4,6 @@
 
 #include "Localize.h"
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "common/MsXmlWrapper.h"
 #include "devicelist/CDiscoveryData.h"
 #include "devicelist/CDiscoverySearchResult.h"
@@ -14,6 +13,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int MyAppHandler::DeviceFilter(const wchar_t* deviceXml, void* unused)
     const std::wstring ext = elementText(doc, L"ext");
     int verdict = 0;
     std::wstring listed;
-    if (UIManager::Instance()->IsSupportedManufacturer(deviceId, listed) == 0)
+    if (IUIManagerServices::Instance()->IsSupportedManufacturer(deviceId, listed) == 0)
         verdict = CDiscoverySearchResult::isQVRSupportedDev(ext) || isLegacyModel(model) ? 1 : 0;
     std::wstring address;
     std::wstring bare = t;
@@ -149,5 +149,5 @@ bool MyAppHandler::Skin(void* window)
 // The box with the information icon, owned by the last window reported.
 void MyAppHandler::Inform(const std::wstring& text)
 {
-    UIManager::Instance()->ShowMessageBox(text, kInformation, window_);
+    IUIManagerServices::Instance()->ShowMessageBox(text, kInformation, window_);
 }

@@ -5,12 +5,12 @@
 
 #include "Localize.h"
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "common/FileUtil.h"
 #include "controls/CQVRImageButton.h"
 #include "plat/skin.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,7 +40,7 @@ QString fromWide(const std::wstring& text)
 std::wstring oemProperty(const wchar_t* key)
 {
     std::wstring value;
-    UIManager::Instance()->GetOemProperty(key, value);
+    IUIManagerServices::Instance()->GetOemProperty(key, value);
     return value;
 }
 
@@ -649,7 +649,8 @@ QString CDemoPrinterListView::BuildItemText(const PrinterInfo& entry) const
 {
     QString name = m_defaultPrinterName;
     std::wstring brand;
-    if (UIManager::Instance()->IsSupportedManufacturer(entry.drivername, brand) >= 0 && !brand.empty())
+    if (IUIManagerServices::Instance()->IsSupportedManufacturer(entry.drivername, brand) >= 0 &&
+        !brand.empty())
         name = fromWide(brand) + QStringLiteral(" Printer");
     QString text = entry.fullmodelname.empty() ? name : fromWide(entry.fullmodelname);
     int second = 0;
@@ -673,7 +674,7 @@ QString CDemoPrinterListView::BuildItemText(const PrinterInfo& entry) const
 void CDemoPrinterListView::PadItemText(QString& text, int count) const
 {
     std::wstring brand;
-    UIManager::Instance()->IsSupportedManufacturer(text.toStdWString(), brand);
+    IUIManagerServices::Instance()->IsSupportedManufacturer(text.toStdWString(), brand);
     const int b = static_cast<int>(brand.size());
     const int padded = count + (3 * count) / 4 + (7 - b);
     if (padded + 1 <= 0)

@@ -7,9 +7,9 @@
 #include "PaneGuards.h"
 
 #include "Localize.h"
-#include "UIManager.h"
 #include "plat/clock.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -37,7 +37,7 @@ std::wstring translate(const std::wstring& text)
 // A message box of the text translated, or in English when nothing translates it.
 int CDemoPrinterListView::showLocalizedBox(const std::wstring& text, unsigned type)
 {
-    return UIManager::Instance()->ShowMessageBox(translate(text), type, this);
+    return IUIManagerServices::Instance()->ShowMessageBox(translate(text), type, this);
 }
 
 // Tree keys: the arrow's direction for the group skip, and the tree's marks mirrored.
@@ -162,12 +162,12 @@ void CDemoPrinterListView::deleteFrom(bool tree, bool& refused)
                                                                  {{L"^[MODEL_NAME]^", name}}) &&
                 out.size() < 255)
                 shownText = out;
-            if (UIManager::Instance()->ShowMessageBox(shownText + L" ", kYesNo | kIconQuestion, this) !=
-                kIdYes)
+            if (IUIManagerServices::Instance()->ShowMessageBox(shownText + L" ", kYesNo | kIconQuestion,
+                                                               this) != kIdYes)
                 return;
         } else if (!asked) {
             asked = true;
-            if (UIManager::Instance()->ShowMessageBox(
+            if (IUIManagerServices::Instance()->ShowMessageBox(
                     translate(L"Do you want to delete selected printers  ?") + L" ", kYesNo, this) != kIdYes)
                 return;
         }
@@ -299,8 +299,9 @@ std::intptr_t CDemoPrinterListView::OnRefreshDeviceList(std::uintptr_t wParam, s
             L"     " + translate(L"Device list in application is going to be modified."
                                  L" You will loose any modification."
                                  L" Do you want to continue ?");
-        if (UIManager::Instance()->ShowMessageBox(question, kYesNo | kIconQuestion, this) != kIdYes) {
-            UIManager::Instance()->ShowMessageBox(
+        if (IUIManagerServices::Instance()->ShowMessageBox(question, kYesNo | kIconQuestion, this) !=
+            kIdYes) {
+            IUIManagerServices::Instance()->ShowMessageBox(
                 translate(L"You can click in \"Refresh\" button to update the list") + L" .",
                 kIconInformation, this);
             return 0;
