@@ -12,6 +12,7 @@ set(QVR_THREADED_TESTS
     devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests
     platbus_tests tavbus_tests qvrtavbus_tests
     scanframe_tests
+    briselcore_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

@@ -23,7 +23,7 @@ TEST(Resolve, NumericTextsAndLocalhost)
     EXPECT_EQ(out[0].text, "::1");
     EXPECT_NE(plat::resolveHost("127.0.0.7", AF_INET6, out), 0);
     EXPECT_TRUE(out.empty());
-    for (const std::string bad : {std::string(), std::string("a\0b", 3), std::string(2000, 'a')})
+    for (const std::string& bad : {std::string(), std::string("a\0b", 3), std::string(2000, 'a')})
         EXPECT_EQ(plat::resolveHost(bad, AF_UNSPEC, out), EAI_NONAME);
     EXPECT_EQ(plat::ResolvedAddress::fromNumeric("fe80::1%1").family, AF_INET6);
     EXPECT_EQ(plat::ResolvedAddress::fromNumeric("printer").family, AF_UNSPEC);

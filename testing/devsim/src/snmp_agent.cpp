@@ -3,6 +3,7 @@
 
 #include "plat/folders.h"
 #include "plat/process.h"
+#include "plat/resolve.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -407,12 +408,13 @@ void SnmpResponder::bindSocket(const std::string& ip, int& fd)
     socklen_t length = 0;
     const bool v6 = ip.find(':') != std::string::npos;
     if (v6) {
+        // An IPv6 text may name its zone ("fe80::77%eth0").
+        const plat::ResolvedAddress r = plat::ResolvedAddress::fromNumeric(ip);
         auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
-        a6.sin6_family = AF_INET6;
+        if (r.family == AF_INET6)
+            std::memcpy(&a6, &r.address, sizeof a6);
         a6.sin6_port = htons(port_);
-        length = sizeof a6;
-        if (inet_pton(AF_INET6, ip.c_str(), &a6.sin6_addr) != 1)
-            length = 0;
+        length = r.family == AF_INET6 ? sizeof a6 : 0;
     } else {
         auto& a4 = reinterpret_cast<sockaddr_in&>(a);
         a4.sin_family = AF_INET;

@@ -26,7 +26,7 @@ struct Options {
     std::filesystem::path usbSocket; // empty: no USB side
     std::filesystem::path recordDir; // empty: records in memory only
     bool snmpResponder = false;      // SNMP from devsim's own responder in place of snmpd
-    std::string snmpIpv6;            // SNMP answered on this IPv6 address too ("::1"); empty: none
+    std::string snmpIpv6;            // SNMP answered on this IPv6 address too ("::1", "fe80::7%eth0")
 
     // The standard ports on this address, no USB side.
     static Options at(const std::string& ip)

@@ -24,13 +24,18 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
     dir_ = qvrtest::currentHome().root() / "cups";
     for (const char* sub : {"state", "cache", "spool", "tmp", "ppd", "bin/backend", "bin/filter"})
         fs::create_directories(dir_ / sub);
-    // Backends of every scheme the tests use: the scheduler only checks that they exist.
+    // Backends of every scheme the tests use: each takes its job and ends well. Mode 0700 runs them
+    // as the scheduler's own user, who can reach the test's home.
     for (const char* b : {"usb", "socket", "lpd", "ipp", "ipps", "http", "dnssd", "wsd"}) {
         fs::path f = dir_ / "bin/backend" / b;
-        std::ofstream(f) << "#!/bin/sh\nexit 0\n";
-        ::chmod(f.c_str(), 0755);
+        std::ofstream(f) << "#!/bin/sh\ncat >/dev/null\nexit 0\n";
+        ::chmod(f.c_str(), 0700);
     }
-    for (const char* d : {"", "bin", "bin/backend", "bin/filter"})
+    // The scheduler starts every backend through its helper in the server's program folder.
+    fs::create_directories(dir_ / "bin/daemon");
+    std::error_code ec;
+    fs::create_symlink("/usr/lib/cups/daemon/cups-exec", dir_ / "bin/daemon/cups-exec", ec);
+    for (const char* d : {"", "bin", "bin/backend", "bin/filter", "bin/daemon"})
         ::chmod((dir_ / d).c_str(), 0755);
     port_ = options_.standardPort ? 631 : qvrtest::freePort(address_.ip());
     server_ = address_.ip() + ":" + std::to_string(port_);

@@ -1,0 +1,4 @@
+# Device answers the ports read: the job table texts, the USB job, tray and document replies, the
+# WS-Discovery answers and the location cut.
+qvr_add_fuzzer(briselcore_replies_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/replies_fuzz.cpp LIBS briselcore
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus SECONDS 10)

@@ -1,0 +1,304 @@
+#include "statusmon/Spooler.h"
+
+#include <cups/cups.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "plat/resolve.h"
+#include "plat/text.h"
+#include "plat/usb_ports.h"
+
+namespace {
+
+// The parts of a device URI; false when it does not parse.
+bool separate(const std::wstring& uri, std::string& scheme, std::string& host, std::string& resource)
+{
+    char s[32], user[256], h[256], res[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, plat::toUtf8(uri).c_str(), s, sizeof s, user, sizeof user, h,
+                        sizeof h, &port, res, sizeof res) < HTTP_URI_STATUS_OK)
+        return false;
+    scheme = plat::toLowerAscii(std::string(s));
+    host = h;
+    if (host.size() > 1 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    resource = res;
+    return true;
+}
+
+// Whether the scheme is one of a TCP/IP port.
+bool isTcpScheme(const std::string& scheme)
+{
+    return scheme == "socket" || scheme == "lpd" || scheme == "ipp" || scheme == "ipps" || scheme == "http";
+}
+
+// The value of one query field of a URI resource ("?serial=...&...").
+std::string queryField(const std::string& resource, const std::string& name)
+{
+    const std::size_t q = resource.find('?');
+    if (q == std::string::npos)
+        return {};
+    const std::string rest = resource.substr(q + 1);
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('&', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        if (part.rfind(name + "=", 0) == 0)
+            return part.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+// A connection to the scheduler: the print server's on 631, or the one the environment names.
+http_t* connectTo(const std::wstring& server)
+{
+    if (!server.empty())
+        return httpConnect2(plat::toUtf8(server).c_str(), 631, nullptr, AF_UNSPEC,
+                            HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+}
+
+// Whether a job's reasons hold "job-incoming".
+bool hasIncoming(ipp_attribute_t* reasons)
+{
+    for (int i = 0; reasons && i < ippGetCount(reasons); ++i)
+        if (const char* r = ippGetString(reasons, i, nullptr); r && std::string(r) == "job-incoming")
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Every queue with its URI, driver, state and job count.
+bool Spooler::EnumPrinters(std::vector<Printer>& printers, const std::wstring& server)
+{
+    printers.clear();
+    http_t* http = connectTo(server);
+    if (!http)
+        return false;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    const ipp_status_t status = cupsLastError();
+    const bool ok =
+        count > 0 || status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND;
+    for (int i = 0; ok && i < count; ++i) {
+        const cups_dest_t& d = dests[i];
+        if (d.instance)
+            continue;
+        Printer p;
+        p.name = plat::fromUtf8(d.name);
+        const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
+        const char* model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
+        const char* state = cupsGetOption("printer-state", d.num_options, d.options);
+        p.deviceUri = plat::fromUtf8(uri ? uri : "");
+        p.driverName = plat::fromUtf8(model ? model : "");
+        p.portName = PortNameOf(p.deviceUri);
+        if (state && std::atoi(state) == IPP_PSTATE_STOPPED) {
+            p.attributes |= kAttributeWorkOffline;
+            p.status |= kPrinterPaused;
+        }
+        printers.push_back(p);
+    }
+    cupsFreeDests(count, dests);
+    httpClose(http);
+    return ok;
+}
+
+// The queues' ports, each once, in queue order.
+bool Spooler::EnumPorts(std::vector<Port>& ports, const std::wstring& server)
+{
+    ports.clear();
+    std::vector<Printer> printers;
+    if (!EnumPrinters(printers, server))
+        return false;
+    for (const Printer& p : printers) {
+        bool seen = false;
+        for (const Port& port : ports)
+            seen = seen || port.name == p.portName;
+        if (seen || p.portName.empty())
+            continue;
+        Port port;
+        port.name = p.portName;
+        port.monitor = MonitorOf(p.deviceUri);
+        port.description = port.monitor;
+        port.type = 3; // read and write
+        ports.push_back(port);
+    }
+    return true;
+}
+
+// The named queue from the list.
+bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
+{
+    std::vector<Printer> printers;
+    if (name.empty() || !EnumPrinters(printers))
+        return false;
+    for (const Printer& p : printers) {
+        if (p.name == name) {
+            printer = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Get-Jobs of the queue's unfinished jobs with their states and reasons.
+bool Spooler::EnumJobs(const std::wstring& printer, std::vector<Job>& jobs)
+{
+    jobs.clear();
+    http_t* http = connectTo({});
+    if (!http)
+        return false;
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", plat::toUtf8(printer).c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    const bool ok = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    Job job;
+    int state = 0;
+    bool incoming = false;
+    // Each job's attributes run until the next group separator.
+    auto flush = [&] {
+        if (job.id) {
+            job.status = JobStatusOf(state, incoming);
+            jobs.push_back(job);
+        }
+        job = Job{};
+        state = 0;
+        incoming = false;
+    };
+    for (ipp_attribute_t* a = ok ? ippFirstAttribute(response) : nullptr; a; a = ippNextAttribute(response)) {
+        const char* name = ippGetName(a);
+        if (!name) {
+            flush();
+            continue;
+        }
+        const std::string n = name;
+        if (n == "job-id")
+            job.id = static_cast<DWORD>(ippGetInteger(a, 0));
+        else if (n == "job-name")
+            job.document = plat::fromUtf8(ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "");
+        else if (n == "job-state")
+            state = ippGetInteger(a, 0);
+        else if (n == "job-state-reasons")
+            incoming = hasIncoming(a);
+    }
+    flush();
+    ippDelete(response);
+    httpClose(http);
+    return ok;
+}
+
+// The first queue with the port: its URI's host, numeric or a name, and the community.
+bool Spooler::GetTcpPort(const std::wstring& port, const std::wstring& server, TcpPort& config)
+{
+    std::vector<Printer> printers;
+    if (port.empty() || !EnumPrinters(printers, server))
+        return false;
+    for (const Printer& p : printers) {
+        std::string scheme, host, resource;
+        if (p.portName != port || !separate(p.deviceUri, scheme, host, resource) || !isTcpScheme(scheme))
+            continue;
+        const bool numeric = plat::ResolvedAddress::fromNumeric(host).family != AF_UNSPEC;
+        config.ipAddress = numeric ? plat::fromUtf8(host) : std::wstring();
+        config.hostName = numeric ? std::wstring() : plat::fromUtf8(host);
+        // A print server's own snmp.conf cannot be read from here.
+        config.community = server.empty() ? SnmpCommunity() : L"public";
+        return true;
+    }
+    return false;
+}
+
+// "USB%03d", "IP_<host>", "WSD-<uuid>" or the URI.
+std::wstring Spooler::PortNameOf(const std::wstring& deviceUri)
+{
+    std::string scheme, host, resource;
+    if (!separate(deviceUri, scheme, host, resource))
+        return deviceUri;
+    if (scheme == "usb") {
+        const std::string serial = queryField(resource, "serial");
+        if (serial.empty())
+            return {};
+        for (const plat::UsbPrinterPort& port : plat::listUsbPrinterPorts())
+            if (port.serial == serial)
+                return port.portName;
+        return plat::usbPortNameForSerial(serial);
+    }
+    if (isTcpScheme(scheme) && !host.empty())
+        return L"IP_" + plat::fromUtf8(host);
+    if (scheme == "wsd" && !host.empty())
+        return L"WSD-" + plat::fromUtf8(host);
+    return deviceUri;
+}
+
+// The monitor of the URI's port kind.
+std::wstring Spooler::MonitorOf(const std::wstring& deviceUri)
+{
+    std::string scheme, host, resource;
+    if (!separate(deviceUri, scheme, host, resource))
+        return kLocalMonitor;
+    if (scheme == "usb")
+        return kUsbMonitor;
+    if (isTcpScheme(scheme))
+        return kTcpMonitor;
+    if (scheme == "wsd")
+        return kWsdMonitor;
+    return kLocalMonitor;
+}
+
+// The first "Community" line of snmp.conf.
+std::wstring Spooler::SnmpCommunity()
+{
+    const char* root = std::getenv("CUPS_SERVERROOT");
+    std::ifstream in(std::string(root && *root ? root : "/etc/cups") + "/snmp.conf");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        const std::size_t end = line.find_first_of(" \t", start);
+        if (end == std::string::npos || plat::toLowerAscii(line.substr(start, end - start)) != "community")
+            continue;
+        const std::size_t v = line.find_first_not_of(" \t", end);
+        if (v == std::string::npos)
+            continue;
+        std::string value = line.substr(v, line.find_first_of(" \t\r", v) - v);
+        if (!value.empty() && value.size() <= 129)
+            return plat::fromUtf8(value);
+    }
+    return L"public";
+}
+
+// Incoming jobs are spooling, held ones paused, stopped ones blocked; finished ones are printed or
+// deleted.
+DWORD Spooler::JobStatusOf(int ippJobState, bool incoming)
+{
+    // A job whose document is still coming is held by the scheduler until it is whole.
+    if (incoming && ippJobState <= IPP_JSTATE_PROCESSING)
+        return kJobSpooling;
+    const DWORD status = 0;
+    switch (ippJobState) {
+    case IPP_JSTATE_HELD:
+        return status | kJobPaused;
+    case IPP_JSTATE_PROCESSING:
+        return status | kJobPrinting;
+    case IPP_JSTATE_STOPPED:
+        return status | kJobBlocked;
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        return kJobDeleted;
+    case IPP_JSTATE_COMPLETED:
+        return kJobPrinted;
+    default:
+        return status;
+    }
+}
