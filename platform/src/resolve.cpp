@@ -78,9 +78,11 @@ int resolveHost(const std::string& name, const ResolveQuery& query, std::vector<
     if (name.empty() || name.size() > kMaxName || name.find('\0') != std::string::npos)
         return EAI_NONAME;
     if (ResolveHook hook = currentHook()) {
+        // A numeric text names itself; the hook answers for names.
         std::vector<ResolvedAddress> all;
-        const int rc = hook(name, all);
-        if (rc != 0)
+        if (ResolvedAddress numeric = ResolvedAddress::fromNumeric(name); numeric.family != AF_UNSPEC)
+            all.push_back(numeric);
+        else if (const int rc = hook(name, all); rc != 0)
             return rc;
         const int port = numericPort(query.service);
         for (ResolvedAddress& r : all) {

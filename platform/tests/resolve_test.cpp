@@ -51,6 +51,8 @@ TEST(Resolve, HookAnswersInPlaceOfTheResolver)
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in&>(out[0].address).sin_port), 161);
     EXPECT_EQ(plat::resolveHost("localhost", AF_UNSPEC, out), EAI_NONAME);
+    ASSERT_EQ(plat::resolveHost("10.0.0.9", AF_UNSPEC, out), 0) << "a numeric text needs no hook";
+    EXPECT_EQ(out[0].text, "10.0.0.9");
     EXPECT_EQ(asked, (std::vector<std::string>{"printer.lab", "printer.lab", "localhost"}));
 }
 

@@ -38,8 +38,8 @@ int resolveHost(const std::string& name, const ResolveQuery& query, std::vector<
 // The same with only a family asked for.
 int resolveHost(const std::string& name, int family, std::vector<ResolvedAddress>& out);
 
-// A test hook answering every look-up in place of getaddrinfo: it fills the results for the name
-// and returns 0 or an EAI_ code. resolveHost keeps only the results of the family asked for. An
+// A test hook answering every look-up of a name in place of getaddrinfo (numeric texts are read
+// without it): it fills the results for the name and returns 0 or an EAI_ code. resolveHost keeps only the results of the family asked for. An
 // empty function removes it.
 using ResolveHook = std::function<int(const std::string& name, std::vector<ResolvedAddress>& out)>;
 void setResolveTestHook(ResolveHook hook);
