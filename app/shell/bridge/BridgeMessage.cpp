@@ -70,7 +70,8 @@ BridgeMessage BridgeMessage::Read(const QByteArray& frame)
             return m;
         m.id = static_cast<qint64>(o.value(QLatin1String("id")).toDouble());
         m.method = o.value(QLatin1String("method")).toString();
-        if (m.method.isEmpty() || m.method.size() > 256)
+        // A name with a NUL would be cut to another method's name further on.
+        if (m.method.isEmpty() || m.method.size() > 256 || m.method.contains(QChar(u'\0')))
             return m;
         for (const QJsonValue& a : args.toArray())
             m.args.push_back(ToVariant(a));

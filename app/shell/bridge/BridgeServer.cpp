@@ -13,6 +13,7 @@
 #include <QtHttpServer/QHttpServerResponder>
 #include <cstdlib>
 
+#include "bridge/BridgeListener.h"
 #include "plat/replacefile.h"
 
 namespace fs = std::filesystem;
@@ -90,10 +91,17 @@ BridgeServer::~BridgeServer()
     }
 }
 
-// Loopback only, port of the system's choice.
+// Loopback only, port of the system's choice; every connection goes through a relay that checks
+// the client's bytes.
 bool BridgeServer::Start()
 {
-    port_ = listen(QHostAddress::LocalHost, 0);
+    auto* listener = new BridgeListener(this);
+    if (!listener->listen(QHostAddress::LocalHost, 0)) {
+        delete listener;
+        return false;
+    }
+    bind(listener);
+    port_ = listener->serverPort();
     return port_ != 0;
 }
 

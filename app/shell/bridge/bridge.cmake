@@ -3,7 +3,8 @@ find_package(Qt6 REQUIRED COMPONENTS Core Network HttpServer WebSockets)
 pkg_check_modules(QVR_XSLT REQUIRED IMPORTED_TARGET libxslt)
 set(BRIDGE_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(qvrbridge STATIC ${BRIDGE_DIR}/BridgeMessage.cpp ${BRIDGE_DIR}/BridgeFiles.cpp
-  ${BRIDGE_DIR}/BridgeServer.cpp ${BRIDGE_DIR}/BridgeView.cpp)
+  ${BRIDGE_DIR}/BridgeServer.cpp ${BRIDGE_DIR}/BridgeView.cpp ${BRIDGE_DIR}/BridgeListener.cpp
+  ${BRIDGE_DIR}/BridgeRelay.cpp)
 target_include_directories(qvrbridge PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvrbridge PUBLIC plat Qt6::Core Qt6::Network Qt6::HttpServer Qt6::WebSockets
   PRIVATE PkgConfig::QVR_XSLT)

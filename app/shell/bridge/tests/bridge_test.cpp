@@ -289,6 +289,74 @@ TEST_F(BridgeTest, SocketsOfOtherOriginsAreClosed)
     EXPECT_EQ(good.received[1], QString(R"({"hr":%1,"id":8,"result":""})").arg(quint32(DISP_E_UNKNOWNNAME)));
 }
 
+// A client text frame, masked with a fixed key or not.
+QByteArray clientFrame(const QByteArray& payload, bool masked)
+{
+    QByteArray f(1, '\x81');
+    const char mask = masked ? '\x80' : '\0';
+    if (payload.size() < 126) {
+        f.append(char(mask | payload.size()));
+    } else {
+        f.append(char(mask | 126));
+        f.append(char(payload.size() >> 8));
+        f.append(char(payload.size() & 0xFF));
+    }
+    if (!masked)
+        return f + payload;
+    const char key[4] = {0x11, 0x22, 0x33, 0x44};
+    f.append(key, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        f.append(char(payload[i] ^ key[i % 4]));
+    return f;
+}
+
+TEST_F(BridgeTest, AFrameTheClientDidNotMaskClosesTheConnectionUnanswered)
+{
+    int calls = 0;
+    dispatch.onInvoke = [&] { ++calls; };
+    QTcpSocket s;
+    QByteArray in;
+    QObject::connect(&s, &QTcpSocket::readyRead, [&] { in += s.readAll(); });
+    s.connectToHost(QHostAddress::LocalHost, server->Port());
+    s.write("GET /" + token + "/main/socket HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(spinUntil([&] { return in.contains("\r\n\r\n"); }));
+    ASSERT_TRUE(in.startsWith("HTTP/1.1 101")) << in.toStdString();
+    in.clear();
+    // A masked call is answered; in pieces it is the same.
+    const QByteArray call = clientFrame(R"({"id":1,"method":"Echo","args":[]})", true);
+    s.write(call.left(3));
+    s.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    s.write(call.mid(3));
+    ASSERT_TRUE(spinUntil([&] { return in.contains(R"("id":1)"); }));
+    EXPECT_EQ(calls, 1);
+    // An unmasked one closes the connection (RFC 6455 5.1) with a protocol error, and is never run.
+    in.clear();
+    s.write(clientFrame(R"({"id":2,"method":"Echo","args":[]})", false));
+    ASSERT_TRUE(spinUntil([&] { return s.state() == QAbstractSocket::UnconnectedState; }));
+    in += s.readAll();
+    EXPECT_EQ(in, QByteArray("\x88\x02\x03\xea", 4));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(BridgeTest, AMethodNameHoldingANulIsNoCall)
+{
+    EXPECT_EQ(BridgeMessage::Read(R"({"id":3,"method":"Echo\u0000x","args":[]})").kind,
+              BridgeMessage::Kind::Invalid);
+    int calls = 0;
+    dispatch.onInvoke = [&] { ++calls; };
+    PageSocket page(*server, "http://" + QString::fromLatin1(host));
+    ASSERT_TRUE(spinUntil([&] { return page.socket.state() == QAbstractSocket::ConnectedState; }));
+    page.socket.sendTextMessage(R"({"id":3,"method":"Echo\u0000x","args":[]})");
+    page.socket.sendTextMessage(R"({"id":4,"method":"Echo","args":[]})");
+    ASSERT_TRUE(spinUntil([&] { return !page.received.empty(); }));
+    EXPECT_NE(page.received[0].indexOf(R"("id":4)"), -1);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(BridgeTest, ProgramCallsKeepTypesAndFailWithoutAnswer)
 {
     EXPECT_EQ(server->CallScript("main", L"f", nullptr, nullptr), IHtmlView::ScriptCall::NoDocument);
