@@ -10,7 +10,7 @@ set(QVR_THREADED_TESTS
     qvrsettings_tests qvrlocalize_tests devicelist_tests qvrcontrols_tests addressbook_tests
     deviceio_status_tests deviceio_details_tests workflow_tests
     devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests
-    platbus_tests tavbus_tests qvrtavbus_tests
+    platbus_tests tavbus_tests qvrtavbus_tests tickwell_server_tests
     scanframe_tests
     briselcore_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")

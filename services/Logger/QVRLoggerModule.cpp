@@ -1,6 +1,7 @@
 // The library's entry points: class object, unload check and registration.
 #include "QVRLogger.h"
 
+#include "plat/com_module.h"
 #include "plat/com_registration.h"
 #include "plat/folders.h"
 #include "plat/guid.h"
@@ -43,40 +44,12 @@ HRESULT unregisterServer(bool perUser)
     return plat::com::unregisterInprocModule({loggerClass()}, nullptr, perUser);
 }
 
+// No object alive.
+bool canUnload()
+{
+    return QVRLogger::LiveObjects() == 0;
+}
+
 } // namespace
 
-#define QVR_EXPORT __attribute__((visibility("default")))
-
-extern "C" {
-
-// The class factory of the logger class.
-QVR_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
-{
-    return plat::com::getClassObject(clsid, riid, object);
-}
-
-// S_OK when no logger object is alive.
-QVR_EXPORT HRESULT DllCanUnloadNow()
-{
-    return QVRLogger::LiveObjects() == 0 ? S_OK : S_FALSE;
-}
-
-// Registers the class for the machine.
-QVR_EXPORT HRESULT DllRegisterServer()
-{
-    return registerServer(false);
-}
-
-// Removes the machine's registration.
-QVR_EXPORT HRESULT DllUnregisterServer()
-{
-    return unregisterServer(false);
-}
-
-// Registers (or with install false removes) the class; the command line "user" works on the user's classes.
-QVR_EXPORT HRESULT DllInstall(BOOL install, const wchar_t* cmdLine)
-{
-    return plat::com::installModule(install, cmdLine, registerServer, unregisterServer);
-}
-
-} // extern "C"
+QVR_COM_MODULE_EXPORTS(canUnload, registerServer, unregisterServer)

@@ -29,12 +29,14 @@ std::string describe(ITavTaskInfo* task)
 
 } // namespace
 
+// Logs an event.
 HRESULT TavNotifyLog::OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task)
 {
     write("OnEventNotify", taskId, data, task);
     return S_OK;
 }
 
+// Logs a status.
 HRESULT TavNotifyLog::OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task)
 {
     write("OnStatusNotify", taskId, status, task);

@@ -28,6 +28,7 @@ std::string quoted(const std::string& arg)
     return out + "'";
 }
 
+// The activation file of a name.
 std::filesystem::path fileOf(const std::filesystem::path& dir, const QString& name)
 {
     return dir / (name.toStdString() + ".service");

@@ -97,11 +97,13 @@ std::optional<GUID> parseGuid(const QString& text)
     return plat::com::parseGuid(std::string_view(text.toStdString()));
 }
 
+// The bound in force.
 int callTimeoutMs()
 {
     return g_timeoutMs.load();
 }
 
+// A new bound; 0 or less restores 5000 ms.
 void setCallTimeoutMs(int ms)
 {
     g_timeoutMs = ms > 0 ? ms : 5000;

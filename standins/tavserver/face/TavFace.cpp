@@ -10,6 +10,7 @@
 #include "platbus/bus.h"
 #include "tavbus/TavBusNames.h"
 
+// The face over both connections.
 TavFace::TavFace(const QDBusConnection& system, const QDBusConnection& session)
     : system_(system), session_(session),
       serverWatcher_(tavbus::ServerName(), system, QDBusServiceWatcher::WatchForRegistration)
@@ -19,6 +20,7 @@ TavFace::TavFace(const QDBusConnection& system, const QDBusConnection& session)
                      [this](const QString&) { registerWithServer(); });
 }
 
+// The name and the objects go.
 TavFace::~TavFace()
 {
     session_.unregisterService(tavbus::FaceName());
@@ -56,6 +58,7 @@ bool TavFace::registerWithServer()
     return SUCCEEDED(hr);
 }
 
+// The face's interface, for tools.
 QString TavFace::introspect(const QString&) const
 {
     return QStringLiteral("<interface name=\"org.qvr.TavFace\">"

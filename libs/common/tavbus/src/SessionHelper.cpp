@@ -70,6 +70,7 @@ SessionHelper::SessionHelper()
 
 SessionHelper::~SessionHelper() = default;
 
+// What the last construction found.
 bool SessionHelper::HasSessionFunctions()
 {
     return g_sessionFunctions;
@@ -101,6 +102,7 @@ bool SessionHelper::IsMultiSession(const OSVERSIONINFOEXW& v)
     return kind == 5 || kind == 6 || (v.dwPlatformId == kPlatformNT && v.dwMajorVersion > 6);
 }
 
+// The running system through the table.
 int SessionHelper::GetWindowsKind()
 {
     return KindOf(CSystemHelper::RunningVersion());

@@ -5,16 +5,19 @@
 
 namespace tavbus {
 
+// The name made from CLSID_TavServer.
 QString ServerName()
 {
     return plat::bus::serviceName(CLSID_TavServer);
 }
 
+// The server's name and ".Face".
 QString FaceName()
 {
     return ServerName() + QStringLiteral(".Face");
 }
 
+// "/TavServer/Task/" and the number.
 QString TaskPath(ULONG taskId)
 {
     return QString::fromLatin1(kTaskPathPrefix) + QString::number(taskId);

@@ -13,6 +13,7 @@ std::vector<BYTE> bytesOf(const QVariant& v)
     return std::vector<BYTE>(a.begin(), a.end());
 }
 
+// The error of a known method called with other arguments.
 QDBusMessage badArguments(const QDBusMessage& m)
 {
     return m.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("wrong arguments for ") + m.member());
@@ -20,6 +21,7 @@ QDBusMessage badArguments(const QDBusMessage& m)
 
 } // namespace
 
+// A stub over the service; its callers are asked of the connection's bus.
 TavServerStub::TavServerStub(const QDBusConnection& c, ITavTaskService& service, Extension extension)
     : c_(c), service_(service), extension_(std::move(extension)), callers_(c)
 {

@@ -43,16 +43,19 @@ HRESULT TavTaskInfoProxy::plain(const char* method)
     return tavbus::Call(c_, service_, path_, kTaskInterface, method, {}, "");
 }
 
+// Runs the task again.
 HRESULT TavTaskInfoProxy::Start()
 {
     return plain("Start");
 }
 
+// Stops the task.
 HRESULT TavTaskInfoProxy::Stop()
 {
     return plain("Stop");
 }
 
+// Stores the task as it now is.
 HRESULT TavTaskInfoProxy::Save()
 {
     return plain("Save");

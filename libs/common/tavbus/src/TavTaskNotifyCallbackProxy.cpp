@@ -23,11 +23,13 @@ HRESULT TavTaskNotifyCallbackProxy::relay(const char* method, ULONG taskId, ULON
         {plat::bus::guidText(clsid_), taskId, value, QVariant::fromValue(QDBusObjectPath(path))}, "");
 }
 
+// An event, through the face.
 HRESULT TavTaskNotifyCallbackProxy::OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task)
 {
     return relay("Notify", taskId, data, task);
 }
 
+// A status, through the face.
 HRESULT TavTaskNotifyCallbackProxy::OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task)
 {
     return relay("NotifyStatus", taskId, status, task);

@@ -8,6 +8,7 @@
 #include "tavbus/TavBusNames.h"
 #include "tavbus/TavTaskInfoProxy.h"
 
+// A stub handing the calls to the callback.
 TavTaskNotifyStub::TavTaskNotifyStub(const QDBusConnection& session, const CLSID& clsid,
                                      ComPtr<ITavTaskNotifyCallback> callback)
     : c_(session), clsid_(clsid), callback_(std::move(callback))
@@ -31,6 +32,7 @@ bool TavTaskNotifyStub::Register()
     return registered_;
 }
 
+// The callback interface, for tools.
 QString TavTaskNotifyStub::introspect(const QString&) const
 {
     return QStringLiteral("<interface name=\"org.qvr.ITavTaskNotifyCallback\">"

@@ -1,0 +1,21 @@
+// The daemon's reader of incoming records: any bytes as a monitor record and as an action record.
+#include "tavserver/TavTaskRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    TavTaskSpec spec;
+    if (SUCCEEDED(TavTaskRecords::ReadMonitor(data, size, spec))) {
+        if (size < TavTaskRecords::kMinRecord || size > TavTaskRecords::kMaxRecord)
+            std::abort();
+        if (TavTaskRecords::IsCustom(spec.monitorType) &&
+            (!spec.monitorClass || spec.intervalMs < TavTaskRecords::kMinIntervalMs))
+            std::abort();
+    }
+    if (SUCCEEDED(TavTaskRecords::ReadAction(data, size, spec)) && spec.actionClass == GUID_NULL)
+        std::abort();
+    return 0;
+}
