@@ -1,6 +1,7 @@
 #include "common/EnrollScrPrtDevices.h"
 #include "common/TavRecordReader.h"
 #include "common/TavTaskManager.h"
+#include "common/TavTaskNotifyCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -135,5 +136,51 @@ TEST(EnrollScrPrtDevices, CreateTaskIsTrueOnlyWithTheServersNumber)
         EXPECT_EQ(taskId, c.taskId);
         EXPECT_EQ(server->calls, c.server ? 1 : 0);
         EXPECT_EQ(e.Result(), c.server ? c.hr : REGDB_E_CLASSNOTREG);
+    }
+}
+
+namespace {
+
+// A live-update server answering every notice with the same result; notes what it was told.
+class FixedNotify : public plat::com::ComObject<ITavTaskNotifyCallback> {
+public:
+    explicit FixedNotify(HRESULT hr) : hr_(hr) {}
+    HRESULT OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task) override
+    {
+        told.push_back({taskId, data, task == nullptr});
+        return hr_;
+    }
+    HRESULT OnStatusNotify(ULONG, ULONG, ITavTaskInfo*) override { return E_NOTIMPL; }
+    struct Told {
+        ULONG task, data;
+        bool noObject;
+    };
+    std::vector<Told> told;
+
+private:
+    HRESULT hr_;
+};
+
+} // namespace
+
+TEST(EnrollScrPrtDevices, LiveUpdateNoticeIsTrueOnlyWhenTheServerTookIt)
+{
+    EnrollScrPrtDevices e;
+    EXPECT_FALSE(e.NotifyLiveUpdate()) << "no server";
+    for (HRESULT hr : {S_OK, E_FAIL}) {
+        ComPtr<FixedNotify> server = plat::com::makeObject<FixedNotify>(hr);
+        CLSID asked{};
+        ASSERT_TRUE(plat::com::registerLocalServerProxy(ITavTaskNotifyCallback::iid,
+                                                        [&](REFCLSID clsid, REFIID riid, void** object) {
+                                                            asked = clsid;
+                                                            return server->QueryInterface(riid, object);
+                                                        }));
+        EXPECT_EQ(e.NotifyLiveUpdate(), SUCCEEDED(hr));
+        plat::com::unregisterLocalServerProxy(ITavTaskNotifyCallback::iid);
+        EXPECT_EQ(asked, CLSID_LiveUpdateNotify);
+        ASSERT_EQ(server->told.size(), 1u);
+        EXPECT_EQ(server->told[0].task, 23u);
+        EXPECT_EQ(server->told[0].data, 0u);
+        EXPECT_TRUE(server->told[0].noObject);
     }
 }
