@@ -1,6 +1,11 @@
 // One period of the status monitor over 100 devices (devsim's responder on 100 loopback addresses,
 // a steady status, so no decode) next to 100 bare gets of the status object through the SNMP library.
-// Both report the process's CPU time per 100 reads.
+// Both report the process's CPU time per 100 reads. The monitor's workers sleep their period through
+// a clock that lets each of them sleep one period per round, so every round is one read per device.
+// Measured (release, on a shared 15-core machine): with one shared allowance of 100 periods some
+// workers slept more than their period and the rest waited out the gate's real minute per step, so
+// no round ended in 10 minutes; with a period per worker the program ends in 3 s, the cycle at
+// 588-613 us of CPU per read next to 270-297 us for a bare get (two runs).
 #include "bench_home.h"
 #include "gate_clock.h"
 
@@ -57,13 +62,6 @@ struct Devices {
             responders.back()->start();
         }
     }
-    int requests() const
-    {
-        int n = 0;
-        for (const auto& r : responders)
-            n += r->requestCount();
-        return n;
-    }
     std::vector<std::string> addresses;
     std::vector<std::unique_ptr<devsim::SnmpResponder>> responders;
 };
@@ -74,13 +72,6 @@ Devices& devices()
     return d;
 }
 
-// Waits until the responders have seen `target` requests in all.
-void waitForRequests(int target)
-{
-    while (devices().requests() < target)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
-
 } // namespace
 
 // One period of 100 polling workers: each reads its device once.
@@ -89,7 +80,7 @@ static void BM_MonitorCycle100(benchmark::State& state)
     qvrbench::useTemporaryHome();
     Devices& d = devices();
     StatusMonitor monitor(nullptr);
-    statustest::ScopedGateClock clock;
+    statustest::ScopedRoundClock clock(StatusMonitor::kPeriodMs);
     for (int i = 0; i < kDevices; ++i) {
         DeviceData record;
         record.modelname = L"QVR M5521cdn";
@@ -98,22 +89,24 @@ static void BM_MonitorCycle100(benchmark::State& state)
         monitor.startMonitor(record, key);
         monitor.startMonitor(key);
     }
-    waitForRequests(d.requests() + kDevices); // the first reads (and decodes) are not measured
-    int reads = 0;
+    // The first reads (and decodes) are not measured.
+    if (!clock->waitIdle(kDevices)) {
+        state.SkipWithError("the first reads did not end");
+        return;
+    }
     double cpu = 0;
     for (auto _ : state) {
-        const int before = d.requests();
         const double start = cpuSeconds();
-        clock->allow(StatusMonitor::kPeriodMs * kDevices);
-        waitForRequests(before + kDevices);
+        clock->nextRound();
+        if (!clock->waitIdle(kDevices)) {
+            state.SkipWithError("a round did not end");
+            break;
+        }
         const double spent = cpuSeconds() - start;
-        const int done = d.requests() - before;
-        reads += done;
         cpu += spent;
-        state.SetIterationTime(spent * kDevices / done);
+        state.SetIterationTime(spent);
     }
-    state.counters["reads"] = reads;
-    state.counters["cpu_us_per_read"] = reads ? cpu * 1e6 / reads : 0;
+    state.counters["cpu_us_per_read"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kDevices);
 }
 BENCHMARK(BM_MonitorCycle100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

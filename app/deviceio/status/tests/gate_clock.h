@@ -1,18 +1,23 @@
-// A clock whose sleeps wait for the test: each sleep returns once the test has let that much time
-// pass (or it has been opened), so a poller's periods run one at a time and never hang a test.
+// Clocks whose sleeps wait for the test or benchmark, so pollers' periods run one at a time and never
+// hang a test: the gate clock lets a shared amount of time pass; the round clock lets every thread
+// sleep one period per round.
 #pragma once
 
 #include "plat/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace statustest {
 
-class GateClock final : public plat::Clock {
+// What the held clocks share: a time that moves only as sleeps are let through, and opening.
+class HeldClock : public plat::Clock {
 public:
     std::uint64_t nowMs() override
     {
@@ -20,6 +25,25 @@ public:
         return now_;
     }
     std::int64_t wallMs() override { return 1'700'000'000'000 + static_cast<std::int64_t>(nowMs()); }
+    // Every sleep returns at once from now on.
+    void open()
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    static constexpr std::uint64_t kStart = 1'000'000;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::uint64_t now_ = kStart;
+    bool open_ = false;
+};
+
+// Each sleep returns once the test has let that much time pass (or it has been opened).
+class GateClock final : public HeldClock {
+public:
     // Waits until the test lets `ms` pass; a real minute at most.
     void sleepMs(std::uint64_t ms) override
     {
@@ -40,13 +64,6 @@ public:
         allowance_ += ms;
         changed_.notify_all();
     }
-    // Every sleep returns at once from now on.
-    void open()
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
     // Waits until some thread sleeps with nothing left to use; false after 20 real seconds.
     bool waitForSleeper()
     {
@@ -56,28 +73,73 @@ public:
     }
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::uint64_t now_ = 1'000'000;
     std::uint64_t allowance_ = 0;
     int sleepers_ = 0;
-    bool open_ = false;
 };
 
-// Puts a gate clock in force for the scope's life; opens it first when leaving.
-class ScopedGateClock {
+// Each thread may sleep `period` per round begun; a thread that has slept its share waits, idle,
+// for the next round (or for the clock to open).
+class RoundClock final : public HeldClock {
 public:
-    ScopedGateClock() : clock_(std::make_shared<GateClock>()), previous_(plat::setClock(clock_)) {}
-    ~ScopedGateClock()
+    explicit RoundClock(std::uint64_t period) : period_(period) {}
+    // Waits until this thread's sleeps so far fit in the rounds begun.
+    void sleepMs(std::uint64_t ms) override
+    {
+        std::unique_lock<std::mutex> l(lock_);
+        std::uint64_t& slept = slept_[std::this_thread::get_id()]; // map nodes stay put
+        auto fits = [&] { return open_ || slept + ms <= rounds_ * period_; };
+        if (!fits()) {
+            ++idle_;
+            changed_.notify_all();
+            changed_.wait(l, fits);
+        }
+        slept += ms;
+        now_ = std::max(now_, kStart + slept);
+    }
+    // Lets every thread sleep one more period.
+    void nextRound()
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        ++rounds_;
+        idle_ = 0;
+        changed_.notify_all();
+    }
+    // Waits until `count` threads have slept their share of the rounds begun; false after ten real
+    // seconds.
+    bool waitIdle(int count)
+    {
+        std::unique_lock<std::mutex> l(lock_);
+        return changed_.wait_for(l, std::chrono::seconds(10), [&] { return idle_ >= count; });
+    }
+
+private:
+    const std::uint64_t period_;
+    std::map<std::thread::id, std::uint64_t> slept_;
+    std::uint64_t rounds_ = 0;
+    int idle_ = 0;
+};
+
+// Puts a held clock in force for the scope's life; opens it first when leaving.
+template <class C> class ScopedClock {
+public:
+    template <class... Args>
+    explicit ScopedClock(Args... args)
+        : clock_(std::make_shared<C>(args...)), previous_(plat::setClock(clock_))
+    {
+    }
+    ~ScopedClock()
     {
         clock_->open();
         plat::setClock(previous_);
     }
-    GateClock* operator->() { return clock_.get(); }
+    C* operator->() { return clock_.get(); }
 
 private:
-    std::shared_ptr<GateClock> clock_;
+    std::shared_ptr<C> clock_;
     std::shared_ptr<plat::Clock> previous_;
 };
+
+using ScopedGateClock = ScopedClock<GateClock>;
+using ScopedRoundClock = ScopedClock<RoundClock>;
 
 } // namespace statustest
