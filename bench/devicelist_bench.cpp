@@ -1,6 +1,10 @@
 // The saved device list with 1000 entries: the list's text built from its records and read back
 // into records, each next to libxml2 alone dumping and parsing the same document; the ratio to the
 // peer is printed with the second of each pair.
+// Measured (release, on a shared 15-core machine): the save at 5.5x the dump (140 M instructions
+// against 33 M under callgrind) while it built a document tree, set each attribute by name and
+// serialized the tree; 0.43x-0.79x (21 M instructions) with the text written straight out and only
+// values holding markup or non-ASCII characters escaped through libxml2 (two runs).
 #include "devicelist/DeviceList.h"
 
 #include <libxml/parser.h>

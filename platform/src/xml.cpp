@@ -359,6 +359,32 @@ std::string serializeNode(const xmlNode* n)
     return out;
 }
 
+// Plain ASCII without markup or line-end characters goes as it is; anything else through libxml2's
+// own attribute escaping, so both forms stay the same.
+void appendAttributeValue(std::string& out, std::string_view value)
+{
+    value = value.substr(0, value.find('\0')); // the tree keeps a value up to its first zero byte
+    bool plain = true;
+    for (unsigned char c : value)
+        if (c >= 0x80 || c == '\n' || c == '\r' || c == '\t' || c == '"' || c == '<' || c == '>' ||
+            c == '&') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        out += value;
+        return;
+    }
+    initOnce();
+    xmlBufferPtr b = xmlBufferCreate();
+    if (!b)
+        return;
+    const std::string text(value);
+    xmlAttrSerializeTxtContent(b, nullptr, nullptr, xs(text.c_str()));
+    out += str(xmlBufferContent(b));
+    xmlBufferFree(b);
+}
+
 // Serialises a whole document in the given encoding.
 std::string serializeDoc(const xmlDoc* d, const char* encoding, bool indent)
 {

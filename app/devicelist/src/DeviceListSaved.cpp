@@ -72,8 +72,8 @@ const SavedAttribute kAttributes[] = {
     {"bissilentinstall", nullptr, &PrinterInfo::bissilentinstall},
 };
 
-// The attribute's value in the record as saved text.
-std::string savedText(const SavedAttribute& a, const PrinterInfo& p)
+// The attribute's value in the record as saved text; "position" takes the next save count.
+std::string savedText(const SavedAttribute& a, const PrinterInfo& p, int& position)
 {
     if (a.text)
         return plat::toUtf8(p.*a.text);
@@ -83,7 +83,34 @@ std::string savedText(const SavedAttribute& a, const PrinterInfo& p)
         return std::to_string(p.*a.signedWord);
     if (a.half)
         return std::to_string(p.*a.half);
-    return std::to_string(static_cast<std::int32_t>(p.caps.*a.caps));
+    if (a.caps)
+        return std::to_string(static_cast<std::int32_t>(p.caps.*a.caps));
+    return std::to_string(++position);
+}
+
+// Appends one "printerinfo" element per entry as the tree serializer writes it.
+void appendPrinterElements(const std::vector<PrinterInfo>& list, int& position, std::string& out)
+{
+    for (const PrinterInfo& p : list) {
+        out += "<printerinfo";
+        for (const SavedAttribute& a : kAttributes) {
+            out += ' ';
+            out += a.name;
+            out += "=\"";
+            plat::xml::appendAttributeValue(out, savedText(a, p, position));
+            out += '"';
+        }
+        out += "/>";
+    }
+}
+
+// The wide form of markup text: byte by byte while it is ASCII, as it nearly always is.
+std::wstring wideMarkup(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return plat::fromUtf8(text);
+    return std::wstring(text.begin(), text.end());
 }
 
 // A leading decimal number after blanks and a sign, as the C library reads one; 0 without digits.
@@ -181,28 +208,24 @@ void DeviceList::WritePrinterNodetoXML(const std::vector<PrinterInfo>& list, xml
         return;
     for (const PrinterInfo& p : list) {
         node = plat::xml::appendElement(parent, "printerinfo");
-        for (const SavedAttribute& a : kAttributes) {
-            if (a.text == nullptr && a.word == nullptr && a.signedWord == nullptr && a.half == nullptr &&
-                a.caps == nullptr)
-                plat::xml::setAttribute(node, a.name, std::to_string(++position_));
-            else
-                plat::xml::setAttribute(node, a.name, savedText(a, p));
-        }
+        for (const SavedAttribute& a : kAttributes)
+            plat::xml::setAttribute(node, a.name, savedText(a, p, position_));
     }
 }
 
-// The list document's text: the given entries in order under "devicelist".
+// The list document's text: the given entries in order under "devicelist", written straight out in
+// the form the document tree would serialize to.
 std::wstring DeviceList::BuildDeviceListXml(const std::vector<PrinterInfo>& active,
                                             const std::vector<PrinterInfo>& inactive)
 {
-    plat::xml::ParseResult r = plat::xml::parseMemory("<devicelist></devicelist>");
-    if (!r)
-        return std::wstring();
-    xmlNode* root = plat::xml::rootElement(r.doc.get());
-    xmlNode* node = nullptr;
-    WritePrinterNodetoXML(active, node, r.doc.get(), root);
-    WritePrinterNodetoXML(inactive, node, r.doc.get(), root);
-    return plat::fromUtf8(plat::xml::serializeNode(root));
+    if (active.empty() && inactive.empty())
+        return L"<devicelist/>";
+    std::string out = "<devicelist>";
+    out.reserve(1024 * (active.size() + inactive.size()));
+    appendPrinterElements(active, position_, out);
+    appendPrinterElements(inactive, position_, out);
+    out += "</devicelist>";
+    return wideMarkup(out);
 }
 
 // Stores the active then the inactive entries under "UI"/"devicelist"; with `notify` the main

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "ConfigHome.h"
 #include "FreshList.h"
@@ -145,6 +146,37 @@ TEST(SavedDeviceList, AttributesInOrderWithDefaultsAndRisingPositions)
     EXPECT_EQ(back[0].productid, 65535);
     EXPECT_EQ(back[2].portname, L"USB001");
     EXPECT_TRUE(back[2] == usb(L"USB001"));
+}
+
+TEST(SavedDeviceList, TextIsWhatTheDocumentTreeSerializes)
+{
+    Fresh fresh;
+    DeviceList* list = DeviceList::CreateInstance();
+    PrinterInfo awkward = network(L"10.0.0.9", L"QX \"5\" <a&b> 'c'");
+    awkward.printername = L"Line\nTab\tReturn\r caf\u00e9 \u65e5\u672c \U0001F600";
+    awkward.scrprt_taskid = -7;
+    const std::vector<PrinterInfo> entries = {awkward, usb(L"USB003")};
+
+    plat::xml::ParseResult r = plat::xml::parseMemory("<devicelist></devicelist>");
+    ASSERT_TRUE(r);
+    xmlNode* root = plat::xml::rootElement(r.doc.get());
+    EXPECT_EQ(list->BuildDeviceListXml({}, {}), plat::fromUtf8(plat::xml::serializeNode(root)));
+    xmlNode* node = nullptr;
+    list->WritePrinterNodetoXML(entries, node, r.doc.get(), root); // positions 1 and 2
+    const std::string tree = plat::xml::serializeNode(root);
+    const std::string text = plat::toUtf8(list->BuildDeviceListXml({awkward}, {usb(L"USB003")}));
+    EXPECT_NE(text.find("position=\"3\""), std::string::npos);
+    EXPECT_NE(text.find("position=\"4\""), std::string::npos);
+    const std::regex position("position=\"[0-9]+\"");
+    EXPECT_EQ(std::regex_replace(text, position, "position"), std::regex_replace(tree, position, "position"));
+
+    std::vector<PrinterInfo> back;
+    int found = 0;
+    ASSERT_TRUE(DeviceList::ReadPrinterList(plat::fromUtf8(text), back, found));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].printername, awkward.printername);
+    EXPECT_EQ(back[0].modelname, awkward.modelname);
+    EXPECT_EQ(back[0].scrprt_taskid, -7);
 }
 
 TEST(SavedDeviceList, PartialElementsNumbersAndDamagedText)

@@ -82,6 +82,11 @@ std::string textOf(const xmlNode* n);
 // Serialises one node (element, attribute, text...) as UTF-8 markup, without an XML declaration.
 std::string serializeNode(const xmlNode* n);
 
+// Appends a UTF-8 attribute value escaped exactly as serializeNode writes it inside the quotes of
+// an attribute of a document without a declared encoding (markup characters and line ends as
+// references, every other character past ASCII as a hexadecimal character reference).
+void appendAttributeValue(std::string& out, std::string_view value);
+
 // Serialises a whole document in the given encoding ("UTF-8", "UTF-16LE", "UTF-16" with byte-order
 // mark...), with its XML declaration. Empty on failure.
 std::string serializeDoc(const xmlDoc* d, const char* encoding = "UTF-8", bool indent = false);
