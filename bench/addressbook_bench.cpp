@@ -1,5 +1,9 @@
 // Importing a user-based address-book CSV file of 10,000 individuals into the book, next to libcsv
 // parsing the same text into fields (the goal: the import within three times libcsv's time).
+// Measured (release, on a shared 15-core machine): 2.3x-3.4x (four runs; 83 M instructions against
+// 36 M under callgrind) while the name check looked up the locale's character classes for every
+// character; 1.5x-2.1x (58 M instructions) with the classes looked up once and ASCII decided
+// without them (two runs).
 #include "UIManager.h"
 #include "addressbook/AddressBookCsv.h"
 #include "addressbook/AddressBookTransfer.h"

@@ -181,7 +181,7 @@ bool IsValidText(const std::wstring& text)
 bool HasInvalidChar(const std::wstring& text)
 {
     // Letters and digits of every script, as a Unicode locale classes them (the process's own
-    // locale is "C", where only ASCII letters count).
+    // locale is "C", where only ASCII letters count). The facet is looked up once.
     static const std::locale unicode = [] {
         try {
             return std::locale("C.UTF-8");
@@ -189,9 +189,17 @@ bool HasInvalidChar(const std::wstring& text)
             return std::locale::classic();
         }
     }();
+    static const std::ctype<wchar_t>& classes = std::use_facet<std::ctype<wchar_t>>(unicode);
     for (wchar_t c : text) {
-        bool ascii = static_cast<std::uint32_t>(c) < 128;
-        if (!std::isalnum(c, unicode) && !std::isspace(c, unicode) && !(ascii && std::ispunct(c, unicode)))
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code < 128) {
+            // ASCII: every printable character is a letter, digit, blank or punctuation; of the
+            // controls only the white-space ones pass.
+            if ((code < 0x20 && !(code >= 0x09 && code <= 0x0D)) || code == 0x7F)
+                return true;
+            continue;
+        }
+        if (!classes.is(std::ctype_base::alnum, c) && !classes.is(std::ctype_base::space, c))
             return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <plat/text.h>
 
+#include <cwctype>
 #include <list>
 
 using namespace StringUtil;
@@ -73,6 +74,11 @@ TEST(StringUtil, CaseAndCharacterChecks)
     // Letters of every script are letters; a currency sign is not.
     EXPECT_FALSE(HasInvalidChar(L"Jos\u00e9 \u65e5\u672c \u0416"));
     EXPECT_TRUE(HasInvalidChar(L"5\u20ac"));
+    // Every ASCII character as the C locale classes it: letters, digits, white space, punctuation.
+    for (wchar_t c = 0; c < 128; ++c) {
+        bool valid = std::iswalnum(c) || std::iswspace(c) || std::iswpunct(c);
+        EXPECT_EQ(HasInvalidChar(std::wstring(1, c)), !valid) << static_cast<int>(c);
+    }
 }
 
 TEST(StringUtil, TrimCases)
