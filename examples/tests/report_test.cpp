@@ -24,8 +24,9 @@ TEST(ExampleReport, ReadsTheDefaultDevice)
     const std::string report = out.str();
     for (const char* part : {"Selected device: ", "Model:         QVR M5521cdn", "Serial number: VQX7000123",
                              "Sleep timer:   15 min", "Host name:     QVR-M5521",
-                             "Bytes:         02 00 00 05 00 00 00 00", "Level:         Warning",
-                             "Text:          Toner low (Black)", "Trays: Tray 1, MP Tray", "Black: TN-5521K"})
+                             "Bytes:         02 00 00 07 50 37 1E 05", "Level:         Warning",
+                             "Text:          Toner low (Yellow)", "Trays: Tray 1, Tray 2, MP Tray",
+                             "Black: TN-5521K"})
         EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(dev.records().httpTo("/Glintpad/sm.xml").size(), 1u);

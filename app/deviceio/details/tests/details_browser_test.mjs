@@ -9,7 +9,7 @@ export default async function (t) {
   assert.equal(await cell('PrinterInfo/SerialNum'), 'SN-0042');
   assert.equal(await cell('HWADDR'), '02-00-00-12-AB-CD');
   const trays = await main.$$eval('#trays tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
-  assert.deepEqual(trays, [['Tray 1', 'A4', 'Plain'], ['MP Tray', 'Letter', 'Plain']]);
+  assert.deepEqual(trays, [['Tray 1', 'A4', 'Plain'], ['Tray 2', 'Legal', 'Plain'], ['MP Tray', 'Letter', 'Plain']]);
   const levels = await main.$$eval('#supplies tbody tr', (rows) => rows.map((r) => [r.cells[0].textContent, r.dataset.level]));
   assert.deepEqual(levels, [['Black', '100'], ['Cyan', '50'], ['Magenta', '10'], ['Yellow', '0']]);
   await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Toner low (Black)',
