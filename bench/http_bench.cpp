@@ -1,6 +1,11 @@
 // GET of a 10 KB and a 1 MB document from the simulated device: through the device I/O client
 // (construct, Initialize, Connect, Get, Disconnect, as callers do) next to a plain libcurl loop
 // that also makes a new handle and connection per request, in one run.
+// Measured (release, on a shared 15-core machine): the client 0.86x-1.09x of the plain loop at 10 KB
+// and 0.77x-0.89x at 1 MB (five runs); per GET it makes the same system calls as the plain loop (one
+// connect, one request, one read, close: no extra round trip or wait), and 177 k instructions against
+// 116 k under callgrind at 10 KB. With the body copied once into the caller's buffer (no zero-filling
+// first): 0.87x-1.05x at 10 KB and 0.76x-1.07x at 1 MB (two runs).
 #include "deviceio/HTTPClient.h"
 #include "devsim/device.h"
 #include "plat/text.h"

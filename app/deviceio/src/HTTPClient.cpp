@@ -418,8 +418,10 @@ int HTTPClient::GetToBuffer(const std::wstring& path, std::vector<std::uint8_t>&
         return 0;
     }
     const std::string& body = m_getRequest->reply.Body();
-    bytes.assign(body.size() + 1, 0);
-    std::memcpy(bytes.data(), body.data(), body.size());
+    bytes.clear();
+    bytes.reserve(body.size() + 1);
+    bytes.insert(bytes.end(), body.begin(), body.end()); // one pass over the body, no zero-fill first
+    bytes.push_back(0);
     int total = static_cast<int>(body.size());
     CloseAll();
     return total;
