@@ -1,6 +1,11 @@
 // A 4 MB font through the file-sending dialog to the simulated device's port 9100, with its PJL
 // header and trailer, next to a plain blocking send() loop of the same 1460-byte chunks on a
 // connection of its own. Goal: the dialog at least half as fast as the loop.
+// Measured (release, on a shared 15-core machine): 0.28x-0.44x (four runs) while the first of the
+// ten timed dialogs also loaded the process's fonts and style (100-200 ms, a tenth of it in each
+// mean); 0.41x-0.93x (seven runs, the machine's load varying) with one untimed dialog first. The
+// rest of the gap is the port's small-segment sends (TCP_NODELAY, one segment per 1460-byte write
+// on loopback) and the file read per chunk, which the plain loop does not do.
 #include "bench_home.h"
 
 #include "UIManager.h"
@@ -76,6 +81,18 @@ const std::filesystem::path& font()
     return path;
 }
 
+// One run of the dialog sending the file; false when it did not go out.
+bool sendThroughDialog(const DeviceData& d, const std::filesystem::path& file)
+{
+    CSendFile dialog;
+    if (!dialog.OpenConnection(d))
+        return false;
+    dialog.SetFile(file.wstring(), kHeader, std::nullopt, false);
+    const bool sent = dialog.DoModal() == 1;
+    dialog.CloseConnection();
+    return sent;
+}
+
 void BM_SendFileDialog(benchmark::State& state)
 {
     app();
@@ -84,14 +101,15 @@ void BM_SendFileDialog(benchmark::State& state)
     // A device with a declared restart time: no settle wait in the measurement.
     d.devicecaps.rebootafterupdate = 0;
     d.devicecaps.rebootmaxtimeout = 1;
+    // The process's first dialog loads the fonts and the style: not part of a transfer.
+    const std::filesystem::path empty = font().parent_path() / "empty.bin";
+    std::ofstream(empty, std::ios::binary).close();
+    if (!sendThroughDialog(d, empty))
+        state.SkipWithError("no connection");
+    device().records().clear();
     for (auto _ : state) {
-        CSendFile dialog;
-        if (!dialog.OpenConnection(d))
-            state.SkipWithError("no connection");
-        dialog.SetFile(font().wstring(), kHeader, std::nullopt, false);
-        if (dialog.DoModal() != 1)
+        if (!sendThroughDialog(d, font()))
             state.SkipWithError("send failed");
-        dialog.CloseConnection();
         state.PauseTiming();
         device().records().clear();
         state.ResumeTiming();
