@@ -4,6 +4,10 @@
 // Measured (release, on a shared 15-core machine): 287 ms against 16 ms (18x) while every page
 // parsed the document and searched it with XPath; 101 ms against 19 ms (5.3x, mean of three) with
 // the pages, the rules and the version sharing the manager's two parses and plain paths walked.
+// Later (loaded machine, wall times varying twofold): 6.7x-15.7x (three runs; 185 M instructions a
+// visit against 45 M under callgrind, 4.1x) while each page parsed its page text twice, once for its
+// rules and once to save it; 6.5x-11.7x (three runs; 147 M instructions, 3.3x) with one parse.
+// A third of the visit's time is the walks of "//" paths through the 48,000 nodes of the document.
 #include "bench_home.h"
 
 #include "UIManager.h"

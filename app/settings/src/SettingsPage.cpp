@@ -194,24 +194,31 @@ std::wstring SettingsPage::BuildPageText(const std::wstring& document, const std
 // never leaves another load's page to be shown.
 bool SettingsPage::SavePageDocument(const std::wstring& text, const std::wstring& path)
 {
+    return SavePageDocument(PageText::Parse(text).doc.get(), path);
+}
+
+// Removes the old file, then writes the parsed page when there is one.
+bool SettingsPage::SavePageDocument(xmlDoc* page, const std::wstring& path)
+{
     std::error_code ec;
     const std::filesystem::path file(plat::toUtf8(path));
     std::filesystem::remove(file, ec);
-    plat::xml::ParseResult doc = PageText::Parse(text);
-    if (!doc)
+    if (page == nullptr)
         return false;
     std::filesystem::create_directories(file.parent_path(), ec);
-    return plat::xml::saveFile(doc.doc.get(), file);
+    return plat::xml::saveFile(page, file);
 }
 
-// Writes the page document and rebuilds the dependency document.
+// Writes the page document and rebuilds the dependency document, both from one parse of the page.
 bool SettingsPage::SaveToXML(const std::wstring& document)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, parameters_.name + L"::SaveToXML");
     std::wstring text =
         BuildPageText(document, GroupPath(parameters_.group), parameters_.root, parameters_.styleSheet);
-    dependencies_ = BuildDependencies(manager_, text, parameters_.root);
-    return SavePageDocument(text, pagePath_);
+    plat::xml::ParseResult page = PageText::Parse(text);
+    dependencies_ = BuildDependencies(manager_ != nullptr ? &manager_->GetDependencyEngine() : nullptr,
+                                      page.doc.get(), parameters_.root);
+    return SavePageDocument(page.doc.get(), pagePath_);
 }
 
 // "<dependencies>" with an entry per node that has rules, or empty.
@@ -226,8 +233,14 @@ std::wstring SettingsPage::BuildDependencies(DeviceSettingsMgr* manager, const s
 std::wstring SettingsPage::BuildDependencies(DependencyEngine* engine, const std::wstring& pageDocument,
                                              const std::wstring& rootName)
 {
-    plat::xml::ParseResult doc = PageText::Parse(pageDocument);
-    xmlNode* root = doc ? xmlDocGetRootElement(doc.doc.get()) : nullptr;
+    return BuildDependencies(engine, PageText::Parse(pageDocument).doc.get(), rootName);
+}
+
+// The same over a parsed page document.
+std::wstring SettingsPage::BuildDependencies(DependencyEngine* engine, xmlDoc* pageDocument,
+                                             const std::wstring& rootName)
+{
+    xmlNode* root = pageDocument != nullptr ? xmlDocGetRootElement(pageDocument) : nullptr;
     if (!plat::xml::isElementNamed(root, plat::toUtf8(rootName)))
         return L"";
     std::wstring out = L"<dependencies>";

@@ -63,11 +63,16 @@ public:
                                           const std::wstring& rootName);
     static std::wstring BuildDependencies(DependencyEngine* engine, const std::wstring& pageDocument,
                                           const std::wstring& rootName);
+    // The same over a parsed page document (null when it did not parse).
+    static std::wstring BuildDependencies(DependencyEngine* engine, xmlDoc* pageDocument,
+                                          const std::wstring& rootName);
     // The answer of a dependency request ("<depends><entity>..</entity><condition>..</condition>").
     static bool ResolveDependency(DeviceSettingsMgr* manager, const wchar_t* data, wchar_t* answer);
     static bool ResolveDependency(DependencyEngine* engine, const wchar_t* data, wchar_t* answer);
     // Writes a page text as a file (folder made first, an old file removed first); false on failure.
     static bool SavePageDocument(const std::wstring& text, const std::wstring& path);
+    // The same for a parsed page text (null when it did not parse: only the old file is removed).
+    static bool SavePageDocument(xmlDoc* page, const std::wstring& path);
     // The page text around its content: header, content, XMLVersion only after content, closing tag.
     static std::wstring WrapPageText(xmlDoc* document, const std::wstring& content, const std::wstring& root,
                                      const std::wstring& styleSheet);
