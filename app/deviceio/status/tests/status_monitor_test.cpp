@@ -281,12 +281,12 @@ TEST(StatusMonitorNetwork, LevelChangesAreToldOncePerDevice)
     RecordingView view;
     ui.RegisterHtmlView(&view);
     StatusMonitor m(&ui);
-    ScopedGateClock clock;
+    statustest::ScopedRoundClock clock(StatusMonitor::kPeriodMs); // a period per worker and round
     std::wstring ka, kb;
     m.startMonitor(a.record(), ka);
     m.startMonitor(b.record(), kb);
     m.startMonitor(ka);
-    ASSERT_TRUE(clock->waitForSleeper());
+    ASSERT_TRUE(clock->waitIdle(1));
     m.startMonitor(kb);
     ASSERT_TRUE(decoded(m, kb, 0x02));
     text(m, ka);
@@ -296,7 +296,7 @@ TEST(StatusMonitorNetwork, LevelChangesAreToldOncePerDevice)
     EXPECT_EQ(view.calls,
               (std::vector<std::wstring>{L"refreshDeviceStatus(warning)", L"refreshDeviceStatus(warning)"}));
     a.setStatus("01 00 00 01 00 00 00 00");
-    clock->allow(2 * StatusMonitor::kPeriodMs); // one period of each worker
+    clock->nextRound(); // one period of each worker
     ASSERT_TRUE(decoded(m, ka, 0x01));
     text(m, ka);
     text(m, ka);
