@@ -1386,6 +1386,19 @@ long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
     return m_oem.GetModelCode(modelName, code);
 }
 
+namespace {
+
+// The control id of the class that keeps an authentication type's credentials.
+const wchar_t* credentialControlId(const std::wstring& authType)
+{
+    const std::wstring type = plat::toLowerAscii(authType);
+    return type == L"accounting" ? L"userpreferences.accountingcredential"
+           : type == L"smtp"     ? L"alertsettings.smtp"
+                                 : L"userpreferences.advancedcredential";
+}
+
+} // namespace
+
 // The credential text of an authentication type: asked of the class that keeps it (useStored 1),
 // else of the authentication dialog.
 bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result, int useStored)
@@ -1394,11 +1407,7 @@ bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result,
         return false;
     std::vector<wchar_t> answer(kOwnResultChars, 0);
     if (useStored == 1) {
-        std::wstring type = keyOf(authType.c_str());
-        const wchar_t* id = type == L"accounting" ? L"userpreferences.accountingcredential"
-                            : type == L"smtp"     ? L"alertsettings.smtp"
-                                                  : L"userpreferences.advancedcredential";
-        onExternalEvent(id, L"get", L"", answer.data());
+        onExternalEvent(credentialControlId(authType), L"get", L"", answer.data());
     } else {
         std::wstring data = L"<dlgdata><authtype>" + XmlText::Escape(authType) + L"</authtype></dlgdata>";
         showModalDlg(L"AUTHENTICATE_DLG", data.c_str(), answer.data());
@@ -1407,6 +1416,16 @@ bool UIManager::GetAuthCredential(const std::wstring& authType, wchar_t* result,
     std::fill(answer.begin(), answer.end(), 0);
     if (text.empty())
         return false;
+    // A stored password comes back protected under its control id, as page script sees it too;
+    // only the program's own log-in opens it.
+    std::wstring password;
+    if (useStored == 1 && XmlText::GetTagValue(text, L"password", password) &&
+        plat::isProtectedSecret(password)) {
+        std::wstring plain = plat::unprotectSecret(password, credentialControlId(authType));
+        XmlText::SetTagValue(text, L"password", plain);
+        wipe(plain);
+    }
+    wipe(password);
     copyInto(result, kOwnResultChars, text);
     wipe(text);
     return true;

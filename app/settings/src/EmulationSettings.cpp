@@ -82,13 +82,13 @@ void EmulationSettings::SetManager(DeviceSettingsMgr* manager)
         manager->RegisterPage(L"EmulationSettings", this);
 }
 
-// Keeps the UI manager, sets up the two popups' logic and forgets the kept choices.
+// Keeps the UI manager, sets up the two popups' logic and forgets the kept choices. The memory
+// popup's screen belongs to the popups plug-in; its logic here only names the page.
 int EmulationSettings::initLogicClass(IUIManager* manager)
 {
     uiManager_ = manager;
     psLogic_.initLogicClass(manager);
     pclLogic_.initLogicClass(manager);
-    memoryLogic_.initLogicClass(manager);
     currentEmulation_.clear();
     return 1;
 }
@@ -98,7 +98,6 @@ int EmulationSettings::unInitLogicClass()
 {
     psLogic_.unInitLogicClass();
     pclLogic_.unInitLogicClass();
-    memoryLogic_.unInitLogicClass();
     return 1;
 }
 

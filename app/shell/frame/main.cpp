@@ -1,5 +1,6 @@
 // The main application: the suite's window onto its devices.
 #include "CQVRSkeleton1App.h"
+#include "UIManager.h"
 #include "ViewHost.h"
 #include "WebViews.h"
 
@@ -70,6 +71,18 @@ void screenshotLater(QApplication& qt, CQVRSkeleton1App& app)
     });
 }
 
+// Under the browser-test setting no one can press a message box: each is printed as
+// "messagebox: <text>" and answered with its first button (Yes for a question, else OK).
+void answerMessageBoxes()
+{
+    UIManager::Instance()->SetMessageBoxTestHook([](const std::wstring& text, unsigned type) {
+        std::printf("messagebox: %s\n", plat::toUtf8(text).c_str());
+        std::fflush(stdout);
+        const unsigned buttons = type & 0xF;
+        return buttons == 3 || buttons == 4 ? 6 : 1;
+    });
+}
+
 } // namespace
 
 // Runs start-up, the event loop while a window exists, then shut-down.
@@ -86,6 +99,8 @@ int main(int argc, char** argv)
     // Under the browser-test setting the pages go to the browser and no web view is made.
     if (!ViewHost::BrowserMode())
         InstallWebViews(*ViewHost::Instance());
+    else
+        answerMessageBoxes();
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(plat::fromUtf8(argv[i]));

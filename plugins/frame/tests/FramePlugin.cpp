@@ -38,8 +38,6 @@ public:
         UnregisterScreens();
         return 1;
     }
-    int OnShow(const wchar_t*, wchar_t*) override { return 1; }
-    int OnHide(const wchar_t*, wchar_t*) override { return 1; }
 
 private:
     void Save(std::wstring data, std::wstring& answer) { answer = L"saved:" + data; }

@@ -29,6 +29,7 @@
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
 #include "settings/DeviceSettingsMgr.h"
+#include "settings/EmulationMemoryLogic.h"
 #include "settings/SolutionSettingsMgr.h"
 #include "uimanager/Dispatch.h"
 
@@ -130,6 +131,9 @@ int main(int argc, char** argv)
         fs::copy_file(f.path(), scripts / f.path().filename(), fs::copy_options::overwrite_existing);
     auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
     mgr->initLogicClass(ui);
+    // The memory popup's screen, which the popups plug-in serves in the program.
+    QVR::DevSett::PCLManagement::EmulationMemoryLogic memory;
+    memory.initLogicClass(ui);
 
     DeviceData selected;
     selected.uniqueid = 7;
@@ -185,6 +189,7 @@ int main(int argc, char** argv)
     ui->SetPopupFactory({});
     solutions->unInitLogicClass();
     QVR::SolSett::SolutionSettingsMgr::DestroyInstance();
+    memory.unInitLogicClass();
     mgr->unInitLogicClass();
     QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
     ui->SetMessageBoxTestHook({});

@@ -18,10 +18,11 @@
             </li>
           </xsl:for-each>
         </ul>
-        <!-- Only links whose screens the page set holds: preferences, about and help join when
-             their screens do. -->
+        <!-- Only links whose screens the page set holds: help joins when its screen does. -->
         <ul id="links">
           <li><a href="#" data-link="summary">Summary</a></li>
+          <li><a href="#" data-link="pref">Preferences</a></li>
+          <li><a href="#" data-link="about">About</a></li>
           <li><a href="#" data-link="switch">Home View</a></li>
         </ul>
       </body>

@@ -19,6 +19,20 @@ public:
     using EventHandler = void (Logic::*)(std::wstring data, std::wstring& answer);
     using EventHandlerMap = std::map<std::wstring, EventHandler>;
 
+    // Nothing to do when the screen is shown, unless the class says otherwise.
+    int OnShow(const wchar_t* data, wchar_t* result) override
+    {
+        (void)data;
+        (void)result;
+        return 1;
+    }
+    // Nothing to do when the screen is hidden, unless the class says otherwise.
+    int OnHide(const wchar_t* data, wchar_t* result) override
+    {
+        (void)data;
+        (void)result;
+        return 1;
+    }
     // The table's handler for the event, its answer copied into the buffer; 1 in every case.
     int OnEvent(const wchar_t* szControlId, const wchar_t* szEvent, const wchar_t* szData,
                 wchar_t* result) override
