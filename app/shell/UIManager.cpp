@@ -9,7 +9,6 @@
 #include <OEMFramework/COEMManager.h>
 
 #include "Config/IConfigMgr.h"
-#include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "commands/CmdMgr.h"
@@ -31,6 +30,7 @@
 #include "devicelist/JobAccountingLogic.h"
 #include "devicelist/LinkToProgramLogic.h"
 #include "devicelist/Updrun.h"
+#include "localization/Localize.h"
 #include "plat/clock.h"
 #include "plat/com.h"
 #include "plat/registry.h"

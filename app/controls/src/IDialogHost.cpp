@@ -1,5 +1,6 @@
 #include "controls/IDialogHost.h"
 
+#include "common/StringUtil.h"
 #include "controls/ICredentialHost.h"
 
 #include <atomic>
@@ -82,18 +83,6 @@ std::wstring DialogText(const std::wstring& text)
     return text;
 }
 
-// The next "^[item]^" of a run, taken off it; false when there is none.
-bool NextTagItem(std::wstring& run, std::wstring& item)
-{
-    std::size_t open = run.find(L"^[");
-    std::size_t close = open == std::wstring::npos ? open : run.find(L"]^", open + 2);
-    if (close == std::wstring::npos)
-        return false;
-    item = run.substr(open + 2, close - open - 2);
-    run.erase(0, close + 2);
-    return true;
-}
-
 // The translation with tags, else the text with each tag's first place replaced.
 std::wstring DialogTextWithTags(const std::wstring& text, const std::wstring& tags,
                                 const std::wstring& values)
@@ -103,7 +92,7 @@ std::wstring DialogTextWithTags(const std::wstring& text, const std::wstring& ta
         return out;
     out = text;
     std::wstring names = tags, items = values, name, value;
-    while (NextTagItem(names, name) && NextTagItem(items, value)) {
+    while (StringUtil::NextTagItem(names, name) && StringUtil::NextTagItem(items, value)) {
         std::size_t at = out.find(L"^[" + name + L"]^");
         if (at != std::wstring::npos)
             out.replace(at, name.size() + 4, value);

@@ -2,6 +2,7 @@
 // recorded and answered with OK, a chosen selected device, skin file and community.
 #pragma once
 
+#include "common/StringUtil.h"
 #include "controls/ICredentialHost.h"
 #include "controls/IDialogHost.h"
 
@@ -76,7 +77,8 @@ public:
         if (!GetLocalizedText(text, out))
             return false;
         std::wstring names = tags, items = values;
-        for (std::wstring name, value; NextTagItem(names, name) && NextTagItem(items, value);)
+        for (std::wstring name, value;
+             StringUtil::NextTagItem(names, name) && StringUtil::NextTagItem(items, value);)
             if (std::size_t at = out.find(L"^[" + name + L"]^"); at != std::wstring::npos)
                 out.replace(at, name.size() + 4, value);
         return true;

@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "ILoginMgr.h"
-#include "Localize.h"
 #include "common/CriticalSectionLock.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
@@ -20,6 +19,7 @@
 #include "deviceio/DeviceIoLog.h"
 #include "deviceio/HttpReply.h"
 #include "devicelist/NetworkAddress.h"
+#include "localization/Localize.h"
 #include "plat/replacefile.h"
 #include "plat/text.h"
 #include "plat/trace.h"

@@ -2,10 +2,10 @@
 // PostScript fonts and forms with their checksums, each file through the file-sending dialog.
 #include "deviceio/PjlOperations.h"
 
-#include "Localize.h"
 #include "common/DeviceData.h"
 #include "controls/Bin2Asc.h"
 #include "controls/CAssignID.h"
+#include "localization/Localize.h"
 #include "plat/text.h"
 #include "uimanager/IUIManagerServices.h"
 

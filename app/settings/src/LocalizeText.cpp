@@ -1,6 +1,6 @@
 #include "settings/LocalizeText.h"
 
-#include "Localize.h"
+#include "localization/Localize.h"
 
 // Replaces the text by its translation when the translation is shorter than 255 characters.
 void LocalizeText(std::wstring& text)

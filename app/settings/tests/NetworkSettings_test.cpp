@@ -3,9 +3,9 @@
 #include "settings/NetworkSettings.h"
 #include "settings/WirelessSetupLauncher.h"
 
-#include "Localize.h"
 #include "UIManager.h"
 #include "common/FileUtil.h"
+#include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
 #include "plat/registry.h"
 #include "plat/text.h"

@@ -1,6 +1,6 @@
 #include "ILoginMgr.h"
-#include "Localize.h"
 #include "UIManager.h"
+#include "localization/Localize.h"
 
 #include <gtest/gtest.h>
 

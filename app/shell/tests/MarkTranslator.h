@@ -2,8 +2,8 @@
 // manager for locale "fr" over it, configured in the shared Config.xml of the current home.
 #pragma once
 
-#include "Localize.h"
 #include "common/FileUtil.h"
+#include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
 
 #include <plat/text.h>

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "ConfigHome.h"
-#include "Localize.h"
 #include "UIManager.h"
 #include "controls/CQVRLoadingDlg.h"
 #include "controls/DialogHook.h"
+#include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
 #include "qvrtest/home.h"
 #include "uimanager/CQVRPopupWindow.h"

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "ConfigHome.h"
-#include "Localize.h"
 #include "common/FileUtil.h"
 #include "common/ILogger.h"
 #include "controls/CQVRAuthenticateDlg.h"
@@ -21,6 +20,7 @@
 #include "controls/QVRCommonInputDlg.h"
 #include "controls/QVRMessageBox.h"
 #include "controls/SystemDialogs.h"
+#include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
 #include "plat/clock.h"
 #include "plat/text.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Localize.h"
 #include "UIManager.h"
+#include "localization/Localize.h"
 
 CQVRPopupDlg::CQVRPopupDlg(UIManager& manager, Args args) : manager_(manager), args_(std::move(args))
 {

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "common/StringUtil.h"
 #include "plat/text.h"
 
 namespace {
@@ -62,14 +63,9 @@ bool MayHoldSecret(const std::wstring& controlId, const std::wstring& data)
 std::vector<std::wstring> TagItems(const std::wstring& list)
 {
     std::vector<std::wstring> items;
-    std::size_t pos = 0;
-    while ((pos = list.find(L"^[", pos)) != std::wstring::npos) {
-        std::size_t end = list.find(L"]^", pos + 2);
-        if (end == std::wstring::npos)
-            break;
-        items.push_back(list.substr(pos + 2, end - pos - 2));
-        pos = end + 2;
-    }
+    std::wstring run = list;
+    for (std::wstring item; StringUtil::NextTagItem(run, item);)
+        items.push_back(item);
     return items;
 }
 

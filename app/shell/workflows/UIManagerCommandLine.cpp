@@ -5,7 +5,6 @@
 #include "ScanFaxRegistration.h"
 #include "UIConfigMgr.h"
 
-#include "Localize.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
@@ -17,6 +16,7 @@
 #include "devicelist/NetworkAddress.h"
 #include "devicelist/PrinterInfo.h"
 #include "frame/QVRCommandLineInfo.h"
+#include "localization/Localize.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "uimanager/HtmlView.h"

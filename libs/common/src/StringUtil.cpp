@@ -302,4 +302,16 @@ std::wstring ToSafeName(const std::wstring& text)
     return plat::safeFileName(out);
 }
 
+// The text between the first "^[" and the "]^" after it; the run loses everything up to that "]^".
+bool NextTagItem(std::wstring& run, std::wstring& item)
+{
+    std::size_t open = run.find(L"^[");
+    std::size_t close = open == std::wstring::npos ? open : run.find(L"]^", open + 2);
+    if (close == std::wstring::npos)
+        return false;
+    item = run.substr(open + 2, close - open - 2);
+    run.erase(0, close + 2);
+    return true;
+}
+
 } // namespace StringUtil

@@ -74,8 +74,6 @@ void SetDialogHost(IDialogHost* host);
 // The translation of a dialog text when one is produced and shorter than 255 characters, else
 // the text itself.
 std::wstring DialogText(const std::wstring& text);
-// Takes the next "^[item]^" off a run of such items: false when there is none.
-bool NextTagItem(std::wstring& run, std::wstring& item);
 // The translation of a text with its "^[tag]^" items replaced by the "^[value]^" items, in the
 // same order; without a translation the text itself with the tags replaced.
 std::wstring DialogTextWithTags(const std::wstring& text, const std::wstring& tags,

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cwctype>
 
-#include "Localize.h"
+#include "localization/Localize.h"
 #include "plat/text.h"
 
 std::int32_t LastFunctionId = 5;

@@ -1,7 +1,7 @@
 #include "AppBoxFixture.h"
-#include "Localize.h"
 #include "MarkTranslator.h"
 #include "appbox/CmnFunctionRegistry.h"
+#include "localization/Localize.h"
 
 #include "qvrtest/home.h"
 

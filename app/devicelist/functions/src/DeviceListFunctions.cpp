@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Localize.h"
 #include "UIConfigMgr.h"
 #include "commands/ShellExecuteCmd.h"
 #include "common/MsXmlWrapper.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/ScanLaunch.h"
 #include "devicelist/Updrun.h"
+#include "localization/Localize.h"
 #include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/xml.h"

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Localize.h"
 #include "appbox/CommonFunctionConfig.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/FileUtil.h"
 #include "devicelist/DeviceList.h"
 #include "home/CFunctionPane.h"
+#include "localization/Localize.h"
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-#include "Localize.h"
 #include "UIConfigMgr.h"
 #include "ViewHost.h"
 #include "WindowState.h"
@@ -18,6 +17,7 @@
 #include "home/CHomeView.h"
 #include "home/HomeDeviceListAccess.h"
 #include "home/HomePage.h"
+#include "localization/Localize.h"
 #include "plat/skin.h"
 #include "plat/text.h"
 #include "plat/trace.h"

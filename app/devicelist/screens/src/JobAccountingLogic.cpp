@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ILoginMgr.h"
-#include "Localize.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
@@ -15,6 +14,7 @@
 #include "deviceio/QVRDevice.h"
 #include "deviceio/QVRUSBDevInfo.h"
 #include "devicelist/ScreenPage.h"
+#include "localization/Localize.h"
 #include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/xml.h"

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "Localize.h"
 #include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "common/MsXmlWrapper.h"
@@ -12,6 +11,7 @@
 #include "devicelist/CDiscoveryData.h"
 #include "devicelist/MyAppHandler.h"
 #include "devicelist/NetworkAddress.h"
+#include "localization/Localize.h"
 #include "plat/library.h"
 #include "plat/text.h"
 #include "plat/trace.h"

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
-#include "Localize.h"
 #include "UIConfigMgr.h"
 #include "common/MsXmlWrapper.h"
 #include "devicelist/CDiscoveryData.h"
 #include "devicelist/CDiscoverySearchResult.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/NetworkAddress.h"
+#include "localization/Localize.h"
 #include "plat/skin.h"
 #include "plat/text.h"
 #include "plat/trace.h"

@@ -3,10 +3,10 @@
 #include "devicelist/DeviceList.h"
 #include "devicelist/PrinterItemDelegate.h"
 
-#include "Localize.h"
 #include "UIConfigMgr.h"
 #include "common/FileUtil.h"
 #include "controls/CQVRImageButton.h"
+#include "localization/Localize.h"
 #include "plat/skin.h"
 #include "plat/text.h"
 #include "plat/trace.h"

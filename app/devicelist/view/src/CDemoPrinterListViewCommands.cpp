@@ -6,7 +6,7 @@
 
 #include "PaneGuards.h"
 
-#include "Localize.h"
+#include "localization/Localize.h"
 #include "plat/clock.h"
 #include "plat/trace.h"
 #include "uimanager/IUIManagerServices.h"

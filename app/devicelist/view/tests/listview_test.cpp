@@ -2,9 +2,9 @@
 #include "devicelist/CDemoPrinterListView.h"
 
 #include "FreshList.h"
-#include "Localize.h"
 #include "PaneApp.h"
 #include "UIManager.h"
+#include "localization/Localize.h"
 #include "localization/TranslatorFactory.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"

@@ -55,6 +55,9 @@ void Split(const std::wstring& text, const std::wstring& separators, std::list<s
 // Splits keeping empty parts; an empty text gives an empty vector.
 std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& separators);
 
+// Takes the next "^[item]^" off a run of such items (tag and value lists): false when there is none.
+bool NextTagItem(std::wstring& run, std::wstring& item);
+
 // A network address as a file-name part that stays inside its folder.
 std::wstring ToSafeName(const std::wstring& text);
 

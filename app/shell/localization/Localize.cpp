@@ -1,4 +1,4 @@
-#include "Localize.h"
+#include "localization/Localize.h"
 
 #include <system_error>
 
@@ -10,7 +10,6 @@
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
 #include "common/XmlText.h"
-#include "controls/IDialogHost.h"
 #include "localization/TranslatorFactory.h"
 #include "plat/filename.h"
 #include "plat/replacefile.h"
@@ -257,7 +256,7 @@ bool Localize::GetLocalizedStringWithTags(const std::wstring& text, const std::w
     while (!names.empty()) {
         std::wstring name;
         std::wstring value;
-        if (!NextTagItem(names, name) || !NextTagItem(values, value))
+        if (!StringUtil::NextTagItem(names, name) || !StringUtil::NextTagItem(values, value))
             return false;
         tags.emplace(L"^[" + name + L"]^", value);
     }

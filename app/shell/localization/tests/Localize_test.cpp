@@ -1,4 +1,4 @@
-#include "Localize.h"
+#include "localization/Localize.h"
 
 #include "ConfigHome.h"
 #include "common/FileUtil.h"

@@ -1,9 +1,9 @@
 // The three translators: map files, the web translator against a loopback stub of the service, and
 // the localization server's translator against a stand-in class.
-#include "Localize.h"
 #include "common/FileUtil.h"
 #include "localization/CommonLocalize.h"
 #include "localization/GoogleTranslator.h"
+#include "localization/Localize.h"
 #include "localization/TranslationFile.h"
 #include "localization/TranslatorFactory.h"
 #include "localization/XmlMapTranslator.h"
