@@ -1,0 +1,384 @@
+// The Zelo image processor with the stand-in engine: method contracts, markers through real
+// output, events, engines that end or ignore "exit", and the user-wide lock.
+#include "EventSink.h"
+#include "ZeloPicEngine/ZeloPicEngineLib.h"
+
+#include "plat/clock.h"
+#include "plat/com_connection.h"
+#include "plat/folders.h"
+#include "plat/library.h"
+#include "plat/named.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "qvrtest/home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using scanframe::test::EventSink;
+using Processor = ComPtr<IZeloImageProcessor_CALDER>;
+
+namespace {
+
+using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+
+// The library as built, loaded once for the process.
+const plat::SharedLibrary& builtLibrary()
+{
+    static plat::SharedLibrary lib(QVR_ZELOPICENGINE);
+    return lib;
+}
+
+// A processor from a loaded copy of the library.
+Processor create(const plat::SharedLibrary& lib)
+{
+    ComPtr<IClassFactory> factory;
+    auto get = lib.function<GetClassObjectFn>("DllGetClassObject");
+    EXPECT_EQ(get(CLSID_CZeloImageProcessor_CALDER, IClassFactory::iid, factory.putVoid()), S_OK);
+    Processor p;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IZeloImageProcessor_CALDER::iid, p.putVoid()), S_OK);
+    return p;
+}
+
+// A processor with an event sink connected.
+struct Connected {
+    Processor p;
+    ComPtr<EventSink> sink = plat::com::makeObject<EventSink>(DIID__IZeloImageProcessorEvents_CALDER);
+    ComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+
+    explicit Connected(Processor processor) : p(std::move(processor))
+    {
+        auto container = p.as<IConnectionPointContainer>();
+        EXPECT_EQ(container->FindConnectionPoint(DIID__IZeloImageProcessorEvents_CALDER, point.put()), S_OK);
+        EXPECT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+    }
+    Connected() : Connected(create(builtLibrary())) {}
+    ~Connected()
+    {
+        point->Unadvise(cookie);
+        point.reset();
+    }
+    // Starts a run of the script with its steps (name, result id).
+    HRESULT start(const std::wstring& script, std::vector<std::pair<std::wstring, LONG>> steps)
+    {
+        EXPECT_EQ(p->SetUpProcessing(script, steps[0].first, steps[0].second), S_OK);
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            p->AddCompletionString(steps[i].first, steps[i].second);
+        return p->StartProcessing();
+    }
+    std::vector<LONG> completions() const
+    {
+        std::vector<LONG> out;
+        for (auto& c : sink->calls(DISPID_ZELO_EVCOMPLETED))
+            out.push_back(c.args[0].lVal);
+        return out;
+    }
+    std::wstring output()
+    {
+        BSTR out;
+        EXPECT_EQ(p->GetOutput(&out), S_OK);
+        return out.str();
+    }
+};
+
+// A copy of the library under another name in a folder of its own, with `engine` as Pictor.
+struct LibraryCopy {
+    fs::path dir;
+    plat::SharedLibrary lib;
+    LibraryCopy(const std::string& name, const std::string& engineScript = {})
+    {
+        static int n = 0;
+        dir = qvrtest::currentHome().root() / ("copy" + std::to_string(++n));
+        fs::create_directories(dir);
+        fs::copy_file(QVR_ZELOPICENGINE, dir / name);
+        fs::path engine = dir / "Pictor";
+        if (engineScript.empty())
+            fs::copy_file(fs::path(QVR_ZELOPICENGINE).parent_path() / "Pictor", engine);
+        else {
+            std::ofstream(engine) << "#!/bin/sh\n" << engineScript;
+            fs::permissions(engine, fs::perms::owner_all);
+        }
+        EXPECT_TRUE(lib.load(dir / name)) << lib.error();
+    }
+};
+
+// Whether a step's status arrives within five seconds through PerformProcessing.
+HRESULT perform(Processor& p, const std::wstring& script, const std::wstring& step, LONG time = 5000)
+{
+    EXPECT_EQ(p->SetUpProcessing(script, step, 0), S_OK);
+    return p->PerformProcessing(time);
+}
+
+} // namespace
+
+TEST(ZeloImageProcessor, RegistersItsClassForTheUser)
+{
+    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    ASSERT_EQ(builtLibrary().function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+    plat::RegKey key;
+    const std::wstring cls = L"Software\\Classes\\CLSID\\{E466319D-6611-4672-A86A-A35E72FCABD6}";
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, cls + L"\\InprocServer32"), 0);
+    EXPECT_EQ(key.getString(L"ThreadingModel"), L"Free");
+    EXPECT_EQ(fs::path(key.getString(L"").value_or(L"")).filename(), "ZeloPicEngine.so");
+    ASSERT_EQ(
+        key.open(HKEY_CURRENT_USER, L"Software\\Classes\\ZeloPicEngine.CZeloImageProcessor_CALDER\\CurVer"),
+        0);
+    EXPECT_EQ(key.getString(L""), L"ZeloPicEngine.CZeloImageProcessor_CALDER.1");
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, cls + L"\\TypeLib"), 0);
+    EXPECT_EQ(key.getString(L""), L"{E6CDFFC5-3B6A-4FCE-9B52-8B87764DE6F2}");
+    EXPECT_EQ(
+        key.open(HKEY_CURRENT_USER,
+                 L"Software\\Classes\\TypeLib\\{E6CDFFC5-3B6A-4FCE-9B52-8B87764DE6F2}\\1.0\\409\\win32"),
+        0);
+    Processor p;
+    ASSERT_EQ(CoCreateInstance(CLSID_CZeloImageProcessor_CALDER, nullptr, CLSCTX_ALL, p), S_OK);
+}
+
+TEST(ZeloImageProcessor, MethodContracts)
+{
+    Processor p = create(builtLibrary());
+    LONG done = 7;
+    EXPECT_EQ(p->IsCompleted(nullptr), E_INVALIDARG);
+    EXPECT_EQ(p->IsCompleted(&done), E_PENDING);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(p->SetUpProcessing(BSTR(), L"S", 0), E_INVALIDARG);
+    EXPECT_EQ(p->SetUpProcessing(L"", L"S", 0), E_INVALIDARG);
+    EXPECT_EQ(p->SetUpProcessing(std::wstring(65536, L'x'), L"S", 0), E_INVALIDARG);
+    EXPECT_EQ(p->StopProcessing(), S_FALSE);
+    // Nothing prepared: refused, but the engine starts all the same.
+    EXPECT_EQ(p->StartProcessing(), E_INVALIDARG);
+    EXPECT_EQ(p->PerformProcessing(-100), E_INVALIDARG);
+    EXPECT_EQ(p->AddScript(BSTR()), E_INVALIDARG);
+    EXPECT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", BSTR(), 0), S_OK);
+    EXPECT_EQ(p->StartProcessing(), E_INVALIDARG); // no completion string
+    ASSERT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", L"Scan", 4535), S_OK);
+    EXPECT_EQ(p->PerformProcessing(-100), E_PENDING);
+    ASSERT_EQ(p->PerformProcessing(5000), S_OK);
+    // Output present and an empty queue: complete.
+    BSTR given(L"mine");
+    EXPECT_EQ(p->GetOutput(&given), S_OK);
+    EXPECT_EQ(given.str(), L"mine");
+    BSTR out;
+    EXPECT_EQ(p->GetOutput(&out), S_OK);
+    EXPECT_EQ(out.str(), L""); // cleared by the call before
+    EXPECT_EQ(p->StopProcessing(), S_OK);
+    EXPECT_EQ(p->StopProcessing(), S_FALSE);
+}
+
+TEST(ZeloImageProcessor, SynchronousStatusesAsTheScriptPrintsThem)
+{
+    Processor p = create(builtLibrary());
+    struct Case {
+        const wchar_t* script;
+        HRESULT hr;
+        LONG time;
+    } cases[] = {
+        {L"print('Scan:OK')\n", S_OK, 5000},
+        {L"print('Scan:FALSE')\n", S_FALSE, 5000},
+        {L"print('Scan:FAILED')\n", E_FAIL, 5000},
+        {L"emit('Scan:X')\n", E_PENDING, 200},
+        {L"emit('Scan:O') pause(100) print('K')\n", S_OK, 5000},
+        {L"print('RESET0123456789') print('SET:FALSE')\n", S_FALSE, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(c.script));
+        std::wstring step = std::wstring(c.script).find(L"SET") != std::wstring::npos ? L"SET" : L"Scan";
+        EXPECT_EQ(perform(p, c.script, step, c.time), c.hr);
+        BSTR out;
+        p->GetOutput(&out);
+    }
+    // Variables last from one script to the next.
+    EXPECT_EQ(perform(p, L"n = 41\nprint('A:OK')\n", L"A"), S_OK);
+    p->GetOutput(nullptr);
+    EXPECT_EQ(perform(p, L"print('B:' .. (n + 1 == 42 and 'OK' or 'FAIL'))\n", L"B"), S_OK);
+}
+
+TEST(ZeloImageProcessor, AsynchronousChainsFireProgressAndOneCompletion)
+{
+    {
+        Connected c;
+        ASSERT_EQ(c.start(L"print('Scan:%50') print('Scan:OK')\n", {{L"Scan", 4535}}), S_OK);
+        ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
+        auto progress = c.sink->calls(DISPID_ZELO_EVPROGRESSCHANGED);
+        ASSERT_EQ(progress.size(), 1u);
+        EXPECT_EQ(progress[0].args[0].lVal, 50);   // the step's percentage
+        EXPECT_EQ(progress[0].args[1].lVal, 50);   // the chain's total
+        EXPECT_EQ(progress[0].args[2].lVal, 4535); // the step's result id
+        EXPECT_EQ(c.completions(), std::vector<LONG>{S_OK});
+        LONG done = 0;
+        EXPECT_EQ(c.p->IsCompleted(&done), S_OK);
+        EXPECT_EQ(done, 1);
+    }
+    {
+        // With three steps, 50 percent of the second is 33 + 16 of the chain; a failing step ends
+        // the run at once and once only, whatever follows.
+        Connected c;
+        ASSERT_EQ(c.start(L"print('A:OK') print('B:%50') print('B:FAIL') print('C:OK') print('C:OK')\n",
+                          {{L"A", 1}, {L"B", 2}, {L"C", 3}}),
+                  S_OK);
+        ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto progress = c.sink->calls(DISPID_ZELO_EVPROGRESSCHANGED);
+        ASSERT_EQ(progress.size(), 1u);
+        EXPECT_EQ(progress[0].args[1].lVal, 49);
+        EXPECT_EQ(progress[0].args[2].lVal, 2);
+        EXPECT_EQ(c.completions(), std::vector<LONG>{E_FAIL});
+    }
+}
+
+TEST(ZeloImageProcessor, SplitAndRepeatedMarkersAreTakenOnce)
+{
+    Connected c;
+    // A status split over two reads after a progress marker: the progress is fired once.
+    ASSERT_EQ(
+        c.start(L"print('Scan:%50') emit('Scan:O') pause(150) print('K') print('Scan:OK')\n", {{L"Scan", 9}}),
+        S_OK);
+    ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(c.sink->calls(DISPID_ZELO_EVPROGRESSCHANGED).size(), 1u);
+    EXPECT_EQ(c.completions(), std::vector<LONG>{S_OK});
+    c.output();
+    // A marker beyond 65535 characters of output is still seen.
+    ASSERT_EQ(c.start(L"print(string.rep('x', 70000)) print('Big:OK')\n", {{L"Big", 1}}), S_OK);
+    ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 2));
+    EXPECT_EQ(c.output().size(), 70000u + 1 + 7);
+}
+
+TEST(ZeloImageProcessor, ErrorTextEndsAStartedRunOnce)
+{
+    Connected c;
+    ASSERT_EQ(
+        c.start(
+            L"emiterr('Error: no scanner\\n') pause(120) emiterr('more\\n') pause(120) print('Scan:OK')\n",
+            {{L"Scan", 1}}),
+        S_OK);
+    ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(c.completions(), std::vector<LONG>{E_FAIL});
+    BSTR err;
+    EXPECT_EQ(c.p->GetError(&err), S_OK);
+    EXPECT_EQ(err.str(), L"Error: no scanner\nmore\n");
+    // In a synchronous run the error text changes nothing but what GetError gives.
+    EXPECT_EQ(perform(c.p, L"emiterr('Error: x') print('S:OK')\n", L"S"), S_OK);
+}
+
+TEST(ZeloImageProcessor, AFailedStepIsTheSynchronousResultOnceTheQueueHasRunEmpty)
+{
+    Processor p = create(builtLibrary());
+    ASSERT_EQ(p->SetUpProcessing(L"print('A:FAIL') print('B:OK')\n", L"A", 1), S_OK);
+    p->AddCompletionString(L"B", 2);
+    EXPECT_EQ(p->PerformProcessing(5000), E_FAIL);
+}
+
+TEST(ZeloImageProcessor, WithoutItsEngineARunStaysPending)
+{
+    plat::TraceCapture trace;
+    LibraryCopy copy("zelopicengine.so");
+    Processor p = create(copy.lib);
+    ASSERT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", L"Scan", 0), S_OK);
+    HRESULT hr = p->StartProcessing();
+    EXPECT_TRUE(hr == S_OK || hr == E_INVALIDARG);
+    LONG done = 0;
+    EXPECT_EQ(p->IsCompleted(&done), E_PENDING);
+    EXPECT_NE(p->PerformProcessing(100), S_OK);
+    EXPECT_EQ(p->IsCompleted(&done), E_PENDING);
+    EXPECT_TRUE(trace.contains("CCZeloImageProcessor::StartEngineProcess: Failed to create Pictor Process!"));
+}
+
+TEST(ZeloImageProcessor, AnEngineThatEndsMidChainGivesNoCompletionAndTheNextRunStartsAnother)
+{
+    LibraryCopy copy("ZeloPicEngine.so", "read line\necho 'A:OK'\nexit 0\n");
+    Connected c(create(copy.lib));
+    ASSERT_EQ(c.start(L"go\n", {{L"A", 1}, {L"B", 2}}), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(c.completions().empty());
+    LONG done = 0;
+    EXPECT_EQ(c.p->IsCompleted(&done), E_PENDING);
+    // A new process serves the next run.
+    ASSERT_EQ(c.start(L"go\n", {{L"A", 1}}), S_OK);
+    ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
+    EXPECT_EQ(c.completions(), std::vector<LONG>{S_OK});
+}
+
+namespace {
+
+// A clock on which each sleep moves a second on after a few real milliseconds.
+class FastClock final : public plat::Clock {
+public:
+    std::uint64_t nowMs() override { return now_.load(); }
+    std::int64_t wallMs() override { return 1'700'000'000'000 + static_cast<std::int64_t>(now_.load()); }
+    void sleepMs(std::uint64_t) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        now_ += 1000;
+    }
+
+private:
+    std::atomic<std::uint64_t> now_{1'000'000};
+};
+
+} // namespace
+
+TEST(ZeloImageProcessor, AddScriptWhileATextWaitsIsRefused)
+{
+    // An engine that never reads: the second text cannot be written while the first fills the pipe.
+    LibraryCopy copy("ZeloPicEngine.so", "exec sleep 30\n");
+    Processor p = create(copy.lib);
+    const std::wstring text(65535, L'x');
+    EXPECT_EQ(p->AddScript(text), S_OK); // taken: it fits into the pipe
+    auto previous = plat::setClock(std::make_shared<FastClock>());
+    EXPECT_EQ(p->AddScript(text), S_OK); // not taken within its 3 seconds, S_OK all the same
+    EXPECT_EQ(p->AddScript(L"more\n"), E_PENDING);
+    EXPECT_EQ(p->CancelProcessing(), E_PENDING);
+    p.reset();
+    plat::setClock(previous);
+}
+
+TEST(ZeloImageProcessor, AnEngineIgnoringExitIsEndedAtTheFinalReleaseAndOthersGoOnMeanwhile)
+{
+    // The engine writes its process id, then reads on past "exit".
+    LibraryCopy copy("ZeloPicEngine.so",
+                     "echo $$ > \"$TMPDIR/engine.pid\"\nwhile read line; do echo 'S:OK'; done\n");
+    Processor ignoring = create(copy.lib);
+    ASSERT_EQ(perform(ignoring, L"go\n", L"S"), S_OK);
+    Processor other = create(builtLibrary());
+    ASSERT_EQ(perform(other, L"print('T:OK')\n", L"T"), S_OK);
+
+    auto previous = plat::setClock(std::make_shared<FastClock>());
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        EXPECT_EQ(ignoring->StopProcessing(), S_OK); // 30 seconds on the clock, and it is still there
+        stopped = true;
+    });
+    // Meanwhile the user-wide lock is free for the other processor.
+    LONG done = 0;
+    EXPECT_EQ(other->IsCompleted(&done), S_OK);
+    stopper.join();
+    ASSERT_TRUE(stopped);
+    std::ifstream pidFile(plat::tempDir() / "engine.pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0); // still running
+    ignoring.reset();             // ends our own child and joins every thread
+    plat::setClock(previous);
+    EXPECT_NE(::kill(pid, 0), 0);
+
+    // The lock is shared by every processor of the user.
+    plat::NamedMutex held;
+    ASSERT_EQ(held.create(L"_##=ZeloImageMutex=##_"), ERROR_SUCCESS);
+    std::thread holder([&] {
+        ASSERT_EQ(held.wait(1000), plat::MutexWait::acquired);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        held.release();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(other->SetUpProcessing(L"x\n", L"S", 0), E_ACCESSDENIED);
+    holder.join();
+    EXPECT_EQ(other->SetUpProcessing(L"x\n", L"S", 0), S_OK);
+}

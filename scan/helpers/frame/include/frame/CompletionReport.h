@@ -1,0 +1,24 @@
+// The completion markers of the image scripts: a step's completion string followed directly by
+// ":OK", ":FALSE" or ":FAIL" (tested as prefixes, in that order) reports S_OK, S_FALSE or E_FAIL.
+#pragma once
+
+#include "plat/types.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace scanframe {
+
+// The status that the text after a completion string begins with; none when it begins with none.
+std::optional<HRESULT> statusOf(std::wstring_view rest);
+// Whether the text after a completion string is a colon and another word on a line that has
+// already ended: that occurrence is no report and is passed over.
+bool isOtherWord(std::wstring_view rest);
+// The status of the first report of `completion` in text from index `from`; none while it is
+// pending (no occurrence yet, or its status not complete). Occurrences that isOtherWord are passed
+// over.
+std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std::wstring_view completion);
+
+} // namespace scanframe
