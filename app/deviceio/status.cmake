@@ -31,6 +31,9 @@ if(QVR_TESTS)
     qvr_add_browser_test(detailed_information SCRIPT ${CMAKE_CURRENT_LIST_DIR}/details/tests/details_browser_test.mjs
       PROGRAM details_browser_app ENV QVR_DETAIL_LAYOUTS=${CMAKE_SOURCE_DIR}/app/shell/pages TIMEOUT 120
       LABELS deviceio)
+    qvr_add_browser_test(detailed_information_silent
+      SCRIPT ${CMAKE_CURRENT_LIST_DIR}/details/tests/details_silent_browser_test.mjs PROGRAM details_browser_app
+      ARGS silent ENV QVR_DETAIL_LAYOUTS=${CMAKE_SOURCE_DIR}/app/shell/pages TIMEOUT 120 LABELS deviceio)
   endif()
   qvr_add_fuzzer(deviceio_info_document_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/details/fuzz/info_document_fuzz.cpp
     LIBS deviceio CORPUS ${CMAKE_CURRENT_LIST_DIR}/details/fuzz/corpus SECONDS 10)

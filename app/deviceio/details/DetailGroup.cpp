@@ -22,6 +22,13 @@ int DetailGroup::InitGroupAs(ISubgrpMgr* manager, const std::wstring& name)
     return 1;
 }
 
+// The flag the source set, kept as 1 for the manager.
+int DetailGroup::stopped()
+{
+    noAnswer = 1;
+    return 0;
+}
+
 // Keeps the device and the sources.
 int DetailGroup::SetDevice(const DeviceData& device, DetailedInfo_NWCom* network, DetailedInfo_USBCom* usb)
 {

@@ -25,9 +25,14 @@ public:
     // The status-monitor reader of the device's source; null without one.
     QVR::DeviceIO::StatusMonitorInfoReader* SourceReader(const DeviceData& device);
 
+    // Set by the network source when the device does not answer; a group that stops on it leaves it
+    // at 1 for its manager, which reads and clears it after the event.
     int noAnswer = 0;
 
 protected:
+    // Stops a load on the no-answer flag: the flag at 1 for the manager; 0, the handler's answer.
+    int stopped();
+
     ISubgrpMgr* m_manager = nullptr;
     DocumentInfo m_document;
     DeviceData m_device;

@@ -74,10 +74,8 @@ int DetailsPrinterInfo::OnGroupLoad(const wchar_t* data, wchar_t* result)
                             value = Translated(L"Not Available");
                         InfoDocument::SetAttr(child, "value", value);
                     }
-                    if (noAnswer) {
-                        noAnswer = 0;
-                        return 0;
-                    }
+                    if (noAnswer) // the flag stays for the manager to read
+                        return stopped();
                 }
                 continue;
             }
@@ -106,6 +104,8 @@ int DetailsPrinterInfo::OnGroupLoad(const wchar_t* data, wchar_t* result)
                         InfoDocument::SetAttrAt(item, 1, entry.serialnumber);
                         IUIManagerServices::Instance()->UpdateDevice(entry);
                     }
+                    if (noAnswer)
+                        return stopped();
                 } else {
                     InfoDocument::SetAttrAt(item, 1, entry.serialnumber);
                 }
@@ -113,28 +113,22 @@ int DetailsPrinterInfo::OnGroupLoad(const wchar_t* data, wchar_t* result)
                 std::wstring message, level, extra;
                 std::int32_t extraFlag = 1;
                 GetDeviceStatus(message, level, extra, extraFlag, false, &noAnswer);
-                if (noAnswer) {
-                    noAnswer = 0;
-                    return 0;
-                }
+                if (noAnswer)
+                    return stopped();
                 InfoDocument::SetAttrAt(item, 1, level);
                 InfoDocument::SetAttrAt(item, 0, message);
             } else {
                 DetailResults results;
                 if (ExecuteCmd(command, results, &noAnswer))
                     InfoDocument::SetAttrAt(item, 1, results.empty() ? L" " : firstText(results));
-                if (noAnswer) {
-                    noAnswer = 0;
-                    return 0;
-                }
+                if (noAnswer)
+                    return stopped();
             }
         }
     }
     FillNwInfo(L"NetworkInfo", &noAnswer);
-    if (noAnswer) {
-        noAnswer = 0;
-        return 0;
-    }
+    if (noAnswer)
+        return stopped();
     return 1;
 }
 
@@ -213,6 +207,8 @@ int DetailsPrinterInfo::FillNwInfo(const std::wstring& section, int* flag)
             DetailResults results;
             if (!ExecuteCmd(command, results, flag)) {
                 InfoDocument::SetAttr(child, "value", L"N/A ");
+                if (flag != nullptr && *flag != 0)
+                    return 0; // the device does not answer: the rest would only wait
                 continue;
             }
             std::wstring value = firstText(results);

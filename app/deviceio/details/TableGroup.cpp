@@ -148,10 +148,8 @@ int TableGroup::LoadTable()
         DetailResults results;
         int local = 0;
         bool ok = ExecuteCmd(command, results, kind_ == Kind::Paper ? &local : &noAnswer);
-        if (kind_ != Kind::Paper && noAnswer) {
-            noAnswer = 0;
-            return 0;
-        }
+        if (kind_ != Kind::Paper && noAnswer)
+            return stopped(); // the flag stays for the manager to read
         if (!ok)
             continue;
         const bool sizeColumn = command == L"PaperInfo/Size" || command == L"TrayInfo/Size";

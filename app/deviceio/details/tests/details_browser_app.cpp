@@ -1,15 +1,16 @@
 // The program the detail screens' browser test drives: a simulated device on a loopback address of
-// its own as the selected device, the UI manager with the page set, the main view on the detailed
-// information screen and the summary popup on request. Lines on stdin: "status <hex>" changes the
-// device's status bytes, "summary" opens the summary as the header's link does.
+// its own as the selected device (with the argument "silent", an address of its own where nothing
+// listens), the UI manager with the page set, the main view on the detailed information screen and
+// the summary popup on request. Lines on stdin: "status <hex>" changes the device's status bytes,
+// "summary" opens the summary as the header's link does.
 #include "details_fixture.h"
 
 #include "BridgePopupPage.h"
-#include "uimanager/CQVRPopupWindow.h"
 #include "ViewHost.h"
 #include "bridge/BridgeServer.h"
 #include "bridge/BridgeView.h"
 #include "devicelist/DeviceList.h"
+#include "uimanager/CQVRPopupWindow.h"
 #include "uimanager/DeviceRecord.h"
 #include "uimanager/Dispatch.h"
 
@@ -49,7 +50,21 @@ int main(int argc, char** argv)
     const char* layouts = std::getenv("QVR_DETAIL_LAYOUTS"); // the folder holding "HTML Layouts"
     if (!layouts)
         return 2;
-    auto dev = std::make_unique<detailstest::NetworkDevice>(trays());
+    const bool silent = argc > 1 && std::string(argv[1]) == "silent";
+    std::unique_ptr<detailstest::NetworkDevice> dev;
+    qvrtest::LoopbackAddress quiet;
+    DeviceData record;
+    if (silent) {
+        detailstest::installOidTable();
+        record.modelname = L"QVR M5521cdn";
+        record.fullmodelname = L"QVR M5521cdn";
+        record.ipaddress = plat::fromUtf8(quiet.ip());
+        record.status = 2;
+        record.uniqueid = 7;
+    } else {
+        dev = std::make_unique<detailstest::NetworkDevice>(trays());
+        record = dev->record();
+    }
     UIManager* ui = UIManager::Instance();
     ui->SetProgramFolder(layouts);
     if (ui->Initialize(0) != 1)
@@ -67,7 +82,6 @@ int main(int argc, char** argv)
     server.RegisterView("main", hooks);
     ui->RegisterHtmlView(&view);
 
-    DeviceData record = dev->record();
     DeviceList::CreateInstance()->SetActiveDeviceList({ToPrinterInfo(record)});
     ui->SetSelectedDevice(record);
     wchar_t page[260] = {};
@@ -89,12 +103,13 @@ int main(int argc, char** argv)
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (line.rfind("status ", 0) == 0) {
+            if (line.rfind("status ", 0) == 0 && dev) {
                 dev->set(devsim::snmpoid::kStatus, "hex", line.substr(7));
             } else if (line == "summary") {
                 QTimer::singleShot(0, &app, [ui] {
                     wchar_t result[1024] = {};
-                    ui->ShowDHtmlDialog(L"", L"<dlgdata><screenid>SummaryInfo</screenid></dlgdata>", result, true);
+                    ui->ShowDHtmlDialog(L"", L"<dlgdata><screenid>SummaryInfo</screenid></dlgdata>", result,
+                                        true);
                 });
             }
         }

@@ -140,7 +140,7 @@ TEST(TableGroups, TemplateOnlyTableOfASilentDevice)
     group.InitGroup(&m);
     group.SetDevice(dev.record(), &nw, &usb);
     EXPECT_EQ(group.OnEvent(L"", L"GROUP_LOAD", L"", nullptr), 0); // stopped on the no-answer flag
-    EXPECT_EQ(group.noAnswer, 0);
+    EXPECT_EQ(group.noAnswer, 1);                                  // left for the manager to read
     EXPECT_EQ(m.count("//Table/Child"), 0);
     EXPECT_EQ(m.attr("//Table", "supported"), "0");
 }

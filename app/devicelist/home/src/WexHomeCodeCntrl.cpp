@@ -6,6 +6,7 @@
 #include "UIModeCtrl.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
+#include "details/DetailGroup.h"
 #include "details/DetailedInfo.h"
 #include "details/GuidepostLauncher.h"
 #include "home/HomePage.h"
@@ -137,8 +138,12 @@ int WexHomeCodeCntrl::OnEvent(const wchar_t* szControlId, const wchar_t* szEvent
             return OnGetStatus(result);
     }
     int answer = 0;
-    for (auto& [name, group] : m_groups)
+    for (auto& [name, group] : m_groups) {
         answer |= group->OnEvent(szControlId, szEvent, szData, result);
+        // A group that stopped on a silent device leaves its flag set: cleared for its next event.
+        if (auto* g = dynamic_cast<QVR::DetailInfo::DetailGroup*>(group))
+            g->noAnswer = 0;
+    }
     return answer;
 }
 

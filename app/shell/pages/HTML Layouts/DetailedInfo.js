@@ -130,8 +130,12 @@ async function detailedInfoLoaded() {
       await pause(500);
   }
   if (!/DetailedInfo\.xml$/.test(answer)) {
-    if (answer)
-      location.href = answer;
+    // The no-information page beside this one, shown once the program allows the navigation.
+    const name = answer.split(/[\\/]/).pop();
+    if (name) {
+      await window.external.allownavigation();
+      location.href = name;
+    }
     return;
   }
   await showDocument();
