@@ -2,6 +2,7 @@
 #include "CCZeloImageProcessor.h"
 
 #include "frame/CompletionReport.h"
+#include "frame/ImageProcessorCalls.h"
 #include "plat/trace.h"
 
 #include <chrono>
@@ -27,21 +28,7 @@ CCZeloImageProcessor::~CCZeloImageProcessor() = default;
 void CCZeloImageProcessor::FinalRelease()
 {
     StopProcessing();
-    std::shared_ptr<scanframe::EngineRun> running;
-    {
-        std::lock_guard g(bufLock_);
-        running = run_;
-    }
-    if (running && !m_hThread.done())
-        running->kill();
-    m_hThread.join();
-    std::vector<std::shared_ptr<scanframe::EngineRun>> late;
-    {
-        std::lock_guard g(bufLock_);
-        late.swap(lateRuns_);
-    }
-    for (auto& run : late)
-        run->joinThreads();
+    engine_.endAll();
     events_.clear();
 }
 
@@ -143,23 +130,8 @@ HRESULT CCZeloImageProcessor::PerformProcessing(LONG dwTime)
         p_buf.b_in = true;
         changed_.notify_all();
     }
-    // Looks at once, then every 50 ms (sooner when output arrives) until the last look's time.
-    LONG passes = dwTime / 50 + 1;
-    if (passes <= 0)
-        return E_PENDING;
-    auto last = std::chrono::steady_clock::now() + std::chrono::milliseconds(50LL * (passes - 1));
-    for (;;) {
-        LONG done = 0;
-        HRESULT hr = IsCompleted(&done);
-        if (done == 1)
-            return hr;
-        auto now = std::chrono::steady_clock::now();
-        if (now >= last)
-            break;
-        std::unique_lock g(bufLock_);
-        changed_.wait_until(g, std::min(last, now + std::chrono::milliseconds(50)));
-    }
-    return E_PENDING;
+    return scanframe::pollCompletion(dwTime, changed_, bufLock_,
+                                     [this](LONG* done) { return IsCompleted(done); });
 }
 
 // Whether the current step has reported, and how.
@@ -293,8 +265,8 @@ HRESULT CCZeloImageProcessor::StopProcessing()
     }
     releaseMutex();
     plat::tracef("CCZeloImageProcessor::StopProcessing: Calling WaitForSingleObject(m_hThread=%p, 30000);",
-                 static_cast<void*>(&m_hThread));
-    bool ended = m_hThread.waitFor(30000);
+                 static_cast<void*>(&engine_));
+    bool ended = engine_.thread().waitFor(30000);
     plat::tracef("CCZeloImageProcessor::StopProcessing: WaitResult=%ld", ended ? 0L : 258L);
     std::lock_guard g(bufLock_);
     stopping_ = false;
@@ -317,7 +289,7 @@ void CCZeloImageProcessor::RunPictor()
         std::lock_guard g(bufLock_);
         if (!engineRunning_ && !stopping_) {
             engineRunning_ = true;
-            m_hThread.start([this] { StartEngineProcess(); });
+            engine_.thread().start([this] { StartEngineProcess(); });
         }
     }
     releaseMutex();
@@ -359,37 +331,11 @@ void CCZeloImageProcessor::fireProgress(LONG percent, LONG total, LONG resId)
 HRESULT CCZeloImageProcessor::InvokeMember(const plat::com::MemberInfo& member,
                                            const plat::com::DispatchArgs& args, VARIANT* result)
 {
-    switch (member.id) {
-    case 1:
-        return StartProcessing();
-    case 2:
-        return StopProcessing();
-    case 3:
+    if (auto hr = scanframe::invokeCommon(*this, member.id, args, result))
+        return *hr;
+    if (member.id == 3)
         return SetUpProcessing(args.text(0), args.text(1), args.number(2));
-    case 4: {
-        LONG done = 0;
-        HRESULT hr = IsCompleted(&done);
-        if (result)
-            *result = VARIANT(done);
-        return hr;
-    }
-    case 5:
-    case 6: {
-        BSTR text;
-        HRESULT hr = member.id == 5 ? GetOutput(&text) : GetError(&text);
-        if (result)
-            *result = VARIANT(text);
-        return hr;
-    }
-    case 7:
-        return PerformProcessing(args.number(0));
-    case 8:
-        return CancelProcessing();
-    case 9:
-        return AddCompletionString(args.text(0), args.number(1));
-    default:
-        return AddScript(args.text(0));
-    }
+    return AddCompletionString(args.text(0), args.number(1));
 }
 
 HRESULT CCZeloImageProcessor::EnumConnectionPoints(IEnumConnectionPoints** points)

@@ -8,7 +8,7 @@
 #include "EnginePipeBuffer.h"
 #include "ZeloMarkerScan.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
-#include "frame/EngineRun.h"
+#include "frame/EngineHost.h"
 #include "frame/HelperModule.h"
 #include "frame/WorkerThread.h"
 #include "plat/com_aggregate.h"
@@ -89,11 +89,8 @@ private:
     std::condition_variable_any changed_; // notified whenever p_buf changes
     plat::NamedMutex mutex_;
     bool mutexOk_ = false;
-    scanframe::WorkerThread m_hThread;          // the engine thread
-    bool engineRunning_ = false;                // m_hThread set and not yet ended (bufLock_)
-    bool stopping_ = false;                     // StopProcessing waits for the engine (bufLock_)
-    std::shared_ptr<scanframe::EngineRun> run_; // the running engine (bufLock_)
-    std::vector<std::shared_ptr<scanframe::EngineRun>>
-        lateRuns_; // runs with threads not yet joined (bufLock_)
+    scanframe::EngineHost engine_; // m_hThread, the engine thread, and the runs it supervised
+    bool engineRunning_ = false;   // m_hThread set and not yet ended (bufLock_)
+    bool stopping_ = false;        // StopProcessing waits for the engine (bufLock_)
     plat::com::ConnectionPoint events_;
 };

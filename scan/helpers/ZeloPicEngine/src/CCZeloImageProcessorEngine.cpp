@@ -126,10 +126,7 @@ void CCZeloImageProcessor::StartEngineProcess()
         return;
     }
     plat::trace("CCZeloImageProcessor::StartEngineProcess: Pictor Process Created!");
-    {
-        std::lock_guard g(bufLock_);
-        run_ = run;
-    }
+    engine_.setRun(run);
     scanframe::EngineRun& r = *run;
     run->startThread([this, &r](const std::atomic<bool>& stop) { StdOutThread(r, stop); });
     run->startThread([this, &r](const std::atomic<bool>& stop) { StdInThread(r, stop); });
@@ -137,10 +134,9 @@ void CCZeloImageProcessor::StartEngineProcess()
     run->superviseUntilExit(kPauseMs);
     bool joined = run->stopThreads(kJoinMs);
     plat::tracef("CCZeloImageProcessor:StartEngineProcess: threads joined: %s", joined ? "yes" : "no");
-    if (!joined) {
-        std::lock_guard g(bufLock_);
-        lateRuns_.push_back(run);
-    }
+    if (!joined)
+        engine_.keepLate(run);
+    engine_.setRun(nullptr);
     resetBuffer();
 }
 
@@ -151,7 +147,6 @@ void CCZeloImageProcessor::resetBuffer()
     unsigned long epoch = p_buf.outputEpoch;
     p_buf = EnginePipeBuffer{};
     p_buf.outputEpoch = epoch + 1;
-    run_.reset();
     engineRunning_ = false;
     changed_.notify_all();
 }

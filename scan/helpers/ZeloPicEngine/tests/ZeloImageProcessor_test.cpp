@@ -1,5 +1,6 @@
 // The Zelo image processor with the stand-in engine: method contracts, markers through real
 // output, events, engines that end or ignore "exit", and the user-wide lock.
+#include "EngineTestSupport.h"
 #include "EventSink.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 
@@ -20,11 +21,11 @@
 
 namespace fs = std::filesystem;
 using scanframe::test::EventSink;
+using scanframe::test::LibraryCopy;
+using scanframe::test::ScopedFastClock;
 using Processor = ComPtr<IZeloImageProcessor_CALDER>;
 
 namespace {
-
-using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 
 // The library as built, loaded once for the process.
 const plat::SharedLibrary& builtLibrary()
@@ -33,15 +34,9 @@ const plat::SharedLibrary& builtLibrary()
     return lib;
 }
 
-// A processor from a loaded copy of the library.
 Processor create(const plat::SharedLibrary& lib)
 {
-    ComPtr<IClassFactory> factory;
-    auto get = lib.function<GetClassObjectFn>("DllGetClassObject");
-    EXPECT_EQ(get(CLSID_CZeloImageProcessor_CALDER, IClassFactory::iid, factory.putVoid()), S_OK);
-    Processor p;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IZeloImageProcessor_CALDER::iid, p.putVoid()), S_OK);
-    return p;
+    return scanframe::test::createFrom<IZeloImageProcessor_CALDER>(lib, CLSID_CZeloImageProcessor_CALDER);
 }
 
 // A processor with an event sink connected.
@@ -83,27 +78,6 @@ struct Connected {
         BSTR out;
         EXPECT_EQ(p->GetOutput(&out), S_OK);
         return out.str();
-    }
-};
-
-// A copy of the library under another name in a folder of its own, with `engine` as Pictor.
-struct LibraryCopy {
-    fs::path dir;
-    plat::SharedLibrary lib;
-    LibraryCopy(const std::string& name, const std::string& engineScript = {})
-    {
-        static int n = 0;
-        dir = qvrtest::currentHome().root() / ("copy" + std::to_string(++n));
-        fs::create_directories(dir);
-        fs::copy_file(QVR_ZELOPICENGINE, dir / name);
-        fs::path engine = dir / "Pictor";
-        if (engineScript.empty())
-            fs::copy_file(fs::path(QVR_ZELOPICENGINE).parent_path() / "Pictor", engine);
-        else {
-            std::ofstream(engine) << "#!/bin/sh\n" << engineScript;
-            fs::permissions(engine, fs::perms::owner_all);
-        }
-        EXPECT_TRUE(lib.load(dir / name)) << lib.error();
     }
 };
 
@@ -278,7 +252,7 @@ TEST(ZeloImageProcessor, AFailedStepIsTheSynchronousResultOnceTheQueueHasRunEmpt
 TEST(ZeloImageProcessor, WithoutItsEngineARunStaysPending)
 {
     plat::TraceCapture trace;
-    LibraryCopy copy("zelopicengine.so");
+    LibraryCopy copy(QVR_ZELOPICENGINE, "zelopicengine.so");
     Processor p = create(copy.lib);
     ASSERT_EQ(p->SetUpProcessing(L"print('Scan:OK')\n", L"Scan", 0), S_OK);
     HRESULT hr = p->StartProcessing();
@@ -292,7 +266,7 @@ TEST(ZeloImageProcessor, WithoutItsEngineARunStaysPending)
 
 TEST(ZeloImageProcessor, AnEngineThatEndsMidChainGivesNoCompletionAndTheNextRunStartsAnother)
 {
-    LibraryCopy copy("ZeloPicEngine.so", "read line\necho 'A:OK'\nexit 0\n");
+    LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so", "read line\necho 'A:OK'\nexit 0\n");
     Connected c(create(copy.lib));
     ASSERT_EQ(c.start(L"go\n", {{L"A", 1}, {L"B", 2}}), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -305,51 +279,32 @@ TEST(ZeloImageProcessor, AnEngineThatEndsMidChainGivesNoCompletionAndTheNextRunS
     EXPECT_EQ(c.completions(), std::vector<LONG>{S_OK});
 }
 
-namespace {
-
-// A clock on which each sleep moves a second on after a few real milliseconds.
-class FastClock final : public plat::Clock {
-public:
-    std::uint64_t nowMs() override { return now_.load(); }
-    std::int64_t wallMs() override { return 1'700'000'000'000 + static_cast<std::int64_t>(now_.load()); }
-    void sleepMs(std::uint64_t) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        now_ += 1000;
-    }
-
-private:
-    std::atomic<std::uint64_t> now_{1'000'000};
-};
-
-} // namespace
-
 TEST(ZeloImageProcessor, AddScriptWhileATextWaitsIsRefused)
 {
     // An engine that never reads: the second text cannot be written while the first fills the pipe.
-    LibraryCopy copy("ZeloPicEngine.so", "exec sleep 30\n");
+    LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so", "exec sleep 30\n");
     Processor p = create(copy.lib);
     const std::wstring text(65535, L'x');
     EXPECT_EQ(p->AddScript(text), S_OK); // taken: it fits into the pipe
-    auto previous = plat::setClock(std::make_shared<FastClock>());
+    auto fast = std::make_unique<ScopedFastClock>();
     EXPECT_EQ(p->AddScript(text), S_OK); // not taken within its 3 seconds, S_OK all the same
     EXPECT_EQ(p->AddScript(L"more\n"), E_PENDING);
     EXPECT_EQ(p->CancelProcessing(), E_PENDING);
     p.reset();
-    plat::setClock(previous);
+    fast.reset();
 }
 
 TEST(ZeloImageProcessor, AnEngineIgnoringExitIsEndedAtTheFinalReleaseAndOthersGoOnMeanwhile)
 {
     // The engine writes its process id, then reads on past "exit".
-    LibraryCopy copy("ZeloPicEngine.so",
+    LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so",
                      "echo $$ > \"$TMPDIR/engine.pid\"\nwhile read line; do echo 'S:OK'; done\n");
     Processor ignoring = create(copy.lib);
     ASSERT_EQ(perform(ignoring, L"go\n", L"S"), S_OK);
     Processor other = create(builtLibrary());
     ASSERT_EQ(perform(other, L"print('T:OK')\n", L"T"), S_OK);
 
-    auto previous = plat::setClock(std::make_shared<FastClock>());
+    auto fast = std::make_unique<ScopedFastClock>();
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
         EXPECT_EQ(ignoring->StopProcessing(), S_OK); // 30 seconds on the clock, and it is still there
@@ -366,7 +321,7 @@ TEST(ZeloImageProcessor, AnEngineIgnoringExitIsEndedAtTheFinalReleaseAndOthersGo
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0); // still running
     ignoring.reset();             // ends our own child and joins every thread
-    plat::setClock(previous);
+    fast.reset();
     EXPECT_NE(::kill(pid, 0), 0);
 
     // The lock is shared by every processor of the user.

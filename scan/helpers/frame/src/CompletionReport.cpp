@@ -1,6 +1,8 @@
 // Judging completion reports in the engine's output.
 #include "frame/CompletionReport.h"
 
+#include <chrono>
+
 namespace scanframe {
 
 // The status a report's rest begins with.
@@ -36,6 +38,27 @@ std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std:
         from = at + completion.size();
     }
     return std::nullopt;
+}
+
+// Looks until a look reports completion or the last look's time has come.
+HRESULT pollCompletion(LONG dwTime, std::condition_variable_any& changed, std::recursive_mutex& lock,
+                       const std::function<HRESULT(LONG* done)>& isCompleted)
+{
+    LONG passes = dwTime / 50 + 1;
+    if (passes <= 0)
+        return E_PENDING;
+    auto last = std::chrono::steady_clock::now() + std::chrono::milliseconds(50LL * (passes - 1));
+    for (;;) {
+        LONG done = 0;
+        HRESULT hr = isCompleted(&done);
+        if (done == 1)
+            return hr;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= last)
+            return E_PENDING;
+        std::unique_lock g(lock);
+        changed.wait_until(g, std::min(last, now + std::chrono::milliseconds(50)));
+    }
 }
 
 } // namespace scanframe

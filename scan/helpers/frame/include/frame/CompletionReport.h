@@ -4,7 +4,10 @@
 
 #include "plat/types.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +23,11 @@ bool isOtherWord(std::wstring_view rest);
 // pending (no occurrence yet, or its status not complete). Occurrences that isOtherWord are passed
 // over.
 std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std::wstring_view completion);
+
+// PerformProcessing's looks: at once, then every 50 ms (sooner when `changed` is notified) until
+// the time of the (dwTime / 50 + 1)th look; the first look that reports completion gives its
+// result, else E_PENDING (at once, with no look, when that count is not positive).
+HRESULT pollCompletion(LONG dwTime, std::condition_variable_any& changed, std::recursive_mutex& lock,
+                       const std::function<HRESULT(LONG* done)>& isCompleted);
 
 } // namespace scanframe

@@ -1,0 +1,89 @@
+// The PictorBroker image processor: runs image scripts in the image engine Pictor, which it starts
+// on first use, and reports completion, progress, messages and previews as events of
+// _IImageProcessorEvents. The engine machinery and the output lines are in CCImageProcessorEngine.cpp.
+#pragma once
+
+#include "EngineChannel.h"
+#include "OutputLines.h"
+#include "PictorBroker/PictorBrokerLib.h"
+#include "ProgressStack.h"
+#include "frame/EngineHost.h"
+#include "frame/HelperModule.h"
+#include "frame/WorkerThread.h"
+#include "plat/com_aggregate.h"
+#include "plat/com_connection.h"
+#include "plat/com_dispatch.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The module object of PictorBroker.
+scanframe::HelperModule& pictorBrokerModule();
+
+class CCImageProcessor : public plat::com::AggregatableObject<plat::com::DispatchImpl<IImageProcessor>,
+                                                              IConnectionPointContainer> {
+public:
+    explicit CCImageProcessor(IUnknown* outer);
+    ~CCImageProcessor() override;
+
+    HRESULT StartProcessing() override;
+    HRESULT StopProcessing() override;
+    HRESULT SetUpProcessing(const BSTR& strCommandLine, const BSTR& strCompletion) override;
+    HRESULT IsCompleted(LONG* pdwResult) override;
+    HRESULT GetOutput(BSTR* pstrOutput) override;
+    HRESULT GetError(BSTR* pstrError) override;
+    HRESULT PerformProcessing(LONG dwTime) override;
+    HRESULT CancelProcessing() override;
+    HRESULT AddCompletionString(const BSTR& strCompletion) override;
+    HRESULT AddScript(const BSTR& strScript) override;
+    HRESULT AddMessagePrefix(const BSTR& strPrefix) override;
+    HRESULT AddProgressPrefix(const BSTR& strPrefix) override;
+
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+private:
+    const plat::com::InterfaceInfo& DispatchInfo() const override { return kIImageProcessorInfo; }
+    HRESULT InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
+                         VARIANT* result) override;
+    void FinalRelease() override;
+
+    // Starts the engine thread when none runs.
+    void StartEngine();
+    // A script and a non-empty first completion string are set up.
+    bool runnable();
+    // Keeps the first failure of a run, or replaces a success; announced later by the writer.
+    void FlagCompletion(HRESULT hr);
+    // Fires EvCompleted once per run, 100 ms after the completion was flagged.
+    void AnnounceCompletion();
+    // Writes a debug trace line of at most 511 characters when tracing is on.
+    void traceText(const char* what, std::wstring_view text);
+
+    // The engine thread, its pipe threads and the output lines (CCImageProcessorEngine.cpp).
+    void EngineThreadProc();
+    void InputWriterProc(scanframe::EngineRun& run, const std::atomic<bool>& stop);
+    void OutputReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop);
+    void ErrorReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop);
+    void ProcessOutputLines(const std::atomic<bool>& stop);
+    // Handles one line of output of the given epoch; false to look at it again later.
+    bool HandleOutputLine(const std::wstring& line, unsigned long epoch);
+    void HandleMarkerLine(const std::wstring& line);
+    // Empties the channel after the engine ended.
+    void resetChannel();
+
+    scanframe::HelperModule::ObjectLock moduleLock_;
+    std::recursive_mutex m_cs;
+    std::condition_variable_any changed_; // notified whenever the channel changes
+    scanframe::EngineHost engine_;        // m_hEngineThread and the runs it supervised
+    bool engineRunning_ = false;          // m_hEngineThread set and not yet ended (m_cs)
+    bool stopping_ = false;               // StopProcessing waits for the engine (m_cs)
+    bool m_bCompletionPending = false;
+    bool m_bCompletionFired = false;
+    HRESULT m_hrCompletion = 0;
+    EngineChannel m_channel;
+    ProgressStack m_progress; // the output reader's alone
+    bool m_bTrace = false;
+    plat::com::ConnectionPoint events_;
+};

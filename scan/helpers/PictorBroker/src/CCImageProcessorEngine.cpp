@@ -1,0 +1,230 @@
+// The PictorBroker image processor's engine thread, its three pipe threads and its output lines.
+#include "CCImageProcessor.h"
+
+#include "frame/PipeReader.h"
+#include "plat/text.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr unsigned kPauseMs = 50;
+constexpr std::uint64_t kJoinMs = 1000;
+constexpr std::size_t kMaxRead = 4095;
+
+} // namespace
+
+// Starts the engine beside the library, supervises it until it exits, then resets the channel.
+void CCImageProcessor::EngineThreadProc()
+{
+    auto run = std::make_shared<scanframe::EngineRun>();
+    std::filesystem::path program =
+        scanframe::EngineRun::programPath(scanframe::HelperModule::libraryPath(), "PictorBroker.so");
+    if (program.empty() || !run->start(program)) {
+        resetChannel();
+        return;
+    }
+    engine_.setRun(run);
+    scanframe::EngineRun& r = *run;
+    run->startThread([this, &r](const std::atomic<bool>& stop) { OutputReaderProc(r, stop); });
+    run->startThread([this, &r](const std::atomic<bool>& stop) { InputWriterProc(r, stop); });
+    run->startThread([this, &r](const std::atomic<bool>& stop) { ErrorReaderProc(r, stop); });
+    run->superviseUntilExit(kPauseMs);
+    if (!run->stopThreads(kJoinMs))
+        engine_.keepLate(run);
+    engine_.setRun(nullptr);
+    resetChannel();
+}
+
+// Empties the channel; prefixes, completion members and the progress model stay.
+void CCImageProcessor::resetChannel()
+{
+    std::lock_guard g(m_cs);
+    m_channel.clearRun();
+    m_channel.Completions.clear();
+    engineRunning_ = false;
+    changed_.notify_all();
+}
+
+// Writes each pending text whole, then announces a flagged completion.
+void CCImageProcessor::InputWriterProc(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+{
+    while (!stop.load()) {
+        std::wstring text;
+        {
+            std::lock_guard g(m_cs);
+            if (m_channel.bInputPending)
+                text = m_channel.strInput;
+        }
+        if (!text.empty() && run.input().write(plat::toUtf8(text))) {
+            // The texts may hold secrets (a scan password): only their size is traced.
+            char size[64];
+            std::snprintf(size, sizeof size, "(%zu characters)", text.size());
+            traceText("LuaInp << ", plat::fromUtf8(size));
+            std::lock_guard g(m_cs);
+            if (m_channel.strInput == text) {
+                m_channel.strInput.clear();
+                m_channel.bInputPending = false;
+                changed_.notify_all();
+            }
+        }
+        {
+            // The pause ends early when a text is handed over.
+            std::unique_lock g(m_cs);
+            changed_.wait_for(g, std::chrono::milliseconds(kPauseMs), [&] {
+                return stop.load() || (m_channel.bInputPending && m_channel.strInput != text);
+            });
+        }
+        AnnounceCompletion();
+    }
+}
+
+// Collects the output and handles its complete lines.
+void CCImageProcessor::OutputReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+{
+    scanframe::PipeReader reader(run.output(), kMaxRead);
+    while (!stop.load()) {
+        std::wstring chunk = reader.pass(kPauseMs);
+        if (chunk.empty())
+            continue;
+        traceText("LuaOut >> ", chunk);
+        {
+            std::lock_guard g(m_cs);
+            m_channel.strOutput += chunk;
+            changed_.notify_all();
+        }
+        ProcessOutputLines(stop);
+    }
+}
+
+// Collects the error text; "Error:" in it fails a started run.
+void CCImageProcessor::ErrorReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+{
+    scanframe::PipeReader reader(run.errors(), kMaxRead);
+    while (!stop.load()) {
+        std::wstring chunk = reader.pass(kPauseMs);
+        if (chunk.empty())
+            continue;
+        bool failed;
+        {
+            std::lock_guard g(m_cs);
+            m_channel.strError += chunk;
+            m_channel.bErrorReceived = true;
+            failed = m_channel.bEventsActive && m_channel.strError.find(L"Error:") != std::wstring::npos;
+        }
+        traceText("LuaErr >> ", chunk);
+        if (failed)
+            FlagCompletion(E_FAIL);
+    }
+}
+
+// Handles the complete lines from the search position on, each once.
+void CCImageProcessor::ProcessOutputLines(const std::atomic<bool>& stop)
+{
+    std::wstring text;
+    std::size_t start;
+    unsigned long epoch;
+    {
+        std::lock_guard g(m_cs);
+        start = std::min(m_channel.nSearchPos, m_channel.strOutput.size());
+        text = m_channel.strOutput.substr(start);
+        epoch = m_channel.outputEpoch;
+    }
+    for (const OutputLines::Line& line : OutputLines::split(text)) {
+        if (stop.load())
+            return;
+        bool goOn = HandleOutputLine(line.text, epoch);
+        std::lock_guard g(m_cs);
+        // Text emptied meanwhile: these lines belong to a run that has ended.
+        if (!goOn || stop.load() || m_channel.outputEpoch != epoch)
+            return;
+        if (start + line.end < m_channel.strOutput.size())
+            m_channel.nSearchPos = start + line.end;
+    }
+}
+
+// Classifies one line and acts on it; false to look at it again later.
+bool CCImageProcessor::HandleOutputLine(const std::wstring& line, unsigned long epoch)
+{
+    OutputLines::Match match;
+    bool active;
+    {
+        std::lock_guard g(m_cs);
+        const EngineChannel& c = m_channel;
+        match = OutputLines::classify(line, c.Completions, c.MessagePrefixes, c.ProgressPrefixes);
+        active = c.bEventsActive;
+    }
+    switch (match.kind) {
+    case OutputLines::Kind::none:
+        return true;
+    case OutputLines::Kind::marker:
+        HandleMarkerLine(line);
+        return true;
+    case OutputLines::Kind::message: {
+        std::wstring text;
+        if (OutputLines::messageText(line, text))
+            events_.fire(DISPID_MESSAGE, {VARIANT(match.candidate), VARIANT(text)});
+        return true;
+    }
+    case OutputLines::Kind::progress: {
+        if (line.find(L":%") == std::wstring::npos)
+            return true;
+        double x = m_progress.PercentOfLine(line);
+        if (active && x >= 0 && x <= 100)
+            events_.fire(DISPID_PROGRESS, {VARIANT(x), VARIANT(line)});
+        int n = 0;
+        if (OutputLines::previewNumber(line, n)) {
+            wchar_t file[32];
+            std::swprintf(file, 32, L"prev_%i.jpg", n);
+            events_.fire(DISPID_PREVIEW, {VARIANT(LONG(n)), VARIANT(file)});
+        }
+        return true;
+    }
+    case OutputLines::Kind::completion:
+        break;
+    }
+    if (!match.report)
+        return true;
+    LONG done = 0;
+    HRESULT hr = IsCompleted(&done);
+    if (hr == E_PENDING)
+        return false;
+    if (done != 1)
+        return true;
+    bool empty;
+    {
+        std::lock_guard g(m_cs);
+        EngineChannel& c = m_channel;
+        // The output was emptied meanwhile: the report belongs to a run that has ended.
+        if (c.outputEpoch != epoch)
+            return true;
+        std::erase(c.Completions, match.candidate);
+        empty = c.Completions.empty();
+        if (hr != S_OK && !c.failed)
+            c.failed = hr;
+        if (empty)
+            c.last = hr;
+        active = c.bEventsActive;
+        changed_.notify_all();
+    }
+    if (active && (hr != S_OK || empty))
+        FlagCompletion(hr);
+    return true;
+}
+
+// "@" lines: the progress model and the progress prefixes.
+void CCImageProcessor::HandleMarkerLine(const std::wstring& line)
+{
+    ProgressStack::MarkerEffect effect = m_progress.HandleMarkerLine(line);
+    if (effect.clearPrefixes || effect.addPrefix) {
+        std::lock_guard g(m_cs);
+        if (effect.clearPrefixes)
+            m_channel.ProgressPrefixes.clear();
+        if (effect.addPrefix)
+            m_channel.ProgressPrefixes.push_back(*effect.addPrefix);
+    }
+    // Percentages outside 0..100 are not reported.
+    if (effect.percent && *effect.percent >= 0 && *effect.percent <= 100)
+        events_.fire(DISPID_PROGRESS, {VARIANT(*effect.percent), VARIANT(line)});
+}
