@@ -1,0 +1,17 @@
+// The library's application object.
+#include "CZeloSkinApp.h"
+
+#include "frame/HelperModule.h"
+
+// The one application object of the library.
+CZeloSkinApp& CZeloSkinApp::instance()
+{
+    static CZeloSkinApp app;
+    return app;
+}
+
+// The library's own file.
+std::wstring CZeloSkinApp::modulePath() const
+{
+    return scanframe::HelperModule::libraryPath().wstring();
+}
