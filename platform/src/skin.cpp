@@ -199,20 +199,25 @@ std::optional<Schema> createSchema(const std::filesystem::path& skinFile, const 
     const std::filesystem::path folder = skinFile.parent_path();
     Schema schema;
     bool any = false;
-    std::string text;
     std::filesystem::path base = folder / skinFile.filename();
     base.replace_extension(".ini");
-    if (readFile(base, text)) {
-        parseInto(text, schema);
+    if (parseFile(base, schema))
         any = true;
-    }
-    if (!schemaFile.empty() && base.filename() != schemaFile && readFile(folder / schemaFile, text)) {
-        parseInto(text, schema);
+    if (!schemaFile.empty() && base.filename() != schemaFile && parseFile(folder / schemaFile, schema))
         any = true;
-    }
     if (!any)
         return std::nullopt;
     return schema;
+}
+
+// Reads a file's INI text into the schema.
+bool parseFile(const std::filesystem::path& file, Schema& schema)
+{
+    std::string text;
+    if (!readFile(file, text))
+        return false;
+    parseInto(text, schema);
+    return true;
 }
 
 // One rule per known section with at least one good value, in the order of the section table.

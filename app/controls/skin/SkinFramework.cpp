@@ -9,24 +9,6 @@
 #include <QThread>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-// The whole text of a file; false when it cannot be read.
-bool readText(const std::filesystem::path& file, std::string& text)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-} // namespace
 
 // The one framework of the process.
 SkinFramework& SkinFramework::instance()
@@ -40,13 +22,11 @@ bool SkinFramework::LoadSkin(const std::wstring& skinFile, const std::wstring& i
 {
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     std::filesystem::path file(plat::toUtf8(skinFile));
-    std::string text;
-    if (!app || skinFile.empty() || !readText(file, text))
-        return false;
     plat::skin::Schema schema;
-    plat::skin::parseInto(text, schema);
-    if (!iniName.empty() && readText(file.parent_path() / plat::toUtf8(iniName), text))
-        plat::skin::parseInto(text, schema);
+    if (!app || skinFile.empty() || !plat::skin::parseFile(file, schema))
+        return false;
+    if (!iniName.empty())
+        plat::skin::parseFile(file.parent_path() / plat::toUtf8(iniName), schema);
     QString sheet = QString::fromStdString(plat::skin::styleSheet(schema));
     if (sheet.isEmpty())
         return false;

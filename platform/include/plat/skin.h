@@ -26,6 +26,8 @@ std::optional<Schema> createSchema(const std::filesystem::path& skinFile, const 
 // Reads INI text into a schema ("[section]", "key=value", ";" or "#" comments); later values of a
 // key replace earlier ones.
 void parseInto(const std::string& iniText, Schema& schema);
+// Reads a file's INI text into the schema; false when the file cannot be read.
+bool parseFile(const std::filesystem::path& file, Schema& schema);
 // The Qt style sheet of the schema; empty when nothing in it is known.
 std::string styleSheet(const Schema& schema);
 

@@ -6,23 +6,16 @@
 
 namespace {
 
-// The class values of the generic class script.
-scanframe::Replacements classValues()
-{
-    return {{L"VERSION", L"1"},
-            {L"DESCRIPTION", L"ZeloSkinManager_CALDER Class"},
-            {L"CLSID", plat::com::formatGuid(CLSID_ZeloSkinManager)},
-            {L"LIBID", plat::com::formatGuid(LIBID_ZeloSkinLib_CALDER)},
-            {L"PROGID", L"ZeloSkin.ZeloSkinManager_CALDER"},
-            {L"THREADING_MODEL", L"Apartment"}};
-}
-
 class CZeloSkinModule : public scanframe::HelperModule {
 public:
     CZeloSkinModule()
-        : HelperModule(kZeloSkinLib_CALDER,
-                       {{CLSID_ZeloSkinManager, &scanframe::Registrar::genericClassScript(), classValues(),
-                         &plat::com::createAggregatable<CZeloSkinManager>}})
+        : HelperModule(
+              kZeloSkinLib_CALDER,
+              {{CLSID_ZeloSkinManager, &scanframe::Registrar::genericClassScript(),
+                scanframe::Registrar::genericClassValues(CLSID_ZeloSkinManager, LIBID_ZeloSkinLib_CALDER,
+                                                         L"ZeloSkin.ZeloSkinManager_CALDER",
+                                                         L"ZeloSkinManager_CALDER Class", L"Apartment"),
+                &plat::com::createAggregatable<CZeloSkinManager>}})
     {
         CZeloSkinApp::instance();
     }

@@ -119,4 +119,17 @@ const plat::com::KeyTable& Registrar::genericClassScript()
     return script;
 }
 
+// The identity values the generic class script is filled with.
+Replacements Registrar::genericClassValues(REFCLSID clsid, REFGUID libid, const std::wstring& progId,
+                                           const std::wstring& description,
+                                           const std::wstring& threadingModel)
+{
+    return {{L"VERSION", L"1"},
+            {L"DESCRIPTION", description},
+            {L"CLSID", plat::com::formatGuid(clsid)},
+            {L"LIBID", plat::com::formatGuid(libid)},
+            {L"PROGID", progId},
+            {L"THREADING_MODEL", threadingModel}};
+}
+
 } // namespace scanframe

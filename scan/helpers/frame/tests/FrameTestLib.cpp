@@ -37,12 +37,8 @@ HRESULT createPlain(IUnknown* outer, REFIID riid, void** object)
 // The class values of the generic script.
 scanframe::Replacements classValues(REFCLSID clsid, const wchar_t* progId, const wchar_t* threading)
 {
-    return {{L"VERSION", L"1"},
-            {L"DESCRIPTION", std::wstring(progId) + L" Class"},
-            {L"CLSID", plat::com::formatGuid(clsid)},
-            {L"LIBID", plat::com::formatGuid(LIBID_FrameTestLib)},
-            {L"PROGID", progId},
-            {L"THREADING_MODEL", threading}};
+    return scanframe::Registrar::genericClassValues(clsid, LIBID_FrameTestLib, progId,
+                                                    std::wstring(progId) + L" Class", threading);
 }
 
 CFrameTestModule::CFrameTestModule()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plat/com_registration.h"
+#include "plat/guid.h"
 
 #include <map>
 #include <string>
@@ -36,6 +37,10 @@ public:
     // The generic class script: %PROGID%, %VERSION%, %DESCRIPTION%, %CLSID%, %MODULE%,
     // %THREADING_MODEL% and %LIBID%.
     static const plat::com::KeyTable& genericClassScript();
+    // The values of the generic class script for one class of the identity table (version "1").
+    static Replacements genericClassValues(REFCLSID clsid, REFGUID libid, const std::wstring& progId,
+                                           const std::wstring& description,
+                                           const std::wstring& threadingModel);
 };
 
 } // namespace scanframe
