@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "UserLog.h"
 #include "plat/clock.h"
@@ -214,23 +215,34 @@ int USBPrinterPort::GetXmlFile()
         SMLOG(L"the announced document length is refused");
         return 0;
     }
-    std::FILE* out = std::fopen(file.c_str(), "wb");
+    // The blocks go to a file beside it, which replaces the document only when every block came.
+    std::filesystem::path part = file;
+    part += ".part";
+    std::FILE* out = std::fopen(part.c_str(), "wb");
     if (!out) {
         SMLOG(L"CreateFile() is failed, GetLastError() = %d", errno);
         return 0;
     }
-    for (std::int32_t i = 0; i <= length / 255; ++i) {
+    bool whole = true;
+    for (std::int32_t i = 0; whole && i <= length / 255; ++i) {
         std::string block;
         const auto n = static_cast<std::uint16_t>(i + 1);
         if (!request(0x0D, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n), 255, block)) {
             SMLOG(L"DeviceIoControl error %d\n", 0);
-            std::fclose(out);
-            return 0;
+            whole = false;
+            break;
         }
         SMLOG(L"%d Block OK(%d)\n", i, i < length / 255 ? 255 : length % 255);
-        std::fwrite(block.data(), 1, block.size(), out);
+        whole = std::fwrite(block.data(), 1, block.size(), out) == block.size();
     }
-    std::fclose(out);
+    whole = std::fclose(out) == 0 && whole;
+    std::error_code ec;
+    if (whole)
+        std::filesystem::rename(part, file, ec);
+    if (!whole || ec) {
+        std::filesystem::remove(part, ec);
+        return 0;
+    }
     return 1;
 }
 
