@@ -76,6 +76,12 @@ bool hasIncoming(ipp_attribute_t* reasons)
 // Every queue with its URI, driver, state and job count.
 bool Spooler::EnumPrinters(std::vector<Printer>& printers, const std::wstring& server)
 {
+    return enumerate(printers, server, true);
+}
+
+// The queues, their port names only when asked (a USB port's name asks the USB layer).
+bool Spooler::enumerate(std::vector<Printer>& printers, const std::wstring& server, bool portNames)
+{
     printers.clear();
     http_t* http = connectTo(server);
     if (!http)
@@ -96,7 +102,8 @@ bool Spooler::EnumPrinters(std::vector<Printer>& printers, const std::wstring& s
         const char* state = cupsGetOption("printer-state", d.num_options, d.options);
         p.deviceUri = plat::fromUtf8(uri ? uri : "");
         p.driverName = plat::fromUtf8(model ? model : "");
-        p.portName = PortNameOf(p.deviceUri);
+        if (portNames)
+            p.portName = PortNameOf(p.deviceUri);
         if (state && std::atoi(state) == IPP_PSTATE_STOPPED) {
             p.attributes |= kAttributeWorkOffline;
             p.status |= kPrinterPaused;
@@ -135,7 +142,7 @@ bool Spooler::EnumPorts(std::vector<Port>& ports, const std::wstring& server)
 bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
 {
     std::vector<Printer> printers;
-    if (name.empty() || !EnumPrinters(printers))
+    if (name.empty() || !enumerate(printers, {}, false))
         return false;
     for (const Printer& p : printers) {
         if (p.name == name) {

@@ -66,7 +66,8 @@ public:
     static bool EnumPrinters(std::vector<Printer>& printers, const std::wstring& server = {});
     // Every port of the queues, once each; false when the scheduler cannot be asked.
     static bool EnumPorts(std::vector<Port>& ports, const std::wstring& server = {});
-    // One queue by name; false when it is not there or the scheduler cannot be asked.
+    // One queue by name (without its port name); false when it is not there or the scheduler cannot
+    // be asked.
     static bool GetPrinter(const std::wstring& name, Printer& printer);
     // The queue's unfinished jobs; false when the scheduler cannot be asked.
     static bool EnumJobs(const std::wstring& printer, std::vector<Job>& jobs);
@@ -80,4 +81,7 @@ public:
     static std::wstring SnmpCommunity();
     // The job status bits of an IPP job state and its reasons.
     static DWORD JobStatusOf(int ippJobState, bool incoming);
+
+private:
+    static bool enumerate(std::vector<Printer>& printers, const std::wstring& server, bool portNames);
 };
