@@ -2,6 +2,7 @@
 
 CTonerColor g_TonerColor;
 
+// Black alone is mono, any colour is colour; otherwise the kind stays.
 void CTonerColor::Update()
 {
     if (m_bBlack == 1 && m_bCyan == 0 && m_bMagenta == 0 && m_bYellow == 0)

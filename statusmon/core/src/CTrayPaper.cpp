@@ -46,6 +46,7 @@ CTrayPaper::CTrayPaper(const std::wstring& agentAddress, const std::wstring& com
 {
 }
 
+// Readies the tray table: the count for USB, the input table for a network printer.
 int CTrayPaper::InitializePaperTray(int count)
 {
     if (!m_bTraySupported) {
@@ -79,36 +80,43 @@ int CTrayPaper::InitializePaperTray(int count)
     return 1;
 }
 
+// Counts the rows of the input table into the tray count.
 int CTrayPaper::CountPaperTrays()
 {
     return walkColumn(3, Field::Count, L"CountPaperTrays");
 }
 
+// The inputs' maximum capacities.
 int CTrayPaper::GetPaperMaxCapacity()
 {
     return walkColumn(9, Field::Capacity, L"GetPaperMaxCapacity");
 }
 
+// The inputs' current levels.
 int CTrayPaper::GetPaperCurrentLevel()
 {
     return walkColumn(10, Field::Level, L"GetPaperCurrentLevel");
 }
 
+// The inputs' media names.
 int CTrayPaper::GetPaperSize()
 {
     return walkColumn(12, Field::PaperSize, L"GetPaperSize");
 }
 
+// The inputs' names.
 int CTrayPaper::GetPaperInput()
 {
     return walkColumn(13, Field::TrayName, L"GetPaperInput");
 }
 
+// The media dimensions in the feed direction.
 int CTrayPaper::GetPaperFeedDimension()
 {
     return walkColumn(4, Field::Feed, L"GetPaperSize");
 }
 
+// The media dimensions across the feed direction.
 int CTrayPaper::GetPaperXFeedDimension()
 {
     return walkColumn(5, Field::CrossFeed, L"GetPaperSize");

@@ -38,6 +38,7 @@ struct {
 
 } // namespace
 
+// The library in the program's folder or the "lib" folder beside it; empty when in neither.
 std::filesystem::path LocateDeviceManagerLibrary()
 {
     const std::filesystem::path program = plat::programDir();
@@ -48,6 +49,7 @@ std::filesystem::path LocateDeviceManagerLibrary()
     return {};
 }
 
+// Loads the library from the suite's own folders only.
 int LoadDeviceManagerLibrary()
 {
     const std::filesystem::path file = LocateDeviceManagerLibrary();
@@ -58,12 +60,14 @@ int LoadDeviceManagerLibrary()
     return 1;
 }
 
+// Lets the library go.
 int FreeDeviceManagerLibrary()
 {
     g_library.unload();
     return 1;
 }
 
+// Binds the six entries of the loaded library.
 void BindDeviceFunctions()
 {
     if (!g_library.loaded())
@@ -76,12 +80,14 @@ void BindDeviceFunctions()
     g_entries.GetDeviceIoControl = g_library.function<GetDeviceIoControlFn>("GetDeviceIoControl");
 }
 
+// Asks the library whether a printer of the model is there.
 int CallDeviceCheck(const std::string& model)
 {
     auto check = g_library.function<DeviceCheckFn>("DeviceCheck");
     return check ? check(model.c_str(), 0, 0, 1) : 0;
 }
 
+// Gives the port back through the library.
 int CallPortRelease(unsigned port)
 {
     auto release = g_library.function<PortReleaseFn>("PortRelease");
@@ -90,6 +96,7 @@ int CallPortRelease(unsigned port)
     return ok;
 }
 
+// Opens the model's printer and reads its firmware version unless the maker's identification lacks "FWV".
 int ReadFirmwareVersionFromDeviceId(char* buffer, unsigned size, unsigned& length, const std::string& model)
 {
     length = 0;
@@ -118,6 +125,7 @@ int ReadFirmwareVersionFromDeviceId(char* buffer, unsigned size, unsigned& lengt
     return length > 0 ? 1 : 0;
 }
 
+// Loads the library, reads the version when the printer is there, releases the port and frees the library.
 void GetFirmwareVersionThroughUSB(std::wstring& version, const std::wstring& model)
 {
     if (!LoadDeviceManagerLibrary()) {

@@ -31,6 +31,7 @@ bool ownFolder(const std::filesystem::path& path)
 
 } // namespace
 
+// The process's own folder, made once.
 std::filesystem::path FetchFolder()
 {
     static std::mutex lock;

@@ -23,6 +23,7 @@ IPv4NetworkPrinterPort::IPv4NetworkPrinterPort(const std::wstring& portName, con
     GetHostIPAddress();
 }
 
+// The IPv4 job table object.
 int IPv4NetworkPrinterPort::GetJobTable()
 {
     return ReadJobTable(kJobTableOid);
@@ -42,11 +43,13 @@ int IPv4NetworkPrinterPort::paddedAddressOf(const std::string& name)
     return 1;
 }
 
+// This computer's first IPv4 address, padded.
 int IPv4NetworkPrinterPort::GetHostIPAddress()
 {
     return paddedAddressOf(porttext::hostName());
 }
 
+// The print server's first IPv4 address in place of this computer's.
 int IPv4NetworkPrinterPort::GetSharedPrinterHostIPAddress()
 {
     m_szHostIPAddress.assign(kAddressField, L'.');

@@ -44,6 +44,7 @@ IPv6NetworkPrinterPort::IPv6NetworkPrinterPort(const std::wstring& portName, con
     GetHostIPAddress();
 }
 
+// The IPv6 job table object.
 int IPv6NetworkPrinterPort::GetJobTable()
 {
     return ReadJobTable(kJobTableOid);
@@ -66,6 +67,7 @@ int IPv6NetworkPrinterPort::appendAddressesOf(const std::string& name)
     return 1;
 }
 
+// This computer's IPv6 addresses.
 int IPv6NetworkPrinterPort::GetHostIPAddress()
 {
     const std::string name = porttext::hostName();

@@ -87,6 +87,7 @@ bool Logger::ReadSwitch()
     return false;
 }
 
+// Reads the switch, keeps the title and marks the start.
 Logger::Logger(const wchar_t* title)
 {
     m_bLoggingOff = !ReadSwitch();
@@ -98,6 +99,7 @@ Logger::Logger(const wchar_t* title)
     m_bOwnsHandle = false;
 }
 
+// Closes a log file it owns and marks the end.
 Logger::~Logger()
 {
     if (m_hLogFile && m_bOwnsHandle) {

@@ -64,6 +64,7 @@ NetworkPrinterPort::NetworkPrinterPort(const std::wstring& portName, const std::
         m_szCommunityName = community;
 }
 
+// Keeps the print server's name (at most 255 characters).
 void NetworkPrinterPort::SetSharedPrinterServerName(const std::wstring& name)
 {
     m_szSharedPrinterServerName = cut(name, 255);
@@ -136,6 +137,7 @@ int NetworkPrinterPort::readIdentification(const char* oid, bool secondRound, st
     return kSuccess;
 }
 
+// The device identification, in two rounds of four gets.
 int NetworkPrinterPort::CheckNetworkPort()
 {
     SMLOG(L"#### Enter CheckNetworkPort\n");
@@ -143,6 +145,7 @@ int NetworkPrinterPort::CheckNetworkPort()
     return readIdentification(kDeviceIdOid, true, m_szDeviceId, L"The size of Device ID is 0 \n");
 }
 
+// The extended identification, in four gets.
 int NetworkPrinterPort::CheckP2Mode()
 {
     SMLOG(L"#### Enter CheckP2Mode\n");
@@ -178,6 +181,7 @@ int NetworkPrinterPort::GetStatus()
     return 1;
 }
 
+// The service tag (7 characters at most).
 int NetworkPrinterPort::GetServiceTag(std::wstring& tag)
 {
     SMLOG(L"#### Enter GetServiceTag\n");

@@ -10,6 +10,7 @@
 
 namespace porttext {
 
+// The leading decimal number of a field, within int.
 int leadingNumber(const std::wstring& field)
 {
     std::size_t i = 0;
@@ -26,6 +27,7 @@ int leadingNumber(const std::wstring& field)
     return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
+// This computer's host name.
 std::string hostName()
 {
     char name[256] = {};
@@ -34,6 +36,7 @@ std::string hostName()
     return name;
 }
 
+// Eight status bytes from their hexadecimal digits.
 void statusFromHex(const std::string& hex, std::uint8_t (&bytes)[8])
 {
     for (std::size_t i = 0; i < 8; ++i) {

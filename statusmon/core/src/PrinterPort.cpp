@@ -22,6 +22,7 @@ PrinterPort::PrinterPort(const std::wstring& portName, const std::wstring& print
 {
 }
 
+// The process-wide history, zero at start.
 std::array<JobEntry, PrinterPort::kJobCount>& PrinterPort::JobHistory()
 {
     static std::array<JobEntry, kJobCount> history{};
@@ -111,6 +112,7 @@ int PrinterPort::GetSpoolerJobCount()
     return count;
 }
 
+// No job on the device and none unfinished in the queue.
 int PrinterPort::CheckNoJob()
 {
     for (const JobEntry& e : m_stJobTable) {
@@ -181,6 +183,7 @@ int PrinterPort::IsCompleted(int& bIsCancel)
     return 0;
 }
 
+// Whether any job prepares or prints.
 int PrinterPort::IsMultipleJobs()
 {
     for (const JobEntry& e : m_stJobTable) {
@@ -220,6 +223,7 @@ int PrinterPort::IsJobAccountErrorEnd()
     return 0;
 }
 
+// An account error starting, else one ending.
 int PrinterPort::IsCurrentJobAccountError()
 {
     if (IsJobAccountErrorStart()) {
@@ -246,6 +250,7 @@ int PrinterPort::CheckConditionPreparing()
     return result;
 }
 
+// The completion condition.
 int PrinterPort::CheckConditionComplete(int& bIsCancel)
 {
     return IsCompleted(bIsCancel) ? 1 : 0;
@@ -271,6 +276,7 @@ int PrinterPort::RegisterJob(std::int32_t jobId)
     return 1;
 }
 
+// The text of a job status code.
 const std::wstring& PrinterPort::GetJobStatusName(int code)
 {
     static const wchar_t* const names[] = {L"",
@@ -286,6 +292,7 @@ const std::wstring& PrinterPort::GetJobStatusName(int code)
     return m_szJobStatusName;
 }
 
+// The job table to the log.
 void PrinterPort::DumpJobTable()
 {
     SMLOG(L"Job Table From printer [%ls/%ls]", m_szPortName.c_str(), m_szModelName.c_str());

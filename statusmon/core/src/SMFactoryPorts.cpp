@@ -20,6 +20,7 @@ std::string ansi(const std::wstring& text)
 
 } // namespace
 
+// A name with "USB" that is neither a file port nor a parallel port.
 int SMFactory::IsUSBPort(const std::wstring& portName)
 {
     if (portName.find(L":\\") != std::wstring::npos) {
@@ -62,6 +63,7 @@ int SMFactory::FindPrinters()
     return 1;
 }
 
+// The port's host name, else its IP address, through the resolver.
 int SMFactory::GetIPAddressFromReg(const std::wstring& portName, std::wstring& address, int& resolved)
 {
     SMLOG(L"Inside SMFactory::GetIPAddressFromReg()");
@@ -117,6 +119,7 @@ int SMFactory::GetIPAddressFromHostName(const std::wstring& name, std::wstring& 
     return 1;
 }
 
+// IPv4 when the text resolves to one, else IPv6 when it resolves to that.
 int SMFactory::SelectIPAddress(const std::wstring& text)
 {
     std::vector<plat::ResolvedAddress> results;
@@ -163,6 +166,7 @@ int GetNetworkPortInformation(const std::wstring& portName, const std::wstring& 
     return found ? 1 : 0;
 }
 
+// The TCP/IP port's community, "public" without one.
 void GetCommunityNameFromPortName(std::wstring& community, const std::wstring& portName)
 {
     if (portName.empty())
@@ -178,6 +182,7 @@ void GetCommunityNameFromPortName(std::wstring& community, const std::wstring& p
     SMLOG(L"[SNMP Community] SNMP Community is %ls", community.c_str());
 }
 
+// The text before the first "%".
 void RemoveIPv6ZoneIndex(std::wstring& out, const std::wstring& address)
 {
     out = address.substr(0, address.find(L'%'));

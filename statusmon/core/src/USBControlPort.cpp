@@ -49,6 +49,7 @@ int powerState(plat::UsbDevice* device)
 
 } // namespace
 
+// The attached printer of the port, opened.
 USBHandle OpenUsbPortDevice(const std::wstring& portName)
 {
     for (const plat::UsbPrinterPort& port : plat::listUsbPrinterPorts()) {
@@ -73,6 +74,7 @@ bool UsbVendorGet(plat::UsbDevice* device, std::uint8_t code, std::uint8_t high,
     return true;
 }
 
+// Whether the needle occurs in a non-empty haystack.
 int ContainsText(const std::wstring& needle, const std::wstring& haystack)
 {
     if (haystack.empty())
@@ -80,6 +82,7 @@ int ContainsText(const std::wstring& needle, const std::wstring& haystack)
     return haystack.find(needle) != std::wstring::npos ? 1 : 0;
 }
 
+// The identification text, up to its first zero.
 int GetDeviceID(plat::UsbDevice* device, std::wstring& text)
 {
     std::string id;
@@ -90,6 +93,7 @@ int GetDeviceID(plat::UsbDevice* device, std::wstring& text)
     return 1;
 }
 
+// The port's device with its identification.
 USBHandle OpenUsbPortWithId(const std::wstring& portName, std::wstring& id)
 {
     USBHandle device = OpenUsbPortDevice(portName);
@@ -116,6 +120,7 @@ USBHandle GetUSBControlPortName(const std::wstring& model, const std::wstring& p
     return nullptr;
 }
 
+// The control port, tried twice 500 ms apart.
 USBHandle OpenUSBControlPortWithRetry(const std::wstring& model, const std::wstring& portName, int& code)
 {
     USBHandle device = GetUSBControlPortName(model, portName, code);
@@ -126,6 +131,7 @@ USBHandle OpenUSBControlPortWithRetry(const std::wstring& model, const std::wstr
     return code == kUsbOpenControl ? std::move(device) : nullptr;
 }
 
+// Whether a power-save printer says it is asleep.
 int isPowerSaveMode_USB(const std::wstring& model, const std::wstring& portName)
 {
     int code = 0;

@@ -121,6 +121,7 @@ USBHandle USBPrinterPort::GetUSBHandle(const std::wstring& model, const std::wst
     return device;
 }
 
+// Opens the port's device as the control port.
 int USBPrinterPort::ResolveControlPort()
 {
     if (m_hControlPort) {
@@ -135,6 +136,7 @@ int USBPrinterPort::ResolveControlPort()
     return code;
 }
 
+// The control port, tried twice 500 ms apart; the first failure's pattern when neither opens.
 int USBPrinterPort::CheckResolveControlPort()
 {
     const int first = ResolveControlPort();
@@ -147,6 +149,7 @@ int USBPrinterPort::CheckResolveControlPort()
     return 0;
 }
 
+// Status request 02: the 8 status bytes.
 int USBPrinterPort::GetStatus()
 {
     std::memset(m_byStatus, 0, sizeof m_byStatus);
@@ -161,6 +164,7 @@ int USBPrinterPort::GetStatus()
     return 1;
 }
 
+// Job table request 05: 15 records of 5 bytes.
 int USBPrinterPort::GetJobTable()
 {
     std::memset(m_byJobData, 0, sizeof m_byJobData);
@@ -246,6 +250,7 @@ int USBPrinterPort::GetXmlFile()
     return 1;
 }
 
+// Service tag request 03 (7 characters at most).
 int USBPrinterPort::GetServiceTag(std::wstring& tag)
 {
     m_szUSBServiceTag.clear();
@@ -308,6 +313,7 @@ int USBPrinterPort::traySizes(std::uint8_t low, const std::map<std::uint8_t, std
     return 1;
 }
 
+// Paper sizes of trays 1 to 3.
 int USBPrinterPort::GetTraySizeNType1To3()
 {
     m_mapPaperSize13 = paperSizes(false);
@@ -317,6 +323,7 @@ int USBPrinterPort::GetTraySizeNType1To3()
                      L"[USBPrinterPort::GetTraySizeNType1To3()] DeviceIoControl error %d\n");
 }
 
+// Paper sizes of trays 4 and 5.
 int USBPrinterPort::GetTraySizeNType4To5()
 {
     m_mapPaperSize45 = paperSizes(true);
@@ -326,6 +333,7 @@ int USBPrinterPort::GetTraySizeNType4To5()
                      L"[USBPrinterPort::GetTraySizeNType4To5()] DeviceIoControl error %d\n");
 }
 
+// The raw 8 bytes of one part of the size request.
 int USBPrinterPort::GetTraySizeNTypeData(std::uint8_t* bytes, int part)
 {
     if (!bytes) {
@@ -343,12 +351,14 @@ int USBPrinterPort::GetTraySizeNTypeData(std::uint8_t* bytes, int part)
     return 1;
 }
 
+// A tray's paper size; an empty text changes nothing.
 void USBPrinterPort::SetTrayPaperSize(int tray, const std::wstring& text)
 {
     if (!text.empty() && tray >= 0 && tray < kTrays)
         m_stTrays[tray].paperSize = trayText(text);
 }
 
+// A tray's name; an empty text changes nothing.
 void USBPrinterPort::SetTrayName(int tray, const std::wstring& text)
 {
     if (!text.empty() && tray >= 0 && tray < kTrays)

@@ -18,11 +18,13 @@ std::wstring& wsdAddress()
 
 } // namespace
 
+// The address of the last resolution.
 const std::wstring& WSDPrinterPort::LastAddress()
 {
     return wsdAddress();
 }
 
+// The WSD port's address, when it is one.
 int WSDPrinterPort::GetWsdIP(const std::wstring& portName, std::wstring& address)
 {
     if (!IsWSDPort(portName)) {
@@ -114,6 +116,7 @@ int WSDPrinterPort::QueryRegistryWsdIP(const std::wstring& deviceId, const std::
     return 0;
 }
 
+// The host of a location text.
 int WSDPrinterPort::CutLocation(const std::wstring& location, std::wstring& host)
 {
     const std::size_t scheme = location.find(L"http://");

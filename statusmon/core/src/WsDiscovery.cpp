@@ -217,6 +217,7 @@ std::string trim(const std::string& s)
 
 } // namespace
 
+// A Resolve of the endpoint, to the discovery service.
 std::string WsDiscovery::ResolveMessage(const std::string& endpoint, const std::string& id)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -231,6 +232,7 @@ std::string WsDiscovery::ResolveMessage(const std::string& endpoint, const std::
            "</wsa:Address></wsa:EndpointReference></wsd:Resolve></soap:Body></soap:Envelope>";
 }
 
+// A Probe for every device, to the discovery service.
 std::string WsDiscovery::ProbeMessage(const std::string& id)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -269,6 +271,7 @@ bool WsDiscovery::ParseMatches(const std::string& message, const std::string& en
     return false;
 }
 
+// Resolve, then Probe, each to the setting's address or the multicast groups, each waited for.
 bool WsDiscovery::FindXAddrs(const std::string& endpoint, std::vector<std::string>& xaddrs)
 {
     const std::string setting = discoveryAddress();

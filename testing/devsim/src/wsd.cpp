@@ -74,11 +74,13 @@ int bound(int family, const std::string& ip, std::uint16_t port)
 
 WsdResponder::WsdResponder(Options options) : o_(std::move(options)) {}
 
+// Stops answering.
 WsdResponder::~WsdResponder()
 {
     stop();
 }
 
+// Binds, joins the groups when multicast, and starts the answering thread.
 void WsdResponder::start()
 {
     if (thread_.joinable())
@@ -120,6 +122,7 @@ void WsdResponder::start()
     thread_ = std::thread([this] { run(); });
 }
 
+// Stops the thread and closes the sockets.
 void WsdResponder::stop()
 {
     if (thread_.joinable()) {
@@ -138,6 +141,7 @@ void WsdResponder::stop()
     }
 }
 
+// The kinds of the messages received so far.
 std::vector<std::string> WsdResponder::kinds() const
 {
     std::lock_guard<std::mutex> l(lock_);

@@ -88,11 +88,13 @@ bool CupsLab::add(const std::string& name, const std::string& uri, const std::st
     return lpadmin(args);
 }
 
+// Removes a printer.
 bool CupsLab::remove(const std::string& name)
 {
     return lpadmin({"-x", name});
 }
 
+// Makes a printer the default.
 bool CupsLab::setDefault(const std::string& name)
 {
     return lpadmin({"-d", name});
