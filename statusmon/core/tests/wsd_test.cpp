@@ -130,6 +130,14 @@ TEST(WsdPort, MulticastDiscoveryInANamespace)
     ASSERT_TRUE(lab.exec(ns, {"ip", "link", "set", "va", "up"}, &err)) << err;
     ASSERT_TRUE(lab.exec(ns, {"ip", "link", "set", "vb", "up"}, &err)) << err;
     ASSERT_TRUE(lab.exec(ns, {"ip", "-6", "addr", "add", "fe80::1/64", "dev", "va", "nodad"}, &err)) << err;
+    // The pair carries multicast once its link is up and its multicast route is there.
+    bool ready = false;
+    for (int i = 0; i < 100 && !ready; ++i) {
+        ready = lab.exec(ns, {"sh", "-c", "ip -6 route show table local | grep -q 'ff00::/8 dev va'"});
+        if (!ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(ready) << "no IPv6 multicast route on the pair";
     devsim::WsdResponder::Options o;
     o.endpoint = std::string("urn:uuid:") + kUuid;
     o.xaddrs = {"http://127.0.0.1:5357/WSD"};
