@@ -532,6 +532,20 @@ int Codec::encodePacket(ReqRespPDU& pdu, const Target& target, char* out, int ca
     return w.ok() ? static_cast<int>(w.size()) : -1;
 }
 
+// The message's sequence, version 0 and the community's octets.
+bool Codec::readCommunity(const char* data, int length, std::string& community)
+{
+    if (!data || length <= 0)
+        return false;
+    Reader r(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length));
+    std::size_t n;
+    if (!r.header(TAG_SEQUENCE, n) || !r.expect(0x02) || !r.expect(0x01) || !r.expect(0x00) ||
+        !r.header(TAG_OCTETS, n))
+        return false;
+    community.assign(reinterpret_cast<const char*>(r.at(r.pos())), n);
+    return true;
+}
+
 // Reads a GetResponse into the PDU by position; accepted when every binding decoded and no error came.
 int Codec::decodePacket(const char* data, int length, ReqRespPDU& pdu)
 {

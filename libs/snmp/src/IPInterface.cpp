@@ -197,8 +197,20 @@ int IPInterface::initialize()
             reinterpret_cast<sockaddr_in6&>(local).sin6_port = 0;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), len) != 0)
             trace("Bind Error Code : %d., res0->ai_addrlen=%u\n", errno, static_cast<unsigned>(len));
-        sockets_.push_back({fd, family, (i->ifa_flags & IFF_LOOPBACK) != 0,
-                            family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_scope_id : 0u});
+        Socket s{fd,
+                 family,
+                 (i->ifa_flags & IFF_LOOPBACK) != 0,
+                 family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_scope_id : 0u,
+                 {},
+                 {}};
+        if (family == AF_INET) {
+            s.address = reinterpret_cast<sockaddr_in&>(local).sin_addr;
+            if (i->ifa_netmask && i->ifa_netmask->sa_family == AF_INET)
+                s.netmask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr;
+            else
+                s.netmask.s_addr = INADDR_NONE; // no mask known: only the address itself
+        }
+        sockets_.push_back(s);
     }
     freeifaddrs(list);
     if (rc != 0) {
@@ -441,9 +453,12 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
         if (!ready)
             continue;
         int family = AF_UNSPEC;
+        const Socket* owner = nullptr;
         for (const Socket& s : sockets_)
-            if (s.fd == ready->fd)
+            if (s.fd == ready->fd) {
                 family = s.family;
+                owner = &s;
+            }
         trace("receiving on socket: %d, family: %d...\n", ready->fd, family);
         sockaddr_storage from{};
         socklen_t fromLen = sizeof from;
@@ -464,6 +479,11 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
             trace("dropped %d bytes from %s: not an agent port\n", static_cast<int>(r), text.c_str());
             continue;
         }
+        if (broadcastSent_ && owner && !inBroadcastReach(*owner, from)) {
+            trace("dropped %d bytes from %s: outside the broadcast's subnet\n", static_cast<int>(r),
+                  text.c_str());
+            continue;
+        }
         if (r > *length) {
             trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n", static_cast<int>(r));
             return IP_RX_ERROR;
@@ -480,6 +500,22 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
         }
         return 0;
     }
+}
+
+// IPv4: the sender's address under the interface's netmask is the interface's subnet. IPv6: the
+// sender is link-local on the socket's link.
+bool IPInterface::inBroadcastReach(const Socket& s, const sockaddr_storage& from)
+{
+    if (s.family == AF_INET) {
+        if (from.ss_family != AF_INET)
+            return false;
+        const in_addr a = reinterpret_cast<const sockaddr_in&>(from).sin_addr;
+        return ((a.s_addr ^ s.address.s_addr) & s.netmask.s_addr) == 0;
+    }
+    if (from.ss_family != AF_INET6)
+        return false;
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
+    return isLinkLocal(a.sin6_addr) && (a.sin6_scope_id == 0 || a.sin6_scope_id == s.scopeId);
 }
 
 // Sends the probe datagram by IPv4 broadcast to port 3301; 1 when it went out.

@@ -69,14 +69,17 @@ bool answers(const ReqRespPDU& request, const ReqRespPDU& reply, EnumPDUType typ
     return true;
 }
 
-// Receives the replies to a request that went out on the transport and hands each accepted one,
-// once per sender and datagram, to onReply (which returns false to stop). Datagrams are read ahead
-// by a thread of their own; the wait ends when quiet has passed since the last accepted reply, and
-// receiving stops at the broadcast limit.
+// Receives the replies to a request datagram that went out on the transport and hands each accepted
+// one, once per sender and datagram, to onReply (which returns false to stop). A reply must carry the
+// request's community and answer its PDU. Datagrams are read ahead by a thread of their own; the
+// wait ends when quiet has passed since the last accepted reply, and receiving stops at the
+// broadcast limit.
 void collectReplies(CommInterface& transport, const ReqRespPDU& request, EnumPDUType type,
-                    std::chrono::milliseconds quiet,
+                    const char* datagram, int datagramLength, std::chrono::milliseconds quiet,
                     const std::function<bool(ReqRespPDU&, const std::string&)>& onReply)
 {
+    std::string community, theirs;
+    Codec::readCommunity(datagram, datagramLength, community);
     const auto start = ReplyQueue::Clock::now();
     const auto limit = start + broadcastLimit;
     auto quietEnds = start + quiet;
@@ -89,6 +92,12 @@ void collectReplies(CommInterface& transport, const ReqRespPDU& request, EnumPDU
         key.append(d.data.data(), d.data.size());
         if (seen.count(key))
             continue;
+        if (!Codec::readCommunity(d.data.data(), static_cast<int>(d.data.size()), theirs) ||
+            theirs != community) {
+            trace("broadcast: dropped %d bytes from %s: another community\n", static_cast<int>(d.data.size()),
+                  d.sender.c_str());
+            continue;
+        }
         ReqRespPDU reply(request);
         if (Codec::decodePacket(d.data.data(), static_cast<int>(d.data.size()), reply) != 0 ||
             !answers(request, reply, type)) {
@@ -195,11 +204,12 @@ int SNMPManager::operateBroadcast(ReqRespPDU& pdu, const BCastOptions& options, 
             continue;
         if (options.onStatus)
             options.onStatus(t->getDetectionStatus());
-        collectReplies(*t, pdu, type, quietTime(target), [&](ReqRespPDU& reply, const std::string& sender) {
-            std::unique_ptr<NetworkAddress> from = senderAddress(*t, sender.c_str());
-            options.onReply(reply, from.get());
-            return true;
-        });
+        collectReplies(*t, pdu, type, request, length, quietTime(target),
+                       [&](ReqRespPDU& reply, const std::string& sender) {
+                           std::unique_ptr<NetworkAddress> from = senderAddress(*t, sender.c_str());
+                           options.onReply(reply, from.get());
+                           return true;
+                       });
         if (options.onStatus)
             options.onStatus(SNMP_DETECT_REPLIES_ENDED);
         return 0;
@@ -238,7 +248,7 @@ int SNMPManager::detectHPPrinters(IPAddress* list, int* count)
     const int capacity = *count;
     int found = 0;
     if (capacity > 0)
-        collectReplies(*ip, pdu, SNMP_PDU_GET, quietTime(target),
+        collectReplies(*ip, pdu, SNMP_PDU_GET, request, length, quietTime(target),
                        [&](ReqRespPDU& reply, const std::string& sender) {
                            const char* type = reply.getVarBind(0).getValue()->toString();
                            const char* id = reply.getVarBind(1).getValue()->toString();

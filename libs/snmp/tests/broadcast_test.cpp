@@ -67,7 +67,8 @@ std::string oidItem(const std::string& dotted)
 }
 
 // A version 1 GetResponse of the request id with the bindings (identifier, encoded value).
-std::string response(int requestId, const std::vector<std::pair<std::string, std::string>>& binds)
+std::string response(int requestId, const std::vector<std::pair<std::string, std::string>>& binds,
+                     const std::string& community = "public")
 {
     std::string list;
     for (const auto& [oid, value] : binds)
@@ -75,17 +76,22 @@ std::string response(int requestId, const std::vector<std::pair<std::string, std
     const std::string pdu = tlv(0x02, std::string(1, static_cast<char>(requestId))) +
                             tlv(0x02, std::string(1, '\0')) + tlv(0x02, std::string(1, '\0')) +
                             tlv(0x30, list);
-    return tlv(0x30, tlv(0x02, std::string(1, '\0')) + tlv(0x04, "public") + tlv(0xA2, pdu));
+    return tlv(0x30, tlv(0x02, std::string(1, '\0')) + tlv(0x04, community) + tlv(0xA2, pdu));
 }
+
+// An address outside the lab's 10.77.0.0/16 that a member can be given.
+constexpr const char* kOutsideIp = "10.78.0.5";
 
 // A hand-made responder in a member namespace: on the broadcast request it sends a burst of datagrams
 // to the manager, then a trickle of further ones every 300 ms until stopped (at most 12 s). Each
-// datagram goes from the agent port 161 or from another port.
+// datagram goes from the agent port 161 or from another port, or from port 161 of kOutsideIp when
+// the member has that address.
 class JunkAgent {
 public:
     struct Datagram {
         bool fromAgentPort;
         std::string bytes;
+        bool fromOutside = false;
     };
 
     JunkAgent(snmptest::SnmpdLab& lab, std::size_t member, std::vector<Datagram> burst,
@@ -95,6 +101,7 @@ public:
         lab.net().run(lab.net().member(member), [&] {
             agent_ = bound(161);
             other_ = bound(5161);
+            outside_ = bound(161, kOutsideIp);
         });
         if (agent_ >= 0 && other_ >= 0)
             thread_ = std::thread([this] { serve(); });
@@ -104,7 +111,7 @@ public:
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        for (int fd : {agent_, other_})
+        for (int fd : {agent_, other_, outside_})
             if (fd >= 0)
                 close(fd);
     }
@@ -112,13 +119,18 @@ public:
     int requests() const { return requests_; }
 
 private:
-    // A UDP socket on every address of this thread's namespace, at the port.
-    static int bound(int port)
+    // A UDP socket at the port on every address of this thread's namespace, or on the one given.
+    static int bound(int port, const char* ip = nullptr)
     {
         int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        if (fd >= 0)
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
+        if (ip)
+            inet_pton(AF_INET, ip, &a.sin_addr);
         if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             close(fd);
             return -1;
@@ -127,8 +139,10 @@ private:
     }
     void send(const Datagram& d, const sockaddr_in& to)
     {
-        sendto(d.fromAgentPort ? agent_ : other_, d.bytes.data(), d.bytes.size(), 0,
-               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sendto(d.fromOutside     ? outside_
+               : d.fromAgentPort ? agent_
+                                 : other_,
+               d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
     void serve()
     {
@@ -158,7 +172,7 @@ private:
     }
 
     std::vector<Datagram> burst_, trickle_;
-    int agent_ = -1, other_ = -1;
+    int agent_ = -1, other_ = -1, outside_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;
@@ -350,6 +364,54 @@ TEST(SnmpBroadcastJunk, OnlyRepliesCountAndEachOnce)
                                              snmptest::SnmpdLab::agentIp(1) + " junk agent"}));
     EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::milliseconds(6000));
+}
+
+// Replies of another community, and replies from an address outside the subnet the broadcast went
+// to, reach no callback; the detection does not list them either.
+TEST(SnmpBroadcastJunk, RepliesOfAnotherCommunityOrFromOutsideTheSubnetAreDropped)
+{
+    snmptest::SnmpdLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab.net());
+    ASSERT_TRUE(lab.start({kAgents[0]}, 1)) << lab.error();
+    ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
+    std::string error;
+    ASSERT_TRUE(lab.net().exec(
+        lab.net().member(1), {"/usr/sbin/ip", "addr", "add", std::string(kOutsideIp) + "/32", "dev", "eth0"},
+        &error))
+        << error;
+    const std::string otherCommunity = response(0, {{kSysDescr, tlv(0x04, "private agent")}}, "private");
+    const std::string outside = response(0, {{kSysDescr, tlv(0x04, "outside agent")}});
+    auto printer = [](const std::string& community) {
+        return response(
+            0, {{kTypeOid, oidItem("1.3.6.1.2.1.25.3.1.5")}, {kIdOid, oidItem("1.3.6.1.4.1.11.2.3.9.1.1")}},
+            community);
+    };
+    {
+        JunkAgent junk(lab, 1, {{true, otherCommunity}, {true, outside, true}}, {});
+        ASSERT_TRUE(junk.ok());
+        std::vector<std::string> got;
+        ASSERT_TRUE(lab.inManager([&] {
+            SNMPManager m;
+            ReqRespPDU pdu;
+            pdu.addVarBind(VarBind{OID(kSysDescr)});
+            m.broadcast(
+                pdu, "public",
+                [&](ReqRespPDU& reply, NetworkAddress* from) {
+                    got.push_back(std::string(from->getValue()) + " " +
+                                  reply.getVarBind(0).getValue()->toString());
+                },
+                nullptr);
+        }));
+        EXPECT_EQ(junk.requests(), 1);
+        EXPECT_EQ(got, std::vector<std::string>{snmptest::SnmpdLab::agentIp(0) + " agent 0"});
+    }
+    JunkAgent junk(lab, 1, {{true, printer("private")}, {true, printer("public"), true}}, {});
+    ASSERT_TRUE(junk.ok());
+    IPAddress found[4];
+    int count = 4;
+    ASSERT_TRUE(lab.inManager([&] { SNMPManager().detectHPPrinters(found, &count); }));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::string(found[0].getValue()), snmptest::SnmpdLab::agentIp(0));
 }
 
 // A printer that answers the detection twice, with two different replies and a repeat, is listed

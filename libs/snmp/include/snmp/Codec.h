@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace snmp {
@@ -30,6 +31,8 @@ public:
     static int encodePacket(ReqRespPDU& pdu, const Target& target, char* out, int capacity);
     // Reads a GetResponse into the PDU; 0 when accepted, -1 otherwise.
     static int decodePacket(const char* data, int length, ReqRespPDU& pdu);
+    // The community of a version 1 message; false when the data does not begin as one.
+    static bool readCommunity(const char* data, int length, std::string& community);
     // Reads the trap packet of a trap-server message; 0 when decoded, else a negative code.
     static int decodeTrapPacket(const _MESSAGE* message, TrapPDU& trap);
 

@@ -50,7 +50,12 @@ private:
         int family;
         bool loopback;
         unsigned scopeId;
+        in_addr address; // IPv4: the interface's address and netmask
+        in_addr netmask;
     };
+    // Whether a sender after a broadcast lies where the socket's broadcast went: the interface's IPv4
+    // subnet, or for IPv6 a link-local address of the same link.
+    static bool inBroadcastReach(const Socket& s, const sockaddr_storage& from);
     int setBroadcast(bool on);
     int receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed);
     void closeAll();
