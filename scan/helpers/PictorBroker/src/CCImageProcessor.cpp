@@ -69,12 +69,14 @@ bool CCImageProcessor::runnable()
 HRESULT CCImageProcessor::StartProcessing()
 {
     StartEngine();
-    std::lock_guard g(m_cs);
-    if (!runnable())
-        return E_INVALIDARG;
-    m_channel.bInputPending = true;
-    m_channel.bEventsActive = true;
-    changed_.notify_all();
+    {
+        std::lock_guard g(m_cs);
+        if (!runnable())
+            return E_INVALIDARG;
+        m_channel.bInputPending = true;
+        m_channel.bEventsActive = true;
+    }
+    inputReady_.notify_all();
     return S_OK;
 }
 
@@ -88,8 +90,8 @@ HRESULT CCImageProcessor::PerformProcessing(LONG dwTime)
             return E_INVALIDARG;
         m_channel.bEventsActive = false;
         m_channel.bInputPending = true;
-        changed_.notify_all();
     }
+    inputReady_.notify_all();
     return scanframe::pollCompletion(dwTime, changed_, m_cs,
                                      [this](LONG* done) { return IsCompleted(done); });
 }
@@ -170,7 +172,7 @@ HRESULT CCImageProcessor::StopProcessing()
         c.strInput = L"exit\n";
         c.bInputPending = true;
         stopping_ = true;
-        changed_.notify_all();
+        inputReady_.notify_all();
     }
     bool ended = engine_.thread().waitFor(30000);
     std::lock_guard g(m_cs);
@@ -198,7 +200,7 @@ HRESULT CCImageProcessor::AddScript(const BSTR& strScript)
             return E_PENDING;
         m_channel.strInput = strScript.str();
         m_channel.bInputPending = true;
-        changed_.notify_all();
+        inputReady_.notify_all();
     }
     scanframe::waitOnClock(
         [this] {

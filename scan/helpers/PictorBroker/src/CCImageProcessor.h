@@ -75,10 +75,11 @@ private:
 
     scanframe::HelperModule::ObjectLock moduleLock_;
     std::recursive_mutex m_cs;
-    std::condition_variable_any changed_; // notified whenever the channel changes
-    scanframe::EngineHost engine_;        // m_hEngineThread and the runs it supervised
-    bool engineRunning_ = false;          // m_hEngineThread set and not yet ended (m_cs)
-    bool stopping_ = false;               // StopProcessing waits for the engine (m_cs)
+    std::condition_variable_any changed_;    // notified whenever the channel changes
+    std::condition_variable_any inputReady_; // notified when a text is handed to the writer
+    scanframe::EngineHost engine_;           // m_hEngineThread and the runs it supervised
+    bool engineRunning_ = false;             // m_hEngineThread set and not yet ended (m_cs)
+    bool stopping_ = false;                  // StopProcessing waits for the engine (m_cs)
     bool m_bCompletionPending = false;
     bool m_bCompletionFired = false;
     HRESULT m_hrCompletion = 0;

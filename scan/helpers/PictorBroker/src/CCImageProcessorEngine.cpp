@@ -66,13 +66,12 @@ void CCImageProcessor::InputWriterProc(scanframe::EngineRun& run, const std::ato
             if (m_channel.strInput == text) {
                 m_channel.strInput.clear();
                 m_channel.bInputPending = false;
-                changed_.notify_all();
             }
         }
         {
             // The pause ends early when a text is handed over.
             std::unique_lock g(m_cs);
-            changed_.wait_for(g, std::chrono::milliseconds(kPauseMs), [&] {
+            inputReady_.wait_for(g, std::chrono::milliseconds(kPauseMs), [&] {
                 return stop.load() || (m_channel.bInputPending && m_channel.strInput != text);
             });
         }
@@ -92,9 +91,10 @@ void CCImageProcessor::OutputReaderProc(scanframe::EngineRun& run, const std::at
         {
             std::lock_guard g(m_cs);
             m_channel.strOutput += chunk;
-            changed_.notify_all();
         }
         ProcessOutputLines(stop);
+        // Pollers look once the lines of this chunk have been handled.
+        changed_.notify_all();
     }
 }
 
@@ -206,7 +206,6 @@ bool CCImageProcessor::HandleOutputLine(const std::wstring& line, unsigned long 
         if (empty)
             c.last = hr;
         active = c.bEventsActive;
-        changed_.notify_all();
     }
     if (active && (hr != S_OK || empty))
         FlagCompletion(hr);

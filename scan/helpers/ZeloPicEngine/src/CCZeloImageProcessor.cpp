@@ -110,11 +110,13 @@ HRESULT CCZeloImageProcessor::StartProcessing()
         plat::trace("CCZeloImageProcessor::StartProcessing: Invalid argument");
         return E_INVALIDARG;
     }
-    std::lock_guard g(bufLock_);
-    p_buf.b_in = true;
-    p_buf.b_notify = true;
-    p_buf.completedFired = false;
-    changed_.notify_all();
+    {
+        std::lock_guard g(bufLock_);
+        p_buf.b_in = true;
+        p_buf.b_notify = true;
+        p_buf.completedFired = false;
+    }
+    inputReady_.notify_all();
     return S_OK;
 }
 
@@ -128,8 +130,8 @@ HRESULT CCZeloImageProcessor::PerformProcessing(LONG dwTime)
         std::lock_guard g(bufLock_);
         p_buf.b_notify = false;
         p_buf.b_in = true;
-        changed_.notify_all();
     }
+    inputReady_.notify_all();
     return scanframe::pollCompletion(dwTime, changed_, bufLock_,
                                      [this](LONG* done) { return IsCompleted(done); });
 }
@@ -229,7 +231,7 @@ HRESULT CCZeloImageProcessor::AddScript(const BSTR& strScript)
             return E_PENDING;
         p_buf.sz_in = strScript.str();
         p_buf.b_in = true;
-        changed_.notify_all();
+        inputReady_.notify_all();
     }
     waitState([this] { return !p_buf.b_in; }, 3000);
     return S_OK;
@@ -261,7 +263,7 @@ HRESULT CCZeloImageProcessor::StopProcessing()
         p_buf.sz_in = L"exit\n";
         p_buf.b_in = true;
         stopping_ = true;
-        changed_.notify_all();
+        inputReady_.notify_all();
     }
     releaseMutex();
     plat::tracef("CCZeloImageProcessor::StopProcessing: Calling WaitForSingleObject(m_hThread=%p, 30000);",

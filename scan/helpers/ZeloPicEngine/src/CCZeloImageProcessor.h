@@ -86,7 +86,8 @@ private:
     scanframe::HelperModule::ObjectLock moduleLock_;
     EnginePipeBuffer p_buf; // guarded by bufLock_
     std::recursive_mutex bufLock_;
-    std::condition_variable_any changed_; // notified whenever p_buf changes
+    std::condition_variable_any changed_;    // notified whenever p_buf changes
+    std::condition_variable_any inputReady_; // notified when a text is handed to the writer
     plat::NamedMutex mutex_;
     bool mutexOk_ = false;
     scanframe::EngineHost engine_; // m_hThread, the engine thread, and the runs it supervised

@@ -93,7 +93,6 @@ public:
             else
                 front = b.v_completion.front();
             resId = b.v_res_id.empty() ? -1 : b.v_res_id.front();
-            o_.changed_.notify_all();
         }
         o_.mutex_.release();
         return true;
@@ -158,8 +157,8 @@ void CCZeloImageProcessor::StdInThread(scanframe::EngineRun& run, const std::ato
         std::wstring text;
         {
             std::unique_lock g(bufLock_);
-            if (!p_buf.b_in)
-                changed_.wait_for(g, std::chrono::milliseconds(kPauseMs));
+            inputReady_.wait_for(g, std::chrono::milliseconds(kPauseMs),
+                                 [&] { return p_buf.b_in || stop.load(); });
             if (p_buf.b_in)
                 text = p_buf.sz_in;
         }
@@ -174,7 +173,6 @@ void CCZeloImageProcessor::StdInThread(scanframe::EngineRun& run, const std::ato
         if (p_buf.sz_in == text) {
             p_buf.sz_in.clear();
             p_buf.b_in = false;
-            changed_.notify_all();
         }
     }
 }
@@ -200,10 +198,11 @@ void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, const std::at
                 front = p_buf.v_completion.front();
             if (!p_buf.v_res_id.empty())
                 resId = p_buf.v_res_id.front();
-            changed_.notify_all();
         }
         if (!front.empty())
             ZeloMarkerScan::run(host, snapshot, front, resId);
+        // Pollers look once the markers of this chunk have been scanned.
+        changed_.notify_all();
     }
     plat::trace("CCZeloImageProcessor:StdOutThread: _endthreadex( 0 )");
 }
