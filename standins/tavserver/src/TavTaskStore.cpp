@@ -187,12 +187,12 @@ TavTaskStore::Contents TavTaskStore::Load()
     return contents;
 }
 
-// Both files, 0600, each replaced whole.
+// Both files, 0600, each replaced whole; a folder made for them is the server's alone.
 bool TavTaskStore::Save(const Contents& contents)
 {
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
+    if (std::filesystem::create_directories(file_.parent_path(), ec))
+        std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
     int error = 0;
     const bool ok = plat::replaceFile(nextFile(), std::to_string(contents.nextId), 0600, &error) &&
                     plat::replaceFile(file_, Serialize(contents), 0600, &error);

@@ -1,12 +1,13 @@
 #include "qvrtest/login1stub.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QThread>
+#include <QEventLoop>
 
 #include <atomic>
 #include <unistd.h>
@@ -74,55 +75,60 @@ std::atomic<int> g_serial{0};
 
 } // namespace
 
-// A connection of its own on the stub's thread, owning the manager's name.
+// Starts the stub's thread and waits until it owns the manager's name or failed to.
 Login1Stub::Login1Stub() : state_(std::make_shared<State>())
 {
     busApp();
-    const QString address = plat::bus::address(plat::bus::Bus::System);
-    const QString name = QStringLiteral("qvrtest-login1-") + QString::number(g_serial++);
-    thread_ = new QThread;
-    thread_->start();
-    context_ = new QObject;
-    context_->moveToThread(thread_);
-    std::shared_ptr<State> state = state_;
-    QMetaObject::invokeMethod(
-        context_,
-        [&] {
-            QDBusConnection c = QDBusConnection::connectToBus(address, name);
-            auto* object = new Login1Object(state);
-            object->setParent(context_);
-            if (!c.isConnected())
-                error_ = "no system bus at " + address.toStdString();
-            else if (!c.registerVirtualObject(kRoot, object, QDBusConnection::SubPath))
-                error_ = "object not registered";
-            else if (!c.registerService(kService))
-                error_ = "name not owned: " + c.lastError().message().toStdString();
-            else
-                started_ = true;
-            context_->setObjectName(name);
-        },
-        Qt::BlockingQueuedConnection);
+    thread_ = std::thread(&Login1Stub::run, this, plat::bus::address(plat::bus::Bus::System).toStdString());
+    std::unique_lock<std::mutex> l(lock_);
+    ready_.wait(l, [this] { return done_; });
 }
 
-// The name and the connection go on the stub's thread, then the thread ends.
+// Stops the thread's loop and joins it; the name and the connection went on that thread.
 Login1Stub::~Login1Stub()
 {
-    QMetaObject::invokeMethod(
-        context_,
-        [this] {
-            const QString name = context_->objectName();
-            {
-                QDBusConnection c(name);
-                c.unregisterService(kService);
-                c.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
-            }
-            QDBusConnection::disconnectFromBus(name);
-            delete context_;
-        },
-        Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete thread_;
+    stop_ = true;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (dispatcher_ != nullptr)
+            dispatcher_->wakeUp();
+    }
+    thread_.join();
+}
+
+// A connection of its own, the manager's objects and name, then events until stopped.
+void Login1Stub::run(const std::string& address)
+{
+    const QString name = QStringLiteral("qvrtest-login1-") + QString::number(g_serial++);
+    {
+        QEventLoop loop;
+        QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(address), name);
+        Login1Object object(state_);
+        std::string error;
+        if (!c.isConnected())
+            error = "no system bus at " + address;
+        else if (!c.registerVirtualObject(kRoot, &object, QDBusConnection::SubPath))
+            error = "object not registered";
+        else if (!c.registerService(kService))
+            error = "name not owned: " + c.lastError().message().toStdString();
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            error_ = error;
+            started_ = error.empty();
+            dispatcher_ = QAbstractEventDispatcher::instance();
+            done_ = true;
+        }
+        ready_.notify_all();
+        while (!stop_)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            dispatcher_ = nullptr;
+        }
+        c.unregisterService(kService);
+        c.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
+    }
+    QDBusConnection::disconnectFromBus(name);
 }
 
 // The session and the process in it.

@@ -8,14 +8,16 @@
 //   login.setActiveSession("c1");
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
-class QThread;
-class QObject;
+class QAbstractEventDispatcher;
 
 namespace qvrtest {
 
@@ -43,9 +45,16 @@ public:
     };
 
 private:
+    // The stub's thread: its own connection and event loop until stopped.
+    void run(const std::string& address);
+
     std::shared_ptr<State> state_;
-    QThread* thread_ = nullptr;
-    QObject* context_ = nullptr;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    bool done_ = false; // the thread finished its start
+    QAbstractEventDispatcher* dispatcher_ = nullptr;
+    std::atomic<bool> stop_{false};
     bool started_ = false;
     std::string error_;
 };
