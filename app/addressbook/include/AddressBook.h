@@ -3,7 +3,7 @@
 #pragma once
 
 #include "addressbook/AddressBookTransfer.h"
-#include "uimanager/ILogicClass.h"
+#include "uimanager/IHostedSettingsPage.h"
 
 #include <functional>
 #include <map>
@@ -11,9 +11,7 @@
 
 namespace QVR::DevSett {
 
-class DeviceSettingsMgr;
-
-class AddressBook : public ILogicClass {
+class AddressBook : public IHostedSettingsPage {
 public:
     AddressBook();
     ~AddressBook() override;
@@ -21,7 +19,7 @@ public:
     AddressBook& operator=(const AddressBook&) = delete;
 
     // Keeps the manager and registers the page with it as "AddressBook".
-    void SetManager(DeviceSettingsMgr* manager);
+    void SetManager(ISettingsPageHost* manager) override;
     int initialize(const wchar_t* szScreenId, wchar_t* page) override;
     int initLogicClass(IUIManager* manager) override;
     int unInitLogicClass() override;
@@ -31,8 +29,8 @@ public:
                 wchar_t* result) override;
 
     // The configuration document's XML version, kept after every document read.
-    void SetXmlVersion(float version);
-    float GetXmlVersion() const { return xmlVersion_; }
+    void SetXmlVersion(float version) override;
+    float GetXmlVersion() const override { return xmlVersion_; }
 
     // Page events.
     int OnPageLoad(const wchar_t* data, wchar_t* result);
@@ -84,7 +82,7 @@ private:
     int UpdateGroup(const wchar_t* data, wchar_t* result, const char* path, int kind);
     int ShowGroupPopup(wchar_t* result);
 
-    DeviceSettingsMgr* manager_ = nullptr;
+    ISettingsPageHost* manager_ = nullptr;
     IUIManager* uiManager_ = nullptr;
     float xmlVersion_ = 0.0f;
     std::wstring pagePath_;

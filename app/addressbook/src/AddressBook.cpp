@@ -14,7 +14,7 @@
 #include "common/StringUtil.h"
 #include "common/XmlText.h"
 #include "localization/ILocalize.h"
-#include "settings/DeviceSettingsMgr.h"
+#include "uimanager/ISettingsPageHost.h"
 #include "uimanager/IUIManager.h"
 #include "uimanager/PageEventTable.h"
 
@@ -77,7 +77,7 @@ AddressBook::AddressBook() : pagePath_(pageFile(L"AddressBook.xml"))
 AddressBook::~AddressBook() = default;
 
 // Keeps the manager and registers with it.
-void AddressBook::SetManager(DeviceSettingsMgr* manager)
+void AddressBook::SetManager(ISettingsPageHost* manager)
 {
     manager_ = manager;
     if (manager != nullptr)
@@ -462,3 +462,9 @@ int AddressBook::initialize(const wchar_t* szScreenId, wchar_t* page)
 }
 
 } // namespace QVR::DevSett
+
+// The address-book page for the settings manager.
+std::unique_ptr<IHostedSettingsPage> CreateAddressBookPage()
+{
+    return std::make_unique<QVR::DevSett::AddressBook>();
+}

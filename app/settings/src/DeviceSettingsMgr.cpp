@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "AddressBook.h"
 #include "PageText.h"
 #include "SaveFlow.h"
 #include "UIManager.h"
@@ -74,7 +73,7 @@ void DeviceSettingsMgr::DestroyInstance()
 // Builds the pages in table order.
 DeviceSettingsMgr::DeviceSettingsMgr()
     : emulation_(std::make_unique<EmulationSettings>()), copy_(std::make_unique<CopySettings>()),
-      addressBook_(std::make_unique<AddressBook>()), eco_(std::make_unique<EcoSettings>()),
+      addressBook_(CreateAddressBookPage()), eco_(std::make_unique<EcoSettings>()),
       graphic_(std::make_unique<GraphicSettings>()), invoice_(std::make_unique<invoiceSettings>()),
       layout_(std::make_unique<LayoutSettings>()), machine_(std::make_unique<MachineSettings>()),
       paper_(std::make_unique<PaperSettings>()), scan_(std::make_unique<ScanSettings>()),

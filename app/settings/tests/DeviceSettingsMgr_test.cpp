@@ -1,6 +1,5 @@
 // The settings manager and its copy, eco and emulation pages against the simulated device: event
 // routing, the loading worker, the save flow with its messages, and the documents sent and shown.
-#include "AddressBook.h"
 #include "settings/CopySettings.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/EcoSettings.h"

@@ -1,8 +1,8 @@
-// The program the address book's browser test drives: the settings manager with its address-book
-// page behind the bridge, a simulated device with a user-based book on port 9403, and popups shown
-// as bridge views. The file browser answers at once with "import.csv" or "export.csv" of $HOME.
-// It prints each message box and, after each write the device took, the names the device holds;
-// it runs until stdin closes.
+// The program the address book's browser test drives: the address-book page behind the bridge, its
+// events reaching it as the settings manager passes them on, a simulated device with a user-based book on
+// port 9403, and popups shown as bridge views. The file browser answers at once with "import.csv" or
+// "export.csv" of $HOME. It prints each message box and, after each write the device took, the names the
+// device holds; it runs until stdin closes.
 #include <QApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -28,7 +28,6 @@
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
-#include "settings/DeviceSettingsMgr.h"
 #include "uimanager/CQVRPopupDlg.h"
 #include "uimanager/Dispatch.h"
 
@@ -79,6 +78,38 @@ public:
     void GetClientSize(int& width, int& height) override { width = height = 0; }
     void Repaint() override {}
     long SendMessageToWindow(unsigned, std::uintptr_t, std::intptr_t) override { return 0; }
+};
+
+// Stands in for the settings manager: the screen's "DeviceSettingsMgr" events named
+// "AddressBook.<event>" go to the page with the event in capitals, as the manager passes them on.
+class BookManager : public ILogicClass {
+public:
+    explicit BookManager(QVR::DevSett::AddressBook& page) : page_(page) {}
+    int initLogicClass(IUIManager* ui) override
+    {
+        ui_ = ui;
+        ui->RegisterLogicClass(L"DeviceSettingsMgr", this);
+        return page_.initLogicClass(ui);
+    }
+    int unInitLogicClass() override
+    {
+        page_.unInitLogicClass();
+        return ui_ != nullptr ? ui_->UnRegisterLogicClass(L"DeviceSettingsMgr") : 1;
+    }
+    int OnShow(const wchar_t*, wchar_t*) override { return 1; }
+    int OnHide(const wchar_t*, wchar_t*) override { return 1; }
+    int OnEvent(const wchar_t* id, const wchar_t* event, const wchar_t* data, wchar_t* result) override
+    {
+        const std::wstring name = event != nullptr ? event : L"";
+        const std::wstring prefix = L"AddressBook.";
+        if (name.rfind(prefix, 0) != 0)
+            return 0;
+        return page_.OnEvent(id, plat::toUpperAscii(name.substr(prefix.size())).c_str(), data, result);
+    }
+
+private:
+    QVR::DevSett::AddressBook& page_;
+    IUIManager* ui_ = nullptr;
 };
 
 } // namespace
@@ -146,15 +177,15 @@ int main(int argc, char** argv)
             return std::make_unique<FileBrowserAnswer>(m, a);
         return std::make_unique<qvrtest::BridgePopup>(m, a, server);
     });
-    auto* mgr = QVR::DevSett::DeviceSettingsMgr::Instance();
-    mgr->initLogicClass(ui);
-    mgr->GetAddressBook().SetDocumentOpener(
-        [](const std::wstring& path) { record("opened", plat::toUtf8(path)); });
+    QVR::DevSett::AddressBook page;
+    BookManager mgr(page);
+    mgr.initLogicClass(ui);
+    page.SetDocumentOpener([](const std::wstring& path) { record("opened", plat::toUtf8(path)); });
     wchar_t answer[2560] = {};
     const std::wstring document = L"<root><QVRInfo>" +
                                   (legacy ? abtest::legacyDirectory() : abtest::userDirectory()) +
                                   L"</QVRInfo></root>";
-    mgr->GetAddressBook().OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", document.c_str(), answer);
+    page.OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", document.c_str(), answer);
 
     BridgeView view(server, "main");
     BridgeServer::ViewHooks hooks;
@@ -197,8 +228,7 @@ int main(int argc, char** argv)
     ui->RegisterHtmlView(nullptr);
     ui->SetPopupFactory({});
     ui->UnRegisterLogicClass(L"qvrfilebrowser");
-    mgr->unInitLogicClass();
-    QVR::DevSett::DeviceSettingsMgr::DestroyInstance();
+    mgr.unInitLogicClass();
     ui->SetMessageBoxTestHook({});
     ui->UnInitialize(0);
     book.stop();

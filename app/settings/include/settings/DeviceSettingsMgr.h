@@ -16,13 +16,14 @@
 
 #include "deviceio/QVRDevice.h"
 #include "settings/DependencyEngine.h"
+#include "uimanager/IHostedSettingsPage.h"
 #include "uimanager/ILogicClass.h"
+#include "uimanager/ISettingsPageHost.h"
 
 class DeviceData;
 
 namespace QVR::DevSett {
 
-class AddressBook;
 class CopySettings;
 class EcoSettings;
 class EmulationSettings;
@@ -37,7 +38,7 @@ class ScanSettings;
 class SoundSettings;
 class NetworkSettings;
 
-class DeviceSettingsMgr : public ILogicClass {
+class DeviceSettingsMgr : public ILogicClass, public ISettingsPageHost {
 public:
     // The process-wide manager, created on first call.
     static DeviceSettingsMgr* Instance();
@@ -59,7 +60,7 @@ public:
                 wchar_t* result) override;
 
     // Keeps a page under its name (replacing one of that name); 1.
-    int RegisterPage(const std::wstring& name, ILogicClass* page);
+    int RegisterPage(const std::wstring& name, ILogicClass* page) override;
     // The USB device object of the pages' saves.
     QVR::DeviceIO::QVRDevice& GetDevice();
     // The USB device object set up for the device of the record.
@@ -79,14 +80,14 @@ public:
     std::wstring GetDeviceDocument() const;
     // The parsed form of a device document for the pages' loads: parsed once while the same text comes
     // again; null when it does not parse.
-    std::shared_ptr<xmlDoc> ParsedDocument(const std::wstring& text);
+    std::shared_ptr<xmlDoc> ParsedDocument(const std::wstring& text) override;
     // The same document as the rule loads read it (comments and blank texts dropped), parsed once
     // while the same text comes again; not loaded when it does not parse.
     std::shared_ptr<const MsXmlWrapper> WrappedDocument(const std::wstring& text);
     // The number of the document's XMLVersion element (0 when none).
     float GetXmlVersion() const { return xmlVersion_.load(); }
     // The address book page.
-    AddressBook& GetAddressBook() { return *addressBook_; }
+    IHostedSettingsPage& GetAddressBook() { return *addressBook_; }
     // The UI manager held since initLogicClass; null before.
     IUIManager* GetUIManager() const { return uiManager_.load(); }
 
@@ -119,7 +120,7 @@ private:
 
     std::unique_ptr<EmulationSettings> emulation_;
     std::unique_ptr<CopySettings> copy_;
-    std::unique_ptr<AddressBook> addressBook_;
+    std::unique_ptr<IHostedSettingsPage> addressBook_;
     std::unique_ptr<EcoSettings> eco_;
     std::unique_ptr<GraphicSettings> graphic_;
     std::unique_ptr<invoiceSettings> invoice_;
