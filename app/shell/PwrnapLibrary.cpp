@@ -1,10 +1,10 @@
 #include "PwrnapLibrary.h"
 
-#include "UIManager.h"
 #include "common/CriticalSectionLock.h"
 #include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "uimanager/IUIManagerServices.h"
 
 std::atomic<int> g_pwrnapUnavailable{1};
 
@@ -107,7 +107,7 @@ bool PwrnapLibrary::ResolveEntries()
 std::wstring PwrnapLibrary::modelCodeOf(const std::wstring& modelName)
 {
     std::wstring code;
-    UIManager::Instance()->GetModelCode(modelName, code);
+    IUIManagerServices::Instance()->GetModelCode(modelName, code);
     return code;
 }
 
@@ -169,5 +169,5 @@ bool PwrnapLibrary::IsNetworkInPowerSave(std::wstring ipAddress)
 // The SNMP community from the user registry, as the UI manager reads it.
 std::wstring PwrnapLibrary::GetCommunityName()
 {
-    return UIManager::Instance()->GetSnmpCommunity();
+    return IUIManagerServices::Instance()->GetSnmpCommunity();
 }

@@ -1,5 +1,7 @@
 #include "uimanager/PageData.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
 
 #include "common/StringUtil.h"
@@ -33,6 +35,35 @@ bool secretName(const std::wstring& name)
 } // namespace
 
 namespace PageData {
+
+// The lower-cased name.
+std::wstring KeyOf(const wchar_t* name)
+{
+    return toLowerAscii(name != nullptr ? name : L"");
+}
+
+// The text before the first ".".
+std::wstring ScreenOf(const wchar_t* controlId)
+{
+    std::wstring id = controlId != nullptr ? controlId : L"";
+    return id.substr(0, id.find(L'.'));
+}
+
+// The text, or the empty one.
+const wchar_t* OrEmpty(const wchar_t* text)
+{
+    return text != nullptr ? text : L"";
+}
+
+// Copies at most size - 1 characters and the terminating zero.
+void CopyInto(wchar_t* buffer, std::size_t size, const std::wstring& text)
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    std::size_t n = std::min(text.size(), size - 1);
+    std::wmemcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
 
 // A credential control id, or any element (or attribute) name with a secret word.
 bool MayHoldSecret(const std::wstring& controlId, const std::wstring& data)

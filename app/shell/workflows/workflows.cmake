@@ -1,9 +1,8 @@
-# The UI manager's login, notification, registration and command-line workflows, and the built-in
-# logic classes of script errors and supplies ordering.
+# The scan-to-PC and fax-to-PC registration the UI manager's notifications and command-line requests
+# run, and the built-in logic classes of script errors and supplies ordering; the tests of those
+# workflows.
 target_sources(qvrshell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RegistrationReply.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanFaxRegistration.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UIManagerRegistration.cpp ${CMAKE_CURRENT_LIST_DIR}/UIManagerNotify.cpp)
-target_sources(qvrshell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UIManagerCommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogScriptError.cpp ${CMAKE_CURRENT_LIST_DIR}/OrderSuppliesLC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SuppliesProgram.cpp)
 # The uninstall signal goes out on the session bus.

@@ -1,8 +1,8 @@
 // The UI manager's scan-to-PC registration steps: they need its login manager and page events.
 #include "UIManager.h"
 
-#include "RegistrationReply.h"
-#include "ScanFaxRegistration.h"
+#include "workflows/RegistrationReply.h"
+#include "workflows/ScanFaxRegistration.h"
 
 #include "common/StringUtil.h"
 #include "common/XmlText.h"

@@ -2,8 +2,8 @@
 // the shell or ask of it by name.
 #include "UIManager.h"
 
-#include "RegistrationReply.h"
-#include "ScanFaxRegistration.h"
+#include "workflows/RegistrationReply.h"
+#include "workflows/ScanFaxRegistration.h"
 
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"

@@ -2,8 +2,8 @@
 // installer requests of the start-up.
 #include "UIManager.h"
 
-#include "ScanFaxRegistration.h"
 #include "UIConfigMgr.h"
+#include "workflows/ScanFaxRegistration.h"
 
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
