@@ -420,9 +420,13 @@ TEST(Startup, TavSwitchToUACModeSeenOnSessionBus)
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string script =
         "dbus-monitor --session \"type='signal',member='TavSwitchToUACMode'\" > '" + out.string() +
-        "' 2>&1 & m=$!; sleep 0.5; QVR_CHILD_ROLE=signal '" + self +
+        "' 2>&1 & m=$!; "
+        // The monitor has become one once it writes its name lost; the posted signal follows it.
+        "i=0; while ! grep -q NameLost '" + out.string() + "' && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "QVR_CHILD_ROLE=signal '" + self +
         "' --gtest_also_run_disabled_tests --gtest_filter=StartupChild.DISABLED_PostSignal >/dev/null 2>&1; "
-        "r=$?; sleep 0.5; kill $m; exit $r";
+        "r=$?; i=0; while ! grep -q TavSwitchToUACMode '" + out.string() +
+        "' && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; kill $m; exit $r";
     auto r = qvrtest::runChild("/usr/bin/dbus-run-session", {"--", "sh", "-c", script}, {}, 20000);
     ASSERT_TRUE(r.ok()) << r.describe();
     std::ifstream in(out);
