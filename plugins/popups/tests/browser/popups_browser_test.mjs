@@ -81,6 +81,9 @@ export default async function (t) {
 
   // The e-mail preview, opened as the content dialog opens it.
   const main = await t.open('main');
+  // The main view's screen settles first: the device details, or the no-information screen when
+  // no device answers; page calls made while it navigates would lose their page.
+  await main.waitForSelector('body#noinformation, body#detailedinfo[data-loaded="1"]', { timeout: 30000 });
   const previewShown = main.evaluate(() => window.external.OnEvent('alertsettings.preview', 'show', ''));
   const preview = await popup(t, 'AlertEmailPreview');
   assert.equal(await preview.textContent('#title'), 'Printer <alert> & more');
