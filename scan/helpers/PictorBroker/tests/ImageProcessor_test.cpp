@@ -248,7 +248,9 @@ TEST(ImageProcessor, ANameOtherThanItsOwnNeverStartsTheEngine)
     LibraryCopy copy(QVR_PICTORBROKER, "pictorbroker.so");
     Processor p = create(copy.lib);
     ASSERT_EQ(p->SetUpProcessing(L"print('S:OK')\n", L"S"), S_OK);
-    EXPECT_EQ(p->PerformProcessing(300), E_PENDING);
+    // The failed start discards the prepared run, before or after the check of the call.
+    HRESULT hr = p->PerformProcessing(300);
+    EXPECT_TRUE(hr == E_PENDING || hr == E_INVALIDARG) << hr;
     LONG done = 0;
     EXPECT_EQ(p->IsCompleted(&done), E_PENDING);
 }

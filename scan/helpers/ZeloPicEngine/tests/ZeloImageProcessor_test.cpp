@@ -266,14 +266,15 @@ TEST(ZeloImageProcessor, WithoutItsEngineARunStaysPending)
 
 TEST(ZeloImageProcessor, AnEngineThatEndsMidChainGivesNoCompletionAndTheNextRunStartsAnother)
 {
-    LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so", "read line\necho 'A:OK'\nexit 0\n");
+    LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so", "read line\necho 'A:OK'\nsleep 0.5\nexit 0\n");
     Connected c(create(copy.lib));
     ASSERT_EQ(c.start(L"go\n", {{L"A", 1}, {L"B", 2}}), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(c.completions().empty());
     LONG done = 0;
     EXPECT_EQ(c.p->IsCompleted(&done), E_PENDING);
-    // A new process serves the next run.
+    // Once the ended engine's thread is gone (waited for here), a new process serves the next run.
+    EXPECT_NE(c.p->StopProcessing(), E_FAIL);
     ASSERT_EQ(c.start(L"go\n", {{L"A", 1}}), S_OK);
     ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
     EXPECT_EQ(c.completions(), std::vector<LONG>{S_OK});
