@@ -221,11 +221,13 @@ void HTTPClient::SetTimeoutFlag(bool flag)
     m_longTimeout = flag;
 }
 
-// 4000 ms for a device with the standard 1000 ms response time and no long-time-out flag, else 5000.
+// 4000 ms for a device with the standard 1000 ms response time and no long-time-out flag, else 5000;
+// a program without the UI manager's services reads a record of the standard response time.
 std::uint32_t HTTPClient::RequestTimeoutMs() const
 {
     DeviceData device;
-    IUIManagerServices::Instance()->GetSelectedDevice(device);
+    if (IUIManagerServices* ui = IUIManagerServices::Instance())
+        ui->GetSelectedDevice(device);
     if (device.devicecaps.timeoutms == 1000 && !m_longTimeout)
         return kShortTimeoutMs;
     return kLongTimeoutMs;
@@ -517,7 +519,8 @@ void showInvalidLogin()
     std::wstring localized;
     if (Localize::Instance()->GetLocalizedString(text, localized))
         text = localized;
-    IUIManagerServices::Instance()->ShowMessageBox(text, IUIManagerServices::kIconError, nullptr);
+    if (IUIManagerServices* ui = IUIManagerServices::Instance())
+        ui->ShowMessageBox(text, IUIManagerServices::kIconError, nullptr);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +29,7 @@
 #include "qvrtest/loopback.h"
 #include "qvrtest/netlab.h"
 #include "qvrtest/qtapp.h"
+#include "uimanager/IUIManagerServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -159,7 +159,8 @@ protected:
         std::string xml = "<device model=\"QVR T100\"><user id=\"typed\" password=\"typ\xc3\xa9"
                           "d-pw\"/><http>" +
                           paths + "</http></device>";
-        auto d = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."), devsim::Options::at(at.ip()));
+        auto d = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
+                                                  devsim::Options::at(at.ip()));
         d->start();
         return d;
     }
@@ -557,6 +558,23 @@ TEST_F(HttpClientTest, TimeoutsFollowTheDeviceResponseTime)
         c.SetTimeoutFlag(k.flag);
         EXPECT_EQ(c.RequestTimeoutMs(), k.expected) << k.deviceTimeout << " " << k.flag;
     }
+}
+
+TEST_F(HttpClientTest, AProgramWithoutTheUiManagersServicesStillGets)
+{
+    script("/QVR/QVR.XML", {{200, "<root>config</root>"}});
+    struct NoServices {
+        NoServices() { IUIManagerServices::SetSource(nullptr); }
+        ~NoServices()
+        {
+            IUIManagerServices::SetSource([]() -> IUIManagerServices* { return UIManager::Instance(); });
+        }
+    } none;
+    HTTPClient c;
+    EXPECT_EQ(c.RequestTimeoutMs(), 4000u); // a record of the standard response time
+    open(c);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(c.Get(L"/QVR/QVR.XML", bytes), 19);
 }
 
 TEST_F(HttpClientTest, CredentialsGoInTheChallengedSchemeAndOnlyAfterTheChallenge)
