@@ -7,7 +7,10 @@
 // Later (loaded machine, wall times varying twofold): 6.7x-15.7x (three runs; 185 M instructions a
 // visit against 45 M under callgrind, 4.1x) while each page parsed its page text twice, once for its
 // rules and once to save it; 6.5x-11.7x (three runs; 147 M instructions, 3.3x) with one parse.
-// A third of the visit's time is the walks of "//" paths through the 48,000 nodes of the document.
+// A third of the visit's CPU time is the walks of "//" paths through the 48,000 nodes of the
+// document. Most of the wall time was waiting for the disk: every page file was flushed to disk
+// with its folder (two fsyncs per page); written without waiting (pages are made again at every
+// load), the visit took 2.8x-3.3x one GET and one parse (two runs).
 #include "bench_home.h"
 
 #include "UIManager.h"
@@ -98,8 +101,10 @@ void BM_SettingsVisitLoad(benchmark::State& state)
     mgr.initLogicClass(UIManager::Instance());
     std::vector<wchar_t> answer(QVR::DevSett::DeviceSettingsMgr::kAnswerChars, 0);
     for (auto _ : state) {
-        if (mgr.OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", L"", answer.data()) != 1) {
-            state.SkipWithError("the load failed");
+        // Pages whose group the document lacks answer 0 and write no page; the visit loads all.
+        mgr.OnEvent(L"DeviceSettingsMgr", L"PAGE_LOAD", L"", answer.data());
+        if (mgr.GetDeviceDocument().empty()) {
+            state.SkipWithError("the document was not read");
             break;
         }
     }

@@ -22,8 +22,9 @@ std::string uniqueSuffix()
            std::to_string(counter.fetch_add(1));
 }
 
-// Flushes a file to disk by name; also when another writer put a file of its own there.
-int syncByName(const std::filesystem::path& p, int mode)
+// Gives a file by name its mode and, with `toDisk`, flushes it to disk; also when another writer put
+// a file of its own there.
+int finishByName(const std::filesystem::path& p, int mode, bool toDisk)
 {
     int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -31,7 +32,7 @@ int syncByName(const std::filesystem::path& p, int mode)
     int err = 0;
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0)
         err = errno;
-    if (err == 0 && ::fsync(fd) != 0)
+    if (err == 0 && toDisk && ::fsync(fd) != 0)
         err = errno;
     ::close(fd);
     return err;
@@ -67,7 +68,8 @@ bool writeAll(int fd, std::string_view bytes)
 }
 
 // Creates the file beside the target under a fresh name, exclusively.
-ReplacementFile::ReplacementFile(const std::filesystem::path& target, int mode) : target_(target), mode_(mode)
+ReplacementFile::ReplacementFile(const std::filesystem::path& target, int mode, Flush flush)
+    : target_(target), mode_(mode), flush_(flush)
 {
     if (mode_ == kKeepFileMode) {
         struct stat st {};
@@ -122,7 +124,7 @@ bool ReplacementFile::commit()
     int err = ::close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
     if (err == 0)
-        err = syncByName(path_, mode_);
+        err = finishByName(path_, mode_, flush_ == Flush::ToDisk);
     if (err == 0 && ::rename(path_.c_str(), target_.c_str()) != 0)
         err = errno;
     if (err != 0) {
@@ -132,14 +134,16 @@ bool ReplacementFile::commit()
         return false;
     }
     committed_ = true;
-    syncFolder(target_.parent_path());
+    if (flush_ == Flush::ToDisk)
+        syncFolder(target_.parent_path());
     return true;
 }
 
 // Writes the bytes through a replacement file.
-bool replaceFile(const std::filesystem::path& target, std::string_view bytes, int mode, int* error)
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes, int mode, int* error,
+                 Flush flush)
 {
-    ReplacementFile file(target, mode);
+    ReplacementFile file(target, mode, flush);
     bool ok = file.write(bytes) && file.commit();
     if (!ok && error)
         *error = file.error();

@@ -404,7 +404,7 @@ std::string serializeDoc(const xmlDoc* d, const char* encoding, bool indent)
 
 // Writes a document to a file through a temporary file and a rename.
 bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* encoding, bool indent,
-              std::string* why)
+              std::string* why, Flush flush)
 {
     auto fail = [&](const std::string& w) {
         if (why)
@@ -419,7 +419,7 @@ bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* en
     if (bytes.empty())
         return fail("cannot serialise document");
     int error = 0;
-    if (!plat::replaceFile(file, bytes, plat::kKeepFileMode, &error))
+    if (!plat::replaceFile(file, bytes, plat::kKeepFileMode, &error, flush))
         return fail("cannot replace " + file.string() + ": " + std::strerror(error));
     return true;
 }

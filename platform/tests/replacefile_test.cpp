@@ -60,6 +60,13 @@ TEST(ReplaceFile, ReplacesWholeKeepsOrSetsTheModeAndLeavesNoTemporaryFile)
     ASSERT_TRUE(plat::replaceFile(file, "third", 0600));
     EXPECT_EQ(modeOf(file), 0600); // set, whatever the umask
     EXPECT_EQ(entries(dir / "deep"), std::vector<std::string>{"a.xml"});
+    // Without waiting for the disk: replaced the same way, the mode kept or set.
+    ASSERT_TRUE(plat::replaceFile(file, "fourth", plat::kKeepFileMode, nullptr, plat::Flush::NoWait));
+    EXPECT_EQ(readFile(file), "fourth");
+    EXPECT_EQ(modeOf(file), 0600);
+    ASSERT_TRUE(plat::replaceFile(file, "fifth", 0640, nullptr, plat::Flush::NoWait));
+    EXPECT_EQ(modeOf(file), 0640);
+    EXPECT_EQ(entries(dir / "deep"), std::vector<std::string>{"a.xml"});
 
     // A link in the target's place is replaced, never followed.
     const fs::path elsewhere = dir / "elsewhere.txt";

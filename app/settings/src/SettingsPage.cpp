@@ -197,7 +197,8 @@ bool SettingsPage::SavePageDocument(const std::wstring& text, const std::wstring
     return SavePageDocument(PageText::Parse(text).doc.get(), path);
 }
 
-// Removes the old file, then writes the parsed page when there is one.
+// Removes the old file, then writes the parsed page when there is one. A page is made again from the
+// device's document at every load, so its replacement does not wait for the disk.
 bool SettingsPage::SavePageDocument(xmlDoc* page, const std::wstring& path)
 {
     std::error_code ec;
@@ -206,7 +207,7 @@ bool SettingsPage::SavePageDocument(xmlDoc* page, const std::wstring& path)
     if (page == nullptr)
         return false;
     std::filesystem::create_directories(file.parent_path(), ec);
-    return plat::xml::saveFile(page, file);
+    return plat::xml::saveFile(page, file, "UTF-8", false, nullptr, plat::Flush::NoWait);
 }
 
 // Writes the page document and rebuilds the dependency document, both from one parse of the page.

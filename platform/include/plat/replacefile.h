@@ -13,13 +13,18 @@ namespace plat {
 // (0666 less the umask).
 inline constexpr int kKeepFileMode = -1;
 
+// Whether a commit waits until the new content and its name are on the disk (the default), or only
+// takes the target's place: for files that are made again whenever they are needed.
+enum class Flush { ToDisk, NoWait };
+
 // A new file beside a target, created exclusively under a name no one else holds, that takes the
 // target's place when committed and is removed when it is not.
 class ReplacementFile {
 public:
     // Creates the file in the target's folder, which must exist; `mode` is the permission bits the
     // replaced target gets, or kKeepFileMode.
-    explicit ReplacementFile(const std::filesystem::path& target, int mode = kKeepFileMode);
+    explicit ReplacementFile(const std::filesystem::path& target, int mode = kKeepFileMode,
+                             Flush flush = Flush::ToDisk);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -30,8 +35,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Appends bytes; false (and the error kept) when they cannot all be written.
     bool write(std::string_view bytes);
-    // Brings the file to disk, gives it its mode and renames it over the target; false leaves the
-    // target untouched and removes the file.
+    // Brings the file to disk (unless made with Flush::NoWait), gives it its mode and renames it over
+    // the target; false leaves the target untouched and removes the file.
     bool commit();
     // The system error number of the last failure, 0 when none.
     int error() const { return error_; }
@@ -40,6 +45,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path path_;
     int mode_;
+    Flush flush_;
     int fd_ = -1;
     int error_ = 0;
     bool committed_ = false;
@@ -48,7 +54,7 @@ private:
 // Replaces the target's content with the bytes, atomically; false leaves the old file whole. On
 // failure `error` (when given) receives the system error number.
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, int mode = kKeepFileMode,
-                 int* error = nullptr);
+                 int* error = nullptr, Flush flush = Flush::ToDisk);
 
 // Writes all the bytes to a descriptor, again after interruptions; false on the first failure.
 bool writeAll(int fd, std::string_view bytes);

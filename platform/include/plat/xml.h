@@ -6,6 +6,8 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include "plat/replacefile.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,9 +94,10 @@ void appendAttributeValue(std::string& out, std::string_view value);
 std::string serializeDoc(const xmlDoc* d, const char* encoding = "UTF-8", bool indent = false);
 
 // Writes a document to a file through a temporary file in the same folder and a rename, so a failed
-// write leaves the old file intact. Returns false (and `why` set) on failure.
+// write leaves the old file intact; `flush` as plat::replaceFile takes it. Returns false (and `why`
+// set) on failure.
 bool saveFile(const xmlDoc* d, const std::filesystem::path& file, const char* encoding = "UTF-8",
-              bool indent = false, std::string* why = nullptr);
+              bool indent = false, std::string* why = nullptr, Flush flush = Flush::ToDisk);
 
 // XPath results. `expr` is UTF-8; `context` null means the document node. A malformed expression
 // gives no nodes and, when `err` is given, the error.
