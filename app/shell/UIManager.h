@@ -263,7 +263,8 @@ public:
     int PreselectModel(const std::wstring& model);
     int CheckDeviceAddress(const std::wstring& address, const std::wstring& port, std::wstring& out);
     void RefreshScanToPCSetup();
-    // The user-folder list: each user's data folder of the suite followed by "|".
+    // The user-folder list: each user's data folder of the suite (FileUtil::GetUserDataFolderOf)
+    // followed by "|".
     std::wstring UserFolderList();
     // The flags of CheckDeviceAddress.
     static constexpr int kAddressIPv4 = 0x01;

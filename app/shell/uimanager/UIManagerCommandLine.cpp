@@ -108,16 +108,9 @@ void UIManager::SetUserHomes(std::function<std::vector<fs::path>()> homes)
 std::wstring UIManager::UserFolderList()
 {
     std::vector<fs::path> homes = userHomes_ ? userHomes_() : passwordDatabaseHomes();
-    std::wstring userDir;
-    GetOemProperty(L"oem.paths.apppaths.properties.userdir", userDir);
-    // Another user's data folder lies where this user's lies below the home; a data folder outside
-    // this user's home says nothing of theirs, so theirs is the desktop's default.
-    fs::path appData = plat::toUtf8(FileUtil::GetAppDataFolder());
-    if (appData.is_absolute())
-        appData = ".local/share";
     std::wstring list;
     for (const fs::path& home : homes)
-        list += (home / appData / userDir).wstring() + L"|";
+        list += FileUtil::GetUserDataFolderOf(plat::fromUtf8(home.string())) + L"|";
     return list;
 }
 

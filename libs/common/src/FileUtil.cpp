@@ -272,14 +272,29 @@ std::vector<std::wstring> oemFolderParts()
     return parts;
 }
 
-// The OEM's data folder below an application-data folder, computed on every call (the base folder
-// follows the environment), created; empty when it cannot be created.
-std::wstring dataFolder(const fs::path& base)
+// The OEM's data folder below an application-data folder.
+fs::path withOemParts(const fs::path& base)
 {
     fs::path folder = base;
     for (const std::wstring& part : oemFolderParts())
         folder /= toPath(part);
+    return folder;
+}
+
+// The OEM's data folder below an application-data folder, computed on every call (the base folder
+// follows the environment), created; empty when it cannot be created.
+std::wstring dataFolder(const fs::path& base)
+{
+    fs::path folder = withOemParts(base);
     return createFolder(folder) ? fromPath(folder) : std::wstring();
+}
+
+// The user's application-data folder relative to the home folder; empty when it lies elsewhere.
+fs::path appDataBelowHome()
+{
+    fs::path rel =
+        plat::userDataDir().lexically_normal().lexically_relative(plat::homeDir().lexically_normal());
+    return !rel.empty() && *rel.begin() != ".." ? rel : fs::path();
 }
 
 } // namespace
@@ -295,16 +310,22 @@ std::wstring GetAppDataFolder()
 {
     fs::path data = plat::userDataDir();
     createFolder(data);
-    fs::path rel = data.lexically_normal().lexically_relative(plat::homeDir().lexically_normal());
-    if (!rel.empty() && *rel.begin() != "..")
-        return fromPath(rel);
-    return fromPath(data);
+    fs::path rel = appDataBelowHome();
+    return fromPath(rel.empty() ? data : rel);
 }
 
 // The suite's data folder in the user's application-data folder.
 std::wstring GetAllUsersFolder()
 {
     return dataFolder(plat::userDataDir());
+}
+
+// The home's application-data folder as this user's lies below their home, else the desktop's
+// default, then the OEM's parts.
+std::wstring GetUserDataFolderOf(const std::wstring& home)
+{
+    fs::path rel = appDataBelowHome();
+    return fromPath(withOemParts(toPath(home) / (rel.empty() ? fs::path(".local/share") : rel)));
 }
 
 // The suite's data folder in the application-data folder of all users.

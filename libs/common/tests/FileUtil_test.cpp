@@ -237,6 +237,21 @@ TEST(FileUtil, DataFoldersJoinTheOemFolderAndRetryCreation)
     EXPECT_TRUE(fs::is_directory(common));
 }
 
+TEST(FileUtil, AnotherHomesDataFolderFollowsThisUsersRule)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const fs::path other = plat::tempDir() / "homes" / "bob";
+    // This user's data folder below the home: the same place below the other home.
+    setenv("XDG_DATA_HOME", (fs::path(home) / "data").c_str(), 1);
+    EXPECT_EQ(FileUtil::GetUserDataFolderOf(w(other)), w(other / "data" / "Calder" / "Wexley"));
+    EXPECT_EQ(FileUtil::GetUserDataFolderOf(w(home)), FileUtil::GetAllUsersFolder());
+    // Elsewhere: the desktop's default below the other home; nothing is made there.
+    setenv("XDG_DATA_HOME", (plat::tempDir() / "x").c_str(), 1);
+    EXPECT_EQ(FileUtil::GetUserDataFolderOf(w(other)), w(other / ".local" / "share" / "Calder" / "Wexley"));
+    EXPECT_FALSE(fs::exists(other));
+}
+
 TEST(FileUtil, SuccessiveHomesGetTheirOwnDataFolders)
 {
     std::wstring first, firstCommon, second, secondCommon;

@@ -304,16 +304,14 @@ protected:
     {
         homes.clear();
         folders.clear();
-        std::wstring userDir;
-        ui->GetOemProperty(L"oem.paths.apppaths.properties.userdir", userDir);
-        ASSERT_FALSE(userDir.empty());
         for (const char* name : {"alice", "bob"}) {
             std::filesystem::path home = qvrtest::currentHome().root() / "homes" / name;
             homes.push_back(home);
             // This user's data folder lies outside the test's home: other users get the default.
             std::filesystem::path appData = plat::toUtf8(FileUtil::GetAppDataFolder());
             ASSERT_TRUE(appData.is_absolute());
-            std::filesystem::path data = home / ".local/share" / userDir;
+            // The suite keeps a user's data in the OEM's folder of the desktop's data folder.
+            std::filesystem::path data = home / ".local" / "share" / "Calder" / "Wexley";
             folders.push_back(data);
             std::filesystem::create_directories(data / "UIScripts");
             std::ofstream(data / "UIScripts" / "page.html") << "p";

@@ -12,6 +12,10 @@ std::wstring GetAppDataFolder();
 // every call from the environment; created when missing, empty when it cannot be.
 std::wstring GetAllUsersFolder();
 std::wstring GetCommonAllUsersFolder();
+// The suite's data folder of the user whose home this is, by the rule of GetAllUsersFolder: the
+// application-data folder where this user's lies below the home (the desktop's default when this
+// user's lies elsewhere), then the OEM's data folder. Neither read nor created.
+std::wstring GetUserDataFolderOf(const std::wstring& home);
 
 bool FileExists(const std::wstring& path);
 // The name (without folder) of the first entry matching a "*"/"?" pattern in its last part.
