@@ -13,6 +13,8 @@ void emit(const CONNECTDATA& item, CONNECTDATA& out)
     if (out.pUnk)
         out.pUnk->AddRef();
 }
+
+// Hands out one connection point with its own reference.
 void emit(const ComPtr<IConnectionPoint>& item, IConnectionPoint*& out)
 {
     item.copyTo(&out);

@@ -161,6 +161,7 @@ fs::path loadedModuleDir(std::string_view fileName)
     return search.found;
 }
 
+// The loaded file of the module holding the address, links not resolved.
 fs::path modulePath(const void* anyAddressInModule)
 {
     fs::path name;

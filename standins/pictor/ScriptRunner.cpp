@@ -43,6 +43,7 @@ ScriptRunner::ScriptRunner() : L_(luaL_newstate())
     lua_sethook(L_, &ScriptRunner::hook, LUA_MASKCOUNT, kHookCount);
 }
 
+// Closes the interpreter state.
 ScriptRunner::~ScriptRunner()
 {
     lua_close(L_);

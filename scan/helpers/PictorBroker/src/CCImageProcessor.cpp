@@ -211,6 +211,7 @@ HRESULT CCImageProcessor::AddScript(const BSTR& strScript)
     return S_OK;
 }
 
+// Appends a completion string; any string, never a failure.
 HRESULT CCImageProcessor::AddCompletionString(const BSTR& strCompletion)
 {
     std::lock_guard g(m_cs);
@@ -218,6 +219,7 @@ HRESULT CCImageProcessor::AddCompletionString(const BSTR& strCompletion)
     return S_OK;
 }
 
+// Appends a message prefix; any string, never a failure.
 HRESULT CCImageProcessor::AddMessagePrefix(const BSTR& strPrefix)
 {
     std::lock_guard g(m_cs);
@@ -225,6 +227,7 @@ HRESULT CCImageProcessor::AddMessagePrefix(const BSTR& strPrefix)
     return S_OK;
 }
 
+// Appends a progress prefix; any string, never a failure.
 HRESULT CCImageProcessor::AddProgressPrefix(const BSTR& strPrefix)
 {
     std::lock_guard g(m_cs);
@@ -298,11 +301,13 @@ HRESULT CCImageProcessor::InvokeMember(const plat::com::MemberInfo& member,
     }
 }
 
+// The one connection point, for _IImageProcessorEvents.
 HRESULT CCImageProcessor::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
     return plat::com::ConnectionPoint::enumerate({&events_}, points);
 }
 
+// The connection point of _IImageProcessorEvents.
 HRESULT CCImageProcessor::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
 {
     return plat::com::ConnectionPoint::find({&events_}, riid, point);

@@ -30,6 +30,7 @@ int atoiOf(const std::wstring& text)
     return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
 }
 
+// Whether a weight lies within 0..100.
 bool isWeight(double w)
 {
     return w >= 0 && w <= 100;
@@ -217,16 +218,19 @@ template <class Kind> std::optional<std::size_t> ProgressStack::find(const std::
     return std::nullopt;
 }
 
+// The innermost function call of that name.
 std::optional<std::size_t> ProgressStack::FindFunc(const std::wstring& name) const
 {
     return find<CProgress_Func>(name);
 }
 
+// The innermost loop of that name.
 std::optional<std::size_t> ProgressStack::FindLoop(const std::wstring& name) const
 {
     return find<CProgress_Loop>(name);
 }
 
+// The innermost instruction (a loop and a call count) of that name.
 std::optional<std::size_t> ProgressStack::FindInstr(const std::wstring& name) const
 {
     return find<CProgress_Instr>(name);

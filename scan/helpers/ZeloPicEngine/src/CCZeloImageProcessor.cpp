@@ -47,6 +47,7 @@ bool CCZeloImageProcessor::acquire(const char* method)
     return result == 0 || result == 0x80;
 }
 
+// Releases the user-wide lock.
 void CCZeloImageProcessor::releaseMutex()
 {
     mutex_.release();
@@ -340,11 +341,13 @@ HRESULT CCZeloImageProcessor::InvokeMember(const plat::com::MemberInfo& member,
     return AddCompletionString(args.text(0), args.number(1));
 }
 
+// The one connection point, for _IZeloImageProcessorEvents_CALDER.
 HRESULT CCZeloImageProcessor::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
     return plat::com::ConnectionPoint::enumerate({&events_}, points);
 }
 
+// The connection point of _IZeloImageProcessorEvents_CALDER.
 HRESULT CCZeloImageProcessor::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
 {
     return plat::com::ConnectionPoint::find({&events_}, riid, point);

@@ -117,7 +117,8 @@ TEST(HelperModule, ClassObjectsAreMadeOnceAndHoldTheLibrary)
     ASSERT_TRUE(get && canUnload);
     EXPECT_EQ(get(CLSID_FrameTestAgg, IClassFactory::iid, nullptr), E_POINTER);
     void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(get(plat::com::guid("{93FF4EBE-57C2-4D64-BB32-683BD249FEA3}"), IClassFactory::iid, &other),
+    // Another library's class (the skin manager's) is not this library's to give.
+    EXPECT_EQ(get(plat::com::guid("{B7C1996A-BE7A-420B-98B1-CD2E6DB572DF}"), IClassFactory::iid, &other),
               CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(canUnload(), S_OK);
