@@ -210,11 +210,16 @@ TEST(ZeloImageProcessor, SplitAndRepeatedMarkersAreTakenOnce)
     Connected c;
     // A status split over two reads after a progress marker: the progress is fired once.
     ASSERT_EQ(
-        c.start(L"print('Scan:%50') emit('Scan:O') pause(150) print('K') print('Scan:OK')\n", {{L"Scan", 9}}),
+        // A progress number split over two reads is taken whole.
+        c.start(
+            L"emit('Scan:%5') pause(150) print('0') emit('Scan:O') pause(150) print('K') print('Scan:OK')\n",
+            {{L"Scan", 9}}),
         S_OK);
     ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(c.sink->calls(DISPID_ZELO_EVPROGRESSCHANGED).size(), 1u);
+    auto progress = c.sink->calls(DISPID_ZELO_EVPROGRESSCHANGED);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].args[0].lVal, 50);
     EXPECT_EQ(c.completions(), std::vector<LONG>{S_OK});
     c.output();
     // A marker beyond 65535 characters of output is still seen.
