@@ -13,6 +13,7 @@ set(QVR_THREADED_TESTS
     platbus_tests tavbus_tests qvrtavbus_tests tickwell_server_tests
     scanframe_tests
     briselcore_tests
+    popups_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)
