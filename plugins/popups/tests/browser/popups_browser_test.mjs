@@ -11,16 +11,22 @@ function read(file) {
 }
 
 // Waits until the test holds, at most `seconds`.
-async function until(t, test, what, seconds = 15) {
+async function until(t, test, what, seconds = 30) {
   for (let end = Date.now() + seconds * 1000; Date.now() < end; await t.sleep(50))
     if (test()) return;
   throw new Error('timed out waiting for ' + what);
 }
 
+// A new tab on the view's page once the program names it (a loaded machine may take a while).
+async function open(t, view) {
+  const page = await t.context.newPage();
+  await page.goto(await t.waitForView(view, () => true, 30));
+  return page;
+}
+
 // Opens a popup's page once the program names it, and waits for the page to be ready.
 async function popup(t, id) {
-  const page = await t.context.newPage();
-  await page.goto(await t.waitForView('popup:' + id, () => true, 20));
+  const page = await open(t, 'popup:' + id);
   await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 20000 });
   return page;
 }
@@ -30,7 +36,7 @@ export default async function (t) {
   const data = path.join(t.home, 'data', 'Calder', 'Wexley');
   const preferences = path.join(data, 'preferences.xml');
   const launches = path.join(t.home, 'launches.log');
-  const header = await t.open('header');
+  const header = await open(t, 'header');
   await header.waitForSelector('#links a[data-link="pref"]');
 
   // Preferences: a password of three characters is refused with the program's message.
@@ -80,7 +86,7 @@ export default async function (t) {
   await about.click('#ok');
 
   // The e-mail preview, opened as the content dialog opens it.
-  const main = await t.open('main');
+  const main = await open(t, 'main');
   // The main view's screen settles first: the device details, or the no-information screen when
   // no device answers; page calls made while it navigates would lose their page.
   await main.waitForSelector('body#noinformation, body#detailedinfo[data-loaded="1"]', { timeout: 30000 });

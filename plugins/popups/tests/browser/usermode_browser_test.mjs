@@ -13,8 +13,9 @@ export function setup(home) {
 
 export default async function (t) {
   const { assert } = t;
-  const header = await t.open('header');
+  const header = await t.context.newPage();
+  await header.goto(await t.waitForView('header', () => true, 30));
   await header.waitForSelector('#tabs');
-  const main = await t.waitForView('main');
+  const main = await t.waitForView('main', () => true, 30);
   assert.ok(!main.endsWith('/wexhomeui.htm'), main);
 }
