@@ -19,8 +19,8 @@
 
 #include "ILoginMgr.h"
 #include "common/DeviceData.h"
-#include "controls/ICredentialHost.h"
-#include "controls/LoginInfo.h"
+#include "credentials/ICredentialHost.h"
+#include "credentials/LoginInfo.h"
 #include "uimanager/IUIManagerServices.h"
 #include "uimanager/PluginLibrary.h"
 
@@ -213,10 +213,6 @@ public:
     // (dialog 1 for a device with a panel). 0 with the credential text, kNoLoginStored otherwise.
     long GetScanLoginForDevice(const std::wstring& unused, const std::wstring& address, std::wstring* out,
                                int useStored, int save, int dialog);
-    // Test helpers: stores a device log-in for the selected device (making an empty credential
-    // document when there is none), and removes the credential document.
-    void StoreDeviceLogin(const std::wstring& userid, const std::wstring& password);
-    void ClearDeviceLogin();
 
     // ICredentialHost.
     bool IsConfigReady() override;

@@ -1,7 +1,7 @@
 #include "controls/IDialogHost.h"
 
 #include "common/StringUtil.h"
-#include "controls/ICredentialHost.h"
+#include "credentials/ICredentialHost.h"
 
 #include <atomic>
 

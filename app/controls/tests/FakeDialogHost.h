@@ -3,8 +3,8 @@
 #pragma once
 
 #include "common/StringUtil.h"
-#include "controls/ICredentialHost.h"
 #include "controls/IDialogHost.h"
+#include "credentials/ICredentialHost.h"
 
 #include <map>
 #include <string>

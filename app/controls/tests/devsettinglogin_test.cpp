@@ -4,7 +4,7 @@
 #include "TestApp.h"
 
 #include "controls/CDevSettingLoginDlg.h"
-#include "controls/CredentialRecord.h"
+#include "credentials/CredentialRecord.h"
 
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"

@@ -19,12 +19,13 @@
 #include "UIManager.h"
 #include "common/XmlText.h"
 #include "controls/CDevSettingLoginDlg.h"
-#include "controls/CredentialRecord.h"
+#include "credentials/CredentialRecord.h"
 #include "devsim/device.h"
 #include "plat/folders.h"
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/netlab.h"
@@ -96,7 +97,7 @@ protected:
         std::ofstream(program / "HTML Layouts" / "index.html") << "page";
         ui->SetProgramFolder(program);
         ASSERT_EQ(ui->Initialize(0), 1);
-        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>");
+        qvrtest::StoreDeviceLogin(*ui, L"admin", L"st0red&<pw>");
         // The log-in dialog, answered as a user would: typed/"typéd-pw" and Login, or Cancel.
         qvrtest::qtApp("deviceio_tests");
         CDevSettingLoginDlg::SetTestHook([this](CDevSettingLoginDlg& d) {
@@ -121,7 +122,7 @@ protected:
     {
         CDevSettingLoginDlg::SetTestHook(nullptr);
         ui->SetMessageBoxTestHook(nullptr);
-        ui->ClearDeviceLogin();
+        qvrtest::ClearDeviceLogins();
         ui->ClearSelectedDevice();
         ui->UnInitialize(0);
         ui->SetProgramFolder({});
@@ -196,7 +197,7 @@ TEST_F(HttpClientTest, GetAsksAnonymouslyThenWithStoredThenWithTypedCredentials)
     std::size_t seen = 0;
     for (const Case& k : cases) {
         typedUser = k.typed;
-        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>"); // the dialog keeps what was typed
+        qvrtest::StoreDeviceLogin(*ui, L"admin", L"st0red&<pw>"); // the dialog keeps what was typed
         plat::TraceCapture trace;
         HTTPClient c;
         open(c);
@@ -599,14 +600,14 @@ TEST_F(HttpClientTest, CredentialsGoInTheChallengedSchemeAndOnlyAfterTheChalleng
         const Case& k = cases[i];
         std::string name = std::string(k.scheme) + " " + plat::toUtf8(k.typed);
         typedUser = k.typed;
-        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>");
+        qvrtest::StoreDeviceLogin(*ui, L"admin", L"st0red&<pw>");
         boxes.clear();
         plat::TraceCapture trace;
         HTTPClient c;
         open(c);
         std::vector<std::uint8_t> bytes;
         EXPECT_EQ(c.Get(wide("/get" + std::to_string(i)), bytes), k.getResult) << name;
-        ui->StoreDeviceLogin(L"admin", L"st0red&<pw>"); // the dialog keeps what was typed
+        qvrtest::StoreDeviceLogin(*ui, L"admin", L"st0red&<pw>"); // the dialog keeps what was typed
         HTTPClient post;
         open(post);
         std::wstring reply, result;

@@ -10,6 +10,7 @@
 #include "controls/CDevSettingLoginDlg.h"
 #include "devsim/device.h"
 #include "qt_app.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -167,7 +168,7 @@ struct Settings : ::testing::Test {
         mgr.initLogicClass(UIManager::Instance());
         settingstest::app();
         // A credential document to keep the log-in in.
-        UIManager::Instance()->StoreDeviceLogin(L"", L"");
+        qvrtest::StoreDeviceLogin(*UIManager::Instance(), L"", L"");
         CDevSettingLoginDlg::SetTestHook([this](CDevSettingLoginDlg& d) {
             ++logins;
             d.IdField()->setText("admin");
@@ -178,7 +179,7 @@ struct Settings : ::testing::Test {
     void TearDown() override
     {
         CDevSettingLoginDlg::SetTestHook(nullptr);
-        UIManager::Instance()->ClearDeviceLogin();
+        qvrtest::ClearDeviceLogins();
         mgr.unInitLogicClass();
         UIManager::Instance()->ClearSelectedDevice();
         UIManager::Instance()->UnInitialize(0);

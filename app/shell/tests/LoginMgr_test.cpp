@@ -8,9 +8,10 @@
 
 #include "common/XmlText.h"
 #include "controls/CDevSettingLoginDlg.h"
-#include "controls/CredentialRecord.h"
+#include "credentials/CredentialRecord.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/qtapp.h"
@@ -51,7 +52,7 @@ TEST(LoginMgr, PublishedOnlyBetweenInitializeAndUnInitialize)
 TEST(LoginMgr, StoredAndDialogCredentials)
 {
     UIManager* ui = UIManager::Instance();
-    ui->ClearDeviceLogin();
+    qvrtest::ClearDeviceLogins();
     std::wstring text = L"before";
     EXPECT_EQ(ui->GetDeviceLogin(L"", &text, 1), ILoginMgr::kNoLoginStored);
     EXPECT_EQ(text, L"before");
@@ -96,7 +97,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_EQ(shown, 2);
 
     // A log-in that cannot be stored (a credential document without its sections) still serves the request.
-    ui->ClearDeviceLogin();
+    qvrtest::ClearDeviceLogins();
     std::ofstream(store) << "<QVRConfig/>";
     CDevSettingLoginDlg::SetTestHook([&](CDevSettingLoginDlg& d) {
         d.IdField()->setText("once");
@@ -112,7 +113,7 @@ TEST(LoginMgr, StoredAndDialogCredentials)
     EXPECT_EQ(password, L"");
     ui->SetMessageBoxTestHook(nullptr);
     CDevSettingLoginDlg::SetTestHook(nullptr);
-    ui->ClearDeviceLogin();
+    qvrtest::ClearDeviceLogins();
 }
 
 // The PC-scan settings as the credential store reaches them: one kept scan account, answered to the
@@ -269,5 +270,5 @@ TEST(LoginMgr, DialogAskedForOnAWorkerIsShownOnTheGuiThread)
     EXPECT_TRUE(XmlText::GetTagValue(text, L"userid", user));
     EXPECT_EQ(user, L"worker");
     CDevSettingLoginDlg::SetTestHook(nullptr);
-    ui->ClearDeviceLogin();
+    qvrtest::ClearDeviceLogins();
 }

@@ -3,25 +3,19 @@
 #include "UIManager.h"
 
 #include <cwchar>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "UIConfigMgr.h"
 #include "common/XmlText.h"
 #include "controls/CDevSettingLoginDlg.h"
 #include "controls/CScanIDDlg.h"
-#include "controls/CredentialRecord.h"
 #include "controls/GuiThread.h"
+#include "credentials/CredentialRecord.h"
 #include "plat/secret.h"
 #include "plat/text.h"
 #include "uimanager/PageData.h"
 
 #include <QWidget>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -191,30 +185,6 @@ long UIManager::GetScanLoginForDevice(const std::wstring& unused, const std::wst
     std::wstring text = credentialText(info);
     handOver(text, out);
     return 0;
-}
-
-// Stores the device log-in for the selected device, in an empty document when there is none.
-void UIManager::StoreDeviceLogin(const std::wstring& userid, const std::wstring& password)
-{
-    fs::path path = CredentialRecord::DocumentPath();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream(path, std::ios::binary)
-            << "<QVRConfig><preferences><deviceauth/><advanced><userid/><password/></advanced>"
-               "</preferences></QVRConfig>";
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
-    }
-    CredentialRecord record(this);
-    record.Load();
-    record.SaveDeviceCredentials(CredentialRecord::kDeviceLogin, LoginInfo{{}, userid, password});
-}
-
-// Removes the credential document.
-void UIManager::ClearDeviceLogin()
-{
-    std::error_code ec;
-    fs::remove(CredentialRecord::DocumentPath(), ec);
 }
 
 // Installs or removes the login-dialog test hook.

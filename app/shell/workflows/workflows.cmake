@@ -12,7 +12,7 @@ target_link_libraries(qvrshell PUBLIC Qt6::DBus)
 qvr_add_test(workflow_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Registration_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/Notify_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/CommandLine_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/LogicClasses_test.cpp
-  LIBS qvrshell devsim LABELS shell)
+  LIBS qvrshell devsim qvr_testing_credentials LABELS shell)
 if(TARGET workflow_tests)
   # The device list's simulated devices and configuration fixtures.
   target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/app/devicelist/tests

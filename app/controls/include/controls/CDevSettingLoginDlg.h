@@ -5,8 +5,8 @@
 // it when the answer comes, and stops and joins the worker when it goes away.
 #pragma once
 
-#include "controls/CredentialRecord.h"
 #include "controls/UserHook.h"
+#include "credentials/CredentialRecord.h"
 
 #include <QDialog>
 

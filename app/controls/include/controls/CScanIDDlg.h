@@ -4,8 +4,8 @@
 // UTF-8, must not start with a digit and takes non-ASCII text only in an accepted input language.
 #pragma once
 
-#include "controls/CredentialRecord.h"
 #include "controls/UserHook.h"
+#include "credentials/CredentialRecord.h"
 
 #include <QDialog>
 

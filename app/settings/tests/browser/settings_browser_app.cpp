@@ -27,6 +27,7 @@
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/loopback.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/EmulationMemoryLogic.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
         return (type & 0xF) == 4 ? UIManager::kIdYes : UIManager::kIdOk;
     });
     // A credential document to keep the log-in in.
-    ui->StoreDeviceLogin(L"", L"");
+    qvrtest::StoreDeviceLogin(*ui, L"", L"");
     // The fax pass code: 4321 typed into both fields.
     DialogHook<Cconfirmation>::Set([](Cconfirmation& d) {
         record("passcode", d.IsVerifying() ? "confirm" : "new");

@@ -11,6 +11,7 @@
 #include "devicelist/DeviceList.h"
 #include "devsim/device.h"
 #include "plat/text.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 #include <QLineEdit>
@@ -230,7 +231,7 @@ protected:
         d.fullmodelname = L"QVR T100 Full";
         ui->SetSelectedDevice(d);
         if (!usb)
-            ui->StoreDeviceLogin(L"admin", L"s3cret");
+            qvrtest::StoreDeviceLogin(*ui, L"admin", L"s3cret");
     }
     // The bulk writes of the USB side.
     std::vector<std::string> usbWrites()

@@ -8,6 +8,7 @@
 #include "common/XmlText.h"
 #include "devsim/device.h"
 #include "plat/text.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
@@ -115,7 +116,7 @@ protected:
         d.fullmodelname = L"QVR T100 Full";
         ui->SetSelectedDevice(d);
         StartUIManager();
-        ui->StoreDeviceLogin(L"admin", L"s3cret");
+        qvrtest::StoreDeviceLogin(*ui, L"admin", L"s3cret");
         scan = &logic(L"pcscansettings");
         fax = &logic(L"pcfaxsettings");
     }

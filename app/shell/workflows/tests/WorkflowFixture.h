@@ -7,6 +7,7 @@
 #include "controls/CScanIDDlg.h"
 #include "controls/S2PCSingleUserConfirmDlg.h"
 #include "devsim/device.h"
+#include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
 #include "uimanager/ILogicClass.h"
 #include "uimanager/MainWindowEvent.h"
@@ -183,7 +184,7 @@ protected:
     // Ends what StartUIManager started, with the stored log-ins.
     void StopUIManager()
     {
-        ui->ClearDeviceLogin();
+        qvrtest::ClearDeviceLogins();
         ui->UnInitialize(0);
         ui->SetProgramFolder({});
     }

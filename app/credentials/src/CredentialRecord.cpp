@@ -1,5 +1,5 @@
 // The device credential store over cred.xml and the PC-scan settings plug-in.
-#include "controls/CredentialRecord.h"
+#include "credentials/CredentialRecord.h"
 
 #include "common/FileUtil.h"
 #include "common/XmlText.h"

@@ -1,8 +1,10 @@
 // The device credential store.
-#include "controls/CredentialRecord.h"
+#include "credentials/CredentialRecord.h"
 
+#include "plat/folders.h"
 #include "plat/secret.h"
 #include "plat/text.h"
+#include "qvrtest/devicelogin.h"
 
 #include <gtest/gtest.h>
 
@@ -407,4 +409,31 @@ TEST(CredentialRecord, PasswordsSealedUnboundStillOpenAndAreBoundAtTheNextSave)
     EXPECT_NE(rebound, old);
     EXPECT_EQ(plat::unprotectSecret(rebound, L"deviceauth/device[10.0.0.7]/password"), L"oldsecret");
     EXPECT_EQ(plat::unprotectSecret(rebound, L"deviceauth/device[10.0.0.8]/password"), L"");
+}
+
+TEST(DeviceLoginHelper, StoresThroughTheStoreAndNeverThroughAPlantedLink)
+{
+    namespace fs = std::filesystem;
+    FakeHost host;
+    const fs::path store = CredentialRecord::DocumentPath();
+    fs::create_directories(store.parent_path());
+    const fs::path target = plat::tempDir() / "elsewhere.xml";
+    fs::create_symlink(target, store);
+    qvrtest::StoreDeviceLogin(host, L"admin", L"pw");
+    EXPECT_FALSE(fs::exists(target));
+
+    qvrtest::ClearDeviceLogins();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store)));
+    ASSERT_TRUE(qvrtest::StoreDeviceLogin(host, L"admin", L"pw"));
+    EXPECT_EQ(fs::status(store).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    CredentialRecord r = Loaded(host);
+    LoginInfo back;
+    ASSERT_EQ(r.LoadDeviceCredentials(CredentialRecord::kDeviceLogin, back), CredentialRecord::kOk);
+    EXPECT_EQ(back.userId, L"admin");
+    EXPECT_EQ(back.password, L"pw");
+
+    host.selectedIp.clear(); // no device to store it for
+    EXPECT_FALSE(qvrtest::StoreDeviceLogin(host, L"other", L"x"));
+    qvrtest::ClearDeviceLogins();
 }

@@ -5,8 +5,8 @@
 // by every writer of this user. Nothing is cached: each operation opens the document anew.
 #pragma once
 
-#include "controls/ICredentialHost.h"
-#include "controls/LoginInfo.h"
+#include "credentials/ICredentialHost.h"
+#include "credentials/LoginInfo.h"
 
 #include <filesystem>
 #include <string>
