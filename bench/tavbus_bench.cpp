@@ -36,6 +36,7 @@ public:
         return E_NOTIMPL;
     }
     HRESULT DeleteTask(std::uint32_t, ULONG) override { return E_NOTIMPL; }
+    HRESULT EnumTasks(std::uint32_t, ULONG, const GUID&, std::vector<ULONG>&) override { return E_NOTIMPL; }
     HRESULT OpenTask(std::uint32_t, ULONG id) override { return id == 1 ? S_OK : E_FAIL; }
     HRESULT GetMonitor(std::uint32_t, ULONG id, std::vector<BYTE>& record) override
     {
@@ -45,6 +46,7 @@ public:
         return S_OK;
     }
     HRESULT SetMonitor(std::uint32_t, ULONG, const std::vector<BYTE>&) override { return E_NOTIMPL; }
+    HRESULT GetData(std::uint32_t, ULONG, std::vector<BYTE>&) override { return E_NOTIMPL; }
     HRESULT Start(std::uint32_t, ULONG) override { return E_NOTIMPL; }
     HRESULT Stop(std::uint32_t, ULONG) override { return E_NOTIMPL; }
     HRESULT Save(std::uint32_t, ULONG) override { return E_NOTIMPL; }

@@ -8,7 +8,26 @@
 
 namespace {
 
-// "none", or the record's size and monitor type, or why it could not be read.
+// The task's event data in hexadecimal, or why it could not be read.
+std::string dataOf(ITavTaskInfo* task)
+{
+    BYTE data[8] = {};
+    ULONG size = 0;
+    const HRESULT hr = task->GetData(sizeof data, data, &size);
+    char text[32];
+    if (FAILED(hr)) {
+        std::snprintf(text, sizeof text, "unread 0x%08X", static_cast<unsigned>(hr));
+        return text;
+    }
+    std::string hex;
+    for (ULONG i = 0; i < size; ++i) {
+        std::snprintf(text, sizeof text, "%02X", data[i]);
+        hex += text;
+    }
+    return hex;
+}
+
+// "none", or the record's size, monitor type and event data, or why it could not be read.
 std::string describe(ITavTaskInfo* task)
 {
     if (task == nullptr)
@@ -24,7 +43,7 @@ std::string describe(ITavTaskInfo* task)
     const std::uint32_t type = TavRecordReader(record.data(), size).U32(4).value_or(0);
     std::snprintf(text, sizeof text, "%u bytes type 0x%X", static_cast<unsigned>(size),
                   static_cast<unsigned>(type));
-    return text;
+    return std::string(text) + " data=" + dataOf(task);
 }
 
 } // namespace

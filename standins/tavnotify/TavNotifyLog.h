@@ -1,5 +1,5 @@
 // The receiver's callback: each call is written to the log as one line with the task's monitor
-// record as read through the task object.
+// record and event data as read through the task object.
 #pragma once
 
 #include <filesystem>

@@ -17,9 +17,8 @@
 #include "plat/trace.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/SolutionSettingsMgr.h"
+#include "tavbus/TavServerSignals.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <chrono>
@@ -225,7 +224,7 @@ void CQVRSkeleton1App::StartViews()
     const std::filesystem::path data = FileUtil::GetAllUsersFolder();
     if (data.empty() ||
         !ViewHost::Instance()->Start(data / "UIScripts", {data / "IMG_DB", plat::programDir() / "Help",
-                                                           data / "CommonApps" / "images"}))
+                                                          data / "CommonApps" / "images"}))
         debugText(L"InitInstance() - the screens' bridge did not start");
     CQVRPopupWindow::Install(*UIManager::Instance(), [](const std::wstring& screenId) {
         return std::make_unique<BridgePopupPage>(screenId);
@@ -338,23 +337,10 @@ void CQVRSkeleton1App::LaunchTrayProgram(int)
     tray.start(plat::programDir() / plat::toUtf8(m_trayExeName), {"/show"});
 }
 
-// Broadcasts the signal on the session bus.
+// Broadcasts the signal on the session bus through the server's one sender.
 bool CQVRSkeleton1App::PostTavSwitchToUACMode()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kTavServerPath),
-                                                     QString::fromLatin1(kTavServerInterface),
-                                                     QStringLiteral("TavSwitchToUACMode"));
-    if (!bus.send(signal))
-        return false;
-    // A call answered after the signal shows the signal left this process.
-    QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    bus.call(ping, QDBus::Block, 2000);
-    return true;
+    return tavbus::PostTavSwitchToUACMode();
 }
 
 // The shut-down sequence; the single-instance lock goes last, once nothing of this instance runs.

@@ -2,11 +2,11 @@
 // and shut-down.
 #pragma once
 
-#include "home/CHomeMainFrm.h"
 #include "CMainFrame.h"
 #include "InstanceListener.h"
 #include "QVRCommandLineInfo.h"
 #include "SingleInstanceLock.h"
+#include "home/CHomeMainFrm.h"
 
 #include <filesystem>
 #include <functional>
@@ -57,9 +57,6 @@ public:
 
     // The program's file name, which the lock name is formed from.
     static constexpr const char* kProgramName = "Calder.Application";
-    // The session-bus signal's object path and interface.
-    static constexpr const char* kTavServerPath = "/TavServer";
-    static constexpr const char* kTavServerInterface = "org.qvr.TavServer";
 
     std::wstring m_userName;
     std::wstring m_oemName;

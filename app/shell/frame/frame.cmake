@@ -10,6 +10,8 @@ add_library(qvrframe STATIC
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)
+# The device-task server's signals.
+target_link_libraries(qvrframe PRIVATE qvrtavbus)
 # The device list pane.
 target_link_libraries(qvrframe PUBLIC devicelistview)
 # The application box pane.

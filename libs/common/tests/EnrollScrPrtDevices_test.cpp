@@ -21,6 +21,7 @@ public:
         return hr_;
     }
     HRESULT DeleteTask(ULONG) override { return S_OK; }
+    HRESULT EnumTasks(ULONG, REFGUID, ULONG, ULONG*, ULONG*) override { return E_NOTIMPL; }
     HRESULT GetTaskInfo(ULONG, ITavTaskInfo**) override { return E_NOTIMPL; }
     int calls = 0;
 

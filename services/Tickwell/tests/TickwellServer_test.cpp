@@ -45,8 +45,8 @@ TEST(TickwellServer, DeviceAlertSteppedThreeIntervalsNotifiesThreeTimes)
     EXPECT_EQ(f.Control("Advance", {59999u}), S_OK);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.Control("Advance", {i == 0 ? 1u : 60000u}), S_OK);
-    const std::string line =
-        "OnEventNotify task=" + std::to_string(id) + " value=0 record=32 bytes type 0xFF0003";
+    const std::string line = "OnEventNotify task=" + std::to_string(id) +
+                             " value=0 record=32 bytes type 0xFF0003 data=0000000000000000";
     EXPECT_EQ(tavtest::WaitForLines(log, 3), std::vector<std::string>(3, line));
 
     // A monitor class that is not registered for the machine makes no task.

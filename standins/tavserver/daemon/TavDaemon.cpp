@@ -66,19 +66,62 @@ bool TavDaemon::Start()
     return true;
 }
 
-// RegisterFace from any user; Advance and Fire of the test control from this server's user only.
+// RegisterFace and the balloons from any user; the test control from this server's user only.
 bool TavDaemon::extension(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller)
 {
     const QString interface = m.interface();
-    const QVariantList a = m.arguments();
     if (interface == QLatin1String(tavbus::kFaceRegistryInterface) &&
         m.member() == QLatin1String("RegisterFace") && m.signature().isEmpty()) {
         faces_[m.service()] = caller;
         faceWatcher_.addWatchedService(m.service());
         return c.send(m.createReply(static_cast<int>(S_OK)));
     }
+    if (interface == QLatin1String(tavbus::kBalloonInterface))
+        return balloon(m, c, caller);
     if (interface != QLatin1String(tavbus::kTestInterface) || !options_.testControl)
         return false;
+    return testControl(m, c, caller);
+}
+
+// PrepareBalloon, ShowBalloon and HideBalloon, recorded with their caller.
+bool TavDaemon::balloon(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller)
+{
+    const QVariantList a = m.arguments();
+    const QString member = m.member();
+    const QString sig = m.signature();
+    TavBalloonCall call;
+    call.owner = caller;
+    if ((member == QLatin1String("PrepareBalloon") || member == QLatin1String("HideBalloon")) &&
+        sig == QLatin1String("i")) {
+        call.kind = member == QLatin1String("HideBalloon") ? TavBalloonCall::Kind::Hide
+                                                           : TavBalloonCall::Kind::Prepare;
+        call.iconId = a[0].toInt();
+    } else if (member == QLatin1String("ShowBalloon") && sig == QLatin1String("iuuussss")) {
+        const std::optional<GUID> click = plat::bus::parseGuid(a[4].toString());
+        const std::optional<GUID> close = plat::bus::parseGuid(a[5].toString());
+        if (!click || !close)
+            return c.send(m.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a CLSID")));
+        call = {TavBalloonCall::Kind::Show,
+                caller,
+                a[0].toInt(),
+                a[1].toUInt(),
+                a[2].toUInt(),
+                a[3].toUInt(),
+                *click,
+                *close,
+                a[6].toString().toStdWString(),
+                a[7].toString().toStdWString()};
+    } else {
+        return false;
+    }
+    balloons_.push_back(std::move(call));
+    return c.send(m.createReply(static_cast<int>(S_OK)));
+}
+
+// Advance, Fire, FireData and Balloons, for this server's user.
+bool TavDaemon::testControl(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller)
+{
+    const QVariantList a = m.arguments();
     if (caller != ::geteuid())
         return c.send(m.createErrorReply(QDBusError::AccessDenied, QStringLiteral("test control")));
     if (m.member() == QLatin1String("Advance") && m.signature() == QLatin1String("u")) {
@@ -88,6 +131,17 @@ bool TavDaemon::extension(const QDBusMessage& m, const QDBusConnection& c, std::
     }
     if (m.member() == QLatin1String("Fire") && m.signature() == QLatin1String("uu"))
         return c.send(m.createReply(static_cast<int>(table_->Fire(a[0].toUInt(), a[1].toUInt()))));
+    if (m.member() == QLatin1String("FireData") && m.signature() == QLatin1String("uuay")) {
+        const QByteArray bytes = a[2].toByteArray();
+        const std::vector<BYTE> data(bytes.begin(), bytes.end());
+        return c.send(m.createReply(static_cast<int>(table_->Fire(a[0].toUInt(), a[1].toUInt(), data))));
+    }
+    if (m.member() == QLatin1String("Balloons") && m.signature().isEmpty()) {
+        QStringList lines;
+        for (const TavBalloonCall& b : balloons_)
+            lines << QString::fromStdString(b.Describe());
+        return c.send(m.createReply({static_cast<int>(S_OK), lines}));
+    }
     return false;
 }
 

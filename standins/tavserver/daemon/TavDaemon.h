@@ -1,7 +1,8 @@
 // The stand-in device-task server as a program: owns the server's name on the system bus, serves
 // the task manager and task objects through the stub over its task table, keeps the per-user faces
-// that registered and hands each task event to its owner's faces only. With the test control the
-// clock stands still until a test advances it, and a test may fire any task's event.
+// that registered and hands each task event to its owner's faces only. Balloon calls are recorded
+// with their caller. With the test control the clock stands still until a test advances it, a
+// test may fire any task's event (with its data bytes) and read the balloon calls.
 #pragma once
 
 #include <QDBusConnection>
@@ -11,9 +12,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "TavTestClock.h"
 #include "tavbus/TavServerStub.h"
+#include "tavserver/TavBalloonCall.h"
 #include "tavserver/TavTaskTable.h"
 
 class TavDaemon {
@@ -31,6 +34,8 @@ public:
 
 private:
     bool extension(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
+    bool balloon(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
+    bool testControl(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
     void deliver(const TavTaskEvent& e);
 
     QDBusConnection c_;
@@ -40,5 +45,6 @@ private:
     std::unique_ptr<TavServerStub> stub_;
     QDBusServiceWatcher faceWatcher_;
     std::map<QString, std::uint32_t> faces_; // unique name -> uid
+    std::vector<TavBalloonCall> balloons_;
     QTimer ticker_;
 };

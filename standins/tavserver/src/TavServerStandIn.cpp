@@ -1,5 +1,7 @@
 #include "tavserver/TavServerStandIn.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include "TavTaskInfoStandIn.h"
@@ -34,6 +36,83 @@ HRESULT TavServerStandIn::DeleteTask(ULONG taskId)
         record_->deleted.push_back(taskId);
     }
     return table_->DeleteTask(::geteuid(), taskId);
+}
+
+// The table's list, copied when the buffer holds it.
+HRESULT TavServerStandIn::EnumTasks(ULONG filter, REFGUID product, ULONG capacity, ULONG* buffer,
+                                    ULONG* count)
+{
+    if (count == nullptr || (buffer == nullptr && capacity > 0))
+        return E_POINTER;
+    std::vector<ULONG> ids;
+    HRESULT hr = table_->EnumTasks(::geteuid(), filter, product, ids);
+    if (FAILED(hr))
+        return hr;
+    *count = static_cast<ULONG>(ids.size());
+    if (ids.size() > capacity)
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    std::copy(ids.begin(), ids.end(), buffer);
+    return S_OK;
+}
+
+// The stand-in itself is the task manager.
+HRESULT TavServerStandIn::GetTaskManager(ULONG, REFIID riid, void** object)
+{
+    return QueryInterface(riid, object);
+}
+
+namespace {
+
+// A call that names only the icon.
+TavBalloonCall iconCall(TavBalloonCall::Kind kind, LONG iconId)
+{
+    TavBalloonCall call;
+    call.kind = kind;
+    call.owner = ::geteuid();
+    call.iconId = iconId;
+    return call;
+}
+
+} // namespace
+
+// Recorded.
+HRESULT TavServerStandIn::PrepareBalloon(LONG iconId)
+{
+    recordBalloon(iconCall(TavBalloonCall::Kind::Prepare, iconId));
+    return S_OK;
+}
+
+// Recorded; both classes must be given.
+HRESULT TavServerStandIn::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG iconKind, ULONG reserved,
+                                      const CLSID* clickClass, const CLSID* closeClass, const wchar_t* text,
+                                      const wchar_t* title)
+{
+    if (clickClass == nullptr || closeClass == nullptr)
+        return E_POINTER;
+    recordBalloon({TavBalloonCall::Kind::Show, ::geteuid(), iconId, timeoutMs, iconKind, reserved,
+                   *clickClass, *closeClass, text ? text : L"", title ? title : L""});
+    return S_OK;
+}
+
+// Recorded.
+HRESULT TavServerStandIn::HideBalloon(LONG iconId)
+{
+    recordBalloon(iconCall(TavBalloonCall::Kind::Hide, iconId));
+    return S_OK;
+}
+
+// Keeps one balloon call.
+void TavServerStandIn::recordBalloon(TavBalloonCall call)
+{
+    std::lock_guard<std::mutex> l(record_->lock);
+    record_->balloons.push_back(std::move(call));
+}
+
+// Every balloon call.
+std::vector<TavBalloonCall> TavServerStandIn::balloons() const
+{
+    std::lock_guard<std::mutex> l(record_->lock);
+    return record_->balloons;
 }
 
 // A task object for a task this user may use.

@@ -14,11 +14,15 @@ public:
     }
     HRESULT GetMonitor(ULONG bufferSize, BYTE* buffer, ULONG* recordSize) override;
     HRESULT SetMonitor(ULONG recordSize, const BYTE* record) override;
+    HRESULT GetData(ULONG bufferSize, BYTE* buffer, ULONG* dataSize) override;
     HRESULT Start() override { return table_->Start(caller_, id_); }
     HRESULT Stop() override { return table_->Stop(caller_, id_); }
     HRESULT Save() override { return table_->Save(caller_, id_); }
 
 private:
+    using Getter = HRESULT (TavTaskTable::*)(std::uint32_t, ULONG, std::vector<BYTE>&);
+    HRESULT copyOut(Getter get, ULONG bufferSize, BYTE* buffer, ULONG* size);
+
     std::shared_ptr<TavTaskTable> table_;
     ULONG id_;
     std::uint32_t caller_;

@@ -4,7 +4,8 @@
 
 #include "common/TavRecordReader.h"
 
-// The type; for a custom monitor its class at 12 and its interval at 28.
+// The type; for a custom monitor its class at 12 and its interval at 28; for a merge monitor its
+// interval at 12 and its list (count at 16, numbers from 20).
 HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec)
 {
     if (record == nullptr || size < kMinRecord || size > kMaxRecord)
@@ -12,7 +13,20 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
     TavRecordReader r(record, size);
     spec.monitorType = *r.U32(4);
     spec.monitorClass.reset();
+    spec.mergeList.reset();
     spec.intervalMs = 0;
+    if (spec.monitorType == kMergeType) {
+        const std::optional<std::uint32_t> interval = r.U32(12);
+        const std::optional<std::uint32_t> count = r.U32(16);
+        if (!interval || !count || *count > kMaxMergeTasks || size < kMergeListOffset + 4 * *count)
+            return E_INVALIDARG;
+        std::vector<ULONG> list;
+        for (std::uint32_t i = 0; i < *count; ++i)
+            list.push_back(*r.U32(kMergeListOffset + 4 * i));
+        spec.mergeList = std::move(list);
+        spec.intervalMs = std::max(*interval, kMinIntervalMs);
+        return S_OK;
+    }
     if (!IsCustom(spec.monitorType))
         return S_OK;
     if (size < kCustomSize)
@@ -25,9 +39,15 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
     return S_OK;
 }
 
-// The class at 28.
+// The class at 28; a merge task's record ends after its product.
 HRESULT TavTaskRecords::ReadAction(const BYTE* record, std::size_t size, TavTaskSpec& spec)
 {
+    if (spec.mergeList) {
+        if (record == nullptr || size < kMergeActionSize || size > kMaxRecord)
+            return E_INVALIDARG;
+        spec.actionClass = GUID_NULL;
+        return S_OK;
+    }
     if (record == nullptr || size < kActionSize || size > kMaxRecord)
         return E_INVALIDARG;
     const GUID action = *TavRecordReader(record, size).Guid(28);
@@ -35,4 +55,10 @@ HRESULT TavTaskRecords::ReadAction(const BYTE* record, std::size_t size, TavTask
         return E_INVALIDARG;
     spec.actionClass = action;
     return S_OK;
+}
+
+// The GUID at 12.
+std::optional<GUID> TavTaskRecords::ActionProduct(const std::vector<BYTE>& action)
+{
+    return TavRecordReader(action.data(), action.size()).Guid(12);
 }

@@ -72,6 +72,9 @@ HRESULT TavTaskTable::startEntry(Entry& e)
         if (FAILED(hr))
             return hr;
         e.host = std::move(host);
+    }
+    e.merge = spec.mergeList;
+    if (e.timed()) {
         e.intervalMs = spec.intervalMs;
         e.due = plat::tickMs() + spec.intervalMs;
     }
@@ -85,6 +88,8 @@ void TavTaskTable::stopEntry(Entry& e)
     if (e.host)
         e.host->Stop();
     e.host.reset();
+    e.merge.reset();
+    e.held.clear();
     e.live.running = false;
 }
 
@@ -152,6 +157,18 @@ HRESULT TavTaskTable::DeleteTask(std::uint32_t caller, ULONG taskId)
     return store() ? S_OK : kNotStored;
 }
 
+// The caller's tasks of the product in number order, which is their creation order; every filter
+// takes every kind.
+HRESULT TavTaskTable::EnumTasks(std::uint32_t caller, ULONG, const GUID& product, std::vector<ULONG>& taskIds)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    taskIds.clear();
+    for (const auto& [id, e] : tasks_)
+        if (e.live.owner == caller && TavTaskRecords::ActionProduct(e.live.action) == product)
+            taskIds.push_back(id);
+    return S_OK;
+}
+
 // The task exists and is the caller's.
 HRESULT TavTaskTable::OpenTask(std::uint32_t caller, ULONG taskId)
 {
@@ -183,6 +200,17 @@ HRESULT TavTaskTable::SetMonitor(std::uint32_t caller, ULONG taskId, const std::
     hr = find(caller, taskId, e);
     if (SUCCEEDED(hr))
         e->live.monitor = record;
+    return hr;
+}
+
+// The data bytes of the task's last event.
+HRESULT TavTaskTable::GetData(std::uint32_t caller, ULONG taskId, std::vector<BYTE>& data)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    Entry* e = nullptr;
+    HRESULT hr = find(caller, taskId, e);
+    if (SUCCEEDED(hr))
+        data = e->data;
     return hr;
 }
 
@@ -224,8 +252,8 @@ HRESULT TavTaskTable::Save(std::uint32_t caller, ULONG taskId)
     return kNotStored;
 }
 
-// The event of a running task.
-HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value)
+// The event of a running task, with its data bytes when given.
+HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     auto it = tasks_.find(taskId);
@@ -233,14 +261,36 @@ HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value)
         return kUnknownTask;
     if (!it->second.live.running)
         return E_FAIL;
+    if (data)
+        it->second.data = *data;
     monitorEvent(taskId, value);
     return S_OK;
 }
 
-// One monitor event becomes the task's event for the action's class.
+// One monitor event: held by every running merge task that lists the task, else handed on now.
 void TavTaskTable::monitorEvent(ULONG taskId, ULONG value)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end() || !it->second.live.running)
+        return;
+    bool held = false;
+    for (auto& [id, e] : tasks_) {
+        if (id == taskId || !e.merge)
+            continue;
+        for (ULONG listed : *e.merge)
+            if (listed == taskId) {
+                e.held[taskId] = value;
+                held = true;
+            }
+    }
+    if (!held)
+        deliver(taskId, value);
+}
+
+// The task's event for the action's class.
+void TavTaskTable::deliver(ULONG taskId, ULONG value)
+{
     auto it = tasks_.find(taskId);
     if (it == tasks_.end() || !it->second.live.running || !onEvent_)
         return;
@@ -251,24 +301,40 @@ void TavTaskTable::monitorEvent(ULONG taskId, ULONG value)
     onEvent_({taskId, value, it->second.live.owner, spec.actionClass});
 }
 
-// Each due monitor once; the next time is an interval on, or an interval from now when late.
+// Hands on each event a merge task holds, once, in task order.
+void TavTaskTable::flushMerge(Entry& merge)
+{
+    std::map<ULONG, ULONG> held;
+    held.swap(merge.held);
+    for (const auto& [taskId, value] : held)
+        deliver(taskId, value);
+}
+
+// Each due monitor once, then each due merge task; the next time is an interval on, or an
+// interval from now when late.
 void TavTaskTable::RunDue(std::uint64_t nowMs)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
-    std::vector<ULONG> due;
+    std::vector<ULONG> monitors, merges;
     for (auto& [id, e] : tasks_)
-        if (e.host && e.due <= nowMs)
-            due.push_back(id);
-    for (ULONG id : due) {
+        if (e.timed() && e.due <= nowMs)
+            (e.host ? monitors : merges).push_back(id);
+    auto step = [&](ULONG id) -> Entry* {
         auto it = tasks_.find(id);
-        if (it == tasks_.end() || !it->second.host)
-            continue;
+        if (it == tasks_.end() || !it->second.timed())
+            return nullptr;
         Entry& e = it->second;
         e.due += e.intervalMs;
         if (e.due <= nowMs)
             e.due = nowMs + e.intervalMs;
-        e.host->Fire();
-    }
+        return &e;
+    };
+    for (ULONG id : monitors)
+        if (Entry* e = step(id); e && e->host)
+            e->host->Fire();
+    for (ULONG id : merges)
+        if (Entry* e = step(id); e && e->merge)
+            flushMerge(*e);
 }
 
 // The earliest due time.
@@ -277,7 +343,7 @@ std::optional<std::uint64_t> TavTaskTable::NextDue() const
     std::lock_guard<std::recursive_mutex> l(lock_);
     std::optional<std::uint64_t> next;
     for (const auto& [id, e] : tasks_)
-        if (e.host && (!next || e.due < *next))
+        if (e.timed() && (!next || e.due < *next))
             next = e.due;
     return next;
 }

@@ -80,6 +80,20 @@ HRESULT TavBusFixture::Control(const char* method, const QVariantList& args)
     return SUCCEEDED(hr) ? static_cast<HRESULT>(reply.arguments().value(0).toInt()) : hr;
 }
 
+std::vector<std::string> TavBusFixture::Balloons()
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+        QString::fromLatin1(tavbus::kTestInterface), QStringLiteral("Balloons"));
+    HRESULT hr = S_OK;
+    QDBusMessage reply = plat::bus::call(plat::bus::connection(plat::bus::Bus::System), m, hr);
+    std::vector<std::string> lines;
+    if (SUCCEEDED(hr))
+        for (const QString& line : reply.arguments().value(1).toStringList())
+            lines.push_back(line.toStdString());
+    return lines;
+}
+
 bool TavBusFixture::StopServer()
 {
     const std::string name = tavbus::ServerName().toStdString();

@@ -31,8 +31,10 @@ public:
     bool StartFace();
     // A receiver for the class, logging to `log`, started by the session bus on demand.
     bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log);
-    // The server's test control: Advance(ms) or Fire(task, value).
+    // The server's test control: Advance(ms), Fire(task, value) or FireData(task, value, bytes).
     HRESULT Control(const char* method, const QVariantList& args);
+    // The balloon calls the server recorded, one line each.
+    std::vector<std::string> Balloons();
     // Ends the server (SIGTERM to its pid) and waits until its name is free.
     bool StopServer();
 

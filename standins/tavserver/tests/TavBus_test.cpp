@@ -2,6 +2,8 @@
 
 #include "common/EnrollScrPrtDevices.h"
 #include "common/TavTaskManager.h"
+#include "common/TavTaskServer.h"
+#include "common/TavTrayBalloon.h"
 #include "platbus/bus.h"
 #include "qvrtest/child.h"
 #include "qvrtest/home.h"
@@ -169,8 +171,8 @@ TEST(TavBus, AnotherUserIsRefusedSeesNoTaskAndGetsNoEvent)
     // The owner's receiver has it: the event went out to the faces before.
     const std::vector<std::string> lines = WaitForLines(log, 1);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0],
-              "OnEventNotify task=" + std::to_string(id) + " value=5 record=1844 bytes type 0x20001");
+    EXPECT_EQ(lines[0], "OnEventNotify task=" + std::to_string(id) +
+                            " value=5 record=1844 bytes type 0x20001 data=0000000000000000");
     std::ofstream(done) << "done";
     std::filesystem::permissions(done, std::filesystem::perms::all);
     qvrtest::ChildResult r = child.finish(20000);
@@ -208,4 +210,60 @@ TEST(TavBus, CallbackClassesTakeCallsFromTheFaceOnly)
     const std::vector<std::string> lines = WaitForLines(log, 2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "OnEventNotify task=23 value=0 record=none");
+}
+
+TEST(TavBus, EventDataProductTasksAndBalloonsThroughTheProxies)
+{
+    TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "screenprint.log";
+    ASSERT_TRUE(f.AddReceiver(CLSID_ScreenPrintNotify, log));
+    ASSERT_TRUE(f.StartFace());
+    const std::int32_t id = screenPrintTask();
+    ASSERT_GE(id, 1);
+    const std::int32_t second = screenPrintTask();
+
+    // The event's data bytes reach the class through its task object.
+    EXPECT_EQ(f.Control("FireData", {static_cast<uint>(id), 2u, QByteArray("\x04\0\0\0\x50\x40\x30\x20", 8)}),
+              S_OK);
+    EXPECT_EQ(WaitForLines(log, 1), std::vector<std::string>{"OnEventNotify task=" + std::to_string(id) +
+                                                             " value=2 record=1844 bytes type 0x20001 "
+                                                             "data=0400000050403020"});
+    ComPtr<ITavTaskManager> manager;
+    ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
+    ComPtr<ITavTaskInfo> info;
+    ASSERT_EQ(manager->GetTaskInfo(static_cast<ULONG>(id), info.put()), S_OK);
+    BYTE data[8] = {};
+    ULONG size = 0;
+    EXPECT_EQ(info->GetData(4, data, &size), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, 8u);
+
+    // The product's tasks through the server's own interface: too small a buffer gives the count.
+    ComPtr<ITavTaskServer> server;
+    ASSERT_EQ(CreateTavServerObject(ITavTaskServer::iid, server.putVoid()), S_OK);
+    ComPtr<ITavTaskManager> viaServer;
+    ASSERT_EQ(server->GetTaskManager(0, ITavTaskManager::iid, viaServer.putVoid()), S_OK);
+    ULONG ids[2] = {}, count = 0;
+    HRESULT hr = viaServer->EnumTasks(TAV_TASK_FILTER_ALL, GUID_WEX_PRODUCT, 1, ids, &count);
+    EXPECT_EQ(hr & 0xFFFF, 122);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(viaServer->EnumTasks(TAV_TASK_FILTER_ALL, GUID_WEX_PRODUCT, 2, ids, &count), S_OK);
+    EXPECT_EQ(std::vector<ULONG>(ids, ids + count),
+              (std::vector<ULONG>{static_cast<ULONG>(id), static_cast<ULONG>(second)}));
+
+    // The balloons are recorded with what they were given.
+    ComPtr<ITavTrayBalloon> balloon;
+    ASSERT_EQ(CreateTavServerObject(ITavTrayBalloon::iid, balloon.putVoid()), S_OK);
+    EXPECT_EQ(balloon->PrepareBalloon(7), S_OK);
+    EXPECT_EQ(balloon->ShowBalloon(7, 1000, 0, 0, &CLSID_ScreenPrintNotify, &CLSID_LiveUpdateNotify,
+                                   L"Paper jam \u00e9", L"Printer"),
+              S_OK);
+    EXPECT_EQ(balloon->HideBalloon(7), S_OK);
+    EXPECT_EQ(f.Balloons(),
+              (std::vector<std::string>{"prepare icon=7",
+                                        "show icon=7 timeout=1000 kind=0 reserved=0 "
+                                        "click={C2998D82-0650-445E-8DD5-24885C9BBDD3} "
+                                        "close={A7E1AFE4-2509-44DF-A6D7-9A4518FD8680} title=Printer "
+                                        "text=Paper jam \xc3\xa9",
+                                        "hide icon=7"}));
 }

@@ -98,6 +98,20 @@ std::vector<BYTE> actionRecord(const CLSID& cls = kActionClass)
     return r;
 }
 
+// A merge monitor record over the listed tasks (28-byte action records go with it).
+std::vector<BYTE> mergeRecord(std::uint32_t interval, const std::vector<ULONG>& list, std::size_t size = 1044)
+{
+    std::vector<BYTE> r(size);
+    TavRecordWriter w(r.data(), r.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x60000);
+    w.U32(12, interval);
+    w.U32(16, static_cast<std::uint32_t>(list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        w.U32(20 + 4 * i, list[i]);
+    return r;
+}
+
 fs::path taskFile()
 {
     return qvrtest::currentHome().machineData() / "TavServer" / "tasks.dat";
@@ -261,4 +275,77 @@ TEST(TavTaskTable, EndOfTableReleasesEveryCallback)
     }
     EXPECT_EQ(g_calls, (std::vector<std::string>{"SetMonitorRecord 32", "SetCallback", "ReleaseCallback",
                                                  "destroyed"}));
+}
+
+TEST(TavTaskTable, MergeTaskHandsEachListedTaskOnAtMostOncePerInterval)
+{
+    qvrtest::ScopedFakeClock clock;
+    std::vector<TavTaskEvent> events;
+    TavTaskTable table(std::nullopt, [&](const TavTaskEvent& e) { events.push_back(e); });
+    ULONG listed = 0, other = 0, merge = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), listed), S_OK);
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), other), S_OK);
+    const std::vector<BYTE> mergeAction(28);
+    // The list must fit the record and hold at most 256 tasks.
+    EXPECT_EQ(table.CreateTask(kAlice, 0, mergeRecord(1800000, {listed}, 23), mergeAction, merge),
+              E_INVALIDARG);
+    EXPECT_EQ(table.CreateTask(kAlice, 0, mergeRecord(1800000, std::vector<ULONG>(257, listed), 2048),
+                               mergeAction, merge),
+              E_INVALIDARG);
+    EXPECT_EQ(table.CreateTask(kAlice, 0, mergeRecord(1800000, {listed}), std::vector<BYTE>(27), merge),
+              E_INVALIDARG);
+    ASSERT_EQ(table.CreateTask(kAlice, 0, mergeRecord(1800000, {listed}), mergeAction, merge), S_OK);
+
+    // Three events of the listed task within one interval go on once, at its end; the other at once.
+    for (ULONG v : {1u, 2u, 3u})
+        EXPECT_EQ(table.Fire(listed, v), S_OK);
+    EXPECT_EQ(table.Fire(other, 9), S_OK);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].taskId, other);
+    EXPECT_EQ(table.NextDue(), clock->nowMs() + 1800000);
+    clock->advance(1800000);
+    table.RunDue(clock->nowMs());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].taskId, listed);
+    EXPECT_EQ(events[1].value, 3u);
+    EXPECT_EQ(events[1].actionClass, kActionClass);
+    // An interval without an event hands nothing on; a stopped merge lets the events through.
+    clock->advance(1800000);
+    table.RunDue(clock->nowMs());
+    EXPECT_EQ(events.size(), 2u);
+    ASSERT_EQ(table.Fire(listed, 4), S_OK);
+    EXPECT_EQ(table.Stop(kAlice, merge), S_OK);
+    clock->advance(1800000);
+    table.RunDue(clock->nowMs());
+    EXPECT_EQ(events.size(), 2u) << "what a stopped merge held is dropped";
+    ASSERT_EQ(table.Fire(listed, 5), S_OK);
+    EXPECT_EQ(events.size(), 3u);
+}
+
+TEST(TavTaskTable, EventDataAndProductListOfTheCaller)
+{
+    TavTaskTable table(std::nullopt, nullptr);
+    ULONG a = 0, b = 0, c = 0;
+    std::vector<BYTE> product = actionRecord();
+    TavRecordWriter w(product.data(), product.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x10000);
+    w.Guid(12, kMonitorClass);
+    w.Guid(28, kActionClass);
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), product, a), S_OK);
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), b), S_OK);
+    ASSERT_EQ(table.CreateTask(kBob, 0, usbRecord(), product, c), S_OK);
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), product, c), S_OK);
+    std::vector<ULONG> ids;
+    EXPECT_EQ(table.EnumTasks(kAlice, 0x90000, kMonitorClass, ids), S_OK);
+    EXPECT_EQ(ids, (std::vector<ULONG>{a, c}));
+
+    std::vector<BYTE> data;
+    EXPECT_EQ(table.GetData(kAlice, a, data), S_OK);
+    EXPECT_EQ(data, std::vector<BYTE>(8, 0));
+    const std::vector<BYTE> status{0x04, 0, 0, 0, 0x50, 0x40, 0x30, 0x20};
+    ASSERT_EQ(table.Fire(a, 1, status), S_OK);
+    EXPECT_EQ(table.GetData(kAlice, a, data), S_OK);
+    EXPECT_EQ(data, status);
+    EXPECT_EQ(table.GetData(kBob, a, data), E_ACCESSDENIED);
 }

@@ -10,6 +10,9 @@ struct ITavTaskInfo : IUnknown {
     virtual HRESULT GetMonitor(ULONG bufferSize, BYTE* buffer, ULONG* recordSize) = 0;
     // Replaces the monitor record; a running task takes it at its next Start.
     virtual HRESULT SetMonitor(ULONG recordSize, const BYTE* record) = 0;
+    // Copies the data bytes of the task's last event (8 bytes; zeros before any event) as
+    // GetMonitor copies the record.
+    virtual HRESULT GetData(ULONG bufferSize, BYTE* buffer, ULONG* dataSize) = 0;
     virtual HRESULT Start() = 0;
     virtual HRESULT Stop() = 0;
     // Stores the task as it now is.

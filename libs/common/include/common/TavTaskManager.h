@@ -20,6 +20,11 @@ struct ITavTaskManager : IUnknown {
                                const BYTE* action, ULONG* taskId) = 0;
     // Deletes a task.
     virtual HRESULT DeleteTask(ULONG taskId) = 0;
+    // The numbers of the caller's tasks whose action record names `product`, in creation order:
+    // S_OK with *count of them in `buffer`, or, when `capacity` is too small, nothing copied,
+    // ERROR_INSUFFICIENT_BUFFER (low word 122) and *count the number needed. `filter` selects the
+    // kinds of task; 0x90000 asks for all of them.
+    virtual HRESULT EnumTasks(ULONG filter, REFGUID product, ULONG capacity, ULONG* buffer, ULONG* count) = 0;
     // The task object of a task; a failure for an unknown id.
     virtual HRESULT GetTaskInfo(ULONG taskId, ITavTaskInfo** info) = 0;
 
@@ -27,8 +32,14 @@ protected:
     ~ITavTaskManager() = default;
 };
 
+// The task filter that takes every kind of task.
+inline constexpr ULONG TAV_TASK_FILTER_ALL = 0x90000;
+
 // Creates the server's task manager: S_OK with `manager` set, or a failure when no server is there.
 HRESULT CreateTavTaskManager(ComPtr<ITavTaskManager>& manager);
+// Asks the server's object for another of its interfaces (ITavTaskServer, ITavTrayBalloon): the
+// installed factory's object, else the local server's proxy.
+HRESULT CreateTavServerObject(REFIID riid, void** object);
 // What CreateTavTaskManager hands out in place of the local server; an empty function restores it.
 using TavTaskManagerFactory = std::function<ComPtr<ITavTaskManager>()>;
 void SetTavTaskManagerFactory(TavTaskManagerFactory factory);

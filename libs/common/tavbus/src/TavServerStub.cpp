@@ -2,6 +2,7 @@
 
 #include <QDBusObjectPath>
 
+#include "platbus/bus.h"
 #include "tavbus/TavBusNames.h"
 
 namespace {
@@ -44,6 +45,9 @@ QString TavServerStub::introspect(const QString& path) const
             "direction=\"out\"/><arg type=\"u\" direction=\"out\"/></method>"
             "<method name=\"DeleteTask\"><arg type=\"u\" direction=\"in\"/><arg type=\"i\" "
             "direction=\"out\"/></method>"
+            "<method name=\"EnumTasks\"><arg type=\"u\" direction=\"in\"/><arg type=\"s\" "
+            "direction=\"in\"/><arg type=\"u\" direction=\"in\"/><arg type=\"i\" direction=\"out\"/>"
+            "<arg type=\"au\" direction=\"out\"/><arg type=\"u\" direction=\"out\"/></method>"
             "<method name=\"GetTaskInfo\"><arg type=\"u\" direction=\"in\"/><arg type=\"i\" "
             "direction=\"out\"/><arg type=\"o\" direction=\"out\"/></method></interface>");
     if (tavbus::TaskOfPath(path))
@@ -53,6 +57,9 @@ QString TavServerStub::introspect(const QString& path) const
             "direction=\"out\"/><arg type=\"ay\" direction=\"out\"/><arg type=\"u\" "
             "direction=\"out\"/></method>"
             "<method name=\"SetMonitor\"><arg type=\"ay\" direction=\"in\"/><arg type=\"i\" "
+            "direction=\"out\"/></method>"
+            "<method name=\"GetData\"><arg type=\"u\" direction=\"in\"/><arg type=\"i\" "
+            "direction=\"out\"/><arg type=\"ay\" direction=\"out\"/><arg type=\"u\" "
             "direction=\"out\"/></method>"
             "<method name=\"Start\"><arg type=\"i\" direction=\"out\"/></method>"
             "<method name=\"Stop\"><arg type=\"i\" direction=\"out\"/></method>"
@@ -82,7 +89,7 @@ bool TavServerStub::handleMessage(const QDBusMessage& m, const QDBusConnection& 
     return c.send(m.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
 }
 
-// CreateTask, DeleteTask and GetTaskInfo.
+// CreateTask, DeleteTask, EnumTasks and GetTaskInfo.
 QDBusMessage TavServerStub::manager(const QDBusMessage& m, std::uint32_t caller)
 {
     const QVariantList a = m.arguments();
@@ -94,6 +101,20 @@ QDBusMessage TavServerStub::manager(const QDBusMessage& m, std::uint32_t caller)
     }
     if (m.member() == QLatin1String("DeleteTask") && sig == QLatin1String("u"))
         return m.createReply(static_cast<int>(service_.DeleteTask(caller, a[0].toUInt())));
+    if (m.member() == QLatin1String("EnumTasks") && sig == QLatin1String("usu")) {
+        const std::optional<GUID> product = plat::bus::parseGuid(a[1].toString());
+        if (!product)
+            return badArguments(m);
+        std::vector<ULONG> ids;
+        HRESULT hr = service_.EnumTasks(caller, a[0].toUInt(), *product, ids);
+        const ULONG count = SUCCEEDED(hr) ? static_cast<ULONG>(ids.size()) : 0;
+        QList<uint> list;
+        if (SUCCEEDED(hr) && count > a[2].toUInt())
+            hr = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        else if (SUCCEEDED(hr))
+            list = QList<uint>(ids.begin(), ids.end());
+        return m.createReply({static_cast<int>(hr), QVariant::fromValue(list), count});
+    }
     if (m.member() == QLatin1String("GetTaskInfo") && sig == QLatin1String("u")) {
         const ULONG id = a[0].toUInt();
         const HRESULT hr = service_.OpenTask(caller, id);
@@ -103,15 +124,17 @@ QDBusMessage TavServerStub::manager(const QDBusMessage& m, std::uint32_t caller)
     return badArguments(m);
 }
 
-// GetMonitor, SetMonitor, Start, Stop and Save of one task.
+// GetMonitor, GetData, SetMonitor, Start, Stop and Save of one task.
 QDBusMessage TavServerStub::task(const QDBusMessage& m, ULONG taskId, std::uint32_t caller)
 {
     const QVariantList a = m.arguments();
     const QString sig = m.signature();
     const QString member = m.member();
-    if (member == QLatin1String("GetMonitor") && sig == QLatin1String("u")) {
+    const bool monitor = member == QLatin1String("GetMonitor");
+    if ((monitor || member == QLatin1String("GetData")) && sig == QLatin1String("u")) {
         std::vector<BYTE> record;
-        HRESULT hr = service_.GetMonitor(caller, taskId, record);
+        HRESULT hr =
+            monitor ? service_.GetMonitor(caller, taskId, record) : service_.GetData(caller, taskId, record);
         const ULONG size = SUCCEEDED(hr) ? static_cast<ULONG>(record.size()) : 0;
         QByteArray bytes;
         if (SUCCEEDED(hr) && size > a[0].toUInt())

@@ -9,23 +9,36 @@
 
 using tavbus::kTaskInterface;
 
-// The record when the buffer holds it; never more than the buffer, whatever the server sends.
-HRESULT TavTaskInfoProxy::GetMonitor(ULONG bufferSize, BYTE* buffer, ULONG* recordSize)
+// The bytes when the buffer holds them; never more than the buffer, whatever the server sends.
+HRESULT TavTaskInfoProxy::copyOut(const char* method, ULONG bufferSize, BYTE* buffer, ULONG* size)
 {
-    if (recordSize == nullptr || (buffer == nullptr && bufferSize > 0))
+    if (size == nullptr || (buffer == nullptr && bufferSize > 0))
         return E_POINTER;
     QVariantList out;
-    HRESULT hr = tavbus::Call(c_, service_, path_, kTaskInterface, "GetMonitor", {bufferSize}, "ayu", &out);
+    HRESULT hr = tavbus::Call(c_, service_, path_, kTaskInterface, method, {bufferSize}, "ayu", &out);
     if (hr != HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) && FAILED(hr))
         return hr;
-    const QByteArray record = out.value(0).toByteArray();
-    *recordSize = out.value(1).toUInt();
+    const QByteArray bytes = out.value(0).toByteArray();
+    *size = out.value(1).toUInt();
     if (FAILED(hr))
         return hr;
-    if (static_cast<ULONG>(record.size()) > bufferSize || static_cast<ULONG>(record.size()) != *recordSize)
+    if (static_cast<ULONG>(bytes.size()) > bufferSize || static_cast<ULONG>(bytes.size()) != *size)
         return E_UNEXPECTED;
-    std::memcpy(buffer, record.constData(), record.size());
+    if (!bytes.isEmpty())
+        std::memcpy(buffer, bytes.constData(), bytes.size());
     return S_OK;
+}
+
+// The monitor record.
+HRESULT TavTaskInfoProxy::GetMonitor(ULONG bufferSize, BYTE* buffer, ULONG* recordSize)
+{
+    return copyOut("GetMonitor", bufferSize, buffer, recordSize);
+}
+
+// The last event's data bytes.
+HRESULT TavTaskInfoProxy::GetData(ULONG bufferSize, BYTE* buffer, ULONG* dataSize)
+{
+    return copyOut("GetData", bufferSize, buffer, dataSize);
 }
 
 // The record as bytes.

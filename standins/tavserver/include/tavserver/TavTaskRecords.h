@@ -1,10 +1,12 @@
 // The reader of the records a task is created or changed with: sizes, the monitor type, the class a
-// custom monitor record names with its interval, and the class the action record starts.
+// custom monitor record names with its interval, the tasks a merge record lists with its interval,
+// and the class the action record starts (a merge task's action names none).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "plat/guid.h"
 #include "plat/types.h"
@@ -14,6 +16,8 @@ struct TavTaskSpec {
     // Custom monitors: the in-process class the record names and the interval it is signalled at.
     std::optional<CLSID> monitorClass;
     std::uint32_t intervalMs = 0;
+    // Merge monitors: the tasks whose events are gathered (intervalMs is the merge interval).
+    std::optional<std::vector<ULONG>> mergeList;
     // The class whose task-notification callback takes the task's events.
     CLSID actionClass{};
 };
@@ -24,16 +28,23 @@ public:
     static constexpr std::size_t kMaxRecord = 4096;
     static constexpr std::size_t kActionSize = 44;
     static constexpr std::size_t kCustomSize = 32;
+    static constexpr std::size_t kMergeActionSize = 28;
+    static constexpr std::uint32_t kMergeType = 0x60000;
+    static constexpr std::size_t kMergeListOffset = 20;
+    static constexpr std::uint32_t kMaxMergeTasks = 256;
     static constexpr std::uint32_t kDeviceAlertType = 0xFF0003;
     static constexpr std::uint32_t kEmailAlertType = 0xFF0004;
     // Custom monitors are signalled at most this often.
     static constexpr std::uint32_t kMinIntervalMs = 1000;
 
-    // Reads a monitor record: E_INVALIDARG for a size outside 12..4096 bytes or a custom record
-    // without its class.
+    // Reads a monitor record: E_INVALIDARG for a size outside 12..4096 bytes, a custom record
+    // without its class or a merge record whose list does not fit it or holds over 256 tasks.
     static HRESULT ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec);
-    // Reads an action record: E_INVALIDARG for a size outside 44..4096 bytes or no class.
+    // Reads an action record for the monitor `spec` holds: E_INVALIDARG for a size outside
+    // 44..4096 bytes or no class; a merge task's record is at least 28 bytes and names no class.
     static HRESULT ReadAction(const BYTE* record, std::size_t size, TavTaskSpec& spec);
+    // The product an action record names at 12; none for a record too short.
+    static std::optional<GUID> ActionProduct(const std::vector<BYTE>& action);
     // Whether a monitor type is run by a custom monitor class.
     static bool IsCustom(std::uint32_t type) { return type == kDeviceAlertType || type == kEmailAlertType; }
 };

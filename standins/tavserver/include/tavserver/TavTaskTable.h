@@ -2,6 +2,10 @@
 // is refused; root may delete any), kept in the task file at create, delete and Save, and run while
 // started. A custom monitor task runs its monitor class and signals it at the record's interval on
 // the injectable clock (RunDue); every monitor event becomes a task event for the action's class.
+// A running merge task gathers the events of the tasks it lists: each such event is held (the
+// latest one of each task) and handed on when the merge interval ends, so a listed task's events
+// go on at most once per merge interval; a task that no running merge lists hands its events on at
+// once. Each event's data bytes (8 zeros before the first) are the task's GetData.
 #pragma once
 
 #include <filesystem>
@@ -41,18 +45,23 @@ public:
     HRESULT CreateTask(std::uint32_t caller, ULONG flags, const std::vector<BYTE>& monitor,
                        const std::vector<BYTE>& action, ULONG& taskId) override;
     HRESULT DeleteTask(std::uint32_t caller, ULONG taskId) override;
+    HRESULT EnumTasks(std::uint32_t caller, ULONG filter, const GUID& product,
+                      std::vector<ULONG>& taskIds) override;
     HRESULT OpenTask(std::uint32_t caller, ULONG taskId) override;
     HRESULT GetMonitor(std::uint32_t caller, ULONG taskId, std::vector<BYTE>& record) override;
     HRESULT SetMonitor(std::uint32_t caller, ULONG taskId, const std::vector<BYTE>& record) override;
+    HRESULT GetData(std::uint32_t caller, ULONG taskId, std::vector<BYTE>& data) override;
     HRESULT Start(std::uint32_t caller, ULONG taskId) override;
     HRESULT Stop(std::uint32_t caller, ULONG taskId) override;
     HRESULT Save(std::uint32_t caller, ULONG taskId) override;
 
-    // An event of a running task, as its monitor would report it (the test control).
-    HRESULT Fire(ULONG taskId, ULONG value);
-    // Signals every custom monitor whose interval has passed at `nowMs`.
+    // An event of a running task, as its monitor would report it (the test control); `data`, when
+    // given, becomes the task's data bytes.
+    HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
+    // Signals every custom monitor whose interval has passed at `nowMs`, then hands on what each
+    // merge task whose interval has passed holds.
     void RunDue(std::uint64_t nowMs);
-    // When the next custom monitor is due; none while none runs.
+    // When the next custom monitor or merge task is due; none while none runs.
     std::optional<std::uint64_t> NextDue() const;
     // The tasks as they now are.
     std::vector<TavTask> Tasks() const;
@@ -62,14 +71,21 @@ private:
         TavTask live;
         TavTask saved;
         std::unique_ptr<TavMonitorHost> host;
+        std::optional<std::vector<ULONG>> merge; // the listed tasks, while a merge task runs
+        std::map<ULONG, ULONG> held;             // a merge task's gathered events: task -> value
+        std::vector<BYTE> data = std::vector<BYTE>(8, 0);
         std::uint32_t intervalMs = 0;
         std::uint64_t due = 0;
+
+        bool timed() const { return host || merge; }
     };
 
     HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry);
     HRESULT startEntry(Entry& e);
     void stopEntry(Entry& e);
     void monitorEvent(ULONG taskId, ULONG value);
+    void deliver(ULONG taskId, ULONG value);
+    void flushMerge(Entry& merge);
     bool store();
 
     mutable std::recursive_mutex lock_;

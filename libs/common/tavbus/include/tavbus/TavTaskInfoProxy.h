@@ -23,6 +23,7 @@ public:
     }
     HRESULT GetMonitor(ULONG bufferSize, BYTE* buffer, ULONG* recordSize) override;
     HRESULT SetMonitor(ULONG recordSize, const BYTE* record) override;
+    HRESULT GetData(ULONG bufferSize, BYTE* buffer, ULONG* dataSize) override;
     HRESULT Start() override;
     HRESULT Stop() override;
     HRESULT Save() override;
@@ -30,6 +31,7 @@ public:
 
 private:
     HRESULT plain(const char* method);
+    HRESULT copyOut(const char* method, ULONG bufferSize, BYTE* buffer, ULONG* size);
 
     QDBusConnection c_;
     QString service_;

@@ -1,0 +1,33 @@
+#include "tavbus/TavServerSignals.h"
+
+#include "qvrtest/privatebus.h"
+
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(TavServerSignals, BothMessagesArriveAsSignalsOfTheServerPath)
+{
+    qvrtest::busApp();
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    QDBusConnection listener = QDBusConnection::connectToBus(QString::fromStdString(bus.sessionAddress()),
+                                                             QStringLiteral("listener"));
+    ASSERT_TRUE(listener.isConnected());
+    for (const char* name : {tavbus::kSwitchToUACMode, tavbus::kEndTavAdmin}) {
+        QEventLoop loop;
+        ASSERT_TRUE(listener.connect(QString(), QStringLiteral("/TavServer"),
+                                     QStringLiteral("org.qvr.TavServer"), QString::fromLatin1(name), &loop,
+                                     SLOT(quit())));
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+        const bool sent =
+            name == tavbus::kEndTavAdmin ? tavbus::PostEndTavAdmin() : tavbus::PostTavSwitchToUACMode();
+        ASSERT_TRUE(sent) << name;
+        EXPECT_EQ(loop.exec(), 0) << name << " not seen";
+        listener.disconnect(QString(), QStringLiteral("/TavServer"), QStringLiteral("org.qvr.TavServer"),
+                            QString::fromLatin1(name), &loop, SLOT(quit()));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
+}
