@@ -3,6 +3,7 @@
 #include "qvrtest/privatebus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QEventLoop>
 #include <QTimer>
 
