@@ -1,0 +1,550 @@
+#include "AlertHistoryDatabase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+
+#include "CSQLiteBuffer.h"
+#include "CSQLiteException.h"
+#include "CSQLiteTransaction.h"
+#include "Localization/MUIHelper.h"
+#include "common/FileUtil.h"
+#include "common/XmlText.h"
+#include "plat/clock.h"
+#include "plat/keepaside.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCreateDevice = "CREATE TABLE device(printerid INTEGER PRIMARY KEY AUTOINCREMENT,serialno "
+                                  "TEXT,iporport TEXT,modelname TEXT,porttype TEXT);";
+const char* const kCreateErrorData =
+    "CREATE TABLE errordata(printerid INTEGER NOT NULL,errordesc TEXT,severity TEXT,errortype "
+    "TEXT,datentime TIMESTAMP DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now', 'localtime')),FOREIGN "
+    "KEY(printerid) REFERENCES device(printerid));";
+const char* const kFindDevice = "SELECT printerid FROM device WHERE modelname=? AND iporport=? LIMIT 1;";
+const char* const kAddDevice =
+    "INSERT INTO device('serialno','iporport','modelname','porttype') VALUES (?,?,?,?)";
+const char* const kAddEntry =
+    "INSERT INTO errordata (printerid,errordesc,severity,errortype,datentime) VALUES (?,?,?,?,?);";
+const char* const kTonerToday =
+    "SELECT count(*) FROM errordata WHERE errordesc=? AND DATE(datentime) = ? AND  "
+    "errortype=? AND printerid=?;";
+const char* const kWarningToday =
+    "SELECT count(*) FROM errordata WHERE DATE(datentime) = ? AND errordesc = ? AND "
+    "severity = ? AND printerid = ?";
+const char* const kSameAsLatest = "SELECT count(*) FROM errordata WHERE printerid=? AND errortype=? AND "
+                                  "datentime=(SELECT MAX(datentime) FROM "
+                                  "errordata WHERE printerid=? AND errortype=?) AND errordesc=?;";
+const char* const kTrimOldest =
+    "DELETE FROM errordata WHERE datentime IN(SELECT datentime from errordata ORDER BY datentime LIMIT ?);";
+const char* const kTrimFour =
+    "DELETE FROM errordata WHERE datentime IN(SELECT datentime from errordata ORDER BY datentime LIMIT 4);";
+const char* const kOrphanDevices =
+    "DELETE FROM device WHERE printerid NOT IN(SELECT DISTINCT printerid FROM errordata);";
+const char* const kCountDevices = "SELECT count(*) FROM device";
+const char* const kAnyEntry = "SELECT count(*) FROM errordata;";
+const char* const kListDevices = "SELECT printerid,modelname,iporport FROM device";
+const char* const kClearEntries = "DELETE FROM errordata;";
+const char* const kClearDevices = "DELETE FROM device;";
+const char* const kDeleteEntriesOfOne = "DELETE FROM errordata WHERE printerid = ?;";
+const char* const kDeleteOneDevice = "DELETE FROM device WHERE printerid = ?;";
+
+const char* const kToner = "toner";
+const char* const kDevice = "device";
+const char* const kWarning = "warning";
+const char* const kError = "error";
+
+// yyyymmdd of a "yyyy-mm-dd..." text; 0 when it is not one.
+int dayNumber(const std::wstring& timestamp)
+{
+    int y = 0, m = 0, d = 0;
+    if (std::swscanf(timestamp.c_str(), L"%4d-%2d-%2d", &y, &m, &d) != 3)
+        return 0;
+    return y * 10000 + m * 100 + d;
+}
+
+// Today's local yyyymmdd.
+int today()
+{
+    const plat::LocalTime t = plat::localNow();
+    return t.year * 10000 + t.month * 100 + t.day;
+}
+
+// The leading decimal digits of a limit ("100" when empty).
+int limitOf(const std::wstring& text)
+{
+    const std::wstring limit = text.empty() ? L"100" : text;
+    int value = 0;
+    for (wchar_t c : limit) {
+        if (c < L'0' || c > L'9' || value > 2'000'000)
+            break;
+        value = value * 10 + (c - L'0');
+    }
+    return value;
+}
+
+// A UTF-8 value as wide text.
+std::wstring wide(const char* utf8)
+{
+    return utf8 ? plat::fromUtf8(utf8) : std::wstring();
+}
+
+// One row's Log element.
+std::wstring logElement(const std::wstring& date, const std::wstring& severity,
+                        const std::wstring& description, std::wstring timestamp, const std::wstring& model,
+                        const std::wstring& ipOrPort)
+{
+    for (wchar_t& c : timestamp)
+        if (c == L'-' || c == L' ')
+            c = L':';
+    auto attr = [](const wchar_t* name, const std::wstring& value) {
+        return std::wstring(L" ") + name + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
+    };
+    return L"<Log" + attr(L"Date", date) + attr(L"Severity", severity) + attr(L"Description", description) +
+           attr(L"Timestamp", timestamp) + attr(L"Model", model) + attr(L"ipOrPort", ipOrPort) + L"/>";
+}
+
+} // namespace
+
+// AlertHistory/Alerthisory.db in the suite's data folder.
+fs::path AlertHistoryDatabase::DefaultFile()
+{
+    return fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "AlertHistory" / "Alerthisory.db";
+}
+
+// Opens the file at once.
+AlertHistoryDatabase::AlertHistoryDatabase(const fs::path& file) : file_(file)
+{
+    open();
+}
+
+// "%d:%s" to the trace.
+void AlertHistoryDatabase::report(const CSQLiteException& e)
+{
+    plat::tracef("%d:%s", e.errorCode(), e.errorMessage().c_str());
+}
+
+// The folder, the file and both tables; a file that is no database or lacks a table is kept
+// aside for a new one.
+void AlertHistoryDatabase::open()
+{
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    const bool existed = fs::exists(file_, ec);
+    bool damaged = false;
+    try {
+        db_.open(file_);
+        if (!existed || fs::file_size(file_, ec) == 0)
+            createTables(today());
+        else if (!db_.tableExists("errordata") || !db_.tableExists("device"))
+            damaged = true;
+        open_ = !damaged;
+    } catch (const CSQLiteException& e) {
+        report(e);
+        damaged = existed;
+    }
+    if (!damaged)
+        return;
+    db_.close();
+    plat::tracef("AlertHistoryDatabase: %s is kept aside", plat::keepAside(file_).c_str());
+    try {
+        db_.open(file_);
+        createTables(today());
+        open_ = true;
+    } catch (const CSQLiteException& e) {
+        report(e);
+    }
+}
+
+// Opens again when the first open failed.
+bool AlertHistoryDatabase::usable()
+{
+    if (!open_)
+        open();
+    return open_;
+}
+
+// Both tables, created by whichever connection comes first, with the day of the last reset.
+void AlertHistoryDatabase::createTables(int resetDay)
+{
+    db_.execDML("PRAGMA page_size=1024;");
+    CSQLiteTransaction t(db_);
+    if (!db_.tableExists("device"))
+        db_.execDML(kCreateDevice);
+    if (!db_.tableExists("errordata"))
+        db_.execDML(kCreateErrorData);
+    db_.execDML("PRAGMA user_version=" + std::to_string(resetDay) + ";");
+    t.commit();
+}
+
+// The device row's printerid; 0 when there is none.
+int AlertHistoryDatabase::findDevice(const std::wstring& modelName, const std::wstring& ipOrPort)
+{
+    CSQLiteStatement s = db_.compileStatement(kFindDevice);
+    s.bind(1, std::wstring_view(modelName));
+    s.bind(2, std::wstring_view(ipOrPort));
+    CSQLiteQuery q = s.execQuery();
+    return q.eof() ? 0 : q.getIntField(0);
+}
+
+// Whether the alert repeats one stored: the same toner text or warning for the device today, or
+// the same text as the device's latest device alert.
+bool AlertHistoryDatabase::isDuplicate(const AlertLogEntry& entry, int printerId, const std::wstring& day)
+{
+    if (printerId == 0)
+        return false;
+    CSQLiteStatement s;
+    if (entry.toner) {
+        s = db_.compileStatement(kTonerToday);
+        s.bind(1, std::wstring_view(entry.message));
+        s.bind(2, std::wstring_view(day));
+        s.bind(3, std::string_view(kToner));
+        s.bind(4, printerId);
+    } else if (entry.errorType == ALERT_WARNING) {
+        s = db_.compileStatement(kWarningToday);
+        s.bind(1, std::wstring_view(day));
+        s.bind(2, std::wstring_view(entry.message));
+        s.bind(3, std::string_view(kWarning));
+        s.bind(4, printerId);
+    } else {
+        s = db_.compileStatement(kSameAsLatest);
+        s.bind(1, printerId);
+        s.bind(2, std::string_view(kDevice));
+        s.bind(3, printerId);
+        s.bind(4, std::string_view(kDevice));
+        s.bind(5, std::wstring_view(entry.message));
+    }
+    CSQLiteQuery q = s.execQuery();
+    return !q.eof() && q.getIntField(0) > 0;
+}
+
+// Empties both tables when the last reset was on another day; true when it did.
+bool AlertHistoryDatabase::resetIfNewDay(int day)
+{
+    if (db_.execScalar("PRAGMA user_version;") == day)
+        return false;
+    db_.execDML(kClearEntries);
+    db_.execDML(kClearDevices);
+    db_.execDML("PRAGMA user_version=" + std::to_string(day) + ";");
+    return true;
+}
+
+// VACUUM, after a commit; its failure is only reported.
+void AlertHistoryDatabase::compact()
+{
+    try {
+        db_.execDML("VACUUM;");
+    } catch (const CSQLiteException& e) {
+        report(e);
+    }
+}
+
+// The tests, the trim of a full file, the device row and the entry, in one transaction.
+bool AlertHistoryDatabase::LogAlert(const AlertLogEntry& entry, bool logEnabled,
+                                    const std::wstring& sizeLimitKB)
+{
+    if (!usable())
+        return false;
+    const int limitKB = limitOf(sizeLimitKB);
+    const bool full = fs::exists(file_) && db_.fileSize() >= static_cast<std::uint64_t>(limitKB) * 1024;
+    const std::wstring day = entry.timestamp.substr(0, 10);
+    try {
+        CSQLiteTransaction t(db_);
+        const bool reset = !logEnabled && resetIfNewDay(dayNumber(entry.timestamp));
+        int printerId = findDevice(entry.modelName, entry.ipOrPort);
+        if (isDuplicate(entry, printerId, day))
+            return reset ? (t.commit(), false) : false;
+        const bool trim = full && logEnabled;
+        if (trim) {
+            CSQLiteStatement s = db_.compileStatement(kTrimOldest);
+            s.bind(1, TrimCountFor(limitKB));
+            s.execDML();
+            db_.execDML(kOrphanDevices);
+            printerId = findDevice(entry.modelName, entry.ipOrPort);
+        }
+        if (printerId == 0 && !entry.modelName.empty()) {
+            CSQLiteStatement s = db_.compileStatement(kAddDevice);
+            s.bind(1, std::string_view(""));
+            s.bind(2, std::wstring_view(entry.ipOrPort));
+            s.bind(3, std::wstring_view(entry.modelName));
+            s.bind(4, std::string_view(""));
+            s.execDML();
+            printerId = findDevice(entry.modelName, entry.ipOrPort);
+        }
+        const bool store = printerId != 0 && !entry.message.empty();
+        if (store) {
+            CSQLiteStatement s = db_.compileStatement(kAddEntry);
+            s.bind(1, printerId);
+            s.bind(2, std::wstring_view(entry.message));
+            s.bind(3, std::string_view(entry.errorType == ALERT_WARNING ? kWarning : kError));
+            s.bind(4, std::string_view(entry.toner ? kToner : kDevice));
+            s.bind(5, std::wstring_view(entry.timestamp));
+            s.execDML();
+        }
+        t.commit();
+        if (trim || reset)
+            compact();
+        return store;
+    } catch (const CSQLiteException& e) {
+        report(e);
+        return false;
+    }
+}
+
+// 7 -> 1, 8..50 -> 2, 51..99 -> 3, else 4.
+int AlertHistoryDatabase::TrimCountFor(int limitKB)
+{
+    if (limitKB == 7)
+        return 1;
+    if (limitKB >= 8 && limitKB <= 50)
+        return 2;
+    if (limitKB >= 51 && limitKB <= 99)
+        return 3;
+    return 4;
+}
+
+// "<ALERTHISTORY>", one Log element per row in result order, "</ALERTHISTORY>".
+std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std::wstring& modelName,
+                                              const std::wstring& ipOrPort)
+{
+    CSQLiteTable rows = db_.getTable(sql);
+    std::wstring xml = L"<ALERTHISTORY>";
+    for (int r = 0; r < rows.numRows(); ++r) {
+        rows.setRow(r);
+        xml += logElement(wide(rows.fieldValue("date")), wide(rows.fieldValue("severity")),
+                          wide(rows.fieldValue("errordesc")), wide(rows.fieldValue("datentime")), modelName,
+                          ipOrPort);
+    }
+    return xml + L"</ALERTHISTORY>";
+}
+
+// The device's rows of the type (all rows for ALERT_ALL or any other value).
+bool AlertHistoryDatabase::GetLogForDevice(const std::wstring& ipOrPort, const std::wstring& modelName,
+                                           ALERTTYPE type, std::wstring& xml)
+{
+    if (!usable())
+        return false;
+    try {
+        const int printerId = findDevice(modelName, ipOrPort);
+        if (printerId == 0)
+            return false;
+        CSQLiteBuffer sql;
+        if (type == ALERT_DEVICE || type == ALERT_TONER)
+            sql.format(
+                "SELECT DATE(datentime) as date,* FROM errordata WHERE printerid = %d AND errortype=%Q",
+                printerId, type == ALERT_DEVICE ? kDevice : kToner);
+        else
+            sql.format("SELECT DATE(datentime) as date,* FROM errordata WHERE printerid = %d", printerId);
+        xml = historyXml(sql.text(), modelName, ipOrPort);
+        return true;
+    } catch (const CSQLiteException& e) {
+        report(e);
+        return false;
+    }
+}
+
+// Row n-1 of the device list, with all its rows.
+bool AlertHistoryDatabase::GetLogForDeviceIndex(int index, std::wstring& xml)
+{
+    if (!usable())
+        return false;
+    try {
+        CSQLiteTable devices = db_.getTable(kListDevices);
+        if (devices.numFields() == 0 || index < 1 || index > devices.numRows())
+            return false;
+        devices.setRow(index - 1);
+        const int printerId = devices.getIntField("printerid");
+        if (printerId == 0)
+            return false;
+        CSQLiteBuffer sql;
+        sql.format("SELECT DATE(datentime) as date,* FROM errordata WHERE printerid = %d", printerId);
+        xml = historyXml(sql.text(), wide(devices.fieldValue("modelname")),
+                         wide(devices.fieldValue("iporport")));
+        return true;
+    } catch (const CSQLiteException& e) {
+        report(e);
+        return false;
+    }
+}
+
+// count(*) of the device table.
+int AlertHistoryDatabase::GetDeviceCount()
+{
+    if (!usable())
+        return 0;
+    try {
+        return db_.execScalar(kCountDevices);
+    } catch (const CSQLiteException& e) {
+        report(e);
+        return 0;
+    }
+}
+
+// Deletions in one transaction, then the compaction; false on an error.
+template <class F> bool AlertHistoryDatabase::deleteAndCompact(F deletions)
+{
+    if (!usable())
+        return false;
+    try {
+        CSQLiteTransaction t(db_);
+        deletions();
+        t.commit();
+    } catch (const CSQLiteException& e) {
+        report(e);
+        return false;
+    }
+    compact();
+    return true;
+}
+
+// Both tables emptied.
+bool AlertHistoryDatabase::DeleteAll()
+{
+    return deleteAndCompact([this] {
+        db_.execDML(kClearEntries);
+        db_.execDML(kClearDevices);
+    });
+}
+
+// The device's rows and its row.
+bool AlertHistoryDatabase::DeletePrinterLogs(const std::wstring& ipOrPort, const std::wstring& modelName)
+{
+    return deleteAndCompact([&] {
+        const int printerId = findDevice(modelName, ipOrPort);
+        for (const char* sql : {kDeleteEntriesOfOne, kDeleteOneDevice}) {
+            CSQLiteStatement s = db_.compileStatement(sql);
+            s.bind(1, printerId);
+            s.execDML();
+        }
+    });
+}
+
+// Passes of "trim four" until within the limit or nothing more goes; then devices without rows.
+bool AlertHistoryDatabase::ShrinkToSize(int sizeKB)
+{
+    if (!usable())
+        return false;
+    const std::uint64_t limit = static_cast<std::uint64_t>(sizeKB < 0 ? 0 : sizeKB) * 1024;
+    bool ran = false, removed = false, failed = false;
+    for (std::uint64_t size = GetFileSize(); size > limit; size = GetFileSize()) {
+        ran = true;
+        int changes = 0;
+        try {
+            CSQLiteTransaction t(db_);
+            changes = db_.execDML(kTrimFour);
+            t.commit();
+        } catch (const CSQLiteException& e) {
+            report(e);
+            failed = true;
+            break;
+        }
+        if (changes == 0)
+            break;
+        removed = true;
+        compact();
+    }
+    try {
+        if (db_.execDML(kOrphanDevices) > 0)
+            compact();
+    } catch (const CSQLiteException& e) {
+        report(e);
+    }
+    return ran && removed && !failed;
+}
+
+// Whether errordata has a row.
+bool AlertHistoryDatabase::CheckLogExists()
+{
+    if (!usable())
+        return false;
+    try {
+        return db_.execScalar(kAnyEntry) > 0;
+    } catch (const CSQLiteException& e) {
+        report(e);
+        return false;
+    }
+}
+
+// The file's size; 0 when it cannot be read.
+std::uint64_t AlertHistoryDatabase::GetFileSize()
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file_, ec);
+    return ec ? 0 : size;
+}
+
+// Bytes, or KB with two decimals.
+std::wstring AlertHistoryDatabase::SizeText(std::uint64_t bytes)
+{
+    if (bytes <= 1024)
+        return std::to_wstring(bytes) + L" bytes.";
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%.2f KB.", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
+// The fallback date and time form.
+std::wstring AlertHistoryDatabase::FallbackFileTime(int year, int month, int day, int hour, int minute)
+{
+    const bool pm = hour >= 12;
+    const int shown = hour > 12 ? hour - 12 : hour;
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%02d.%02d.%4d. %ls %02d.%02d", day, month, year, pm ? L"PM" : L"AM", shown,
+                  minute);
+    return text;
+}
+
+// The multilingual library's date (and time), else the fallback form.
+std::wstring AlertHistoryDatabase::FormatFileTime(MUIHelper& mui, std::int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::wstring date;
+    if (mui.ConvertDate(date, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)) {
+        std::wstring time;
+        if (mui.ConvertTime(time, local.tm_hour, local.tm_min, local.tm_sec))
+            date += L" " + time;
+        return date;
+    }
+    return FallbackFileTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                            local.tm_min);
+}
+
+// The size text and the creation, access and change times of the open file.
+bool AlertHistoryDatabase::GetFileInfo(std::wstring& size, std::wstring& created, std::wstring& accessed,
+                                       std::wstring& modified)
+{
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct statx info {};
+    const bool known = ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
+    ::close(fd);
+    if (!known) {
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0)
+            return false;
+        info.stx_size = static_cast<std::uint64_t>(st.st_size);
+    }
+    size = SizeText(info.stx_size);
+    created.clear();
+    accessed.clear();
+    modified.clear();
+    if (!known)
+        return true;
+    MUIHelper mui;
+    if (info.stx_mask & STATX_BTIME)
+        created = FormatFileTime(mui, info.stx_btime.tv_sec);
+    accessed = FormatFileTime(mui, info.stx_atime.tv_sec);
+    modified = FormatFileTime(mui, info.stx_mtime.tv_sec);
+    return true;
+}

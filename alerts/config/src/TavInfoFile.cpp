@@ -1,0 +1,247 @@
+#include "TavInfoFile.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "Alert_CustomMon.h"
+#include "TavStatusTaskMgr.h"
+#include "common/FileUtil.h"
+#include "common/XmlText.h"
+#include "plat/keepaside.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "plat/xml.h"
+#include "tavrecords/TavRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// <folder>/AlertSetting/tavinfo.xml.
+fs::path fileIn(const fs::path& folder)
+{
+    return folder / "AlertSetting" / "tavinfo.xml";
+}
+
+// The suite's data folder.
+fs::path dataFolder()
+{
+    return fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+}
+
+// A stored number as a task number; 0 for a text that is not one.
+ULONG numberOf(const std::wstring& text)
+{
+    unsigned long long v = 0;
+    if (text.empty() || text.size() > 10)
+        return 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return 0;
+        v = v * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return v > 0xFFFFFFFFull ? 0 : static_cast<ULONG>(v);
+}
+
+// The device key an alert status record names: the port of a USB record, the address of an SNMP
+// record; empty for any other record, or one this library did not write.
+std::wstring keyOfRecord(const std::vector<BYTE>& record)
+{
+    const ULONG size = static_cast<ULONG>(record.size());
+    if (auto usb = TavRecords::ReadUSBPrintMonitor(record.data(), size))
+        return size == TavRecords::kUSBPrintSize && record[1072] == 2 ? usb->portName : std::wstring();
+    if (auto snmp = TavRecords::ReadSNMPAgentMonitor(record.data(), size))
+        return size == TavRecords::kSNMPAgentSize ? plat::fromUtf8(snmp->address) : std::wstring();
+    return {};
+}
+
+// Whether a failed deletion leaves the task on the server.
+bool stillThere(HRESULT hr)
+{
+    return FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+}
+
+} // namespace
+
+TavInfoFile::TavInfoFile() : file_(fileIn(dataFolder())), timers_(AlertTimerFile::DefaultFile()) {}
+
+TavInfoFile::TavInfoFile(const fs::path& folder)
+    : file_(fileIn(folder)), timers_(AlertTimerFile::FileIn(folder))
+{
+}
+
+// The bitmask of //tavtaskinfo/status and its children.
+bool TavInfoFile::Parse(std::string_view bytes, StatusMap& map, std::uint8_t& mask)
+{
+    map.clear();
+    mask = 0;
+    plat::xml::ParseResult r = plat::xml::parseMemory(bytes, {.dropBlanks = true});
+    if (!r)
+        return false;
+    xmlNode* status = plat::xml::selectSingle(r.doc.get(), "//tavtaskinfo/status");
+    if (status == nullptr)
+        return true;
+    std::string bitmask;
+    if (plat::xml::attribute(status, "bitmask", bitmask))
+        mask = static_cast<std::uint8_t>(numberOf(plat::fromUtf8(bitmask)) & 0xFF);
+    for (xmlNode* task : plat::xml::childElements(status))
+        map[plat::fromUtf8(plat::xml::attributeOr(task, "iporport"))] =
+            plat::fromUtf8(plat::xml::textOf(task));
+    return true;
+}
+
+// The file's map and mask; a damaged file is kept aside.
+void TavInfoFile::Load(StatusMap& map, std::uint8_t& mask)
+{
+    map.clear();
+    mask = 0;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in)
+        return;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (!Parse(bytes, map, mask))
+        plat::tracef("TavInfoFile: %s is kept aside", plat::keepAside(file_).c_str());
+}
+
+// The document text, parsed and written whole.
+bool TavInfoFile::Save(const StatusMap& map, std::uint8_t mask)
+{
+    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><tavtaskinfo><status bitmask=\"" +
+                        std::to_wstring(mask) + L"\">";
+    for (const auto& [key, number] : map)
+        text += L"<taskinfo iporport=\"" + XmlText::EscapeAttribute(key) + L"\">" + XmlText::Escape(number) +
+                L"</taskinfo>";
+    text += L"</status><novrel></novrel></tavtaskinfo>";
+    plat::xml::ParseResult r = plat::xml::parseMemory(plat::toUtf8(text));
+    if (!r)
+        return false;
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    return plat::xml::saveFile(r.doc.get(), file_);
+}
+
+// The file, the pass and the file again.
+bool TavInfoFile::Sync(const _QVR_ALERT_SETTING& settings, const std::vector<AlertDeviceEntry>& devices)
+{
+    ComPtr<ITavTaskManager> server;
+    const HRESULT hr = CreateTavTaskManager(server);
+    if (FAILED(hr) || !server) {
+        plat::tracef("TavInfoFile::Sync: no device-task server, hr=%ld[0x%x]", static_cast<long>(hr),
+                     static_cast<unsigned>(hr));
+        return false;
+    }
+    StatusMap oldMap, newMap;
+    std::uint8_t oldMask = 0, newMask = 0;
+    Load(oldMap, oldMask);
+    SyncStatusTasks(server.get(), settings, devices, oldMap, newMap, oldMask, newMask);
+    recorded_ = newMap;
+    if (!Save(newMap, newMask))
+        plat::trace("TavInfoFile::Sync: tavinfo.xml not written");
+    return true;
+}
+
+// Each node on a fresh timer object over this file's timer file.
+void TavInfoFile::syncTimers(bool wanted, bool emailEnabled)
+{
+    for (const char* node : {"DeviceAlert", "EmailAlert"}) {
+        const bool email = std::string_view(node) == "EmailAlert";
+        if (email && wanted != emailEnabled)
+            continue;
+        Alert_CustomMon timer(timers_);
+        timer.openTimers(node, wanted);
+        timer.closeTimers(!wanted);
+    }
+}
+
+// The server's alert status tasks of listed devices that the file does not hold, taken back.
+void TavInfoFile::adoptUnrecorded(ITavTaskManager* server, const std::vector<AlertDeviceEntry>& devices,
+                                  StatusMap& oldMap, std::map<std::wstring, bool>& adopted)
+{
+    bool missing = false;
+    for (const AlertDeviceEntry& d : devices)
+        missing = missing || !oldMap.count(d.Key());
+    if (!missing)
+        return;
+    std::vector<ULONG> ids(256);
+    ULONG count = 0;
+    HRESULT hr = server->EnumTasks(TAV_TASK_FILTER_ALL, GUID_WEX_PRODUCT, static_cast<ULONG>(ids.size()),
+                                   ids.data(), &count);
+    if ((hr & 0xFFFF) == ERROR_INSUFFICIENT_BUFFER && count > 0) {
+        ids.resize(count);
+        hr = server->EnumTasks(TAV_TASK_FILTER_ALL, GUID_WEX_PRODUCT, count, ids.data(), &count);
+    }
+    if (FAILED(hr))
+        return;
+    std::map<ULONG, bool> recorded;
+    for (const auto& [key, number] : oldMap)
+        recorded[numberOf(number)] = true;
+    for (ULONG i = 0; i < count && i < ids.size(); ++i) {
+        ComPtr<ITavTaskInfo> info;
+        if (recorded.count(ids[i]) || FAILED(server->GetTaskInfo(ids[i], info.put())) || !info)
+            continue;
+        std::vector<BYTE> record(Tav::MONITOR_BUFFER_SIZE);
+        ULONG size = 0;
+        if (FAILED(info->GetMonitor(static_cast<ULONG>(record.size()), record.data(), &size)))
+            continue;
+        record.resize(size);
+        const std::wstring key = keyOfRecord(record);
+        if (key.empty() || oldMap.count(key))
+            continue;
+        for (const AlertDeviceEntry& d : devices)
+            if (d.Key() == key) {
+                oldMap[key] = std::to_wstring(ids[i]);
+                adopted[key] = true;
+                break;
+            }
+    }
+}
+
+// The settings' wish, the timers, then each listed device, the quit and the devices that left.
+bool TavInfoFile::SyncStatusTasks(ITavTaskManager* server, const _QVR_ALERT_SETTING& settings,
+                                  const std::vector<AlertDeviceEntry>& devices, StatusMap& oldMap,
+                                  StatusMap& newMap, std::uint8_t oldMask, std::uint8_t& newMask)
+{
+    const bool wanted =
+        settings.onError_ == 1 || settings.onWarning_ == 1 ||
+        (settings.emailEnabled_ == 1 && (settings.errorEmail_ == 1 || settings.warningEmail_ == 1));
+    newMask = TAV_STATUS_MASK_INFORMATION;
+    if (settings.onError_ != 0 || settings.errorEmail_ != 0)
+        newMask = TAV_STATUS_MASK_INFORMATION | TAV_STATUS_MASK_ERROR;
+    if (settings.onWarning_ != 0 || settings.warningEmail_ != 0)
+        newMask |= TAV_STATUS_MASK_WARNING;
+    syncTimers(wanted, settings.emailEnabled_ == 1);
+
+    std::map<std::wstring, bool> adopted;
+    adoptUnrecorded(server, devices, oldMap, adopted);
+    TavStatusTaskMgr tasks(server);
+    for (const AlertDeviceEntry& device : devices) {
+        const std::wstring key = device.Key();
+        auto old = oldMap.find(key);
+        if (old != oldMap.end()) {
+            const ULONG number = numberOf(old->second);
+            if (!wanted) {
+                if (stillThere(server->DeleteTask(number)))
+                    newMap[key] = old->second;
+            } else if (TavTaskForgotten(server, number)) {
+                if (const ULONG id = tasks.CreateTask(device, newMask, true))
+                    newMap[key] = std::to_wstring(id);
+            } else {
+                newMap[key] = old->second;
+                if (oldMask != newMask || adopted.count(key))
+                    tasks.ModifyTask(number, newMask);
+            }
+            oldMap.erase(old);
+        } else if (wanted && !newMap.count(key)) {
+            if (const ULONG id = tasks.CreateTask(device, newMask, true))
+                newMap[key] = std::to_wstring(id);
+        }
+    }
+    if (!wanted)
+        NotifyAlertProgramQuit();
+    for (const auto& [key, number] : oldMap)
+        if (stillThere(NotifyAndDeleteTask(server, numberOf(number))) && !newMap.count(key))
+            newMap[key] = number;
+    oldMap.clear();
+    return true;
+}
