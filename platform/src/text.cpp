@@ -444,8 +444,10 @@ std::wstring toUpper(std::wstring_view text)
         text, [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); });
 }
 
+namespace {
+
 // Equal lengths and equal characters once ASCII capitals are lowered.
-bool equalsNoCaseAscii(std::string_view a, std::string_view b)
+template <class Char> bool equalsNoCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
 {
     if (a.size() != b.size())
         return false;
@@ -453,6 +455,20 @@ bool equalsNoCaseAscii(std::string_view a, std::string_view b)
         if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     return true;
+}
+
+} // namespace
+
+// Narrow texts equal but for ASCII case.
+bool equalsNoCaseAscii(std::string_view a, std::string_view b)
+{
+    return equalsNoCase(a, b);
+}
+
+// Wide texts equal but for ASCII case.
+bool equalsNoCaseAscii(std::wstring_view a, std::wstring_view b)
+{
+    return equalsNoCase(a, b);
 }
 
 } // namespace plat

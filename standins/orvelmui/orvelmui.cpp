@@ -62,9 +62,14 @@ std::string firstSet(std::initializer_list<const char*> names)
     return {};
 }
 
-// LANG of the system's locale file (systemd's, else Debian's); empty when neither names one.
+// LANG of the system's locale file (systemd's, else Debian's); empty when neither names one. The
+// test build (ORVELMUI_LANGUAGES_FROM_ENV) takes it from ORVELMUI_TEST_SYSTEM_LANG instead.
 std::string systemLang()
 {
+#ifdef ORVELMUI_LANGUAGES_FROM_ENV
+    const char* lang = std::getenv("ORVELMUI_TEST_SYSTEM_LANG");
+    return lang != nullptr ? lang : "";
+#else
     for (const char* file : {"/etc/locale.conf", "/etc/default/locale"}) {
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);) {
@@ -78,6 +83,7 @@ std::string systemLang()
         }
     }
     return {};
+#endif
 }
 
 // Whether the numbers make a calendar date.
@@ -170,9 +176,13 @@ template <class Char> int refuse(Char* out)
 
 } // namespace
 
-// The user's UI language.
+// The user's UI language; the test build takes an identifier from ORVELMUI_TEST_USER_LANGID first.
 ORVEL_EXPORT unsigned short orvelGetUserDefaultUILanguage()
 {
+#ifdef ORVELMUI_LANGUAGES_FROM_ENV
+    if (const char* id = std::getenv("ORVELMUI_TEST_USER_LANGID"); id != nullptr && *id != '\0')
+        return static_cast<unsigned short>(std::strtoul(id, nullptr, 0));
+#endif
     return langIdOfLocale(firstSet({"LC_ALL", "LC_MESSAGES", "LANG"}));
 }
 

@@ -171,6 +171,22 @@ std::wstring IniFile::GetValue(const std::wstring& section, const std::wstring& 
     return {};
 }
 
+// The first section and key of those names in any letter case.
+std::wstring IniFile::GetValueNoCase(const std::wstring& section, const std::wstring& key) const
+{
+    if (!loaded)
+        return {};
+    for (const auto& [name, keys] : sections) {
+        if (!sameNoCase(name, section))
+            continue;
+        for (const auto& [k, v] : keys)
+            if (sameNoCase(k, key))
+                return v;
+        return {};
+    }
+    return {};
+}
+
 // The first section of that exact name.
 IniFile::KeyValues IniFile::GetSection(const std::wstring& section) const
 {

@@ -34,6 +34,9 @@ TEST(IniFile, ProfileRules)
     EXPECT_EQ(ini.GetValue(L"Paths", L"Empty"), L"");
     EXPECT_EQ(ini.GetValue(L"paths", L"Home"), L"/opt/app"); // a section read by name, any case
     EXPECT_EQ(ini.GetValue(L"PATHS", L"Home"), L"");
+    // One profile read: the first section and key in any case.
+    EXPECT_EQ(ini.GetValueNoCase(L"PATHS", L"HOME"), L"/opt/app");
+    EXPECT_EQ(ini.GetValueNoCase(L"PATHS", L"Other"), L"");
     EXPECT_EQ(ini.GetSection(L"Paths").size(), 3u);
     EXPECT_FALSE(IniFile(writeIni("empty.ini", "")).IsLoaded());
     EXPECT_FALSE(IniFile(writeIni("nosection.ini", "Home=/x\n")).IsLoaded());

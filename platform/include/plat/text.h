@@ -65,5 +65,6 @@ std::wstring toUpper(std::wstring_view text);
 
 // Whether two texts are equal with A-Z and a-z taken as the same.
 bool equalsNoCaseAscii(std::string_view a, std::string_view b);
+bool equalsNoCaseAscii(std::wstring_view a, std::wstring_view b);
 
 } // namespace plat

@@ -18,6 +18,9 @@ public:
     bool IsLoaded() const { return loaded; }
     // The value of the first key named exactly `key` in the first section named exactly `section`.
     std::wstring GetValue(const std::wstring& section, const std::wstring& key) const;
+    // The value as one profile read gives it: the first section and the first key of those names in
+    // any letter case (A-Z and a-z taken as the same).
+    std::wstring GetValueNoCase(const std::wstring& section, const std::wstring& key) const;
     // A copy of the section's keys and values; empty when absent.
     KeyValues GetSection(const std::wstring& section) const;
 
