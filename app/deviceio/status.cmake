@@ -4,6 +4,8 @@ file(GLOB DEVICEIO_SCREEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/st
      ${CMAKE_CURRENT_LIST_DIR}/details/*.cpp)
 target_sources(deviceio PRIVATE ${DEVICEIO_SCREEN_SOURCES})
 target_include_directories(deviceio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The troubleshooting launcher calls the help-guide server by its interface.
+target_link_libraries(deviceio PUBLIC guidepost_iface)
 if(QVR_TESTS)
   file(GLOB STATUS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/status/tests/*_test.cpp)
   qvr_add_test(deviceio_status_tests SOURCES ${STATUS_TEST_SOURCES} LIBS deviceio devsim LABELS deviceio

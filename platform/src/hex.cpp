@@ -53,4 +53,21 @@ std::string hexEncode(const void* bytes, std::size_t count, bool upperCase)
     return out;
 }
 
+// Letters, digits and the plain characters as they are; every other byte as "%" and two digits.
+std::string percentEncode(std::string_view bytes, std::string_view plain)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alnum || (c != 0 && plain.find(static_cast<char>(c)) != std::string_view::npos)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hexEncode(&c, 1);
+        }
+    }
+    return out;
+}
+
 } // namespace plat

@@ -56,4 +56,10 @@ TEST(Hex, EncodesUpperOrLowerAndRoundTrips)
     EXPECT_EQ(back, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
+TEST(Hex, PercentEncodesAllButLettersDigitsAndThePlainOnes)
+{
+    EXPECT_EQ(plat::percentEncode(std::string("a/b c\"\0\xC3\xA9-", 10), "/-"), "a/b%20c%22%00%C3%A9-");
+    EXPECT_EQ(plat::percentEncode("x#y", ""), "x%23y");
+}
+
 } // namespace

@@ -55,6 +55,37 @@ bool ProgramInfo::Launch(const std::filesystem::path& file)
     return process.start(std::filesystem::absolute(file, ec), {});
 }
 
+// GIO's default for the type, or for "x-scheme-handler/<scheme>".
+std::wstring ProgramInfo::DefaultApplication(const std::string& typeOrScheme)
+{
+    if (typeOrScheme.empty())
+        return {};
+    GAppInfo* app = typeOrScheme.find('/') == std::string::npos
+                        ? g_app_info_get_default_for_uri_scheme(typeOrScheme.c_str())
+                        : g_app_info_get_default_for_type(typeOrScheme.c_str(), FALSE);
+    if (app == nullptr)
+        return {};
+    const char* id = g_app_info_get_id(app);
+    std::wstring name = plat::fromUtf8(id != nullptr ? id : g_app_info_get_name(app));
+    g_object_unref(app);
+    return name;
+}
+
+// xdg-open with the target as its one argument; an opener still running after the wait has handed
+// the target on.
+bool ProgramInfo::OpenWithDesktop(const std::string& target)
+{
+    constexpr std::uint32_t kOpenerWaitMs = 3000;
+    if (target.empty())
+        return false;
+    plat::Process opener;
+    if (!opener.start("xdg-open", {target}))
+        return false;
+    const plat::Process::WaitResult ended = opener.wait(kOpenerWaitMs);
+    return ended == plat::Process::WaitResult::TimedOut ||
+           (ended == plat::Process::WaitResult::Exited && opener.exitCode() == 0);
+}
+
 // The entry's name as GLib reads it, in the user's language.
 bool ProgramInfo::FileDescription(const std::filesystem::path& file, std::wstring& description)
 {

@@ -1,7 +1,7 @@
 #include "GuidepostLauncher.h"
 
 #include "DetailGroup.h"
-#include "IGuidepost2_CALDER.h"
+#include "Guidepost/IGuidepost2_CALDER.h"
 #include "deviceio/StatusMonitorInfoReader.h"
 #include "status/StatusMonitor.h"
 #include "uimanager/IUIManagerServices.h"
@@ -32,10 +32,7 @@ bool GuidepostLauncher::IsGuideAvailable(const std::wstring& modelName)
     plat::com::ComPtr<IGuidepost2_CALDER> guide = createGuide();
     if (!guide)
         return false;
-    BSTR model = ::SysAllocString(modelName.c_str());
-    HRESULT hr = guide->IsTroubleShootGuideAvailable(model);
-    ::SysFreeString(model);
-    return SUCCEEDED(hr);
+    return SUCCEEDED(guide->IsTroubleShootGuideAvailable(BSTR(modelName)));
 }
 
 // The selected device's status bytes, its model text and help node go to the guide.
@@ -85,12 +82,8 @@ int GuidepostLauncher::LaunchTroubleshooting(const wchar_t* data, wchar_t* resul
     const bool legacy = noGeneral;
     const LONG errorKind = (status[0] & 0x02) ? 1 : (status[0] & 0x04) ? 2 : 0;
 
-    BSTR modelText = ::SysAllocString(model.c_str());
-    BSTR nodeText = ::SysAllocString(node.c_str());
-    HRESULT hr = guide->LaunchHelp(legacy ? VARIANT_TRUE : VARIANT_FALSE, modelText, nodeText, errorKind);
-    ::SysFreeString(modelText);
-    ::SysFreeString(nodeText);
-    if (hr == kNoReader) {
+    HRESULT hr = guide->LaunchHelp(legacy ? 1 : 0, BSTR(model), BSTR(node), errorKind);
+    if (hr == GUIDEPOST_E_NOPDFREADER) {
         const std::wstring text = L"This feature requires pdf reader to be present on your system. Please "
                                   L"install a pdf reader on your system.";
         std::wstring shown = QVR::DetailInfo::Translated(text);

@@ -7,9 +7,6 @@
 
 class GuidepostLauncher {
 public:
-    // No program reads the guide's document format.
-    static constexpr HRESULT kNoReader = static_cast<HRESULT>(0x80040204u);
-
     // Whether the help guide has a troubleshooting guide for the model.
     bool IsGuideAvailable(const std::wstring& modelName);
     // Opens the guide page of the selected device's status; 1.

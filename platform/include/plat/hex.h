@@ -1,4 +1,5 @@
-// Hexadecimal text: digit values, pairs of digits decoded into bytes, bytes encoded as digits.
+// Hexadecimal text: digit values, pairs of digits decoded into bytes, bytes encoded as digits or
+// percent-encoded.
 #pragma once
 
 #include <cstddef>
@@ -41,5 +42,9 @@ std::size_t hexDecode(std::string_view text, std::string& bytes, HexDecodeOption
 
 // The bytes as two hexadecimal digits each, in upper case unless lower case is asked for.
 std::string hexEncode(const void* bytes, std::size_t count, bool upperCase = true);
+
+// The bytes with every byte but ASCII letters, digits and the `plain` characters written "%XX"
+// (upper-case digits), as addresses carry them.
+std::string percentEncode(std::string_view bytes, std::string_view plain);
 
 } // namespace plat

@@ -27,6 +27,12 @@ public:
     static bool FileDescription(const std::filesystem::path& file, std::wstring& description);
     // The icons the program carries: a desktop entry's Icon= when it loads; none otherwise.
     static std::vector<QIcon> IconsOf(const std::filesystem::path& file);
+    // The desktop's default application for a content type ("application/pdf") or, given without
+    // "/", a URI scheme ("http"): its desktop entry's id; empty when there is none.
+    static std::wstring DefaultApplication(const std::string& typeOrScheme);
+    // Opens a file or address in the desktop's application for it (xdg-open); false when the
+    // opener did not start or reported a failure.
+    static bool OpenWithDesktop(const std::string& target);
     // Replaces where IconsOf takes the icons from (tests); an empty function restores it.
     using IconSource = std::function<std::vector<QIcon>(const std::filesystem::path&)>;
     static void SetIconSource(IconSource source);

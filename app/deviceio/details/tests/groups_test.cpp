@@ -1,10 +1,10 @@
 // The detail groups, the detailed-information screen and the summary against simulated devices.
 #include "details_fixture.h"
 
+#include "Guidepost/IGuidepost2_CALDER.h"
 #include "details/DetailedInfo.h"
 #include "details/DetailsPrinterInfo.h"
 #include "details/GuidepostLauncher.h"
-#include "details/IGuidepost2_CALDER.h"
 #include "details/InfoDocument.h"
 #include "details/SummaryInfo.h"
 #include "details/TableGroup.h"
@@ -190,15 +190,15 @@ struct GuideStandIn : plat::com::ComObject<IGuidepost2_CALDER> {
     {
         return E_NOTIMPL;
     }
-    HRESULT Reserved7() override { return S_OK; }
-    HRESULT Reserved8() override { return S_OK; }
-    HRESULT LaunchHelp(VARIANT_BOOL legacy, BSTR model, BSTR node, LONG kind) override
+    HRESULT Initialize(const BSTR&, unsigned char*) override { return S_OK; }
+    HRESULT Execute() override { return S_OK; }
+    HRESULT LaunchHelp(LONG legacy, const BSTR& model, const BSTR& node, int kind) override
     {
         launches.push_back(std::to_wstring(legacy != 0) + L"|" + model.str() + L"|" + node.str() + L"|" +
                            std::to_wstring(kind));
         return S_OK;
     }
-    HRESULT IsTroubleShootGuideAvailable(BSTR) override { return S_OK; }
+    HRESULT IsTroubleShootGuideAvailable(const BSTR&) override { return S_OK; }
 };
 
 const char* kPrinterInfo = R"(<DetailInfo><PrinterInfo>

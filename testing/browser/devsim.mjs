@@ -1,0 +1,58 @@
+// A simulated device for browser tests: a loopback address no other test process holds (the lock
+// files of the C++ tests' helper) and devsim started on it, stopped by its pid when the test ends.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+// Holds a loopback address no other test process holds; the lock lasts while this process keeps
+// the lock file open.
+export function reserveLoopback() {
+  const dir = '/tmp/qvr-loopback-locks';
+  fs.mkdirSync(dir, { recursive: true, mode: 0o1777 });
+  const start = Math.floor(Math.random() * 253);
+  for (let i = 0; i < 253; ++i) {
+    const n = 2 + ((start + i) % 253);
+    const fd = fs.openSync(path.join(dir, String(n)), fs.constants.O_RDONLY | fs.constants.O_CREAT, 0o644);
+    const r = spawnSync('flock', ['-n', '3'], { stdio: ['ignore', 'ignore', 'ignore', fd] });
+    if (r.status === 0) return '127.0.0.' + n;
+    fs.closeSync(fd);
+  }
+  throw new Error('no free loopback address');
+}
+
+// Starts devsim (QVR_DEVSIM) with the description text on a reserved address in the home and waits
+// until it is ready; gives the address.
+export async function startDevsim(home, description) {
+  const program = process.env.QVR_DEVSIM;
+  if (!program) throw new Error('QVR_DEVSIM names no devsim program');
+  const ip = reserveLoopback();
+  const file = path.join(home, 'device.xml');
+  fs.writeFileSync(file, description);
+  const device = spawn(program, ['--config', file, '--ip', ip, '--usb-socket', path.join(home, 'tmp', 'devsim.usb')],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  process.on('exit', () => {
+    if (device.exitCode === null && device.signalCode === null) device.kill('SIGTERM');
+  });
+  let output = '';
+  device.stdout.on('data', (d) => { output += d; });
+  device.stderr.on('data', (d) => { output += d; });
+  for (let i = 0; i < 200 && !output.includes('devsim: ready'); ++i) {
+    if (device.exitCode !== null) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  if (!output.includes('devsim: ready')) throw new Error('the simulated device did not start: ' + output);
+  return ip;
+}
+
+// Saves a device list in the home's configuration whose one entry, also the selected device, is the
+// simulated device of the model at the address; the list takes configuration-document support from
+// the record's extended device id.
+export function saveSelectedDevice(home, ip, model) {
+  const record = `<printerinfo serialnumber="SIM0001" ipaddress="${ip}" portname="IP_${ip}"
+    printername="Simulated device" modelname="${model}" fullmodelname="${model}" manufacturer="QVR" status="2"
+    extdevid="MFG:QVR;MDL:${model};" isqvrsupported="1" isinfoavailable="1" position="1"/>`;
+  const folder = path.join(home, 'data', 'Calder', 'Wexley');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'Config.xml'), `<?xml version="1.0" encoding="utf-8"?>
+<QVRConfig><section id="UI"><devicelist>${record}</devicelist><selectedprinter>${record}</selectedprinter></section></QVRConfig>`);
+}

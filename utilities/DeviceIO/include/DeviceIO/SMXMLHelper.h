@@ -1,0 +1,49 @@
+// A device's status-monitor document ("<model>.xml" in the "SM" folder of the suite's data folder)
+// and the matching of eight status bytes against its status entries: the first entry whose pattern
+// equals the device status under the entry's mask (default: bytes 1 to 3) wins.
+//
+// Two forms: the device I/O library's, and the help guide's reduced one, which never fetches the
+// document, answers "UsbCableOff" when it cannot be read and takes every entry's element name as
+// its topic, consulting no attribute.
+#pragma once
+
+#include "DeviceIO/DEV_INFO.h"
+
+#include <cstdint>
+#include <string>
+
+class SMXMLHelper {
+public:
+    enum class Form { deviceIO, helpGuide };
+
+    // The topic of a document that cannot be read (help-guide form).
+    static constexpr const wchar_t* kNoDocument = L"UsbCableOff";
+    static constexpr const wchar_t* kNoStatus = L"Printer status not available";
+    static constexpr const wchar_t* kNoMatch = L"Unknown Error";
+
+    // The document path starts as the "SM" folder.
+    explicit SMXMLHelper(Form form = Form::deviceIO);
+
+    // Names the device's document (its model, else printer name, else auxText7, as one file name)
+    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes).
+    // Fetching a missing document from the device comes with the device classes: 0 until then.
+    int Initialize(const DEV_INFO& info);
+    // Matches the 8 status bytes. Help-guide form: the entry's element name, or the fixed texts;
+    // 1 when the document had a "Status" element. Device I/O form: entries need a "STRING"
+    // attribute; a match gives its "GeneralMSG" (kind 0) or its element name (kind 1); an unread
+    // document leaves the text; 1 when the document had a "Status" element.
+    int GetStatusNode(const std::uint8_t* status, std::wstring& text, int* kind = nullptr);
+    // Whether the last match's entry was a low-toner entry (device I/O form).
+    void isTonerError(int& flag) const { flag = toner_; }
+
+    const std::wstring& GetDocumentPath() const { return path_; }
+
+private:
+    // Whether the document can be read and holds at least 30 bytes.
+    int isXMLExist() const;
+
+    Form form_;
+    DEV_INFO device_;
+    std::wstring path_;
+    int toner_ = 0;
+};
