@@ -218,8 +218,9 @@ TEST(Guidepost, TheShippedHelpIndexNamesTheDeviceTopics)
     ASSERT_TRUE(sm);
     for (xmlNode* entry : plat::xml::selectAll(sm.doc.get(), "//StatusMonitorInfo/Status/*")) {
         const std::string topic = plat::xml::nameOf(entry);
-        if (topic != "Ready")
+        if (topic != "Ready") {
             EXPECT_FALSE(HelpIndex::Pages(index.Topic(plat::fromUtf8(topic))).empty()) << topic;
+        }
     }
     for (const char* kind : {"Info", "Warning", "Error"})
         EXPECT_FALSE(HelpIndex::Pages(index.Default(kind)).empty()) << kind;

@@ -60,6 +60,7 @@ SMXMLHelper::SMXMLHelper(Form form) : form_(form), path_(smFolder()) {}
 // The model's document in the "SM" folder; nothing is fetched.
 int SMXMLHelper::Initialize(const DEV_INFO& info)
 {
+    device_ = info;
     const std::wstring folder = smFolder();
     if (!folder.empty()) {
         std::error_code ec;
@@ -69,10 +70,7 @@ int SMXMLHelper::Initialize(const DEV_INFO& info)
                                : !info.printerName.empty() ? info.printerName
                                                            : info.auxText7;
     path_ = folder.empty() || name.empty() ? folder : folder + plat::safeFileName(name) + L".xml";
-    if (isXMLExist())
-        return 1;
-    device_ = info;
-    return 0;
+    return isXMLExist();
 }
 
 // Readable and long enough.
