@@ -2,3 +2,7 @@
 # WS-Discovery answers and the location cut.
 qvr_add_fuzzer(briselcore_replies_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/replies_fuzz.cpp LIBS briselcore
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus SECONDS 10)
+# The files the engine reads: status-monitor documents with their help map, bracketed status codes
+# and translation files.
+qvr_add_fuzzer(briselcore_documents_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents_fuzz.cpp LIBS briselcore
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/documents SECONDS 10)
