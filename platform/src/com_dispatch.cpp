@@ -16,6 +16,8 @@ bool fits(const Variant& v, VARTYPE type)
         return v.vt == VT_I4 || v.vt == VT_INT || v.vt == VT_I2;
     case VT_R8:
         return v.vt == VT_R8 || v.vt == VT_R4;
+    case VT_UI4:
+        return v.vt == VT_UI4 || v.vt == VT_I4;
     default:
         return v.vt == type;
     }
@@ -32,6 +34,13 @@ bool sameName(std::wstring_view a, const wchar_t* b)
 }
 
 } // namespace
+
+// The argument as a 32-bit number.
+LONG DispatchArgs::number(UINT position) const
+{
+    const Variant& v = (*this)[position];
+    return v.vt == VT_UI4 ? static_cast<LONG>(v.ulVal) : v.lVal;
+}
 
 // The argument as a double.
 double DispatchArgs::real(UINT position) const

@@ -341,3 +341,23 @@ TEST(Variant, ValuesCopyAndRelease)
     EXPECT_EQ(item.vt, VT_UI4);
     EXPECT_EQ(item.ulVal, 0u);
 }
+
+TEST(Variant, ByReferenceValuesPointAtWhatOthersOwn)
+{
+    VARIANT owned(L"caps");
+    VARIANT ref = VARIANT::byRef(&owned);
+    EXPECT_EQ(ref.vt, VT_BYREF | VT_VARIANT);
+    VARIANT copy = ref;
+    ASSERT_EQ(copy.ref<VARIANT>(), &owned);
+    copy.ref<VARIANT>()->bstrVal = BSTR(L"changed");
+    EXPECT_EQ(owned.bstrVal, L"changed");
+    VARIANT moved = std::move(copy);
+    EXPECT_EQ(moved.ref<VARIANT>(), &owned);
+    EXPECT_EQ(copy.vt, VT_EMPTY);
+    EXPECT_EQ(copy.byref, nullptr);
+    VARIANT none = VARIANT::byRef(VT_I4 | VT_BYREF, nullptr);
+    EXPECT_EQ(none.vt, VT_BYREF | VT_I4);
+    EXPECT_EQ(none.ref<LONG>(), nullptr);
+    moved.clear();
+    EXPECT_EQ(moved.byref, nullptr);
+}

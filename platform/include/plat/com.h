@@ -68,9 +68,30 @@ protected:
     ~IDispatch() = default;
 };
 
+// Where a property bag reports the properties it could not read.
+struct IErrorLog : IUnknown {
+    static constexpr IID iid = plat::com::guid("{3127CA40-446E-11CE-8135-00AA004BB851}");
+    virtual HRESULT AddError(const wchar_t* propertyName, EXCEPINFO* exception) = 0;
+
+protected:
+    ~IErrorLog() = default;
+};
+
+// Named values; the value types are in plat/variant.h.
+struct IPropertyBag : IUnknown {
+    static constexpr IID iid = plat::com::guid("{55272A00-42CB-11CE-8135-00AA004BB851}");
+    virtual HRESULT Read(const wchar_t* propertyName, plat::com::Variant* value, IErrorLog* errorLog) = 0;
+    virtual HRESULT Write(const wchar_t* propertyName, plat::com::Variant* value) = 0;
+
+protected:
+    ~IPropertyBag() = default;
+};
+
 inline constexpr IID IID_IUnknown = IUnknown::iid;
 inline constexpr IID IID_IClassFactory = IClassFactory::iid;
 inline constexpr IID IID_IDispatch = IDispatch::iid;
+inline constexpr IID IID_IErrorLog = IErrorLog::iid;
+inline constexpr IID IID_IPropertyBag = IPropertyBag::iid;
 
 // Server contexts.
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;

@@ -1,6 +1,8 @@
 // IDispatch answered from an interface's member table (plat/com_typelib.h): names are matched
 // without regard to letter case, Invoke checks the member, the argument count and each argument's
 // type before the member runs, and no type information is carried (GetTypeInfo is refused).
+// TypedDispatchImpl does the same and hands out a small ITypeInfo over the table
+// (plat/com_typeinfo.h) as type information 0.
 //
 //     class Logger : public plat::com::ComObject<plat::com::DispatchImpl<ILogger>> {
 //         const plat::com::InterfaceInfo& DispatchInfo() const override { return kILoggerInfo; }
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "plat/com.h"
+#include "plat/com_typeinfo.h"
 #include "plat/com_typelib.h"
 #include "plat/variant.h"
 
@@ -21,9 +24,10 @@ public:
     explicit DispatchArgs(const DISPPARAMS& params) : params_(params) {}
     const Variant& operator[](UINT position) const { return params_.rgvarg[params_.cArgs - 1 - position]; }
     UINT size() const { return params_.cArgs; }
-    // The argument as text, a 32-bit number or a double (its type was checked).
+    // The argument as text, a 32-bit number (the bits of an unsigned one) or a double (its type
+    // was checked).
     const BSTR& text(UINT position) const { return (*this)[position].bstrVal; }
-    LONG number(UINT position) const { return (*this)[position].lVal; }
+    LONG number(UINT position) const;
     double real(UINT position) const;
 
 private:
@@ -79,6 +83,37 @@ protected:
 
 // QueryInterface follows I's own chain below the dispatch implementation.
 template <class I> struct InterfaceBase<DispatchImpl<I>> {
+    using type = I;
+};
+
+// The table-driven IDispatch of interface I with one type information, over the same table.
+template <class I> class TypedDispatchImpl : public DispatchImpl<I> {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    // Index 0 only; DISP_E_BADINDEX for any other.
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override
+    {
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        if (index != 0)
+            return DISP_E_BADINDEX;
+        return createTypeInfo(this->DispatchInfo(), DispatchLocale(), info);
+    }
+
+protected:
+    ~TypedDispatchImpl() = default;
+    // The locale the type library declares.
+    virtual LCID DispatchLocale() const { return 0; }
+};
+
+template <class I> struct InterfaceBase<TypedDispatchImpl<I>> {
     using type = I;
 };
 

@@ -3,7 +3,8 @@
 //
 // A function that "returns a newly allocated BSTR the caller frees" fills a Bstr out-parameter; the
 // caller's Bstr frees it when it goes. A Variant keeps the familiar fields (vt, lVal, bstrVal, ...);
-// only the field that vt names is meaningful.
+// only the field that vt names is meaningful. A VT_BYREF value holds a pointer, possibly null, to
+// a value of its base type that someone else owns (see Variant::byref).
 #pragma once
 
 #include "plat/com.h"
@@ -124,6 +125,11 @@ struct Variant {
     ComPtr<IUnknown> punkVal;             // VT_UNKNOWN
     ComPtr<IDispatch> pdispVal;           // VT_DISPATCH
     std::unique_ptr<SafeArray> parray;    // VT_ARRAY | element type
+    // VT_BYREF | base type: what it points at, not owned: signed char (VT_I1), BYTE (VT_UI1), SHORT
+    // (VT_I2), USHORT (VT_UI2), LONG (VT_I4), ULONG (VT_UI4), INT (VT_INT), UINT (VT_UINT), float
+    // (VT_R4), double (VT_R8), VARIANT_BOOL (VT_BOOL), SCODE (VT_ERROR), BSTR (VT_BSTR), Variant
+    // (VT_VARIANT), ComPtr<IUnknown> (VT_UNKNOWN) or ComPtr<IDispatch> (VT_DISPATCH).
+    void* byref = nullptr;
 
     Variant() = default;
     Variant(LONG v) : vt(VT_I4), lVal(v) {}
@@ -139,6 +145,12 @@ struct Variant {
     static Variant fromUI4(ULONG v);
     static Variant fromError(SCODE v);
     static Variant null();
+    // A VT_BYREF value of type base pointing at target (which may be null).
+    static Variant byRef(VARTYPE base, void* target);
+    // A VT_BYREF | VT_VARIANT value pointing at target.
+    static Variant byRef(Variant* target) { return byRef(VT_VARIANT, target); }
+    // What a VT_BYREF value points at, as the base type's C++ type.
+    template <class T> T* ref() const { return static_cast<T*>(byref); }
 
     Variant(const Variant& o);
     Variant(Variant&& o) noexcept;
@@ -212,17 +224,25 @@ inline Variant Variant::null()
     return out;
 }
 
+inline Variant Variant::byRef(VARTYPE base, void* target)
+{
+    Variant out;
+    out.vt = static_cast<VARTYPE>(VT_BYREF | (base & VT_TYPEMASK));
+    out.byref = target;
+    return out;
+}
+
 inline Variant::Variant(const Variant& o)
     : vt(o.vt), lVal(o.lVal), ulVal(o.ulVal), dblVal(o.dblVal), boolVal(o.boolVal), scode(o.scode),
       bstrVal(o.bstrVal), punkVal(o.punkVal), pdispVal(o.pdispVal),
-      parray(o.parray ? std::make_unique<SafeArray>(*o.parray) : nullptr)
+      parray(o.parray ? std::make_unique<SafeArray>(*o.parray) : nullptr), byref(o.byref)
 {
 }
 
 inline Variant::Variant(Variant&& o) noexcept
     : vt(o.vt), lVal(o.lVal), ulVal(o.ulVal), dblVal(o.dblVal), boolVal(o.boolVal), scode(o.scode),
       bstrVal(std::move(o.bstrVal)), punkVal(std::move(o.punkVal)), pdispVal(std::move(o.pdispVal)),
-      parray(std::move(o.parray))
+      parray(std::move(o.parray)), byref(o.byref)
 {
     o.clear();
 }
@@ -249,6 +269,7 @@ inline Variant& Variant::operator=(Variant&& o) noexcept
         punkVal = std::move(o.punkVal);
         pdispVal = std::move(o.pdispVal);
         parray = std::move(o.parray);
+        byref = o.byref;
         o.clear();
     }
     return *this;
@@ -268,6 +289,7 @@ inline void Variant::clear()
     punkVal.reset();
     pdispVal.reset();
     parray.reset();
+    byref = nullptr;
 }
 
 } // namespace plat::com
