@@ -1,0 +1,3 @@
+-- @@completion ##Done##
+local s = [==[ x ]==] --[[ @@message M: ]]
+print("a -- b")
