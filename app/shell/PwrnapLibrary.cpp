@@ -57,28 +57,12 @@ PwrnapLibrary::PwrnapLibrary(const std::string& libraryName) : libraryName_(libr
 // Frees the library when it is loaded.
 PwrnapLibrary::~PwrnapLibrary() = default;
 
-// An absolute path, or a bare name in the program folder or the library folder beside it.
-std::filesystem::path PwrnapLibrary::Locate(const std::string& libraryName,
-                                            const std::filesystem::path& programFolder)
-{
-    std::filesystem::path name(libraryName);
-    if (name.is_absolute())
-        return name.lexically_normal();
-    if (libraryName.empty() || name.has_parent_path() || name == "." || name == ".." || programFolder.empty())
-        return {};
-    std::error_code ec;
-    for (const std::filesystem::path& folder : {programFolder, programFolder.parent_path() / "lib"})
-        if (std::filesystem::is_regular_file(folder / name, ec))
-            return (folder / name).lexically_normal();
-    return {};
-}
-
 // Loads the library from the file Locate names.
 bool PwrnapLibrary::Load()
 {
     if (module_.loaded())
         return true;
-    std::filesystem::path file = Locate(libraryName_, plat::programDir());
+    std::filesystem::path file = plat::locateLibrary(plat::fromUtf8(libraryName_));
     if (file.empty()) {
         plat::tracef("PwrnapLibrary: %s not found in the program folder", libraryName_.c_str());
         return false;

@@ -19,9 +19,8 @@ public:
     // Deletes the process-wide wrapper (freeing the library); a second call does nothing.
     static void DestroyInstance();
 
-    // A wrapper over the library at an absolute path, or of a bare file name in the program folder or
-    // else the library folder beside it (never the loader's search); the process's wrapper is
-    // Instance(). Sets g_pwrnapUnavailable.
+    // A wrapper over the library of that name or path, found by plat::locateLibrary (never the
+    // loader's search); the process's wrapper is Instance(). Sets g_pwrnapUnavailable.
     explicit PwrnapLibrary(const std::string& libraryName);
     // Frees the library when it is loaded.
     ~PwrnapLibrary();
@@ -31,11 +30,7 @@ public:
     // The library's file name.
     static const char* libraryName();
 
-    // The file a library name loads from: an absolute path as it is, a bare file name in the first of
-    // the program folder and its sibling "lib" that holds it; empty for anything else.
-    static std::filesystem::path Locate(const std::string& libraryName,
-                                        const std::filesystem::path& programFolder);
-    // Loads the library from where Locate finds it; true when it loaded.
+    // Loads the library from where plat::locateLibrary finds it; true when it loaded.
     bool Load();
     // Looks up the three entries; true only when all three were found.
     bool ResolveEntries();

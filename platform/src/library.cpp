@@ -1,6 +1,11 @@
 #include "plat/library.h"
 
+#include "plat/folders.h"
+#include "plat/text.h"
+
+#include <algorithm>
 #include <dlfcn.h>
+#include <system_error>
 #include <utility>
 
 namespace plat {
@@ -14,6 +19,38 @@ std::string loaderError(const char* fallback)
 }
 
 } // namespace
+
+// An absolute path as it is; a relative one inside the folder, from the folder or the "lib" beside it.
+std::filesystem::path locateLibrary(const std::wstring& nameOrPath,
+                                    const std::filesystem::path& programFolder)
+{
+    std::wstring text = nameOrPath;
+    std::replace(text.begin(), text.end(), L'\\', L'/');
+    if (text.empty())
+        return {};
+    const std::filesystem::path path(toUtf8(text));
+    if (path.is_absolute())
+        return path.lexically_normal();
+    if (programFolder.empty())
+        return {};
+    std::filesystem::path program = programFolder.lexically_normal();
+    if (!program.has_filename())
+        program = program.parent_path(); // a trailing "/"
+    const std::filesystem::path inside = (program / path).lexically_normal().lexically_relative(program);
+    if (inside.empty() || inside == "." || *inside.begin() == "..")
+        return {};
+    std::error_code ec;
+    for (const std::filesystem::path& folder : {program, program.parent_path() / "lib"})
+        if (std::filesystem::is_regular_file(folder / inside, ec))
+            return folder / inside;
+    return {};
+}
+
+// From the running program's folder.
+std::filesystem::path locateLibrary(const std::wstring& nameOrPath)
+{
+    return locateLibrary(nameOrPath, programDir());
+}
 
 // Loads the library at once.
 SharedLibrary::SharedLibrary(const std::filesystem::path& nameOrPath, Options options)

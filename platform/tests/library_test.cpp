@@ -1,10 +1,16 @@
-// Shared libraries: loading by name and path, typed lookup, the loader's error text, unloading.
+// Shared libraries: loading by name and path, typed lookup, the loader's error text, unloading, and
+// where the suite finds its outside libraries.
 #include "plat/library.h"
+
+#include "plat/folders.h"
+#include "plat/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace {
@@ -67,3 +73,39 @@ TEST(SharedLibrary, EmptyNameIsRefused)
 }
 
 } // namespace
+
+TEST(LocateLibrary, AnAbsolutePathOrANameInsideTheProgramFolderOrTheLibFolderBesideIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = plat::tempDir() / "suite";
+    const fs::path bin = root / "bin";
+    const fs::path lib = root / "lib";
+    for (const fs::path& f : {bin / "libinbin.so", lib / "libinlib.so", bin / "libboth.so",
+                              lib / "libboth.so", bin / "plugins" / "libplug.so", root / "libabove.so"}) {
+        fs::create_directories(f.parent_path());
+        std::ofstream(f) << "x";
+    }
+    const struct {
+        std::wstring name;
+        fs::path expected;
+    } cases[] = {
+        {L"libinbin.so", bin / "libinbin.so"},
+        {L"libinlib.so", lib / "libinlib.so"}, // the library folder beside the program's
+        {L"libboth.so", bin / "libboth.so"},   // the program folder first
+        {L"plugins\\libplug.so", bin / "plugins" / "libplug.so"},
+        {L"plugins/../libinbin.so", bin / "libinbin.so"},
+        {L"./libinbin.so", bin / "libinbin.so"},
+        {L"/usr/lib/qvr/libx.so", "/usr/lib/qvr/libx.so"}, // absolute: as written
+        {L"../libabove.so", {}},                           // outside the program folder
+        {L"../lib/libinlib.so", {}},
+        {L"plugins/../../libabove.so", {}},
+        {L"libm.so.6", {}}, // found by the loader's search only
+        {L"libmissing.so", {}},
+        {L".", {}},
+        {L"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::locateLibrary(c.name, bin), c.expected) << plat::toUtf8(c.name);
+    EXPECT_EQ(plat::locateLibrary(L"libinbin.so", bin.string() + "/"), bin / "libinbin.so");
+    EXPECT_EQ(plat::locateLibrary(L"libinbin.so", fs::path()), fs::path());
+}

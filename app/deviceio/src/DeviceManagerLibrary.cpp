@@ -1,5 +1,8 @@
 #include "deviceio/DeviceManagerLibrary.h"
 
+#include "plat/text.h"
+
+#include <filesystem>
 #include <type_traits>
 
 namespace QVR::DeviceIO {
@@ -10,12 +13,17 @@ const char* DeviceManagerLibrary::libraryName()
     return "liborveldevm.so";
 }
 
-// Loads the library by name and binds its eight entry points, all or none.
+// Loads the library from the suite's folders and binds its eight entry points, all or none.
 bool DeviceManagerLibrary::load()
 {
     if (loaded())
         return true;
-    if (!library_.load(libraryName(), {.keepMapped = true})) {
+    const std::filesystem::path file = plat::locateLibrary(plat::fromUtf8(libraryName()));
+    if (file.empty()) {
+        error_ = std::string(libraryName()) + ": not in the program folder or the library folder beside it";
+        return false;
+    }
+    if (!library_.load(file, {.keepMapped = true})) {
         error_ = library_.error();
         return false;
     }

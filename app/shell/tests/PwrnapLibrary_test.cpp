@@ -196,34 +196,14 @@ TEST(UIManagerPowerSave, ServicesAskTheLibraryAboutTheSelectedDevice)
     EXPECT_EQ(g_pwrnapUnavailable.load(), 0);
 }
 
-TEST(PwrnapLibrary, LoadsOnlyFromTheProgramFoldersOrAnAbsolutePath)
+TEST(PwrnapLibrary, LoadsByTheSuitesRuleNeverTheLoadersSearch)
 {
-    namespace fs = std::filesystem;
-    const fs::path library(QVR_PWRNAP_LIBRARY);
-    const fs::path libFolder = library.parent_path();
-    const fs::path programFolder = libFolder.parent_path() / "bin";
-    const std::string name = library.filename().string();
-    struct Case {
-        std::string name;
-        fs::path folder;
-        fs::path expected;
-    };
-    const Case cases[] = {
-        {name, programFolder, libFolder / name}, // the library folder beside the program's
-        {name, libFolder, libFolder / name},     // the program folder itself
-        {library.string(), fs::path("/nonexistent"), library},
-        {"libm.so.6", programFolder, {}}, // found by the loader's search only
-        {"./" + name, libFolder, {}},
-        {"../lib/" + name, programFolder, {}},
-        {"", programFolder, {}},
-        {name, {}, {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PwrnapLibrary::Locate(c.name, c.folder), c.expected) << c.name << " in " << c.folder;
-
-    PwrnapLibrary searched("libm.so.6");
+    const std::filesystem::path library(QVR_PWRNAP_LIBRARY);
+    PwrnapLibrary searched("libm.so.6"); // only the loader's search would find it
     EXPECT_EQ(g_pwrnapUnavailable.load(), 1);
     EXPECT_FALSE(searched.Load());
+    PwrnapLibrary byName(library.filename().string()); // in the library folder beside the program's
+    EXPECT_EQ(g_pwrnapUnavailable.load(), 0);
     PwrnapLibrary absolute(library.string());
     EXPECT_EQ(g_pwrnapUnavailable.load(), 0);
 }

@@ -1,4 +1,5 @@
-// A plug-in library of logic classes: where a configured path may load from, and the loaded module.
+// A plug-in library of logic classes, loaded from the file plat::locateLibrary finds for its
+// configured path.
 #pragma once
 
 #include <filesystem>
@@ -8,11 +9,6 @@
 
 class PluginLibrary {
 public:
-    // The file a configured path loads: an absolute path as written; a relative path or a bare
-    // name inside the program folder. Empty for a relative path that leaves the program folder.
-    static std::filesystem::path Resolve(const std::wstring& configured,
-                                         const std::filesystem::path& programFolder);
-
     // Loads the library; false when it does not load.
     bool Load(const std::filesystem::path& file);
     // The address of an exported name, null when missing or not loaded.

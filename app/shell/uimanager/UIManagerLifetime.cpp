@@ -21,6 +21,7 @@
 #include "devicelist/Updrun.h"
 #include "localization/Localize.h"
 #include "plat/com.h"
+#include "plat/library.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
 #include "status/StatusMonitor.h"
@@ -189,10 +190,10 @@ void UIManager::LoadLogicClasses()
     }
     fs::path programFolder = ProgramFolder();
     for (const std::wstring& path : m_libraryPaths) {
-        fs::path file = PluginLibrary::Resolve(path, programFolder);
+        fs::path file = plat::locateLibrary(path, programFolder);
         if (file.empty()) {
             plat::trace(
-                L"UIManager::Initialize: plug-in path refused (relative outside the program folder): " +
+                L"UIManager::Initialize: plug-in not found in the program folder or refused (outside it): " +
                 path);
             continue;
         }

@@ -1,11 +1,22 @@
 // Shared libraries loaded at run time: by name through the loader's search or by path, with typed
-// symbol lookup and the loader's own error text. The library is unloaded when its owner goes.
+// symbol lookup and the loader's own error text. The library is unloaded when its owner goes. The
+// suite finds its outside libraries (plug-ins, the power-save, update, search and device-manager
+// libraries) by one rule, locateLibrary.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 namespace plat {
+
+// The file an outside library loads from: an absolute path as written; a relative one (a bare file
+// name or a path below the folder, a backslash read as "/") that stays inside the program folder, from the
+// program folder, else from the "lib" folder beside it, whichever holds it first. Empty for a path
+// that leaves the folder, and when neither holds it: never the loader's own search.
+std::filesystem::path locateLibrary(const std::wstring& nameOrPath,
+                                    const std::filesystem::path& programFolder);
+// The same from the running program's folder.
+std::filesystem::path locateLibrary(const std::wstring& nameOrPath);
 
 // How a shared library is loaded.
 struct SharedLibraryOptions {

@@ -41,12 +41,7 @@ struct {
 // The library in the program's folder or the "lib" folder beside it; empty when in neither.
 std::filesystem::path LocateDeviceManagerLibrary()
 {
-    const std::filesystem::path program = plat::programDir();
-    std::error_code ec;
-    for (const std::filesystem::path& folder : {program, program.parent_path() / "lib"})
-        if (std::filesystem::is_regular_file(folder / kDeviceManagerLibrary, ec))
-            return folder / kDeviceManagerLibrary;
-    return {};
+    return plat::locateLibrary(plat::fromUtf8(kDeviceManagerLibrary));
 }
 
 // Loads the library from the suite's own folders only.

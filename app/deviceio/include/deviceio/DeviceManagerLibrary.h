@@ -1,4 +1,4 @@
-// The device-manager library, loaded by name: its entry points, all of them bound or none.
+// The device-manager library, found by plat::locateLibrary: its entry points, all of them bound or none.
 #pragma once
 
 #include "plat/library.h"

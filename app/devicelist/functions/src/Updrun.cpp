@@ -1,8 +1,9 @@
 #include "devicelist/Updrun.h"
 
-#include "PwrnapLibrary.h"
 #include "common/CriticalSectionLock.h"
 #include "devicelist/PrinterInfo.h"
+#include "plat/library.h"
+#include "plat/text.h"
 #include "plat/trace.h"
 #include "uimanager/IUIManagerServices.h"
 
@@ -51,7 +52,7 @@ void Updrun::Load()
     isSupport_ = nullptr;
     latestUrl_ = nullptr;
     std::filesystem::path file =
-        PwrnapLibrary::Locate(LibraryName(), IUIManagerServices::Instance()->ProgramFolder());
+        plat::locateLibrary(plat::fromUtf8(LibraryName()), IUIManagerServices::Instance()->ProgramFolder());
     if (file.empty() || !library_.load(file)) {
         plat::tracef("Updrun: %s not loaded", LibraryName());
         library_.unload();

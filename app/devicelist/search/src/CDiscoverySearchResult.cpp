@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
@@ -51,7 +50,7 @@ int CDiscoverySearchResult::ShowDeviceSearchDialog(int allowedCount)
     }
     plat::SharedLibrary library;
     std::filesystem::path file =
-        PwrnapLibrary::Locate(LibraryName(), IUIManagerServices::Instance()->ProgramFolder());
+        plat::locateLibrary(plat::fromUtf8(LibraryName()), IUIManagerServices::Instance()->ProgramFolder());
     if (file.empty() || !library.load(file)) {
         plat::tracef("CDiscoverySearchResult: %s not loaded", LibraryName());
         std::wstring text = L"Unable to launch the device search.";
