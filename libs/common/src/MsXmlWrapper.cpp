@@ -1,5 +1,7 @@
 #include "common/MsXmlWrapper.h"
 
+#include "XmlChildPath.h"
+
 #include <plat/text.h>
 #include <plat/trace.h>
 #include <plat/xml.h>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -165,6 +169,34 @@ XmlDocumentPtr parseFragment(const std::wstring& xml, const std::wstring& contex
     return doc;
 }
 
+// The attribute of that qualified name ("prefix:name" when it has a prefix); null when none.
+xmlAttr* findAttribute(xmlNode* node, const std::string& name)
+{
+    for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        std::string_view local(reinterpret_cast<const char*>(a->name));
+        if (a->ns == nullptr || a->ns->prefix == nullptr) {
+            if (local == name)
+                return a;
+        } else if (plat::xml::str(a->ns->prefix) + ":" + std::string(local) == name) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the node declares the namespace an "xmlns" or "xmlns:prefix" name stands for.
+bool declaresNamespace(const xmlNode* node, const std::string& name)
+{
+    if (name.rfind("xmlns", 0) != 0)
+        return false;
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+        std::string declared = ns->prefix ? "xmlns:" + plat::xml::str(ns->prefix) : "xmlns";
+        if (declared == name)
+            return true;
+    }
+    return false;
+}
+
 // Replaces a node by a copy of an element of another document; the old node is freed.
 void replaceWith(xmlNode*& node, xmlNode* replacement)
 {
@@ -207,13 +239,30 @@ MsXmlWrapper::MsXmlWrapper(const std::wstring& source, bool isFile) : isFile_(is
     loaded_ = true;
 }
 
+// Copies the document whole.
+MsXmlWrapper::MsXmlWrapper(const xmlDoc* original)
+{
+    xmlDoc* copy = original != nullptr ? xmlCopyDoc(const_cast<xmlDoc*>(original), 1) : nullptr;
+    document_ = copy != nullptr ? holdDocument(copy) : emptyDocument();
+    loaded_ = xmlDocGetRootElement(document_.get()) != nullptr;
+}
+
 // Releases the document.
 MsXmlWrapper::~MsXmlWrapper() = default;
+
+// The first node the XPath selects in the document; a plain child path is walked.
+xmlNode* MsXmlWrapper::SelectFirst(const std::wstring& xpath) const
+{
+    XmlChildPath::Steps names;
+    if (document_ && XmlChildPath::Split(xpath, true, names))
+        return XmlChildPath::First(reinterpret_cast<xmlNode*>(document_.get()), names);
+    return selectFirst(document_.get(), xpath);
+}
 
 // The text of the first node the XPath selects.
 LONG MsXmlWrapper::SelectText(const std::wstring& xpath, std::wstring& out) const
 {
-    xmlNode* n = selectFirst(document_.get(), xpath);
+    xmlNode* n = SelectFirst(xpath);
     if (n == nullptr)
         return kNotFound;
     out = plat::fromUtf8(plat::xml::textOf(n));
@@ -224,7 +273,7 @@ LONG MsXmlWrapper::SelectText(const std::wstring& xpath, std::wstring& out) cons
 LONG MsXmlWrapper::SelectAttribute(const std::wstring& xpath, const std::wstring& name,
                                    std::wstring& value) const
 {
-    xmlNode* n = selectFirst(document_.get(), xpath);
+    xmlNode* n = SelectFirst(xpath);
     if (n == nullptr)
         return kNotFound;
     return GetAttribute(n, name, value);
@@ -314,12 +363,18 @@ LONG MsXmlWrapper::GetAttributes(xmlNode* node, XmlAttributeMap& out)
 // The named attribute of a node.
 LONG MsXmlWrapper::GetAttribute(xmlNode* node, const std::wstring& name, std::wstring& value)
 {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return kNotFound;
+    const std::string n = plat::toUtf8(name);
+    if (xmlAttr* a = findAttribute(node, n)) {
+        value = plat::fromUtf8(plat::xml::textOf(reinterpret_cast<xmlNode*>(a)));
+        return kFound;
+    }
+    if (!declaresNamespace(node, n))
+        return kNotFound;
     XmlAttributeMap map;
     GetAttributes(node, map);
-    auto it = map.find(name);
-    if (it == map.end())
-        return kNotFound;
-    value = it->second;
+    value = map[name];
     return kFound;
 }
 
@@ -329,23 +384,20 @@ LONG MsXmlWrapper::SetAttributes(xmlNode* node, const XmlAttributeMap& attribute
     if (node == nullptr)
         return kNotFound;
     requireElement(node);
-    XmlAttributeMap existing;
-    GetAttributes(node, existing);
     bool any = false;
     for (const auto& [name, value] : attributes) {
         if (name.empty())
             continue;
-        if (!overwrite && existing.count(name) != 0)
-            continue;
         std::string n = plat::toUtf8(name);
-        // Replace an attribute of that qualified name rather than add a second one.
-        for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-            if (qualifiedName(reinterpret_cast<xmlNode*>(a)) == name) {
-                xmlRemoveProp(a);
-                break;
-            }
-        }
-        if (xmlSetProp(node, plat::xml::xs(n.c_str()), plat::xml::xs(plat::toUtf8(value).c_str())) == nullptr)
+        xmlAttr* existing = findAttribute(node, n);
+        if (!overwrite && (existing != nullptr || declaresNamespace(node, n)))
+            continue;
+        std::string v = plat::toUtf8(value);
+        // An attribute of that qualified name gets the value where it stands; a missing one is added last.
+        xmlAttr* set = existing != nullptr
+                           ? xmlSetNsProp(node, existing->ns, existing->name, plat::xml::xs(v.c_str()))
+                           : xmlSetProp(node, plat::xml::xs(n.c_str()), plat::xml::xs(v.c_str()));
+        if (set == nullptr)
             throw comError(E_FAIL, L"attribute cannot be set");
         any = true;
     }

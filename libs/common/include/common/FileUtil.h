@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <plat/types.h>
+
 namespace FileUtil {
 
 std::wstring GetModuleFolder();
@@ -26,6 +28,11 @@ bool CopyFiles(const std::wstring& from, const std::wstring& to);
 // Deletes files or folders (wildcards allowed); not permanent moves them to the user's trash.
 bool DeleteFiles(const std::wstring& path, bool permanent);
 bool ValidatePath(const std::wstring& path, std::wstring& message);
+// Whether a file can be created at the path: a missing folder is made for the probe and removed
+// again (its parents stay), an entry already there is left untouched (ERROR_ALREADY_EXISTS), a
+// probe file is created exclusively and deleted. lastError is 0 or the failure as a system error
+// number, message its text.
+bool CanCreateFile(const std::wstring& path, DWORD& lastError, std::wstring& message);
 // 0 when the file decodes whole as a PNG, JPEG, GIF or BMP picture, 1 when it cannot be read or does
 // not (a cut-off picture does not).
 int LoadPicture(const std::wstring& path);

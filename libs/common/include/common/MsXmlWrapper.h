@@ -17,6 +17,8 @@
 using XmlDocumentPtr = std::shared_ptr<xmlDoc>;
 using XmlAttributeMap = std::map<std::wstring, std::wstring>;
 
+class XmlElementMap;
+
 // What went wrong in a parse or a save, as written to the trace.
 struct XmlParseError {
     std::int32_t errorCode = 0;
@@ -29,6 +31,8 @@ struct XmlParseError {
 class MsXmlWrapper {
 public:
     MsXmlWrapper(const std::wstring& source, bool isFile);
+    // A copy of a document, for changing one loaded earlier; loaded when the copy has a root element.
+    explicit MsXmlWrapper(const xmlDoc* original);
     ~MsXmlWrapper();
     MsXmlWrapper(const MsXmlWrapper&) = delete;
     MsXmlWrapper& operator=(const MsXmlWrapper&) = delete;
@@ -56,6 +60,35 @@ public:
 
     static void RemoveComments(std::wstring& xml);
     static void FormatParseError(const XmlParseError* parseError, const std::wstring& context);
+
+    // Texts and attributes of the first node an XPath selects (MsXmlWrapperSelect.cpp).
+    static LONG SetText(xmlNode* node, const std::wstring& text);
+    LONG SelectSetText(const std::wstring& xpath, const std::wstring& text);
+    LONG SelectAppendChild(const std::wstring& xpath, const std::wstring& name, const std::wstring& text,
+                           xmlNode*& newNode);
+    LONG SelectUpdateAttributes(const std::wstring& xpath, const XmlAttributeMap& attributes);
+    LONG SelectUpdateAttribute(const std::wstring& xpath, const std::wstring& name,
+                               const std::wstring& value);
+    LONG SelectSetAttributes(const std::wstring& xpath, const XmlAttributeMap& attributes,
+                             bool overwriteExisting);
+    LONG SelectSetAttribute(const std::wstring& xpath, const std::wstring& name, const std::wstring& value);
+    // The first node the path selects below the node whose attribute has exactly that value (any
+    // value: it is compared, never put into the expression); the first child for an empty path.
+    static void FindChildNode(xmlNode* node, const std::wstring& path, const std::wstring& attrName,
+                              const std::wstring& attrValue, xmlNode*& out);
+    void SelectFindChildNode(const std::wstring& xpath, const std::wstring& path,
+                             const std::wstring& attrName, const std::wstring& attrValue, xmlNode*& out);
+
+    // Id-keyed element groups (MsXmlWrapperElements.cpp).
+    void CreateElements(const XmlElementMap& map);
+    void WriteElementValues(const XmlElementMap& map, const std::wstring& childName,
+                            const std::map<std::wstring, std::wstring>& values);
+    void ReadElements(XmlElementMap& map);
+    void ReadElementValues(XmlElementMap& map, const std::wstring& childPath,
+                           std::map<std::wstring, std::wstring>& values);
+
+    // The first node an XPath selects in the document; a malformed expression raises _com_error.
+    xmlNode* SelectFirst(const std::wstring& xpath) const;
 
 private:
     XmlDocumentPtr document_;

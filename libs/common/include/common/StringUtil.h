@@ -47,6 +47,13 @@ void TrimQuotes(std::wstring& text);
 
 std::wstring ReplaceAll(const std::wstring& text, const std::wstring& search,
                         const std::wstring& replacement);
+// Replaces the first occurrence again and again, each search from the beginning, so occurrences that
+// replacing forms are replaced too. A replacement holding the needle (which would never end) or an
+// empty needle gives ReplaceAll's single pass.
+std::wstring ReplaceAllFromStart(const std::wstring& text, const std::wstring& search,
+                                 const std::wstring& replacement);
+// "true" when the flag's low byte is exactly 1, else "false".
+std::wstring FromBool(int flag);
 std::uint32_t ParseNumber(const std::wstring& text);
 
 // Splits at every separator character into `out` (cleared first); empty parts kept unless skipEmpty.
