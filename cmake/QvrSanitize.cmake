@@ -14,6 +14,7 @@ set(QVR_THREADED_TESTS
     scanframe_tests
     briselcore_tests
     popups_tests
+    pcscan_devsim_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

@@ -1,0 +1,140 @@
+// One build of the settings page's profile documents for a device whose capability document lists
+// 40 items: the page form of each of 31 profiles and the configuration document with their stored
+// forms; next to libxml2 parsing and serialising the profile template 31 times. Goal: within 2x.
+// Measured (release, on a shared machine): 19.4 ms for both against 1.42 ms while every form parsed
+// the template and every path went through XPath; 5.0 ms for the page forms and 4.9 ms for the
+// configuration document against 1.42 ms (3.5x each) with plain child paths walked, attributes
+// looked up directly and the template parsed once per thread and copied for each form. What is left
+// is each form's copy of the template, its hundred edits, the watermark's parse and the labels.
+#include "bench_home.h"
+
+#include "common/MsXmlWrapper.h"
+#include "pcscan/ScanProfileMgr.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A capability document of 40 option items.
+std::string capabilityDocument()
+{
+    std::string s = "<DeviceCapability><ProductInfo><Vid>1A2B</Vid><Pid>3C4D</Pid></ProductInfo>"
+                    "<SoftwareInterfaceInfo><Scan2PC><Scan2PCInfo><ScannerType Value=\"DADF\"/>";
+    auto list = [&s](const char* option, const char* prefix, int n) {
+        s += std::string("<") + option + " DefaultValue=\"" + prefix + "0\">";
+        for (int i = 0; i < n; ++i)
+            s += std::string("<Item ID=\"") + prefix + std::to_string(i) + "\" STRING=\"" + option + " " +
+                 std::to_string(i) + "\"/>";
+        s += std::string("</") + option + ">";
+    };
+    list("ScanSize", "SIZE_", 9);
+    s += "<ScanSize><Item ID=\"SIZE_CUSTOM\" WidthMAX=\"216\" HeightMAX=\"356\" UNIT=\"mm\"/></ScanSize>";
+    list("FileFormat", "FORMAT_", 6);
+    list("ScanColor", "COLOR_", 4);
+    list("ScanResolution", "DPI_", 6);
+    list("OriginalType", "ORIGINAL_", 4);
+    list("Darkness", "DARKNESS_", 4);
+    list("Orientation", "ORIENTATION_", 2);
+    list("Quality", "QUALITY_", 4);
+    return s + "</Scan2PCInfo></Scan2PC></SoftwareInterfaceInfo></DeviceCapability>";
+}
+
+// The profile template of the shipped configuration.
+std::wstring shippedTemplate()
+{
+    MsXmlWrapper config(L"" QVR_SHELL_CONFIG_XML, true);
+    xmlNode* entry = config.SelectFirst(L"/QVRConfig/section[@id='UIScripts']/pcscansettings");
+    return plat::fromUtf8(plat::xml::textOf(entry));
+}
+
+// The manager with the device's capabilities and 31 profiles.
+ScanProfileMgr* manager()
+{
+    static ScanProfileMgr* mgr = [] {
+        qvrbench::useTemporaryHome();
+        const std::filesystem::path folder = std::getenv("XDG_DATA_HOME");
+        std::filesystem::create_directories(folder);
+        const std::string caps = (folder / "caps.xml").string();
+        std::ofstream(caps, std::ios::binary) << capabilityDocument();
+        ScanProfileMgr* m = ScanProfileMgr::Instance();
+        m->profileTemplate_ = shippedTemplate();
+        m->caps_.capsFilePath_ = plat::fromUtf8(caps);
+        m->caps_.Parse();
+        auto first = std::make_unique<ScanProfile>(m->profileTemplate_);
+        first->ReadXml(m->profileTemplate_);
+        first->name = L"Default";
+        m->profiles_.push_back(std::move(first));
+        std::wstring message;
+        for (int i = 1; i <= 30; ++i)
+            m->AddProfile(L"Profile " + std::to_wstring(i), message);
+        return m;
+    }();
+    return mgr;
+}
+
+// Whether the manager holds its 31 profiles and the device's lists.
+bool ready(benchmark::State& state, ScanProfileMgr* mgr)
+{
+    if (mgr->profiles_.size() == 31 && mgr->caps_.scanSizeIds_.size() == 10 &&
+        mgr->caps_.fileFormatIds_.size() == 6)
+        return true;
+    state.SkipWithError("the manager was not set up");
+    return false;
+}
+
+void BM_PageFormsOf31Profiles(benchmark::State& state)
+{
+    ScanProfileMgr* mgr = manager();
+    if (!ready(state, mgr))
+        return;
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        for (auto& p : mgr->profiles_)
+            bytes += p->GetPageXml().size();
+    benchmark::DoNotOptimize(bytes);
+}
+
+void BM_SettingsDocumentOf31Profiles(benchmark::State& state)
+{
+    ScanProfileMgr* mgr = manager();
+    if (!ready(state, mgr))
+        return;
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes += mgr->GetSettingsXml().size();
+    benchmark::DoNotOptimize(bytes);
+}
+
+void BM_Libxml2TemplateParseSerialise(benchmark::State& state)
+{
+    const std::string text = plat::toUtf8(manager()->profileTemplate_);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 31; ++i) {
+            xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "profile.xml", nullptr,
+                                          XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+            xmlChar* out = nullptr;
+            int size = 0;
+            xmlDocDumpMemory(doc, &out, &size);
+            bytes += static_cast<std::size_t>(size);
+            xmlFree(out);
+            xmlFreeDoc(doc);
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+
+} // namespace
+
+BENCHMARK(BM_PageFormsOf31Profiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsDocumentOf31Profiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2TemplateParseSerialise)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+// The watermark of a scan profile: its kind and settings, read from and written as the profile
+// document's "info" element, in the stored form and in the settings page's form.
+#pragma once
+
+#include <list>
+#include <string>
+
+class ScanProfile;
+
+class WatermarkInfo {
+public:
+    // The stored "info" element.
+    std::wstring GetInfoXml() const;
+    // The page form: translated style and angle type, the page's attribute order of "angleamount"
+    // and "firstpageonly" disabled for a flatbed device.
+    std::wstring GetPageInfoXml() const;
+    // Sets the members from an "info" element; a text that does not parse changes nothing.
+    void ReadInfoXml(const std::wstring& xml);
+
+    std::wstring type;
+    std::wstring selected;
+    std::list<std::wstring> texts;
+    std::wstring font;
+    std::wstring size;
+    std::wstring color;
+    std::wstring style;
+    std::wstring shade;
+    std::wstring angleType;
+    std::wstring angleAmount;
+    std::wstring imageFile;
+    bool firstPageOnly = false;
+
+private:
+    // The "info" element with the given style, angle type, "angleamount" element and "firstpageonly".
+    std::wstring InfoXml(const std::wstring& styleText, const std::wstring& angleTypeText,
+                         const std::wstring& angleAmountXml, const std::wstring& firstPageOnlyXml) const;
+};
+
+// Sets the profile's watermark from a "watermark" element; nothing without a profile.
+void ApplyWatermarkXml(ScanProfile* profile, const std::wstring& xml);
+// The "watermark" element of the profile's page form; empty without a profile.
+std::wstring GetWatermarkXml(ScanProfile* profile);

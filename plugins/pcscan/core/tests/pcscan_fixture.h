@@ -1,0 +1,158 @@
+// What the PC-scan core's tests share: a UI manager that hands out a configuration read from the
+// shipped Config.xml, a localization service and a capability document path, and the capability
+// fixtures of the simulated device.
+#pragma once
+
+#include "IConfig.h"
+#include "common/MsXmlWrapper.h"
+#include "localization/ILocalize.h"
+#include "pcscan/ScanProfileMgr.h"
+#include "qvrtest/fakeuimanager.h"
+
+#include <common/DeviceData.h>
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pcscantest {
+
+// A capability fixture of the simulated device by file name ("CAP.XML" is the full one).
+inline std::wstring capFixture(const std::string& name)
+{
+    std::string folder = QVR_DEVSIM_FIXTURES;
+    return plat::fromUtf8(name == "CAP.XML" ? folder + "/CAP.XML" : folder + "/cap/" + name);
+}
+
+// A file's bytes.
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The configuration entries of the shipped Config.xml, as the store answers them: the entry's
+// element as text.
+class ShippedConfig : public IConfig {
+public:
+    std::map<std::wstring, std::wstring> overrides; // "section/key" -> value; empty removes
+
+    long GetConfigDataEx(BYTE, std::wstring section, std::wstring key, std::wstring& value) override
+    {
+        return GetConfigData(section, key, value);
+    }
+    long GetConfigData(std::wstring section, std::wstring key, std::wstring& value) override
+    {
+        auto it = overrides.find(section + L"/" + key);
+        if (it != overrides.end()) {
+            if (it->second.empty())
+                return 1;
+            value = it->second;
+            return 0;
+        }
+        MsXmlWrapper doc(L"" QVR_SHELL_CONFIG_XML, true);
+        xmlNode* n = doc.SelectFirst(L"/QVRConfig/section[@id='" + section + L"']/" + key);
+        if (n == nullptr)
+            return 1;
+        value = plat::fromUtf8(plat::xml::serializeNode(n));
+        return 0;
+    }
+    long GetUserConfigData(std::wstring section, std::wstring key, std::wstring& value) override
+    {
+        return GetConfigData(section, key, value);
+    }
+    long SetConfigDataEx(BYTE, std::wstring, std::wstring, std::wstring&) override { return 1; }
+    long SetConfigData(std::wstring, std::wstring, std::wstring&) override { return 1; }
+    long SetUserConfigData(std::wstring, std::wstring, std::wstring&) override { return 1; }
+    HRESULT GetRequirement(const wchar_t*, ReqrMnts**) override { return E_FAIL; }
+};
+
+// A localization service that gives every text with a prefix ("" gives the text unchanged).
+class TestLocalize : public ILocalize {
+public:
+    std::wstring prefix;
+
+    bool GetLocalizedStringWithTags(const std::wstring& text, std::wstring& out,
+                                    const std::map<std::wstring, std::wstring>&) override
+    {
+        return GetLocalizedString(text, out);
+    }
+    bool GetLocalizedStringWithTags(const std::wstring& text, const std::wstring&, const std::wstring&,
+                                    std::wstring& out) override
+    {
+        return GetLocalizedString(text, out);
+    }
+    bool GetLocalizedString(const std::wstring&, const std::wstring& text, std::wstring& out, int) override
+    {
+        return GetLocalizedString(text, out);
+    }
+    bool GetLocalizedString(const std::wstring& text, std::wstring& out, int) override
+    {
+        return GetLocalizedString(text, out);
+    }
+    bool GetLocalizedString(const std::wstring& text, std::wstring& out) override
+    {
+        out = prefix + text;
+        return true;
+    }
+    std::wstring GetLocale() override { return L"en"; }
+    bool IsRightToLeft() override { return false; }
+    bool IsLongStringLanguage() override { return false; }
+    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&,
+                             const std::list<std::wstring>&, int) override
+    {
+        return xml;
+    }
+    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&,
+                             const std::list<std::wstring>&) override
+    {
+        return xml;
+    }
+    std::wstring LocalizeDeviceXml(const std::wstring& xml, const std::vector<std::wstring>&) override
+    {
+        return xml;
+    }
+    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&) override { return xml; }
+    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&) override
+    {
+        return xml;
+    }
+};
+
+// A UI manager with the shipped configuration, the test localization and a capability path.
+class TestUIManager : public qvrtest::FakeUIManager {
+public:
+    ShippedConfig config;
+    TestLocalize localize;
+    std::wstring capsPath;
+    std::vector<std::wstring> documentRequests; // kind and path-only flag of each request
+
+    IConfig* GetConfig() override { return &config; }
+    ILocalize* GetLocalize() override { return &localize; }
+    std::wstring GetDeviceData(DeviceData&, const std::wstring& kind, bool* renewed, bool pathOnly) override
+    {
+        documentRequests.push_back(kind + (pathOnly ? L"/path" : L"/fetch") +
+                                   (renewed != nullptr && !*renewed ? L"/clear" : L""));
+        return capsPath;
+    }
+};
+
+// A fresh profile manager set up with the UI manager and the device of a capability fixture.
+inline ScanProfileMgr* freshManager(TestUIManager& ui, const std::string& capFile)
+{
+    ScanProfileMgr::DestroyInstance();
+    ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+    mgr->Initialize(&ui);
+    ui.capsPath = capFixture(capFile);
+    DeviceData device;
+    mgr->caps_.Load(&ui, device);
+    return mgr;
+}
+
+} // namespace pcscantest
