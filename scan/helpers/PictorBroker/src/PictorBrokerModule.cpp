@@ -21,25 +21,13 @@ const plat::com::KeyTable& classScript()
     return script;
 }
 
-// The AppID script: the AppID key with its name, and the module key naming it.
-plat::com::KeyTable appIdScript()
-{
-    using plat::com::KeyRemoval;
-    return {{L"AppID",
-             KeyRemoval::noRemove,
-             std::nullopt,
-             {},
-             {{L"%APPID%", KeyRemoval::normal, L"PictorBroker", {}, {}},
-              {L"PictorBroker.so", KeyRemoval::normal, std::nullopt, {{L"AppID", L"%APPID%"}}, {}}}}};
-}
-
 class CPictorBrokerModule : public scanframe::HelperModule {
 public:
     CPictorBrokerModule()
         : HelperModule(
               kPictorBrokerLib,
               {{CLSID_CImageProcessor, &classScript(), {}, &plat::com::createAggregatable<CCImageProcessor>}},
-              AppIdEntry{appIdScript(), kAppId})
+              AppIdEntry::usual(kAppId, L"PictorBroker", L"PictorBroker.so"))
     {
     }
 };

@@ -7,6 +7,21 @@
 
 namespace scanframe {
 
+// The AppID key with its name and the module's key naming it; AppID itself stays.
+HelperModule::AppIdEntry HelperModule::AppIdEntry::usual(const std::wstring& appId,
+                                                         const std::wstring& appName,
+                                                         const std::wstring& moduleKey)
+{
+    using plat::com::KeyRemoval;
+    return {{{L"AppID",
+              KeyRemoval::noRemove,
+              std::nullopt,
+              {},
+              {{L"%APPID%", KeyRemoval::normal, appName, {}, {}},
+               {moduleKey, KeyRemoval::normal, std::nullopt, {{L"AppID", L"%APPID%"}}, {}}}}},
+            appId};
+}
+
 // Fills the object table; no class object is made yet.
 HelperModule::HelperModule(const plat::com::TypeLibInfo& typeLib, std::vector<ObjectEntry> objects,
                            std::optional<AppIdEntry> appId)

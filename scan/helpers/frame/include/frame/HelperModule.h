@@ -32,6 +32,11 @@ public:
     struct AppIdEntry {
         plat::com::KeyTable script;
         std::wstring appId;
+
+        // The usual AppID script: under AppID (never removed), the key %APPID% named appName and
+        // the key moduleKey whose value AppID names %APPID%.
+        static AppIdEntry usual(const std::wstring& appId, const std::wstring& appName,
+                                const std::wstring& moduleKey);
     };
 
     // Held by every live object of the library: its life raises the lock count.
