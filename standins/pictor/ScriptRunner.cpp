@@ -71,11 +71,13 @@ void ScriptRunner::run(const std::string& text, std::uint64_t id)
     lua_pushcfunction(L_, messageOf);
     int base = lua_gettop(L_);
     int status = luaL_loadbufferx(L_, text.data(), text.size(), "=script", "t");
+    // A text that does not compile says so with the script error marker.
+    const char* marker = status == LUA_ERRSYNTAX ? "##err_script_error## " : "";
     if (status == LUA_OK)
         status = lua_pcall(L_, 0, 0, base);
     if (status != LUA_OK) {
         const char* msg = lua_tostring(L_, -1);
-        std::fprintf(stderr, "Error: %s\n", msg ? msg : "unknown");
+        std::fprintf(stderr, "Error: %s%s\n", marker, msg ? msg : "unknown");
     }
     lua_settop(L_, 0);
     std::fflush(stdout);
