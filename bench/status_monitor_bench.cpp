@@ -6,6 +6,7 @@
 // workers slept more than their period and the rest waited out the gate's real minute per step, so
 // no round ended in 10 minutes; with a period per worker the program ends in 3 s, the cycle at
 // 588-613 us of CPU per read next to 270-297 us for a bare get (two runs).
+#include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
 
@@ -22,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,14 +30,6 @@
 namespace {
 
 constexpr int kDevices = 100;
-
-// The process's CPU seconds so far.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // The loopback address of device i (a range the tests do not reserve from).
 std::string addressOf(int i)
@@ -96,13 +88,13 @@ static void BM_MonitorCycle100(benchmark::State& state)
     }
     double cpu = 0;
     for (auto _ : state) {
-        const double start = cpuSeconds();
+        const double start = qvrbench::cpuSeconds();
         clock->nextRound();
         if (!clock->waitIdle(kDevices)) {
             state.SkipWithError("a round did not end");
             break;
         }
-        const double spent = cpuSeconds() - start;
+        const double spent = qvrbench::cpuSeconds() - start;
         cpu += spent;
         state.SetIterationTime(spent);
     }
@@ -127,7 +119,7 @@ static void BM_BareStatusGets100(benchmark::State& state)
     }
     double cpu = 0;
     for (auto _ : state) {
-        const double start = cpuSeconds();
+        const double start = qvrbench::cpuSeconds();
         for (snmp::Target& t : targets) {
             snmp::VarBind bind;
             bind.setOID(snmp::OID(devsim::snmpoid::kStatus));
@@ -135,7 +127,7 @@ static void BM_BareStatusGets100(benchmark::State& state)
             pdu.setVarBindList(&bind, 1);
             benchmark::DoNotOptimize(manager.get(pdu, t));
         }
-        const double spent = cpuSeconds() - start;
+        const double spent = qvrbench::cpuSeconds() - start;
         cpu += spent;
         state.SetIterationTime(spent);
     }

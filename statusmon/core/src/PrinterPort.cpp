@@ -63,7 +63,7 @@ int PrinterPort::GetSpoolerStatus()
     if (m_szPrinterName.empty())
         return 0;
     Spooler::Printer printer;
-    if (!Spooler::GetPrinter(m_szPrinterName, printer)) {
+    if (!spoolerPrinter(printer)) {
         SMLOG(L"GetPrinter() error");
         return 0;
     }
@@ -74,7 +74,7 @@ int PrinterPort::GetSpoolerStatus()
         result = SPOOLER_JOB_PENDING;
     } else {
         std::vector<Spooler::Job> jobs;
-        if (!Spooler::EnumJobs(m_szPrinterName, jobs)) {
+        if (!spoolerJobs(jobs)) {
             SMLOG(L"EnumJobs() error");
             return 0;
         }
@@ -93,13 +93,57 @@ int PrinterPort::GetSpoolerStatus()
     return result;
 }
 
+// Every spooler question from now on reads one snapshot.
+void PrinterPort::BeginSpoolerSnapshot()
+{
+    m_bSpoolerSnapshot = true;
+    m_snapshotPrinter.reset();
+    m_snapshotJobs.reset();
+}
+
+// The spooler is asked anew again.
+void PrinterPort::EndSpoolerSnapshot()
+{
+    m_bSpoolerSnapshot = false;
+    m_snapshotPrinter.reset();
+    m_snapshotJobs.reset();
+}
+
+// The queue, read once per snapshot.
+bool PrinterPort::spoolerPrinter(Spooler::Printer& printer)
+{
+    if (!m_bSpoolerSnapshot)
+        return Spooler::GetPrinter(m_szPrinterName, printer);
+    if (!m_snapshotPrinter) {
+        Spooler::Printer read;
+        const bool ok = Spooler::GetPrinter(m_szPrinterName, read);
+        m_snapshotPrinter.emplace(ok, read);
+    }
+    printer = m_snapshotPrinter->second;
+    return m_snapshotPrinter->first;
+}
+
+// The queue's jobs, read once per snapshot.
+bool PrinterPort::spoolerJobs(std::vector<Spooler::Job>& jobs)
+{
+    if (!m_bSpoolerSnapshot)
+        return Spooler::EnumJobs(m_szPrinterName, jobs);
+    if (!m_snapshotJobs) {
+        std::vector<Spooler::Job> read;
+        const bool ok = Spooler::EnumJobs(m_szPrinterName, read);
+        m_snapshotJobs.emplace(ok, std::move(read));
+    }
+    jobs = m_snapshotJobs->second;
+    return m_snapshotJobs->first;
+}
+
 // Jobs whose status is not exactly printed, deleted or complete.
 int PrinterPort::GetSpoolerJobCount()
 {
     if (m_szPrinterName.empty())
         return -1;
     std::vector<Spooler::Job> jobs;
-    if (!Spooler::EnumJobs(m_szPrinterName, jobs)) {
+    if (!spoolerJobs(jobs)) {
         SMLOG(L"EnumJobs() error");
         return 0;
     }

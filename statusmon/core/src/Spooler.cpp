@@ -53,14 +53,35 @@ std::string queryField(const std::string& resource, const std::string& name)
     return {};
 }
 
-// A connection to the scheduler: the print server's on 631, or the one the environment names.
-http_t* connectTo(const std::wstring& server)
-{
-    if (!server.empty())
-        return httpConnect2(plat::toUtf8(server).c_str(), 631, nullptr, AF_UNSPEC,
-                            HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-}
+// A connection to the scheduler: a print server's own on 631, or the thread's default one to the
+// scheduler the environment names, which stays open between requests (a poll asks several times).
+class Scheduler {
+public:
+    // Connects to the print server when one is named.
+    explicit Scheduler(const std::wstring& server)
+        : local_(server.empty()),
+          own_(local_ ? nullptr
+                      : httpConnect2(plat::toUtf8(server).c_str(), 631, nullptr, AF_UNSPEC,
+                                     HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr))
+    {
+    }
+    // Closes a print server's connection.
+    ~Scheduler()
+    {
+        if (own_)
+            httpClose(own_);
+    }
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+    // Whether requests can be sent.
+    bool ok() const { return local_ || own_; }
+    // The connection to hand to the requests (the default one for the local scheduler).
+    http_t* http() const { return local_ ? CUPS_HTTP_DEFAULT : own_; }
+
+private:
+    bool local_;
+    http_t* own_;
+};
 
 // Whether a job's reasons hold "job-incoming".
 bool hasIncoming(ipp_attribute_t* reasons)
@@ -69,6 +90,23 @@ bool hasIncoming(ipp_attribute_t* reasons)
         if (const char* r = ippGetString(reasons, i, nullptr); r && std::string(r) == "job-incoming")
             return true;
     return false;
+}
+
+// A queue's name, URI, driver and state, without its port name.
+Spooler::Printer printerOf(const cups_dest_t& d)
+{
+    Spooler::Printer p;
+    p.name = plat::fromUtf8(d.name);
+    const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
+    const char* model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
+    const char* state = cupsGetOption("printer-state", d.num_options, d.options);
+    p.deviceUri = plat::fromUtf8(uri ? uri : "");
+    p.driverName = plat::fromUtf8(model ? model : "");
+    if (state && std::atoi(state) == IPP_PSTATE_STOPPED) {
+        p.attributes |= Spooler::kAttributeWorkOffline;
+        p.status |= Spooler::kPrinterPaused;
+    }
+    return p;
 }
 
 } // namespace
@@ -83,35 +121,22 @@ bool Spooler::EnumPrinters(std::vector<Printer>& printers, const std::wstring& s
 bool Spooler::enumerate(std::vector<Printer>& printers, const std::wstring& server, bool portNames)
 {
     printers.clear();
-    http_t* http = connectTo(server);
-    if (!http)
+    const Scheduler scheduler(server);
+    if (!scheduler.ok())
         return false;
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(http, &dests);
+    const int count = cupsGetDests2(scheduler.http(), &dests);
     const ipp_status_t status = cupsLastError();
     const bool ok =
         count > 0 || status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND;
     for (int i = 0; ok && i < count; ++i) {
-        const cups_dest_t& d = dests[i];
-        if (d.instance)
+        if (dests[i].instance)
             continue;
-        Printer p;
-        p.name = plat::fromUtf8(d.name);
-        const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
-        const char* model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
-        const char* state = cupsGetOption("printer-state", d.num_options, d.options);
-        p.deviceUri = plat::fromUtf8(uri ? uri : "");
-        p.driverName = plat::fromUtf8(model ? model : "");
+        printers.push_back(printerOf(dests[i]));
         if (portNames)
-            p.portName = PortNameOf(p.deviceUri);
-        if (state && std::atoi(state) == IPP_PSTATE_STOPPED) {
-            p.attributes |= kAttributeWorkOffline;
-            p.status |= kPrinterPaused;
-        }
-        printers.push_back(p);
+            printers.back().portName = PortNameOf(printers.back().deviceUri);
     }
     cupsFreeDests(count, dests);
-    httpClose(http);
     return ok;
 }
 
@@ -138,28 +163,26 @@ bool Spooler::EnumPorts(std::vector<Port>& ports, const std::wstring& server)
     return true;
 }
 
-// The named queue from the list.
+// The named queue alone, asked of the scheduler by name (the list of every queue costs a poll of
+// many printers too much).
 bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
 {
-    std::vector<Printer> printers;
-    if (name.empty() || !enumerate(printers, {}, false))
+    if (name.empty())
         return false;
-    for (const Printer& p : printers) {
-        if (p.name == name) {
-            printer = p;
-            return true;
-        }
-    }
-    return false;
+    const Scheduler scheduler({});
+    cups_dest_t* dest = cupsGetNamedDest(scheduler.http(), plat::toUtf8(name).c_str(), nullptr);
+    const bool found = dest && plat::fromUtf8(dest->name) == name;
+    if (found)
+        printer = printerOf(*dest);
+    cupsFreeDests(dest ? 1 : 0, dest);
+    return found;
 }
 
 // Get-Jobs of the queue's unfinished jobs with their states and reasons.
 bool Spooler::EnumJobs(const std::wstring& printer, std::vector<Job>& jobs)
 {
     jobs.clear();
-    http_t* http = connectTo({});
-    if (!http)
-        return false;
+    const Scheduler scheduler({});
     char uri[1024];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", plat::toUtf8(printer).c_str());
@@ -168,7 +191,7 @@ bool Spooler::EnumJobs(const std::wstring& printer, std::vector<Job>& jobs)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
     static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_t* response = cupsDoRequest(scheduler.http(), request, "/");
     const bool ok = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     Job job;
     int state = 0;
@@ -201,7 +224,6 @@ bool Spooler::EnumJobs(const std::wstring& printer, std::vector<Job>& jobs)
     }
     flush();
     ippDelete(response);
-    httpClose(http);
     return ok;
 }
 

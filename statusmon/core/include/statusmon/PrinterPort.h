@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "plat/types.h"
+#include "statusmon/Spooler.h"
 
 // One job of a table: identifier (0: empty), status code 1 to 8, and the history's two marks.
 struct JobEntry {
@@ -45,8 +48,13 @@ public:
 
     // Sets the status to 0C 00 X FF FF FF FF FF: X is 11 for code 10, else 01.
     void SetCommunicationError(int code);
-    // 1 work offline, paused or blocked; 2 spooling; 0 otherwise. Asks the spooler each time.
+    // 1 work offline, paused or blocked; 2 spooling; 0 otherwise. Asks the spooler each time, or
+    // once per poll while a poll keeps its spooler snapshot.
     int GetSpoolerStatus();
+    // From now on until EndSpoolerSnapshot, the queue and its jobs are read once and every spooler
+    // question of the poll answers from that one reading.
+    void BeginSpoolerSnapshot();
+    void EndSpoolerSnapshot();
     // Unfinished jobs of the printer's queue; -1 without a printer name; 0 on a spooler error.
     int GetSpoolerJobCount();
     int CheckNoJob();
@@ -83,6 +91,10 @@ protected:
     static JobEntry* historyEntry(std::int32_t jobId);
     // The first job-table entry with the status, or null.
     JobEntry* firstWithStatus(std::uint8_t status);
+    // The queue and its unfinished jobs, from the poll's snapshot when one is kept; false on a
+    // spooler error.
+    bool spoolerPrinter(Spooler::Printer& printer);
+    bool spoolerJobs(std::vector<Spooler::Job>& jobs);
 
     std::wstring m_szPortName;
     std::wstring m_szPrinterName;
@@ -95,4 +107,30 @@ protected:
     std::wstring m_szJobStatusName;
     std::wstring m_szReceivedPrinterImageName;
     std::wstring m_szPrinterImagePath;
+    // The poll's spooler snapshot: whether one is kept, and what it read so far.
+    bool m_bSpoolerSnapshot = false;
+    std::optional<std::pair<bool, Spooler::Printer>> m_snapshotPrinter;
+    std::optional<std::pair<bool, std::vector<Spooler::Job>>> m_snapshotJobs;
+};
+
+// Keeps a port's spooler snapshot for the life of one poll.
+class SpoolerSnapshotScope {
+public:
+    // Begins the snapshot of the port (none for a null port).
+    explicit SpoolerSnapshotScope(PrinterPort* port) : port_(port)
+    {
+        if (port_)
+            port_->BeginSpoolerSnapshot();
+    }
+    // Ends it.
+    ~SpoolerSnapshotScope()
+    {
+        if (port_)
+            port_->EndSpoolerSnapshot();
+    }
+    SpoolerSnapshotScope(const SpoolerSnapshotScope&) = delete;
+    SpoolerSnapshotScope& operator=(const SpoolerSnapshotScope&) = delete;
+
+private:
+    PrinterPort* port_;
 };

@@ -1,0 +1,152 @@
+// SMFactory::StartJobMonitoring of 100 engines, one per printer (devsim's HTTP and SNMP responder on
+// 100 loopback addresses, a queue per printer in a private cupsd), next to the same three gets per
+// printer (identification, status, job table) through SNMPManager::get. Both report the process's
+// CPU time per poll of one printer; the responders run in this process for both.
+#include "bench_cpu.h"
+
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+#include "plat/text.h"
+#include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
+#include "snmp/OID.h"
+#include "snmp/ReqRespPDU.h"
+#include "snmp/SNMPManager.h"
+#include "snmp/Target.h"
+#include "snmp/VarBind.h"
+#include "statusmon/ModuleFiles.h"
+#include "statusmon/SMFactory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPrinters = 100;
+constexpr const char* kDeviceIdOid = "1.3.6.1.4.1.236.11.5.1.1.1.26.0";
+constexpr const char* kJobTableOid = "1.3.6.1.4.1.236.11.5.1.12.14.1.0";
+
+// The loopback address of printer i (a range the tests do not reserve from).
+std::string addressOf(int i)
+{
+    return "127.91.0." + std::to_string(10 + i);
+}
+
+// The printers, their queues and one connected engine per printer.
+struct Lab {
+    Lab()
+    {
+        const std::string xml =
+            std::string("<device model=\"QL-100\"><snmp><status>00 00 01 00 40 20 10 00</status>"
+                        "<value oid=\"") +
+            kDeviceIdOid +
+            "\" type=\"string\" value=\"MFG:Calder;MDL:QL-100;\"/>"
+            "<value oid=\"" +
+            kJobTableOid +
+            "\" type=\"string\" value=\"10.1.2.3.......         7   1\"/></snmp>"
+            "<http><path name=\"/Glintpad/sm.xml\" file=\"sm.xml\" type=\"text/xml\"/></http>"
+            "</device>";
+        const devsim::Description description = devsim::parseDescription(xml, BRISEL_FIXTURES);
+        SetModuleFilesForTests(plat::fromUtf8(home.tmp().string()), L"Brisel");
+        ok = cups.started();
+        for (int i = 0; ok && i < kPrinters; ++i) {
+            devsim::Options o = devsim::Options::at(addressOf(i));
+            o.rawPort = 0;
+            o.snmpResponder = true;
+            devices.push_back(std::make_unique<devsim::Device>(description, o));
+            devices.back()->start();
+            const std::string queue = "q" + std::to_string(i);
+            ok = cups.add(queue, "socket://" + addressOf(i) + ":9100");
+            ModelInfo info;
+            info.szPrinterName = plat::fromUtf8(queue);
+            info.szModelName = L"QL-100";
+            info.szAddress = plat::fromUtf8(addressOf(i));
+            info.szNation = L"EN";
+            info.szPortName = L"IP_" + info.szAddress;
+            records.push_back(info);
+            engines.push_back(std::make_unique<SMFactory>());
+            ok = ok && engines.back()->ConnectPort(info) == 1;
+        }
+    }
+    qvrtest::TempHome home;
+    qvrtest::CupsLab cups;
+    std::vector<std::unique_ptr<devsim::Device>> devices;
+    std::vector<ModelInfo> records;
+    std::vector<std::unique_ptr<SMFactory>> engines;
+    bool ok = false;
+};
+
+// The lab, made once.
+Lab& lab()
+{
+    static Lab l;
+    return l;
+}
+
+} // namespace
+
+// One job poll of every printer by its engine.
+static void BM_EngineJobPolls100(benchmark::State& state)
+{
+    Lab& l = lab();
+    if (!l.ok) {
+        state.SkipWithError("the printers did not connect");
+        return;
+    }
+    double cpu = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        const double start = qvrbench::cpuSeconds();
+        for (int i = 0; i < kPrinters; ++i)
+            failed += l.engines[i]->StartJobMonitoring(l.records[i]) != 1;
+        const double spent = qvrbench::cpuSeconds() - start;
+        cpu += spent;
+        state.SetIterationTime(spent);
+    }
+    if (failed)
+        state.SkipWithError("a poll failed");
+    state.counters["cpu_us_per_poll"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kPrinters);
+}
+BENCHMARK(BM_EngineJobPolls100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same three gets of every printer through the SNMP library.
+static void BM_ThreeGets100(benchmark::State& state)
+{
+    Lab& l = lab();
+    if (!l.ok) {
+        state.SkipWithError("the printers did not connect");
+        return;
+    }
+    snmp::SNMPManager manager;
+    std::vector<snmp::Target> targets;
+    for (int i = 0; i < kPrinters; ++i) {
+        snmp::Target t;
+        t.setAgentAddress(addressOf(i).c_str());
+        t.setReadCommunity("public");
+        t.setTimeout(1);
+        t.setRetryCount(0);
+        targets.push_back(t);
+    }
+    const char* oids[] = {kDeviceIdOid, devsim::snmpoid::kStatus, kJobTableOid};
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = qvrbench::cpuSeconds();
+        for (snmp::Target& t : targets) {
+            for (const char* oid : oids) {
+                snmp::VarBind bind{snmp::OID(oid)};
+                snmp::ReqRespPDU pdu;
+                pdu.setVarBindList(&bind, 1);
+                benchmark::DoNotOptimize(manager.get(pdu, t));
+            }
+        }
+        const double spent = qvrbench::cpuSeconds() - start;
+        cpu += spent;
+        state.SetIterationTime(spent);
+    }
+    state.counters["cpu_us_per_poll"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kPrinters);
+}
+BENCHMARK(BM_ThreeGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();
