@@ -354,3 +354,31 @@ TEST(PortPolling, UsbPrinterThatSleepsOnAndEightTrays)
     EXPECT_EQ(rows[1].szPaperSize, L"Legal");
     EXPECT_EQ(rows[5].szPaperSize, L"A5") << "the sixth row, slot n - 3 of part 2";
 }
+
+// A printer whose status is the document's cable-off entry fails the connection although its port
+// answered; its serial number "NOTSPPRT" is none, another one is given.
+TEST(PortPolling, UsbCableOffAndTheSerialNumber)
+{
+    qvrtest::ScopedFakeClock clock;
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    ASSERT_TRUE(cups.add("usb1", "socket://127.0.0.1:9"));
+    UsbLab usbs;
+    devsim::Device& dev =
+        usbs.add(usbPrinter("<vendor code=\"0xE0\" value=\"0x0100\" reply=\"41 4D 50 56\"/>"
+                            "<vendor code=\"0x49\" value=\"1\" reply=\"4E 4F 54 53 50 50 52 54 00\"/>"),
+                 1, "S1", BRISEL_FIXTURES);
+    dev.setUsbStatus(std::string("\x00\x0F\x0F\x00\x40\x20\x10\x00", 8));
+    Lab lab;
+    SMFactory engine;
+    EXPECT_EQ(engine.ConnectPort(usb()), 0);
+    ASSERT_NE(engine.GetUSBPrinterPort(), nullptr);
+    EXPECT_EQ(engine.GetStatusText(), L"");
+
+    std::wstring serial = L"x";
+    EXPECT_EQ(engine.GetSerialNumber(serial), 0);
+    EXPECT_EQ(serial, L"");
+    dev.setUsbVendorReply(0x49, 1, std::string("SN-007\0", 7));
+    EXPECT_EQ(engine.GetSerialNumber(serial), 1);
+    EXPECT_EQ(serial, L"SN-007");
+}
