@@ -1,5 +1,6 @@
 // The help guide: the user-guide locator, the help page flows over Help.xml and the status panel's
-// index, Execute's status topic, the redirect page, and the PDF guide with and without a reader.
+// index, Execute's status topic, the redirect page, the PDF guide with and without a reader, and the
+// library's registration.
 #include "CGuidepost2.h"
 #include "CHelpFileFinder.h"
 #include "GuideLab.h"
@@ -7,6 +8,8 @@
 #include "HelpPageLauncher.h"
 
 #include "plat/com_aggregate.h"
+#include "plat/guid.h"
+#include "plat/library.h"
 #include "qvrtest/child.h"
 
 #include <gtest/gtest.h>
@@ -321,4 +324,56 @@ TEST(Guidepost, PdfGuideWithAndWithoutAReader)
                                                                        {"QVR_TEST_OEM_DIR", oem.string()}});
         EXPECT_TRUE(r.ok()) << role << ": " << r.describe();
     }
+}
+
+namespace {
+
+// The class key's threading model under the user's or the machine's classes; empty when absent.
+std::wstring registeredThreading(bool perUser)
+{
+    plat::RegKey key;
+    const std::wstring path = std::wstring(perUser ? L"Software\\Classes" : L"SOFTWARE\\Classes") +
+                              L"\\CLSID\\" + plat::com::formatGuid(CLSID_Guidepost2_CALDER) +
+                              L"\\InprocServer32";
+    if (key.open(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, path) != 0)
+        return {};
+    return key.getString(L"ThreadingModel").value_or(L"");
+}
+
+} // namespace
+
+TEST(Guidepost, LibraryRegistersPerUserOrForTheMachineAndUnloadsWhenIdle)
+{
+    using DllInstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+    using DllCanUnloadNowFn = HRESULT (*)();
+    plat::SharedLibrary library;
+    ASSERT_TRUE(library.load(QVR_GUIDEPOST_LIBRARY)) << library.error();
+    auto install = library.function<DllInstallFn>("DllInstall");
+    auto getClass = library.function<DllGetClassObjectFn>("DllGetClassObject");
+    auto canUnload = library.function<DllCanUnloadNowFn>("DllCanUnloadNow");
+    ASSERT_TRUE(install != nullptr && getClass != nullptr && canUnload != nullptr);
+
+    EXPECT_EQ(install(TRUE, L"User"), S_OK);
+    EXPECT_EQ(registeredThreading(true), L"Apartment");
+    EXPECT_EQ(registeredThreading(false), L"");
+    EXPECT_EQ(install(TRUE, L"machine"), S_OK);
+    EXPECT_EQ(registeredThreading(false), L"Apartment");
+    plat::RegKey progId;
+    EXPECT_EQ(progId.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Guidepost.Guidepost2_CALDER\\CurVer"), 0);
+    EXPECT_EQ(progId.getString(L""), std::optional<std::wstring>(L"Guidepost.Guidepost2_CALDER.1"));
+    EXPECT_EQ(install(FALSE, L"USER"), S_OK);
+    EXPECT_EQ(registeredThreading(true), L"");
+    EXPECT_EQ(registeredThreading(false), L"Apartment");
+
+    // An object keeps the library loaded; an unregistered model is no guide.
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClass(CLSID_Guidepost2_CALDER, IID_IClassFactory, factory.putVoid()), S_OK);
+    ComPtr<IGuidepost2_CALDER> guide;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IGuidepost2_CALDER, guide.putVoid()), S_OK);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    EXPECT_EQ(guide->IsTroubleShootGuideAvailable(BSTR(L"Nobody's model")), E_FAIL);
+    guide = nullptr;
+    factory = nullptr;
+    EXPECT_EQ(canUnload(), S_OK);
 }
