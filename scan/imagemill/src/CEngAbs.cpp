@@ -177,7 +177,7 @@ HRESULT CEngAbs::RunScript(BSTR& output, BSTR& error)
     if (HRESULT hr = SetUpScript(); FAILED(hr))
         return hr;
     HRESULT status = m_pImageProcessor->PerformProcessing(kRunScriptMs);
-    m_pSink->DeliverQueued();
+    CEngineSink::DeliverQueued();
     if (status < 0)
         return status;
     CollectResult(status);

@@ -5,25 +5,39 @@
 #include "PictorBroker/PictorBrokerLib.h"
 #include "plat/com_dispatch.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 namespace imagemill {
+
+// The events waiting for the engines of one thread, and the object a queued call to drain them goes
+// to. The events pass under the queue's own lock; the queued call carries nothing.
+struct EventQueue {
+    struct Event {
+        ComPtr<CEngineSink> sink;
+        DISPID id;
+        std::vector<VARIANT> args;
+    };
+    std::mutex lock;
+    std::deque<Event> events;
+    std::unique_ptr<QObject> relay = std::make_unique<QObject>();
+};
+
 namespace {
 
-// The object queued calls of this thread's engines go to; it lives as long as the thread.
-QObject* threadRelay()
+// The queue of the calling thread; it lives as long as the thread.
+EventQueue& threadQueue()
 {
-    thread_local std::unique_ptr<QObject> relay = std::make_unique<QObject>();
-    return relay.get();
+    thread_local EventQueue queue;
+    return queue;
 }
 
 } // namespace
 
-CEngineSink::CEngineSink(CEngAbs* engine) : m_pEngine(engine), m_pRelay(threadRelay()) {}
+CEngineSink::CEngineSink(CEngAbs* engine) : m_pEngine(engine), m_pQueue(&threadQueue()) {}
 
 HRESULT CEngineSink::QueryInterface(REFIID riid, void** object)
 {
@@ -56,12 +70,17 @@ HRESULT CEngineSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, V
     std::vector<VARIANT> args;
     if (params && params->rgvarg)
         args.assign(params->rgvarg, params->rgvarg + params->cArgs);
-    std::lock_guard g(m_lock);
-    if (!m_pEngine)
-        return S_OK;
-    ComPtr<CEngineSink> self(this);
+    {
+        std::lock_guard g(m_lock);
+        if (!m_pEngine)
+            return S_OK;
+    }
+    {
+        std::lock_guard g(m_pQueue->lock);
+        m_pQueue->events.push_back({ComPtr<CEngineSink>(this), id, std::move(args)});
+    }
     QMetaObject::invokeMethod(
-        m_pRelay, [self, id, args = std::move(args)] { self->Deliver(id, args); }, Qt::QueuedConnection);
+        m_pQueue->relay.get(), [] { DeliverQueued(); }, Qt::QueuedConnection);
     return S_OK;
 }
 
@@ -71,10 +90,21 @@ void CEngineSink::Detach()
     m_pEngine = nullptr;
 }
 
-// The relay's queued calls, this sink's and those of the thread's other engines, in order.
+// Takes the thread's events one at a time, so a handler may queue more or run a loop itself.
 void CEngineSink::DeliverQueued()
 {
-    QCoreApplication::sendPostedEvents(m_pRelay, QEvent::MetaCall);
+    EventQueue& queue = threadQueue();
+    for (;;) {
+        std::optional<EventQueue::Event> next;
+        {
+            std::lock_guard g(queue.lock);
+            if (queue.events.empty())
+                return;
+            next = std::move(queue.events.front());
+            queue.events.pop_front();
+        }
+        next->sink->Deliver(next->id, next->args);
+    }
 }
 
 // The engine is held while its handler runs.

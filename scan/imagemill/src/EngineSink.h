@@ -9,11 +9,10 @@
 #include <mutex>
 #include <vector>
 
-class QObject;
-
 namespace imagemill {
 
 class CEngAbs;
+struct EventQueue;
 
 class CEngineSink : public plat::com::ComObject<IDispatch> {
 public:
@@ -31,16 +30,15 @@ public:
 
     // No engine to deliver to any more: later and queued events are dropped.
     void Detach();
-    // Delivers the events queued for this thread so far.
-    void DeliverQueued();
-
-private:
+    // Delivers the events queued for this thread so far, of every engine of the thread, in order.
+    static void DeliverQueued();
     // Hands one event to the engine, if it is still there.
     void Deliver(DISPID id, const std::vector<VARIANT>& args);
 
+private:
     mutable std::mutex m_lock;
     CEngAbs* m_pEngine;
-    QObject* m_pRelay;
+    EventQueue* m_pQueue;
 };
 
 } // namespace imagemill
