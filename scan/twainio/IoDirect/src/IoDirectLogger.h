@@ -1,0 +1,6 @@
+// IoDirect's logger "IODM".
+#pragma once
+
+#include "Services/AbstractLogger.h"
+
+AbstractLogger& IODMLogger();

@@ -1,0 +1,6 @@
+// IoHub's logger "IOManager".
+#pragma once
+
+#include "Services/AbstractLogger.h"
+
+AbstractLogger& IOManagerLogger();
