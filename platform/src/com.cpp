@@ -251,6 +251,23 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     return hr;
 }
 
+// Reads the class id registered under the ProgID.
+HRESULT CLSIDFromProgID(const wchar_t* progId, CLSID* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = CLSID{};
+    if (!progId || !*progId)
+        return CO_E_CLASSSTRING;
+    plat::RegKey key;
+    if (key.open(HKEY_CLASSES_ROOT, std::wstring(progId) + L"\\CLSID", KEY_READ) != ERROR_SUCCESS)
+        return CO_E_CLASSSTRING;
+    const std::optional<std::wstring> text = key.getString(L"");
+    if (!text)
+        return CO_E_CLASSSTRING;
+    return CLSIDFromString(text->c_str(), out);
+}
+
 // Counts the thread's initialisations and keeps its threading model.
 HRESULT CoInitializeEx(void*, DWORD flags)
 {

@@ -154,6 +154,30 @@ TEST(Com, UnknownClassIsNotRegistered)
     EXPECT_EQ(CoCreateInstance(kLoggerClsid, nullptr, CLSCTX_ALL, IUnknown::iid, &raw), REGDB_E_CLASSNOTREG);
 }
 
+TEST(Com, ProgIdNamesItsClassTheUsersRegistrationWinning)
+{
+    auto write = [](HKEY root, const std::wstring& path, const std::wstring& text) {
+        plat::RegKey key;
+        ASSERT_EQ(key.create(root, path), ERROR_SUCCESS);
+        ASSERT_EQ(key.setString(L"", text), ERROR_SUCCESS);
+    };
+    write(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Test.Prog\\CLSID",
+          L"{93ff4ebe-57c2-4d64-bb32-683bd249fea3}");
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(L"Test.Prog", &clsid), S_OK);
+    EXPECT_EQ(clsid, kLoggerClsid);
+    write(HKEY_CURRENT_USER, L"Software\\Classes\\Test.Prog\\CLSID",
+          L"{0E3C5CDA-9DC9-4A8D-8933-622C59E6B848}");
+    ASSERT_EQ(CLSIDFromProgID(L"Test.Prog", &clsid), S_OK);
+    EXPECT_EQ(clsid, INamed::iid);
+    write(HKEY_CURRENT_USER, L"Software\\Classes\\Bad.Prog\\CLSID", L"not a class id");
+    for (const wchar_t* progId : {L"Bad.Prog", L"Missing.Prog", L"", static_cast<const wchar_t*>(nullptr)}) {
+        EXPECT_EQ(CLSIDFromProgID(progId, &clsid), CO_E_CLASSSTRING);
+        EXPECT_EQ(clsid, CLSID{});
+    }
+    EXPECT_EQ(CLSIDFromProgID(L"Test.Prog", nullptr), E_INVALIDARG);
+}
+
 TEST(Com, LibraryClassIsLoadedByClsidFromTheRegistry)
 {
     ComPtr<IGreeter> greeter;

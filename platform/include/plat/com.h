@@ -364,6 +364,10 @@ template <class T> HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWO
     return CoCreateInstance(clsid, outer, context, T::iid, out.putVoid());
 }
 
+// The class id a ProgID names (HKEY_CLASSES_ROOT\<ProgID>\CLSID, the user's registration winning):
+// CO_E_CLASSSTRING when the ProgID is not registered or names no valid class id.
+HRESULT CLSIDFromProgID(const wchar_t* progId, CLSID* out);
+
 // Per-thread initialisation, counted: S_OK the first time, S_FALSE again, RPC_E_CHANGED_MODE when the
 // thread was initialised with the other threading model.
 HRESULT CoInitializeEx(void* reserved, DWORD flags);
