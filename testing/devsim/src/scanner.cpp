@@ -72,8 +72,12 @@ public:
     void read()
     {
         const ScannerExchange* e = script_->current();
-        if (e && e->mode == ScannerExchange::Mode::Deaf)
+        if (e && e->mode == ScannerExchange::Mode::Deaf) {
+            // Holds the connection open, reading nothing, until the port stops.
+            timer_.expires_after(std::chrono::hours(1));
+            timer_.async_wait([self = shared_from_this()](error_code) {});
             return;
+        }
         sock_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](error_code ec, std::size_t n) {
             if (ec)
                 return;
