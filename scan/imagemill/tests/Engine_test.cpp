@@ -180,6 +180,14 @@ TEST(EngineOutput, ScriptPieces)
     EXPECT_EQ(ScriptErrorTable().size(), 42u);
 }
 
+TEST(Engine, NoEngineWithoutItsImageProcessor)
+{
+    app();
+    ComPtr<CTestEngine> engine;
+    EXPECT_EQ(CEngAbs::CreateEngine(engine), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(engine);
+}
+
 TEST_F(EngineFixture, ConnectTwiceAndARunWithoutCompletionString)
 {
     EXPECT_EQ(engine->Connect(), E_FAIL);

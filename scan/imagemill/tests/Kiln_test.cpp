@@ -1,6 +1,7 @@
 // The Kiln COM surface: late binding over the library's table, its type information, the events'
 // connection point, the registration forms and creation through the registry store.
 #include "CKiln.h"
+#include "EngineTestSupport.h"
 #include "EventSink.h"
 #include "imagemill/ImageMillLib.h"
 
@@ -8,6 +9,7 @@
 #include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +224,23 @@ TEST(Kiln, InstallFormsAndCreationFromTheStore)
             appIds.open(plat::com::classesRootKey(perUser), plat::com::classesRootPath(perUser) + L"\\AppID"),
             0);
     }
+}
+
+TEST(Kiln, TheCallsSwitchBesideTheLibraryTracesItsCalls)
+{
+    plat::TraceCapture capture;
+    {
+        scanframe::test::LibraryCopy quiet(QVR_IMAGEMILL, "ImageMill.so");
+        ComPtr<IKiln2> kiln = scanframe::test::createFrom<IKiln2>(quiet.lib, CLSID_Kiln);
+        ComPtr<IPropertyBag> bag;
+        ASSERT_EQ(kiln->CreatePropertyBag(bag.put()), S_OK);
+    }
+    EXPECT_FALSE(capture.contains("CreatePropertyBag"));
+    scanframe::test::LibraryCopy traced(QVR_IMAGEMILL, "ImageMill.so", {}, "[Trace]\nCalls=1\n");
+    ComPtr<IKiln2> kiln = scanframe::test::createFrom<IKiln2>(traced.lib, CLSID_Kiln);
+    ASSERT_TRUE(kiln);
+    EXPECT_EQ(kiln->CreatePropertyBag(nullptr), E_POINTER);
+    EXPECT_TRUE(capture.contains("[Kiln] ENTER CKiln::CreatePropertyBag() PID="));
+    EXPECT_TRUE(capture.contains("[Kiln] LEAVE CKiln::CreatePropertyBag() PID="));
+    EXPECT_TRUE(capture.contains(" hr=80004003h"));
 }
