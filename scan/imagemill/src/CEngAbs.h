@@ -53,6 +53,10 @@ public:
     virtual HRESULT Start(bool bLastBatch) = 0;
     virtual HRESULT RunSync(BSTR& output, BSTR& error) = 0;
 
+    // A page file a script names (maybe in double quotes): kept and reported when it exists.
+    void AddPageFile(const std::wstring& message);
+    // The template runs use (the scan template, for instance, comes from the client).
+    CScriptTemplate& Script() { return m_Script; }
     // One event of the image processor, on the engine's thread.
     void HandleEvent(DISPID id, const std::vector<VARIANT>& args);
 
@@ -64,6 +68,7 @@ public:
     bool IsCancelled() const { return m_bCancelled; }
     bool IsCompleted() const { return m_bCompleted; }
     void SetAppKey(const std::wstring& key) { m_strAppKey = key; }
+    const std::wstring& AppKey() const { return m_strAppKey; }
     const CEngineOutput& Output() const { return m_Output; }
     std::vector<std::wstring>& InputFiles() { return m_InputFiles; }
     std::vector<std::wstring>& NewOutputFiles() { return m_NewOutputFiles; }
@@ -81,8 +86,6 @@ protected:
 
     // The input run of the Stitch, Proc and Save engines: the inputs handed over, then RunScript.
     HRESULT RunWithInputs(BSTR& output, BSTR& error);
-    // A page file a script names (maybe in double quotes): kept and reported when it exists.
-    void AddPageFile(const std::wstring& message);
 
     IEngineOwner* m_pOwner = nullptr;
     CScriptTemplate m_Script;

@@ -1,10 +1,22 @@
 // The Kiln object's construction, its methods so far, late-bound calls and events.
 #include "CKiln.h"
 
+#include "CEngGetCaps.h"
+#include "CEngProc.h"
+#include "CEngSave.h"
+#include "CEngScan.h"
+#include "CEngStitch.h"
 #include "CPropertyBag.h"
 #include "CTraceScope.h"
 #include "DebugTrace.h"
 #include "LibraryFiles.h"
+#include "ResultTree.h"
+#include "plat/folders.h"
+
+#include <cstdarg>
+#include <cwchar>
+#include <filesystem>
+#include <vector>
 
 namespace imagemill {
 namespace {
@@ -23,6 +35,41 @@ const SAFEARRAY* arrayArg(const VARIANT& v)
     return v.parray.get();
 }
 
+// A diagnostic line to the debug output, whatever the trace switch says.
+void diagnostic(const wchar_t* format, ...)
+{
+    std::vector<wchar_t> text(4096, L'\0');
+    va_list args;
+    va_start(args, format);
+    int n = std::vswprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    WriteDebugLines(
+        std::wstring_view(text.data(), n >= 0 ? static_cast<std::size_t>(n) : ::wcsnlen(text.data(), 4095)));
+}
+
+// The action bit events carry for an engine id; 0 for the capability query and unknown ids.
+LONG actionOf(int id)
+{
+    switch (id) {
+    case EngID_Scan:
+        return Kiln::Action_Scan;
+    case EngID_Stitch:
+        return Kiln::Action_Stitch;
+    case EngID_Proc:
+        return Kiln::Action_Proc;
+    case EngID_Save:
+        return Kiln::Action_Save;
+    default:
+        return 0;
+    }
+}
+
+// A BSTR value, null when there is no text.
+VARIANT textValue(const BSTR& text)
+{
+    return VARIANT(text);
+}
+
 // An out interface as the call's result.
 VARIANT unknownResult(IPropertyBag* bag)
 {
@@ -33,6 +80,21 @@ VARIANT unknownResult(IPropertyBag* bag)
 
 } // namespace
 
+// "0" and the set bits in the order Scan, Proc, Save, GetCaps, Stitch.
+std::wstring ActionsText(LONG actions)
+{
+    std::wstring text = L"0";
+    const std::pair<LONG, const wchar_t*> bits[] = {{Kiln::Action_Scan, L"Scan"},
+                                                    {Kiln::Action_Proc, L"Proc"},
+                                                    {Kiln::Action_Save, L"Save"},
+                                                    {Kiln::Action_GetCaps, L"GetCaps"},
+                                                    {Kiln::Action_Stitch, L"Stitch"}};
+    for (const auto& [bit, name] : bits)
+        if (actions & bit)
+            text += L"|" + std::wstring(name) + L"(" + std::to_wstring(bit) + L")";
+    return text;
+}
+
 // The trace switch is read for each object.
 CKiln::CKiln()
     : m_lock(ImageMillModule()), m_bTrace(TraceSwitch(L"Calls")),
@@ -42,10 +104,100 @@ CKiln::CKiln()
         SetTracePrefix(L"[Kiln] ");
 }
 
-// The sinks go with the object.
+// The sinks and the engines go with the object; no file is deleted.
 CKiln::~CKiln()
 {
     m_events.clear();
+    FinalRelease();
+}
+
+// Initialized and no job running; the busy diagnostic ends with `end`.
+HRESULT CKiln::CheckIdle(const char* method, LONG lFlags, const wchar_t* end) const
+{
+    if (FAILED(CheckInitialized(method)))
+        return E_FAIL;
+    if (m_lRunningActions == 0)
+        return S_OK;
+    diagnostic(
+        L"ERROR: %hs\n Method is called with argument=%ls\nwhile the object is busy with action=%ls.%ls",
+        method, ActionsText(lFlags).c_str(), ActionsText(m_lRunningActions).c_str(), end);
+    return E_FAIL;
+}
+
+// The engines in the order GetCaps, Scan, Stitch, Proc, Save, each knowing its owner and id.
+HRESULT CKiln::FinalConstruct()
+{
+    HRESULT hr = CEngAbs::CreateEngine(m_pGetCaps);
+    if (SUCCEEDED(hr)) {
+        m_pGetCaps->SetOwner(this, EngID_GetCaps);
+        hr = CEngAbs::CreateEngine(m_pScan);
+    }
+    if (SUCCEEDED(hr)) {
+        m_pScan->SetOwner(this, EngID_Scan);
+        hr = CEngAbs::CreateEngine(m_pStitch);
+    }
+    if (SUCCEEDED(hr)) {
+        m_pStitch->SetOwner(this, EngID_Stitch);
+        hr = CEngAbs::CreateEngine(m_pProc);
+    }
+    if (SUCCEEDED(hr)) {
+        m_pProc->SetOwner(this, EngID_Proc);
+        hr = CEngAbs::CreateEngine(m_pSave);
+    }
+    if (SUCCEEDED(hr))
+        m_pSave->SetOwner(this, EngID_Save);
+    if (!m_pProcParams)
+        m_pProcParams = std::make_unique<SAFEARRAY>(VT_UNKNOWN);
+    if (SUCCEEDED(hr))
+        hr = CleanParams(Kiln::Action_ALL);
+    if (FAILED(hr))
+        FinalRelease();
+    return hr;
+}
+
+void CKiln::FinalRelease()
+{
+    m_Chain.clear();
+    m_pGetCaps.reset();
+    m_pScan.reset();
+    m_pStitch.reset();
+    m_pProc.reset();
+    m_pSave.reset();
+}
+
+CEngAbs* CKiln::Engine(int id) const
+{
+    switch (id) {
+    case EngID_GetCaps:
+        return m_pGetCaps.get();
+    case EngID_Scan:
+        return m_pScan.get();
+    case EngID_Stitch:
+        return m_pStitch.get();
+    case EngID_Proc:
+        return m_pProc.get();
+    case EngID_Save:
+        return m_pSave.get();
+    default:
+        return nullptr;
+    }
+}
+
+CEngAbs* CKiln::InChain(int id) const
+{
+    for (CEngAbs* engine : m_Chain)
+        if (engine->Id() == id)
+            return engine;
+    return nullptr;
+}
+
+HRESULT CKiln::CheckInitialized(const char* method) const
+{
+    if (m_lInitCount > 0)
+        return S_OK;
+    diagnostic(L"ERROR: %hs\n Method Initialize must be called prior to call %hs().",
+               "CKiln::CheckInitialized", method);
+    return E_FAIL;
 }
 
 // A new object asked for riid; no aggregation.
@@ -57,7 +209,10 @@ HRESULT CKiln::CreateInstance(IUnknown* outer, REFIID riid, void** object)
     if (outer)
         return CLASS_E_NOAGGREGATION;
     try {
-        return plat::com::makeObject<CKiln>()->QueryInterface(riid, object);
+        ComPtr<CKiln> kiln = plat::com::makeObject<CKiln>();
+        if (HRESULT hr = kiln->FinalConstruct(); FAILED(hr))
+            return hr;
+        return kiln->QueryInterface(riid, object);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -71,19 +226,62 @@ HRESULT CKiln::NotYet(const char* method)
     return hr;
 }
 
+// Connects the engines the first time; counts the later calls.
 HRESULT CKiln::Initialize()
 {
-    return NotYet("CKiln::Initialize");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::Initialize", nullptr, m_bTrace, &hr, this);
+    if (m_lInitCount > 0) {
+        ++m_lInitCount;
+        return hr = S_FALSE;
+    }
+    int connected = 0;
+    for (; connected <= EngID_Save; ++connected)
+        if (FAILED(Engine(connected)->Connect()))
+            break;
+    if (connected <= EngID_Save) {
+        for (int id = 0; id < connected; ++id)
+            Engine(id)->Disconnect();
+        return hr = E_UNEXPECTED;
+    }
+    m_lInitCount = 1;
+    return hr;
 }
 
+// Disconnects the engines when the last initialization ends.
 HRESULT CKiln::Terminate()
 {
-    return NotYet("CKiln::Terminate");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::Terminate", nullptr, m_bTrace, &hr, this);
+    if (m_lInitCount == 0)
+        return hr = E_FAIL;
+    if (m_lInitCount > 1) {
+        --m_lInitCount;
+        return hr = S_FALSE;
+    }
+    for (int id = EngID_GetCaps; id <= EngID_Save; ++id)
+        Engine(id)->Disconnect();
+    m_lInitCount = 0;
+    return hr;
 }
 
-HRESULT CKiln::SetAppKey(const BSTR&)
+// Every separator becomes exactly two backslashes, for use inside a script string.
+HRESULT CKiln::SetAppKey(const BSTR& bstrAppKey)
 {
-    return NotYet("CKiln::SetAppKey");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetAppKey", nullptr, m_bTrace, &hr, this);
+    if (bstrAppKey.isNull())
+        return hr = E_POINTER;
+    scope.Print(L"bstrAppKey=%ls\n", bstrAppKey.c_str());
+    std::wstring key = bstrAppKey.str();
+    for (std::size_t at; (at = key.find(L"\\\\")) != std::wstring::npos;)
+        key.erase(at, 1);
+    std::wstring out;
+    for (wchar_t c : key)
+        out += (c == L'\\' || c == L'/') ? std::wstring(L"\\\\") : std::wstring(1, c);
+    m_pGetCaps->SetAppKey(out);
+    m_pScan->SetAppKey(out);
+    return hr;
 }
 
 // A new, empty flat bag.
@@ -102,36 +300,187 @@ HRESULT CKiln::CreatePropertyBag(IPropertyBag** ppinfBag)
     return hr;
 }
 
-HRESULT CKiln::Start(LONG)
+// Starts the first step of a job; the job goes on through the engines' events.
+HRESULT CKiln::Start(LONG lFlags)
 {
-    return NotYet("CKiln::Start");
+    HRESULT hr = S_OK;
+    const char* const method = "CKiln::Start";
+    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    scope.Print(L"lFlags=%ls\n", ActionsText(lFlags).c_str());
+    if (FAILED(hr = CheckIdle(method, lFlags, L"\n")))
+        return hr;
+    if ((lFlags & Kiln::Action_GetCaps) && (lFlags & ~static_cast<LONG>(Kiln::Action_GetCaps))) {
+        diagnostic(
+            L"ERROR: %hs\n Method is called with argument=%ls\nAction_GetCaps must be specified with no "
+            L"other flags.\n",
+            method, ActionsText(lFlags).c_str());
+        return hr = E_INVALIDARG;
+    }
+    if (((lFlags & Kiln::Action_GetCaps) && m_pGetCaps->AppKey().empty()) ||
+        ((lFlags & Kiln::Action_Scan) && m_pScan->AppKey().empty())) {
+        diagnostic(
+            L"ERROR: %hs\n Method is called with argument=%ls\nSetAppKey() with path to parameters storied "
+            L"by Vessick.exe must be called first.\n",
+            method, ActionsText(lFlags).c_str());
+        return hr = E_FAIL;
+    }
+    m_Chain.clear();
+    if (lFlags == Kiln::Action_GetCaps) {
+        m_pGetCaps->Reset();
+        m_Chain.push_back(m_pGetCaps.get());
+        hr = m_pGetCaps->Prepare();
+        if (SUCCEEDED(hr))
+            hr = m_pGetCaps->Start(false);
+        if (SUCCEEDED(hr))
+            m_lRunningActions = Kiln::Action_GetCaps;
+        return hr;
+    }
+    for (int id : {EngID_Scan, EngID_Stitch, EngID_Proc, EngID_Save})
+        Engine(id)->Reset();
+    const std::pair<LONG, CEngAbs*> steps[] = {{Kiln::Action_Scan, m_pScan.get()},
+                                               {Kiln::Action_Stitch, m_pStitch.get()},
+                                               {Kiln::Action_Proc, m_pProc.get()},
+                                               {Kiln::Action_Save, m_pSave.get()}};
+    for (const auto& [bit, engine] : steps)
+        if (lFlags & bit)
+            m_Chain.push_back(engine);
+    CEngAbs* first = nullptr;
+    bool lastBatch = false;
+    LONG running = 0;
+    if (lFlags == Kiln::Action_Save) {
+        first = m_pSave.get();
+        lastBatch = true;
+        running = Kiln::Action_Save;
+    } else if (lFlags & Kiln::Action_Scan) {
+        first = m_pScan.get();
+        running = lFlags & 0x17;
+    } else if (lFlags & Kiln::Action_Stitch) {
+        first = m_pStitch.get();
+        running = lFlags & 0x16;
+    } else if (lFlags & Kiln::Action_Proc) {
+        first = m_pProc.get();
+        running = lFlags & 6;
+    }
+    if (!first)
+        return hr = S_OK;
+    hr = first->Start(lastBatch);
+    if (SUCCEEDED(hr))
+        m_lRunningActions = running;
+    return hr;
 }
 
+// Stops the running steps; the job ends through their completion events.
 HRESULT CKiln::Cancel()
 {
-    return NotYet("CKiln::Cancel");
+    HRESULT hr = S_OK;
+    const char* const method = "CKiln::Cancel";
+    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    if (FAILED(hr = CheckInitialized(method)))
+        return hr;
+    if (m_lRunningActions == 0) {
+        diagnostic(L"ERROR: %hs() Method is called. However no action is being performed at now.\n", method);
+        hr = S_FALSE;
+    }
+    const std::pair<LONG, CEngAbs*> steps[] = {{Kiln::Action_Scan, m_pScan.get()},
+                                               {Kiln::Action_Stitch, m_pStitch.get()},
+                                               {Kiln::Action_Proc, m_pProc.get()},
+                                               {Kiln::Action_Save, m_pSave.get()}};
+    for (const auto& [bit, engine] : steps)
+        if (m_lRunningActions & bit)
+            engine->Cancel();
+    return hr;
 }
 
+// Runs "CheckPaper.lua" synchronously: S_OK when it reports "Paper LOADED", else S_FALSE.
 HRESULT CKiln::CheckPaperLoaded()
 {
-    return NotYet("CKiln::CheckPaperLoaded");
+    HRESULT hr = S_OK;
+    const char* const method = "CKiln::CheckPaperLoaded";
+    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    if (FAILED(hr = CheckInitialized(method)))
+        return hr;
+    if (m_lRunningActions & (Kiln::Action_Scan | Kiln::Action_GetCaps)) {
+        diagnostic(L"ERROR: %hs\n Method cannot be called while the object is busy with action=%ls.", method,
+                   ActionsText(m_lRunningActions).c_str());
+        return hr = E_FAIL;
+    }
+    if (m_pScan->AppKey().empty()) {
+        diagnostic(L"ERROR: %hs\n Method is called.\nSetAppKey() with path to parameters storied by "
+                   L"Vessick.exe must "
+                   L"be called first.\n",
+                   method);
+        return hr = E_FAIL;
+    }
+    // A template that cannot be loaded fails the check instead of running the one before.
+    if (!m_pGetCaps->LoadScript(L"CheckPaper.lua"))
+        return hr = E_FAIL;
+    BSTR output, error;
+    hr = m_pGetCaps->RunScript(output, error);
+    if (FAILED(hr))
+        return hr;
+    if (output.str().find(L"Paper LOADED") == std::wstring::npos)
+        hr = S_FALSE;
+    return hr;
 }
 
-HRESULT CKiln::Perform(LONG)
+// One synchronous step of the Stitch, Proc or Save engine.
+HRESULT CKiln::Perform(LONG lFlags)
 {
-    return NotYet("CKiln::Perform");
+    HRESULT hr = S_OK;
+    const char* const method = "CKiln::Perform";
+    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    scope.Print(L"lFlags=%ls\n", ActionsText(lFlags).c_str());
+    if (FAILED(hr = CheckIdle(method, lFlags, L"")))
+        return hr;
+    CEngAbs* engine = lFlags == Kiln::Action_Stitch ? static_cast<CEngAbs*>(m_pStitch.get())
+                      : lFlags == Kiln::Action_Proc ? static_cast<CEngAbs*>(m_pProc.get())
+                      : lFlags == Kiln::Action_Save ? static_cast<CEngAbs*>(m_pSave.get())
+                                                    : nullptr;
+    if (!engine) {
+        diagnostic(L"ERROR: %hs\n Method is called with argument=%ls\nEither Action_Stitch or Action_Proc or "
+                   L"Action_Save can be specified.",
+                   method, ActionsText(lFlags).c_str());
+        return hr = E_INVALIDARG;
+    }
+    m_Chain.assign(1, engine);
+    m_lRunningActions = lFlags;
+    BSTR output, error;
+    hr = engine->RunSync(output, error);
+    m_lRunningActions = 0;
+    Fire_Completed(engine->Result(), VARIANT::fromError(engine->Result()), textValue(output),
+                   textValue(error));
+    return hr;
 }
 
-HRESULT CKiln::CleanParams(LONG)
+// Empties the file lists of the engines of the current chain.
+HRESULT CKiln::CleanParams(LONG lFlags)
 {
-    return NotYet("CKiln::CleanParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::CleanParams", nullptr, m_bTrace, &hr, this);
+    scope.Print(L"lFlags=%ls\n", ActionsText(lFlags).c_str());
+    for (CEngAbs* engine : m_Chain) {
+        engine->InputFiles().clear();
+        engine->NewOutputFiles().clear();
+        engine->AllOutputFiles().clear();
+    }
+    return hr;
 }
 
+// A clone of the stored scan parameters.
 HRESULT CKiln::GetScanParams(IPropertyBag** ppinfBag)
 {
-    if (ppinfBag)
-        *ppinfBag = nullptr;
-    return NotYet("CKiln::GetScanParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::GetScanParams", nullptr, m_bTrace, &hr, this);
+    if (!m_pScanPars)
+        return hr = E_FAIL;
+    if (!ppinfBag)
+        return hr = E_POINTER;
+    *ppinfBag = nullptr;
+    ComPtr<IPropertyBag> clone;
+    hr = CloneBag(m_pScanPars.get(), clone);
+    if (SUCCEEDED(hr))
+        *ppinfBag = clone.detach();
+    return hr;
 }
 
 HRESULT CKiln::SetScanParams(IPropertyBag*)
@@ -299,6 +648,156 @@ void CKiln::Fire_Completed(HRESULT hResult, VARIANT var, VARIANT output, VARIANT
 {
     m_events.fire(Kiln::DISPID_COMPLETED, {VARIANT(LONG(hResult)), VARIANT::byRef(&var),
                                            VARIANT::byRef(&output), VARIANT::byRef(&error)});
+}
+
+} // namespace imagemill
+
+namespace imagemill {
+
+// Previews come from the scan step only.
+void CKiln::OnPreview(int id, LONG lPercents, const std::wstring& path)
+{
+    if (id == EngID_Scan)
+        Fire_Preview(lPercents, path);
+}
+
+void CKiln::OnProgress(int id, double dPercents)
+{
+    if (LONG action = actionOf(id))
+        Fire_Progress(action, dPercents);
+}
+
+void CKiln::OnInfo(int id, const std::wstring& text)
+{
+    if (LONG action = actionOf(id))
+        Fire_Info(action, text);
+}
+
+// Reports the engine's new files; the next step of the chain takes them as input and as temporary files.
+void CKiln::OnPageCompleted(int id)
+{
+    CEngAbs* engine = InChain(id);
+    if (!engine)
+        return;
+    std::vector<std::wstring> taken;
+    std::vector<std::wstring>& fresh = engine->NewOutputFiles();
+    while (!fresh.empty()) {
+        std::wstring path = fresh.front();
+        fresh.erase(fresh.begin());
+        taken.push_back(path);
+        if (LONG action = actionOf(id))
+            Fire_PageDone(action, static_cast<ULONG>(engine->AllOutputFiles().size() - fresh.size()), path);
+    }
+    auto at = std::find(m_Chain.begin(), m_Chain.end(), engine);
+    if (at == m_Chain.end() || at + 1 == m_Chain.end())
+        return;
+    CEngAbs* next = *(at + 1);
+    for (const std::wstring& path : taken) {
+        next->InputFiles().push_back(path);
+        m_TempFiles.push_back(path);
+    }
+}
+
+// A step's end: 100 % for a clean one, then the capability completion or the job advance.
+void CKiln::OnCompleted(int id, HRESULT hrIE)
+{
+    if (hrIE == 0 && actionOf(id))
+        Fire_Progress(actionOf(id), 100.0);
+    bool ended = true;
+    if (id == EngID_GetCaps)
+        OnGetCaps();
+    else
+        ended = AdvanceJob(id);
+    if (!ended)
+        return;
+    m_lRunningActions = 0;
+    for (CEngAbs* engine : m_Chain)
+        engine->Reset();
+    m_Chain.clear();
+}
+
+// Starts the next step that has input, or completes the job and reports it.
+bool CKiln::AdvanceJob(int id)
+{
+    CEngAbs* reporting = InChain(id);
+    bool ok = reporting ? reporting->Result() >= 0 : true;
+    bool allDone = true;
+    for (CEngAbs* engine : m_Chain) {
+        allDone = allDone && engine->IsCompleted();
+        if (allDone)
+            ok = ok && engine->Result() >= 0;
+    }
+    if (ok) {
+        for (CEngAbs* engine : m_Chain) {
+            if (engine->InputFiles().empty())
+                continue;
+            if (allDone) {
+                if (engine->Start(true) == S_OK)
+                    return false;
+            } else if (!engine->IsRunning()) {
+                engine->Start(false);
+                ok = false;
+            }
+        }
+        if (!ok && !allDone)
+            return false;
+    }
+    for (const std::wstring& path : m_TempFiles) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(path), ec);
+    }
+    m_TempFiles.clear();
+    if (!reporting) {
+        for (CEngAbs* engine : m_Chain)
+            if (engine->Result() < 0) {
+                reporting = engine;
+                break;
+            }
+        if (!reporting && !m_Chain.empty())
+            reporting = m_Chain.back();
+    }
+    if (!reporting) {
+        Fire_Completed(E_POINTER, VARIANT::fromError(E_POINTER), VARIANT(BSTR()), VARIANT(BSTR()));
+        return true;
+    }
+    Fire_Completed(reporting->Result(), VARIANT::fromError(reporting->Result()),
+                   textValue(reporting->OutputText()), textValue(reporting->ErrorText()));
+    return true;
+}
+
+// Stores the query's bags (with the default destination, prefix and preview) and raises OnGetCaps.
+void CKiln::OnGetCaps()
+{
+    HRESULT hrAction = m_pGetCaps->Result();
+    VARIANT caps, pars;
+    if (hrAction < 0) {
+        caps = VARIANT::fromError(hrAction);
+    } else {
+        ComPtr<IPropertyBag> capsBag, parsBag;
+        m_pGetCaps->GetResult(capsBag, parsBag);
+        if (capsBag && parsBag) {
+            ComPtr<IPropertyBag> clone;
+            if (SUCCEEDED(CloneBag(capsBag.get(), clone)))
+                m_pCaps = clone;
+            caps = VARIANT(ComPtr<IUnknown>(capsBag.get()));
+            VARIANT dest(plat::tempDir().wstring() + L"/"), prefix(L"tmp"), preview(L"false");
+            parsBag->Write(L"DestFolder", &dest);
+            parsBag->Write(L"FileNamePrefix", &prefix);
+            parsBag->Write(L"Preview", &preview);
+            if (SUCCEEDED(CloneBag(parsBag.get(), clone)))
+                m_pScanPars = clone;
+            pars = VARIANT(ComPtr<IUnknown>(parsBag.get()));
+            if (m_bTrace) {
+                VARIANT ignored;
+                WriteDebugLines(L"Capabilities:\n");
+                capsBag->Read(L"^Trace", &ignored, nullptr);
+                WriteDebugLines(L"Parameters:\n");
+                parsBag->Read(L"^Trace", &ignored, nullptr);
+            }
+        }
+    }
+    Fire_GetCaps(hrAction, std::move(caps), std::move(pars), textValue(m_pGetCaps->OutputText()),
+                 textValue(m_pGetCaps->ErrorText()));
 }
 
 } // namespace imagemill

@@ -3,6 +3,7 @@
 // connection point. Apartment threaded: used from the thread that created it.
 #pragma once
 
+#include "IEngineOwner.h"
 #include "ImageMillModule.h"
 #include "imagemill/ImageMillLib.h"
 #include "plat/com_connection.h"
@@ -10,13 +11,28 @@
 
 namespace imagemill {
 
-class CKiln : public plat::com::ComObject<plat::com::TypedDispatchImpl<IKiln2>, IConnectionPointContainer> {
+class CEngAbs;
+class CEngGetCaps;
+class CEngScan;
+class CEngStitch;
+class CEngProc;
+class CEngSave;
+
+// The engine ids, also their places in the engine table.
+enum EngId { EngID_GetCaps = 0, EngID_Scan = 1, EngID_Stitch = 2, EngID_Proc = 3, EngID_Save = 4 };
+
+// The text of an Actions value in diagnostics: "0|Scan(1)|Proc(2)|Save(4)".
+std::wstring ActionsText(LONG actions);
+
+class CKiln : public plat::com::ComObject<plat::com::TypedDispatchImpl<IKiln2>, IConnectionPointContainer>,
+              public IEngineOwner {
 public:
     // Reads the "Calls" trace switch; when it is on, debug lines begin with "[Kiln] ".
     CKiln();
     ~CKiln() override;
 
-    // The class factory's creator: CLASS_E_NOAGGREGATION for an outer object.
+    // The class factory's creator: CLASS_E_NOAGGREGATION for an outer object; the engines are made
+    // (each with its image processor) by the final construction, whose failure is returned.
     static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object);
 
     HRESULT Initialize() override;
@@ -57,15 +73,53 @@ public:
     void Fire_PageDone(LONG action, ULONG dwPagesScanned, const BSTR& bstrFilePath);
     void Fire_Completed(HRESULT hResult, VARIANT var, VARIANT output, VARIANT error);
 
+    // The engines' calls (IEngineOwner), on the object's thread.
+    void OnPreview(int id, LONG lPercents, const std::wstring& path) override;
+    void OnProgress(int id, double dPercents) override;
+    void OnInfo(int id, const std::wstring& text) override;
+    void OnPageCompleted(int id) override;
+    void OnCompleted(int id, HRESULT hrIE) override;
+
+    // The engine of an id; null for another id.
+    CEngAbs* Engine(int id) const;
+    LONG RunningActions() const { return m_lRunningActions; }
+    const std::vector<std::wstring>& TempFiles() const { return m_TempFiles; }
+
 private:
     const plat::com::InterfaceInfo& DispatchInfo() const override { return kIKiln2Info; }
     LCID DispatchLocale() const override { return kImageMillLib.locale; }
     HRESULT InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
                          VARIANT* result) override;
-    // A method that comes with the job control: E_NOTIMPL, traced under its name.
+    // A method still to come: E_NOTIMPL, traced under its name.
     HRESULT NotYet(const char* method);
+    // Makes the engines and the parameter list; runs CleanParams.
+    HRESULT FinalConstruct();
+    // Releases the engines.
+    void FinalRelease();
+    // E_FAIL with the diagnostic when not initialized.
+    HRESULT CheckInitialized(const char* method) const;
+    // E_FAIL with a diagnostic when not initialized or busy with a job.
+    HRESULT CheckIdle(const char* method, LONG lFlags, const wchar_t* end) const;
+    // The capability query's end: stores its bags and raises OnGetCaps.
+    void OnGetCaps();
+    // The job advance after a step's completion; true when the job is completed.
+    bool AdvanceJob(int id);
+    // The engine of an id when it is in the chain, else null.
+    CEngAbs* InChain(int id) const;
 
     scanframe::HelperModule::ObjectLock m_lock;
+    LONG m_lInitCount = 0;
+    LONG m_lRunningActions = 0;
+    ComPtr<IPropertyBag> m_pCaps;
+    ComPtr<IPropertyBag> m_pScanPars;
+    std::unique_ptr<SAFEARRAY> m_pProcParams;
+    ComPtr<CEngGetCaps> m_pGetCaps;
+    ComPtr<CEngScan> m_pScan;
+    ComPtr<CEngStitch> m_pStitch;
+    ComPtr<CEngProc> m_pProc;
+    ComPtr<CEngSave> m_pSave;
+    std::vector<CEngAbs*> m_Chain;
+    std::vector<std::wstring> m_TempFiles;
     bool m_bTrace = false;
     plat::com::ConnectionPoint m_events;
 };

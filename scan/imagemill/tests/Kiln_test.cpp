@@ -36,8 +36,16 @@ std::optional<std::wstring> value(bool perUser, const std::wstring& path, const 
     return key.getString(name);
 }
 
+// The built image processor, registered for this test's user: every Kiln object's engines need it.
+void registerImageProcessor()
+{
+    static plat::SharedLibrary lib(QVR_PICTORBROKER);
+    ASSERT_EQ(lib.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+}
+
 ComPtr<IKiln2> newKiln()
 {
+    registerImageProcessor();
     ComPtr<IKiln2> kiln;
     EXPECT_EQ(imagemill::CKiln::CreateInstance(nullptr, IID_IKiln2, kiln.putVoid()), S_OK);
     return kiln;
@@ -167,6 +175,13 @@ TEST(Kiln, EventsReachTheSinksInCookieOrder)
     point->Unadvise(c3);
 }
 
+TEST(Kiln, NoObjectWithoutItsEngines)
+{
+    ComPtr<IKiln2> kiln;
+    EXPECT_EQ(imagemill::CKiln::CreateInstance(nullptr, IID_IKiln2, kiln.putVoid()), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(kiln);
+}
+
 TEST(Kiln, CreatePropertyBagAndMethodsStillToCome)
 {
     ComPtr<IKiln2> kiln = newKiln();
@@ -176,7 +191,7 @@ TEST(Kiln, CreatePropertyBagAndMethodsStillToCome)
     VARIANT v;
     EXPECT_EQ(bag->Read(L"^List", &v, nullptr), S_OK);
     EXPECT_EQ(v.vt, VT_EMPTY);
-    EXPECT_EQ(kiln->Initialize(), E_NOTIMPL);
+    EXPECT_EQ(kiln->SetScanParams(bag.get()), E_NOTIMPL);
     ComPtr<IUnknown> aggregated;
     EXPECT_EQ(imagemill::CKiln::CreateInstance(bag.get(), IID_IUnknown, aggregated.putVoid()),
               CLASS_E_NOAGGREGATION);
@@ -184,6 +199,7 @@ TEST(Kiln, CreatePropertyBagAndMethodsStillToCome)
 
 TEST(Kiln, InstallFormsAndCreationFromTheStore)
 {
+    registerImageProcessor();
     auto install = library().function<InstallFn>("DllInstall");
     auto canUnload = library().function<CanUnloadFn>("DllCanUnloadNow");
     ASSERT_TRUE(install && canUnload) << library().error();
@@ -228,6 +244,7 @@ TEST(Kiln, InstallFormsAndCreationFromTheStore)
 
 TEST(Kiln, TheCallsSwitchBesideTheLibraryTracesItsCalls)
 {
+    registerImageProcessor();
     plat::TraceCapture capture;
     {
         scanframe::test::LibraryCopy quiet(QVR_IMAGEMILL, "ImageMill.so");

@@ -1,0 +1,18 @@
+// The processing engine: applies its algorithms to the input pages; a run over the input files,
+// asynchronous or synchronous; its messages are page files or information for the client.
+#pragma once
+
+#include "CEngAbs.h"
+
+namespace imagemill {
+
+class CEngProc : public CEngAbs {
+public:
+    HRESULT Start(bool bLastBatch) override;
+    HRESULT RunSync(BSTR& output, BSTR& error) override;
+
+protected:
+    void OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage) override;
+};
+
+} // namespace imagemill

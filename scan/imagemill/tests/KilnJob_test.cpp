@@ -1,0 +1,350 @@
+// The Kiln object's job control and event dispatch over its real engines, the real image processor
+// and the stand-in engine: initialization, starts and their refusals, synchronous steps, cancel,
+// the application key, chains of steps and the capability query's end.
+#include "CEngAbs.h"
+#include "CKiln.h"
+#include "EventSink.h"
+
+#include "plat/library.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "qvrtest/home.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+using namespace imagemill;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the events with the VARIANTs their VT_BYREF | VT_VARIANT arguments point at, which live
+// only for the call.
+class EventSink : public scanframe::test::EventSink {
+public:
+    using scanframe::test::EventSink::EventSink;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* e, UINT* argError) override
+    {
+        std::vector<VARIANT> args(params->rgvarg, params->rgvarg + params->cArgs);
+        for (VARIANT& a : args)
+            if (a.vt == (VT_BYREF | VT_VARIANT))
+                a = *a.ref<VARIANT>();
+        DISPPARAMS copy{args.data(), nullptr, params->cArgs, 0};
+        return scanframe::test::EventSink::Invoke(id, riid, lcid, flags, &copy, result, e, argError);
+    }
+};
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>("imagemill_engine_tests"), nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+// A template that ends after a short while with the given completion status.
+const wchar_t* const kQuickStep = L"--@@completion DONE\npause(50) print('DONE:OK')\n";
+const wchar_t* const kLongStep = L"--@@completion DONE\npause(20000) print('DONE:OK')\n";
+
+struct KilnFixture : ::testing::Test {
+    ComPtr<IKiln2> kiln;
+    CKiln* object = nullptr;
+    ComPtr<EventSink> sink = plat::com::makeObject<EventSink>(DIID__IKilnEvents);
+    ComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+
+    void SetUp() override
+    {
+        app();
+        static plat::SharedLibrary broker(QVR_PICTORBROKER);
+        using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+        ASSERT_EQ(broker.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+        ASSERT_EQ(CKiln::CreateInstance(nullptr, IID_IKiln2, kiln.putVoid()), S_OK);
+        object = static_cast<CKiln*>(kiln.get());
+        ASSERT_EQ(kiln.as<IConnectionPointContainer>()->FindConnectionPoint(DIID__IKilnEvents, point.put()),
+                  S_OK);
+        ASSERT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+    }
+    void TearDown() override
+    {
+        if (point)
+            point->Unadvise(cookie);
+        while (kiln && kiln->Terminate() == S_FALSE) {
+        }
+    }
+    CEngAbs& engine(int id) { return *object->Engine(id); }
+    // Runs the event loop until the object is idle again.
+    bool waitIdle(int seconds = 10)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (object->RunningActions() != 0 && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return object->RunningActions() == 0;
+    }
+    std::vector<EventSink::Call> events(DISPID id) const { return sink->calls(id); }
+    // Runs the event loop for a while (the engine takes up a script it was handed).
+    static void pump(int ms)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // A page file of the test.
+    std::wstring page(const std::string& name)
+    {
+        fs::path p = qvrtest::currentHome().root() / name;
+        std::ofstream(p) << "page";
+        return p.wstring();
+    }
+    // A template that reports the given page files.
+    static std::wstring pagesStep(const std::vector<std::wstring>& pages)
+    {
+        std::wstring text = L"--@@completion DONE\n--@@message Page\n";
+        for (const std::wstring& p : pages)
+            text += L"print('Page: \"" + p + L"\"')\n";
+        return text + L"print('DONE:OK')\n";
+    }
+};
+
+} // namespace
+
+TEST(KilnJob, ActionsText)
+{
+    EXPECT_EQ(ActionsText(7), L"0|Scan(1)|Proc(2)|Save(4)");
+    EXPECT_EQ(ActionsText(16), L"0|Stitch(16)");
+    EXPECT_EQ(ActionsText(0), L"0");
+    EXPECT_EQ(ActionsText(31), L"0|Scan(1)|Proc(2)|Save(4)|GetCaps(8)|Stitch(16)");
+}
+
+TEST_F(KilnFixture, InitializeAndTerminateCount)
+{
+    plat::TraceCapture capture;
+    EXPECT_EQ(kiln->Start(Kiln::Action_Scan), E_FAIL);
+    EXPECT_TRUE(capture.contains("Method Initialize must be called prior to call CKiln::Start()."));
+    EXPECT_EQ(kiln->Perform(Kiln::Action_Proc), E_FAIL);
+    EXPECT_EQ(kiln->Cancel(), E_FAIL);
+    EXPECT_EQ(kiln->CheckPaperLoaded(), E_FAIL);
+    EXPECT_EQ(kiln->Terminate(), E_FAIL);
+    EXPECT_EQ(kiln->Initialize(), S_OK);
+    EXPECT_EQ(kiln->Initialize(), S_FALSE);
+    EXPECT_EQ(kiln->Terminate(), S_FALSE);
+    EXPECT_EQ(kiln->Terminate(), S_OK);
+    EXPECT_EQ(kiln->Terminate(), E_FAIL);
+}
+
+TEST_F(KilnFixture, StartsAndTheirRefusals)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    plat::TraceCapture capture;
+    EXPECT_EQ(kiln->Start(Kiln::Action_GetCaps | Kiln::Action_Scan), E_INVALIDARG);
+    EXPECT_TRUE(capture.contains("Action_GetCaps must be specified with no other flags."));
+    EXPECT_EQ(kiln->Start(Kiln::Action_Scan), E_FAIL);
+    EXPECT_EQ(kiln->Start(Kiln::Action_GetCaps), E_FAIL);
+    EXPECT_TRUE(
+        capture.contains("SetAppKey() with path to parameters storied by Vessick.exe must be called first."));
+    EXPECT_EQ(kiln->Start(0), S_OK);
+    EXPECT_EQ(kiln->Start(32), S_OK);
+    EXPECT_EQ(object->RunningActions(), 0);
+
+    engine(EngID_Proc).LoadScriptText(kQuickStep);
+    engine(EngID_Save).LoadScriptText(kQuickStep);
+    struct Case {
+        LONG flags;
+        LONG running;
+    } cases[] = {{Kiln::Action_Save, 4}, {Kiln::Action_Proc | Kiln::Action_Save, 6}, {Kiln::Action_Proc, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(ActionsText(c.flags)));
+        engine(EngID_Proc).InputFiles() = {L"/in/p1.tif"};
+        engine(EngID_Save).InputFiles() = {L"/in/p1.tif"};
+        ASSERT_EQ(kiln->Start(c.flags), S_OK);
+        EXPECT_EQ(object->RunningActions(), c.running);
+        capture.clear();
+        EXPECT_EQ(kiln->Start(Kiln::Action_Proc), E_FAIL);
+        EXPECT_TRUE(capture.contains("while the object is busy with action="));
+        EXPECT_EQ(kiln->Perform(Kiln::Action_Proc), E_FAIL);
+        ASSERT_TRUE(waitIdle());
+    }
+    // Each of those jobs ended with one OnCompleted; a Proc then Save job hands Proc's pages on.
+    EXPECT_EQ(events(Kiln::DISPID_COMPLETED).size(), 3u);
+}
+
+TEST_F(KilnFixture, PerformRunsOneStepAndReportsIt)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    EXPECT_EQ(kiln->Perform(Kiln::Action_Proc | Kiln::Action_Save), E_INVALIDARG);
+    EXPECT_EQ(kiln->Perform(Kiln::Action_Scan), E_INVALIDARG);
+    EXPECT_EQ(kiln->Perform(Kiln::Action_GetCaps), E_INVALIDARG);
+    engine(EngID_Proc)
+        .LoadScriptText(L"--@@completion DONE\nprint(#${SrcFiles} .. ' files') print('DONE:OK')\n");
+    engine(EngID_Proc).InputFiles() = {L"/in/a.tif", L"/in/b.tif"};
+    EXPECT_EQ(kiln->Perform(Kiln::Action_Proc), S_OK);
+    EXPECT_EQ(object->RunningActions(), 0);
+    pump(200);
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, S_OK);
+    const VARIANT* output = &completed[0].args[1];
+    EXPECT_NE(output->bstrVal.str().find(L"2 files"), std::wstring::npos);
+}
+
+TEST_F(KilnFixture, CancelAndThePaperCheck)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    plat::TraceCapture capture;
+    EXPECT_EQ(kiln->Cancel(), S_FALSE);
+    EXPECT_TRUE(capture.contains("no action is being performed at now."));
+    EXPECT_EQ(kiln->CheckPaperLoaded(), E_FAIL);
+    EXPECT_TRUE(capture.contains("SetAppKey() with path"));
+
+    ASSERT_EQ(kiln->SetAppKey(L"HKCU\\Software\\Scan"), S_OK);
+    ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(kLongStep));
+    ASSERT_EQ(kiln->Start(Kiln::Action_Scan), S_OK);
+    capture.clear();
+    EXPECT_EQ(kiln->CheckPaperLoaded(), E_FAIL);
+    EXPECT_TRUE(capture.contains("Method cannot be called while the object is busy with action=0|Scan(1)."));
+    pump(300);
+    EXPECT_EQ(kiln->Cancel(), S_OK);
+    EXPECT_EQ(kiln->Cancel(), S_OK);
+    EXPECT_TRUE(engine(EngID_Scan).IsCancelled());
+    ASSERT_TRUE(waitIdle());
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, S_FALSE);
+
+    // During a save the check is allowed (here the template is missing beside the library).
+    ASSERT_TRUE(engine(EngID_Save).LoadScriptText(kLongStep));
+    engine(EngID_Save).InputFiles() = {L"/in/a.tif"};
+    ASSERT_EQ(kiln->Start(Kiln::Action_Save), S_OK);
+    capture.clear();
+    kiln->CheckPaperLoaded();
+    EXPECT_FALSE(capture.contains("busy"));
+    pump(300);
+    kiln->Cancel();
+    ASSERT_TRUE(waitIdle());
+}
+
+TEST_F(KilnFixture, ApplicationKeyForms)
+{
+    EXPECT_EQ(kiln->SetAppKey(BSTR()), E_POINTER);
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* stored;
+    } cases[] = {
+        {L"\\\\server\\share\\key", L"\\\\server\\\\share\\\\key"},
+        {L"HKCU\\Software\\Scan", L"HKCU\\\\Software\\\\Scan"},
+        {L"HKCU/Software\\\\\\Scan", L"HKCU\\\\Software\\\\Scan"},
+        {L"a//b", L"a\\\\\\\\b"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(kiln->SetAppKey(c.key), S_OK);
+        EXPECT_EQ(engine(EngID_GetCaps).AppKey(), c.stored) << plat::toUtf8(c.key);
+        EXPECT_EQ(engine(EngID_Scan).AppKey(), c.stored);
+    }
+}
+
+TEST_F(KilnFixture, ScanThenProcHandsThePagesOnAndDeletesThem)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    ASSERT_EQ(kiln->SetAppKey(L"HKCU\\Scan"), S_OK);
+    std::vector<std::wstring> pages = {page("s1.tif"), page("s2.tif"), page("s3.tif")};
+    ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(pagesStep(pages)));
+    ASSERT_TRUE(engine(EngID_Proc)
+                    .LoadScriptText(L"--@@completion DONE\nprint('inputs ' .. #${SrcFiles}) "
+                                    L"print('DONE:OK')\n"));
+    ASSERT_EQ(kiln->Start(Kiln::Action_Scan | Kiln::Action_Proc), S_OK);
+    EXPECT_EQ(object->RunningActions(), 3);
+    ASSERT_TRUE(waitIdle());
+    auto done = events(Kiln::DISPID_PAGE_DONE);
+    ASSERT_EQ(done.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(done[i].args[2].lVal, Kiln::Action_Scan);
+        EXPECT_EQ(done[i].args[1].lVal, static_cast<LONG>(i + 1));
+        EXPECT_EQ(done[i].args[0].bstrVal.str(), pages[i]);
+        EXPECT_FALSE(fs::exists(pages[i])) << "intermediate files are deleted at the end";
+    }
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, S_OK);
+    EXPECT_NE(completed[0].args[1].bstrVal.str().find(L"inputs 3"), std::wstring::npos);
+    // The scan step reached 100 % before the processing step started.
+    auto progress = events(Kiln::DISPID_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().args[1].lVal, Kiln::Action_Scan);
+    EXPECT_EQ(progress.front().args[0].dblVal, 100.0);
+    EXPECT_TRUE(object->TempFiles().empty());
+}
+
+TEST_F(KilnFixture, AFailingStepEndsTheJob)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    ASSERT_EQ(kiln->SetAppKey(L"HKCU\\Scan"), S_OK);
+    std::vector<std::wstring> pages = {page("f1.tif")};
+    ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(pagesStep(pages)));
+    ASSERT_TRUE(
+        engine(EngID_Proc).LoadScriptText(L"--@@completion DONE\nemiterr('Error: ##err_read_file##\\n')\n"));
+    ASSERT_TRUE(engine(EngID_Save).LoadScriptText(kQuickStep));
+    ASSERT_EQ(kiln->Start(Kiln::Action_Scan | Kiln::Action_Proc | Kiln::Action_Save), S_OK);
+    ASSERT_TRUE(waitIdle());
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, Kiln::E_KILN_SIE_READ_FILE_ERROR);
+    EXPECT_EQ(completed[0].args[0].bstrVal, L"##err_read_file##");
+    EXPECT_FALSE(engine(EngID_Save).IsCompleted());
+    EXPECT_FALSE(fs::exists(pages[0]));
+}
+
+TEST_F(KilnFixture, CompletionsAndPreviewsOutsideAJob)
+{
+    object->OnPreview(EngID_Proc, 5, L"prev_5.jpg");
+    EXPECT_TRUE(events(Kiln::DISPID_PREVIEW).empty());
+    object->OnPreview(EngID_Scan, 5, L"prev_5.jpg");
+    EXPECT_EQ(events(Kiln::DISPID_PREVIEW).size(), 1u);
+    object->OnCompleted(EngID_Proc, 1);
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, E_POINTER);
+    const VARIANT* pvar = &completed[0].args[2];
+    EXPECT_EQ(pvar->vt, VT_ERROR);
+    EXPECT_EQ(pvar->scode, E_POINTER);
+    EXPECT_TRUE(events(Kiln::DISPID_PROGRESS).empty());
+}
+
+TEST_F(KilnFixture, CapabilityQueryStoresItsBags)
+{
+    ComPtr<IPropertyBag> none;
+    EXPECT_EQ(kiln->GetScanParams(none.put()), E_FAIL);
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    CEngAbs& caps = engine(EngID_GetCaps);
+    ASSERT_TRUE(caps.LoadScriptText(L"--@@completion DONE\nprint('#RES#Scanners#~1#Name#Model A')\n"
+                                    L"print('#RES#Scanners#~1#MaxSizeFB#W#8.5')\n"
+                                    L"print('#RES#Pars#Resolution#300')\nprint('DONE:OK')\n"));
+    ASSERT_EQ(caps.RunAsync(), S_OK);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events(Kiln::DISPID_GET_CAPS).empty() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto got = events(Kiln::DISPID_GET_CAPS);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].args[4].lVal, S_OK);
+    const VARIANT* capsValue = &got[0].args[3];
+    const VARIANT* parsValue = &got[0].args[2];
+    ASSERT_EQ(capsValue->vt, VT_UNKNOWN);
+    ASSERT_EQ(parsValue->vt, VT_UNKNOWN);
+    VARIANT name;
+    capsValue->punkVal.as<IPropertyBag>()->Read(L"Name", &name, nullptr);
+    EXPECT_EQ(name.bstrVal, L"Model A");
+    EXPECT_TRUE(events(Kiln::DISPID_COMPLETED).empty());
+
+    ComPtr<IPropertyBag> pars;
+    ASSERT_EQ(kiln->GetScanParams(pars.put()), S_OK);
+    for (auto [n, v] : {std::pair{L"FileNamePrefix", L"tmp"}, std::pair{L"Preview", L"false"},
+                        std::pair{L"Resolution", L"300"}}) {
+        VARIANT value;
+        pars->Read(n, &value, nullptr);
+        EXPECT_EQ(value.bstrVal, v) << plat::toUtf8(n);
+    }
+    EXPECT_EQ(kiln->GetScanParams(nullptr), E_POINTER);
+}
