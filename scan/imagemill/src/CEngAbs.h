@@ -84,6 +84,8 @@ protected:
     virtual void OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage);
     virtual void OnPreview(LONG lPercents, const BSTR& bstrFile);
 
+    // Overrides the result of the last run.
+    void SetResult(HRESULT hr) { m_hrResult = hr; }
     // The input run of the Stitch, Proc and Save engines: the inputs handed over, then RunScript.
     HRESULT RunWithInputs(BSTR& output, BSTR& error);
 

@@ -1,12 +1,75 @@
 // The save engine.
 #include "CEngSave.h"
 
-namespace imagemill {
+#include "CEngStitch.h"
+#include "DebugTrace.h"
+#include "ParamValues.h"
 
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+
+namespace imagemill {
+namespace {
+
+struct Format {
+    const wchar_t* name;
+    const wchar_t* extension;
+};
+
+// Formats 1 to 9.
+const Format kFormats[] = {{L"FF_BMP", L".bmp"}, {L"FF_JPEG", L".jpg"},  {L"FF_J2K", L".j2k"},
+                           {L"FF_PNG", L".png"}, {L"FF_TIFF", L".tif"},  {L"FF_XPS", L".xps"},
+                           {L"FF_PDF", L".pdf"}, {L"FF_EPUB", L".epub"}, {L"FF_TIFF1P", L".tif"}};
+
+bool validFormat(LONG format)
+{
+    return format >= 1 && format <= 9;
+}
+
+// A path compared without regard to letter case, "/" and "\" alike.
+std::wstring comparable(const std::wstring& path)
+{
+    std::wstring out = path;
+    for (wchar_t& c : out)
+        c = c == L'\\' ? L'/' : static_cast<wchar_t>(std::towlower(c));
+    return out;
+}
+
+// Whether a text is a plain decimal number (what may go into a script unquoted).
+bool isNumber(const std::wstring& text)
+{
+    std::size_t i = text.starts_with(L'-') || text.starts_with(L'+') ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (std::iswdigit(text[i]))
+            digits = true;
+        else if (text[i] == L'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+} // namespace
+
+const wchar_t* FileFormatName(LONG format)
+{
+    return validFormat(format) ? kFormats[format - 1].name : L"";
+}
+
+const wchar_t* FileFormatExtension(LONG format)
+{
+    return validFormat(format) ? kFormats[format - 1].extension : L"";
+}
+
+// A multi-page format waits for its last batch; each started run begins without a save error.
 HRESULT CEngSave::Start(bool bLastBatch)
 {
     if (!bLastBatch && m_bMultiPage)
         return S_FALSE;
+    m_hrSaveError = S_OK;
     return StartWithInputs();
 }
 
@@ -15,10 +78,103 @@ HRESULT CEngSave::RunSync(BSTR& output, BSTR& error)
     return RunWithInputs(output, error);
 }
 
-// A saved file.
-void CEngSave::OnMessage(const BSTR&, const BSTR& bstrMessage)
+// Lists emptied; the format checked first; then the template, names and document texts.
+HRESULT CEngSave::SetParams(const SAFEARRAY* images, const BSTR& destFolder, const BSTR& fileName,
+                            LONG fileFormat, IPropertyBag* bag)
 {
-    AddPageFile(bstrMessage.str());
+    InputFiles().clear();
+    NewOutputFiles().clear();
+    AllOutputFiles().clear();
+    if (!validFormat(fileFormat)) {
+        wchar_t text[256];
+        std::swprintf(text, 256,
+                      L"Invalid lFileFormat=%i parameter value in function %hs().\nMust be %i - %i",
+                      static_cast<int>(fileFormat), "CEngSave::SetParams", 1, 9);
+        WriteDebugLines(text);
+        return E_INVALIDARG;
+    }
+    m_lFileFormat = fileFormat;
+    m_bMultiPage = fileFormat == 5 || fileFormat == 7 || fileFormat == 8;
+    m_strFileName = fileName.str();
+    LoadScript(L"Save.lua");
+    m_strDestFolder = destFolder.str();
+    std::wstring folder = m_strDestFolder;
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    Script().SetString(L"${DestFolder}", folder);
+    Script().SetString(L"${FileName}", m_strFileName);
+    Script().SetString(L"${FileFormat}", FileFormatName(fileFormat));
+    if (HRESULT hr = TakeImages(*this, images); FAILED(hr))
+        return hr;
+    SetPlaceholderFromBag(bag, L"JpegCompression", L"nil", false);
+    for (const wchar_t* name : {L"Author", L"Title", L"Subject", L"Keywords", L"Publisher", L"Language"})
+        SetPlaceholderFromBag(bag, name, L"", true);
+    return S_OK;
+}
+
+// A value placed unquoted must be a plain number; anything else takes the default.
+void CEngSave::SetPlaceholderFromBag(IPropertyBag* bag, const std::wstring& name,
+                                     const std::wstring& defaultText, bool asString)
+{
+    std::wstring text = defaultText;
+    VARIANT value;
+    if (bag && SUCCEEDED(bag->Read(name.c_str(), &value, nullptr)))
+        text = ParamToTextOr(value, defaultText);
+    if (asString) {
+        Script().SetString(MakePlaceholder(name), text);
+        return;
+    }
+    Script().SetValue(MakePlaceholder(name), isNumber(text) ? text : defaultText);
+}
+
+// A save error overrides what the script reported.
+void CEngSave::OnCompleted(HRESULT hr)
+{
+    if (m_hrSaveError < 0)
+        SetResult(m_hrSaveError);
+    CEngAbs::OnCompleted(hr);
+}
+
+// Moves the saved file to "<folder>/<name><ext>", then "<name>(2)<ext>" and so on, and reports it.
+void CEngSave::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
+{
+    namespace fs = std::filesystem;
+    if (bstrPrefix.isNull() || bstrMessage.isNull() || bstrPrefix.str() != L"SavePage" ||
+        bstrMessage.str().empty())
+        return;
+    std::wstring path = bstrMessage.str();
+    for (int i = 0; i < 2; ++i)
+        if (std::size_t q = path.find(L'"'); q != std::wstring::npos)
+            path.erase(q, 1);
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+    std::error_code ec;
+    if (!fs::exists(fs::path(path), ec))
+        return;
+    std::wstring ext = fs::path(path).extension().wstring();
+    if (ext.empty())
+        ext = FileFormatExtension(m_lFileFormat);
+    const std::size_t n = AllOutputFiles().size();
+    std::wstring target = m_strDestFolder + L"/" + m_strFileName +
+                          (n == 0 ? std::wstring() : L"(" + std::to_wstring(n + 1) + L")") + ext;
+    HRESULT status = S_OK;
+    if (comparable(path) != comparable(target)) {
+        // The move replaces a file at the target in one step, so a failed move loses neither file.
+        fs::rename(fs::path(path), fs::path(target), ec);
+        if (ec) {
+            fs::copy_file(fs::path(path), fs::path(target), fs::copy_options::overwrite_existing, ec);
+            if (!ec)
+                fs::remove(fs::path(path), ec);
+        }
+        if (ec)
+            status = HRESULT_FROM_WIN32(static_cast<DWORD>(ec.value()));
+    }
+    if (status >= 0) {
+        NewOutputFiles().push_back(target);
+        AllOutputFiles().push_back(target);
+        if (m_pOwner)
+            m_pOwner->OnPageCompleted(Id());
+    } else if (m_hrSaveError >= 0) {
+        m_hrSaveError = status;
+    }
 }
 
 } // namespace imagemill

@@ -1,6 +1,8 @@
 // The stitch engine.
 #include "CEngStitch.h"
 
+#include <algorithm>
+
 namespace imagemill {
 
 // A run over the input files, whatever the batch.
@@ -14,20 +16,47 @@ HRESULT CEngStitch::RunSync(BSTR& output, BSTR& error)
     return RunWithInputs(output, error);
 }
 
-void CEngStitch::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
+// Lists emptied, template loaded, destination and name set, the pages taken as input.
+HRESULT CEngStitch::SetParams(const SAFEARRAY* images, const BSTR& destFolder, const BSTR& fileName,
+                              IPropertyBag*)
 {
-    InfoOrPageFile(*this, m_pOwner, bstrPrefix, bstrMessage);
+    InputFiles().clear();
+    NewOutputFiles().clear();
+    AllOutputFiles().clear();
+    m_strFileName = fileName.str();
+    LoadScript(L"Stitch.lua");
+    m_strDestFolder = destFolder.str();
+    std::wstring folder = m_strDestFolder;
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    Script().SetString(L"${DestFolder}", folder);
+    Script().SetString(L"${FileName}", m_strFileName);
+    return TakeImages(*this, images);
 }
 
-// "Info" to the owner, anything else a page file.
-void InfoOrPageFile(CEngAbs& engine, IEngineOwner* owner, const BSTR& prefix, const BSTR& message)
+// "StitchImage" names a page file, "Info" is for the client; other messages are ignored.
+void CEngStitch::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
 {
-    if (prefix.str() == L"Info") {
-        if (owner)
-            owner->OnInfo(engine.Id(), message.str());
+    if (bstrPrefix.isNull() || bstrMessage.isNull() || bstrMessage.str().empty())
         return;
+    if (bstrPrefix.str() == L"StitchImage")
+        AddPageFile(bstrMessage.str());
+    else if (bstrPrefix.str() == L"Info" && m_pOwner)
+        m_pOwner->OnInfo(Id(), bstrMessage.str());
+}
+
+HRESULT TakeImages(CEngAbs& engine, const SAFEARRAY* images)
+{
+    engine.InputFiles().clear();
+    if (!images)
+        return S_OK;
+    if (images->vartype() != VT_BSTR)
+        return E_INVALIDARG;
+    for (LONG i = images->lowerBound(); i <= images->upperBound(); ++i) {
+        VARIANT path;
+        images->getElement(i, path);
+        engine.InputFiles().push_back(path.bstrVal.str());
     }
-    engine.AddPageFile(message.str());
+    return S_OK;
 }
 
 } // namespace imagemill

@@ -10,6 +10,7 @@
 #include "CTraceScope.h"
 #include "DebugTrace.h"
 #include "LibraryFiles.h"
+#include "ParamValues.h"
 #include "ResultTree.h"
 #include "plat/folders.h"
 
@@ -70,6 +71,15 @@ VARIANT textValue(const BSTR& text)
     return VARIANT(text);
 }
 
+// A bag's VT_BSTR value, or null.
+BSTR textOf(IPropertyBag* bag, const wchar_t* name)
+{
+    VARIANT v;
+    if (SUCCEEDED(bag->Read(name, &v, nullptr)) && v.vt == VT_BSTR)
+        return v.bstrVal;
+    return BSTR();
+}
+
 // An out interface as the call's result.
 VARIANT unknownResult(IPropertyBag* bag)
 {
@@ -79,6 +89,45 @@ VARIANT unknownResult(IPropertyBag* bag)
 }
 
 } // namespace
+
+// The catalogue's names in order.
+const std::vector<const wchar_t*>& EnhancementNames()
+{
+    static const std::vector<const wchar_t*> names = {
+        L"AutoColor",       L"AutoCrop",          L"AutoDeskew",    L"AutoExposure",
+        L"AutoRotate",      L"BackgroundRemoval", L"BookScan",      L"Crop",
+        L"MultiCrop",       L"Descreen",          L"FringeRemoval", L"GetAutoCrop",
+        L"GetSegmentation", L"AutoSegmentation",  L"VerticalFlip",  L"HorizontalFlip",
+        L"Rotate90",        L"Rotate180",         L"Rotate270",     L"IsBlankPage",
+        L"Watermark"};
+    return names;
+}
+
+// "FileFormat" as a name ("FF_PDF") or a number; false for anything outside 1 to 9.
+bool SaveFormatOf(IPropertyBag* bag, LONG& format)
+{
+    VARIANT v;
+    if (FAILED(bag->Read(L"FileFormat", &v, nullptr)))
+        return false;
+    if (v.vt == VT_BSTR) {
+        for (LONG f = Kiln::FileFormat__BEGIN; f < Kiln::FileFormat__END; ++f)
+            if (v.bstrVal.str() == FileFormatName(f)) {
+                format = f;
+                return true;
+            }
+        return false;
+    }
+    const VARTYPE base = v.vt & VT_TYPEMASK;
+    const bool number = base == VT_I1 || base == VT_I2 || base == VT_I4 || base == VT_UI1 || base == VT_UI2 ||
+                        base == VT_UI4 || base == VT_R4 || base == VT_R8 || v.vt == (VT_BYREF | VT_BSTR);
+    if (!number)
+        return false;
+    const int n = ParamToIntOr(v, 0);
+    if (n < Kiln::FileFormat__BEGIN || n >= Kiln::FileFormat__END)
+        return false;
+    format = n;
+    return true;
+}
 
 // "0" and the set bits in the order Scan, Proc, Save, GetCaps, Stitch.
 std::wstring ActionsText(LONG actions)
@@ -282,6 +331,15 @@ HRESULT CKiln::SetAppKey(const BSTR& bstrAppKey)
     m_pGetCaps->SetAppKey(out);
     m_pScan->SetAppKey(out);
     return hr;
+}
+
+// The bag's contents to the debug output when the trace switch is on.
+void CKiln::traceBag(IPropertyBag* bag) const
+{
+    if (!m_bTrace || !bag)
+        return;
+    VARIANT ignored;
+    bag->Read(L"^Trace", &ignored, nullptr);
 }
 
 // A new, empty flat bag.
@@ -488,9 +546,14 @@ HRESULT CKiln::SetScanParams(IPropertyBag*)
     return NotYet("CKiln::SetScanParams");
 }
 
-HRESULT CKiln::SetScanParamsLua(const BSTR&, IPropertyBag*)
+// The scan template from the client's text; the bag is not used.
+HRESULT CKiln::SetScanParamsLua(const BSTR& bstrLuaScript, IPropertyBag*)
 {
-    return NotYet("CKiln::SetScanParamsLua");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetScanParamsLua", nullptr, m_bTrace, &hr, this);
+    if (bstrLuaScript.isNull())
+        return hr = E_POINTER;
+    return hr = m_pScan->LoadScriptText(bstrLuaScript.str()) ? S_OK : E_FAIL;
 }
 
 HRESULT CKiln::SetScanParamsSpec(LONG, const BSTR&, const BSTR&, const BSTR&, LONG, LONG, LONG, double,
@@ -499,19 +562,53 @@ HRESULT CKiln::SetScanParamsSpec(LONG, const BSTR&, const BSTR&, const BSTR&, LO
     return NotYet("CKiln::SetScanParamsSpec");
 }
 
-HRESULT CKiln::SetSaveParams(const SAFEARRAY*, IPropertyBag*)
+// The pages and the bag's destination, prefix and format for the save step.
+HRESULT CKiln::SetSaveParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag)
 {
-    return NotYet("CKiln::SetSaveParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetSaveParams", nullptr, m_bTrace, &hr, this);
+    if (!psaImages || !pinfBag)
+        return hr = E_POINTER;
+    traceBag(pinfBag);
+    BSTR folder = textOf(pinfBag, L"DestFolder"), prefix = textOf(pinfBag, L"FileNamePrefix");
+    LONG format = 0;
+    if (!SaveFormatOf(pinfBag, format))
+        return hr = E_INVALIDARG;
+    return hr = m_pSave->SetParams(psaImages, folder, prefix, format, pinfBag);
 }
 
-HRESULT CKiln::SetSaveParamsSpec(const SAFEARRAY*, const BSTR&, const BSTR&, LONG)
+// The same through a bag of the typed arguments.
+HRESULT CKiln::SetSaveParamsSpec(const SAFEARRAY* psaImages, const BSTR& bstrDestFolder,
+                                 const BSTR& bstrFileNamePrefix, LONG lFileFormat)
 {
-    return NotYet("CKiln::SetSaveParamsSpec");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetSaveParamsSpec", nullptr, m_bTrace, &hr, this);
+    if (lFileFormat < Kiln::FileFormat__BEGIN || lFileFormat >= Kiln::FileFormat__END)
+        hr = E_INVALIDARG;
+    if (!psaImages || bstrDestFolder.isNull() || bstrFileNamePrefix.isNull())
+        hr = E_POINTER;
+    if (FAILED(hr))
+        return hr;
+    auto bag = plat::com::makeObject<CPropertyBag>();
+    VARIANT folder(bstrDestFolder), prefix(bstrFileNamePrefix), format(lFileFormat);
+    bag->Write(L"DestFolder", &folder);
+    bag->Write(L"FileNamePrefix", &prefix);
+    bag->Write(L"FileFormat", &format);
+    return hr = SetSaveParams(psaImages, bag.get());
 }
 
-HRESULT CKiln::GetEnhancements(std::unique_ptr<SAFEARRAY>*)
+// The enhancement catalogue.
+HRESULT CKiln::GetEnhancements(std::unique_ptr<SAFEARRAY>* ppsaNames)
 {
-    return NotYet("CKiln::GetEnhancements");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::GetEnhancements", nullptr, m_bTrace, &hr, this);
+    if (!ppsaNames)
+        return hr = E_INVALIDARG;
+    auto names = std::make_unique<SAFEARRAY>(VT_BSTR);
+    for (const wchar_t* name : EnhancementNames())
+        names->append(VARIANT(name));
+    *ppsaNames = std::move(names);
+    return hr;
 }
 
 HRESULT CKiln::GetDefEnhParams(const BSTR&, IPropertyBag** ppinfBag)
@@ -521,9 +618,17 @@ HRESULT CKiln::GetDefEnhParams(const BSTR&, IPropertyBag** ppinfBag)
     return NotYet("CKiln::GetDefEnhParams");
 }
 
-HRESULT CKiln::GetProcParams(std::unique_ptr<SAFEARRAY>*)
+// A copy of the processing-parameter list.
+HRESULT CKiln::GetProcParams(std::unique_ptr<SAFEARRAY>* ppsaPars)
 {
-    return NotYet("CKiln::GetProcParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::GetProcParams", nullptr, m_bTrace, &hr, this);
+    if (!ppsaPars)
+        return hr = E_POINTER;
+    if (!m_pProcParams)
+        return hr = E_FAIL;
+    *ppsaPars = std::make_unique<SAFEARRAY>(*m_pProcParams);
+    return hr;
 }
 
 HRESULT CKiln::SetProcParams(const SAFEARRAY*, IPropertyBag*, const SAFEARRAY*)
@@ -531,9 +636,16 @@ HRESULT CKiln::SetProcParams(const SAFEARRAY*, IPropertyBag*, const SAFEARRAY*)
     return NotYet("CKiln::SetProcParams");
 }
 
-HRESULT CKiln::SetStitchParams(const SAFEARRAY*, IPropertyBag*)
+// The pages and the bag's destination and prefix for the stitch step.
+HRESULT CKiln::SetStitchParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag)
 {
-    return NotYet("CKiln::SetStitchParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetStitchParams", nullptr, m_bTrace, &hr, this);
+    if (!psaImages || !pinfBag)
+        return hr = E_POINTER;
+    traceBag(pinfBag);
+    return hr = m_pStitch->SetParams(psaImages, textOf(pinfBag, L"DestFolder"),
+                                     textOf(pinfBag, L"FileNamePrefix"), pinfBag);
 }
 
 // Late-bound calls; an out parameter's value is the call's result.
@@ -716,7 +828,9 @@ void CKiln::OnCompleted(int id, HRESULT hrIE)
     m_Chain.clear();
 }
 
-// Starts the next step that has input, or completes the job and reports it.
+// Starts the next step that has input, or completes the job and reports it. A step is asked for
+// its last batch once every step before it has completed, so a step that waits for all its input
+// (a multi-page save) starts then; a step that cannot start ends the job with its failure.
 bool CKiln::AdvanceJob(int id)
 {
     CEngAbs* reporting = InChain(id);
@@ -727,19 +841,28 @@ bool CKiln::AdvanceJob(int id)
         if (allDone)
             ok = ok && engine->Result() >= 0;
     }
+    HRESULT startFailure = S_OK;
     if (ok) {
+        bool before = true; // every step before this one has completed
         for (CEngAbs* engine : m_Chain) {
+            const bool earlierDone = before;
+            before = before && engine->IsCompleted() && !engine->IsRunning();
             if (engine->InputFiles().empty())
                 continue;
             if (allDone) {
                 if (engine->Start(true) == S_OK)
                     return false;
             } else if (!engine->IsRunning()) {
-                engine->Start(false);
+                HRESULT hr = engine->Start(earlierDone);
                 ok = false;
+                if (FAILED(hr)) {
+                    reporting = engine;
+                    startFailure = hr;
+                    break;
+                }
             }
         }
-        if (!ok && !allDone)
+        if (!ok && !allDone && SUCCEEDED(startFailure))
             return false;
     }
     for (const std::wstring& path : m_TempFiles) {
@@ -760,8 +883,9 @@ bool CKiln::AdvanceJob(int id)
         Fire_Completed(E_POINTER, VARIANT::fromError(E_POINTER), VARIANT(BSTR()), VARIANT(BSTR()));
         return true;
     }
-    Fire_Completed(reporting->Result(), VARIANT::fromError(reporting->Result()),
-                   textValue(reporting->OutputText()), textValue(reporting->ErrorText()));
+    const HRESULT result = FAILED(startFailure) ? startFailure : reporting->Result();
+    Fire_Completed(result, VARIANT::fromError(result), textValue(reporting->OutputText()),
+                   textValue(reporting->ErrorText()));
     return true;
 }
 

@@ -23,6 +23,10 @@ enum EngId { EngID_GetCaps = 0, EngID_Scan = 1, EngID_Stitch = 2, EngID_Proc = 3
 
 // The text of an Actions value in diagnostics: "0|Scan(1)|Proc(2)|Save(4)".
 std::wstring ActionsText(LONG actions);
+// The enhancement catalogue, 21 names in order.
+const std::vector<const wchar_t*>& EnhancementNames();
+// A save bag's "FileFormat", a name such as "FF_PDF" or a number; false unless it gives 1 to 9.
+bool SaveFormatOf(IPropertyBag* bag, LONG& format);
 
 class CKiln : public plat::com::ComObject<plat::com::TypedDispatchImpl<IKiln2>, IConnectionPointContainer>,
               public IEngineOwner {
@@ -96,6 +100,8 @@ private:
     HRESULT FinalConstruct();
     // Releases the engines.
     void FinalRelease();
+    // Reads "^Trace" from a client's bag when the trace switch is on.
+    void traceBag(IPropertyBag* bag) const;
     // E_FAIL with the diagnostic when not initialized.
     HRESULT CheckInitialized(const char* method) const;
     // E_FAIL with a diagnostic when not initialized or busy with a job.

@@ -2,7 +2,9 @@
 // and the stand-in engine: initialization, starts and their refusals, synchronous steps, cancel,
 // the application key, chains of steps and the capability query's end.
 #include "CEngAbs.h"
+#include "CEngSave.h"
 #include "CKiln.h"
+#include "CScriptTemplate.h"
 #include "EventSink.h"
 
 #include "plat/library.h"
@@ -347,4 +349,181 @@ TEST_F(KilnFixture, CapabilityQueryStoresItsBags)
         EXPECT_EQ(value.bstrVal, v) << plat::toUtf8(n);
     }
     EXPECT_EQ(kiln->GetScanParams(nullptr), E_POINTER);
+}
+
+TEST_F(KilnFixture, SaveFormatsAndTheParameterMethods)
+{
+    LONG textRef = 0;
+    BSTR hex(L"0x7");
+    struct Case {
+        VARIANT value;
+        LONG format; // 0: refused
+    } cases[] = {
+        {VARIANT(L"FF_PDF"), 7},
+        {VARIANT(L"ff_pdf"), 0},
+        {VARIANT(LONG(10)), 0},
+        {VARIANT(4.9), 4},
+        {VARIANT(), 0},
+        {VARIANT(LONG(0)), 0},
+        {VARIANT(L"FF_TIFF1P"), 9},
+        {VARIANT(true), 0},
+        // A flat bag keeps the text a reference points at: a text that is no format name.
+        {VARIANT::byRef(VT_BSTR, &hex), 0},
+        {VARIANT::byRef(VT_I4, &textRef), 0},
+    };
+    for (Case& c : cases) {
+        ComPtr<IPropertyBag> bag;
+        ASSERT_EQ(kiln->CreatePropertyBag(bag.put()), S_OK);
+        if (c.value.vt != VT_EMPTY)
+            bag->Write(L"FileFormat", &c.value);
+        LONG format = 0;
+        EXPECT_EQ(SaveFormatOf(bag.get(), format), c.format != 0) << c.value.vt;
+        if (c.format) {
+            EXPECT_EQ(format, c.format);
+        }
+    }
+
+    SAFEARRAY images(VT_BSTR);
+    images.append(VARIANT(L"/in/a.tif"));
+    ComPtr<IPropertyBag> bag;
+    ASSERT_EQ(kiln->CreatePropertyBag(bag.put()), S_OK);
+    EXPECT_EQ(kiln->SetSaveParams(nullptr, bag.get()), E_POINTER);
+    EXPECT_EQ(kiln->SetSaveParams(&images, bag.get()), E_INVALIDARG); // no format
+    EXPECT_EQ(kiln->SetSaveParamsSpec(nullptr, L"/out", L"Scan", 0), E_POINTER);
+    EXPECT_EQ(kiln->SetSaveParamsSpec(&images, L"/out", L"Scan", 10), E_INVALIDARG);
+    EXPECT_EQ(kiln->SetSaveParamsSpec(&images, L"/out", L"Scan", Kiln::FileFormat_PDF), S_OK);
+    EXPECT_EQ(engine(EngID_Save).InputFiles(), std::vector<std::wstring>{L"/in/a.tif"});
+    EXPECT_EQ(kiln->SetStitchParams(&images, nullptr), E_POINTER);
+    SAFEARRAY numbers(VT_I4);
+    EXPECT_EQ(kiln->SetStitchParams(&numbers, bag.get()), E_INVALIDARG);
+
+    EXPECT_EQ(kiln->GetEnhancements(nullptr), E_INVALIDARG);
+    std::unique_ptr<SAFEARRAY> names;
+    ASSERT_EQ(kiln->GetEnhancements(&names), S_OK);
+    ASSERT_EQ(names->size(), 21u);
+    VARIANT eighth;
+    names->getElement(7, eighth);
+    EXPECT_EQ(eighth.bstrVal, L"Crop");
+    std::unique_ptr<SAFEARRAY> pars;
+    EXPECT_EQ(kiln->GetProcParams(nullptr), E_POINTER);
+    ASSERT_EQ(kiln->GetProcParams(&pars), S_OK);
+    EXPECT_EQ(pars->size(), 0u);
+    EXPECT_EQ(pars->vartype(), VT_UNKNOWN);
+
+    EXPECT_EQ(kiln->SetScanParamsLua(BSTR(), bag.get()), E_POINTER);
+    EXPECT_EQ(kiln->SetScanParamsLua(L"", bag.get()), E_FAIL);
+    EXPECT_EQ(kiln->SetScanParamsLua(L"print(1)", nullptr), S_OK);
+}
+
+TEST_F(KilnFixture, SaveEnginePlaceholdersStartAndFinalNames)
+{
+    namespace fs = std::filesystem;
+    auto& save = static_cast<CEngSave&>(engine(EngID_Save));
+    ASSERT_TRUE(save.LoadScriptText(L"j=${JpegCompression} a=${Author} f=${FileFormat} d=${DestFolder}"));
+    plat::TraceCapture capture;
+    EXPECT_EQ(save.SetParams(nullptr, L"/out", L"Scan", 0, nullptr), E_INVALIDARG);
+    EXPECT_TRUE(capture.contains("Invalid lFileFormat=0 parameter value in function CEngSave::SetParams()."));
+    EXPECT_EQ(save.SetParams(nullptr, L"/out", L"Scan", 10, nullptr), E_INVALIDARG);
+
+    auto scriptOf = [&](VARIANT jpeg) {
+        ComPtr<IPropertyBag> bag;
+        kiln->CreatePropertyBag(bag.put());
+        if (jpeg.vt != VT_EMPTY)
+            bag->Write(L"JpegCompression", &jpeg);
+        EXPECT_EQ(save.SetParams(nullptr, L"C:\\out", L"Scan", Kiln::FileFormat_JPEG, bag.get()), S_OK);
+        CScriptTemplate copy = save.Script();
+        copy.Preprocess();
+        return copy.GetScriptText();
+    };
+    EXPECT_EQ(scriptOf(VARIANT(LONG(75))), L"j=75 a='' f='FF_JPEG' d='C:/out'");
+    EXPECT_EQ(scriptOf(VARIANT()), L"j=nil a='' f='FF_JPEG' d='C:/out'");
+    // Only a number goes into the script unquoted.
+    EXPECT_EQ(scriptOf(VARIANT(L"75 os.exit()")), L"j=nil a='' f='FF_JPEG' d='C:/out'");
+
+    EXPECT_EQ(save.SetParams(nullptr, L"/out", L"Scan", Kiln::FileFormat_TIFF1P, nullptr), S_OK);
+    EXPECT_FALSE(save.IsMultiPage());
+    EXPECT_EQ(save.SetParams(nullptr, L"/out", L"Scan", Kiln::FileFormat_PDF, nullptr), S_OK);
+    EXPECT_TRUE(save.IsMultiPage());
+    EXPECT_EQ(save.Start(false), S_FALSE);
+    EXPECT_FALSE(save.IsRunning());
+
+    // Saved files move to their final names; a file already at its target stays where it is.
+    const fs::path root = qvrtest::currentHome().root();
+    fs::create_directories(root / "out");
+    std::ofstream(root / "out" / "Scan.jpg") << "earlier";
+    ASSERT_EQ(save.SetParams(nullptr, (root / "out").wstring(), L"Scan", Kiln::FileFormat_JPEG, nullptr),
+              S_OK);
+    auto saved = [&](const std::wstring& message) {
+        save.HandleEvent(DISPID_MESSAGE, {VARIANT(message), VARIANT(L"SavePage")});
+    };
+    std::ofstream(root / "page1") << "first";
+    saved(L"\"" + (root / "page1").wstring() + L"\"");
+    std::ofstream(root / "page2.png") << "second";
+    saved((root / "page2.png").wstring());
+    saved((root / "missing.png").wstring());
+    saved(L"");
+    save.HandleEvent(DISPID_MESSAGE, {VARIANT((root / "page2.png").wstring()), VARIANT(L"Other")});
+    EXPECT_EQ(save.AllOutputFiles(), (std::vector<std::wstring>{(root / "out" / "Scan.jpg").wstring(),
+                                                                (root / "out" / "Scan(2).png").wstring()}));
+    std::ifstream first(root / "out" / "Scan.jpg");
+    std::string text;
+    first >> text;
+    EXPECT_EQ(text, "first");
+    EXPECT_FALSE(fs::exists(root / "page1"));
+    // The third result already lies at its target name, written in other letter case.
+    std::ofstream(root / "out" / "SCAN(3).JPG") << "third";
+    saved((root / "out" / "SCAN(3).JPG").wstring());
+    ASSERT_EQ(save.AllOutputFiles().size(), 3u);
+    EXPECT_EQ(save.AllOutputFiles()[2], (root / "out" / "Scan(3).JPG").wstring());
+    EXPECT_TRUE(fs::exists(root / "out" / "SCAN(3).JPG"));
+    EXPECT_EQ(save.SaveError(), S_OK);
+}
+
+TEST_F(KilnFixture, AMultiPageSaveAfterOtherStepsStartsWhenTheyAreDone)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    ASSERT_EQ(kiln->SetAppKey(L"HKCU\\Scan"), S_OK);
+    std::vector<std::wstring> pages = {page("m1.tif"), page("m2.tif")};
+    const fs::path out = qvrtest::currentHome().root() / "out";
+    fs::create_directories(out);
+    SAFEARRAY none(VT_BSTR);
+    ASSERT_EQ(kiln->SetSaveParamsSpec(&none, out.wstring(), L"Doc", Kiln::FileFormat_PDF), S_OK);
+    ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(pagesStep(pages)));
+    const std::wstring result = page("result.pdf");
+    ASSERT_TRUE(engine(EngID_Save)
+                    .LoadScriptText(L"--@@completion DONE\n--@@message SavePage\n"
+                                    L"print('pages ' .. #${SrcFiles})\n"
+                                    L"print('SavePage: " +
+                                    result + L"')\nprint('DONE:OK')\n"));
+    ASSERT_EQ(kiln->Start(Kiln::Action_Scan | Kiln::Action_Save), S_OK);
+    ASSERT_TRUE(waitIdle());
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, S_OK);
+    EXPECT_NE(completed[0].args[1].bstrVal.str().find(L"pages 2"), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(out / "Doc.pdf"));
+    auto saveDone = events(Kiln::DISPID_PAGE_DONE);
+    ASSERT_EQ(saveDone.size(), 3u);
+    EXPECT_EQ(saveDone[2].args[2].lVal, Kiln::Action_Save);
+    EXPECT_EQ(saveDone[2].args[0].bstrVal.str(), (out / "Doc.pdf").wstring());
+    for (const std::wstring& p : pages)
+        EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(KilnFixture, StitchInformationReachesTheClient)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    engine(EngID_Stitch).HandleEvent(DISPID_MESSAGE, {VARIANT(L"joined 3"), VARIANT(L"Info")});
+    engine(EngID_Stitch).HandleEvent(DISPID_MESSAGE, {VARIANT(L"x"), VARIANT(L"Other")});
+    auto infos = events(Kiln::DISPID_INFO);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].args[1].lVal, Kiln::Action_Stitch);
+    EXPECT_EQ(infos[0].args[0].bstrVal, L"joined 3");
+    // CleanParams(0) empties the lists of the chain's engines.
+    engine(EngID_Proc).LoadScriptText(kQuickStep);
+    engine(EngID_Proc).InputFiles() = {L"/in/a.tif"};
+    ASSERT_EQ(kiln->Perform(Kiln::Action_Proc), S_OK);
+    engine(EngID_Proc).InputFiles() = {L"/in/b.tif"};
+    EXPECT_EQ(kiln->CleanParams(0), S_OK);
+    EXPECT_TRUE(engine(EngID_Proc).InputFiles().empty());
 }
