@@ -11,12 +11,15 @@
 
 #include "plat/com.h"
 #include "plat/registry.h"
+#include "statusmonui/CFrameDlgT.h"
 
-class CSettingsDlg : public QDialog {
+class CSettingsDlg : public QDialog, public CFrameDlgT<CSettingsDlg> {
     Q_OBJECT
 
 public:
     explicit CSettingsDlg(QWidget* parent = nullptr);
+    // The dialog's own handling, then its frame's.
+    bool event(QEvent* event) override;
 
     // --- The printing-alert settings store ---
     // 1 when the OEM name is set and is not "VELTOR".

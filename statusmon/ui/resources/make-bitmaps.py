@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Writes the status monitor windows' own bitmaps at their resource numbers and sizes.
+
+make-bitmaps.py <resource folder>
+  203.bmp  40 x 30, 24 bits: the dialog frame (3-pixel sides and bottom, 26-pixel caption)
+  210.bmp  48 x 14, 32 bits: the close button strip (normal, hover, pressed; top-left pixel transparent)
+"""
+import os
+import struct
+import sys
+
+MAGENTA = (255, 0, 255)
+
+
+def bmp(path, w, h, bits, pixel):
+    size = bits // 8
+    row = (w * size + 3) & ~3
+    data = bytearray()
+    for y in range(h - 1, -1, -1):
+        line = bytearray()
+        for x in range(w):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r)) + (b"\xff" if size == 4 else b"")
+        data += line + b"\0" * (row - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
+def frame(x, y):
+    if x < 3 or x >= 37 or y >= 27:
+        return (28, 60, 110)  # the sides and the bottom border
+    if y < 26:
+        shade = 40 + y * 3  # the caption, darker at the top
+        return (shade, shade + 40, 150 + y * 2)
+    return (240, 240, 240)  # the client's tile
+
+
+def close(x, y):
+    cell, cx = divmod(x, 16)
+    if x % 16 == 0 and y == 0:
+        return MAGENTA
+    back = [(60, 100, 170), (90, 140, 210), (30, 60, 120)][cell]
+    if 1 <= y <= 12 and 2 <= cx <= 13 and (cx - 2 == y - 1 or 13 - cx == y - 1 or abs(cx - 2 - (y - 1)) <= 0 or abs(13 - cx - (y - 1)) <= 0):
+        return (255, 255, 255)
+    return MAGENTA if (y in (0, 13) or cx in (0, 15)) else back
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    bmp(os.path.join(out, "203.bmp"), 40, 30, 24, frame)
+    bmp(os.path.join(out, "210.bmp"), 48, 14, 32, close)
+
+
+if __name__ == "__main__":
+    main()
