@@ -20,6 +20,7 @@
 
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace QVR::DevSett {
 
@@ -371,9 +372,9 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         XmlText::SetTagValue(request, L"defaultext", L".csv");
     }
     request = L"<dlgdata>" + request + L"</dlgdata>";
-    wchar_t pathBuffer[260] = {};
-    uiManager_->showModalDlg(L"DHTML_DLG", request.c_str(), pathBuffer);
-    std::wstring path = pathBuffer;
+    std::vector<wchar_t> pathBuffer(IUIManager::kDialogResultChars, 0);
+    uiManager_->showModalDlg(L"DHTML_DLG", request.c_str(), pathBuffer.data());
+    std::wstring path = pathBuffer.data();
     if (path.empty())
         return 1;
     std::wstring message;

@@ -5,6 +5,7 @@
 #include "UIManager.h"
 #include "common/DeviceData.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <map>
@@ -70,8 +71,12 @@ public:
     {
         dialogs.push_back(std::wstring(id) + L"|" + data);
         std::wstring reply = dialogAnswer ? dialogAnswer(data) : L"";
-        if (result)
-            std::wcsncpy(result, reply.c_str(), 259);
+        if (result) {
+            // Fills the whole buffer the interface promises, as the real popup may.
+            std::size_t n = std::min(reply.size(), IUIManager::kDialogResultChars - 1);
+            std::wmemcpy(result, reply.c_str(), n);
+            result[n] = L'\0';
+        }
         return 1;
     }
     int ShowLoadingDialog(int kind, const wchar_t* id) override

@@ -234,6 +234,13 @@ TEST(AddressBookPageTest, ImportAndExportThroughTheFileBrowser)
     bench.ui.dialogAnswer = [](const std::wstring&) { return std::wstring(); };
     EXPECT_EQ(other.event(L"ON_IMPORT_EXPORT", L"Export"), L"false");
     EXPECT_EQ(other.lastResult, 1);
+
+    // The browser may answer as much as its buffer holds: a path past 260 characters is refused whole.
+    const std::wstring longPath = L"/" + std::wstring(1000, L'a') + L".csv";
+    bench.ui.dialogAnswer = [&](const std::wstring&) { return longPath; };
+    EXPECT_EQ(other.event(L"ON_IMPORT_EXPORT", L"Export"), L"false");
+    EXPECT_EQ(other.lastResult, 0);
+    EXPECT_NE(other.lastBox().find(L"The Path length exceeds 260 characters"), std::wstring::npos);
 }
 
 TEST(AddressBookPageTest, ALegacyFileWithoutItsIndexLineWritesNothingToTheDevice)

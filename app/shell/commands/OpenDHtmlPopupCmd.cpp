@@ -1,5 +1,7 @@
 #include "commands/OpenDHtmlPopupCmd.h"
 
+#include <vector>
+
 #include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
@@ -9,7 +11,6 @@ const std::wstring OpenDHtmlPopupCmd::kName = L"OpenDHtmlPopup";
 namespace {
 
 // The size of the dialog's result buffer.
-constexpr std::size_t kResultChars = 260;
 
 } // namespace
 
@@ -25,8 +26,8 @@ bool OpenDHtmlPopupCmd::execute(std::wstring actionId, std::map<std::wstring, st
         return false;
     trace.Log(L"screen id = '" + *screenId + L"'.");
     std::wstring data = L"<dlgdata><screenid>" + *screenId + L"</screenid></dlgdata>";
-    wchar_t result[kResultChars] = {};
-    bool confirmed = UIManager::Instance()->showModalDlg(L"DHTML_DLG", data.c_str(), result) == 1;
+    std::vector<wchar_t> result(IUIManager::kDialogResultChars, 0);
+    bool confirmed = UIManager::Instance()->showModalDlg(L"DHTML_DLG", data.c_str(), result.data()) == 1;
     trace.LogReturnValue(confirmed ? L"TRUE" : L"FALSE");
     return confirmed;
 }

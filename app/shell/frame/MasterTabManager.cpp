@@ -181,7 +181,7 @@ void MasterTabManager::OnLinkClick(const std::wstring& link)
 // The modal "DHTML_DLG" with the dialog data inside "dlgdata".
 void MasterTabManager::ShowScreenDialog(const std::wstring& dialogData)
 {
-    std::vector<wchar_t> result(1024, 0);
+    std::vector<wchar_t> result(IUIManager::kDialogResultChars, 0);
     std::wstring data = L"<dlgdata>" + dialogData + L"</dlgdata>";
     UIManager::Instance()->showModalDlg(L"DHTML_DLG", data.c_str(), result.data());
 }

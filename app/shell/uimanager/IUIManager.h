@@ -2,6 +2,7 @@
 // table of virtual functions: keep the slot order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -22,6 +23,9 @@ using LRESULT = std::intptr_t;
 
 class IUIManager {
 public:
+    // The characters of the result buffer a caller hands showModalDlg, the terminating NUL included.
+    static constexpr std::size_t kDialogResultChars = 1024;
+
     virtual ~IUIManager() = default;
 
     virtual int Initialize(int mode) = 0;
@@ -35,6 +39,7 @@ public:
     virtual long GetUIMode(int* mode) = 0;
     virtual long EnterUIMode(int mode) = 0;
     virtual long LeaveUIMode(int mode) = 0;
+    // `result` holds at least kDialogResultChars characters.
     virtual int showModalDlg(const wchar_t* szDlgId, const wchar_t* szDialogData, wchar_t* result) = 0;
     virtual BOOL callJavaScript(const wchar_t* szMethodName, DISPPARAMS* params, VARIANT* result,
                                 const wchar_t* szScreenId) = 0;

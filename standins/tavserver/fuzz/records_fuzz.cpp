@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (!spec.monitorClass || spec.intervalMs < TavTaskRecords::kMinIntervalMs))
             std::abort();
     }
-    if (SUCCEEDED(TavTaskRecords::ReadAction(data, size, spec)) && spec.actionClass == GUID_NULL)
+    // A merge task carries no action class of its own; every other action names one.
+    if (SUCCEEDED(TavTaskRecords::ReadAction(data, size, spec)) && spec.actionClass == GUID_NULL &&
+        !spec.mergeList)
         std::abort();
     return 0;
 }

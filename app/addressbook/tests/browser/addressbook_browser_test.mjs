@@ -31,12 +31,12 @@ export default async function (t) {
   await popup.fill('#email', 'anne@example.com');
   await t.screenshot(popup, 'addressbook-add-individual');
   await popup.click('#ok');
-  await ready(() => !window.before && document.body.dataset.ready === '1' && document.querySelector('tr.entry .name') &&
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1' && document.querySelector('tr.entry .name') &&
     document.querySelector('tr.entry .name').textContent === 'Anne');
 
   // Add a fax group with Anne through the group popup.
   await page.selectOption('#view', 'userfaxgroups');
-  await ready(() => document.body.dataset.ready === '1' && document.body.dataset.view === 'faxgroups');
+  await ready(() => document.body && document.body.dataset.ready === '1' && document.body.dataset.view === 'faxgroups');
   await page.evaluate(() => { window.before = true; });
   await page.click('#add');
   const groupUrl = await t.waitForView('popup:addressbook_popup_add_group', (u) => u !== popupUrl);
@@ -46,7 +46,7 @@ export default async function (t) {
   await group.fill('#name', 'Team');
   await group.check('.member[value="1"]');
   await group.click('#ok');
-  await ready(() => !window.before && document.body.dataset.ready === '1' && document.querySelector('tr.entry .name') &&
+  await ready(() => !window.before && document.body && document.body.dataset.ready === '1' && document.querySelector('tr.entry .name') &&
     document.querySelector('tr.entry .name').textContent === 'Team');
 
   // Save: the device holds both; the message tells so.
@@ -57,11 +57,11 @@ export default async function (t) {
   assert.match(output(), /message: Changed settings are saved to device successfully/);
 
   // A reload reads the book back from the device.
-  await ready(() => document.body.dataset.ready === '1');
+  await ready(() => document.body && document.body.dataset.ready === '1');
   await clickAndWait('#reload', "document.querySelector('tr.entry .name') && " +
     "document.querySelector('tr.entry .name').textContent === 'Team'");
   await page.selectOption('#view', 'userindividual');
-  await ready(() => document.body.dataset.ready === '1' && document.body.dataset.view === 'userindividual' &&
+  await ready(() => document.body && document.body.dataset.ready === '1' && document.body.dataset.view === 'userindividual' &&
     document.querySelector('tr.entry .email') &&
     document.querySelector('tr.entry .email').textContent === 'anne@example.com');
   await t.screenshot(page, 'addressbook');

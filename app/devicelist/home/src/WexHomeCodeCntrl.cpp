@@ -236,7 +236,7 @@ void WexHomeCodeCntrl::ShowDialog(const wchar_t* data)
 {
     if (m_ui == nullptr)
         return;
-    std::vector<wchar_t> scratch(kScratchChars, 0);
+    std::vector<wchar_t> scratch(IUIManager::kDialogResultChars, 0);
     m_ui->showModalDlg(L"DHTML_DLG", data, scratch.data());
 }
 

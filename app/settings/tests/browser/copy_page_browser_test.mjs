@@ -18,7 +18,7 @@ export default async function (t) {
   await page.fill('#s-Darkness', '5');
   await page.evaluate(() => { window.beforeSave = true; });
   await page.click('#save');
-  await page.waitForFunction(() => !window.beforeSave && document.body.dataset.ready === '1' &&
+  await page.waitForFunction(() => !window.beforeSave && document.body && document.body.dataset.ready === '1' &&
     document.querySelector('#s-Darkness') && document.querySelector('#s-Darkness').value === '5',
     null, { timeout: 20000 });
 
