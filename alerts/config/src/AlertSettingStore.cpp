@@ -125,22 +125,24 @@ void AlertSettingStore::ReadSettings(_QVR_ALERT_SETTING& settings, _QVR_ALERT_SE
     WriteSettings(settings);
 }
 
-// The groups in order, each element "<name>value</name>".
+// The groups in order, each value element "<name>value</name>".
 std::wstring AlertSettingStore::SettingsText(const _QVR_ALERT_SETTING& s)
 {
     using XmlText::MakeTag;
-    return L"<setting>" +
-           MakeTag(L"common", MakeTag(L"pollingcount", numberText(s.ulPollingcount_)) +
-                                  MakeTag(L"latencytime", numberText(s.ulLatencyTime_)) +
-                                  MakeTag(L"pollinginterval", numberText(s.ulPollingInterval_))) +
-           MakeTag(L"alert", MakeTag(L"type", numberText(static_cast<ULONG>(s.alertType_))) +
-                                 MakeTag(L"onprinting", flagText(s.onPrinting_)) +
-                                 MakeTag(L"onerror", flagText(s.onError_)) +
-                                 MakeTag(L"onwarning", flagText(s.onWarning_))) +
-           MakeTag(L"emailalert", MakeTag(L"enabled", flagText(s.emailEnabled_)) +
-                                      MakeTag(L"onerror", flagText(s.errorEmail_)) +
-                                      MakeTag(L"onwarning", flagText(s.warningEmail_))) +
-           L"</setting>";
+    auto group = [](const wchar_t* name, const std::wstring& inner) {
+        return std::wstring(L"<") + name + L">" + inner + L"</" + name + L">";
+    };
+    return group(L"setting",
+                 group(L"common", MakeTag(L"pollingcount", numberText(s.ulPollingcount_)) +
+                                      MakeTag(L"latencytime", numberText(s.ulLatencyTime_)) +
+                                      MakeTag(L"pollinginterval", numberText(s.ulPollingInterval_))) +
+                     group(L"alert", MakeTag(L"type", numberText(static_cast<ULONG>(s.alertType_))) +
+                                         MakeTag(L"onprinting", flagText(s.onPrinting_)) +
+                                         MakeTag(L"onerror", flagText(s.onError_)) +
+                                         MakeTag(L"onwarning", flagText(s.onWarning_))) +
+                     group(L"emailalert", MakeTag(L"enabled", flagText(s.emailEnabled_)) +
+                                              MakeTag(L"onerror", flagText(s.errorEmail_)) +
+                                              MakeTag(L"onwarning", flagText(s.warningEmail_))));
 }
 
 // The text parsed and saved whole.

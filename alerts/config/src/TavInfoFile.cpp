@@ -104,16 +104,29 @@ void TavInfoFile::Load(StatusMap& map, std::uint8_t& mask)
         plat::tracef("TavInfoFile: %s is kept aside", plat::keepAside(file_).c_str());
 }
 
-// The document text, parsed and written whole.
+// A task number as element text: markup and carriage returns as references, so it reads back as
+// it was.
+static std::string numberText(const std::wstring& number)
+{
+    std::string out;
+    for (char c : plat::toUtf8(XmlText::Escape(number)))
+        out += c == '\r' ? std::string("&#13;") : std::string(1, c);
+    return out;
+}
+
+// The document text, parsed and written whole; keys are escaped as attribute values (markup and
+// line ends as references), so any key reads back as it was.
 bool TavInfoFile::Save(const StatusMap& map, std::uint8_t mask)
 {
-    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><tavtaskinfo><status bitmask=\"" +
-                        std::to_wstring(mask) + L"\">";
-    for (const auto& [key, number] : map)
-        text += L"<taskinfo iporport=\"" + XmlText::EscapeAttribute(key) + L"\">" + XmlText::Escape(number) +
-                L"</taskinfo>";
-    text += L"</status><novrel></novrel></tavtaskinfo>";
-    plat::xml::ParseResult r = plat::xml::parseMemory(plat::toUtf8(text));
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><tavtaskinfo><status bitmask=\"" +
+                       std::to_string(mask) + "\">";
+    for (const auto& [key, number] : map) {
+        text += "<taskinfo iporport=\"";
+        plat::xml::appendAttributeValue(text, plat::toUtf8(key));
+        text += "\">" + numberText(number) + "</taskinfo>";
+    }
+    text += "</status><novrel></novrel></tavtaskinfo>";
+    plat::xml::ParseResult r = plat::xml::parseMemory(text);
     if (!r)
         return false;
     std::error_code ec;
