@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 
@@ -13,7 +14,6 @@
 #include "CSQLiteTransaction.h"
 #include "Localization/MUIHelper.h"
 #include "common/FileUtil.h"
-#include "common/XmlText.h"
 #include "plat/clock.h"
 #include "plat/keepaside.h"
 #include "plat/text.h"
@@ -97,19 +97,51 @@ std::wstring wide(const char* utf8)
     return utf8 ? plat::fromUtf8(utf8) : std::wstring();
 }
 
-// One row's Log element.
-std::wstring logElement(const std::wstring& date, const std::wstring& severity,
-                        const std::wstring& description, std::wstring timestamp, const std::wstring& model,
-                        const std::wstring& ipOrPort)
+// Appends ` name="value"`, the value escaped as an attribute; with `stamp`, every "-" and blank
+// of the value written as ":".
+void appendAttribute(std::wstring& out, const wchar_t* name, std::wstring_view value, bool stamp = false)
 {
-    for (wchar_t& c : timestamp)
-        if (c == L'-' || c == L' ')
-            c = L':';
-    auto attr = [](const wchar_t* name, const std::wstring& value) {
-        return std::wstring(L" ") + name + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
-    };
-    return L"<Log" + attr(L"Date", date) + attr(L"Severity", severity) + attr(L"Description", description) +
-           attr(L"Timestamp", timestamp) + attr(L"Model", model) + attr(L"ipOrPort", ipOrPort) + L"/>";
+    out += L' ';
+    out += name;
+    out += L"=\"";
+    for (wchar_t c : value) {
+        switch (c) {
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'-':
+        case L' ':
+            out += stamp ? L':' : c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += L'"';
+}
+
+// The index of a result column; -1 when there is none.
+int columnIndex(const CSQLiteTable& table, const char* name)
+{
+    for (int c = 0; c < table.numFields(); ++c)
+        if (std::strcmp(table.fieldName(c), name) == 0)
+            return c;
+    return -1;
+}
+
+// A column's value of the current row as wide text; empty for NULL or a missing column.
+std::wstring columnText(const CSQLiteTable& table, int column)
+{
+    return column < 0 ? std::wstring() : wide(table.fieldValue(column));
 }
 
 } // namespace
@@ -316,12 +348,20 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
                                               const std::wstring& ipOrPort)
 {
     CSQLiteTable rows = db_.getTable(sql);
+    const int date = columnIndex(rows, "date"), severity = columnIndex(rows, "severity"),
+              description = columnIndex(rows, "errordesc"), stamp = columnIndex(rows, "datentime");
     std::wstring xml = L"<ALERTHISTORY>";
+    xml.reserve(static_cast<std::size_t>(rows.numRows()) * (128 + modelName.size() + ipOrPort.size()));
     for (int r = 0; r < rows.numRows(); ++r) {
         rows.setRow(r);
-        xml += logElement(wide(rows.fieldValue("date")), wide(rows.fieldValue("severity")),
-                          wide(rows.fieldValue("errordesc")), wide(rows.fieldValue("datentime")), modelName,
-                          ipOrPort);
+        xml += L"<Log";
+        appendAttribute(xml, L"Date", columnText(rows, date));
+        appendAttribute(xml, L"Severity", columnText(rows, severity));
+        appendAttribute(xml, L"Description", columnText(rows, description));
+        appendAttribute(xml, L"Timestamp", columnText(rows, stamp), true);
+        appendAttribute(xml, L"Model", modelName);
+        appendAttribute(xml, L"ipOrPort", ipOrPort);
+        xml += L"/>";
     }
     return xml + L"</ALERTHISTORY>";
 }

@@ -167,6 +167,7 @@ TEST(AlertSettings, StoringIsAllOrNothing)
         EXPECT_EQ(settingObject()->SetSetting(&wanted, 7), QVR_E_ALERTSETTING);
         EXPECT_EQ(text(stored()), "0 100 000 0,0,0");
         EXPECT_EQ(settingObject()->DoSync(), QVR_E_ALERTSETTING);
+        EXPECT_EQ(settingObject()->OnInstallUpgrade(BSTR(L"/nowhere"), 0), S_OK) << "S_OK in every case";
     }
     AlertServerFixture s;
     saveDevices(L"<printerinfo modelname=\"QL\" portname=\"USB001\" isusb=\"1\"/>");
@@ -178,6 +179,11 @@ TEST(AlertSettings, StoringIsAllOrNothing)
     fs::remove_all(settingFile());
     EXPECT_EQ(settingObject()->SetSetting(&wanted, 7), S_OK);
     EXPECT_EQ(s.server.server().tasks().size(), 3u) << "the status task and the device timer's two";
+
+    // An install's resync ignores the folder and follows the current user's list.
+    saveDevices(L"");
+    EXPECT_EQ(settingObject()->OnInstallUpgrade(BSTR(L"/nowhere"), 0), S_OK);
+    EXPECT_EQ(s.server.server().tasks().size(), 2u) << "the device left: its task went";
 }
 
 // Holds the settings mutex until killed.
