@@ -314,6 +314,20 @@ void CEngAbs::ProcessOutput(const std::wstring& output, const std::wstring& erro
     m_Output.ProcessOutput(output, errorText);
 }
 
+void CEngAbs::SetOutput(const wchar_t* templateName, const BSTR& destFolder, const BSTR& fileName)
+{
+    m_InputFiles.clear();
+    m_NewOutputFiles.clear();
+    m_AllOutputFiles.clear();
+    m_strFileName = fileName.str();
+    LoadScript(templateName);
+    m_strDestFolder = destFolder.str();
+    std::wstring folder = m_strDestFolder;
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    m_Script.SetString(L"${DestFolder}", folder);
+    m_Script.SetString(L"${FileName}", m_strFileName);
+}
+
 // The path without its first two double quotes and with slashes; dropped when no file is there.
 void CEngAbs::AddPageFile(const std::wstring& message)
 {

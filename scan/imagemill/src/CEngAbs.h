@@ -84,6 +84,10 @@ protected:
     virtual void OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage);
     virtual void OnPreview(LONG lPercents, const BSTR& bstrFile);
 
+    // The parameter step the stitch and save engines share: the file lists emptied, the file name
+    // kept, the template loaded (a missing one leaves the old), the destination folder kept and
+    // "${DestFolder}" and "${FileName}" set.
+    void SetOutput(const wchar_t* templateName, const BSTR& destFolder, const BSTR& fileName);
     // Overrides the result of the last run.
     void SetResult(HRESULT hr) { m_hrResult = hr; }
     // The input run of the Stitch, Proc and Save engines: the inputs handed over, then RunScript.

@@ -14,15 +14,15 @@ HRESULT CEngProc::RunSync(BSTR& output, BSTR& error)
     return RunWithInputs(output, error);
 }
 
-// "Info" texts go to the client; any other message names a page file.
+// "ProcPage" names a page file, "Info" is for the client; other messages are ignored.
 void CEngProc::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
 {
-    if (bstrPrefix.str() == L"Info") {
-        if (m_pOwner)
-            m_pOwner->OnInfo(Id(), bstrMessage.str());
+    if (bstrPrefix.isNull() || bstrMessage.isNull() || bstrMessage.str().empty())
         return;
-    }
-    AddPageFile(bstrMessage.str());
+    if (bstrPrefix.str() == L"ProcPage")
+        AddPageFile(bstrMessage.str());
+    else if (bstrPrefix.str() == L"Info" && m_pOwner)
+        m_pOwner->OnInfo(Id(), bstrMessage.str());
 }
 
 } // namespace imagemill

@@ -1,5 +1,6 @@
 // The processing engine: applies its algorithms to the input pages; a run over the input files,
-// asynchronous or synchronous; its messages are page files or information for the client.
+// asynchronous or synchronous. Its "ProcPage" messages are page files, its "Info" messages go to
+// the client.
 #pragma once
 
 #include "CEngAbs.h"

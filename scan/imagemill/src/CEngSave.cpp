@@ -95,13 +95,7 @@ HRESULT CEngSave::SetParams(const SAFEARRAY* images, const BSTR& destFolder, con
     }
     m_lFileFormat = fileFormat;
     m_bMultiPage = fileFormat == 5 || fileFormat == 7 || fileFormat == 8;
-    m_strFileName = fileName.str();
-    LoadScript(L"Save.lua");
-    m_strDestFolder = destFolder.str();
-    std::wstring folder = m_strDestFolder;
-    std::replace(folder.begin(), folder.end(), L'\\', L'/');
-    Script().SetString(L"${DestFolder}", folder);
-    Script().SetString(L"${FileName}", m_strFileName);
+    SetOutput(L"Save.lua", destFolder, fileName);
     Script().SetString(L"${FileFormat}", FileFormatName(fileFormat));
     if (HRESULT hr = TakeImages(*this, images); FAILED(hr))
         return hr;

@@ -1,5 +1,5 @@
-// The scan engine: runs the scan (or preview) template asynchronously; the page files the script
-// names become its output files, its previews go to the owner.
+// The scan engine: runs the scan (or preview) template asynchronously; the page files its
+// "ScanPage" messages name become its output files, its previews go to the owner.
 #pragma once
 
 #include "CEngAbs.h"
@@ -11,8 +11,11 @@ public:
     HRESULT Start(bool bLastBatch) override;
     // Nothing is run: S_OK.
     HRESULT RunSync(BSTR& output, BSTR& error) override;
-    // The folder the previews lie in, without a separator at its end.
-    void SetPreviewFolder(const std::wstring& folder) { m_strPreviewFolder = folder; }
+    // Checks and takes the client's scan (or preview) parameters, loads "Scan.lua" or
+    // "Preview.lua" and fills it; E_INVALIDARG for a null bag or a value outside its choices, E_FAIL
+    // for a missing required text.
+    HRESULT SetParams(IPropertyBag* bag);
+    const std::wstring& PreviewFolder() const { return m_strPreviewFolder; }
 
 protected:
     void OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage) override;

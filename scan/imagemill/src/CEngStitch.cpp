@@ -20,16 +20,7 @@ HRESULT CEngStitch::RunSync(BSTR& output, BSTR& error)
 HRESULT CEngStitch::SetParams(const SAFEARRAY* images, const BSTR& destFolder, const BSTR& fileName,
                               IPropertyBag*)
 {
-    InputFiles().clear();
-    NewOutputFiles().clear();
-    AllOutputFiles().clear();
-    m_strFileName = fileName.str();
-    LoadScript(L"Stitch.lua");
-    m_strDestFolder = destFolder.str();
-    std::wstring folder = m_strDestFolder;
-    std::replace(folder.begin(), folder.end(), L'\\', L'/');
-    Script().SetString(L"${DestFolder}", folder);
-    Script().SetString(L"${FileName}", m_strFileName);
+    SetOutput(L"Stitch.lua", destFolder, fileName);
     return TakeImages(*this, images);
 }
 

@@ -541,9 +541,25 @@ HRESULT CKiln::GetScanParams(IPropertyBag** ppinfBag)
     return hr;
 }
 
-HRESULT CKiln::SetScanParams(IPropertyBag*)
+// The scan engine checks and takes the bag; the stored parameters follow it.
+HRESULT CKiln::SetScanParams(IPropertyBag* pinfBag)
 {
-    return NotYet("CKiln::SetScanParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetScanParams", nullptr, m_bTrace, &hr, this);
+    if (!pinfBag)
+        return hr = E_INVALIDARG;
+    traceBag(pinfBag);
+    if (FAILED(hr = m_pScan->SetParams(pinfBag)))
+        return hr;
+    if (m_pScanPars) {
+        VARIANT update{ComPtr<IUnknown>(pinfBag)};
+        m_pScanPars->Write(L"^UpdateProps", &update);
+    } else {
+        ComPtr<IPropertyBag> clone;
+        if (SUCCEEDED(CloneBag(pinfBag, clone)))
+            m_pScanPars = clone;
+    }
+    return hr;
 }
 
 // The scan template from the client's text; the bag is not used.
@@ -556,10 +572,78 @@ HRESULT CKiln::SetScanParamsLua(const BSTR& bstrLuaScript, IPropertyBag*)
     return hr = m_pScan->LoadScriptText(bstrLuaScript.str()) ? S_OK : E_FAIL;
 }
 
-HRESULT CKiln::SetScanParamsSpec(LONG, const BSTR&, const BSTR&, const BSTR&, LONG, LONG, LONG, double,
-                                 double, double, double)
+// The typed arguments checked, written into a clone of the stored parameters and set.
+HRESULT CKiln::SetScanParamsSpec(LONG bPreview, const BSTR& bstrPreviewFolder, const BSTR& bstrDestFolder,
+                                 const BSTR& bstrFileNamePrefix, LONG lDocSource, LONG lResolution,
+                                 LONG lColorMode, double dX, double dY, double dW, double dH)
 {
-    return NotYet("CKiln::SetScanParamsSpec");
+    HRESULT hr = S_OK;
+    const char* const method = "CKiln::SetScanParamsSpec";
+    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    if (bstrPreviewFolder.isNull() && bstrDestFolder.isNull())
+        return hr = E_INVALIDARG;
+    const wchar_t* source = lDocSource == 0   ? L"Auto"
+                            : lDocSource == 1 ? L"Flat"
+                            : lDocSource == 2 ? L"ADF"
+                            : lDocSource == 4 ? L"Duplex (ShortEdge)"
+                            : lDocSource == 8 ? L"Duplex (LongEdge)"
+                                              : nullptr;
+    if (!source) {
+        diagnostic(L"Invalid lDocSource=%i parameter value in function %hs().\nMust be one of 0,1,2,4,8.",
+                   static_cast<int>(lDocSource), method);
+        return hr = E_INVALIDARG;
+    }
+    const wchar_t* color = lColorMode == 1   ? L"TWPT_RGB"
+                           : lColorMode == 2 ? L"TWPT_GRAY"
+                           : lColorMode == 4 ? L"TWPT_BW"
+                                             : L"";
+    if (!bPreview && !*color) {
+        diagnostic(L"Invalid lColorMode=%i parameter value in function %hs().\nMust be one of 1,2,4.",
+                   static_cast<int>(lColorMode), method);
+        return hr = E_INVALIDARG;
+    }
+    std::error_code ec;
+    for (auto [folder, name] :
+         {std::pair{&bstrPreviewFolder, "strPreviewFolder"}, std::pair{&bstrDestFolder, "strDestFolder"}}) {
+        if (!folder->str().empty() && !std::filesystem::exists(std::filesystem::path(folder->str()), ec)) {
+            diagnostic(L"Invalid %hs=%ls parameter value in function %hs().\nFolder must exist.", name,
+                       folder->c_str(), method);
+            return hr = E_INVALIDARG;
+        }
+    }
+    if (!m_pScanPars) {
+        diagnostic(L"StartGetCaps() should be called & completed prior to call of function %hs().", method);
+        return hr = E_UNEXPECTED;
+    }
+    ComPtr<IPropertyBag> clone;
+    if (FAILED(hr = CloneBag(m_pScanPars.get(), clone)))
+        return hr;
+    if (!clone)
+        return hr = E_NOINTERFACE;
+    auto number = [](const wchar_t* format, auto value) {
+        wchar_t text[20];
+        int n = std::swprintf(text, 20, format, value);
+        return std::wstring(text, n > 0 ? static_cast<std::size_t>(n) : ::wcsnlen(text, 19));
+    };
+    const std::pair<const wchar_t*, std::wstring> values[] = {
+        {L"Preview", bPreview ? L"true" : L"false"},
+        {L"DestFolder", bstrDestFolder.str()},
+        {L"FileNamePrefix", bstrFileNamePrefix.str()},
+        {L"PaperSource", source},
+        {L"ColorMode", color},
+        {L"CMS", L""},
+        {L"Resolution", number(L"%d", static_cast<int>(lResolution))},
+        {L"RectL", number(L"%lf", dX)},
+        {L"RectT", number(L"%lf", dY)},
+        {L"RectR", number(L"%lf", dW)},
+        {L"RectB", number(L"%lf", dH)},
+    };
+    for (const auto& [name, text] : values) {
+        VARIANT v(text);
+        if (FAILED(hr = clone->Write(name, &v)))
+            return hr;
+    }
+    return hr = SetScanParams(clone.get());
 }
 
 // The pages and the bag's destination, prefix and format for the save step.

@@ -3,6 +3,7 @@
 // the application key, chains of steps and the capability query's end.
 #include "CEngAbs.h"
 #include "CEngSave.h"
+#include "CEngScan.h"
 #include "CKiln.h"
 #include "CScriptTemplate.h"
 #include "EventSink.h"
@@ -105,9 +106,9 @@ struct KilnFixture : ::testing::Test {
     // A template that reports the given page files.
     static std::wstring pagesStep(const std::vector<std::wstring>& pages)
     {
-        std::wstring text = L"--@@completion DONE\n--@@message Page\n";
+        std::wstring text = L"--@@completion DONE\n--@@message ScanPage\n";
         for (const std::wstring& p : pages)
-            text += L"print('Page: \"" + p + L"\"')\n";
+            text += L"print('ScanPage: \"" + p + L"\"')\n";
         return text + L"print('DONE:OK')\n";
     }
 };
@@ -526,4 +527,149 @@ TEST_F(KilnFixture, StitchInformationReachesTheClient)
     engine(EngID_Proc).InputFiles() = {L"/in/b.tif"};
     EXPECT_EQ(kiln->CleanParams(0), S_OK);
     EXPECT_TRUE(engine(EngID_Proc).InputFiles().empty());
+}
+
+namespace {
+
+// A complete set of scan parameters, as texts, with the given changes (an empty value removes a name).
+ComPtr<IPropertyBag> scanBag(IKiln2* kiln, std::vector<std::pair<std::wstring, std::wstring>> changes = {})
+{
+    std::vector<std::pair<std::wstring, std::wstring>> values = {{L"PaperSource", L"Flat"},
+                                                                 {L"ColorMode", L"TWPT_RGB"},
+                                                                 {L"Resolution", L"300"},
+                                                                 {L"RectL", L"0"},
+                                                                 {L"RectT", L"0"},
+                                                                 {L"RectR", L"8.5"},
+                                                                 {L"RectB", L"11"},
+                                                                 {L"Preview", L"false"},
+                                                                 {L"DestFolder", L"C:\\out"},
+                                                                 {L"PreviewFolder", L""},
+                                                                 {L"FileNamePrefix", L"Scan"}};
+    for (auto& [name, value] : changes) {
+        std::erase_if(values, [&](const auto& v) { return v.first == name; });
+        if (!value.empty())
+            values.emplace_back(name, value);
+    }
+    ComPtr<IPropertyBag> bag;
+    kiln->CreatePropertyBag(bag.put());
+    for (auto& [name, value] : values) {
+        VARIANT v(value);
+        bag->Write(name.c_str(), &v);
+    }
+    return bag;
+}
+
+const wchar_t* const kScanProbe =
+    L"${JacMode}|${JacGroup}|${JacUser}|${JacPass}|${DocSource}|${PreviewFolder}|"
+    L"${DestFolder}|${FileName}|${ColorMode}|${CMS}|${Resolution}|${RectR}";
+
+} // namespace
+
+TEST_F(KilnFixture, ScanParameters)
+{
+    auto& scan = static_cast<CEngScan&>(engine(EngID_Scan));
+    const fs::path prev = qvrtest::currentHome().root() / "prev";
+    fs::create_directories(prev);
+    const std::wstring p = prev.wstring();
+    struct Case {
+        std::vector<std::pair<std::wstring, std::wstring>> changes;
+        HRESULT hr;
+        std::wstring script; // empty: not looked at
+    } cases[] = {
+        {{}, S_OK, L"'NONE'|'USER'|''|''|'Flat'|'nil'|'C:/out'|'Scan'|'TWPT_RGB'|''|'300'|'8.5'"},
+        {{{L"JacMode", L"none"}, {L"JacUser", L"u"}},
+         S_OK,
+         L"'NONE'|'USER'|''|''|'Flat'|'nil'|'C:/out'|'Scan'|'TWPT_RGB'|''|'300'|'8.5'"},
+        {{{L"JacMode", L"PINCODE"}, {L"JacUser", L"ann"}, {L"JacPass", L"pw"}},
+         S_OK,
+         L"'PINCODE'|'USER'|'ann'|''|'Flat'|'nil'|'C:/out'|'Scan'|'TWPT_RGB'|''|'300'|'8.5'"},
+        {{{L"JacMode", L"PINCODE"}}, E_FAIL, L""},
+        {{{L"JacMode", L"ACCOUNTING"}, {L"JacUser", L"ann"}, {L"JacPass", L"pw"}},
+         S_OK,
+         L"'ACCOUNTING'|'USER'|'ann'|'pw'|'Flat'|'nil'|'C:/out'|'Scan'|'TWPT_RGB'|''|'300'|'8.5'"},
+        {{{L"JacMode", L"ACCOUNTING"}, {L"JacGroup", L"true"}, {L"JacUser", L"ann"}, {L"JacPass", L"pw"}},
+         S_OK,
+         L"'ACCOUNTING'|'GROUP'|'ann'|'pw'|'Flat'|'nil'|'C:/out'|'Scan'|'TWPT_RGB'|''|'300'|'8.5'"},
+        {{{L"JacMode", L"ACCOUNTING"}, {L"JacUser", L"ann"}}, E_FAIL, L""},
+        {{{L"PaperSource", L"adf"}}, E_INVALIDARG, L""},
+        {{{L"ColorMode", L""}}, E_FAIL, L""},
+        {{{L"CMS", L"SRGB"}, {L"PreviewFolder", p + L"/"}},
+         S_OK,
+         L"'NONE'|'USER'|''|''|'Flat'|'" + p + L"'|'C:/out'|'Scan'|'TWPT_RGB'|''|'300'|'8.5'"},
+        {{{L"CMS", L"PERCEPTUAL"}, {L"PreviewFolder", L"/no/such/folder"}},
+         S_OK,
+         L"'NONE'|'USER'|''|''|'Flat'|'nil'|'C:/out'|'Scan'|'TWPT_RGB'|'PERCEPTUAL'|'300'|'8.5'"},
+        // A preview leaves the scan-only placeholders alone and needs no file name prefix.
+        {{{L"Preview", L"true"}, {L"FileNamePrefix", L""}},
+         S_OK,
+         L"'NONE'|'USER'|''|''|'Flat'|'nil'|${DestFolder}|${FileName}|${ColorMode}|${CMS}|${Resolution}|${"
+         L"RectR}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.empty() ? "refused" : plat::toUtf8(c.script));
+        ComPtr<CEngScan> probe;
+        ASSERT_EQ(CEngAbs::CreateEngine(probe), S_OK);
+        ASSERT_TRUE(probe->LoadScriptText(kScanProbe));
+        EXPECT_EQ(probe->SetParams(scanBag(kiln.get(), c.changes).get()), c.hr);
+        if (!c.script.empty()) {
+            CScriptTemplate copy = probe->Script();
+            copy.Preprocess();
+            EXPECT_EQ(copy.GetScriptText(), c.script);
+        }
+    }
+    EXPECT_EQ(scan.SetParams(nullptr), E_INVALIDARG);
+
+    // Previews in the preview folder, not at 0 %; a quoted page path.
+    ASSERT_EQ(kiln->SetScanParams(scanBag(kiln.get(), {{L"PreviewFolder", p + L"\\"}}).get()), S_OK);
+    EXPECT_EQ(scan.PreviewFolder(), p);
+    scan.HandleEvent(DISPID_PREVIEW, {VARIANT(L"p1.bmp"), VARIANT(LONG(0))});
+    scan.HandleEvent(DISPID_PREVIEW, {VARIANT(L"p1.bmp"), VARIANT(LONG(40))});
+    auto previews = events(Kiln::DISPID_PREVIEW);
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0].args[0].bstrVal.str(), p + L"/p1.bmp");
+    const std::wstring sheet = page("scan 1.tif");
+    scan.Reset();
+    object->OnCompleted(EngID_Scan, 1); // nothing runs: the chain is empty
+    scan.HandleEvent(DISPID_MESSAGE, {VARIANT(L"\"" + sheet + L"\""), VARIANT(L"ScanPage")});
+    scan.HandleEvent(DISPID_MESSAGE, {VARIANT(sheet), VARIANT(L"Other")});
+    EXPECT_EQ(scan.NewOutputFiles(), std::vector<std::wstring>{sheet});
+}
+
+TEST_F(KilnFixture, ScanParametersThroughTheObject)
+{
+    plat::TraceCapture capture;
+    const std::wstring dest = qvrtest::currentHome().root().wstring();
+    auto spec = [&](LONG preview, const BSTR& previewFolder, const BSTR& destFolder, LONG source,
+                    LONG color) {
+        return kiln->SetScanParamsSpec(preview, previewFolder, destFolder, L"Scan", source, 300, color, 0.5,
+                                       0.25, 8.5, 11.0);
+    };
+    EXPECT_EQ(spec(0, BSTR(), BSTR(), 1, 1), E_INVALIDARG);
+    EXPECT_EQ(spec(0, BSTR(), dest, 3, 1), E_INVALIDARG);
+    EXPECT_TRUE(
+        capture.contains("Invalid lDocSource=3 parameter value in function CKiln::SetScanParamsSpec()."));
+    EXPECT_EQ(spec(0, BSTR(), dest, 1, 3), E_INVALIDARG);
+    EXPECT_TRUE(capture.contains("Invalid lColorMode=3"));
+    EXPECT_EQ(spec(0, L"/no/such/folder", dest, 1, 1), E_INVALIDARG);
+    EXPECT_TRUE(capture.contains("Invalid strPreviewFolder=/no/such/folder"));
+    EXPECT_EQ(spec(0, BSTR(), L"/no/such/folder", 1, 1), E_INVALIDARG);
+    // A preview does not test its colour mode; without stored parameters the call is too early.
+    EXPECT_EQ(spec(1, BSTR(), dest, 1, 3), E_UNEXPECTED);
+    EXPECT_TRUE(capture.contains("StartGetCaps() should be called & completed prior to call of function "
+                                 "CKiln::SetScanParamsSpec()."));
+
+    EXPECT_EQ(kiln->SetScanParams(nullptr), E_INVALIDARG);
+    EXPECT_EQ(kiln->SetScanParams(scanBag(kiln.get(), {{L"PaperSource", L"adf"}}).get()), E_INVALIDARG);
+    ComPtr<IPropertyBag> stored;
+    EXPECT_EQ(kiln->GetScanParams(stored.put()), E_FAIL);
+    ASSERT_EQ(kiln->SetScanParams(scanBag(kiln.get()).get()), S_OK);
+    ASSERT_EQ(spec(0, BSTR(), dest, Kiln::DocSource_AD, Kiln::ColorMode_Gray), S_OK);
+    ASSERT_EQ(kiln->GetScanParams(stored.put()), S_OK);
+    for (auto [name, text] : {std::pair{L"PaperSource", L"ADF"}, std::pair{L"ColorMode", L"TWPT_GRAY"},
+                              std::pair{L"RectR", L"8.500000"}, std::pair{L"RectL", L"0.500000"},
+                              std::pair{L"Resolution", L"300"}, std::pair{L"CMS", L""}}) {
+        VARIANT v;
+        stored->Read(name, &v, nullptr);
+        EXPECT_EQ(v.bstrVal, text) << plat::toUtf8(name);
+    }
 }

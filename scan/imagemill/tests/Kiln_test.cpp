@@ -191,7 +191,7 @@ TEST(Kiln, CreatePropertyBagAndMethodsStillToCome)
     VARIANT v;
     EXPECT_EQ(bag->Read(L"^List", &v, nullptr), S_OK);
     EXPECT_EQ(v.vt, VT_EMPTY);
-    EXPECT_EQ(kiln->SetScanParams(bag.get()), E_NOTIMPL);
+    EXPECT_EQ(kiln->SetProcParams(nullptr, bag.get(), nullptr), E_NOTIMPL);
     ComPtr<IUnknown> aggregated;
     EXPECT_EQ(imagemill::CKiln::CreateInstance(bag.get(), IID_IUnknown, aggregated.putVoid()),
               CLASS_E_NOAGGREGATION);
