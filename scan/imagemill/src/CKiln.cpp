@@ -267,14 +267,6 @@ HRESULT CKiln::CreateInstance(IUnknown* outer, REFIID riid, void** object)
     }
 }
 
-// Traced E_NOTIMPL.
-HRESULT CKiln::NotYet(const char* method)
-{
-    HRESULT hr = E_NOTIMPL;
-    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
-    return hr;
-}
-
 // Connects the engines the first time; counts the later calls.
 HRESULT CKiln::Initialize()
 {
@@ -695,11 +687,16 @@ HRESULT CKiln::GetEnhancements(std::unique_ptr<SAFEARRAY>* ppsaNames)
     return hr;
 }
 
-HRESULT CKiln::GetDefEnhParams(const BSTR&, IPropertyBag** ppinfBag)
+// The default settings of one enhancement of the catalogue.
+HRESULT CKiln::GetDefEnhParams(const BSTR& bstrName, IPropertyBag** ppinfBag)
 {
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::GetDefEnhParams", nullptr, m_bTrace, &hr, this);
     if (ppinfBag)
         *ppinfBag = nullptr;
-    return NotYet("CKiln::GetDefEnhParams");
+    if (bstrName.isNull() || !ppinfBag)
+        return hr = E_POINTER;
+    return hr = MakeDefaultEnhancementBag(bstrName.str(), ppinfBag);
 }
 
 // A copy of the processing-parameter list.
@@ -715,9 +712,22 @@ HRESULT CKiln::GetProcParams(std::unique_ptr<SAFEARRAY>* ppsaPars)
     return hr;
 }
 
-HRESULT CKiln::SetProcParams(const SAFEARRAY*, IPropertyBag*, const SAFEARRAY*)
+// The pages, the bag and the enhancement bags for the processing step.
+HRESULT CKiln::SetProcParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag, const SAFEARRAY* psaProcPars)
 {
-    return NotYet("CKiln::SetProcParams");
+    HRESULT hr = S_OK;
+    CTraceScope scope("CKiln::SetProcParams", nullptr, m_bTrace, &hr, this);
+    if (!psaImages || !pinfBag || !psaProcPars)
+        return hr = E_POINTER;
+    traceBag(pinfBag);
+    if (m_bTrace && psaProcPars->vartype() == VT_UNKNOWN)
+        for (LONG i = psaProcPars->lowerBound(); i <= psaProcPars->upperBound(); ++i) {
+            VARIANT element;
+            psaProcPars->getElement(i, element);
+            if (element.punkVal)
+                traceBag(element.punkVal.as<IPropertyBag>().get());
+        }
+    return hr = m_pProc->SetParams(psaImages, pinfBag, psaProcPars);
 }
 
 // The pages and the bag's destination and prefix for the stitch step.

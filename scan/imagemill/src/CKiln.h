@@ -94,8 +94,6 @@ private:
     LCID DispatchLocale() const override { return kImageMillLib.locale; }
     HRESULT InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
                          VARIANT* result) override;
-    // A method still to come: E_NOTIMPL, traced under its name.
-    HRESULT NotYet(const char* method);
     // Makes the engines and the parameter list; runs CleanParams.
     HRESULT FinalConstruct();
     // Releases the engines.

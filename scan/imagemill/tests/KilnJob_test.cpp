@@ -2,6 +2,7 @@
 // and the stand-in engine: initialization, starts and their refusals, synchronous steps, cancel,
 // the application key, chains of steps and the capability query's end.
 #include "CEngAbs.h"
+#include "CEngProc.h"
 #include "CEngSave.h"
 #include "CEngScan.h"
 #include "CKiln.h"
@@ -672,4 +673,121 @@ TEST_F(KilnFixture, ScanParametersThroughTheObject)
         stored->Read(name, &v, nullptr);
         EXPECT_EQ(v.bstrVal, text) << plat::toUtf8(name);
     }
+}
+
+namespace {
+
+// An enhancement bag of texts and values.
+ComPtr<IPropertyBag> enhancement(IKiln2* kiln, const wchar_t* name,
+                                 std::vector<std::pair<const wchar_t*, VARIANT>> values = {})
+{
+    ComPtr<IPropertyBag> bag;
+    kiln->CreatePropertyBag(bag.put());
+    VARIANT n(name);
+    bag->Write(L"Name", &n);
+    for (auto& [key, value] : values)
+        bag->Write(key, &value);
+    return bag;
+}
+
+// The processing script text after SetParams with these enhancement bags.
+std::wstring procScript(IKiln2* kiln, CEngProc& proc, const std::vector<ComPtr<IPropertyBag>>& bags,
+                        const std::wstring& probe)
+{
+    EXPECT_TRUE(proc.LoadScriptText(probe));
+    SAFEARRAY pars(VT_UNKNOWN);
+    for (const auto& b : bags)
+        pars.append(VARIANT(ComPtr<IUnknown>(b.get())));
+    SAFEARRAY images(VT_BSTR);
+    ComPtr<IPropertyBag> bag;
+    kiln->CreatePropertyBag(bag.put());
+    VARIANT folder(L"C:\\out"), prefix(L"P");
+    bag->Write(L"DestFolder", &folder);
+    bag->Write(L"FileNamePrefix", &prefix);
+    EXPECT_EQ(kiln->SetProcParams(&images, bag.get(), &pars), S_OK);
+    CScriptTemplate copy = proc.Script();
+    copy.Preprocess();
+    return copy.GetScriptText();
+}
+
+} // namespace
+
+TEST_F(KilnFixture, ProcessingPlaceholders)
+{
+    auto& proc = static_cast<CEngProc&>(engine(EngID_Proc));
+    IKiln2* k = kiln.get();
+    const std::wstring all =
+        L"${Algorithms}|${PredBackgroundRemoval_Level}|${PredCrop_R}|${PredMultiCrop_Rects}|"
+        L"${PredIsBlankPage_Remove}|${PredWatermark_Text}|${PredBookScan_PC}|${DestFolder}";
+    EXPECT_EQ(procScript(k, proc, {}, all), L"{}|nil|nil|{}|nil|nil|nil|'C:/out'");
+    EXPECT_EQ(
+        procScript(k, proc,
+                   {enhancement(k, L"BackgroundRemoval", {{L"Level", VARIANT(L"3")}}),
+                    enhancement(k, L"Crop", {{L"R", VARIANT(L"0.8")}}),
+                    enhancement(k, L"Crop", {{L"R", VARIANT(L"0.9")}, {L"L", VARIANT(L"x) os.exit(")}}),
+                    enhancement(k, L"AutoDeskew"), enhancement(k, L"Sharpen"), enhancement(k, L"")},
+                   all + L"|${PredCrop_L}"),
+        L"{'BackgroundRemoval','Crop','Crop','AutoDeskew','Sharpen',}|3|0.9|{}|nil|nil|nil|'C:/out'|nil");
+    // Watermark settings: defaults and clamps.
+    const std::wstring wm = L"${PredWatermark_Text}|${PredWatermark_FontName}|${PredWatermark_FontSize}|"
+                            L"${PredWatermark_FontStyle}|${PredWatermark_Color}|${PredWatermark_Alpha}|"
+                            L"${PredWatermark_Angle}|${PredWatermark_Image}";
+    EXPECT_EQ(procScript(k, proc, {enhancement(k, L"Watermark")}, wm), L"nil|'nil'|0|0|0|0.500000|0|'nil'");
+    EXPECT_EQ(procScript(k, proc,
+                         {enhancement(k, L"Watermark",
+                                      {{L"Text", VARIANT(L"it's")},
+                                       {L"FontStyle", VARIANT(LONG(4))},
+                                       {L"Color", VARIANT(LONG(16777216))},
+                                       {L"Alpha", VARIANT(1.5)},
+                                       {L"Angle", VARIANT(LONG(360))},
+                                       {L"Image", VARIANT(L"C:\\pics\\logo.png")}})},
+                         wm),
+              L"'it\\'s'|'nil'|0|0|0|1.000000|0|'C:/pics/logo.png'");
+    EXPECT_EQ(procScript(k, proc, {enhancement(k, L"Watermark", {{L"Alpha", VARIANT(-0.1)}})},
+                         L"${PredWatermark_Alpha}"),
+              L"1.000000");
+    // BookScan truth values, IsBlankPage's default, MultiCrop's rectangles.
+    EXPECT_EQ(procScript(k, proc,
+                         {enhancement(k, L"BookScan", {{L"PC", VARIANT(true)}, {L"PS", VARIANT(L"yes")}}),
+                          enhancement(k, L"IsBlankPage")},
+                         L"${PredBookScan_PC}${PredBookScan_PS}${PredBookScan_SC}${PredBookScan_Upright}|"
+                         L"${PredIsBlankPage_Remove}"),
+              L"1000|false");
+    SAFEARRAY good(VT_I4), shortRect(VT_I4), rects(VT_VARIANT);
+    for (LONG n : {10, 20, 30, 40})
+        good.append(VARIANT(n));
+    for (LONG n : {1, 2, 3})
+        shortRect.append(VARIANT(n));
+    rects.append(VARIANT(std::move(good)));
+    rects.append(VARIANT(std::move(shortRect)));
+    rects.append(VARIANT(L"text"));
+    EXPECT_EQ(procScript(k, proc, {enhancement(k, L"MultiCrop", {{L"Rects", VARIANT(std::move(rects))}})},
+                         L"${PredMultiCrop_Rects}"),
+              L"{{10,20,30,40}, }");
+
+    // Refusals and the default bags.
+    SAFEARRAY images(VT_BSTR), wrong(VT_BSTR);
+    ComPtr<IPropertyBag> empty;
+    kiln->CreatePropertyBag(empty.put());
+    EXPECT_EQ(kiln->SetProcParams(&images, empty.get(), nullptr), E_POINTER);
+    EXPECT_EQ(proc.SetParams(&images, empty.get(), &wrong), E_FAIL); // no DestFolder
+    ComPtr<IPropertyBag> defaults;
+    EXPECT_EQ(kiln->GetDefEnhParams(L"crop", defaults.put()), E_INVALIDARG);
+    EXPECT_EQ(kiln->GetDefEnhParams(BSTR(), defaults.put()), E_POINTER);
+    ASSERT_EQ(kiln->GetDefEnhParams(L"Watermark", defaults.put()), S_OK);
+    VARIANT size, alpha, image;
+    defaults->Read(L"FontSize", &size, nullptr);
+    defaults->Read(L"Alpha", &alpha, nullptr);
+    defaults->Read(L"Image", &image, nullptr);
+    EXPECT_EQ(size.lVal, 48);
+    EXPECT_EQ(alpha.dblVal, 0.8);
+    EXPECT_EQ(image.vt, VT_EMPTY);
+    ASSERT_EQ(kiln->GetDefEnhParams(L"MultiCrop", defaults.put()), S_OK);
+    VARIANT r;
+    defaults->Read(L"Rects", &r, nullptr);
+    ASSERT_EQ(r.vt, VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(r.parray->size(), 1u);
+    // An "Info" message without text is not reported.
+    proc.HandleEvent(DISPID_MESSAGE, {VARIANT(L""), VARIANT(L"Info")});
+    EXPECT_TRUE(events(Kiln::DISPID_INFO).empty());
 }

@@ -182,7 +182,7 @@ TEST(Kiln, NoObjectWithoutItsEngines)
     EXPECT_FALSE(kiln);
 }
 
-TEST(Kiln, CreatePropertyBagAndMethodsStillToCome)
+TEST(Kiln, CreatePropertyBagAndNoAggregation)
 {
     ComPtr<IKiln2> kiln = newKiln();
     EXPECT_EQ(kiln->CreatePropertyBag(nullptr), E_POINTER);
@@ -191,7 +191,7 @@ TEST(Kiln, CreatePropertyBagAndMethodsStillToCome)
     VARIANT v;
     EXPECT_EQ(bag->Read(L"^List", &v, nullptr), S_OK);
     EXPECT_EQ(v.vt, VT_EMPTY);
-    EXPECT_EQ(kiln->SetProcParams(nullptr, bag.get(), nullptr), E_NOTIMPL);
+    EXPECT_EQ(kiln->SetProcParams(nullptr, bag.get(), nullptr), E_POINTER);
     ComPtr<IUnknown> aggregated;
     EXPECT_EQ(imagemill::CKiln::CreateInstance(bag.get(), IID_IUnknown, aggregated.putVoid()),
               CLASS_E_NOAGGREGATION);
