@@ -77,6 +77,8 @@ public:
 class TestLocalize : public ILocalize {
 public:
     std::wstring prefix;
+    std::map<std::wstring, std::wstring> translations; // texts with a translation of their own
+    std::vector<std::wstring> xmlCalls;                // "attribute/path/module" of each XML translation
 
     bool GetLocalizedStringWithTags(const std::wstring& text, std::wstring& out,
                                     const std::map<std::wstring, std::wstring>&) override
@@ -98,15 +100,18 @@ public:
     }
     bool GetLocalizedString(const std::wstring& text, std::wstring& out) override
     {
-        out = prefix + text;
+        auto it = translations.find(text);
+        out = it != translations.end() ? it->second : prefix + text;
         return true;
     }
     std::wstring GetLocale() override { return L"en"; }
     bool IsRightToLeft() override { return false; }
     bool IsLongStringLanguage() override { return false; }
-    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&,
-                             const std::list<std::wstring>&, int) override
+    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring& attribute, const std::wstring& path,
+                             const std::list<std::wstring>& skip, int module) override
     {
+        xmlCalls.push_back(attribute + L"/" + path + L"/" + std::to_wstring(skip.size()) + L"/" +
+                           std::to_wstring(module));
         return xml;
     }
     std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&,

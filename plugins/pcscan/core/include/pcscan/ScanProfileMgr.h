@@ -44,6 +44,20 @@ public:
     void LoadProfiles(const std::wstring& xml);
     // Reapplies one profile from its own document; a name that matches no profile changes nothing.
     void ReloadProfile(const std::wstring& xml);
+    // The settings page's data document: applications, option lists, flags, selection and the page
+    // form of every profile but the default one (ScanProfileMgrPage.cpp).
+    std::wstring GetPageXml();
+    // Every child of the list's root element translated; empty when the list does not parse.
+    std::wstring LocalizeOptionList(const std::wstring& xml) const;
+    // The page's option lists one by one; empty when there is nothing to list.
+    std::wstring GetPageImageTypes() const;
+    std::wstring GetPageResolutions() const;
+    std::wstring GetPageEnumOptions(int code) const;
+    std::wstring GetPageScanSizes() const;
+    std::wstring GetPageImageFormatTypes() const;
+    std::wstring GetPageOcrLanguages() const;
+    std::wstring GetPageAdfDuplexSettings() const;
+    std::wstring GetPageRotationTypes() const;
 
     // The first profile of that internal name (exact); its display name into the output.
     ScanProfile* FindProfile(const std::wstring& name, std::wstring& displayName);
@@ -92,6 +106,8 @@ public:
 private:
     // The device's list defaults and orientation for the default profile.
     void ApplyDeviceDefaults(ScanProfile& profile) const;
+    // A "pcscandata" list of the configuration, translated; empty when it cannot be read.
+    std::wstring ConfiguredList(const wchar_t* key) const;
     // The index of the first profile whose internal name equals the name ignoring case; -1 when none.
     int IndexOfNoCase(const std::wstring& name) const;
 };
