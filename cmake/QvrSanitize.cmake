@@ -15,6 +15,7 @@ set(QVR_THREADED_TESTS
     briselcore_tests
     popups_tests
     pcscan_devsim_tests
+    pcscan_settings_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

@@ -99,15 +99,8 @@ int UserPreferenceLogic::OnShow(const wchar_t* data, wchar_t* result)
         return 1;
     PluginFrame::Guarded(L"UserPreferenceLogic::OnShown", [&] {
         PreferencesFile::Load(record_);
-        VARIANT arg;
-        arg.vt = VT_BSTR;
-        arg.bstrVal = ::SysAllocString(PreferencesFile::Serialize(record_).c_str());
-        DISPPARAMS params{&arg, nullptr, 1, 0};
-        VARIANT answer;
-        ::VariantInit(&answer);
-        m_uiManager->callJavaScript(L"LoadFromXml", &params, &answer, L"userpreferences");
-        ::VariantClear(&answer);
-        ::VariantClear(&arg);
+        PluginFrame::CallScript(m_uiManager, L"LoadFromXml", PreferencesFile::Serialize(record_),
+                                L"userpreferences");
     });
     return 1;
 }

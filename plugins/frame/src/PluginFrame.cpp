@@ -8,6 +8,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "pluginframe/PluginModule.h"
+#include "uimanager/IUIManager.h"
 
 namespace {
 
@@ -98,6 +99,23 @@ bool Guarded(const std::wstring& where, const std::function<void()>& work)
         trace.Log(L"stopped " + what);
         return false;
     }
+}
+
+// One BSTR argument in, the answer cleared.
+void CallScript(IUIManager* manager, const wchar_t* function, const std::wstring& argument,
+                const wchar_t* screenId)
+{
+    if (manager == nullptr)
+        return;
+    VARIANT arg;
+    arg.vt = VT_BSTR;
+    arg.bstrVal = ::SysAllocString(argument.c_str());
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    VARIANT answer;
+    ::VariantInit(&answer);
+    manager->callJavaScript(function, &params, &answer, screenId);
+    ::VariantClear(&answer);
+    ::VariantClear(&arg);
 }
 
 } // namespace PluginFrame

@@ -9,6 +9,8 @@
 
 #include "uimanager/Dispatch.h"
 
+class IUIManager;
+
 // The plug-in library's exports: C linkage, the only names the library shows.
 #define QVR_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -39,5 +41,9 @@ int RunEvent(const std::wstring& className, bool traceIds, const wchar_t* contro
 
 // Runs the work with any exception stopped and traced under the name; false when one was.
 bool Guarded(const std::wstring& where, const std::function<void()>& work);
+
+// Calls a script function of the screen's page with one text argument; the page's answer is dropped.
+void CallScript(IUIManager* manager, const wchar_t* function, const std::wstring& argument,
+                const wchar_t* screenId);
 
 } // namespace PluginFrame

@@ -1,0 +1,204 @@
+#include "PCScanSettingsLogic.h"
+
+#include "common/DeviceData.h"
+#include "common/FileUtil.h"
+#include "common/FunctionTrace.h"
+#include "common/MsXmlWrapper.h"
+#include "common/XmlText.h"
+#include "localization/ILocalize.h"
+#include "pcscan/ScanProfileMgr.h"
+#include "pluginframe/PluginModule.h"
+
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include <vector>
+
+namespace {
+
+// The pages of the three screens that need no build, by lower-cased screen name.
+struct Screen {
+    const wchar_t* name;
+    const wchar_t* page;
+};
+constexpr Screen kPlainScreens[] = {
+    {L"pcscansavelocation", L"/UIScripts/pcscansavelocation.htm"},
+    {L"pcscanappcmdline", L"/UIScripts/addapplicationparam.htm"},
+    {L"pcscansettings.basic.formatoption", L"/UIScripts/pcscanformatoptions.htm"},
+};
+
+const wchar_t* const kMainScreen = L"pcscansettings";
+
+// A trace scope of the plug-in.
+FunctionTrace trace(const wchar_t* name)
+{
+    return FunctionTrace(PluginModule::Logger(), PluginModule::Component(), name);
+}
+
+// A line at the detail level when a logger is set.
+void logDetail(const std::wstring& line)
+{
+    if (ILogger* logger = PluginModule::Logger(); logger != nullptr && PluginModule::Component() != nullptr)
+        logger->Write(PluginModule::Component(), 4, line);
+}
+
+} // namespace
+
+// The class with its page cache.
+PCScanSettingsLogic::PCScanSettingsLogic(std::chrono::milliseconds bound, std::function<void()> pump)
+    : PluginLogicClass(L"PCScanSettingsLogic"), pageCache_(bound, std::move(pump))
+{
+}
+
+// USB: the port; network: the host name when shown by it, else the address.
+std::wstring PCScanSettingsLogic::DeviceKey(const DeviceData& device)
+{
+    if (device.isusb != 0)
+        return device.portname;
+    return device.displayhostname != 0 ? device.hostname : device.ipaddress;
+}
+
+// The three plain pages at once; the main page from the cache, built when it is not ready.
+int PCScanSettingsLogic::initialize(const wchar_t* szScreenId, wchar_t* page)
+{
+    auto scope = trace(L"PCScanSettingsLogic::initialize");
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        lastActivationResult_ = L"TRUE";
+    }
+    const std::wstring id = plat::toLowerAscii(std::wstring(szScreenId != nullptr ? szScreenId : L""));
+    for (const Screen& s : kPlainScreens)
+        if (id == s.name)
+            return PluginFrame::CopyPagePath(page, FileUtil::GetAllUsersFolder() + s.page) ? 1 : 0;
+    switch (pageCache_.Acquire()) {
+    case PCScanPageCache::UseReady:
+        break;
+    case PCScanPageCache::Build: {
+        bool built = false;
+        PluginFrame::Guarded(L"PCScanSettingsLogic::initialize", [&] { built = BuildMainPage(); });
+        pageCache_.Finish(built);
+        if (!built)
+            return 0;
+        break;
+    }
+    case PCScanPageCache::TimedOut:
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return PluginFrame::CopyPagePath(page, mainPagePath_) ? 1 : 0;
+}
+
+// The selected device's capabilities, configuration file and first user profile; then the page.
+bool PCScanSettingsLogic::BuildMainPage()
+{
+    if (m_uiManager == nullptr)
+        return false;
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    DeviceData device;
+    m_uiManager->GetSelectedDevice(&device);
+    prefetchedPrinterName_ = device.printername;
+    ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+    mgr->caps_.Load(m_uiManager, device);
+    mgr->SetConfigFile(DeviceKey(device), L"");
+    mgr->Load();
+    // The page lists no default profile: the first one it lists is selected.
+    std::wstring selected = L"My Documents";
+    mgr->GetFirstUserProfileName(selected);
+    mgr->selectedProfileName_ = selected;
+    mgr->selectedTabName_.clear();
+    mainPagePath_ = FileUtil::GetAllUsersFolder() + L"/UIScripts/pcscansettings.xml";
+    return GetUIXml(false, true);
+}
+
+// Declaration, stylesheet, the manager's page content (translated when asked) and the page's
+// activation state, written to the main page path.
+bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
+{
+    auto scope = trace(L"PCScanSettingsLogic::GetUIXml");
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+    std::wstring content = mgr->GetPageXml();
+    if (translate && mgr->localizer_ != nullptr)
+        content = mgr->localizer_->LocalizeDeviceXml(content, {L"STRING", L"LABEL", L"TOOL_TIP"});
+    MsXmlWrapper doc(L"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                     L"<?xml-stylesheet href=\"PCScanSettings.xslt\" type=\"text/xsl\"?>" +
+                         content,
+                     false);
+    std::wstring params;
+    if (temporary)
+        params = tempPageParams_;
+    else
+        XmlText::SetTagValue(params, L"scanactivation", L"0");
+    if (doc.IsLoaded()) {
+        if (xmlNode* root = doc.SelectFirst(L"/pcscansettings")) {
+            std::wstring children;
+            MsXmlWrapper::GetChildrenXml(root, children);
+            MsXmlWrapper::ReplaceNodeXml(root, children + params);
+        }
+    }
+    const std::wstring text =
+        doc.IsLoaded()
+            ? plat::fromUtf8(plat::xml::serializeNode(reinterpret_cast<xmlNode*>(doc.GetDocument().get())))
+            : std::wstring();
+    logDetail(L"uiXml = '" + text + L"'.");
+    if (!doc.IsLoaded() || mainPagePath_.empty() || !FileUtil::CreateParentFolder(mainPagePath_))
+        return false;
+    doc.Save(mainPagePath_);
+    return true;
+}
+
+// Registers the four screens and the events, and readies the profile manager.
+int PCScanSettingsLogic::initLogicClass(IUIManager* manager)
+{
+    auto scope = trace(L"PCScanSettingsLogic::initLogicClass");
+    if (!AttachManager(manager))
+        return 1;
+    AddEvent(L"pcscansettings.resetprefetch", &PCScanSettingsLogic::OnResetPrefetch);
+    RegisterScreens({kMainScreen, kPlainScreens[0].name, kPlainScreens[1].name, kPlainScreens[2].name});
+    ScanProfileMgr::Instance()->Initialize(manager);
+    return 1;
+}
+
+// Unregisters the screens and lets the profile manager go.
+int PCScanSettingsLogic::unInitLogicClass()
+{
+    auto scope = trace(L"PCScanSettingsLogic::unInitLogicClass");
+    UnregisterScreens();
+    ScanProfileMgr::DestroyInstance();
+    m_uiManager = nullptr;
+    return 1;
+}
+
+// The configuration document to the page's LoadFromXml.
+int PCScanSettingsLogic::OnShow(const wchar_t* data, wchar_t* result)
+{
+    (void)data;
+    (void)result;
+    auto scope = trace(L"PCScanSettingsLogic::OnShow");
+    if (m_uiManager == nullptr)
+        return 1;
+    PluginFrame::Guarded(L"PCScanSettingsLogic::OnShow", [&] {
+        std::wstring xml;
+        {
+            std::lock_guard<std::recursive_mutex> l(lock_);
+            xml = ScanProfileMgr::Instance()->GetSettingsXml();
+        }
+        logDetail(L"strXml = '" + xml + L"'.");
+        PluginFrame::CallScript(m_uiManager, L"LoadFromXml", xml, L"main");
+    });
+    return 1;
+}
+
+// Another device selected than the one the page was built for: rebuild at the next request.
+void PCScanSettingsLogic::OnResetPrefetch(std::wstring data, std::wstring& answer)
+{
+    (void)data;
+    (void)answer;
+    if (m_uiManager == nullptr)
+        return;
+    DeviceData device;
+    m_uiManager->GetSelectedDevice(&device);
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    if (device.printername != prefetchedPrinterName_)
+        pageCache_.Invalidate();
+}

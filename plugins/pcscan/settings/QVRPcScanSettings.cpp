@@ -1,0 +1,34 @@
+// The PC-scan settings plug-in's exports: the logger and trace component, then the settings logic.
+#include "PCScanSettingsLogic.h"
+
+#include "GuiPump.h"
+#include "pluginframe/PluginModule.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<PCScanSettingsLogic> g_settings;
+
+} // namespace
+
+// Takes the logger and creates and initialises the settings logic.
+QVR_PLUGIN_EXPORT int InitLib(IUIManager* manager)
+{
+    PluginModule::SetLogger(manager != nullptr ? manager->GetLogger() : nullptr);
+    PluginModule::SetComponent(L"qvr.scan.settings");
+    g_settings = std::make_unique<PCScanSettingsLogic>(std::chrono::seconds(60), GuiPump::RunPending);
+    PluginFrame::Guarded(L"InitLib", [&] { g_settings->initLogicClass(manager); });
+    return 0;
+}
+
+// Uninitialises and destroys the settings logic; drops the logger.
+QVR_PLUGIN_EXPORT int UnInitLib()
+{
+    if (g_settings) {
+        PluginFrame::Guarded(L"UnInitLib", [&] { g_settings->unInitLogicClass(); });
+        g_settings.reset();
+    }
+    PluginModule::SetLogger(nullptr);
+    return 0;
+}
