@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 
 namespace imagemill {
 namespace {
@@ -39,23 +38,6 @@ VARIANT valueOf(IPropertyBag* bag, const wchar_t* name)
     if (FAILED(bag->Read(name, &v, nullptr)))
         v.clear();
     return v;
-}
-
-// A plain decimal number, or nil: a client's text goes into the script bare only as a number.
-std::wstring numberOrNil(const VARIANT& v)
-{
-    std::wstring text = ParamToTextOr(v, L"nil");
-    std::size_t i = text.starts_with(L'-') || text.starts_with(L'+') ? 1 : 0;
-    bool digits = false, point = false;
-    for (; i < text.size(); ++i) {
-        if (std::iswdigit(text[i]))
-            digits = true;
-        else if (text[i] == L'.' && !point)
-            point = true;
-        else
-            return L"nil";
-    }
-    return digits ? text : L"nil";
 }
 
 std::wstring formatted(const wchar_t* format, auto value)
@@ -156,7 +138,7 @@ void CEngProc::BuildAlgorithms()
             continue;
         list += L"'" + name + L"',";
         if (name == L"BackgroundRemoval") {
-            script.SetValue(pred(name, L"Level"), numberOrNil(valueOf(bag.get(), L"Level")));
+            script.SetValue(pred(name, L"Level"), ParamToNumberTextOr(valueOf(bag.get(), L"Level"), L"nil"));
         } else if (name == L"BookScan") {
             for (const wchar_t* s : {L"PC", L"PS", L"SC", L"Upright"}) {
                 bool on = false;
@@ -164,7 +146,7 @@ void CEngProc::BuildAlgorithms()
             }
         } else if (name == L"Crop") {
             for (const wchar_t* s : {L"L", L"T", L"R", L"B"})
-                script.SetValue(pred(name, s), numberOrNil(valueOf(bag.get(), s)));
+                script.SetValue(pred(name, s), ParamToNumberTextOr(valueOf(bag.get(), s), L"nil"));
         } else if (name == L"MultiCrop") {
             script.SetValue(pred(name, L"Rects"), rectsTable(valueOf(bag.get(), L"Rects")));
         } else if (name == L"IsBlankPage") {

@@ -36,22 +36,6 @@ std::wstring comparable(const std::wstring& path)
     return out;
 }
 
-// Whether a text is a plain decimal number (what may go into a script unquoted).
-bool isNumber(const std::wstring& text)
-{
-    std::size_t i = text.starts_with(L'-') || text.starts_with(L'+') ? 1 : 0;
-    bool digits = false, point = false;
-    for (; i < text.size(); ++i) {
-        if (std::iswdigit(text[i]))
-            digits = true;
-        else if (text[i] == L'.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
 } // namespace
 
 const wchar_t* FileFormatName(LONG format)
@@ -109,15 +93,13 @@ HRESULT CEngSave::SetParams(const SAFEARRAY* images, const BSTR& destFolder, con
 void CEngSave::SetPlaceholderFromBag(IPropertyBag* bag, const std::wstring& name,
                                      const std::wstring& defaultText, bool asString)
 {
-    std::wstring text = defaultText;
     VARIANT value;
-    if (bag && SUCCEEDED(bag->Read(name.c_str(), &value, nullptr)))
-        text = ParamToTextOr(value, defaultText);
-    if (asString) {
-        Script().SetString(MakePlaceholder(name), text);
-        return;
-    }
-    Script().SetValue(MakePlaceholder(name), isNumber(text) ? text : defaultText);
+    if (!bag || FAILED(bag->Read(name.c_str(), &value, nullptr)))
+        value.clear();
+    if (asString)
+        Script().SetString(MakePlaceholder(name), ParamToTextOr(value, defaultText));
+    else
+        Script().SetValue(MakePlaceholder(name), ParamToNumberTextOr(value, defaultText));
 }
 
 // A save error overrides what the script reported.

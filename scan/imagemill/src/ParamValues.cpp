@@ -206,6 +206,25 @@ int ParamToIntOr(const VARIANT& var, int defaultValue)
     return static_cast<int>(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : n);
 }
 
+// Only texts made of a sign, digits and one point pass.
+std::wstring ParamToNumberTextOr(const VARIANT& var, const std::wstring& defaultValue)
+{
+    std::wstring text;
+    if (!ParamToText(text, var))
+        return defaultValue;
+    std::size_t i = text.starts_with(L'-') || text.starts_with(L'+') ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= L'0' && text[i] <= L'9')
+            digits = true;
+        else if (text[i] == L'.' && !point)
+            point = true;
+        else
+            return defaultValue;
+    }
+    return digits ? text : defaultValue;
+}
+
 double ParamToDoubleOr(const VARIANT& var, double defaultValue)
 {
     double value = 0;

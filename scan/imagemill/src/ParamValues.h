@@ -28,6 +28,10 @@ int ParamToIntOr(const VARIANT& var, int defaultValue);
 // A number, else a text that starts with one.
 double ParamToDoubleOr(const VARIANT& var, double defaultValue);
 
+// The value's text when it is a plain decimal number (a sign, digits, one point), else the default:
+// what may go into a script unquoted.
+std::wstring ParamToNumberTextOr(const VARIANT& var, const std::wstring& defaultValue);
+
 // The bag's value as text: the Read's failure, E_FAIL when it does not convert, else S_OK.
 HRESULT BagReadText(IPropertyBag* bag, const std::wstring& name, std::wstring& text);
 // The bag's value as a truth value, likewise.

@@ -102,6 +102,13 @@ TEST(ParamValues, Numbers)
     EXPECT_EQ(ParamToDoubleOr(VARIANT(L"1e-2"), 5.0), 0.01);
     EXPECT_EQ(ParamToDoubleOr(typed(VT_DATE, 0, 0, 3.0), 5.0), 5.0);
     EXPECT_EQ(ParamToDoubleOr(VARIANT::fromUI4(0xFFFFFFFFu), 5.0), 4294967295.0);
+    // Only a plain number may go into a script unquoted.
+    EXPECT_EQ(ParamToNumberTextOr(VARIANT(L"75"), L"nil"), L"75");
+    EXPECT_EQ(ParamToNumberTextOr(VARIANT(LONG(-3)), L"nil"), L"-3");
+    EXPECT_EQ(ParamToNumberTextOr(VARIANT(0.5), L"nil"), L"0.500000");
+    EXPECT_EQ(ParamToNumberTextOr(VARIANT(L"1)os.exit("), L"nil"), L"nil");
+    EXPECT_EQ(ParamToNumberTextOr(VARIANT(L"1.2.3"), L"nil"), L"nil");
+    EXPECT_EQ(ParamToNumberTextOr(VARIANT(), L"nil"), L"nil");
     double d = 0;
     EXPECT_FALSE(ParamTextToDouble(d, VARIANT(LONG(3))));
     EXPECT_TRUE(ParamToDouble(d, typed(VT_UI2, 0, 65535)));
