@@ -4,6 +4,7 @@
 make-bitmaps.py <resource folder>
   203.bmp  40 x 30, 24 bits: the dialog frame (3-pixel sides and bottom, 26-pixel caption)
   210.bmp  48 x 14, 32 bits: the close button strip (normal, hover, pressed; top-left pixel transparent)
+  202.bmp  120 x 24, 32 bits: the push button strip (normal, hover, pushed, disabled; 4-pixel corners)
 """
 import os
 import struct
@@ -47,11 +48,24 @@ def close(x, y):
     return MAGENTA if (y in (0, 13) or cx in (0, 15)) else back
 
 
+def button(x, y):
+    cell, cx = divmod(x, 30)
+    face = [(236, 240, 246), (246, 250, 255), (40, 70, 120), (210, 210, 210)][cell]
+    edge = [(120, 140, 170), (90, 130, 200), (20, 40, 80), (170, 170, 170)][cell]
+    corner = (cx < 4 or cx >= 26) and (y < 4 or y >= 20)
+    if corner and (min(cx, 29 - cx) + min(y, 23 - y)) < 2:
+        return (255, 255, 255)  # the rounded corner shows the white dialog
+    if cx == 0 or cx == 29 or y == 0 or y == 23:
+        return edge
+    return face
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     bmp(os.path.join(out, "203.bmp"), 40, 30, 24, frame)
     bmp(os.path.join(out, "210.bmp"), 48, 14, 32, close)
+    bmp(os.path.join(out, "202.bmp"), 120, 24, 32, button)
 
 
 if __name__ == "__main__":

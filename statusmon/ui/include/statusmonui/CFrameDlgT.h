@@ -22,6 +22,7 @@
 #include "statusmon/Logger.h"
 #include "statusmonui/CFrameButton.h"
 #include "statusmonui/DrawingRoutines.h"
+#include "statusmonui/TahomaFont.h"
 
 template <class T> class CFrameDlgT {
 public:
@@ -147,10 +148,7 @@ public:
         const QString text = window().windowTitle().left(258);
         if (text.isEmpty())
             return;
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPixelSize(13);
-        font.setWeight(QFont::Bold);
-        font.setStyleStrategy(QFont::PreferAntialias);
+        const QFont font = TahomaFont(13, QFont::Bold);
         const int cx = QFontMetrics(font).horizontalAdvance(text);
         if (!RectTouchesRegion(region, 3, 0, ((cx + 5) / (bw - 6) + 1) * (bw - 6), 26, nullptr, mirror))
             return;
