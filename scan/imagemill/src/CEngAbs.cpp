@@ -329,13 +329,20 @@ void CEngAbs::SetOutput(const wchar_t* templateName, const BSTR& destFolder, con
 }
 
 // The path without its first two double quotes and with slashes; dropped when no file is there.
-void CEngAbs::AddPageFile(const std::wstring& message)
+std::wstring CEngAbs::PageFilePath(const std::wstring& message)
 {
     std::wstring path = message;
     for (int i = 0; i < 2; ++i)
         if (std::size_t q = path.find(L'"'); q != std::wstring::npos)
             path.erase(q, 1);
     std::replace(path.begin(), path.end(), L'\\', L'/');
+    return path;
+}
+
+// Kept and reported only when the file is there.
+void CEngAbs::AddPageFile(const std::wstring& message)
+{
+    const std::wstring path = PageFilePath(message);
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(std::filesystem::path(path), ec))
         return;

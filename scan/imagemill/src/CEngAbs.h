@@ -55,6 +55,8 @@ public:
 
     // A page file a script names (maybe in double quotes): kept and reported when it exists.
     void AddPageFile(const std::wstring& message);
+    // The path a page message names: its first two double quotes removed, backslashes as slashes.
+    static std::wstring PageFilePath(const std::wstring& message);
     // The template runs use (the scan template, for instance, comes from the client).
     CScriptTemplate& Script() { return m_Script; }
     // One event of the image processor, on the engine's thread.

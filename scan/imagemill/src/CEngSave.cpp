@@ -110,6 +110,21 @@ void CEngSave::OnCompleted(HRESULT hr)
     CEngAbs::OnCompleted(hr);
 }
 
+std::wstring CEngSave::TargetName(const std::wstring& destFolder, const std::wstring& fileName, std::size_t n,
+                                  const std::wstring& path, LONG format)
+{
+    std::wstring ext = std::filesystem::path(path).extension().wstring();
+    if (ext.empty())
+        ext = FileFormatExtension(format);
+    return destFolder + L"/" + fileName + (n == 0 ? std::wstring() : L"(" + std::to_wstring(n + 1) + L")") +
+           ext;
+}
+
+bool CEngSave::SameFile(const std::wstring& a, const std::wstring& b)
+{
+    return comparable(a) == comparable(b);
+}
+
 // Moves the saved file to "<folder>/<name><ext>", then "<name>(2)<ext>" and so on, and reports it.
 void CEngSave::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
 {
@@ -117,22 +132,14 @@ void CEngSave::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
     if (bstrPrefix.isNull() || bstrMessage.isNull() || bstrPrefix.str() != L"SavePage" ||
         bstrMessage.str().empty())
         return;
-    std::wstring path = bstrMessage.str();
-    for (int i = 0; i < 2; ++i)
-        if (std::size_t q = path.find(L'"'); q != std::wstring::npos)
-            path.erase(q, 1);
-    std::replace(path.begin(), path.end(), L'\\', L'/');
+    const std::wstring path = PageFilePath(bstrMessage.str());
     std::error_code ec;
     if (!fs::exists(fs::path(path), ec))
         return;
-    std::wstring ext = fs::path(path).extension().wstring();
-    if (ext.empty())
-        ext = FileFormatExtension(m_lFileFormat);
-    const std::size_t n = AllOutputFiles().size();
-    std::wstring target = m_strDestFolder + L"/" + m_strFileName +
-                          (n == 0 ? std::wstring() : L"(" + std::to_wstring(n + 1) + L")") + ext;
+    const std::wstring target =
+        TargetName(m_strDestFolder, m_strFileName, AllOutputFiles().size(), path, m_lFileFormat);
     HRESULT status = S_OK;
-    if (comparable(path) != comparable(target)) {
+    if (!SameFile(path, target)) {
         // The move replaces a file at the target in one step, so a failed move loses neither file.
         fs::rename(fs::path(path), fs::path(target), ec);
         if (ec) {

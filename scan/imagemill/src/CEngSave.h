@@ -20,6 +20,13 @@ public:
     void SetPlaceholderFromBag(IPropertyBag* bag, const std::wstring& name, const std::wstring& defaultText,
                                bool asString);
 
+    // The final name of the result after n earlier ones: "<folder>/<name><ext>", then
+    // "<folder>/<name>(n+1)<ext>"; ext is the path's own or the format's.
+    static std::wstring TargetName(const std::wstring& destFolder, const std::wstring& fileName,
+                                   std::size_t n, const std::wstring& path, LONG format);
+    // Whether two paths name the same file, letter case and "/" or "\" aside.
+    static bool SameFile(const std::wstring& a, const std::wstring& b);
+
     LONG FileFormat() const { return m_lFileFormat; }
     bool IsMultiPage() const { return m_bMultiPage; }
     HRESULT SaveError() const { return m_hrSaveError; }
