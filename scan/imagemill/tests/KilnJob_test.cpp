@@ -791,3 +791,47 @@ TEST_F(KilnFixture, ProcessingPlaceholders)
     proc.HandleEvent(DISPID_MESSAGE, {VARIANT(L""), VARIANT(L"Info")});
     EXPECT_TRUE(events(Kiln::DISPID_INFO).empty());
 }
+
+TEST_F(KilnFixture, AStepEndingWithAStatusOtherThanZeroHasNoFullProgress)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    ASSERT_EQ(kiln->SetAppKey(L"HKCU\\Scan"), S_OK);
+    ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(L"--@@completion DONE\nprint('DONE:FALSE')\n"));
+    ASSERT_EQ(kiln->Start(Kiln::Action_Scan), S_OK);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(events(Kiln::DISPID_PROGRESS).empty());
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, S_OK);
+}
+
+TEST_F(KilnFixture, ACapabilityQueryWithoutAScannerGivesNoBags)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    CEngAbs& caps = engine(EngID_GetCaps);
+    ASSERT_TRUE(
+        caps.LoadScriptText(L"--@@completion DONE\nprint('#RES#Pars#Resolution#300')\nprint('DONE:OK')\n"));
+    ASSERT_EQ(caps.RunAsync(), S_OK);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events(Kiln::DISPID_GET_CAPS).empty() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto got = events(Kiln::DISPID_GET_CAPS);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].args[4].lVal, S_OK);
+    EXPECT_EQ(got[0].args[3].vt, VT_EMPTY);
+    EXPECT_EQ(got[0].args[2].vt, VT_EMPTY);
+    ComPtr<IPropertyBag> pars;
+    EXPECT_EQ(kiln->GetScanParams(pars.put()), E_FAIL);
+    // A failed query reports its code in pvarCaps too.
+    engine(EngID_GetCaps).Reset();
+    ASSERT_TRUE(caps.LoadScriptText(L"--@@completion DONE\nemiterr('Error: ##err_vf_cover_open##\\n')\n"));
+    ASSERT_EQ(caps.RunAsync(), S_OK);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events(Kiln::DISPID_GET_CAPS).size() < 2 && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    got = events(Kiln::DISPID_GET_CAPS);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].args[4].lVal, Kiln::E_KILN_VF_COVER_OPEN);
+    EXPECT_EQ(got[1].args[3].vt, VT_ERROR);
+    EXPECT_EQ(got[1].args[3].scode, Kiln::E_KILN_VF_COVER_OPEN);
+}
