@@ -1,0 +1,109 @@
+// 32 MB answered by the simulated scanner over loopback TCP: through IoHub's Execute on the network
+// port, and through a plain recv loop on one socket.
+#include "IoHub/IOManager.h"
+#include "bench_home.h"
+
+#include "devsim/scanner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned long kReply = 32ul << 20;
+
+// The scanner: every "GO" is answered with 32 MB.
+devsim::ScannerPort& scanner()
+{
+    static auto script = std::make_shared<devsim::ScannerScript>(
+        std::vector<devsim::ScannerExchange>{devsim::ScannerExchange::whole("GO", std::string(kReply, 's'))},
+        true);
+    static devsim::ScannerPort port(script, "127.0.0.1");
+    static bool started = (port.start(), true);
+    (void)started;
+    return port;
+}
+
+// A network device on the scanner's port.
+class BenchConfig final : public IOConfig {
+public:
+    explicit BenchConfig(unsigned short port) : m_port(port) {}
+    int Reserved1() override { return 0; }
+    int GetProductID() override { return 0; }
+    int GetVendorID() override { return 0; }
+    int GetSelect() override { return 0; }
+    int Reserved5() override { return 0; }
+    int GetDeviceName(char* buffer, unsigned long size) override
+    {
+        if (buffer && size)
+            buffer[0] = '\0';
+        return 0;
+    }
+    bool GetNetworkAddress(char* buffer, unsigned long size) override
+    {
+        if (buffer && size > 9)
+            std::strcpy(buffer, "127.0.0.1");
+        return true;
+    }
+    unsigned short GetNetworkPort() override { return m_port; }
+
+private:
+    unsigned short m_port;
+};
+
+void BM_IoHubExecute(benchmark::State& state)
+{
+    qvrbench::useTemporaryHome();
+    BenchConfig config(scanner().port());
+    IOManager m;
+    if (!m.Open(&config)) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::string reply(kReply, '\0');
+    for (auto _ : state) {
+        unsigned long size = kReply;
+        if (!m.Execute("GO", 2, reply.data(), &size) || size != kReply)
+            state.SkipWithError("short reply");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kReply);
+}
+
+void BM_PlainRecv(benchmark::State& state)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(scanner().port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::string reply(kReply, '\0');
+    for (auto _ : state) {
+        ::send(s, "GO", 2, MSG_NOSIGNAL);
+        unsigned long got = 0;
+        while (got < kReply) {
+            const ssize_t n = ::recv(s, reply.data() + got, kReply - got, 0);
+            if (n <= 0) {
+                state.SkipWithError("connection lost");
+                break;
+            }
+            got += static_cast<unsigned long>(n);
+        }
+    }
+    ::close(s);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kReply);
+}
+
+} // namespace
+
+BENCHMARK(BM_IoHubExecute)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
