@@ -5,6 +5,7 @@ make-bitmaps.py <resource folder>
   203.bmp  40 x 30, 24 bits: the dialog frame (3-pixel sides and bottom, 26-pixel caption)
   210.bmp  48 x 14, 32 bits: the close button strip (normal, hover, pressed; top-left pixel transparent)
   202.bmp  120 x 24, 32 bits: the push button strip (normal, hover, pushed, disabled; 4-pixel corners)
+  215.png, 216.png, 217.png  16 x 16: the tray icons (ready, warning, error)
 """
 import os
 import struct
@@ -60,12 +61,33 @@ def button(x, y):
     return face
 
 
+def png(path, w, h, pixel):
+    import zlib
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def tray(colour):
+    def pixel(x, y):
+        inside = (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 49
+        return (*colour, 255) if inside else (0, 0, 0, 0)
+    return pixel
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     bmp(os.path.join(out, "203.bmp"), 40, 30, 24, frame)
     bmp(os.path.join(out, "210.bmp"), 48, 14, 32, close)
     bmp(os.path.join(out, "202.bmp"), 120, 24, 32, button)
+    for number, colour in ((215, (40, 170, 60)), (216, (230, 180, 20)), (217, (210, 40, 40))):
+        png(os.path.join(out, "%d.png" % number), 16, 16, tray(colour))
 
 
 if __name__ == "__main__":
