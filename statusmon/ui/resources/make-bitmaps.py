@@ -6,6 +6,7 @@ make-bitmaps.py <resource folder>
   210.bmp  48 x 14, 32 bits: the close button strip (normal, hover, pressed; top-left pixel transparent)
   202.bmp  120 x 24, 32 bits: the push button strip (normal, hover, pushed, disabled; 4-pixel corners)
   215.png, 216.png, 217.png  16 x 16: the tray icons (ready, warning, error)
+  220.bmp  184 x 144, 24 bits: the printer picture when the device gives none (white is transparent)
 """
 import os
 import struct
@@ -80,12 +81,24 @@ def tray(colour):
     return pixel
 
 
+def printer(x, y):
+    if 30 <= x < 154 and 40 <= y < 110:
+        return (90, 96, 110) if (y < 46 or x < 36 or x >= 148) else (200, 204, 212)
+    if 50 <= x < 134 and 20 <= y < 40:
+        return (245, 245, 250) if not (y == 20 or x in (50, 133)) else (90, 96, 110)
+    return WHITE
+
+
+WHITE = (255, 255, 255)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     bmp(os.path.join(out, "203.bmp"), 40, 30, 24, frame)
     bmp(os.path.join(out, "210.bmp"), 48, 14, 32, close)
     bmp(os.path.join(out, "202.bmp"), 120, 24, 32, button)
+    bmp(os.path.join(out, "220.bmp"), 184, 144, 24, printer)
     for number, colour in ((215, (40, 170, 60)), (216, (230, 180, 20)), (217, (210, 40, 40))):
         png(os.path.join(out, "%d.png" % number), 16, 16, tray(colour))
 

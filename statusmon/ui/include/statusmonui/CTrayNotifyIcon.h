@@ -6,13 +6,13 @@
 #pragma once
 
 #include <QEvent>
-#include <QMenu>
-#include <QSystemTrayIcon>
-#include <QTimer>
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>

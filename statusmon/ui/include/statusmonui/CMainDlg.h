@@ -1,0 +1,87 @@
+// The status monitor's main dialog: a 495-pixel panel in the program's own frame beside the
+// taskbar, with the status line, model and address lines, toner box, paper table and buttons. Its
+// aspects are sibling files: the object (CMainDlg.cpp) and its layout, painting and placement
+// (CMainDlgLayout.cpp).
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+
+#include <array>
+#include <map>
+
+#include "statusmon/SMFactory.h"
+#include "statusmonui/CBmpBtn.h"
+#include "statusmonui/CFrameDlgT.h"
+#include "statusmonui/CPaintBkgnd.h"
+#include "statusmonui/CSettingsDlg.h"
+#include "statusmonui/CTransparentLabel.h"
+
+class CMainDlg : public QDialog, public CCtrlColor<CMainDlg, 0xFFFFFFFF>, public CFrameDlgT<CMainDlg> {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 495;
+
+    explicit CMainDlg(QWidget* parent = nullptr);
+    // The dialog's own handling, then its frame's.
+    bool event(QEvent* event) override;
+
+    // --- Layout, painting and placement ---
+    // The four bitmap buttons: 1 Close, 1000 guide, 1001 order supplies, 1002 alert settings.
+    void InitializeBmpButton();
+    // The fonts and every label's colour, format, font and place.
+    void InitializeStaticCtrl();
+    // Toner names, button captions and the note from the engine's captions.
+    void SetControlCaptions();
+    // The client area: white, the lower band, the rule, the toner box, the paper table, the picture.
+    void PaintStatusArea(QPainter& painter);
+    // The window height of the tray count, and the button row's place; always true.
+    bool ResizeForTrayCount(int trays);
+    // The taskbar's auto-hide state and edge.
+    void DetectTaskbarEdge();
+    // The edge of the taskbar's rectangle: 0 left, 1 top, 2 right, 3 bottom, -1 none.
+    int FindTaskbarEdge(const QRect& taskbar);
+    // Sized for no trays and placed beside the taskbar; true.
+    bool PlaceDialogAtTaskbar();
+    // Moves the window to its place by the taskbar flags.
+    void ApplyPlacement();
+
+    // A control by its id.
+    QWidget* Control(int id) const;
+    SMFactory& Engine() { return m_smFactory; }
+    int GetWindowHeight() const { return m_nWindowHeight; }
+    int GetTrayCount() const { return m_nTrayCount; }
+    void SetTrayCount(int trays) { m_nTrayCount = trays; }
+    void SetRTL(int flag) { m_bRTL = flag; }
+    void SetPrinterImageExists(int flag) { m_bPrinterImageExists = flag; }
+    // The start of the lower band (client y) for the tray count and state.
+    int LowerBandTop() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // A client point as the window's.
+    static QPoint client(int x, int y) { return QPoint(x + BORDER_W, y + CAPTION_H); }
+    // A label of the dialog.
+    CTransparentLabel* label(int id, const QColor& colour, int format, int rtlFormat, const QFont& font);
+
+    SMFactory m_smFactory;
+    CSettingsDlg m_settingDlg;
+    std::map<int, QWidget*> m_controls;
+    QFont m_normalFont;
+    QFont m_modelFont;
+    QFont m_headerFont;
+    int m_nWindowHeight = 310;
+    int m_nTrayCount = 0;
+    int m_nScreenWidth = 0;
+    int m_nScreenHeight = 0;
+    bool m_bTaskbarAutoHide = false;
+    bool m_bTaskbarBottom = false;
+    int m_nTaskbarTop = 0;
+    bool m_bTaskbarRight = false;
+    int m_nTaskbarLeft = 0;
+    int m_bRTL = 0;
+    int m_bPrinterImageExists = 0;
+};

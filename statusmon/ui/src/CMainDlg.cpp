@@ -1,0 +1,25 @@
+// The main dialog object: its engine, its settings object and its frame.
+#include "statusmonui/CMainDlg.h"
+
+// A modeless window in the program's own frame: bitmap 203 and the close button 210.
+CMainDlg::CMainDlg(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint), CFrameDlgT<CMainDlg>(203, 203, 210, 0, 0, 0, 0)
+{
+    setObjectName(QStringLiteral("CMainDlg"));
+    InitFrame();
+    ApplyControlColors();
+}
+
+// The frame paints after the dialog and takes what it consumes.
+bool CMainDlg::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    return FrameEvent(event) || handled;
+}
+
+// The control of the id; null for one the dialog has not made.
+QWidget* CMainDlg::Control(int id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
