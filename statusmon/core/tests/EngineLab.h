@@ -7,27 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "StatusPort.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "statusmon/ModuleFiles.h"
-#include "statusmon/PrinterPort.h"
 #include "statusmon/SMFactory.h"
 
 namespace enginelab {
-
-// A port that answers nothing; its status bytes are the test's.
-class StatusPort : public PrinterPort {
-public:
-    StatusPort() : PrinterPort(L"IP_10.0.0.1", L"", L"m") {}
-    int GetServiceTag(std::wstring&) override { return 0; }
-    int GetStatus() override { return 1; }
-    int GetXmlFile() override { return 0; }
-    int GetJobTable() override { return 0; }
-    int GetPrinterImageNameFromDevice() override { return 0; }
-    int GetPrinterImageFile(const std::wstring&) override { return 0; }
-    // Sets the eight status bytes.
-    void set(std::initializer_list<std::uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), m_byStatus); }
-};
 
 // The program folder of the test, with the fixture help map in it.
 class Lab {

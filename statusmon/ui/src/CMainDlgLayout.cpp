@@ -251,6 +251,7 @@ void CMainDlg::PaintStatusArea(QPainter& target)
         p.setBrush(Qt::NoBrush);
         p.drawRect(t);
     }
+    PaintToners(p);
     QPixmap printer;
     if (m_bPrinterImageExists && m_smFactory.GetIsDisconnected() != 1)
         printer = LoadPictureFile(m_smFactory.GetPrinterImage(), 184, 144);

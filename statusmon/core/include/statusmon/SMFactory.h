@@ -289,6 +289,7 @@ public:
     IPv6NetworkPrinterPort* GetIPv6PrinterPort() const { return m_pIPv6PrinterPort.get(); }
     int GetXmlRead() const { return m_bXmlRead; }
     int GetLowTonerStatus() const { return m_bLowTonerStatus; }
+    void SetLowTonerStatus(int flag) { m_bLowTonerStatus = flag; }
     int GetIgnorePrintingStatus() const { return m_bIgnorePrintingStatus; }
     int GetRefreshed() const { return m_bRefreshed; }
     const std::wstring& GetStatusCode() const { return m_szStatusCode; }
@@ -306,6 +307,7 @@ public:
     CParser& Parser() { return m_parser; }
     const CParser& Parser() const { return m_parser; }
     int GetShowTonerLevel() const { return m_bShowTonerLevel; }
+    void SetShowTonerLevel(int flag) { m_bShowTonerLevel = flag; }
     int GetIsOEM() const { return m_bIsOEM; }
     void SetIsOEM(int flag) { m_bIsOEM = flag; }
     const std::wstring& GetOEMName() const { return m_strOEMName; }

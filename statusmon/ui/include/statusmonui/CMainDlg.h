@@ -1,7 +1,7 @@
 // The status monitor's main dialog: a 495-pixel panel in the program's own frame beside the
 // taskbar, with the status line, model and address lines, toner box, paper table and buttons. Its
 // aspects are sibling files: the object (CMainDlg.cpp) and its layout, painting and placement
-// (CMainDlgLayout.cpp).
+// (CMainDlgLayout.cpp) and its toner gauges with the toner-low reminder (CMainDlgToners.cpp).
 #pragma once
 
 #include <QDialog>
@@ -58,6 +58,26 @@ public:
     // The start of the lower band (client y) for the tray count and state.
     int LowerBandTop() const;
 
+    // --- Toner gauges and the toner-low reminder ---
+    // The gauges and the eight toner labels of the current levels (after the toner box is drawn).
+    void PaintToners(QPainter& painter);
+    // "45%" of a fraction.
+    static QString FormatTonerPercent(double fraction);
+    // Red at 10 % or less, else grey.
+    static QColor TonerTextColor(double fraction);
+    // "TonerLowTime" of the OEM's key: now, or the given time.
+    void RecordTonerLowTime();
+    void StoreTonerLowTime(std::uint32_t seconds);
+    // Ten hours or more since the stored time (0 when none is stored).
+    bool IsTonerLowReminderDue(std::uint32_t now) const;
+    // The reminder rule of a toner-low warning: true when the dialog is to be shown now (the new
+    // time is then stored); the first warning of a run only starts the clock.
+    bool TonerLowReminder();
+    // The gauge's right end of a toner (its fraction's share of 172 pixels).
+    int GaugeRight(int toner) const;
+    void SetTonerKind(int kind) { m_nTonerKind = kind; }
+    void SetOEMName(const std::wstring& name) { m_strOEMName = name; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -84,4 +104,9 @@ private:
     int m_nTaskbarLeft = 0;
     int m_bRTL = 0;
     int m_bPrinterImageExists = 0;
+    int m_nTonerKind = -1;
+    double m_dTonerFraction[4] = {};
+    bool m_bTonerRepaintDone = false;
+    bool m_bTonerReminderStarted = false;
+    std::wstring m_strOEMName = L"VELTOR";
 };
