@@ -7,6 +7,8 @@ make-bitmaps.py <resource folder>
   202.bmp  120 x 24, 32 bits: the push button strip (normal, hover, pushed, disabled; 4-pixel corners)
   215.png, 216.png, 217.png  16 x 16: the tray icons (ready, warning, error)
   220.bmp  184 x 144, 24 bits: the printer picture when the device gives none (white is transparent)
+  201.bmp  1 x 25, 24 bits: the paper table's header separator
+  204.bmp to 209.bmp  80 x 21, 24 bits: tray levels, empty to five segments on magenta (transparent)
 """
 import os
 import struct
@@ -92,6 +94,18 @@ def printer(x, y):
 WHITE = (255, 255, 255)
 
 
+def level(segments):
+    def pixel(x, y):
+        if not (2 <= y < 19 and 2 <= x < 78):
+            return MAGENTA
+        if y in (2, 18) or x in (2, 77):
+            return (150, 150, 150)  # the bar's outline
+        cell = (x - 3) // 15
+        inside = (x - 3) % 15 < 13
+        return (60, 150, 60) if cell < segments and inside else (235, 235, 235)
+    return pixel
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -99,6 +113,9 @@ def main():
     bmp(os.path.join(out, "210.bmp"), 48, 14, 32, close)
     bmp(os.path.join(out, "202.bmp"), 120, 24, 32, button)
     bmp(os.path.join(out, "220.bmp"), 184, 144, 24, printer)
+    bmp(os.path.join(out, "201.bmp"), 1, 25, 24, lambda x, y: (208, 208, 208))
+    for segments in range(6):
+        bmp(os.path.join(out, "%d.bmp" % (204 + segments)), 80, 21, 24, level(segments))
     for number, colour in ((215, (40, 170, 60)), (216, (230, 180, 20)), (217, (210, 40, 40))):
         png(os.path.join(out, "%d.png" % number), 16, 16, tray(colour))
 

@@ -274,4 +274,6 @@ void CMainDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PaintStatusArea(painter);
+    painter.translate(contentsRect().topLeft());
+    DrawPaperLevels(painter, m_nTrayCount, m_currentTrays);
 }

@@ -1,7 +1,8 @@
 // The status monitor's main dialog: a 495-pixel panel in the program's own frame beside the
 // taskbar, with the status line, model and address lines, toner box, paper table and buttons. Its
 // aspects are sibling files: the object (CMainDlg.cpp) and its layout, painting and placement
-// (CMainDlgLayout.cpp) and its toner gauges with the toner-low reminder (CMainDlgToners.cpp).
+// (CMainDlgLayout.cpp) and its toner gauges with the toner-low reminder (CMainDlgToners.cpp) and its paper
+// tray table (CMainDlgTrays.cpp).
 #pragma once
 
 #include <QDialog>
@@ -9,7 +10,9 @@
 
 #include <array>
 #include <map>
+#include <memory>
 
+#include "statusmon/CTrayPaper.h"
 #include "statusmon/SMFactory.h"
 #include "statusmonui/CBmpBtn.h"
 #include "statusmonui/CFrameDlgT.h"
@@ -76,10 +79,32 @@ public:
     // The gauge's right end of a toner (its fraction's share of 172 pixels).
     int GaugeRight(int toner) const;
     void SetTonerKind(int kind) { m_nTonerKind = kind; }
+
+    // --- Paper tray table ---
+    using Trays = std::array<PaperTrayInfo, 6>;
+    // Builds the table of the connection, sizes and places the dialog; false when the trays fail.
+    bool CheckTrayPaperSupport();
+    // Reads the trays again and redraws the table when a row changed; true when it was redrawn.
+    bool UpdateTrayInfoDynamically();
+    bool DrawPaperTableHeaderCaptions(int count);
+    bool DrawPaperTableRows(int count, const Trays& trays);
+    bool DrawPaperLevels(QPainter& painter, int count, const Trays& trays);
+    void HidePaperTable();
+    // The level picture (204 empty to 209 full) of a level of a capacity.
+    static int PaperLevelBitmap(std::uint32_t level, std::uint32_t capacity);
+    // The records in the order of the document's tray list; names it does not hold are left out.
+    static void OrderTrays(const CParser& parser, int count, const Trays& read, Trays& ordered);
+    const Trays& CurrentTrays() const { return m_currentTrays; }
+    void SetPortKind(std::uint8_t kind) { m_byPortKind = kind; }
+    void SetLang(const std::wstring& lang) { m_strLang = lang; }
+    void SetAddress(const std::wstring& address) { m_strAddress = address; }
+    void SetPortName(const std::wstring& port) { m_strPortName = port; }
     void SetOEMName(const std::wstring& name) { m_strOEMName = name; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The records of `count` trays from the USB engine or the network reader; false when they fail.
+    virtual bool ReadTrays(int count, Trays& read);
 
 private:
     // A client point as the window's.
@@ -109,4 +134,12 @@ private:
     bool m_bTonerRepaintDone = false;
     bool m_bTonerReminderStarted = false;
     std::wstring m_strOEMName = L"VELTOR";
+    int m_nTrayPaperCounts = 0;
+    std::unique_ptr<CTrayPaper> m_trayReader;
+    Trays m_currentTrays{};
+    Trays m_shownTrays{};
+    std::uint8_t m_byPortKind = 0;
+    std::wstring m_strLang = L"EN";
+    std::wstring m_strAddress;
+    std::wstring m_strPortName;
 };

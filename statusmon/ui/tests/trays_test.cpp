@@ -1,0 +1,141 @@
+// The paper tray table over the fixture document's tray order (Tray 1 to 4, MP Tray): the records
+// in that order, the rows and their level pictures, the redraw only on a change, and the level
+// picture's table.
+#include "statusmonui/CMainDlg.h"
+#include "statusmonui/TaskbarScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+#include "StatusPort.h"
+#include "plat/text.h"
+#include "qvrtest/home.h"
+#include "qvrtest/qtapp.h"
+
+namespace {
+
+// A main dialog whose tray reader answers the test's records.
+class TrayDialog : public CMainDlg {
+public:
+    TrayDialog()
+    {
+        TaskbarScreen::SetForTests(
+            TaskbarScreen{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), false, false});
+        InitializeBmpButton();
+        InitializeStaticCtrl();
+        const std::filesystem::path doc = qvrtest::currentHome().tmp() / "received.xml";
+        std::filesystem::copy_file(std::filesystem::path(BRISEL_FIXTURES) / "sm.xml", doc,
+                                   std::filesystem::copy_options::overwrite_existing);
+        enginelab::StatusPort port;
+        port.set({0x01, 0, 1, 0, 50, 50, 50, 50});
+        Engine().TakePortStatus(port, true);
+        Engine().SetReceivedXml(plat::fromUtf8(doc.string()));
+        Engine().LoadStatusFromXml();
+        Engine().SetIsDisconnected(0);
+    }
+    ~TrayDialog() override { TaskbarScreen::SetForTests(std::nullopt); }
+    Trays records{};
+    bool fails = false;
+
+protected:
+    bool ReadTrays(int, Trays& read) override
+    {
+        read = records;
+        return !fails;
+    }
+};
+
+// A record of a tray.
+PaperTrayInfo tray(const wchar_t* name, int level, int capacity = 250, const wchar_t* size = L"iso_a4")
+{
+    PaperTrayInfo t;
+    t.trayName = name;
+    t.level = level;
+    t.capacity = capacity;
+    t.paperSize = size;
+    return t;
+}
+
+// The application object, before any widget.
+struct App {
+    App() { qvrtest::qtApp("briselui_tests"); }
+};
+
+} // namespace
+
+// Whole percents as the unsigned arithmetic gives them: 51 of 250 is 20 %, still one segment; a
+// capacity of 0 is empty.
+TEST(PaperTrays, LevelPictures)
+{
+    struct Case {
+        std::int64_t level, capacity;
+        int bitmap;
+    } cases[] = {{0, 250, 204},   {50, 250, 205}, {51, 250, 205}, {53, 250, 206}, {250, 250, 209},
+                 {300, 250, 209}, {-3, 250, 209}, {100, -2, 204}, {77, 0, 204}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainDlg::PaperLevelBitmap(static_cast<std::uint32_t>(c.level),
+                                             static_cast<std::uint32_t>(c.capacity)),
+                  c.bitmap)
+            << c.level << " of " << c.capacity;
+}
+
+// The document's order over the reader's; rows at 268, 297, 326 ...; a name the list lacks is left
+// out and leaves an empty row at the end.
+TEST(PaperTrays, DocumentOrderAndRows)
+{
+    App app;
+    TrayDialog dlg;
+    ASSERT_EQ(dlg.Engine().GetHasTrayList(), 1);
+    ASSERT_EQ(dlg.Engine().GetTrayCount(), 5);
+    dlg.records = {tray(L"Tray 2", 100), tray(L"Tray 1", 200), tray(L"MP Tray", 10), tray(L"Side", 5),
+                   tray(L"Tray 3", 0)};
+    ASSERT_TRUE(dlg.CheckTrayPaperSupport());
+    const auto& rows = dlg.CurrentTrays();
+    EXPECT_EQ(rows[0].trayName, L"Tray 1");
+    EXPECT_EQ(rows[1].trayName, L"Tray 2");
+    EXPECT_EQ(rows[2].trayName, L"Tray 3");
+    EXPECT_EQ(rows[3].trayName, L"MP Tray");
+    EXPECT_EQ(rows[4].trayName, L"");
+    EXPECT_EQ(dlg.GetWindowHeight(), 506);
+    EXPECT_EQ(dlg.Control(1024)->geometry(), QRect(3 + 50, 26 + 268, 75, 20));
+    EXPECT_EQ(dlg.Control(1025)->geometry(), QRect(3 + 50, 26 + 297, 75, 20));
+    EXPECT_EQ(dlg.Control(1034)->geometry(), QRect(3 + 170, 26 + 326, 75, 20));
+    EXPECT_EQ(static_cast<CTransparentLabel*>(dlg.Control(1032))->Text(), QStringLiteral("A4"));
+    EXPECT_EQ(static_cast<CTransparentLabel*>(dlg.Control(1028))->Text(), QStringLiteral("250"));
+    EXPECT_TRUE(dlg.Control(1017)->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.Control(1043)->isVisibleTo(&dlg));
+
+    // Three trays' level pictures at y 265, 294 and 323.
+    dlg.show();
+    const QImage shot = dlg.grab().toImage();
+    EXPECT_NE(QColor(shot.pixel(3 + 380, 26 + 265 + 10)), QColor(255, 0, 255)) << "magenta is left out";
+    EXPECT_FALSE(dlg.DrawPaperTableHeaderCaptions(7));
+    EXPECT_FALSE(dlg.DrawPaperTableRows(7, rows));
+    EXPECT_FALSE(dlg.Control(1024)->isVisibleTo(&dlg));
+}
+
+// Unchanged trays are not redrawn; a level from 100 to 99 is, though its picture stays.
+TEST(PaperTrays, RedrawOnlyOnAChange)
+{
+    App app;
+    TrayDialog dlg;
+    dlg.records = {tray(L"Tray 1", 100), tray(L"Tray 2", 100)};
+    ASSERT_TRUE(dlg.CheckTrayPaperSupport());
+    EXPECT_FALSE(dlg.UpdateTrayInfoDynamically());
+    dlg.records[0].level = 99;
+    EXPECT_TRUE(dlg.UpdateTrayInfoDynamically());
+    EXPECT_FALSE(dlg.UpdateTrayInfoDynamically());
+    dlg.fails = true;
+    EXPECT_FALSE(dlg.CheckTrayPaperSupport());
+    EXPECT_EQ(dlg.GetWindowHeight(), 310);
+    EXPECT_FALSE(dlg.UpdateTrayInfoDynamically()) << "no reader after the failed read";
+
+    dlg.fails = false;
+    dlg.Engine().SetIsDisconnected(1);
+    EXPECT_TRUE(dlg.CheckTrayPaperSupport());
+    EXPECT_EQ(dlg.GetWindowHeight(), 310);
+    EXPECT_FALSE(dlg.Control(1017)->isVisibleTo(&dlg));
+}
