@@ -8,27 +8,40 @@
 
 #include <QImage>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "StatusPort.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/qtapp.h"
+#include "statusmon/ModuleFiles.h"
 
 namespace {
 
 // A main dialog whose tray reader answers the test's records.
 class TrayDialog : public CMainDlg {
 public:
-    TrayDialog()
+    // Over the fixture document, or over it with only its first `trays` tray names.
+    explicit TrayDialog(int trays = 5)
     {
         TaskbarScreen::SetForTests(
             TaskbarScreen{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), false, false});
         InitializeBmpButton();
         InitializeStaticCtrl();
         const std::filesystem::path doc = qvrtest::currentHome().tmp() / "received.xml";
-        std::filesystem::copy_file(std::filesystem::path(BRISEL_FIXTURES) / "sm.xml", doc,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::ifstream in(std::filesystem::path(BRISEL_FIXTURES) / "sm.xml");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        int have = 5;
+        for (const char* name :
+             {"<Tray4 NAME=\"Tray 4\"/>", "<MP NAME=\"MP Tray\"/>", "<Tray3 NAME=\"Tray 3\"/>"}) {
+            if (have > trays && text.find(name) != std::string::npos) {
+                text.erase(text.find(name), std::strlen(name));
+                --have;
+            }
+        }
+        std::ofstream(doc, std::ios::trunc) << text;
         enginelab::StatusPort port;
         port.set({0x01, 0, 1, 0, 50, 50, 50, 50});
         Engine().TakePortStatus(port, true);
@@ -138,4 +151,39 @@ TEST(PaperTrays, RedrawOnlyOnAChange)
     EXPECT_TRUE(dlg.CheckTrayPaperSupport());
     EXPECT_EQ(dlg.GetWindowHeight(), 310);
     EXPECT_FALSE(dlg.Control(1017)->isVisibleTo(&dlg));
+}
+
+// The main dialog with four toners and three trays, as a screenshot.
+TEST(PaperTrays, MainDialogScreenshot)
+{
+    App app;
+    const std::filesystem::path program = qvrtest::currentHome().tmp() / "program";
+    std::filesystem::create_directories(program);
+    std::ofstream(program / "Brisel.trs")
+        << "[EN]\nBlack=Black\nCyan=Cyan\nMagenta=Magenta\nYellow=Yellow\nTray=Tray\nPaper Size=Paper Size\n"
+           "Capacity=Capacity\nPaper Level=Paper Level\nTray 1=Tray 1\nTray 2=Tray 2\nTray 3=Tray 3\n"
+           "Close=Close\nUser's Guide=User's Guide\nOrder Supplies=Order Supplies\nOption=Alert Settings\n"
+           "* % value is estimated value=* % value is estimated value\n";
+    SetModuleFilesForTests(plat::fromUtf8(program.string()), L"Brisel");
+    TrayDialog dlg(3);
+    ASSERT_EQ(dlg.Engine().GetTrayCount(), 3);
+    ASSERT_EQ(dlg.Engine().SetLocalizedStringToControl(L"EN"), 1);
+    dlg.SetControlCaptions();
+    dlg.setWindowTitle(QStringLiteral("Calder Printer Status"));
+    dlg.SetTonerKind(1);
+    dlg.Engine().SetShowTonerLevel(1);
+    dlg.records = {tray(L"Tray 1", 250), tray(L"Tray 2", 120, 500, L"na_letter"), tray(L"Tray 3", 20)};
+    ASSERT_TRUE(dlg.CheckTrayPaperSupport());
+    auto* status = static_cast<CTransparentLabel*>(dlg.Control(1004));
+    status->SetText(QStringLiteral("Ready"));
+    static_cast<CTransparentLabel*>(dlg.Control(1006))->SetText(QStringLiteral("QL-100"));
+    static_cast<CTransparentLabel*>(dlg.Control(1007))->SetText(QStringLiteral("127.0.0.7"));
+    dlg.show();
+    dlg.repaint();
+    const QImage shot = dlg.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(495, 448));
+    const std::filesystem::path dir = QVR_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(shot.save(QString::fromStdString((dir / "brisel-main.png").string()), "PNG"));
+    SetModuleFilesForTests(L"", L"");
 }
