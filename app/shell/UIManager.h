@@ -15,13 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include <OEMFramework/COEMManager.h>
-
 #include "ILoginMgr.h"
 #include "common/DeviceData.h"
 #include "credentials/ICredentialHost.h"
 #include "credentials/LoginInfo.h"
 #include "uimanager/IUIManagerServices.h"
+#include "uimanager/OemDescription.h"
 #include "uimanager/PluginLibrary.h"
 
 struct CQVRPopupArgs;
@@ -307,8 +306,6 @@ private:
     void UnloadLogicClasses();
     // OnShown and OnHidden.
     int ShowOrHide(bool shown, const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
-    // Loads the OEM description once; the caller holds the OEM lock.
-    void LoadOem();
     // Logs page data at level 4 unless it may carry a secret.
     void LogPageData(const std::wstring& function, const wchar_t* controlId, const wchar_t* data);
     // Waits for the prefetch worker to end.
@@ -343,9 +340,7 @@ private:
     bool m_comInitialized = false;
     std::wstring m_helpFilePath;
     std::atomic<int> modalDlgShown_{0};
-    std::mutex oemLock_;
-    COEMManager m_oem;
-    bool oemLoaded_ = false;
+    OemDescription oem_;
     std::wstring requestedDevices_;
     std::wstring requestedTab_;
     std::mutex loadingLock_;
@@ -369,7 +364,4 @@ private:
     std::function<bool()> installerCheck_;
     std::function<void()> uninstallSignal_;
     std::function<std::vector<std::filesystem::path>()> userHomes_;
-    std::mutex communityLock_;
-    std::wstring communityKey_;   // registry key path, from the OEM description
-    std::wstring communityValue_; // value name: the product code
 };

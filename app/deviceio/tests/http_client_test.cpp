@@ -565,11 +565,9 @@ TEST_F(HttpClientTest, AProgramWithoutTheUiManagersServicesStillGets)
 {
     script("/QVR/QVR.XML", {{200, "<root>config</root>"}});
     struct NoServices {
-        NoServices() { IUIManagerServices::SetSource(nullptr); }
-        ~NoServices()
-        {
-            IUIManagerServices::SetSource([]() -> IUIManagerServices* { return UIManager::Instance(); });
-        }
+        IUIManagerServices* registered = IUIManagerServices::Instance();
+        NoServices() { IUIManagerServices::Unregister(registered); }
+        ~NoServices() { IUIManagerServices::Register(registered); }
     } none;
     HTTPClient c;
     EXPECT_EQ(c.RequestTimeoutMs(), 4000u); // a record of the standard response time
@@ -619,8 +617,9 @@ TEST_F(HttpClientTest, CredentialsGoInTheChallengedSchemeAndOnlyAfterTheChalleng
         EXPECT_TRUE(XmlText::GetTagValue(result, L"DisplayMsg", shown));
         EXPECT_EQ(shown, k.postResult ? L"TRUE" : L"FALSE") << name;
         ASSERT_EQ(boxes.size(), k.postResult ? 0u : 1u) << name;
-        if (!boxes.empty())
+        if (!boxes.empty()) {
             EXPECT_EQ(boxes[0], L"Invalid username password");
+        }
 
         const std::string scheme = std::string(k.scheme) == "basic" ? "Basic" : "Digest";
         for (const std::string& path : {"/get" + std::to_string(i), "/post" + std::to_string(i)}) {
@@ -639,8 +638,9 @@ TEST_F(HttpClientTest, CredentialsGoInTheChallengedSchemeAndOnlyAfterTheChalleng
             EXPECT_EQ(reqs.back().user, plat::toUtf8(k.typed)) << name << " " << path;
             EXPECT_EQ(reqs.back().credentialsValid, k.postResult == 1) << name << " " << path;
         }
-        if (k.postResult)
+        if (k.postResult) {
             EXPECT_NE(to("/post" + std::to_string(i)).back().body.find("<QVR/>"), std::string::npos) << name;
+        }
         for (const auto& line : trace.lines()) {
             EXPECT_EQ(line.find("st0red"), std::string::npos) << line;
             EXPECT_EQ(line.find("typ\xc3\xa9"), std::string::npos) << line;

@@ -296,3 +296,15 @@ TEST(UIManagerPages, ShippedConfigurationHoldsTheEntries)
         EXPECT_FALSE(v.empty()) << path;
     }
 }
+
+TEST(UIManagerServices, AUIManagerIsTheServicesWhileItLives)
+{
+    IUIManagerServices* headless = IUIManagerServices::Instance();
+    ASSERT_NE(headless, nullptr);
+    EXPECT_EQ(dynamic_cast<UIManager*>(headless), nullptr);
+    {
+        UIManager ui;
+        EXPECT_EQ(IUIManagerServices::Instance(), &ui);
+    }
+    EXPECT_EQ(IUIManagerServices::Instance(), headless);
+}

@@ -376,8 +376,9 @@ TEST_F(Dialogs, SmallServices)
     wchar_t address[16] = L"";
     int found = ui.GetLocalIPAddress(0, address);
     EXPECT_EQ(std::wstring(address).rfind(L"127.", 0), std::wstring::npos);
-    if (found == 0)
+    if (found == 0) {
         EXPECT_STREQ(address, L"0.0.0.0");
+    }
     EXPECT_EQ(ui.IsDirtyUI(), 0); // no page view
     DirtyPage page;
     ui.RegisterHtmlView(&page);

@@ -2,22 +2,30 @@
 
 #include <atomic>
 
+#include "uimanager/HeadlessServices.h"
+
 namespace {
 
-// Constant-initialised, so a source named during static initialisation is kept.
-std::atomic<IUIManagerServices::Source> g_source{nullptr};
+// The registered services; constant-initialised.
+std::atomic<IUIManagerServices*> g_services{nullptr};
 
 } // namespace
 
-// The source's services; null without a source.
+// The registered services, or the headless ones.
 IUIManagerServices* IUIManagerServices::Instance()
 {
-    Source source = g_source.load(std::memory_order_acquire);
-    return source != nullptr ? source() : nullptr;
+    IUIManagerServices* services = g_services.load(std::memory_order_acquire);
+    return services != nullptr ? services : &HeadlessServices::Shared();
 }
 
-// Replaces the source.
-void IUIManagerServices::SetSource(Source source)
+// Replaces the registered services.
+void IUIManagerServices::Register(IUIManagerServices* services)
 {
-    g_source.store(source, std::memory_order_release);
+    g_services.store(services, std::memory_order_release);
+}
+
+// Clears the registration only when it still names these services.
+void IUIManagerServices::Unregister(IUIManagerServices* services)
+{
+    g_services.compare_exchange_strong(services, nullptr, std::memory_order_acq_rel);
 }

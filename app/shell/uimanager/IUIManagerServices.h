@@ -2,7 +2,8 @@
 // interface: the selected device, the power-save questions, the modal-dialog flag, the SNMP
 // community and the OEM model names, the shared status monitor, the main window's status refresh,
 // the PC-scan prefetch reset, the detail screens' device-list record, the home view's page object
-// and the program folder. The UI manager implements it; a program without the shell may name its own.
+// and the program folder. The UI manager implements it and registers itself while it lives; a program
+// without one gets the services of a program without a UI (HeadlessServices).
 #pragma once
 
 #include <filesystem>
@@ -17,12 +18,12 @@ class StatusMonitor;
 
 class IUIManagerServices : public IUIManager {
 public:
-    // The process-wide services, created on first use by the source the program names (the shell
-    // names the UI manager); null in a program that names none.
+    // The registered services, else those of a program without a UI; never null.
     static IUIManagerServices* Instance();
-    // Where Instance finds the services; null forgets the source.
-    using Source = IUIManagerServices* (*)();
-    static void SetSource(Source source);
+    // Makes the services the ones Instance answers (the UI manager once it is built).
+    static void Register(IUIManagerServices* services);
+    // Forgets the services when they are the registered ones (the UI manager as it goes).
+    static void Unregister(IUIManagerServices* services);
 
     // Message box button answers and styles.
     static constexpr int kIdOk = 1;

@@ -42,12 +42,6 @@ namespace {
 std::mutex g_instanceLock;
 UIManager* g_instance = nullptr;
 
-// Wherever the shell is linked, the UI manager gives the services the libraries ask for.
-[[maybe_unused]] const bool g_servicesSource = [] {
-    IUIManagerServices::SetSource([]() -> IUIManagerServices* { return UIManager::Instance(); });
-    return true;
-}();
-
 } // namespace
 
 // The process-wide UI manager, created on first call under its own lock.
@@ -93,11 +87,14 @@ UIManager::UIManager()
                   [] { LinkToProgramLogic::DestroyInstance(); }},
                  {[] { return static_cast<ILogicClass*>(JobAccountingLogic::Instance()); },
                   [] { JobAccountingLogic::DestroyInstance(); }}};
+    // Built whole: the device I/O and the device list may ask it from here on.
+    IUIManagerServices::Register(this);
 }
 
 // Stops the status workers, waits for the prefetch worker, frees what is still loaded and leaves COM.
 UIManager::~UIManager()
 {
+    IUIManagerServices::Unregister(this);
     {
         std::lock_guard<std::mutex> l(statusLock_);
         delete m_statusMonitor;
@@ -117,11 +114,7 @@ UIManager::~UIManager()
 int UIManager::Initialize(int mode)
 {
     plat::trace(L"UIManager::Initialize: Initializing... check if copying is happening...");
-    {
-        std::lock_guard<std::mutex> l(oemLock_);
-        oemLoaded_ = false;
-        LoadOem();
-    }
+    oem_.Reload();
     if (!PreparePageFolder(mode)) {
         plat::trace(L"UIManager::Initialize: the page folder could not be prepared");
         return 0;
