@@ -1,0 +1,29 @@
+// The alert program's logger interface. Callers never delete a logger through it.
+#pragma once
+
+#include <string>
+
+namespace Alert {
+
+// The component the alert program logs under.
+inline constexpr const wchar_t* kAlertComponent = L"qvr.alertmodule";
+
+class ILogger {
+public:
+    // Sends one line to the logger server: true when it took it.
+    virtual bool Write(const std::wstring& component, int level, const std::wstring& text) = 0;
+    // Writes the level's text, " >> " and the message.
+    virtual bool Log(const std::wstring& component, int level, const std::wstring& message) = 0;
+    // Writes a function's entry line and records it as the calling thread's open function.
+    virtual bool FunctionEntry(const std::wstring& component, const std::wstring& name) = 0;
+    // Writes the exit line of the calling thread's innermost open function when it is this one.
+    virtual bool FunctionExit(const std::wstring& component, const std::wstring& name) = 0;
+    // Writes a message under the calling thread's innermost open function when it is this one.
+    virtual bool FunctionLog(const std::wstring& component, const std::wstring& name,
+                             const std::wstring& message) = 0;
+
+protected:
+    ~ILogger() = default;
+};
+
+} // namespace Alert
