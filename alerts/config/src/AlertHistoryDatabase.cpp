@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <iterator>
 
 #include "CSQLiteBuffer.h"
 #include "CSQLiteException.h"
@@ -138,10 +139,24 @@ int columnIndex(const CSQLiteTable& table, const char* name)
     return -1;
 }
 
-// A column's value of the current row as wide text; empty for NULL or a missing column.
-std::wstring columnText(const CSQLiteTable& table, int column)
+// Appends a column's value of the current row as an attribute (empty for NULL or a missing
+// column); plain ASCII goes straight in, other text through its wide form.
+void appendColumn(std::wstring& out, const wchar_t* name, const CSQLiteTable& table, int column,
+                  bool stamp = false)
 {
-    return column < 0 ? std::wstring() : wide(table.fieldValue(column));
+    const char* utf8 = column < 0 ? nullptr : table.fieldValue(column);
+    if (utf8 == nullptr)
+        return appendAttribute(out, name, std::wstring_view(), stamp);
+    const std::size_t size = std::strlen(utf8);
+    wchar_t ascii[128];
+    bool plain = size <= std::size(ascii);
+    for (std::size_t i = 0; plain && i < size; ++i) {
+        plain = static_cast<unsigned char>(utf8[i]) < 0x80;
+        ascii[i] = static_cast<wchar_t>(utf8[i]);
+    }
+    if (plain)
+        return appendAttribute(out, name, std::wstring_view(ascii, size), stamp);
+    appendAttribute(out, name, wide(utf8), stamp);
 }
 
 } // namespace
@@ -355,10 +370,10 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
     for (int r = 0; r < rows.numRows(); ++r) {
         rows.setRow(r);
         xml += L"<Log";
-        appendAttribute(xml, L"Date", columnText(rows, date));
-        appendAttribute(xml, L"Severity", columnText(rows, severity));
-        appendAttribute(xml, L"Description", columnText(rows, description));
-        appendAttribute(xml, L"Timestamp", columnText(rows, stamp), true);
+        appendColumn(xml, L"Date", rows, date);
+        appendColumn(xml, L"Severity", rows, severity);
+        appendColumn(xml, L"Description", rows, description);
+        appendColumn(xml, L"Timestamp", rows, stamp, true);
         appendAttribute(xml, L"Model", modelName);
         appendAttribute(xml, L"ipOrPort", ipOrPort);
         xml += L"/>";

@@ -266,7 +266,7 @@ TEST(TavTimers, IntervalsAreRaisedToTheirFloorsAndAStartKeepsTheTimerTask)
     EXPECT_FALSE(timerEntry("EmailAlert", AlertTimerFile::kCustomTask).taskId);
     const std::string file = bytesOf(AlertTimerFile::DefaultFile());
     EXPECT_EQ(file.find("EmailAlert"), std::string::npos);
-    const std::vector<BYTE>& record = server.tasks().at(*custom.taskId).monitor;
+    const std::vector<BYTE> record = server.tasks().at(*custom.taskId).monitor;
     EXPECT_EQ(record.size(), TavRecords::kCustomSize);
     EXPECT_EQ(server.tasks().at(*custom.taskId).flags, 2u);
     EXPECT_EQ(server.tasks().at(*merge.taskId).flags, 0u);
