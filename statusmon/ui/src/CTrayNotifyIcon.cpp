@@ -5,7 +5,10 @@
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
+
+#include <chrono>
 
 #include "controls/GuiThread.h"
 
@@ -66,7 +69,8 @@ void CTrayIconHooker::Detach()
 CTrayNotifyIcon::~CTrayNotifyIcon()
 {
     RemoveIcon();
-    RunOnGuiThread([this] {
+    runOnGui([this] {
+        m_jobTimer.reset();
         m_balloonTimer.reset();
         m_tray.reset();
         m_menu.reset();
@@ -117,96 +121,154 @@ bool CTrayNotifyIcon::AddIconWithBalloon(QWidget* window, unsigned id, const QSt
         m_balloonTimer->setSingleShot(true);
         QObject::connect(m_balloonTimer.get(), &QTimer::timeout,
                          [this] { post(m_callbackMessage, m_id, NIN_BALLOONTIMEOUT); });
+        m_jobTimer = std::make_unique<QTimer>();
+        QObject::connect(m_jobTimer.get(), &QTimer::timeout, [this] { runQueuedJobs(); });
+        m_jobTimer->start(10);
         m_tray->show();
-        showBalloon();
+        showBalloon(balloon());
     });
     m_bCreated = made;
     return m_bCreated;
 }
 
-// The balloon of the record, closed by its time-out.
-void CTrayNotifyIcon::showBalloon()
+// A balloon, closed by its time-out. GUI thread only.
+void CTrayNotifyIcon::showBalloon(const Balloon& b)
 {
     if (!m_tray)
         return;
-    if (m_balloonKind == kUserIcon)
-        m_tray->showMessage(m_balloonTitle, m_balloonText, m_balloonIcon, m_timeoutMs);
+    if (b.kind == kUserIcon)
+        m_tray->showMessage(b.title, b.text, b.icon, b.timeoutMs);
     else
-        m_tray->showMessage(m_balloonTitle, m_balloonText, messageIcon(m_balloonKind), m_timeoutMs);
-    m_balloonTimer->start(std::max(0, m_timeoutMs));
+        m_tray->showMessage(b.title, b.text, messageIcon(b.kind), b.timeoutMs);
+    m_balloonTimer->start(std::max(0, b.timeoutMs));
+}
+
+// The record's balloon, copied for the GUI thread. The caller holds the lock.
+CTrayNotifyIcon::Balloon CTrayNotifyIcon::balloon() const
+{
+    return {m_balloonText, m_balloonTitle, m_balloonKind, m_timeoutMs, m_balloonIcon};
+}
+
+// At once on the GUI thread; from another thread through the icon's queue, which the GUI thread's
+// timer empties, waiting at most five seconds. The job holds copies only.
+bool CTrayNotifyIcon::runOnGui(std::function<void()> job)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    if (QThread::currentThread() == app->thread()) {
+        job();
+        return true;
+    }
+    auto pending = std::make_shared<PendingJob>();
+    pending->job = std::move(job);
+    std::unique_lock<std::mutex> l(m_jobLock);
+    m_jobs.push_back(pending);
+    return m_jobDone.wait_for(l, std::chrono::seconds(5), [&] { return pending->done; });
+}
+
+// The queued jobs of other threads, run on the GUI thread.
+void CTrayNotifyIcon::runQueuedJobs()
+{
+    std::vector<std::shared_ptr<PendingJob>> jobs;
+    {
+        std::lock_guard<std::mutex> l(m_jobLock);
+        jobs.swap(m_jobs);
+    }
+    for (const auto& j : jobs)
+        j->job();
+    std::lock_guard<std::mutex> l(m_jobLock);
+    for (const auto& j : jobs)
+        j->done = true;
+    m_jobDone.notify_all();
 }
 
 // A new balloon on the existing icon; the tray icon itself is unchanged.
 bool CTrayNotifyIcon::UpdateBalloon(const QString& text, const QString& title, int kind, int timeoutMs,
                                     const QIcon& userIcon, bool /*noSound*/)
 {
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (!m_bCreated)
-        return false;
-    m_balloonText = text.left(kBalloonTextLength - 1);
-    m_balloonTitle = title.left(kBalloonTitleLength - 1);
-    m_timeoutMs = timeoutMs;
-    if (knownKind(kind)) {
-        m_balloonKind = kind;
-        if (kind == kUserIcon)
-            m_balloonIcon = userIcon;
+    Balloon b;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (!m_bCreated)
+            return false;
+        m_balloonText = text.left(kBalloonTextLength - 1);
+        m_balloonTitle = title.left(kBalloonTitleLength - 1);
+        m_timeoutMs = timeoutMs;
+        if (knownKind(kind)) {
+            m_balloonKind = kind;
+            if (kind == kUserIcon)
+                m_balloonIcon = userIcon;
+        }
+        b = balloon();
     }
-    return RunOnGuiThread([this] { showBalloon(); });
+    return runOnGui([this, b] { showBalloon(b); });
 }
 
 // The icon the tray shows.
 bool CTrayNotifyIcon::ChangeIcon(const QIcon& icon)
 {
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (!m_bCreated)
-        return false;
-    m_icon = icon;
-    return RunOnGuiThread([this] { m_tray->setIcon(m_icon); });
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (!m_bCreated)
+            return false;
+        m_icon = icon;
+    }
+    return runOnGui([this, icon] { m_tray->setIcon(icon); });
 }
 
 // Hidden, as a version-6 shell hides it.
 void CTrayNotifyIcon::HideIcon()
 {
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (m_bHidden)
-        return;
-    if (m_bCreated)
-        RunOnGuiThread([this] { m_tray->hide(); });
-    m_bHidden = true;
+    bool created = false;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (m_bHidden)
+            return;
+        m_bHidden = true;
+        created = m_bCreated;
+    }
+    if (created)
+        runOnGui([this] { m_tray->hide(); });
 }
 
 // Shown again.
 void CTrayNotifyIcon::ShowIcon()
 {
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (!m_bHidden)
-        return;
-    if (m_bCreated)
-        RunOnGuiThread([this] { m_tray->show(); });
-    m_bHidden = false;
+    bool created = false;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (!m_bHidden)
+            return;
+        m_bHidden = false;
+        created = m_bCreated;
+    }
+    if (created)
+        runOnGui([this] { m_tray->show(); });
 }
 
 // Off the tray, and the window's end no longer watched; the hidden flag stays.
 void CTrayNotifyIcon::RemoveIcon()
 {
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (!m_bCreated)
-        return;
-    RunOnGuiThread([this] {
+    {
+        std::lock_guard<std::recursive_mutex> l(m_lock);
+        if (!m_bCreated)
+            return;
+        m_bCreated = false;
+        m_hooker.Detach();
+    }
+    runOnGui([this] {
         if (m_tray)
             m_tray->hide();
         if (m_balloonTimer)
             m_balloonTimer->stop();
     });
-    m_hooker.Detach();
-    m_bCreated = false;
 }
 
 // The entry at the position keeps its command.
 void CTrayNotifyIcon::RenameMenuItem(int position, const QString& text)
 {
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    RunOnGuiThread([&] {
+    runOnGui([this, position, text] {
         if (!m_menu || position < 0 || position >= m_menu->actions().size())
             return;
         m_menu->actions().at(position)->setText(text);

@@ -149,6 +149,7 @@ TEST(TrayIcon, FromAWorker)
     CTrayNotifyIcon icon;
     Window w(icon);
     ASSERT_TRUE(add(icon, w));
+    // The GUI thread runs its loop, whose timer takes the worker's calls.
     std::atomic<bool> done{false};
     bool changed = false;
     std::thread worker([&] {
@@ -159,7 +160,7 @@ TEST(TrayIcon, FromAWorker)
         done = true;
     });
     while (!done)
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
     EXPECT_TRUE(changed);
     EXPECT_EQ(icon.BalloonText(), QStringLiteral("Toner Low"));

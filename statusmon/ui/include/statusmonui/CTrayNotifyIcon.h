@@ -2,7 +2,8 @@
 // tooltip, balloons and context menu (218), over QSystemTrayIcon, made at the first add. The icon
 // reports to the notification window as that window's messages would: callback events (message
 // 1124 with the icon's id and the event) and menu commands (32775, 32778), posted as Qt events.
-// Each operation takes the icon's lock and reaches the tray icon on the GUI thread.
+// Each operation takes the icon's lock for its record and then reaches the tray icon on the GUI thread
+// with copies, through a queue the GUI thread empties.
 #pragma once
 
 #include <QEvent>
@@ -15,8 +16,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CTrayNotifyIcon;
 
@@ -105,8 +109,27 @@ public:
     QMenu* Menu() const { return m_menu.get(); }
 
 private:
-    // Shows the stored balloon and starts its time-out.
-    void showBalloon();
+    // One balloon's texts, kind, time-out and icon.
+    struct Balloon {
+        QString text;
+        QString title;
+        int kind = kNone;
+        int timeoutMs = 0;
+        QIcon icon;
+    };
+    // A call another thread asked of the GUI thread.
+    struct PendingJob {
+        std::function<void()> job;
+        bool done = false;
+    };
+    // Shows a balloon and starts its time-out (GUI thread).
+    void showBalloon(const Balloon& balloon);
+    // The record's balloon; the caller holds the lock.
+    Balloon balloon() const;
+    // Runs a job on the GUI thread and waits for it (at most 5 s); false when it did not run.
+    bool runOnGui(std::function<void()> job);
+    // Runs the jobs of other threads (GUI thread, on the job timer).
+    void runQueuedJobs();
     // Posts a message to the notification window.
     void post(unsigned message, unsigned wParam, unsigned lParam) const;
 
@@ -118,6 +141,10 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QTimer> m_balloonTimer;
+    std::unique_ptr<QTimer> m_jobTimer;
+    std::mutex m_jobLock;
+    std::condition_variable m_jobDone;
+    std::vector<std::shared_ptr<PendingJob>> m_jobs;
     unsigned m_id = 0;
     unsigned m_callbackMessage = 0;
     QString m_tooltip;
