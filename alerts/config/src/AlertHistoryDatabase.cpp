@@ -130,21 +130,10 @@ void appendAttribute(std::wstring& out, const wchar_t* name, std::wstring_view v
     out += L'"';
 }
 
-// The index of a result column; -1 when there is none.
-int columnIndex(const CSQLiteTable& table, const char* name)
+// Appends a column's value as an attribute (empty for NULL); plain ASCII goes straight in, other
+// text through its wide form.
+void appendColumn(std::wstring& out, const wchar_t* name, const char* utf8, bool stamp = false)
 {
-    for (int c = 0; c < table.numFields(); ++c)
-        if (std::strcmp(table.fieldName(c), name) == 0)
-            return c;
-    return -1;
-}
-
-// Appends a column's value of the current row as an attribute (empty for NULL or a missing
-// column); plain ASCII goes straight in, other text through its wide form.
-void appendColumn(std::wstring& out, const wchar_t* name, const CSQLiteTable& table, int column,
-                  bool stamp = false)
-{
-    const char* utf8 = column < 0 ? nullptr : table.fieldValue(column);
     if (utf8 == nullptr)
         return appendAttribute(out, name, std::wstring_view(), stamp);
     const std::size_t size = std::strlen(utf8);
@@ -358,22 +347,21 @@ int AlertHistoryDatabase::TrimCountFor(int limitKB)
     return 4;
 }
 
-// "<ALERTHISTORY>", one Log element per row in result order, "</ALERTHISTORY>".
+// "<ALERTHISTORY>", one Log element per row in result order, "</ALERTHISTORY>"; the rows are
+// stepped through, not copied first.
 std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std::wstring& modelName,
                                               const std::wstring& ipOrPort)
 {
-    CSQLiteTable rows = db_.getTable(sql);
-    const int date = columnIndex(rows, "date"), severity = columnIndex(rows, "severity"),
-              description = columnIndex(rows, "errordesc"), stamp = columnIndex(rows, "datentime");
+    CSQLiteQuery rows = db_.execQuery(sql);
+    const int date = rows.fieldIndex("date"), severity = rows.fieldIndex("severity"),
+              description = rows.fieldIndex("errordesc"), stamp = rows.fieldIndex("datentime");
     std::wstring xml = L"<ALERTHISTORY>";
-    xml.reserve(static_cast<std::size_t>(rows.numRows()) * (128 + modelName.size() + ipOrPort.size()));
-    for (int r = 0; r < rows.numRows(); ++r) {
-        rows.setRow(r);
+    for (; !rows.eof(); rows.nextRow()) {
         xml += L"<Log";
-        appendColumn(xml, L"Date", rows, date);
-        appendColumn(xml, L"Severity", rows, severity);
-        appendColumn(xml, L"Description", rows, description);
-        appendColumn(xml, L"Timestamp", rows, stamp, true);
+        appendColumn(xml, L"Date", rows.fieldValue(date));
+        appendColumn(xml, L"Severity", rows.fieldValue(severity));
+        appendColumn(xml, L"Description", rows.fieldValue(description));
+        appendColumn(xml, L"Timestamp", rows.fieldValue(stamp), true);
         appendAttribute(xml, L"Model", modelName);
         appendAttribute(xml, L"ipOrPort", ipOrPort);
         xml += L"/>";
