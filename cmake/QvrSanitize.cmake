@@ -16,7 +16,7 @@ set(QVR_THREADED_TESTS
     popups_tests
     pcscan_devsim_tests
     pcscan_settings_tests
-    alertcore_logger_tests
+    alertcore_logger_tests alertcore_http_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)
