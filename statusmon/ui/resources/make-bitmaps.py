@@ -5,7 +5,8 @@ make-bitmaps.py <resource folder>
   203.bmp  40 x 30, 24 bits: the dialog frame (3-pixel sides and bottom, 26-pixel caption)
   210.bmp  48 x 14, 32 bits: the close button strip (normal, hover, pressed; top-left pixel transparent)
   202.bmp  120 x 24, 32 bits: the push button strip (normal, hover, pushed, disabled; 4-pixel corners)
-  215.png, 216.png, 217.png  16 x 16: the tray icons (ready, warning, error)
+  215.png, 216.png, 217.png  16 x 16: the tray icons (warning, error, ready)
+  211.png, 212.png, 213.png  24 x 24: the dialog's status icons (red, blue, yellow)
   220.bmp  184 x 144, 24 bits: the printer picture when the device gives none (white is transparent)
   201.bmp  1 x 25, 24 bits: the paper table's header separator
   204.bmp to 209.bmp  80 x 21, 24 bits: tray levels, empty to five segments on magenta (transparent)
@@ -76,9 +77,11 @@ def png(path, w, h, pixel):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def tray(colour):
+def tray(colour, size=16):
+    centre = (size - 1) / 2
+
     def pixel(x, y):
-        inside = (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 49
+        inside = (x - centre) ** 2 + (y - centre) ** 2 <= (size / 2 - 0.5) ** 2
         return (*colour, 255) if inside else (0, 0, 0, 0)
     return pixel
 
@@ -116,8 +119,10 @@ def main():
     bmp(os.path.join(out, "201.bmp"), 1, 25, 24, lambda x, y: (208, 208, 208))
     for segments in range(6):
         bmp(os.path.join(out, "%d.bmp" % (204 + segments)), 80, 21, 24, level(segments))
-    for number, colour in ((215, (40, 170, 60)), (216, (230, 180, 20)), (217, (210, 40, 40))):
+    for number, colour in ((215, (230, 180, 20)), (216, (210, 40, 40)), (217, (40, 110, 210))):
         png(os.path.join(out, "%d.png" % number), 16, 16, tray(colour))
+    for number, colour in ((211, (210, 40, 40)), (212, (40, 110, 210)), (213, (230, 180, 20))):
+        png(os.path.join(out, "%d.png" % number), 24, 24, tray(colour, 24))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     setObjectName(QStringLiteral("CMainDlg"));
     InitFrame();
     ApplyControlColors();
+    m_gui.Start();
 }
 
 // The frame paints after the dialog and takes what it consumes.

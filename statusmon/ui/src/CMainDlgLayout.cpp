@@ -252,6 +252,11 @@ void CMainDlg::PaintStatusArea(QPainter& target)
         p.drawRect(t);
     }
     PaintToners(p);
+    // The status icon of the class; none for 3 or above 4.
+    const int icons[5] = {211, 212, 213, 0, 211};
+    if (m_nStatusClass >= 0 && m_nStatusClass <= 4 && icons[m_nStatusClass] != 0)
+        p.drawPixmap(32, 14,
+                     QPixmap(QStringLiteral(":/brisel/%1.png").arg(icons[m_nStatusClass])).scaled(24, 24));
     QPixmap printer;
     if (m_bPrinterImageExists && m_smFactory.GetIsDisconnected() != 1)
         printer = LoadPictureFile(m_smFactory.GetPrinterImage(), 184, 144);

@@ -69,8 +69,7 @@ void CTrayIconHooker::Detach()
 CTrayNotifyIcon::~CTrayNotifyIcon()
 {
     RemoveIcon();
-    runOnGui([this] {
-        m_jobTimer.reset();
+    m_gui.Run([this] {
         m_balloonTimer.reset();
         m_tray.reset();
         m_menu.reset();
@@ -121,9 +120,7 @@ bool CTrayNotifyIcon::AddIconWithBalloon(QWidget* window, unsigned id, const QSt
         m_balloonTimer->setSingleShot(true);
         QObject::connect(m_balloonTimer.get(), &QTimer::timeout,
                          [this] { post(m_callbackMessage, m_id, NIN_BALLOONTIMEOUT); });
-        m_jobTimer = std::make_unique<QTimer>();
-        QObject::connect(m_jobTimer.get(), &QTimer::timeout, [this] { runQueuedJobs(); });
-        m_jobTimer->start(10);
+        m_gui.Start();
         m_tray->show();
         showBalloon(balloon());
     });
@@ -149,40 +146,6 @@ CTrayNotifyIcon::Balloon CTrayNotifyIcon::balloon() const
     return {m_balloonText, m_balloonTitle, m_balloonKind, m_timeoutMs, m_balloonIcon};
 }
 
-// At once on the GUI thread; from another thread through the icon's queue, which the GUI thread's
-// timer empties, waiting at most five seconds. The job holds copies only.
-bool CTrayNotifyIcon::runOnGui(std::function<void()> job)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    if (QThread::currentThread() == app->thread()) {
-        job();
-        return true;
-    }
-    auto pending = std::make_shared<PendingJob>();
-    pending->job = std::move(job);
-    std::unique_lock<std::mutex> l(m_jobLock);
-    m_jobs.push_back(pending);
-    return m_jobDone.wait_for(l, std::chrono::seconds(5), [&] { return pending->done; });
-}
-
-// The queued jobs of other threads, run on the GUI thread.
-void CTrayNotifyIcon::runQueuedJobs()
-{
-    std::vector<std::shared_ptr<PendingJob>> jobs;
-    {
-        std::lock_guard<std::mutex> l(m_jobLock);
-        jobs.swap(m_jobs);
-    }
-    for (const auto& j : jobs)
-        j->job();
-    std::lock_guard<std::mutex> l(m_jobLock);
-    for (const auto& j : jobs)
-        j->done = true;
-    m_jobDone.notify_all();
-}
-
 // A new balloon on the existing icon; the tray icon itself is unchanged.
 bool CTrayNotifyIcon::UpdateBalloon(const QString& text, const QString& title, int kind, int timeoutMs,
                                     const QIcon& userIcon, bool /*noSound*/)
@@ -202,7 +165,7 @@ bool CTrayNotifyIcon::UpdateBalloon(const QString& text, const QString& title, i
         }
         b = balloon();
     }
-    return runOnGui([this, b] { showBalloon(b); });
+    return m_gui.Run([this, b] { showBalloon(b); });
 }
 
 // The icon the tray shows.
@@ -214,7 +177,7 @@ bool CTrayNotifyIcon::ChangeIcon(const QIcon& icon)
             return false;
         m_icon = icon;
     }
-    return runOnGui([this, icon] { m_tray->setIcon(icon); });
+    return m_gui.Run([this, icon] { m_tray->setIcon(icon); });
 }
 
 // Hidden, as a version-6 shell hides it.
@@ -229,7 +192,7 @@ void CTrayNotifyIcon::HideIcon()
         created = m_bCreated;
     }
     if (created)
-        runOnGui([this] { m_tray->hide(); });
+        m_gui.Run([this] { m_tray->hide(); });
 }
 
 // Shown again.
@@ -244,7 +207,7 @@ void CTrayNotifyIcon::ShowIcon()
         created = m_bCreated;
     }
     if (created)
-        runOnGui([this] { m_tray->show(); });
+        m_gui.Run([this] { m_tray->show(); });
 }
 
 // Off the tray, and the window's end no longer watched; the hidden flag stays.
@@ -257,7 +220,7 @@ void CTrayNotifyIcon::RemoveIcon()
         m_bCreated = false;
         m_hooker.Detach();
     }
-    runOnGui([this] {
+    m_gui.Run([this] {
         if (m_tray)
             m_tray->hide();
         if (m_balloonTimer)
@@ -268,7 +231,7 @@ void CTrayNotifyIcon::RemoveIcon()
 // The entry at the position keeps its command.
 void CTrayNotifyIcon::RenameMenuItem(int position, const QString& text)
 {
-    runOnGui([this, position, text] {
+    m_gui.Run([this, position, text] {
         if (!m_menu || position < 0 || position >= m_menu->actions().size())
             return;
         m_menu->actions().at(position)->setText(text);

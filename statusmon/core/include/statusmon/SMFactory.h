@@ -298,6 +298,7 @@ public:
     int GetPwrnapMode() const { return m_bPwrnapMode; }
     void SetSharedPrinter(int flag, const std::wstring& server);
     int GetTranslated() const { return m_bTranslated; }
+    void SetTranslated(int flag) { m_bTranslated = flag; }
     const std::wstring& GetDeviceID() const { return m_szDeviceID; }
     int GetNotGMMode() const { return m_bNotGMMode; }
     void SetNotGMMode(int flag) { m_bNotGMMode = flag; }

@@ -19,6 +19,8 @@
 #include "statusmonui/CPaintBkgnd.h"
 #include "statusmonui/CSettingsDlg.h"
 #include "statusmonui/CTransparentLabel.h"
+#include "statusmonui/CTrayNotifyIcon.h"
+#include "statusmonui/GuiJobQueue.h"
 
 class CMainDlg : public QDialog, public CCtrlColor<CMainDlg, 0xFFFFFFFF>, public CFrameDlgT<CMainDlg> {
     Q_OBJECT
@@ -99,6 +101,32 @@ public:
     void SetLang(const std::wstring& lang) { m_strLang = lang; }
     void SetAddress(const std::wstring& address) { m_strAddress = address; }
     void SetPortName(const std::wstring& port) { m_strPortName = port; }
+
+    // --- Status presentation ---
+    // The tray icon and the guide button's caption of a status class; true.
+    bool SetTrayIcon(int statusClass);
+    // One balloon of the class's kind (10 s).
+    void ShowBalloon(const QString& text, const QString& title, int statusClass);
+    // The normal, warning and error tray icons (217, 215, 216).
+    void LoadTrayIcons();
+    // The connected state: after 5 s the re-poll, then every status-dependent control.
+    void ShowConnectedPortStatus();
+    // The disconnected state: offline, the port message, toners hidden, the table emptied once.
+    void ShowDisconnectedPortStatus();
+    // The please-wait state.
+    void SetPleaseWaitLocalization();
+    // True when the text, or the toner levels compared by kind, differ from those last seen.
+    bool IsStatusChanged(const std::wstring& statusText);
+    // The status line in one line at (62, 20), or two at (62, 12) for a split translated message.
+    void PlaceStatusLine();
+    // The tray icon object the dialog drives (the program's one).
+    void SetTrayNotifyIcon(CTrayNotifyIcon* icon) { m_trayIcon = icon; }
+    void SetModelInfo(const ModelInfo& info) { m_stModelInfo = info; }
+    int GetStatusClass() const { return m_nStatusClass; }
+    void SetStatusClass(int statusClass) { m_nStatusClass = statusClass; }
+    int GetStartedJob() const { return m_bStartedJob; }
+    void SetStartedJob(int flag) { m_bStartedJob = flag; }
+    const QIcon& TrayIconOf(int index) const { return m_trayIcons[index]; }
     void SetOEMName(const std::wstring& name) { m_strOEMName = name; }
 
 protected:
@@ -107,6 +135,14 @@ protected:
     virtual bool ReadTrays(int count, Trays& read);
 
 private:
+    // The guide button's caption by OEM: "User's Guide" for OSSIN, else "Troubleshooting".
+    std::wstring GuideCaptionByOem() const;
+    // The guide button's caption.
+    void SetGuideCaption(const std::wstring& caption);
+    // Hides the toner labels and the note and disables order supplies (the two waiting states).
+    void HideTonerControls();
+    // Marks the toner, picture and status-icon rectangles for painting.
+    void InvalidateStatusAreas();
     // A client point as the window's.
     static QPoint client(int x, int y) { return QPoint(x + BORDER_W, y + CAPTION_H); }
     // A label of the dialog.
@@ -142,4 +178,14 @@ private:
     std::wstring m_strLang = L"EN";
     std::wstring m_strAddress;
     std::wstring m_strPortName;
+    int m_nStatusClass = 1;
+    bool m_bConnectedShown = true;
+    int m_bStartedJob = 0;
+    bool m_bStatusSeen = false;
+    std::wstring m_lastStatusText;
+    std::uint8_t m_lastToner[4] = {255, 255, 255, 255};
+    QIcon m_trayIcons[3];
+    CTrayNotifyIcon* m_trayIcon = nullptr;
+    ModelInfo m_stModelInfo;
+    GuiJobQueue m_gui;
 };

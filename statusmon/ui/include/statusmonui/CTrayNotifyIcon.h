@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "statusmonui/GuiJobQueue.h"
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -117,19 +119,11 @@ private:
         int timeoutMs = 0;
         QIcon icon;
     };
-    // A call another thread asked of the GUI thread.
-    struct PendingJob {
-        std::function<void()> job;
-        bool done = false;
-    };
     // Shows a balloon and starts its time-out (GUI thread).
     void showBalloon(const Balloon& balloon);
     // The record's balloon; the caller holds the lock.
     Balloon balloon() const;
-    // Runs a job on the GUI thread and waits for it (at most 5 s); false when it did not run.
-    bool runOnGui(std::function<void()> job);
-    // Runs the jobs of other threads (GUI thread, on the job timer).
-    void runQueuedJobs();
+
     // Posts a message to the notification window.
     void post(unsigned message, unsigned wParam, unsigned lParam) const;
 
@@ -141,10 +135,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QTimer> m_balloonTimer;
-    std::unique_ptr<QTimer> m_jobTimer;
-    std::mutex m_jobLock;
-    std::condition_variable m_jobDone;
-    std::vector<std::shared_ptr<PendingJob>> m_jobs;
+    GuiJobQueue m_gui;
     unsigned m_id = 0;
     unsigned m_callbackMessage = 0;
     QString m_tooltip;
