@@ -220,6 +220,7 @@ int HTTPClient::Get(const std::wstring& path, std::string& result, DWORD& return
             return 0;
         }
     }
+    lastStatus_ = status;
     returned = static_cast<DWORD>(body.size());
     result = std::move(body);
     DisConnect();

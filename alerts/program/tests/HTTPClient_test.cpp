@@ -2,6 +2,7 @@
 #include "alertcore/HTTPClient.h"
 #include "alertcore/PowerSaveHelper.h"
 
+#include "DeviceTestSupport.h"
 #include "devsim/device.h"
 #include "plat/registry.h"
 #include "plat/text.h"
@@ -24,26 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Stores the SNMP community where the suite keeps it for the user.
-void storeCommunity(const std::wstring& community)
-{
-    COEMManager oem;
-    std::wstring keyPath;
-    std::wstring valueName;
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.snmpcommunityname", keyPath);
-    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", valueName);
-    plat::RegKey key;
-    ASSERT_EQ(key.create(HKEY_CURRENT_USER, keyPath), ERROR_SUCCESS);
-    ASSERT_EQ(key.setString(valueName, community), ERROR_SUCCESS);
-}
+using alerttest::readFile;
+using alerttest::storeCommunity;
 
 class AlertHttpClient : public ::testing::Test {
 protected:

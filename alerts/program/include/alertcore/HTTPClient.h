@@ -40,6 +40,9 @@ public:
     int Get(const std::wstring& path, std::string& result, DWORD& returned, bool toFile,
             const std::wstring& outputFile, int count);
 
+    // The status of the last answer stored by Get; 0 before one.
+    long LastStatus() const { return lastStatus_; }
+
     // The most redirects followed for one Get.
     static constexpr int kMaxRedirects = 5;
     // The longest Location value taken.
@@ -56,6 +59,7 @@ private:
     SleepTest sleeping_;
     std::wstring host_;
     void* curl_ = nullptr;
+    long lastStatus_ = 0;
 };
 
 } // namespace Alert

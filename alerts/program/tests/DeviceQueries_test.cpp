@@ -1,0 +1,181 @@
+// The network device classes against a simulated device: SNMP from devsim's responder, HTTP from
+// its web server.
+#include "alertcore/NWAlDeviceIO2.h"
+#include "alertcore/QVRDeviceFileMgr.h"
+
+#include "DeviceTestSupport.h"
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <OEMFramework/COEMManager.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace Alert;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string
+    kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+         "D\x01\x00;",
+         43);
+
+using alerttest::readFile;
+using alerttest::storeCommunity;
+
+class AlertDeviceQueries : public ::testing::Test {
+protected:
+    // A device with the given community, picture name and sm.xml answer.
+    void start(const std::string& community, const std::string& picture, const std::string& smAnswer)
+    {
+        fs::path dir = qvrtest::currentHome().tmp() / "device";
+        fs::create_directories(dir);
+        std::ofstream(dir / "abc.gif", std::ios::binary) << kGif;
+        std::ofstream(dir / "bad.gif", std::ios::binary) << "not a picture";
+        std::string xml = "<device model=\"QVR T100\"><http>"
+                          "<path name=\"/images/abc.gif\"><answer status=\"200\" file=\"abc.gif\"/></path>"
+                          "<path name=\"/images/bad.gif\"><answer status=\"200\" file=\"bad.gif\"/></path>"
+                          "<path name=\"/Glintpad/sm.xml\">" +
+                          smAnswer +
+                          "</path></http>"
+                          "<snmp community=\"" +
+                          community +
+                          "\">"
+                          "<status>04 00 00 00 32 00 00 00</status>"
+                          "<value oid=\"1.3.6.1.4.1.236.11.5.11.64.1.2.1.9.1\" type=\"string\" value=\"" +
+                          picture +
+                          "\"/>"
+                          "<value oid=\"1.3.6.1.2.1.25.3.2.1.3.1\" type=\"string\" value=\"Device B\"/>"
+                          "</snmp></device>";
+        devsim::Options o = devsim::Options::at(address.ip());
+        o.snmpResponder = true;
+        device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, dir), o);
+        device->start();
+    }
+    DEV_INFO record() const
+    {
+        DEV_INFO d;
+        d.ipAddress = plat::fromUtf8(address.ip());
+        d.model = L"QVR T100";
+        d.readCommunity = L"never-used";
+        return d;
+    }
+
+    qvrtest::LoopbackAddress address;
+    std::unique_ptr<devsim::Device> device;
+};
+
+} // namespace
+
+TEST_F(AlertDeviceQueries, CommunityIsTheStoredOneOrPublic)
+{
+    start("secret", "abc.gif", "<answer status=\"200\" body=\"&lt;sm/&gt;\"/>");
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    std::wstring name;
+    EXPECT_EQ(io.GetFullModelName(name), E_FAIL);
+    storeCommunity(L"secret");
+    io.Initialize(record());
+    EXPECT_EQ(io.GetFullModelName(name), 0);
+    EXPECT_EQ(name, L"Device B");
+    unsigned char status[8] = {};
+    ASSERT_EQ(io.GetStatus(status), 0);
+    EXPECT_EQ(status[0], 0x04);
+    EXPECT_EQ(status[4], 0x32);
+}
+
+TEST_F(AlertDeviceQueries, EmptyDescriptionIsAskedAgain)
+{
+    start("public", "abc.gif", "<answer status=\"404\"/>");
+    devsim::SnmpValue empty{"", "string", ""};
+    devsim::SnmpValue named{"", "string", "Device A"};
+    device->snmpResponder()->script("1.3.6.1.2.1.25.3.2.1.3.1", {empty, named});
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    std::wstring name = L"old";
+    EXPECT_EQ(io.GetFullModelName(name), 0);
+    EXPECT_EQ(name, L"Device A");
+}
+
+TEST_F(AlertDeviceQueries, PictureIsFetchedByItsQuotedNameAndChecked)
+{
+    start("public", "&quot;abc.gif&quot;", "<answer status=\"404\"/>");
+    QVRDeviceFileMgr files;
+    files.Initialize(record());
+    std::wstring path = files.GetDeviceImageFile();
+    EXPECT_EQ(path, QVRDeviceFileMgr::Folder(L"IMG_DB") + plat::fromUtf8(address.ip()) + L".gif");
+    EXPECT_EQ(readFile(plat::toUtf8(path)), kGif);
+    EXPECT_EQ(device->records().httpTo("/images/abc.gif").size(), 1u);
+    // Cached now: the device is not asked again.
+    EXPECT_EQ(files.GetDeviceImageFile(), path);
+    EXPECT_EQ(device->records().httpTo("/images/abc.gif").size(), 1u);
+}
+
+TEST_F(AlertDeviceQueries, NonPictureIsRefusedAndNotCached)
+{
+    start("public", "bad.gif", "<answer status=\"404\"/>");
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    fs::path out = qvrtest::currentHome().tmp() / "p.gif";
+    EXPECT_EQ(io.GetPrinterImage2(plat::fromUtf8(out.string())), E_FAIL);
+    QVRDeviceFileMgr files;
+    files.Initialize(record());
+    EXPECT_EQ(files.GetDeviceImageFile(), QVRDeviceFileMgr::Folder(L"IMG_DB"));
+    EXPECT_FALSE(fs::exists(
+        plat::toUtf8(QVRDeviceFileMgr::Folder(L"IMG_DB") + plat::fromUtf8(address.ip()) + L".gif")));
+}
+
+TEST_F(AlertDeviceQueries, StatusDocumentIsCachedUnderItsExactName)
+{
+    start("public", "abc.gif", "<answer status=\"200\" body=\"&lt;sm/&gt;\"/>");
+    fs::path sm = plat::toUtf8(QVRDeviceFileMgr::Folder(L"SM"));
+    fs::create_directories(sm);
+    // Another device whose address begins with this one's.
+    std::ofstream(sm / (address.ip() + "0.xml")) << "<other/>";
+    QVRDeviceFileMgr files;
+    files.Initialize(record());
+    std::wstring path = files.GetDeviceSMFile();
+    EXPECT_EQ(path, plat::fromUtf8((sm / (address.ip() + ".xml")).string()));
+    EXPECT_EQ(readFile(plat::toUtf8(path)), "<sm/>");
+    EXPECT_EQ(files.GetDeviceSMFile(), path);
+    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 1u);
+
+    // An IPv6 address names its file with "_" for ":"; a cached one is answered without a fetch.
+    std::ofstream(sm / "fe80__1.xml") << "<sm6/>";
+    DEV_INFO six = record();
+    six.ipAddress = L"fe80::1";
+    QVRDeviceFileMgr v6;
+    v6.Initialize(six);
+    EXPECT_EQ(v6.FileName(), L"fe80__1");
+    EXPECT_EQ(v6.GetDeviceSMFile(), plat::fromUtf8((sm / "fe80__1.xml").string()));
+}
+
+TEST_F(AlertDeviceQueries, FailedStatusDocumentFetchLeavesNoFile)
+{
+    start("public", "abc.gif", "<answer status=\"404\" body=\"missing\"/>");
+    std::wstring folder = QVRDeviceFileMgr::Folder(L"SM");
+    QVRDeviceFileMgr files;
+    files.Initialize(record());
+    EXPECT_EQ(files.GetDeviceSMFile(), folder);
+    EXPECT_FALSE(fs::exists(plat::toUtf8(folder + plat::fromUtf8(address.ip()) + L".xml")));
+
+    qvrtest::LoopbackAddress silent;
+    DEV_INFO none = record();
+    none.ipAddress = plat::fromUtf8(silent.ip());
+    QVRDeviceFileMgr unreachable;
+    unreachable.Initialize(none);
+    EXPECT_EQ(unreachable.GetDeviceSMFile(), folder);
+    EXPECT_FALSE(fs::exists(plat::toUtf8(folder + none.ipAddress + L".xml")));
+}
