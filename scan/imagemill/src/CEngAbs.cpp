@@ -1,5 +1,6 @@
 // The engine base: its image processor and sink, the runs, the events and the run's result.
 #include "CEngAbs.h"
+#include "FilePath.h"
 
 #include "CTraceScope.h"
 #include "DebugTrace.h"
@@ -28,7 +29,7 @@ BSTR orEmpty(BSTR text)
 // The temporary folder as a script sees it: slashes, no separator at its end.
 std::wstring scriptTempFolder()
 {
-    std::wstring folder = plat::tempDir().wstring().substr(0, 259);
+    std::wstring folder = WidePath(plat::tempDir()).substr(0, 259);
     std::replace(folder.begin(), folder.end(), L'\\', L'/');
     if (!folder.empty() && folder.back() == L'/')
         folder.pop_back();
@@ -344,7 +345,7 @@ void CEngAbs::AddPageFile(const std::wstring& message)
 {
     const std::wstring path = PageFilePath(message);
     std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(std::filesystem::path(path), ec))
+    if (path.empty() || !std::filesystem::exists(FilePath(path), ec))
         return;
     m_NewOutputFiles.push_back(path);
     m_AllOutputFiles.push_back(path);

@@ -1,5 +1,6 @@
 // The save engine.
 #include "CEngSave.h"
+#include "FilePath.h"
 
 #include "CEngStitch.h"
 #include "DebugTrace.h"
@@ -113,7 +114,7 @@ void CEngSave::OnCompleted(HRESULT hr)
 std::wstring CEngSave::TargetName(const std::wstring& destFolder, const std::wstring& fileName, std::size_t n,
                                   const std::wstring& path, LONG format)
 {
-    std::wstring ext = std::filesystem::path(path).extension().wstring();
+    std::wstring ext = PathExtension(path);
     if (ext.empty())
         ext = FileFormatExtension(format);
     return destFolder + L"/" + fileName + (n == 0 ? std::wstring() : L"(" + std::to_wstring(n + 1) + L")") +
@@ -134,18 +135,18 @@ void CEngSave::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
         return;
     const std::wstring path = PageFilePath(bstrMessage.str());
     std::error_code ec;
-    if (!fs::exists(fs::path(path), ec))
+    if (!fs::exists(FilePath(path), ec))
         return;
     const std::wstring target =
         TargetName(m_strDestFolder, m_strFileName, AllOutputFiles().size(), path, m_lFileFormat);
     HRESULT status = S_OK;
     if (!SameFile(path, target)) {
         // The move replaces a file at the target in one step, so a failed move loses neither file.
-        fs::rename(fs::path(path), fs::path(target), ec);
+        fs::rename(FilePath(path), FilePath(target), ec);
         if (ec) {
-            fs::copy_file(fs::path(path), fs::path(target), fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(FilePath(path), FilePath(target), fs::copy_options::overwrite_existing, ec);
             if (!ec)
-                fs::remove(fs::path(path), ec);
+                fs::remove(FilePath(path), ec);
         }
         if (ec)
             status = HRESULT_FROM_WIN32(static_cast<DWORD>(ec.value()));

@@ -1,5 +1,6 @@
 // The scan engine.
 #include "CEngScan.h"
+#include "FilePath.h"
 
 #include "ParamValues.h"
 
@@ -85,7 +86,7 @@ HRESULT CEngScan::SetParams(IPropertyBag* bag)
     script.SetString(L"${JacPass}", jacPass);
     script.SetString(L"${DocSource}", source);
     std::error_code ec;
-    const bool folderExists = !previewFolder.empty() && std::filesystem::exists(previewFolder, ec);
+    const bool folderExists = !previewFolder.empty() && std::filesystem::exists(FilePath(previewFolder), ec);
     script.SetString(L"${PreviewFolder}", folderExists ? slashed(previewFolder) : L"nil");
     if (preview)
         return S_OK;

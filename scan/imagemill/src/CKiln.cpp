@@ -1,5 +1,6 @@
 // The Kiln object's construction, its methods so far, late-bound calls and events.
 #include "CKiln.h"
+#include "FilePath.h"
 
 #include "CEngGetCaps.h"
 #include "CEngProc.h"
@@ -597,7 +598,7 @@ HRESULT CKiln::SetScanParamsSpec(LONG bPreview, const BSTR& bstrPreviewFolder, c
     std::error_code ec;
     for (auto [folder, name] :
          {std::pair{&bstrPreviewFolder, "strPreviewFolder"}, std::pair{&bstrDestFolder, "strDestFolder"}}) {
-        if (!folder->str().empty() && !std::filesystem::exists(std::filesystem::path(folder->str()), ec)) {
+        if (!folder->str().empty() && !std::filesystem::exists(FilePath(folder->str()), ec)) {
             diagnostic(L"Invalid %hs=%ls parameter value in function %hs().\nFolder must exist.", name,
                        folder->c_str(), method);
             return hr = E_INVALIDARG;
@@ -961,7 +962,7 @@ bool CKiln::AdvanceJob(int id)
     }
     for (const std::wstring& path : m_TempFiles) {
         std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(path), ec);
+        std::filesystem::remove(FilePath(path), ec);
     }
     m_TempFiles.clear();
     if (!reporting) {
@@ -998,7 +999,7 @@ void CKiln::OnGetCaps()
             if (SUCCEEDED(CloneBag(capsBag.get(), clone)))
                 m_pCaps = clone;
             caps = VARIANT(ComPtr<IUnknown>(capsBag.get()));
-            VARIANT dest(plat::tempDir().wstring() + L"/"), prefix(L"tmp"), preview(L"false");
+            VARIANT dest(WidePath(plat::tempDir()) + L"/"), prefix(L"tmp"), preview(L"false");
             parsBag->Write(L"DestFolder", &dest);
             parsBag->Write(L"FileNamePrefix", &prefix);
             parsBag->Write(L"Preview", &preview);

@@ -1,5 +1,6 @@
 // Loading, substitution, annotations and the listing of script templates.
 #include "CScriptTemplate.h"
+#include "FilePath.h"
 
 #include "CToken.h"
 #include "DebugTrace.h"
@@ -15,11 +16,10 @@ namespace imagemill {
 // Reads the file beside the library as 8-bit text.
 bool CScriptTemplate::LoadFile(const std::wstring& fileName)
 {
-    std::wstring module = LibraryPath().wstring();
-    std::size_t slash = module.rfind(L'/');
-    if (slash == std::wstring::npos)
+    const std::filesystem::path module = LibraryPath();
+    if (!module.has_parent_path())
         return false;
-    std::ifstream file(std::filesystem::path(module.substr(0, slash + 1) + fileName), std::ios::binary);
+    std::ifstream file(module.parent_path() / FilePath(fileName), std::ios::binary);
     if (!file)
         return false;
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

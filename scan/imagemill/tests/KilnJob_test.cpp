@@ -546,10 +546,11 @@ ComPtr<IPropertyBag> scanBag(IKiln2* kiln, std::vector<std::pair<std::wstring, s
                                                                  {L"DestFolder", L"C:\\out"},
                                                                  {L"PreviewFolder", L""},
                                                                  {L"FileNamePrefix", L"Scan"}};
-    for (auto& [name, value] : changes) {
+    for (const auto& change : changes) {
+        const std::wstring& name = change.first;
         std::erase_if(values, [&](const auto& v) { return v.first == name; });
-        if (!value.empty())
-            values.emplace_back(name, value);
+        if (!change.second.empty())
+            values.emplace_back(name, change.second);
     }
     ComPtr<IPropertyBag> bag;
     kiln->CreatePropertyBag(bag.put());
@@ -634,6 +635,12 @@ TEST_F(KilnFixture, ScanParameters)
     scan.HandleEvent(DISPID_MESSAGE, {VARIANT(L"\"" + sheet + L"\""), VARIANT(L"ScanPage")});
     scan.HandleEvent(DISPID_MESSAGE, {VARIANT(sheet), VARIANT(L"Other")});
     EXPECT_EQ(scan.NewOutputFiles(), std::vector<std::wstring>{sheet});
+    // A name outside ASCII, whatever the locale.
+    const fs::path accented = qvrtest::currentHome().root() / "se\xc3\xa1n.tif";
+    std::ofstream(accented) << "page";
+    scan.HandleEvent(DISPID_MESSAGE, {VARIANT(qvrtest::currentHome().root().wstring() + L"/se\u00e1n.tif"),
+                                      VARIANT(L"ScanPage")});
+    EXPECT_EQ(scan.NewOutputFiles().size(), 2u);
 }
 
 TEST_F(KilnFixture, ScanParametersThroughTheObject)
