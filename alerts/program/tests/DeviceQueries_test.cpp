@@ -26,12 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string
-    kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-         "D\x01\x00;",
-         43);
-
+using alerttest::kGif;
 using alerttest::readFile;
 using alerttest::storeCommunity;
 
@@ -99,8 +94,10 @@ TEST_F(AlertDeviceQueries, CommunityIsTheStoredOneOrPublic)
 TEST_F(AlertDeviceQueries, EmptyDescriptionIsAskedAgain)
 {
     start("public", "abc.gif", "<answer status=\"404\"/>");
-    devsim::SnmpValue empty{"", "string", ""};
-    devsim::SnmpValue named{"", "string", "Device A"};
+    devsim::SnmpValue empty;
+    empty.type = "string";
+    devsim::SnmpValue named = empty;
+    named.value = "Device A";
     device->snmpResponder()->script("1.3.6.1.2.1.25.3.2.1.3.1", {empty, named});
     NWAlDeviceIO2 io;
     io.Initialize(record());

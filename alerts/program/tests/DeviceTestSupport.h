@@ -14,6 +14,13 @@
 
 namespace alerttest {
 
+// A whole 1 x 1 GIF picture.
+inline const std::string
+    kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+         "D\x01\x00;",
+         43);
+
 // The whole file as bytes.
 inline std::string readFile(const std::filesystem::path& file)
 {

@@ -9,6 +9,7 @@
 namespace Alert {
 
 class NWAlDeviceIO2;
+class USBAlDeviceIO2;
 
 class QVRDeviceFileMgr {
 public:
@@ -31,7 +32,8 @@ private:
     // extension; empty when there is none.
     std::wstring FindCached(const std::wstring& folder) const;
     std::wstring CachedOrFetched(const wchar_t* folderName, const wchar_t* extension,
-                                 long (*fetch)(NWAlDeviceIO2&, const std::wstring&));
+                                 long (*fetch)(NWAlDeviceIO2&, const std::wstring&),
+                                 long (*usbFetch)(USBAlDeviceIO2&, const std::wstring&));
 
     DEV_INFO device_;
     bool usb_ = false;

@@ -5,6 +5,10 @@
 #include <system_error>
 
 #include "alertcore/NWAlDeviceIO2.h"
+#include "alertcore/PowerSaveHelper.h"
+#include "alertcore/USBAlDeviceIO.h"
+#include <OEMFramework/COEMManager.h>
+
 #include "common/FileUtil.h"
 #include "plat/text.h"
 
@@ -13,6 +17,8 @@ namespace Alert {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::uint32_t kUsbTimeoutMs = 500;
 
 // Blanks trimmed from both ends.
 std::wstring trimmed(const std::wstring& text)
@@ -80,22 +86,34 @@ std::wstring QVRDeviceFileMgr::FindCached(const std::wstring& folder) const
 // The cached file in the folder, else the device's own fetched into "<key><extension>"; a failed
 // fetch leaves no file, and the answer is the folder.
 std::wstring QVRDeviceFileMgr::CachedOrFetched(const wchar_t* folderName, const wchar_t* extension,
-                                               long (*fetch)(NWAlDeviceIO2&, const std::wstring&))
+                                               long (*fetch)(NWAlDeviceIO2&, const std::wstring&),
+                                               long (*usbFetch)(USBAlDeviceIO2&, const std::wstring&))
 {
     std::wstring folder = Folder(folderName);
     std::wstring cached = FindCached(folder);
     if (!cached.empty())
         return cached;
     std::wstring name = FileName();
-    // USB devices' files come with the USB device classes.
-    if (usb_ || name.empty() || name.find_first_of(L"/\\") != std::wstring::npos)
+    if (name.empty() || name.find_first_of(L"/\\") != std::wstring::npos)
         return folder;
     std::wstring file = folder + name + extension;
-    if (!createEmpty(plat::toUtf8(file)))
-        return folder;
-    NWAlDeviceIO2 device;
-    device.Initialize(device_);
-    if (fetch(device, file) != 0) {
+    long fetched = E_FAIL;
+    if (usb_) {
+        std::wstring code;
+        COEMManager().GetModelCode(device_.model, code);
+        PowerSaveHelper::Instance()->WakeIfSleeping(code, device_.port);
+        USBAlDeviceIO2 device;
+        if (device.OpenDevice(device_, kUsbTimeoutMs) != 0 || !createEmpty(plat::toUtf8(file)))
+            return folder;
+        fetched = usbFetch(device, file);
+    } else {
+        if (!createEmpty(plat::toUtf8(file)))
+            return folder;
+        NWAlDeviceIO2 device;
+        device.Initialize(device_);
+        fetched = fetch(device, file);
+    }
+    if (fetched != 0) {
         std::error_code ec;
         fs::remove(plat::toUtf8(file), ec);
         return folder;
@@ -106,17 +124,21 @@ std::wstring QVRDeviceFileMgr::CachedOrFetched(const wchar_t* folderName, const 
 // The status-monitor document from the device's web server.
 std::wstring QVRDeviceFileMgr::GetDeviceSMFile()
 {
-    return CachedOrFetched(L"SM", L".xml", [](NWAlDeviceIO2& device, const std::wstring& file) {
-        return device.GetXML(L"/Glintpad/sm.xml", file);
-    });
+    return CachedOrFetched(
+        L"SM", L".xml",
+        [](NWAlDeviceIO2& device, const std::wstring& file) {
+            return device.GetXML(L"/Glintpad/sm.xml", file);
+        },
+        [](USBAlDeviceIO2& device, const std::wstring& file) { return device.GetSMXML(file); });
 }
 
 // The picture the device names.
 std::wstring QVRDeviceFileMgr::GetDeviceImageFile()
 {
-    return CachedOrFetched(L"IMG_DB", L".gif", [](NWAlDeviceIO2& device, const std::wstring& file) {
-        return device.GetPrinterImage2(file);
-    });
+    return CachedOrFetched(
+        L"IMG_DB", L".gif",
+        [](NWAlDeviceIO2& device, const std::wstring& file) { return device.GetPrinterImage2(file); },
+        [](USBAlDeviceIO2& device, const std::wstring& file) { return device.GetPrinterImage2(file); });
 }
 
 } // namespace Alert
