@@ -303,6 +303,8 @@ TEST_F(EngineFixture, SyncRunWithInputsTempFolderAndListing)
         << plat::toUtf8(output.str());
     EXPECT_EQ(error, L"");
     EXPECT_TRUE(engine->InputFiles().empty());
+    // The image processor may fire a page message just after it saw the completion line.
+    pump(300);
     EXPECT_EQ(owner.pages, 1);
     EXPECT_TRUE(owner.completions.empty());
     EXPECT_TRUE(capture.contains("BEGIN Preprocessed Script:"));
