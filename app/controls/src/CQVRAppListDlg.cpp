@@ -4,6 +4,7 @@
 #include "controls/DialogSkin.h"
 #include "controls/IDialogHost.h"
 #include "controls/ProgramInfo.h"
+#include "launch/ProgramLaunch.h"
 
 #include "common/XmlText.h"
 #include "plat/text.h"
@@ -189,7 +190,7 @@ void CQVRAppListDlg::OnAdd()
     std::wstring cmdline;
     DialogHost()->ShowModalDlg(L"DHTML_DLG", L"<dlgdata><screenid>pcscanappcmdline</screenid></dlgdata>",
                                cmdline);
-    if (path.empty() || cmdline.empty() || !ProgramInfo::IsProgram(std::filesystem::path(path)))
+    if (path.empty() || cmdline.empty() || !ProgramLaunch::IsProgram(std::filesystem::path(path)))
         return;
     for (const auto& e : entries_)
         if (e->location == path)

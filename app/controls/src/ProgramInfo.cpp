@@ -1,11 +1,10 @@
 #include "controls/ProgramInfo.h"
 
 #include "controls/ControlsResources.h"
+#include "launch/ProgramLaunch.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 namespace {
 
@@ -15,15 +14,14 @@ bool isDesktopEntry(const std::filesystem::path& file)
     return file.extension() == ".desktop";
 }
 
-} // namespace
-
-bool ProgramInfo::IsProgram(const std::filesystem::path& file)
+// The icon source of the tests; empty for the entries' own.
+ProgramInfo::IconSource& iconSource()
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return false;
-    return isDesktopEntry(file) || ::access(file.c_str(), X_OK) == 0;
+    static ProgramInfo::IconSource source;
+    return source;
 }
+
+} // namespace
 
 // Reads the key from the entry's main group; entries are small text files.
 std::wstring ProgramInfo::EntryValue(const std::filesystem::path& file, const char* key)
@@ -71,4 +69,28 @@ QIcon ProgramInfo::IconOf(const std::filesystem::path& file)
         }
     }
     return DefaultIcon();
+}
+
+// The entry's Icon= picture or theme icon; none when it names nothing that loads.
+std::vector<QIcon> ProgramInfo::IconsOf(const std::filesystem::path& file)
+{
+    if (iconSource())
+        return iconSource()(file);
+    const QString icon = QString::fromStdWString(ProgramLaunch::EntryIcon(file));
+    if (icon.isEmpty())
+        return {};
+    QIcon picture;
+    if (QFileInfo(icon).isAbsolute())
+        picture = QIcon(icon);
+    else if (QIcon::hasThemeIcon(icon))
+        picture = QIcon::fromTheme(icon);
+    if (picture.isNull() || picture.availableSizes().isEmpty())
+        return {};
+    return {picture};
+}
+
+// Replaces the icon source.
+void ProgramInfo::SetIconSource(IconSource source)
+{
+    iconSource() = std::move(source);
 }

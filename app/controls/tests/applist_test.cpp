@@ -3,6 +3,7 @@
 #include "controls/CQVRAppListDlg.h"
 #include "controls/DialogHook.h"
 #include "controls/ProgramInfo.h"
+#include "launch/ProgramLaunch.h"
 
 #include "plat/folders.h"
 
@@ -123,10 +124,11 @@ TEST(CQVRAppListDlg, AddsAProgramOnceWithItsCommandLine)
         EXPECT_EQ(host.dialogs[0], L"FILE_OPEN|<dlgdata><title>Add an Application</title>"
                                    L"<filter>Application|*.desktop;*</filter></dlgdata>")
             << s.what;
-        if (s.fileAnswer != 0)
+        if (s.fileAnswer != 0) {
             EXPECT_EQ(host.dialogs.at(1),
                       L"DHTML_DLG|<dlgdata><screenid>pcscanappcmdline</screenid></dlgdata>")
                 << s.what;
+        }
     }
     const AppListEntry& added = *d.Entries().back();
     EXPECT_EQ(added.id, L"scan\"<&tool");
@@ -164,7 +166,7 @@ TEST(CQVRAppListDlg, IconsAndTheNameColumn)
     const fs::path entry = plat::tempDir() / "apps" / "viewer.desktop";
     fs::create_directories(entry.parent_path());
     std::ofstream(entry) << "[Desktop Entry]\nName=Picture Viewer\nIcon=/no/such/icon.png\nExec=viewer %f\n";
-    EXPECT_TRUE(ProgramInfo::IsProgram(entry));
+    EXPECT_TRUE(ProgramLaunch::IsProgram(entry));
     EXPECT_EQ(ProgramInfo::NameOf(entry), L"Picture Viewer");
     EXPECT_FALSE(ProgramInfo::IconOf(entry).isNull()); // the application icon in place of a missing one
     EXPECT_FALSE(ProgramInfo::DefaultIcon().availableSizes().isEmpty());

@@ -299,8 +299,9 @@ TEST(CImageEx, StillPicturesAndRefusedData)
     image.SetBackgroundColor(Qt::red); // nothing prepared: nothing happens
     EXPECT_TRUE(image.Picture().isNull());
     EXPECT_EQ(image.Load(refused[4]), FALSE);
-    if (image.Load(refused[3]) == TRUE)
+    if (image.Load(refused[3]) == TRUE) {
         EXPECT_LT(image.Frames().size(), 4u);
+    }
 
     // A run of sub-blocks whose size bytes run past the end is cut off, not read on.
     std::string forged = header.toStdString() + std::string("\x2c\0\0\0\0\x10\0\x08\0\0\x02\xff", 12);

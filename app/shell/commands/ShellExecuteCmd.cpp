@@ -10,6 +10,7 @@
 #include "commands/PathResolver.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "launch/ProgramLaunch.h"
 #include "localization/ILocalize.h"
 #include "plat/env.h"
 #include "plat/process.h"
@@ -70,13 +71,8 @@ bool isProgram(const fs::path& path)
 // Starts the program with the arguments; the shell-style code.
 int start(const std::wstring& program, const std::vector<std::wstring>& args, const std::wstring& folder)
 {
-    std::vector<std::string> narrow;
-    for (const std::wstring& a : args)
-        narrow.push_back(plat::toUtf8(a));
-    plat::ProcessOptions options;
-    options.workingDir = plat::toUtf8(folder);
-    plat::Process process;
-    return process.start(plat::toUtf8(program), narrow, options) ? ShellExecuteCmd::kStarted : kFileNotFound;
+    return ProgramLaunch::Start(plat::toUtf8(program), args, plat::toUtf8(folder)) ? ShellExecuteCmd::kStarted
+                                                                                   : kFileNotFound;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "common/Singleton.h"
 #include "common/SingletonLogger.h"
 #include "deviceio/StatusMonitorDocSource.h"
-#include "plat/process.h"
+#include "launch/ProgramLaunch.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -212,13 +212,7 @@ void OrderSuppliesLC::SetLinkOpener(const fs::path& program)
 bool OrderSuppliesLC::Start(const fs::path& program, const std::vector<std::wstring>& arguments,
                             const fs::path& folder)
 {
-    std::vector<std::string> args;
-    for (const std::wstring& a : arguments)
-        args.push_back(plat::toUtf8(a));
-    plat::ProcessOptions options;
-    options.workingDir = folder;
-    plat::Process p;
-    if (!p.start(program, args, options)) {
+    if (!ProgramLaunch::Start(program, arguments, folder)) {
         plat::trace(L"OrderSuppliesLC: could not start " + plat::fromUtf8(program.string()));
         return false;
     }

@@ -3,8 +3,8 @@
 #include "UIManager.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
+#include "launch/ProgramLaunch.h"
 #include "plat/env.h"
-#include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "uimanager/IUIManager.h"
@@ -62,11 +62,8 @@ std::wstring SuppliesProgram::Port(const DeviceData& device)
 // An argument vector, no shell; the program's folder is its working folder.
 bool SuppliesProgram::Start(const fs::path& program, const DeviceData& device)
 {
-    plat::ProcessOptions options;
-    options.workingDir = program.parent_path();
-    plat::Process process;
-    const bool started = process.start(
-        program, {plat::toUtf8(L"/m:" + device.fullmodelname), plat::toUtf8(L"/p:" + Port(device))}, options);
+    const bool started = ProgramLaunch::Start(program, {L"/m:" + device.fullmodelname, L"/p:" + Port(device)},
+                                              program.parent_path());
     if (!started)
         plat::trace(L"SuppliesProgram: could not start " + plat::fromUtf8(program.string()));
     return started;

@@ -5,7 +5,7 @@
 #include "Guidepost/IGuidepost2_CALDER.h"
 #include "OEMFramework/COEMManager.h"
 #include "common/FileUtil.h"
-#include "controls/ProgramInfo.h"
+#include "launch/ProgramLaunch.h"
 #include "plat/hex.h"
 #include "plat/replacefile.h"
 #include "plat/text.h"
@@ -88,7 +88,7 @@ std::string HelpPageLauncher::RedirectText(const std::wstring& target)
 // GIO's default application for the content type.
 bool HelpPageLauncher::PdfReaderPresent()
 {
-    return !ProgramInfo::DefaultApplication("application/pdf").empty();
+    return !ProgramLaunch::DefaultApplication("application/pdf").empty();
 }
 
 // The document handed to the desktop's PDF reader.
@@ -96,7 +96,7 @@ HRESULT HelpPageLauncher::OpenPdf(const std::wstring& folder, const std::wstring
 {
     if (!PdfReaderPresent())
         return GUIDEPOST_E_NOPDFREADER;
-    return ProgramInfo::OpenWithDesktop(plat::toUtf8(folder + file)) ? S_OK : E_FAIL;
+    return ProgramLaunch::OpenWithDesktop(plat::toUtf8(folder + file)) ? S_OK : E_FAIL;
 }
 
 // The redirect page rewritten, then handed to the desktop's browser.
@@ -111,7 +111,7 @@ HRESULT HelpPageLauncher::OpenPage(const std::wstring& folder, const std::wstrin
         plat::trace("HelpPageLauncher: the redirect page cannot be written");
         return E_FAIL;
     }
-    return ProgramInfo::OpenWithDesktop(redirect.string()) ? S_OK : E_FAIL;
+    return ProgramLaunch::OpenWithDesktop(redirect.string()) ? S_OK : E_FAIL;
 }
 
 // The pages in order, each tried when its file exists.

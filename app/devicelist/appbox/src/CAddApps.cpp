@@ -11,6 +11,7 @@
 #include "controls/MirrorControl.h"
 #include "controls/ProgramInfo.h"
 #include "controls/SystemDialogs.h"
+#include "launch/ProgramLaunch.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -218,7 +219,7 @@ void CAddApps::OnBrowse()
         return;
     const std::filesystem::path file(plat::toUtf8(chosen));
     std::wstring path = chosen;
-    if (ProgramInfo::IsProgram(file)) {
+    if (ProgramLaunch::IsProgram(file)) {
         applicationPath_ = path;
         pathEdit_->setText(QString::fromStdWString(applicationPath_));
         nameEdit_->clear();
@@ -248,7 +249,7 @@ void CAddApps::CollectIcons(const std::wstring& path)
 // A desktop entry's name.
 bool CAddApps::GetFileDescription(const std::wstring& path, std::wstring& description)
 {
-    return ProgramInfo::FileDescription(std::filesystem::path(plat::toUtf8(path)), description);
+    return ProgramLaunch::FileDescription(std::filesystem::path(plat::toUtf8(path)), description);
 }
 
 // The description when there is one to read, else the file title.

@@ -5,9 +5,9 @@
 #include "controls/CQVRImageButton.h"
 #include "controls/CToolBarEx.h"
 #include "controls/IDialogHost.h"
-#include "controls/ProgramInfo.h"
 #include "kit/CButtonST.h"
 #include "kit/CPPHtmlStatic.h"
+#include "launch/ProgramLaunch.h"
 #include "uimanager/MainWindowEvent.h"
 
 #include <QLabel>
@@ -413,7 +413,7 @@ void CCommonFormView::OnApplicationButton(int id)
 // Starts the program with no arguments.
 bool CCommonFormView::LaunchFile(const std::wstring& path)
 {
-    return !path.empty() && ProgramInfo::Launch(std::filesystem::path(path));
+    return !path.empty() && ProgramLaunch::Launch(std::filesystem::path(path));
 }
 
 // The message with the entry's untranslated name, then the entry leaves the box.

@@ -1,14 +1,12 @@
-// The desktop entries' side of the program information, through GLib; its headers come before Qt's.
 #include <gio/gdesktopappinfo.h>
 
-#include "controls/ProgramInfo.h"
+#include "launch/ProgramLaunch.h"
 
 #include "plat/process.h"
 #include "plat/text.h"
 
-#include <QFileInfo>
-
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -18,27 +16,35 @@ struct Unref {
 };
 using AppInfoPtr = std::unique_ptr<GDesktopAppInfo, Unref>;
 
+// A desktop entry by its name.
+bool isDesktopEntry(const std::filesystem::path& file)
+{
+    return file.extension() == ".desktop";
+}
+
 // The entry's application; null for other files and entries GLib refuses.
 AppInfoPtr desktopEntry(const std::filesystem::path& file)
 {
-    if (file.extension() != ".desktop")
+    if (!isDesktopEntry(file))
         return nullptr;
     return AppInfoPtr(g_desktop_app_info_new_from_filename(file.c_str()));
 }
 
-// The icon source of the tests; empty for the entries' own.
-ProgramInfo::IconSource& iconSource()
-{
-    static ProgramInfo::IconSource source;
-    return source;
-}
-
 } // namespace
 
-// An entry starts its application through GLib; any other program by itself, with no arguments.
-bool ProgramInfo::Launch(const std::filesystem::path& file)
+// A regular file that is a desktop entry or that this user may run.
+bool ProgramLaunch::IsProgram(const std::filesystem::path& file)
 {
-    if (file.extension() == ".desktop") {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return false;
+    return isDesktopEntry(file) || ::access(file.c_str(), X_OK) == 0;
+}
+
+// An entry starts its application through GLib; any other program by itself, with no arguments.
+bool ProgramLaunch::Launch(const std::filesystem::path& file)
+{
+    if (isDesktopEntry(file)) {
         AppInfoPtr entry = desktopEntry(file);
         if (!entry)
             return false;
@@ -51,12 +57,47 @@ bool ProgramInfo::Launch(const std::filesystem::path& file)
     if (!IsProgram(file))
         return false;
     std::error_code ec;
+    return Start(std::filesystem::absolute(file, ec), {}, {});
+}
+
+// The arguments in UTF-8, the folder as the working folder.
+bool ProgramLaunch::Start(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                          const std::filesystem::path& folder)
+{
+    std::vector<std::string> args;
+    for (const std::wstring& a : arguments)
+        args.push_back(plat::toUtf8(a));
+    plat::ProcessOptions options;
+    options.workingDir = folder;
     plat::Process process;
-    return process.start(std::filesystem::absolute(file, ec), {});
+    return process.start(program, args, options);
+}
+
+// The entry's name as GLib reads it, in the user's language.
+bool ProgramLaunch::FileDescription(const std::filesystem::path& file, std::wstring& description)
+{
+    AppInfoPtr entry = desktopEntry(file);
+    if (!entry)
+        return false;
+    const char* name = g_app_info_get_name(G_APP_INFO(entry.get()));
+    description = name != nullptr ? plat::fromUtf8(name) : std::wstring();
+    return true;
+}
+
+// The entry's Icon= value, for entries GLib accepts.
+std::wstring ProgramLaunch::EntryIcon(const std::filesystem::path& file)
+{
+    AppInfoPtr entry = desktopEntry(file);
+    if (!entry)
+        return {};
+    char* value = g_desktop_app_info_get_string(entry.get(), "Icon");
+    std::wstring icon = value != nullptr ? plat::fromUtf8(value) : std::wstring();
+    g_free(value);
+    return icon;
 }
 
 // GIO's default for the type, or for "x-scheme-handler/<scheme>".
-std::wstring ProgramInfo::DefaultApplication(const std::string& typeOrScheme)
+std::wstring ProgramLaunch::DefaultApplication(const std::string& typeOrScheme)
 {
     if (typeOrScheme.empty())
         return {};
@@ -73,7 +114,7 @@ std::wstring ProgramInfo::DefaultApplication(const std::string& typeOrScheme)
 
 // xdg-open with the target as its one argument; an opener still running after the wait has handed
 // the target on.
-bool ProgramInfo::OpenWithDesktop(const std::string& target)
+bool ProgramLaunch::OpenWithDesktop(const std::string& target)
 {
     constexpr std::uint32_t kOpenerWaitMs = 3000;
     if (target.empty())
@@ -84,44 +125,4 @@ bool ProgramInfo::OpenWithDesktop(const std::string& target)
     const plat::Process::WaitResult ended = opener.wait(kOpenerWaitMs);
     return ended == plat::Process::WaitResult::TimedOut ||
            (ended == plat::Process::WaitResult::Exited && opener.exitCode() == 0);
-}
-
-// The entry's name as GLib reads it, in the user's language.
-bool ProgramInfo::FileDescription(const std::filesystem::path& file, std::wstring& description)
-{
-    AppInfoPtr entry = desktopEntry(file);
-    if (!entry)
-        return false;
-    const char* name = g_app_info_get_name(G_APP_INFO(entry.get()));
-    description = name != nullptr ? plat::fromUtf8(name) : std::wstring();
-    return true;
-}
-
-// The entry's Icon= picture or theme icon; none when it names nothing that loads.
-std::vector<QIcon> ProgramInfo::IconsOf(const std::filesystem::path& file)
-{
-    if (iconSource())
-        return iconSource()(file);
-    AppInfoPtr entry = desktopEntry(file);
-    if (!entry)
-        return {};
-    char* value = g_desktop_app_info_get_string(entry.get(), "Icon");
-    const QString icon = value != nullptr ? QString::fromUtf8(value) : QString();
-    g_free(value);
-    if (icon.isEmpty())
-        return {};
-    QIcon picture;
-    if (QFileInfo(icon).isAbsolute())
-        picture = QIcon(icon);
-    else if (QIcon::hasThemeIcon(icon))
-        picture = QIcon::fromTheme(icon);
-    if (picture.isNull() || picture.availableSizes().isEmpty())
-        return {};
-    return {picture};
-}
-
-// Replaces the icon source.
-void ProgramInfo::SetIconSource(IconSource source)
-{
-    iconSource() = std::move(source);
 }

@@ -1,0 +1,30 @@
+// Starting programs for the user and opening documents in the desktop's applications: an
+// executable or a desktop entry (".desktop", read through GLib), a program with its arguments, and a
+// file or address handed to the desktop's opener. Programs start with an argument vector, never
+// through a shell.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class ProgramLaunch {
+public:
+    // Whether the file is a desktop entry or an executable regular file.
+    static bool IsProgram(const std::filesystem::path& file);
+    // Starts an executable with no arguments, or a desktop entry's application; true once started.
+    static bool Launch(const std::filesystem::path& file);
+    // Starts the program with the arguments, in the folder when one is given; true once started.
+    static bool Start(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                      const std::filesystem::path& folder);
+    // A desktop entry's name as GLib reads it, in the user's language; false for other files.
+    static bool FileDescription(const std::filesystem::path& file, std::wstring& description);
+    // A desktop entry's Icon= as written; empty when it has none and for other files.
+    static std::wstring EntryIcon(const std::filesystem::path& file);
+    // The desktop's default application for a content type ("application/pdf") or, given without
+    // "/", a URI scheme ("http"): its desktop entry's id; empty when there is none.
+    static std::wstring DefaultApplication(const std::string& typeOrScheme);
+    // Opens a file or address in the desktop's application for it (xdg-open); false when the
+    // opener did not start or reported a failure.
+    static bool OpenWithDesktop(const std::string& target);
+};
