@@ -20,6 +20,8 @@ public:
     // Opens the device the record's vendor and product ids (hexadecimal) name, with the read and
     // write time-out: 0, 0x8000065B without ids or device, 0x80000006 when it cannot be opened.
     long OpenDevice(const DEV_INFO& device, std::uint32_t timeoutMs = 500);
+    // Takes a device that is open already.
+    void Attach(std::unique_ptr<plat::UsbDevice> device) { usb_ = std::move(device); }
     // Writes all of a 16-byte request: 0, E_FAIL, or 0x80000006 without a device.
     long Write(const unsigned char request[16]);
     // Reads up to length bytes; got the count: 0, E_FAIL, or 0x80000006 without a device.
