@@ -176,3 +176,38 @@ TEST_F(AlertDeviceQueries, FailedStatusDocumentFetchLeavesNoFile)
     EXPECT_EQ(unreachable.GetDeviceSMFile(), folder);
     EXPECT_FALSE(fs::exists(plat::toUtf8(folder + none.ipAddress + L".xml")));
 }
+
+TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
+{
+    std::vector<std::string> local = JobTable::LocalIPv4Addresses();
+    std::string host = local.empty() ? "192.0.2.7" : local[0];
+    auto hexOf = [](const std::string& bytes) {
+        static const char* digits = "0123456789ABCDEF";
+        std::string hex;
+        for (unsigned char c : bytes) {
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return hex;
+    };
+    std::string other = "192.0.2.7" + std::string(6, '\0') + "00000000090005";
+    std::string mine = host + std::string(15 - host.size(), '\0') + "00000000420001";
+    start("public", "abc.gif", "<answer status=\"404\"/>");
+    devsim::SnmpValue table;
+    table.type = "hex";
+    table.value = hexOf(other + mine);
+    device->snmpResponder()->script(NWAlDeviceIO::kJobTableOid, {table});
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    std::vector<_tabJOB> jobs;
+    ASSERT_EQ(io.GetJobTable(jobs), 0);
+    if (local.empty()) {
+        // 192.0.2.7 is never this computer's.
+        EXPECT_TRUE(jobs.empty());
+        EXPECT_EQ(io.isPrinterJobTableEmpty(), 1);
+    } else {
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].jobNumber, 42u);
+        EXPECT_EQ(io.isPrinterJobTableEmpty(), 0);
+    }
+}

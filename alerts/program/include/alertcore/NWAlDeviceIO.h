@@ -13,6 +13,8 @@ class NWAlDeviceIO {
 public:
     // The status object, answered as hexadecimal digits.
     static constexpr const char* kStatusOid = "1.3.6.1.4.1.236.11.5.1.1.9.15.0";
+    // The job table object, also read as hexadecimal digits (its records hold zero bytes).
+    static constexpr const char* kJobTableOid = "1.3.6.1.4.1.236.11.5.1.12.14.1.0";
 
     virtual ~NWAlDeviceIO() = default;
 

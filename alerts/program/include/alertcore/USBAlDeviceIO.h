@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "alertcore/DEV_INFO.h"
+#include "alertcore/JobTable.h"
 #include "plat/usb.h"
 
 namespace Alert {
@@ -46,6 +49,11 @@ public:
     // The device picture into the file: 0, or E_FAIL for a failed request, a size above
     // kMaxPictureBytes, a file that cannot be written or bytes that are not a picture.
     long GetPrinterImage2(const std::wstring& outputFile);
+
+    // Up to 15 jobs (vendor request 05 00 00); 0x8000065B on failure.
+    long GetJobTable(std::vector<_tabJOB>& jobs);
+    // 1 when no job of the table is in state 5, 1 or 8; 0 otherwise or when it cannot be read.
+    int isPrinterJobTableEmpty();
 
     static constexpr std::uint32_t kMaxPictureBytes = 100000;
     // Block numbers are 16 bits: the largest document they reach.

@@ -45,7 +45,7 @@ long NWAlDeviceIO::Ask(const std::string& oid, bool next, std::wstring& value)
     switch (v->getDataType()) {
     case snmp::SNMP_DT_OCTETSTRING: {
         const auto* s = static_cast<const snmp::OctetString*>(v);
-        if (!next && oid == kStatusOid) {
+        if (!next && (oid == kStatusOid || oid == kJobTableOid)) {
             const char* hex = s->toHexString();
             value = hex != nullptr ? plat::fromUtf8(hex) : std::wstring();
         } else {

@@ -48,6 +48,27 @@ long NWAlDeviceIO2::GetStatus(unsigned char status[8])
     return 0;
 }
 
+// The table object's bytes (as its hexadecimal text, which keeps zero bytes), cut into records.
+long NWAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
+{
+    std::wstring hex;
+    // An empty table is no failure: it holds no job.
+    if (GetOIDVal(kJobTableOid, hex) == kDeviceFailure)
+        return kDeviceFailure;
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(hexDigit(hex[i]) << 4 | hexDigit(hex[i + 1]));
+    jobs = JobTable::ReadNetwork(bytes, JobTable::LocalIPv4Addresses());
+    return 0;
+}
+
+// The table read and looked at for active jobs.
+int NWAlDeviceIO2::isPrinterJobTableEmpty()
+{
+    std::vector<_tabJOB> jobs;
+    return GetJobTable(jobs) == 0 && JobTable::NoActiveJob(jobs) ? 1 : 0;
+}
+
 // The device id object's text.
 long NWAlDeviceIO2::GetDeviceID(std::wstring& id)
 {

@@ -111,6 +111,23 @@ long USBAlDeviceIO2::GetDevStatus(unsigned char status[8])
     return 0;
 }
 
+// Vendor request 05 00 00: 5-byte entries.
+long USBAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
+{
+    std::string reply;
+    if (!Vendor(0x05, 0, 0, JobTable::kUsbEntries * JobTable::kUsbEntry, reply))
+        return kDeviceFailure;
+    jobs = JobTable::ReadUsb(reply);
+    return 0;
+}
+
+// The table read and looked at for active jobs.
+int USBAlDeviceIO2::isPrinterJobTableEmpty()
+{
+    std::vector<_tabJOB> jobs;
+    return GetJobTable(jobs) == 0 && JobTable::NoActiveJob(jobs) ? 1 : 0;
+}
+
 // The size from 0D 00 00 (bytes 2 to 5), then blocks 1, 2, ... of 255 bytes, the last one shorter.
 long USBAlDeviceIO2::GetSMXML(const std::wstring& outputFile)
 {
