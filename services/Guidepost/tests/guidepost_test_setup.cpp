@@ -12,7 +12,8 @@ int main(int argc, char** argv)
 {
     if (argc < 4)
         return 2;
-    plat::SharedLibrary guide(argv[1]);
+    // Kept mapped, as the COM runtime keeps the in-process servers it loads.
+    plat::SharedLibrary guide(argv[1], {.keepMapped = true});
     auto registerServer = guide.function<HRESULT (*)()>("DllRegisterServer");
     if (registerServer == nullptr || registerServer() != S_OK) {
         std::fprintf(stderr, "cannot register %s: %s\n", argv[1], guide.error().c_str());

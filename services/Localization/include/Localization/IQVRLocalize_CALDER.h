@@ -5,11 +5,12 @@
 #include "plat/com_typelib.h"
 #include "plat/variant.h"
 
-// The string modules; a module flag is their OR, and bit 0x80 switches on string collection.
-enum ENUM_QVR_LOC_MODULE { APP = 1, SM = 2, PSU = 4, SCAN_SM = 8 };
+// The string modules; a module flag is their OR, and bit 0x80 switches on string collection. Both
+// enumerations are 32-bit integers, as callers pass any value.
+enum ENUM_QVR_LOC_MODULE : int { APP = 1, SM = 2, PSU = 4, SCAN_SM = 8 };
 
 // Who is calling the server.
-enum tagLocalizationClientType {
+enum tagLocalizationClientType : int {
     LOCALIZATION_CLIENT_TYPE_UNKNOWN = 0,
     LOCALIZATION_CLIENT_TYPE_SETUP = 1,
     LOCALIZATION_CLIENT_TYPE_QVRAPP = 2,
