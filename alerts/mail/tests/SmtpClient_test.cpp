@@ -1,0 +1,103 @@
+#include "mail/SmtpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "qvrtest/smtppeer.h"
+
+namespace {
+
+// A small picture file in the test's home.
+std::filesystem::path picture()
+{
+    const auto file = std::filesystem::temp_directory_path() / "jam.png";
+    std::ofstream(file, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << std::string(64, 'p');
+    return file;
+}
+
+} // namespace
+
+TEST(SmtpClient, ChecksTheServerAndTheLogin)
+{
+    qvrtest::SmtpPeer peer("alert", "s3cret&<");
+    SmtpClient client(peer.ip(), peer.port());
+    client.SetTimeouts(2000, 2000);
+    EXPECT_TRUE(client.VerifyConnection()) << client.LastError();
+    client.SetLogin("alert", "s3cret&<");
+    EXPECT_TRUE(client.VerifyLogin()) << client.LastError();
+    client.SetLogin("alert", "wrong");
+    EXPECT_FALSE(client.VerifyLogin());
+    EXPECT_FALSE(client.LastError().empty());
+    EXPECT_TRUE(peer.Mails().empty());
+}
+
+TEST(SmtpClient, LoginRefusedWithoutAnAccount)
+{
+    qvrtest::SmtpPeer peer;
+    SmtpClient client(peer.ip(), peer.port());
+    client.SetTimeouts(2000, 2000);
+    client.SetLogin("alert", "pw");
+    EXPECT_FALSE(client.VerifyLogin());
+    EXPECT_FALSE(client.LastError().empty());
+}
+
+TEST(SmtpClient, SendsHtmlWithAnInlinePicture)
+{
+    qvrtest::SmtpPeer peer("alert", "pw");
+    SmtpClient client(peer.ip(), peer.port());
+    client.SetLogin("alert", "pw");
+    SmtpMessage m;
+    m.fromName = "Calder Wexley";
+    m.fromAddress = "admin@example.org";
+    m.to = {"admin@example.org"};
+    m.subject = "Test email message";
+    m.headers = {{"X-Mailer", "Wexley Mailer\r\nBcc: x@y.z"}};
+    m.html = "<html><body><img src=\"cid:jam.png@20261219.120000\"/></body></html>";
+    m.related = {{"jam.png@20261219.120000", picture()}};
+    ASSERT_TRUE(client.Send(m)) << client.LastError();
+    ASSERT_TRUE(peer.WaitForMails(1, 5000));
+    const auto mail = peer.Mails().front();
+    EXPECT_TRUE(mail.authenticated);
+    EXPECT_EQ(mail.from, "admin@example.org");
+    EXPECT_EQ(mail.rcpt, std::vector<std::string>{"admin@example.org"});
+    EXPECT_NE(mail.data.find("multipart/related"), std::string::npos) << mail.data;
+    EXPECT_NE(mail.data.find("Content-ID: <jam.png@20261219.120000>"), std::string::npos);
+    EXPECT_NE(mail.data.find("X-Mailer: Wexley Mailer  Bcc: x@y.z"), std::string::npos) << mail.data;
+    EXPECT_EQ(mail.data.find("\nBcc:"), std::string::npos);
+    EXPECT_NE(mail.data.find("From: \"Calder Wexley\" <admin@example.org>"), std::string::npos);
+}
+
+TEST(SmtpClient, FailuresAreBoundedAndReported)
+{
+    qvrtest::LoopbackAddress nobody;
+    SmtpClient client(nobody.ip(), 25);
+    client.SetTimeouts(2000, 2000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.VerifyConnection());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(client.LastError().empty());
+
+    SmtpClient odd("a/b@c", 25);
+    EXPECT_FALSE(odd.VerifyConnection());
+
+    qvrtest::SmtpPeer peer;
+    SmtpClient sender(peer.ip(), peer.port());
+    SmtpMessage m;
+    m.fromAddress = "a@b.c";
+    m.to = {"a@b.c"};
+    m.html = "x";
+    m.related = {{"id", "/nonexistent/jam.png"}};
+    EXPECT_FALSE(sender.Send(m));
+    EXPECT_NE(sender.LastError().find("cannot be read"), std::string::npos);
+}
+
+TEST(SmtpClient, ClearLoginsOnlyToLoopback)
+{
+    EXPECT_TRUE(SmtpClient::IsLoopbackHost("127.0.0.1"));
+    EXPECT_TRUE(SmtpClient::IsLoopbackHost("127.0.0.9"));
+    EXPECT_TRUE(SmtpClient::IsLoopbackHost("localhost"));
+    EXPECT_FALSE(SmtpClient::IsLoopbackHost("10.1.1.1"));
+    EXPECT_FALSE(SmtpClient::IsLoopbackHost("a b"));
+}

@@ -1,0 +1,48 @@
+// A real SMTP server for tests (Debian's python3-aiosmtpd, run by Debian's /usr/bin/python3) on a loopback
+// address of its own and port 25 unless another is asked for: AUTH LOGIN and PLAIN over plain loopback for
+// one login, and every message it took kept with its envelope. Stopped (by its pid) with the object.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvrtest/child.h"
+#include "qvrtest/loopback.h"
+
+namespace qvrtest {
+
+class SmtpPeer {
+public:
+    // One message as the server took it.
+    struct Mail {
+        std::string from;              // envelope sender
+        std::vector<std::string> rcpt; // envelope recipients
+        bool authenticated = false;    // the session had logged in
+        std::string data;              // the message as sent
+    };
+
+    // Starts the server for the login (none when the user is empty); throws when it does not start.
+    explicit SmtpPeer(const std::string& user = {}, const std::string& password = {},
+                      std::uint16_t port = 25);
+    ~SmtpPeer();
+    SmtpPeer(const SmtpPeer&) = delete;
+    SmtpPeer& operator=(const SmtpPeer&) = delete;
+
+    const std::string& ip() const { return address_.ip(); }
+    std::uint16_t port() const { return port_; }
+    // The messages taken so far, in order.
+    std::vector<Mail> Mails() const;
+    // Waits up to the time-out until `count` messages were taken.
+    bool WaitForMails(std::size_t count, std::uint32_t timeoutMs) const;
+
+private:
+    LoopbackAddress address_;
+    std::uint16_t port_;
+    std::filesystem::path folder_;
+    std::unique_ptr<Child> child_;
+};
+
+} // namespace qvrtest
