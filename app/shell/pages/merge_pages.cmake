@@ -1,11 +1,12 @@
 # Adds other screens' pages to a page set without replacing any file already in the shell's set or
-# taken from an earlier folder; with RTL=ON every page's <html> element gets dir="rtl".
+# taken from an earlier folder; subfolders (images/, ...) are merged file by file the same way.
+# With RTL=ON every page's <html> element gets dir="rtl".
 #   cmake "-DSRC=<folder>;<folder>" -DDST=<page set> -DKEEP=<shell's pages> [-DRTL=ON] -P merge_pages.cmake
 cmake_policy(VERSION 3.20)
 file(MAKE_DIRECTORY "${DST}")
 set(taken "")
 foreach(dir IN LISTS SRC)
-  file(GLOB files RELATIVE "${dir}" "${dir}/*")
+  file(GLOB_RECURSE files RELATIVE "${dir}" "${dir}/*")
   foreach(f IN LISTS files)
     if(IS_DIRECTORY "${dir}/${f}")
       continue()
@@ -15,6 +16,8 @@ foreach(dir IN LISTS SRC)
       continue()
     endif()
     list(APPEND taken "${f}")
+    get_filename_component(folder "${DST}/${f}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
     if(RTL AND f MATCHES "\\.(html|htm|xslt)$")
       file(READ "${dir}/${f}" text)
       string(REPLACE "<html>" "<html dir=\"rtl\">" text "${text}")
