@@ -112,6 +112,8 @@ private:
     int Message(const std::wstring& text, unsigned type);
     // The test mail's work, on the worker: its result shown, the loading dialog closed.
     void TestEmailThreadProc(std::wstring request);
+    // The test mail's checks and sending with the worker's copies.
+    bool RunTestMail(const std::wstring& request, std::wstring& result);
     // The worker's copies, made on the UI thread.
     void PrepareTestMail();
     // A prepared translation while a test mail runs, else Localized.

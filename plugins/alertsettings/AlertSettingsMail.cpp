@@ -132,11 +132,21 @@ std::wstring AlertSettingsLogic::Tr(const std::wstring& text) const
     return Localized(text);
 }
 
-// Checks in order, then the connection, the log-in and the mail.
+// The test with the worker's copies, made here for a call outside a test run.
 bool AlertSettingsLogic::OnTestEmailBtnClick1(const std::wstring& request, std::wstring& result)
 {
-    if (!testTexts_)
+    const bool own = !testTexts_;
+    if (own)
         PrepareTestMail();
+    const bool sent = RunTestMail(request, result);
+    if (own)
+        testTexts_.reset();
+    return sent;
+}
+
+// Checks in order, then the connection, the log-in and the mail.
+bool AlertSettingsLogic::RunTestMail(const std::wstring& request, std::wstring& result)
+{
     const std::wstring server = tag(request, L"server");
     const std::wstring email1 = tag(request, L"email1");
     const std::wstring email2 = tag(request, L"email2");
