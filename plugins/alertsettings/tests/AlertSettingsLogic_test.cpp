@@ -19,15 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file's bytes.
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class AlertSettingsLogicTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,9 +39,7 @@ protected:
     // One page event.
     std::wstring event(const wchar_t* control, const wchar_t* name, const std::wstring& data = L"")
     {
-        std::vector<wchar_t> answer(PluginFrame::kAnswerChars, 0);
-        logic.OnEvent(control, name, data.c_str(), answer.data());
-        return answer.data();
+        return alerttest::pageEvent(logic, control, name, data);
     }
     // Opens the settings screen; the page file's path.
     std::wstring open(const wchar_t* screen = L"alertsettings")
@@ -111,12 +100,12 @@ TEST_F(AlertSettingsLogicTest, OpensItsScreensWithoutThePassword)
     EXPECT_NE(ui.scripts[0].second.find(L"<userid>mailer</userid>"), std::wstring::npos);
     EXPECT_EQ(ui.scripts[0].second.find(L"Pa55-w0rd"), std::wstring::npos)
         << "the page never gets the password";
-    EXPECT_EQ(readFile(plat::toUtf8(page)).find("Pa55-w0rd"), std::string::npos);
+    EXPECT_EQ(alerttest::readFile(plat::toUtf8(page)).find("Pa55-w0rd"), std::string::npos);
     for (const std::wstring& line : logger.Lines())
         EXPECT_EQ(line.find(L"Pa55-w0rd"), std::wstring::npos) << plat::toUtf8(line);
 
     const std::wstring log = open(L"alertlogsettings");
-    const std::string text = readFile(plat::toUtf8(log));
+    const std::string text = alerttest::readFile(plat::toUtf8(log));
     EXPECT_NE(text.find("model=\"No device selected\""), std::string::npos) << text;
     EXPECT_NE(text.find("size=\"Not Available\" created=\"Not Available\" accessed=\"Not Available\" "
                         "modified=\"Not Available\""),
@@ -135,7 +124,7 @@ TEST_F(AlertSettingsLogicTest, HistoryOfTheListedDevicesInKeyOrder)
                   alerttest::networkDevice(L"10.0.0.1", L"QL-1100")};
     logAlert(L"USB001", L"QL-500", L"Paper Jam");
     logAlert(L"10.0.0.1", L"QL-1100", L"Toner Low");
-    const std::string page = readFile(plat::toUtf8(open()));
+    const std::string page = alerttest::readFile(plat::toUtf8(open()));
     const std::regex log("<Log [^>]*ipOrPort=\"([^\"]*)\"[^>]*formattedip=\"([^\"]*)\"");
     std::vector<std::string> order;
     for (std::sregex_iterator it(page.begin(), page.end(), log), end; it != end; ++it) {
@@ -151,7 +140,7 @@ TEST_F(AlertSettingsLogicTest, HistoryOfTheListedDevicesInKeyOrder)
     // The log switched off: no entries, the attributes still there.
     logic.Record()->alertLogEnabled = false;
     logic.GetUIXml();
-    const std::string off = readFile(plat::toUtf8(logic.SettingsPagePath()));
+    const std::string off = alerttest::readFile(plat::toUtf8(logic.SettingsPagePath()));
     EXPECT_EQ(off.find("<Log "), std::string::npos);
     EXPECT_NE(off.find("logexist=\"1\" type=\"0\" devicetype=\"0\""), std::string::npos) << off;
 }
@@ -259,7 +248,7 @@ TEST_F(AlertSettingsLogicTest, LogSizes)
               L"true");
     EXPECT_EQ(logic.Record()->alertLogFileSize, L"7");
     EXPECT_EQ(logic.Record()->alertLogDeleteMethod, L"0");
-    const std::string file = readFile(plat::toUtf8(logic.ConfigFilePath()));
+    const std::string file = alerttest::readFile(plat::toUtf8(logic.ConfigFilePath()));
     EXPECT_NE(file.find("<alertlogsetting><enabled>0</enabled><filesize>7</filesize>"), std::string::npos)
         << file;
     // A size past the library's 16-bit limit does not wrap into a tiny one.
@@ -293,7 +282,7 @@ TEST_F(AlertSettingsLogicTest, ExportCancelledRefusedAndWritten)
                  L"09:05:00\tError\t=HYPERLINK(\"x\")\r\nQL-500\tUSB001\tnow\tWarning\tA, B\r\n";
     ::setenv("QVR_DOCUMENT_OPENER", "true", 1);
     EXPECT_EQ(event(L"alertsettings.excelexport", L"export"), plat::fromUtf8(file.string()));
-    const std::string bytes = readFile(file);
+    const std::string bytes = alerttest::readFile(file);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     std::wstring text;
@@ -321,7 +310,7 @@ TEST_F(AlertSettingsLogicTest, ContentDialogRoundTrip)
     EXPECT_EQ(logic.Record()->emailTitle, L"A&B <x>");
     EXPECT_NE(logic.Record()->pendingEmailContent.find(L"<title>A&amp;B &lt;x&gt;</title>"),
               std::wstring::npos);
-    const std::string page = readFile(plat::toUtf8(logic.SettingsPagePath()));
+    const std::string page = alerttest::readFile(plat::toUtf8(logic.SettingsPagePath()));
     EXPECT_NE(page.find("<title>A&amp;B &lt;x&gt;</title>"), std::string::npos) << page;
     EXPECT_EQ(event(L"alertsettings.editemailcontent", L"getcontent", L"title"), L"A&B <x>");
     const std::wstring intro = event(L"alertsettings.editemailcontent", L"getcontent", L"introduction");
@@ -369,4 +358,19 @@ TEST_F(AlertSettingsLogicTest, SettingRecordAndTestMailChecks)
 
     // Uninstall with the flag set touches nothing.
     EXPECT_EQ(logic.HandleSetupRequest(1, L"/home/a|"), 1);
+}
+
+TEST(AlertListReset, EmptiesTheStoredStatesOnly)
+{
+    const fs::path file = fs::temp_directory_path() / "alertlist.xml";
+    std::ofstream(file) << "<AlertList><sortedlist><a/><b/><c/></sortedlist><DevStates><d n=\"1\"/></DevStates>"
+                           "<other><keep/></other></AlertList>";
+    ClearAlertListStates(plat::fromUtf8(file.string()));
+    const std::string text = alerttest::readFile(file);
+    EXPECT_NE(text.find("<sortedlist/><DevStates/><other><keep/></other>"), std::string::npos) << text;
+    // A file that does not load stays as it is.
+    std::ofstream(file) << "<AlertList><sortedlist>";
+    ClearAlertListStates(plat::fromUtf8(file.string()));
+    EXPECT_EQ(alerttest::readFile(file), "<AlertList><sortedlist>");
+    EXPECT_EQ(fs::path(plat::toUtf8(GetAlertListPath())).filename(), "alertlist.xml");
 }

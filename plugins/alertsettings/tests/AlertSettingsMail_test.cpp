@@ -45,9 +45,7 @@ protected:
     // One page event.
     std::wstring event(const wchar_t* control, const wchar_t* name, const std::wstring& data = L"")
     {
-        std::vector<wchar_t> answer(PluginFrame::kAnswerChars, 0);
-        logic.OnEvent(control, name, data.c_str(), answer.data());
-        return answer.data();
+        return alerttest::pageEvent(logic, control, name, data);
     }
 
     qvrtest::SmtpPeer peer{"alert", "s3&cret"};

@@ -19,15 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file's bytes.
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // An attribute of the timer file.
 std::wstring timerAttribute(const wchar_t* node, const wchar_t* element, const wchar_t* name)
 {
@@ -79,9 +70,7 @@ protected:
     // One page event.
     std::wstring event(const wchar_t* control, const wchar_t* name, const std::wstring& data = L"")
     {
-        std::vector<wchar_t> answer(PluginFrame::kAnswerChars, 0);
-        logic.OnEvent(control, name, data.c_str(), answer.data());
-        return answer.data();
+        return alerttest::pageEvent(logic, control, name, data);
     }
 
     tavtest::TavBusFixture bus{Server};
@@ -106,7 +95,7 @@ TEST_F(AlertSaveTest, IntervalsReachTheTimerFileAndTheServer)
     const std::wstring taskId = timerAttribute(L"DeviceAlert", L"mergemontask", L"taskid");
     EXPECT_FALSE(taskId.empty()) << "the library created the device alert's merge task";
 
-    const std::string file = readFile(plat::toUtf8(logic.ConfigFilePath()));
+    const std::string file = alerttest::readFile(plat::toUtf8(logic.ConfigFilePath()));
     EXPECT_NE(file.find("<errorcancontinue>1</errorcancontinue>"), std::string::npos) << file;
     EXPECT_EQ(file.find("Secret-77"), std::string::npos);
     EXPECT_NE(file.find("<smtp><userid>u</userid><password>qvrenc1:"), std::string::npos);
@@ -136,7 +125,7 @@ TEST_F(AlertRefusedSaveTest, ARefusedChangeRestoresTheSwitches)
            "<mergemontask taskid=\"8\" pollinginterval=\"180000\"/></DeviceAlert><EmailAlert>"
            "<custommontask taskid=\"\" pollinginterval=\"\"/><mergemontask taskid=\"\" "
            "pollinginterval=\"10800000\"/></EmailAlert></alerttimer>";
-    const std::string before = readFile(plat::toUtf8(logic.ConfigFilePath()));
+    const std::string before = alerttest::readFile(plat::toUtf8(logic.ConfigFilePath()));
     EXPECT_EQ(event(L"alertsettings.save", L"onclick", page(true, 4, 3)), L"ENABLE");
     EXPECT_EQ(ui.texts(), std::vector<std::wstring>{L"Unable to change the alert settings !\t"});
     const AlertSettingsRecord& r = *logic.Record();
@@ -147,5 +136,5 @@ TEST_F(AlertRefusedSaveTest, ARefusedChangeRestoresTheSwitches)
     EXPECT_EQ(timerAttribute(L"DeviceAlert", L"mergemontask", L"pollinginterval"), L"180000");
     EXPECT_EQ(timerAttribute(L"DeviceAlert", L"mergemontask", L"taskid"), L"8");
     EXPECT_EQ(timerAttribute(L"EmailAlert", L"mergemontask", L"pollinginterval"), L"10800000");
-    EXPECT_EQ(readFile(plat::toUtf8(logic.ConfigFilePath())), before);
+    EXPECT_EQ(alerttest::readFile(plat::toUtf8(logic.ConfigFilePath())), before);
 }

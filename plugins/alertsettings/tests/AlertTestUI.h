@@ -3,6 +3,7 @@
 // the loading dialog; and a logger that keeps every line.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -17,7 +18,9 @@
 #include "common/ILogger.h"
 #include "plat/text.h"
 #include "plat/xml.h"
+#include "pluginframe/PluginFrame.h"
 #include "qvrtest/fakeuimanager.h"
+#include "uimanager/ILogicClass.h"
 
 namespace alerttest {
 
@@ -189,6 +192,24 @@ private:
     std::mutex lock_;
     std::vector<std::wstring> lines_;
 };
+
+// A file's bytes, empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One page event of the logic class and its answer.
+inline std::wstring pageEvent(ILogicClass& logic, const wchar_t* control, const wchar_t* name,
+                              const std::wstring& data = L"")
+{
+    std::vector<wchar_t> answer(PluginFrame::kAnswerChars, 0);
+    logic.OnEvent(control, name, data.c_str(), answer.data());
+    return answer.data();
+}
 
 // A network device of the list.
 inline DeviceData networkDevice(const std::wstring& ip, const std::wstring& model, int id = 1)

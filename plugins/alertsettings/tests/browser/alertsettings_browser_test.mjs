@@ -116,7 +116,7 @@ export default async function (t) {
   assert.equal(await page.getAttribute('body', 'data-saved'), 'FALSE', t.program.output());
   assert.match(t.program.output(), /messagebox: Changed settings are saved successfully/);
   const setting = fs.readFileSync(path.join(data, 'AlertSetting', 'setting.xml'), 'utf8');
-  assert.match(setting, /warning|Warning|onWarning/, setting);
+  assert.match(setting, /onwarning(>|&gt;)1/, setting);
   const settings = fs.readFileSync(path.join(data, 'AlertSetting', 'alertsettings.xml'), 'utf8');
   assert.ok(!settings.includes('Mail-Pw1'), 'the password is stored protected');
   assert.match(settings, /<errorcancontinue>1<\/errorcancontinue>/);

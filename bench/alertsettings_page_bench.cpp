@@ -1,0 +1,91 @@
+// The history part of the alert settings page: ten history documents of 500 alerts each get their
+// time stamps formatted and addresses padded, and their entries go into the page document, which
+// is serialised; next to libxml2 parsing and serialising the same ten documents.
+#include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+
+#include <string>
+#include <vector>
+
+#include "AlertHistoryView.h"
+#include "AlertSettingsRecord.h"
+#include "AlertXml.h"
+#include "bench_home.h"
+#include "plat/text.h"
+
+namespace {
+
+constexpr int kDevices = 10;
+constexpr int kRows = 500;
+
+// One device's history document as the history library gives it.
+std::wstring historyDocument(int device)
+{
+    const std::wstring ip = L"10.0." + std::to_wstring(device) + L".5";
+    std::wstring text = L"<ALERTHISTORY>";
+    for (int i = 0; i < kRows; ++i)
+        text += L"<Log Date=\"2024-03-10\" Severity=\"" + std::wstring(i % 2 ? L"Error" : L"Warning") +
+                L"\" Description=\"Paper Jam at the Tray " + std::to_wstring(i % 7) + L"\" Timestamp=\"2024:3:10:" +
+                std::to_wstring(i / 3600 % 24) + L":" + std::to_wstring(i / 60 % 60) + L":" + std::to_wstring(i % 60) +
+                L"\" Model=\"QL-1100\" ipOrPort=\"" + ip + L"\"/>";
+    return text + L"</ALERTHISTORY>";
+}
+
+// The ten documents.
+const std::vector<std::wstring>& documents()
+{
+    static const std::vector<std::wstring> docs = [] {
+        std::vector<std::wstring> d;
+        for (int i = 0; i < kDevices; ++i)
+            d.push_back(historyDocument(i));
+        return d;
+    }();
+    return docs;
+}
+
+// The suite: each document formatted, its entries gathered into the page's history element.
+void BM_AlertHistoryPage(benchmark::State& state)
+{
+    qvrbench::useTemporaryHome();
+    AlertSettingsRecord record;
+    for (auto _ : state) {
+        std::wstring entries;
+        for (std::wstring text : documents()) {
+            FormatHistoryTimestamps(record, text);
+            MsXmlWrapper doc(text, false);
+            AddFormattedIp(doc);
+            entries += LocalizeHistoryEntries(record, AlertXml::Select(doc, L"/ALERTHISTORY"));
+        }
+        MsXmlWrapper page(L"<alertsettings><history logexist=\"1\"/></alertsettings>", false);
+        AlertXml::ReplaceElementContent(AlertXml::Select(page, L"/alertsettings/history"), entries);
+        benchmark::DoNotOptimize(AlertXml::DocumentXml(page));
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices * kRows);
+}
+BENCHMARK(BM_AlertHistoryPage)->Unit(benchmark::kMillisecond);
+
+// The peer: libxml2 parsing and serialising the same documents.
+void BM_Libxml2ParseSerialize(benchmark::State& state)
+{
+    std::vector<std::string> utf8;
+    for (const std::wstring& d : documents())
+        utf8.push_back(plat::toUtf8(d));
+    for (auto _ : state) {
+        for (const std::string& text : utf8) {
+            xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
+            xmlChar* out = nullptr;
+            int size = 0;
+            xmlDocDumpMemory(doc, &out, &size);
+            benchmark::DoNotOptimize(out);
+            xmlFree(out);
+            xmlFreeDoc(doc);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices * kRows);
+}
+BENCHMARK(BM_Libxml2ParseSerialize)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
