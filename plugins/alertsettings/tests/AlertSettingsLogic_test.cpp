@@ -363,8 +363,9 @@ TEST_F(AlertSettingsLogicTest, SettingRecordAndTestMailChecks)
 TEST(AlertListReset, EmptiesTheStoredStatesOnly)
 {
     const fs::path file = fs::temp_directory_path() / "alertlist.xml";
-    std::ofstream(file) << "<AlertList><sortedlist><a/><b/><c/></sortedlist><DevStates><d n=\"1\"/></DevStates>"
-                           "<other><keep/></other></AlertList>";
+    std::ofstream(file)
+        << "<AlertList><sortedlist><a/><b/><c/></sortedlist><DevStates><d n=\"1\"/></DevStates>"
+           "<other><keep/></other></AlertList>";
     ClearAlertListStates(plat::fromUtf8(file.string()));
     const std::string text = alerttest::readFile(file);
     EXPECT_NE(text.find("<sortedlist/><DevStates/><other><keep/></other>"), std::string::npos) << text;
@@ -373,4 +374,32 @@ TEST(AlertListReset, EmptiesTheStoredStatesOnly)
     ClearAlertListStates(plat::fromUtf8(file.string()));
     EXPECT_EQ(alerttest::readFile(file), "<AlertList><sortedlist>");
     EXPECT_EQ(fs::path(plat::toUtf8(GetAlertListPath())).filename(), "alertlist.xml");
+}
+
+TEST_F(AlertSettingsLogicTest, UninstallAndUpgradeHooks)
+{
+    const fs::path users = fs::temp_directory_path() / "users";
+    auto makeUser = [&](const char* name) {
+        const fs::path folder = users / name / "AlertSetting";
+        fs::create_directories(folder);
+        std::ofstream(folder / "alertsettings.xml") << "<alertsettings/>";
+        std::ofstream(folder / "alerttimerinfo.xml")
+            << "<alerttimer><DeviceAlert><custommontask taskid=\"\" pollinginterval=\"\"/><mergemontask "
+               "taskid=\"\" "
+               "pollinginterval=\"180000\"/></DeviceAlert></alerttimer>";
+        return plat::fromUtf8((users / name).string());
+    };
+    const std::wstring a = makeUser("a");
+    const std::wstring b = makeUser("b");
+    // After an upgrade ("up", 0) the users' tasks are synchronised again, nothing is removed.
+    EXPECT_EQ(logic.HandleProfileRequest(0, (a + L"|").c_str()), 1);
+    EXPECT_TRUE(fs::exists(users / "a" / "AlertSetting" / "alerttimerinfo.xml"));
+    // The upgrade's set-up ("us", 1) clears them, the settings file kept.
+    EXPECT_EQ(logic.HandleProfileRequest(1, (a + L"|").c_str()), 1);
+    EXPECT_FALSE(fs::exists(users / "a" / "AlertSetting" / "alerttimerinfo.xml"));
+    EXPECT_TRUE(fs::exists(users / "a" / "AlertSetting" / "alertsettings.xml"));
+    // Uninstall of the two listed users.
+    EXPECT_EQ(logic.HandleSetupRequest(0, (a + L"|" + b + L"|").c_str()), 1);
+    EXPECT_FALSE(fs::exists(users / "a" / "AlertSetting" / "alertsettings.xml"));
+    EXPECT_FALSE(fs::exists(users / "b" / "AlertSetting" / "alertsettings.xml"));
 }
