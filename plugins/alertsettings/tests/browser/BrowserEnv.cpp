@@ -12,6 +12,7 @@
 #include "TavBusFixture.h"
 #include "plat/com.h"
 #include "plat/library.h"
+#include "plat/text.h"
 
 // Logs one alert of the device.
 static bool logAlert(const wchar_t* ipOrPort, const wchar_t* model, ERRORTYPE type, const wchar_t* message)
