@@ -7,6 +7,7 @@
 #include "common/Mutex.h"
 #include "plat/keepaside.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 #include "plat/xml.h"
 
 namespace {
@@ -54,8 +55,10 @@ bool AlertTimerInfo::Write(const std::wstring& path, const std::wstring& deviceM
                            const std::wstring& emailMs, Previous* before)
 {
     Mutex mutex(false, kMutexName);
-    if (!mutex.Lock(kWaitMs))
+    if (!mutex.Lock(kWaitMs)) {
+        plat::trace(L"AlertTimerInfo::Write: the settings mutex was not obtained");
         return false;
+    }
     bool saved = false;
     MsXmlWrapper doc(path, true);
     if (doc.IsLoaded() && doc.GetDocument() && xmlDocGetRootElement(doc.GetDocument().get()) != nullptr) {
@@ -74,6 +77,8 @@ bool AlertTimerInfo::Write(const std::wstring& path, const std::wstring& deviceM
         saved = FileUtil::CreateParentFolder(path) && fresh.Save(path);
     }
     mutex.Unlock();
+    if (!saved)
+        plat::trace(L"AlertTimerInfo::Write: alerttimerinfo.xml not written");
     return saved;
 }
 

@@ -121,7 +121,8 @@ export default async function (t) {
   assert.ok(!settings.includes('Mail-Pw1'), 'the password is stored protected');
   assert.match(settings, /<errorcancontinue>1<\/errorcancontinue>/);
   const timer = fs.readFileSync(path.join(data, 'AlertSetting', 'alerttimerinfo.xml'), 'utf8');
-  assert.match(timer, /<DeviceAlert>.*pollinginterval="180000"/s, timer);
+  assert.match(timer, /<DeviceAlert>.*<mergemontask taskid="\d+"/s, timer);
+  assert.match(timer, /<EmailAlert>.*<mergemontask taskid="\d+" pollinginterval="10800000"/s, timer);
   assert.equal(await page.inputValue('#password'), '', 'the page keeps no password');
 
   // The summary's question of the alert column.
