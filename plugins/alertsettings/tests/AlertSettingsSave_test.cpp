@@ -106,9 +106,10 @@ TEST_F(AlertSaveTest, IntervalsReachTheTimerFileAndTheServer)
     EXPECT_EQ(timerAttribute(L"DeviceAlert", L"mergemontask", L"taskid"), taskId);
     EXPECT_EQ(timerAttribute(L"DeviceAlert", L"mergemontask", L"pollinginterval"), L"300000");
 
-    // Opened again, the alert type is the file's (the library keeps none).
+    // Opened again: the library's switches, and the file's alert type (the library keeps none).
     wchar_t path[PluginFrame::kPagePathChars] = {};
     ASSERT_EQ(logic.initialize(L"alertsettings", path), 1);
+    EXPECT_TRUE(logic.Record()->alertOnWarning);
     EXPECT_EQ(logic.Record()->howOften, L"2");
     EXPECT_EQ(event(L"alertsettings.howoften", L"get"), L"2");
 
