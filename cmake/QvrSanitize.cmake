@@ -17,7 +17,6 @@ set(QVR_THREADED_TESTS
     pcscan_devsim_tests
     pcscan_settings_tests
     alertcore_logger_tests alertcore_http_tests
-    alertcore_logger_tests
     alertsettings_mail_tests alertsettings_save_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
