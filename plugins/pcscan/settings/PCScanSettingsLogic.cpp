@@ -6,12 +6,15 @@
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
 #include "localization/ILocalize.h"
+#include "pcscan/ScanActivationFiles.h"
 #include "pcscan/ScanProfileMgr.h"
 #include "pluginframe/PluginModule.h"
 
+#include <plat/secret.h>
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -50,22 +53,12 @@ PCScanSettingsLogic::PCScanSettingsLogic(std::chrono::milliseconds bound, std::f
 {
 }
 
-// USB: the port; network: the host name when shown by it, else the address.
-std::wstring PCScanSettingsLogic::DeviceKey(const DeviceData& device)
-{
-    if (device.isusb != 0)
-        return device.portname;
-    return device.displayhostname != 0 ? device.hostname : device.ipaddress;
-}
-
 // The three plain pages at once; the main page from the cache, built when it is not ready.
 int PCScanSettingsLogic::initialize(const wchar_t* szScreenId, wchar_t* page)
 {
     auto scope = trace(L"PCScanSettingsLogic::initialize");
-    {
-        std::lock_guard<std::recursive_mutex> l(lock_);
-        lastActivationResult_ = L"TRUE";
-    }
+    // No class lock before the cache: a build holding it may need this thread's event loop.
+    lastActivationOk_ = true;
     const std::wstring id = plat::toLowerAscii(std::wstring(szScreenId != nullptr ? szScreenId : L""));
     for (const Screen& s : kPlainScreens)
         if (id == s.name)
@@ -99,13 +92,14 @@ bool PCScanSettingsLogic::BuildMainPage()
     prefetchedPrinterName_ = device.printername;
     ScanProfileMgr* mgr = ScanProfileMgr::Instance();
     mgr->caps_.Load(m_uiManager, device);
-    mgr->SetConfigFile(DeviceKey(device), L"");
+    mgr->SetConfigFile(ScanActivationFiles::DeviceKey(device), L"");
     mgr->Load();
     // The page lists no default profile: the first one it lists is selected.
     std::wstring selected = L"My Documents";
     mgr->GetFirstUserProfileName(selected);
     mgr->selectedProfileName_ = selected;
     mgr->selectedTabName_.clear();
+    LoadActivationList();
     mainPagePath_ = FileUtil::GetAllUsersFolder() + L"/UIScripts/pcscansettings.xml";
     return GetUIXml(false, true);
 }
@@ -124,11 +118,21 @@ bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
                      L"<?xml-stylesheet href=\"PCScanSettings.xslt\" type=\"text/xsl\"?>" +
                          content,
                      false);
+    DeviceData device;
+    if (m_uiManager != nullptr)
+        m_uiManager->GetSelectedDevice(&device);
+    ScanActivationRecord record;
+    ScanActivationFiles::FillScanActivationRecord(device, record);
+    const bool activated = getScanActivationStatus(record);
     std::wstring params;
     if (temporary)
         params = tempPageParams_;
     else
-        XmlText::SetTagValue(params, L"scanactivation", L"0");
+        XmlText::SetTagValue(params, L"scanactivation", activated ? L"1" : L"0");
+    if (!record.usb && activated) {
+        auto it = credentials_.find(record.portorip);
+        XmlText::SetTagValue(params, L"scanactcred", it != credentials_.end() ? it->second.userid : L"");
+    }
     if (doc.IsLoaded()) {
         if (xmlNode* root = doc.SelectFirst(L"/pcscansettings")) {
             std::wstring children;
@@ -145,6 +149,52 @@ bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
         return false;
     doc.Save(mainPagePath_);
     return true;
+}
+
+// The three lists of the user's "ScanConfig" folder; a missing one is made empty.
+void PCScanSettingsLogic::LoadActivationList()
+{
+    auto scope = trace(L"PCScanSettingsLogic::LoadActivationList");
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    const std::wstring data = FileUtil::GetAllUsersFolder();
+    credentialFilePath_ = ScanActivationFiles::CredentialFilePath(data);
+    ScanActivationFiles::LoadCredentials(credentialFilePath_, credentials_);
+    taskDataFilePath_ = data + L"/ScanConfig/tav.xml";
+    if (!TavDataFile::Load(taskDataFilePath_, activatedDevices_) &&
+        !FileUtil::FileExists(taskDataFilePath_) && FileUtil::CreateParentFolder(taskDataFilePath_))
+        std::ofstream(plat::toUtf8(taskDataFilePath_), std::ios::binary | std::ios::app);
+    activatedDeviceFilePath_ = ScanActivationFiles::ActivatedDeviceFilePath(data);
+    ScanActivationFiles::LoadActivatedDevices(activatedDeviceFilePath_, activationRecords_);
+}
+
+// The credential list, the PINs protected.
+void PCScanSettingsLogic::SaveScanActivationData()
+{
+    auto scope = trace(L"PCScanSettingsLogic::SaveScanActivationData");
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    ScanActivationFiles::SaveCredentials(credentialFilePath_, credentials_);
+}
+
+// The activated-device list, marked when the upgrade wrote it.
+void PCScanSettingsLogic::SaveScanActivatedDeviceInfo(bool isUpdate)
+{
+    auto scope = trace(L"PCScanSettingsLogic::SaveScanActivatedDeviceInfo");
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    activatedDeviceFilePath_ = ScanActivationFiles::ActivatedDeviceFilePath(FileUtil::GetAllUsersFolder());
+    ScanActivationFiles::SaveActivatedDevices(activatedDeviceFilePath_, activationRecords_, isUpdate);
+}
+
+// A key of the task map equal to the device's, letter case aside.
+bool PCScanSettingsLogic::getScanActivationStatus(const ScanActivationRecord& record)
+{
+    auto scope = trace(L"PCScanSettingsLogic::getScanActivationStatus");
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    const std::wstring key = plat::toLowerAscii(record.portorip);
+    bool activated = false;
+    for (const auto& entry : activatedDevices_)
+        activated = activated || plat::toLowerAscii(entry.first) == key;
+    logDetail(std::wstring(L"activated = '") + (activated ? L"true" : L"false") + L"'.");
+    return activated;
 }
 
 // Registers the four screens and the events, and readies the profile manager.
@@ -164,6 +214,12 @@ int PCScanSettingsLogic::unInitLogicClass()
 {
     auto scope = trace(L"PCScanSettingsLogic::unInitLogicClass");
     UnregisterScreens();
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        for (auto& entry : credentials_)
+            plat::wipeSecret(entry.second.password);
+        credentials_.clear();
+    }
     ScanProfileMgr::DestroyInstance();
     m_uiManager = nullptr;
     return 1;

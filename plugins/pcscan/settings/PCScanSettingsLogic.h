@@ -3,10 +3,13 @@
 // stale, and the save-location, application-parameter and format-option pages.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
 #include "PCScanPageCache.h"
+#include "common/TavDataFile.h"
+#include "pcscan/ScanActivationFiles.h"
 #include "pluginframe/PluginLogicClass.h"
 
 class DeviceData;
@@ -29,9 +32,13 @@ public:
     // Builds and writes the main page document; false, nothing written, when it cannot be built.
     bool GetUIXml(bool temporary, bool translate);
 
-    // The text by which the plug-in names a device: the port of a USB device, else its host name
-    // when it is shown by that, else its address.
-    static std::wstring DeviceKey(const DeviceData& device);
+    // Reads the user's credential list, task-data file and activated-device list into the maps.
+    void LoadActivationList();
+    // Writes the credential list; the activated-device list with its upgrade mark.
+    void SaveScanActivationData();
+    void SaveScanActivatedDeviceInfo(bool isUpdate);
+    // Whether this PC is activated on the record's device (its key in the task map, any letter case).
+    bool getScanActivationStatus(const ScanActivationRecord& record);
 
     PCScanPageCache& PageCache() { return pageCache_; }
     const std::wstring& MainPagePath() const { return mainPagePath_; }
@@ -45,5 +52,11 @@ private:
     std::wstring prefetchedPrinterName_;
     std::wstring mainPagePath_;
     std::wstring tempPageParams_;
-    std::wstring lastActivationResult_ = L"TRUE";
+    std::atomic<bool> lastActivationOk_{true}; // the last activation's result, "TRUE" or "FALSE"
+    std::wstring credentialFilePath_;
+    std::wstring taskDataFilePath_;
+    std::wstring activatedDeviceFilePath_;
+    ActivationCredentialMap credentials_;
+    TavDataFile::TaskMap activatedDevices_;
+    ActivationRecordMap activationRecords_;
 };

@@ -4,6 +4,8 @@
 #include "pcscan_fixture.h"
 
 #include "common/FileUtil.h"
+#include "common/TavDataFile.h"
+#include "pcscan/ScanActivationFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,47 @@ TEST(PCScanSettingsLogic, ScreensAndTheMainPageBuiltOncePerDevice)
     EXPECT_TRUE(ui.classes.empty());
 }
 
+TEST(PCScanSettingsLogic, PageCarriesTheActivationState)
+{
+    SelectingUIManager ui;
+    ui.capsPath = capFixture("CAP.XML");
+    ui.selected = networkDevice(L"QVR M5521cdn", L"192.168.0.5");
+    const std::wstring data = FileUtil::GetAllUsersFolder();
+    ASSERT_TRUE(
+        TavDataFile::Save(data + L"/ScanConfig/tav.xml", {{L"192.168.0.5", L"17"}, {L"usb001", L"18"}}));
+    PCScanSettingsLogic logic(5s);
+    logic.initLogicClass(&ui);
+    // A network device activated without stored credentials: an empty user.
+    const std::wstring page = pageOf(logic, L"pcscansettings");
+    EXPECT_NE(readFile(plat::toUtf8(page))
+                  .find("<scanactivation>1</scanactivation><scanactcred/></pcscansettings>"),
+              std::string::npos);
+    // With credentials: their user; the PIN stays out of the page.
+    ASSERT_TRUE(ScanActivationFiles::SaveCredentials(ScanActivationFiles::CredentialFilePath(data),
+                                                     {{L"192.168.0.5", {L"me & you", L"1234", L"5", L"U"}}}));
+    logic.LoadActivationList();
+    ASSERT_TRUE(logic.GetUIXml(false, true));
+    std::string written = readFile(plat::toUtf8(page));
+    EXPECT_NE(written.find("<scanactivation>1</scanactivation><scanactcred>me &amp; you</scanactcred>"),
+              std::string::npos);
+    EXPECT_EQ(written.find("1234"), std::string::npos);
+    // USB, activated in other letters: no credential element.
+    ui.selected.isusb = 1;
+    ui.selected.portname = L"USB001";
+    ASSERT_TRUE(logic.GetUIXml(false, false));
+    EXPECT_NE(readFile(plat::toUtf8(page)).find("<scanactivation>1</scanactivation></pcscansettings>"),
+              std::string::npos);
+    // A temporary rebuild without temporary parameters carries no activation element.
+    ASSERT_TRUE(logic.GetUIXml(true, false));
+    EXPECT_EQ(readFile(plat::toUtf8(page)).find("scanactivation"), std::string::npos);
+    // Not activated.
+    ui.selected.portname = L"USB009";
+    ASSERT_TRUE(logic.GetUIXml(false, false));
+    EXPECT_NE(readFile(plat::toUtf8(page)).find("<scanactivation>0</scanactivation></pcscansettings>"),
+              std::string::npos);
+    logic.unInitLogicClass();
+}
+
 TEST(PCScanSettingsLogic, FailedBuildAnswersNoPageAndIsRetried)
 {
     SelectingUIManager ui;
@@ -135,6 +178,6 @@ TEST(PCScanSettingsLogic, FailedBuildAnswersNoPageAndIsRetried)
     DeviceData usb = networkDevice(L"QVR M5521cdn", L"192.168.0.5");
     usb.isusb = 1;
     usb.portname = L"USB001";
-    EXPECT_EQ(PCScanSettingsLogic::DeviceKey(usb), L"USB001");
+    EXPECT_EQ(ScanActivationFiles::DeviceKey(usb), L"USB001");
     logic.unInitLogicClass();
 }
