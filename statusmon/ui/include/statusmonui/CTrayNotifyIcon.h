@@ -31,6 +31,7 @@ class CTrayNotifyIcon;
 class TrayMessageEvent : public QEvent {
 public:
     static const QEvent::Type kType;
+    // The message with its two parameters.
     TrayMessageEvent(unsigned message, unsigned wParam, unsigned lParam)
         : QEvent(kType), message(message), wParam(wParam), lParam(lParam)
     {
