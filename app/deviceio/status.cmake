@@ -8,14 +8,14 @@ target_include_directories(deviceio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(deviceio PUBLIC guidepost_iface)
 if(QVR_TESTS)
   file(GLOB STATUS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/status/tests/*_test.cpp)
-  qvr_add_test(deviceio_status_tests SOURCES ${STATUS_TEST_SOURCES} LIBS deviceio devsim LABELS deviceio
+  qvr_add_test(deviceio_status_tests SOURCES ${STATUS_TEST_SOURCES} LIBS deviceio qvrshell devsim LABELS deviceio
     TIMEOUT 300)
   if(TARGET deviceio_status_tests)
     target_compile_definitions(deviceio_status_tests PRIVATE
       QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures")
   endif()
   file(GLOB DETAILS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/details/tests/*_test.cpp)
-  qvr_add_test(deviceio_details_tests SOURCES ${DETAILS_TEST_SOURCES} LIBS deviceio devsim
+  qvr_add_test(deviceio_details_tests SOURCES ${DETAILS_TEST_SOURCES} LIBS deviceio qvrshell devsim
     LABELS deviceio TIMEOUT 300)
   if(TARGET deviceio_details_tests)
     target_compile_definitions(deviceio_details_tests PRIVATE

@@ -145,6 +145,9 @@ public:
     int OpenHelpFile() override;
 
     // Forwarders to the device list for the detail screens.
+    void GetSelectedPrinter(PrinterInfo& copy, int& valid) override;
+    void UpdateStatusFetchTiming(const PrinterInfo& entry) override;
+    void AssignSelectedPrinter(const PrinterInfo& entry) override;
     PrinterInfo GetEmbeddedRecord() override;
     int UpdateDevice(const PrinterInfo& entry) override;
 

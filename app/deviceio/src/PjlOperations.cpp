@@ -3,9 +3,9 @@
 
 #include "common/DeviceData.h"
 #include "deviceio/PjlLink.h"
+#include "localization/LocalizeText.h"
 #include "plat/clock.h"
 #include "plat/text.h"
-#include "settings/LocalizeText.h"
 #include "uimanager/IUIManagerServices.h"
 
 #include <algorithm>

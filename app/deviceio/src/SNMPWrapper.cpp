@@ -6,8 +6,8 @@
 #include "common/FunctionTrace.h"
 #include "deviceio/SEndpoint.h"
 #include "deviceio/SSNMPSession.h"
-#include "devicelist/DeviceList.h"
 #include "devicelist/HostIPv4Addresses.h"
+#include "devicelist/PrinterInfo.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -69,8 +69,8 @@ int SNMPWrapper::GetOID(const SSNMPOid& oid, SSNMPValue& value)
     const std::wstring text = oid.toString();
     PrinterInfo selected;
     int valid = 0;
-    DeviceList* list = DeviceList::CreateInstance();
-    list->GetSelectedPrinter(selected, valid);
+    IUIManagerServices* ui = IUIManagerServices::Instance();
+    ui->GetSelectedPrinter(selected, valid);
     const bool isSelected = valid && !m_deviceAddress.empty() && m_deviceAddress == entryAddress(selected);
     const bool isStatus = text == kStatusOid;
 
@@ -120,8 +120,8 @@ int SNMPWrapper::GetOID(const SSNMPOid& oid, SSNMPValue& value)
         SByteRange bytes = value.toByteRange();
         for (std::size_t i = 0; i < sizeof selected.rawstatus; ++i)
             selected.rawstatus[i] = i < bytes.length ? bytes.data[i] : 0;
-        list->UpdateStatusFetchTiming(selected);
-        list->AssignSelectedPrinter(selected);
+        ui->UpdateStatusFetchTiming(selected);
+        ui->AssignSelectedPrinter(selected);
     }
     return 1;
 }

@@ -4,9 +4,9 @@
 
 #include "common/FileUtil.h"
 #include "deviceio/DeviceDataCache.h"
+#include "devicelist/DeviceRecord.h"
 #include "plat/text.h"
 #include "plat/xml.h"
-#include "uimanager/DeviceRecord.h"
 #include "uimanager/IUIManagerServices.h"
 
 namespace {

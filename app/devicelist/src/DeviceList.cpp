@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "deviceio/NWJobAccComm.h"
+#include "deviceio/PwrnapLibrary.h"
 #include "devicelist/CDeviceListUpdater.h"
 #include "devicelist/DeviceCapacity.h"
 #include "devicelist/DeviceListData.h"

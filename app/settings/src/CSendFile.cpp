@@ -8,8 +8,8 @@
 #include "deviceio/QVRDevicePJL.h"
 #include "deviceio/TCPClient.h"
 #include "deviceio/UsbPjlLink.h"
+#include "localization/LocalizeText.h"
 #include "plat/clock.h"
-#include "settings/LocalizeText.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -11,7 +11,7 @@
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "controls/SystemDialogs.h"
-#include "settings/LocalizeText.h"
+#include "localization/LocalizeText.h"
 #include "settings/ModalOperationGuard.h"
 
 extern std::atomic<ILogger*> g_pLogger;

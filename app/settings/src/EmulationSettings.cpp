@@ -14,10 +14,10 @@
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "common/XmlText.h"
+#include "localization/LocalizeText.h"
 #include "plat/clock.h"
 #include "settings/CSendFile.h"
 #include "settings/DeviceSettingsMgr.h"
-#include "settings/LocalizeText.h"
 #include "settings/ModalOperationGuard.h"
 #include "settings/SettingsPage.h"
 

@@ -11,11 +11,11 @@
 #include "common/XmlText.h"
 #include "devicelist/NetworkAddress.h"
 #include "localization/ILocalize.h"
+#include "localization/LocalizeText.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "plat/xml.h"
 #include "settings/DeviceSettingsMgr.h"
-#include "settings/LocalizeText.h"
 #include "settings/SettingsPage.h"
 #include "settings/WirelessSetupLauncher.h"
 

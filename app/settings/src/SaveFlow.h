@@ -11,8 +11,8 @@
 #include "PageText.h"
 #include "UIManager.h"
 #include "common/XmlText.h"
+#include "localization/LocalizeText.h"
 #include "plat/clock.h"
-#include "settings/LocalizeText.h"
 #include "uimanager/IUIManager.h"
 
 namespace SaveFlow {

@@ -10,10 +10,10 @@
 #include "common/XmlText.h"
 #include "deviceio/QVRUSBDevInfo.h"
 #include "localization/ILocalize.h"
+#include "localization/LocalizeText.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "settings/DeviceSettingsMgr.h"
-#include "settings/LocalizeText.h"
 #include "settings/SolutionSetting.h"
 
 #include <vector>

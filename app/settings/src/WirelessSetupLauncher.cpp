@@ -2,10 +2,10 @@
 
 #include "UIManager.h"
 #include "localization/ILocalize.h"
+#include "localization/LocalizeText.h"
 #include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/text.h"
-#include "settings/LocalizeText.h"
 
 #include <QDesktopServices>
 #include <QUrl>

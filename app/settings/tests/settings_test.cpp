@@ -1,6 +1,6 @@
 // The message translation and the file-sending dialog against the simulated device.
+#include "localization/LocalizeText.h"
 #include "settings/CSendFile.h"
-#include "settings/LocalizeText.h"
 
 #include "UIManager.h"
 #include "devsim/device.h"
@@ -147,7 +147,8 @@ TEST_F(SendFile, ReportsADeviceThatCannotBeReached)
     auto path = writeFile("down.ps", "abc");
     CSendFile dlg;
     EXPECT_FALSE(dlg.OpenConnection(device));
-    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=down.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt, false);
+    dlg.SetFile(path.wstring(), "@PJL PSDOWNLOADFORM NAME=down.ps SIZE=3 CHECKSUM=38\r\n", std::nullopt,
+                false);
     EXPECT_EQ(dlg.DoModal(), 0);
     EXPECT_EQ(messages.shown, std::vector<std::wstring>{L"Device is not responding. Please check that it is "
                                                         L"turned on and it's connection status."});

@@ -1,7 +1,8 @@
 # The localization manager and its translators: a library of their own, so programs other than the
 # main one translate their texts without the shell. Its tests run threads.
 set(LOCALIZATION_DIR ${CMAKE_CURRENT_LIST_DIR})
-add_library(qvrlocalize STATIC ${LOCALIZATION_DIR}/Localize.cpp ${LOCALIZATION_DIR}/TranslatorFactory.cpp)
+add_library(qvrlocalize STATIC ${LOCALIZATION_DIR}/Localize.cpp ${LOCALIZATION_DIR}/TranslatorFactory.cpp
+  ${LOCALIZATION_DIR}/LocalizeText.cpp)
 target_include_directories(qvrlocalize PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvrlocalize PUBLIC qvruiconfig qvrlocalization_iface qvrcommon plat)
 qvr_add_test(qvrlocalize_tests SOURCES ${LOCALIZATION_DIR}/tests/Localize_test.cpp LIBS qvrlocalize LABELS shell)

@@ -1,7 +1,7 @@
 // The power-save library wrapper and the UI manager's power-save services, against the library's
 // stand-in driven through its state file.
-#include "PwrnapLibrary.h"
 #include "UIManager.h"
+#include "deviceio/PwrnapLibrary.h"
 
 #include <OEMFramework/COEMManager.h>
 

@@ -328,6 +328,19 @@ int HeadlessServices::ResetPCScanPrefetch()
     return 0;
 }
 
+// There is no device list: an empty entry, not valid.
+void HeadlessServices::GetSelectedPrinter(PrinterInfo& copy, int& valid)
+{
+    copy = PrinterInfo();
+    valid = 0;
+}
+
+// There is no device list to store it in.
+void HeadlessServices::UpdateStatusFetchTiming(const PrinterInfo&) {}
+
+// There is no device list to select in.
+void HeadlessServices::AssignSelectedPrinter(const PrinterInfo&) {}
+
 // There is no device list: an empty entry.
 PrinterInfo HeadlessServices::GetEmbeddedRecord()
 {

@@ -73,6 +73,9 @@ public:
     StatusMonitor* GetSharedStatus() override;
     void NotifyMainWindowStatus(bool flag) override;
     int ResetPCScanPrefetch() override;
+    void GetSelectedPrinter(PrinterInfo& copy, int& valid) override;
+    void UpdateStatusFetchTiming(const PrinterInfo& entry) override;
+    void AssignSelectedPrinter(const PrinterInfo& entry) override;
     PrinterInfo GetEmbeddedRecord() override;
     int UpdateDevice(const PrinterInfo& entry) override;
     std::filesystem::path ProgramFolder() override;

@@ -60,6 +60,12 @@ public:
     virtual void NotifyMainWindowStatus(bool flag) = 0;
     // Starts the worker that resets the PC-scan prefetch of the selected device; 1.
     virtual int ResetPCScanPrefetch() = 0;
+    // The device list's selected entry: a copy and `valid` 1, or an empty entry and 0.
+    virtual void GetSelectedPrinter(PrinterInfo& copy, int& valid) = 0;
+    // Stores the entry's status-fetch time in every listed entry of its address.
+    virtual void UpdateStatusFetchTiming(const PrinterInfo& entry) = 0;
+    // Makes the entry the device list's selected entry.
+    virtual void AssignSelectedPrinter(const PrinterInfo& entry) = 0;
     // The record held inside the device list, and its update, for the detail screens.
     virtual PrinterInfo GetEmbeddedRecord() = 0;
     virtual int UpdateDevice(const PrinterInfo& entry) = 0;

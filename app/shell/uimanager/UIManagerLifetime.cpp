@@ -4,7 +4,6 @@
 #include "UIManager.h"
 
 #include "Config/IConfigMgr.h"
-#include "PwrnapLibrary.h"
 #include "UIConfigMgr.h"
 #include "commands/CmdMgr.h"
 #include "commands/ReqCmdMgr.h"
@@ -14,6 +13,7 @@
 #include "common/SingletonLogger.h"
 #include "details/DetailedInfo.h"
 #include "details/SummaryInfo.h"
+#include "deviceio/PwrnapLibrary.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/ErrorScreenLogic.h"
 #include "devicelist/JobAccountingLogic.h"

@@ -2,11 +2,11 @@
 // records, their documents, and the power-save questions about the selected device.
 #include "UIManager.h"
 
-#include "PwrnapLibrary.h"
 #include "deviceio/DeviceDataCache.h"
+#include "deviceio/PwrnapLibrary.h"
 #include "devicelist/DeviceList.h"
+#include "devicelist/DeviceRecord.h"
 #include "plat/text.h"
-#include "uimanager/DeviceRecord.h"
 #include "uimanager/PageData.h"
 
 namespace {
@@ -18,6 +18,24 @@ std::wstring trimBlanks(const std::wstring& s)
 }
 
 } // namespace
+
+// The device list's selected entry.
+void UIManager::GetSelectedPrinter(PrinterInfo& copy, int& valid)
+{
+    DeviceList::CreateInstance()->GetSelectedPrinter(copy, valid);
+}
+
+// The entry's status-fetch time, stored by the device list.
+void UIManager::UpdateStatusFetchTiming(const PrinterInfo& entry)
+{
+    DeviceList::CreateInstance()->UpdateStatusFetchTiming(entry);
+}
+
+// The device list's selection.
+void UIManager::AssignSelectedPrinter(const PrinterInfo& entry)
+{
+    DeviceList::CreateInstance()->AssignSelectedPrinter(entry);
+}
 
 // The record held inside the device list.
 PrinterInfo UIManager::GetEmbeddedRecord()

@@ -10,8 +10,8 @@
 #include "bridge/BridgeServer.h"
 #include "bridge/BridgeView.h"
 #include "devicelist/DeviceList.h"
+#include "devicelist/DeviceRecord.h"
 #include "uimanager/CQVRPopupWindow.h"
-#include "uimanager/DeviceRecord.h"
 #include "uimanager/Dispatch.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "details/SummaryInfo.h"
 #include "details/TableGroup.h"
 #include "devicelist/DeviceList.h"
+#include "devicelist/DeviceRecord.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
-#include "uimanager/DeviceRecord.h"
 
 #include <gtest/gtest.h>
 

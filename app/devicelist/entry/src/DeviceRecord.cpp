@@ -1,4 +1,4 @@
-#include "uimanager/DeviceRecord.h"
+#include "devicelist/DeviceRecord.h"
 
 #include <cstring>
 

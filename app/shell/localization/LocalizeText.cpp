@@ -1,4 +1,4 @@
-#include "settings/LocalizeText.h"
+#include "localization/LocalizeText.h"
 
 #include "localization/Localize.h"
 

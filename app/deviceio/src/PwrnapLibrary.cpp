@@ -1,4 +1,4 @@
-#include "PwrnapLibrary.h"
+#include "deviceio/PwrnapLibrary.h"
 
 #include "common/CriticalSectionLock.h"
 #include "plat/folders.h"
