@@ -353,7 +353,13 @@ TEST_P(Emulation, PclFontTableDeleteAndPrint)
     table = readFile(scripts() / "PCLManagement.xml");
     EXPECT_EQ(table.find("<ID>3</ID>"), std::string::npos) << table;
     EXPECT_NE(table.find("<ROWS><ROW><ID>8</ID>"), std::string::npos) << table;
+    // The device records what it read on its own thread: give it a moment to take the command in.
     auto lines = device().pjl().lines();
+    for (int i = 0; i < 400 && std::find(lines.begin(), lines.end(), "@PJL FSDELETEFONT = 3") == lines.end();
+         ++i) {
+        usleep(5000);
+        lines = device().pjl().lines();
+    }
     auto removal = std::find(lines.begin(), lines.end(), "@PJL FSDELETEFONT = 3");
     ASSERT_NE(removal, lines.end());
     EXPECT_EQ(std::find(removal, lines.end(), "@PJL FSFONTINFO"), lines.end()); // no new fetch
