@@ -1,39 +1,7 @@
 // Test fixture: the shared configuration file made of the given sections, read by a fresh store.
 #pragma once
 
-#include "Config/IConfigMgr.h"
-#include "ConfigStore.h"
-#include "qvrtest/home.h"
+#include "qvrtest/confighome.h"
 
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-class AlertConfigHome {
-public:
-    // Writes the program folder's Config.xml, which the store copies as the shared file.
-    explicit AlertConfigHome(const std::string& sections)
-    {
-        IConfigMgr::IUnInitConfigMgr();
-        std::filesystem::remove(ConfigStore::SharedFile());
-        std::filesystem::remove(ConfigStore::UserFile());
-        std::filesystem::path program = qvrtest::currentHome().root() / "program";
-        std::filesystem::create_directories(program);
-        std::ofstream(program / "Config.xml") << "<QVRConfig>" << sections << "</QVRConfig>";
-        ConfigStore::SetProgramFolder(program);
-    }
-    // Lets the store go and restores the program folder.
-    ~AlertConfigHome()
-    {
-        IConfigMgr::IUnInitConfigMgr();
-        ConfigStore::SetProgramFolder({});
-    }
-    AlertConfigHome(const AlertConfigHome&) = delete;
-    AlertConfigHome& operator=(const AlertConfigHome&) = delete;
-};
-
-// A section holding one entry.
-inline std::string section(const std::string& id, const std::string& entry)
-{
-    return "<section id=\"" + id + "\">" + entry + "</section>";
-}
+using AlertConfigHome = qvrtest::ConfigHome;
+using qvrtest::section;
