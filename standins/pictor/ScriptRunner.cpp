@@ -1,6 +1,9 @@
 // The engine's Lua state, its runs and their cancellation.
 #include "ScriptRunner.h"
 
+#include "ImageFunctions.h"
+#include "SaneSource.h"
+
 #include "EngineFunctions.h"
 
 #include <cstdio>
@@ -40,6 +43,8 @@ ScriptRunner::ScriptRunner() : L_(luaL_newstate())
     lua_pushlightuserdata(L_, this);
     lua_setfield(L_, LUA_REGISTRYINDEX, kRunnerKey);
     registerEngineFunctions(L_);
+    registerImageFunctions(L_);
+    registerSaneSource(L_);
     lua_sethook(L_, &ScriptRunner::hook, LUA_MASKCOUNT, kHookCount);
 }
 
@@ -47,6 +52,7 @@ ScriptRunner::ScriptRunner() : L_(luaL_newstate())
 ScriptRunner::~ScriptRunner()
 {
     lua_close(L_);
+    closeSaneSource();
 }
 
 // Whether the text compiles, or fails for a reason other than its end coming too soon.

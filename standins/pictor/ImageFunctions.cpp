@@ -1,0 +1,188 @@
+// Images in the interpreter and the functions on them.
+#include "ImageFunctions.h"
+
+#include "StepReport.h"
+
+#include <leptonica/allheaders.h>
+#include <lua.hpp>
+
+#include <cstring>
+#include <vector>
+
+namespace pictor {
+namespace {
+
+constexpr const char* kImageType = "pictor.image";
+
+// Frees the image of a collected value.
+int collectImage(lua_State* L)
+{
+    auto** slot = static_cast<Pix**>(luaL_checkudata(L, 1, kImageType));
+    if (*slot)
+        pixDestroy(slot);
+    return 0;
+}
+
+// The TIFF compression a writer's third argument asks for.
+l_int32 tiffCompression(lua_State* L, int index, Pix* pix)
+{
+    if (lua_type(L, index) == LUA_TSTRING) {
+        const char* word = lua_tostring(L, index);
+        if (std::strcmp(word, "CCITTFAX4") == 0)
+            return pixGetDepth(pix) == 1 ? IFF_TIFF_G4 : IFF_TIFF_LZW;
+        if (std::strcmp(word, "PACKBITS") == 0)
+            return IFF_TIFF_PACKBITS;
+    }
+    // The bare 100 and no argument: lossless LZW.
+    return IFF_TIFF_LZW;
+}
+
+// The pages of the first argument: one image, or a table of images from 1 up to the first gap.
+std::vector<Pix*> pagesOf(lua_State* L)
+{
+    std::vector<Pix*> pages;
+    if (lua_istable(L, 1)) {
+        for (lua_Integer i = 1; i <= 100000; ++i) {
+            lua_rawgeti(L, 1, i);
+            Pix* pix = toImage(L, -1);
+            lua_pop(L, 1);
+            if (!pix)
+                break;
+            pages.push_back(pix);
+        }
+    } else if (Pix* pix = toImage(L, 1)) {
+        pages.push_back(pix);
+    }
+    return pages;
+}
+
+// FromTIFF(path): the first page of a TIFF file.
+int fromTiff(lua_State* L)
+{
+    const char* path = lua_tostring(L, 1);
+    Pix* pix = path ? pixReadTiff(path, 0) : nullptr;
+    pushImage(L, pix);
+    return finishStep(L, "FromTIFF", pix ? Step::ok : Step::fail, 1);
+}
+
+// ToTIFF(image or table, path[, compression]): one file, multi-page for a table.
+int toTiff(lua_State* L)
+{
+    std::vector<Pix*> pages = pagesOf(L);
+    const char* path = lua_tostring(L, 2);
+    bool ok = !pages.empty() && writeInPlace(path, [&](const char* temporary) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            Pix* page = pages[i];
+            Pix* bits = nullptr;
+            l_int32 comp = tiffCompression(L, 3, page);
+            if (lua_type(L, 3) == LUA_TSTRING && std::strcmp(lua_tostring(L, 3), "CCITTFAX4") == 0 &&
+                pixGetDepth(page) != 1) {
+                bits = pixConvertTo1(page, 128);
+                if (!bits)
+                    return false;
+                comp = IFF_TIFF_G4;
+            }
+            l_int32 failed = pixWriteTiff(temporary, bits ? bits : page, comp, i == 0 ? "w" : "a");
+            if (bits)
+                pixDestroy(&bits);
+            if (failed)
+                return false;
+        }
+        return true;
+    });
+    lua_pushboolean(L, ok);
+    return finishStep(L, "ToTIFF", ok ? Step::ok : Step::fail, 1);
+}
+
+// Runs one conversion of the first argument and reports it under its name.
+int convert(lua_State* L, const char* name, Pix* (*how)(Pix*))
+{
+    Pix* pix = toImage(L, 1);
+    Pix* out = pix ? how(pix) : nullptr;
+    if (out)
+        pixCopyResolution(out, pix);
+    pushImage(L, out);
+    return finishStep(L, name, out ? Step::ok : Step::fail, 1);
+}
+
+// To 32 bits per pixel.
+Pix* rgbOf(Pix* pix)
+{
+    return pixConvertTo32(pix);
+}
+
+// To 8-bit grey.
+Pix* grayOf(Pix* pix)
+{
+    return pixConvertTo8(pix, 0);
+}
+
+// To 1 bit per pixel at the middle threshold.
+Pix* bitsOf(Pix* pix)
+{
+    return pixConvertTo1(pix, 128);
+}
+
+// To a palette image.
+Pix* indexedOf(Pix* pix)
+{
+    if (pixGetDepth(pix) == 32)
+        return pixConvertRGBToColormap(pix, 0);
+    return pixConvertTo8(pix, 1);
+}
+
+int toRgb(lua_State* L)
+{
+    return convert(L, "ToRGB", rgbOf);
+}
+int toGray(lua_State* L)
+{
+    return convert(L, "ToGray", grayOf);
+}
+int toBw(lua_State* L)
+{
+    return convert(L, "ToBW", bitsOf);
+}
+int toIndexed(lua_State* L)
+{
+    return convert(L, "ToIndexed", indexedOf);
+}
+
+} // namespace
+
+// Wraps pix in a full userdata with the image metatable.
+void pushImage(lua_State* L, Pix* pix)
+{
+    if (!pix) {
+        lua_pushnil(L);
+        return;
+    }
+    auto** slot = static_cast<Pix**>(lua_newuserdatauv(L, sizeof(Pix*), 0));
+    *slot = pix;
+    luaL_setmetatable(L, kImageType);
+}
+
+// The Pix of an image value, or null.
+Pix* toImage(lua_State* L, int index)
+{
+    auto** slot = static_cast<Pix**>(luaL_testudata(L, index, kImageType));
+    return slot ? *slot : nullptr;
+}
+
+// Registers the metatable and the functions; leptonica's own messages stay off the error channel.
+void registerImageFunctions(lua_State* L)
+{
+    setMsgSeverity(L_SEVERITY_NONE);
+    luaL_newmetatable(L, kImageType);
+    lua_pushcfunction(L, collectImage);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+    const luaL_Reg functions[] = {{"FromTIFF", fromTiff}, {"ToTIFF", toTiff}, {"ToRGB", toRgb},
+                                  {"ToGray", toGray},     {"ToBW", toBw},     {"ToIndexed", toIndexed}};
+    for (const luaL_Reg& f : functions) {
+        lua_pushcfunction(L, f.func);
+        lua_setglobal(L, f.name);
+    }
+}
+
+} // namespace pictor

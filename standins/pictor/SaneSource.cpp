@@ -1,0 +1,630 @@
+// dsm over SANE: the device from the scan record, options, paper, transfers.
+#include "SaneSource.h"
+
+#include "ImageFunctions.h"
+#include "StepReport.h"
+
+#include "plat/registry.h"
+#include "plat/text.h"
+
+#include <leptonica/allheaders.h>
+#include <lua.hpp>
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pictor {
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+struct SaneState {
+    bool started = false;
+    std::string device;
+    SANE_Handle handle = nullptr;
+    bool transferring = false;
+    bool noDocuments = false;
+    int sheets = -1; // -1: not set by a test
+    int page = 0;    // pages started since the source was opened
+    std::map<int, std::vector<std::pair<std::string, std::string>>> pageOptions;
+};
+
+SaneState& state()
+{
+    static SaneState s;
+    return s;
+}
+
+// Lower-case copy.
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// Reads the test settings once per source manager.
+void readTestSettings(SaneState& s)
+{
+    s.sheets = -1;
+    if (const char* v = std::getenv("PICTOR_SANE_SHEETS"))
+        s.sheets = std::atoi(v);
+    s.pageOptions.clear();
+    const char* spec = std::getenv("PICTOR_SANE_TEST");
+    std::string all = spec ? spec : "";
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+        std::size_t end = all.find(';', pos);
+        std::string item = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? all.size() : end + 1;
+        std::size_t colon = item.find(':'), equals = item.find('=');
+        if (colon == std::string::npos || equals == std::string::npos || equals < colon)
+            continue;
+        s.pageOptions[std::atoi(item.c_str())].emplace_back(item.substr(colon + 1, equals - colon - 1),
+                                                            item.substr(equals + 1));
+    }
+}
+
+// The option's number, or -1.
+SANE_Int findOption(SANE_Handle h, const char* name)
+{
+    for (SANE_Int i = 1;; ++i) {
+        const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+        if (!d)
+            return -1;
+        if (d->name && std::strcmp(d->name, name) == 0)
+            return i;
+    }
+}
+
+// Whether the string option offers the value.
+bool offers(SANE_Handle h, const char* name, const char* value)
+{
+    SANE_Int n = findOption(h, name);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+        return false;
+    for (const SANE_String_Const* v = d->constraint.string_list; *v; ++v)
+        if (std::strcmp(*v, value) == 0)
+            return true;
+    return false;
+}
+
+// Sets an option from its text form (strings as given, numbers and booleans parsed).
+bool setOption(SANE_Handle h, const char* name, const std::string& text)
+{
+    SANE_Int n = findOption(h, name);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || !SANE_OPTION_IS_SETTABLE(d->cap))
+        return false;
+    SANE_Int info = 0;
+    SANE_Status st = SANE_STATUS_INVAL;
+    if (d->type == SANE_TYPE_STRING) {
+        std::vector<char> buf(std::max<std::size_t>(d->size, text.size() + 1), 0);
+        std::memcpy(buf.data(), text.c_str(), text.size());
+        st = sane_control_option(h, n, SANE_ACTION_SET_VALUE, buf.data(), &info);
+    } else if (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_BOOL) {
+        SANE_Word w = d->type == SANE_TYPE_BOOL
+                          ? (text == "true" || text == "yes" || text == "1")
+                          : static_cast<SANE_Word>(std::lround(std::atof(text.c_str())));
+        st = sane_control_option(h, n, SANE_ACTION_SET_VALUE, &w, &info);
+    } else if (d->type == SANE_TYPE_FIXED) {
+        SANE_Word w = SANE_FIX(std::atof(text.c_str()));
+        st = sane_control_option(h, n, SANE_ACTION_SET_VALUE, &w, &info);
+    }
+    return st == SANE_STATUS_GOOD;
+}
+
+// A numeric option's value, or the fallback.
+double numberOption(SANE_Handle h, const char* name, double fallback)
+{
+    SANE_Int n = findOption(h, name);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED && d->type != SANE_TYPE_BOOL))
+        return fallback;
+    SANE_Word w = 0;
+    if (sane_control_option(h, n, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD)
+        return fallback;
+    return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : w;
+}
+
+// The range of a geometry option in millimetres; false without one.
+bool rangeOf(SANE_Handle h, const char* name, double& lo, double& hi)
+{
+    SANE_Int n = findOption(h, name);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || d->constraint_type != SANE_CONSTRAINT_RANGE)
+        return false;
+    auto value = [d](SANE_Word w) { return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w); };
+    lo = value(d->constraint.range->min);
+    hi = value(d->constraint.range->max);
+    return true;
+}
+
+// The marker of a transfer status, or null for a plain failure.
+const char* faultMarker(SANE_Status st)
+{
+    switch (st) {
+    case SANE_STATUS_NO_DOCS:
+        return "##err_vf_no_document##";
+    case SANE_STATUS_JAMMED:
+        return "##err_vf_document_jam##";
+    case SANE_STATUS_COVER_OPEN:
+        return "##err_vf_cover_open##";
+    case SANE_STATUS_DEVICE_BUSY:
+        return "##err_vf_busy##";
+    case SANE_STATUS_ACCESS_DENIED:
+        return "##err_vf_no_permission##";
+    default:
+        return nullptr;
+    }
+}
+
+// Reports a failed SANE call: ":FALSE" when cancelled, else ":FAIL" with its error line.
+int failed(lua_State* L, const char* name, SANE_Status st, int results)
+{
+    if (st == SANE_STATUS_CANCELLED)
+        return finishStep(L, name, Step::cancelled, results);
+    std::string line = std::string(name) + ": " + sane_strstatus(st);
+    if (const char* marker = faultMarker(st))
+        line = std::string(marker) + " " + line;
+    reportError(line.c_str());
+    return finishStep(L, name, Step::fail, results);
+}
+
+// Reports a call that needs an open source but has none.
+int noSource(lua_State* L, const char* name)
+{
+    reportError((std::string(name) + ": no source is open").c_str());
+    lua_pushboolean(L, 0);
+    return finishStep(L, name, Step::fail, 1);
+}
+
+// The product name of the scan record under the key, empty when there is none.
+std::string productNameOf(const std::string& key)
+{
+    plat::RegKey record;
+    if (record.open(HKEY_CURRENT_USER, plat::fromUtf8(key)) != 0)
+        return {};
+    return plat::toUtf8(record.getString(L"ProductName").value_or(L""));
+}
+
+// dsm:SetAppKey(key): picks the device named by the record's product name, else the first one.
+int setAppKey(lua_State* L)
+{
+    SaneState& s = state();
+    std::string key = luaL_optstring(L, 2, "");
+    // A doubled key reads as single backslashes.
+    std::string plain;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        plain += key[i];
+        if (key[i] == '\\' && i + 1 < key.size() && key[i + 1] == '\\')
+            ++i;
+    }
+    std::string product = lower(productNameOf(plain));
+    const SANE_Device** devices = nullptr;
+    if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices || !devices[0]) {
+        reportError("SetAppKey: no scanner");
+        return finishStep(L, "SetAppKey", Step::fail, 0);
+    }
+    s.device = devices[0]->name;
+    for (const SANE_Device** d = devices; *d && !product.empty(); ++d) {
+        std::string full = lower(std::string((*d)->vendor) + " " + (*d)->model);
+        if (full.find(product) != std::string::npos ||
+            product.find(lower((*d)->model)) != std::string::npos) {
+            s.device = (*d)->name;
+            break;
+        }
+    }
+    return finishStep(L, "SetAppKey", Step::ok, 0);
+}
+
+// dsm:GetSources(): the picked device as source 1.
+int getSources(lua_State* L)
+{
+    SaneState& s = state();
+    lua_newtable(L);
+    if (!s.device.empty()) {
+        lua_newtable(L);
+        lua_pushinteger(L, 1);
+        lua_rawseti(L, -2, 1);
+        lua_pushstring(L, s.device.c_str());
+        lua_rawseti(L, -2, 2);
+        lua_rawseti(L, -2, 1);
+    }
+    return finishStep(L, "GetSources", s.device.empty() ? Step::fail : Step::ok, 1);
+}
+
+// dsm:OpenSource(n): opens the device.
+int openSource(lua_State* L)
+{
+    SaneState& s = state();
+    if (s.device.empty() || luaL_optinteger(L, 2, 0) != 1) {
+        reportError("OpenSource: no such source");
+        return finishStep(L, "OpenSource", Step::fail, 0);
+    }
+    if (s.handle)
+        sane_close(s.handle);
+    s.handle = nullptr;
+    s.transferring = false;
+    s.noDocuments = false;
+    s.page = 0;
+    SANE_Status st = sane_open(s.device.c_str(), &s.handle);
+    if (st != SANE_STATUS_GOOD) {
+        s.handle = nullptr;
+        return failed(L, "OpenSource", st, 0);
+    }
+    return finishStep(L, "OpenSource", Step::ok, 0);
+}
+
+// dsm:SetColorMode(word): the TWAIN pixel type as SANE's mode and depth.
+int setColorMode(lua_State* L)
+{
+    SaneState& s = state();
+    if (!s.handle)
+        return noSource(L, "SetColorMode");
+    std::string word = luaL_optstring(L, 2, "");
+    bool ok = false;
+    if (word == "TWPT_BW") {
+        ok = offers(s.handle, SANE_NAME_SCAN_MODE, "Lineart")
+                 ? setOption(s.handle, SANE_NAME_SCAN_MODE, "Lineart")
+                 : setOption(s.handle, SANE_NAME_SCAN_MODE, "Gray") &&
+                       setOption(s.handle, SANE_NAME_BIT_DEPTH, "1");
+    } else if (word == "TWPT_GRAY") {
+        ok = setOption(s.handle, SANE_NAME_SCAN_MODE, "Gray");
+        setOption(s.handle, SANE_NAME_BIT_DEPTH, "8");
+    } else if (word == "TWPT_RGB" || word == "TWPT_PALETTE") {
+        ok = setOption(s.handle, SANE_NAME_SCAN_MODE, "Color");
+        setOption(s.handle, SANE_NAME_BIT_DEPTH, "8");
+    }
+    lua_pushboolean(L, ok);
+    return finishStep(L, "SetColorMode", ok ? Step::ok : Step::fail, 1);
+}
+
+// dsm:SetResolution(dpi).
+int setResolution(lua_State* L)
+{
+    SaneState& s = state();
+    if (!s.handle)
+        return noSource(L, "SetResolution");
+    bool ok = setOption(s.handle, SANE_NAME_SCAN_RESOLUTION, luaL_optstring(L, 2, ""));
+    lua_pushboolean(L, ok);
+    return finishStep(L, "SetResolution", ok ? Step::ok : Step::fail, 1);
+}
+
+// The source value the device offers for a paper-source word, empty when none fits.
+std::string sourceFor(SANE_Handle h, const std::string& word)
+{
+    SANE_Int n = findOption(h, SANE_NAME_SCAN_SOURCE);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+        return {};
+    std::string want = word == "Flat" ? "flat" : word.rfind("Duplex", 0) == 0 ? "duplex" : "feeder";
+    std::string feeder;
+    for (const SANE_String_Const* v = d->constraint.string_list; *v; ++v) {
+        std::string value = lower(*v);
+        if (value.find(want) != std::string::npos ||
+            (want == "feeder" && value.find("adf") != std::string::npos))
+            return *v;
+        if (value.find("feeder") != std::string::npos || value.find("adf") != std::string::npos)
+            feeder = *v;
+    }
+    return want == "duplex" ? feeder : std::string();
+}
+
+// dsm:SetPaperSource(psrc): flatbed, feeder or duplex where offered.
+int setPaperSource(lua_State* L)
+{
+    SaneState& s = state();
+    if (!s.handle)
+        return noSource(L, "SetPaperSource");
+    std::string word = luaL_optstring(L, 2, "");
+    std::string value = sourceFor(s.handle, word);
+    bool ok = value.empty() ? (word == "Flat" && findOption(s.handle, SANE_NAME_SCAN_SOURCE) < 0)
+                            : setOption(s.handle, SANE_NAME_SCAN_SOURCE, value);
+    lua_pushboolean(L, ok);
+    return finishStep(L, "SetPaperSource", ok ? Step::ok : Step::fail, 1);
+}
+
+// dsm:SetUnit(unit): inches are the only unit.
+int setUnit(lua_State* L)
+{
+    bool ok = std::strcmp(luaL_optstring(L, 2, ""), "TWUN_INCHES") == 0;
+    return finishStep(L, "SetUnit", ok ? Step::ok : Step::fail, 0);
+}
+
+// dsm:SetRectangle({left, top, right, bottom}) in inches, as millimetres within the ranges.
+int setRectangle(lua_State* L)
+{
+    SaneState& s = state();
+    if (!s.handle)
+        return noSource(L, "SetRectangle");
+    double v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && lua_istable(L, 2); ++i) {
+        lua_rawgeti(L, 2, i + 1);
+        v[i] = lua_tonumber(L, -1) * kMmPerInch;
+        lua_pop(L, 1);
+    }
+    const char* names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
+                            SANE_NAME_SCAN_BR_Y};
+    bool ok = lua_istable(L, 2);
+    // The far corner first, so the near one is never beyond it.
+    for (int i : {2, 3, 0, 1}) {
+        double lo = 0, hi = 0;
+        if (!rangeOf(s.handle, names[i], lo, hi)) {
+            ok = false;
+            continue;
+        }
+        ok = setOption(s.handle, names[i], std::to_string(std::clamp(v[i], lo, hi))) && ok;
+    }
+    lua_pushboolean(L, ok);
+    return finishStep(L, "SetRectangle", ok ? Step::ok : Step::fail, 1);
+}
+
+// The largest area, {width, height} in inches, from the bottom-right ranges.
+int maxSize(lua_State* L, const char* name)
+{
+    SaneState& s = state();
+    double lo = 0, w = 0, h = 0;
+    if (!s.handle || !rangeOf(s.handle, SANE_NAME_SCAN_BR_X, lo, w) ||
+        !rangeOf(s.handle, SANE_NAME_SCAN_BR_Y, lo, h)) {
+        lua_pushnil(L);
+        return finishStep(L, name, Step::fail, 1);
+    }
+    lua_newtable(L);
+    lua_pushnumber(L, w / kMmPerInch);
+    lua_rawseti(L, -2, 1);
+    lua_pushnumber(L, h / kMmPerInch);
+    lua_rawseti(L, -2, 2);
+    return finishStep(L, name, Step::ok, 1);
+}
+
+int maxSizeOfFeeder(lua_State* L)
+{
+    return maxSize(L, "GetMaxSizeOfFeeder");
+}
+int maxSizeOfFlat(lua_State* L)
+{
+    return maxSize(L, "GetMaxSizeOfFlat");
+}
+
+// dsm:IsPaperInADF(): the paper sensor, else the test's sheet count, else until the feeder ran out.
+int isPaperInAdf(lua_State* L)
+{
+    SaneState& s = state();
+    bool paper = !s.noDocuments;
+    if (s.handle && findOption(s.handle, "page-loaded") >= 0)
+        paper = numberOption(s.handle, "page-loaded", 0) != 0;
+    else if (s.sheets >= 0)
+        paper = s.sheets > 0;
+    lua_pushboolean(L, paper);
+    return finishStep(L, "IsPaperInADF", Step::ok, 1);
+}
+
+// dsm:CanStartFromScanner(): never.
+int canStartFromScanner(lua_State* L)
+{
+    lua_pushboolean(L, 0);
+    return finishStep(L, "CanStartFromScanner", Step::ok, 1);
+}
+
+// dsm:StartFromScanner(on, n) and dsm:SetAutoStartingForFirstPage(on): accepted, nothing to arm.
+int startFromScanner(lua_State* L)
+{
+    return finishStep(L, "StartFromScanner", Step::ok, 0);
+}
+int setAutoStarting(lua_State* L)
+{
+    return finishStep(L, "SetAutoStartingForFirstPage", Step::ok, 0);
+}
+
+// dsm:InitTransfer(mode): a transfer can start when a source is open.
+int initTransfer(lua_State* L)
+{
+    SaneState& s = state();
+    if (!s.handle)
+        return noSource(L, "InitTransfer");
+    s.transferring = true;
+    lua_pushboolean(L, 1);
+    return finishStep(L, "InitTransfer", Step::ok, 1);
+}
+
+// One page from the device as an image: sane_start, then sane_read to the end of the frame.
+int transfer(lua_State* L, const char* name)
+{
+    SaneState& s = state();
+    if (!s.handle) {
+        lua_pushnil(L);
+        reportError((std::string(name) + ": no source is open").c_str());
+        return finishStep(L, name, Step::fail, 1);
+    }
+    ++s.page;
+    auto options = s.pageOptions.find(s.page);
+    if (options != s.pageOptions.end())
+        for (auto& [option, value] : options->second)
+            setOption(s.handle, option.c_str(), value);
+    lua_pushnil(L);
+    SANE_Status st = sane_start(s.handle);
+    if (st != SANE_STATUS_GOOD) {
+        if (st == SANE_STATUS_NO_DOCS)
+            s.noDocuments = true;
+        sane_cancel(s.handle);
+        return failed(L, name, st, 1);
+    }
+    SANE_Parameters p{};
+    st = sane_get_parameters(s.handle, &p);
+    bool rgb = p.format == SANE_FRAME_RGB;
+    if (st != SANE_STATUS_GOOD || (p.format != SANE_FRAME_GRAY && !rgb) || p.lines <= 0 ||
+        p.pixels_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
+        sane_cancel(s.handle);
+        return failed(L, name, st == SANE_STATUS_GOOD ? SANE_STATUS_UNSUPPORTED : st, 1);
+    }
+    std::vector<unsigned char> data(static_cast<std::size_t>(p.bytes_per_line) * p.lines);
+    std::size_t got = 0;
+    int shown = 0;
+    while (got < data.size()) {
+        SANE_Int len = 0;
+        st = sane_read(s.handle, data.data() + got,
+                       static_cast<SANE_Int>(std::min<std::size_t>(data.size() - got, 1 << 20)), &len);
+        if (st == SANE_STATUS_EOF)
+            break;
+        if (st != SANE_STATUS_GOOD) {
+            sane_cancel(s.handle);
+            return failed(L, name, st, 1);
+        }
+        got += static_cast<std::size_t>(len);
+        int percent = static_cast<int>(got * 100 / data.size());
+        if (percent >= shown + 25) {
+            shown = percent;
+            reportProgress(name, percent);
+        }
+    }
+    // Read to the frame's end.
+    for (SANE_Int len = 0; st == SANE_STATUS_GOOD;) {
+        unsigned char rest[256];
+        st = sane_read(s.handle, rest, sizeof rest, &len);
+    }
+    const int w = p.pixels_per_line, h = p.lines;
+    const int bytes = p.depth == 16 ? 2 : 1;
+    Pix* pix = pixCreate(w, h, rgb ? 32 : p.depth == 1 ? 1 : 8);
+    if (!pix) {
+        sane_cancel(s.handle);
+        return failed(L, name, SANE_STATUS_NO_MEM, 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = data.data() + static_cast<std::size_t>(y) * p.bytes_per_line;
+        l_uint32* line = pixGetData(pix) + static_cast<std::size_t>(y) * pixGetWpl(pix);
+        for (int x = 0; x < w; ++x) {
+            if (p.depth == 1) {
+                if (row[x / 8] & (0x80 >> (x % 8)))
+                    SET_DATA_BIT(line, x);
+            } else if (rgb) {
+                const unsigned char* px = row + static_cast<std::size_t>(x) * 3 * bytes;
+                composeRGBPixel(px[0], px[bytes], px[2 * bytes], line + x);
+            } else {
+                SET_DATA_BYTE(line, x, row[static_cast<std::size_t>(x) * bytes]);
+            }
+        }
+    }
+    int dpi = static_cast<int>(std::lround(numberOption(s.handle, SANE_NAME_SCAN_RESOLUTION, 0)));
+    pixSetResolution(pix, dpi, dpi);
+    if (s.sheets > 0)
+        --s.sheets;
+    lua_pop(L, 1);
+    pushImage(L, pix);
+    return finishStep(L, name, Step::ok, 1);
+}
+
+int getImage(lua_State* L)
+{
+    return transfer(L, "GetImage");
+}
+int acquire(lua_State* L)
+{
+    return transfer(L, "Acquire");
+}
+
+// dsm:CloseTransfer(): ends the batch.
+int closeTransfer(lua_State* L)
+{
+    SaneState& s = state();
+    if (s.handle)
+        sane_cancel(s.handle);
+    s.transferring = false;
+    return finishStep(L, "CloseTransfer", Step::ok, 0);
+}
+
+// dsm:CloseSource(): cancels and closes the device.
+int closeSource(lua_State* L)
+{
+    SaneState& s = state();
+    if (s.handle) {
+        sane_cancel(s.handle);
+        sane_close(s.handle);
+    }
+    s.handle = nullptr;
+    s.transferring = false;
+    return finishStep(L, "CloseSource", Step::ok, 0);
+}
+
+// dsm:CloseDSM(): closes what is open and ends SANE.
+int closeDsm(lua_State* L)
+{
+    closeSaneSource();
+    return finishStep(L, "CloseDSM", Step::ok, 0);
+}
+
+// OpenDSM(): starts SANE and answers the manager object.
+int openDsm(lua_State* L)
+{
+    SaneState& s = state();
+    if (!s.started) {
+        SANE_Int version = 0;
+        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) {
+            lua_pushnil(L);
+            reportError("OpenDSM: SANE did not start");
+            return finishStep(L, "OpenDSM", Step::fail, 1);
+        }
+        s.started = true;
+    }
+    readTestSettings(s);
+    const luaL_Reg methods[] = {{"SetAppKey", setAppKey},
+                                {"GetSources", getSources},
+                                {"OpenSource", openSource},
+                                {"IsPaperInADF", isPaperInAdf},
+                                {"SetColorMode", setColorMode},
+                                {"SetResolution", setResolution},
+                                {"SetPaperSource", setPaperSource},
+                                {"SetUnit", setUnit},
+                                {"SetRectangle", setRectangle},
+                                {"CanStartFromScanner", canStartFromScanner},
+                                {"StartFromScanner", startFromScanner},
+                                {"SetAutoStartingForFirstPage", setAutoStarting},
+                                {"GetMaxSizeOfFeeder", maxSizeOfFeeder},
+                                {"GetMaxSizeOfFlat", maxSizeOfFlat},
+                                {"InitTransfer", initTransfer},
+                                {"GetImage", getImage},
+                                {"Acquire", acquire},
+                                {"CloseTransfer", closeTransfer},
+                                {"CloseSource", closeSource},
+                                {"CloseDSM", closeDsm}};
+    lua_newtable(L);
+    for (const luaL_Reg& m : methods) {
+        lua_pushcfunction(L, m.func);
+        lua_setfield(L, -2, m.name);
+    }
+    return finishStep(L, "OpenDSM", Step::ok, 1);
+}
+
+} // namespace
+
+// Registers OpenDSM.
+void registerSaneSource(lua_State* L)
+{
+    lua_pushcfunction(L, openDsm);
+    lua_setglobal(L, "OpenDSM");
+}
+
+// Closes the device and SANE.
+void closeSaneSource()
+{
+    SaneState& s = state();
+    if (s.handle) {
+        sane_cancel(s.handle);
+        sane_close(s.handle);
+        s.handle = nullptr;
+    }
+    if (s.started)
+        sane_exit();
+    s.started = false;
+    s.device.clear();
+}
+
+} // namespace pictor
