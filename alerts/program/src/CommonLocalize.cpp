@@ -9,7 +9,7 @@ void CommonLocalize::Initialize(const std::wstring& settingsXml)
     ignoreMui_ = SettingText(settingsXml, L"/translator/ignoremui") == L"1";
 }
 
-// The locale; the first call creates the server and initialises it with caching on, taking the
+// The locale; the first call creates the server and initialises it with the caching flag, taking the
 // user-interface language unless ignore-MUI is on.
 void CommonLocalize::SetLocale(const std::wstring& locale)
 {
@@ -26,7 +26,7 @@ void CommonLocalize::SetLocale(const std::wstring& locale)
     if (ignoreMui_) {
         server_->InitializeWithLocale(flags, 1, BSTR(locale));
     } else {
-        server_->Initialize(flags, 1);
+        server_->Initialize(flags, caching_);
         BSTR muiLocale;
         if (SUCCEEDED(server_->GetLocaMUIlID(&muiLocale)) && !muiLocale.isNull() && muiLocale.length() > 0)
             targetLocale_ = muiLocale.str();

@@ -28,12 +28,14 @@ void GoogleTranslator::SetLocale(const std::wstring& locale)
     targetLocale_ = locale;
 }
 
-// The cache's non-empty translation, else the text itself; true in every case.
+// The cache's non-empty translation, else the text itself; true in every case. The first lookup
+// loads the cache under the lock, so threads translating at once read it only once it is whole.
 bool GoogleTranslator::Translate(const std::wstring& text, std::wstring& out, int)
 {
     out = text;
     if (TargetIsSource() || !doCache_)
         return true;
+    std::lock_guard<std::mutex> hold(cacheLock_);
     if (!cacheLoaded_) {
         cacheLoaded_ = true;
         StringMapFile::ReadInto(cacheFolder_, targetLocale_, cache_);

@@ -20,6 +20,8 @@ namespace {
 
 constexpr const wchar_t* kRightToLeftList = L"ab;hb;AB;HB";
 constexpr int kAppModule = 1;
+// Set by the tray configurator before its object is made.
+bool trayBuild = false;
 
 // The next "^[item]^" of a run from pos on; pos moves past it.
 bool nextTagItem(const std::wstring& run, std::size_t& pos, std::wstring& item)
@@ -43,6 +45,12 @@ Localize* Localize::Instance()
     return Singleton<Localize>::Instance();
 }
 
+// The tray configurator's choices: a default translator, and no caching asked of the server.
+void Localize::UseTrayBuild()
+{
+    trayBuild = true;
+}
+
 // English, left to right and no translator until the configuration says otherwise.
 Localize::Localize()
 {
@@ -55,8 +63,15 @@ void Localize::GetLocaleInformation()
 {
     rightToLeft_ = false;
     std::wstring entry;
-    if (UIConfigMgr::Instance()->GetConfigData0(L"UI", L"Localize", entry) != 0 || entry.empty())
+    if (UIConfigMgr::Instance()->GetConfigData0(L"UI", L"Localize", entry) != 0 || entry.empty()) {
+        if (!trayBuild)
+            return;
+        translator_ = std::make_unique<CommonLocalize>(0);
+        translator_->SetLocale(L"");
+        locale_ = translator_->GetLocale();
+        SetRightToLeft();
         return;
+    }
     plat::xml::ParseResult parsed =
         plat::xml::parseMemory(plat::toUtf8(entry), {.ignoreDeclaredEncoding = true});
     if (!parsed.doc)
@@ -75,7 +90,7 @@ void Localize::GetLocaleInformation()
     else if (StringUtil::EqualNoCase(type, L"xmlmap"))
         translator_ = std::make_unique<XmlMapTranslator>();
     else if (StringUtil::EqualNoCase(type, L"commonlocalize")) {
-        translator_ = std::make_unique<CommonLocalize>();
+        translator_ = std::make_unique<CommonLocalize>(trayBuild ? 0 : 1);
         common = true;
     } else
         return;

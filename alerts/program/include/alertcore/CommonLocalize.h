@@ -10,6 +10,9 @@ namespace Alert {
 
 class CommonLocalize : public ITranslator {
 public:
+    // The caching flag the server is initialised with (the alert program's 1, the tray's 0).
+    explicit CommonLocalize(int caching = 1) : caching_(caching) {}
+
     bool Translate(const std::wstring& text, std::wstring& out, int module) override;
     void Initialize(const std::wstring& settingsXml) override;
     void SetLocale(const std::wstring& locale) override;
@@ -20,6 +23,7 @@ public:
     static constexpr int kGenerationMode = 0x80;
 
 private:
+    int caching_;
     bool genMode_ = false;
     bool ignoreMui_ = false;
     ComPtr<IQVRLocalize_CALDER> server_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 
 #include "alertcore/ITranslator.h"
 
@@ -20,6 +21,8 @@ private:
     std::map<std::wstring, std::wstring> cache_;
     bool doCache_ = false;
     bool cacheLoaded_ = false;
+    // Guards the first load of the cache, which any translating thread may make.
+    std::mutex cacheLock_;
 };
 
 } // namespace Alert

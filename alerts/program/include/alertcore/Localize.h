@@ -18,6 +18,11 @@ public:
     // The process-wide object, created on first call.
     static Localize* Instance();
 
+    // What the tray configurator's build does differently: without a configuration entry it takes
+    // the localization server with the system's UI language, and it initialises that server without
+    // caching. Called before the first Instance().
+    static void UseTrayBuild();
+
     // Reads the configuration and the OEM product texts.
     Localize();
     Localize(const Localize&) = delete;
