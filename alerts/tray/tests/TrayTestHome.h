@@ -1,0 +1,18 @@
+// Shared helpers of the tray tests: the suite's data folder, files in it, the registered library.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace traytest {
+
+// The suite's data folder of the current test home.
+std::filesystem::path dataFolder();
+// Writes a file, making its folder.
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+// The whole file; empty when missing.
+std::string readFile(const std::filesystem::path& file);
+// Registers QVR.AlertConfig as an install does, once per process.
+void RegisterAlertConfig();
+
+} // namespace traytest
