@@ -125,6 +125,19 @@ bool Registry::WriteValue(const std::wstring& valuePath, const std::wstring& tex
     return WriteRaw(root, key, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()), keepOwnView);
 }
 
+// Reads a 32-bit number value; no key is created.
+DWORD Registry::ReadDWORD(const std::wstring& valuePath, bool keepOwnView)
+{
+    HKEY root;
+    std::wstring key, name;
+    if (!SplitPath(valuePath, root, key, name))
+        return 0;
+    plat::RegKey k;
+    if (k.open(root, key, accessFor(KEY_READ, keepOwnView)) != ERROR_SUCCESS)
+        return 0;
+    return k.getDword(name).value_or(0);
+}
+
 // Writes a 32-bit number value.
 bool Registry::WriteDWORD(const std::wstring& valuePath, DWORD number, bool keepOwnView)
 {

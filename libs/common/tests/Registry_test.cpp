@@ -57,6 +57,9 @@ TEST(Registry, WritesOnlyUnderExistingKeys)
     plat::RegKey k;
     ASSERT_EQ(k.open(HKEY_CURRENT_USER, L"Software\\Qvr"), ERROR_SUCCESS);
     EXPECT_EQ(k.getDword(L"Count"), 42u);
+    EXPECT_EQ(Registry::ReadDWORD(L"HKCU\\Software\\Qvr\\Count"), 42u);
+    EXPECT_EQ(Registry::ReadDWORD(L"HKCU\\Software\\Qvr\\Name"), 0u) << "a string is no number";
+    EXPECT_EQ(Registry::ReadDWORD(L"HKCU\\Software\\Absent\\Count"), 0u);
     // A number is not a string value.
     EXPECT_FALSE(Registry::ReadValue(L"HKCU\\Software\\Qvr\\Count", text));
     EXPECT_EQ(text, L"");

@@ -19,6 +19,8 @@ public:
 
     static bool ReadValue(const std::wstring& valuePath, std::wstring& text, bool keepOwnView = false);
     static bool WriteValue(const std::wstring& valuePath, const std::wstring& text, bool keepOwnView = false);
+    // A 32-bit number value; 0 when the key or the value is missing or of another type.
+    static DWORD ReadDWORD(const std::wstring& valuePath, bool keepOwnView = false);
     static bool WriteDWORD(const std::wstring& valuePath, DWORD number, bool keepOwnView = false);
 
     // Splits a value path into root, key and value name; false for a path too short to hold a root.
