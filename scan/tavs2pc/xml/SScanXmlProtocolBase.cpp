@@ -1,0 +1,274 @@
+// The profile document and its readers, shared by the light and the Pixop protocol classes.
+#include "SScanXmlProtocolBase.h"
+
+#include "AppListEntry.h"
+#include "ProfileList.h"
+#include "SelectionMerge.h"
+#include "TavS2PCLog.h"
+#include "XmlNodes.h"
+
+#include <plat/text.h>
+
+namespace SXMLProtocolHelper {
+namespace {
+
+// A UTF-8 element text in the ANSI code page.
+std::string ToAnsi(const std::string& utf8)
+{
+    return plat::toCodePage(plat::fromUtf8(utf8));
+}
+
+} // namespace
+
+void SScanXmlProtocolBase::ParseForConstructor(const char* text)
+{
+    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    if (m_doc.Error())
+        S2PC_TRACE(" ERROR : %s : %s \n", m_doc.ErrorDesc(), m_doc.Value());
+}
+
+int SScanXmlProtocolBase::SetSource(const char* text)
+{
+    S2PC_METHOD_TRACE();
+    if (IsLight())
+        S2PC_TRACE(" SetSource()\n");
+    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    if (m_doc.Error()) {
+        S2PC_TRACE(" ERROR : %s : %s \n", m_doc.ErrorDesc(), m_doc.Value());
+        return 0;
+    }
+    if (RemoveDefaultProfile(&m_doc) == 0) {
+        S2PC_TRACE(" return FAIL(-1) \n");
+        return 0;
+    }
+    return 1;
+}
+
+int SScanXmlProtocolBase::SetSource(std::string& text)
+{
+    return SetSource(text.c_str());
+}
+
+int SScanXmlProtocolBase::merge_XML_SCAN_SET_OPTION(std::string selection, int* index)
+{
+    S2PC_METHOD_TRACE();
+    return MergeSelection(m_doc, selection, index, MergeTraces::Protocol);
+}
+
+int SScanXmlProtocolBase::deviceprofile2qvrprofile(TiXmlElement* select, TiXmlElement* profile)
+{
+    return ApplySelection(select, profile);
+}
+
+std::string
+SScanXmlProtocolBase::BuildAppList(const std::function<TiXmlElement*()>& makeEntry,
+                                   const std::function<void(TiXmlElement*, TiXmlElement*, int)>& fill)
+{
+    S2PC_TRACE(" get_XML_SCAN_APP_LIST()\n");
+    TiXmlElement* profiles = ProfilesNode(&m_doc);
+    if (!profiles) {
+        S2PC_TRACE(" Could not find profiles node. Error='%s'. Exiting. \n", m_doc.ErrorDesc());
+        return {};
+    }
+    TiXmlDocument list;
+    NewAppListDocument(list);
+    TiXmlElement* appList = FindPath(&list, {"root", "S2PC_AppList"});
+    int number = 1;
+    for (TiXmlElement* p = FirstChildElement(profiles, "profile"); p; p = p->NextSiblingElement("profile"))
+        fill(p, appList->LinkEndChild(makeEntry())->ToElement(), number++);
+    return PrintAppList(list);
+}
+
+TiXmlElement* SScanXmlProtocolBase::GetProfileNode(int index)
+{
+    return NthProfile(ProfilesNode(&m_doc), index);
+}
+
+std::string SScanXmlProtocolBase::ReadTextBelow(TiXmlNode* node, std::initializer_list<const char*> path,
+                                                const std::string& def)
+{
+    return GetNodeText(node ? FindPath(node, path) : nullptr, def);
+}
+
+std::string SScanXmlProtocolBase::ReadText(int index, std::initializer_list<const char*> path,
+                                           const std::string& def)
+{
+    return ReadTextBelow(GetProfileNode(index), path, def);
+}
+
+std::string SScanXmlProtocolBase::GetColorMode(int index)
+{
+    S2PC_METHOD_TRACE();
+    S2PC_TRACE(" GetColorMode()\n");
+    std::string v;
+    if (TiXmlElement* e = FindPath(GetProfileNode(index), {"basic", "imagetype"})) {
+        v = ElementText(e);
+        if (v.empty())
+            v = "COLOR_TRUE";
+    }
+    S2PC_TRACE(" imagetype : %s\n", v.c_str());
+    return v;
+}
+
+std::string SScanXmlProtocolBase::GetXMLString()
+{
+    return SXMLHelper::GetXMLString();
+}
+
+const char* SScanXmlProtocolBase::GetXMLCString()
+{
+    return SXMLHelper::GetXMLCString();
+}
+
+int SScanXmlProtocolBase::getOCR(int index)
+{
+    std::string v = ReadText(index, {"basic", "ocr", "enabled"}, "0");
+    S2PC_TRACE(" getOCR : %s \n", v.c_str());
+    return ToCount(v);
+}
+
+int SScanXmlProtocolBase::getOCRLang(int index)
+{
+    std::string v = ReadText(index, {"basic", "ocr", "ocrlanguage"}, "1");
+    S2PC_TRACE(" getOCRLang : %s \n", v.c_str());
+    return ToCount(v);
+}
+
+int SScanXmlProtocolBase::getOCRFormat(int index)
+{
+    std::string v = ReadText(index, {"basic", "ocr", "ocrformat"}, "48");
+    S2PC_TRACE(" getOCRFormat : %s \n", v.c_str());
+    return ToCount(v);
+}
+
+int SScanXmlProtocolBase::getOCRDeleteSrc(int index)
+{
+    std::string v = ReadText(index, {"basic", "ocr", "deleteonocr"}, "0");
+    S2PC_TRACE(" getOCRDeleteSrc : %s \n", v.c_str());
+    return ToCount(v);
+}
+
+int SScanXmlProtocolBase::getNotification(int index)
+{
+    std::string v = ReadText(index, {"basic", "actionaftersaving", "notify"}, "0");
+    S2PC_TRACE_DEBUG("%s::getNotification : %s (nProfileIndex=%d) \n", ClassName(), v.c_str(), index);
+    return ToCount(v);
+}
+
+TiXmlElement* SScanXmlProtocolBase::GetApplicationNode(std::string& appId)
+{
+    TiXmlElement* list = FindPath(&m_doc, {"pcscansettings", "applicationlist"});
+    if (!list)
+        return nullptr;
+    appId = UpperAscii(appId);
+    for (TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement())
+        if (HasAttribute(e, "id") && UpperAscii(AttributeText(e, "id")) == appId)
+            return e;
+    S2PC_TRACE(" Could not %s profiles node.\n", appId.c_str());
+    return nullptr;
+}
+
+std::string SScanXmlProtocolBase::getAppExePath(std::string& appId)
+{
+    TiXmlElement* app = GetApplicationNode(appId);
+    std::string v = app ? ToAnsi(ReadTextBelow(app, {"location"}, "null")) : std::string();
+    S2PC_TRACE(" getAppExePath : %s \n", v.c_str());
+    return v;
+}
+
+std::string SScanXmlProtocolBase::getApplication(int index)
+{
+    std::string v = ToAnsi(ReadText(index, {"basic", "actionaftersaving", "application"}, "mspaint.exe"));
+    S2PC_TRACE(" getApplication : %s \n", v.c_str());
+    return v;
+}
+
+std::string SScanXmlProtocolBase::getAfterActionType(int index)
+{
+    std::string v = ReadText(index, {"basic", "actionaftersaving", "type"}, "NONE");
+    S2PC_TRACE(" getAfterActionType : %s \n", v.c_str());
+    return v;
+}
+
+std::string SScanXmlProtocolBase::getAppName(int index)
+{
+    TiXmlElement* list = FindPath(&m_doc, {"pcscansettings", "applicationlist"});
+    if (!list)
+        return {};
+    std::string id = UpperAscii(getApplication(index));
+    for (TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (HasAttribute(e, "id") && UpperAscii(AttributeText(e, "id")) == id) {
+            std::string name = ElementText(FirstChildElement(e, "name"));
+            S2PC_TRACE(" AppName : %s\n", name.c_str());
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string SScanXmlProtocolBase::getFileType(int index)
+{
+    std::string v;
+    if (TiXmlElement* format = FindPath(GetProfileNode(index), {"basic", "format"})) {
+        TiXmlElement* first = FirstChildElement(format, "type");
+        if (HasAttribute(first, "id")) {
+            for (TiXmlElement* t = first; t; t = t->NextSiblingElement("type")) {
+                if (ToInt(AttributeText(t, "isSelected")) == 1) {
+                    v = AttributeText(t, "id");
+                    break;
+                }
+            }
+        } else {
+            v = GetNodeText(first, "FORMAT_BMP");
+        }
+    }
+    S2PC_TRACE(" getFileType : %s \n", v.c_str());
+    return v;
+}
+
+int SScanXmlProtocolBase::getToEmail(int index)
+{
+    std::string v = ReadText(index, {"basic", "actionaftersaving", "toemail"}, "0");
+    S2PC_TRACE(" getToEmail : %s \n", v.c_str());
+    return ToCount(v);
+}
+
+std::string SScanXmlProtocolBase::getAppExeParam(std::string& appId)
+{
+    std::string v = ToAnsi(ReadTextBelow(GetApplicationNode(appId), {"cmdline"}, "[IMG::PATH]"));
+    S2PC_TRACE(" getAppExeParam : %s \n", v.c_str());
+    return v;
+}
+
+int SScanXmlProtocolBase::getFileDeco(int index)
+{
+    std::string v = ReadText(index, {"basic", "format", "decoration"}, "0");
+    S2PC_TRACE(" getFileDeco : %s \n", v.c_str());
+    return ToCount(v);
+}
+
+std::wstring SScanXmlProtocolBase::getFilePrefix(int index)
+{
+    std::string v = ReadText(index, {"basic", "format", "prefix"}, "Scan");
+    S2PC_TRACE(" getFilePrefix : %s \n", v.c_str());
+    return plat::fromUtf8(v);
+}
+
+std::wstring SScanXmlProtocolBase::getSaveTo(int index)
+{
+    if (!IsLight())
+        S2PC_TRACE(" getSaveTo \n");
+    std::string v = ReadText(index, {"basic", "saveto"}, "c:\\");
+    S2PC_TRACE(" getSaveTo : %s \n", v.c_str());
+    return plat::fromUtf8(v);
+}
+
+std::wstring SScanXmlProtocolBase::GetOutputFileName(int index)
+{
+    S2PC_METHOD_TRACE();
+    std::wstring name = getFilePrefix(index) + L"_" + CreationDate() + L"_" + CreationTime();
+    S2PC_TRACE(" strOutputFileName(%s) \n", plat::toUtf8(name).c_str());
+    return name;
+}
+
+} // namespace SXMLProtocolHelper

@@ -1,0 +1,100 @@
+// TinyXML helpers of the scan protocol classes.
+#include "XmlNodes.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace SXMLProtocolHelper {
+
+TiXmlElement* FirstChildElement(const TiXmlNode* node, const char* name)
+{
+    if (!node)
+        return nullptr;
+    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+        const TiXmlElement* e = c->ToElement();
+        if (e && std::strcmp(e->Value(), name) == 0)
+            return const_cast<TiXmlElement*>(e);
+    }
+    return nullptr;
+}
+
+TiXmlElement* FindPath(const TiXmlNode* node, std::initializer_list<const char*> names)
+{
+    TiXmlElement* cur = nullptr;
+    for (const char* name : names) {
+        cur = FirstChildElement(node, name);
+        if (!cur)
+            return nullptr;
+        node = cur;
+    }
+    return cur;
+}
+
+std::string AttributeText(const TiXmlElement* element, const char* name)
+{
+    if (!element)
+        return {};
+    const char* v = element->Attribute(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool HasAttribute(const TiXmlElement* element, const char* name)
+{
+    return element && element->Attribute(name) != nullptr;
+}
+
+std::string ElementText(const TiXmlNode* node)
+{
+    if (!node || !node->ToElement())
+        return {};
+    const TiXmlNode* first = node->FirstChild();
+    if (!first || !first->ToText())
+        return {};
+    return first->Value();
+}
+
+int ToInt(const std::string& text)
+{
+    errno = 0;
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int ToCount(const std::string& text)
+{
+    int v = ToInt(text);
+    return v < 0 ? 0 : v;
+}
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string PrintNode(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+bool IsRequestPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace SXMLProtocolHelper
