@@ -10,6 +10,21 @@ target_link_libraries(qvrbridge PUBLIC plat Qt6::Core Qt6::Network Qt6::HttpServ
   PRIVATE PkgConfig::QVR_XSLT)
 qt_add_resources(qvrbridge bridge_pages PREFIX /bridge BASE ${BRIDGE_DIR}/pages FILES ${BRIDGE_DIR}/pages/bridge.js)
 
+# The panes that show a view and the host that starts the bridge for them, for every program with
+# screens (no UI manager in it).
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+add_library(qvrviewhost STATIC ${BRIDGE_DIR}/host/ViewHost.cpp ${BRIDGE_DIR}/host/CWebPane.cpp)
+set_target_properties(qvrviewhost PROPERTIES AUTOMOC ON)
+target_include_directories(qvrviewhost PUBLIC ${BRIDGE_DIR}/host)
+target_link_libraries(qvrviewhost PUBLIC qvrbridge Qt6::Widgets)
+
+# The programs' web views: only programs link the web engine, the tests drive pages in a browser.
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+add_library(qvrwebview STATIC ${BRIDGE_DIR}/webview/BridgeWebPage.cpp ${BRIDGE_DIR}/webview/WebViews.cpp)
+set_target_properties(qvrwebview PROPERTIES AUTOMOC ON)
+target_include_directories(qvrwebview PUBLIC ${BRIDGE_DIR}/webview)
+target_link_libraries(qvrwebview PUBLIC qvrviewhost Qt6::WebEngineWidgets)
+
 qvr_add_fuzzer(bridge_message_fuzz SOURCES ${BRIDGE_DIR}/fuzz/message_fuzz.cpp LIBS qvrbridge
   CORPUS ${BRIDGE_DIR}/fuzz/corpus)
 

@@ -4,12 +4,11 @@ add_library(qvrframe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/QVRCommandLineInfo.cpp ${CMAKE_CURRENT_LIST_DIR}/InstanceListener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceLock.cpp ${CMAKE_CURRENT_LIST_DIR}/CrashReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ViewHost.cpp ${CMAKE_CURRENT_LIST_DIR}/CWebPane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CRightView.cpp ${CMAKE_CURRENT_LIST_DIR}/CHeaderView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowState.cpp)
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge Qt6::Widgets Qt6::DBus)
+target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge qvrviewhost Qt6::Widgets Qt6::DBus)
 # The device-task server's signals.
 target_link_libraries(qvrframe PRIVATE qvrtavbus)
 # The device list pane.
@@ -18,14 +17,6 @@ target_link_libraries(qvrframe PUBLIC devicelistview)
 target_link_libraries(qvrframe PUBLIC appboxpanel)
 # The home frame.
 target_link_libraries(qvrframe PUBLIC devicelisthome)
-
-# The program's web views: only the program links the web engine, the tests drive pages in a browser.
-find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
-add_library(qvrwebview STATIC ${CMAKE_CURRENT_LIST_DIR}/webview/BridgeWebPage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/webview/WebViews.cpp)
-set_target_properties(qvrwebview PROPERTIES AUTOMOC ON)
-target_include_directories(qvrwebview PUBLIC ${CMAKE_CURRENT_LIST_DIR}/webview)
-target_link_libraries(qvrwebview PUBLIC qvrframe Qt6::WebEngineWidgets)
 
 add_executable(Calder.Application ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview qvrtavbus)
