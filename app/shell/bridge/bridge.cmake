@@ -18,6 +18,11 @@ set_target_properties(qvrviewhost PROPERTIES AUTOMOC ON)
 target_include_directories(qvrviewhost PUBLIC ${BRIDGE_DIR}/host)
 target_link_libraries(qvrviewhost PUBLIC qvrbridge Qt6::Widgets)
 
+# The user's page folder, filled from one of a program's layout folders.
+add_library(qvrpagefolder STATIC ${BRIDGE_DIR}/host/PageFolder.cpp)
+target_include_directories(qvrpagefolder PUBLIC ${BRIDGE_DIR}/host)
+target_link_libraries(qvrpagefolder PUBLIC qvrcommon plat)
+
 # The programs' web views: only programs link the web engine, the tests drive pages in a browser.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 add_library(qvrwebview STATIC ${BRIDGE_DIR}/webview/BridgeWebPage.cpp ${BRIDGE_DIR}/webview/WebViews.cpp)

@@ -29,7 +29,7 @@
 #include "uimanager/ILogicClass.h"
 #include "uimanager/LayoutLanguage.h"
 #include "uimanager/PageData.h"
-#include "uimanager/PageFolder.h"
+#include "PageFolder.h"
 #include "uimanager/UIDialogHost.h"
 #include "workflows/LogScriptError.h"
 #include "workflows/OrderSuppliesLC.h"

@@ -1,4 +1,4 @@
-#include "uimanager/PageFolder.h"
+#include "PageFolder.h"
 
 #include <fstream>
 #include <system_error>
