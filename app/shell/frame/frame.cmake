@@ -34,7 +34,8 @@ add_custom_command(TARGET Calder.Application POST_BUILD
 # The settings, address-book, popups and alert settings screens' pages join both page sets; the
 # shell's own files win.
 set(SCREEN_PAGES "${CMAKE_SOURCE_DIR}/app/settings/pages;${CMAKE_SOURCE_DIR}/app/addressbook/pages"
-  "${CMAKE_SOURCE_DIR}/plugins/popups/pages" "${CMAKE_SOURCE_DIR}/plugins/alertsettings/pages")
+  "${CMAKE_SOURCE_DIR}/plugins/popups/pages" "${CMAKE_SOURCE_DIR}/plugins/alertsettings/pages"
+  "${CMAKE_SOURCE_DIR}/plugins/rador/pages")
 set(SHELL_PAGES "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts")
 set(MERGE_PAGES ${CMAKE_CURRENT_LIST_DIR}/../pages/merge_pages.cmake)
 add_custom_command(TARGET Calder.Application POST_BUILD
