@@ -1,0 +1,207 @@
+#include "FaxActivationFiles.h"
+
+#include "FaxFiles.h"
+#include "common/XmlText.h"
+
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A parsed file, or none.
+plat::xml::DocPtr loadFile(const std::wstring& path)
+{
+    return plat::xml::parseFile(fs::path(plat::toUtf8(path))).doc;
+}
+
+// The text parsed and written in place of the file.
+bool saveText(const std::wstring& path, const std::wstring& text)
+{
+    auto parsed = plat::xml::parseMemory(plat::toUtf8(text));
+    return parsed && FaxFiles::WriteDocument(path, parsed.doc.get());
+}
+
+// An attribute as wide text, empty when it is missing.
+std::wstring attributeOf(const xmlNode* node, const char* name)
+{
+    return plat::fromUtf8(plat::xml::attributeOr(node, name));
+}
+
+// " name="value"" with the value escaped.
+std::wstring attributeText(const wchar_t* name, const std::wstring& value)
+{
+    return L" " + std::wstring(name) + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
+}
+
+// The credential entries of a parsed list.
+void readCredentials(xmlDoc* doc, FaxCredentialMap& map)
+{
+    for (xmlNode* node : plat::xml::selectAll(doc, "/activationlist/device")) {
+        FaxActivationCredentials record;
+        record.userid = attributeOf(node, "userid");
+        record.uniqueid = attributeOf(node, "uniqueid");
+        record.instanceid = attributeOf(node, "instanceid");
+        map[plat::fromUtf8(plat::xml::textOf(node))] = record;
+    }
+}
+
+// The device records of a parsed list: USB unless "is_usb" says "0".
+void readDevices(xmlDoc* doc, FaxDeviceMap& map)
+{
+    for (xmlNode* node : plat::xml::selectAll(doc, "/activationlist/device")) {
+        DeviceData device;
+        const std::wstring key = plat::fromUtf8(plat::xml::textOf(node));
+        std::string usb;
+        if (!plat::xml::attribute(node, "is_usb", usb) || usb != "0") {
+            device.isusb = 1;
+            device.portname = key;
+        } else {
+            device.isusb = 0;
+            device.ipaddress = key;
+        }
+        device.modelname = attributeOf(node, "model");
+        device.vendorid = static_cast<std::uint16_t>(FaxActivationFiles::ReadHex(attributeOf(node, "vid")));
+        device.productid = static_cast<std::uint16_t>(FaxActivationFiles::ReadHex(attributeOf(node, "pid")));
+        map[key] = device;
+    }
+}
+
+} // namespace
+
+namespace FaxActivationFiles {
+
+// The three files below the folder's "FaxConfig".
+std::wstring TaskFilePath(const std::wstring& folder)
+{
+    return folder + L"/FaxConfig/tav.xml";
+}
+std::wstring CredentialFilePath(const std::wstring& folder)
+{
+    return folder + L"/FaxConfig/pcfaxactivationcred.xml";
+}
+std::wstring DeviceFilePath(const std::wstring& folder)
+{
+    return folder + L"/FaxConfig/FaxActivatedDeviceInfo.xml";
+}
+
+// The list from the file, or an empty file made where there was none.
+bool LoadCredentials(const std::wstring& path, FaxCredentialMap& map)
+{
+    map.clear();
+    auto doc = loadFile(path);
+    if (!doc) {
+        FaxFiles::CreateEmpty(path);
+        return false;
+    }
+    readCredentials(doc.get(), map);
+    return true;
+}
+
+// The list from the file, or an empty file made where there was none.
+bool LoadDevices(const std::wstring& path, FaxDeviceMap& map)
+{
+    map.clear();
+    auto doc = loadFile(path);
+    if (!doc) {
+        FaxFiles::CreateEmpty(path);
+        return false;
+    }
+    readDevices(doc.get(), map);
+    return true;
+}
+
+// A credential list's text into the emptied map.
+bool ReadCredentials(const std::string& bytes, FaxCredentialMap& map)
+{
+    map.clear();
+    auto parsed = plat::xml::parseMemory(bytes);
+    if (parsed)
+        readCredentials(parsed.doc.get(), map);
+    return static_cast<bool>(parsed);
+}
+
+// A device list's text into the emptied map.
+bool ReadDevices(const std::string& bytes, FaxDeviceMap& map)
+{
+    map.clear();
+    auto parsed = plat::xml::parseMemory(bytes);
+    if (parsed)
+        readDevices(parsed.doc.get(), map);
+    return static_cast<bool>(parsed);
+}
+
+// "activationlist" with one "device" per entry: user, registration and instance, the key as text.
+std::wstring CredentialText(const FaxCredentialMap& map)
+{
+    std::wstring text = L"<activationlist>";
+    for (const auto& [key, record] : map)
+        text += L"<device" + attributeText(L"userid", record.userid) +
+                attributeText(L"uniqueid", record.uniqueid) +
+                attributeText(L"instanceid", record.instanceid) + L">" + XmlText::Escape(key) + L"</device>";
+    return text + L"</activationlist>";
+}
+
+// "activationlist" with one "device" per entry, the key upper-cased as its text.
+std::wstring DeviceText(const FaxDeviceMap& map)
+{
+    std::wstring text = L"<activationlist>";
+    for (const auto& [key, device] : map)
+        text += L"<device" + attributeText(L"is_usb", device.isusb != 0 ? L"1" : L"0") +
+                attributeText(L"model", device.modelname) + attributeText(L"vid", WriteHex(device.vendorid)) +
+                attributeText(L"pid", WriteHex(device.productid)) + L">" +
+                XmlText::Escape(plat::toUpperAscii(key)) + L"</device>";
+    return text + L"</activationlist>";
+}
+
+// The credential list in place of the file.
+bool SaveCredentials(const std::wstring& path, const FaxCredentialMap& map)
+{
+    return saveText(path, CredentialText(map));
+}
+
+// The activated-device list in place of the file.
+bool SaveDevices(const std::wstring& path, const FaxDeviceMap& map)
+{
+    return saveText(path, DeviceText(map));
+}
+
+// Digits after the first "x", each worth its place; a character that is no digit counts 0.
+std::uint32_t ReadHex(const std::wstring& text)
+{
+    std::wstring digits = text;
+    if (const std::size_t x = text.find(L'x'); x != std::wstring::npos)
+        digits = text.substr(x + 1);
+    std::uint32_t value = 0;
+    for (wchar_t c : digits) {
+        std::uint32_t digit = 0;
+        if (c >= L'a' && c <= L'f')
+            digit = 10 + static_cast<std::uint32_t>(c - L'a');
+        else if (c >= L'A' && c <= L'F')
+            digit = 10 + static_cast<std::uint32_t>(c - L'A');
+        else if (c >= L'0' && c <= L'9')
+            digit = static_cast<std::uint32_t>(c - L'0');
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// "%x", zero-padded to four digits.
+std::wstring WriteHex(std::uint16_t value)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%04x", static_cast<unsigned>(value));
+    return plat::fromUtf8(buffer);
+}
+
+// ASCII letters folded, everything else compared as it is.
+bool CompareNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return plat::equalsNoCaseAscii(a, b);
+}
+
+} // namespace FaxActivationFiles
