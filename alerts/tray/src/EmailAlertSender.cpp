@@ -1,0 +1,153 @@
+#include "tray/EmailAlertSender.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <OEMFramework/COEMManager.h>
+
+#include "alertcore/Localize.h"
+#include "common/Singleton.h"
+#include "common/StringUtil.h"
+#include "mail/SmtpClient.h"
+#include "plat/secret.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "tray/AlertSettingsMgr.h"
+
+namespace {
+
+// Blanks and tabs at both ends removed.
+std::wstring trimmed(const std::wstring& text)
+{
+    const std::size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
+}
+
+// UTF-8 for the traces.
+std::string u8(const std::wstring& text)
+{
+    return plat::toUtf8(text);
+}
+
+// Whether a picture can be read for the mail.
+bool readable(const std::wstring& path)
+{
+    std::ifstream in(plat::toUtf8(path), std::ios::binary);
+    return in.good() && std::filesystem::is_regular_file(plat::toUtf8(path));
+}
+
+} // namespace
+
+// Made once under the singleton's lock.
+EmailAlertSender* EmailAlertSender::Instance()
+{
+    return Singleton<EmailAlertSender>::Instance();
+}
+
+// The formatter reads its template; the OEM texts follow.
+EmailAlertSender::EmailAlertSender()
+{
+    LoadOemStrings();
+}
+
+// Three OEM properties; a missing one is empty.
+void EmailAlertSender::LoadOemStrings()
+{
+    COEMManager oem;
+    oem.Initialize();
+    auto read = [&](const wchar_t* key, std::wstring& out) {
+        if (oem.getPropertyValue(enAgentCategoryOEM, key, out) != 0)
+            out.clear();
+    };
+    read(L"oem.properties.product_title", productTitle_);
+    read(L"oem.properties.product_name", productName_);
+    read(L"oem.properties.email_header_xmailer", xMailer_);
+    oem.UnInitialize();
+}
+
+// The steps of the alert mail, each failure traced and ending the send.
+bool EmailAlertSender::Send()
+{
+    AlertSettingsMgr* settings = AlertSettingsMgr::Instance();
+    if (settings == nullptr) {
+        plat::trace("EmailAlertSender::Send: AlertSettingsMgr::Instance() not found! aborting send.");
+        return false;
+    }
+    if (!settings->emailEnabled) {
+        plat::trace("EmailAlertSender::Send: Email Alert Is NOT Enabled!");
+        return false;
+    }
+    const std::wstring server = settings->smtpServer;
+    const std::wstring email1 = settings->email1Enabled ? trimmed(settings->email1) : L"";
+    const std::wstring email2 = settings->email2Enabled ? trimmed(settings->email2) : L"";
+    const std::wstring sender = !email1.empty() ? email1 : !email2.empty() ? email2 : productName_;
+    const std::wstring userId = trimmed(settings->smtpUserId);
+    plat::tracef("EmailAlertSender::Send:Info: server:%s, email1:%s, email2:%s, senderMail:%s, fromUserid:%s",
+                 u8(server).c_str(), u8(email1).c_str(), u8(email2).c_str(), u8(sender).c_str(),
+                 u8(userId).c_str());
+    const bool auth = settings->smtpAuthRequired;
+    if ((auth && (userId.empty() || settings->smtpPassword.empty())) || (email1.empty() && email2.empty()) ||
+        server.empty())
+        return false;
+
+    SmtpClient client(u8(server), port_);
+    if (!client.VerifyConnection()) {
+        plat::tracef("EmailAlertSender::Send: Failed To Verify SMTP Server: %s, error:%s", u8(server).c_str(),
+                     client.LastError().c_str());
+        return false;
+    }
+    if (auth) {
+        std::string password = plat::toUtf8(settings->smtpPassword);
+        client.SetLogin(u8(userId), password);
+        std::fill(password.begin(), password.end(), '\0');
+        if (!client.VerifyLogin()) {
+            plat::tracef("EmailAlertSender::Send: Failed At SMTP Login! server:%s, Userid:%s, error:%s",
+                         u8(server).c_str(), u8(userId).c_str(), client.LastError().c_str());
+            return false;
+        }
+    }
+    SmtpMessage message;
+    message.fromName = u8(productTitle_);
+    message.fromAddress = u8(sender);
+    std::wstring subject;
+    if (!Alert::Localize::Instance()->GetLocalizedString(settings->emailTitle, subject))
+        subject = settings->emailTitle;
+    message.subject = u8(subject);
+    message.headers.emplace_back("X-Mailer", u8(xMailer_));
+    for (const std::wstring& to : {email1, email2})
+        if (!to.empty())
+            message.to.push_back(u8(to));
+    if (!FillAlertHistory()) {
+        plat::tracef("EmailAlertSender::Send: Failed At Attach Alert Message! server:%s, Userid:%s",
+                     u8(server).c_str(), u8(userId).c_str());
+        return false;
+    }
+    std::wstring body = ExpandTemplate();
+    std::map<std::wstring, std::wstring> images;
+    GetImageMap(images);
+    for (const auto& [icon, placeholder] : images) {
+        // No report file is left in the working folder of a hidden program; the trace says it all.
+        if (!readable(icon)) {
+            plat::tracef("EmailAlertSender::Send: Failed To Add Image:%s, server:%s, Userid:%s, error:%s",
+                         u8(icon).c_str(), u8(server).c_str(), u8(userId).c_str(), "the file cannot be read");
+            return false;
+        }
+        SmtpInlineFile part;
+        part.contentId = u8(placeholder);
+        part.file = plat::toUtf8(icon);
+        message.related.push_back(part);
+        body = StringUtil::ReplaceAll(body, placeholder, plat::fromUtf8(part.contentId));
+    }
+    message.html = u8(body);
+    if (!client.Send(message)) {
+        plat::tracef("EmailAlertSender::Send: Failed to send mail: server:%s, Userid:%s, error:%s",
+                     u8(server).c_str(), u8(userId).c_str(), client.LastError().c_str());
+        return false;
+    }
+    plat::tracef("EmailAlertSender::Send: Succeeded: server:%s, Userid:%s", u8(server).c_str(),
+                 u8(userId).c_str());
+    return true;
+}
