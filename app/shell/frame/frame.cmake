@@ -32,8 +32,7 @@ add_custom_command(TARGET Calder.Application POST_BUILD
           $<TARGET_FILE_DIR:Calder.Application>/Config.xml
   VERBATIM)
 # The settings, address-book, popups, alert settings, PC-fax settings and alert program screens' pages
-# join both page sets; the
-# shell's own files win.
+# join both page sets; the shell's own files win.
 set(SCREEN_PAGES "${CMAKE_SOURCE_DIR}/app/settings/pages;${CMAKE_SOURCE_DIR}/app/addressbook/pages"
   "${CMAKE_SOURCE_DIR}/plugins/popups/pages" "${CMAKE_SOURCE_DIR}/plugins/alertsettings/pages"
   "${CMAKE_SOURCE_DIR}/plugins/rador/pages" "${CMAKE_SOURCE_DIR}/alerts/program/pages")
