@@ -123,8 +123,10 @@ void readHttp(const xmlNode* http, const std::filesystem::path& base, Descriptio
             path.serve = HttpPath::Serve::Drip;
         else if (serve == "cut")
             path.serve = HttpPath::Serve::Cut;
+        else if (serve == "hold")
+            path.serve = HttpPath::Serve::Hold;
         else if (!serve.empty())
-            fail(p, "serve is \"silent\", \"drip\" or \"cut\"");
+            fail(p, "serve is \"silent\", \"drip\", \"cut\" or \"hold\"");
         path.dripMs = static_cast<unsigned>(numberAttr(p, "drip-ms", 1000, 1, 60000));
         if (auto c = content(p, base)) {
             path.document = *c;

@@ -220,11 +220,14 @@ private:
             return startDrip(*res, path->dripMs);
         if (path && path->serve == HttpPath::Serve::Cut)
             return sendCut(*res);
-        res->keep_alive(req.keep_alive());
+        const bool hold = path && path->serve == HttpPath::Serve::Hold;
+        res->keep_alive(hold || req.keep_alive());
         res->prepare_payload();
-        http::async_write(sock_, *res, [self = shared_from_this(), res](error_code ec, std::size_t) {
+        http::async_write(sock_, *res, [self = shared_from_this(), res, hold](error_code ec, std::size_t) {
             if (ec)
                 return;
+            if (hold)
+                return self->waitForClose();
             if (res->need_eof()) {
                 error_code ignored;
                 self->sock_.shutdown(tcp::socket::shutdown_send, ignored);

@@ -205,6 +205,9 @@ public:
     {
         if (in.size() < 2 || in[0] != kEsc || at(in, 1) != 0x9A)
             return Result::NotMine;
+        // The other operations of 1B 9A are the scan-to-PC exchange's (devsim/scan2pc.h).
+        if (in.size() >= 3 && at(in, 2) != 0x03)
+            return Result::NotMine;
         if (in.size() < 8)
             return Result::NeedMore;
         std::uint32_t n = getU32(in, 4);

@@ -4,10 +4,12 @@
 //     <user id="..." password="..."/>                     credentials the device checks
 //     <http>
 //       <path name="/QVR/QVR.XML" file="QVR.XML" type="text/xml" [auth="basic|digest"] [method="GET"]
-//             [serve="silent|drip|cut"] [drip-ms="1000"]>    silent: never answers; drip: sends the
+//             [serve="silent|drip|cut|hold"] [drip-ms="1000"]>  silent: never answers; drip: sends the
 //                                                         headers, then one body byte per drip-ms;
 //                                                         cut: announces the whole body, sends its first
-//                                                         half and closes
+//                                                         half and closes; hold: sends the whole
+//                                                         answer with its length and keeps the
+//                                                         connection open
 //         <answer status="401"/>                          answer to the 1st request of this path
 //         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
 //         <answer status="200" [file=".."|body=".."] [type=".."]/>
@@ -79,7 +81,7 @@ struct HttpAnswer {
 };
 
 struct HttpPath {
-    enum class Serve { Normal, Silent, Drip, Cut };
+    enum class Serve { Normal, Silent, Drip, Cut, Hold };
     std::string name;
     std::string method; // empty: any
     bool basicAuth = false;

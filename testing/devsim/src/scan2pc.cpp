@@ -1,0 +1,168 @@
+// The scan-to-PC side of a simulated device.
+#include "devsim/scan2pc.h"
+
+#include "devsim/frames.h"
+
+namespace devsim {
+
+struct Scan2Pc::State {
+    Scan2Pc::Paths paths;
+    mutable std::mutex lock;
+    std::string appList;
+    int appLists = 0;
+    int selectionRequests = 0;
+    std::string selection;
+};
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr std::uint32_t kMaxList = 1u << 20;
+
+// Escapes a text for an attribute value.
+std::string Escaped(const std::string& v)
+{
+    std::string out;
+    for (char c : v) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The path of a request target, without its query.
+std::string PathOf(const std::string& target)
+{
+    return target.substr(0, target.find('?'));
+}
+
+class Scan2PcUsbHandler final : public FrameHandler {
+public:
+    explicit Scan2PcUsbHandler(std::shared_ptr<Scan2Pc::State> s) : s_(std::move(s)) {}
+
+    // 1B 9A 00 01 (the list), 01 01 (the selection's length) and 02 01 (its bytes).
+    Result handle(std::string_view in, std::size_t& consumed, std::string& reply) override
+    {
+        if (in.size() < 3 || in[0] != kEsc || static_cast<std::uint8_t>(in[1]) != 0x9A)
+            return Result::NotMine;
+        const auto op = static_cast<std::uint8_t>(in[2]);
+        if (op > 0x02)
+            return Result::NotMine;
+        if (in.size() < 8)
+            return Result::NeedMore;
+        std::lock_guard<std::mutex> lock(s_->lock);
+        if (op == 0x00) {
+            std::uint32_t n = getU32(in, 4);
+            if (n > kMaxList) {
+                consumed = in.size();
+                return Result::Handled;
+            }
+            if (in.size() < 8 + std::size_t(n))
+                return Result::NeedMore;
+            consumed = 8 + n;
+            s_->appList = std::string(in.substr(8, n));
+            ++s_->appLists;
+            reply.append({kEsc, static_cast<char>(0x9A), 0x00, 0x01, 0, 0, 0, 0});
+            return Result::Handled;
+        }
+        consumed = 8;
+        if (op == 0x01) {
+            reply.append({kEsc, static_cast<char>(0x9A), 0x01, 0x01});
+            putU32(reply, static_cast<std::uint32_t>(s_->selection.size()));
+        } else {
+            ++s_->selectionRequests;
+            reply += s_->selection;
+        }
+        return Result::Handled;
+    }
+
+private:
+    std::shared_ptr<Scan2Pc::State> s_;
+};
+
+} // namespace
+
+std::shared_ptr<Scan2Pc> Scan2Pc::attach(Device& device, Paths paths)
+{
+    auto state = std::make_shared<State>();
+    state->paths = std::move(paths);
+    device.setHttpHook([state](const HttpRecord& r, int& status, std::string& body, std::string& type) {
+        const std::string path = PathOf(r.target);
+        std::lock_guard<std::mutex> lock(state->lock);
+        if (path == state->paths.post) {
+            for (const MultipartPart& part : r.parts) {
+                if (part.name == "scantopc") {
+                    state->appList = part.content;
+                    ++state->appLists;
+                }
+            }
+            status = 200;
+            body = "<root><result>OK</result></root>";
+            type = "text/xml";
+            return true;
+        }
+        if (path == state->paths.get) {
+            ++state->selectionRequests;
+            status = 200;
+            body = state->selection.empty() ? std::string("not Implemented") : state->selection;
+            type = "text/xml";
+            return true;
+        }
+        return false;
+    });
+    device.addUsbHandler([state] { return std::make_unique<Scan2PcUsbHandler>(state); });
+    return std::shared_ptr<Scan2Pc>(new Scan2Pc(state));
+}
+
+std::shared_ptr<Scan2Pc> Scan2Pc::attach(Device& device)
+{
+    return attach(device, Paths{});
+}
+
+void Scan2Pc::choose(int appIndex, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><S2PC_Select><AppIndex Value=\"" +
+                      std::to_string(appIndex) + "\"/>";
+    for (const auto& [name, value] : values)
+        doc += "<" + name + " Value=\"" + Escaped(value) + "\"/>";
+    doc += "</S2PC_Select></root>\n";
+    std::lock_guard<std::mutex> lock(state_->lock);
+    state_->selection = doc;
+}
+
+std::string Scan2Pc::appList() const
+{
+    std::lock_guard<std::mutex> lock(state_->lock);
+    return state_->appList;
+}
+
+int Scan2Pc::appListsTaken() const
+{
+    std::lock_guard<std::mutex> lock(state_->lock);
+    return state_->appLists;
+}
+
+int Scan2Pc::selectionRequests() const
+{
+    std::lock_guard<std::mutex> lock(state_->lock);
+    return state_->selectionRequests;
+}
+
+std::string Scan2Pc::selection() const
+{
+    std::lock_guard<std::mutex> lock(state_->lock);
+    return state_->selection;
+}
+
+} // namespace devsim
