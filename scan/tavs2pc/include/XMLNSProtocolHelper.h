@@ -5,7 +5,6 @@
 
 #include <tinyxml.h>
 
-#include <filesystem>
 #include <string>
 
 namespace XMLNSProtocolLPixop {
@@ -34,9 +33,6 @@ public:
     std::string GetUIType();
     // The element's text when its first child is a text node, else `def`.
     std::string GetNodeText(TiXmlNode* node, std::string def);
-
-    // The folder the template is read from: the program's folder unless set (empty restores it).
-    static void SetTemplateFolder(const std::filesystem::path& folder);
 };
 
 } // namespace XMLNSProtocolLPixop

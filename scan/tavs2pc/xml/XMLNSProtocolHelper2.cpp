@@ -7,29 +7,17 @@
 #include "TavS2PCLog.h"
 #include "XmlNodes.h"
 
-#include <plat/folders.h>
-
-#include <mutex>
+#include "ProgramFolder.h"
 
 using namespace SXMLProtocolHelper;
 
 namespace XMLNSProtocolLPixop {
 namespace {
 
-std::mutex g_folderLock;
-std::filesystem::path g_templateFolder;
-
 // The template file's path; empty when it does not fit the 259 characters it has room for.
 std::string TemplatePath()
 {
-    std::filesystem::path folder;
-    {
-        std::lock_guard<std::mutex> lock(g_folderLock);
-        folder = g_templateFolder;
-    }
-    if (folder.empty())
-        folder = plat::programDir();
-    std::string path = (folder / "Scan2PC_AppList.xml").string();
+    std::string path = (s2pc::ProgramFolder() / "Scan2PC_AppList.xml").string();
     return path.size() > 259 ? std::string() : path;
 }
 
@@ -38,12 +26,6 @@ std::string TemplatePath()
 qvrscanxml::qvrscanxml() : TiXmlDocument("pcscanconfig.xml") {}
 
 qvrscanxml::~qvrscanxml() = default;
-
-void qvrscanxml::SetTemplateFolder(const std::filesystem::path& folder)
-{
-    std::lock_guard<std::mutex> lock(g_folderLock);
-    g_templateFolder = folder;
-}
 
 int qvrscanxml::Load(const std::string& text)
 {

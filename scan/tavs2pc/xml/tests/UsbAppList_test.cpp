@@ -1,6 +1,7 @@
 // The USB road's application list from the template file beside the program.
 #include "XMLNSProtocolHelper.h"
 
+#include "ProgramFolder.h"
 #include "S2pcFixtures.h"
 
 #include <plat/folders.h>
@@ -25,9 +26,9 @@ protected:
     {
         folder_ = plat::tempDir() / "s2pc-template";
         std::filesystem::create_directories(folder_);
-        qvrscanxml::SetTemplateFolder(folder_);
+        s2pc::SetProgramFolder(folder_);
     }
-    void TearDown() override { qvrscanxml::SetTemplateFolder({}); }
+    void TearDown() override { s2pc::SetProgramFolder({}); }
     // Writes the template with the given S2PC_AppList content.
     void Template(const std::string& lists)
     {
@@ -112,7 +113,7 @@ TEST_F(UsbAppList, Failures)
 
 TEST_F(UsbAppList, InstalledTemplate)
 {
-    qvrscanxml::SetTemplateFolder({});
+    s2pc::SetProgramFolder({});
     const std::string list = List(Profile("A", "<resolution>DPI_300</resolution>") + Profile("B"));
     EXPECT_TRUE(InOrder(list, {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<AppIndex Value=\"1\" />",
                                "<Resolution Value=\"DPI_300\" />", "<Quality Value=\"QUALITY_NORMAL\" />",
