@@ -141,10 +141,14 @@ void RADorSettingsLogic::setUIXml(const std::wstring& xml)
     if (s.currentReceiving_ == wasReceiving && s.printFax_ == wasPrinting)
         return;
     const wchar_t* option = s.currentReceiving_ == 0 ? L"0" : s.printFax_ == 1 ? L"2" : L"1";
+    const std::wstring key = plat::toLowerAscii(s.currentDevice_);
     if (NotifyFaxSettingChange(option) != 0) {
+        // The device has just taken the option: a build of this run need not ask again.
+        confirmed_.insert(key);
         savedMessage_ = true;
         return;
     }
+    confirmed_.erase(key);
     s.currentReceiving_ = wasReceiving;
     if (wasReceiving == 1)
         s.printFax_ = wasPrinting;

@@ -112,8 +112,8 @@
             <xsl:with-param name="id" select="'action-none'"/>
           </xsl:call-template>
         </fieldset>
-        <p id="statusline"><span data-text="Status:">Status:</span> <span id="status"></span>
-          <button id="refresh" data-text="Refresh">Refresh</button></p>
+        <p id="statusline"><span data-text="Status:">Status:</span><xsl:text> </xsl:text><span id="status"></span>
+          <xsl:text> </xsl:text><button id="refresh" data-text="Refresh">Refresh</button></p>
         <div class="buttons main">
           <button id="save" data-text="Save">Save</button>
         </div>

@@ -281,6 +281,9 @@ TEST_F(FaxLogicTest, SaveSummaryAndDialogs)
     EXPECT_NE(readFile(faxFile("pcfaxconfig.xml")).find("<devicelist><device>10.0.0.5</device></devicelist>"),
               std::string::npos);
     EXPECT_NE(readFile(plat::toUtf8(path)).find("CURRENT=\"ReceivingInfo_Enable\""), std::string::npos);
+    // The device took the option with the save: the next build of this run does not ask again.
+    Build();
+    EXPECT_EQ(ui.FaxChanges(), (std::vector<std::wstring>{L"1"}));
 
     ui.devices = {radortest::networkDevice(L"10.0.0.5"), radortest::networkDevice(L"10.0.0.6", false),
                   radortest::networkDevice(L"10.0.0.7")};
