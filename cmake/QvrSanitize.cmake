@@ -18,6 +18,7 @@ set(QVR_THREADED_TESTS
     pcscan_settings_tests
     alertcore_logger_tests alertcore_http_tests
     alertsettings_mail_tests alertsettings_save_tests
+    rador_logic_tests rador_bus_tests
     tray_localize_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
