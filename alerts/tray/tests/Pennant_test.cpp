@@ -2,9 +2,11 @@
 // records and registry items, show, hide, remove, the item lists and the preferences.
 #include "PennantLab.h"
 
+#include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "TrayTestHome.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "qvrtest/smtppeer.h"
 #include "tavrecords/TavRecords.h"
 #include "tray/PennantMain.h"
 
@@ -247,4 +249,39 @@ TEST(PennantTray, EraseDeletesMoreThanOneBufferOfTasks)
     ASSERT_EQ(lab.Tasks().size(), 301u);
     EXPECT_EQ(lab.Run({"/Erase_TavTasks", "extra"}).exitCode, 0);
     EXPECT_TRUE(lab.Tasks().empty());
+}
+
+TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    qvrtest::SmtpPeer peer;
+    traytest::RegisterAlertConfig();
+    const std::filesystem::path ui = traytest::dataFolder() / "UIScripts";
+    std::filesystem::create_directories(ui / "images");
+    std::filesystem::copy_file(std::filesystem::path(PAGES_DIR) / "AlertEmailFormat.htm",
+                               ui / "AlertEmailFormat.htm");
+    std::filesystem::copy_file(ALERT_ICON, ui / "images" / "alert_icon.png");
+    traytest::writeFile(traytest::dataFolder() / "AlertSetting" / "setting.xml",
+                        "<setting><emailalert><enabled>1</enabled></emailalert></setting>");
+    traytest::writeFile(
+        traytest::dataFolder() / "AlertSetting" / "alertsettings.xml",
+        "<alertsettings><emailalert><statussetup>1</statussetup><smtpconfig><server>" + peer.ip() +
+            "</server><email1><id>me@example.test</id><enabled>1</enabled></email1></smtpconfig>"
+            "<content><title>Alert</title></content></emailalert></alertsettings>");
+    ComPtr<IAlertHistoryLog_CALDER> history;
+    ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_ALL,
+                               IAlertHistoryLog_CALDER::iid, history.putVoid()),
+              S_OK);
+    AlertHistoryLOG_ r;
+    r.ERRORTYPE = ALERT_WARNING;
+    r.strMessage = BSTR(L"Toner low");
+    r.modelName = BSTR(L"QL-1100");
+    r.ipOrPort = BSTR(L"USB001");
+    ASSERT_EQ(history->LogAlert(&r), S_OK);
+    traytest::RunResult run = lab.Run({"/Email_Alert", "extra"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    EXPECT_EQ(peer.Mails()[0].rcpt, std::vector<std::string>{"me@example.test"});
+    EXPECT_NE(peer.Mails()[0].data.find("USB001"), std::string::npos);
 }
