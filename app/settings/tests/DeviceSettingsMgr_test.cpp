@@ -721,6 +721,7 @@ TEST_F(Settings, EmulationTypefacesAndTheEmulationChoiceKeptPerDevice)
 
 TEST_F(Settings, PclMacroTableFromTheDeviceAndDeletesDropRowsWithoutAFetch)
 {
+    qvrtest::ScopedFakeClock clock;
     NetworkDevice net("",
                       "<pjl enabledmacro=\"7\"><macro id=\"5\"/><macro id=\"7\"/><macro id=\"12\"/></pjl>");
     select(net.record());
