@@ -315,3 +315,16 @@ TEST_F(FaxLogicTest, SaveSummaryAndDialogs)
               Page(L"ReceivingInfo_Disable", L"PrintReceivedFax_Off"));
     EXPECT_EQ(ui.texts().size(), 1u);
 }
+
+TEST_F(FaxLogicTest, FormatChangeNamesTheDesktopsApplicationForIt)
+{
+    // A desktop entry of the test's home for PDF files, the default one for them.
+    const std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+    writeFile(
+        data / "applications" / "faxview.desktop",
+        "[Desktop Entry]\nType=Application\nName=Fax Viewer\nExec=true %f\nMimeType=application/pdf;\n");
+    writeFile(config / "mimeapps.list", "[Default Applications]\napplication/pdf=faxview.desktop\n");
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"PDF"), L"Fax Viewer");
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"IMG_53"), L"Fax Viewer");
+}
