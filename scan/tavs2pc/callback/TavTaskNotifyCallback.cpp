@@ -1,6 +1,7 @@
 // The scan-to-PC program's device-task callback.
 #include "TavTaskNotifyCallback.h"
 
+#include "ModuleLock.h"
 #include "MonitorRecord.h"
 #include "TavS2PCLog.h"
 
@@ -37,12 +38,14 @@ template <class I> HRESULT CreateConfig(REFCLSID clsid, plat::com::ComPtr<I>& ou
 
 CTavTaskNotifyCallback::CTavTaskNotifyCallback()
 {
+    s2pc::LockModule();
     plat::trace("CTavTaskNotifyCallback::FinalConstruct");
 }
 
 CTavTaskNotifyCallback::~CTavTaskNotifyCallback()
 {
     plat::trace("CTavTaskNotifyCallback::FinalRelease");
+    s2pc::UnlockModule();
 }
 
 void CTavTaskNotifyCallback::SetEventHandler(EventKind kind, EventHandler handler)

@@ -1,0 +1,12 @@
+// The callback's class object on the session bus.
+#include "CallbackClassObject.h"
+
+HRESULT CallbackClassObject::OnEventNotify(ULONG taskId, ULONG data, ITavTaskInfo* task)
+{
+    return plat::com::makeObject<CTavTaskNotifyCallback>()->OnEventNotify(taskId, data, task);
+}
+
+HRESULT CallbackClassObject::OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task)
+{
+    return plat::com::makeObject<CTavTaskNotifyCallback>()->OnStatusNotify(taskId, status, task);
+}

@@ -1,0 +1,149 @@
+// Calder.TavS2PC: the scan-to-PC program, a local server of the device-task server's callback
+// classes on the session bus. The switches RegServer, UnregServer, RegServerPerUser and
+// UnregServerPerUser register or remove its classes; without them it serves until 5 seconds after
+// its last object went.
+#include "CTavS2PCModule.h"
+#include "CallbackClassObject.h"
+#include "CommandLine.h"
+#include "Registration.h"
+
+#include <ZeloSkin/ZeloSkinLib.h>
+#include <orvellog/orvellog.h>
+#include <plat/clock.h>
+#include <plat/folders.h>
+#include <plat/named.h>
+#include <plat/text.h>
+#include <plat/trace.h>
+#include <platbus/bus.h>
+#include <tavbus/TavTaskNotifyStub.h>
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The whole command line, its arguments joined by blanks.
+std::wstring CommandLineOf(int argc, char** argv)
+{
+    std::wstring line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += L' ';
+        line += plat::fromUtf8(argv[i]);
+    }
+    return line;
+}
+
+// Serves the callback classes until the module's monitor or a job ends the loop; the revocation's
+// result.
+HRESULT RunServer(QApplication& app)
+{
+    QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
+    if (!session.isConnected()) {
+        plat::trace("[TavS2PC] _tWinMain: no session bus");
+        return E_FAIL;
+    }
+    CTavS2PCModule module([&app] { QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection); });
+    s2pc::SetModule(&module);
+    auto classObject = plat::com::makeObject<CallbackClassObject>();
+    std::vector<std::unique_ptr<TavTaskNotifyStub>> stubs;
+    for (const S2PCClass& c : S2PCClasses()) {
+        if (!c.onBus)
+            continue;
+        stubs.push_back(std::make_unique<TavTaskNotifyStub>(session, c.clsid, classObject));
+        if (!stubs.back()->Register()) {
+            s2pc::SetModule(nullptr);
+            return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        }
+    }
+    if (!module.StartMonitor()) {
+        s2pc::SetModule(nullptr);
+        return E_FAIL;
+    }
+    // A run whose first call never comes ends like one whose last object went.
+    module.Signal();
+    app.exec();
+    stubs.clear();
+    module.StopMonitor();
+    s2pc::SetModule(nullptr);
+    plat::sleepMs(CTavS2PCModule::kPauseMs);
+    return S_OK;
+}
+
+// The exit code of a result: a failure never reads as success.
+int ExitCode(HRESULT hr)
+{
+    if (SUCCEEDED(hr))
+        return static_cast<int>(hr & 0xFF);
+    return (hr & 0xFF) != 0 ? static_cast<int>(hr & 0xFF) : 255;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool comReady = SUCCEEDED(CoInitialize(nullptr));
+    initializeCommonLogger("TavS2PCLib_CALDER", "CALDER", 1, 40000);
+    initializeCommonLogger("TavS2PCLib_CALDER", "CALDER", 1, 0);
+    QApplication app(argc, argv);
+
+    const std::wstring line = CommandLineOf(argc, argv);
+    plat::tracefW(L"[TavS2PC] CommandLine: %ls", line.c_str());
+
+    HRESULT result = S_OK;
+    {
+        plat::com::ComPtr<IUnknown> skin;
+        result = CoCreateInstance(CLSID_ZeloSkinManager, nullptr, CLSCTX_SERVER, skin);
+        if (FAILED(result)) {
+            plat::tracef("_tWinMain:: Failed To Create _skinManager.CoCreateInstance(CLSID_ZeloSkinManager); "
+                         "HRESULT=%ld",
+                         static_cast<long>(result));
+        } else {
+            plat::NamedMutex mutex;
+            const DWORD made = mutex.create(L"Tav ScanTOPC2", true);
+            if (made == ERROR_ALREADY_EXISTS || (made == ERROR_SUCCESS && mutex.alreadyExisted())) {
+                plat::trace("[TavS2PC] _tWinMain: Mutex 'Tav ScanTOPC2' Already Created!");
+                result = 1;
+            } else if (made == ERROR_ACCESS_DENIED) {
+                plat::trace(
+                    "[TavS2PC] _tWinMain: Mutex 'Tav ScanTOPC2' Could not be created as the caller has "
+                    "limited access rights!");
+                result = 1;
+            } else if (made != ERROR_SUCCESS) {
+                plat::tracef("[TavS2PC] _tWinMain: Handle to Mutex 'Tav ScanTOPC2' Could not be created!: "
+                             "LastError:%ld",
+                             static_cast<long>(made));
+                // No guard, no server: the run fails rather than reporting the skin's success.
+                result = HRESULT_FROM_WIN32(made);
+            } else if (!comReady) {
+                result = -1;
+            } else {
+                const std::filesystem::path program = plat::modulePath(reinterpret_cast<const void*>(&main));
+                switch (ParseServerSwitch(line)) {
+                case ServerSwitch::UnregServer:
+                    result = UnregisterS2PCServer(false);
+                    break;
+                case ServerSwitch::RegServer:
+                    result = RegisterS2PCServer(false, program);
+                    break;
+                case ServerSwitch::UnregServerPerUser:
+                    result = UnregisterS2PCServer(true);
+                    break;
+                case ServerSwitch::RegServerPerUser:
+                    result = RegisterS2PCServer(true, program);
+                    break;
+                case ServerSwitch::None:
+                    result = RunServer(app);
+                    break;
+                }
+            }
+        }
+    }
+    ShutdownCommonLogger();
+    if (comReady)
+        CoUninitialize();
+    return ExitCode(result);
+}
