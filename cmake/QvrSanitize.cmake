@@ -20,7 +20,7 @@ set(QVR_THREADED_TESTS
     alertsettings_mail_tests alertsettings_save_tests
     rador_logic_tests rador_bus_tests
     tray_localize_tests
-    tavs2pc_http_tests tavs2pc_usb_tests tavs2pc_exchanges_tests tavs2pc_entry_tests
+    tavs2pc_http_tests tavs2pc_usb_tests tavs2pc_exchanges_tests tavs2pc_entry_tests tavs2pc_bus_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)
