@@ -1,5 +1,7 @@
 #include "PCScanSettingsLogic.h"
 
+#include "PCScanTrace.h"
+
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
@@ -32,19 +34,6 @@ constexpr Screen kPlainScreens[] = {
 
 const wchar_t* const kMainScreen = L"pcscansettings";
 
-// A trace scope of the plug-in.
-FunctionTrace trace(const wchar_t* name)
-{
-    return FunctionTrace(PluginModule::Logger(), PluginModule::Component(), name);
-}
-
-// A line at the detail level when a logger is set.
-void logDetail(const std::wstring& line)
-{
-    if (ILogger* logger = PluginModule::Logger(); logger != nullptr && PluginModule::Component() != nullptr)
-        logger->Write(PluginModule::Component(), 4, line);
-}
-
 } // namespace
 
 // The class with its page cache.
@@ -56,9 +45,12 @@ PCScanSettingsLogic::PCScanSettingsLogic(std::chrono::milliseconds bound, std::f
 // The three plain pages at once; the main page from the cache, built when it is not ready.
 int PCScanSettingsLogic::initialize(const wchar_t* szScreenId, wchar_t* page)
 {
-    auto scope = trace(L"PCScanSettingsLogic::initialize");
-    // No class lock before the cache: a build holding it may need this thread's event loop.
-    lastActivationOk_ = true;
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::initialize");
+    // No class lock while the cache waits: a build holding it may need this thread's event loop.
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        lastActivationResult_ = L"TRUE";
+    }
     const std::wstring id = plat::toLowerAscii(std::wstring(szScreenId != nullptr ? szScreenId : L""));
     for (const Screen& s : kPlainScreens)
         if (id == s.name)
@@ -81,18 +73,20 @@ int PCScanSettingsLogic::initialize(const wchar_t* szScreenId, wchar_t* page)
     return PluginFrame::CopyPagePath(page, mainPagePath_) ? 1 : 0;
 }
 
-// The selected device's capabilities, configuration file and first user profile; then the page.
+// The selected device's capabilities, configuration file and first user profile, the current
+// user's check of a device without a panel; then the page.
 bool PCScanSettingsLogic::BuildMainPage()
 {
     if (m_uiManager == nullptr)
         return false;
-    std::lock_guard<std::recursive_mutex> l(lock_);
+    std::unique_lock<std::recursive_mutex> l(lock_);
     DeviceData device;
     m_uiManager->GetSelectedDevice(&device);
     prefetchedPrinterName_ = device.printername;
     ScanProfileMgr* mgr = ScanProfileMgr::Instance();
     mgr->caps_.Load(m_uiManager, device);
-    mgr->SetConfigFile(ScanActivationFiles::DeviceKey(device), L"");
+    const std::wstring key = ScanActivationFiles::DeviceKey(device);
+    mgr->SetConfigFile(key, L"");
     mgr->Load();
     // The page lists no default profile: the first one it lists is selected.
     std::wstring selected = L"My Documents";
@@ -100,7 +94,26 @@ bool PCScanSettingsLogic::BuildMainPage()
     mgr->selectedProfileName_ = selected;
     mgr->selectedTabName_.clear();
     LoadActivationList();
+    ScanActivationRecord record;
+    ScanActivationFiles::FillScanActivationRecord(device, record);
+    if (!mgr->caps_.lcdPanel_ && getScanActivationStatus(record)) {
+        std::wstring param = record.ToParamText();
+        std::wstring ask;
+        XmlText::SetTagValue(ask, L"devicename", key);
+        std::wstring reply;
+        OnActivationCredGet(ask, reply);
+        std::wstring userId;
+        XmlText::GetTagValue(reply, L"userid", userId);
+        plat::wipeSecret(reply);
+        XmlText::SetTagValue(param, L"userid", userId);
+        l.unlock();
+        if (Notify(L"SCAN_TO_PC_NONLCD_CHECKCURRENTUSER", param) == 0)
+            DeleteScan2PCTaskforDevice(key);
+        l.lock();
+    }
     mainPagePath_ = FileUtil::GetAllUsersFolder() + L"/UIScripts/pcscansettings.xml";
+    statusWorker_.MarkValid();
+    startWorker_ = true;
     return GetUIXml(false, true);
 }
 
@@ -108,7 +121,7 @@ bool PCScanSettingsLogic::BuildMainPage()
 // activation state, written to the main page path.
 bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
 {
-    auto scope = trace(L"PCScanSettingsLogic::GetUIXml");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::GetUIXml");
     std::lock_guard<std::recursive_mutex> l(lock_);
     ScanProfileMgr* mgr = ScanProfileMgr::Instance();
     std::wstring content = mgr->GetPageXml();
@@ -144,75 +157,97 @@ bool PCScanSettingsLogic::GetUIXml(bool temporary, bool translate)
         doc.IsLoaded()
             ? plat::fromUtf8(plat::xml::serializeNode(reinterpret_cast<xmlNode*>(doc.GetDocument().get())))
             : std::wstring();
-    logDetail(L"uiXml = '" + text + L"'.");
+    PCScanTrace::Line(4, L"uiXml = '" + text + L"'.");
     if (!doc.IsLoaded() || mainPagePath_.empty() || !FileUtil::CreateParentFolder(mainPagePath_))
         return false;
     doc.Save(mainPagePath_);
     return true;
 }
 
-// The three lists of the user's "ScanConfig" folder; a missing one is made empty.
-void PCScanSettingsLogic::LoadActivationList()
+// The three lists of a user's "ScanConfig" folder; a missing one is made empty.
+void PCScanSettingsLogic::LoadActivationList(const std::wstring& dataFolder)
 {
-    auto scope = trace(L"PCScanSettingsLogic::LoadActivationList");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::LoadActivationList");
     std::lock_guard<std::recursive_mutex> l(lock_);
-    const std::wstring data = FileUtil::GetAllUsersFolder();
-    credentialFilePath_ = ScanActivationFiles::CredentialFilePath(data);
+    dataFolder_ = dataFolder.empty() ? FileUtil::GetAllUsersFolder() : dataFolder;
+    credentialFilePath_ = ScanActivationFiles::CredentialFilePath(dataFolder_);
+    for (auto& entry : credentials_)
+        plat::wipeSecret(entry.second.password);
     ScanActivationFiles::LoadCredentials(credentialFilePath_, credentials_);
-    taskDataFilePath_ = data + L"/ScanConfig/tav.xml";
+    taskDataFilePath_ = dataFolder_ + L"/ScanConfig/tav.xml";
     if (!TavDataFile::Load(taskDataFilePath_, activatedDevices_) &&
         !FileUtil::FileExists(taskDataFilePath_) && FileUtil::CreateParentFolder(taskDataFilePath_))
         std::ofstream(plat::toUtf8(taskDataFilePath_), std::ios::binary | std::ios::app);
-    activatedDeviceFilePath_ = ScanActivationFiles::ActivatedDeviceFilePath(data);
+    activatedDeviceFilePath_ = ScanActivationFiles::ActivatedDeviceFilePath(dataFolder_);
     ScanActivationFiles::LoadActivatedDevices(activatedDeviceFilePath_, activationRecords_);
 }
 
 // The credential list, the PINs protected.
 void PCScanSettingsLogic::SaveScanActivationData()
 {
-    auto scope = trace(L"PCScanSettingsLogic::SaveScanActivationData");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::SaveScanActivationData");
     std::lock_guard<std::recursive_mutex> l(lock_);
-    ScanActivationFiles::SaveCredentials(credentialFilePath_, credentials_);
+    if (credentialFilePath_.empty())
+        credentialFilePath_ = ScanActivationFiles::CredentialFilePath(FileUtil::GetAllUsersFolder());
+    if (!ScanActivationFiles::SaveCredentials(credentialFilePath_, credentials_))
+        scope.Log(L"The credential list was not written.");
 }
 
-// The activated-device list, marked when the upgrade wrote it.
+// The activated-device list of the maps' folder, marked when the upgrade wrote it.
 void PCScanSettingsLogic::SaveScanActivatedDeviceInfo(bool isUpdate)
 {
-    auto scope = trace(L"PCScanSettingsLogic::SaveScanActivatedDeviceInfo");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::SaveScanActivatedDeviceInfo");
     std::lock_guard<std::recursive_mutex> l(lock_);
-    activatedDeviceFilePath_ = ScanActivationFiles::ActivatedDeviceFilePath(FileUtil::GetAllUsersFolder());
-    ScanActivationFiles::SaveActivatedDevices(activatedDeviceFilePath_, activationRecords_, isUpdate);
+    activatedDeviceFilePath_ = ScanActivationFiles::ActivatedDeviceFilePath(
+        dataFolder_.empty() ? FileUtil::GetAllUsersFolder() : dataFolder_);
+    if (!ScanActivationFiles::SaveActivatedDevices(activatedDeviceFilePath_, activationRecords_, isUpdate))
+        scope.Log(L"The activated-device list was not written.");
 }
 
 // A key of the task map equal to the device's, letter case aside.
 bool PCScanSettingsLogic::getScanActivationStatus(const ScanActivationRecord& record)
 {
-    auto scope = trace(L"PCScanSettingsLogic::getScanActivationStatus");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::getScanActivationStatus");
     std::lock_guard<std::recursive_mutex> l(lock_);
     const std::wstring key = plat::toLowerAscii(record.portorip);
     bool activated = false;
     for (const auto& entry : activatedDevices_)
         activated = activated || plat::toLowerAscii(entry.first) == key;
-    logDetail(std::wstring(L"activated = '") + (activated ? L"true" : L"false") + L"'.");
+    PCScanTrace::Line(4, std::wstring(L"activated = '") + (activated ? L"true" : L"false") + L"'.");
     return activated;
 }
 
 // Registers the four screens and the events, and readies the profile manager.
 int PCScanSettingsLogic::initLogicClass(IUIManager* manager)
 {
-    auto scope = trace(L"PCScanSettingsLogic::initLogicClass");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::initLogicClass");
     if (!AttachManager(manager))
         return 1;
-    AddEvent(L"pcscansettings.resetprefetch", &PCScanSettingsLogic::OnResetPrefetch);
+    using L = PCScanSettingsLogic;
+    AddEvent(L"pcscansettings.resetprefetch", &L::OnResetPrefetch);
+    AddEvent(L"pcscansettings.sm.activate", &L::OnScanActivate);
+    AddEvent(L"pcscansettings.sm.deactivate_on_devicedelete", &L::OnScanDeActivateOnDeviceDelete);
+    AddEvent(L"pcscansettings.sm.autoactivate", &L::OnScanAutoActivate);
+    AddEvent(L"pcscansettings.sm.tempactivate", &L::OnTempScanActivate);
+    AddEvent(L"pcscansettings.summary.get", &L::OnGetSummary);
+    AddEvent(L"pcscansettings.actcred.set", &L::OnActivationCredSet);
+    AddEvent(L"pcscansettings.actcred.get", &L::OnActivationCredGet);
+    AddEvent(L"pcscansettings.actcred.change", &L::OnActivationCredChange);
+    AddEvent(L"pcscansettings.actcred.setinstanceid", &L::OnActivationCredSetInstanceId);
+    AddEvent(L"pcscansettings.actcred.setuniqueid", &L::OnActivationCredSetUniqueId);
+    AddEvent(L"pcscansettings.actcred.getallowedcredentiallen", &L::OnActivationCredGetAllowedLen);
+    AddEvent(L"pcscansettings.status.get", &L::OnScannerStatusGet);
+    AddEvent(L"pcscansettings.status.refresh", &L::OnScannerStatusRefresh);
     RegisterScreens({kMainScreen, kPlainScreens[0].name, kPlainScreens[1].name, kPlainScreens[2].name});
     ScanProfileMgr::Instance()->Initialize(manager);
     return 1;
 }
 
-// Unregisters the screens and lets the profile manager go.
+// Waits for the status worker, unregisters the screens and lets the profile manager go.
 int PCScanSettingsLogic::unInitLogicClass()
 {
-    auto scope = trace(L"PCScanSettingsLogic::unInitLogicClass");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::unInitLogicClass");
+    statusWorker_.Join();
     UnregisterScreens();
     {
         std::lock_guard<std::recursive_mutex> l(lock_);
@@ -225,21 +260,23 @@ int PCScanSettingsLogic::unInitLogicClass()
     return 1;
 }
 
-// The configuration document to the page's LoadFromXml.
+// The status worker after a page build; the configuration document to the page's LoadFromXml.
 int PCScanSettingsLogic::OnShow(const wchar_t* data, wchar_t* result)
 {
     (void)data;
     (void)result;
-    auto scope = trace(L"PCScanSettingsLogic::OnShow");
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::OnShow");
     if (m_uiManager == nullptr)
         return 1;
+    if (startWorker_.exchange(false))
+        StartStatusWorker();
     PluginFrame::Guarded(L"PCScanSettingsLogic::OnShow", [&] {
         std::wstring xml;
         {
             std::lock_guard<std::recursive_mutex> l(lock_);
             xml = ScanProfileMgr::Instance()->GetSettingsXml();
         }
-        logDetail(L"strXml = '" + xml + L"'.");
+        PCScanTrace::Line(4, L"strXml = '" + xml + L"'.");
         PluginFrame::CallScript(m_uiManager, L"LoadFromXml", xml, L"main");
     });
     return 1;
@@ -257,4 +294,32 @@ void PCScanSettingsLogic::OnResetPrefetch(std::wstring data, std::wstring& answe
     std::lock_guard<std::recursive_mutex> l(lock_);
     if (device.printername != prefetchedPrinterName_)
         pageCache_.Invalidate();
+}
+
+// The last activation's "TRUE" or "FALSE".
+std::wstring PCScanSettingsLogic::LastActivationResult()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return lastActivationResult_;
+}
+
+// Copies of the maps.
+ActivationCredentialMap PCScanSettingsLogic::Credentials()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return credentials_;
+}
+
+// The task map's copy.
+TavDataFile::TaskMap PCScanSettingsLogic::ActivatedDevices()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return activatedDevices_;
+}
+
+// The record map's copy.
+ActivationRecordMap PCScanSettingsLogic::ActivationRecords()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return activationRecords_;
 }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "PCScanPageCache.h"
 #include "common/TavDataFile.h"
+#include "common/TavTaskManager.h"
+#include "pcscan/DeviceStatusWorker.h"
 #include "pcscan/ScanActivationFiles.h"
 #include "pluginframe/PluginLogicClass.h"
 
@@ -32,13 +35,59 @@ public:
     // Builds and writes the main page document; false, nothing written, when it cannot be built.
     bool GetUIXml(bool temporary, bool translate);
 
-    // Reads the user's credential list, task-data file and activated-device list into the maps.
-    void LoadActivationList();
+    // Removal (flag 0): deactivates the devices of each user folder and deletes its two files.
+    // Flag 1: activates every eligible device of the device list.
+    int HandleSetupRequest(int flag, const wchar_t* folders) override;
+    // The upgrade: the first pass removes every recorded device's task, the second makes it again.
+    int HandleProfileRequest(int flag, const wchar_t* folders) override;
+    int UpgradeUserData(bool firstPass, const std::wstring& folders);
+
+    // Reads the credential list, task-data file and activated-device list of a user's data folder
+    // (this user's when empty) into the maps; the writers below write that folder's files.
+    void LoadActivationList(const std::wstring& dataFolder = {});
     // Writes the credential list; the activated-device list with its upgrade mark.
     void SaveScanActivationData();
     void SaveScanActivatedDeviceInfo(bool isUpdate);
+    // Writes the task-data file from the activated-device map.
+    void SaveTavInfo();
     // Whether this PC is activated on the record's device (its key in the task map, any letter case).
     bool getScanActivationStatus(const ScanActivationRecord& record);
+
+    // Registers this PC with the device (unless quiet) and creates its scan-to-PC task, or removes
+    // both; the maps and files follow.
+    bool ActivateScanForCurrentDevice(const ScanActivationRecord& record, bool activate, bool quiet);
+    // Deletes the device's task only (no notification); the maps keep it when that fails.
+    bool DeleteScan2PCTaskforDevice(const std::wstring& deviceKey);
+    // Puts the device's instance id into the scan-request address of its task.
+    bool ModifyScanToPcTavTaskCredential(const std::wstring& deviceKey);
+    // Activates or deactivates only when that changes something; keeps the last result.
+    void SetScanActivation(bool activate, const ScanActivationRecord& record);
+    void ActivateAllEligibleDevices();
+
+    // The page and main-application events.
+    void OnScanActivate(std::wstring data, std::wstring& answer);
+    void OnScanDeActivateOnDeviceDelete(std::wstring data, std::wstring& answer);
+    void OnScanAutoActivate(std::wstring data, std::wstring& answer);
+    void OnTempScanActivate(std::wstring data, std::wstring& answer);
+    void OnGetSummary(std::wstring data, std::wstring& answer);
+    void OnActivationCredSet(std::wstring data, std::wstring& answer);
+    void OnActivationCredGet(std::wstring data, std::wstring& answer);
+    void OnActivationCredChange(std::wstring data, std::wstring& answer);
+    void OnActivationCredSetInstanceId(std::wstring data, std::wstring& answer);
+    void OnActivationCredSetUniqueId(std::wstring data, std::wstring& answer);
+    void OnActivationCredGetAllowedLen(std::wstring data, std::wstring& answer);
+    void OnScannerStatusGet(std::wstring data, std::wstring& answer);
+    void OnScannerStatusRefresh(std::wstring data, std::wstring& answer);
+    // Stores credentials for the "devicename" device alone (no fallback to the selected one).
+    void SetActivationCredentialsForDevice(const std::wstring& data);
+
+    // The computer's name as the automatic activation registers it (tests give their own).
+    void SetComputerNameSource(std::function<std::wstring()> source) { computerName_ = std::move(source); }
+    DeviceStatusWorker& StatusWorker() { return statusWorker_; }
+    std::wstring LastActivationResult();
+    ActivationCredentialMap Credentials();
+    TavDataFile::TaskMap ActivatedDevices();
+    ActivationRecordMap ActivationRecords();
 
     PCScanPageCache& PageCache() { return pageCache_; }
     const std::wstring& MainPagePath() const { return mainPagePath_; }
@@ -46,17 +95,39 @@ public:
 private:
     // Prepares the profile manager for the selected device and writes its page.
     bool BuildMainPage();
+    // The device key of the event data's "devicename", else of the selected device.
+    std::wstring EventDeviceKey(const std::wstring& data);
+    // The credentials of the data's fields, stored under the key and saved.
+    void StoreCredentials(const std::wstring& key, const std::wstring& data);
+    // Sets one field of a stored record and saves; nothing without a record.
+    void SetCredentialField(const std::wstring& data, const wchar_t* element,
+                            std::wstring ActivationCredentials::*field);
+    // The task id of the key in the activated-device map, letter case aside, and the key it is
+    // stored under; empty when none.
+    std::wstring TaskIdOf(const std::wstring& deviceKey, std::wstring* storedKey = nullptr);
+    // Forgets the device's task in both maps and files.
+    void ForgetTask(const std::wstring& recordKey, const std::wstring& deviceKey);
+    // Deletes a task; true when it is gone afterwards (deleted, or unknown to the server).
+    static bool RemoveTask(ITavTaskManager& server, ULONG taskId);
+    // Runs NotifyManager without the class lock.
+    int Notify(const wchar_t* name, const std::wstring& text);
+    // The status worker when none runs: true when it was started.
+    bool StartStatusWorker();
 
     PCScanPageCache pageCache_;
     std::recursive_mutex lock_; // the manager, the page file and the members below
     std::wstring prefetchedPrinterName_;
     std::wstring mainPagePath_;
     std::wstring tempPageParams_;
-    std::atomic<bool> lastActivationOk_{true}; // the last activation's result, "TRUE" or "FALSE"
+    std::wstring lastActivationResult_ = L"TRUE";
+    std::wstring dataFolder_; // the user data folder whose files the maps hold
     std::wstring credentialFilePath_;
     std::wstring taskDataFilePath_;
     std::wstring activatedDeviceFilePath_;
     ActivationCredentialMap credentials_;
     TavDataFile::TaskMap activatedDevices_;
     ActivationRecordMap activationRecords_;
+    std::atomic<bool> startWorker_{false};
+    std::function<std::wstring()> computerName_;
+    DeviceStatusWorker statusWorker_{L"GET_SCANNER_STATUS"};
 };

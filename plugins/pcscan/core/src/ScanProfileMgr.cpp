@@ -90,6 +90,18 @@ void ScanProfileMgr::Initialize(IUIManager* uiManager)
     }
 }
 
+// The text of the configured "clsid_sm" element of "pcscandata".
+std::wstring ScanProfileMgr::GetCallbackClass() const
+{
+    std::wstring value;
+    if (!readConfig(uiConfigMgr_, L"pcscandata", L"clsid_sm", value))
+        return {};
+    MsXmlWrapper doc(value, false);
+    if (!doc.IsLoaded())
+        return value;
+    return plat::fromUtf8(plat::xml::textOf(plat::xml::rootElement(doc.GetDocument().get())));
+}
+
 // The folder, its "ScanConfig/PCScanConfig" (made when missing) and the device's file name.
 void ScanProfileMgr::SetConfigFile(const std::wstring& deviceKey, const std::wstring& folder)
 {

@@ -88,6 +88,9 @@ public:
     // The image and OCR formats of the device and this PC.
     void BuildOutputFormatTable(OutputFormatTable& table) const;
 
+    // The braced class id of the scan-to-PC program's callback class from the configuration.
+    std::wstring GetCallbackClass() const;
+
     // The text in the user's language; empty without a localization service.
     std::wstring LocalizeText(const std::wstring& text) const;
 
