@@ -217,16 +217,21 @@ void EmailAlertFormatter::FormatAlertRow(const LOG_NODE& entry)
 {
     if (entry.model.empty())
         return;
-    std::wstring model;
-    {
+    auto known = fullModelNames_.find(entry.model);
+    if (known == fullModelNames_.end()) {
+        std::wstring full;
         COEMManager oem;
         oem.Initialize();
-        if (oem.GetFullModelName(entry.model, model) != 0 || model.empty())
-            model = entry.model;
+        if (oem.GetFullModelName(entry.model, full) != 0 || full.empty())
+            full = entry.model;
         oem.UnInitialize();
+        known = fullModelNames_.emplace(entry.model, escapeHtml(full)).first;
     }
+    const std::wstring& model = known->second;
     const bool error = entry.severity == 2;
-    const std::wstring severity = Pennant_Helper::LocalizeText(error ? L"ERROR" : L"WARNING");
+    std::wstring& severity = error ? errorLabel_ : warningLabel_;
+    if (severity.empty())
+        severity = escapeHtml(Pennant_Helper::LocalizeText(error ? L"ERROR" : L"WARNING"));
     const std::wstring placeholder = GetImageContentId(error ? errorIcon_ : warningIcon_);
     rows_ += L"<tr style=\"width:auto\"><td class=\"tdleft\">" + escapeHtml(model) + L"<br/>" +
              L"</td><td class=\"tdleft\">" + escapeHtml(entry.port) + L"</td><td class=\"tdleft\">" +

@@ -60,4 +60,8 @@ private:
     std::wstring warningIcon_;
     std::wstring templatePath_;
     std::map<std::wstring, std::wstring> imageMap_;
+    // Looked up once per run: the OEM file's full model names (escaped) and the two severity labels.
+    std::map<std::wstring, std::wstring> fullModelNames_;
+    std::wstring errorLabel_;
+    std::wstring warningLabel_;
 };
