@@ -10,6 +10,11 @@ target_link_libraries(qvrbridge PUBLIC plat Qt6::Core Qt6::Network Qt6::HttpServ
   PRIVATE PkgConfig::QVR_XSLT)
 qt_add_resources(qvrbridge bridge_pages PREFIX /bridge BASE ${BRIDGE_DIR}/pages FILES ${BRIDGE_DIR}/pages/bridge.js)
 
+# The base of the pages' script objects, for every program with pages.
+add_library(qvrpageobject STATIC ${BRIDGE_DIR}/PageObject.cpp)
+target_include_directories(qvrpageobject PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qvrpageobject PUBLIC plat)
+
 # The panes that show a view and the host that starts the bridge for them, for every program with
 # screens (no UI manager in it).
 find_package(Qt6 REQUIRED COMPONENTS Widgets)

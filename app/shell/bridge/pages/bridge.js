@@ -89,11 +89,17 @@
   Object.defineProperty(window, 'external', { value: external, configurable: true });
 
   // The page's title and its body's inline size in pixels (0 when not given), for a popup's window;
-  // asked before the page has loaded, it answers once it has.
+  // asked before the page has loaded, it answers once it has. The style attribute is read as written,
+  // as the pages' policy keeps it from being applied.
   function documentInfo() {
     const style = document.body ? document.body.style : {};
-    const px = function (v) { return /^\d+px$/.test(v || '') ? parseInt(v, 10) : 0; };
-    return JSON.stringify({ title: document.title, width: px(style.width), height: px(style.height) });
+    const written = document.body ? document.body.getAttribute('style') || '' : '';
+    const px = function (v, name) {
+      if (/^\d+px$/.test(v || '')) return parseInt(v, 10);
+      const m = new RegExp('(?:^|;)\\s*' + name + '\\s*:\\s*(\\d+)px\\s*(?:;|$)', 'i').exec(written);
+      return m ? parseInt(m[1], 10) : 0;
+    };
+    return JSON.stringify({ title: document.title, width: px(style.width, 'width'), height: px(style.height, 'height') });
   }
   Object.defineProperty(window, 'qvrDocumentInfo', {
     value: function () {
@@ -116,11 +122,17 @@
   });
 
   // F5 does nothing, nor do Ctrl with a letter key (65 to 122) but A, C, V and X (and the key codes
-  // 97, 99, 118, 120); other keys pass. Neither does the context menu.
+  // 97, 99, 118, 120); other keys pass. A page whose <meta name="qvr-ctrl-keys"> says "none" lets no
+  // Ctrl key from 65 to 122 pass. Neither does the context menu.
   const passing = [65, 67, 86, 88, 97, 99, 118, 120];
+  // The Ctrl keys the page lets pass.
+  function passingKeys() {
+    const meta = document.querySelector('meta[name="qvr-ctrl-keys"]');
+    return meta && meta.getAttribute('content') === 'none' ? [] : passing;
+  }
   document.addEventListener('keydown', function (event) {
     const code = event.keyCode;
-    const passes = code < 65 || code >= 123 || passing.indexOf(code) >= 0;
+    const passes = code < 65 || code >= 123 || passingKeys().indexOf(code) >= 0;
     if (code === 116 || (event.ctrlKey && !passes)) {
       event.preventDefault();
       event.stopPropagation();
