@@ -1,4 +1,5 @@
 // The USB device classes against a simulated device on the loopback USB backend.
+#include "alertcore/CQVRPrinterImage.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/USBAlDeviceIO.h"
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 class AlertUsbDevice : public ::testing::Test {
 protected:
     // A USB device with the picture (announcing its length, when given) and a 600-byte document.
-    void start(const std::string& pictureAttributes)
+    void start(const std::string& pictureAttributes, const std::string& deviceId = "MFG:Calder;MDL:QVR T100;")
     {
         fs::path dir = qvrtest::currentHome().tmp() / "usbdevice";
         fs::create_directories(dir);
@@ -33,7 +34,9 @@ protected:
         document = "<sm>" + std::string(591, 'x') + "</sm>";
         std::ofstream(dir / "sm.xml", std::ios::binary) << document;
         std::string xml = "<device model=\"QVR T100\"><usb vendor=\"0x0A5F\" product=\"0x0123\" "
-                          "deviceid=\"MFG:Calder;MDL:QVR T100;\">"
+                          "deviceid=\"" +
+                          deviceId +
+                          "\">"
                           "<picture file=\"abc.gif\" " +
                           pictureAttributes +
                           "/><chunked code=\"0x0D\" file=\"sm.xml\"/>"
@@ -120,4 +123,41 @@ TEST_F(AlertUsbDevice, NoDeviceNoFile)
     files.Initialize(other);
     EXPECT_EQ(files.GetDeviceSMFile(), QVRDeviceFileMgr::Folder(L"SM"));
     EXPECT_FALSE(fs::exists(plat::toUtf8(QVRDeviceFileMgr::Folder(L"SM") + L"USB001.xml")));
+}
+
+TEST_F(AlertUsbDevice, DeviceIdsAndTheModelsPicture)
+{
+    start("", "MFG:Calder;MDL:QVR T100;EXT:1;");
+    device->setUsbVendorReply(0xE0, 0x0100, std::string("EXTID:calder-x1\0junk", 20));
+    USBAlDeviceIO2 io;
+    std::wstring id;
+    EXPECT_EQ(io.GetDeviceID(id), kNoDevice);
+    EXPECT_EQ(io.GetDeviceExtID(id), kNoDevice);
+    ASSERT_EQ(io.OpenDevice(record()), 0);
+    EXPECT_EQ(io.GetDeviceID(id), 0);
+    EXPECT_EQ(id, L"MFG:Calder;MDL:QVR T100;EXT:1;");
+    std::wstring ext;
+    EXPECT_EQ(io.GetDeviceExtID(ext), 0);
+    EXPECT_EQ(ext, L"EXTID:calder-x1");
+
+    // The model's picture is fetched once into IMG_DB under the model's name.
+    std::wstring path;
+    EXPECT_EQ(CQVRPrinterImage::GetPrinterImage(record(), path), 1);
+    EXPECT_EQ(path, QVRDeviceFileMgr::Folder(L"IMG_DB") + L"QVR T100.gif");
+    EXPECT_EQ(readFile(plat::toUtf8(path)), kGif);
+    DEV_INFO unknown = record();
+    unknown.model = L"../QVR T100";
+    EXPECT_EQ(CQVRPrinterImage::GetPrinterImage(unknown, path), 1);
+    EXPECT_EQ(path, QVRDeviceFileMgr::Folder(L"UIScripts") + L"IMG_DB/default.gif");
+}
+
+TEST_F(AlertUsbDevice, NoExtendedIdWithoutItsMark)
+{
+    start("");
+    device->setUsbVendorReply(0xE0, 0x0100, std::string("EXTID:never"));
+    USBAlDeviceIO2 io;
+    ASSERT_EQ(io.OpenDevice(record()), 0);
+    std::wstring ext = L"kept";
+    EXPECT_EQ(io.GetDeviceExtID(ext), 0);
+    EXPECT_EQ(ext, L"kept");
 }

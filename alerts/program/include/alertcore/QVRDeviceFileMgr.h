@@ -16,6 +16,8 @@ public:
     // Keeps the record, the USB flag, the file key (the port of a USB device, else the address)
     // and the model name.
     void Initialize(const DEV_INFO& device);
+    // The same, with the model name as the file key (the picture of every device of the model).
+    void InitializeByModel(const DEV_INFO& device);
 
     // The path of the status-monitor document; the SM folder's path when there is none.
     std::wstring GetDeviceSMFile();

@@ -29,6 +29,12 @@ public:
     long Write(const unsigned char request[16]);
     // Reads up to length bytes; got the count: 0, E_FAIL, or 0x80000006 without a device.
     long Read(unsigned char* buffer, std::size_t length, std::size_t& got);
+    // The device's IEEE 1284 ID ("*" for an empty answer, empty without one): 0, or 0x80000006
+    // without a device.
+    long GetDeviceID(std::wstring& id);
+    // The extended ID (vendor request E0 01 00, up to 255 bytes) when the ID holds "EXT": 0, or
+    // 0x80000006 without a device.
+    long GetDeviceExtID(std::wstring& id);
 
 protected:
     // A vendor request of 3 bytes; the reply's bytes.

@@ -2,24 +2,13 @@
 
 #include <filesystem>
 
+#include "alertcore/ByteHelper.h"
 #include "common/FileUtil.h"
 #include "plat/text.h"
 
 namespace Alert {
 
 namespace {
-
-// The value of one hexadecimal digit; 0 for any other character.
-unsigned char hexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return static_cast<unsigned char>(c - L'0');
-    if (c >= L'A' && c <= L'F')
-        return static_cast<unsigned char>(c - L'A' + 10);
-    if (c >= L'a' && c <= L'f')
-        return static_cast<unsigned char>(c - L'a' + 10);
-    return 0;
-}
 
 // Removes the double quotes at both ends.
 std::wstring trimQuotes(std::wstring text)
@@ -41,9 +30,9 @@ long NWAlDeviceIO2::GetStatus(unsigned char status[8])
         return kDeviceFailure;
     for (int i = 0; i < 8; ++i) {
         std::size_t at = static_cast<std::size_t>(i) * 2;
-        status[i] = at + 1 < hex.size()
-                        ? static_cast<unsigned char>(hexDigit(hex[at]) << 4 | hexDigit(hex[at + 1]))
-                        : 0;
+        status[i] = at + 1 < hex.size() ? static_cast<unsigned char>(ByteHelper::HexDigit(hex[at]) << 4 |
+                                                                     ByteHelper::HexDigit(hex[at + 1]))
+                                        : 0;
     }
     return 0;
 }
@@ -57,7 +46,7 @@ long NWAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
         return kDeviceFailure;
     std::string bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(hexDigit(hex[i]) << 4 | hexDigit(hex[i + 1]));
+        bytes += static_cast<char>(ByteHelper::HexDigit(hex[i]) << 4 | ByteHelper::HexDigit(hex[i + 1]));
     jobs = JobTable::ReadNetwork(bytes, JobTable::LocalIPv4Addresses());
     return 0;
 }

@@ -49,6 +49,13 @@ void QVRDeviceFileMgr::Initialize(const DEV_INFO& device)
     model_ = trimmed(device.fullModelName.empty() ? device.model : device.fullModelName);
 }
 
+// The model's name as the key.
+void QVRDeviceFileMgr::InitializeByModel(const DEV_INFO& device)
+{
+    Initialize(device);
+    key_ = trimmed(device.model);
+}
+
 // The key with ":" made "_".
 std::wstring QVRDeviceFileMgr::FileName() const
 {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "alertcore/ByteHelper.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/USBAlDeviceIO.h"
@@ -20,24 +21,10 @@ namespace {
 // (missing digits count as 0).
 void halves(const std::string& text, std::uint32_t& upper, std::uint32_t& lower)
 {
-    std::string digits;
-    for (char c : text)
-        if (c != '[' && c != ']' && c != ' ' && c != '\r' && c != '\n' && c != '\t')
-            digits += c;
-    auto part = [&](std::size_t from) {
-        std::uint32_t v = 0;
-        for (std::size_t i = from; i < from + 8; ++i) {
-            char c = i < digits.size() ? digits[i] : '0';
-            int d = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                             : 0;
-            v = v << 4 | static_cast<std::uint32_t>(d);
-        }
-        return v;
-    };
-    upper = part(0);
-    lower = part(8);
+    std::uint64_t value = 0;
+    ByteHelper::ConvertToByte(plat::fromUtf8(text), value);
+    upper = static_cast<std::uint32_t>(value >> 32);
+    lower = static_cast<std::uint32_t>(value);
 }
 
 } // namespace

@@ -100,6 +100,32 @@ bool USBAlDeviceIO::Vendor(std::uint8_t code, std::uint8_t high, std::uint8_t lo
     return true;
 }
 
+// The identification text of the device.
+long USBAlDeviceIO::GetDeviceID(std::wstring& id)
+{
+    if (!usb_)
+        return kNoDevice;
+    std::string text;
+    if (usb_->deviceId(text) != plat::UsbStatus::Ok) {
+        id.clear();
+        return 0;
+    }
+    id = text.empty() ? L"*" : plat::fromUtf8(text);
+    return 0;
+}
+
+// Asked only of a device whose ID announces it.
+long USBAlDeviceIO::GetDeviceExtID(std::wstring& id)
+{
+    std::wstring deviceId;
+    if (long hr = GetDeviceID(deviceId); hr != 0)
+        return hr;
+    std::string reply;
+    if (deviceId.find(L"EXT") != std::wstring::npos && Vendor(0xE0, 0x01, 0x00, 255, reply))
+        id = plat::fromUtf8(reply.substr(0, reply.find('\0')));
+    return 0;
+}
+
 // Vendor request 02 00 00.
 long USBAlDeviceIO2::GetDevStatus(unsigned char status[8])
 {
