@@ -1,0 +1,78 @@
+// A 4 MB reply from the simulated device: through SendMultipartRequest (a new I/O context, socket and
+// resolver per request, as the program does) next to a bare Boost.Asio exchange that sends the same
+// request bytes and reads the reply to the end of the stream. Goal: within 1.3x of the bare read.
+// Measured (dev build, shared machine at load 30): 8.9-9.3 ms against 7.1-7.3 ms wall (1.23x-1.30x),
+// CPU 0.92x-1.02x. Body bytes are read 64 KB at a time straight into the body, and an address is
+// taken as its own endpoint without the resolver's lookup thread.
+#include "S2PCHttpClient.h"
+
+#include "devsim/device.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A simulated device serving /bench/4m on the first free 127.0.0.N from 253 down.
+devsim::Device& device()
+{
+    static std::unique_ptr<devsim::Device> dev = [] {
+        const std::string xml =
+            "<device model=\"QVR M300\"><http><path name=\"/bench/4m\"><answer status=\"200\" "
+            "body=\"" +
+            std::string(4 * 1024 * 1024, 'z') + "\"/></path></http></device>";
+        for (int n = 253; n >= 200; --n) {
+            auto d = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
+                                                      devsim::Options::at("127.0.0." + std::to_string(n)));
+            try {
+                d->start();
+                return d;
+            } catch (const std::runtime_error&) {
+            }
+        }
+        throw std::runtime_error("no loopback address with a free port 80");
+    }();
+    return *dev;
+}
+
+void BM_SendMultipartRequest(benchmark::State& state)
+{
+    const std::string host = device().ip();
+    for (auto _ : state) {
+        std::string content;
+        if (SendMultipartRequest(host, "/bench/4m", "", content, 100) != "SUCCESS" ||
+            content.size() != 4u << 20)
+            state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(content);
+    }
+    state.SetBytesProcessed(state.iterations() * (4 << 20));
+}
+BENCHMARK(BM_SendMultipartRequest)->Unit(benchmark::kMillisecond);
+
+void BM_BareAsioRead(benchmark::State& state)
+{
+    using boost::asio::ip::tcp;
+    const std::string host = device().ip();
+    const std::string request = CS2PCHttpClient::BuildRequest(host, "/bench/4m", "");
+    for (auto _ : state) {
+        boost::asio::io_context io;
+        tcp::socket socket(io);
+        socket.connect(tcp::endpoint(boost::asio::ip::make_address(host), 80));
+        boost::asio::write(socket, boost::asio::buffer(request));
+        std::string reply;
+        boost::system::error_code ec;
+        boost::asio::read(socket, boost::asio::dynamic_buffer(reply), ec);
+        if (reply.size() < 4u << 20)
+            state.SkipWithError("short reply");
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetBytesProcessed(state.iterations() * (4 << 20));
+}
+BENCHMARK(BM_BareAsioRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
