@@ -97,7 +97,20 @@ CS2PCHttpClient::CS2PCHttpClient(boost::asio::io_context& io, boost::asio::ip::t
     out << BuildRequest(host, path, body);
     deadline_.expires_after(std::chrono::seconds(timeout < 0 ? 0 : timeout));
     deadline_.async_wait([this](const error_code& ec) { OnDeadline(ec); });
-    resolver_.async_resolve(host, Service(),
+    // An address needs no name lookup (and no lookup thread): it is its own one endpoint.
+    const std::string service = Service();
+    error_code bad;
+    const auto address = boost::asio::ip::make_address(host, bad);
+    unsigned short port = 0;
+    const bool numericPort =
+        service == "http" ||
+        std::from_chars(service.data(), service.data() + service.size(), port).ec == std::errc();
+    if (!bad && numericPort) {
+        const boost::asio::ip::tcp::endpoint at(address, service == "http" ? 80 : port);
+        boost::asio::post(io, [this, r = results::create(at, host, service)] { OnResolve({}, r); });
+        return;
+    }
+    resolver_.async_resolve(host, service,
                             [this](const error_code& ec, const results& r) { OnResolve(ec, r); });
 }
 
@@ -202,6 +215,8 @@ void CS2PCHttpClient::OnHeaders(const error_code& ec)
     }
     if (contentLength_ > static_cast<long long>(kMaxBody))
         return Fail("Reply too large");
+    if (contentLength_ > 0)
+        body_.reserve(static_cast<std::size_t>(contentLength_));
     if (!TakeBuffered())
         return;
     ReadContent();
@@ -214,9 +229,9 @@ bool CS2PCHttpClient::TakeBuffered()
             Fail("Reply too large");
             return false;
         }
-        auto data = response_.data();
-        body_.append(boost::asio::buffers_begin(data), boost::asio::buffers_end(data));
-        response_.consume(response_.size());
+        const auto data = response_.data();
+        body_.append(static_cast<const char*>(data.data()), data.size());
+        response_.consume(data.size());
     }
     return true;
 }
@@ -235,24 +250,24 @@ void CS2PCHttpClient::ReadContent()
         done_ = true;
         return;
     }
-    boost::asio::async_read(socket_, response_, boost::asio::transfer_at_least(1),
-                            [this](const error_code& e, std::size_t) { OnContent(e); });
+    // Body bytes go straight into the body, a large piece at a time.
+    boost::asio::async_read(socket_, boost::asio::buffer(chunk_), boost::asio::transfer_at_least(1),
+                            [this](const error_code& e, std::size_t n) { OnContent(e, n); });
 }
 
-void CS2PCHttpClient::OnContent(const error_code& ec)
+void CS2PCHttpClient::OnContent(const error_code& ec, std::size_t n)
 {
     if (failed_ || timedOut_)
         return;
+    if (body_.size() + n > kMaxBody)
+        return Fail("Reply too large");
+    body_.append(chunk_.data(), n);
     if (ec == boost::asio::error::eof) {
-        if (!TakeBuffered())
-            return;
         done_ = true;
         return;
     }
     if (ec)
         return Fail(ec.message());
-    if (!TakeBuffered())
-        return;
     ReadContent();
 }
 

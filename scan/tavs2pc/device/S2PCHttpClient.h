@@ -6,6 +6,7 @@
 
 #include <boost/asio.hpp>
 
+#include <array>
 #include <string>
 
 // Sends `body` as the one part of a multipart POST to http://host/path and waits at most `timeout`
@@ -50,7 +51,7 @@ private:
     void OnStatusLine(const error_code& ec);
     void OnHeaders(const error_code& ec);
     void ReadContent();
-    void OnContent(const error_code& ec);
+    void OnContent(const error_code& ec, std::size_t n);
     // Takes what the response buffer holds into the body; false when that passes the limit.
     bool TakeBuffered();
     // Whether the body announced by Content-Length is complete.
@@ -70,4 +71,5 @@ private:
     std::string error_;
     std::string body_;
     long long contentLength_ = -1;
+    std::array<char, 64 * 1024> chunk_{};
 };
