@@ -1,5 +1,5 @@
 // Feeds arbitrary texts to the credential and activated-device list readers; what is read writes
-// a text that reads back the same.
+// a text that reads back the same (the device list after its first write).
 #include "FaxActivationFiles.h"
 
 #include <plat/text.h>
@@ -20,9 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FaxActivationFiles::CredentialText(again) != text)
             std::abort();
     }
+    // The device list upper-cases its keys, so keys differing in case become one: from the first
+    // text written on, the list reads back the same.
     FaxDeviceMap devices;
     if (FaxActivationFiles::ReadDevices(bytes, devices)) {
-        const std::wstring text = FaxActivationFiles::DeviceText(devices);
+        FaxDeviceMap once;
+        if (!FaxActivationFiles::ReadDevices(plat::toUtf8(FaxActivationFiles::DeviceText(devices)), once))
+            std::abort();
+        const std::wstring text = FaxActivationFiles::DeviceText(once);
         FaxDeviceMap again;
         if (!FaxActivationFiles::ReadDevices(plat::toUtf8(text), again) ||
             FaxActivationFiles::DeviceText(again) != text)
