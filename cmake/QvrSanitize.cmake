@@ -22,6 +22,7 @@ set(QVR_THREADED_TESTS
     tray_localize_tests
     tavs2pc_http_tests tavs2pc_usb_tests tavs2pc_exchanges_tests tavs2pc_entry_tests tavs2pc_bus_tests
     tavs2pc_roundtrip_tests
+    s2pcsessions_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

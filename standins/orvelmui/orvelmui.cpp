@@ -2,10 +2,13 @@
 // maker's language codes, and dates and times formatted by strftime in the user's locale.
 #include "orvelmui/orvelmui.h"
 
+#include "plat/text.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <fstream>
 #include <initializer_list>
 #include <locale.h>
@@ -229,3 +232,24 @@ ORVEL_EXPORT int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* o
 {
     return validTime(hour, minute, second) ? format(timeTm(hour, minute, second), false, out) : refuse(out);
 }
+
+#ifndef ORVELMUI_WITHOUT_LANGCODE
+// The user's language file beside the caller, when it exists.
+ORVEL_EXPORT int GetFullLangFileNameW(const wchar_t* folder, const wchar_t* baseName, wchar_t* out, int size)
+{
+    const char* code = LangIDtoLangCode(orvelGetUserDefaultUILanguage());
+    if (folder == nullptr || baseName == nullptr || out == nullptr || size <= 0 || code == nullptr)
+        return 0;
+    std::wstring name(baseName);
+    const std::size_t marker = name.find(L"$$");
+    if (marker != std::wstring::npos)
+        name.replace(marker, 2, std::wstring(code, code + std::strlen(code)));
+    const std::wstring full = std::wstring(folder) + name;
+    if (full.size() + 1 > static_cast<std::size_t>(size))
+        return 0;
+    if (!std::ifstream(plat::toUtf8(full)).good())
+        return 0;
+    std::wmemcpy(out, full.c_str(), full.size() + 1);
+    return 1;
+}
+#endif

@@ -1,6 +1,8 @@
 // The engine's Lua state, its runs and their cancellation.
 #include "ScriptRunner.h"
 
+#include "ImageEnhance.h"
+#include "ImageFiles.h"
 #include "ImageFunctions.h"
 #include "SaneSource.h"
 
@@ -44,6 +46,8 @@ ScriptRunner::ScriptRunner() : L_(luaL_newstate())
     lua_setfield(L_, LUA_REGISTRYINDEX, kRunnerKey);
     registerEngineFunctions(L_);
     registerImageFunctions(L_);
+    registerImageEnhance(L_);
+    registerImageFiles(L_);
     registerSaneSource(L_);
     lua_sethook(L_, &ScriptRunner::hook, LUA_MASKCOUNT, kHookCount);
 }

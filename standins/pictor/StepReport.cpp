@@ -1,7 +1,9 @@
 // Completion, progress and error lines of the engine's calls.
 #include "StepReport.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace pictor {
 
@@ -20,11 +22,13 @@ void reportProgress(const char* name, int percent)
     std::fflush(stdout);
 }
 
-// One error line on standard error, flushed.
+// One error line on standard error, flushed; the completion line that follows waits a moment, so
+// a reader of both channels has the error text when it sees the step end.
 void reportError(const char* text)
 {
     std::fprintf(stderr, "Error: %s\n", text);
     std::fflush(stderr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // Reports the step and hands back the count of results.

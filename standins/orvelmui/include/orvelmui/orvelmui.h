@@ -20,4 +20,8 @@ int ConvertLocaleDateW(int year, int month, int day, wchar_t* out);
 // The time (hour, minute, second) in the user's locale; 1 when written, 0 (empty text) otherwise.
 int ConvertLocaleTime(int hour, int minute, int second, char* out);
 int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* out);
+// The language file of the user's UI language: the base name with "$$" replaced by the language
+// code, in the folder (which ends with a separator); non-zero and at most size characters (the
+// terminating zero included) written when that file exists, else 0 with the buffer untouched.
+int GetFullLangFileNameW(const wchar_t* folder, const wchar_t* baseName, wchar_t* out, int size);
 }

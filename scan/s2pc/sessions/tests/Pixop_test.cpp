@@ -1,0 +1,349 @@
+// The script scan session on the real image processor, the stand-in engine and SANE's test
+// backend: the runner's answers, whole jobs from the flatbed and the feeder, the job slot, and the
+// scanner error box.
+#include "Pixop.h"
+#include "PixopMessages.h"
+
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
+#include "plat/library.h"
+#include "plat/process.h"
+#include "plat/text.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+#include "qvrtest/qtapp.h"
+#include "qvrtest/sanelab.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Registers the built image processor for the user, once per test home.
+void registerEngine()
+{
+    static plat::SharedLibrary lib(QVR_ZELOPICENGINE);
+    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    ASSERT_EQ(lib.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+}
+
+// The scan processor's side: a window counting "SM_SCANNING_FINISHED".
+class Caller : public s2pcseam::CMessageWindow {
+public:
+    ~Caller() override { DestroyWindow(); }
+    bool ProcessWindowMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override
+    {
+        result = 0;
+        if (message == PixopMessages::get().scanningFinished)
+            ++finished;
+        return true;
+    }
+    int finished = 0;
+};
+
+// Runs the event loop until the condition holds, at most `seconds`.
+bool pumpUntil(const std::function<bool()>& done, int seconds = 60)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A profile document with one profile.
+std::string profileXml(const std::string& imageType, const std::string& resolution, const std::string& size)
+{
+    return "<root><pcscansettings><profiles><profile><basic><duplex>DUPLEX_OFF</duplex><imagetype>" +
+           imageType + "</imagetype><resolution>" + resolution + "</resolution><scansize><type>" + size +
+           "</type></scansize><format><type id=\"FORMAT_JPEG\" isSelected=\"1\"/><prefix>B</prefix></format>"
+           "</basic></profile></profiles></pcscansettings></root>";
+}
+
+// What tiffinfo says of a file.
+std::string tiffInfo(const fs::path& file)
+{
+    plat::ProcessOptions options;
+    options.pipeStdout = true;
+    plat::Process p;
+    if (!p.start("/usr/bin/tiffinfo", {file.string()}, options))
+        return {};
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = p.stdoutPipe().read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    p.wait(10000);
+    return out;
+}
+
+// The result names with the output base name's date and time taken out ("B_001.jpg").
+std::vector<std::string> shortNames(const std::vector<std::wstring>& names)
+{
+    static const std::regex stamp("^B_[0-9]{8}_[0-9]{8,9}");
+    std::vector<std::string> out;
+    for (const std::wstring& n : names)
+        out.push_back(std::regex_replace(plat::toUtf8(n), stamp, "B"));
+    return out;
+}
+
+// One job of a session against the test backend.
+class PixopJob : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qvrtest::SaneLab::available())
+            GTEST_SKIP() << "SANE's test backend is not installed";
+        qvrtest::qtApp();
+        lab = std::make_unique<qvrtest::SaneLab>();
+        registerEngine();
+        root = qvrtest::currentHome().tmp() / "job";
+        fs::create_directories(root / "proc" / "S2PCRawFiles");
+        fs::create_directories(root / "dest");
+        caller.Create();
+        DialogHook<QVRMessageBox>::Set([this](QVRMessageBox& box) {
+            boxes.push_back(box.text().toStdString());
+            rtl.push_back(box.layoutDirection() == Qt::RightToLeft);
+            fs::create_directories(QVR_SCREENSHOT_DIR);
+            box.grab().save(
+                QString::fromStdString(std::string(QVR_SCREENSHOT_DIR) + "/pixop-scanner-error.png"));
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        DialogHook<QVRMessageBox>::Set({});
+        CPixop::SetModuleFolderForTest({});
+        for (const char* v : {"PICTOR_SANE_SHEETS", "PICTOR_SANE_TEST"})
+            ::unsetenv(v);
+    }
+    // Makes the session as the scan processor does and starts it.
+    ComPtr<CPixop> start(const std::string& profile)
+    {
+        auto session = plat::com::makeObject<CPixop>();
+        EXPECT_NE(session->Create(), 0u);
+        std::string text = profile;
+        s2pcseam::tagS2PC_ConnectionInfo record;
+        std::strcpy(record.arcDeviceRegPath, "Software\\TavS2PC2\\0001");
+        EXPECT_TRUE(session->SetScanProfile(text, 0, &record));
+        session->SetCaller(caller.m_hWnd);
+        session->SetResultBuffer(&results);
+        session->SetWorkingPath(plat::fromUtf8((root / "proc" / "S2PCRawFiles").string() + "/"),
+                                plat::fromUtf8((root / "proc").string() + "/"),
+                                plat::fromUtf8((root / "dest").string() + "/"));
+        s2pcseam::PostMessage(session->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+        return session;
+    }
+    // Waits for the end of the job, then a little more for a second report.
+    void finish()
+    {
+        ASSERT_TRUE(pumpUntil([this] { return caller.finished > 0; }));
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // A program folder with the multilingual library and the given language files.
+    void languageFolder(const std::map<std::string, std::string>& files)
+    {
+        fs::path dir = qvrtest::currentHome().tmp() / "program";
+        fs::create_directories(dir);
+        fs::copy_file(QVR_ORVELMUI, dir / "ORVELMUIDLL.so", fs::copy_options::overwrite_existing);
+        for (const auto& [name, text] : files)
+            std::ofstream(dir / name) << text;
+        CPixop::SetModuleFolderForTest(plat::fromUtf8(dir.string() + "/"));
+    }
+
+    std::unique_ptr<qvrtest::SaneLab> lab;
+    fs::path root;
+    Caller caller;
+    std::vector<std::wstring> results;
+    std::vector<std::string> boxes;
+    std::vector<bool> rtl;
+};
+
+// A processor answering as told, for the single-step run's unmarked endings.
+class ScriptedProcessor : public plat::com::ComObject<IZeloImageProcessor_CALDER> {
+public:
+    ScriptedProcessor(bool completes, std::wstring output, std::wstring error)
+        : completes_(completes), output_(std::move(output)), error_(std::move(error))
+    {
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT StartProcessing() override { return S_OK; }
+    HRESULT StopProcessing() override { return S_OK; }
+    HRESULT SetUpProcessing(const BSTR&, const BSTR&, LONG) override { return S_OK; }
+    HRESULT IsCompleted(LONG* done) override
+    {
+        *done = completes_ ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT GetOutput(BSTR* out) override
+    {
+        *out = output_;
+        return S_OK;
+    }
+    HRESULT GetError(BSTR* out) override
+    {
+        *out = error_;
+        return S_OK;
+    }
+    HRESULT PerformProcessing(LONG) override { return S_OK; }
+    HRESULT CancelProcessing() override { return S_OK; }
+    HRESULT AddCompletionString(const BSTR&, LONG) override { return S_OK; }
+    HRESULT AddScript(const BSTR&) override { return S_OK; }
+
+private:
+    bool completes_;
+    std::wstring output_, error_;
+};
+
+} // namespace
+
+TEST(PixopRunner, SingleStepAnswersOnTheFrontEnd)
+{
+    registerEngine();
+    ComPtr<IZeloImageProcessor_CALDER> engine;
+    ASSERT_EQ(CoCreateInstance(CLSID_CZeloImageProcessor_CALDER, nullptr, CLSCTX_ALL, engine), S_OK);
+    EXPECT_EQ(CPixop::ElementaryPictorExec(engine, L"print('S:OK S:FAIL')\n", L"S"), TRUE);
+    EXPECT_EQ(CPixop::ElementaryPictorExec(engine, L"print('S:FALSE')\n", L"S"), FALSE);
+    EXPECT_EQ(CPixop::ElementaryPictorExec(engine, L"emiterr('Error: broken') print('S:FAIL')\n", L"S"),
+              FALSE);
+    EXPECT_EQ(CPixop::ElementaryPictorExec(nullptr, L"print('S:OK')\n", L"S"), FALSE);
+
+    // Unmarked endings: completed without error text TRUE, with error text FALSE; a step that never
+    // completed (1200 polls of 100 ms on the clock in force) FALSE even without error text.
+    auto clock = std::make_shared<qvrtest::FakeClock>();
+    auto previous = plat::setClock(clock);
+    using P = ScriptedProcessor;
+    EXPECT_EQ(CPixop::ElementaryPictorExec(plat::com::makeObject<P>(true, L"", L""), L"x", L"S"), TRUE);
+    EXPECT_EQ(CPixop::ElementaryPictorExec(plat::com::makeObject<P>(true, L"other", L"oops"), L"x", L"S"),
+              FALSE);
+    const auto before = clock->nowMs();
+    EXPECT_EQ(CPixop::ElementaryPictorExec(plat::com::makeObject<P>(false, L"", L""), L"x", L"S"), FALSE);
+    EXPECT_EQ(clock->nowMs() - before, 120000u);
+    plat::setClock(previous);
+
+    // No acquisition engine: E_FAIL, the output left as it was.
+    auto session = plat::com::makeObject<CPixop>();
+    BSTR out(L"kept");
+    EXPECT_EQ(session->PerformEngineProcessing(1000, &out), E_FAIL);
+    EXPECT_EQ(out.str(), L"kept");
+}
+
+TEST_F(PixopJob, AFlatbedPageIsAcquiredProcessedAndReported)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "0", 1);
+    auto session = start(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    finish();
+    EXPECT_EQ(caller.finished, 1);
+    EXPECT_EQ(session->ScanId(), 1u);
+    EXPECT_EQ(session->RawFiles(), std::vector<std::wstring>{L"S2PCRaw(page_0000).tiff"});
+    EXPECT_EQ(shortNames(results), std::vector<std::string>{"B.jpg"});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(fs::exists(root / "dest" / plat::toUtf8(results[0])));
+    std::string info = tiffInfo(root / "proc" / "S2PCRawFiles" / "S2PCRaw(page_0000).tiff");
+    EXPECT_NE(info.find("Resolution: 75, 75"), std::string::npos) << info;
+    EXPECT_NE(info.find("Samples/Pixel: 3"), std::string::npos) << info;
+    EXPECT_TRUE(fs::exists(root / "proc" / "S2PCEnh(page_0000).tiff"));
+    // The job slot was taken and is free again.
+    plat::NamedEvent slot;
+    ASSERT_EQ(slot.open(L"Tav_ScanTOPC2_SCANNING_EVENT"), 0u);
+    EXPECT_EQ(slot.wait(0), plat::SignalWait::signaled);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PixopJob, ThreeGreySheetsFromTheFeederAreProcessedInOrder)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    auto session = start(profileXml("COLOR_GRAY", "DPI_75", "SIZE_A6"));
+    finish();
+    EXPECT_EQ(caller.finished, 1);
+    EXPECT_EQ(session->ColorScanMode(), 1);
+    EXPECT_EQ(shortNames(results), (std::vector<std::string>{"B.jpg", "B_001.jpg", "B_002.jpg"}));
+    for (int i = 0; i < 3; ++i) {
+        std::string info = tiffInfo(root / "proc" / plat::toUtf8(CPixop::GetEhnFileName(i)));
+        EXPECT_NE(info.find("Samples/Pixel: 1"), std::string::npos) << info;
+    }
+}
+
+TEST_F(PixopJob, AJamOnTheSecondSheetKeepsTheFirstAndShowsNothing)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    ::setenv("PICTOR_SANE_TEST", "2:read-return-value=SANE_STATUS_JAMMED", 1);
+    auto session = start(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    finish();
+    EXPECT_EQ(caller.finished, 1);
+    EXPECT_EQ(shortNames(results), std::vector<std::string>{"B.jpg"});
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PixopJob, AnInputOutputErrorShowsTheLanguageFilesTextRightToLeftForArabic)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+    ::setenv("PICTOR_SANE_TEST", "1:read-return-value=SANE_STATUS_IO_ERROR", 1);
+    const char* oldLang = std::getenv("LANG");
+    std::string saved = oldLang ? oldLang : "";
+    ::setenv("LANG", "ar_SA.UTF-8", 1);
+    languageFolder({{"TavS2PC_AB.DAT", "[Progress]\nUNKNOWNERR=Scanner fault text\n"}});
+    auto session = start(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    finish();
+    ::setenv("LANG", saved.c_str(), 1);
+    EXPECT_EQ(caller.finished, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Scanner fault text");
+    EXPECT_TRUE(rtl[0]);
+    EXPECT_TRUE(results.empty());
+}
+
+TEST_F(PixopJob, WithoutALanguageFileTheBoxSaysTheDefault)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+    ::setenv("PICTOR_SANE_TEST", "1:read-return-value=SANE_STATUS_IO_ERROR", 1);
+    languageFolder({});
+    auto session = start(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    finish();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Scanner is on error");
+    EXPECT_FALSE(rtl[0]);
+}
+
+TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)
+{
+    plat::NamedEvent slot;
+    ASSERT_EQ(slot.create(L"Tav_ScanTOPC2_SCANNING_EVENT", true, true), 0u);
+    auto session = plat::com::makeObject<CPixop>();
+    ASSERT_NE(session->Create(), 0u);
+    slot.reset();
+    session->SetCaller(caller.m_hWnd);
+    auto clock = std::make_shared<qvrtest::FakeClock>();
+    auto previous = plat::setClock(clock);
+    const auto before = clock->nowMs();
+    LRESULT r = s2pcseam::SendMessage(session->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+    const auto waited = clock->nowMs() - before;
+    plat::setClock(previous);
+    EXPECT_EQ(static_cast<HRESULT>(r), E_FAIL);
+    EXPECT_GE(waited, 20000u);
+    EXPECT_LT(waited, 22000u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caller.finished, 0);
+}

@@ -1,0 +1,144 @@
+// PDF pages through qpdf.
+#include "PdfPageWriter.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <tiffio.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace pdfpages {
+
+void PdfPageWriter::addJpeg(JpegPage page)
+{
+    pages_.push_back({true, std::move(page), {}});
+}
+
+void PdfPageWriter::addFax(FaxPage page)
+{
+    pages_.push_back({false, {}, std::move(page)});
+}
+
+// Builds each page's image, content and box, then writes the file.
+bool PdfPageWriter::write(const std::string& path, std::string& why) const
+{
+    if (pages_.empty() || width_ <= 0 || height_ <= 0) {
+        why = "no pages or no page size";
+        return false;
+    }
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFPageDocumentHelper doc(pdf);
+        for (const Page& p : pages_) {
+            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
+            QPDFObjectHandle dict = image.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+            if (p.jpeg) {
+                dict.replaceKey("/Width", QPDFObjectHandle::newInteger(p.j.width));
+                dict.replaceKey("/Height", QPDFObjectHandle::newInteger(p.j.height));
+                dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+                dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(p.j.components == 1 ? "/DeviceGray"
+                                                                                             : "/DeviceRGB"));
+                image.replaceStreamData(p.j.data, QPDFObjectHandle::newName("/DCTDecode"),
+                                        QPDFObjectHandle::newNull());
+            } else {
+                dict.replaceKey("/Width", QPDFObjectHandle::newInteger(p.f.width));
+                dict.replaceKey("/Height", QPDFObjectHandle::newInteger(p.f.height));
+                dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
+                dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+                QPDFObjectHandle parms = QPDFObjectHandle::newDictionary();
+                parms.replaceKey("/K", QPDFObjectHandle::newInteger(-1));
+                parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(p.f.width));
+                parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(p.f.height));
+                parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(p.f.blackIs1));
+                image.replaceStreamData(p.f.data, QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
+            }
+            std::ostringstream content;
+            content << "q " << width_ << " 0 0 " << height_ << " 0 0 cm /Im0 Do Q\n";
+            QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content.str());
+            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+            xobjects.replaceKey("/Im0", image);
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+            QPDFObjectHandle box = QPDFObjectHandle::newArray();
+            for (int v : {0, 0, width_, height_})
+                box.appendItem(QPDFObjectHandle::newInteger(v));
+            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            page.replaceKey("/MediaBox", box);
+            page.replaceKey("/Contents", contents);
+            page.replaceKey("/Resources", resources);
+            doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        }
+        QPDFWriter writer(pdf, path.c_str());
+        writer.write();
+        return true;
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
+}
+
+// Walks the JPEG markers to the frame header.
+bool readJpeg(const std::string& path, JpegPage& page)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    if (data.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return false;
+    std::size_t pos = 2;
+    while (pos + 4 <= data.size()) {
+        if (byte(pos) != 0xFF)
+            return false;
+        const unsigned char marker = byte(pos + 1);
+        const std::size_t length = (std::size_t(byte(pos + 2)) << 8) | byte(pos + 3);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (pos + 9 >= data.size() || length < 8)
+                return false;
+            page.height = (byte(pos + 5) << 8) | byte(pos + 6);
+            page.width = (byte(pos + 7) << 8) | byte(pos + 8);
+            page.components = byte(pos + 9);
+            page.data = std::move(data);
+            return page.width > 0 && page.height > 0 && (page.components == 1 || page.components == 3);
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
+// The strip of a one-strip group 4 TIFF.
+bool readFaxTiff(const std::string& path, FaxPage& page)
+{
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return false;
+    uint16_t compression = 0, photometric = 0;
+    uint32_t w = 0, h = 0;
+    bool ok = TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) && compression == COMPRESSION_CCITTFAX4 &&
+              TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) &&
+              TIFFNumberOfStrips(tif) == 1;
+    if (ok) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        tmsize_t size = TIFFRawStripSize(tif, 0);
+        ok = size > 0;
+        if (ok) {
+            page.data.resize(static_cast<std::size_t>(size));
+            ok = TIFFReadRawStrip(tif, 0, page.data.data(), size) == size;
+        }
+        page.width = static_cast<int>(w);
+        page.height = static_cast<int>(h);
+        page.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+} // namespace pdfpages

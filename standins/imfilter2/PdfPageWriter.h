@@ -1,0 +1,47 @@
+// One PDF from page images taken as they are: JPEG data goes in as DCTDecode and a CCITT group 4
+// TIFF page (one strip) as CCITTFaxDecode, without re-encoding, each image filling a page box of
+// the given points.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pdfpages {
+
+struct JpegPage {
+    std::string data; // the whole JPEG file
+    int width = 0, height = 0, components = 0;
+};
+
+struct FaxPage {
+    std::string data; // the G4 strip
+    int width = 0, height = 0;
+    bool blackIs1 = false; // photometric min-is-black
+};
+
+class PdfPageWriter {
+public:
+    // Pages of w by h points.
+    PdfPageWriter(int widthPoints, int heightPoints) : width_(widthPoints), height_(heightPoints) {}
+    void addJpeg(JpegPage page);
+    void addFax(FaxPage page);
+    // Writes the document; false (with why) when nothing could be written.
+    bool write(const std::string& path, std::string& why) const;
+    std::size_t pages() const { return pages_.size(); }
+
+private:
+    struct Page {
+        bool jpeg;
+        JpegPage j;
+        FaxPage f;
+    };
+    int width_, height_;
+    std::vector<Page> pages_;
+};
+
+// Reads a JPEG file's size and components from its frame header; false when it is no JPEG.
+bool readJpeg(const std::string& path, JpegPage& page);
+// Reads a one-strip group 4 TIFF's strip; false for any other TIFF.
+bool readFaxTiff(const std::string& path, FaxPage& page);
+
+} // namespace pdfpages

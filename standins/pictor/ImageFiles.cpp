@@ -1,0 +1,165 @@
+// JPEG, BMP, PNG and PDF files of the engine.
+#include "ImageFiles.h"
+
+#include "ImageFunctions.h"
+#include "StepReport.h"
+
+#include "PdfPageWriter.h"
+
+#include <leptonica/allheaders.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace pictor {
+namespace {
+
+struct PdfSize {
+    int width = 612, height = 792;
+};
+
+PdfSize& pdfSize()
+{
+    static PdfSize s;
+    return s;
+}
+
+// The JPEG quality of a quality word: Normal 50, Better 70, Best 90.
+int qualityOf(lua_State* L, int index)
+{
+    const char* word = lua_tostring(L, index);
+    if (word && std::strcmp(word, "Best") == 0)
+        return 90;
+    if (word && std::strcmp(word, "Better") == 0)
+        return 70;
+    return 50;
+}
+
+// Writes the first argument's image in a format, renamed into place.
+int writeFormat(lua_State* L, const char* name, l_int32 format)
+{
+    Pix* pix = toImage(L, 1);
+    const char* path = lua_tostring(L, 2);
+    bool ok = pix && writeInPlace(
+                         path, [&](const char* temporary) { return pixWrite(temporary, pix, format) == 0; });
+    lua_pushboolean(L, ok);
+    return finishStep(L, name, ok ? Step::ok : Step::fail, 1);
+}
+
+// FromJPEG(path).
+int fromJpeg(lua_State* L)
+{
+    const char* path = lua_tostring(L, 1);
+    Pix* pix = path ? pixReadJpeg(path, 0, 1, nullptr, 0) : nullptr;
+    pushImage(L, pix);
+    return finishStep(L, "FromJPEG", pix ? Step::ok : Step::fail, 1);
+}
+
+// ToJPEG(img, path, quality word).
+int toJpeg(lua_State* L)
+{
+    Pix* pix = toImage(L, 1);
+    const char* path = lua_tostring(L, 2);
+    const int quality = qualityOf(L, 3);
+    bool ok = pix && writeInPlace(path, [&](const char* temporary) {
+                  Pix* depth =
+                      pixGetDepth(pix) == 8 || pixGetDepth(pix) == 32 ? pixClone(pix) : pixConvertTo8(pix, 0);
+                  bool written = depth && pixWriteJpeg(temporary, depth, quality, 0) == 0;
+                  pixDestroy(&depth);
+                  return written;
+              });
+    lua_pushboolean(L, ok);
+    return finishStep(L, "ToJPEG", ok ? Step::ok : Step::fail, 1);
+}
+
+int toBmp(lua_State* L)
+{
+    return writeFormat(L, "ToBMP", IFF_BMP);
+}
+
+int toPng(lua_State* L)
+{
+    return writeFormat(L, "ToPNG", IFF_PNG);
+}
+
+// SetPDFDocumentSize(w, h) in points, for the next documents.
+int setPdfDocumentSize(lua_State* L)
+{
+    lua_Integer w = luaL_optinteger(L, 1, 0), h = luaL_optinteger(L, 2, 0);
+    bool ok = w > 0 && h > 0 && w <= 14400 && h <= 14400;
+    if (ok)
+        pdfSize() = {static_cast<int>(w), static_cast<int>(h)};
+    return finishStep(L, "SetPDFDocumentSize", ok ? Step::ok : Step::fail, 0);
+}
+
+// One page of a file: JPEG and one-strip G4 TIFF data as they are, anything else as a new JPEG.
+bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
+{
+    pdfpages::JpegPage jpeg;
+    if (pdfpages::readJpeg(path, jpeg)) {
+        writer.addJpeg(std::move(jpeg));
+        return true;
+    }
+    pdfpages::FaxPage fax;
+    if (pdfpages::readFaxTiff(path, fax)) {
+        writer.addFax(std::move(fax));
+        return true;
+    }
+    Pix* pix = pixRead(path.c_str());
+    Pix* depth = pix ? pixConvertTo32(pix) : nullptr;
+    l_uint8* data = nullptr;
+    std::size_t size = 0;
+    bool ok = depth && pixWriteMemJpeg(&data, &size, depth, 75, 0) == 0;
+    if (ok) {
+        jpeg = {std::string(reinterpret_cast<char*>(data), size), pixGetWidth(depth), pixGetHeight(depth), 3};
+        writer.addJpeg(std::move(jpeg));
+    }
+    std::free(data);
+    pixDestroy(&depth);
+    pixDestroy(&pix);
+    return ok;
+}
+
+// ToPDF(path, table of page files, options...): one page per file, in the table's order.
+int toPdf(lua_State* L)
+{
+    const char* path = lua_tostring(L, 1);
+    pdfpages::PdfPageWriter writer(pdfSize().width, pdfSize().height);
+    bool ok = path && lua_istable(L, 2);
+    for (lua_Integer i = 1; ok && i <= 100000; ++i) {
+        lua_rawgeti(L, 2, i);
+        const char* file = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        if (!file)
+            break;
+        ok = addPage(writer, file);
+    }
+    std::string why;
+    ok = ok && writer.pages() > 0 &&
+         writeInPlace(path, [&](const char* temporary) { return writer.write(temporary, why); });
+    if (!ok && !why.empty())
+        reportError(("ToPDF: " + why).c_str());
+    lua_pushboolean(L, ok);
+    return finishStep(L, "ToPDF", ok ? Step::ok : Step::fail, 1);
+}
+
+} // namespace
+
+// Registers the file functions.
+void registerImageFiles(lua_State* L)
+{
+    const luaL_Reg functions[] = {{"FromJPEG", fromJpeg},
+                                  {"ToJPEG", toJpeg},
+                                  {"ToBMP", toBmp},
+                                  {"ToPNG", toPng},
+                                  {"SetPDFDocumentSize", setPdfDocumentSize},
+                                  {"ToPDF", toPdf}};
+    for (const luaL_Reg& f : functions) {
+        lua_pushcfunction(L, f.func);
+        lua_setglobal(L, f.name);
+    }
+}
+
+} // namespace pictor
