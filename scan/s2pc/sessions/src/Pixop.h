@@ -118,6 +118,8 @@ public:
     const std::vector<std::wstring>& EnhancedFiles() const { return m_EnhancedFiles; }
     const std::vector<std::wstring>& BlankPages() const { return m_BlankPages; }
     ComPtr<IZeloImageProcessor_CALDER> AcquisitionEngine() const { return m_pPictor1st; }
+    // Lists the next processed page as the processing does.
+    void RecordProcessedPageForTest() { m_EnhancedFiles.push_back(GetEhnFileName(static_cast<int>(m_EnhancedFiles.size()))); }
     // Records the next raw page as the acquisition does.
     void RecordRawPageForTest() { m_rawFiles.push_back(GetRawFileName(static_cast<int>(m_rawFiles.size()))); }
 
@@ -179,6 +181,7 @@ private:
     int m_nRawPageIndex = 0;
     bool m_bEngineFailed = false;
     bool m_bCloseAfterProcessing = false;
+    mutable bool m_bPageMissing = false; // a page to save had no processed file
     int m_nColorScanMode = 0;
     float m_fPDFDocSizeW = 0, m_fPDFDocSizeH = 0;
     std::wstring m_strLangFile;

@@ -44,7 +44,7 @@ bool CPixop::SaveScannedImages()
                    CoCreateInstance(CLSID_CZeloImageProcessor_CALDER, nullptr, CLSCTX_ALL, m_pSaveEngine);
                hr != S_OK || !m_pSaveEngine) {
         Log(L"SaveScannedImages: no saving engine, " + std::to_wstring(hr));
-    } else if (SetSourceFileToSave()) {
+    } else if (m_bPageMissing = false; SetSourceFileToSave()) {
         const std::string format = m_Profile.getFileType(m_nSelectedIndex);
         int written = FALSE;
         if (format == "FORMAT_BMP")
@@ -97,6 +97,7 @@ bool CPixop::IsLeftOut(std::size_t i) const
     std::error_code ec;
     if (!std::filesystem::exists(plat::toUtf8(m_szProcPath + m_EnhancedFiles[i]), ec)) {
         Log(L"Saving: no processed file for " + m_EnhancedFiles[i]);
+        m_bPageMissing = true;
         return true;
     }
     return false;
@@ -136,7 +137,7 @@ int CPixop::SaveSinglePages(const wchar_t* extension, const std::wstring& saveSc
         if (m_pSavedfiles)
             m_pSavedfiles->push_back(name);
     }
-    return TRUE;
+    return m_bPageMissing ? FALSE : TRUE;
 }
 
 int CPixop::SaveScannedImagesToBMP()
@@ -244,7 +245,7 @@ int CPixop::SaveDocuments(bool pdf)
     }
     if (n > 0 && !WriteDocument(pdf, documents))
         return FALSE;
-    return TRUE;
+    return m_bPageMissing ? FALSE : TRUE;
 }
 
 int CPixop::SaveScannedImagesToMultiTiff()
@@ -293,5 +294,5 @@ int CPixop::SaveScannedImagesToSinglePDF()
         if (m_pSavedfiles)
             m_pSavedfiles->push_back(name);
     }
-    return TRUE;
+    return m_bPageMissing ? FALSE : TRUE;
 }

@@ -71,13 +71,28 @@ std::string profileXml(const std::string& imageType, const std::string& resoluti
            "</basic></profile></profiles></pcscansettings></root>";
 }
 
-// What tiffinfo says of a file.
-std::string tiffInfo(const fs::path& file)
+// A profile with blank-page detection on, its type, the output format and text recognition.
+std::string savingProfile(const std::string& imageType, const std::string& size, const std::string& format,
+                          int blankType, bool ocr)
+{
+    return "<root><pcscansettings><profiles><profile><basic><duplex>DUPLEX_OFF</duplex><imagetype>" +
+           imageType + "</imagetype><resolution>DPI_75</resolution><scansize><type>" + size +
+           "</type></scansize><ocr><enabled>" + (ocr ? "1" : "0") + "</enabled></ocr><format><type id=\"" +
+           format +
+           "\" isSelected=\"1\"/><prefix>B</prefix></format></basic><imagesetup><imageadjustment>"
+           "<blankpagedetection><enabled>1</enabled><type>" +
+           std::to_string(blankType) +
+           "</type></blankpagedetection></imageadjustment></imagesetup></profile></profiles></"
+           "pcscansettings></root>";
+}
+
+// What a tool prints for its arguments (standard output and error).
+std::string toolOutput(const std::string& program, const std::vector<std::string>& args)
 {
     plat::ProcessOptions options;
     options.pipeStdout = true;
     plat::Process p;
-    if (!p.start("/usr/bin/tiffinfo", {file.string()}, options))
+    if (!p.start(program, args, options))
         return {};
     std::string out;
     char buf[4096];
@@ -89,6 +104,12 @@ std::string tiffInfo(const fs::path& file)
     }
     p.wait(10000);
     return out;
+}
+
+// What tiffinfo says of a file.
+std::string tiffInfo(const fs::path& file)
+{
+    return toolOutput("/usr/bin/tiffinfo", {file.string()});
 }
 
 // The result names with the output base name's date and time taken out ("B_001.jpg").
@@ -346,4 +367,161 @@ TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)
     EXPECT_LT(waited, 22000u);
     QCoreApplication::processEvents();
     EXPECT_EQ(caller.finished, 0);
+}
+
+TEST_F(PixopJob, FiveSheetsWithTwoBlankOnesInEachFormat)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "5", 1);
+    struct {
+        const char* imageType;
+        const char* size;
+        const char* format;
+        int blankType;
+        const char* first; // the first sheet's picture
+        std::vector<std::string> names;
+        std::string tool;   // checked with each file
+        std::string expect; // in the tool's output of the first file
+    } rows[] = {
+        {"COLOR_TRUE",
+         "SIZE_A6",
+         "FORMAT_BMP",
+         0,
+         "Color pattern",
+         {"B.bmp", "B_001.bmp", "B_002.bmp"},
+         "identify",
+         "BMP"},
+        {"COLOR_GRAY",
+         "SIZE_A6",
+         "FORMAT_JPEG",
+         0,
+         "Color pattern",
+         {"B.jpg", "B_001.jpg", "B_002.jpg"},
+         "identify",
+         "JPEG"},
+        {"COLOR_256",
+         "SIZE_A6",
+         "FORMAT_PNG",
+         0,
+         "Color pattern",
+         {"B.png", "B_001.png", "B_002.png"},
+         "identify",
+         "PNG"},
+        {"COLOR_MONO",
+         "SIZE_A6",
+         "FORMAT_S_TIFF",
+         0,
+         "Color pattern",
+         {"B.tiff", "B_001.tiff", "B_002.tiff"},
+         "identify",
+         "TIFF"},
+        {"COLOR_TRUE", "SIZE_A6", "FORMAT_M_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
+        {"COLOR_GRAY", "SIZE_A4", "FORMAT_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "595 x 842 pts"},
+        {"COLOR_MONO",
+         "SIZE_LETTER",
+         "FORMAT_M_PDF",
+         0,
+         "Color pattern",
+         {"B.pdf"},
+         "pdfinfo",
+         "612 x 792 pts"},
+        {"COLOR_TRUE",
+         "SIZE_A6",
+         "FORMAT_PDF",
+         1,
+         "Color pattern",
+         {"B.pdf", "B_001.pdf", "B_002.pdf"},
+         "pdfinfo",
+         "Pages:           1"},
+        {"COLOR_TRUE",
+         "SIZE_A6",
+         "FORMAT_S_PDF",
+         0,
+         "Color pattern",
+         {"B.pdf", "B_3.pdf", "B_5.pdf"},
+         "qpdf",
+         ""},
+        {"COLOR_TRUE", "SIZE_A6", "FORMAT_S_PDF", 0, "Solid white", {"B_3.pdf", "B_5.pdf"}, "qpdf", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.format) + " " + r.imageType);
+        fs::remove_all(root / "dest");
+        fs::create_directories(root / "dest");
+        results.clear();
+        caller.finished = 0;
+        std::string pictures =
+            std::string("1:test-picture=") + r.first +
+            ";2:test-picture=Solid white;3:test-picture=Color pattern;4:test-picture=Solid "
+            "white;5:test-picture=Color pattern";
+        ::setenv("PICTOR_SANE_TEST", pictures.c_str(), 1);
+        auto session = start(savingProfile(r.imageType, r.size, r.format, r.blankType, false));
+        finish();
+        EXPECT_EQ(caller.finished, 1);
+        EXPECT_EQ(shortNames(results), r.names);
+        EXPECT_EQ(session->BlankPages().size(), std::string(r.first) == "Solid white" ? 3u : 2u);
+        EXPECT_TRUE(session->EnhancedFiles().empty());
+        for (const std::wstring& name : results) {
+            const std::string file = (root / "dest" / plat::toUtf8(name)).string();
+            std::string out;
+            if (r.tool == "identify")
+                out = toolOutput("/usr/bin/identify", {file});
+            else if (r.tool == "tiffinfo")
+                out = toolOutput("/usr/bin/tiffinfo", {file});
+            else if (r.tool == "pdfinfo")
+                out = toolOutput("/usr/bin/pdfinfo", {file});
+            else
+                out = toolOutput("/usr/bin/qpdf", {"--check", file});
+            EXPECT_NE(out.find(r.expect), std::string::npos) << out;
+            if (r.tool == "qpdf") {
+                EXPECT_NE(out.find("No syntax or stream encoding errors found"), std::string::npos) << out;
+            }
+        }
+        const std::string first = results.empty() ? "" : (root / "dest" / plat::toUtf8(results[0])).string();
+        if (std::string(r.format) == "FORMAT_M_TIFF") {
+            std::string info = tiffInfo(first);
+            EXPECT_NE(info.find("TIFF Directory at offset"), std::string::npos);
+            EXPECT_NE(info.find("=== TIFF directory 2 ==="), std::string::npos) << info;
+        }
+        if (std::string(r.format) == "FORMAT_PDF" && r.blankType == 0) {
+            EXPECT_NE(toolOutput("/usr/bin/pdfinfo", {first}).find("Pages:           3"), std::string::npos);
+            std::string images = toolOutput("/usr/bin/pdfimages", {"-list", first});
+            EXPECT_NE(images.find("jpeg"), std::string::npos) << images;
+        }
+        if (std::string(r.format) == "FORMAT_M_PDF") {
+            std::string images = toolOutput("/usr/bin/pdfimages", {"-list", first});
+            EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
+        }
+    }
+}
+
+TEST_F(PixopJob, WithTextRecognitionTheResultsAreTheProcessedPages)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    ::setenv("PICTOR_SANE_TEST", "2:test-picture=Solid white", 1);
+    auto session = start(savingProfile("COLOR_TRUE", "SIZE_A6", "FORMAT_PDF", 0, true));
+    finish();
+    EXPECT_EQ(results, (std::vector<std::wstring>{L"S2PCEnh(page_0000).tiff", L"S2PCEnh(page_0001).tiff",
+                                                  L"S2PCEnh(page_0002).tiff"}));
+    EXPECT_TRUE(fs::is_empty(root / "dest"));
+}
+
+TEST_F(PixopJob, APageWithoutItsProcessedFileIsLeftOutAndThePagesStayListed)
+{
+    auto session = plat::com::makeObject<CPixop>();
+    std::string text = savingProfile("COLOR_TRUE", "SIZE_A6", "FORMAT_BMP", 0, false);
+    s2pcseam::tagS2PC_ConnectionInfo record;
+    ASSERT_TRUE(session->SetScanProfile(text, 0, &record));
+    session->SetResultBuffer(&results);
+    session->SetWorkingPath(L"", plat::fromUtf8((root / "proc").string() + "/"),
+                            plat::fromUtf8((root / "dest").string() + "/"));
+    for (int i = 0; i < 3; ++i) {
+        session->RecordProcessedPageForTest();
+        if (i != 1)
+            toolOutput("/usr/bin/convert",
+                       {"-size", "40x30", "xc:white", "-alpha", "off", "-depth", "8", "-type", "TrueColor",
+                        "-fill", "black", "-draw", "rectangle 5,5 20,20",
+                        (root / "proc" / plat::toUtf8(CPixop::GetEhnFileName(i))).string()});
+    }
+    EXPECT_TRUE(session->SaveScannedImages());
+    EXPECT_EQ(shortNames(results), (std::vector<std::string>{"B.bmp", "B_001.bmp"}));
+    EXPECT_EQ(session->EnhancedFiles().size(), 3u);
 }

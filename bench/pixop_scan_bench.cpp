@@ -1,0 +1,161 @@
+// The script session's page request and page script through the Zelo front end and Pictor, next to
+// scanimage on SANE's test backend and to the same leptonica calls made directly.
+#include "PixopScripts.h"
+#include "ZeloPicEngine/ZeloPicEngineLib.h"
+#include "bench_home.h"
+
+#include "plat/library.h"
+#include "plat/process.h"
+#include "plat/text.h"
+
+#include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private SANE set-up (test backend, colour, A4 at most) and the bench's folder.
+const fs::path& folder()
+{
+    static fs::path dir = [] {
+        qvrbench::useTemporaryHome();
+        fs::path d = fs::temp_directory_path() / ("pixop-bench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        std::ofstream(d / "dll.conf") << "test\n";
+        std::ofstream(d / "test.conf") << "number_of_devices 1\nmode Color\ndepth 8\nresolution 300\n"
+                                          "test-picture \"Color pattern\"\ngeometry_max 420.0\nbr_x 210.0\n"
+                                          "br_y 297.0\n";
+        ::setenv("SANE_CONFIG_DIR", d.c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("pixop-bench-" + std::to_string(::getpid())), ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+// A Zelo image processor from the built library.
+ComPtr<IZeloImageProcessor_CALDER> processor()
+{
+    static plat::SharedLibrary lib(QVR_ZELOPICENGINE, {.keepMapped = true});
+    using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+    ComPtr<IClassFactory> factory;
+    lib.function<GetClassObjectFn>("DllGetClassObject")(CLSID_CZeloImageProcessor_CALDER, IClassFactory::iid,
+                                                        factory.putVoid());
+    ComPtr<IZeloImageProcessor_CALDER> p;
+    if (factory)
+        factory->CreateInstance(nullptr, IZeloImageProcessor_CALDER::iid, p.putVoid());
+    return p;
+}
+
+// Runs a script with its completion names synchronously.
+HRESULT run(IZeloImageProcessor_CALDER* p, const pixop::Script& s, LONG timeout = 180000)
+{
+    p->SetUpProcessing(s.text, s.completions[0], s.resId);
+    for (std::size_t i = 1; i < s.completions.size(); ++i)
+        p->AddCompletionString(s.completions[i], s.resId);
+    HRESULT hr = p->PerformProcessing(timeout);
+    BSTR out;
+    p->GetOutput(&out);
+    return hr;
+}
+
+// One 300 dpi A4 colour page by the first-page request.
+void BM_DoScanThroughTheFrontEnd(benchmark::State& state)
+{
+    const fs::path& dir = folder();
+    auto p = processor();
+    run(p.get(), pixop::OpenDSMScript(L"Software\\TavS2PC2\\0001"));
+    run(p.get(), pixop::OpenSourceScript(1));
+    run(p.get(), {L"dsm:SetColorMode('TWPT_RGB') dsm:SetResolution('300') dsm:SetPaperSource('Flat') "
+                  L"dsm:SetRectangle({0,0,8.27,11.69})\n",
+                  {L"SetColorMode", L"SetResolution", L"SetPaperSource", L"SetRectangle"},
+                  0});
+    for (auto _ : state)
+        if (run(p.get(), pixop::DoScanScript(-1, plat::fromUtf8(dir.string() + "/"), 0)) != S_OK)
+            state.SkipWithError("the page did not come");
+}
+
+// The same page by scanimage.
+void BM_ScanimageDirect(benchmark::State& state)
+{
+    const fs::path& dir = folder();
+    for (auto _ : state) {
+        plat::Process p;
+        if (!p.start("/usr/bin/scanimage", {"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210",
+                                            "-y", "297", "--format=tiff", "-o", (dir / "direct.tiff").string()},
+                     {}))
+            state.SkipWithError("scanimage does not start");
+        p.wait(180000);
+    }
+}
+
+// A 600 dpi A4 colour page made once by scanimage.
+const fs::path& page600()
+{
+    static fs::path file = [] {
+        fs::path f = folder() / "page600.tiff";
+        plat::Process p;
+        p.start("/usr/bin/scanimage", {"-d", "test", "--mode", "Color", "--resolution", "600", "-x", "210", "-y",
+                                       "297", "--format=tiff", "-o", f.string()},
+                {});
+        p.wait(180000);
+        return f;
+    }();
+    return file;
+}
+
+// The page script of a grey scan with deskew, background removal and auto exposure.
+void BM_PageScriptThroughTheFrontEnd(benchmark::State& state)
+{
+    const std::wstring in = plat::fromUtf8(page600().string()), out = plat::fromUtf8((folder() / "enh.tiff").string());
+    auto p = processor();
+    pixop::Script s{L"img=FromTIFF('" + in +
+                        L"') arresult=Deskew({'IM',img},{'LR',0},{'OR',0}) img=arresult[1] level=GetBkgLevel(img) "
+                        L"img=BackgroundRemoval(img, level) exposure=GetAutoExposure(img) img=SetExposure(img, "
+                        L"exposure) img=ToGray(img) ToTIFF(img,'" +
+                        out + L"')\n img=nil collectgarbage('collect')",
+                    {L"FromTIFF", L"Deskew", L"GetBkgLevel", L"BackgroundRemoval", L"GetAutoExposure", L"SetExposure",
+                     L"ToGray", L"ToTIFF"},
+                    4535};
+    for (auto _ : state)
+        if (run(p.get(), s) != S_OK)
+            state.SkipWithError("the page script failed");
+}
+
+// The same leptonica calls made here.
+void BM_PageLeptonicaDirect(benchmark::State& state)
+{
+    const std::string in = page600().string(), out = (folder() / "direct-enh.tiff").string();
+    setMsgSeverity(L_SEVERITY_NONE);
+    for (auto _ : state) {
+        Pix* pix = pixReadTiff(in.c_str(), 0);
+        Pix* straight = pixDeskew(pix, 0);
+        Pix* gray = pixConvertTo8(straight, 0);
+        l_float32 level = 0, lo = 0, hi = 0;
+        pixGetRankValueMasked(gray, nullptr, 0, 0, 2, 0.9f, &level, nullptr);
+        Pix* normal = pixBackgroundNormSimple(straight, nullptr, nullptr);
+        Pix* gray2 = pixConvertTo8(normal, 0);
+        pixGetRankValueMasked(gray2, nullptr, 0, 0, 2, 0.01f, &lo, nullptr);
+        pixGetRankValueMasked(gray2, nullptr, 0, 0, 2, 0.99f, &hi, nullptr);
+        Pix* exposed = pixGammaTRC(nullptr, normal, 1.0f, static_cast<l_int32>(lo), static_cast<l_int32>(hi));
+        Pix* result = pixConvertTo8(exposed, 0);
+        pixWriteTiff(out.c_str(), result, IFF_TIFF_LZW, "w");
+        for (Pix** p : {&pix, &straight, &gray, &normal, &gray2, &exposed, &result})
+            pixDestroy(p);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DoScanThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
