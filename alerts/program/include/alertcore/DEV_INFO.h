@@ -20,7 +20,8 @@ struct DEV_INFO {
     std::wstring readCommunity;
     std::wstring other;
     std::int32_t isUSB = 0;
-    std::int32_t sourceKind = 0;
+    // -1 new, 0 spooler monitor, 1 USB-print monitor, 2 SNMP-agent monitor.
+    std::int32_t sourceKind = -1;
 };
 
 // The general failure of the device classes.
