@@ -2,6 +2,8 @@
 
 #include <QDBusMessage>
 
+#include <cstring>
+
 #include <unistd.h>
 
 #include "plat/clock.h"
@@ -76,6 +78,9 @@ bool TavDaemon::extension(const QDBusMessage& m, const QDBusConnection& c, std::
         faceWatcher_.addWatchedService(m.service());
         return c.send(m.createReply(static_cast<int>(S_OK)));
     }
+    if (interface == QLatin1String(tavbus::kFaceRegistryInterface) &&
+        m.member() == QLatin1String("TrayTasks") && m.signature().isEmpty())
+        return c.send(m.createReply(trayTasks(caller)));
     if (interface == QLatin1String(tavbus::kBalloonInterface))
         return balloon(m, c, caller);
     if (interface != QLatin1String(tavbus::kTestInterface) || !options_.testControl)
@@ -114,8 +119,54 @@ bool TavDaemon::balloon(const QDBusMessage& m, const QDBusConnection& c, std::ui
     } else {
         return false;
     }
+    toFaces(caller, call);
     balloons_.push_back(std::move(call));
     return c.send(m.createReply(static_cast<int>(S_OK)));
+}
+
+// The caller's running tray icon and menu tasks, one line each: number, monitor record in hex,
+// the class of its action.
+QStringList TavDaemon::trayTasks(std::uint32_t caller) const
+{
+    QStringList lines;
+    for (const TavTask& t : table_->Tasks()) {
+        if (t.owner != caller || !t.running || t.monitor.size() < 12 || t.action.size() < 44)
+            continue;
+        const std::uint32_t type = static_cast<std::uint32_t>(t.monitor[4]) | (t.monitor[5] << 8) |
+                                   (t.monitor[6] << 16) | (static_cast<std::uint32_t>(t.monitor[7]) << 24);
+        if (type != 0x50000 && type != 0x50001)
+            continue;
+        GUID action{};
+        std::memcpy(&action, t.action.data() + 28, sizeof action);
+        lines << QString::number(t.id) + QLatin1Char(' ') +
+                     QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(t.monitor.data()),
+                                                    static_cast<int>(t.monitor.size()))
+                                             .toHex()) +
+                     QLatin1Char(' ') + plat::bus::guidText(action);
+    }
+    return lines;
+}
+
+// A balloon shown or hidden goes on to the faces of its caller, which show it at their icon.
+void TavDaemon::toFaces(std::uint32_t caller, const TavBalloonCall& call)
+{
+    if (call.kind == TavBalloonCall::Kind::Prepare)
+        return;
+    for (const auto& [face, uid] : faces_) {
+        if (uid != caller)
+            continue;
+        const bool show = call.kind == TavBalloonCall::Kind::Show;
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            face, QString::fromLatin1(tavbus::kFacePath), QString::fromLatin1(tavbus::kFaceInterface),
+            show ? QStringLiteral("Balloon") : QStringLiteral("HideBalloon"));
+        if (show)
+            m.setArguments({call.iconId, call.timeoutMs, call.iconKind, plat::bus::guidText(call.clickClass),
+                            QString::fromStdWString(call.title), QString::fromStdWString(call.text)});
+        else
+            m.setArguments({call.iconId});
+        m.setAutoStartService(false);
+        c_.send(m);
+    }
 }
 
 // Advance, Fire, FireData and Balloons, for this server's user.

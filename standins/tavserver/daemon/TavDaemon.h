@@ -37,6 +37,8 @@ private:
     bool balloon(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
     bool testControl(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
     void deliver(const TavTaskEvent& e);
+    QStringList trayTasks(std::uint32_t caller) const;
+    void toFaces(std::uint32_t caller, const TavBalloonCall& call);
 
     QDBusConnection c_;
     Options options_;

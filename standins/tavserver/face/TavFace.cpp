@@ -17,7 +17,13 @@ TavFace::TavFace(const QDBusConnection& system, const QDBusConnection& session)
 {
     // A server started again forgets its faces: register with it again.
     QObject::connect(&serverWatcher_, &QDBusServiceWatcher::serviceRegistered, &serverWatcher_,
-                     [this](const QString&) { registerWithServer(); });
+                     [this](const QString&) {
+                         registerWithServer();
+                         tray_->Refresh();
+                     });
+    tray_ = std::make_unique<TavTray>(system_, [this](const CLSID& clsid, ULONG task, ULONG value) {
+        forward(clsid, QStringLiteral("OnEventNotify"), task, value, tavbus::TaskPath(task), std::nullopt);
+    });
 }
 
 // The name and the objects go.
@@ -42,6 +48,9 @@ bool TavFace::Start()
         return false;
     }
     registerWithServer();
+    session_.connect(QString(), QString::fromLatin1(tavbus::kServerPath), QStringLiteral("org.qvr.TavServer"),
+                     QStringLiteral("TavSwitchToUACMode"), tray_.get(), SLOT(switched()));
+    tray_->Refresh();
     return true;
 }
 
@@ -80,6 +89,8 @@ bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
         return false;
     const QVariantList a = m.arguments();
     const bool fromSystem = c.name() == system_.name();
+    if (trayMessage(m, c, fromSystem))
+        return true;
     if (fromSystem) {
         if (m.member() != QLatin1String("TaskEvent") || m.signature() != QLatin1String("uus"))
             return false;
@@ -106,6 +117,39 @@ bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
     forward(*clsid, event ? QStringLiteral("OnEventNotify") : QStringLiteral("OnStatusNotify"), a[1].toUInt(),
             a[2].toUInt(), a[3].value<QDBusObjectPath>().path(), m);
     return true;
+}
+
+// Balloon and HideBalloon only from the server; TrayState and ChooseItem only from this user.
+bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool fromSystem)
+{
+    const QVariantList a = m.arguments();
+    const QString member = m.member();
+    const bool balloon = member == QLatin1String("Balloon") && m.signature() == QLatin1String("iuusss");
+    const bool hide = member == QLatin1String("HideBalloon") && m.signature() == QLatin1String("i");
+    if (balloon || hide) {
+        if (!fromSystem || plat::bus::nameOwner(system_, tavbus::ServerName()) != m.service())
+            return true;
+        if (hide) {
+            tray_->HideBalloon(a[0].toInt());
+            return true;
+        }
+        const std::optional<GUID> click = plat::bus::parseGuid(a[3].toString());
+        if (click)
+            tray_->ShowBalloon(a[0].toInt(), a[1].toUInt(), a[2].toUInt(), *click, a[4].toString(),
+                               a[5].toString());
+        return true;
+    }
+    const bool state = member == QLatin1String("TrayState") && m.signature().isEmpty();
+    const bool choose = member == QLatin1String("ChooseItem") && m.signature() == QLatin1String("iu");
+    if (!state && !choose)
+        return false;
+    if (fromSystem || plat::bus::connectionUid(session_, m.service()) != ::getuid())
+        return c.send(m.createErrorReply(QDBusError::AccessDenied, QStringLiteral("another user")));
+    if (state) {
+        tray_->Refresh();
+        return c.send(m.createReply(tray_->State()));
+    }
+    return c.send(m.createReply(tray_->Choose(a[0].toInt(), a[1].toUInt())));
 }
 
 // Starts the class when nothing owns its name, then calls it.

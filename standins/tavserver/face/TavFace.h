@@ -10,7 +10,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 
+#include <memory>
 #include <optional>
+
+#include "TavTray.h"
 
 #include "plat/guid.h"
 #include "plat/types.h"
@@ -27,6 +30,10 @@ public:
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override;
 
 private:
+    // The balloon calls the server hands on, and the tray's test calls of this user.
+    bool trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool fromSystem);
+
+private:
     bool registerWithServer();
     // Calls the class, after starting it; `replyTo` (when given) gets the class's HRESULT.
     void forward(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
@@ -38,4 +45,5 @@ private:
     QDBusConnection system_;
     QDBusConnection session_;
     QDBusServiceWatcher serverWatcher_;
+    std::unique_ptr<TavTray> tray_;
 };

@@ -1,0 +1,227 @@
+#include "TavTray.h"
+
+#include <QAction>
+#include <QDBusMessage>
+#include <QIcon>
+#include <QMenu>
+
+#include <algorithm>
+
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "platbus/bus.h"
+#include "tavbus/TavBusNames.h"
+
+namespace {
+
+// A tray record's fields (the alert system's layout).
+struct TrayRecord {
+    std::uint32_t type = 0;
+    LONG iconId = 0;
+    QString path;
+    QString tooltip;
+    std::wstring menuKey;
+};
+
+// A little-endian number of the record.
+std::uint32_t number(const QByteArray& r, int at)
+{
+    return static_cast<std::uint8_t>(r[at]) | (static_cast<std::uint8_t>(r[at + 1]) << 8) |
+           (static_cast<std::uint8_t>(r[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(r[at + 3])) << 24);
+}
+
+// A zero-ended UTF-16LE field.
+std::wstring wide(const QByteArray& r, int at, int bytes)
+{
+    std::u16string units;
+    for (int i = at; i + 1 < at + bytes && i + 1 < r.size(); i += 2) {
+        char16_t u = static_cast<char16_t>(static_cast<std::uint8_t>(r[i]) |
+                                           (static_cast<std::uint8_t>(r[i + 1]) << 8));
+        if (u == 0)
+            break;
+        units.push_back(u);
+    }
+    return plat::fromUtf16(units);
+}
+
+// The 1332-byte record read; false for another size.
+bool readRecord(const QByteArray& r, TrayRecord& out)
+{
+    if (r.size() != 1332)
+        return false;
+    out.type = number(r, 4);
+    out.iconId = static_cast<LONG>(number(r, 12));
+    out.path = QString::fromStdWString(wide(r, 20, 528));
+    out.tooltip = QString::fromStdWString(wide(r, 548, 256));
+    out.menuKey = wide(r, 804, 528);
+    return true;
+}
+
+} // namespace
+
+// No icon until the first refresh.
+TavTray::TavTray(const QDBusConnection& system, Notify notify) : system_(system), notify_(std::move(notify))
+{
+}
+
+TavTray::~TavTray() = default;
+
+// The subkeys of the key, each an item with its "ItemID" and "ENU" name, in id order.
+std::vector<TavTray::MenuItem> TavTray::ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid)
+{
+    std::vector<MenuItem> items;
+    if (keyText.empty())
+        return items;
+    HKEY root = HKEY_LOCAL_MACHINE;
+    std::wstring key = keyText;
+    if (keyText.rfind(L"HKEY", 0) == 0) {
+        const std::size_t slash = keyText.find(L'\\');
+        root = keyText.substr(0, slash) == L"HKEY_CURRENT_USER" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        key = slash == std::wstring::npos ? L"" : keyText.substr(slash + 1);
+    }
+    plat::RegKey k;
+    if (key.empty() || k.open(root, key) != ERROR_SUCCESS)
+        return items;
+    for (const std::wstring& name : k.subKeyNames()) {
+        plat::RegKey item;
+        if (item.open(k.handle(), name) != ERROR_SUCCESS)
+            continue;
+        MenuItem m;
+        m.task = task;
+        m.clsid = clsid;
+        m.itemId = item.getDword(L"ItemID").value_or(0);
+        m.name = QString::fromStdWString(item.getString(L"ENU").value_or(name));
+        items.push_back(m);
+    }
+    std::sort(items.begin(), items.end(),
+              [](const MenuItem& a, const MenuItem& b) { return a.itemId < b.itemId; });
+    return items;
+}
+
+// The server's lines: icons first, then the menus that belong to them.
+void TavTray::Refresh()
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+        QString::fromLatin1(tavbus::kFaceRegistryInterface), QStringLiteral("TrayTasks"));
+    HRESULT hr = S_OK;
+    QDBusMessage reply = plat::bus::call(system_, m, hr);
+    if (FAILED(hr))
+        return;
+    struct Task {
+        ULONG id;
+        TrayRecord record;
+        CLSID clsid;
+    };
+    std::vector<Task> tasks;
+    for (const QString& line : reply.arguments().value(0).toStringList()) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        std::optional<GUID> clsid = parts.size() == 3 ? plat::bus::parseGuid(parts[2]) : std::nullopt;
+        Task t{parts.value(0).toUInt(), {}, {}};
+        if (!clsid || !readRecord(QByteArray::fromHex(parts.value(1).toLatin1()), t.record))
+            continue;
+        t.clsid = *clsid;
+        tasks.push_back(t);
+    }
+    std::map<LONG, Icon> fresh;
+    for (const Task& t : tasks) {
+        if (t.record.type != 0x50000)
+            continue;
+        Icon icon;
+        auto old = icons_.find(t.record.iconId);
+        if (old != icons_.end()) {
+            icon.tray = std::move(old->second.tray);
+            icon.balloon = old->second.balloon;
+        } else {
+            icon.tray = std::make_unique<QSystemTrayIcon>();
+        }
+        icon.task = t.id;
+        icon.clsid = t.clsid;
+        icon.path = t.record.path;
+        icon.tray->setIcon(QIcon(t.record.path));
+        icon.tray->setToolTip(t.record.tooltip);
+        icon.items = ReadItems(t.record.menuKey, 0, t.clsid);
+        for (const Task& menu : tasks)
+            if (menu.record.type == 0x50001 && menu.record.iconId == t.record.iconId) {
+                std::vector<MenuItem> more = ReadItems(menu.record.menuKey, menu.id, menu.clsid);
+                icon.items.insert(icon.items.end(), more.begin(), more.end());
+            }
+        icon.menu = std::make_unique<QMenu>();
+        for (const MenuItem& item : icon.items) {
+            QAction* action = icon.menu->addAction(item.name);
+            const LONG iconId = t.record.iconId;
+            const ULONG itemId = item.itemId;
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, iconId, itemId] { Choose(iconId, itemId); });
+        }
+        icon.tray->setContextMenu(icon.menu.get());
+        const LONG iconId = t.record.iconId;
+        QObject::connect(icon.tray.get(), &QSystemTrayIcon::messageClicked, this, [this, iconId] {
+            auto it = icons_.find(iconId);
+            if (it != icons_.end())
+                notify_(it->second.clsid, it->second.task, 0x70001);
+        });
+        icon.tray->show();
+        fresh[t.record.iconId] = std::move(icon);
+    }
+    icons_ = std::move(fresh);
+}
+
+// showMessage at the icon.
+void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const CLSID& clickClass,
+                          const QString& title, const QString& text)
+{
+    auto it = icons_.find(iconId);
+    if (it == icons_.end()) {
+        Refresh();
+        it = icons_.find(iconId);
+        if (it == icons_.end())
+            return;
+    }
+    static const QSystemTrayIcon::MessageIcon kinds[] = {QSystemTrayIcon::NoIcon,
+                                                         QSystemTrayIcon::Information,
+                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+    it->second.clsid = clickClass;
+    it->second.balloon = title + QLatin1String(" | ") + text;
+    it->second.tray->showMessage(title, text, kinds[kind < 4 ? kind : 0], static_cast<int>(timeoutMs));
+}
+
+// The balloon ends (the platform gives no call for it: the next message replaces it).
+void TavTray::HideBalloon(LONG iconId)
+{
+    auto it = icons_.find(iconId);
+    if (it != icons_.end())
+        it->second.balloon.clear();
+}
+
+// "icon <id> task=<n> tooltip=<text> menu=<name>,<name> balloon=<title | text>".
+QStringList TavTray::State() const
+{
+    QStringList lines;
+    for (const auto& [id, icon] : icons_) {
+        QStringList names;
+        for (const MenuItem& item : icon.items)
+            names << item.name;
+        lines << QStringLiteral("icon %1 task=%2 tooltip=%3 menu=%4 balloon=%5")
+                     .arg(id)
+                     .arg(icon.task)
+                     .arg(icon.tray->toolTip(), names.join(QLatin1Char(',')), icon.balloon);
+    }
+    return lines;
+}
+
+// The item's event to its menu task's class.
+bool TavTray::Choose(LONG iconId, ULONG itemId)
+{
+    auto it = icons_.find(iconId);
+    if (it == icons_.end())
+        return false;
+    for (const MenuItem& item : it->second.items)
+        if (item.itemId == itemId) {
+            notify_(item.clsid, item.task ? item.task : it->second.task, itemId);
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,67 @@
+// The tray of the face: the user's running tray icon tasks as QSystemTrayIcon, each with the menu
+// its common-menu key and its menu tasks' keys hold, and the balloons shown at them. A chosen item
+// becomes OnEventNotify(menu task, item id) to the class of the menu task's action.
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plat/guid.h"
+#include "plat/types.h"
+
+class QMenu;
+
+class TavTray : public QObject {
+    Q_OBJECT
+public:
+    // Calls a class's OnEventNotify(task, value) as the face does.
+    using Notify = std::function<void(const CLSID&, ULONG task, ULONG value)>;
+
+    TavTray(const QDBusConnection& system, Notify notify);
+    ~TavTray() override;
+
+    // Asks the server for the user's tray tasks and shows them.
+    void Refresh();
+    // A balloon at the icon (or its end).
+    void ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const CLSID& clickClass, const QString& title,
+                     const QString& text);
+    void HideBalloon(LONG iconId);
+    // What is set, one line per icon, for tests.
+    QStringList State() const;
+    // Chooses a menu item as a user would; false when the icon has no such item.
+    bool Choose(LONG iconId, ULONG itemId);
+
+public slots:
+    // "TavSwitchToUACMode": the tray changed.
+    void switched() { Refresh(); }
+
+private:
+    struct MenuItem {
+        ULONG task = 0; // the menu task (0 for the common entry)
+        CLSID clsid{};
+        ULONG itemId = 0;
+        QString name;
+    };
+    struct Icon {
+        ULONG task = 0;
+        CLSID clsid{};
+        std::unique_ptr<QSystemTrayIcon> tray;
+        std::unique_ptr<QMenu> menu;
+        std::vector<MenuItem> items;
+        QString path;
+        QString balloon;
+    };
+    // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
+    static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);
+
+    QDBusConnection system_;
+    Notify notify_;
+    std::map<LONG, Icon> icons_;
+};
