@@ -1,0 +1,127 @@
+#include "WexConfig.h"
+
+namespace PCScanConfig {
+
+namespace {
+
+using plat::com::MemberInfo;
+using plat::com::ParamInfo;
+
+// The out text parameter of a member.
+constexpr ParamInfo outText(std::wstring_view name)
+{
+    return {name, VT_BSTR, true};
+}
+
+} // namespace
+
+// Not built yet.
+HRESULT WexConfig::GetNetUserInfo(BSTR* bstrResponse, const BSTR&)
+{
+    return bstrResponse ? E_NOTIMPL : E_POINTER;
+}
+
+// Not built yet.
+HRESULT WexConfig::GetScanProfileList(BSTR* bstrResponse, const BSTR&, int)
+{
+    return bstrResponse ? E_NOTIMPL : E_POINTER;
+}
+
+// Not built yet.
+HRESULT WexConfig::SetFaxEnableStatus(const BSTR&, const BSTR&)
+{
+    return E_NOTIMPL;
+}
+
+// Not built yet.
+HRESULT WexConfig::GetFaxProfile(BSTR* bstrResponse, const BSTR&)
+{
+    return bstrResponse ? E_NOTIMPL : E_POINTER;
+}
+
+// Not built yet.
+HRESULT WexConfig::GetFaxAgentInfo(BSTR* bstrResponse, const BSTR&)
+{
+    return bstrResponse ? E_NOTIMPL : E_POINTER;
+}
+
+// Not built yet.
+HRESULT WexConfig::HandleScan2pcUserRegistration(const BSTR&, INTERFACE_TYPE)
+{
+    return E_NOTIMPL;
+}
+
+// Not built yet.
+HRESULT WexConfig::ChangePollingIntervalScan2PC(const BSTR&, INTERFACE_TYPE, int)
+{
+    return E_NOTIMPL;
+}
+
+// Not built yet.
+HRESULT WexConfig::HandleScan2pcTaskErrorNotification(const BSTR&, INTERFACE_TYPE, unsigned int, const BSTR&)
+{
+    return E_NOTIMPL;
+}
+
+// DISPIDs 1 to 8 in the interface's order.
+const plat::com::InterfaceInfo& WexConfig::Info()
+{
+    static const plat::com::InterfaceInfo info{
+        L"IWexConfig_CALDER",
+        IID_IWexConfig_CALDER,
+        L"IWexConfig_CALDER Interface",
+        {MemberInfo{L"GetNetUserInfo", 1, {outText(L"bstrResponse"), {L"portOrIp", VT_BSTR}}},
+         MemberInfo{
+             L"GetScanProfileList", 2, {outText(L"bstrResponse"), {L"portOrIp", VT_BSTR}, {L"index", VT_I4}}},
+         MemberInfo{L"SetFaxEnableStatus", 3, {{L"portOrIp", VT_BSTR}, {L"bstrStaus", VT_BSTR}}},
+         MemberInfo{L"GetFaxProfile", 4, {outText(L"bstrResponse"), {L"portOrIp", VT_BSTR}}},
+         MemberInfo{L"GetFaxAgentInfo", 5, {outText(L"bstrResponse"), {L"portOrIp", VT_BSTR}}},
+         MemberInfo{L"HandleScan2pcUserRegistration", 6, {{L"portOrIp", VT_BSTR}, {L"interfacetype", VT_I4}}},
+         MemberInfo{L"ChangePollingIntervalScan2PC",
+                    7,
+                    {{L"ipOrHostName", VT_BSTR}, {L"interfacetype", VT_I4}, {L"nInterval", VT_I4}}},
+         MemberInfo{L"HandleScan2pcTaskErrorNotification",
+                    8,
+                    {{L"portOrIp", VT_BSTR},
+                     {L"interfacetype", VT_I4},
+                     {L"nTaskID", VT_UI4},
+                     {L"bstrOID", VT_BSTR}}}}};
+    return info;
+}
+
+// Runs a member with its checked arguments; an out text becomes the result.
+HRESULT WexConfig::InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
+                                plat::com::Variant* result)
+{
+    BSTR text;
+    HRESULT hr = E_FAIL;
+    auto kind = [&](UINT i) { return static_cast<INTERFACE_TYPE>(args.number(i)); };
+    switch (member.id) {
+    case 1:
+        hr = GetNetUserInfo(&text, args.text(0));
+        break;
+    case 2:
+        hr = GetScanProfileList(&text, args.text(0), args.number(1));
+        break;
+    case 3:
+        return SetFaxEnableStatus(args.text(0), args.text(1));
+    case 4:
+        hr = GetFaxProfile(&text, args.text(0));
+        break;
+    case 5:
+        hr = GetFaxAgentInfo(&text, args.text(0));
+        break;
+    case 6:
+        return HandleScan2pcUserRegistration(args.text(0), kind(1));
+    case 7:
+        return ChangePollingIntervalScan2PC(args.text(0), kind(1), args.number(2));
+    default:
+        return HandleScan2pcTaskErrorNotification(args.text(0), kind(1),
+                                                  static_cast<unsigned>(args.number(2)), args.text(3));
+    }
+    if (SUCCEEDED(hr) && result)
+        *result = VARIANT(std::move(text));
+    return hr;
+}
+
+} // namespace PCScanConfig
