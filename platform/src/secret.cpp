@@ -262,6 +262,17 @@ std::wstring unprotectSecret(std::wstring_view stored, std::wstring_view binding
     return opened ? fromUtf8(opened->first) : std::wstring();
 }
 
+// The value behind a stored text, or nothing for a protected one that does not open.
+std::optional<std::wstring> openSecret(std::wstring_view stored, std::wstring_view binding)
+{
+    if (!isProtectedSecret(stored))
+        return std::wstring(stored);
+    auto opened = openSealed(stored, binding);
+    if (!opened)
+        return std::nullopt;
+    return fromUtf8(opened->first);
+}
+
 // A value sealed without a binding, sealed again bound; nothing for any other text.
 std::optional<std::wstring> resealSecret(std::wstring_view stored, std::wstring_view binding)
 {

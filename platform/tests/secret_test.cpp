@@ -75,8 +75,13 @@ TEST(Secret, DamagedOrForeignValuesReadEmpty)
     c = c == L'A' ? L'B' : L'A';
     std::wstring cut = stored.substr(0, stored.size() - 4);
     for (const std::wstring& bad : {flipped, cut, std::wstring(L"qvrenc1:"), std::wstring(L"qvrenc1:!!!!"),
-                                    std::wstring(L"qvrenc1:QUJD")})
+                                    std::wstring(L"qvrenc1:QUJD")}) {
         EXPECT_EQ(plat::unprotectSecret(bad, kName), L"") << plat::toUtf8(bad);
+        EXPECT_EQ(plat::openSecret(bad, kName), std::nullopt) << plat::toUtf8(bad);
+    }
+    // An empty value opens as empty; a plain one as it is.
+    EXPECT_EQ(plat::openSecret(*plat::protectSecret(L"", kName), kName), std::wstring());
+    EXPECT_EQ(plat::openSecret(L"oldpass", kName), std::wstring(L"oldpass"));
 
     // Under a new key the old value no longer opens.
     fs::remove(plat::secretKeyPath());

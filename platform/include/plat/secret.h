@@ -31,6 +31,9 @@ std::optional<std::wstring> protectSecret(std::wstring_view plain, std::wstring_
 // reads as empty.
 std::wstring unprotectSecret(std::wstring_view stored, std::wstring_view binding);
 
+// As unprotectSecret, but nothing (not an empty text) for a marked text that does not decrypt.
+std::optional<std::wstring> openSecret(std::wstring_view stored, std::wstring_view binding);
+
 // A value an older version sealed without a binding, sealed anew bound to `binding`; nothing for a
 // plain, bound or unreadable text.
 std::optional<std::wstring> resealSecret(std::wstring_view stored, std::wstring_view binding);
