@@ -60,6 +60,13 @@ LONG MsXmlWrapper::SelectSetText(const std::wstring& xpath, const std::wstring& 
     return SetText(SelectFirst(xpath), text);
 }
 
+// Removes the first node the XPath selects from its parent; 1168 when none is selected.
+LONG MsXmlWrapper::SelectRemoveNode(const std::wstring& xpath)
+{
+    xmlNode* node = SelectFirst(xpath);
+    return RemoveNode(node);
+}
+
 // Appends a new element to the first node the XPath selects.
 LONG MsXmlWrapper::SelectAppendChild(const std::wstring& xpath, const std::wstring& name,
                                      const std::wstring& text, xmlNode*& newNode)

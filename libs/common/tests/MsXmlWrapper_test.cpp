@@ -226,3 +226,16 @@ TEST(MsXmlWrapper, TextDeclaringAnotherEncodingKeepsIt)
     ASSERT_TRUE(w.Save(file.wstring()));
     EXPECT_NE(readFile(file).find("<r>\xe9</r>"), std::string::npos);
 }
+
+TEST(MsXmlWrapper, SelectRemoveNodeTakesTheFirstMatchOnly)
+{
+    MsXmlWrapper doc(L"<a><b>1</b><b>2</b><c/></a>", false);
+    EXPECT_EQ(doc.SelectRemoveNode(L"/a/b"), 0);
+    std::wstring text;
+    EXPECT_EQ(doc.SelectText(L"/a/b", text), 0);
+    EXPECT_EQ(text, L"2");
+    EXPECT_EQ(doc.SelectRemoveNode(L"/a/d"), 1168);
+    EXPECT_NE(doc.SelectFirst(L"/a/c"), nullptr);
+    EXPECT_EQ(doc.SelectRemoveNode(L"/a"), 0);
+    EXPECT_EQ(xmlDocGetRootElement(doc.GetDocument().get()), nullptr);
+}

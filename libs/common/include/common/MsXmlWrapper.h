@@ -64,6 +64,8 @@ public:
     // Texts and attributes of the first node an XPath selects (MsXmlWrapperSelect.cpp).
     static LONG SetText(xmlNode* node, const std::wstring& text);
     LONG SelectSetText(const std::wstring& xpath, const std::wstring& text);
+    // Removes the first node the XPath selects from its parent (0), or 1168 when there is none.
+    LONG SelectRemoveNode(const std::wstring& xpath);
     LONG SelectAppendChild(const std::wstring& xpath, const std::wstring& name, const std::wstring& text,
                            xmlNode*& newNode);
     LONG SelectUpdateAttributes(const std::wstring& xpath, const XmlAttributeMap& attributes);
