@@ -1,15 +1,24 @@
 #include "QVRFaxConfig.h"
 
+#include "RADorConfig.h"
+
 namespace PCScanConfig {
 
 namespace {
 using plat::com::MemberInfo;
 } // namespace
 
-// Not built yet.
-HRESULT QVRFaxConfig::GetFaxSetting(tagQVR_FAX_PROFILE* faxProfile, int, const BSTR&)
+// The device's fax storage settings into the record.
+HRESULT QVRFaxConfig::GetFaxSetting(tagQVR_FAX_PROFILE* faxProfile, int, const BSTR& portOrIp)
 {
-    return faxProfile ? E_NOTIMPL : E_POINTER;
+    if (!faxProfile)
+        return E_POINTER;
+    CallLock lock = LockCall();
+    RADorConfig settings;
+    settings.Load();
+    settings.SelectDevice(portOrIp.str());
+    settings.FillFaxProfile(*faxProfile);
+    return S_OK;
 }
 
 // Not built yet.

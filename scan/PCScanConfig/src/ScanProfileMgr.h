@@ -3,10 +3,20 @@
 // OCR flag of the configuration, and the lock a whole select-and-read call holds.
 #pragma once
 
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "ScanDeviceCaps.h"
+#include "ScanProfile.h"
+#include "pcscan/OutputFormatTable.h"
+#include "pcscan/ScanProfileMgr.h"
+
 namespace PCScanConfig {
+
+// What a look-up in the saved device list found.
+enum class DeviceLookup { Found, NotListed, ListUnreadable };
 
 class ScanProfileMgr {
 public:
@@ -30,12 +40,56 @@ public:
     // Reads the configuration folder and the profile template from the configuration.
     void Initialize();
 
+    // Selects a device of the saved list: its capabilities, configuration file and profiles; a key
+    // not found leaves no device selected.
+    bool SelectDevice(const std::wstring& deviceKey);
+    // As SelectDevice, telling a list that cannot be read from a device not in it.
+    DeviceLookup SelectListedDevice(const std::wstring& deviceKey);
+    // Loads only the capabilities of a listed device, by the key as given.
+    DeviceLookup LoadDeviceCaps(const std::wstring& deviceKey);
+    // "<data>/ScanConfig/PCScanConfig/<safe key>.xml", as the settings plug-in names it.
+    void SetConfigFile(const std::wstring& deviceKey);
+    // The profiles and applications of the configuration file; nothing is created or written.
+    void LoadConfigFile();
+    // The profiles of a configuration document, made anew or applied to those of the same name.
+    void LoadProfiles(const std::wstring& xml, bool recreate);
+    ScanProfile* FindProfileByName(const std::wstring& name) const;
+    void ClearProfiles();
+    // The applications of an "applicationlist" element, and that element without the default one.
+    void LoadApplicationList(const std::wstring& xml);
+    void ClearApplications();
+    std::wstring GetApplicationListXml() const;
+
+    // The id of the item of the "pcscandata" list whose text is exactly the text; empty when none.
+    std::wstring GetOptionId(const std::wstring& listName, const std::wstring& itemText) const;
+    // Whether the list has an item of that id, ignoring case.
+    bool HasOptionId(const std::wstring& listName, const std::wstring& id) const;
+    // The configuration's OCR engine flag, "0" without one.
+    std::wstring GetKeshenOcrSupport() const;
+    // The device's file formats as image entries, keyed "IMG_" + id when prefixed.
+    void BuildOutputFormatTable(OutputFormatTable& table, bool prefixed) const;
+
+    // The scan-to-PC registration request of the device from the scan credential list; empty when
+    // the device has no usable entry.
+    std::wstring GetNetUserInfo(const std::wstring& deviceKey);
+
+    const std::list<std::unique_ptr<ScanProfile>>& Profiles() const { return profiles_; }
+    const ScanDeviceCaps& Caps() const { return caps_; }
+    ScanDeviceCaps& Caps() { return caps_; }
     const std::wstring& ConfigFilePath() const { return configFilePath_; }
     const std::wstring& ProfileTemplate() const { return profileTemplate_; }
+    void SetProfileTemplate(const std::wstring& text) { profileTemplate_ = text; }
 
 private:
+    // The saved device list's entry of the key: the name its files go by and the lookup's result.
+    DeviceLookup FindListedDevice(const std::wstring& deviceKey, std::wstring& name) const;
+
+    std::list<std::unique_ptr<ScanProfile>> profiles_;
+    ::ScanProfileMgr applications_;
     std::wstring configFilePath_;
     std::wstring profileTemplate_;
+    std::wstring activationListPath_;
+    ScanDeviceCaps caps_;
 };
 
 } // namespace PCScanConfig

@@ -1,5 +1,12 @@
 #include "WexConfig.h"
 
+#include "RADorConfig.h"
+#include "ScanProfileListDocument.h"
+#include "ScanProfileMgr.h"
+
+#include "plat/text.h"
+#include "plat/trace.h"
+
 namespace PCScanConfig {
 
 namespace {
@@ -15,16 +22,35 @@ constexpr ParamInfo outText(std::wstring_view name)
 
 } // namespace
 
-// Not built yet.
-HRESULT WexConfig::GetNetUserInfo(BSTR* bstrResponse, const BSTR&)
+// The device's scan-to-PC registration request from the scan credential list.
+HRESULT WexConfig::GetNetUserInfo(BSTR* bstrResponse, const BSTR& portOrIp)
 {
-    return bstrResponse ? E_NOTIMPL : E_POINTER;
+    if (!bstrResponse)
+        return E_POINTER;
+    CallLock lock = LockCall();
+    *bstrResponse = SysAllocString(ScanProfileMgr::Instance()->GetNetUserInfo(portOrIp.str()).c_str());
+    return S_OK;
 }
 
-// Not built yet.
-HRESULT WexConfig::GetScanProfileList(BSTR* bstrResponse, const BSTR&, int)
+// The device's scan settings document, selected and built under one call lock.
+HRESULT WexConfig::GetScanProfileList(BSTR* bstrResponse, const BSTR& portOrIp, int index)
 {
-    return bstrResponse ? E_NOTIMPL : E_POINTER;
+    if (!bstrResponse)
+        return E_POINTER;
+    const std::string device = plat::toUtf8(portOrIp.str());
+    plat::trace("WexConfig::GetScanProfileList start");
+    plat::tracef("WexConfig::GetScanProfileList: index=%d, portOrIp:%s", index, device.c_str());
+    CallLock lock = LockCall();
+    ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+    mgr->SelectDevice(portOrIp.str());
+    const int count = CountUserProfiles(*mgr);
+    plat::tracef("WexConfig::GetScanProfileList: index=%d, portOrIp:%s, intCount=%d", index, device.c_str(),
+                 count);
+    if (index >= count)
+        return S_FALSE;
+    *bstrResponse = SysAllocString(BuildScanProfileList(*mgr, index).c_str());
+    plat::trace("WexConfig::GetScanProfileList end");
+    return S_OK;
 }
 
 // Not built yet.
@@ -33,10 +59,17 @@ HRESULT WexConfig::SetFaxEnableStatus(const BSTR&, const BSTR&)
     return E_NOTIMPL;
 }
 
-// Not built yet.
-HRESULT WexConfig::GetFaxProfile(BSTR* bstrResponse, const BSTR&)
+// The device's fax settings document from the PC-fax settings.
+HRESULT WexConfig::GetFaxProfile(BSTR* bstrResponse, const BSTR& portOrIp)
 {
-    return bstrResponse ? E_NOTIMPL : E_POINTER;
+    if (!bstrResponse)
+        return E_POINTER;
+    CallLock lock = LockCall();
+    RADorConfig settings;
+    settings.Load();
+    settings.SelectDevice(portOrIp.str());
+    *bstrResponse = SysAllocString(settings.GetSettingsXml().c_str());
+    return S_OK;
 }
 
 // Not built yet.

@@ -6,24 +6,27 @@
 
 #include <gtest/gtest.h>
 
-using namespace PCScanConfig;
+using PCScanConfig::ConfigServerModule;
+using PCScanConfig::QVRFaxConfig;
+using ServerMgr = PCScanConfig::ScanProfileMgr;
+using PCScanConfig::WexConfig;
 
 TEST(ConfigObjects, ManagerComesWithTheFirstObjectAndGoesWithTheLast)
 {
-    EXPECT_FALSE(ScanProfileMgr::Exists());
+    EXPECT_FALSE(ServerMgr::Exists());
     ComPtr<IWexConfig_CALDER> wex;
     ASSERT_EQ(plat::com::createObject<WexConfig>(nullptr, IID_IWexConfig_CALDER, wex.putVoid()), S_OK);
-    EXPECT_TRUE(ScanProfileMgr::Exists());
+    EXPECT_TRUE(ServerMgr::Exists());
     ComPtr<IFaxConfig_CALDER> fax;
     ASSERT_EQ(plat::com::createObject<QVRFaxConfig>(nullptr, IID_IFaxConfig_CALDER, fax.putVoid()), S_OK);
     EXPECT_EQ(ConfigServerModule::LockCount(), 2);
     wex.reset();
-    EXPECT_TRUE(ScanProfileMgr::Exists());
+    EXPECT_TRUE(ServerMgr::Exists());
     fax.reset();
-    EXPECT_FALSE(ScanProfileMgr::Exists());
+    EXPECT_FALSE(ServerMgr::Exists());
     EXPECT_TRUE(ConfigServerModule::CanUnload());
     ASSERT_EQ(plat::com::createObject<WexConfig>(nullptr, IID_IWexConfig_CALDER, wex.putVoid()), S_OK);
-    EXPECT_TRUE(ScanProfileMgr::Exists());
+    EXPECT_TRUE(ServerMgr::Exists());
 }
 
 TEST(ConfigObjects, NullOutPointersAreRefused)

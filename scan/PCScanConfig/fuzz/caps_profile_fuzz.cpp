@@ -1,0 +1,44 @@
+// Feeds arbitrary documents to the server's capability reader, its profile reader and scan-program
+// form, and its watermark reader.
+#include "ScanDeviceCaps.h"
+#include "ScanProfile.h"
+#include "ScanProfileMgr.h"
+
+#include "common/ComError.h"
+
+#include <plat/text.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string file = "/tmp/pcscanconfig_caps_fuzz-" + std::to_string(::getpid()) + ".xml";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    static PCScanConfig::ScanProfileMgr mgr;
+    const std::wstring text = plat::fromUtf8(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        PCScanConfig::ScanDeviceCaps& caps = mgr.Caps();
+        caps = PCScanConfig::ScanDeviceCaps();
+        caps.capsFilePath_ = plat::fromUtf8(file);
+        caps.Parse();
+        mgr.SetProfileTemplate(text);
+        PCScanConfig::ScanProfile profile(text, mgr);
+        profile.ReadXml(text);
+        profile.GetScanXml();
+        profile.IsUsableOnDevice();
+        PCScanConfig::WatermarkInfo watermark;
+        watermark.ReadInfoXml(text);
+        watermark.GetScanInfoXml(mgr);
+    } catch (const _com_error&) {
+    }
+    std::remove(file.c_str());
+    return 0;
+}

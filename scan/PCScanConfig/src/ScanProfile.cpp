@@ -1,0 +1,293 @@
+#include "ScanProfile.h"
+
+#include "ScanProfileMgr.h"
+
+#include "common/MsXmlWrapper.h"
+#include "common/StringUtil.h"
+#include "common/XmlElementMap.h"
+#include "common/XmlText.h"
+#include "pcscan/ScanDeviceCaps.h"
+
+#include <plat/text.h>
+#include <plat/xml.h>
+
+namespace PCScanConfig {
+
+namespace {
+
+// Whether the texts are equal ignoring case.
+bool same(const std::wstring& a, const wchar_t* b)
+{
+    return StringUtil::CompareNoCase(a, b) == 0;
+}
+
+// A stored boolean: true only for "1".
+bool boolOf(const MsXmlWrapper& doc, const wchar_t* xpath)
+{
+    std::wstring text;
+    doc.SelectText(xpath, text);
+    return text == L"1";
+}
+
+const wchar_t* bit(bool value)
+{
+    return value ? L"1" : L"0";
+}
+
+// The leading decimal digits of a text, 0 without any.
+long leadingNumber(const std::wstring& text)
+{
+    long v = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            break;
+        if (v < 1000000)
+            v = v * 10 + (c - L'0');
+    }
+    return v;
+}
+
+} // namespace
+
+// The record keeps the template.
+ScanProfile::ScanProfile(const std::wstring& templateText, const ScanProfileMgr& mgr)
+    : templateXml(templateText), mgr_(mgr)
+{
+}
+
+// The stored elements by their paths, checked against the device's capabilities.
+void ScanProfile::ReadXml(const std::wstring& xml)
+{
+    MsXmlWrapper doc(xml, false);
+    if (!doc.IsLoaded())
+        return;
+    const ScanDeviceCaps& caps = mgr_.Caps();
+    doc.SelectAttribute(L"/profile", L"displayname", name);
+    doc.SelectText(L"/profile/basic/imagetype", imageType);
+    doc.SelectText(L"/profile/basic/resolution", resolution);
+    doc.SelectText(L"/profile/basic/scansize/type", scanSize);
+    if (caps.ListsEnumOption(CAPS_ORIGINAL_TYPE))
+        doc.SelectText(L"/profile/basic/OriginalType", originalType);
+    if (caps.ListsEnumOption(CAPS_DARKNESS))
+        doc.SelectText(L"/profile/basic/DarknessN", darkness);
+    if (caps.ListsEnumOption(CAPS_ORIENTATION))
+        doc.SelectText(L"/profile/basic/OrientationP", orientation);
+    if (caps.ListsEnumOption(CAPS_QUALITY))
+        doc.SelectText(L"/profile/basic/Quality", quality);
+    if (caps.CustomSizeSupported() && scanSize == L"SIZE_CUSTOM") {
+        doc.SelectAttribute(L"/profile/basic/scansize/CustomWidth", L"CURRENT", customWidth);
+        doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"CURRENT", customHeight);
+        doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"UNIT", customUnit);
+    }
+    duplex.clear();
+    doc.SelectText(L"/profile/basic/duplex", duplex);
+    doc.SelectText(L"/profile/basic/saveto", saveTo);
+    doc.SelectText(L"/profile/basic/format/prefix", filePrefix);
+    doc.SelectText(L"/profile/basic/format/decoration", fileDecoration);
+    doc.SelectText(L"/profile/basic/format/defaultquality", defaultQuality);
+    doc.SelectText(L"/profile/basic/format/selectedtype", selectedFormat);
+    if (defaultQuality.empty())
+        doc.SelectText(L"/profile/basic/format/quality", defaultQuality);
+    if (defaultQuality.empty())
+        defaultQuality = L"50";
+    if (selectedFormat.empty())
+        doc.SelectText(L"/profile/basic/format/type[@supported='1']", selectedFormat);
+    if (selectedFormat.empty())
+        selectedFormat = L"FORMAT_JPEG";
+
+    mgr_.BuildOutputFormatTable(formats, true);
+    XmlElementMap map;
+    map.SetBasePath(L"/profile/basic/format");
+    map.SetElementName(L"type");
+    XmlNodeTable nodes;
+    for (const auto& entry : formats)
+        nodes[entry.second.id] = nullptr;
+    map.SetNodeTable(nodes);
+    std::map<std::wstring, std::wstring> qualities;
+    doc.ReadElementValues(map, L"quality", qualities);
+    for (const auto& [id, text] : qualities) {
+        auto it = formats.find(L"IMG_" + id);
+        if (it == formats.end())
+            it = formats.find(L"OCR_" + id);
+        if (it != formats.end())
+            it->second.quality = text;
+    }
+
+    doc.SelectText(L"/profile/basic/ocr/ocrlanguage", ocrLanguage);
+    deleteOnOcr = boolOf(doc, L"/profile/basic/ocr/deleteonocr");
+    doc.SelectText(L"/profile/basic/actionaftersaving/type", actionType);
+    doc.SelectText(L"/profile/basic/actionaftersaving/application", actionApplication);
+    descreen = boolOf(doc, L"/profile/imagesetup/enhancements/descreen");
+    fringeScreen = boolOf(doc, L"/profile/imagesetup/enhancements/fringescreen");
+    autoExposure = boolOf(doc, L"/profile/imagesetup/enhancements/autoexposure");
+    autoColorBalance = boolOf(doc, L"/profile/imagesetup/enhancements/autocolorbalance");
+    backgroundRemoval = boolOf(doc, L"/profile/imagesetup/enhancements/backgroundremoval/enabled");
+    doc.SelectText(L"/profile/imagesetup/enhancements/backgroundremoval/type", backgroundRemovalType);
+    doc.SelectText(L"/profile/imagesetup/enhancements/backgroundremoval/amount", backgroundRemovalAmount);
+    autoCrop = boolOf(doc, L"/profile/imagesetup/imageadjustment/autocrop");
+    autoStraighten = boolOf(doc, L"/profile/imagesetup/imageadjustment/autostraighten");
+    autoRotation = boolOf(doc, L"/profile/imagesetup/imageadjustment/autorotation/enabled");
+    doc.SelectText(L"/profile/imagesetup/imageadjustment/autorotation/type", autoRotationType);
+    doc.SelectText(L"/profile/imagesetup/imageadjustment/autorotation/ltor", autoRotationLtoR);
+    blankPageDetection = boolOf(doc, L"/profile/imagesetup/imageadjustment/blankpagedetection/enabled");
+    doc.SelectText(L"/profile/imagesetup/imageadjustment/blankpagedetection/type", blankPageDetectionType);
+    barcodeSeparation = boolOf(doc, L"/profile/imagesetup/imageadjustment/barcodeseparation");
+    watermarkEnabled = boolOf(doc, L"/profile/imagesetup/imageadjustment/watermark/enabled");
+    doc.SelectText(L"/profile/imagesetup/imageadjustment/watermark/type", watermarkKind);
+    watermark.type = watermarkKind;
+    if (xmlNode* info = doc.SelectFirst(L"/profile/imagesetup/imageadjustment/watermark/info"))
+        watermark.ReadInfoXml(plat::fromUtf8(plat::xml::serializeNode(info)));
+}
+
+// The template with the record's values in the scan program's terms.
+std::wstring ScanProfile::GetScanXml()
+{
+    MsXmlWrapper doc(templateXml, false);
+    if (!doc.IsLoaded())
+        return {};
+    const ScanDeviceCaps& caps = mgr_.Caps();
+    xmlNode* added = nullptr;
+    doc.SelectUpdateAttribute(L"/profile", L"name", name);
+    doc.SelectSetText(L"/profile/basic/imagetype", imageType);
+    doc.SelectUpdateAttribute(L"/profile/basic/imagetype", L"supported",
+                              bit(caps.IsColorAllowedForFormat(imageType, selectedFormat)));
+    doc.SelectSetText(L"/profile/basic/resolution", resolution);
+    const struct {
+        int code;
+        const wchar_t* element;
+        const std::wstring& value;
+    } options[] = {{CAPS_ORIGINAL_TYPE, L"originaltype", originalType},
+                   {CAPS_DARKNESS, L"darkness", darkness},
+                   {CAPS_ORIENTATION, L"orientation", orientation},
+                   {CAPS_QUALITY, L"quality", quality}};
+    for (const auto& o : options)
+        if (caps.ListsEnumOption(o.code)) {
+            doc.SelectAppendChild(L"/profile/basic", o.element, L"", added);
+            doc.SelectSetText(std::wstring(L"/profile/basic/") + o.element, o.value);
+        }
+    if (caps.CustomSizeSupported() && scanSize == L"SIZE_CUSTOM") {
+        doc.SelectAppendChild(L"/profile/basic/scansize", L"custom", L"", added);
+        MsXmlWrapper::SetAttribute(added, L"unit", customUnit);
+        doc.SelectAppendChild(L"/profile/basic/scansize/custom", L"width", L"", added);
+        MsXmlWrapper::SetAttribute(added, L"value", customWidth);
+        doc.SelectAppendChild(L"/profile/basic/scansize/custom", L"height", L"", added);
+        MsXmlWrapper::SetAttribute(added, L"value", customHeight);
+    }
+    doc.SelectUpdateAttribute(L"/profile/basic/resolution", L"supported",
+                              bit(caps.IsResolutionSupported(resolution)));
+    doc.SelectSetText(L"/profile/basic/scansize/type", scanSize);
+    doc.SelectUpdateAttribute(L"/profile/basic/scansize/type", L"supported",
+                              bit(caps.IsScanSizeSupported(scanSize)));
+    doc.SelectSetText(L"/profile/basic/duplex", duplex);
+    doc.SelectUpdateAttribute(L"/profile/basic/duplex", L"supported", bit(caps.dadfSupported_));
+
+    const bool ocr = !caps.IsFileFormatSupported(selectedFormat);
+    std::wstring ocrFormat;
+    if (ocr && mgr_.HasOptionId(L"ocrformattypes", selectedFormat)) {
+        ocrFormat = selectedFormat;
+        selectedFormat = L"FORMAT_BMP";
+    }
+    doc.SelectSetText(L"/profile/basic/saveto", saveTo);
+    doc.SelectSetText(L"/profile/basic/format/prefix", filePrefix);
+    doc.SelectSetText(L"/profile/basic/format/decoration", fileDecoration);
+    doc.SelectSetText(L"/profile/basic/format/defaultquality", defaultQuality);
+    doc.SelectSetText(L"/profile/basic/format/selectedtype", selectedFormat);
+    doc.SelectRemoveNode(L"/profile/basic/format/selectedtype");
+    doc.SelectRemoveNode(L"/profile/basic/format/defaultquality");
+    doc.SelectUpdateAttribute(L"/profile", L"supported", bit(WriteFormats(doc)));
+
+    doc.SelectSetText(L"/profile/basic/ocr/enabled", bit(ocr));
+    if (ocr)
+        doc.SelectSetText(L"/profile/basic/ocr/ocrformat", ocrFormat);
+    doc.SelectSetText(L"/profile/basic/ocr/ocrlanguage", ocrLanguage);
+    doc.SelectSetText(L"/profile/basic/ocr/deleteonocr", bit(deleteOnOcr));
+
+    const bool openWith = same(actionType, L"openwith");
+    const bool defaultApp = same(actionApplication, L"defaultapp");
+    const wchar_t* type = ocr || (openWith && !defaultApp) ? L"NONE" : L"MAC";
+    doc.SelectSetText(L"/profile/basic/actionaftersaving/type", type);
+    doc.SelectSetText(L"/profile/basic/actionaftersaving/toemail", bit(same(actionType, L"email")));
+    doc.SelectSetText(L"/profile/basic/actionaftersaving/notify", bit(same(actionType, L"notify")));
+    doc.SelectSetText(L"/profile/basic/actionaftersaving/application", !openWith ? std::wstring()
+                                                                       : defaultApp
+                                                                           ? std::wstring(L"[DEFAULT]")
+                                                                           : actionApplication);
+
+    const std::wstring enh = L"/profile/imagesetup/enhancements/";
+    doc.SelectSetText(enh + L"descreen", bit(descreen));
+    doc.SelectSetText(enh + L"fringescreen", bit(fringeScreen));
+    doc.SelectSetText(enh + L"autoexposure", bit(autoExposure));
+    doc.SelectSetText(enh + L"autocolorbalance", bit(autoColorBalance));
+    doc.SelectSetText(enh + L"backgroundremoval/enabled", bit(backgroundRemoval));
+    doc.SelectSetText(enh + L"backgroundremoval/type", backgroundRemovalType);
+    const long amount = !backgroundRemoval || same(backgroundRemovalType, L"Auto")
+                            ? 0
+                            : 2 * leadingNumber(backgroundRemovalAmount) - 100;
+    doc.SelectSetText(enh + L"backgroundremoval/amount", std::to_wstring(amount));
+
+    const std::wstring adj = L"/profile/imagesetup/imageadjustment/";
+    doc.SelectSetText(adj + L"autocrop", bit(autoCrop));
+    doc.SelectSetText(adj + L"autostraighten", bit(autoStraighten));
+    doc.SelectSetText(adj + L"autorotation/enabled", bit(autoRotation));
+    doc.SelectSetText(adj + L"autorotation/type", autoRotationType);
+    doc.SelectSetText(adj + L"autorotation/ltor", bit(same(autoRotationLtoR, L"ROTATION_LTR")));
+    doc.SelectUpdateAttribute(adj + L"autorotation/ltor", L"new", L"1");
+    doc.SelectSetText(adj + L"blankpagedetection/enabled", bit(blankPageDetection));
+    doc.SelectSetText(adj + L"blankpagedetection/type",
+                      same(blankPageDetectionType, L"Delete page") ? L"0" : L"1");
+    doc.SelectSetText(adj + L"barcodeseparation", bit(barcodeSeparation));
+
+    std::wstring w;
+    XmlText::SetTagValue(w, L"enabled", bit(watermarkEnabled));
+    XmlText::SetTagValue(w, L"type", same(watermarkKind, L"text") ? L"0" : L"1");
+    w += watermark.GetScanInfoXml(mgr_);
+    if (xmlNode* node = doc.SelectFirst(adj + L"watermark"))
+        MsXmlWrapper::ReplaceNodeXml(node, w);
+    return plat::fromUtf8(plat::xml::serializeNode(plat::xml::rootElement(doc.GetDocument().get())));
+}
+
+// One "type" element per format id with its quality; the selected one marked.
+bool ScanProfile::WriteFormats(MsXmlWrapper& doc)
+{
+    XmlAttributeTable attributes;
+    XmlNodeTable nodes;
+    std::map<std::wstring, std::wstring> values;
+    bool found = false;
+    for (auto& entry : formats) {
+        OutputFormatEntry& e = entry.second;
+        if ((e.id == L"FORMAT_JPEG" || e.id == L"FORMAT_PDF") && e.quality.empty())
+            e.quality = defaultQuality;
+        if (e.id == selectedFormat) {
+            attributes[e.id] = {{L"isSelected", L"1"}};
+            found = true;
+        }
+        nodes[e.id] = nullptr;
+        values[e.id] = e.quality;
+    }
+    XmlElementMap map;
+    map.SetBasePath(L"/profile/basic/format");
+    map.SetElementName(L"type");
+    map.SetAttributeTable(attributes);
+    map.SetNodeTable(nodes);
+    doc.WriteElementValues(map, L"quality", values);
+    return found;
+}
+
+// The selected format's check format, then colour, resolution and size, then the format itself.
+bool ScanProfile::IsUsableOnDevice() const
+{
+    const ScanDeviceCaps& caps = mgr_.Caps();
+    const std::wstring& f = selectedFormat;
+    std::wstring check = f;
+    if (!mgr_.HasOptionId(L"imageformattypes", f)) {
+        check = L"FORMAT_BMP";
+        if (!mgr_.HasOptionId(L"ocrformattypes", f))
+            return false;
+    }
+    if (!caps.IsColorAllowedForFormat(imageType, check) || !caps.IsResolutionSupported(resolution) ||
+        !caps.IsScanSizeSupported(scanSize))
+        return false;
+    return f.empty() ? mgr_.HasOptionId(L"ocrformattypes", f) : caps.IsFileFormatSupported(f);
+}
+
+} // namespace PCScanConfig

@@ -1,0 +1,55 @@
+#include "ScanProfileListDocument.h"
+
+#include "ScanProfileMgr.h"
+
+#include "common/XmlText.h"
+
+namespace PCScanConfig {
+
+namespace {
+
+// `<name Value="value"/>`, escaped.
+std::wstring valueElement(const wchar_t* name, const std::wstring& value)
+{
+    return std::wstring(L"<") + name + L" Value=\"" + XmlText::EscapeAttribute(value) + L"\"/>";
+}
+
+} // namespace
+
+// Every profile but "Default".
+int CountUserProfiles(const ScanProfileMgr& mgr)
+{
+    int count = 0;
+    for (const auto& p : mgr.Profiles())
+        if (p->name != L"Default")
+            ++count;
+    return count;
+}
+
+// Items 1 to 8 of the document, no line breaks of their own.
+std::wstring BuildScanProfileList(ScanProfileMgr& mgr, int index)
+{
+    const ScanDeviceCaps& caps = mgr.Caps();
+    std::wstring doc = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><pcscansettings>";
+    doc += L"<HTTPURL>" + valueElement(L"POST", caps.PostUrl()) + valueElement(L"GET", caps.GetUrl()) +
+           L"</HTTPURL>";
+    if (!caps.ScanMethod().empty())
+        doc += valueElement(L"ScanMethod", caps.ScanMethod());
+    if (!caps.TransferDataType().empty())
+        doc += valueElement(L"TransferDataType", caps.TransferDataType());
+    doc += valueElement(L"keshenocrsupport", mgr.GetKeshenOcrSupport());
+    doc += caps.LcdPanel() ? L"<UIType Value=\"LCD\"/>" : L" <UIType Value=\"NoneLCD\"/>";
+    doc += mgr.GetApplicationListXml();
+    doc += L"<profiles>";
+    int position = 0;
+    for (const auto& p : mgr.Profiles()) {
+        if (p->name == L"Default")
+            continue;
+        if (index < 0 || position == index)
+            doc += p->GetScanXml();
+        ++position;
+    }
+    return doc + L"</profiles></pcscansettings>";
+}
+
+} // namespace PCScanConfig

@@ -1,0 +1,47 @@
+// The scan-to-PC and fax-to-PC task data ("tav.xml": device key to the device-task server's task
+// number) and activation credential lists of this user, as the configuration server and the spooler
+// companion read and write them. Every operation works on the caller's table.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ActivationEntry.h"
+
+using TavTaskMap = std::map<std::wstring, std::wstring>;
+using ActivationList = std::list<std::unique_ptr<ActivationEntry>>;
+
+class ScanToPCMonitor {
+public:
+    // Adds the entries of "<data>/ScanConfig/tav.xml" (or FaxConfig's) to the map, a later element
+    // of a key winning; false when the file does not load or has no "tavdata".
+    static bool LoadTavTaskStatus(TavTaskMap& tasks);
+    static bool LoadFaxTavTaskStatus(TavTaskMap& tasks);
+    // Replaces the file with the map; false, the file kept, when it cannot be written.
+    static bool SaveTavInfo(const TavTaskMap& tasks);
+    static bool SaveFaxTavInfo(const TavTaskMap& tasks);
+    // The task number of the device (key compared ignoring case); false, out unchanged, when none.
+    static bool GetTavTaskId(std::wstring key, const TavTaskMap& tasks, std::wstring& taskId);
+
+    // Appends the entries of the scan or fax credential list; always true.
+    static bool LoadNWScanActivationData(ActivationList& list);
+    static bool LoadFax2PC_RegistrationInfo(ActivationList& list);
+    // Copies the first usable entry of the device (ignoring case) and marks it taken.
+    static bool TakeActivationEntry(std::wstring key, ActivationList& list, ActivationEntry& out);
+    // Replaces the list file with the entries not taken; false, the file kept, when it cannot be.
+    static bool SaveScanActivationList(const ActivationList& list);
+    static bool SaveFaxActivationList(const ActivationList& list);
+    // Deletes every entry.
+    static void ClearActivationList(ActivationList& list);
+
+    // The files under the user's data folder.
+    static std::wstring ScanTavPath();
+    static std::wstring FaxTavPath();
+    static std::wstring ScanActivationPath();
+    static std::wstring FaxActivationPath();
+    // What a device's PIN is bound to in each list, less the device key.
+    static std::wstring ScanPinBinding();
+    static std::wstring FaxPinBinding();
+};

@@ -1,0 +1,96 @@
+#include "WatermarkInfo.h"
+
+#include "ScanProfileMgr.h"
+
+#include "common/MsXmlWrapper.h"
+#include "common/XmlText.h"
+
+#include <plat/text.h>
+#include <plat/xml.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+
+namespace PCScanConfig {
+
+namespace {
+
+// An optional sign and the leading digits, 0 without any; clamped to 32 bits.
+std::int64_t leadingNumber(const std::wstring& text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+'))
+        negative = text[i++] == L'-';
+    std::int64_t v = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        if (v < 0x100000000LL)
+            v = v * 10 + (text[i] - L'0');
+    return negative ? -v : v;
+}
+
+// "%.2f" in the C locale, whatever the process's is.
+std::wstring twoDecimals(float value)
+{
+    locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    locale_t old = uselocale(c);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+    uselocale(old);
+    freelocale(c);
+    return plat::fromUtf8(text);
+}
+
+} // namespace
+
+// The stored texts, unmapped.
+void WatermarkInfo::ReadInfoXml(const std::wstring& xml)
+{
+    MsXmlWrapper doc(xml, false);
+    if (!doc.IsLoaded())
+        return;
+    doc.SelectText(L"/info/texts/selected", selected);
+    texts.clear();
+    for (xmlNode* n : plat::xml::selectAll(doc.GetDocument().get(), "/info/texts/text"))
+        texts.push_back(plat::fromUtf8(plat::xml::textOf(n)));
+    doc.SelectText(L"/info/font", font);
+    doc.SelectText(L"/info/size", size);
+    doc.SelectText(L"/info/color", color);
+    doc.SelectText(L"/info/style", style);
+    doc.SelectText(L"/info/shade", shade);
+    doc.SelectText(L"/info/angle/type", angleType);
+    doc.SelectText(L"/info/angle/amount", angleAmount);
+    doc.SelectText(L"/info/imagefile", imageFile);
+    std::wstring first;
+    doc.SelectText(L"/info/firstpageonly", first);
+    firstPageOnly = first == L"1";
+}
+
+// The elements in the scan program's order and values.
+std::wstring WatermarkInfo::GetScanInfoXml(const ScanProfileMgr& mgr)
+{
+    std::wstring body = L"<texts>" + XmlText::MakeTag(L"selected", selected);
+    for (const std::wstring& t : texts)
+        body += XmlText::MakeTag(L"text", t);
+    body += L"</texts>";
+    XmlText::SetTagValue(body, L"font", font);
+    XmlText::SetTagValue(body, L"size", size);
+    const auto v = static_cast<std::uint32_t>(leadingNumber(color));
+    const std::uint32_t rgb = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    XmlText::SetTagValue(body, L"color", std::to_wstring(rgb));
+    XmlText::SetTagValue(body, L"style", mgr.GetOptionId(L"styles", style));
+    if (shade.empty())
+        shade = L"0";
+    XmlText::SetTagValue(body, L"shade", twoDecimals(static_cast<float>(leadingNumber(shade)) / 100.0f));
+    std::wstring angle;
+    XmlText::SetTagValue(angle, L"type", mgr.GetOptionId(L"angles", angleType));
+    XmlText::SetTagValue(angle, L"amount", angleAmount);
+    body += L"<angle>" + angle + L"</angle>";
+    XmlText::SetTagValue(body, L"imagefile", imageFile);
+    XmlText::SetTagValue(body, L"firstpageonly", firstPageOnly ? L"1" : L"0");
+    return L"<info>" + body + L"</info>";
+}
+
+} // namespace PCScanConfig

@@ -1,0 +1,23 @@
+// The configuration server's reading of a profile's watermark and its form for the scan program:
+// the settings page's record, stored texts kept as they are.
+#pragma once
+
+#include <string>
+
+#include "pcscan/WatermarkInfo.h"
+
+namespace PCScanConfig {
+
+class ScanProfileMgr;
+
+class WatermarkInfo : public ::WatermarkInfo {
+public:
+    // Sets the members from a stored "info" element as its texts stand; a text that does not parse
+    // changes nothing.
+    void ReadInfoXml(const std::wstring& xml);
+    // The "info" element for the scan program: colour in red-green-blue order, style and angle type
+    // as the option lists' identifiers, the shade as a fraction (an empty shade becomes "0").
+    std::wstring GetScanInfoXml(const ScanProfileMgr& mgr);
+};
+
+} // namespace PCScanConfig
