@@ -16,9 +16,6 @@ namespace Alert {
 
 namespace {
 
-// Every edit of an alert list file in this process, one at a time.
-std::mutex g_fileLock;
-
 // The text without ";".
 std::wstring withoutSemicolons(std::wstring text)
 {
@@ -91,6 +88,19 @@ void save(const ListFile& f, const fs::path& file)
 
 } // namespace
 
+// One for the process.
+std::mutex& SortedAlertList::FileLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The page folder's AlertList.xml.
+std::filesystem::path SortedAlertList::DefaultFile()
+{
+    return fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml";
+}
+
 // The page folder's list.
 SortedAlertList::SortedAlertList(ActiveItems activeItems)
     : SortedAlertList(fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts" / "AlertList.xml",
@@ -107,7 +117,7 @@ SortedAlertList::SortedAlertList(fs::path file, ActiveItems activeItems)
 // Searched in the file as it stands.
 int SortedAlertList::FindDevice(const DeviceStatusEntry& entry)
 {
-    std::lock_guard<std::mutex> l(g_fileLock);
+    std::lock_guard<std::mutex> l(FileLock());
     plat::xml::ParseResult parsed = plat::xml::parseFile(file_);
     if (!parsed.doc)
         return -1;
@@ -122,7 +132,7 @@ long SortedAlertList::AddOrUpdate(const DeviceStatusEntry& entry)
     const std::wstring key = usb ? entry.device.port : entry.device.ipAddress;
     std::vector<AlertStatusItem> items = activeItems_ ? activeItems_(key) : std::vector<AlertStatusItem>();
     const std::wstring image = GetImagePath(entry);
-    std::lock_guard<std::mutex> l(g_fileLock);
+    std::lock_guard<std::mutex> l(FileLock());
     ListFile f = open(file_);
     const std::vector<xmlNode*> devices = devicesOf(f.list);
     const int at = indexOf(devices, entry);
@@ -160,7 +170,7 @@ long SortedAlertList::AddOrUpdate(const DeviceStatusEntry& entry)
 void SortedAlertList::Remove(const DeviceStatusEntry& entry)
 {
     {
-        std::lock_guard<std::mutex> l(g_fileLock);
+        std::lock_guard<std::mutex> l(FileLock());
         plat::xml::ParseResult parsed = plat::xml::parseFile(file_);
         xmlNode* list =
             parsed.doc ? plat::xml::selectSingle(parsed.doc.get(), "//AlertList/sortedlist") : nullptr;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     void Remove(const DeviceStatusEntry& entry);
     // AddOrUpdate for each listed entry with a full model name or a status text.
     void WriteAll();
+    // Held by every edit of an alert list file in the process.
+    static std::mutex& FileLock();
+    // The page folder's AlertList.xml.
+    static std::filesystem::path DefaultFile();
     // The device's picture as the pages reach it ("file" and its full path); empty without one.
     static std::wstring GetImagePath(const DeviceStatusEntry& entry);
 
