@@ -29,7 +29,7 @@ SCapXmlProtocol::SCapXmlProtocol()
 
 SCapXmlProtocol::SCapXmlProtocol(const char* text) : SCapXmlProtocol()
 {
-    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
     if (m_doc.Error())
         S2PC_TRACE(" ERROR : %s : %s \n", m_doc.Value(), m_doc.ErrorDesc());
 }
@@ -44,7 +44,7 @@ SCapXmlProtocol::~SCapXmlProtocol()
 int SCapXmlProtocol::SetSource(const char* text)
 {
     S2PC_TRACE(" SetSource()\n");
-    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
     if (m_doc.Error()) {
         S2PC_TRACE(" Error in %s: %s \n", m_doc.Value(), m_doc.ErrorDesc());
         return 0;

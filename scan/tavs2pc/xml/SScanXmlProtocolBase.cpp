@@ -22,7 +22,7 @@ std::string ToAnsi(const std::string& utf8)
 
 void SScanXmlProtocolBase::ParseForConstructor(const char* text)
 {
-    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
     if (m_doc.Error())
         S2PC_TRACE(" ERROR : %s : %s \n", m_doc.ErrorDesc(), m_doc.Value());
 }
@@ -32,7 +32,7 @@ int SScanXmlProtocolBase::SetSource(const char* text)
     S2PC_METHOD_TRACE();
     if (IsLight())
         S2PC_TRACE(" SetSource()\n");
-    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
     if (m_doc.Error()) {
         S2PC_TRACE(" ERROR : %s : %s \n", m_doc.ErrorDesc(), m_doc.Value());
         return 0;

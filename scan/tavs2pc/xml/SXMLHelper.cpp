@@ -48,7 +48,7 @@ TiXmlElement* Scan2PCElement(const TiXmlDocument& doc, std::initializer_list<con
 std::string UrlOf(const std::string& text, const char* which)
 {
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    ParseXml(doc, text, TIXML_ENCODING_UNKNOWN);
     TiXmlElement* e = Scan2PCElement(doc, {"HTTPURL", which});
     if (!e) {
         S2PC_ERROR("Get GetUrl Failed!");
@@ -82,7 +82,7 @@ SXMLHelper::~SXMLHelper() = default;
 
 int SXMLHelper::SetSource(const char* text)
 {
-    m_doc.Parse(text ? text : "", nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
     if (m_doc.Error()) {
         S2PC_TRACE(" Error in %s: %s\n", m_doc.Value(), m_doc.ErrorDesc());
         return 0;
@@ -131,7 +131,7 @@ int SXMLHelper::GetScanMethod()
 int SXMLHelper::GetKeshenOcrSupport()
 {
     TiXmlDocument doc;
-    doc.Parse(GetXMLString().c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    ParseXml(doc, GetXMLString(), TIXML_ENCODING_UNKNOWN);
     TiXmlElement* e = FindPath(&doc, {"pcscansettings", "keshenocrsupport"});
     return AttributeText(e, "Value") == "1" ? 1 : 0;
 }
@@ -140,7 +140,7 @@ int SXMLHelper::IsXMLDocument(const std::string& text)
 {
     S2PC_TRACE(" IsXMLDocument()\n");
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    ParseXml(doc, text, TIXML_ENCODING_UNKNOWN);
     if (doc.Error()) {
         S2PC_TRACE(" Error in %s: %s \n", doc.Value(), doc.ErrorDesc());
         return 0;
@@ -151,7 +151,7 @@ int SXMLHelper::IsXMLDocument(const std::string& text)
 int SXMLHelper::GetScanMethod(const std::string& text)
 {
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    ParseXml(doc, text, TIXML_ENCODING_UNKNOWN);
     std::string value = AttributeText(Scan2PCElement(doc, {"ScanMethod"}), "Value");
     S2PC_TRACE(" ScanMethod(%s) \n", value.c_str());
     return value == "Light Pixop" ? 1 : 0;

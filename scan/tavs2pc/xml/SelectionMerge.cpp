@@ -121,7 +121,7 @@ int MergeSelection(TiXmlDocument& doc, const std::string& selection, int* index,
     if (!usb)
         S2PC_TRACE(" merge_XML_SCAN_SET_OPTION()\n");
     TiXmlDocument sel("Scan2PC_UserSelect.xml");
-    sel.Parse(selection.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    ParseXml(sel, selection, TIXML_ENCODING_UNKNOWN);
     if (sel.Error()) {
         if (usb)
             S2PC_TRACE(" [merge_deviceoption] Error in %s: %s\n", sel.Value(), sel.ErrorDesc());

@@ -29,7 +29,7 @@ qvrscanxml::~qvrscanxml() = default;
 
 int qvrscanxml::Load(const std::string& text)
 {
-    Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(*this, text, TIXML_ENCODING_UTF8);
     if (Error())
         return -1;
     return RemoveDefaultProfile(this) > 0 ? 0 : -1;
@@ -42,7 +42,7 @@ std::string qvrscanxml::get_XML_SCAN_APP_LIST()
         return {};
     std::string path = TemplatePath();
     TiXmlDocument tmpl;
-    if (path.empty() || !tmpl.LoadFile(path.c_str(), TIXML_ENCODING_UNKNOWN))
+    if (path.empty() || !LoadXmlFile(tmpl, path, TIXML_ENCODING_UNKNOWN))
         return {};
     TiXmlElement* appList = FindPath(&tmpl, {"root", "S2PC_AppList"});
     TiXmlElement* entry = SXMLProtocolHelper::FirstChildElement(appList, "List");
@@ -121,7 +121,7 @@ pcfaxconfig::~pcfaxconfig() = default;
 
 int pcfaxconfig::Load(const std::string& text)
 {
-    Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    ParseXml(*this, text, TIXML_ENCODING_UTF8);
     return (!Error() && !text.empty()) ? 0 : -1;
 }
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace SXMLProtocolHelper {
 
@@ -78,6 +80,23 @@ std::string UpperAscii(std::string text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
+}
+
+void ParseXml(TiXmlDocument& doc, const std::string& text, TiXmlEncoding encoding)
+{
+    std::string padded = text;
+    padded.append(8, '\0');
+    doc.Parse(padded.c_str(), nullptr, encoding);
+}
+
+bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, TiXmlEncoding encoding)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ParseXml(doc, text, encoding);
+    return !doc.Error();
 }
 
 std::string PrintNode(const TiXmlNode& node)

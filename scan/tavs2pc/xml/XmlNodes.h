@@ -27,6 +27,11 @@ int ToInt(const std::string& text);
 int ToCount(const std::string& text);
 // ASCII letters a to z in upper case.
 std::string UpperAscii(std::string text);
+// Parses `text` into `doc`. TinyXML steps over a whole UTF-8 sequence from its lead byte, also past
+// the end of the text, so the text is handed over with zero bytes after it.
+void ParseXml(TiXmlDocument& doc, const std::string& text, TiXmlEncoding encoding);
+// Loads a file the same way; false when it cannot be read or does not parse.
+bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, TiXmlEncoding encoding);
 // Prints a document or node with TinyXML's printer at its defaults (four blanks, "\n").
 std::string PrintNode(const TiXmlNode& node);
 // Whether `path` may go into a request line: printable ASCII without blanks, not empty.

@@ -110,6 +110,13 @@ TEST(ProfileLoad, FaxSettings)
     XMLNSProtocol::pcfaxconfig broken;
     EXPECT_EQ(broken.Load("<pcfaxsettings>"), -1);
     EXPECT_STREQ(broken.Value(), "pcfaxconfig.xml");
+    // A UTF-8 lead byte at the very end: the parser stays inside the text (ASan builds tell).
+    for (const char* cut : {"<a\xF0", "<a\xE2", "<\xF4", "<a b=\"\xF0"}) {
+        XMLNSProtocol::pcfaxconfig tail;
+        EXPECT_EQ(tail.Load(cut), -1);
+        SScanXmlProtocol_Pixop pixop;
+        EXPECT_EQ(pixop.SetSource(cut), 0);
+    }
     XMLNSProtocol::pcfaxconfig fax;
     ASSERT_EQ(fax.Load("<pcfaxsettings><saveto>/home/u/FAX</saveto><format><type>FORMAT_PDF</type>"
                        "<prefix>Fax</prefix><decoration>1</decoration></format></pcfaxsettings>"),
