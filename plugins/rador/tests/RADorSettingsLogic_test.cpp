@@ -328,3 +328,21 @@ TEST_F(FaxLogicTest, FormatChangeNamesTheDesktopsApplicationForIt)
     EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"PDF"), L"Fax Viewer");
     EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"IMG_53"), L"Fax Viewer");
 }
+
+TEST_F(FaxLogicTest, ATaskTheServerForgotStillDeactivates)
+{
+    TavServerStandIn::Installed server;
+    Build();
+    ASSERT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"activate", L"<activate>1</activate>"), L"TRUE");
+    ASSERT_EQ(server.server().tasks().size(), 1u);
+    server.server().DeleteTask(server.server().tasks().begin()->first);
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"activate", L"<activate>0</activate>"), L"TRUE");
+    EXPECT_TRUE(logic.TaskMap().empty());
+    EXPECT_TRUE(logic.ActivatedDeviceMap().empty());
+    EXPECT_EQ(readFile(faxFile("tav.xml")).find("10.0.0.5"), std::string::npos);
+    // Without a callback class no task is made and nothing is recorded.
+    logic.Settings()->callbackClassId_ = L"{00000000-0000-0000-0000-000000000000}";
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.sm", L"activate", L"<activate>1</activate>"), L"FALSE");
+    EXPECT_TRUE(server.server().tasks().empty());
+    EXPECT_TRUE(logic.TaskMap().empty());
+}
