@@ -2,6 +2,7 @@
 // level of status byte 0.
 #include "alertcore/EventExecutive.h"
 
+#include "FakeTask.h"
 #include "tavrecords/TavRecords.h"
 
 #include <gtest/gtest.h>
@@ -10,56 +11,9 @@
 #include <vector>
 
 using namespace Alert;
+using alerttest::FakeTask;
 
 namespace {
-
-// A task whose record and data bytes the test sets; SetMonitor keeps what was written back.
-class FakeTask : public ITavTaskInfo {
-public:
-    // Nothing else is asked for.
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Not counted: the test owns the task.
-    ULONG AddRef() override { return 1; }
-    // Not counted.
-    ULONG Release() override { return 1; }
-    // The record, or a failure.
-    HRESULT GetMonitor(ULONG bufferSize, BYTE* buffer, ULONG* recordSize) override
-    {
-        if (failMonitor || record.size() > bufferSize)
-            return E_FAIL;
-        std::memcpy(buffer, record.data(), record.size());
-        *recordSize = static_cast<ULONG>(record.size());
-        return S_OK;
-    }
-    // Kept.
-    HRESULT SetMonitor(ULONG recordSize, const BYTE* r) override
-    {
-        written.assign(r, r + recordSize);
-        return S_OK;
-    }
-    // The bytes, or a failure.
-    HRESULT GetData(ULONG, BYTE* buffer, ULONG* dataSize) override
-    {
-        if (failData)
-            return E_FAIL;
-        std::memcpy(buffer, data, 8);
-        *dataSize = 8;
-        return S_OK;
-    }
-    HRESULT Start() override { return S_OK; }
-    HRESULT Stop() override { return S_OK; }
-    HRESULT Save() override { return S_OK; }
-
-    std::vector<BYTE> record;
-    std::vector<BYTE> written;
-    BYTE data[8] = {};
-    bool failMonitor = false;
-    bool failData = false;
-};
 
 // A USB print status record of the model and port, `size` bytes long.
 std::vector<BYTE> usbRecord(ULONG size = TavRecords::kUSBPrintSize, std::uint8_t mask = 0x06)

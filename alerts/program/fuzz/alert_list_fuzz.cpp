@@ -1,0 +1,28 @@
+// The alert list file's readers over any document: the ticks, DevStates and the device list.
+#include "alertcore/SortedAlertList.h"
+#include "alertcore/StateControl.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+// One document through the ticks, DevStates and device list readers.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string file = "/tmp/alertcore_list_fuzz_" + std::to_string(::getpid()) + ".xml";
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    Alert::StateControl::Hooks hooks;
+    hooks.showBalloon = [] {};
+    Alert::StateControl states(file, hooks);
+    states.LoadSortedList();
+    Alert::DeviceAlertState state;
+    states.getState(L"USB001", state);
+    Alert::SortedAlertList list(file, {});
+    Alert::DeviceStatusEntry entry;
+    entry.device.isUSB = 1;
+    entry.device.port = L"USB001";
+    list.FindDevice(entry);
+    ::unlink((file + ".damaged").c_str());
+    return 0;
+}
