@@ -1,5 +1,7 @@
 #include "tray/EmailAlertFormatter.h"
 
+#include <array>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -196,17 +198,27 @@ bool EmailAlertFormatter::IsRecentAlert(const std::wstring& timestamp, int inter
     for (long f : fields)
         if (f < -100000 || f > 100000)
             return false;
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(fields[0]) - 1900;
-    tm.tm_mon = static_cast<int>(fields[1]) - 1;
-    tm.tm_mday = static_cast<int>(fields[2]);
-    tm.tm_hour = static_cast<int>(fields[3]);
-    tm.tm_min = static_cast<int>(fields[4]);
-    tm.tm_sec = static_cast<int>(fields[5]);
-    tm.tm_isdst = -1;
-    const std::time_t stamped = std::mktime(&tm);
-    if (stamped == static_cast<std::time_t>(-1))
-        return false;
+    // Local time changes its offset only at whole hours: the start of each hour is converted once.
+    thread_local std::array<long, 4> lastHour{-1, -1, -1, -1};
+    thread_local std::time_t lastHourStart = 0;
+    thread_local std::string lastZone;
+    const char* zone = std::getenv("TZ");
+    const std::array<long, 4> hour{fields[0], fields[1], fields[2], fields[3]};
+    if (hour != lastHour || lastZone != (zone ? zone : "")) {
+        std::tm tm{};
+        tm.tm_year = static_cast<int>(fields[0]) - 1900;
+        tm.tm_mon = static_cast<int>(fields[1]) - 1;
+        tm.tm_mday = static_cast<int>(fields[2]);
+        tm.tm_hour = static_cast<int>(fields[3]);
+        tm.tm_isdst = -1;
+        const std::time_t start = std::mktime(&tm);
+        if (start == static_cast<std::time_t>(-1))
+            return false;
+        lastHour = hour;
+        lastHourStart = start;
+        lastZone = zone ? zone : "";
+    }
+    const std::time_t stamped = lastHourStart + fields[4] * 60 + fields[5];
     const std::int64_t seconds = now - static_cast<std::int64_t>(stamped);
     const std::int64_t minutes = seconds > 0 ? (seconds + 59) / 60 : -((-seconds) / 60);
     return minutes <= intervalMinutes;
