@@ -3,6 +3,7 @@
 
 #include <devsim/device.h>
 #include <qvrtest/loopback.h>
+#include <qvrtest/netlab.h>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,22 @@ TEST(HttpClientRaw, RefusedConnection)
     EXPECT_NE(refused, "TIMEOUT");
     EXPECT_FALSE(refused.empty());
     EXPECT_EQ(content, "kept");
+}
+
+TEST(HttpClientRaw, SecondAddressOfANameAfterTheFirstRefuses)
+{
+    qvrtest::NetLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab);
+    qvrtest::NetLab::Host host;
+    ASSERT_TRUE(lab.addHost("s2pc", "pc7", "127.0.0.2 device7\n127.0.0.3 device7\n", host)) << lab.error();
+    std::string result;
+    std::string content;
+    ASSERT_TRUE(lab.runOnHost(host, [&] {
+        RawPeer peer("127.0.0.3", "HTTP/1.1 200 OK\r\nServer: d\r\n\r\nsecond", false);
+        result = SendMultipartRequest("device7", "/x", "", content, 5);
+    }));
+    EXPECT_EQ(result, "SUCCESS");
+    EXPECT_EQ(content, "second");
 }
 
 } // namespace
