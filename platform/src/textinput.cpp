@@ -109,4 +109,29 @@ int isImeOpen(const void* window)
     return s.hasContext && s.statusRead && (s.conversionMode & kImeNativeMode) == 0 ? 1 : 0;
 }
 
+namespace {
+
+std::mutex g_languageLock;
+InputLanguageProbe g_languageProbe;
+
+} // namespace
+
+// Replaces the input-language probe.
+void setInputLanguageProbe(InputLanguageProbe probe)
+{
+    std::lock_guard<std::mutex> l(g_languageLock);
+    g_languageProbe = std::move(probe);
+}
+
+// Asks the probe, outside the lock.
+std::string inputLanguage()
+{
+    InputLanguageProbe probe;
+    {
+        std::lock_guard<std::mutex> l(g_languageLock);
+        probe = g_languageProbe;
+    }
+    return probe ? probe() : std::string();
+}
+
 } // namespace plat

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -41,5 +42,13 @@ void setImeProbe(ImeProbe probe);
 // input method types alphanumerics); 0 in native mode, when the status cannot be read or without
 // a context.
 int isImeOpen(const void* window);
+
+// The probe that names the keyboard's input language as a locale ("fr_CA", "zh_TW", "th"); the
+// default names none.
+using InputLanguageProbe = std::function<std::string()>;
+// Installs the probe; an empty function restores the default.
+void setInputLanguageProbe(InputLanguageProbe probe);
+// The probe's locale; empty when it names none.
+std::string inputLanguage();
 
 } // namespace plat
