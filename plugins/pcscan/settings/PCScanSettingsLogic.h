@@ -78,6 +78,44 @@ public:
     void OnActivationCredGetAllowedLen(std::wstring data, std::wstring& answer);
     void OnScannerStatusGet(std::wstring data, std::wstring& answer);
     void OnScannerStatusRefresh(std::wstring data, std::wstring& answer);
+    // The profile handlers and the format-option dialog.
+    void OnAddBtnClick(std::wstring data, std::wstring& answer);
+    void OnRenameBtnClick(std::wstring data, std::wstring& answer);
+    void OnDeleteBtnClick(std::wstring data, std::wstring& answer);
+    void OnSaveBtnClick(std::wstring data, std::wstring& answer);
+    void OnTempSaveBtnClick(std::wstring data, std::wstring& answer);
+    void OnSelectProfile(std::wstring data, std::wstring& answer);
+    void OnTempProfileSave(std::wstring data, std::wstring& answer);
+    void OnProfileModified(std::wstring data, std::wstring& answer);
+    void OnSelectTab(std::wstring data, std::wstring& answer);
+    void OnProfileMoveUp(std::wstring data, std::wstring& answer);
+    void OnProfileMoveDown(std::wstring data, std::wstring& answer);
+    void OnDefaultBtnClick(std::wstring data, std::wstring& answer);
+    void OnBasicProfilesList(std::wstring data, std::wstring& answer);
+    void OnBasicFormatOptionSelectedFormat(std::wstring data, std::wstring& answer);
+    void OnBasicFormatOptionBtnClick(std::wstring data, std::wstring& answer);
+    void OnBasicFormatOptionBodyLoad(std::wstring data, std::wstring& answer);
+    void OnBasicFormatOptionSave(std::wstring data, std::wstring& answer);
+    void OnSupportedInputLanguage(std::wstring data, std::wstring& answer);
+    void OnAppDetailsBtnClick(std::wstring data, std::wstring& answer);
+    void OnWatermarkOptionBtnClick(std::wstring data, std::wstring& answer);
+    void OnFolderBtnClick(std::wstring data, std::wstring& answer);
+    void OnSearchBtnClick(std::wstring data, std::wstring& answer);
+    void OnSaveToBodyLoad(std::wstring data, std::wstring& answer);
+    void OnSaveToSearchBtnClick(std::wstring data, std::wstring& answer);
+    void OnSaveToPathSet(std::wstring data, std::wstring& answer);
+    void OnSaveToSaveBtnClick(std::wstring data, std::wstring& answer);
+    void OnIsOcrFormat(std::wstring data, std::wstring& answer);
+    void GetSupportedAppList(std::wstring data, std::wstring& answer);
+    // The save-location page's document of the current profile; empty without one.
+    std::wstring SaveLocationXml();
+    // The format-option dialog's document of the current profile; empty without one.
+    std::wstring FormatOptionXml();
+    // The keyboard's language code (plat's probe) and whether the selected device takes it.
+    bool IsCurrentInputLanguageSupported(std::wstring& code);
+    // A character that is no letter or digit of any script, no blank and no ASCII punctuation.
+    static bool HasInvalidNameCharacter(const std::wstring& name);
+
     // Stores credentials for the "devicename" device alone (no fallback to the selected one).
     void SetActivationCredentialsForDevice(const std::wstring& data);
 
@@ -111,6 +149,17 @@ private:
     static bool RemoveTask(ITavTaskManager& server, ULONG taskId);
     // Runs NotifyManager without the class lock.
     int Notify(const wchar_t* name, const std::wstring& text);
+    // Message boxes through the UI manager, translated here or by it.
+    int Box(const std::wstring& text, unsigned style);
+    int BoxLocalised(const wchar_t* text, unsigned style);
+    // A dialog of the UI manager: true when confirmed, its result text in `result`.
+    bool Dialog(const wchar_t* id, const std::wstring& data, std::wstring& result);
+    // The main page's profiles reloaded through its LoadFromXml.
+    void ReloadMainPage();
+    // Makes the profile the manager's current one.
+    void SelectProfile(const std::wstring& name);
+    // Moves a profile and builds the page again.
+    void MoveProfile(const std::wstring& name, bool up, std::wstring& answer);
     // The status worker when none runs: true when it was started.
     bool StartStatusWorker();
 
@@ -119,6 +168,7 @@ private:
     std::wstring prefetchedPrinterName_;
     std::wstring mainPagePath_;
     std::wstring tempPageParams_;
+    std::wstring selectedFormatType_;
     std::wstring lastActivationResult_ = L"TRUE";
     std::wstring dataFolder_; // the user data folder whose files the maps hold
     std::wstring credentialFilePath_;

@@ -130,13 +130,30 @@ public:
     }
 };
 
-// A UI manager with the shipped configuration, the test localization and a capability path.
+// A UI manager with the shipped configuration, the test localization, a capability path and a
+// selected device; it records the script calls.
 class TestUIManager : public qvrtest::FakeUIManager {
 public:
     ShippedConfig config;
     TestLocalize localize;
     std::wstring capsPath;
     std::vector<std::wstring> documentRequests; // kind and path-only flag of each request
+    DeviceData selected;
+    std::vector<std::wstring> scripts; // "screen/function/argument" of each script call
+
+    int GetSelectedDevice(DeviceData* out) override
+    {
+        *out = selected;
+        return 1;
+    }
+    BOOL callJavaScript(const wchar_t* function, DISPPARAMS* params, VARIANT*, const wchar_t* screen) override
+    {
+        std::wstring arg = params != nullptr && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR
+                               ? params->rgvarg[0].bstrVal.str()
+                               : L"?";
+        scripts.push_back(std::wstring(screen) + L"/" + function + L"/" + arg);
+        return 1;
+    }
 
     IConfig* GetConfig() override { return &config; }
     ILocalize* GetLocalize() override { return &localize; }

@@ -27,9 +27,7 @@ namespace {
 // by a function (which may call back into the plug-in as the main application does).
 class ActivatingUIManager : public TestUIManager {
 public:
-    DeviceData selected;
     std::vector<DeviceData> devices;
-    std::list<DeviceData*> handedOut;
     std::vector<std::wstring> notified; // "name/text"
     std::function<int(const std::wstring&, const std::wstring&)> answer = [](auto&, auto&) { return 1; };
     std::wstring community;
@@ -37,11 +35,6 @@ public:
     std::atomic<int> statusRequests{0};
     std::function<void()> duringStatus;
 
-    int GetSelectedDevice(DeviceData* out) override
-    {
-        *out = selected;
-        return 1;
-    }
     int GetAllDevices(std::list<DeviceData*>& out) override
     {
         out.clear();

@@ -18,25 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The test UI manager with a selected device.
-class SelectingUIManager : public TestUIManager {
-public:
-    DeviceData selected;
-    std::vector<std::wstring> scripts; // "screen/function/argument" of each script call
-    int GetSelectedDevice(DeviceData* out) override
-    {
-        *out = selected;
-        return 1;
-    }
-    BOOL callJavaScript(const wchar_t* function, DISPPARAMS* params, VARIANT*, const wchar_t* screen) override
-    {
-        std::wstring arg = params != nullptr && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR
-                               ? params->rgvarg[0].bstrVal.str()
-                               : L"?";
-        scripts.push_back(std::wstring(screen) + L"/" + function + L"/" + arg);
-        return 1;
-    }
-};
+using SelectingUIManager = TestUIManager;
 
 // The page the logic answers for a screen; empty when it answers none.
 std::wstring pageOf(PCScanSettingsLogic& logic, const wchar_t* screen)

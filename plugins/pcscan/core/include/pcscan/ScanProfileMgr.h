@@ -88,6 +88,15 @@ public:
     // The image and OCR formats of the device and this PC.
     void BuildOutputFormatTable(OutputFormatTable& table) const;
 
+    // The watermark page's option lists (ScanProfileMgrWatermark.cpp): the upright, regular,
+    // proportional TrueType families of this PC (read once per manager), the sizes and shades, and
+    // the configured styles and angles translated (empty when not configured).
+    std::wstring GetFontListXml();
+    static std::wstring GetFontSizeListXml();
+    static std::wstring GetShadeListXml();
+    std::wstring GetFontStyleListXml() const;
+    std::wstring GetAngleListXml() const;
+
     // The braced class id of the scan-to-PC program's callback class from the configuration.
     std::wstring GetCallbackClass() const;
 
@@ -111,6 +120,9 @@ private:
     void ApplyDeviceDefaults(ScanProfile& profile) const;
     // A "pcscandata" list of the configuration, translated; empty when it cannot be read.
     std::wstring ConfiguredList(const wchar_t* key) const;
+    // A configured list of "pcscandata" with the texts of its items translated; a value that does
+    // not parse unchanged; empty when it cannot be read.
+    std::wstring TranslatedItems(const wchar_t* key, const wchar_t* item) const;
     // The index of the first profile whose internal name equals the name ignoring case; -1 when none.
     int IndexOfNoCase(const std::wstring& name) const;
 };

@@ -1,0 +1,55 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The scan-to-PC settings screen of a "pcscansettings" page document: the device's scan profiles
+     with the selected one's settings, this PC's activation on the device with its user, and the
+     scanner's status line. pcscansettings.js sends the page's events. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="utf-8" doctype-system="about:legacy-compat"/>
+  <xsl:template match="/pcscansettings">
+    <html>
+      <head>
+        <meta charset="utf-8"/>
+        <title>Scan to PC Settings</title>
+        <link rel="stylesheet" href="pcscansettings.css"/>
+        <script src="pcscansettings.js"></script>
+      </head>
+      <body id="pcscansettings" data-selected="{selected/@name}" data-panel="{DeviceUIType/@Value}">
+        <section id="activation">
+          <label>
+            <input type="checkbox" id="scanactivation">
+              <xsl:if test="scanactivation = '1'"><xsl:attribute name="checked">checked</xsl:attribute></xsl:if>
+            </input>
+            <span>Activate Scan to PC</span>
+          </label>
+          <xsl:if test="scanactcred">
+            <p id="scanuser"><span>User ID: </span><span id="userid"><xsl:value-of select="scanactcred"/></span></p>
+          </xsl:if>
+          <p id="statusline"><span>Scanner status: </span><span id="status"></span></p>
+        </section>
+        <section id="profilelist">
+          <h2>Profiles</h2>
+          <select id="profiles" size="8">
+            <xsl:for-each select="profiles/profile">
+              <option value="{@name}">
+                <xsl:if test="@name = /pcscansettings/selected/@name">
+                  <xsl:attribute name="selected">selected</xsl:attribute>
+                </xsl:if>
+                <xsl:value-of select="@displayname"/>
+              </option>
+            </xsl:for-each>
+          </select>
+        </section>
+        <section id="details">
+          <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">
+            <table>
+              <tr><th><xsl:value-of select="imagetype/@LABEL"/></th><td id="imagetype"><xsl:value-of select="imagetype"/></td></tr>
+              <tr><th><xsl:value-of select="resolution/@LABEL"/></th><td id="resolution"><xsl:value-of select="resolution"/></td></tr>
+              <tr><th><xsl:value-of select="scansize/@LABEL"/></th><td id="scansize"><xsl:value-of select="scansize/type"/></td></tr>
+              <tr><th><xsl:value-of select="saveto/@LABEL"/></th><td id="saveto"><xsl:value-of select="saveto"/></td></tr>
+              <tr><th><xsl:value-of select="format/@LABEL"/></th><td id="format"><xsl:value-of select="format/selectedtype"/></td></tr>
+            </table>
+          </xsl:for-each>
+        </section>
+      </body>
+    </html>
+  </xsl:template>
+</xsl:stylesheet>

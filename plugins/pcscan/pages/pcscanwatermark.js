@@ -1,0 +1,58 @@
+// The watermark dialog: texts added and deleted at once, the choices sent with OK.
+'use strict';
+
+// Sends an event of the dialog.
+function watermarkEvent(control, name, data) {
+  return window.external.OnEvent('pcscanwatermark.' + control, name, data);
+}
+
+// The page's state document: the watermark element with the dialog's choices set in.
+function stateDocument() {
+  const text = document.getElementById('state').innerHTML;
+  const doc = new DOMParser().parseFromString('<watermarkinfo>' + text + '</watermarkinfo>', 'text/xml');
+  const info = doc.querySelector('watermark > info');
+  if (info) {
+    for (const name of ['font', 'size', 'shade']) {
+      const e = info.querySelector(':scope > ' + name);
+      if (e) e.textContent = document.getElementById(name).value;
+    }
+    const selected = info.querySelector('texts > selected');
+    if (selected && document.getElementById('texts').value) selected.textContent = document.getElementById('texts').value;
+  }
+  return new XMLSerializer().serializeToString(doc);
+}
+
+// Reloads the page file the logic rewrote.
+function reload() {
+  window.location.reload();
+}
+
+window.LoadFromXml = function () {
+  document.body.dataset.loaded = '1';
+};
+
+window.addEventListener('DOMContentLoaded', () => {
+  document.getElementById('add').addEventListener('click', async () => {
+    const text = document.getElementById('newtext').value;
+    if (!text) return;
+    await watermarkEvent('save', 'temp', stateDocument());
+    const ok = await watermarkEvent('textadd', 'onclick', text);
+    document.body.dataset.added = ok;
+    if (ok === 'true') reload();
+  });
+  document.getElementById('delete').addEventListener('click', async () => {
+    const ok = await watermarkEvent('textdelete', 'onclick', document.getElementById('texts').value);
+    if (ok === 'true') reload();
+  });
+  document.getElementById('save').addEventListener('click', async () => {
+    const ok = await watermarkEvent('save', 'onclick', stateDocument());
+    document.body.dataset.saved = ok;
+    if (window.external.SetReturnText) await window.external.SetReturnText(ok);
+    window.close();
+  });
+  document.getElementById('cancel').addEventListener('click', async () => {
+    await watermarkEvent('cancel', 'onclick', '');
+    window.close();
+  });
+  window.external.OnShown('pcscanwatermark', '');
+});

@@ -1,0 +1,46 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The watermark dialog of a "watermarkinfo" page document: the watermark texts with their font,
+     size, style, shade and angle lists. pcscanwatermark.js sends the dialog's events. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="utf-8" doctype-system="about:legacy-compat"/>
+  <xsl:template match="/watermarkinfo">
+    <html>
+      <head>
+        <meta charset="utf-8"/>
+        <title>Watermark</title>
+        <link rel="stylesheet" href="pcscansettings.css"/>
+        <script src="pcscanwatermark.js"></script>
+      </head>
+      <body id="pcscanwatermark" data-type="{watermark/type}">
+        <p>
+          <select id="texts">
+            <xsl:for-each select="watermark/info/texts/text[. != '']">
+              <option value="{.}">
+                <xsl:if test=". = ../selected"><xsl:attribute name="selected">selected</xsl:attribute></xsl:if>
+                <xsl:value-of select="."/>
+              </option>
+            </xsl:for-each>
+          </select>
+          <input type="text" id="newtext" maxlength="64"/>
+          <button id="add">Add</button> <button id="delete">Delete</button>
+        </p>
+        <p>
+          <label>Font <select id="font"><xsl:for-each select="fonts/font">
+            <option value="{.}"><xsl:if test=". = /watermarkinfo/watermark/info/font"><xsl:attribute name="selected">selected</xsl:attribute></xsl:if><xsl:value-of select="."/></option>
+          </xsl:for-each></select></label>
+          <label>Size <select id="size"><xsl:for-each select="sizes/size">
+            <option value="{.}"><xsl:if test=". = /watermarkinfo/watermark/info/size"><xsl:attribute name="selected">selected</xsl:attribute></xsl:if><xsl:value-of select="."/></option>
+          </xsl:for-each></select></label>
+          <label>Shade <select id="shade"><xsl:for-each select="shades/shade">
+            <option value="{.}"><xsl:if test=". = /watermarkinfo/watermark/info/shade"><xsl:attribute name="selected">selected</xsl:attribute></xsl:if><xsl:value-of select="."/></option>
+          </xsl:for-each></select></label>
+        </p>
+        <p>
+          <button id="save"><xsl:if test="savebuttondisabled = 'true'"><xsl:attribute name="disabled">disabled</xsl:attribute></xsl:if>OK</button>
+          <button id="cancel">Cancel</button>
+        </p>
+        <template id="state"><xsl:copy-of select="watermark"/></template>
+      </body>
+    </html>
+  </xsl:template>
+</xsl:stylesheet>

@@ -1,0 +1,25 @@
+// The scan-to-PC settings screen in Chromium against the simulated device and the device-task
+// server's daemon: the device's profiles are listed, ticking the activation asks the Scan ID,
+// registers this PC at the device and makes the scan task in the daemon, the status line fills.
+export default async function (t) {
+  const { assert } = t;
+  const page = await t.open('main');
+  await page.waitForSelector('#profiles option', { timeout: 20000 });
+  const names = await page.$$eval('#profiles option', (o) => o.map((e) => e.textContent));
+  assert.ok(names.length >= 1, 'the device lists its profiles');
+  assert.equal(await page.isChecked('#scanactivation'), false);
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '', null,
+    { timeout: 20000 });
+  await page.check('#scanactivation');
+  await page.waitForFunction(() => document.body.dataset.activation, null, { timeout: 20000 });
+  const output = () => t.program.output();
+  assert.equal(await page.evaluate(() => document.body.dataset.activation), 'TRUE', output());
+  const end = Date.now() + 10000;
+  while (!/task: /.test(output()) && Date.now() < end) await t.sleep(50);
+  assert.match(output(), /scanid: asked/);
+  assert.match(output(), /registered: .*RegiType="ADD"/);
+  assert.match(output(), /task: \d+ 1236 127\.\S+ public 1\.3\.6\.1\.4\.1\.236\.11\.5\.11\.81\.11\.7\.2\.1\.2\.41\n/,
+    output());
+  assert.equal(await page.isChecked('#scanactivation'), true);
+  await t.screenshot(page, 'main');
+}
