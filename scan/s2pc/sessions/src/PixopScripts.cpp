@@ -230,7 +230,8 @@ bool ReadMaxArea(const std::wstring& output, float& a, float& b)
 void PlacePage(bool valid, float a, float b, float& width, float& height, float& left, float& top,
                bool feeder)
 {
-    if (!valid || !(a > 0) || !(b > 0)) {
+    // An area beyond any scanner (or not a number) is no answer: its thousandths would not fit.
+    if (!valid || !(a > 0) || !(b > 0) || !(a < 10000) || !(b < 10000)) {
         left = top = 0;
         return;
     }
