@@ -3,11 +3,13 @@
 # `scanimage -d test --format=tiff` (goal: within 1.3x), and one 600 dpi A4 colour page through the
 # page script (deskew, background removal, auto exposure, grey, TIFF) next to the same leptonica
 # calls made here (goal: within 1.2x).
-if(TARGET ZeloPicEngine AND TARGET s2pcsessions)
+# The session's script texts are compiled in, so the benchmark needs no more of the session.
+if(TARGET ZeloPicEngine AND TARGET Pictor)
   pkg_check_modules(LEPT_BENCH IMPORTED_TARGET lept)
   qvr_add_benchmark(pixop_scan_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixop_scan_bench.cpp
-    LIBS s2pcsessions zelopicengine_iface plat PkgConfig::LEPT_BENCH)
+    ${CMAKE_SOURCE_DIR}/scan/s2pc/sessions/src/PixopScripts.cpp LIBS zelopicengine_iface plat PkgConfig::LEPT_BENCH)
   if(TARGET pixop_scan_bench)
+    target_include_directories(pixop_scan_bench PRIVATE ${CMAKE_SOURCE_DIR}/scan/s2pc/sessions/src)
     add_dependencies(pixop_scan_bench ZeloPicEngine Pictor)
     target_compile_definitions(pixop_scan_bench PRIVATE QVR_ZELOPICENGINE="$<TARGET_FILE:ZeloPicEngine>")
   endif()

@@ -89,8 +89,9 @@ void BM_ScanimageDirect(benchmark::State& state)
     const fs::path& dir = folder();
     for (auto _ : state) {
         plat::Process p;
-        if (!p.start("/usr/bin/scanimage", {"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210",
-                                            "-y", "297", "--format=tiff", "-o", (dir / "direct.tiff").string()},
+        if (!p.start("/usr/bin/scanimage",
+                     {"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210", "-y", "297",
+                      "--format=tiff", "-o", (dir / "direct.tiff").string()},
                      {}))
             state.SkipWithError("scanimage does not start");
         p.wait(180000);
@@ -103,8 +104,9 @@ const fs::path& page600()
     static fs::path file = [] {
         fs::path f = folder() / "page600.tiff";
         plat::Process p;
-        p.start("/usr/bin/scanimage", {"-d", "test", "--mode", "Color", "--resolution", "600", "-x", "210", "-y",
-                                       "297", "--format=tiff", "-o", f.string()},
+        p.start("/usr/bin/scanimage",
+                {"-d", "test", "--mode", "Color", "--resolution", "600", "-x", "210", "-y", "297",
+                 "--format=tiff", "-o", f.string()},
                 {});
         p.wait(180000);
         return f;
@@ -115,16 +117,18 @@ const fs::path& page600()
 // The page script of a grey scan with deskew, background removal and auto exposure.
 void BM_PageScriptThroughTheFrontEnd(benchmark::State& state)
 {
-    const std::wstring in = plat::fromUtf8(page600().string()), out = plat::fromUtf8((folder() / "enh.tiff").string());
+    const std::wstring in = plat::fromUtf8(page600().string()),
+                       out = plat::fromUtf8((folder() / "enh.tiff").string());
     auto p = processor();
-    pixop::Script s{L"img=FromTIFF('" + in +
-                        L"') arresult=Deskew({'IM',img},{'LR',0},{'OR',0}) img=arresult[1] level=GetBkgLevel(img) "
-                        L"img=BackgroundRemoval(img, level) exposure=GetAutoExposure(img) img=SetExposure(img, "
-                        L"exposure) img=ToGray(img) ToTIFF(img,'" +
-                        out + L"')\n img=nil collectgarbage('collect')",
-                    {L"FromTIFF", L"Deskew", L"GetBkgLevel", L"BackgroundRemoval", L"GetAutoExposure", L"SetExposure",
-                     L"ToGray", L"ToTIFF"},
-                    4535};
+    pixop::Script s{
+        L"img=FromTIFF('" + in +
+            L"') arresult=Deskew({'IM',img},{'LR',0},{'OR',0}) img=arresult[1] level=GetBkgLevel(img) "
+            L"img=BackgroundRemoval(img, level) exposure=GetAutoExposure(img) img=SetExposure(img, "
+            L"exposure) img=ToGray(img) ToTIFF(img,'" +
+            out + L"')\n img=nil collectgarbage('collect')",
+        {L"FromTIFF", L"Deskew", L"GetBkgLevel", L"BackgroundRemoval", L"GetAutoExposure", L"SetExposure",
+         L"ToGray", L"ToTIFF"},
+        4535};
     for (auto _ : state)
         if (run(p.get(), s) != S_OK)
             state.SkipWithError("the page script failed");
@@ -155,7 +159,8 @@ void BM_PageLeptonicaDirect(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DoScanThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DoScanThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_MAIN();

@@ -33,8 +33,8 @@ l_int32 tiffCompression(lua_State* L, int index, Pix* pix)
         if (std::strcmp(word, "PACKBITS") == 0)
             return IFF_TIFF_PACKBITS;
     }
-    // The bare 100 and no argument: lossless LZW.
-    return IFF_TIFF_LZW;
+    // The bare 100: lossless LZW; no argument: uncompressed, as a scanner's raw page.
+    return lua_isnumber(L, index) ? IFF_TIFF_LZW : IFF_TIFF;
 }
 
 // The pages of the first argument: one image, or a table of images from 1 up to the first gap.

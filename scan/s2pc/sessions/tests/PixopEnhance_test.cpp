@@ -3,6 +3,8 @@
 #include "LuaCheck.h"
 #include "Pixop.h"
 
+#include "qvrtest/fakeclock.h"
+
 #include <gtest/gtest.h>
 
 using pixop_test::LoadError;
@@ -32,9 +34,20 @@ std::string watermark(const std::string& enabled, const std::string& type, const
                   "</info></watermark>");
 }
 
+// The raw pages of these tests do not exist: the wait for each (40 tries of 100 ms) runs on a fake
+// clock.
+class PixopEnhanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = plat::setClock(std::make_shared<qvrtest::FakeClock>()); }
+    void TearDown() override { plat::setClock(previous_); }
+
+private:
+    std::shared_ptr<plat::Clock> previous_;
+};
+
 } // namespace
 
-TEST(PixopEnhance, CommandsAndStepsFromTheProfile)
+TEST_F(PixopEnhanceTest, CommandsAndStepsFromTheProfile)
 {
     const std::string angle45 = "<angle><type>2</type><amount>45</amount></angle>";
     const std::string text =
@@ -114,7 +127,7 @@ TEST(PixopEnhance, CommandsAndStepsFromTheProfile)
     }
 }
 
-TEST(PixopEnhance, TheWatermarkOfTheFirstPageOnly)
+TEST_F(PixopEnhanceTest, TheWatermarkOfTheFirstPageOnly)
 {
     auto session = sessionWith("", watermark("1", "0",
                                              "<texts><selected>x</selected></texts>"
@@ -129,7 +142,7 @@ TEST(PixopEnhance, TheWatermarkOfTheFirstPageOnly)
     EXPECT_EQ(script.find(L"Watermark("), std::wstring::npos);
 }
 
-TEST(PixopEnhance, PageScriptsByColourModeAndBlankTest)
+TEST_F(PixopEnhanceTest, PageScriptsByColourModeAndBlankTest)
 {
     const std::wstring load0 = L"img=FromTIFF('/r/S2PCRaw(page_0000).tiff') if img == nil then "
                                L"print('##err_infile##:4004 ') end";
@@ -205,7 +218,7 @@ TEST(PixopEnhance, PageScriptsByColourModeAndBlankTest)
     EXPECT_EQ(sessionWith("", watermark("1", "1", "<imagefile>/m.jpg</imagefile>"))->IsNeedEnhancement(), 1);
 }
 
-TEST(PixopEnhance, TheBlankTestScalesToThePageAt150PixelsPerInch)
+TEST_F(PixopEnhanceTest, TheBlankTestScalesToThePageAt150PixelsPerInch)
 {
     for (auto [size, test] :
          {std::pair<const char*, const wchar_t*>{"SIZE_A4", L"Resize(img, 1200, 1650, 'bad')"},
