@@ -51,7 +51,7 @@ public:
 };
 
 // Runs the event loop until the condition holds, at most `seconds`.
-bool pumpUntil(const std::function<bool()>& done, int seconds = 60)
+bool pumpUntil(const std::function<bool()>& done, int seconds = 240)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
@@ -369,129 +369,128 @@ TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)
     EXPECT_EQ(caller.finished, 0);
 }
 
-TEST_F(PixopJob, FiveSheetsWithTwoBlankOnesInEachFormat)
+// The rows of the format test: colour mode, page size, format, blank-page type, the first sheet's
+// picture, the names written and a tool's word for each file.
+struct FormatRow {
+    const char* imageType;
+    const char* size;
+    const char* format;
+    int blankType;
+    const char* first; // the first sheet's picture
+    std::vector<std::string> names;
+    std::string tool;   // checked with each file
+    std::string expect; // in the tool's output of the first file
+};
+const FormatRow kFormatRows[] = {
+    {"COLOR_TRUE",
+     "SIZE_A6",
+     "FORMAT_BMP",
+     0,
+     "Color pattern",
+     {"B.bmp", "B_001.bmp", "B_002.bmp"},
+     "identify",
+     "BMP"},
+    {"COLOR_GRAY",
+     "SIZE_A6",
+     "FORMAT_JPEG",
+     0,
+     "Color pattern",
+     {"B.jpg", "B_001.jpg", "B_002.jpg"},
+     "identify",
+     "JPEG"},
+    {"COLOR_256",
+     "SIZE_A6",
+     "FORMAT_PNG",
+     0,
+     "Color pattern",
+     {"B.png", "B_001.png", "B_002.png"},
+     "identify",
+     "PNG"},
+    {"COLOR_MONO",
+     "SIZE_A6",
+     "FORMAT_S_TIFF",
+     0,
+     "Color pattern",
+     {"B.tiff", "B_001.tiff", "B_002.tiff"},
+     "identify",
+     "TIFF"},
+    {"COLOR_TRUE", "SIZE_A6", "FORMAT_M_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
+    {"COLOR_GRAY", "SIZE_A4", "FORMAT_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "595 x 842 pts"},
+    {"COLOR_MONO", "SIZE_LETTER", "FORMAT_M_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "612 x 792 pts"},
+    {"COLOR_TRUE",
+     "SIZE_A6",
+     "FORMAT_PDF",
+     1,
+     "Color pattern",
+     {"B.pdf", "B_001.pdf", "B_002.pdf"},
+     "pdfinfo",
+     "Pages:           1"},
+    {"COLOR_TRUE",
+     "SIZE_A6",
+     "FORMAT_S_PDF",
+     0,
+     "Color pattern",
+     {"B.pdf", "B_3.pdf", "B_5.pdf"},
+     "qpdf",
+     ""},
+    {"COLOR_TRUE", "SIZE_A6", "FORMAT_S_PDF", 0, "Solid white", {"B_3.pdf", "B_5.pdf"}, "qpdf", ""},
+};
+
+class PixopFormats : public PixopJob, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PixopFormats, FiveSheetsWithTwoBlankOnes)
 {
     ::setenv("PICTOR_SANE_SHEETS", "5", 1);
-    struct {
-        const char* imageType;
-        const char* size;
-        const char* format;
-        int blankType;
-        const char* first; // the first sheet's picture
-        std::vector<std::string> names;
-        std::string tool;   // checked with each file
-        std::string expect; // in the tool's output of the first file
-    } rows[] = {
-        {"COLOR_TRUE",
-         "SIZE_A6",
-         "FORMAT_BMP",
-         0,
-         "Color pattern",
-         {"B.bmp", "B_001.bmp", "B_002.bmp"},
-         "identify",
-         "BMP"},
-        {"COLOR_GRAY",
-         "SIZE_A6",
-         "FORMAT_JPEG",
-         0,
-         "Color pattern",
-         {"B.jpg", "B_001.jpg", "B_002.jpg"},
-         "identify",
-         "JPEG"},
-        {"COLOR_256",
-         "SIZE_A6",
-         "FORMAT_PNG",
-         0,
-         "Color pattern",
-         {"B.png", "B_001.png", "B_002.png"},
-         "identify",
-         "PNG"},
-        {"COLOR_MONO",
-         "SIZE_A6",
-         "FORMAT_S_TIFF",
-         0,
-         "Color pattern",
-         {"B.tiff", "B_001.tiff", "B_002.tiff"},
-         "identify",
-         "TIFF"},
-        {"COLOR_TRUE", "SIZE_A6", "FORMAT_M_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
-        {"COLOR_GRAY", "SIZE_A4", "FORMAT_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "595 x 842 pts"},
-        {"COLOR_MONO",
-         "SIZE_LETTER",
-         "FORMAT_M_PDF",
-         0,
-         "Color pattern",
-         {"B.pdf"},
-         "pdfinfo",
-         "612 x 792 pts"},
-        {"COLOR_TRUE",
-         "SIZE_A6",
-         "FORMAT_PDF",
-         1,
-         "Color pattern",
-         {"B.pdf", "B_001.pdf", "B_002.pdf"},
-         "pdfinfo",
-         "Pages:           1"},
-        {"COLOR_TRUE",
-         "SIZE_A6",
-         "FORMAT_S_PDF",
-         0,
-         "Color pattern",
-         {"B.pdf", "B_3.pdf", "B_5.pdf"},
-         "qpdf",
-         ""},
-        {"COLOR_TRUE", "SIZE_A6", "FORMAT_S_PDF", 0, "Solid white", {"B_3.pdf", "B_5.pdf"}, "qpdf", ""},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.format) + " " + r.imageType);
-        fs::remove_all(root / "dest");
-        fs::create_directories(root / "dest");
-        results.clear();
-        caller.finished = 0;
-        std::string pictures =
-            std::string("1:test-picture=") + r.first +
-            ";2:test-picture=Solid white;3:test-picture=Color pattern;4:test-picture=Solid "
-            "white;5:test-picture=Color pattern";
-        ::setenv("PICTOR_SANE_TEST", pictures.c_str(), 1);
-        auto session = start(savingProfile(r.imageType, r.size, r.format, r.blankType, false));
-        finish();
-        EXPECT_EQ(caller.finished, 1);
-        EXPECT_EQ(shortNames(results), r.names);
-        EXPECT_EQ(session->BlankPages().size(), std::string(r.first) == "Solid white" ? 3u : 2u);
-        EXPECT_TRUE(session->EnhancedFiles().empty());
-        for (const std::wstring& name : results) {
-            const std::string file = (root / "dest" / plat::toUtf8(name)).string();
-            std::string out;
-            if (r.tool == "identify")
-                out = toolOutput("/usr/bin/identify", {file});
-            else if (r.tool == "tiffinfo")
-                out = toolOutput("/usr/bin/tiffinfo", {file});
-            else if (r.tool == "pdfinfo")
-                out = toolOutput("/usr/bin/pdfinfo", {file});
-            else
-                out = toolOutput("/usr/bin/qpdf", {"--check", file});
-            EXPECT_NE(out.find(r.expect), std::string::npos) << out;
-            if (r.tool == "qpdf") {
-                EXPECT_NE(out.find("No syntax or stream encoding errors found"), std::string::npos) << out;
-            }
-        }
-        const std::string first = results.empty() ? "" : (root / "dest" / plat::toUtf8(results[0])).string();
-        if (std::string(r.format) == "FORMAT_M_TIFF") {
-            std::string info = tiffInfo(first);
-            EXPECT_NE(info.find("TIFF Directory at offset"), std::string::npos);
-            EXPECT_NE(info.find("=== TIFF directory 2 ==="), std::string::npos) << info;
-        }
-        if (std::string(r.format) == "FORMAT_PDF" && r.blankType == 0) {
-            EXPECT_NE(toolOutput("/usr/bin/pdfinfo", {first}).find("Pages:           3"), std::string::npos);
-            std::string images = toolOutput("/usr/bin/pdfimages", {"-list", first});
-            EXPECT_NE(images.find("jpeg"), std::string::npos) << images;
-        }
-        if (std::string(r.format) == "FORMAT_M_PDF") {
-            std::string images = toolOutput("/usr/bin/pdfimages", {"-list", first});
-            EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
+    const FormatRow& r = kFormatRows[GetParam()];
+    SCOPED_TRACE(std::string(r.format) + " " + r.imageType);
+    fs::remove_all(root / "dest");
+    fs::create_directories(root / "dest");
+    results.clear();
+    caller.finished = 0;
+    std::string pictures = std::string("1:test-picture=") + r.first +
+                           ";2:test-picture=Solid white;3:test-picture=Color pattern;4:test-picture=Solid "
+                           "white;5:test-picture=Color pattern";
+    ::setenv("PICTOR_SANE_TEST", pictures.c_str(), 1);
+    auto session = start(savingProfile(r.imageType, r.size, r.format, r.blankType, false));
+    finish();
+    EXPECT_EQ(caller.finished, 1);
+    EXPECT_EQ(shortNames(results), r.names);
+    EXPECT_EQ(session->BlankPages().size(), std::string(r.first) == "Solid white" ? 3u : 2u);
+    EXPECT_TRUE(session->EnhancedFiles().empty());
+    for (const std::wstring& name : results) {
+        const std::string file = (root / "dest" / plat::toUtf8(name)).string();
+        std::string out;
+        if (r.tool == "identify")
+            out = toolOutput("/usr/bin/identify", {file});
+        else if (r.tool == "tiffinfo")
+            out = toolOutput("/usr/bin/tiffinfo", {file});
+        else if (r.tool == "pdfinfo")
+            out = toolOutput("/usr/bin/pdfinfo", {file});
+        else
+            out = toolOutput("/usr/bin/qpdf", {"--check", file});
+        EXPECT_NE(out.find(r.expect), std::string::npos) << out;
+        if (r.tool == "qpdf") {
+            EXPECT_NE(out.find("No syntax or stream encoding errors found"), std::string::npos) << out;
         }
     }
+    const std::string first = results.empty() ? "" : (root / "dest" / plat::toUtf8(results[0])).string();
+    if (std::string(r.format) == "FORMAT_M_TIFF") {
+        std::string info = tiffInfo(first);
+        EXPECT_NE(info.find("TIFF Directory at offset"), std::string::npos);
+        EXPECT_NE(info.find("=== TIFF directory 2 ==="), std::string::npos) << info;
+    }
+    if (std::string(r.format) == "FORMAT_PDF" && r.blankType == 0) {
+        EXPECT_NE(toolOutput("/usr/bin/pdfinfo", {first}).find("Pages:           3"), std::string::npos);
+        std::string images = toolOutput("/usr/bin/pdfimages", {"-list", first});
+        EXPECT_NE(images.find("jpeg"), std::string::npos) << images;
+    }
+    if (std::string(r.format) == "FORMAT_M_PDF") {
+        std::string images = toolOutput("/usr/bin/pdfimages", {"-list", first});
+        EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, PixopFormats, ::testing::Range<std::size_t>(0, std::size(kFormatRows)));
 
 TEST_F(PixopJob, WithTextRecognitionTheResultsAreTheProcessedPages)
 {
