@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+
+#include <orvellog/orvellog.h>
+#include <plat/named.h>
 
 namespace {
 
@@ -94,6 +98,31 @@ TEST_F(UsbDevice, WrongDeviceAndNoLibrary)
     EXPECT_EQ(none.getDeviceOption(doc), 0u);
     EXPECT_EQ(none.SendApplicationList("x"), -1);
     EXPECT_EQ(none.WriteData("x", 1), 0u);
+    EXPECT_TRUE(dev.records().usbWritten().empty());
+}
+
+TEST_F(UsbDevice, PortHeldElsewhere)
+{
+    // Another user of the port holds its lock past the library's wait: nothing is sent.
+    plat::NamedMutex held;
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        ASSERT_EQ(held.create(L"Global\\orveldevm.port.153", true), ERROR_SUCCESS);
+        holding = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held.release();
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    orvellog::LogCapture log;
+    USBApplicationList usb;
+    usb.SetDeviceName("QVR M300");
+    EXPECT_EQ(usb.SendApplicationList("list"), -1);
+    release = true;
+    holder.join();
+    EXPECT_TRUE(log.contains("[TavS2PC] DeviceWrite - Port Aquire fail"));
     EXPECT_TRUE(dev.records().usbWritten().empty());
 }
 
