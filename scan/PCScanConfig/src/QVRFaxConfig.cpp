@@ -1,6 +1,11 @@
 #include "QVRFaxConfig.h"
 
+#include "ProgramStarter.h"
 #include "RADorConfig.h"
+#include "ScanToPCMonitor.h"
+#include "Tav_Helper.h"
+
+#include "common/StringUtil.h"
 
 namespace PCScanConfig {
 
@@ -21,10 +26,25 @@ HRESULT QVRFaxConfig::GetFaxSetting(tagQVR_FAX_PROFILE* faxProfile, int, const B
     return S_OK;
 }
 
-// Not built yet.
-HRESULT QVRFaxConfig::EnableRADor(const BSTR&, LONG)
+// Only switches off: the device leaves the receiving list and its fax task is deleted.
+HRESULT QVRFaxConfig::EnableRADor(const BSTR& portOrIp, LONG bEnable)
 {
-    return E_NOTIMPL;
+    if (bEnable != 0)
+        return S_FALSE;
+    CallLock lock = LockCall();
+    RADorConfig settings;
+    settings.Load();
+    settings.SelectDevice(portOrIp.str());
+    if (!settings.isReceivingDevice)
+        return S_FALSE;
+    settings.isReceivingDevice = false;
+    settings.Save();
+    TavTaskMap tasks;
+    std::wstring task;
+    if (ScanToPCMonitor::LoadFaxTavTaskStatus(tasks) &&
+        ScanToPCMonitor::GetTavTaskId(portOrIp.str(), tasks, task))
+        StartTandry(task, 1);
+    return S_OK;
 }
 
 // Not built yet.
@@ -33,10 +53,17 @@ HRESULT QVRFaxConfig::HandleFax2pcUserRegistration(const BSTR&, INTERFACE_TYPE)
     return E_NOTIMPL;
 }
 
-// Not built yet.
-HRESULT QVRFaxConfig::ChangePollingIntervalFax2PC(const BSTR&, INTERFACE_TYPE, int)
+// The polling interval of a network device's fax task, edited directly.
+HRESULT QVRFaxConfig::ChangePollingIntervalFax2PC(const BSTR& ipOrHostName, INTERFACE_TYPE interfacetype,
+                                                  int nInterval)
 {
-    return E_NOTIMPL;
+    CallLock lock = LockCall();
+    TavTaskMap tasks;
+    std::wstring task;
+    if (interfacetype == INTERFACE_NW && ScanToPCMonitor::LoadFaxTavTaskStatus(tasks) &&
+        ScanToPCMonitor::GetTavTaskId(ipOrHostName.str(), tasks, task) && IsDigits(task))
+        Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(StringUtil::ParseNumber(task), nInterval);
+    return S_OK;
 }
 
 // Not built yet.

@@ -1,5 +1,8 @@
 #include "RADorConfig.h"
 
+#include "ProgramStarter.h"
+#include "ScanToPCMonitor.h"
+
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
@@ -245,6 +248,18 @@ void RADorConfig::FillFaxProfile(tagQVR_FAX_PROFILE& profile) const
               2046);
     copyField(prefix, reinterpret_cast<char*>(&profile) + offsetof(tagQVR_FAX_PROFILE, szFileNamePrefix),
               256);
+}
+
+// The device's task from the fax task data, deleted by the companion.
+bool RADorConfig::SetFax2PCStatus(const std::wstring& deviceKey, bool deleteFlag)
+{
+    if (!deleteFlag)
+        return false;
+    TavTaskMap tasks;
+    std::wstring task;
+    if (ScanToPCMonitor::LoadFaxTavTaskStatus(tasks) && ScanToPCMonitor::GetTavTaskId(deviceKey, tasks, task))
+        StartTandry(task, 1);
+    return false;
 }
 
 } // namespace PCScanConfig

@@ -28,6 +28,9 @@ public:
     // the caller put there, texts too long for their field are cut at a character.
     void FillFaxProfile(tagQVR_FAX_PROFILE& profile) const;
     void LoadDefaults();
+    // With the delete flag, asks the spooler companion to delete the device's fax task; the file is
+    // not touched. Always false.
+    bool SetFax2PCStatus(const std::wstring& deviceKey, bool deleteFlag);
 
     std::wstring fromName;
     std::wstring fromNo;

@@ -1,8 +1,14 @@
 #include "WexConfig.h"
 
+#include "ProgramStarter.h"
 #include "RADorConfig.h"
+#include "RegistrationRequests.h"
 #include "ScanProfileListDocument.h"
 #include "ScanProfileMgr.h"
+#include "ScanToPCMonitor.h"
+#include "Tav_Helper.h"
+
+#include "common/StringUtil.h"
 
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -53,10 +59,12 @@ HRESULT WexConfig::GetScanProfileList(BSTR* bstrResponse, const BSTR& portOrIp, 
     return S_OK;
 }
 
-// Not built yet.
-HRESULT WexConfig::SetFaxEnableStatus(const BSTR&, const BSTR&)
+// "0" switches the device's fax-to-PC off: its fax task is deleted. S_FALSE, as that always reports.
+HRESULT WexConfig::SetFaxEnableStatus(const BSTR& portOrIp, const BSTR& bstrStaus)
 {
-    return E_NOTIMPL;
+    CallLock lock = LockCall();
+    RADorConfig settings;
+    return settings.SetFax2PCStatus(portOrIp.str(), bstrStaus.str() == L"0") ? S_OK : S_FALSE;
 }
 
 // The device's fax settings document from the PC-fax settings.
@@ -72,10 +80,14 @@ HRESULT WexConfig::GetFaxProfile(BSTR* bstrResponse, const BSTR& portOrIp)
     return S_OK;
 }
 
-// Not built yet.
-HRESULT WexConfig::GetFaxAgentInfo(BSTR* bstrResponse, const BSTR&)
+// The device's fax-to-PC registration text from the fax credential list.
+HRESULT WexConfig::GetFaxAgentInfo(BSTR* bstrResponse, const BSTR& portOrIp)
 {
-    return bstrResponse ? E_NOTIMPL : E_POINTER;
+    if (!bstrResponse)
+        return E_POINTER;
+    CallLock lock = LockCall();
+    *bstrResponse = SysAllocString(BuildFaxAgentRequest(portOrIp.str()).c_str());
+    return S_OK;
 }
 
 // Not built yet.
@@ -84,10 +96,17 @@ HRESULT WexConfig::HandleScan2pcUserRegistration(const BSTR&, INTERFACE_TYPE)
     return E_NOTIMPL;
 }
 
-// Not built yet.
-HRESULT WexConfig::ChangePollingIntervalScan2PC(const BSTR&, INTERFACE_TYPE, int)
+// The polling interval of a network device's scan task, edited directly.
+HRESULT WexConfig::ChangePollingIntervalScan2PC(const BSTR& ipOrHostName, INTERFACE_TYPE interfacetype,
+                                                int nInterval)
 {
-    return E_NOTIMPL;
+    CallLock lock = LockCall();
+    TavTaskMap tasks;
+    std::wstring task;
+    if (interfacetype == INTERFACE_NW && ScanToPCMonitor::LoadTavTaskStatus(tasks) &&
+        ScanToPCMonitor::GetTavTaskId(ipOrHostName.str(), tasks, task) && IsDigits(task))
+        Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(StringUtil::ParseNumber(task), nInterval);
+    return S_OK;
 }
 
 // Not built yet.
