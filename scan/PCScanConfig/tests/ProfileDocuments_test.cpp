@@ -41,8 +41,6 @@ std::string configSections()
     std::size_t to = text.rfind("</QVRConfig>");
     std::string sections = text.substr(from, to - from);
     const std::string lists =
-        "<styles><style id=\"0\">Normal</style><style id=\"1\">Bold</style><style id=\"3\">1</style></styles>"
-        "<angles><angle id=\"2\">Defined</angle><angle id=\"0\">Horizontal</angle></angles>"
         "<ocrformattypes><type id=\"FORMAT_SPDF\">Searchable PDF</type></ocrformattypes>"
         "<imageformattypes><type id=\"FORMAT_JPEG\">JPEG</type><type id=\"FORMAT_PDF\">PDF</type>"
         "<type id=\"FORMAT_BMP\">BMP</type></imageformattypes>"
@@ -267,7 +265,7 @@ TEST_F(ProfileDocuments, WatermarkForTheScanProgram)
         const wchar_t* styleOut;
     } cases[] = {{L"1", L"50", L"Bold", L"65536", L"0.50", L"1"},
                  {L"65536", L"7", L"bold", L"1", L"0.07", L""},
-                 {L"256", L"", L"1", L"256", L"0.00", L"3"},
+                 {L"256", L"", L"1", L"256", L"0.00", L""},
                  {L"red", L"x", L"Normal", L"0", L"0.00", L"0"}};
     for (const Case& c : cases) {
         PCScanConfig::WatermarkInfo w;
@@ -281,6 +279,7 @@ TEST_F(ProfileDocuments, WatermarkForTheScanProgram)
         EXPECT_TRUE(has(xml, std::wstring(L"<style>") + c.styleOut + L"</style>"));
         EXPECT_TRUE(has(xml, L"<texts><selected>S</selected></texts>"));
         EXPECT_TRUE(has(xml, L"<angle><type>2</type><amount>45</amount></angle>"));
+        EXPECT_EQ(w.style, c.style);
         if (*c.shade == 0) {
             EXPECT_EQ(w.shade, L"0");
         }
