@@ -134,6 +134,7 @@ void TavTray::Refresh()
         if (old != icons_.end()) {
             icon.tray = std::move(old->second.tray);
             icon.balloon = old->second.balloon;
+            icon.balloonClass = old->second.balloonClass;
         } else {
             icon.tray = std::make_unique<QSystemTrayIcon>();
         }
@@ -158,11 +159,8 @@ void TavTray::Refresh()
         }
         icon.tray->setContextMenu(icon.menu.get());
         const LONG iconId = t.record.iconId;
-        QObject::connect(icon.tray.get(), &QSystemTrayIcon::messageClicked, this, [this, iconId] {
-            auto it = icons_.find(iconId);
-            if (it != icons_.end())
-                notify_(it->second.clsid, it->second.task, 0x70001);
-        });
+        QObject::connect(icon.tray.get(), &QSystemTrayIcon::messageClicked, this,
+                         [this, iconId] { ClickBalloon(iconId); });
         icon.tray->show();
         fresh[t.record.iconId] = std::move(icon);
     }
@@ -183,7 +181,7 @@ void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const CLSID&
     static const QSystemTrayIcon::MessageIcon kinds[] = {QSystemTrayIcon::NoIcon,
                                                          QSystemTrayIcon::Information,
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    it->second.clsid = clickClass;
+    it->second.balloonClass = clickClass;
     it->second.balloon = title + QLatin1String(" | ") + text;
     it->second.tray->showMessage(title, text, kinds[kind < 4 ? kind : 0], static_cast<int>(timeoutMs));
 }
@@ -210,6 +208,16 @@ QStringList TavTray::State() const
                      .arg(icon.tray->toolTip(), names.join(QLatin1Char(',')), icon.balloon);
     }
     return lines;
+}
+
+// The click goes to the class the balloon named, as an event of the icon's task.
+bool TavTray::ClickBalloon(LONG iconId)
+{
+    auto it = icons_.find(iconId);
+    if (it == icons_.end() || it->second.balloon.isEmpty())
+        return false;
+    notify_(it->second.balloonClass, it->second.task, 0x70001);
+    return true;
 }
 
 // The item's event to its menu task's class.

@@ -37,6 +37,8 @@ public:
     QStringList State() const;
     // Chooses a menu item as a user would; false when the icon has no such item.
     bool Choose(LONG iconId, ULONG itemId);
+    // Clicks the icon's balloon as a user would; false when none is up.
+    bool ClickBalloon(LONG iconId);
 
 public slots:
     // "TavSwitchToUACMode": the tray changed.
@@ -57,6 +59,7 @@ private:
         std::vector<MenuItem> items;
         QString path;
         QString balloon;
+        CLSID balloonClass{};
     };
     // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
     static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);
