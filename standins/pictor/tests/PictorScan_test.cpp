@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using pictor_test::Engine;
@@ -55,4 +56,33 @@ TEST(PictorScan, ConversionsAndFailuresAnswerNil)
     ASSERT_TRUE(e.waitFor("ToRGB:FAIL"));
     EXPECT_NE(e.out.find("FromTIFF:FAIL\ntrue\n"), std::string::npos);
     EXPECT_TRUE(e.err.empty()) << e.err;
+}
+
+TEST(PictorScan, DamagedPicturesAnswerNilAndTheEngineGoesOn)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::SaneLab lab;
+    const fs::path jpeg = lab.folder() / "page.jpeg", tiff = lab.folder() / "page.tiff";
+    Engine e(std::map<std::string, std::string>{{"PICTOR_SANE_SHEETS", "0"}});
+    e.send(kOpen);
+    ASSERT_TRUE(e.waitFor("OpenSource:OK"));
+    e.send("dsm:SetResolution('50') img=dsm:GetImage() ToJPEG(img,'" + jpeg.string() +
+           "','Best') ToTIFF(img,'" + tiff.string() + "',100)\n");
+    ASSERT_TRUE(e.waitFor("ToTIFF:OK", false, 20));
+    ASSERT_NE(e.out.find("ToJPEG:OK"), std::string::npos);
+    // Cut each file to half, and a file of noise with both signatures.
+    for (const fs::path& f : {jpeg, tiff})
+        fs::resize_file(f, fs::file_size(f) / 2);
+    std::ofstream(lab.folder() / "noise.bin") << std::string("II*\0garbage\xff\xd8\xff\xe0\0\x10JFIF", 22);
+    for (const fs::path& f : {jpeg, tiff, lab.folder() / "noise.bin"}) {
+        e.out.clear();
+        e.send("a=FromTIFF('" + f.string() + "') b=FromJPEG('" + f.string() +
+               "') print('read', a == nil, b == nil)\n");
+        ASSERT_TRUE(e.waitFor("read\t")) << f;
+        EXPECT_NE(e.out.find("FromTIFF:FAIL"), std::string::npos) << f << e.out;
+    }
+    e.out.clear();
+    e.send("print('still here')\n");
+    EXPECT_TRUE(e.waitFor("still here"));
 }
