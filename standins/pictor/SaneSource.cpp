@@ -27,6 +27,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 
 struct SaneState {
+    lua_State* L = nullptr; // the interpreter whose JacUser and JacPass answer an authorization
     bool started = false;
     std::string device;
     SANE_Handle handle = nullptr;
@@ -561,13 +562,35 @@ int closeDsm(lua_State* L)
     return finishStep(L, "CloseDSM", Step::ok, 0);
 }
 
+// Copies a global text of the interpreter into a field of the given size (empty when unset).
+void copyGlobal(lua_State* L, const char* name, SANE_Char* out, std::size_t size)
+{
+    out[0] = '\0';
+    if (!L)
+        return;
+    lua_getglobal(L, name);
+    if (const char* value = lua_tostring(L, -1)) {
+        std::strncpy(out, value, size - 1);
+        out[size - 1] = '\0';
+    }
+    lua_pop(L, 1);
+}
+
+// SANE's authorization callback: the job's JacUser and JacPass, never written anywhere else.
+void authorize(SANE_String_Const, SANE_Char* username, SANE_Char* password)
+{
+    copyGlobal(state().L, "JacUser", username, SANE_MAX_USERNAME_LEN);
+    copyGlobal(state().L, "JacPass", password, SANE_MAX_PASSWORD_LEN);
+}
+
 // OpenDSM(): starts SANE and answers the manager object.
 int openDsm(lua_State* L)
 {
     SaneState& s = state();
+    s.L = L;
     if (!s.started) {
         SANE_Int version = 0;
-        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) {
+        if (sane_init(&version, authorize) != SANE_STATUS_GOOD) {
             lua_pushnil(L);
             reportError("OpenDSM: SANE did not start");
             return finishStep(L, "OpenDSM", Step::fail, 1);
@@ -625,6 +648,7 @@ void closeSaneSource()
         sane_exit();
     s.started = false;
     s.device.clear();
+    s.L = nullptr;
 }
 
 } // namespace pictor

@@ -1,7 +1,8 @@
 // The engine's TWAIN data-source-manager object `dsm`, made by OpenDSM(), over SANE. Its methods
 // report their completion lines; a failing transfer writes the device's fault marker on the error
 // channel. Test settings: PICTOR_SANE_SHEETS (sheets in the feeder), PICTOR_SANE_TEST
-// ("<page>:<option>=<value>;..." backend options set before that page).
+// ("<page>:<option>=<value>;..." backend options set before that page). A device asking for a log-in
+// gets the interpreter's JacUser and JacPass, which are never printed.
 #pragma once
 
 struct lua_State;
