@@ -38,6 +38,7 @@ devsim::Device& device()
     return *dev;
 }
 
+// Measures send multipart request.
 void BM_SendMultipartRequest(benchmark::State& state)
 {
     const std::string host = device().ip();
@@ -52,6 +53,7 @@ void BM_SendMultipartRequest(benchmark::State& state)
 }
 BENCHMARK(BM_SendMultipartRequest)->Unit(benchmark::kMillisecond);
 
+// Measures bare asio read.
 void BM_BareAsioRead(benchmark::State& state)
 {
     using boost::asio::ip::tcp;

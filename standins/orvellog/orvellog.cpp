@@ -41,6 +41,7 @@ void applyLevelLocked()
 
 } // namespace
 
+// Sets the common logger up, or changes its level.
 int initializeCommonLogger(const char* name, const char* brand, int enable, int level)
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -61,6 +62,7 @@ int initializeCommonLogger(const char* name, const char* brand, int enable, int 
     return 0;
 }
 
+// Flushes and closes the common logger's file; later lines are dropped until the next set-up.
 void ShutdownCommonLogger()
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -75,6 +77,7 @@ void ShutdownCommonLogger()
     applyLevelLocked();
 }
 
+// The common logger (set up off on first use when the program has not set it up).
 log4cplus::Logger CommonLogger()
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -112,6 +115,7 @@ private:
 
 } // namespace
 
+// Makes the object.
 LogCapture::LogCapture() : state_(std::make_shared<State>())
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -122,6 +126,7 @@ LogCapture::LogCapture() : state_(std::make_shared<State>())
     applyLevelLocked();
 }
 
+// Releases the object.
 LogCapture::~LogCapture()
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -130,12 +135,14 @@ LogCapture::~LogCapture()
     applyLevelLocked();
 }
 
+// The messages so far, without layout.
 std::vector<std::string> LogCapture::lines() const
 {
     std::lock_guard<std::mutex> lock(state_->lock);
     return state_->lines;
 }
 
+// How many messages contain `needle`.
 int LogCapture::count(const std::string& needle) const
 {
     std::lock_guard<std::mutex> lock(state_->lock);
@@ -143,6 +150,7 @@ int LogCapture::count(const std::string& needle) const
                                           [&](const std::string& l) { return l.find(needle) != l.npos; }));
 }
 
+// Forgets the messages so far.
 void LogCapture::clear()
 {
     std::lock_guard<std::mutex> lock(state_->lock);

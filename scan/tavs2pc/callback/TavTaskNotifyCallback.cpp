@@ -36,18 +36,21 @@ template <class I> HRESULT CreateConfig(REFCLSID clsid, plat::com::ComPtr<I>& ou
 
 } // namespace
 
+// Makes the object.
 CTavTaskNotifyCallback::CTavTaskNotifyCallback()
 {
     s2pc::LockModule();
     plat::trace("CTavTaskNotifyCallback::FinalConstruct");
 }
 
+// Releases the object.
 CTavTaskNotifyCallback::~CTavTaskNotifyCallback()
 {
     plat::trace("CTavTaskNotifyCallback::FinalRelease");
     s2pc::UnlockModule();
 }
 
+// Sets or clears the handler of one kind of event.
 void CTavTaskNotifyCallback::SetEventHandler(EventKind kind, EventHandler handler)
 {
     std::lock_guard<std::mutex> lock(g_handlersLock);
@@ -57,6 +60,7 @@ void CTavTaskNotifyCallback::SetEventHandler(EventKind kind, EventHandler handle
         g_handlers.erase(kind);
 }
 
+// Runs the handler of a kind, S_OK without one.
 HRESULT CTavTaskNotifyCallback::Dispatch(EventKind kind, ULONG taskId, const BYTE* record, std::size_t size,
                                          const BYTE* data)
 {
@@ -70,6 +74,7 @@ HRESULT CTavTaskNotifyCallback::Dispatch(EventKind kind, ULONG taskId, const BYT
     return handler ? handler(taskId, record, size, data) : S_OK;
 }
 
+// Takes a task's event.
 HRESULT CTavTaskNotifyCallback::OnEventNotify(ULONG taskId, ULONG /*data*/, ITavTaskInfo* task)
 {
     log4cplus::TraceLogger scope(
@@ -134,6 +139,7 @@ HRESULT CTavTaskNotifyCallback::OnEventNotify(ULONG taskId, ULONG /*data*/, ITav
     return S_OK;
 }
 
+// Takes a task's status.
 HRESULT CTavTaskNotifyCallback::OnStatusNotify(ULONG taskId, ULONG status, ITavTaskInfo* task)
 {
     log4cplus::TraceLogger scope(
@@ -162,6 +168,7 @@ HRESULT CTavTaskNotifyCallback::OnStatusNotify(ULONG taskId, ULONG status, ITavT
     return S_OK;
 }
 
+// The device answers again: both configuration objects hear of it (texts of the caller).
 void CTavTaskNotifyCallback::DeviceStatusHandling(ULONG taskId, const std::string& address,
                                                   const std::string& oid, bool fromEvent)
 {
@@ -205,6 +212,7 @@ void CTavTaskNotifyCallback::DeviceStatusHandling(ULONG taskId, const std::strin
     }
 }
 
+// A task met an error: the scan or the fax configuration object turns it into a status task.
 void CTavTaskNotifyCallback::TaskErrorHandling(ULONG taskId, const std::string& address,
                                                const std::string& oid)
 {

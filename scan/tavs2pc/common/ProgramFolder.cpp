@@ -13,6 +13,7 @@ std::filesystem::path g_folder;
 
 } // namespace
 
+// The program's folder, or the one set with SetProgramFolder.
 std::filesystem::path ProgramFolder()
 {
     {
@@ -23,6 +24,7 @@ std::filesystem::path ProgramFolder()
     return plat::programDir();
 }
 
+// Sets the folder ProgramFolder answers; an empty path restores the program's own.
 void SetProgramFolder(const std::filesystem::path& folder)
 {
     std::lock_guard<std::mutex> lock(g_lock);

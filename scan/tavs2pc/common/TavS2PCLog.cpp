@@ -30,6 +30,7 @@ std::string vformat(const char* fmt, va_list ap)
 
 } // namespace
 
+// Formats printf-style (UTF-8, the program's ANSI code page) and logs it when the level is on.
 void Log(int level, const char* file, int line, const char* fmt, ...)
 {
     log4cplus::Logger logger = CommonLogger();
@@ -42,6 +43,7 @@ void Log(int level, const char* file, int line, const char* fmt, ...)
     logger.forcedLog(level, text, file, line);
 }
 
+// As Log, and the same text also goes to the debugger output.
 void LogAndDebug(int level, const char* file, int line, const char* fmt, ...)
 {
     va_list ap;

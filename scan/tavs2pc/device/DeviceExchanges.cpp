@@ -10,6 +10,7 @@
 
 namespace s2pcdevice {
 
+// The device's scan settings document from the configuration server, as UTF-8.
 std::string GetWexScanProfileUTF8(const std::string& address)
 {
     S2PC_METHOD_TRACE();
@@ -32,6 +33,7 @@ std::string GetWexScanProfileUTF8(const std::string& address)
     return text;
 }
 
+// The device's capability document ("/QVR/CAP.XML"), empty after any failure.
 std::string GetCapabilityXML(const std::string& address)
 {
     S2PC_METHOD_TRACE();
@@ -43,6 +45,7 @@ std::string GetCapabilityXML(const std::string& address)
     return content;
 }
 
+// Posts the application list to `postUrl` of `host`; the reply is only logged.
 void SendAppList(const std::string& list, const std::string& host, const std::string& postUrl)
 {
     S2PC_METHOD_TRACE();
@@ -53,6 +56,7 @@ void SendAppList(const std::string& list, const std::string& host, const std::st
     S2PC_TRACE(" Recv Application List  : res %s \n", reply.c_str());
 }
 
+// Fetches the user's selection, asking again every 500 ms while the device has none yet.
 HRESULT RequestUserSelection(const std::string& host, const std::string& getUrl, std::string& selection)
 {
     std::string reply;

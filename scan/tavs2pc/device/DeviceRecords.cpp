@@ -63,6 +63,7 @@ void CopyPath(const std::string& keyPath, char* path, std::size_t pathSize)
 
 } // namespace
 
+// The key path of record number `number` (0 to 999): "Software\TavS2PC2\%0.4d".
 std::string RecordKeyPath(int number)
 {
     char buf[64];
@@ -70,12 +71,14 @@ std::string RecordKeyPath(int number)
     return buf;
 }
 
+// Replaces the record numbers drawn (null restores the seeded generator).
 void SetRecordNumberSource(std::function<int()> source)
 {
     std::lock_guard<std::mutex> lock(g_numberLock);
     g_numberSource = std::move(source);
 }
 
+// One field of an IEEE 1284 device id, up to the next ";".
 std::wstring DeviceIdField(const std::wstring& deviceId, const wchar_t* key, const std::wstring& missing)
 {
     const std::size_t at = deviceId.find(key);
@@ -88,6 +91,7 @@ std::wstring DeviceIdField(const std::wstring& deviceId, const wchar_t* key, con
     return deviceId.substr(start, end - start);
 }
 
+// Writes the device record of a USB monitor record; 1 when its key was made.
 int GetTempRegistryUSB(const BYTE* record, std::size_t size, char* path, std::size_t pathSize)
 {
     MonitorRecord r(record, size);
@@ -117,6 +121,7 @@ int GetTempRegistryUSB(const BYTE* record, std::size_t size, char* path, std::si
     return 1;
 }
 
+// Writes the record of a network monitor record with the model name from the capability.
 int GetTempRegistryNetwork(const BYTE* record, std::size_t size, const std::string& modelName, char* path,
                            std::size_t pathSize)
 {
@@ -137,6 +142,7 @@ int GetTempRegistryNetwork(const BYTE* record, std::size_t size, const std::stri
     return 1;
 }
 
+// Starts TavHelper to change the device task's polling interval; 1 when it started.
 int ChangePollingInterval(const std::string& address, InterfaceType type, unsigned int intervalMs, bool scan)
 {
     S2PC_METHOD_TRACE();

@@ -57,12 +57,14 @@ std::string Service()
 
 } // namespace
 
+// The service (port) requests go to: "http" unless set; an empty text restores it.
 void CS2PCHttpClient::SetService(const std::string& service)
 {
     std::lock_guard<std::mutex> lock(g_serviceLock);
     g_service = service.empty() ? std::string("http") : service;
 }
 
+// The request bytes for a host, path and body.
 std::string CS2PCHttpClient::BuildRequest(const std::string& host, const std::string& path,
                                           const std::string& body)
 {
@@ -83,6 +85,7 @@ std::string CS2PCHttpClient::BuildRequest(const std::string& host, const std::st
     return r;
 }
 
+// Makes the object.
 CS2PCHttpClient::CS2PCHttpClient(boost::asio::io_context& io, boost::asio::ip::tcp::socket& socket,
                                  const std::string& host, const std::string& path, const std::string& body,
                                  std::string* /*content*/, int timeout)
@@ -114,18 +117,21 @@ CS2PCHttpClient::CS2PCHttpClient(boost::asio::io_context& io, boost::asio::ip::t
                             [this](const error_code& ec, const results& r) { OnResolve(ec, r); });
 }
 
+// Assigns the body read to `out` and returns its length.
 std::size_t CS2PCHttpClient::CopyBody(std::string& out) const
 {
     out = body_;
     return out.size();
 }
 
+// Ends the exchange with a failure text.
 void CS2PCHttpClient::Fail(const std::string& text)
 {
     failed_ = true;
     error_ = text;
 }
 
+// The deadline passed: the exchange times out.
 void CS2PCHttpClient::OnDeadline(const error_code&)
 {
     timedOut_ = true;
@@ -133,6 +139,7 @@ void CS2PCHttpClient::OnDeadline(const error_code&)
     socket_.close(ignored);
 }
 
+// Connects to the first endpoint of the name.
 void CS2PCHttpClient::OnResolve(const error_code& ec, const results& endpoints)
 {
     if (failed_ || timedOut_)
@@ -143,11 +150,13 @@ void CS2PCHttpClient::OnResolve(const error_code& ec, const results& endpoints)
     Connect(endpoints_.begin());
 }
 
+// Connects to one endpoint.
 void CS2PCHttpClient::Connect(results::const_iterator at)
 {
     socket_.async_connect(at->endpoint(), [this, at](const error_code& ec) { OnConnect(ec, at); });
 }
 
+// Sends the request, or tries the next endpoint.
 void CS2PCHttpClient::OnConnect(const error_code& ec, results::const_iterator at)
 {
     if (failed_ || timedOut_)
@@ -165,6 +174,7 @@ void CS2PCHttpClient::OnConnect(const error_code& ec, results::const_iterator at
     boost::asio::async_write(socket_, request_, [this](const error_code& e, std::size_t) { OnWrite(e); });
 }
 
+// Reads the status line.
 void CS2PCHttpClient::OnWrite(const error_code& ec)
 {
     if (failed_ || timedOut_)
@@ -175,6 +185,7 @@ void CS2PCHttpClient::OnWrite(const error_code& ec)
                                   [this](const error_code& e, std::size_t) { OnStatusLine(e); });
 }
 
+// Checks the status line; only 200 goes on to the headers.
 void CS2PCHttpClient::OnStatusLine(const error_code& ec)
 {
     if (failed_ || timedOut_)
@@ -199,6 +210,7 @@ void CS2PCHttpClient::OnStatusLine(const error_code& ec)
                                   [this](const error_code& e, std::size_t) { OnHeaders(e); });
 }
 
+// Reads the headers and what follows them.
 void CS2PCHttpClient::OnHeaders(const error_code& ec)
 {
     if (failed_ || timedOut_)
@@ -222,6 +234,7 @@ void CS2PCHttpClient::OnHeaders(const error_code& ec)
     ReadContent();
 }
 
+// Takes what the response buffer holds into the body; false when that passes the limit.
 bool CS2PCHttpClient::TakeBuffered()
 {
     if (response_.size() > 0) {
@@ -236,11 +249,13 @@ bool CS2PCHttpClient::TakeBuffered()
     return true;
 }
 
+// Whether the body announced by Content-Length is complete.
 bool CS2PCHttpClient::BodyComplete() const
 {
     return contentLength_ >= 0 && body_.size() >= static_cast<std::size_t>(contentLength_);
 }
 
+// Reads more of the body, or ends when the announced length is there.
 void CS2PCHttpClient::ReadContent()
 {
     // A reply that announced its length is complete with that many bytes, whether or not the
@@ -255,6 +270,7 @@ void CS2PCHttpClient::ReadContent()
                             [this](const error_code& e, std::size_t n) { OnContent(e, n); });
 }
 
+// Takes a piece of the body.
 void CS2PCHttpClient::OnContent(const error_code& ec, std::size_t n)
 {
     if (failed_ || timedOut_)
@@ -271,6 +287,7 @@ void CS2PCHttpClient::OnContent(const error_code& ec, std::size_t n)
     ReadContent();
 }
 
+// Posts `body` as one multipart part and waits for the reply's body.
 std::string SendMultipartRequest(std::string host, std::string path, std::string body, std::string& content,
                                  int timeout)
 {

@@ -28,6 +28,7 @@ void PutHeader(unsigned char* out, unsigned char operation, std::uint32_t length
 
 } // namespace
 
+// Makes the object.
 USBApplicationList::USBApplicationList()
 {
     // Only the library installed with the program, never one the loader's search finds.
@@ -46,29 +47,34 @@ USBApplicationList::USBApplicationList()
 
 USBApplicationList::~USBApplicationList() = default;
 
+// Whether the library and its six calls are there.
 bool USBApplicationList::Loaded() const
 {
     return library_.loaded() && portAcquire_ && portRelease_ && deviceOpen_ && deviceWrite_ && deviceRead_ &&
            deviceClose_;
 }
 
+// The IEEE 1284 model name the device is opened by.
 void USBApplicationList::SetDeviceName(const std::string& name)
 {
     deviceName_ = name;
     S2PC_TRACE("[TavS2PC] USBApplicationList : %s\n", name.c_str());
 }
 
+// Opens the device after the port was acquired.
 void USBApplicationList::Open()
 {
     deviceOpen_(kKind, kModeUsb, 0, 0, deviceName_.c_str());
 }
 
+// Closes the device and gives the port back.
 void USBApplicationList::CloseAndRelease()
 {
     deviceClose_(kModeUsb);
     portRelease_(kPort);
 }
 
+// Writes all bytes; false on failure or a short write.
 bool USBApplicationList::WriteAll(const void* buffer, std::size_t length, std::size_t& written)
 {
     DWORD n = 0;
@@ -77,6 +83,7 @@ bool USBApplicationList::WriteAll(const void* buffer, std::size_t length, std::s
     return ok && written == length;
 }
 
+// Reads exactly `length` bytes, read by read; false on failure or a short read.
 bool USBApplicationList::ReadAll(void* buffer, std::size_t length, std::size_t& got)
 {
     got = 0;
@@ -90,6 +97,7 @@ bool USBApplicationList::ReadAll(void* buffer, std::size_t length, std::size_t& 
     return true;
 }
 
+// One device exchange writing or reading the buffer; the bytes moved, 0 on any failure.
 std::size_t USBApplicationList::WriteData(const void* buffer, std::size_t length)
 {
     if (!Loaded())
@@ -110,6 +118,7 @@ std::size_t USBApplicationList::WriteData(const void* buffer, std::size_t length
     return written;
 }
 
+// One device exchange reading the buffer.
 std::size_t USBApplicationList::ReadData(void* buffer, std::size_t length)
 {
     if (!Loaded())
@@ -130,6 +139,7 @@ std::size_t USBApplicationList::ReadData(void* buffer, std::size_t length)
     return got;
 }
 
+// Sends the application list in one frame; 0 when it went whole, -1 otherwise.
 int USBApplicationList::SendApplicationList(const std::string& document)
 {
     std::vector<unsigned char> frame(document.size() + 8, 0);
@@ -148,6 +158,7 @@ int USBApplicationList::SendApplicationList(const std::string& document)
     return 0;
 }
 
+// Reads the user's selection into `document`; its length, 0 on any failure.
 std::size_t USBApplicationList::getDeviceOption(std::string& document)
 {
     if (!Loaded())

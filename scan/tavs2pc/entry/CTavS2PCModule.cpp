@@ -8,16 +8,19 @@
 
 CTavS2PCModule::CTavS2PCModule(std::function<void()> quit) : quit_(std::move(quit)) {}
 
+// Releases the object.
 CTavS2PCModule::~CTavS2PCModule()
 {
     StopMonitor();
 }
 
+// Adds one lock.
 void CTavS2PCModule::Lock()
 {
     ++locks_;
 }
 
+// Gives one lock back; the last one signals the monitor.
 void CTavS2PCModule::Unlock()
 {
     if (--locks_ == 0) {
@@ -28,6 +31,7 @@ void CTavS2PCModule::Unlock()
     }
 }
 
+// Signals the shutdown event, as the last unlock does.
 void CTavS2PCModule::Signal()
 {
     std::lock_guard<std::mutex> l(lock_);
@@ -35,6 +39,7 @@ void CTavS2PCModule::Signal()
     cv_.notify_all();
 }
 
+// Starts the monitor; false when its thread cannot be made.
 bool CTavS2PCModule::StartMonitor()
 {
     try {
@@ -45,6 +50,7 @@ bool CTavS2PCModule::StartMonitor()
     return true;
 }
 
+// Stops and joins the monitor.
 void CTavS2PCModule::StopMonitor()
 {
     {
@@ -56,6 +62,7 @@ void CTavS2PCModule::StopMonitor()
         monitor_.join();
 }
 
+// Waits for the shutdown event at most `ms` on the process's clock; true when it came.
 bool CTavS2PCModule::WaitEvent(std::uint64_t ms)
 {
     const std::uint64_t deadline = plat::tickMs() + ms;
@@ -76,6 +83,7 @@ bool CTavS2PCModule::WaitEvent(std::uint64_t ms)
     }
 }
 
+// Ends the run once no object is left 5 seconds after the last one went.
 void CTavS2PCModule::Monitor()
 {
     for (;;) {

@@ -3,6 +3,7 @@
 
 #include <plat/text.h>
 
+// The switch the command line asks for.
 ServerSwitch ParseServerSwitch(std::wstring_view line)
 {
     static const struct {

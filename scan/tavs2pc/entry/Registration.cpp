@@ -36,6 +36,7 @@ LONG RemoveKey(HKEY root, const std::wstring& path)
 
 } // namespace
 
+// The program's classes.
 const std::vector<S2PCClass>& S2PCClasses()
 {
     static const std::vector<S2PCClass> classes = {
@@ -53,6 +54,7 @@ const std::vector<S2PCClass>& S2PCClasses()
     return classes;
 }
 
+// Writes every class's keys and the activation files.
 HRESULT RegisterS2PCServer(bool perUser, const std::filesystem::path& program)
 {
     HKEY root;
@@ -93,6 +95,7 @@ HRESULT RegisterS2PCServer(bool perUser, const std::filesystem::path& program)
     return S_OK;
 }
 
+// Removes the keys and the activation files.
 HRESULT UnregisterS2PCServer(bool perUser)
 {
     HKEY root;

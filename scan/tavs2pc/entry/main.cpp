@@ -83,6 +83,7 @@ int ExitCode(HRESULT hr)
 
 } // namespace
 
+// Runs the program.
 int main(int argc, char** argv)
 {
     const bool comReady = SUCCEEDED(CoInitialize(nullptr));

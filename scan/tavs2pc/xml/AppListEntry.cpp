@@ -60,6 +60,7 @@ bool SelectedFormat(const TiXmlElement* format, std::string& id)
 
 } // namespace
 
+// Fills `list` from `profile` as entry `number` (counted from 1).
 void FillAppListEntry(TiXmlElement* profile, TiXmlElement* list, int number, const AppListRules& rules,
                       const NodeTextFn& nodeText)
 {
@@ -119,6 +120,7 @@ void FillAppListEntry(TiXmlElement* profile, TiXmlElement* list, int number, con
         orientation();
 }
 
+// A new `List` holding the given elements without attributes.
 TiXmlElement* NewAppListEntry(std::initializer_list<const char*> names)
 {
     auto* list = new TiXmlElement("List");
@@ -127,6 +129,7 @@ TiXmlElement* NewAppListEntry(std::initializer_list<const char*> names)
     return list;
 }
 
+// The application list document: declaration, root/S2PC_AppList.
 void NewAppListDocument(TiXmlDocument& doc)
 {
     doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -134,6 +137,7 @@ void NewAppListDocument(TiXmlDocument& doc)
     root->LinkEndChild(new TiXmlElement("S2PC_AppList"));
 }
 
+// The list printed with TinyXML's printer and passed through UTF-16 and back.
 std::string PrintAppList(const TiXmlDocument& doc)
 {
     return plat::toUtf8(plat::fromUtf8(PrintNode(doc)));

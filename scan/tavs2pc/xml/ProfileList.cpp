@@ -7,11 +7,13 @@
 
 namespace SXMLProtocolHelper {
 
+// pcscansettings/profiles of the document, or null.
 TiXmlElement* ProfilesNode(const TiXmlNode* doc)
 {
     return FindPath(doc, {"pcscansettings", "profiles"});
 }
 
+// The index-th `profile` element of the list, or null.
 TiXmlElement* NthProfile(const TiXmlNode* profiles, int index)
 {
     if (!profiles)
@@ -24,6 +26,7 @@ TiXmlElement* NthProfile(const TiXmlNode* profiles, int index)
     return nullptr;
 }
 
+// Removes the first DEFAULT profile and counts the profiles left.
 int RemoveDefaultProfile(TiXmlNode* doc)
 {
     TiXmlElement* profiles = ProfilesNode(doc);

@@ -22,11 +22,13 @@ std::string RequestPath(const TiXmlDocument& doc, const char* which)
 
 } // namespace
 
+// Makes the object.
 SCapXmlProtocol::SCapXmlProtocol()
 {
     S2PC_TRACE(" SCapXmlProtocol()\n");
 }
 
+// Makes the object.
 SCapXmlProtocol::SCapXmlProtocol(const char* text) : SCapXmlProtocol()
 {
     ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
@@ -36,11 +38,13 @@ SCapXmlProtocol::SCapXmlProtocol(const char* text) : SCapXmlProtocol()
 
 SCapXmlProtocol::SCapXmlProtocol(const std::string& text) : SCapXmlProtocol(text.c_str()) {}
 
+// Releases the object.
 SCapXmlProtocol::~SCapXmlProtocol()
 {
     S2PC_TRACE(" ~SCapXmlProtocol()\n");
 }
 
+// Loads a document text.
 int SCapXmlProtocol::SetSource(const char* text)
 {
     S2PC_TRACE(" SetSource()\n");
@@ -52,11 +56,13 @@ int SCapXmlProtocol::SetSource(const char* text)
     return 1;
 }
 
+// Loads a document text.
 int SCapXmlProtocol::SetSource(const std::string& text)
 {
     return SetSource(text.c_str());
 }
 
+// The application-list path, "/QVR/ScanFaxToPC.cgi" when missing or empty.
 std::string SCapXmlProtocol::GetPostURL()
 {
     S2PC_TRACE(" GetPostURL()\n");
@@ -68,6 +74,7 @@ std::string SCapXmlProtocol::GetPostURL()
     return v;
 }
 
+// The user-selection path, "/QVR/UserSelect.xml" when missing or empty.
 std::string SCapXmlProtocol::GetGetURL()
 {
     S2PC_TRACE(" GetGetURL()\n");
@@ -78,6 +85,7 @@ std::string SCapXmlProtocol::GetGetURL()
     return v;
 }
 
+// The model name, empty when missing.
 std::string SCapXmlProtocol::GetModelName()
 {
     S2PC_TRACE(" GetModelName()\n");

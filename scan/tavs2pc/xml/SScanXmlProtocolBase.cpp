@@ -20,6 +20,7 @@ std::string ToAnsi(const std::string& utf8)
 
 } // namespace
 
+// Parses the constructors' text, keeping every profile.
 void SScanXmlProtocolBase::ParseForConstructor(const char* text)
 {
     ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
@@ -27,6 +28,7 @@ void SScanXmlProtocolBase::ParseForConstructor(const char* text)
         S2PC_TRACE(" ERROR : %s : %s \n", m_doc.ErrorDesc(), m_doc.Value());
 }
 
+// Loads a document text.
 int SScanXmlProtocolBase::SetSource(const char* text)
 {
     S2PC_METHOD_TRACE();
@@ -44,23 +46,27 @@ int SScanXmlProtocolBase::SetSource(const char* text)
     return 1;
 }
 
+// Loads a document text.
 int SScanXmlProtocolBase::SetSource(std::string& text)
 {
     return SetSource(text.c_str());
 }
 
+// Merges the device's selection into the chosen profile.
 int SScanXmlProtocolBase::merge_XML_SCAN_SET_OPTION(std::string selection, int* index)
 {
     S2PC_METHOD_TRACE();
     return MergeSelection(m_doc, selection, index, MergeTraces::Protocol);
 }
 
+// The selection's values written into the chosen profile; always 0.
 int SScanXmlProtocolBase::deviceprofile2qvrprofile(TiXmlElement* select, TiXmlElement* profile)
 {
     return ApplySelection(select, profile);
 }
 
 std::string
+// The application list from the profiles.
 SScanXmlProtocolBase::BuildAppList(const std::function<TiXmlElement*()>& makeEntry,
                                    const std::function<void(TiXmlElement*, TiXmlElement*, int)>& fill)
 {
@@ -79,23 +85,27 @@ SScanXmlProtocolBase::BuildAppList(const std::function<TiXmlElement*()>& makeEnt
     return PrintAppList(list);
 }
 
+// The index-th profile (a negative index gives the first), or null.
 TiXmlElement* SScanXmlProtocolBase::GetProfileNode(int index)
 {
     return NthProfile(ProfilesNode(&m_doc), index);
 }
 
+// The text below a node, or its default.
 std::string SScanXmlProtocolBase::ReadTextBelow(TiXmlNode* node, std::initializer_list<const char*> path,
                                                 const std::string& def)
 {
     return GetNodeText(node ? FindPath(node, path) : nullptr, def);
 }
 
+// The text below a profile, or its default.
 std::string SScanXmlProtocolBase::ReadText(int index, std::initializer_list<const char*> path,
                                            const std::string& def)
 {
     return ReadTextBelow(GetProfileNode(index), path, def);
 }
 
+// The colour mode of a profile.
 std::string SScanXmlProtocolBase::GetColorMode(int index)
 {
     S2PC_METHOD_TRACE();
@@ -110,16 +120,19 @@ std::string SScanXmlProtocolBase::GetColorMode(int index)
     return v;
 }
 
+// The profile document printed.
 std::string SScanXmlProtocolBase::GetXMLString()
 {
     return SXMLHelper::GetXMLString();
 }
 
+// The profile document printed, as a character string.
 const char* SScanXmlProtocolBase::GetXMLCString()
 {
     return SXMLHelper::GetXMLCString();
 }
 
+// The OCR switch of a profile.
 int SScanXmlProtocolBase::getOCR(int index)
 {
     std::string v = ReadText(index, {"basic", "ocr", "enabled"}, "0");
@@ -127,6 +140,7 @@ int SScanXmlProtocolBase::getOCR(int index)
     return ToCount(v);
 }
 
+// The OCR language code of a profile.
 int SScanXmlProtocolBase::getOCRLang(int index)
 {
     std::string v = ReadText(index, {"basic", "ocr", "ocrlanguage"}, "1");
@@ -134,6 +148,7 @@ int SScanXmlProtocolBase::getOCRLang(int index)
     return ToCount(v);
 }
 
+// The OCR output-format code of a profile.
 int SScanXmlProtocolBase::getOCRFormat(int index)
 {
     std::string v = ReadText(index, {"basic", "ocr", "ocrformat"}, "48");
@@ -141,6 +156,7 @@ int SScanXmlProtocolBase::getOCRFormat(int index)
     return ToCount(v);
 }
 
+// Whether a profile deletes the scanned source after OCR.
 int SScanXmlProtocolBase::getOCRDeleteSrc(int index)
 {
     std::string v = ReadText(index, {"basic", "ocr", "deleteonocr"}, "0");
@@ -148,6 +164,7 @@ int SScanXmlProtocolBase::getOCRDeleteSrc(int index)
     return ToCount(v);
 }
 
+// Whether a profile announces the saved result.
 int SScanXmlProtocolBase::getNotification(int index)
 {
     std::string v = ReadText(index, {"basic", "actionaftersaving", "notify"}, "0");
@@ -155,6 +172,7 @@ int SScanXmlProtocolBase::getNotification(int index)
     return ToCount(v);
 }
 
+// The application-list entry whose id matches `appId` in any case.
 TiXmlElement* SScanXmlProtocolBase::GetApplicationNode(std::string& appId)
 {
     TiXmlElement* list = FindPath(&m_doc, {"pcscansettings", "applicationlist"});
@@ -168,6 +186,7 @@ TiXmlElement* SScanXmlProtocolBase::GetApplicationNode(std::string& appId)
     return nullptr;
 }
 
+// The program path of an application.
 std::string SScanXmlProtocolBase::getAppExePath(std::string& appId)
 {
     TiXmlElement* app = GetApplicationNode(appId);
@@ -176,6 +195,7 @@ std::string SScanXmlProtocolBase::getAppExePath(std::string& appId)
     return v;
 }
 
+// The application id a profile hands its result to.
 std::string SScanXmlProtocolBase::getApplication(int index)
 {
     std::string v = ToAnsi(ReadText(index, {"basic", "actionaftersaving", "application"}, "mspaint.exe"));
@@ -183,6 +203,7 @@ std::string SScanXmlProtocolBase::getApplication(int index)
     return v;
 }
 
+// What a profile does after saving.
 std::string SScanXmlProtocolBase::getAfterActionType(int index)
 {
     std::string v = ReadText(index, {"basic", "actionaftersaving", "type"}, "NONE");
@@ -190,6 +211,7 @@ std::string SScanXmlProtocolBase::getAfterActionType(int index)
     return v;
 }
 
+// The display name of a profile's application.
 std::string SScanXmlProtocolBase::getAppName(int index)
 {
     TiXmlElement* list = FindPath(&m_doc, {"pcscansettings", "applicationlist"});
@@ -206,6 +228,7 @@ std::string SScanXmlProtocolBase::getAppName(int index)
     return {};
 }
 
+// The file-format id of a profile.
 std::string SScanXmlProtocolBase::getFileType(int index)
 {
     std::string v;
@@ -226,6 +249,7 @@ std::string SScanXmlProtocolBase::getFileType(int index)
     return v;
 }
 
+// Whether a profile mails the result.
 int SScanXmlProtocolBase::getToEmail(int index)
 {
     std::string v = ReadText(index, {"basic", "actionaftersaving", "toemail"}, "0");
@@ -233,6 +257,7 @@ int SScanXmlProtocolBase::getToEmail(int index)
     return ToCount(v);
 }
 
+// The command-line template of an application.
 std::string SScanXmlProtocolBase::getAppExeParam(std::string& appId)
 {
     std::string v = ToAnsi(ReadTextBelow(GetApplicationNode(appId), {"cmdline"}, "[IMG::PATH]"));
@@ -240,6 +265,7 @@ std::string SScanXmlProtocolBase::getAppExeParam(std::string& appId)
     return v;
 }
 
+// The file-name decoration code of a profile.
 int SScanXmlProtocolBase::getFileDeco(int index)
 {
     std::string v = ReadText(index, {"basic", "format", "decoration"}, "0");
@@ -247,6 +273,7 @@ int SScanXmlProtocolBase::getFileDeco(int index)
     return ToCount(v);
 }
 
+// The file-name prefix of a profile.
 std::wstring SScanXmlProtocolBase::getFilePrefix(int index)
 {
     std::string v = ReadText(index, {"basic", "format", "prefix"}, "Scan");
@@ -254,6 +281,7 @@ std::wstring SScanXmlProtocolBase::getFilePrefix(int index)
     return plat::fromUtf8(v);
 }
 
+// The save folder of a profile.
 std::wstring SScanXmlProtocolBase::getSaveTo(int index)
 {
     if (!IsLight())
@@ -263,6 +291,7 @@ std::wstring SScanXmlProtocolBase::getSaveTo(int index)
     return plat::fromUtf8(v);
 }
 
+// The output name from the prefix and the creation stamps.
 std::wstring SScanXmlProtocolBase::GetOutputFileName(int index)
 {
     S2PC_METHOD_TRACE();

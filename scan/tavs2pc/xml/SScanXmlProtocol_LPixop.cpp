@@ -9,12 +9,14 @@
 
 namespace SXMLProtocolHelper {
 
+// Makes the object.
 SScanXmlProtocol_LPixop::SScanXmlProtocol_LPixop()
 {
     S2PC_METHOD_TRACE();
     S2PC_TRACE(" SScanXmlProtocol_LPixop()\n");
 }
 
+// Makes the object.
 SScanXmlProtocol_LPixop::SScanXmlProtocol_LPixop(const char* text)
 {
     S2PC_METHOD_TRACE();
@@ -22,17 +24,20 @@ SScanXmlProtocol_LPixop::SScanXmlProtocol_LPixop(const char* text)
     ParseForConstructor(text);
 }
 
+// Makes the object.
 SScanXmlProtocol_LPixop::SScanXmlProtocol_LPixop(const std::string& text)
     : SScanXmlProtocol_LPixop(text.c_str())
 {
 }
 
+// Releases the object.
 SScanXmlProtocol_LPixop::~SScanXmlProtocol_LPixop()
 {
     S2PC_METHOD_TRACE();
     S2PC_TRACE(" ~SScanXmlProtocol_LPixop()\n");
 }
 
+// The application list for the device.
 std::string SScanXmlProtocol_LPixop::get_XML_SCAN_APP_LIST()
 {
     S2PC_METHOD_TRACE();
@@ -41,6 +46,7 @@ std::string SScanXmlProtocol_LPixop::get_XML_SCAN_APP_LIST()
         [this](TiXmlElement* p, TiXmlElement* l, int n) { QvrProfile2DeviceProfile(p, l, n); });
 }
 
+// A new entry of the thirteen template elements, without attributes.
 TiXmlElement* SScanXmlProtocol_LPixop::CreateAppListTemplete()
 {
     S2PC_METHOD_TRACE();
@@ -49,6 +55,7 @@ TiXmlElement* SScanXmlProtocol_LPixop::CreateAppListTemplete()
                             "DuplexScan", "Orientation", "FileName", "Darkness", "OriginalType", "Quality"});
 }
 
+// Fills `list` from `profile` as entry `number`; always 0.
 int SScanXmlProtocol_LPixop::QvrProfile2DeviceProfile(TiXmlElement* profile, TiXmlElement* list, int number)
 {
     S2PC_METHOD_TRACE();
@@ -62,6 +69,7 @@ int SScanXmlProtocol_LPixop::QvrProfile2DeviceProfile(TiXmlElement* profile, TiX
     return 0;
 }
 
+// basic/FileName, "TESTFILENAME" when missing.
 std::wstring SScanXmlProtocol_LPixop::getFileName(int index)
 {
     std::string v = ReadText(index, {"basic", "FileName"}, "TESTFILENAME");

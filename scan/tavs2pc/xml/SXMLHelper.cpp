@@ -65,6 +65,7 @@ std::string UrlOf(const std::string& text, const char* which)
 
 } // namespace
 
+// Makes the object.
 SXMLHelper::SXMLHelper() : m_strComponent("SXMLHelper")
 {
     plat::LocalTime t = plat::localNow();
@@ -80,6 +81,7 @@ SXMLHelper::SXMLHelper() : m_strComponent("SXMLHelper")
 
 SXMLHelper::~SXMLHelper() = default;
 
+// Loads a document text.
 int SXMLHelper::SetSource(const char* text)
 {
     ParseXml(m_doc, text ? text : "", TIXML_ENCODING_UTF8);
@@ -90,22 +92,26 @@ int SXMLHelper::SetSource(const char* text)
     return 1;
 }
 
+// Loads a document text.
 int SXMLHelper::SetSource(const std::string& text)
 {
     return SetSource(text.c_str());
 }
 
+// The document printed by TinyXML's printer.
 std::string SXMLHelper::GetXMLString()
 {
     return PrintNode(m_doc);
 }
 
+// The printed document, kept until the next call.
 const char* SXMLHelper::GetXMLCString()
 {
     m_cString = GetXMLString();
     return m_cString.c_str();
 }
 
+// A new element `name` appended as the last child of `parent`.
 TiXmlNode* SXMLHelper::AddChildElement(TiXmlNode* parent, const char* name)
 {
     if (!parent)
@@ -113,6 +119,7 @@ TiXmlNode* SXMLHelper::AddChildElement(TiXmlNode* parent, const char* name)
     return parent->LinkEndChild(new TiXmlElement(name));
 }
 
+// The text of an element whose first child is a text node, else `def` (also for empty text).
 std::string SXMLHelper::GetNodeText(TiXmlNode* node, std::string def)
 {
     std::string text = ElementText(node);
@@ -123,11 +130,13 @@ std::string SXMLHelper::GetNodeText(TiXmlNode* node, std::string def)
     return text;
 }
 
+// Whether the own document asks for the light scan session.
 int SXMLHelper::GetScanMethod()
 {
     return GetScanMethod(GetXMLString());
 }
 
+// Whether the own profile document asks for the Keshen OCR engine ("1").
 int SXMLHelper::GetKeshenOcrSupport()
 {
     TiXmlDocument doc;
@@ -136,6 +145,7 @@ int SXMLHelper::GetKeshenOcrSupport()
     return AttributeText(e, "Value") == "1" ? 1 : 0;
 }
 
+// 1 when the text parses without a TinyXML error.
 int SXMLHelper::IsXMLDocument(const std::string& text)
 {
     S2PC_TRACE(" IsXMLDocument()\n");
@@ -148,6 +158,7 @@ int SXMLHelper::IsXMLDocument(const std::string& text)
     return 1;
 }
 
+// 1 when a capability or profile text names the scan method "Light Pixop".
 int SXMLHelper::GetScanMethod(const std::string& text)
 {
     TiXmlDocument doc;
@@ -157,11 +168,13 @@ int SXMLHelper::GetScanMethod(const std::string& text)
     return value == "Light Pixop" ? 1 : 0;
 }
 
+// The user-selection path of a capability or profile text, or "".
 std::string SXMLHelper::GetGetURL(const std::string& text)
 {
     return UrlOf(text, "GET");
 }
 
+// The application-list path of a capability or profile text, or "".
 std::string SXMLHelper::GetPostURL(const std::string& text)
 {
     return UrlOf(text, "POST");

@@ -53,6 +53,7 @@ void SelectFormat(TiXmlElement* format, const std::string& id)
 
 } // namespace
 
+// Overwrites the profile's settings with the selection's values; always 0.
 int ApplySelection(TiXmlElement* select, TiXmlElement* profile)
 {
     TiXmlElement* basic = FirstChildElement(profile, "basic");
@@ -115,6 +116,7 @@ int ApplySelection(TiXmlElement* select, TiXmlElement* profile)
     return 0;
 }
 
+// Merges the device's selection into the profile it chooses; 0 when merged, -1 on any failure.
 int MergeSelection(TiXmlDocument& doc, const std::string& selection, int* index, MergeTraces traces)
 {
     const bool usb = traces == MergeTraces::Usb;

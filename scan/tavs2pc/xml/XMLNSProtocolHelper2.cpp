@@ -27,6 +27,7 @@ qvrscanxml::qvrscanxml() : TiXmlDocument("pcscanconfig.xml") {}
 
 qvrscanxml::~qvrscanxml() = default;
 
+// Parses UTF-8 text and removes the default profile; 0 when a profile is left, else -1.
 int qvrscanxml::Load(const std::string& text)
 {
     ParseXml(*this, text, TIXML_ENCODING_UTF8);
@@ -35,6 +36,7 @@ int qvrscanxml::Load(const std::string& text)
     return RemoveDefaultProfile(this) > 0 ? 0 : -1;
 }
 
+// The application list for the device.
 std::string qvrscanxml::get_XML_SCAN_APP_LIST()
 {
     TiXmlElement* profiles = GetProfilesNode();
@@ -66,6 +68,7 @@ std::string qvrscanxml::get_XML_SCAN_APP_LIST()
     return PrintAppList(tmpl);
 }
 
+// Fills a template entry from a profile as entry `number`; always 0.
 int qvrscanxml::qvrprofile2deviceprofile(TiXmlElement* profile, TiXmlElement* entry, int number)
 {
     AppListRules rules;
@@ -78,33 +81,39 @@ int qvrscanxml::qvrprofile2deviceprofile(TiXmlElement* profile, TiXmlElement* en
     return 0;
 }
 
+// Merges the device's selection into the chosen profile.
 int qvrscanxml::merge_XML_SCAN_SET_OPTION(std::string selection, int* index)
 {
     S2PC_METHOD_TRACE();
     return MergeSelection(*this, selection, index, MergeTraces::Usb);
 }
 
+// The selection's values written into the chosen profile; always 0.
 int qvrscanxml::deviceprofile2qvrprofile(TiXmlElement* select, TiXmlElement* profile)
 {
     S2PC_METHOD_TRACE();
     return ApplySelection(select, profile);
 }
 
+// The document printed by TinyXML's printer.
 std::string qvrscanxml::ToString()
 {
     return PrintNode(*this);
 }
 
+// pcscansettings/profiles, or null.
 TiXmlElement* qvrscanxml::GetProfilesNode()
 {
     return ProfilesNode(this);
 }
 
+// The Value of pcscansettings/UIType ("LCD" or "NoneLCD"), empty when missing.
 std::string qvrscanxml::GetUIType()
 {
     return AttributeText(FindPath(this, {"pcscansettings", "UIType"}), "Value");
 }
 
+// The element's text when its first child is a text node, else `def`; nothing logged.
 std::string qvrscanxml::GetNodeText(TiXmlNode* node, std::string def)
 {
     std::string text = ElementText(node);
@@ -119,12 +128,14 @@ pcfaxconfig::pcfaxconfig() : TiXmlDocument("pcfaxconfig.xml") {}
 
 pcfaxconfig::~pcfaxconfig() = default;
 
+// Parses UTF-8 text; 0 when it is not empty and well-formed, else -1.
 int pcfaxconfig::Load(const std::string& text)
 {
     ParseXml(*this, text, TIXML_ENCODING_UTF8);
     return (!Error() && !text.empty()) ? 0 : -1;
 }
 
+// The document printed by TinyXML's printer.
 std::string pcfaxconfig::ToString()
 {
     return PrintNode(*this);

@@ -10,6 +10,7 @@
 
 namespace SXMLProtocolHelper {
 
+// The first child element of `node` named exactly `name`; null when there is none or no node.
 TiXmlElement* FirstChildElement(const TiXmlNode* node, const char* name)
 {
     if (!node)
@@ -22,6 +23,7 @@ TiXmlElement* FirstChildElement(const TiXmlNode* node, const char* name)
     return nullptr;
 }
 
+// Walks an element path; null when a step is missing.
 TiXmlElement* FindPath(const TiXmlNode* node, std::initializer_list<const char*> names)
 {
     TiXmlElement* cur = nullptr;
@@ -34,6 +36,7 @@ TiXmlElement* FindPath(const TiXmlNode* node, std::initializer_list<const char*>
     return cur;
 }
 
+// The attribute `name` of `element`, empty when the element or the attribute is missing.
 std::string AttributeText(const TiXmlElement* element, const char* name)
 {
     if (!element)
@@ -42,11 +45,13 @@ std::string AttributeText(const TiXmlElement* element, const char* name)
     return v ? std::string(v) : std::string();
 }
 
+// Whether `element` carries the attribute `name`.
 bool HasAttribute(const TiXmlElement* element, const char* name)
 {
     return element && element->Attribute(name) != nullptr;
 }
 
+// The text of the element's first child when that is a text node, else empty.
 std::string ElementText(const TiXmlNode* node)
 {
     if (!node || !node->ToElement())
@@ -57,6 +62,7 @@ std::string ElementText(const TiXmlNode* node)
     return first->Value();
 }
 
+// The C library's decimal conversion, clamped to 32 bits.
 int ToInt(const std::string& text)
 {
     errno = 0;
@@ -68,12 +74,14 @@ int ToInt(const std::string& text)
     return static_cast<int>(v);
 }
 
+// ToInt with a negative result read as 0.
 int ToCount(const std::string& text)
 {
     int v = ToInt(text);
     return v < 0 ? 0 : v;
 }
 
+// ASCII letters a to z in upper case.
 std::string UpperAscii(std::string text)
 {
     for (char& c : text)
@@ -82,6 +90,7 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
+// Parses `text` into `doc`, with zero bytes after the text.
 void ParseXml(TiXmlDocument& doc, const std::string& text, TiXmlEncoding encoding)
 {
     std::string padded = text;
@@ -89,6 +98,7 @@ void ParseXml(TiXmlDocument& doc, const std::string& text, TiXmlEncoding encodin
     doc.Parse(padded.c_str(), nullptr, encoding);
 }
 
+// Loads a file the same way; false when it cannot be read or does not parse.
 bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, TiXmlEncoding encoding)
 {
     std::ifstream in(path, std::ios::binary);
@@ -99,6 +109,7 @@ bool LoadXmlFile(TiXmlDocument& doc, const std::string& path, TiXmlEncoding enco
     return !doc.Error();
 }
 
+// Prints a document or node with TinyXML's printer at its defaults (four blanks, "\n").
 std::string PrintNode(const TiXmlNode& node)
 {
     TiXmlPrinter printer;
@@ -106,6 +117,7 @@ std::string PrintNode(const TiXmlNode& node)
     return printer.Str();
 }
 
+// Whether `path` may go into a request line: printable ASCII without blanks, not empty.
 bool IsRequestPath(const std::string& path)
 {
     if (path.empty())

@@ -93,6 +93,7 @@ private:
 
 } // namespace
 
+// Joins `device` before its start(): takes its HTTP hook and adds a USB handler.
 std::shared_ptr<Scan2Pc> Scan2Pc::attach(Device& device, Paths paths)
 {
     auto state = std::make_shared<State>();
@@ -125,11 +126,13 @@ std::shared_ptr<Scan2Pc> Scan2Pc::attach(Device& device, Paths paths)
     return std::shared_ptr<Scan2Pc>(new Scan2Pc(state));
 }
 
+// Joins `device` before its start(): takes its HTTP hook and adds a USB handler.
 std::shared_ptr<Scan2Pc> Scan2Pc::attach(Device& device)
 {
     return attach(device, Paths{});
 }
 
+// The user's choice on the panel: entry `appIndex` (from 1) with setting name and value pairs.
 void Scan2Pc::choose(int appIndex, const std::vector<std::pair<std::string, std::string>>& values)
 {
     std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><S2PC_Select><AppIndex Value=\"" +
@@ -141,24 +144,28 @@ void Scan2Pc::choose(int appIndex, const std::vector<std::pair<std::string, std:
     state_->selection = doc;
 }
 
+// The last application list received, and how many came.
 std::string Scan2Pc::appList() const
 {
     std::lock_guard<std::mutex> lock(state_->lock);
     return state_->appList;
 }
 
+// How many application lists came.
 int Scan2Pc::appListsTaken() const
 {
     std::lock_guard<std::mutex> lock(state_->lock);
     return state_->appLists;
 }
 
+// How many selection requests came (HTTP and USB data requests).
 int Scan2Pc::selectionRequests() const
 {
     std::lock_guard<std::mutex> lock(state_->lock);
     return state_->selectionRequests;
 }
 
+// The selection document answered from now on; empty before a choice.
 std::string Scan2Pc::selection() const
 {
     std::lock_guard<std::mutex> lock(state_->lock);

@@ -45,6 +45,7 @@ private:
 
 } // namespace
 
+// Runs one input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto task = plat::com::makeObject<BytesTask>(data, size);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+// Runs one input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+// Runs one input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     s2pcdevice::MonitorRecord r(data, size);

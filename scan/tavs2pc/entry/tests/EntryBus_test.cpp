@@ -24,6 +24,7 @@ namespace {
 
 const CLSID kCallback = plat::com::guid("{508B404D-CEC6-43A8-9A97-9715A1B69FE5}");
 
+// Writes a little-endian 32-bit number.
 void put32(std::vector<BYTE>& r, std::size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)

@@ -36,6 +36,7 @@ void ReadAll(SXMLProtocolHelper::IScanXMLProtocol& p)
 
 } // namespace
 
+// Runs one input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);

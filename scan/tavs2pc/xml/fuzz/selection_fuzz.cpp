@@ -18,6 +18,7 @@ const char kProfiles[] =
 
 } // namespace
 
+// Runs one input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string selection(reinterpret_cast<const char*>(data), size);
