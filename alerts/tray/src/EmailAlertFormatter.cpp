@@ -30,6 +30,7 @@ namespace {
 std::wstring escapeHtml(const std::wstring& text)
 {
     std::wstring out;
+    out.reserve(text.size());
     for (wchar_t c : text)
         switch (c) {
         case L'&':
@@ -54,6 +55,18 @@ std::wstring escapeHtml(const std::wstring& text)
 std::wstring htmlLines(const std::wstring& text)
 {
     return StringUtil::ReplaceAll(StringUtil::ReplaceAll(text, L"\n", L"<br/>"), L" ", L"&#160;");
+}
+
+// An attribute's text (its one text node as it stands, or all of them joined).
+std::string attributeText(const xmlAttr* a)
+{
+    const xmlNode* text = a->children;
+    if (text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE)
+        return text->content ? reinterpret_cast<const char*>(text->content) : "";
+    xmlChar* joined = xmlNodeListGetString(a->doc, a->children, 1);
+    std::string out = joined ? reinterpret_cast<const char*>(joined) : "";
+    xmlFree(joined);
+    return out;
 }
 
 // The computer's host name.
@@ -152,29 +165,33 @@ bool EmailAlertFormatter::FillAlertNodeFromLog(const std::wstring& logXml,
     for (xmlNode* log : plat::xml::selectAll(parsed.doc.get(), "ALERTHISTORY/Log")) {
         LOG_NODE entry;
         bool recent = false;
+        std::string description;
         for (xmlAttr* a = log->properties; a != nullptr; a = a->next) {
-            const std::wstring name = plat::fromUtf8(plat::xml::str(a->name));
-            const std::wstring value = plat::fromUtf8(plat::xml::attributeOr(log, plat::xml::str(a->name)));
-            if (StringUtil::EqualNoCase(name, L"Timestamp"))
-                recent = IsRecentAlert(value, interval, now);
-            else if (StringUtil::EqualNoCase(name, L"Description"))
-                entry.message = Pennant_Helper::LocalizeText(value);
-            else if (StringUtil::EqualNoCase(name, L"Severity"))
-                entry.severity = StringUtil::EqualNoCase(value, L"ERROR") ? 2 : 1;
-            else if (!taken && StringUtil::EqualNoCase(name, L"ipOrPort"))
-                port = value;
-            else if (!taken && StringUtil::EqualNoCase(name, L"Model"))
-                model = value;
+            const xmlChar* name = a->name;
+            const std::string value = attributeText(a);
+            if (xmlStrcasecmp(name, BAD_CAST "Timestamp") == 0)
+                recent = IsRecentAlert(plat::fromUtf8(value), interval, now);
+            else if (xmlStrcasecmp(name, BAD_CAST "Description") == 0)
+                description = value;
+            else if (xmlStrcasecmp(name, BAD_CAST "Severity") == 0)
+                entry.severity = xmlStrcasecmp(BAD_CAST value.c_str(), BAD_CAST "ERROR") == 0 ? 2 : 1;
+            else if (!taken && xmlStrcasecmp(name, BAD_CAST "ipOrPort") == 0)
+                port = plat::fromUtf8(value);
+            else if (!taken && xmlStrcasecmp(name, BAD_CAST "Model") == 0)
+                model = plat::fromUtf8(value);
             else if (!taken)
-                plat::trace(L"EmailAlertFormatter::FillAlertNodeFromLog: Unknown NodeName:" + name +
-                            L" found.");
+                plat::trace("EmailAlertFormatter::FillAlertNodeFromLog: Unknown NodeName:" +
+                            plat::xml::str(name) + " found.");
         }
         if (!recent)
             continue;
+        // Only a recent alert's text is translated: the others make no row.
+        entry.message =
+            description.empty() ? std::wstring() : Pennant_Helper::LocalizeText(plat::fromUtf8(description));
         entry.model = model;
         entry.port = port;
         taken = true;
-        entries[entry.message] = entry;
+        entries[entry.message] = std::move(entry);
     }
     return taken;
 }
@@ -182,14 +199,23 @@ bool EmailAlertFormatter::FillAlertNodeFromLog(const std::wstring& logXml,
 // Local time as the system keeps it (daylight saving included), the age rounded up to minutes.
 bool EmailAlertFormatter::IsRecentAlert(const std::wstring& timestamp, int intervalMinutes, std::int64_t now)
 {
+    // Fields between colons, empty ones skipped; a field that is not a number reads as 0.
     std::vector<long> fields;
     std::size_t start = 0;
     while (start <= timestamp.size()) {
         std::size_t colon = timestamp.find(L':', start);
         if (colon == std::wstring::npos)
             colon = timestamp.size();
-        if (colon > start)
-            fields.push_back(Pennant_Helper::Decimal(timestamp.substr(start, colon - start)));
+        if (colon > start) {
+            long value = 0;
+            bool negative = false;
+            std::size_t i = start;
+            if (timestamp[i] == L'-' || timestamp[i] == L'+')
+                negative = timestamp[i++] == L'-';
+            for (; i < colon && timestamp[i] >= L'0' && timestamp[i] <= L'9' && value < 100000000; ++i)
+                value = value * 10 + (timestamp[i] - L'0');
+            fields.push_back(negative ? -value : value);
+        }
         start = colon + 1;
     }
     if (fields.size() < 5 || timestamp.find(L' ') != std::wstring::npos)
