@@ -27,7 +27,8 @@ public:
     {
         if (failMonitor)
             return E_FAIL;
-        std::memcpy(buffer, record.data(), std::min<std::size_t>(record.size(), bufferSize));
+        if (!record.empty())
+            std::memcpy(buffer, record.data(), std::min<std::size_t>(record.size(), bufferSize));
         *recordSize = static_cast<ULONG>(record.size());
         return S_OK;
     }

@@ -10,8 +10,8 @@
 #include "common/MsXmlWrapper.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
-#include "qvrtest/qtapp.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -82,7 +82,15 @@ public:
 // Each test its own manager.
 class AlertUIManager : public ::testing::Test {
 protected:
-    void SetUp() override { qvrtest::qtApp(); }
+    // One application for the process, kept to its end (its font caches with it).
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>("alertcore_ui_tests"), nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (QApplication::instance() == nullptr)
+            new QApplication(argc, argv);
+    }
     void TearDown() override { UIManager::DeleteInstance(); }
 };
 
