@@ -3,8 +3,8 @@
 #include "ParsedText.h"
 
 #include "common/MsXmlWrapper.h"
-#include "common/XmlElementMap.h"
 #include "common/XmlText.h"
+#include "pcscan/OutputFormatElements.h"
 #include "pcscan/ProfileLabels.h"
 #include "pcscan/ScanProfileMgr.h"
 
@@ -126,22 +126,7 @@ void ScanProfile::ReadXml(const std::wstring& xml)
         selectedFormat = L"FORMAT_JPEG";
 
     ScanProfileMgr::Instance()->BuildOutputFormatTable(formats);
-    XmlElementMap map;
-    map.SetBasePath(L"/profile/basic/format");
-    map.SetElementName(L"type");
-    XmlNodeTable nodes;
-    for (const auto& entry : formats)
-        nodes[entry.second.id] = nullptr;
-    map.SetNodeTable(nodes);
-    std::map<std::wstring, std::wstring> qualities;
-    doc.ReadElementValues(map, L"quality", qualities);
-    for (const auto& [id, text] : qualities) {
-        auto it = formats.find(L"IMG_" + id);
-        if (it == formats.end())
-            it = formats.find(L"OCR_" + id);
-        if (it != formats.end())
-            it->second.quality = text;
-    }
+    ReadFormatQualities(doc, formats);
 
     doc.SelectText(L"/profile/basic/ocr/ocrlanguage", ocrLanguage);
     deleteOnOcr = flagOf(doc, L"/profile/basic/ocr/deleteonocr");
@@ -314,28 +299,7 @@ void ScanProfile::WriteCustomSize(MsXmlWrapper& doc)
 // One "type" element per format id with its quality; the selected one marked.
 bool ScanProfile::WriteFormats(MsXmlWrapper& doc)
 {
-    XmlAttributeTable attributes;
-    XmlNodeTable nodes;
-    std::map<std::wstring, std::wstring> values;
-    bool found = false;
-    for (auto& entry : formats) {
-        OutputFormatEntry& e = entry.second;
-        if ((e.id == L"FORMAT_JPEG" || e.id == L"FORMAT_PDF") && e.quality.empty())
-            e.quality = defaultQuality;
-        if (e.id == selectedFormat) {
-            attributes[e.id] = {{L"isSelected", L"1"}};
-            found = true;
-        }
-        nodes[e.id] = nullptr;
-        values[e.id] = e.quality;
-    }
-    XmlElementMap map;
-    map.SetBasePath(L"/profile/basic/format");
-    map.SetElementName(L"type");
-    map.SetAttributeTable(attributes);
-    map.SetNodeTable(nodes);
-    doc.WriteElementValues(map, L"quality", values);
-    return found;
+    return WriteFormatElements(doc, formats, selectedFormat, defaultQuality);
 }
 
 // The entry under the key, "IMG_" + key or "OCR_" + key.
