@@ -4,8 +4,8 @@
 
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
-#include "common/XmlElementMap.h"
 #include "common/XmlText.h"
+#include "pcscan/OutputFormatElements.h"
 #include "pcscan/ScanDeviceCaps.h"
 
 #include <plat/text.h>
@@ -96,22 +96,7 @@ void ScanProfile::ReadXml(const std::wstring& xml)
         selectedFormat = L"FORMAT_JPEG";
 
     mgr_.BuildOutputFormatTable(formats, true);
-    XmlElementMap map;
-    map.SetBasePath(L"/profile/basic/format");
-    map.SetElementName(L"type");
-    XmlNodeTable nodes;
-    for (const auto& entry : formats)
-        nodes[entry.second.id] = nullptr;
-    map.SetNodeTable(nodes);
-    std::map<std::wstring, std::wstring> qualities;
-    doc.ReadElementValues(map, L"quality", qualities);
-    for (const auto& [id, text] : qualities) {
-        auto it = formats.find(L"IMG_" + id);
-        if (it == formats.end())
-            it = formats.find(L"OCR_" + id);
-        if (it != formats.end())
-            it->second.quality = text;
-    }
+    ReadFormatQualities(doc, formats);
 
     doc.SelectText(L"/profile/basic/ocr/ocrlanguage", ocrLanguage);
     deleteOnOcr = boolOf(doc, L"/profile/basic/ocr/deleteonocr");
@@ -194,7 +179,8 @@ std::wstring ScanProfile::GetScanXml()
     doc.SelectSetText(L"/profile/basic/format/selectedtype", selectedFormat);
     doc.SelectRemoveNode(L"/profile/basic/format/selectedtype");
     doc.SelectRemoveNode(L"/profile/basic/format/defaultquality");
-    doc.SelectUpdateAttribute(L"/profile", L"supported", bit(WriteFormats(doc)));
+    doc.SelectUpdateAttribute(L"/profile", L"supported",
+                              bit(WriteFormatElements(doc, formats, selectedFormat, defaultQuality)));
 
     doc.SelectSetText(L"/profile/basic/ocr/enabled", bit(ocr));
     if (ocr)
@@ -244,33 +230,6 @@ std::wstring ScanProfile::GetScanXml()
     if (xmlNode* node = doc.SelectFirst(adj + L"watermark"))
         MsXmlWrapper::ReplaceNodeXml(node, w);
     return plat::fromUtf8(plat::xml::serializeNode(plat::xml::rootElement(doc.GetDocument().get())));
-}
-
-// One "type" element per format id with its quality; the selected one marked.
-bool ScanProfile::WriteFormats(MsXmlWrapper& doc)
-{
-    XmlAttributeTable attributes;
-    XmlNodeTable nodes;
-    std::map<std::wstring, std::wstring> values;
-    bool found = false;
-    for (auto& entry : formats) {
-        OutputFormatEntry& e = entry.second;
-        if ((e.id == L"FORMAT_JPEG" || e.id == L"FORMAT_PDF") && e.quality.empty())
-            e.quality = defaultQuality;
-        if (e.id == selectedFormat) {
-            attributes[e.id] = {{L"isSelected", L"1"}};
-            found = true;
-        }
-        nodes[e.id] = nullptr;
-        values[e.id] = e.quality;
-    }
-    XmlElementMap map;
-    map.SetBasePath(L"/profile/basic/format");
-    map.SetElementName(L"type");
-    map.SetAttributeTable(attributes);
-    map.SetNodeTable(nodes);
-    doc.WriteElementValues(map, L"quality", values);
-    return found;
 }
 
 // The selected format's check format, then colour, resolution and size, then the format itself.

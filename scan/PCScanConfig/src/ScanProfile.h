@@ -6,8 +6,6 @@
 #include "WatermarkInfo.h"
 #include "pcscan/OutputFormatTable.h"
 
-class MsXmlWrapper;
-
 namespace PCScanConfig {
 
 class ScanProfileMgr;
@@ -70,9 +68,6 @@ public:
     std::wstring templateXml;
 
 private:
-    // One "type" element per format with its quality, the selected one marked; whether it was found.
-    bool WriteFormats(MsXmlWrapper& doc);
-
     const ScanProfileMgr& mgr_;
 };
 
