@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "EngineLab.h"
+#include "JobLab.h"
 #include "UsbLab.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
@@ -20,45 +21,13 @@
 
 using enginelab::Lab;
 
+using joblab::HostHook;
+using joblab::jobTable;
+
 namespace {
 
 constexpr const char* kDeviceIdOid = "1.3.6.1.4.1.236.11.5.1.1.1.26.0";
 constexpr const char* kExtDeviceIdOid = "1.3.6.1.4.1.236.11.5.11.53.33.4.1.2.1.1";
-constexpr const char* kJobTable4 = "1.3.6.1.4.1.236.11.5.1.12.14.1.0";
-
-// This computer's host name answers 10.1.2.3; numeric texts are themselves; other names none.
-struct HostHook {
-    HostHook()
-    {
-        char name[256] = {};
-        gethostname(name, sizeof name - 1);
-        const std::string host = name;
-        plat::setResolveTestHook([host](const std::string& n, std::vector<plat::ResolvedAddress>& out) {
-            if (n == host) {
-                out.push_back(plat::ResolvedAddress::fromNumeric("10.1.2.3"));
-                return 0;
-            }
-            const plat::ResolvedAddress numeric = plat::ResolvedAddress::fromNumeric(n);
-            if (numeric.family == AF_UNSPEC)
-                return EAI_NONAME;
-            out.push_back(numeric);
-            return 0;
-        });
-    }
-    ~HostHook() { plat::setResolveTestHook({}); }
-};
-
-// A job table text of one record of this computer: the job's id and status.
-devsim::SnmpValue jobTable(int id, int status)
-{
-    char record[64];
-    std::snprintf(record, sizeof record, "10.1.2.3.......%10d%4d", id, status);
-    devsim::SnmpValue v;
-    v.oid = kJobTable4;
-    v.type = "string";
-    v.value = record;
-    return v;
-}
 
 // A network device answering the community on the address: status Ready, the fixture document,
 // HTTP answers in turn.

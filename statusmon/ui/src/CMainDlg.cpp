@@ -11,9 +11,21 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_gui.Start();
 }
 
-// The frame paints after the dialog and takes what it consumes.
+// The tray icon's messages; the frame paints after the dialog and takes what it consumes.
 bool CMainDlg::event(QEvent* event)
 {
+    if (event->type() == TrayMessageEvent::kType) {
+        const auto* message = static_cast<TrayMessageEvent*>(event);
+        if (message->message == CTrayNotifyIcon::kCallbackMessage)
+            OnTrayNotify(message->wParam, message->lParam);
+        else if (message->message == CTrayNotifyIcon::WM_COMMAND_TRAY &&
+                 message->wParam == CTrayNotifyIcon::kShowCommand)
+            OnShowFromTray();
+        else if (message->message == CTrayNotifyIcon::WM_COMMAND_TRAY &&
+                 message->wParam == CTrayNotifyIcon::kExitCommand)
+            OnExitFromTray();
+        return true;
+    }
     const bool handled = QDialog::event(event);
     return FrameEvent(event) || handled;
 }

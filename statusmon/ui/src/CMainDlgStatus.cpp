@@ -51,8 +51,7 @@ bool CMainDlg::SetTrayIcon(int statusClass)
         }
         if (icon < 0)
             return;
-        if (m_trayIcon)
-            m_trayIcon->ChangeIcon(m_trayIcons[icon]);
+        TrayNotifyIcon().ChangeIcon(m_trayIcons[icon]);
         SetGuideCaption(caption);
     });
     return true;
@@ -68,8 +67,8 @@ void CMainDlg::ShowBalloon(const QString& text, const QString& title, int status
         kind = CTrayNotifyIcon::kWarning;
     else if (statusClass == 0 || statusClass == 4)
         kind = CTrayNotifyIcon::kError;
-    if (kind >= 0 && m_trayIcon)
-        m_trayIcon->UpdateBalloon(text, title, kind, 10000, {}, true);
+    if (kind >= 0)
+        TrayNotifyIcon().UpdateBalloon(text, title, kind, 10000, {}, true);
 }
 
 // Normal, warning, error.
@@ -83,10 +82,15 @@ void CMainDlg::LoadTrayIcons()
 // Split at 70 (35 for KR, CP, CT); two lines only for a translated message.
 void CMainDlg::PlaceStatusLine()
 {
+    PlaceStatusText(m_smFactory.GetLocalizedStatus());
+}
+
+// The rule of the status line for a text.
+void CMainDlg::PlaceStatusText(const std::wstring& message)
+{
     auto* line = static_cast<CTransparentLabel*>(Control(1004));
     if (!line)
         return;
-    const std::wstring message = m_smFactory.GetLocalizedStatus();
     std::wstring lines;
     const int split = SplitTextInTwoLines(lines, message, IsRegionKrCpCt(m_strLang) ? 35 : 70, 0);
     if (split && m_smFactory.GetTranslated() == 1) {

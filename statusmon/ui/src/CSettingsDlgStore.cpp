@@ -2,6 +2,7 @@
 // printing-progress choice in the suite's alert configuration library when the suite is installed.
 #include "statusmonui/AlertSettingClasses.h"
 #include "statusmonui/CSettingsDlg.h"
+#include "statusmonui/TextLines.h"
 
 #include "plat/text.h"
 #include "statusmon/Logger.h"
@@ -9,22 +10,16 @@
 
 namespace {
 
-// Whether the word equals the build word, case of ASCII letters ignored.
-bool sameWord(const std::wstring& word, const char* buildWord)
-{
-    return plat::equalsNoCaseAscii(plat::toUtf8(word), buildWord);
-}
-
 // The supplies program that marks the suite installed; empty for an OEM name it does not know.
 std::wstring suppliesProgram(int oemIsOther, const std::wstring& oemName)
 {
-    if (oemIsOther == 0 || oemName.empty() || sameWord(oemName, "VELTOR"))
+    if (oemIsOther == 0 || oemName.empty() || IsBuildWord(oemName, "VELTOR"))
         return L"OrderSupplies.exe";
-    if (sameWord(oemName, "TARKIN"))
+    if (IsBuildWord(oemName, "TARKIN"))
         return L"Tarkin.OrderSupplies.exe";
-    if (sameWord(oemName, "OSSIN"))
+    if (IsBuildWord(oemName, "OSSIN"))
         return L"Ossin.OrderSupplies.exe";
-    if (sameWord(oemName, "CALDER"))
+    if (IsBuildWord(oemName, "CALDER"))
         return L"Calder.OrderSupplies.exe";
     return {};
 }
@@ -40,7 +35,7 @@ std::wstring CSettingsDlg::KeyPath() const
 // Any OEM name but the maker's own.
 int CSettingsDlg::IsOtherOem() const
 {
-    return !m_strOEMName.empty() && !sameWord(m_strOEMName, "VELTOR") ? 1 : 0;
+    return !m_strOEMName.empty() && !IsBuildWord(m_strOEMName, "VELTOR") ? 1 : 0;
 }
 
 // The suite's folder and its supplies program; an OEM name the folder lookup does not know has no
@@ -115,11 +110,11 @@ int CSettingsDlg::LoadAlertSettingsInfoFromXML()
 {
     if (!IsOtherOem())
         return LoadAlertSettingsInfoFromXML4Veltor();
-    if (sameWord(m_strOEMName, "TARKIN"))
+    if (IsBuildWord(m_strOEMName, "TARKIN"))
         return LoadAlertSettingsInfoFromXML4Tarkin();
-    if (sameWord(m_strOEMName, "OSSIN"))
+    if (IsBuildWord(m_strOEMName, "OSSIN"))
         return LoadAlertSettingsInfoFromXML4Ossin();
-    if (sameWord(m_strOEMName, "CALDER"))
+    if (IsBuildWord(m_strOEMName, "CALDER"))
         return LoadAlertSettingsInfoFromXML4Calder();
     return 0;
 }
@@ -153,11 +148,11 @@ int CSettingsDlg::SaveAlertSettingsByOem()
 {
     if (!IsOtherOem())
         return SaveAlertSettings4Veltor();
-    if (sameWord(m_strOEMName, "TARKIN"))
+    if (IsBuildWord(m_strOEMName, "TARKIN"))
         return SaveAlertSettings4Tarkin();
-    if (sameWord(m_strOEMName, "OSSIN"))
+    if (IsBuildWord(m_strOEMName, "OSSIN"))
         return SaveAlertSettings4Ossin();
-    if (sameWord(m_strOEMName, "CALDER"))
+    if (IsBuildWord(m_strOEMName, "CALDER"))
         return SaveAlertSettings4Calder();
     return 0;
 }

@@ -11,11 +11,11 @@ CTransparentLabel::CTransparentLabel(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
 }
 
-// Shown at once.
+// Shown at the next paint.
 void CTransparentLabel::SetText(const QString& text)
 {
     m_text = text;
-    repaint();
+    update();
 }
 
 // Kept and shown.

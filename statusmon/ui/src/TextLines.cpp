@@ -1,5 +1,7 @@
 #include "statusmonui/TextLines.h"
 
+#include "plat/text.h"
+
 // Split at the position, word boundaries not looked at.
 int SplitTextInTwoLines(std::wstring& out, const std::wstring& text, int position, int halve)
 {
@@ -20,4 +22,10 @@ int SplitTextInTwoLines(std::wstring& out, const std::wstring& text, int positio
 int IsRegionKrCpCt(const std::wstring& language)
 {
     return language == L"KR" || language == L"CP" || language == L"CT" ? 1 : 0;
+}
+
+// The build word compared without regard to ASCII case.
+bool IsBuildWord(const std::wstring& name, const char* word)
+{
+    return plat::equalsNoCaseAscii(plat::toUtf8(name), word);
 }

@@ -2,18 +2,29 @@
 // taskbar, with the status line, model and address lines, toner box, paper table and buttons. Its
 // aspects are sibling files: the object (CMainDlg.cpp) and its layout, painting and placement
 // (CMainDlgLayout.cpp) and its toner gauges with the toner-low reminder (CMainDlgToners.cpp) and its paper
-// tray table (CMainDlgTrays.cpp).
+// tray table (CMainDlgTrays.cpp), and, for the program, its life and worker threads
+// (CMainDlgLifecycle.cpp), tray and window modes (CMainDlgModes.cpp), buttons (CMainDlgCommands.cpp),
+// input data and connection (CMainDlgInput.cpp), job monitoring thread (CMainDlgJobs.cpp) and
+// alert history (CMainDlgAlertLog.cpp).
 #pragma once
 
 #include <QDialog>
 #include <QFont>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include "AlertConfig/IQVRAlertSetting_CALDER.h"
+#include "statusmon/CLiveUpdate.h"
 #include "statusmon/CTrayPaper.h"
 #include "statusmon/SMFactory.h"
+#include "statusmon/WSDPrinterPort.h"
 #include "statusmonui/CBmpBtn.h"
 #include "statusmonui/CFrameDlgT.h"
 #include "statusmonui/CPaintBkgnd.h"
@@ -29,6 +40,8 @@ public:
     static constexpr int kWidth = 495;
 
     explicit CMainDlg(QWidget* parent = nullptr);
+    // Stops and joins the workers first.
+    ~CMainDlg() override;
     // The dialog's own handling, then its frame's.
     bool event(QEvent* event) override;
 
@@ -119,6 +132,7 @@ public:
     bool IsStatusChanged(const std::wstring& statusText);
     // The status line in one line at (62, 20), or two at (62, 12) for a split translated message.
     void PlaceStatusLine();
+    void PlaceStatusText(const std::wstring& message);
     // The tray icon object the dialog drives (the program's one).
     void SetTrayNotifyIcon(CTrayNotifyIcon* icon) { m_trayIcon = icon; }
     void SetModelInfo(const ModelInfo& info) { m_stModelInfo = info; }
@@ -129,8 +143,129 @@ public:
     const QIcon& TrayIconOf(int index) const { return m_trayIcons[index]; }
     void SetOEMName(const std::wstring& name) { m_strOEMName = name; }
 
+    // --- Program life and worker threads ---
+    // The launch values of the command line.
+    struct LaunchValues {
+        std::wstring printerName;
+        std::wstring portName;
+        std::wstring modelName;
+        std::wstring lang;
+        std::wstring serverName;
+        std::wstring oemName = L"VELTOR";
+        int byUser = 0;
+        int webTS = 0;
+        int noLiveUpdate = 0;
+    };
+    static constexpr int PBT_APMSUSPEND = 4;
+    static constexpr int PBT_APMRESUMESUSPEND = 7;
+    void SetLaunchValues(const LaunchValues& values);
+    // The start-up: captions, input data, then the connection here (driver) or on a thread (user).
+    void OnInitDialog();
+    // The job monitoring thread; 1 when it started.
+    int StartPolling();
+    // The connection thread of a user start; 1 when it started.
+    int StartConnectionThread();
+    // The job thread pauses at its cycle's top, and goes on.
+    void SuspendPolling();
+    void ResumePolling();
+    bool IsPollingSuspended() const { return m_bSuspended; }
+    // The power event; true.
+    bool OnPowerBroadcast(int event);
+    // The suite is being removed: interfaces released, the program ends without live update.
+    void OnWexUninstall();
+    // The window's end: the job thread stopped, the document deleted, the icon removed, the end.
+    void OnDestoryed();
+    // The common end: live update when asked (and allowed), the icon removed when asked, the
+    // received document and the troubleshooting answer deleted, the workers stopped, exit code 0.
+    void ExitProgram(int bLiveUpdate, int bRemoveTray);
+    // Tests see the end (and its code) in place of the process ending.
+    using ExitHook = std::function<void(int)>;
+    static void SetExitHookForTests(ExitHook hook);
+    // Tests run the job cycles themselves: StartPolling then starts no thread.
+    static void SetPollingThreadForTests(bool start);
+    bool HasExited() const { return m_bExited; }
+    // Stops the workers and joins them within the bound; false when one did not end in time.
+    bool StopWorkers(int boundMs = 5000);
+    // A worker's sleep on the platform clock, cut short by the stop; false when stopped.
+    bool WorkerSleep(std::uint64_t ms);
+    bool IsStopping() const { return m_bStop; }
+    // The crash filter: a fatal signal writes "BriselCrashDump.dmp" in the process's folder.
+    static void InstallCrashFilter();
+
+    // --- Tray and window modes ---
+    void SetUIDialogActive();
+    void SetUIDialogNoActive();
+    void SwitchUIModeToDialog();
+    // The tray icon with its balloon of the class (time-out in seconds) and the menu texts.
+    void ShowTrayBalloon(int statusClass, int timeoutSeconds);
+    // A start for another printer asks: 1 (it ends, this window comes forward), 2 (it runs, this one
+    // closes), 3 (a question is open).
+    unsigned OnTrayProc(unsigned wParam);
+    void OnTrayNotify(unsigned wParam, unsigned lParam);
+    void OnShowFromTray();
+    void OnExitFromTray();
+    void OnCloseDialog();
+    int GetByUser() const { return m_bByUser; }
+    int GetClosedByUser() const { return m_bClosedByUser; }
+    int GetTrayIconShown() const { return m_bTrayIconShown; }
+    int GetBalloonClicked() const { return m_bBalloonClicked; }
+    int GetBalloonTimedOut() const { return m_bBalloonTimedOut; }
+    bool IsNoActivate() const;
+    // What the program does when a window of this monitor is asked to come forward or to close.
+    void Activate();
+    CTrayNotifyIcon& TrayNotifyIcon() { return m_trayIcon ? *m_trayIcon : m_ownTrayIcon; }
+
+    // --- Dialog commands ---
+    void OnTroubleShooting();
+    void OnOrderSupplies();
+    void OnAlertSettings();
+    void OpenUserGuide();
+    // 1 when an interface is up with a default route.
+    int CheckInternetConnection();
+    using InternetHook = std::function<int()>;
+    static void SetInternetHookForTests(InternetHook hook);
+
+    // --- Input data and connection ---
+    void CheckInstalledQVR();
+    // 1 when the launch values were taken; an unknown port ends the process (code 0).
+    int InitializeInputData();
+    // 1 when the port is connected.
+    int InitializeConnection();
+    // The address a print server reports for its port; 1 when it reported one.
+    int GetSharedPrinterAddress(const std::wstring& serverName, const std::wstring& portName, int& given);
+    const ModelInfo& GetModelInfo() const { return m_stModelInfo; }
+    const std::wstring& GetAddressOfSharedPrinter() const { return m_szAddressOfSharedPrinter; }
+    WSDPrinterPort& WsdPort() { return m_wsdPort; }
+    CSettingsDlg& SettingDlg() { return m_settingDlg; }
+    CLiveUpdate& LiveUpdate() { return m_liveUpdate; }
+    int GetWhenPrinting() const { return m_bWhenPrinting; }
+    int GetGlintpadInstalled() const { return m_bGlintpadInstalled; }
+    int GetShowOnNextError() const { return m_bShowOnNextError; }
+    int GetPrintingSeen() const { return m_bPrintingSeen; }
+
+    // --- Job monitoring thread ---
+    // The thread's loop: one cycle at least every second until the stop.
+    void JobStartDetectThread();
+    // One cycle's work after its wait.
+    void JobCycle();
+
+    // --- Alert history ---
+    int SetAlertHistoryInitData();
+    int CheckAlertConfigDllVersion();
+    int CanAlertHistoryisWritten();
+    void SetAlertHistoyLogData(int alertKind);
+    HRESULT LogAlert(AlertHistoryLOG_* record);
+    void ReleaseAlertLogComInterface();
+    // The version of the alert library's file, as our build stamps it; false when it has none.
+    static bool ReadFileVersion(const std::wstring& path, unsigned (&version)[4]);
+    // 1.1 or later.
+    static bool VersionAccepted(const unsigned (&version)[4]);
+    const AlertHistoryLOG_& GetLogData() const { return m_logData; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // The records of `count` trays from the USB engine or the network reader; false when they fail.
     virtual bool ReadTrays(int count, Trays& read);
 
@@ -147,6 +282,47 @@ private:
     static QPoint client(int x, int y) { return QPoint(x + BORDER_W, y + CAPTION_H); }
     // A label of the dialog.
     CTransparentLabel* label(int id, const QColor& colour, int format, int rtlFormat, const QFont& font);
+
+    // The connection and late set-up steps (driver start: here; user start: the connection thread).
+    void ConnectionSteps(bool onThread);
+    // The connection thread's work.
+    void BriselStartThread();
+    // The driver and user cycles of the job thread, and their parts.
+    void DriverCycle();
+    void DriverErrorCycle();
+    void DriverNonErrorCycle();
+    bool DriverCompletion();
+    void UserCycle();
+    // The job messages: placed by the status-line rule (show), or only their text (set).
+    void ShowJobCaption(SMCaption caption);
+    void ShowJobText(const std::wstring& text);
+    void SetJobCaption(SMCaption caption);
+    void RefreshPictures();
+    void RefreshStatusIcon();
+    // The dialog status class with its tray icon.
+    void TakeClass(int statusClass);
+    // A balloon of class 1 with the title.
+    void JobBalloon(SMCaption caption);
+    // The multiple-jobs wait: true when further jobs follow.
+    bool MultipleJobsWait();
+    // Hides the dialog (GUI thread).
+    void HideDialog();
+    // The alert of an error or a warning cycle (kind by the toner flag) with its trace.
+    void AlertOfCycle(bool error, bool userMode);
+    void StartWebTroubleshootingIfError();
+    // The guide button's state after an error message (web troubleshooting mode).
+    void GuideButtonAfterError();
+    // The offline step of both modes; true when the cycle goes on.
+    void OfflineStep(const wchar_t* trace);
+    // The pending-in-the-spooler step; true when the cycle ended there.
+    bool PendingStep();
+    // The Glintpad check of every cycle.
+    void GlintpadStep();
+    // The completion of a user cycle (the dialog closed or open).
+    void UserCompletion();
+    // The alert library's interface of the build; null for an unknown OEM.
+    IAlertHistoryLog_CALDER** ChosenAlertLog(const CLSID*& clsid, const IID*& iid, const wchar_t*& name);
+    void RunOnGui(std::function<void()> job);
 
     SMFactory m_smFactory;
     CSettingsDlg m_settingDlg;
@@ -178,9 +354,9 @@ private:
     std::wstring m_strLang = L"EN";
     std::wstring m_strAddress;
     std::wstring m_strPortName;
-    int m_nStatusClass = 1;
+    std::atomic<int> m_nStatusClass{1};
     bool m_bConnectedShown = true;
-    int m_bStartedJob = 0;
+    std::atomic<int> m_bStartedJob{0};
     bool m_bStatusSeen = false;
     std::wstring m_lastStatusText;
     std::uint8_t m_lastToner[4] = {255, 255, 255, 255};
@@ -188,4 +364,41 @@ private:
     CTrayNotifyIcon* m_trayIcon = nullptr;
     ModelInfo m_stModelInfo;
     GuiJobQueue m_gui;
+
+    std::wstring m_strPrinterName;
+    std::wstring m_strModelName;
+    std::wstring m_strServerName;
+    int m_bByUser = 0;
+    int m_bWebTS = 0;
+    int m_bNoLiveUpdate = 0;
+    int m_bGlintpadInstalled = 0;
+    std::atomic<int> m_bWhenPrinting{0};
+    std::atomic<int> m_bTrayIconShown{0};
+    std::atomic<int> m_bClosedByUser{0};
+    std::atomic<int> m_bBalloonTimedOut{0};
+    std::atomic<int> m_bBalloonClicked{0};
+    std::atomic<int> m_bActivatedOnce{0};
+    std::atomic<int> m_bShowOnNextError{1};
+    std::atomic<int> m_bPrintingSeen{0};
+    std::atomic<int> m_bWebTSStarted{0};
+    std::wstring m_strWebTSFile;
+    std::wstring m_szAddressOfSharedPrinter;
+    bool m_bQuestionOpen = false;
+    WSDPrinterPort m_wsdPort;
+    CLiveUpdate m_liveUpdate;
+    CTrayNotifyIcon m_ownTrayIcon;
+    AlertHistoryLOG_ m_logData{};
+    IAlertHistoryLog_CALDER* m_pAlertLog = nullptr;
+    IAlertHistoryLog_CALDER* m_pAlertLog_tarkin = nullptr;
+    IAlertHistoryLog_CALDER* m_pAlertLog_ossin = nullptr;
+    IAlertHistoryLog_CALDER* m_pAlertLog_calder = nullptr;
+
+    std::thread m_pollingThread;
+    std::thread m_connectionThread;
+    std::mutex m_workerLock;
+    std::condition_variable m_workerWake;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bSuspended{false};
+    std::atomic<bool> m_bExited{false};
+    std::atomic<bool> m_bPollingRunning{false};
 };

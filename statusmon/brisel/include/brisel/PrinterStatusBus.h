@@ -1,0 +1,51 @@
+// The monitors of this session meet on the session bus: each owns
+// "org.qvr.PrinterStatus.<port in hex>" with the object /PrinterStatus (TrayProc, Activate, Close),
+// and each hears the suite's "StartWexUninstall". Calls and the signal count only from this uid.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class CMainDlg;
+
+class PrinterStatusBus : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.qvr.PrinterStatus")
+
+public:
+    static constexpr const char* kPrefix = "org.qvr.PrinterStatus.";
+    static constexpr const char* kPath = "/PrinterStatus";
+    static constexpr const char* kInterface = "org.qvr.PrinterStatus";
+
+    // The name of a port's monitor.
+    static QString NameOfPort(const std::wstring& port);
+    // The first monitor's name on the bus ("the first window"); empty when none runs.
+    static QString FirstMonitor(const QDBusConnection& bus);
+    // Calls a monitor's TrayProc and waits for the reply; 0 when it failed.
+    static unsigned CallTrayProc(const QDBusConnection& bus, const QString& name, unsigned byUser);
+    // Asks a monitor to come forward; false when it failed.
+    static bool CallActivate(const QDBusConnection& bus, const QString& name);
+
+    explicit PrinterStatusBus(CMainDlg* dialog);
+    // Takes the port's name and the uninstall signal; false when the name is not had.
+    bool Publish(const std::wstring& port);
+
+public slots:
+    Q_SCRIPTABLE uint TrayProc(uint byUser);
+    Q_SCRIPTABLE void Activate();
+    Q_SCRIPTABLE void Close();
+    // The suite's uninstall signal.
+    void StartWexUninstall();
+
+private:
+    // Whether the message being handled comes from this uid.
+    bool FromOurUser();
+
+    CMainDlg* m_dialog;
+    QDBusConnection m_bus;
+};

@@ -1,0 +1,130 @@
+// The monitors' meeting on the session bus.
+#include "brisel/PrinterStatusBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <unistd.h>
+
+#include "platbus/bus.h"
+#include "statusmon/Logger.h"
+#include "statusmonui/CMainDlg.h"
+
+// The port's text as hexadecimal digits of its UTF-8 bytes.
+QString PrinterStatusBus::NameOfPort(const std::wstring& port)
+{
+    return QString::fromLatin1(kPrefix) + QString::fromLatin1(QString::fromStdWString(port).toUtf8().toHex());
+}
+
+// The first monitor name the bus lists.
+QString PrinterStatusBus::FirstMonitor(const QDBusConnection& bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return {};
+    const QStringList names = bus.interface()->registeredServiceNames().value();
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String(kPrefix)))
+            return name;
+    return {};
+}
+
+// TrayProc of a monitor; 0 for a failed call.
+unsigned PrinterStatusBus::CallTrayProc(const QDBusConnection& bus, const QString& name, unsigned byUser)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(name, QLatin1String(kPath), QLatin1String(kInterface),
+                                                    QStringLiteral("TrayProc"));
+    m << byUser;
+    // The other monitor may show a question to its user: the reply waits for the answer.
+    const QDBusMessage reply = bus.call(m, QDBus::Block, 24 * 3600 * 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    return reply.arguments().first().toUInt();
+}
+
+// Activate of a monitor.
+bool PrinterStatusBus::CallActivate(const QDBusConnection& bus, const QString& name)
+{
+    HRESULT hr = S_OK;
+    plat::bus::call(bus,
+                    QDBusMessage::createMethodCall(name, QLatin1String(kPath), QLatin1String(kInterface),
+                                                   QStringLiteral("Activate")),
+                    hr);
+    return SUCCEEDED(hr);
+}
+
+PrinterStatusBus::PrinterStatusBus(CMainDlg* dialog)
+    : m_dialog(dialog), m_bus(plat::bus::connection(plat::bus::Bus::Session))
+{
+}
+
+// The object, the port's name and the uninstall signal.
+bool PrinterStatusBus::Publish(const std::wstring& port)
+{
+    if (!m_bus.isConnected())
+        return false;
+    m_bus.registerObject(QLatin1String(kPath), this, QDBusConnection::ExportScriptableSlots);
+    m_bus.connect(QString(), QStringLiteral("/Calder/Application"), QStringLiteral("org.qvr.Calder"),
+                  QStringLiteral("StartWexUninstall"), this, SLOT(StartWexUninstall()));
+    return m_bus.registerService(NameOfPort(port));
+}
+
+// The sender's uid is this process's.
+bool PrinterStatusBus::FromOurUser()
+{
+    if (!calledFromDBus())
+        return true;
+    const auto uid = plat::bus::connectionUid(connection(), message().service());
+    return uid && *uid == static_cast<std::uint32_t>(::getuid());
+}
+
+// The question of a start for another printer.
+uint PrinterStatusBus::TrayProc(uint byUser)
+{
+    if (!FromOurUser()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user"));
+        return 0;
+    }
+    // A question box may be open for long: the reply is sent when it is answered.
+    setDelayedReply(true);
+    const QDBusMessage request = message();
+    QDBusConnection bus = connection();
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, bus, byUser]() mutable {
+            bus.send(request.createReply(m_dialog->OnTrayProc(byUser)));
+        },
+        Qt::QueuedConnection);
+    return 0;
+}
+
+// Comes forward.
+void PrinterStatusBus::Activate()
+{
+    if (!FromOurUser()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user"));
+        return;
+    }
+    m_dialog->Activate();
+}
+
+// Closes as the Cancel command does.
+void PrinterStatusBus::Close()
+{
+    if (!FromOurUser()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user"));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_dialog, [this] { m_dialog->OnCloseDialog(); }, Qt::QueuedConnection);
+}
+
+// The suite's removal, from this user only.
+void PrinterStatusBus::StartWexUninstall()
+{
+    if (!FromOurUser()) {
+        Logger::Instance()->WriteUserLog(L"StartWexUninstall of another user ignored");
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_dialog, [this] { m_dialog->OnWexUninstall(); }, Qt::QueuedConnection);
+}

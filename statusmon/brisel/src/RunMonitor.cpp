@@ -1,0 +1,100 @@
+// The entry steps of the status monitor.
+#include "brisel/RunMonitor.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include "brisel/CommandParams.h"
+#include "brisel/PrinterStatusBus.h"
+#include "plat/named.h"
+#include "plat/text.h"
+#include "platbus/bus.h"
+#include "statusmon/Logger.h"
+#include "statusmonui/CMainDlg.h"
+#include "statusmonui/TextLines.h"
+
+Monitor::~Monitor() = default;
+
+// The dialog of the launch values, started.
+int RunMonitor(const std::wstring&, Monitor& monitor)
+{
+    if (g_strPrinterName.empty() || g_strPortName.empty() || g_strModelName.empty() || g_strLang.empty()) {
+        Logger::Instance()->WriteUserLog(L"Input parameters error.");
+        return -1;
+    }
+    CMainDlg::LaunchValues values;
+    values.printerName = g_strPrinterName;
+    values.portName = g_strPortName;
+    values.modelName = g_strModelName;
+    values.lang = g_strLang;
+    values.serverName = g_strServerName;
+    values.byUser = g_strByUser == L"ByUser" ? 1 : 0;
+    values.webTS = g_strWebTS == L"WEBTS" ? 1 : 0;
+    values.noLiveUpdate = g_strNoLiveUpdate == L"NoLiveUpdate" ? 1 : 0;
+    monitor.dialog = std::make_unique<CMainDlg>();
+    CMainDlg& dlg = *monitor.dialog;
+    if (!g_strOEMName.empty() && !IsBuildWord(g_strOEMName, "VELTOR")) {
+        values.oemName = g_strOEMName;
+        dlg.Engine().SetIsOEM(1);
+        dlg.Engine().SetOEMName(g_strOEMName);
+    } else {
+        values.oemName = L"VELTOR";
+        dlg.Engine().SetIsOEM(0);
+        dlg.Engine().SetOEMName(L"VELTOR");
+    }
+    dlg.SetLaunchValues(values);
+    Logger::Instance()->WriteUserLog(L"All parameters from driver have been assigned to each variable.");
+    monitor.bus = std::make_unique<PrinterStatusBus>(&dlg);
+    monitor.bus->Publish(g_strPortName);
+    dlg.OnInitDialog();
+    return 0;
+}
+
+// Parse, single instance by port, the running monitor's answer, then the dialog's loop.
+int BriselMain(int argc, char** argv)
+{
+    std::wstring full;
+    for (int i = 0; i < argc; ++i)
+        full += (i ? L" " : L"") + plat::fromUtf8(argv[i]);
+    SetProcessCommandLine(full);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    std::wstring given;
+    for (int i = 1; i < argc; ++i)
+        given += (i > 1 ? L" " : L"") + plat::fromUtf8(argv[i]);
+    ParseCommandParams(given);
+    Logger::Instance()->WriteUserLog(L"g_strPortName = %ls g_strByUser = %ls", g_strPortName.c_str(),
+                                     g_strByUser.c_str());
+    CMainDlg::InstallCrashFilter();
+    plat::NamedMutex mutex;
+    if (!g_strPortName.empty() && mutex.create(g_strPortName) == ERROR_SUCCESS) {
+        Logger::Instance()->WriteUserLog(L"if hMutex ");
+        const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
+        const QString first = PrinterStatusBus::FirstMonitor(bus);
+        if (mutex.alreadyExisted()) {
+            Logger::Instance()->WriteUserLog(L"ERROR_ALREADY_EXISTS");
+            // The monitor of this port comes forward (not another port's first window).
+            const QString own = PrinterStatusBus::NameOfPort(g_strPortName);
+            if (!plat::bus::nameOwner(bus, own).isEmpty())
+                PrinterStatusBus::CallActivate(bus, own);
+            return 0;
+        }
+        Logger::Instance()->WriteUserLog(L"else case of ERROR_ALREADY_EXISTS");
+        if (!first.isEmpty()) {
+            const unsigned reply =
+                PrinterStatusBus::CallTrayProc(bus, first, g_strByUser == L"ByUser" ? 1 : 0);
+            if (reply == 2) {
+                Logger::Instance()->WriteUserLog(L"Run New Instance.");
+            } else {
+                PrinterStatusBus::CallActivate(bus, first);
+                return 0;
+            }
+        }
+    }
+    Monitor monitor;
+    const int result = RunMonitor(given, monitor);
+    if (result != 0)
+        return result;
+    return app.exec();
+}

@@ -1,0 +1,107 @@
+// The dialog's buttons: troubleshooting by build, order supplies, alert settings, and the check of
+// the internet connection.
+#include <fstream>
+#include <sstream>
+
+#include "controls/DialogHook.h"
+#include "launch/ProgramLaunch.h"
+#include "plat/text.h"
+#include "statusmon/Logger.h"
+#include "statusmonui/CMainDlg.h"
+#include "statusmonui/TextLines.h"
+
+namespace {
+
+CMainDlg::InternetHook& internetHook()
+{
+    static CMainDlg::InternetHook hook;
+    return hook;
+}
+
+// A default route through an interface that is up ("/proc/net/route": destination 0, flags up).
+bool hasDefaultRoute()
+{
+    std::ifstream routes("/proc/net/route");
+    std::string line;
+    std::getline(routes, line);
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string iface;
+        std::string destination;
+        std::string gateway;
+        unsigned flags = 0;
+        fields >> iface >> destination >> gateway >> std::hex >> flags;
+        if (destination == "00000000" && (flags & 0x1) != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// By build: the user's guide (OSSIN), the help page (TARKIN, CALDER), or the maker's own steps.
+void CMainDlg::OnTroubleShooting()
+{
+    if (IsBuildWord(m_strOEMName, "OSSIN")) {
+        OpenUserGuide();
+        return;
+    }
+    if (IsBuildWord(m_strOEMName, "TARKIN") || IsBuildWord(m_strOEMName, "CALDER")) {
+        if (m_smFactory.OpenInBrowser() == 0)
+            OpenUserGuide();
+        return;
+    }
+    if (m_bWebTS == 1 && m_smFactory.GetIsOEM() == 0 && m_nStatusClass == 4)
+        Logger::Instance()->WriteUserLog(L"Web troubleshooting is not available; the help step runs.");
+    if (m_smFactory.GetUniversalDriverInstalled() == 1) {
+        if (m_smFactory.GetHelpFilePath() == 1)
+            m_smFactory.ShowHelpInHtmlHelp();
+    } else {
+        m_smFactory.OpenInBrowser();
+    }
+}
+
+// The user's guide's index file, opened with the desktop.
+void CMainDlg::OpenUserGuide()
+{
+    const std::wstring path = m_smFactory.GetUserGuideDir() + L"/" + m_smFactory.GetUserGuideFile();
+    ProgramLaunch::OpenWithDesktop(plat::toUtf8(path));
+}
+
+// 1 when an interface is up with a default route.
+int CMainDlg::CheckInternetConnection()
+{
+    const int connected = internetHook() ? internetHook()() : (hasDefaultRoute() ? 1 : 0);
+    if (connected == 0) {
+        Logger::Instance()->WriteUserLog(L"Can not use this internet.");
+        return 0;
+    }
+    Logger::Instance()->WriteUserLog(L"Enable internet through LAN");
+    return 1;
+}
+
+// The test's answer of the connection check.
+void CMainDlg::SetInternetHookForTests(InternetHook hook)
+{
+    internetHook() = std::move(hook);
+}
+
+// The supplies site of the model and port.
+void CMainDlg::OnOrderSupplies()
+{
+    m_smFactory.ShowTonerOrderWebSite(std::wstring(m_strModelName), std::wstring(m_strPortName));
+}
+
+// A copy of the settings dialog, shown modally; the dialog's own object keeps its values.
+void CMainDlg::OnAlertSettings()
+{
+    CSettingsDlg copy(this);
+    copy.CopyFrom(m_settingDlg);
+    if (m_smFactory.GetIsOEM() == 0) {
+        copy.SetShowWebTSOption(m_bWebTS);
+        copy.ReadWebTroubleshootingOption();
+    }
+    copy.OnInitDialog();
+    if (DialogHook<CSettingsDlg>::Run(copy) == 1)
+        Logger::Instance()->WriteUserLog(L"Alert Settings dialog succeed !");
+}
