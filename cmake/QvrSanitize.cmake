@@ -12,7 +12,7 @@ set(QVR_THREADED_TESTS
     devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests
     platbus_tests tavbus_tests qvrtavbus_tests tickwell_server_tests alertconfig_bus_tests
     scanframe_tests imagemill_engine_tests
-    briselcore_tests briselui_tests
+    briselcore_tests briselui_tests brisel_tests
     popups_tests
     pcscan_devsim_tests
     pcscan_settings_tests

@@ -6,14 +6,30 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platbus/bus.h"
 #include "statusmon/Logger.h"
 #include "statusmonui/CMainDlg.h"
 
-// The port's text as hexadecimal digits of its UTF-8 bytes.
+namespace {
+
+// The uid the calls must come from; this process's unless a test set another.
+std::atomic<std::uint32_t> g_ownUid{static_cast<std::uint32_t>(::getuid())};
+
+} // namespace
+
+// The uid calls must come from.
+void PrinterStatusBus::SetOwnUidForTests(std::uint32_t uid)
+{
+    g_ownUid = uid;
+}
+
+// "P" and the port's UTF-8 bytes in hexadecimal (a name element may not begin with a digit).
 QString PrinterStatusBus::NameOfPort(const std::wstring& port)
 {
-    return QString::fromLatin1(kPrefix) + QString::fromLatin1(QString::fromStdWString(port).toUtf8().toHex());
+    return QString::fromLatin1(kPrefix) + QLatin1Char('P') +
+           QString::fromLatin1(QString::fromStdWString(port).toUtf8().toHex());
 }
 
 // The first monitor name the bus lists.
@@ -65,7 +81,16 @@ bool PrinterStatusBus::Publish(const std::wstring& port)
     m_bus.registerObject(QLatin1String(kPath), this, QDBusConnection::ExportScriptableSlots);
     m_bus.connect(QString(), QStringLiteral("/Calder/Application"), QStringLiteral("org.qvr.Calder"),
                   QStringLiteral("StartWexUninstall"), this, SLOT(StartWexUninstall()));
-    return m_bus.registerService(NameOfPort(port));
+    plat::bus::connection(plat::bus::Bus::System)
+        .connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                 SLOT(PrepareForSleep(bool)));
+    if (!m_bus.registerService(NameOfPort(port))) {
+        Logger::Instance()->WriteUserLog(L"PrinterStatusBus: the name is not had: %ls",
+                                         m_bus.lastError().message().toStdWString().c_str());
+        return false;
+    }
+    return true;
 }
 
 // The sender's uid is this process's.
@@ -74,7 +99,7 @@ bool PrinterStatusBus::FromOurUser()
     if (!calledFromDBus())
         return true;
     const auto uid = plat::bus::connectionUid(connection(), message().service());
-    return uid && *uid == static_cast<std::uint32_t>(::getuid());
+    return uid && *uid == g_ownUid;
 }
 
 // The question of a start for another printer.
@@ -127,4 +152,10 @@ void PrinterStatusBus::StartWexUninstall()
     }
     QMetaObject::invokeMethod(
         m_dialog, [this] { m_dialog->OnWexUninstall(); }, Qt::QueuedConnection);
+}
+
+// Sleep and wake-up as the power events of the dialog.
+void PrinterStatusBus::PrepareForSleep(bool start)
+{
+    m_dialog->OnPowerBroadcast(start ? CMainDlg::PBT_APMSUSPEND : CMainDlg::PBT_APMRESUMESUSPEND);
 }

@@ -6,3 +6,6 @@ qvr_add_fuzzer(briselcore_replies_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/replies
 # and translation files.
 qvr_add_fuzzer(briselcore_documents_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents_fuzz.cpp LIBS briselcore
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/documents SECONDS 10)
+# The troubleshooting server's answers.
+qvr_add_fuzzer(briselcore_webts_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/webts_fuzz.cpp LIBS briselcore
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/webts SECONDS 10)

@@ -3,6 +3,8 @@
 
 #include <cups/cups.h>
 
+#include <cwctype>
+
 #include "UserLog.h"
 #include "plat/folders.h"
 #include "plat/process.h"
@@ -21,7 +23,7 @@ std::wstring WithoutMakerName(const std::wstring& model)
     for (std::size_t i = 0; i < model.size();) {
         bool match = i + maker.size() <= model.size();
         for (std::size_t k = 0; match && k < maker.size(); ++k)
-            match = std::towlower(model[i + k]) == maker[k];
+            match = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(model[i + k]))) == maker[k];
         if (match) {
             i += maker.size();
         } else {
@@ -81,18 +83,16 @@ void CLiveUpdate::SetLiveUpdateRegValue(const std::wstring& modelName, const std
         SMLOG(L"CLiveUpdate::SetLiveUpdateRegValue ModelName fail");
 }
 
-// The port of the scheduler's default queue.
+// The port of the scheduler's default queue (named from its device URI).
 std::wstring CLiveUpdate::GetDefaultPrinterPortName()
 {
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    cups_dest_t* chosen = cupsGetDest(nullptr, nullptr, count, dests);
+    cups_dest_t* chosen = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     const std::wstring name = chosen ? plat::fromUtf8(chosen->name) : std::wstring();
-    cupsFreeDests(count, dests);
+    cupsFreeDests(chosen ? 1 : 0, chosen);
     Spooler::Printer printer;
     if (name.empty() || !Spooler::GetPrinter(name, printer))
         return {};
-    return printer.portName;
+    return printer.portName.empty() ? Spooler::PortNameOf(printer.deviceUri) : printer.portName;
 }
 
 // The program with "/RecoveryMode" when the device is in recovery.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -38,16 +40,24 @@ struct HostHook {
     HostHook& operator=(const HostHook&) = delete;
 };
 
-// A job table text of one record of this computer: the job's id and status.
-inline devsim::SnmpValue jobTable(int id, int status)
+// A job table text of records of this computer, in order.
+inline devsim::SnmpValue jobTable(std::initializer_list<std::pair<int, int>> jobs)
 {
-    char record[64];
-    std::snprintf(record, sizeof record, "10.1.2.3.......%10d%4d", id, status);
     devsim::SnmpValue v;
     v.oid = "1.3.6.1.4.1.236.11.5.1.12.14.1.0";
     v.type = "string";
-    v.value = record;
+    for (const auto& [id, status] : jobs) {
+        char record[64];
+        std::snprintf(record, sizeof record, "10.1.2.3.......%10d%4d", id, status);
+        v.value += record;
+    }
     return v;
+}
+
+// A job table text of one record of this computer: the job's id and status.
+inline devsim::SnmpValue jobTable(int id, int status)
+{
+    return jobTable(std::initializer_list<std::pair<int, int>>{{id, status}});
 }
 
 } // namespace joblab

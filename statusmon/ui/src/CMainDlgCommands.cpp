@@ -8,6 +8,7 @@
 #include "plat/text.h"
 #include "statusmon/Logger.h"
 #include "statusmonui/CMainDlg.h"
+#include "statusmonui/TaskbarScreen.h"
 #include "statusmonui/TextLines.h"
 
 namespace {
@@ -51,8 +52,29 @@ void CMainDlg::OnTroubleShooting()
             OpenUserGuide();
         return;
     }
-    if (m_bWebTS == 1 && m_smFactory.GetIsOEM() == 0 && m_nStatusClass == 4)
-        Logger::Instance()->WriteUserLog(L"Web troubleshooting is not available; the help step runs.");
+    if (m_bWebTS == 1 && m_smFactory.GetIsOEM() == 0 && m_settingDlg.ReadWebTroubleshootingOption() == 1 &&
+        m_settingDlg.GetIsCheckWebTS() == 1 && m_nStatusClass == 4 && m_pWebTroubleshooting) {
+        if (m_bWebTSStarted == 0) {
+            StartWebTroubleshootingThread();
+            Logger::Instance()->WriteUserLog(
+                L"After calling StartWebTroubleshootingThread in OnTroubleShooting()");
+            return;
+        }
+        std::wstring url;
+        {
+            std::lock_guard<std::mutex> l(m_webTSLock);
+            const TaskbarScreen screen = TaskbarScreen::Current();
+            m_pWebTroubleshooting->MakePostData(
+                m_strModelName, m_strStatusElement, m_strGeneralElement, m_strLang, m_strSerialNumber,
+                screen.geometry.width(), screen.geometry.height(), m_strFirmwareVersion, m_strPostData);
+            url = m_strWebTSURL;
+        }
+        if (!url.empty() && url != L"(null)" && CheckInternetConnection() == 1) {
+            m_smFactory.ShowWebTroubleshooting(url);
+            Logger::Instance()->WriteUserLog(L"Success to get Web Troubleshooting URL : %ls", url.c_str());
+            return;
+        }
+    }
     if (m_smFactory.GetUniversalDriverInstalled() == 1) {
         if (m_smFactory.GetHelpFilePath() == 1)
             m_smFactory.ShowHelpInHtmlHelp();

@@ -112,16 +112,19 @@ void CMainDlg::HideDialog()
     RunOnGui([this] { hide(); });
 }
 
-// Up to ten seconds for a further job.
+// Up to ten seconds for a further job: the job table is polled again each second (without a poll
+// nothing read could change), and a job preparing or printing there is a further job.
 bool CMainDlg::MultipleJobsWait()
 {
     if (m_smFactory.GetIsMultipleJobs() == 1)
         return true;
     for (int i = 0; i < 10; ++i) {
-        if (m_smFactory.GetIsMultipleJobs() == 1)
-            return true;
         if (!WorkerSleep(1000))
             return false;
+        if (m_smFactory.StartJobMonitoring(m_stModelInfo) == 1 &&
+            (m_smFactory.GetIsMultipleJobs() == 1 || m_smFactory.GetIsPreparing() == 1 ||
+             m_smFactory.GetIsPrinting() == 1))
+            return true;
     }
     return false;
 }
@@ -143,15 +146,20 @@ void CMainDlg::AlertOfCycle(bool error, bool userMode)
                                   : L"Get status level is Warning -> Alert Device."));
 }
 
-// Web troubleshooting is not built here: the guide button stays with the help step.
-void CMainDlg::StartWebTroubleshootingIfError() {}
+// Web troubleshooting's start at an error (maker's build, "WEBTS").
+void CMainDlg::StartWebTroubleshootingIfError()
+{
+    if (m_bWebTS == 1 && m_smFactory.GetIsOEM() == 0 && m_bWebTSStarted == 0) {
+        StartWebTroubleshootingThread();
+        logLine(L"After calling StartWebTroubleshootingThread in JobThread()");
+    }
+}
 
-// The guide button after an error message in web-troubleshooting mode: as the help finds a page.
+// The guide button after an error message in web-troubleshooting mode.
 void CMainDlg::GuideButtonAfterError()
 {
-    if (m_bWebTS != 1)
-        return;
-    RunOnGui([this] { Control(1000)->setEnabled(m_smFactory.GetHelpFilePath() == 1); });
+    if (m_bWebTS == 1)
+        SetGuideButtonByWebTS();
 }
 
 // A printer offline in the last poll but answering now: the connected state.

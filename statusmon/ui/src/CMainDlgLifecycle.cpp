@@ -172,6 +172,14 @@ void CMainDlg::ConnectionSteps(bool onThread)
     }
     StartPolling();
     logLine(L"After calling StartPolling");
+    if (m_bWebTS == 1 && m_smFactory.GetIsOEM() == 0) {
+        m_pWebTroubleshooting = std::make_unique<CWebTroubleshooting>();
+        logLine(L"After calling new m_pWebTroubleshooting");
+        if (m_nStatusClass == 4) {
+            StartWebTroubleshootingThread();
+            logLine(L"After calling StartWebTroubleshootingThread in OnInitDialog()");
+        }
+    }
 }
 
 // The user start's connection and late set-up, then the Alert Settings button again.
@@ -344,6 +352,8 @@ bool CMainDlg::StopWorkers(int boundMs)
 {
     m_bStop = true;
     m_workerWake.notify_all();
+    if (m_pWebTroubleshooting)
+        m_pWebTroubleshooting->StopWTSThread();
     bool ended = true;
     for (std::thread* worker : {&m_pollingThread, &m_connectionThread}) {
         if (!worker->joinable() || worker->get_id() == std::this_thread::get_id())

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "JobLab.h"
+#include "TsServer.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
 #include "launchprobe/control.h"
@@ -44,9 +45,13 @@ struct Program {
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(std::filesystem::path(BRISEL_FIXTURES) / "Brisel.xml",
                                    folder / "Brisel.xml", std::filesystem::copy_options::overwrite_existing);
-        std::ofstream(folder / "Brisel.trs") << "[EN]\nPreparing print job...=Preparing print job...\n"
-                                                "Printing in progress...=Printing in progress...\n"
-                                                "Printing is completed.=Printing is completed.\n";
+        std::ofstream(folder / "Brisel.trs")
+            << "[EN]\nPreparing print job...=Preparing print job...\n"
+               "Printing in progress...=Printing in progress...\n"
+               "Printing is completed.=Printing is completed.\n"
+               "Job has been canceled by operator.=Job has been canceled by operator.\n"
+               "Job Accounting Failed : Check your ID/Password or user quota status.=Job "
+               "Accounting Failed : Check your ID/Password or user quota status.\n";
         SetModuleFilesForTests(plat::fromUtf8(folder.string()), L"Brisel");
         ::setenv("QVR_PROGRAM_FILES_DIR", (home / "programs").c_str(), 1);
         launchprobetest::LaunchLog::install(home / "programs" / "VeltorPrinterLiveUpdateInstaller" /
@@ -314,4 +319,328 @@ TEST(AlertHistory, VersionsAndRecord)
     EXPECT_EQ(dlg.GetLogData().modelName, L"QL-100");
     dlg.Engine().SetIsWexInstalled(0);
     EXPECT_EQ(dlg.SetAlertHistoryInitData(), 0);
+}
+
+// The input data as a table: the port's kind, address line and lookups; the vendor's maker key; a
+// 3-letter language; an unknown port ends the program.
+TEST(InputData, PortsLanguagesAndTheMakerKey)
+{
+    qvrtest::CupsLab::Options serverOptions;
+    serverOptions.standardPort = true;
+    qvrtest::CupsLab printServer(serverOptions);
+    ASSERT_TRUE(printServer.started()) << printServer.log();
+    ASSERT_TRUE(printServer.add("shared", "socket://10.0.0.7:9100"));
+    const std::string serverHost = printServer.server().substr(0, printServer.server().find(':'));
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    ASSERT_TRUE(cups.add("named", "socket://printer.lab:9100"));
+    ASSERT_TRUE(cups.add("numeric", "socket://10.0.0.5:9100"));
+    Program program;
+    const struct {
+        const wchar_t* port;
+        const wchar_t* server;
+        const wchar_t* model;
+        const wchar_t* lang;
+        int result;
+        int kind;
+        const char* line;
+        const wchar_t* makerKey;
+    } cases[] = {
+        {L"USB001", L"", L"Veltor QL-100", L"EN", 1, 1, "USB001", L"VELTOR"},
+        {L"IP_printer.lab", L"", L"QL-100", L"EN", 1, 0, "printer.lab", L"CALDER"},
+        {L"IP_10.0.0.5", L"", L"QL-100", L"EN", 1, 0, "IP : 10.0.0.5", L"CALDER"},
+        {L"IP_10.0.0.7", nullptr, L"QL-100", L"EN", 1, 0, "IP : 10.0.0.7", L"CALDER"},
+        {L"USB001", L"", L"QL-100", L"ENG", 0, 1, "", L"CALDER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << plat::toUtf8(c.port) << " " << plat::toUtf8(c.lang));
+        CMainDlg dlg;
+        dlg.InitializeBmpButton();
+        dlg.InitializeStaticCtrl();
+        CMainDlg::LaunchValues v;
+        v.printerName = L"P";
+        v.portName = c.port;
+        v.modelName = c.model;
+        v.lang = c.lang;
+        v.oemName = L"CALDER";
+        v.serverName = c.server ? c.server : L"\\\\" + plat::fromUtf8(serverHost);
+        dlg.SetLaunchValues(v);
+        EXPECT_EQ(dlg.InitializeInputData(), c.result);
+        EXPECT_TRUE(program.exits.empty());
+        if (c.result == 1) {
+            EXPECT_EQ(dlg.GetModelInfo().byPortKind, c.kind);
+            EXPECT_EQ(static_cast<CTransparentLabel*>(dlg.Control(1007))->Text(), QString::fromUtf8(c.line));
+            EXPECT_EQ(dlg.Engine().GetMakerKey(), c.makerKey);
+        }
+        if (c.server == nullptr) {
+            EXPECT_EQ(dlg.GetAddressOfSharedPrinter(), L"10.0.0.7");
+        }
+    }
+    CMainDlg unknown;
+    CMainDlg::LaunchValues v;
+    v.printerName = L"P";
+    v.portName = L"NOWHERE";
+    v.modelName = L"QL-100";
+    v.lang = L"EN";
+    unknown.SetLaunchValues(v);
+    EXPECT_EQ(unknown.InitializeInputData(), 0);
+    EXPECT_EQ(program.exits, std::vector<int>{0}) << "an unknown port ends the program";
+}
+
+namespace {
+
+// A fake clock that tells the test about each sleep (the test changes the device meanwhile).
+class HookClock final : public plat::Clock {
+public:
+    std::uint64_t nowMs() override { return now_; }
+    std::int64_t wallMs() override { return 1'700'000'000'000 + static_cast<std::int64_t>(now_.load()); }
+    void sleepMs(std::uint64_t ms) override
+    {
+        now_ += ms;
+        if (onSleep)
+            onSleep(ms);
+    }
+    std::function<void(std::uint64_t)> onSleep;
+
+private:
+    std::atomic<std::uint64_t> now_{1'000'000};
+};
+
+// The device's status bytes.
+devsim::SnmpValue statusBytes(const std::string& hex)
+{
+    devsim::SnmpValue v;
+    v.oid = devsim::snmpoid::kStatus;
+    v.type = "hex";
+    v.value = hex;
+    return v;
+}
+
+// A text object of the device.
+devsim::SnmpValue snmpText(const std::string& oid, const std::string& text)
+{
+    devsim::SnmpValue v;
+    v.oid = oid;
+    v.type = "string";
+    v.value = text;
+    return v;
+}
+
+// The interface count (asked with the firmware and serial number).
+devsim::SnmpValue interfaceCount()
+{
+    devsim::SnmpValue v;
+    v.oid = "1.3.6.1.2.1.2.1.0";
+    v.type = "integer";
+    v.value = "1";
+    return v;
+}
+
+// A started driver-mode dialog of the lab's printer.
+void startDriver(CMainDlg& dlg, const std::string& ip)
+{
+    dlg.SetLaunchValues(launch(ip, 0));
+    dlg.OnInitDialog();
+}
+
+} // namespace
+
+// A cancelled job followed within 10 s by another: the monitor stays and follows it; without one
+// it ends. A job-accounting error ends 10 s after its message (class 4).
+TEST(JobThread, CancelledThenANewJobAndAccounting)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    auto clock = std::make_shared<HookClock>();
+    const auto previous = plat::setClock(clock);
+    auto& dev = lab.dev;
+    CMainDlg dlg;
+    startDriver(dlg, lab.addr.ip());
+    dlg.JobCycle();
+    dev->snmpResponder()->set(jobTable(7, 1));
+    dlg.JobCycle();
+    dev->snmpResponder()->set(jobTable(7, 3));
+    // Two seconds into the wait a second job prepares.
+    std::uint64_t slept = 0;
+    clock->onSleep = [&](std::uint64_t ms) {
+        slept += ms;
+        if (slept >= 5000)
+            dev->snmpResponder()->set(jobTable(8, 8));
+    };
+    dlg.JobCycle();
+    clock->onSleep = nullptr;
+    EXPECT_TRUE(lab.program.exits.empty()) << "the next job is followed";
+    EXPECT_EQ(dlg.TrayNotifyIcon().BalloonText(), QStringLiteral("Job has been canceled by operator."));
+    dev->snmpResponder()->set(jobTable(8, 8));
+    dlg.JobCycle();
+    EXPECT_EQ(dlg.GetStartedJob(), 1);
+
+    dev->snmpResponder()->set(jobTable(8, 7));
+    const std::uint64_t before = clock->nowMs();
+    dlg.JobCycle();
+    EXPECT_EQ(dlg.GetStatusClass(), 4);
+    EXPECT_EQ(statusLine(dlg),
+              QStringLiteral("Job Accounting Failed : Check your ID/Password or user quota status."));
+    EXPECT_GE(clock->nowMs() - before, 10000u);
+    EXPECT_EQ(lab.program.exits, std::vector<int>{0});
+    plat::setClock(previous);
+}
+
+// IGNOREPRINTINGSTATUS keeps the printing caption away; an error brings a driver-mode dialog back
+// from the tray only after a cycle that was not an error; with no job at all the monitor ends.
+TEST(JobThread, IgnoredPrintingErrorsInTheTrayAndNoJob)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    auto& dev = lab.dev;
+    CMainDlg dlg;
+    startDriver(dlg, lab.addr.ip());
+    dev->snmpResponder()->set(statusBytes("00 00 04 00 40 20 10 50"));
+    dev->snmpResponder()->set(jobTable(7, 1));
+    dlg.JobCycle();
+    EXPECT_NE(statusLine(dlg), QStringLiteral("Printing in progress..."));
+    EXPECT_EQ(statusLine(dlg), QStringLiteral("Cover Open"));
+
+    dlg.SetStartedJob(1);
+    dlg.OnCloseDialog();
+    EXPECT_EQ(dlg.GetClosedByUser(), 1);
+    EXPECT_FALSE(dlg.isVisible());
+    dev->snmpResponder()->set(statusBytes("04 00 02 00 40 20 10 50"));
+    dlg.JobCycle();
+    EXPECT_TRUE(dlg.isVisible()) << "the previous cycle was no error";
+    EXPECT_EQ(dlg.GetClosedByUser(), 0);
+    dlg.OnCloseDialog();
+    dlg.JobCycle();
+    EXPECT_FALSE(dlg.isVisible()) << "a lasting error keeps the tray";
+
+    dev->snmpResponder()->set(statusBytes("01 00 01 00 40 20 10 50"));
+    dev->snmpResponder()->set(jobTable(0, 0));
+    dlg.JobCycle();
+    EXPECT_EQ(lab.program.exits, std::vector<int>{0}) << "no job";
+}
+
+// Web troubleshooting in the maker's build: an error at start starts the worker, which posts the
+// error once, fetches the answer and finds the page; the guide button is enabled for it, and the
+// button then opens it. The network facts come from the printer only when it reports its address.
+TEST(WebTroubleshootingRun, ErrorAtStartFindsThePage)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    joblab::TsServer server;
+    server.answerWith(200, "<TroubleshootingResponse><E Element=\"PaperJam\" GeneralElement=\"GmJam\" "
+                           "K=\"1\">http://ts.test/jam</E></TroubleshootingResponse>");
+    plat::RegKey machine;
+    ASSERT_EQ(machine.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\QVR\\Brisel"), ERROR_SUCCESS);
+    ASSERT_EQ(machine.setString(L"WebTSServer", server.host()), ERROR_SUCCESS);
+    plat::RegKey user;
+    ASSERT_EQ(user.create(HKEY_CURRENT_USER, L"SOFTWARE\\VELTOR\\PrintingAlert"), ERROR_SUCCESS);
+    ASSERT_EQ(user.setDword(L"CheckedWebTSOption", 1), ERROR_SUCCESS);
+    lab.dev->snmpResponder()->set(interfaceCount());
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.12.2.5.0", lab.addr.ip()));
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.1.1.2.0", "FW-2"));
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.1.1.4.0", "SN-9"));
+    lab.dev->snmpResponder()->set(statusBytes("04 00 02 00 40 20 10 50"));
+    CMainDlg::SetInternetHookForTests([] { return 1; });
+    CMainDlg dlg;
+    CMainDlg::LaunchValues v = launch(lab.addr.ip(), 0);
+    v.webTS = 1;
+    dlg.SetLaunchValues(v);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.GetStatusClass(), 4);
+    EXPECT_EQ(dlg.GetWebTSStarted(), 1);
+    EXPECT_EQ(dlg.GetFirmwareVersion(), L"FW-2") << "the second choice without a first";
+    EXPECT_EQ(dlg.GetSerialNumber(), L"SN-9");
+    for (int i = 0; i < 500 && dlg.GetWebTSURL() != L"http://ts.test/jam"; ++i) {
+        QApplication::processEvents();
+        usleep(10000);
+    }
+    EXPECT_EQ(dlg.GetWebTSURL(), L"http://ts.test/jam");
+    for (int i = 0; i < 100 && !dlg.Control(1000)->isEnabled(); ++i) {
+        QApplication::processEvents();
+        usleep(10000);
+    }
+    EXPECT_TRUE(dlg.Control(1000)->isEnabled());
+    const std::vector<devsim::HttpRecord> posts = server.received();
+    ASSERT_GE(posts.size(), 2u) << "the error's post and the request for the answer";
+    EXPECT_EQ(posts.size(), 2u) << "the same error is posted once";
+    EXPECT_NE(posts[0].body.find("<StatusElement>PaperJam</StatusElement>"), std::string::npos);
+    EXPECT_NE(posts[0].body.find("<FirmwareVersion>FW-2</FirmwareVersion>"), std::string::npos);
+    dlg.OnTroubleShooting();
+    dlg.StopWorkers();
+    CMainDlg::SetInternetHookForTests({});
+}
+
+// The network facts: the first-choice firmware address wins; a printer reporting another address
+// leaves both texts as they were.
+TEST(WebTroubleshootingRun, NetworkFirmwareChoicesAndAMismatch)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    lab.dev->snmpResponder()->set(interfaceCount());
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.1.1.2.0", "FW-2"));
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.11.53.31.1.7.0", "FW-1"));
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.1.1.4.0", "SN-9"));
+    CMainDlg dlg;
+    std::wstring firmware = L"old";
+    std::wstring serial = L"old";
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.12.2.5.0", "10.9.9.9"));
+    dlg.OnNET_FWAddr(plat::fromUtf8(lab.addr.ip()), L"QL-100", firmware, serial);
+    EXPECT_EQ(firmware, L"old");
+    EXPECT_EQ(serial, L"old");
+    lab.dev->snmpResponder()->set(snmpText("1.3.6.1.4.1.236.11.5.1.12.2.5.0", lab.addr.ip()));
+    dlg.OnNET_FWAddr(plat::fromUtf8(lab.addr.ip()), L"QL-100", firmware, serial);
+    EXPECT_EQ(firmware, L"FW-1");
+    EXPECT_EQ(serial, L"SN-9");
+}
+
+// The tray: a balloon click brings the dialog back; menu Exit hands over to live update unless
+// "NoLiveUpdate" was given or the build is an OEM's.
+TEST(ProgramRun, BalloonClickAndMenuExit)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    launchprobetest::LaunchLog launches;
+    const struct {
+        int noLiveUpdate;
+        const wchar_t* oem;
+    } cases[] = {{0, L"VELTOR"}, {1, L"VELTOR"}, {0, L"CALDER"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.noLiveUpdate << plat::toUtf8(c.oem));
+        CMainDlg dlg;
+        CMainDlg::LaunchValues v = launch(lab.addr.ip(), 0);
+        v.noLiveUpdate = c.noLiveUpdate;
+        v.oemName = c.oem;
+        dlg.SetLaunchValues(v);
+        dlg.Engine().SetIsOEM(std::wstring(c.oem) == L"VELTOR" ? 0 : 1);
+        dlg.OnInitDialog();
+        ASSERT_FALSE(dlg.isVisible());
+        TrayMessageEvent click(CTrayNotifyIcon::kCallbackMessage, 218, CTrayNotifyIcon::NIN_BALLOONUSERCLICK);
+        QCoreApplication::sendEvent(&dlg, &click);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.GetBalloonClicked(), 1);
+        TrayMessageEvent exit(CTrayNotifyIcon::WM_COMMAND_TRAY, CTrayNotifyIcon::kExitCommand, 0);
+        QCoreApplication::sendEvent(&dlg, &exit);
+        EXPECT_FALSE(dlg.TrayNotifyIcon().IsCreated());
+    }
+    // Only the first case started live update.
+    EXPECT_EQ(launches.waitFor(1).size(), 1u);
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+}
+
+// The maker's panel program installed for the model ends a driver start at once, without live update.
+TEST(ProgramRun, GlintpadEndsADriverStart)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    launchprobetest::LaunchLog launches;
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Vistrel\\CALDER\\QL-100"), ERROR_SUCCESS);
+    CMainDlg dlg;
+    CMainDlg::LaunchValues v = launch(lab.addr.ip(), 0);
+    v.oemName = L"CALDER";
+    dlg.SetLaunchValues(v);
+    dlg.OnInitDialog();
+    EXPECT_EQ(lab.program.exits, std::vector<int>{0});
+    EXPECT_EQ(dlg.GetGlintpadInstalled(), 1);
+    EXPECT_TRUE(launches.read().empty());
 }

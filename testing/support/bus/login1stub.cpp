@@ -84,6 +84,22 @@ Login1Stub::Login1Stub() : state_(std::make_shared<State>())
     ready_.wait(l, [this] { return done_; });
 }
 
+// The signal from the manager's object, over the stub's own connection (which owns the name).
+bool Login1Stub::prepareForSleep(bool start)
+{
+    std::string name;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (!started_)
+            return false;
+        name = connectionName_;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(kRoot, QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << start;
+    return QDBusConnection(QString::fromStdString(name)).send(signal);
+}
+
 // Stops the thread's loop and joins it; the name and the connection went on that thread.
 Login1Stub::~Login1Stub()
 {
@@ -116,6 +132,7 @@ void Login1Stub::run(const std::string& address)
             error_ = error;
             started_ = error.empty();
             dispatcher_ = QAbstractEventDispatcher::instance();
+            connectionName_ = name.toStdString();
             done_ = true;
         }
         ready_.notify_all();

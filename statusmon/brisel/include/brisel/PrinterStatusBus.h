@@ -1,6 +1,7 @@
 // The monitors of this session meet on the session bus: each owns
-// "org.qvr.PrinterStatus.<port in hex>" with the object /PrinterStatus (TrayProc, Activate, Close),
-// and each hears the suite's "StartWexUninstall". Calls and the signal count only from this uid.
+// "org.qvr.PrinterStatus.P<port in hex>" with the object /PrinterStatus (TrayProc, Activate, Close),
+// and each hears the suite's "StartWexUninstall" (only from this uid, as the calls) and the login
+// manager's PrepareForSleep on the system bus.
 #pragma once
 
 #include <QDBusConnection>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,6 +33,9 @@ public:
     // Asks a monitor to come forward; false when it failed.
     static bool CallActivate(const QDBusConnection& bus, const QString& name);
 
+    // Tests stand for another user: calls from this process then count as another uid's.
+    static void SetOwnUidForTests(std::uint32_t uid);
+
     explicit PrinterStatusBus(CMainDlg* dialog);
     // Takes the port's name and the uninstall signal; false when the name is not had.
     bool Publish(const std::wstring& port);
@@ -41,6 +46,8 @@ public slots:
     Q_SCRIPTABLE void Close();
     // The suite's uninstall signal.
     void StartWexUninstall();
+    // The login manager's sleep signal: the job thread paused before a sleep, resumed after it.
+    void PrepareForSleep(bool start);
 
 private:
     // Whether the message being handled comes from this uid.

@@ -18,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "statusmon/CLiveUpdate.h"
 #include "statusmon/CTrayPaper.h"
+#include "statusmon/CWebTroubleshooting.h"
 #include "statusmon/SMFactory.h"
 #include "statusmon/WSDPrinterPort.h"
 #include "statusmonui/CBmpBtn.h"
@@ -249,6 +251,22 @@ public:
     // One cycle's work after its wait.
     void JobCycle();
 
+    // --- Device information and web troubleshooting ---
+    // The device facts and the request, then the worker; the started flag.
+    int StartWebTroubleshootingThread();
+    void GetDeviceIdentity();
+    void GetUSBSerialNumber();
+    void OnNET_FWAddr(const std::wstring& address, const std::wstring& modelName, std::wstring& firmware,
+                      std::wstring& serial);
+    int IsFirstOccurrence(const std::wstring& text);
+    // The worker's loop.
+    void QueryToServerThread();
+    std::wstring GetWebTSURL() const;
+    int GetWebTSStarted() const { return m_bWebTSStarted; }
+    const std::wstring& GetFirmwareVersion() const { return m_strFirmwareVersion; }
+    const std::wstring& GetSerialNumber() const { return m_strSerialNumber; }
+    CWebTroubleshooting* WebTroubleshooting() { return m_pWebTroubleshooting.get(); }
+
     // --- Alert history ---
     int SetAlertHistoryInitData();
     int CheckAlertConfigDllVersion();
@@ -323,6 +341,8 @@ private:
     // The alert library's interface of the build; null for an unknown OEM.
     IAlertHistoryLog_CALDER** ChosenAlertLog(const CLSID*& clsid, const IID*& iid, const wchar_t*& name);
     void RunOnGui(std::function<void()> job);
+    // The guide button by the troubleshooting address (and the option), else by the local help.
+    void SetGuideButtonByWebTS();
 
     SMFactory m_smFactory;
     CSettingsDlg m_settingDlg;
@@ -392,6 +412,17 @@ private:
     IAlertHistoryLog_CALDER* m_pAlertLog_tarkin = nullptr;
     IAlertHistoryLog_CALDER* m_pAlertLog_ossin = nullptr;
     IAlertHistoryLog_CALDER* m_pAlertLog_calder = nullptr;
+
+    std::unique_ptr<CWebTroubleshooting> m_pWebTroubleshooting;
+    std::mutex m_webTSStartLock;
+    mutable std::mutex m_webTSLock;
+    std::wstring m_strStatusElement;
+    std::wstring m_strGeneralElement;
+    std::wstring m_strPostData;
+    std::wstring m_strWebTSURL;
+    std::wstring m_strFirmwareVersion;
+    std::wstring m_strSerialNumber;
+    std::set<std::wstring> m_seenErrors;
 
     std::thread m_pollingThread;
     std::thread m_connectionThread;

@@ -1,6 +1,7 @@
 // A small stand-in of the login manager on the private system bus (PrivateBus): it owns
 // org.freedesktop.login1 and answers, from its own thread, the manager's GetSessionByPID, seat0's
-// ActiveSession and each session's Id, from the sessions a test gives it.
+// ActiveSession and each session's Id, from the sessions a test gives it; it sends the manager's
+// PrepareForSleep when asked.
 //
 //   qvrtest::Login1Stub login;
 //   ASSERT_TRUE(login.started()) << login.error();
@@ -35,6 +36,8 @@ public:
     void addSession(const std::string& id, std::uint32_t pid);
     // seat0's active session; an empty id for none.
     void setActiveSession(const std::string& id);
+    // The manager's PrepareForSleep signal: true before the system sleeps, false after it woke.
+    bool prepareForSleep(bool start);
 
     // What the object answers from, read under its lock.
     struct State {
@@ -54,6 +57,7 @@ private:
     std::condition_variable ready_;
     bool done_ = false; // the thread finished its start
     QAbstractEventDispatcher* dispatcher_ = nullptr;
+    std::string connectionName_; // the stub's own connection, set by its thread
     std::atomic<bool> stop_{false};
     bool started_ = false;
     std::string error_;

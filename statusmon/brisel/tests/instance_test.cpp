@@ -1,0 +1,281 @@
+// One monitor per port and one monitoring window for the user, with Brisel processes on a private
+// session bus: the same port ends the second start (0) and brings the first forward; a user start
+// for another port asks the running monitor (Yes closes it, No keeps it); a driver start gets the
+// information box; an open box answers 3; calls and the uninstall signal of another uid count for
+// nothing; invalid launch values exit with -1.
+#include "brisel/PrinterStatusBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
+#include "plat/folders.h"
+#include "plat/named.h"
+#include "plat/process.h"
+#include "platbus/bus.h"
+#include "qvrtest/login1stub.h"
+#include "qvrtest/privatebus.h"
+#include "qvrtest/qtapp.h"
+#include "statusmonui/CMainDlg.h"
+
+namespace {
+
+// The test's end of the dialog and its answers to message boxes.
+struct Setting {
+    Setting()
+    {
+        qvrtest::qtApp("brisel_tests");
+        CMainDlg::SetExitHookForTests([this](int code) { exits.push_back(code); });
+        CMainDlg::SetPollingThreadForTests(false);
+    }
+    ~Setting()
+    {
+        CMainDlg::SetExitHookForTests({});
+        CMainDlg::SetPollingThreadForTests(true);
+        DialogHook<QVRMessageBox>::Set({});
+        PrinterStatusBus::SetOwnUidForTests(static_cast<std::uint32_t>(::getuid()));
+    }
+    std::vector<int> exits;
+};
+
+// Starts Brisel with the arguments on the offscreen platform.
+plat::Process brisel(const std::vector<std::string>& args)
+{
+    plat::Process p;
+    plat::ProcessOptions o;
+    o.environment["QT_QPA_PLATFORM"] = "offscreen";
+    EXPECT_TRUE(p.start(BRISEL_PROGRAM, args, o));
+    return p;
+}
+
+// Runs the event loop until the program ends (at most ten seconds); its exit code, or -2.
+int waitServing(plat::Process& p)
+{
+    for (int i = 0; i < 1000; ++i) {
+        QApplication::processEvents();
+        if (p.wait(10) == plat::Process::WaitResult::Exited)
+            return p.exitCode();
+    }
+    p.kill();
+    return -2;
+}
+
+// Runs the event loop until the name has an owner (at most ten seconds).
+bool waitOwned(const QString& name)
+{
+    const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
+    for (int i = 0; i < 1000; ++i) {
+        QApplication::processEvents();
+        if (!plat::bus::nameOwner(bus, name).isEmpty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The arguments of a start for the port.
+std::vector<std::string> startFor(const std::string& port, bool byUser)
+{
+    // Arguments are joined by one blank, as the command line has them.
+    std::vector<std::string> a{"/PrinterName:\"P\"", "/PortName:\"" + port + "\"", "/ModelName:\"M\"",
+                               "/Lang:\"en\""};
+    if (byUser)
+        a.insert(a.begin() + 3, "/ByUser");
+    return a;
+}
+
+// A monitor of this process on the port, idle and started by the user.
+struct RunningMonitor {
+    explicit RunningMonitor(const std::wstring& port, int byUser = 1) : bus(&dlg)
+    {
+        CMainDlg::LaunchValues v;
+        v.printerName = L"P0";
+        v.portName = port;
+        v.modelName = L"M";
+        v.lang = L"EN";
+        v.byUser = byUser;
+        dlg.SetLaunchValues(v);
+        dlg.InitializeBmpButton();
+        dlg.InitializeStaticCtrl();
+        mutex.create(port);
+        published = bus.Publish(port);
+    }
+    CMainDlg dlg;
+    PrinterStatusBus bus;
+    plat::NamedMutex mutex;
+    bool published = false;
+};
+
+} // namespace
+
+// The same port: the second start ends with 0 and the first comes forward.
+TEST(Instances, SamePortEndsTheSecond)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    RunningMonitor first(L"USB001");
+    ASSERT_TRUE(first.published);
+    EXPECT_FALSE(first.dlg.isVisible());
+    plat::Process second = brisel(startFor("usb001", true));
+    EXPECT_EQ(waitServing(second), 0);
+    EXPECT_TRUE(first.dlg.isVisible()) << "activated";
+}
+
+// A user start for another port while the user's monitor is idle: No keeps it (the start ends),
+// Yes closes it (the start runs); a driver start gets the information box.
+TEST(Instances, AnotherPortAsksTheRunningMonitor)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    RunningMonitor first(L"USB002");
+    ASSERT_TRUE(first.published);
+    std::vector<QString> boxes;
+    int answer = 7;
+    unsigned nested = 0;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        boxes.push_back(box.buttons().size() == 2 ? QStringLiteral("question")
+                                                  : QStringLiteral("information"));
+        nested = first.dlg.OnTrayProc(1);
+        return answer;
+    });
+    plat::Process no = brisel(startFor("usb001", true));
+    EXPECT_EQ(waitServing(no), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QStringLiteral("question"));
+    EXPECT_EQ(nested, 3u) << "a second question while the box is open";
+    EXPECT_TRUE(setting.exits.empty());
+    EXPECT_TRUE(first.dlg.isVisible());
+
+    plat::Process driver = brisel(startFor("usb003", false));
+    EXPECT_EQ(waitServing(driver), 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], QStringLiteral("information"));
+    EXPECT_TRUE(setting.exits.empty());
+
+    answer = 6;
+    plat::Process yes = brisel(startFor("usb001", true));
+    EXPECT_TRUE(waitOwned(PrinterStatusBus::NameOfPort(L"USB001"))) << "the new start runs";
+    for (int i = 0; i < 100 && setting.exits.empty(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(setting.exits, std::vector<int>{0}) << "the asked monitor closed";
+    yes.kill();
+    yes.wait(5000);
+}
+
+// Calls and the uninstall signal of another uid count for nothing; ours end the monitor.
+TEST(Instances, AnotherUidIsRefused)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    RunningMonitor first(L"USB004");
+    ASSERT_TRUE(first.published);
+    const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
+    const QString name = PrinterStatusBus::NameOfPort(L"USB004");
+    const auto uninstall =
+        QDBusMessage::createSignal(QStringLiteral("/Calder/Application"), QStringLiteral("org.qvr.Calder"),
+                                   QStringLiteral("StartWexUninstall"));
+    PrinterStatusBus::SetOwnUidForTests(static_cast<std::uint32_t>(::getuid()) + 4242);
+    std::atomic<bool> done{false};
+    HRESULT hr = S_OK;
+    std::thread caller([&] {
+        plat::bus::call(bus,
+                        QDBusMessage::createMethodCall(name, QLatin1String(PrinterStatusBus::kPath),
+                                                       QLatin1String(PrinterStatusBus::kInterface),
+                                                       QStringLiteral("Activate")),
+                        hr);
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    caller.join();
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    EXPECT_FALSE(first.dlg.isVisible());
+    bus.send(uninstall);
+    for (int i = 0; i < 50; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(setting.exits.empty()) << "another uid's uninstall is ignored";
+    PrinterStatusBus::SetOwnUidForTests(static_cast<std::uint32_t>(::getuid()));
+    bus.send(uninstall);
+    for (int i = 0; i < 200 && setting.exits.empty(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(setting.exits, std::vector<int>{0});
+}
+
+// A printer name without quotes made of the key's own characters: the start is invalid (-1).
+TEST(Instances, InvalidLaunchValuesExitWithMinusOne)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    plat::Process p =
+        brisel({"/PrinterName:Printer", "/PortName:\"usb009\"", "/ModelName:\"M\"", "/Lang:\"en\""});
+    EXPECT_EQ(waitServing(p), 255);
+}
+
+// The login manager's PrepareForSleep pauses the job thread and its end resumes it.
+TEST(Instances, PrepareForSleepPausesAndResumes)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    qvrtest::Login1Stub login;
+    ASSERT_TRUE(login.started()) << login.error();
+    Setting setting;
+    RunningMonitor first(L"USB005");
+    ASSERT_TRUE(first.published);
+    CMainDlg::SetPollingThreadForTests(true);
+    first.dlg.StartPolling();
+    const auto waitFor = [&](bool suspended) {
+        for (int i = 0; i < 500 && first.dlg.IsPollingSuspended() != suspended; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return first.dlg.IsPollingSuspended() == suspended;
+    };
+    ASSERT_TRUE(login.prepareForSleep(true));
+    EXPECT_TRUE(waitFor(true));
+    ASSERT_TRUE(login.prepareForSleep(false));
+    EXPECT_TRUE(waitFor(false));
+    EXPECT_TRUE(first.dlg.StopWorkers());
+}
+
+// A fatal signal leaves a short report in the process's own folder.
+TEST(Instances, ACrashLeavesAReport)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    plat::Process p = brisel(startFor("usb006", true));
+    ASSERT_TRUE(waitOwned(PrinterStatusBus::NameOfPort(L"USB006")));
+    const pid_t pid = p.pid();
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    ASSERT_EQ(p.wait(10000), plat::Process::WaitResult::Exited);
+    EXPECT_TRUE(p.signaled());
+    const std::filesystem::path report =
+        plat::runtimeDir() / ("Brisel." + std::to_string(pid)) / "BriselCrashDump.dmp";
+    std::ifstream in(report);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text.rfind("Brisel crash: signal 11", 0), 0u) << report;
+}

@@ -1,0 +1,26 @@
+// Any answer of the troubleshooting server: the table is read or refused, and looked up.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "plat/text.h"
+#include "statusmon/CWebTSXMLParser.h"
+
+// One input as the answer file.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string file = (std::filesystem::temp_directory_path() /
+                                     ("briselcore_webts_fuzz." + std::to_string(::getpid()) + ".xml"))
+                                        .string();
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    CWebTSXMLParser parser;
+    if (parser.LoadTSInfo(plat::fromUtf8(file)))
+        parser.FindURL(L"Jam", L"GmJam");
+    return 0;
+}
