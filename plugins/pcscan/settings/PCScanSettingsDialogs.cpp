@@ -8,10 +8,13 @@
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
 #include "localization/ILocalize.h"
+#include "pcscan/DefaultApplication.h"
 #include "pcscan/OutputFormatTable.h"
 #include "pcscan/ScanProfileMgr.h"
 
 #include <plat/text.h>
+
+#include "controls/ProgramInfo.h"
 
 #include <unistd.h>
 
@@ -215,4 +218,27 @@ void PCScanSettingsLogic::GetSupportedAppList(std::wstring data, std::wstring& a
     PCScanTrace::Line(3, L"   >> param ='" + data + L"'.");
     std::lock_guard<std::recursive_mutex> l(lock_);
     ScanProfileMgr::Instance()->GetSupportedAppList(data, answer);
+}
+
+// The name of the program files of the format open with; its icon drawn for the page. A format id
+// that cannot name a file writes no picture.
+void PCScanSettingsLogic::OnChangeDefaultApplication(std::wstring data, std::wstring& answer)
+{
+    auto scope = PCScanTrace::Scope(L"PCScanSettingsLogic::OnChangeDefaultApplication");
+    scope.Log(L"param ='" + data + L"'.");
+    const std::optional<std::filesystem::path> entry = DefaultApplication::EntryFor(GetFileExtension(data));
+    if (!entry) {
+        answer = L"Not Available";
+        if (ILocalize* loc = ScanProfileMgr::Instance()->localizer_)
+            loc->GetLocalizedString(L"Not Available", answer);
+        return;
+    }
+    answer = DefaultApplication::DescriptionOf(*entry);
+    const std::vector<QIcon> icons = ProgramInfo::IconsOf(*entry);
+    if (icons.empty() || icons.front().isNull() || !DefaultApplication::IsPictureName(data))
+        return;
+    const std::filesystem::path picture =
+        plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/UIScripts/images/DefaultApp_" + data + L".bmp");
+    if (!DefaultApplication::WriteBmp(DefaultApplication::IconPicture(icons.front()), picture))
+        scope.Log(L"The picture was not written.");
 }

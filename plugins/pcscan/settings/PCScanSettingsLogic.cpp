@@ -260,6 +260,7 @@ int PCScanSettingsLogic::initLogicClass(IUIManager* manager)
     AddEvent(L"pcscansettings.default.onclick", &L::OnDefaultBtnClick);
     AddEvent(L"pcscansettings.basic.profiles.buildlist", &L::OnBasicProfilesList);
     AddEvent(L"pcscansettings.basic.formatoption.selectedformat", &L::OnBasicFormatOptionSelectedFormat);
+    AddEvent(L"pcscansettings.basic.format.change", &L::OnChangeDefaultApplication);
     AddEvent(L"pcscansettings.basic.formatoption.onclick", &L::OnBasicFormatOptionBtnClick);
     AddEvent(L"pcscansettings.basic.formatoption.body.onload", &L::OnBasicFormatOptionBodyLoad);
     AddEvent(L"pcscansettings.basic.formatoption.save", &L::OnBasicFormatOptionSave);

@@ -107,6 +107,8 @@ public:
     void OnSaveToSaveBtnClick(std::wstring data, std::wstring& answer);
     void OnIsOcrFormat(std::wstring data, std::wstring& answer);
     void GetSupportedAppList(std::wstring data, std::wstring& answer);
+    // The format's default application: its name, its icon under "UIScripts/images".
+    void OnChangeDefaultApplication(std::wstring data, std::wstring& answer);
     // The save-location page's document of the current profile; empty without one.
     std::wstring SaveLocationXml();
     // The format-option dialog's document of the current profile; empty without one.
