@@ -1,7 +1,8 @@
 // Feeds arbitrary files to the task-data and credential list readers, the saved device list's
-// look-up and the PC-fax settings reader; what is read of a task file writes back and reads again
-// the same.
+// look-up, the PC-fax settings reader and the registration reply readers; what is read of a task file writes
+// back and reads again the same.
 #include "RADorConfig.h"
+#include "RegistrationRequests.h"
 #include "ScanProfileMgr.h"
 #include "ScanToPCMonitor.h"
 
@@ -75,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fax.GetSettingsXml();
         tagQVR_FAX_PROFILE profile{};
         fax.FillFaxProfile(profile);
+        std::wstring instance, result, user;
+        PCScanConfig::ReadScanRegistrationReply(value, instance, result);
+        PCScanConfig::ReadFaxRegistrationReply(value, instance);
+        PCScanConfig::ReadFaxOptionReply(value);
+        PCScanConfig::ReadCurrentUserReply(value, user);
     } catch (const _com_error&) {
     }
     return 0;

@@ -12,4 +12,29 @@ std::wstring EscapeRequestValue(const std::wstring& value);
 // ignoring case); empty without a list or an entry.
 std::wstring BuildFaxAgentRequest(const std::wstring& deviceKey);
 
+// What a device's answer to a registration said: accepted, refused, or no readable answer (the
+// exchange counts as done for the spooler companion, yet no task is to be edited after it).
+enum class RegistrationReply { Accepted, Refused, Unreadable };
+
+// The scan-to-PC registration request ("UserPIN" only with a PIN text), lines ended LF CR.
+std::wstring BuildScanToPcRegistrationXml(const std::wstring& userId, const std::wstring& pin,
+                                          const std::wstring& uniqueId, const std::wstring& regiType);
+// The request asking who holds the device.
+std::wstring BuildCurrentUserXml();
+// The fax-to-PC registration request (type "ADD").
+std::wstring BuildFaxToPcRegistrationXml(const std::wstring& userId, const std::wstring& uniqueId);
+// The fax-to-PC options: on, no printing at the device.
+std::wstring BuildFaxToPcOptionXml();
+
+// "//S2PC_Regi": accepted for "ADD_OK" or "DELETE_OK" exactly; a non-empty InstanceID replaces
+// instanceId, the Result goes to result.
+RegistrationReply ReadScanRegistrationReply(const std::wstring& reply, std::wstring& instanceId,
+                                            std::wstring& result);
+// "//F2PC_Regi": accepted when Result contains "OK"; then a present InstanceID replaces instanceId.
+RegistrationReply ReadFaxRegistrationReply(const std::wstring& reply, std::wstring& instanceId);
+// "//F2PC_Opt": false only for a Result other than "SUCCESS".
+bool ReadFaxOptionReply(const std::wstring& reply);
+// "Current_User" of "//S2PC_Regi" into currentUser when present; false when the reply does not parse.
+bool ReadCurrentUserReply(const std::wstring& reply, std::wstring& currentUser);
+
 } // namespace PCScanConfig
