@@ -2,10 +2,11 @@
 #include "MessageWindow.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,31 +14,19 @@
 namespace s2pcseam {
 namespace {
 
-const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// One window message as a Qt event.
-class MessageEvent : public QEvent {
-public:
-    MessageEvent(UINT m, WPARAM w, LPARAM l) : QEvent(kMessageEvent), message(m), wParam(w), lParam(l) {}
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// The Qt side of one window: it lives on the window's thread and hands events to the window.
+// The Qt side of one window: it lives on the window's thread; queued calls to it wake that thread.
 class Receiver : public QObject {
 public:
     explicit Receiver(CMessageWindow* w) : window(w) {}
-    bool event(QEvent* e) override
-    {
-        if (e->type() != kMessageEvent)
-            return QObject::event(e);
-        auto* m = static_cast<MessageEvent*>(e);
-        LRESULT result = 0;
-        window->ProcessWindowMessage(m->message, m->wParam, m->lParam, result);
-        return true;
-    }
     CMessageWindow* window;
+};
+
+// One posted message.
+struct Posted {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
 };
 
 struct Registry {
@@ -45,6 +34,7 @@ struct Registry {
     std::map<HWND, Receiver*> windows;
     HWND next = 0x1000;
     std::map<std::wstring, UINT> messages;
+    std::deque<Posted> posted; // in posting order; handed over under the lock, the Qt call carries nothing
 };
 
 Registry& registry()
@@ -75,6 +65,34 @@ Receiver* forget(HWND window)
     return receiver;
 }
 
+// Hands the posted messages of the calling thread's windows to their handlers, one at a time and in
+// order, so a handler may post or send more.
+void deliverPosted()
+{
+    Registry& r = registry();
+    for (;;) {
+        Posted next{};
+        CMessageWindow* window = nullptr;
+        {
+            std::lock_guard g(r.lock);
+            auto it = std::find_if(r.posted.begin(), r.posted.end(), [&](const Posted& p) {
+                auto w = r.windows.find(p.window);
+                return w == r.windows.end() || w->second->thread() == QThread::currentThread();
+            });
+            if (it == r.posted.end())
+                return;
+            next = *it;
+            r.posted.erase(it);
+            auto w = r.windows.find(next.window);
+            if (w == r.windows.end())
+                continue; // destroyed meanwhile: dropped
+            window = w->second->window;
+        }
+        LRESULT result = 0;
+        window->ProcessWindowMessage(next.message, next.wParam, next.lParam, result);
+    }
+}
+
 } // namespace
 
 // Numbers from 0xC000 in the order names are first registered.
@@ -98,7 +116,9 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     auto it = r.windows.find(window);
     if (it == r.windows.end())
         return false;
-    QCoreApplication::postEvent(it->second, new MessageEvent(message, wParam, lParam));
+    r.posted.push_back({window, message, wParam, lParam});
+    QMetaObject::invokeMethod(
+        it->second, [] { deliverPosted(); }, Qt::QueuedConnection);
     return true;
 }
 
