@@ -3,9 +3,12 @@
 #include "ProgramStarter.h"
 #include "RADorConfig.h"
 #include "ScanToPCMonitor.h"
+#include "SmtpWrapper.h"
 #include "Tav_Helper.h"
 
 #include "common/StringUtil.h"
+
+#include <plat/text.h>
 
 namespace PCScanConfig {
 
@@ -60,8 +63,12 @@ HRESULT QVRFaxConfig::ChangePollingIntervalFax2PC(const BSTR& ipOrHostName, INTE
     CallLock lock = LockCall();
     TavTaskMap tasks;
     std::wstring task;
-    if (interfacetype == INTERFACE_NW && ScanToPCMonitor::LoadFaxTavTaskStatus(tasks) &&
-        ScanToPCMonitor::GetTavTaskId(ipOrHostName.str(), tasks, task) && IsDigits(task))
+    const bool loaded = ScanToPCMonitor::LoadFaxTavTaskStatus(tasks);
+    // The device key is the name's address when it resolves, else the name.
+    std::string key = plat::toUtf8(ipOrHostName.str());
+    SmtpWrapper().ResolveHost(key, key);
+    if (interfacetype == INTERFACE_NW && loaded &&
+        ScanToPCMonitor::GetTavTaskId(plat::fromUtf8(key), tasks, task) && IsDigits(task))
         Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(StringUtil::ParseNumber(task), nInterval);
     return S_OK;
 }
