@@ -37,6 +37,7 @@
               </option>
             </xsl:for-each>
           </select>
+          <p><button id="watermark">Watermark...</button></p>
         </section>
         <section id="details">
           <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">

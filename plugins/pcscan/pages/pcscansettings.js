@@ -37,5 +37,8 @@ window.addEventListener('DOMContentLoaded', () => {
   });
   const list = document.getElementById('profiles');
   list.addEventListener('change', () => scanEvent('profile', 'onselect', list.value));
+  document.getElementById('watermark').addEventListener('click', async () => {
+    document.body.dataset.watermark = await scanEvent('watermarkoption', 'onclick', list.value);
+  });
   window.external.OnShown('pcscansettings', '').then(() => fillStatus(50));
 });

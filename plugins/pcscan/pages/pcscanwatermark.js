@@ -22,11 +22,6 @@ function stateDocument() {
   return new XMLSerializer().serializeToString(doc);
 }
 
-// Reloads the page file the logic rewrote.
-function reload() {
-  window.location.reload();
-}
-
 window.LoadFromXml = function () {
   document.body.dataset.loaded = '1';
 };
@@ -38,21 +33,29 @@ window.addEventListener('DOMContentLoaded', () => {
     await watermarkEvent('save', 'temp', stateDocument());
     const ok = await watermarkEvent('textadd', 'onclick', text);
     document.body.dataset.added = ok;
-    if (ok === 'true') reload();
+    if (ok === 'true') {
+      const option = document.createElement('option');
+      option.value = option.textContent = text;
+      document.getElementById('texts').appendChild(option);
+      document.getElementById('save').disabled = false;
+    }
   });
   document.getElementById('delete').addEventListener('click', async () => {
-    const ok = await watermarkEvent('textdelete', 'onclick', document.getElementById('texts').value);
-    if (ok === 'true') reload();
+    const list = document.getElementById('texts');
+    const ok = await watermarkEvent('textdelete', 'onclick', list.value);
+    if (ok === 'true' && list.selectedOptions[0]) {
+      list.selectedOptions[0].remove();
+      document.getElementById('save').disabled = false;
+    }
   });
   document.getElementById('save').addEventListener('click', async () => {
     const ok = await watermarkEvent('save', 'onclick', stateDocument());
     document.body.dataset.saved = ok;
-    if (window.external.SetReturnText) await window.external.SetReturnText(ok);
-    window.close();
+    await window.external.EndDialog('pcscanwatermark', ok, 1);
   });
   document.getElementById('cancel').addEventListener('click', async () => {
     await watermarkEvent('cancel', 'onclick', '');
-    window.close();
+    await window.external.EndDialog('pcscanwatermark', '', 2);
   });
   window.external.OnShown('pcscanwatermark', '');
 });

@@ -1,8 +1,9 @@
 // The program the scan-to-PC settings browser test drives: the settings logic and its pages behind
 // the bridge, a simulated network device that serves its capabilities and takes this PC's
 // registration, the device-task server's stand-in daemon on private buses, and the Scan ID
-// dialog's hook typing an id and a PIN. It prints each registration the device took, each task
-// the daemon holds and each message box as one line, and runs until stdin closes.
+// dialog's hook typing an id and a PIN; the watermark dialog opens as a bridge popup. It prints each
+// registration the device took, each task the daemon holds and each message box as one line, and runs until
+// stdin closes.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "PCScanSettingsLogic.h"
+#include "PCScanWatermarkLogic.h"
 #include "TavBusFixture.h"
 #include "UIManager.h"
 #include "bridge/BridgeServer.h"
@@ -27,6 +29,7 @@
 #include "controls/CScanIDDlg.h"
 #include "devsim/device.h"
 #include "plat/text.h"
+#include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
 #include "tavbus/TavProxies.h"
 #include "uimanager/Dispatch.h"
@@ -152,6 +155,8 @@ int main(int argc, char** argv)
         fs::copy_file(f.path(), scripts / f.path().filename(), fs::copy_options::overwrite_existing);
     PCScanSettingsLogic logic;
     logic.initLogicClass(ui);
+    PCScanWatermarkLogic watermark;
+    watermark.initLogicClass(ui);
     std::vector<wchar_t> page(PluginFrame::kPagePathChars, 0);
     if (logic.initialize(L"pcscansettings", page.data()) != 1)
         return 6;
@@ -159,6 +164,9 @@ int main(int argc, char** argv)
     BridgeServer server(scripts, {scripts});
     if (!server.Start())
         return 1;
+    ui->SetPopupFactory([&server](UIManager& m, const CQVRPopupArgs& a) -> std::unique_ptr<CQVRPopupDlg> {
+        return std::make_unique<qvrtest::BridgePopup>(m, a, server);
+    });
     BridgeView view(server, "main");
     BridgeServer::ViewHooks hooks;
     hooks.dispatch = ui->GetDispatch();
@@ -188,7 +196,9 @@ int main(int argc, char** argv)
     int rc = app.exec();
     poll.stop();
     ui->RegisterHtmlView(nullptr);
+    ui->SetPopupFactory({});
     logic.unInitLogicClass();
+    watermark.unInitLogicClass();
     ui->SetMessageBoxTestHook({});
     CScanIDDlg::SetTestHook(nullptr);
     ui->UnInitialize(0);

@@ -1,6 +1,7 @@
 // The scan-to-PC settings screen in Chromium against the simulated device and the device-task
 // server's daemon: the device's profiles are listed, ticking the activation asks the Scan ID,
-// registers this PC at the device and makes the scan task in the daemon, the status line fills.
+// registers this PC at the device and makes the scan task in the daemon, the status line fills; the
+// watermark dialog takes a new text and its save reaches the main page.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
@@ -22,4 +23,19 @@ export default async function (t) {
     output());
   assert.equal(await page.isChecked('#scanactivation'), true);
   await t.screenshot(page, 'main');
+
+  // The watermark dialog: a text added and saved; the main page hears "true".
+  await page.click('#watermark');
+  const url = await t.waitForView('popup:pcscanwatermark');
+  const dialog = await t.context.newPage();
+  await dialog.goto(url);
+  await dialog.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null,
+    { timeout: 20000 });
+  assert.ok((await dialog.$$eval('#font option', (o) => o.length)) >= 1, 'fonts offered');
+  await dialog.fill('#newtext', 'TOP SECRET');
+  await dialog.click('#add');
+  await dialog.waitForFunction(() => document.body.dataset.added === 'true', null, { timeout: 20000 });
+  await t.screenshot(dialog, 'watermark');
+  await dialog.click('#save');
+  await page.waitForFunction(() => document.body.dataset.watermark === 'true', null, { timeout: 20000 });
 }
