@@ -37,7 +37,8 @@
               </option>
             </xsl:for-each>
           </select>
-          <p><button id="watermark">Watermark...</button></p>
+          <p><button id="add">Add...</button> <input type="text" id="newname" maxlength="64"/>
+            <button id="rename">Rename</button> <button id="watermark">Watermark...</button></p>
         </section>
         <section id="details">
           <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">

@@ -37,6 +37,20 @@ window.addEventListener('DOMContentLoaded', () => {
   });
   const list = document.getElementById('profiles');
   list.addEventListener('change', () => scanEvent('profile', 'onselect', list.value));
+  document.getElementById('add').addEventListener('click', async () => {
+    const answer = await scanEvent('add', 'onclick', '');
+    document.body.dataset.added = answer;
+    if (answer === 'TRUE') {
+      await window.external.AllowNavigation();
+      window.location.reload();
+    }
+  });
+  document.getElementById('rename').addEventListener('click', async () => {
+    const doc = document.implementation.createDocument(null, 'profile');
+    doc.documentElement.setAttribute('currentname', list.value);
+    doc.documentElement.setAttribute('newname', document.getElementById('newname').value);
+    document.body.dataset.renamed = await scanEvent('rename', 'onclick', new XMLSerializer().serializeToString(doc));
+  });
   document.getElementById('watermark').addEventListener('click', async () => {
     document.body.dataset.watermark = await scanEvent('watermarkoption', 'onclick', list.value);
   });

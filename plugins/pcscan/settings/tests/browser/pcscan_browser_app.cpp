@@ -27,6 +27,8 @@
 #include "common/TavTaskManager.h"
 #include "controls/CNoPasteEdit.h"
 #include "controls/CScanIDDlg.h"
+#include "controls/DialogHook.h"
+#include "controls/QVRCommonInputDlg.h"
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
@@ -132,6 +134,12 @@ int main(int argc, char** argv)
         d.ConfirmField()->setText("1234");
         d.OkButton()->click();
     });
+    // The add dialog's name.
+    DialogHook<QVRCommonInputDlg>::Set([](QVRCommonInputDlg& d) {
+        record("input", "asked");
+        d.Field1()->setText("Receipts");
+        return 1;
+    });
     DeviceData selected;
     selected.uniqueid = 7;
     selected.status = 2;
@@ -201,6 +209,7 @@ int main(int argc, char** argv)
     watermark.unInitLogicClass();
     ui->SetMessageBoxTestHook({});
     CScanIDDlg::SetTestHook(nullptr);
+    DialogHook<QVRCommonInputDlg>::Set({});
     ui->UnInitialize(0);
     device.stop();
     UIManager::DestroyInstance();

@@ -1,7 +1,8 @@
 // The scan-to-PC settings screen in Chromium against the simulated device and the device-task
 // server's daemon: the device's profiles are listed, ticking the activation asks the Scan ID,
 // registers this PC at the device and makes the scan task in the daemon, the status line fills; the
-// watermark dialog takes a new text and its save reaches the main page.
+// watermark dialog takes a new text and its save reaches the main page; a profile is added through
+// the input dialog and a rename with "/" is refused.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('main');
@@ -23,6 +24,17 @@ export default async function (t) {
     output());
   assert.equal(await page.isChecked('#scanactivation'), true);
   await t.screenshot(page, 'main');
+
+  // A profile added through the input dialog; the page comes back with it. A name with "/" is refused.
+  await page.click('#add');
+  await page.waitForFunction(() => [...document.querySelectorAll('#profiles option')]
+    .some((o) => o.textContent === 'Receipts'), null, { timeout: 20000 });
+  assert.match(output(), /input: asked/);
+  await page.fill('#newname', 'a/b');
+  await page.click('#rename');
+  await page.waitForFunction(() => document.body.dataset.renamed, null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.body.dataset.renamed), 'FALSE');
+  assert.match(output(), /message: A profile name can not contain following characters/);
 
   // The watermark dialog: a text added and saved; the main page hears "true".
   await page.click('#watermark');
