@@ -4,7 +4,10 @@
 #include "PCScanConfig/QVRPCScanConfigTypes.h"
 #include "ProgramStarter.h"
 
+#include "OEMFramework/COEMManager.h"
 #include "common/TavRecordWriter.h"
+
+#include <plat/registry.h>
 
 #include <plat/text.h>
 
@@ -217,4 +220,53 @@ HRESULT Tav_Helper::CallTaskServerWithParameter(ULONG eventMask, ULONG* taskId)
     a.Guid(12, GUID_WEX_PRODUCT);
     a.Guid(28, CLSID_CTandry);
     return manager_->CreateTask(100, 1552, monitor.data(), 44, action.data(), taskId);
+}
+
+// The OEM's registry key and value name, then the value.
+std::wstring Tav_Helper::LoadOemSnmpSettings()
+{
+    COEMManager oem;
+    std::wstring key, name;
+    oem.Initialize();
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.snmpcommunityname", key);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", name);
+    oem.UnInitialize();
+    plat::RegKey reg;
+    if (key.empty() || name.empty() || reg.open(HKEY_CURRENT_USER, key) != 0)
+        return {};
+    std::wstring value = reg.getString(name).value_or(L"");
+    if (value.size() > 260)
+        value.resize(260);
+    return value;
+}
+
+// The status watch's record, the address and community whole in their fields.
+HRESULT Tav_Helper::CreateStatusTask(const std::wstring& address, ULONG* taskId)
+{
+    if (!manager_)
+        return E_FAIL;
+    std::string community = plat::toUtf8(LoadOemSnmpSettings());
+    if (community.empty())
+        community = "public";
+    const std::string host = plat::toUtf8(address);
+    if (host.size() > 39 || community.size() > 127)
+        return E_INVALIDARG;
+    std::vector<BYTE> monitor(4096, 0), action(2048, 0);
+    TavRecordWriter m(monitor.data(), 980);
+    m.U32(0, 0x10000);
+    m.U32(4, kSnmpAgentMonitor);
+    m.U32(8, 0x20000);
+    m.U32(12, 5000);
+    m.Narrow(16, 40, host);
+    m.Narrow(60, 128, community);
+    m.U32(196, 10);
+    m.Narrow(208, 256, plat::toUtf8(kDeviceStatusOid));
+    m.U32(464, 0x40008);
+    m.U32(724, 6);
+    TavRecordWriter a(action.data(), 44);
+    a.U32(0, 0x10000);
+    a.U32(4, 0x10000);
+    a.Guid(12, GUID_WEX_PRODUCT);
+    a.Guid(28, CLSID_CTandry);
+    return manager_->CreateTask(128, 980, monitor.data(), 44, action.data(), taskId);
 }

@@ -24,6 +24,12 @@ public:
     HRESULT DeleteTask(ULONG taskId);
     // A spooler watch of the event mask that starts the spooler companion.
     HRESULT CallTaskServerWithParameter(ULONG eventMask, ULONG* taskId);
+    // A status watch of the device (980-byte SNMP agent record, the OEM community or "public");
+    // E_INVALIDARG for an address or community too long for its field.
+    HRESULT CreateStatusTask(const std::wstring& address, ULONG* taskId);
+    // The SNMP community of status watches from the user's registry key the OEM names; empty
+    // when it is not set.
+    static std::wstring LoadOemSnmpSettings();
 
     // The SNMP agent monitor record's form the edits take, and its fields.
     static constexpr ULONG kEditedMonitorSize = 1236;

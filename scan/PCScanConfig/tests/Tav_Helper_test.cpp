@@ -174,3 +174,27 @@ TEST_F(TavHelper, PollingIntervalsOfNetworkDevicesAtOffset52)
     EXPECT_EQ(interval(faxTask), 6000u);
     EXPECT_EQ(fax->ChangePollingIntervalFax2PC(L"PRN-10", INTERFACE_NW, 1000), S_OK);
 }
+
+TEST_F(TavHelper, StatusWatchOfADevice)
+{
+    ULONG id = 0;
+    ASSERT_EQ(Tav_Helper::Instance()->CreateStatusTask(L"10.0.0.8", &id), S_OK);
+    const TavServerStandIn::Task task = server_.server().tasks().at(id);
+    EXPECT_EQ(task.flags, 128u);
+    ASSERT_EQ(task.monitor.size(), 980u);
+    std::vector<BYTE> expected(980, 0);
+    TavRecordWriter m(expected.data(), 980);
+    m.U32(0, 0x10000);
+    m.U32(4, 0x30000);
+    m.U32(8, 0x20000);
+    m.U32(12, 5000);
+    m.Narrow(16, 40, "10.0.0.8");
+    m.Narrow(60, 128, "public");
+    m.U32(196, 10);
+    m.Narrow(208, 256, "1.3.6.1.4.1.236.11.5.1.1.9.15.0");
+    m.U32(464, 0x40008);
+    m.U32(724, 6);
+    EXPECT_EQ(task.monitor, expected);
+    EXPECT_EQ(task.action, actionRecord());
+    EXPECT_EQ(Tav_Helper::Instance()->CreateStatusTask(std::wstring(40, L'a'), &id), E_INVALIDARG);
+}
