@@ -48,6 +48,7 @@
               <tr><th><xsl:value-of select="scansize/@LABEL"/></th><td id="scansize"><xsl:value-of select="scansize/type"/></td></tr>
               <tr><th><xsl:value-of select="saveto/@LABEL"/></th><td id="saveto"><xsl:value-of select="saveto"/></td></tr>
               <tr><th><xsl:value-of select="format/@LABEL"/></th><td id="format"><xsl:value-of select="format/selectedtype"/></td></tr>
+              <tr><th>Opens with</th><td id="defaultapp" data-format="{format/selectedtype}"></td></tr>
             </table>
           </xsl:for-each>
         </section>

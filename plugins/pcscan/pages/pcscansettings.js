@@ -54,5 +54,12 @@ window.addEventListener('DOMContentLoaded', () => {
   document.getElementById('watermark').addEventListener('click', async () => {
     document.body.dataset.watermark = await scanEvent('watermarkoption', 'onclick', list.value);
   });
+  const app = document.getElementById('defaultapp');
+  if (app && app.dataset.format) {
+    scanEvent('basic.format', 'change', app.dataset.format).then((name) => {
+      app.textContent = name;
+      app.dataset.filled = '1';
+    });
+  }
   window.external.OnShown('pcscansettings', '').then(() => fillStatus(50));
 });

@@ -84,6 +84,25 @@ void printNewTasks(std::set<ULONG>& printed)
 
 } // namespace
 
+// A desktop entry "Fixture Viewer" as the desktop's default application for PDF files.
+void installViewer()
+{
+    const char* home = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path dataHome =
+        data != nullptr ? fs::path(data) : fs::path(home != nullptr ? home : "/tmp") / ".local/share";
+    const fs::path configHome =
+        config != nullptr ? fs::path(config) : fs::path(home != nullptr ? home : "/tmp") / ".config";
+    fs::create_directories(dataHome / "applications");
+    fs::create_directories(configHome);
+    std::ofstream(dataHome / "applications" / "fixtureviewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Fixture Viewer\nExec=/bin/true "
+           "%f\nMimeType=application/pdf;\n";
+    std::ofstream(configHome / "mimeapps.list")
+        << "[Default Applications]\napplication/pdf=fixtureviewer.desktop\n";
+}
+
 // Runs until stdin closes or two minutes pass.
 int main(int argc, char** argv)
 {
@@ -93,6 +112,7 @@ int main(int argc, char** argv)
     const char* fixtures = std::getenv("QVR_DEVSIM_FIXTURES");
     if (pages == nullptr || fixtures == nullptr)
         return 2;
+    installViewer();
     RegisterTavProxies();
     tavtest::TavBusFixture bus;
     if (!bus.started()) {

@@ -10,6 +10,10 @@ export default async function (t) {
   const names = await page.$$eval('#profiles option', (o) => o.map((e) => e.textContent));
   assert.ok(names.length >= 1, 'the device lists its profiles');
   assert.equal(await page.isChecked('#scanactivation'), false);
+  // The profile saves PDF files: the desktop's application for them is named.
+  await page.waitForFunction(() => document.getElementById('defaultapp').dataset.filled === '1', null,
+    { timeout: 20000 });
+  assert.equal(await page.textContent('#defaultapp'), 'Fixture Viewer');
   await page.waitForFunction(() => document.getElementById('status').textContent !== '', null,
     { timeout: 20000 });
   await page.check('#scanactivation');
