@@ -38,7 +38,8 @@
             </xsl:for-each>
           </select>
           <p><button id="add">Add...</button> <input type="text" id="newname" maxlength="64"/>
-            <button id="rename">Rename</button> <button id="watermark">Watermark...</button></p>
+            <button id="rename">Rename</button> <button id="watermark">Watermark...</button>
+            <button id="savelocation">Save Location...</button></p>
         </section>
         <section id="details">
           <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">

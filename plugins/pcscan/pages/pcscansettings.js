@@ -51,6 +51,9 @@ window.addEventListener('DOMContentLoaded', () => {
     doc.documentElement.setAttribute('newname', document.getElementById('newname').value);
     document.body.dataset.renamed = await scanEvent('rename', 'onclick', new XMLSerializer().serializeToString(doc));
   });
+  document.getElementById('savelocation').addEventListener('click', async () => {
+    document.body.dataset.savelocation = await scanEvent('search', 'onclick', list.value);
+  });
   document.getElementById('watermark').addEventListener('click', async () => {
     document.body.dataset.watermark = await scanEvent('watermarkoption', 'onclick', list.value);
   });

@@ -1,3 +1,5 @@
+import os from 'node:os';
+
 // The scan-to-PC settings screen in Chromium against the simulated device and the device-task
 // server's daemon: the device's profiles are listed, ticking the activation asks the Scan ID,
 // registers this PC at the device and makes the scan task in the daemon, the status line fills; the
@@ -39,6 +41,17 @@ export default async function (t) {
   await page.waitForFunction(() => document.body.dataset.renamed, null, { timeout: 20000 });
   assert.equal(await page.evaluate(() => document.body.dataset.renamed), 'FALSE');
   assert.match(output(), /message: A profile name can not contain following characters/);
+
+  // The save-location page: a new folder checked and kept; the main page hears "true".
+  await page.click('#savelocation');
+  const saveUrl = await t.waitForView('popup:pcscansavelocation');
+  const save = await t.context.newPage();
+  await save.goto(saveUrl);
+  await save.waitForFunction(() => document.body && document.body.dataset.loaded === '1', null, { timeout: 20000 });
+  const folder = os.tmpdir() + '/pcscan-save-' + process.pid + '/scans';
+  await save.fill('#saveto', folder);
+  await save.click('#ok');
+  await page.waitForFunction(() => document.body.dataset.savelocation === 'true', null, { timeout: 20000 });
 
   // The watermark dialog: a text added and saved; the main page hears "true".
   await page.click('#watermark');
