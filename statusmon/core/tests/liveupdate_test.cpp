@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "launchprobe/control.h"
@@ -77,8 +78,11 @@ TEST(LiveUpdate, RecoveryModeAndTheStart)
     EXPECT_EQ(update.CommandLine(),
               L"\"" + (programs / "VeltorPrinterLiveUpdateInstaller" / "Tolvex.exe").wstring() +
                   L"\" /RecoveryMode");
-    const auto starts = log.waitFor(2);
+    // The two programs run side by side: their log lines may come in either order.
+    auto starts = log.waitFor(2);
     ASSERT_EQ(starts.size(), 2u);
+    std::sort(starts.begin(), starts.end(),
+              [](const auto& a, const auto& b) { return a.args.size() < b.args.size(); });
     EXPECT_TRUE(starts[0].args.empty());
     EXPECT_EQ(starts[1].args, std::vector<std::string>{"/RecoveryMode"});
     EXPECT_EQ(IsRunningUnderWow64(), 0);
