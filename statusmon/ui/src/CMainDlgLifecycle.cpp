@@ -149,8 +149,9 @@ void CMainDlg::ConnectionSteps(bool onThread)
     }
     if (SetAlertHistoryInitData() == 0)
         logLine(L"IN SetAlertHistoryInitData(), Wex is not installed.");
+    // The picture the dialog paints is fetched where it is painted.
     if (m_smFactory.GetUniversalDriverInstalled() == 1)
-        m_smFactory.GetPrinterImageFile(m_smFactory.GetNetworkType());
+        RunOnGui([this] { m_smFactory.GetPrinterImageFile(m_smFactory.GetNetworkType()); });
     RunOnGui([this] { CheckTrayPaperSupport(); });
     logLine(L"After calling CheckTrayPaperSupport");
     RunOnGui([this] {
