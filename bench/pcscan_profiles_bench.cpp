@@ -7,6 +7,7 @@
 // looked up directly and the template parsed once per thread and copied for each form. What is left
 // is each form's copy of the template, its hundred edits, the watermark's parse and the labels.
 #include "bench_home.h"
+#include "template_peer.h"
 
 #include "common/MsXmlWrapper.h"
 #include "pcscan/ScanProfileMgr.h"
@@ -117,18 +118,8 @@ void BM_Libxml2TemplateParseSerialise(benchmark::State& state)
 {
     const std::string text = plat::toUtf8(manager()->profileTemplate_);
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 31; ++i) {
-            xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "profile.xml", nullptr,
-                                          XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-            xmlChar* out = nullptr;
-            int size = 0;
-            xmlDocDumpMemory(doc, &out, &size);
-            bytes += static_cast<std::size_t>(size);
-            xmlFree(out);
-            xmlFreeDoc(doc);
-        }
-    }
+    for (auto _ : state)
+        bytes += qvrbench::parseAndSerialise(text, 31);
     benchmark::DoNotOptimize(bytes);
 }
 
