@@ -1,20 +1,22 @@
 // The page document of the fax settings screen in both directions, and the settings handlers.
 #include "RADorSettingsLogic.h"
 
-#include "FaxDefaultApplication.h"
 #include "IConfig.h"
 #include "RaDorTrace.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/XmlText.h"
 #include "localization/ILocalize.h"
+#include "pcscan/DefaultApplication.h"
 #include "pcscan/OutputFormatTable.h"
 
 #include <libxml/tree.h>
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include <filesystem>
 #include <list>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -218,12 +220,15 @@ void RADorSettingsLogic::OnGetSummary(std::wstring data, std::wstring& answer)
 void RADorSettingsLogic::OnChangeDefaultApplication(std::wstring data, std::wstring& answer)
 {
     FunctionTrace trace = RaDorTrace::Scope(L"RADorSettingsLogic::OnChangeDefaultApplication");
-    std::wstring name;
-    if (!FaxDefaultApplication::Describe(GetFileExtension(data), name)) {
+    std::filesystem::path picture;
+    if (DefaultApplication::IsPictureName(data))
+        picture = plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/UIScripts/images/FaxDefaultApp_" + data + L".bmp");
+    const std::optional<std::wstring> name = DefaultApplication::NameAndPicture(GetFileExtension(data), picture);
+    if (!name || name->empty()) {
         answer = Localized(L"Not Available");
         return;
     }
-    answer = name;
+    answer = *name;
 }
 
 // The application dialog; its list taken and the page rebuilt when the user confirms.

@@ -5,7 +5,13 @@
 #include "pluginframe/PluginModule.h"
 #include "tavserver/TavServerStandIn.h"
 
+#include "common/FileUtil.h"
+#include "qvrtest/qtapp.h"
+
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
+#include <plat/text.h>
 
 using alerttest::pageEvent;
 using radortest::faxFile;
@@ -327,6 +333,25 @@ TEST_F(FaxLogicTest, FormatChangeNamesTheDesktopsApplicationForIt)
     writeFile(config / "mimeapps.list", "[Default Applications]\napplication/pdf=faxview.desktop\n");
     EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"PDF"), L"Fax Viewer");
     EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"IMG_53"), L"Fax Viewer");
+
+    // With an icon, the page's picture of it; a format id that is no plain name draws none.
+    qvrtest::qtApp("rador_logic_tests");
+    const std::filesystem::path icon = data / "faxview.png";
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(icon.string()), "PNG"));
+    writeFile(data / "applications" / "faxview.desktop",
+              "[Desktop Entry]\nType=Application\nName=Fax Viewer\nExec=true %f\nIcon=" + icon.string() +
+                  "\nMimeType=application/pdf;\n");
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"PDF"), L"Fax Viewer");
+    const std::filesystem::path images = plat::toUtf8(FileUtil::GetAllUsersFolder()) + "/UIScripts/images";
+    QImage picture(QString::fromStdString((images / "FaxDefaultApp_PDF.bmp").string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(QColor(picture.pixel(8, 8)).red(), 255);
+    EXPECT_EQ(pageEvent(logic, L"pcfaxsettings.format", L"change", L"../PDF"), L"Fax Viewer");
+    EXPECT_FALSE(std::filesystem::exists(images / "FaxDefaultApp_../PDF.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(images.parent_path() / "PDF.bmp"));
 }
 
 TEST_F(FaxLogicTest, ATaskTheServerForgotStillDeactivates)

@@ -126,4 +126,18 @@ bool IsPictureName(const std::wstring& id)
     return true;
 }
 
+// The entry's name; its first icon, when it has one that loads, written as the picture.
+std::optional<std::wstring> NameAndPicture(const std::wstring& extension, const std::filesystem::path& picture)
+{
+    const std::optional<std::filesystem::path> entry = EntryFor(extension);
+    if (!entry)
+        return std::nullopt;
+    if (!picture.empty()) {
+        const std::vector<QIcon> icons = ProgramInfo::IconsOf(*entry);
+        if (!icons.empty() && !icons.front().isNull())
+            WriteBmp(IconPicture(icons.front()), picture);
+    }
+    return DescriptionOf(*entry);
+}
+
 } // namespace DefaultApplication

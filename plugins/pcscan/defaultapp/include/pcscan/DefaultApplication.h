@@ -24,5 +24,9 @@ QImage IconPicture(const QIcon& icon);
 bool WriteBmp(const QImage& image, const std::filesystem::path& file);
 // Whether a format id can name a picture file: letters, digits, "_" and "-" only.
 bool IsPictureName(const std::wstring& id);
+// The default application's name for files ending in the extension, its first icon drawn into
+// `picture` (an empty path draws nothing; a picture that cannot be drawn keeps the old file); none
+// when the desktop names no application.
+std::optional<std::wstring> NameAndPicture(const std::wstring& extension, const std::filesystem::path& picture);
 
 } // namespace DefaultApplication
