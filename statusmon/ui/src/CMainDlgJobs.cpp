@@ -5,10 +5,14 @@
 #include "statusmon/Logger.h"
 #include "statusmonui/CMainDlg.h"
 
-// Cycles until the stop; a suspended thread waits at the cycle's top.
+// Cycles until the stop; a suspended thread waits at the cycle's top. The scheduler's job events
+// cut the second's wait short; without them the thread polls once a second.
 void CMainDlg::JobStartDetectThread()
 {
     logLine(L">>>> JobStartDetectThread function called! <<<< \n\n");
+    SpoolerWatch watch;
+    if (!watch.Subscribe())
+        logLine(L"find first fail(%d)", watch.LastError());
     while (!m_bStop) {
         {
             std::unique_lock<std::mutex> l(m_workerLock);
@@ -16,11 +20,39 @@ void CMainDlg::JobStartDetectThread()
         }
         if (m_bStop)
             break;
-        // The wake-up: at most a second (the job's own changes show at the next poll).
-        if (!WorkerSleep(1000))
+        if (!watch.Subscribed() && !watch.Subscribe())
+            logLine(L"printer can not open(%d)", watch.LastError());
+        const WakeUp wake = WaitForJobChange(watch);
+        if (wake == WakeUp::Stop)
             break;
-        JobCycle();
+        if (wake == WakeUp::Work)
+            JobCycle();
     }
+}
+
+// At most a second, cut short by a job event; a lost subscription is taken again after 200 ms and
+// that cycle's work is skipped.
+CMainDlg::WakeUp CMainDlg::WaitForJobChange(SpoolerWatch& watch)
+{
+    constexpr std::uint64_t kStepMs = 200;
+    for (std::uint64_t waited = 0; waited < 1000; waited += kStepMs) {
+        if (!WorkerSleep(kStepMs))
+            return WakeUp::Stop;
+        if (!watch.Subscribed())
+            continue;
+        const SpoolerWatch::Check check = watch.Poll();
+        if (check == SpoolerWatch::Check::Changed)
+            break;
+        if (check == SpoolerWatch::Check::Lost) {
+            logLine(L"find next error(%d)", watch.LastError());
+            if (!WorkerSleep(200))
+                return WakeUp::Stop;
+            if (!watch.Subscribe())
+                logLine(L"printer can not open(%d)", watch.LastError());
+            return WakeUp::Skip;
+        }
+    }
+    return WakeUp::Work;
 }
 
 // One cycle: the balloon traces, the Glintpad check, then the mode's cycle.

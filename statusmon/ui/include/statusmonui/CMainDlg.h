@@ -26,6 +26,7 @@
 #include "statusmon/CTrayPaper.h"
 #include "statusmon/CWebTroubleshooting.h"
 #include "statusmon/SMFactory.h"
+#include "statusmon/SpoolerWatch.h"
 #include "statusmon/WSDPrinterPort.h"
 #include "statusmonui/CBmpBtn.h"
 #include "statusmonui/CFrameDlgT.h"
@@ -250,6 +251,9 @@ public:
     void JobStartDetectThread();
     // One cycle's work after its wait.
     void JobCycle();
+    // How a cycle's wait ended: its work follows, is skipped, or the thread stops.
+    enum class WakeUp { Work, Skip, Stop };
+    WakeUp WaitForJobChange(SpoolerWatch& watch);
 
     // --- Device information and web troubleshooting ---
     // The device facts and the request, then the worker; the started flag.
