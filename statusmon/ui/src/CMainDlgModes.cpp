@@ -8,6 +8,7 @@
 #include "controls/QVRMessageBox.h"
 #include "statusmon/Logger.h"
 #include "statusmonui/CMainDlg.h"
+#include "statusmonui/TrayAnimation.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ constexpr unsigned MB_ICONQUESTION = 0x20;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr unsigned MB_TOPMOST = 0x40000;
 constexpr int IDYES = 6;
+
+} // namespace
+
+namespace {
+
+// The tray icon's rectangle when the tray tells it; else empty.
+QRect trayArea(CTrayNotifyIcon& icon)
+{
+    return icon.TrayIcon() ? icon.TrayIcon()->geometry() : QRect();
+}
 
 } // namespace
 
@@ -161,6 +172,7 @@ void CMainDlg::OnShowFromTray()
 {
     m_bBalloonTimedOut = 0;
     m_bBalloonClicked = 0;
+    AnimateFromTray(this, trayArea(TrayNotifyIcon()));
     SetUIDialogActive();
     show();
     TrayNotifyIcon().HideIcon();
@@ -195,6 +207,7 @@ void CMainDlg::OnCloseDialog()
             ExitProgram(1, 1);
             return;
         }
+        AnimateToTray(this, trayArea(TrayNotifyIcon()));
         hide();
         SetUIDialogNoActive();
         if (m_bTrayIconShown == 0) {
@@ -210,6 +223,7 @@ void CMainDlg::OnCloseDialog()
         ExitProgram(0, 1);
         return;
     }
+    AnimateToTray(this, trayArea(TrayNotifyIcon()));
     hide();
     if (m_bTrayIconShown == 0) {
         ShowTrayBalloon(m_smFactory.GetStatusClass(), 3);
