@@ -93,17 +93,26 @@ std::wstring ScanProfileMgr::GetPageScanSizes() const
     return out;
 }
 
-// The file formats, translated, with the OCR formats inside the list when OCR is available.
+// The file formats, translated, with the OCR formats at the end of the list when OCR is available.
 std::wstring ScanProfileMgr::GetPageImageFormatTypes() const
 {
     std::wstring out = LocalizeOptionList(caps_.GetImageFormatTypesXml());
     PCScanOcrSupport* ocr = PCScanOcrSupport::Instance();
     if (!ocr->IsOcrAvailable())
         return out;
+    std::wstring types = ocr->TypeListText();
+    if (ocr->IsKeshenConfigured() && !ocr->IsWordOutputSupported())
+        PCScanOcrSupport::RemoveDocTypes(types);
+    if (types.empty())
+        return out;
     const std::wstring close = L"</imageformattypes>";
-    const std::size_t at = out.find(close);
-    out = at == std::wstring::npos ? std::wstring() : out.substr(0, at);
-    return out + ocr->TypeListText() + close;
+    std::size_t at = out.rfind(close);
+    if (at != std::wstring::npos)
+        return out.insert(at, types);
+    // An empty list, written as one element or not at all.
+    at = out.rfind(L"/>");
+    out = at == std::wstring::npos ? L"<imageformattypes>" : out.substr(0, at) + L">";
+    return out + types + close;
 }
 
 // A list of the configuration's "pcscandata" section, translated.
