@@ -174,6 +174,14 @@ TEST(PCScanOcrSupport, ThePagesFormatListEndsWithTheOfferedTypes)
     FakeKeshen::word = 1;
     EXPECT_EQ(mgr->GetPageImageFormatTypes(), L"<imageformattypes><type id=\"OCR_TXT\">Text</type><type "
                                               L"id=\"OCR_DOC\">Word</type></imageformattypes>");
+    // A device's own formats come first.
+    mgr = pcscantest::freshManager(ui, "flatbed.xml");
+    const std::wstring list = mgr->GetPageImageFormatTypes();
+    const std::wstring tail =
+        L"<type id=\"OCR_TXT\">Text</type><type id=\"OCR_DOC\">Word</type></imageformattypes>";
+    EXPECT_EQ(list.find(L"<imageformattypes><type id=\"FORMAT_"), 0u) << list;
+    ASSERT_GT(list.size(), tail.size());
+    EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
     plat::com::unregisterClass(CLSID_KeshenOCRWrapper);
     ScanProfileMgr::DestroyInstance();
 }
