@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DesktopLab.h"
 #include "JobLab.h"
 #include "TsServer.h"
 #include "devsim/device.h"
@@ -643,4 +644,46 @@ TEST(ProgramRun, GlintpadEndsADriverStart)
     EXPECT_EQ(lab.program.exits, std::vector<int>{0});
     EXPECT_EQ(dlg.GetGlintpadInstalled(), 1);
     EXPECT_TRUE(launches.read().empty());
+}
+
+// The guide button of the builds: OSSIN opens the user's guide; TARKIN and CALDER open it when no
+// help page is there; the maker's own build without web troubleshooting or help opens nothing.
+TEST(ProgramRun, OemGuides)
+{
+    desktoplab::Desktop desktop;
+    Program program;
+    launchprobetest::LaunchLog launches;
+    // The desktop's opener hands files to their application only in a display session.
+    ::setenv("WAYLAND_DISPLAY", "qvr-test-none", 1);
+    const std::filesystem::path guide = qvrtest::currentHome().root() / "guide";
+    std::filesystem::create_directories(guide);
+    std::ofstream(guide / "guide.pdf") << "%PDF-1.4\n";
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Calder\\QL-100\\Installed\\"), ERROR_SUCCESS);
+    ASSERT_EQ(key.setString(L"UserGuideDir", plat::fromUtf8(guide.string())), ERROR_SUCCESS);
+    ASSERT_EQ(key.setString(L"UserGuideFile", L"guide.pdf"), ERROR_SUCCESS);
+    const struct {
+        const wchar_t* oem;
+        bool guideOpened;
+    } cases[] = {{L"OSSIN", true}, {L"TARKIN", true}, {L"CALDER", true}, {L"VELTOR", false}};
+    std::size_t opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(c.oem));
+        CMainDlg dlg;
+        CMainDlg::LaunchValues v = launch("127.0.0.1", 1);
+        v.oemName = c.oem;
+        dlg.SetLaunchValues(v);
+        dlg.Engine().SetMakerKey(L"Calder");
+        dlg.Engine().CheckUserGuideInstalled(L"QL-100");
+        dlg.OnTroubleShooting();
+        opened += c.guideOpened ? 1 : 0;
+        const auto starts = launches.waitFor(opened);
+        ASSERT_EQ(starts.size(), opened);
+        if (c.guideOpened) {
+            EXPECT_EQ(starts.back().program, "webprobe");
+            ASSERT_EQ(starts.back().args.size(), 1u);
+            EXPECT_NE(starts.back().args[0].find("guide/guide.pdf"), std::string::npos)
+                << starts.back().args[0];
+        }
+    }
 }
