@@ -1,15 +1,12 @@
 #include "qvrtest/login1stub.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QEventLoop>
 
-#include <atomic>
 #include <unistd.h>
 
 #include "platbus/bus.h"
@@ -71,81 +68,27 @@ private:
     std::shared_ptr<Login1Stub::State> state_;
 };
 
-std::atomic<int> g_serial{0};
-
 } // namespace
 
-// Starts the stub's thread and waits until it owns the manager's name or failed to.
+// Serves the manager's objects from a thread of their own and waits until it owns the name.
 Login1Stub::Login1Stub() : state_(std::make_shared<State>())
 {
     busApp();
-    thread_ = std::thread(&Login1Stub::run, this, plat::bus::address(plat::bus::Bus::System).toStdString());
-    std::unique_lock<std::mutex> l(lock_);
-    ready_.wait(l, [this] { return done_; });
+    bus_ = std::make_unique<BusObjectThread>(BusObjectThread::Options{
+        plat::bus::address(plat::bus::Bus::System).toStdString(), QStringLiteral("qvrtest-login1-"), kRoot,
+        true, kService, [state = state_] { return std::make_unique<Login1Object>(state); }});
 }
 
 // The signal from the manager's object, over the stub's own connection (which owns the name).
 bool Login1Stub::prepareForSleep(bool start)
 {
-    std::string name;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        if (!started_)
-            return false;
-        name = connectionName_;
-    }
+    const QString name = bus_->connectionName();
+    if (name.isEmpty())
+        return false;
     QDBusMessage signal = QDBusMessage::createSignal(kRoot, QStringLiteral("org.freedesktop.login1.Manager"),
                                                      QStringLiteral("PrepareForSleep"));
     signal << start;
-    return QDBusConnection(QString::fromStdString(name)).send(signal);
-}
-
-// Stops the thread's loop and joins it; the name and the connection went on that thread.
-Login1Stub::~Login1Stub()
-{
-    stop_ = true;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        if (dispatcher_ != nullptr)
-            dispatcher_->wakeUp();
-    }
-    thread_.join();
-}
-
-// A connection of its own, the manager's objects and name, then events until stopped.
-void Login1Stub::run(const std::string& address)
-{
-    const QString name = QStringLiteral("qvrtest-login1-") + QString::number(g_serial++);
-    {
-        QEventLoop loop;
-        QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(address), name);
-        Login1Object object(state_);
-        std::string error;
-        if (!c.isConnected())
-            error = "no system bus at " + address;
-        else if (!c.registerVirtualObject(kRoot, &object, QDBusConnection::SubPath))
-            error = "object not registered";
-        else if (!c.registerService(kService))
-            error = "name not owned: " + c.lastError().message().toStdString();
-        {
-            std::lock_guard<std::mutex> l(lock_);
-            error_ = error;
-            started_ = error.empty();
-            dispatcher_ = QAbstractEventDispatcher::instance();
-            connectionName_ = name.toStdString();
-            done_ = true;
-        }
-        ready_.notify_all();
-        while (!stop_)
-            loop.processEvents(QEventLoop::WaitForMoreEvents);
-        {
-            std::lock_guard<std::mutex> l(lock_);
-            dispatcher_ = nullptr;
-        }
-        c.unregisterService(kService);
-        c.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
-    }
-    QDBusConnection::disconnectFromBus(name);
+    return QDBusConnection(name).send(signal);
 }
 
 // The session and the process in it.

@@ -9,28 +9,24 @@
 //   login.setActiveSession("c1");
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-class QAbstractEventDispatcher;
+#include "qvrtest/busobjectthread.h"
 
 namespace qvrtest {
 
 class Login1Stub {
 public:
     Login1Stub();
-    ~Login1Stub();
     Login1Stub(const Login1Stub&) = delete;
     Login1Stub& operator=(const Login1Stub&) = delete;
 
-    bool started() const { return started_; }
-    const std::string& error() const { return error_; }
+    bool started() const { return bus_->started(); }
+    const std::string& error() const { return bus_->error(); }
 
     // A session; the process joins it (a process is in one session).
     void addSession(const std::string& id, std::uint32_t pid);
@@ -48,19 +44,8 @@ public:
     };
 
 private:
-    // The stub's thread: its own connection and event loop until stopped.
-    void run(const std::string& address);
-
     std::shared_ptr<State> state_;
-    std::thread thread_;
-    std::mutex lock_;
-    std::condition_variable ready_;
-    bool done_ = false; // the thread finished its start
-    QAbstractEventDispatcher* dispatcher_ = nullptr;
-    std::string connectionName_; // the stub's own connection, set by its thread
-    std::atomic<bool> stop_{false};
-    bool started_ = false;
-    std::string error_;
+    std::unique_ptr<BusObjectThread> bus_;
 };
 
 } // namespace qvrtest

@@ -1,0 +1,198 @@
+// The tray icon on a desktop's notification area: under the X platform on a display of its own
+// (Xvfb), with our watcher on a private session bus, the icon registers as a notification item and
+// the test reads the item's properties over the bus.
+#include "statusmonui/CTrayNotifyIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "qvrtest/privatebus.h"
+#include "qvrtest/statusnotifierwatcher.h"
+
+namespace {
+
+// An X server of the test's own; it picks a free display and says which on a pipe.
+class XServer {
+public:
+    // Starts Xvfb and waits (bounded) for its display number.
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    // Stops the server by its pid.
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Runs the GUI loop until `done` or five seconds passed.
+template <typename F> bool spinUntil(F done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Reads an a(iiay) list of pixmaps; the number of whole, non-empty ones.
+int readPixmaps(const QDBusArgument& pixmaps)
+{
+    int count = 0;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray data;
+        pixmaps.beginStructure();
+        pixmaps >> w >> h >> data;
+        pixmaps.endStructure();
+        count += w > 0 && h > 0 && data.size() == w * h * 4 ? 1 : 0;
+    }
+    pixmaps.endArray();
+    return count;
+}
+
+// The ToolTip structure's title and text (icon name and pixmaps skipped).
+std::pair<QString, QString> toolTip(const QVariant& value)
+{
+    const QDBusArgument tip = value.value<QDBusArgument>();
+    QString iconName, title, text;
+    tip.beginStructure();
+    tip >> iconName;
+    readPixmaps(tip);
+    tip >> title >> text;
+    tip.endStructure();
+    return {title, text};
+}
+
+// A call answered by an object of this process's GUI thread: sent without blocking the loop.
+QDBusMessage ask(const QDBusMessage& call)
+{
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+    if (!spinUntil([&] { return pending.isFinished(); }))
+        return {};
+    return pending.reply();
+}
+
+// One property of an object.
+QVariant property(const QString& service, const QString& path, const QString& interface, const QString& name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << interface << name;
+    return qdbus_cast<QDBusVariant>(ask(get).arguments().value(0)).variant();
+}
+
+// Every property of the notification item.
+QVariantMap itemProperties(const QString& service, const QString& path)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    get << QStringLiteral("org.kde.StatusNotifierItem");
+    return qdbus_cast<QVariantMap>(ask(get).arguments().value(0));
+}
+
+} // namespace
+
+// The status monitor's icon registers with the watcher; its tooltip, icon and menu are on the bus.
+TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
+{
+    XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    qputenv("DISPLAY", display.name().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DESKTOP_SESSION");
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>("briselui_bus_tests"), nullptr};
+    auto app = std::make_unique<QApplication>(argc, argv);
+    {
+        qvrtest::PrivateBus bus;
+        ASSERT_TRUE(bus.started()) << bus.error();
+        qvrtest::StatusNotifierWatcher watcher;
+        ASSERT_TRUE(watcher.started()) << watcher.error();
+
+        CTrayNotifyIcon icon;
+        QWidget window;
+        ASSERT_TRUE(icon.AddIconWithBalloon(
+            &window, 218, QStringLiteral("Printer: Ready"), QStringLiteral("Ready"), QStringLiteral("QL-100"),
+            300, CTrayNotifyIcon::kInformation, CTrayNotifyIcon::LoadSmallIcon(215),
+            CTrayNotifyIcon::kCallbackMessage, 0, true));
+        ASSERT_TRUE(spinUntil([&] { return !watcher.items().isEmpty(); })) << "no item registered";
+        const QString item = watcher.items().front();
+        const int slash = item.indexOf(QLatin1Char('/'));
+        ASSERT_GT(slash, 0) << item.toStdString();
+
+        const QString service = item.left(slash), path = item.mid(slash);
+        // The watcher's own list, read over the bus as a host reads it.
+        const QVariant listed = property(
+            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems"));
+        EXPECT_EQ(listed.toStringList(), QStringList{item});
+
+        // While the balloon shows (no notification server here): its texts and kind's icon ask for
+        // attention.
+        QVariantMap all = itemProperties(service, path);
+        EXPECT_EQ(all.value(QStringLiteral("Status")).toString(), QStringLiteral("NeedsAttention"));
+        EXPECT_EQ(toolTip(all.value(QStringLiteral("ToolTip"))),
+                  std::make_pair(QStringLiteral("QL-100"), QStringLiteral("Ready")));
+        EXPECT_EQ(all.value(QStringLiteral("AttentionIconName")).toString(),
+                  QStringLiteral("dialog-information"));
+        const QString menu = qdbus_cast<QDBusObjectPath>(all.value(QStringLiteral("Menu"))).path();
+        EXPECT_FALSE(menu.isEmpty() || menu == QLatin1String("/")) << menu.toStdString();
+
+        // After the balloon's time-out: the tooltip and the icon's pixmaps.
+        ASSERT_TRUE(spinUntil([&] {
+            all = itemProperties(service, path);
+            return all.value(QStringLiteral("Status")).toString() == QLatin1String("Active");
+        }));
+        EXPECT_EQ(toolTip(all.value(QStringLiteral("ToolTip"))).first, QStringLiteral("Printer: Ready"));
+        EXPECT_GT(readPixmaps(all.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+
+        icon.RemoveIcon();
+    }
+    app.reset();
+}
