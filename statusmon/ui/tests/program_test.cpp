@@ -18,6 +18,7 @@
 #include "TsServer.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "devsim/wsd.h"
 #include "launchprobe/control.h"
 #include "plat/registry.h"
 #include "plat/resolve.h"
@@ -28,6 +29,7 @@
 #include "qvrtest/loopback.h"
 #include "qvrtest/qtapp.h"
 #include "statusmon/ModuleFiles.h"
+#include "statusmon/WsDiscovery.h"
 #include "statusmonui/TaskbarScreen.h"
 
 using joblab::HostHook;
@@ -323,7 +325,7 @@ TEST(AlertHistory, VersionsAndRecord)
 }
 
 // The input data as a table: the port's kind, address line and lookups; the vendor's maker key; a
-// 3-letter language; an unknown port ends the program.
+// 3-letter language; a WSD port through discovery; an unknown port ends the program.
 TEST(InputData, PortsLanguagesAndTheMakerKey)
 {
     qvrtest::CupsLab::Options serverOptions;
@@ -377,6 +379,35 @@ TEST(InputData, PortsLanguagesAndTheMakerKey)
             EXPECT_EQ(dlg.GetAddressOfSharedPrinter(), L"10.0.0.7");
         }
     }
+    // A WSD port: the address WS-Discovery gives for the queue's device.
+    const std::string uuid = "6f1a2b3c-0000-4000-8000-00000000beef";
+    ASSERT_TRUE(cups.add("wsd", "wsd://" + uuid));
+    qvrtest::LoopbackAddress at;
+    devsim::WsdResponder::Options o;
+    o.endpoint = "urn:uuid:" + uuid;
+    o.xaddrs = {"http://" + at.ip() + ":80/WSD/device"};
+    o.ip = at.ip();
+    devsim::WsdResponder responder(o);
+    responder.start();
+    plat::RegKey discovery;
+    ASSERT_EQ(discovery.create(HKEY_LOCAL_MACHINE, WsDiscovery::kSettingKey), ERROR_SUCCESS);
+    ASSERT_EQ(discovery.setString(WsDiscovery::kSettingValue, plat::fromUtf8(at.ip())), ERROR_SUCCESS);
+    CMainDlg wsd;
+    wsd.InitializeBmpButton();
+    wsd.InitializeStaticCtrl();
+    CMainDlg::LaunchValues w;
+    w.printerName = L"wsd";
+    w.portName = L"WSD-" + plat::fromUtf8(uuid);
+    w.modelName = L"QL-100";
+    w.lang = L"EN";
+    wsd.SetLaunchValues(w);
+    EXPECT_EQ(wsd.InitializeInputData(), 1);
+    EXPECT_EQ(wsd.GetModelInfo().byPortKind, 0);
+    EXPECT_EQ(wsd.GetModelInfo().szAddress, plat::fromUtf8(at.ip()));
+    EXPECT_EQ(static_cast<CTransparentLabel*>(wsd.Control(1007))->Text(),
+              QString::fromStdString("IP : " + at.ip()));
+    EXPECT_TRUE(program.exits.empty());
+
     CMainDlg unknown;
     CMainDlg::LaunchValues v;
     v.printerName = L"P";
