@@ -1,6 +1,6 @@
 // The tray icon on a desktop's notification area: under the X platform on a display of its own
 // (Xvfb), with our watcher on a private session bus, the icon registers as a notification item and
-// the test reads the item's properties over the bus.
+// the test reads the item's properties and its menu over the bus.
 #include "statusmonui/CTrayNotifyIcon.h"
 
 #include <gtest/gtest.h>
@@ -134,9 +134,40 @@ QVariantMap itemProperties(const QString& service, const QString& path)
     return qdbus_cast<QVariantMap>(ask(get).arguments().value(0));
 }
 
+// The labels of a menu's top-level entries, as a host reads the menu's layout.
+QStringList menuLabels(const QString& service, const QString& path)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("com.canonical.dbusmenu"),
+                                                      QStringLiteral("GetLayout"));
+    get << 0 << -1 << QStringList{QStringLiteral("label")};
+    const QDBusMessage reply = ask(get);
+    if (reply.arguments().size() != 2)
+        return {QStringLiteral("no layout: ") + reply.errorMessage()};
+    const QDBusArgument layout = reply.arguments()[1].value<QDBusArgument>();
+    int id = 0;
+    QVariantMap root;
+    QStringList labels;
+    layout.beginStructure();
+    layout >> id >> root;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        const QDBusArgument entry = child.variant().value<QDBusArgument>();
+        QVariantMap entryProperties;
+        entry.beginStructure();
+        entry >> id >> entryProperties;
+        entry.endStructure();
+        labels << entryProperties.value(QStringLiteral("label")).toString();
+    }
+    layout.endArray();
+    layout.endStructure();
+    return labels;
+}
+
 } // namespace
 
-// The status monitor's icon registers with the watcher; its tooltip, icon and menu are on the bus.
+// The status monitor's icon registers with the watcher; its balloon, tooltip, icon and menu are on the bus.
 TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
 {
     XServer display;
@@ -183,6 +214,11 @@ TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
                   QStringLiteral("dialog-information"));
         const QString menu = qdbus_cast<QDBusObjectPath>(all.value(QStringLiteral("Menu"))).path();
         EXPECT_FALSE(menu.isEmpty() || menu == QLatin1String("/")) << menu.toStdString();
+        // Menu 218 on the bus: its entries' labels, the separator without one.
+        icon.RenameMenuItem(0, QStringLiteral("Calder Printer Status"));
+        icon.RenameMenuItem(2, QStringLiteral("Exit"));
+        EXPECT_EQ(menuLabels(service, menu),
+                  (QStringList{QStringLiteral("Calder Printer Status"), QString(), QStringLiteral("Exit")}));
 
         // After the balloon's time-out: the tooltip and the icon's pixmaps.
         ASSERT_TRUE(spinUntil([&] {
