@@ -16,6 +16,7 @@
 #include "DesktopLab.h"
 #include "JobLab.h"
 #include "TsServer.h"
+#include "UsbLab.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
 #include "devsim/wsd.h"
@@ -716,5 +717,35 @@ TEST(ProgramRun, OemGuides)
             EXPECT_NE(starts.back().args[0].find("guide/guide.pdf"), std::string::npos)
                 << starts.back().args[0];
         }
+    }
+}
+
+// The USB firmware version through the device manager ends at its ";"; an answer without one is
+// taken whole.
+TEST(WebTroubleshootingRun, UsbFirmwareEndsAtItsSemicolon)
+{
+    Program program;
+    const struct {
+        const char* reply;
+        const wchar_t* firmware;
+    } cases[] = {{"56 31 3B 39 00", L"V1"}, {"56 32 5F 37 00", L"V2_7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        UsbLab usb;
+        usb.add(std::string(R"(deviceid="MFG:Other;MDL:QL-100;"><vendor code="0x56" reply=")") + c.reply +
+                    "\"/>",
+                1, "F1");
+        CMainDlg dlg;
+        dlg.InitializeBmpButton();
+        dlg.InitializeStaticCtrl();
+        CMainDlg::LaunchValues v;
+        v.printerName = L"P";
+        v.portName = L"USB001";
+        v.modelName = L"QL-100";
+        v.lang = L"EN";
+        dlg.SetLaunchValues(v);
+        ASSERT_EQ(dlg.InitializeInputData(), 1);
+        dlg.GetDeviceIdentity();
+        EXPECT_EQ(dlg.GetFirmwareVersion(), c.firmware);
     }
 }
