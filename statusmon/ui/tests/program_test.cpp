@@ -124,6 +124,17 @@ CMainDlg::LaunchValues launch(const std::string& ip, int byUser)
     return v;
 }
 
+// The launch values of printer "P" on a port, model QL-100 in English.
+CMainDlg::LaunchValues portLaunch(const std::wstring& port)
+{
+    CMainDlg::LaunchValues v;
+    v.printerName = L"P";
+    v.portName = port;
+    v.modelName = L"QL-100";
+    v.lang = L"EN";
+    return v;
+}
+
 // The status line's text.
 QString statusLine(CMainDlg& dlg)
 {
@@ -396,12 +407,7 @@ TEST(InputData, PortsLanguagesAndTheMakerKey)
     CMainDlg wsd;
     wsd.InitializeBmpButton();
     wsd.InitializeStaticCtrl();
-    CMainDlg::LaunchValues w;
-    w.printerName = L"wsd";
-    w.portName = L"WSD-" + plat::fromUtf8(uuid);
-    w.modelName = L"QL-100";
-    w.lang = L"EN";
-    wsd.SetLaunchValues(w);
+    wsd.SetLaunchValues(portLaunch(L"WSD-" + plat::fromUtf8(uuid)));
     EXPECT_EQ(wsd.InitializeInputData(), 1);
     EXPECT_EQ(wsd.GetModelInfo().byPortKind, 0);
     EXPECT_EQ(wsd.GetModelInfo().szAddress, plat::fromUtf8(at.ip()));
@@ -410,12 +416,7 @@ TEST(InputData, PortsLanguagesAndTheMakerKey)
     EXPECT_TRUE(program.exits.empty());
 
     CMainDlg unknown;
-    CMainDlg::LaunchValues v;
-    v.printerName = L"P";
-    v.portName = L"NOWHERE";
-    v.modelName = L"QL-100";
-    v.lang = L"EN";
-    unknown.SetLaunchValues(v);
+    unknown.SetLaunchValues(portLaunch(L"NOWHERE"));
     EXPECT_EQ(unknown.InitializeInputData(), 0);
     EXPECT_EQ(program.exits, std::vector<int>{0}) << "an unknown port ends the program";
 }
@@ -738,12 +739,7 @@ TEST(WebTroubleshootingRun, UsbFirmwareEndsAtItsSemicolon)
         CMainDlg dlg;
         dlg.InitializeBmpButton();
         dlg.InitializeStaticCtrl();
-        CMainDlg::LaunchValues v;
-        v.printerName = L"P";
-        v.portName = L"USB001";
-        v.modelName = L"QL-100";
-        v.lang = L"EN";
-        dlg.SetLaunchValues(v);
+        dlg.SetLaunchValues(portLaunch(L"USB001"));
         ASSERT_EQ(dlg.InitializeInputData(), 1);
         dlg.GetDeviceIdentity();
         EXPECT_EQ(dlg.GetFirmwareVersion(), c.firmware);
