@@ -57,10 +57,9 @@ private:
 
 } // namespace
 
-// Registers the class at the first call.
+// Registers the class at the first call, until this library is unloaded (the table must not keep a
+// function of an unloaded plug-in).
 void RegisterTesseractOcrComponent()
 {
-    static const bool registered =
-        plat::com::registerClass(CLSID_OutsideOcrComponent, plat::com::createObject<TesseractOcrComponent>);
-    (void)registered;
+    static const plat::com::ClassRegistrar<TesseractOcrComponent> registrar(CLSID_OutsideOcrComponent);
 }
