@@ -14,59 +14,15 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 
-#include <csignal>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "qvrtest/notifieritem.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/statusnotifierwatcher.h"
+#include "qvrtest/xserver.h"
 
 namespace {
-
-// An X server of the test's own; it picks a free display and says which on a pipe.
-class XServer {
-public:
-    // Starts Xvfb and waits (bounded) for its display number.
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            name_ = ":" + number;
-    }
-    // Stops the server by its pid.
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Runs the GUI loop until `done` or five seconds passed.
 template <typename F> bool spinUntil(F done)
@@ -75,36 +31,6 @@ template <typename F> bool spinUntil(F done)
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
-}
-
-// Reads an a(iiay) list of pixmaps; the number of whole, non-empty ones.
-int readPixmaps(const QDBusArgument& pixmaps)
-{
-    int count = 0;
-    pixmaps.beginArray();
-    while (!pixmaps.atEnd()) {
-        int w = 0, h = 0;
-        QByteArray data;
-        pixmaps.beginStructure();
-        pixmaps >> w >> h >> data;
-        pixmaps.endStructure();
-        count += w > 0 && h > 0 && data.size() == w * h * 4 ? 1 : 0;
-    }
-    pixmaps.endArray();
-    return count;
-}
-
-// The ToolTip structure's title and text (icon name and pixmaps skipped).
-std::pair<QString, QString> toolTip(const QVariant& value)
-{
-    const QDBusArgument tip = value.value<QDBusArgument>();
-    QString iconName, title, text;
-    tip.beginStructure();
-    tip >> iconName;
-    readPixmaps(tip);
-    tip >> title >> text;
-    tip.endStructure();
-    return {title, text};
 }
 
 // A call answered by an object of this process's GUI thread: sent without blocking the loop.
@@ -140,29 +66,7 @@ QStringList menuLabels(const QString& service, const QString& path)
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("com.canonical.dbusmenu"),
                                                       QStringLiteral("GetLayout"));
     get << 0 << -1 << QStringList{QStringLiteral("label")};
-    const QDBusMessage reply = ask(get);
-    if (reply.arguments().size() != 2)
-        return {QStringLiteral("no layout: ") + reply.errorMessage()};
-    const QDBusArgument layout = reply.arguments()[1].value<QDBusArgument>();
-    int id = 0;
-    QVariantMap root;
-    QStringList labels;
-    layout.beginStructure();
-    layout >> id >> root;
-    layout.beginArray();
-    while (!layout.atEnd()) {
-        QDBusVariant child;
-        layout >> child;
-        const QDBusArgument entry = child.variant().value<QDBusArgument>();
-        QVariantMap entryProperties;
-        entry.beginStructure();
-        entry >> id >> entryProperties;
-        entry.endStructure();
-        labels << entryProperties.value(QStringLiteral("label")).toString();
-    }
-    layout.endArray();
-    layout.endStructure();
-    return labels;
+    return qvrtest::menuLabelsOf(ask(get));
 }
 
 } // namespace
@@ -170,7 +74,7 @@ QStringList menuLabels(const QString& service, const QString& path)
 // The status monitor's icon registers with the watcher; its balloon, tooltip, icon and menu are on the bus.
 TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
 {
-    XServer display;
+    qvrtest::XServer display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     qputenv("DISPLAY", display.name().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -208,7 +112,7 @@ TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
         // attention.
         QVariantMap all = itemProperties(service, path);
         EXPECT_EQ(all.value(QStringLiteral("Status")).toString(), QStringLiteral("NeedsAttention"));
-        EXPECT_EQ(toolTip(all.value(QStringLiteral("ToolTip"))),
+        EXPECT_EQ(qvrtest::toolTipOf(all.value(QStringLiteral("ToolTip"))),
                   std::make_pair(QStringLiteral("QL-100"), QStringLiteral("Ready")));
         EXPECT_EQ(all.value(QStringLiteral("AttentionIconName")).toString(),
                   QStringLiteral("dialog-information"));
@@ -225,8 +129,9 @@ TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
             all = itemProperties(service, path);
             return all.value(QStringLiteral("Status")).toString() == QLatin1String("Active");
         }));
-        EXPECT_EQ(toolTip(all.value(QStringLiteral("ToolTip"))).first, QStringLiteral("Printer: Ready"));
-        EXPECT_GT(readPixmaps(all.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+        EXPECT_EQ(qvrtest::toolTipOf(all.value(QStringLiteral("ToolTip"))).first,
+                  QStringLiteral("Printer: Ready"));
+        EXPECT_GT(qvrtest::wholePixmaps(all.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
 
         icon.RemoveIcon();
     }

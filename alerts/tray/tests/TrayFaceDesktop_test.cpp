@@ -1,0 +1,100 @@
+// The daemon's tray face on a desktop's notification area: under the X platform on a display of
+// its own, with our watcher on the private session bus, the face's icon task registers as a
+// notification item and the test reads its tooltip, icon and menu over the bus.
+#include "PennantLab.h"
+
+#include "platbus/bus.h"
+#include "qvrtest/notifieritem.h"
+#include "qvrtest/statusnotifierwatcher.h"
+#include "qvrtest/xserver.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+using traytest::PennantLab;
+
+namespace {
+
+// A call on the private session bus (the face answers from its own process).
+QDBusMessage sessionCall(const QString& service, const QString& path, const QString& interface,
+                         const QString& member, const QVariantList& args)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, member);
+    m.setArguments(args);
+    HRESULT hr = S_OK;
+    return plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
+}
+
+// The labels of a menu's top-level entries, as a host reads its layout.
+QStringList menuLabels(const QString& service, const QString& path)
+{
+    return qvrtest::menuLabelsOf(sessionCall(service, path, QStringLiteral("com.canonical.dbusmenu"),
+                                             QStringLiteral("GetLayout"),
+                                             {0, -1, QStringList{QStringLiteral("label")}}));
+}
+
+} // namespace
+
+// Pennant's icon task at the face: registered with the watcher, its tooltip, icon and menu on the bus.
+TEST(TrayFaceOnTheBus, IconTaskRegistersWithItsTooltipIconAndMenu)
+{
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    // The face inherits these: the X platform with the theme that uses the bus tray.
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_QPA_PLATFORMTHEME", "generic", 1);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("DESKTOP_SESSION");
+
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    qvrtest::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.started()) << watcher.error();
+    // The shipped icon beside the program, as installed.
+    std::error_code ec;
+    std::filesystem::copy_file(PENNANT_ICON, lab.programDir() / "pennant.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(lab.bus().StartFace());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+
+    for (int i = 0; i < 100 && watcher.items().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(watcher.items().size(), 1) << watcher.items().join(QLatin1Char(' ')).toStdString();
+    const QString item = watcher.items().front();
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    ASSERT_GT(slash, 0) << item.toStdString();
+    const QString service = item.left(slash), path = item.mid(slash);
+
+    const QDBusMessage all =
+        sessionCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("GetAll"), {QStringLiteral("org.kde.StatusNotifierItem")});
+    const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_EQ(qvrtest::toolTipOf(properties.value(QStringLiteral("ToolTip"))).first,
+              QStringLiteral("Calder Wexley"));
+    EXPECT_GT(qvrtest::wholePixmaps(properties.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()),
+              0);
+    const QString menu = qdbus_cast<QDBusObjectPath>(properties.value(QStringLiteral("Menu"))).path();
+    ASSERT_FALSE(menu.isEmpty() || menu == QLatin1String("/")) << menu.toStdString();
+    EXPECT_EQ(menuLabels(service, menu).join(QLatin1Char(',')).toStdString(), "Main,Order,Alert List,Sub");
+
+    // "/hide" stops the icon task: the face takes its item off the bus.
+    ASSERT_EQ(lab.Run({"/hide"}).exitCode, 0);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = sessionCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("Get"),
+                           {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Status")})
+                   .type() == QDBusMessage::ErrorMessage;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone);
+}

@@ -1,0 +1,65 @@
+#include "qvrtest/notifieritem.h"
+
+#include <QDBusVariant>
+#include <QVariantMap>
+
+namespace qvrtest {
+
+// Counts the pixmaps whose data fills their size.
+int wholePixmaps(const QDBusArgument& pixmaps)
+{
+    int count = 0;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray data;
+        pixmaps.beginStructure();
+        pixmaps >> w >> h >> data;
+        pixmaps.endStructure();
+        count += w > 0 && h > 0 && data.size() == w * h * 4 ? 1 : 0;
+    }
+    pixmaps.endArray();
+    return count;
+}
+
+// Reads the (sa(iiay)ss) tooltip.
+std::pair<QString, QString> toolTipOf(const QVariant& value)
+{
+    const QDBusArgument tip = value.value<QDBusArgument>();
+    QString iconName, title, text;
+    tip.beginStructure();
+    tip >> iconName;
+    wholePixmaps(tip);
+    tip >> title >> text;
+    tip.endStructure();
+    return {title, text};
+}
+
+// Reads the (ia{sv}av) layout's children.
+QStringList menuLabelsOf(const QDBusMessage& reply)
+{
+    if (reply.arguments().size() != 2)
+        return {QStringLiteral("no layout: ") + reply.errorMessage()};
+    const QDBusArgument layout = reply.arguments()[1].value<QDBusArgument>();
+    int id = 0;
+    QVariantMap root;
+    QStringList labels;
+    layout.beginStructure();
+    layout >> id >> root;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        const QDBusArgument entry = child.variant().value<QDBusArgument>();
+        QVariantMap properties;
+        entry.beginStructure();
+        entry >> id >> properties;
+        entry.endStructure();
+        labels << properties.value(QStringLiteral("label")).toString();
+    }
+    layout.endArray();
+    layout.endStructure();
+    return labels;
+}
+
+} // namespace qvrtest

@@ -1,0 +1,23 @@
+// Readers of what a notification item and its menu answer on the bus, as a host reads them.
+#pragma once
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+
+namespace qvrtest {
+
+// The number of whole, non-empty pixmaps in an a(iiay) list.
+int wholePixmaps(const QDBusArgument& pixmaps);
+
+// The ToolTip structure's title and text (icon name and pixmaps skipped).
+std::pair<QString, QString> toolTipOf(const QVariant& value);
+
+// The labels of a menu's top-level entries from a com.canonical.dbusmenu GetLayout reply.
+QStringList menuLabelsOf(const QDBusMessage& reply);
+
+} // namespace qvrtest
