@@ -1,5 +1,6 @@
 #include "mail/SmtpClient.h"
 
+#include <cstdlib>
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
@@ -213,6 +214,9 @@ bool SmtpClient::Run(bool login, const SmtpMessage* message)
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     // STARTTLS when offered; a login leaves this computer only over TLS.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, login && !loopback ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    // The certificates to trust in place of the system's (a test's own server).
+    if (const char* trust = std::getenv("QVR_SMTP_CA_FILE"); trust && *trust)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trust);
     if (login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());

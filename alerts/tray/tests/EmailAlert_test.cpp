@@ -263,6 +263,32 @@ TEST_F(EmailAlert, OneMailWithTheRecentRowsAndEachIconOnce)
     EXPECT_TRUE(traces.contains("EmailAlertSender::Send: Succeeded: server:" + peer.ip()));
 }
 
+// A server that wants STARTTLS: the mail goes with the login, and the login came only over TLS.
+TEST_F(EmailAlert, LoginGoesOnlyOverStartTls)
+{
+    qvrtest::SmtpPeer peer{"alert", "tls&pw", 25, true};
+    ::setenv("QVR_SMTP_CA_FILE", peer.certificate().c_str(), 1);
+    MailSettings settings;
+    settings.server = peer.ip();
+    settings.auth = "1";
+    settings.login = "<smtp><userid>alert</userid><password>tls&amp;pw</password></smtp>";
+    traytest::writeFile(traytest::dataFolder() / "AlertSetting" / "setting.xml",
+                        "<setting><emailalert><enabled>1</enabled></emailalert></setting>");
+    Settings(settings);
+    ASSERT_EQ(LogAlert(L"Cover open", ALERT_ERROR), S_OK);
+    plat::TraceCapture traces;
+    EmailAlertSender sender;
+    const bool sent = sender.Send();
+    ::unsetenv("QVR_SMTP_CA_FILE");
+    ASSERT_TRUE(sent) << ::testing::PrintToString(traces.lines());
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    const std::vector<qvrtest::SmtpPeer::Mail> mails = peer.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0].authenticated);
+    EXPECT_TRUE(mails[0].authAfterTls);
+    EXPECT_NE(mails[0].data.find("Cover open"), std::string::npos);
+}
+
 TEST_F(EmailAlert, EachFailureEndsTheSendWithItsTrace)
 {
     qvrtest::SmtpPeer peer{"alert", "right&pw"};

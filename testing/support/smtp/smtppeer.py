@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """A real SMTP server for tests: aiosmtpd on one loopback address and port, AUTH LOGIN and PLAIN
-over plain loopback for one login, every message kept as <n>.eml with its envelope in <n>.env.
+over plain loopback for one login (or, with --tls-cert, STARTTLS required before any command and
+the login only over TLS), every message kept as <n>.eml with its envelope in <n>.env.
 Prints "ready" once it listens; ends when it is stopped or after --lifetime seconds."""
 import argparse
 import os
+import ssl
 import threading
 
 from aiosmtpd.controller import Controller
@@ -26,7 +28,8 @@ class Keeper:
         with open(base + '.eml.part', 'wb') as f:
             f.write(envelope.original_content or envelope.content)
         lines = ['from ' + (envelope.mail_from or ''),
-                 'auth ' + ('1' if session.authenticated else '0')]
+                 'auth ' + ('1' if session.authenticated else '0'),
+                 'authtls ' + ('1' if getattr(session, 'auth_over_tls', False) else '0')]
         lines += ['rcpt ' + r for r in envelope.rcpt_tos]
         with open(base + '.env', 'w') as f:
             f.write('\n'.join(lines) + '\n')
@@ -42,16 +45,24 @@ def main():
     p.add_argument('--user', default='')
     p.add_argument('--password', default='')
     p.add_argument('--lifetime', type=float, default=300)
+    p.add_argument('--tls-cert', default='')
+    p.add_argument('--tls-key', default='')
     a = p.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and a.user != '' and
               auth_data.login == a.user.encode() and auth_data.password == a.password.encode())
+        session.auth_over_tls = ok and session.ssl is not None
         return AuthResult(success=ok, handled=False)
 
+    tls = {}
+    if a.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(a.tls_cert, a.tls_key)
+        tls = {'tls_context': context, 'require_starttls': True}
     controller = Controller(Keeper(a.folder), hostname=a.host, port=a.port,
                             authenticator=authenticator if a.user else None,
-                            auth_require_tls=False, auth_required=False)
+                            auth_require_tls=bool(a.tls_cert), auth_required=False, **tls)
     controller.start()
     print('ready', flush=True)
     threading.Event().wait(a.lifetime)

@@ -22,7 +22,8 @@ std::string readAll(const std::filesystem::path& file)
 } // namespace
 
 // The server on the reserved address, its messages in a folder of the test's temporary folder.
-SmtpPeer::SmtpPeer(const std::string& user, const std::string& password, std::uint16_t port) : port_(port)
+SmtpPeer::SmtpPeer(const std::string& user, const std::string& password, std::uint16_t port, bool starttls)
+    : port_(port)
 {
     folder_ =
         std::filesystem::temp_directory_path() / ("smtppeer-" + address_.ip() + "-" + std::to_string(port));
@@ -34,6 +35,19 @@ SmtpPeer::SmtpPeer(const std::string& user, const std::string& password, std::ui
         "--folder",           folder_.string(), "--lifetime",  "300"};
     if (!user.empty()) {
         args.insert(args.end(), {"--user", user, "--password", password});
+    }
+    if (starttls) {
+        certificate_ = folder_ / "cert.pem";
+        const std::filesystem::path key = folder_ / "key.pem";
+        const ChildResult made =
+            runChild("/usr/bin/openssl",
+                     {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                      "/CN=" + address_.ip(), "-addext", "subjectAltName=IP:" + address_.ip(), "-keyout",
+                      key.string(), "-out", certificate_.string()},
+                     {}, 20000);
+        if (!made.started || made.timedOut || made.exitCode != 0)
+            throw std::runtime_error("openssl made no test certificate");
+        args.insert(args.end(), {"--tls-cert", certificate_.string(), "--tls-key", key.string()});
     }
     if (!child_->start("/usr/bin/python3", args) || !child_->waitForOutput("ready", 20000))
         throw std::runtime_error("the SMTP peer did not start: " + child_->kill().describe());
@@ -66,6 +80,8 @@ std::vector<SmtpPeer::Mail> SmtpPeer::Mails() const
                 m.rcpt.push_back(line.substr(5));
             else if (line == "auth 1")
                 m.authenticated = true;
+            else if (line == "authtls 1")
+                m.authAfterTls = true;
         }
         mails.push_back(std::move(m));
     }
