@@ -58,16 +58,21 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
                 parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(p.f.blackIs1));
                 image.replaceStreamData(p.f.data, QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
             }
+            const bool own = !p.jpeg && p.f.widthPoints > 0 && p.f.heightPoints > 0;
+            const double w = own ? p.f.widthPoints : width_, h = own ? p.f.heightPoints : height_;
             std::ostringstream content;
-            content << "q " << width_ << " 0 0 " << height_ << " 0 0 cm /Im0 Do Q\n";
+            content << "q " << w << " 0 0 " << h << " 0 0 cm /Im0 Do Q\n";
             QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content.str());
             QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
             xobjects.replaceKey("/Im0", image);
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             resources.replaceKey("/XObject", xobjects);
             QPDFObjectHandle box = QPDFObjectHandle::newArray();
-            for (int v : {0, 0, width_, height_})
-                box.appendItem(QPDFObjectHandle::newInteger(v));
+            box.appendItem(QPDFObjectHandle::newInteger(0));
+            box.appendItem(QPDFObjectHandle::newInteger(0));
+            for (double v : {w, h})
+                box.appendItem(v == static_cast<int>(v) ? QPDFObjectHandle::newInteger(static_cast<int>(v))
+                                                        : QPDFObjectHandle::newReal(v, 3));
             QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
             page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
             page.replaceKey("/MediaBox", box);

@@ -17,6 +17,9 @@ struct FaxPage {
     std::string data; // the G4 strip
     int width = 0, height = 0;
     bool blackIs1 = false; // photometric min-is-black
+    // The page box in points when the page has its own size (a fax page sized by its resolution);
+    // 0 takes the writer's.
+    double widthPoints = 0, heightPoints = 0;
 };
 
 class PdfPageWriter {
