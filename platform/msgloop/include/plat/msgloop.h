@@ -1,0 +1,28 @@
+// Message windows on a Qt event loop: while a QtMessageLoop lives, every message queued for the
+// windows of the thread that made it wakes that thread's Qt loop, which dispatches them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace plat {
+
+class QtMessageLoop {
+public:
+    // On the thread whose Qt loop serves its windows (the GUI thread, or a QThread's own).
+    QtMessageLoop();
+    ~QtMessageLoop();
+    QtMessageLoop(const QtMessageLoop&) = delete;
+    QtMessageLoop& operator=(const QtMessageLoop&) = delete;
+
+    struct Target;
+
+private:
+    std::shared_ptr<Target> target_;
+};
+
+// Serves the calling thread's window messages and its Qt events until `ms` have passed on the
+// process's clock.
+void pumpMessagesAndEvents(std::uint64_t ms);
+
+} // namespace plat

@@ -1,0 +1,63 @@
+#include "plat/msgloop.h"
+#include "plat/msgwindow.h"
+
+#include "qvrtest/fakeclock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(QtMessageLoop, PostsFromAWorkerReachTheHandlerThroughTheRunningLoop)
+{
+    int argc = 1;
+    char name[] = "msgloop_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    std::vector<plat::WPARAM> got;
+    plat::MessageWindow w([&](UINT m, plat::WPARAM wp, plat::LPARAM, plat::LRESULT& result) {
+        if (m != plat::WM_USER + 1911)
+            return false;
+        got.push_back(wp);
+        result = 1;
+        if (got.size() == 3)
+            QCoreApplication::quit();
+        return true;
+    });
+    const plat::HWND h = w.create();
+    plat::LRESULT sent = 0;
+    std::thread worker;
+    {
+        plat::QtMessageLoop loop;
+        worker = std::thread([&] {
+            plat::postMessage(h, plat::WM_USER + 1911, 1, 0);
+            plat::postMessage(h, plat::WM_USER + 1911, 2, 0);
+            sent = plat::sendMessage(h, plat::WM_USER + 1911, 3, 0);
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        safety.start(60'000);
+        EXPECT_EQ(app.exec(), 0);
+        worker.join();
+    }
+    EXPECT_EQ(got, (std::vector<plat::WPARAM>{1, 2, 3}));
+    EXPECT_EQ(sent, 1);
+
+    // Without the loop object the pump with the process's clock serves both kinds.
+    qvrtest::ScopedFakeClock clock;
+    bool timer = false;
+    QTimer::singleShot(0, [&] { timer = true; });
+    plat::postMessage(h, plat::WM_USER + 1911, 4, 0);
+    plat::pumpMessagesAndEvents(10'000);
+    EXPECT_TRUE(timer);
+    EXPECT_EQ(got.size(), 4u);
+}
+
+} // namespace
