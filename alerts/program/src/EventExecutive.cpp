@@ -1,9 +1,22 @@
 #include "alertcore/EventExecutive.h"
 
 #include <cstring>
+#include <filesystem>
 
+#include <OEMFramework/COEMManager.h>
+
+#include "alertcore/AlertWindowInfo.h"
+#include "alertcore/DeviceIO_Helper.h"
 #include "alertcore/FunctionTrace.h"
+#include "alertcore/NWAlDeviceIO2.h"
+#include "alertcore/PowerSaveHelper.h"
+#include "alertcore/QVRDeviceFileMgr.h"
+#include "alertcore/StatusInfoDecoder.h"
+#include "alertcore/USBAlDeviceIO.h"
+#include "common/FileUtil.h"
 #include "plat/text.h"
+#include "plat/trace.h"
+#include "plat/xml.h"
 #include "tavrecords/TavRecords.h"
 
 namespace Alert {
@@ -17,6 +30,25 @@ std::uint32_t u32At(const std::vector<BYTE>& record, std::size_t offset)
     for (int i = 3; i >= 0; --i)
         v = v << 8 | record[offset + static_cast<std::size_t>(i)];
     return v;
+}
+
+// Every ";" removed.
+std::wstring withoutSemicolons(std::wstring text)
+{
+    std::erase(text, L';');
+    return text;
+}
+
+// Whether the type's first word is the wanted one (" WARNING", " ERROR", " Info") without regard
+// to case: the decoder writes a word and a blank per level bit, information first.
+bool typeIs(const std::wstring& type, const std::wstring& wanted)
+{
+    const std::size_t begin = type.find_first_not_of(L' ');
+    if (begin == std::wstring::npos)
+        return false;
+    const std::size_t end = type.find(L' ', begin);
+    const std::wstring word = type.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+    return plat::toLowerAscii(word) == plat::toLowerAscii(wanted.substr(1));
 }
 
 } // namespace
@@ -184,6 +216,298 @@ int EventExecutive::Event::GetAlertXMLNode(DeviceStatusEntry& entry) const
     entry.device = device;
     if (hasData_)
         std::memcpy(entry.status, bytes_, sizeof bytes_);
+    return 1;
+}
+
+// The event, its identity, then the device itself.
+int EventExecutive::Initialize(Event event, bool identityOnly)
+{
+    FunctionTrace trace(L"EventExecutive::Initialize");
+    {
+        std::lock_guard hold(lock_);
+        trace.Log(L"EventExecutive::Initialize ScopedLock");
+        event_ = std::move(event);
+    }
+    const bool identity = event_.GetDevInfo(device_);
+    if (identityOnly)
+        return identity ? 1 : 0;
+    switch (device_.sourceKind) {
+    case 0: {
+        if (device_.port.empty())
+            DeviceIO_Helper::GetPortNameByPrinterName(device_.printerName, device_.port);
+        PORT_TYPE type = PORT_TYPE_OTHER;
+        if (DeviceIO_Helper::GetPortType(device_.port, type) != 0)
+            type = PORT_TYPE_OTHER;
+        kind_ = type == PORT_TYPE_USB ? kUsb : type == PORT_TYPE_NETWORK ? kNetwork : kOther;
+        break;
+    }
+    case 1:
+        kind_ = kUsb;
+        break;
+    case 2:
+        device_.port = device_.printerName;
+        kind_ = kNetwork;
+        break;
+    default:
+        kind_ = kOther;
+        break;
+    }
+    if (kind_ == kUsb) {
+        USBAlDeviceIO usb;
+        const long opened = device_.sourceKind == 1 ? usb.OpenByPort(device_.port)
+                                                    : usb.OpenByPrinterName(device_.printerName);
+        if (opened != 0)
+            trace.Log(L"EventExecutive::Initialize OpenDevice Failed");
+        device_.isUSB = 1;
+        std::wstring id;
+        std::wstring ext;
+        if (opened == 0 && usb.GetDeviceID(id) == 0 && !id.empty())
+            device_.deviceId = id;
+        if (opened == 0 && usb.GetDeviceExtID(ext) == 0 && !ext.empty())
+            device_.extendedId = ext;
+        std::wstring model;
+        if (DeviceIO_Helper::GetModelName(device_.deviceId, model) == 0 && !model.empty())
+            device_.model = model;
+        if (helper_.Initialize(device_) != 1)
+            trace.Log(L"EventExecutive::Initialize SMHelper::Initialize Failed");
+    } else if (kind_ == kNetwork) {
+        device_.readCommunity = ReadSnmpCommunityName();
+        if (device_.readCommunity.empty())
+            device_.readCommunity = L"public";
+        if (device_.ipAddress.empty())
+            DeviceIO_Helper::GetIpAddrFromPortNm(device_.port, device_.ipAddress);
+        session_.Initialize(device_);
+        device_.isUSB = 0;
+        NWAlDeviceIO2 io;
+        io.Initialize(device_);
+        std::wstring model;
+        std::wstring id;
+        if (io.GetDeviceID(id) == 0 && DeviceIO_Helper::GetModelName(id, model) == 0 && !model.empty())
+            device_.model = model;
+        if (helper_.Initialize(device_) != 1)
+            trace.Log(L"EventExecutive::Initialize SMHelper Initialize Failed");
+    }
+    return 1;
+}
+
+// A copy of the event, taken under the lock.
+EventExecutive::Event EventExecutive::CurrentEvent()
+{
+    std::lock_guard hold(lock_);
+    return event_;
+}
+
+// The bytes of a USB device (by port or printer name) or of a network one; an unanswered status
+// read is a failure, never eight zero bytes.
+bool EventExecutive::ReadStatus(const DEV_INFO& device, bool usb, bool byPort, unsigned char status[8])
+{
+    FunctionTrace trace(L"EventExecutive::GetNewState");
+    if (usb) {
+        trace.Log(L"EventExecutive::GetNewState Device is type of USB Device");
+        USBAlDeviceIO2 io;
+        const long opened = byPort ? io.OpenByPort(device.port) : io.OpenByPrinterName(device.printerName);
+        if (opened != 0) {
+            trace.Log(L"EventExecutive::GetNewState OpenDevice Failed");
+            return false;
+        }
+        return io.GetDevStatus(status) == 0;
+    }
+    trace.Log(L"EventExecutive::GetNewState Device is type of TCP_IP Device");
+    NWAlDeviceIO2 io;
+    io.Initialize(device);
+    if (io.GetStatus(status) != 0) {
+        trace.Log(L"EventExecutive::GetNewState OpenDevice Failed");
+        return false;
+    }
+    return true;
+}
+
+// The own device by its kind.
+bool EventExecutive::GetNewState(std::wstring& statusString, unsigned char status[8], std::wstring& level)
+{
+    if (kind_ != kUsb && kind_ != kNetwork) {
+        plat::trace(L"EventExecutive::GetNewState Failed ,Device type is unknown");
+        return false;
+    }
+    if (!ReadStatus(device_, kind_ == kUsb, device_.sourceKind == 1, status))
+        return false;
+    LevelOf(status, level);
+    helper_.GetStatusString(status, statusString);
+    return true;
+}
+
+// A given device by its USB flag (opened by its port).
+bool EventExecutive::GetNewState(std::wstring& statusString, std::wstring& level, unsigned char status[8],
+                                 DEV_INFO device)
+{
+    if (!ReadStatus(device, device.isUSB != 0, true, status))
+        return false;
+    LevelOf(status, level);
+    helper_.GetStatusString(status, statusString);
+    return true;
+}
+
+// The type decoded from the state read now, and the low-toner mark of the matched entry.
+bool EventExecutive::StatusType(std::wstring& type, int& lowToner)
+{
+    SMXMLHelper helper;
+    helper.Initialize(device_);
+    unsigned char status[8] = {};
+    std::wstring text;
+    std::wstring level;
+    if (!GetNewState(text, status, level))
+        return false;
+    std::wstring own;
+    helper.GetStatusString(status, own);
+    lowToner = helper.LowToner();
+    StatusInfoDecoder(status).DecodeStatusType(type);
+    return true;
+}
+
+// " WARNING" or low toner.
+bool EventExecutive::IsWarningState()
+{
+    FunctionTrace trace(L"EventExecutive::IsWarningState");
+    std::wstring type;
+    int lowToner = 0;
+    if (!StatusType(type, lowToner))
+        return false;
+    return typeIs(type, L" WARNING") || lowToner != 0;
+}
+
+// " ERROR".
+bool EventExecutive::IsErrorState()
+{
+    FunctionTrace trace(L"EventExecutive::IsErrorState");
+    std::wstring type;
+    int lowToner = 0;
+    return StatusType(type, lowToner) && typeIs(type, L" ERROR");
+}
+
+// " Info"; a device that cannot be read counts as information.
+bool EventExecutive::IsInfoState()
+{
+    FunctionTrace trace(L"EventExecutive::IsInfoState");
+    std::wstring type;
+    int lowToner = 0;
+    if (!StatusType(type, lowToner))
+        return true;
+    return typeIs(type, L" Info");
+}
+
+// The event's entry, its status string for a status task, and its display name.
+int EventExecutive::GetAlertXMLNode(const Event& event, DeviceStatusEntry& entry)
+{
+    FunctionTrace trace(L"EventExecutive::GetAlertXMLNode");
+    event.GetAlertXMLNode(entry);
+    if (entry.device.sourceKind == 1 || entry.device.sourceKind == 2)
+        helper_.GetStatusString(entry.status, entry.statusText);
+    FillDisplayName(entry);
+    return 1;
+}
+
+// The model's full name from the saved device list, else from the device.
+void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
+{
+    FunctionTrace trace(L"EventExecutive::FillDisplayName");
+    if (!entry.device.model.empty()) {
+        std::wstring name;
+        GetFullModelNameFromConfig(entry, name);
+        entry.displayName = name;
+        return;
+    }
+    if (entry.device.isUSB != 0)
+        return;
+    NWAlDeviceIO2 io;
+    io.Initialize(entry.device);
+    std::wstring full;
+    io.GetFullModelName(full);
+    if (full.empty()) {
+        std::wstring id;
+        std::wstring model;
+        io.GetDeviceID(id);
+        DeviceIO_Helper::GetModelName(id, model);
+        entry.device.model = model;
+        full = model;
+        COEMManager oem;
+        std::wstring listed;
+        if (oem.IsSupportedManufacturer(full, listed) != 0) {
+            std::wstring maker;
+            oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.name", maker);
+            full = maker + L" " + full;
+        }
+        std::wstring named;
+        oem.GetFullModelName(full, named);
+        if (!named.empty())
+            full = named;
+    }
+    entry.device.fullModelName = withoutSemicolons(full);
+    entry.displayName = entry.device.fullModelName;
+}
+
+// The first saved printer whose port (USB) or address matches exactly and whose model name holds
+// the entry's model; the values are compared, never written into the query.
+void EventExecutive::GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::wstring& name)
+{
+    plat::trace(L"[QVR.Alert] +EventExecutive::GetFullModelNameFromConfig()");
+    entry.device.model = withoutSemicolons(entry.device.model);
+    const std::filesystem::path file = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+    plat::xml::ParseResult config = plat::xml::parseFile(file);
+    if (!config.doc)
+        return;
+    const bool usb = entry.device.isUSB != 0;
+    const std::string key = plat::toUtf8(usb ? entry.device.port : entry.device.ipAddress);
+    const std::string model = plat::toUtf8(entry.device.model);
+    for (xmlNode* printer :
+         plat::xml::selectAll(config.doc.get(), "/QVRConfig/section[@id='UI']/devicelist/printerinfo")) {
+        if (plat::xml::attributeOr(printer, usb ? "portname" : "ipaddress") != key ||
+            plat::xml::attributeOr(printer, "modelname").find(model) == std::string::npos)
+            continue;
+        const std::wstring full = plat::fromUtf8(plat::xml::attributeOr(printer, "fullmodelname"));
+        entry.device.fullModelName = full;
+        if (!full.empty()) {
+            name = full;
+        } else {
+            plat::trace(L"[QVR.Alert] fullmodelname is empty, taking printer name");
+            name = plat::fromUtf8(plat::xml::attributeOr(printer, "printername"));
+        }
+        return;
+    }
+}
+
+// The spooler's queue first, then the device's own table.
+bool EventExecutive::isJobInJobTable()
+{
+    FunctionTrace trace(L"EventExecutive::isJobInJobTable");
+    if (device_.isUSB != 0) {
+        if (DeviceIO_Helper::isSplJobTableEmpty(device_.printerName) != 1)
+            return true;
+        USBAlDeviceIO2 io;
+        const long opened = device_.sourceKind == 1 ? io.OpenByPort(device_.port)
+                                                    : io.OpenByPrinterName(device_.printerName);
+        return opened == 0 && io.isPrinterJobTableEmpty() == 0;
+    }
+    if (DeviceIO_Helper::isSplJobTableEmpty(device_.printerName) != 1)
+        return true;
+    trace.Log(L"EventExecutive::isJobInJobTable - Spooler Job table empty ");
+    NWAlDeviceIO2 io;
+    io.Initialize(device_);
+    return io.isPrinterJobTableEmpty() == 0;
+}
+
+// The state read now, the picture and the level.
+int EventExecutive::GetXMLInfo(AlertWindowInfo& info)
+{
+    FunctionTrace trace(L"EventExecutive::GetXMLInfo");
+    unsigned char status[8] = {};
+    std::wstring level;
+    std::wstring text;
+    const bool got = GetNewState(text, status, level);
+    trace.Log(got ? L"EventExecutive::GetXMLInfo Device State got changed"
+                  : L"EventExecutive::GetXMLInfo Probably device is not available/Connected");
+    QVRDeviceFileMgr files;
+    files.Initialize(device_);
+    info.Fill(device_, got, status, level, text, files.GetDeviceImageFile());
     return 1;
 }
 

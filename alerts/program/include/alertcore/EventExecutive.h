@@ -4,14 +4,19 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "alertcore/DEV_INFO.h"
 #include "alertcore/DeviceStatusEntry.h"
+#include "alertcore/NWAlDeviceIO.h"
+#include "alertcore/SMXMLHelper.h"
 #include "common/TavTaskInfo.h"
 
 namespace Alert {
+
+struct AlertWindowInfo;
 
 class EventExecutive {
 public:
@@ -61,11 +66,74 @@ public:
         bool success_ = false;
     };
 
+    // How the device is reached.
+    enum DeviceKind : int { kUsb = 0, kNetwork = 1, kOther = 2, kUnknown = 3 };
+
+    EventExecutive() = default;
+    EventExecutive(const EventExecutive&) = delete;
+    EventExecutive& operator=(const EventExecutive&) = delete;
+    virtual ~EventExecutive() = default;
+
+    // Takes the event and the identity its record names; with `identityOnly` the identity's
+    // result, else the device is opened, its identity completed and its status document found: 1.
+    int Initialize(Event event, bool identityOnly);
+    // The own device's status bytes (into the caller's zeroed 8 bytes), the level of byte 0 (kept
+    // without a level bit) and the status string; false when the device cannot be read.
+    bool GetNewState(std::wstring& statusString, unsigned char status[8], std::wstring& level);
+    // The same for a given device, by its USB flag.
+    bool GetNewState(std::wstring& statusString, std::wstring& level, unsigned char status[8],
+                     DEV_INFO device);
+    // The own device's status type " WARNING" (or low toner), " ERROR" and " Info"; an unreadable
+    // device counts as information.
+    bool IsWarningState();
+    bool IsErrorState();
+    bool IsInfoState();
+    // The event's entry with its status string and display name: 1.
+    int GetAlertXMLNode(const Event& event, DeviceStatusEntry& entry);
+    // The entry's full model name from the saved device list of the main application; `name` the
+    // name to show ("fullmodelname", else "printername"). Nothing changes without a match.
+    void GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::wstring& name);
+    // The name the alert list shows.
+    void FillDisplayName(DeviceStatusEntry& entry);
+    // Whether a print job of the device is still pending, in the spooler's queue or the device's.
+    bool isJobInJobTable();
+
+    // What the own device's alert window shows: 1.
+    int GetXMLInfo(AlertWindowInfo& info);
+
+    // Alert windows and the alert list (the program's threads).
+    int ShowEventWindow();
+    bool HideEventWindow();
+    int ShowAlertList(int showOnly, int needUpdate, int fromTray);
+    int RemoveCurrentDevice();
+    int UpdateAlertList();
+
+    // The device identity and its kind.
+    const DEV_INFO& Device() const { return device_; }
+    int Kind() const { return kind_; }
+    // A copy of the current event, under the lock.
+    Event CurrentEvent();
+
     // The key of a device in the program's maps: its port for a USB device, else its address.
     static std::wstring DeviceKey(const DEV_INFO& device);
     // The level of status byte 0: "Info" (bit 0, before the others), "Warning" (bit 1), "Error"
     // (bit 2); the text is left as it was without a level bit.
     static void LevelOf(const unsigned char status[8], std::wstring& level);
+
+protected:
+    // Reads the status bytes of a device; false when it cannot be opened or read.
+    virtual bool ReadStatus(const DEV_INFO& device, bool usb, bool byPort, unsigned char status[8]);
+
+private:
+    // The status type of the own device's current state; false when it cannot be read.
+    bool StatusType(std::wstring& type, int& lowToner);
+
+    std::mutex lock_;
+    NWAlDeviceIO session_;
+    DEV_INFO device_;
+    SMXMLHelper helper_;
+    int kind_ = kUnknown;
+    Event event_;
 };
 
 } // namespace Alert

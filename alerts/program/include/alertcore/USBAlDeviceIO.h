@@ -23,6 +23,11 @@ public:
     // Opens the device the record's vendor and product ids (hexadecimal) name, with the read and
     // write time-out: 0, 0x8000065B without ids or device, 0x80000006 when it cannot be opened.
     long OpenDevice(const DEV_INFO& device, std::uint32_t timeoutMs = 500);
+    // Opens the attached device of a "USB%03d" port: 0, 0x8000065B when no device has the port,
+    // 0x80000006 when it cannot be opened.
+    long OpenByPort(const std::wstring& port, std::uint32_t timeoutMs = 500);
+    // Opens the device of the spooler printer's port, as OpenByPort.
+    long OpenByPrinterName(const std::wstring& printer, std::uint32_t timeoutMs = 500);
     // Takes a device that is open already.
     void Attach(std::unique_ptr<plat::UsbDevice> device) { usb_ = std::move(device); }
     // Writes all of a 16-byte request: 0, E_FAIL, or 0x80000006 without a device.
@@ -40,6 +45,9 @@ protected:
     // A vendor request of 3 bytes; the reply's bytes.
     bool Vendor(std::uint8_t code, std::uint8_t high, std::uint8_t low, std::size_t length,
                 std::string& reply);
+
+    // Sets the open device's read and write time-out.
+    void UseTimeout(std::uint32_t timeoutMs);
 
     std::unique_ptr<plat::UsbDevice> usb_;
     std::uint32_t timeoutMs_ = 500;

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <vector>
 
+#include "alertcore/DeviceIO_Helper.h"
 #include "common/FileUtil.h"
 #include "plat/text.h"
+#include "plat/usb_ports.h"
 
 namespace Alert {
 
@@ -60,12 +62,45 @@ long USBAlDeviceIO::OpenDevice(const DEV_INFO& device, std::uint32_t timeoutMs)
         usb_.reset();
         return st == plat::UsbStatus::NoDevice ? kDeviceFailure : kNoDevice;
     }
+    UseTimeout(timeoutMs);
+    return 0;
+}
+
+// The read and write time-out of the open device.
+void USBAlDeviceIO::UseTimeout(std::uint32_t timeoutMs)
+{
     timeoutMs_ = timeoutMs;
     plat::UsbTimeouts t = usb_->timeouts();
     t.readMs = timeoutMs;
     t.writeMs = timeoutMs;
     usb_->setTimeouts(t);
-    return 0;
+}
+
+// The attached device listed under the port.
+long USBAlDeviceIO::OpenByPort(const std::wstring& port, std::uint32_t timeoutMs)
+{
+    usb_.reset();
+    if (port.empty())
+        return kDeviceFailure;
+    for (const plat::UsbPrinterPort& p : plat::listUsbPrinterPorts()) {
+        if (p.portName != port)
+            continue;
+        usb_ = plat::openUsbPrinterPort(p);
+        if (!usb_)
+            return kNoDevice;
+        UseTimeout(timeoutMs);
+        return 0;
+    }
+    return kDeviceFailure;
+}
+
+// The printer's port, then its device.
+long USBAlDeviceIO::OpenByPrinterName(const std::wstring& printer, std::uint32_t timeoutMs)
+{
+    std::wstring port;
+    if (printer.empty() || DeviceIO_Helper::GetPortNameByPrinterName(printer, port) != 0)
+        return kDeviceFailure;
+    return OpenByPort(port, timeoutMs);
 }
 
 // All 16 bytes within the time-out.
