@@ -69,6 +69,11 @@ fs::path machineConfigDir()
     return envOr("QVR_MACHINE_CONFIG_DIR", "/etc/qvr");
 }
 
+fs::path machineRuntimeDir()
+{
+    return envOr("QVR_MACHINE_RUNTIME_DIR", "/run/qvr");
+}
+
 fs::path tempDir()
 {
     return envOr("TMPDIR", "/tmp");

@@ -17,6 +17,9 @@ std::filesystem::path userConfigDir();
 std::filesystem::path machineDataDir();
 // The configuration folder shared by all users: $QVR_MACHINE_CONFIG_DIR, else /etc/qvr.
 std::filesystem::path machineConfigDir();
+// The runtime folder shared by all users (the machine's services' sockets): $QVR_MACHINE_RUNTIME_DIR,
+// else /run/qvr.
+std::filesystem::path machineRuntimeDir();
 // The temporary folder: $TMPDIR, else /tmp.
 std::filesystem::path tempDir();
 // The user's runtime folder (sockets, locks): $XDG_RUNTIME_DIR, else a folder of this user's own

@@ -3,7 +3,12 @@
 // writes all its bytes and fails (without a signal) once the reading side has gone.
 #pragma once
 
+#include "plat/types.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -40,5 +45,20 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Named pipes of the local computer, "\\.\pipe\<name>": a message-mode pipe is a SOCK_SEQPACKET
+// socket of that name in the machine's runtime folder (plat/folders.h). The socket's path; empty
+// when the text names no local pipe (another computer, no name, a name with "/" or "." or "..").
+std::filesystem::path namedPipeSocket(std::wstring_view pipeName);
+
+// One exchange with a message-mode pipe's server: connects (waiting for a free instance), writes the
+// request as one message, reads one reply message into `reply` (at most replyCapacity bytes) and
+// closes. The server must run as root, as this user or as the owner of the runtime folder. The whole
+// exchange ends after timeoutMs on the process's clock. A Win32 error number: ERROR_SUCCESS;
+// ERROR_INVALID_NAME; ERROR_FILE_NOT_FOUND (no such pipe, nobody serving it); ERROR_ACCESS_DENIED
+// (another user's server); ERROR_SEM_TIMEOUT; ERROR_BROKEN_PIPE (closed without a reply);
+// ERROR_MORE_DATA (the reply was longer: its first replyCapacity bytes are in `reply`).
+DWORD callNamedPipe(std::wstring_view pipeName, std::string_view request, std::string& reply,
+                    std::size_t replyCapacity, std::uint64_t timeoutMs);
 
 } // namespace plat

@@ -1,0 +1,212 @@
+#include "plat/pipe.h"
+#include "plat/text.h"
+
+#include "envguard.h"
+#include "qvrtest/fakeclock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A machine runtime folder of the test's own.
+class RuntimeFolder {
+public:
+    RuntimeFolder()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "pipe_named_XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+        env_.emplace("QVR_MACHINE_RUNTIME_DIR", path_.c_str());
+    }
+    ~RuntimeFolder()
+    {
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    std::optional<plattest::EnvGuard> env_;
+};
+
+// A listening SOCK_SEQPACKET socket at the path.
+int listenAt(const fs::path& path)
+{
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+}
+
+// A test peer serving one exchange: it reads the request and answers `reply` (nothing when
+// `answer` is false: it holds the connection until stopped).
+class Peer {
+public:
+    Peer(const fs::path& path, std::string reply, bool answer = true) : fd_(listenAt(path))
+    {
+        EXPECT_EQ(::listen(fd_, 4), 0);
+        thread_ = std::thread([this, reply = std::move(reply), answer] {
+            int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0)
+                return;
+            std::string buf(65536, '\0');
+            const ssize_t n = ::recv(c, buf.data(), buf.size(), 0);
+            if (n >= 0)
+                request_.assign(buf.data(), static_cast<std::size_t>(n));
+            if (answer)
+                ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            else
+                while (!stop_) {
+                    pollfd p{c, POLLIN, 0};
+                    ::poll(&p, 1, 20);
+                    if (p.revents & (POLLHUP | POLLIN))
+                        break;
+                }
+            ::close(c);
+        });
+    }
+    ~Peer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    // After the exchange.
+    std::string request()
+    {
+        stop_ = true;
+        thread_.join();
+        thread_ = std::thread([] {});
+        return request_;
+    }
+
+private:
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::string request_;
+    std::thread thread_;
+};
+
+TEST(NamedPipe, NamesMapToSocketsOfTheRuntimeFolderOnly)
+{
+    RuntimeFolder dir;
+    EXPECT_EQ(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server"), dir.path() / "CALDER Fax Server");
+    EXPECT_EQ(plat::namedPipeSocket(L"\\\\.\\PIPE\\x"), dir.path() / "x");
+    for (const wchar_t* bad : {L"\\\\.\\pipe\\", L"\\\\.\\pipe\\..", L"\\\\.\\pipe\\.", L"\\\\.\\pipe\\a/b",
+                               L"\\\\.\\pipe\\../x", L"\\\\host\\pipe\\x", L"x", L""}) {
+        EXPECT_TRUE(plat::namedPipeSocket(bad).empty()) << plat::toUtf8(bad);
+        std::string reply;
+        EXPECT_EQ(plat::callNamedPipe(bad, "r", reply, 16, 1000), ERROR_INVALID_NAME);
+    }
+}
+
+TEST(NamedPipe, OneMessageEachWay)
+{
+    RuntimeFolder dir;
+    const std::string request(16384, 'q');
+    Peer peer(dir.path() / "echo", "answer");
+    std::string reply = "stale";
+    EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\echo", request, reply, 16384, 120'000), ERROR_SUCCESS);
+    EXPECT_EQ(reply, "answer");
+    EXPECT_EQ(peer.request(), request); // one message, whole
+}
+
+TEST(NamedPipe, LongerReplyKeepsItsFirstBytes)
+{
+    RuntimeFolder dir;
+    Peer peer(dir.path() / "long", "0123456789");
+    std::string reply;
+    EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\long", "r", reply, 4, 120'000), ERROR_MORE_DATA);
+    EXPECT_EQ(reply, "0123");
+}
+
+TEST(NamedPipe, NoServerOrAClosedOneFails)
+{
+    RuntimeFolder dir;
+    std::string reply;
+    EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\nobody", "r", reply, 16, 120'000), ERROR_FILE_NOT_FOUND);
+    // A socket file left behind with nobody listening.
+    ::close(listenAt(dir.path() / "stale"));
+    EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\stale", "r", reply, 16, 120'000), ERROR_FILE_NOT_FOUND);
+    // A server that closes without a reply.
+    {
+        int fd = listenAt(dir.path() / "rude");
+        ::listen(fd, 1);
+        std::thread t([fd] {
+            int c = ::accept4(fd, nullptr, nullptr, 0);
+            char b[16];
+            ::recv(c, b, sizeof b, 0);
+            ::close(c);
+        });
+        EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\rude", "r", reply, 16, 120'000), ERROR_BROKEN_PIPE);
+        t.join();
+        ::close(fd);
+    }
+}
+
+TEST(NamedPipe, SilentServerTimesOutOnTheProcessClock)
+{
+    RuntimeFolder dir;
+    Peer peer(dir.path() / "silent", "", false);
+    qvrtest::ScopedFakeClock clock;
+    const std::uint64_t start = clock->nowMs();
+    std::string reply;
+    EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\silent", "r", reply, 16, 120'000), ERROR_SEM_TIMEOUT);
+    EXPECT_GE(clock->nowMs() - start, 120'000u);
+    EXPECT_LT(clock->nowMs() - start, 121'000u);
+}
+
+TEST(NamedPipe, ServerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a server as another user";
+    RuntimeFolder dir;
+    const fs::path path = dir.path() / "foreign";
+    int fd = listenAt(path);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The socket's credentials are taken when it starts listening.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(1);
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(1);
+        int conn = ::accept(fd, nullptr, nullptr);
+        char b[16];
+        ::recv(conn, b, sizeof b, 0); // returns when the client goes
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::string reply;
+    EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\foreign", "secret", reply, 16, 120'000), ERROR_ACCESS_DENIED);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    ::close(fd);
+}
+
+} // namespace
