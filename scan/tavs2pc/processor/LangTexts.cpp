@@ -1,0 +1,43 @@
+// The localized texts through the multilingual library and the INI reader.
+#include "LangTexts.h"
+
+#include "ProgramFolder.h"
+
+#include <common/IniFile.h>
+#include <plat/library.h>
+#include <plat/text.h>
+
+namespace s2pctexts {
+
+// Asks the multilingual library beside the program for the language file.
+std::wstring LanguageFile()
+{
+    const std::string folder = s2pc::ProgramFolder().string() + "/";
+    plat::SharedLibrary library(folder + "ORVELMUIDLL.so");
+    if (!library.loaded())
+        return {};
+    using Fn = int (*)(const wchar_t*, const wchar_t*, wchar_t*, int);
+    auto fn = library.function<Fn>("GetFullLangFileNameW");
+    if (!fn)
+        return {};
+    wchar_t name[512] = {};
+    const std::wstring wideFolder = plat::fromUtf8(folder);
+    if (fn(wideFolder.c_str(), L"TavS2PC_$$.DAT", name, 512) == 0)
+        return {};
+    return name;
+}
+
+// One value, the section and key matched in any letter case.
+std::wstring GetIniString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+                          const std::wstring& fallback)
+{
+    if (file.empty())
+        return fallback;
+    IniFile ini(file);
+    if (!ini.IsLoaded())
+        return fallback;
+    std::wstring value = ini.GetValueNoCase(section, key);
+    return value.empty() ? fallback : value.substr(0, 511);
+}
+
+} // namespace s2pctexts

@@ -1,0 +1,182 @@
+// The after-scan actions against the stand-in programs: the notification program, the office helper
+// library, the profile's application and the desktop's opener, each recording what it was given.
+#include "ProcessorFixtures.h"
+
+#include "ProgramFolder.h"
+
+#include "launchprobe/control.h"
+#include "qvrtest/home.h"
+
+#include <plat/registry.h>
+#include <plat/text.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using launchprobetest::LaunchLog;
+using launchprobetest::Start;
+using s2pctest::MakeProcessor;
+using s2pctest::Profile;
+
+namespace {
+
+// A program folder with the notification program and the office helper, an opener on PATH, the
+// office helper's log and a save folder with two pages.
+class AfterAction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path root = qvrtest::currentHome().root();
+        programs = root / "programs";
+        LaunchLog::install(programs / "Pingback.exe");
+        LaunchLog::install(root / "bin" / "xdg-open");
+        LaunchLog::install(root / "apps" / "viewer");
+        fs::copy_file(QVR_ORVELOLE, programs / "ORVELOLE.so");
+        s2pc::SetProgramFolder(programs);
+        savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", ((root / "bin").string() + ":" + savedPath).c_str(), 1);
+        officeLog = root / "office.log";
+        ::setenv("QVR_ORVELOLE_LOG", officeLog.c_str(), 1);
+        save = root / "Scans";
+        fs::create_directories(save);
+        for (const char* f : {"Scan_1.jpg", "Scan_1_001.jpg"})
+            std::ofstream(save / f) << "page";
+    }
+    void TearDown() override
+    {
+        s2pc::SetProgramFolder({});
+        ::setenv("PATH", savedPath.c_str(), 1);
+        ::unsetenv("QVR_ORVELOLE_LOG");
+    }
+
+    // Runs the actions of a profile over the two pages.
+    void Run(Profile p)
+    {
+        p.saveTo = save.string();
+        p.decoration = "0";
+        auto processor = MakeProcessor(p);
+        ASSERT_EQ(processor->DestinationPath(), plat::fromUtf8(save.string()));
+        processor->DoAfterAction({L"Scan_1.jpg", L"Scan_1_001.jpg"});
+    }
+    std::string OfficeCalls() const
+    {
+        std::ifstream in(officeLog);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string Page(int n) const { return (save / (n == 0 ? "Scan_1.jpg" : "Scan_1_001.jpg")).string(); }
+
+    LaunchLog log;
+    fs::path programs, officeLog, save;
+    std::string savedPath;
+    const std::string kApps = "<app id=\"Word\"><name>Microsoft Word</name><location>" +
+                              (qvrtest::currentHome().root() / "apps" / "viewer").string() +
+                              "</location><cmdline>--page [IMG::PATH] --again=[IMG::PATH]</cmdline></app>"
+                              "<app id=\"Brisko\"><name>Brisko</name></app>";
+};
+
+std::vector<std::string> Argv(const Start& s)
+{
+    std::vector<std::string> all{s.program};
+    all.insert(all.end(), s.args.begin(), s.args.end());
+    return all;
+}
+
+// The starts' argument vectors in order: programs that are not waited for log in any order.
+std::vector<std::vector<std::string>> Sorted(const std::vector<Start>& starts)
+{
+    std::vector<std::vector<std::string>> all;
+    for (const Start& s : starts)
+        all.push_back(Argv(s));
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+} // namespace
+
+TEST_F(AfterAction, TheNoticeWinsOverTheMailAndGoesToPingbackAlone)
+{
+    Run({.actionType = "NONE", .application = "Word", .notify = "1", .toEmail = "1", .apps = kApps});
+    std::vector<Start> starts = log.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(Argv(starts[0]), (std::vector<std::string>{"Pingback.exe", "/f", save.string(), "/m",
+                                                         "Complete Receiving\nClick to open the save location",
+                                                         "/w", "0"}));
+    EXPECT_EQ(OfficeCalls(), "");
+}
+
+TEST_F(AfterAction, TheMailListsEveryPageAndOpensNothing)
+{
+    Run({.actionType = "NONE", .application = "Word", .toEmail = "1", .apps = kApps});
+    std::vector<Start> starts = log.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(Argv(starts[0]),
+              (std::vector<std::string>{"Pingback.exe", "/EmailNotify=TavS2PC_Mail_Attachments.txt"}));
+    std::ifstream in(qvrtest::currentHome().tmp() / "TavS2PC_Mail_Attachments.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, plat::toUtf16LeBytes(L"\xFEFF" + plat::fromUtf8(Page(0)) + L"\r\n" + plat::fromUtf8(Page(1)) +
+                                          L"\r\n"));
+    EXPECT_EQ(OfficeCalls(), "");
+}
+
+TEST_F(AfterAction, AnOfficeApplicationTakesBitmapsInOneCallAndOtherTypesGoToItsProgram)
+{
+    Run({.fileType = "FORMAT_BMP", .actionType = "NONE", .application = "word", .apps = kApps});
+    EXPECT_EQ(OfficeCalls(), "1\t2\t0\t2\t" + Page(0) + "\t" + Page(1) + "\n");
+    EXPECT_TRUE(log.read().empty());
+
+    Run({.fileType = "FORMAT_PDF", .actionType = "NONE", .application = "word", .apps = kApps});
+    std::vector<Start> starts = log.waitFor(2);
+    ASSERT_EQ(starts.size(), 2u);
+    // The template's macro, twice in it, takes the path whole in both places, once per file.
+    EXPECT_EQ(Sorted(starts), (std::vector<std::vector<std::string>>{
+                                  {"viewer", "--page", Page(0), "--again=" + Page(0)},
+                                  {"viewer", "--page", Page(1), "--again=" + Page(1)}}));
+}
+
+TEST_F(AfterAction, DefaultIdsOpenWithTheDesktopInAnyCase)
+{
+    struct Case {
+        std::string type, application;
+        std::size_t opened;
+    } cases[] = {
+        {"application", "DEFAULT_viewer", 2}, // another type: any id holding DEFAULT
+        {"application", "Word", 0},           // another type without DEFAULT: nothing
+        {"NONE", "Default", 2},               // NONE: a DEFAULT id that no entry holds
+        {"NONE", "Brisko", 0},                // the maker's own viewer: nothing
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(qvrtest::currentHome().tmp() / "launches.log");
+        Run({.fileType = "FORMAT_JPEG", .actionType = c.type, .application = c.application, .apps = kApps});
+        std::vector<Start> starts = c.opened ? log.waitFor(c.opened) : log.read();
+        ASSERT_EQ(starts.size(), c.opened) << c.type << " " << c.application;
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            EXPECT_EQ(Argv(starts[i]), (std::vector<std::string>{"xdg-open", Page(static_cast<int>(i))}));
+    }
+}
+
+TEST_F(AfterAction, TheOfficeSuiteLauncherComesFromItsAppPathsKey)
+{
+    const fs::path launcher = qvrtest::currentHome().root() / "apps" / "launcher";
+    LaunchLog::install(launcher);
+    const std::string apps = "<app id=\"bo\"><name>Brisko Office</name></app>";
+    Run({.actionType = "NONE", .application = "bo", .apps = apps});
+    EXPECT_TRUE(log.read().empty()) << "no key: nothing starts";
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE,
+                         L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\MiboOCmdLauncher.exe"),
+              0);
+    key.setString(L"", plat::fromUtf8(launcher.string()));
+    Run({.actionType = "NONE", .application = "bo", .apps = apps});
+    std::vector<Start> starts = log.waitFor(2);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(Sorted(starts), (std::vector<std::vector<std::string>>{{"launcher", "cmd=5", Page(0)},
+                                                                      {"launcher", "cmd=5", Page(1)}}));
+}
