@@ -9,6 +9,7 @@
 #include <leptonica/allheaders.h>
 #include <lua.hpp>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -145,7 +146,62 @@ int toPdf(lua_State* L)
     return finishStep(L, "ToPDF", ok ? Step::ok : Step::fail, 1);
 }
 
+// The lower-case extension of a path, without the dot.
+std::string extensionOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/'), dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 } // namespace
+
+// One page in its extension's format, renamed into place.
+bool writePageFile(Pix* pix, const std::string& path, std::string& why)
+{
+    const std::string ext = extensionOf(path);
+    bool ok = false;
+    if (!pix) {
+        why = "no page";
+        return false;
+    }
+    if (ext == "jpg" || ext == "jpeg") {
+        ok = writeInPlace(path.c_str(), [&](const char* temporary) {
+            Pix* depth = pixGetDepth(pix) == 8 || pixGetDepth(pix) == 32 ? pixClone(pix) : pixConvertTo8(pix, 0);
+            bool written = depth && pixWriteJpeg(temporary, depth, 90, 0) == 0;
+            pixDestroy(&depth);
+            return written;
+        });
+    } else if (ext == "tif" || ext == "tiff" || ext == "png" || ext == "bmp") {
+        const l_int32 format = ext == "png"   ? IFF_PNG
+                               : ext == "bmp" ? IFF_BMP
+                               : pixGetDepth(pix) == 1 ? IFF_TIFF_G4
+                                                       : IFF_TIFF_LZW;
+        ok = writeInPlace(path.c_str(), [&](const char* temporary) { return pixWrite(temporary, pix, format) == 0; });
+    } else if (ext == "pdf") {
+        Pix* depth = pixConvertTo32(pix);
+        l_uint8* data = nullptr;
+        std::size_t size = 0;
+        if (depth && pixWriteMemJpeg(&data, &size, depth, 90, 0) == 0) {
+            pdfpages::PdfPageWriter writer(pdfSize().width, pdfSize().height);
+            writer.addJpeg({std::string(reinterpret_cast<char*>(data), size), pixGetWidth(depth),
+                            pixGetHeight(depth), 3});
+            ok = writeInPlace(path.c_str(), [&](const char* temporary) { return writer.write(temporary, why); });
+        }
+        std::free(data);
+        pixDestroy(&depth);
+    } else {
+        why = "no writer for ." + ext + " files";
+        return false;
+    }
+    if (!ok && why.empty())
+        why = "cannot write " + path;
+    return ok;
+}
 
 // Registers the file functions.
 void registerImageFiles(lua_State* L)

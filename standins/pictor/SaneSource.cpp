@@ -1,6 +1,7 @@
 // dsm over SANE: the device from the scan record, options, paper, transfers.
 #include "SaneSource.h"
 
+#include "ImageFiles.h"
 #include "ImageFunctions.h"
 #include "StepReport.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,6 +37,8 @@ struct SaneState {
     bool noDocuments = false;
     int sheets = -1; // -1: not set by a test
     int page = 0;    // pages started since the source was opened
+    bool light = false;        // opened by OpenDSM2: the light commands and their fault markers
+    bool frameStarted = false; // QueryNextFile started the next frame already
     std::map<int, std::vector<std::pair<std::string, std::string>>> pageOptions;
 };
 
@@ -149,20 +153,22 @@ bool rangeOf(SANE_Handle h, const char* name, double& lo, double& hi)
     return true;
 }
 
-// The marker of a transfer status, or null for a plain failure.
+// The marker of a transfer status, or null for a plain failure: the light commands' "sf" family or
+// the script commands' "vf" one.
 const char* faultMarker(SANE_Status st)
 {
+    const bool light = state().light;
     switch (st) {
     case SANE_STATUS_NO_DOCS:
-        return "##err_vf_no_document##";
+        return light ? "##err_sf_no_document##" : "##err_vf_no_document##";
     case SANE_STATUS_JAMMED:
-        return "##err_vf_document_jam##";
+        return light ? "##err_sf_document_jam##" : "##err_vf_document_jam##";
     case SANE_STATUS_COVER_OPEN:
-        return "##err_vf_cover_open##";
+        return light ? "##err_sf_cover_open##" : "##err_vf_cover_open##";
     case SANE_STATUS_DEVICE_BUSY:
-        return "##err_vf_busy##";
+        return light ? "##err_sf_busy##" : "##err_vf_busy##";
     case SANE_STATUS_ACCESS_DENIED:
-        return "##err_vf_no_permission##";
+        return light ? "##err_sf_no_permission##" : "##err_vf_no_permission##";
     default:
         return nullptr;
     }
@@ -243,11 +249,14 @@ int getSources(lua_State* L)
     return finishStep(L, "GetSources", s.device.empty() ? Step::fail : Step::ok, 1);
 }
 
+std::string sourceFor(SANE_Handle h, const std::string& word);
+
 // dsm:OpenSource(n): opens the device.
 int openSource(lua_State* L)
 {
     SaneState& s = state();
-    if (s.device.empty() || luaL_optinteger(L, 2, 0) != 1) {
+    const lua_Integer n = luaL_optinteger(L, 2, 0);
+    if (s.device.empty() || (n != 1 && !(s.light && n == 0))) {
         reportError("OpenSource: no such source");
         return finishStep(L, "OpenSource", Step::fail, 0);
     }
@@ -256,11 +265,18 @@ int openSource(lua_State* L)
     s.handle = nullptr;
     s.transferring = false;
     s.noDocuments = false;
+    s.frameStarted = false;
     s.page = 0;
     SANE_Status st = sane_open(s.device.c_str(), &s.handle);
     if (st != SANE_STATUS_GOOD) {
         s.handle = nullptr;
         return failed(L, "OpenSource", st, 0);
+    }
+    // The light commands choose no paper source: the feeder takes the pages where there is one.
+    if (s.light) {
+        std::string feeder = sourceFor(s.handle, "ADF");
+        if (!feeder.empty())
+            setOption(s.handle, SANE_NAME_SCAN_SOURCE, feeder);
     }
     return finishStep(L, "OpenSource", Step::ok, 0);
 }
@@ -437,27 +453,29 @@ int initTransfer(lua_State* L)
     return finishStep(L, "InitTransfer", Step::ok, 1);
 }
 
-// One page from the device as an image: sane_start, then sane_read to the end of the frame.
-int transfer(lua_State* L, const char* name)
+// One page from the device: sane_start (unless QueryNextFile started the frame), then sane_read to
+// the end of the frame. SANE_STATUS_GOOD with the page, else the failing status (the transfer is
+// cancelled).
+SANE_Status readPage(SaneState& s, const char* name, Pix*& pix)
 {
-    SaneState& s = state();
-    if (!s.handle) {
-        lua_pushnil(L);
-        reportError((std::string(name) + ": no source is open").c_str());
-        return finishStep(L, name, Step::fail, 1);
-    }
+    pix = nullptr;
     ++s.page;
     auto options = s.pageOptions.find(s.page);
     if (options != s.pageOptions.end())
         for (auto& [option, value] : options->second)
             setOption(s.handle, option.c_str(), value);
-    lua_pushnil(L);
-    SANE_Status st = sane_start(s.handle);
+    // Once the light commands saw the feeder empty it stays empty until the source opens again.
+    if (s.light && s.noDocuments && !s.frameStarted)
+        return SANE_STATUS_NO_DOCS;
+    SANE_Status st = SANE_STATUS_GOOD;
+    if (!s.frameStarted)
+        st = sane_start(s.handle);
+    s.frameStarted = false;
     if (st != SANE_STATUS_GOOD) {
         if (st == SANE_STATUS_NO_DOCS)
             s.noDocuments = true;
         sane_cancel(s.handle);
-        return failed(L, name, st, 1);
+        return st;
     }
     SANE_Parameters p{};
     st = sane_get_parameters(s.handle, &p);
@@ -465,7 +483,7 @@ int transfer(lua_State* L, const char* name)
     if (st != SANE_STATUS_GOOD || (p.format != SANE_FRAME_GRAY && !rgb) || p.lines <= 0 ||
         p.pixels_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
         sane_cancel(s.handle);
-        return failed(L, name, st == SANE_STATUS_GOOD ? SANE_STATUS_UNSUPPORTED : st, 1);
+        return st == SANE_STATUS_GOOD ? SANE_STATUS_UNSUPPORTED : st;
     }
     std::vector<unsigned char> data(static_cast<std::size_t>(p.bytes_per_line) * p.lines);
     std::size_t got = 0;
@@ -478,7 +496,7 @@ int transfer(lua_State* L, const char* name)
             break;
         if (st != SANE_STATUS_GOOD) {
             sane_cancel(s.handle);
-            return failed(L, name, st, 1);
+            return st;
         }
         got += static_cast<std::size_t>(len);
         int percent = static_cast<int>(got * 100 / data.size());
@@ -494,10 +512,10 @@ int transfer(lua_State* L, const char* name)
     }
     const int w = p.pixels_per_line, h = p.lines;
     const int bytes = p.depth == 16 ? 2 : 1;
-    Pix* pix = pixCreate(w, h, rgb ? 32 : p.depth == 1 ? 1 : 8);
+    pix = pixCreate(w, h, rgb ? 32 : p.depth == 1 ? 1 : 8);
     if (!pix) {
         sane_cancel(s.handle);
-        return failed(L, name, SANE_STATUS_NO_MEM, 1);
+        return SANE_STATUS_NO_MEM;
     }
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = data.data() + static_cast<std::size_t>(y) * p.bytes_per_line;
@@ -518,9 +536,90 @@ int transfer(lua_State* L, const char* name)
     pixSetResolution(pix, dpi, dpi);
     if (s.sheets > 0)
         --s.sheets;
-    lua_pop(L, 1);
+    return SANE_STATUS_GOOD;
+}
+
+// One page as an image value.
+int transfer(lua_State* L, const char* name)
+{
+    SaneState& s = state();
+    if (!s.handle) {
+        lua_pushnil(L);
+        reportError((std::string(name) + ": no source is open").c_str());
+        return finishStep(L, name, Step::fail, 1);
+    }
+    Pix* pix = nullptr;
+    SANE_Status st = readPage(s, name, pix);
+    if (st != SANE_STATUS_GOOD) {
+        lua_pushnil(L);
+        return failed(L, name, st, 1);
+    }
     pushImage(L, pix);
     return finishStep(L, name, Step::ok, 1);
+}
+
+// dsm:GetImageFile(path): one page into the file, in its extension's format.
+int getImageFile(lua_State* L)
+{
+    SaneState& s = state();
+    const char* name = "GetImageFile";
+    std::string path = luaL_optstring(L, 2, "");
+    if (!s.handle)
+        return noSource(L, name);
+    Pix* pix = nullptr;
+    SANE_Status st = readPage(s, name, pix);
+    if (st != SANE_STATUS_GOOD) {
+        lua_pushboolean(L, 0);
+        return failed(L, name, st, 1);
+    }
+    std::string why;
+    const bool ok = writePageFile(pix, path, why);
+    pixDestroy(&pix);
+    if (!ok)
+        reportError(("##err_open_file## GetImageFile: " + why).c_str());
+    lua_pushboolean(L, ok);
+    return finishStep(L, name, ok ? Step::ok : Step::fail, 1);
+}
+
+// Whether the open source takes its pages from a feeder.
+bool fromFeeder(SANE_Handle h)
+{
+    SANE_Int n = findOption(h, SANE_NAME_SCAN_SOURCE);
+    const SANE_Option_Descriptor* d = n < 0 ? nullptr : sane_get_option_descriptor(h, n);
+    if (!d || d->type != SANE_TYPE_STRING)
+        return false;
+    std::vector<char> value(static_cast<std::size_t>(d->size) + 1, 0);
+    if (sane_control_option(h, n, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        return false;
+    std::string text = lower(value.data());
+    return text.find("feeder") != std::string::npos || text.find("adf") != std::string::npos;
+}
+
+// dsm:QueryNextFile(): prints TRUE while another page waits, FALSE once the feeder is empty (a
+// flatbed holds one page). The test's sheet count wins; otherwise the next frame is started to see.
+int queryNextFile(lua_State* L)
+{
+    SaneState& s = state();
+    const char* name = "QueryNextFile";
+    if (!s.handle)
+        return noSource(L, name);
+    bool more = false;
+    if (s.sheets >= 0) {
+        more = s.sheets > 0;
+    } else if (fromFeeder(s.handle) && !s.noDocuments) {
+        SANE_Status st = s.frameStarted ? SANE_STATUS_GOOD : sane_start(s.handle);
+        if (st == SANE_STATUS_GOOD) {
+            s.frameStarted = true;
+            more = true;
+        } else {
+            sane_cancel(s.handle);
+            if (st != SANE_STATUS_NO_DOCS)
+                return failed(L, name, st, 0);
+            s.noDocuments = true;
+        }
+    }
+    std::printf("%s\n", more ? "TRUE" : "FALSE");
+    return finishStep(L, name, Step::ok, 0);
 }
 
 int getImage(lua_State* L)
@@ -552,6 +651,7 @@ int closeSource(lua_State* L)
     }
     s.handle = nullptr;
     s.transferring = false;
+    s.frameStarted = false;
     return finishStep(L, "CloseSource", Step::ok, 0);
 }
 
@@ -583,11 +683,12 @@ void authorize(SANE_String_Const, SANE_Char* username, SANE_Char* password)
     copyGlobal(state().L, "JacPass", password, SANE_MAX_PASSWORD_LEN);
 }
 
-// OpenDSM(): starts SANE and answers the manager object.
-int openDsm(lua_State* L)
+// Starts SANE and answers the manager object; the light form has the page-file commands.
+int openManager(lua_State* L, bool light)
 {
     SaneState& s = state();
     s.L = L;
+    s.light = light;
     if (!s.started) {
         SANE_Int version = 0;
         if (sane_init(&version, authorize) != SANE_STATUS_GOOD) {
@@ -617,13 +718,29 @@ int openDsm(lua_State* L)
                                 {"Acquire", acquire},
                                 {"CloseTransfer", closeTransfer},
                                 {"CloseSource", closeSource},
-                                {"CloseDSM", closeDsm}};
+                                {"CloseDSM", closeDsm},
+                                {"GetImageFile", light ? getImageFile : nullptr},
+                                {"QueryNextFile", light ? queryNextFile : nullptr}};
     lua_newtable(L);
     for (const luaL_Reg& m : methods) {
+        if (!m.func)
+            continue;
         lua_pushcfunction(L, m.func);
         lua_setfield(L, -2, m.name);
     }
     return finishStep(L, "OpenDSM", Step::ok, 1);
+}
+
+// OpenDSM(): the script commands' manager.
+int openDsm(lua_State* L)
+{
+    return openManager(L, false);
+}
+
+// OpenDSM2(): the light commands' manager; it reports as OpenDSM.
+int openDsm2(lua_State* L)
+{
+    return openManager(L, true);
 }
 
 } // namespace
@@ -633,6 +750,8 @@ void registerSaneSource(lua_State* L)
 {
     lua_pushcfunction(L, openDsm);
     lua_setglobal(L, "OpenDSM");
+    lua_pushcfunction(L, openDsm2);
+    lua_setglobal(L, "OpenDSM2");
 }
 
 // Closes the device and SANE.
@@ -647,6 +766,7 @@ void closeSaneSource()
     if (s.started)
         sane_exit();
     s.started = false;
+    s.frameStarted = false;
     s.device.clear();
     s.L = nullptr;
 }
