@@ -21,7 +21,7 @@ set(QVR_THREADED_TESTS
     rador_logic_tests rador_bus_tests
     tray_localize_tests
     tavs2pc_http_tests tavs2pc_usb_tests tavs2pc_exchanges_tests tavs2pc_entry_tests tavs2pc_bus_tests
-    tavs2pc_roundtrip_tests
+    tavs2pc_roundtrip_tests tavs2pc_faxreport_tests
     s2pcsessions_tests
     pcscanconfig_thread_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")

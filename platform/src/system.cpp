@@ -1,7 +1,10 @@
 // Facts about the running system.
 #include "plat/system.h"
 
+#include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -18,6 +21,26 @@ std::optional<bool> kernelIs64Bit()
     if (::uname(&u) != 0)
         return std::nullopt;
     return machineIs64Bit(u.machine);
+}
+
+std::string computerName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    std::string text(name);
+    return text.substr(0, text.find('.'));
+}
+
+std::string userName()
+{
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    const uid_t uid = ::geteuid();
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
 }
 
 } // namespace plat

@@ -3,6 +3,7 @@
 
 #include "envguard.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/pipepeer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,65 +46,16 @@ private:
     std::optional<plattest::EnvGuard> env_;
 };
 
-// A listening SOCK_SEQPACKET socket at the path.
 int listenAt(const fs::path& path)
 {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    return fd;
+    return qvrtest::bindSeqPacket(path);
 }
 
-// A test peer serving one exchange: it reads the request and answers `reply` (nothing when
-// `answer` is false: it holds the connection until stopped).
-class Peer {
-public:
-    Peer(const fs::path& path, std::string reply, bool answer = true) : fd_(listenAt(path))
-    {
-        EXPECT_EQ(::listen(fd_, 4), 0);
-        thread_ = std::thread([this, reply = std::move(reply), answer] {
-            int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
-                return;
-            std::string buf(65536, '\0');
-            const ssize_t n = ::recv(c, buf.data(), buf.size(), 0);
-            if (n >= 0)
-                request_.assign(buf.data(), static_cast<std::size_t>(n));
-            if (answer)
-                ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            else
-                while (!stop_) {
-                    pollfd p{c, POLLIN, 0};
-                    ::poll(&p, 1, 20);
-                    if (p.revents & (POLLHUP | POLLIN))
-                        break;
-                }
-            ::close(c);
-        });
-    }
-    ~Peer()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    // After the exchange.
-    std::string request()
-    {
-        stop_ = true;
-        thread_.join();
-        thread_ = std::thread([] {});
-        return request_;
-    }
-
-private:
-    int fd_;
-    std::atomic<bool> stop_{false};
-    std::string request_;
-    std::thread thread_;
-};
+// A peer answering every request with the text.
+qvrtest::PipePeer::Answer answering(std::string text)
+{
+    return [text](const std::string&) { return std::optional<std::string>(text); };
+}
 
 TEST(NamedPipe, NamesMapToSocketsOfTheRuntimeFolderOnly)
 {
@@ -122,7 +74,7 @@ TEST(NamedPipe, OneMessageEachWay)
 {
     RuntimeFolder dir;
     const std::string request(16384, 'q');
-    Peer peer(dir.path() / "echo", "answer");
+    qvrtest::PipePeer peer(dir.path() / "echo", answering("answer"));
     std::string reply = "stale";
     EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\echo", request, reply, 16384, 120'000), ERROR_SUCCESS);
     EXPECT_EQ(reply, "answer");
@@ -132,7 +84,7 @@ TEST(NamedPipe, OneMessageEachWay)
 TEST(NamedPipe, LongerReplyKeepsItsFirstBytes)
 {
     RuntimeFolder dir;
-    Peer peer(dir.path() / "long", "0123456789");
+    qvrtest::PipePeer peer(dir.path() / "long", answering("0123456789"));
     std::string reply;
     EXPECT_EQ(plat::callNamedPipe(L"\\\\.\\pipe\\long", "r", reply, 4, 120'000), ERROR_MORE_DATA);
     EXPECT_EQ(reply, "0123");
@@ -165,7 +117,7 @@ TEST(NamedPipe, NoServerOrAClosedOneFails)
 TEST(NamedPipe, SilentServerTimesOutOnTheProcessClock)
 {
     RuntimeFolder dir;
-    Peer peer(dir.path() / "silent", "", false);
+    qvrtest::PipePeer peer(dir.path() / "silent", [](const std::string&) { return std::optional<std::string>(); });
     qvrtest::ScopedFakeClock clock;
     const std::uint64_t start = clock->nowMs();
     std::string reply;

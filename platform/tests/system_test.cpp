@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,3 +29,15 @@ TEST(System, KernelAnswerFollowsItsMachineName)
 }
 
 } // namespace
+
+TEST(System, ComputerAndUserNamesAreTheSystemsOwn)
+{
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string name = plat::computerName();
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find('.'), std::string::npos);
+    EXPECT_EQ(std::string(host).rfind(name, 0), 0u);
+    const passwd* pw = ::getpwuid(::geteuid());
+    EXPECT_EQ(plat::userName(), pw ? std::string(pw->pw_name) : std::to_string(::geteuid()));
+}
