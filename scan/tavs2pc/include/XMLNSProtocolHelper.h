@@ -49,6 +49,26 @@ public:
     int Load(const std::string& text);
     // The document printed by TinyXML's printer.
     std::string ToString();
+
+    // The settings readers: each walks a fixed path from the root and answers the element's text
+    // (a number: a negative one reads as 0), a fixed default when the element is absent or empty.
+    std::wstring getSaveTo();
+    std::string getimageformat();
+    std::wstring getprefix();
+    int getprefixdeco();
+    int getnotify();
+    int getemailoption();
+    int getlinkapp();
+    // The selected application's id in the system code page.
+    std::string getlinkappid();
+    // The name of the selected application's entry; empty without one.
+    std::string getAppName();
+    // The program path and parameter template of the entry of `id` (upper-cased in place).
+    std::wstring getAppExePath(std::string& id);
+    std::wstring getAppCmd(std::string& id);
+    // The applicationlist entry of `id` (upper-cased in place), compared in any letter case; the
+    // first in document order wins; null when there is none.
+    TiXmlElement* findApplication(std::string& id);
 };
 
 } // namespace XMLNSProtocol

@@ -1,0 +1,535 @@
+// The fax-to-PC processor.
+#include "FaxProcessor.h"
+
+#include "ProgramFolder.h"
+#include "TavS2PCLog.h"
+#include "imfilter2.h"
+
+#include <common/IniFile.h>
+#include <plat/clock.h>
+#include <plat/folders.h>
+#include <plat/process.h>
+#include <plat/registry.h>
+#include <plat/text.h>
+
+// GIO before Qt: Qt's keywords would clash with its names.
+#include <gio/gio.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+bool g_bFaxToPCRunning = false;
+XMLNSProtocol::pcfaxconfig g_pcfaxconfig;
+struct FaxJobInfo FaxJobInfo;
+
+namespace {
+
+constexpr const char* kFaxLibrary = "FaxDesk.so";
+constexpr const char* kFilterLibrary = "IMFilter2.so";
+constexpr const char* kSenderUnknown = "XX-XX-XXX-XXXX";
+
+std::string U8(const std::wstring& text)
+{
+    return plat::toUtf8(text);
+}
+
+std::string U8(const fs::path& path)
+{
+    return path.string();
+}
+
+// The default of the quit action: the program's Qt loop ends when it next runs.
+void QuitLoop()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, "quit", Qt::QueuedConnection);
+}
+
+// A record text (8-bit, zero-terminated within its field) as wide text.
+std::wstring RecordText(const char* field, std::size_t size)
+{
+    return plat::fromCodePage(std::string_view(field, strnlen(field, size)));
+}
+
+// A unique, created temporary file with the extension; empty when none can be made.
+fs::path MakeTempFile(const std::string& extension)
+{
+    std::string name = (plat::tempDir() / ("fax2pc_XXXXXX" + extension)).string();
+    const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return name;
+}
+
+// Starts a program with its arguments; false when it cannot be started.
+bool Start(const fs::path& program, const std::vector<std::string>& args)
+{
+    plat::Process process;
+    return process.start(program, args);
+}
+
+// The default opening: the desktop's opener; when it knows no application, the default
+// application for plain text ("edit").
+void OpenWithDefault(const fs::path& target)
+{
+    S2PC_TRACE("[TavS2PC] [FaxToPC] : getlinkapp is default");
+    plat::Process opener;
+    int code = 0;
+    if (!opener.start("xdg-open", {target.string()})) {
+        code = 31;
+    } else if (opener.wait(3000) == plat::Process::WaitResult::Exited) {
+        // xdg-open: 3 no tool, 4 the action failed (nothing opens this type).
+        if (opener.exitCode() == 3 || opener.exitCode() == 4)
+            code = 31;
+    }
+    if (code != 31)
+        return;
+    S2PC_TRACE("After Execute : Return Code(%d)\n", code);
+    std::unique_ptr<GAppInfo, decltype(&g_object_unref)> app(g_app_info_get_default_for_type("text/plain", FALSE),
+                                                             g_object_unref);
+    if (!app)
+        return;
+    GFile* file = g_file_new_for_path(target.c_str());
+    GList list = {file, nullptr, nullptr};
+    g_app_info_launch(app.get(), &list, nullptr, nullptr);
+    g_object_unref(file);
+}
+
+// Opens the document with the application the settings select.
+void OpenDocument(const fs::path& target)
+{
+    const std::string name = plat::toUpperAscii(g_pcfaxconfig.getAppName());
+    if (name == "BRISKO OFFICE") {
+        HKEY key = nullptr;
+        if (plat::regOpenKey(HKEY_LOCAL_MACHINE,
+                             L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\MiboOCmdLauncher.exe",
+                             KEY_READ, &key) != ERROR_SUCCESS) {
+            S2PC_TRACE("[TavS2PC] : Get MiboO Path from Reg\n");
+            return;
+        }
+        std::vector<BYTE> data;
+        DWORD type = 0;
+        const LONG read = plat::regQueryValue(key, L"", &type, data);
+        plat::regCloseKey(key);
+        if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || data.empty())
+            return;
+        std::wstring launcher(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+        launcher.resize(wcsnlen(launcher.c_str(), launcher.size()));
+        S2PC_TRACE("[TavS2PC] : Execute MiboO (%s)\n", U8(launcher).c_str());
+        S2PC_TRACE("[TavS2PC] : Execute MiboO Param (cmd=5 \"%s\")\n", U8(target).c_str());
+        Start(plat::toUtf8(launcher), {"cmd=5", target.string()});
+        return;
+    }
+    if (name.empty()) {
+        OpenWithDefault(target);
+        return;
+    }
+    std::string id = g_pcfaxconfig.getlinkappid();
+    const std::wstring program = g_pcfaxconfig.getAppExePath(id);
+    S2PC_TRACE("[TavS2PC] [FaxToPC] : getlinkapp is %s", U8(program).c_str());
+    if (program.empty())
+        return;
+    // The template is split into arguments first; the path goes into each argument whole.
+    std::vector<std::string> args;
+    for (std::wstring arg : plat::splitCommandLine(std::wstring_view(g_pcfaxconfig.getAppCmd(id)))) {
+        for (std::size_t at = 0; (at = arg.find(L"[IMG::PATH]", at)) != std::wstring::npos;) {
+            const std::wstring path = target.wstring();
+            arg.replace(at, 11, path);
+            at += path.size();
+        }
+        args.push_back(plat::toUtf8(arg));
+    }
+    Start(plat::toUtf8(program), args);
+}
+
+} // namespace
+
+FaxJobActions& FaxActions()
+{
+    static FaxJobActions actions{{}, {}, {}, QuitLoop};
+    return actions;
+}
+
+namespace fax2pc {
+
+std::vector<ListedPage> ReadPageList(const fs::path& list)
+{
+    std::vector<ListedPage> pages;
+    IniFile ini(list.wstring());
+    for (int n = 1;; ++n) {
+        const std::wstring k = std::to_wstring(n);
+        std::wstring value = ini.GetValueNoCase(L"Saved", k);
+        if (value.empty())
+            value = L"Fail";
+        if (plat::equalsNoCaseAscii(std::wstring_view(value), std::wstring_view(L"Fail")))
+            break;
+        auto number = [&](const wchar_t* suffix) {
+            return static_cast<int>(std::wcstol(ini.GetValueNoCase(L"Saved", k + suffix).c_str(), nullptr, 10));
+        };
+        ListedPage page;
+        page.file = value;
+        page.width = number(L".Width");
+        page.height = number(L".Height");
+        page.xdpi = static_cast<int>(static_cast<std::uint16_t>(number(L".ResolutionX")));
+        page.ydpi = static_cast<int>(static_cast<std::uint16_t>(number(L".ResolutionY")));
+        page.compression = ini.GetValueNoCase(L"Saved", k + L".Compression");
+        if (page.compression.empty())
+            page.compression = L"MMR";
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+std::wstring SafeComponent(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (wchar_t& c : out)
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
+            c = L'_';
+    if (out == L"." || out == L"..")
+        out = L"_";
+    return out;
+}
+
+bool MoveNoReplace(const fs::path& from, const fs::path& target, fs::path& placed, std::string& why)
+{
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    for (int n = 1; n <= 1000; ++n) {
+        fs::path candidate = target;
+        if (n > 1)
+            candidate.replace_filename(target.stem().string() + "_" + std::to_string(n) +
+                                       target.extension().string());
+        // A hard link never replaces a name; the temporary name goes once the link stands.
+        if (::link(from.c_str(), candidate.c_str()) == 0) {
+            ::unlink(from.c_str());
+            placed = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EXDEV && errno != EPERM && errno != ENOTSUP) {
+            why = std::strerror(errno);
+            return false;
+        }
+        // Another file system: copy to a name made exclusively.
+        if (fs::exists(candidate, ec))
+            continue;
+        if (!fs::copy_file(from, candidate, fs::copy_options::none, ec)) {
+            if (ec == std::errc::file_exists)
+                continue;
+            why = ec.message();
+            return false;
+        }
+        fs::remove(from, ec);
+        placed = candidate;
+        return true;
+    }
+    why = "no free name";
+    return false;
+}
+
+void DeleteFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+} // namespace fax2pc
+
+CF2RADorProcessor::CF2RADorProcessor()
+{
+    std::memset(&FaxJobInfo, 0, sizeof FaxJobInfo);
+}
+
+CF2RADorProcessor::~CF2RADorProcessor()
+{
+    destroy();
+}
+
+UINT CF2RADorProcessor::StartMessage()
+{
+    static const UINT message = plat::registerWindowMessage(L"QVR FaxToPC Start Event");
+    return message;
+}
+
+bool CF2RADorProcessor::handleMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result)
+{
+    if (message == plat::WM_CREATE)
+        result = OnCreate();
+    else if (message == plat::WM_DESTROY)
+        result = 0;
+    else if (message == StartMessage())
+        result = RunFaxToPC();
+    else if (message == WM_FAX2PC_RECEIVED)
+        result = OnFaxReceived();
+    else
+        return false;
+    return true;
+}
+
+plat::LRESULT CF2RADorProcessor::OnCreate()
+{
+    const fs::path program = s2pc::ProgramFolder();
+    if (!m_hFaxHandle) {
+        const fs::path library = program / kFaxLibrary;
+        if (!m_hFaxHandle.load(library)) {
+            S2PC_TRACE(" Can't load FaxDesk.DLL (%s)\n", library.c_str());
+            S2PC_TRACE(" Can't load FaxDesk.DLL (%d)\n", 126);
+            S2PC_TRACE(" Job Fail\n");
+            g_bFaxToPCRunning = false;
+            return -1;
+        }
+    }
+    m_GetJobInfomation = m_hFaxHandle.function<GetJobInfomation_t>("GetJobInfomation");
+    m_LogReport = m_hFaxHandle.function<LogReport_t>("LogReport");
+    m_StartFax_ThreadMode = m_hFaxHandle.function<StartFax_ThreadMode_t>("StartFax_ThreadMode");
+    m_SetMsgHandle = m_hFaxHandle.function<SetMsgHandle_t>("SetMsgHandle");
+    if (!m_GetJobInfomation || !m_LogReport || !m_StartFax_ThreadMode || !m_SetMsgHandle) {
+        S2PC_TRACE(" Job Fail (%s or %s)\n", "LogReport", "SetMsgHandle");
+        g_bFaxToPCRunning = false;
+        return -1;
+    }
+
+    // The pages go to the user's own data folder; without it there is no job (never the current
+    // folder, which the end of the job would clean).
+    std::error_code ec;
+    const fs::path folder = plat::userDataDir() / "S2PC";
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        S2PC_TRACE(" Can't create the working folder (%s)\n", folder.c_str());
+        S2PC_TRACE(" Job Fail\n");
+        g_bFaxToPCRunning = false;
+        return -1;
+    }
+    m_workFolder = folder.string() + "/";
+
+    m_LogReport(m_workFolder.c_str(), "s2pc_fax");
+    if (m_SetMsgHandle(handle()) == 0) {
+        S2PC_TRACE(" Job Fail (%s or %s)\n", "LogReport", "SetMsgHandle");
+        g_bFaxToPCRunning = false;
+        return -1;
+    }
+    return 0;
+}
+
+bool CF2RADorProcessor::SetScanProfile(const std::string& settings, const tagS2PC_ConnectionInfo* record)
+{
+    S2PC_TRACE("[TavS2PC] CF2RADorProcessor::SetScanProfile\n");
+    if (g_bFaxToPCRunning) {
+        S2PC_TRACE(" Already running\n");
+        return false;
+    }
+    if (settings.empty() || !record)
+        return false;
+    S2PC_TRACE(" XML = %s\n", settings.c_str());
+    // A document parsed again would keep the earlier job's settings ahead of these.
+    g_pcfaxconfig.Clear();
+    if (g_pcfaxconfig.Load(settings) < 0)
+        return false;
+    std::memcpy(&m_info, record, sizeof m_info);
+    return true;
+}
+
+void CF2RADorProcessor::EndRun()
+{
+    if (destroy() && FaxActions().quit)
+        FaxActions().quit();
+}
+
+plat::LRESULT CF2RADorProcessor::RunFaxToPC()
+{
+    const std::string model(m_info.arcModelName, strnlen(m_info.arcModelName, sizeof m_info.arcModelName));
+    const std::string address(m_info.arcIPAddress, strnlen(m_info.arcIPAddress, sizeof m_info.arcIPAddress));
+    const bool network = !address.empty();
+    const int low = static_cast<int>(m_info.dwUsbId & 0xFFFF), high = static_cast<int>(m_info.dwUsbId >> 16);
+    int found = 0;
+    if (network) {
+        S2PC_TRACE(" Call GetJobInfomation(%x, %x, %s, %s, %x)\n", 0, 0, model.c_str(), address.c_str(),
+                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&m_info)));
+        for (int i = 0; i < 3 && !found; ++i) {
+            plat::sleepMs(100);
+            found = m_GetJobInfomation(0, 0, m_info.arcModelName, m_info.arcIPAddress, &FaxJobInfo);
+        }
+    } else {
+        S2PC_TRACE(" Call GetJobInfomation(%x, %x, %s, %s, %x)\n", high, low, model.c_str(), "",
+                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&m_info)));
+        for (int i = 0; i < 3 && !found; ++i) {
+            plat::sleepMs(100);
+            found = m_GetJobInfomation(low, high, m_info.arcModelName, nullptr, &FaxJobInfo);
+        }
+    }
+    if (found)
+        g_bFaxToPCRunning = true;
+    S2PC_TRACE(" End GetJobInfomation with (%d)", found);
+    S2PC_TRACE(" ----------------JobInfomation--------------\n");
+    S2PC_TRACE(" Date : %.260s\n", FaxJobInfo.Date);
+    S2PC_TRACE(" Time : %.260s\n", FaxJobInfo.Time);
+    S2PC_TRACE(" TrsmPhoneNumString : %.260s\n", FaxJobInfo.TrsmPhoneNumString);
+    S2PC_TRACE(" RcvPhoneNumString : %.260s\n", FaxJobInfo.RcvPhoneNumString);
+    S2PC_TRACE(" TotalPageCnt : %d\n", FaxJobInfo.TotalPageCnt);
+    S2PC_TRACE(" -------------------------------------------\n");
+    if (found) {
+        std::error_code ec;
+        fax2pc::DeleteFolder(m_workFolder / "fax2pc");
+        fs::create_directories(m_workFolder / "fax2pc", ec);
+        std::ofstream(m_workFolder / "fax2pc.dat", std::ios::trunc);
+        S2PC_TRACE("[TavS2PC] Call StartFax_ThreadMode(%d, %d, %s, %s, %s)\n", low, high, model.c_str(),
+                   address.c_str(), m_workFolder.c_str());
+        m_StartFax_ThreadMode(low, high, m_info.arcModelName, m_info.arcIPAddress, m_workFolder.c_str());
+        S2PC_TRACE(" Notify option is %d", g_pcfaxconfig.getnotify());
+    } else {
+        S2PC_TRACE(" Job Fail (%s)\n", "GetJobInfomation");
+        EndRun();
+    }
+    S2PC_TRACE(" End RunFaxToPC()\n");
+    return 0;
+}
+
+plat::LRESULT CF2RADorProcessor::OnFaxReceived()
+{
+    const fs::path list = m_workFolder / "fax2pc.dat";
+    const fs::path pageFolder = m_workFolder / "fax2pc";
+    const std::wstring prefix = g_pcfaxconfig.getprefix();
+    std::wstring saveTo = g_pcfaxconfig.getSaveTo();
+    if (saveTo.size() > 1 && (saveTo.back() == L'/' || saveTo.back() == L'\\'))
+        saveTo.pop_back();
+    S2PC_TRACE(" wPrefixName : %s, wSaveTo : %s", U8(prefix).c_str(), U8(saveTo).c_str());
+
+    // The device's texts name folders and files: each stays one name inside the save folder.
+    const std::wstring date = fax2pc::SafeComponent(RecordText(FaxJobInfo.Date, sizeof FaxJobInfo.Date));
+    const std::wstring time = fax2pc::SafeComponent(RecordText(FaxJobInfo.Time, sizeof FaxJobInfo.Time));
+    const fs::path save(saveTo);
+    fs::path target;
+    switch (g_pcfaxconfig.getprefixdeco()) {
+    case 0:
+        target = save / (prefix + L"_" + date + L"_" + time);
+        break;
+    case 1:
+        target = save / date / (date + L"_" + prefix + L"_" + date + L"_" + time);
+        break;
+    default: {
+        std::wstring sender(plat::trim(
+            std::wstring_view(RecordText(FaxJobInfo.TrsmPhoneNumString, sizeof FaxJobInfo.TrsmPhoneNumString))));
+        if (sender.empty()) {
+            S2PC_TRACE(" cTrsmPhoneNumString is Empty");
+            std::memset(FaxJobInfo.TrsmPhoneNumString, 0, sizeof FaxJobInfo.TrsmPhoneNumString);
+            std::memcpy(FaxJobInfo.TrsmPhoneNumString, kSenderUnknown, std::strlen(kSenderUnknown));
+            sender = plat::fromUtf8(kSenderUnknown);
+        }
+        sender = fax2pc::SafeComponent(sender);
+        target = save / sender / (sender + L"_" + prefix + L"_" + date + L"_" + time);
+        break;
+    }
+    }
+
+    // Any format but PDF gives the multi-page TIFF, so no fax is lost to an unknown format.
+    const std::string format = g_pcfaxconfig.getimageformat();
+    const bool pdf = format == "FORMAT_PDF";
+    if (!pdf && format != "FORMAT_TIFF")
+        S2PC_TRACE("[TavS2PC] [FaxToPC] : format %s taken as TIFF", format.c_str());
+    target += pdf ? ".pdf" : ".tiff";
+    S2PC_TRACE("[TavS2PC] [FaxToPC] : s_TargetFilename %s", target.c_str());
+
+    bool stored = false;
+    std::string why;
+    fs::path placed;
+    const std::vector<fax2pc::ListedPage> pages = fax2pc::ReadPageList(list);
+    FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(pages.size());
+    const fs::path temp = MakeTempFile(pdf ? ".pdf" : ".tiff");
+    plat::SharedLibrary filter;
+    if (saveTo.empty()) {
+        why = "no save folder";
+    } else if (pages.empty()) {
+        why = "no page";
+    } else if (temp.empty()) {
+        why = "no temporary file";
+    } else if (!filter.load(s2pc::ProgramFolder() / kFilterLibrary)) {
+        why = "IMFilter2 does not load";
+    } else {
+        auto create = filter.function<SIF_CreateHandle_t>("SIF_CreateHandle");
+        auto add = filter.function<SIF_AddPage_t>("SIF_AddPage");
+        auto close = filter.function<SIF_CloseHandle_t>("SIF_CloseHandle");
+        const std::string targetText = "s_TargetFilename=\"" + temp.string() + "\", id_TargetFileFormat=" +
+                                       (pdf ? "PDF" : "TIFF");
+        std::uint32_t handle = (create && add && close) ? create(targetText.c_str(), 0) : 0;
+        int added = 0;
+        for (const fax2pc::ListedPage& page : pages) {
+            const fs::path file = pageFolder / page.file;
+            S2PC_TRACE("[TavS2PC] [FaxToPC] : Find %s", file.c_str());
+            if (!handle)
+                continue;
+            const std::string source = "s_SourceFilename=\"" + file.string() + "\", id_SourceFormat=FILE_" +
+                                       U8(page.compression) + ", N_XDPI=" + std::to_string(page.xdpi) +
+                                       ", N_YDPI= " + std::to_string(page.ydpi) +
+                                       ", n_SourceWidth=" + std::to_string(page.width) +
+                                       ", n_SourceHeight=" + std::to_string(page.height);
+            if (add(handle, source.c_str(), 0, 0) == 0)
+                ++added;
+        }
+        if (!handle)
+            why = "the document cannot be made";
+        else if (close(handle) != 0 || added != static_cast<int>(pages.size()))
+            why = "pages could not be converted";
+        else if (!fax2pc::MoveNoReplace(temp, target, placed, why))
+            why = "move: " + why;
+        else
+            stored = true;
+        S2PC_TRACE("[TavS2PC] : Move file from : %s to %s : result: %d", temp.c_str(), placed.c_str(),
+                   stored ? 0 : 1);
+    }
+    filter.unload();
+
+    if (stored) {
+        const std::wstring document = placed.wstring();
+        if (FaxActions().report)
+            FaxActions().report(FaxJobInfo, document);
+        if (g_pcfaxconfig.getemailoption() != 0) {
+            S2PC_TRACE("[TavS2PC] : Email Proccessing...");
+            if (FaxActions().mail)
+                FaxActions().mail(document);
+        }
+        if (g_pcfaxconfig.getnotify() == 0 && g_pcfaxconfig.getlinkapp() != 0)
+            OpenDocument(placed);
+        const int notify = g_pcfaxconfig.getnotify();
+        S2PC_TRACE("[TavS2PC] [FaxToPC] : Notify option is %d", notify);
+        if (notify != 0 && FaxActions().notify)
+            FaxActions().notify(handle(), placed.parent_path().wstring() + L"/",
+                                L"Complete Receiving\nClick to open the save location");
+        fax2pc::DeleteFolder(pageFolder);
+    } else {
+        // Nothing stored: the received pages stay, under a name the next job does not clean.
+        std::error_code ec;
+        std::error_code gone;
+        if (!temp.empty())
+            fs::remove(temp, gone);
+        if (!pages.empty()) {
+            const fs::path kept =
+                m_workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
+            fs::rename(pageFolder, kept, ec);
+            S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s), pages kept in %s", why.c_str(), kept.c_str());
+        } else {
+            S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s)", why.c_str());
+            fax2pc::DeleteFolder(pageFolder);
+        }
+    }
+
+    if (m_hFaxHandle) {
+        m_hFaxHandle.unload();
+        S2PC_TRACE("[TavS2PC] [FaxToPC] :FreeLibrary(m_hFaxHandle) ");
+    }
+    g_bFaxToPCRunning = false;
+    std::ofstream(list, std::ios::trunc);
+    std::memset(&FaxJobInfo, 0, sizeof FaxJobInfo);
+    EndRun();
+    return 0;
+}

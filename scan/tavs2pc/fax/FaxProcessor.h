@@ -1,0 +1,103 @@
+// The fax-to-PC processor: a hidden message window that asks the fax library for the waiting
+// job, lets it store the pages, joins them into one PDF or multi-page TIFF with the conversion
+// library, moves the document to the folder and name the settings choose, reports it, runs the
+// after-receive actions and ends the program. One processor handles one job.
+#pragma once
+
+#include "S2PCConnectionInfo.h"
+#include "XMLNSProtocolHelper.h"
+#include "faxdesk.h"
+
+#include <plat/com.h>
+#include <plat/library.h>
+#include <plat/msgwindow.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// True while a job the fax library accepted is in progress.
+extern bool g_bFaxToPCRunning;
+// The fax settings document the readers read.
+extern XMLNSProtocol::pcfaxconfig g_pcfaxconfig;
+// The job record the fax library fills.
+extern FaxJobInfo FaxJobInfo;
+
+// What the processor hands on after a document was stored; each may be empty.
+struct FaxJobActions {
+    // Reports the stored document (the job record and the document's path) to the fax server.
+    std::function<void(const struct FaxJobInfo& job, const std::wstring& path)> report;
+    // Mails the document, the user choosing the recipients.
+    std::function<void(const std::wstring& path)> mail;
+    // Shows the completion balloon (the window that owns the tray icon, the folder a click
+    // opens, the text) and serves the thread's messages for its time.
+    std::function<void(plat::HWND owner, const std::wstring& folder, const std::wstring& text)> notify;
+    // Ends the program's message loop.
+    std::function<void()> quit;
+};
+
+// The actions in force (the program's own unless a test set others).
+FaxJobActions& FaxActions();
+
+class CF2RADorProcessor : public plat::com::ComObject<IUnknown>, public plat::MessageWindow {
+public:
+    static constexpr UINT WM_FAX2PC_RECEIVED = kFaxReceivedMessage;
+
+    CF2RADorProcessor();
+    ~CF2RADorProcessor() override;
+
+    // Loads the settings text (UTF-8) into g_pcfaxconfig and copies the record; false while a job
+    // runs, for an empty or unparsable text and without a record.
+    bool SetScanProfile(const std::string& settings, const tagS2PC_ConnectionInfo* record);
+
+    bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
+                       plat::LRESULT& result) override;
+
+    // The registered start message "QVR FaxToPC Start Event".
+    static UINT StartMessage();
+    // The folder the pages and their list are stored in (ends with "/"; empty before OnCreate).
+    const std::filesystem::path& WorkingFolder() const { return m_workFolder; }
+
+private:
+    plat::LRESULT OnCreate();
+    plat::LRESULT RunFaxToPC();
+    plat::LRESULT OnFaxReceived();
+    // Destroys the window and ends the program's loop.
+    void EndRun();
+
+    plat::SharedLibrary m_hFaxHandle;
+    tagS2PC_ConnectionInfo m_info{};
+    std::filesystem::path m_workFolder;
+    GetJobInfomation_t m_GetJobInfomation = nullptr;
+    LogReport_t m_LogReport = nullptr;
+    StartFax_ThreadMode_t m_StartFax_ThreadMode = nullptr;
+    SetMsgHandle_t m_SetMsgHandle = nullptr;
+};
+
+namespace fax2pc {
+
+// One page of the page list.
+struct ListedPage {
+    std::wstring file; // the name inside the page folder
+    int width = 0, height = 0, xdpi = 0, ydpi = 0;
+    std::wstring compression;
+};
+
+// The pages of a page list text (section "Saved", keys 1, 2, ... up to the first missing one or
+// one whose value is "Fail" in any letter case).
+std::vector<ListedPage> ReadPageList(const std::filesystem::path& list);
+
+// A name the device sent (sender number, date or time text) made safe as one path component:
+// separators and control characters become "_", and "." or ".." becomes "_".
+std::wstring SafeComponent(std::wstring_view text);
+
+// Moves `from` to `target`, or, when a file holds that name, to the first free one of the stem
+// with "_2", "_3", ... before the extension: never replacing a file. Creates the target's folder.
+// The path used in `placed`; false (with the reason) when it cannot be moved.
+bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& target,
+                   std::filesystem::path& placed, std::string& why);
+
+// Deletes a folder and everything in it; nothing when it does not exist.
+void DeleteFolder(const std::filesystem::path& folder);
+
+} // namespace fax2pc

@@ -1,0 +1,390 @@
+// The fax-to-PC processor against the fax library and conversion library stand-ins: a job of
+// pages becomes a PDF or TIFF at the name the settings choose, is reported and acted on, and the
+// run ends; the names the device sends stay inside the save folder and nothing is lost or replaced.
+#include "FaxProcessor.h"
+#include "ProgramFolder.h"
+
+#include <plat/clock.h>
+#include <plat/registry.h>
+#include <plat/text.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& text, bool program = false)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+    if (program)
+        fs::permissions(p, fs::perms::owner_all);
+}
+
+// Waits for a file a started program writes (a safety net only).
+bool WaitFor(const fs::path& p)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (fs::exists(p) && !ReadAll(p).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+struct Settings {
+    std::string format = "FORMAT_PDF", prefix = "Fax", saveto, decoration = "0", notify = "1", toemail = "0",
+                application = "0", list;
+    std::string Text() const
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><pcfaxsettings><saveto>" + saveto +
+               "</saveto><format><type>" + format + "</type><prefix>" + prefix + "</prefix><decoration>" +
+               decoration + "</decoration></format><actionaftersaving><notify>" + notify + "</notify><toemail>" +
+               toemail + "</toemail><application>" + application + "</application></actionaftersaving>" + list +
+               "</pcfaxsettings>";
+    }
+};
+
+struct Reported {
+    std::wstring path;
+    std::string sender;
+    int pages = 0;
+};
+
+struct FaxProcessor : ::testing::Test {
+    fs::path dir, save;
+    std::vector<Reported> reports;
+    std::vector<std::wstring> mailed, notified;
+    bool quit = false;
+
+    void SetUp() override
+    {
+        dir = fs::path(::testing::TempDir()) /
+              ("fax2pc_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        save = dir / "Faxes";
+        fs::create_directories(dir / "tmp");
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("QVR_MACHINE_CONFIG_DIR", (dir / "etc").c_str(), 1);
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        ::setenv("QVR_FAXDESK_JOB", (dir / "job.txt").c_str(), 1);
+        ::setenv("QVR_FAXDESK_LOG", (dir / "calls.txt").c_str(), 1);
+        // Recording openers in place of the desktop's.
+        WriteFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir / "opened").string() +
+                                                "\"\nexit 0\n",
+                  true);
+        for (const char* name : {"viewer", "launcher"})
+            WriteFile(dir / "bin" / name,
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir / name).string() + ".args\"\n", true);
+        const char* path = std::getenv("PATH");
+        ::setenv("PATH", ((dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+        FaxActions() = FaxJobActions{
+            [this](const struct FaxJobInfo& job, const std::wstring& p) {
+                reports.push_back({p, std::string(job.TrsmPhoneNumString), job.TotalPageCnt});
+            },
+            [this](const std::wstring& p) { mailed.push_back(p); },
+            [this](plat::HWND, const std::wstring& folder, const std::wstring&) { notified.push_back(folder); },
+            [this] { quit = true; }};
+    }
+    void TearDown() override
+    {
+        FaxActions() = FaxJobActions{};
+        s2pc::SetProgramFolder({});
+        fs::remove_all(dir);
+    }
+
+    void Job(const std::string& text) { WriteFile(dir / "job.txt", text); }
+
+    // One job from the start message to the end of the run; false when it did not end.
+    bool Run(const Settings& s, const char* address = "192.0.2.7")
+    {
+        quit = false;
+        auto processor = plat::com::makeObject<CF2RADorProcessor>();
+        if (!processor->create())
+            return false;
+        tagS2PC_ConnectionInfo record{};
+        strncpy(record.arcIPAddress, address, sizeof record.arcIPAddress - 1);
+        strncpy(record.arcModelName, "MFC-7", sizeof record.arcModelName - 1);
+        if (!processor->SetScanProfile(s.Text(), &record))
+            return false;
+        plat::postMessage(processor->handle(), CF2RADorProcessor::StartMessage(), 0, 0);
+        for (int i = 0; i < 1200 && !quit; ++i)
+            plat::pumpMessages(50);
+        return quit && !plat::isWindow(processor->handle());
+    }
+
+    Settings Default()
+    {
+        Settings s;
+        s.saveto = save.string();
+        return s;
+    }
+    fs::path Expected(const std::string& name) const { return save / name; }
+    fs::path Work() const { return dir / "data" / "S2PC"; }
+};
+
+int TiffPages(const fs::path& p)
+{
+    TIFF* t = TIFFOpen(p.c_str(), "r");
+    if (!t)
+        return -1;
+    int n = 0;
+    do {
+        uint16_t c = 0;
+        TIFFGetField(t, TIFFTAG_COMPRESSION, &c);
+        n += c == COMPRESSION_CCITTFAX4;
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return n;
+}
+
+TEST_F(FaxProcessor, ThreePagesBecomeOnePdfOfCcittImages)
+{
+    Job("pages=3\nsender=0123\n");
+    Settings s = Default();
+    s.toemail = "1";
+    ASSERT_TRUE(Run(s));
+    const fs::path pdf = Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' >/dev/null").c_str()), 0);
+    QPDF doc;
+    doc.processFile(pdf.c_str());
+    auto pages = QPDFPageDocumentHelper(doc).getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (auto& page : pages)
+        EXPECT_EQ(page.getObjectHandle().getKey("/Resources").getKey("/XObject").getKey("/Im0").getDict()
+                      .getKey("/Filter").getName(),
+                  "/CCITTFaxDecode");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].path, pdf.wstring());
+    EXPECT_EQ(reports[0].pages, 3);
+    EXPECT_EQ(mailed, std::vector<std::wstring>{pdf.wstring()});
+    EXPECT_EQ(notified, std::vector<std::wstring>{save.wstring() + L"/"});
+    EXPECT_FALSE(fs::exists(Work() / "fax2pc")) << "the pages go";
+    EXPECT_EQ(fs::file_size(Work() / "fax2pc.dat"), 0u) << "the list is emptied";
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "no temporary file stays";
+    EXPECT_FALSE(g_bFaxToPCRunning);
+    EXPECT_NE(ReadAll(dir / "calls.txt").find("GetJobInfomation 0 0 MFC-7 192.0.2.7"), std::string::npos);
+}
+
+TEST_F(FaxProcessor, ThreePagesBecomeOneTiffInTheSendersFolder)
+{
+    Job("pages=3\nsender=  0123 456 \n");
+    Settings s = Default();
+    s.format = "FORMAT_TIFF";
+    s.decoration = "2";
+    ASSERT_TRUE(Run(s));
+    const fs::path tiff = Expected("0123 456/0123 456_Fax_2013Y-04M-05D_06h_07m_08s.tiff");
+    EXPECT_EQ(TiffPages(tiff), 3);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].path, tiff.wstring());
+}
+
+// Settings and job texts each giving one stored document (its path below the save folder, the
+// page count and the reported sender), or none.
+TEST_F(FaxProcessor, NamesPagesAndFormats)
+{
+    struct Case {
+        const char* what;
+        std::string job, format, decoration, saveSuffix;
+        std::string file; // empty: no document
+        int pages;
+        std::string sender;
+    } cases[] = {
+        {"no key 1", "pages=0\n", "FORMAT_PDF", "0", "", "", 0, ""},
+        {"fail ends the list", "pages=3\nname.2=fail\n", "FORMAT_PDF", "0", "",
+         "Fax_2013Y-04M-05D_06h_07m_08s.pdf", 1, ""},
+        {"multi-page TIFF", "pages=2\n", "FORMAT_M_TIFF", "0", "", "Fax_2013Y-04M-05D_06h_07m_08s.tiff", 2, ""},
+        {"unknown format keeps the fax", "pages=2\n", "FORMAT_JPEG", "0", "",
+         "Fax_2013Y-04M-05D_06h_07m_08s.tiff", 2, ""},
+        {"blank sender", "pages=1\nsender=   \n", "FORMAT_PDF", "2", "",
+         "XX-XX-XXX-XXXX/XX-XX-XXX-XXXX_Fax_2013Y-04M-05D_06h_07m_08s.pdf", 1, "XX-XX-XXX-XXXX"},
+        {"save folder ends in /", "pages=1\n", "FORMAT_PDF", "0", "/", "Fax_2013Y-04M-05D_06h_07m_08s.pdf", 1, ""},
+        {"date folder", "pages=1\n", "FORMAT_PDF", "1", "",
+         "2013Y-04M-05D/2013Y-04M-05D_Fax_2013Y-04M-05D_06h_07m_08s.pdf", 1, ""},
+        {"sender leaving the folder", "pages=1\nsender=../../x\n", "FORMAT_PDF", "2", "",
+         ".._.._x/.._.._x_Fax_2013Y-04M-05D_06h_07m_08s.pdf", 1, "../../x"},
+        {"sender of dots", "pages=1\nsender=..\n", "FORMAT_PDF", "2", "", "_/__Fax_2013Y-04M-05D_06h_07m_08s.pdf", 1,
+         ".."},
+        {"date and time leaving the folder", "pages=1\ndate=..\ntime=/../t\n", "FORMAT_PDF", "1", "",
+         "_/__Fax____.._t.pdf", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(save);
+        reports.clear();
+        Job(c.job);
+        Settings s = Default();
+        s.format = c.format;
+        s.decoration = c.decoration;
+        s.saveto += c.saveSuffix;
+        s.notify = "0";
+        ASSERT_TRUE(Run(s));
+        if (c.file.empty()) {
+            EXPECT_TRUE(!fs::exists(save) || fs::is_empty(save));
+            EXPECT_TRUE(reports.empty()) << "no report of a missing file";
+            continue;
+        }
+        const fs::path file = Expected(c.file);
+        ASSERT_TRUE(fs::exists(file)) << file << " " << (reports.empty() ? std::string("none") : plat::toUtf8(reports[0].path));
+        const int pages = file.extension() == ".pdf" ? [&] {
+            QPDF doc;
+            doc.processFile(file.c_str());
+            return static_cast<int>(QPDFPageDocumentHelper(doc).getAllPages().size());
+        }()
+                                                     : TiffPages(file);
+        EXPECT_EQ(pages, c.pages);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].path, file.wstring());
+        EXPECT_EQ(reports[0].pages, c.pages);
+        if (!c.sender.empty()) {
+            EXPECT_EQ(reports[0].sender, c.sender) << "the report keeps the device's text";
+        }
+        std::size_t inside = 0;
+        for (auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file() && e.path().extension() != ".txt" && e.path().parent_path() != dir / "bin" &&
+                e.path().string().rfind(Work().string(), 0) != 0)
+                inside += e.path().string().rfind(save.string(), 0) == 0 ? 0 : 1;
+        EXPECT_EQ(inside, 0u) << "nothing written outside the save folder";
+    }
+}
+
+TEST_F(FaxProcessor, TwoFaxesOfOneSecondKeepBoth)
+{
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(Default()));
+    Job("pages=2\n");
+    ASSERT_TRUE(Run(Default()));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].path, Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf").wstring());
+    EXPECT_EQ(reports[1].path, Expected("Fax_2013Y-04M-05D_06h_07m_08s_2.pdf").wstring());
+    QPDF first;
+    first.processFile(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf").c_str());
+    EXPECT_EQ(QPDFPageDocumentHelper(first).getAllPages().size(), 1u) << "the first fax is not replaced";
+}
+
+TEST_F(FaxProcessor, ASecondJobIsRefusedWhileOneRuns)
+{
+    Job("pages=2\n");
+    auto first = plat::com::makeObject<CF2RADorProcessor>();
+    ASSERT_NE(first->create(), 0u);
+    tagS2PC_ConnectionInfo record{};
+    strcpy(record.arcIPAddress, "192.0.2.7");
+    ASSERT_TRUE(first->SetScanProfile(Default().Text(), &record));
+    plat::sendMessage(first->handle(), CF2RADorProcessor::StartMessage(), 0, 0);
+    ASSERT_TRUE(g_bFaxToPCRunning);
+
+    auto second = plat::com::makeObject<CF2RADorProcessor>();
+    ASSERT_NE(second->create(), 0u);
+    EXPECT_FALSE(second->SetScanProfile(Default().Text(), &record));
+    second->destroy();
+
+    for (int i = 0; i < 1200 && !quit; ++i)
+        plat::pumpMessages(50);
+    ASSERT_TRUE(quit);
+    ASSERT_EQ(reports.size(), 1u) << "the running job is not disturbed";
+    EXPECT_FALSE(g_bFaxToPCRunning);
+}
+
+TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
+{
+    // No conversion library beside the program: the pages stay under a name the next job keeps.
+    fs::create_directories(dir / "prog");
+    fs::create_symlink(fs::path(FAX2PC_LIBRARIES) / "FaxDesk.so", dir / "prog" / "FaxDesk.so");
+    s2pc::SetProgramFolder(dir / "prog");
+    Job("pages=2\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_TRUE(reports.empty());
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(Work()))
+        if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
+            kept += static_cast<int>(std::distance(fs::directory_iterator(e.path()), fs::directory_iterator()));
+    EXPECT_EQ(kept, 2);
+    EXPECT_FALSE(g_bFaxToPCRunning);
+
+    // No job waiting: the run ends without reception.
+    s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+    Job("answer=0\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_EQ(ReadAll(dir / "calls.txt").find("StartFax_ThreadMode 0 0 MFC-7 192.0.2.7"),
+              ReadAll(dir / "calls.txt").rfind("StartFax_ThreadMode 0 0 MFC-7 192.0.2.7"))
+        << "only the first run received";
+}
+
+TEST_F(FaxProcessor, WithoutAWorkingFolderThereIsNoJob)
+{
+    WriteFile(dir / "data", "a file where the data folder should be");
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir / "cwd");
+    fs::current_path(dir / "cwd");
+    auto processor = plat::com::makeObject<CF2RADorProcessor>();
+    EXPECT_EQ(processor->create(), 0u);
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(dir / "cwd")) << "nothing lands in the current folder";
+}
+
+TEST_F(FaxProcessor, OpensWithTheChosenApplication)
+{
+    Job("pages=1\n");
+    const fs::path pdf = Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf");
+
+    // No application list: the desktop's opener.
+    Settings s = Default();
+    s.notify = "0";
+    s.application = "1";
+    ASSERT_TRUE(Run(s));
+    ASSERT_TRUE(WaitFor(dir / "opened"));
+    EXPECT_EQ(ReadAll(dir / "opened"), pdf.string() + "\n");
+    EXPECT_TRUE(notified.empty());
+
+    // A listed program with its template.
+    fs::remove_all(save);
+    s.application = "2"; // the entry's id, a number that enables the opening
+    s.list = "<applicationlist><app id=\"1\"><name>Other</name><location>/bin/false</location></app><app id=\"2\"><name>Viewer</name><location>" + (dir / "bin" / "viewer").string() +
+             "</location><cmdline>--page \"[IMG::PATH]\" -x</cmdline></app></applicationlist>";
+    ASSERT_TRUE(Run(s));
+    ASSERT_TRUE(WaitFor(dir / "viewer.args"));
+    EXPECT_EQ(ReadAll(dir / "viewer.args"), "--page\n" + pdf.string() + "\n-x\n");
+
+    // The office launcher from its registered path.
+    fs::remove_all(save);
+    s.application = "3";
+    s.list = "<applicationlist><app id=\"3\"><name>Brisko Office</name></app></applicationlist>";
+    HKEY key = nullptr;
+    ASSERT_EQ(plat::regCreateKey(HKEY_LOCAL_MACHINE,
+                                 L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\MiboOCmdLauncher.exe",
+                                 KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    const auto bytes = plat::regStringBytes((dir / "bin" / "launcher").wstring());
+    ASSERT_EQ(plat::regSetValue(key, L"", REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
+    plat::regCloseKey(key);
+    ASSERT_TRUE(Run(s));
+    ASSERT_TRUE(WaitFor(dir / "launcher.args"));
+    EXPECT_EQ(ReadAll(dir / "launcher.args"), "cmd=5\n" + pdf.string() + "\n");
+}
+
+} // namespace
