@@ -32,6 +32,7 @@ struct Queued {
 struct Window {
     MessageWindow* object;
     std::thread::id owner;
+    HWND ownerWindow;
 };
 
 struct ThreadQueue {
@@ -73,6 +74,15 @@ void drop(Registry& r, Queued& q)
     }
 }
 
+// Runs the window's handler; an unhandled WM_CLOSE destroys the window.
+LRESULT deliver(MessageWindow* object, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!object->handleMessage(message, wParam, lParam, result) && message == WM_CLOSE)
+        object->destroy();
+    return result;
+}
+
 } // namespace
 
 MessageWindow::~MessageWindow()
@@ -87,16 +97,20 @@ bool MessageWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
 }
 
 // Handles from 0x10010 on, never reused, so a stale handle cannot reach a newer window.
-HWND MessageWindow::create()
+HWND MessageWindow::create(HWND owner)
 {
     if (handle_)
         return handle_;
     Registry& r = registry();
     {
         std::lock_guard<std::mutex> g(r.lock);
+        const auto self = std::this_thread::get_id();
+        auto o = r.windows.find(owner);
+        if (o == r.windows.end() || o->second.owner != self)
+            owner = 0; // only a window of this thread owns another
         handle_ = r.next;
         r.next += 4;
-        r.windows.emplace(handle_, Window{this, std::this_thread::get_id()});
+        r.windows.emplace(handle_, Window{this, self, owner});
     }
     LRESULT result = 0;
     handleMessage(WM_CREATE, 0, 0, result);
@@ -111,6 +125,21 @@ bool MessageWindow::destroy()
 {
     if (!handle_)
         return false;
+    for (;;) {
+        MessageWindow* owned = nullptr;
+        {
+            Registry& r = registry();
+            std::lock_guard<std::mutex> g(r.lock);
+            for (const auto& [h, w] : r.windows)
+                if (w.ownerWindow == handle_) {
+                    owned = w.object;
+                    break;
+                }
+        }
+        if (!owned)
+            break;
+        owned->destroy();
+    }
     LRESULT result = 0;
     handleMessage(WM_DESTROY, 0, 0, result);
     Registry& r = registry();
@@ -181,9 +210,7 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (here) {
         // Only this thread can destroy the window, so it stays while the handler runs.
-        LRESULT result = 0;
-        here->handleMessage(message, wParam, lParam, result);
-        return result;
+        return deliver(here, message, wParam, lParam);
     }
     if (waker)
         waker();
@@ -221,8 +248,7 @@ int dispatchMessages()
             }
             object = w->second.object;
         }
-        LRESULT result = 0;
-        object->handleMessage(next.message, next.wParam, next.lParam, result);
+        const LRESULT result = deliver(object, next.message, next.wParam, next.lParam);
         ++handled;
         if (next.sent) {
             std::lock_guard<std::mutex> g(r.lock);

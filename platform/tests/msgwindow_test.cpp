@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace {
@@ -210,6 +211,39 @@ TEST(MessageWindow, PumpRunsToItsDeadlineOnTheProcessClockAndServesPosts)
     // A post that arrives in the last round is still handled before the pump returns.
     plat::pumpMessages(0, [&] { plat::postMessage(h, plat::WM_USER + 8, 0, 0); });
     EXPECT_EQ(r.messages.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MessageWindow, OwnerTakesItsOwnedWindowsAlongAndCloseDestroysByDefault)
+{
+    std::vector<std::string> destroyed;
+    auto recording = [&](const char* name) {
+        return [&destroyed, name](UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT&) {
+            if (m == plat::WM_DESTROY)
+                destroyed.push_back(name);
+            return m == plat::WM_DESTROY;
+        };
+    };
+    plat::MessageWindow owner(recording("owner")), owned(recording("owned")), other(recording("other"));
+    const plat::HWND o = owner.create();
+    const plat::HWND w = owned.create(o);
+    other.create();
+    EXPECT_TRUE(owner.destroy());
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"owned", "owner"}));
+    EXPECT_FALSE(plat::isWindow(w));
+
+    // WM_CLOSE that the handler leaves alone destroys the window; one it handles does not.
+    const plat::HWND h = other.handle();
+    ASSERT_TRUE(plat::postMessage(h, plat::WM_CLOSE, 0, 0));
+    plat::dispatchMessages();
+    EXPECT_FALSE(plat::isWindow(h));
+    plat::MessageWindow keeps([](UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT&) { return m == plat::WM_CLOSE; });
+    const plat::HWND k = keeps.create();
+    plat::sendMessage(k, plat::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(plat::isWindow(k));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ using LRESULT = std::intptr_t;
 
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_CLOSE = 0x0010; // unhandled, it destroys the window
 inline constexpr UINT WM_USER = 0x0400;
 
 class MessageWindow {
@@ -33,16 +34,18 @@ public:
 
     MessageWindow() = default;
     explicit MessageWindow(Handler handler) : handler_(std::move(handler)) {}
-    // Destroys the window when it still exists.
+    // Destroys the window when it still exists (a derived window calls destroy in its own
+    // destructor to handle WM_DESTROY itself).
     virtual ~MessageWindow();
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;
 
     // Makes the window, owned by the calling thread, and sends it WM_CREATE. 0 when WM_CREATE
-    // answered -1 (the window is destroyed again); the existing handle when already made.
-    HWND create();
-    // On the owning thread: sends WM_DESTROY, forgets the handle and drops its waiting messages;
-    // senders still waiting get 0. False when there is no window.
+    // answered -1 (the window is destroyed again); the existing handle when already made. An owner
+    // window of the same thread destroys this one when it is destroyed itself.
+    HWND create(HWND owner = 0);
+    // On the owning thread: destroys the windows it owns, sends WM_DESTROY, forgets the handle and
+    // drops its waiting messages; senders still waiting get 0. False when there is no window.
     bool destroy();
     HWND handle() const { return handle_; }
 
