@@ -3,10 +3,10 @@
 pkg_check_modules(FAX2PC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(Qt6 REQUIRED COMPONENTS Core)
 add_library(tavs2pc_faxcore STATIC ${CMAKE_CURRENT_LIST_DIR}/FaxSettingsReaders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FaxProcessor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/FaxProcessor.cpp ${CMAKE_CURRENT_LIST_DIR}/FaxEvents.cpp)
 target_include_directories(tavs2pc_faxcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tavs2pc_faxcore PUBLIC tavs2pc_xml tavs2pc_callback faxdesk_iface imfilter2_iface
-  qvrcommon plat PRIVATE PkgConfig::FAX2PC_GIO Qt6::Core)
+  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat PRIVATE PkgConfig::FAX2PC_GIO Qt6::Core)
 set_target_properties(tavs2pc_faxcore PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 qvr_add_test(tavs2pc_faxreaders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxSettingsReaders_test.cpp LIBS tavs2pc_faxcore LABELS scan)
@@ -17,6 +17,12 @@ if(TARGET tavs2pc_faxprocessor_tests)
   target_compile_definitions(tavs2pc_faxprocessor_tests PRIVATE POINTERHOLDER_TRANSITION=4
     FAX2PC_LIBRARIES="$<TARGET_FILE_DIR:faxdesk>")
   set_target_properties(tavs2pc_faxprocessor_tests PROPERTIES CXX_STANDARD 17)
+endif()
+qvr_add_test(tavs2pc_faxevents_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxEvents_test.cpp LIBS tavs2pc_faxcore
+  LABELS scan TIMEOUT 180)
+if(TARGET tavs2pc_faxevents_tests)
+  add_dependencies(tavs2pc_faxevents_tests faxdesk imfilter2)
+  target_compile_definitions(tavs2pc_faxevents_tests PRIVATE FAX2PC_LIBRARIES="$<TARGET_FILE_DIR:faxdesk>")
 endif()
 qvr_add_fuzzer(tavs2pc_faxreaders_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/readers_fuzz.cpp LIBS tavs2pc_faxcore
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/readers)

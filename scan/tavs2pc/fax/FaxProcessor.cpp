@@ -1,6 +1,9 @@
 // The fax-to-PC processor.
 #include "FaxProcessor.h"
 
+#include "FaxReport.h"
+#include "LocalizedTexts.h"
+#include "ModuleLock.h"
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
 #include "imfilter2.h"
@@ -153,9 +156,20 @@ void OpenDocument(const fs::path& target)
 
 } // namespace
 
+// The default of the report action: the fax server's journal hears of the document.
+void ReportToFaxServer(const struct FaxJobInfo& job, const std::wstring& path, const std::string& manufacturer)
+{
+    s2pcfax::FaxReportJob report;
+    report.senderNumber.assign(job.TrsmPhoneNumString, strnlen(job.TrsmPhoneNumString, sizeof job.TrsmPhoneNumString));
+    report.dateText.assign(job.Date, strnlen(job.Date, sizeof job.Date));
+    report.timeText.assign(job.Time, strnlen(job.Time, sizeof job.Time));
+    report.pageCount = job.TotalPageCnt;
+    s2pcfax::SendFaxInfoToFaxRelay(path, report, manufacturer);
+}
+
 FaxJobActions& FaxActions()
 {
-    static FaxJobActions actions{{}, {}, {}, QuitLoop};
+    static FaxJobActions actions{ReportToFaxServer, {}, {}, QuitLoop};
     return actions;
 }
 
@@ -264,10 +278,20 @@ UINT CF2RADorProcessor::StartMessage()
 
 bool CF2RADorProcessor::handleMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result)
 {
-    if (message == plat::WM_CREATE)
+    if (message == plat::WM_CREATE) {
         result = OnCreate();
-    else if (message == plat::WM_DESTROY)
+        // The program stays while the window, and so the job, lives.
+        if (result == 0 && !m_locked) {
+            s2pc::LockModule();
+            m_locked = true;
+        }
+    } else if (message == plat::WM_DESTROY) {
+        if (m_locked) {
+            m_locked = false;
+            s2pc::UnlockModule();
+        }
         result = 0;
+    }
     else if (message == StartMessage())
         result = RunFaxToPC();
     else if (message == WM_FAX2PC_RECEIVED)
@@ -492,7 +516,8 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived()
     if (stored) {
         const std::wstring document = placed.wstring();
         if (FaxActions().report)
-            FaxActions().report(FaxJobInfo, document);
+            FaxActions().report(FaxJobInfo, document,
+                                std::string(m_info.arcMFG, strnlen(m_info.arcMFG, sizeof m_info.arcMFG)));
         if (g_pcfaxconfig.getemailoption() != 0) {
             S2PC_TRACE("[TavS2PC] : Email Proccessing...");
             if (FaxActions().mail)
@@ -504,7 +529,8 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived()
         S2PC_TRACE("[TavS2PC] [FaxToPC] : Notify option is %d", notify);
         if (notify != 0 && FaxActions().notify)
             FaxActions().notify(handle(), placed.parent_path().wstring() + L"/",
-                                L"Complete Receiving\nClick to open the save location");
+                                s2pc::LocalizedText(L"FaxToPC", L"FXMSG",
+                                                    L"Complete Receiving\nClick to open the save location"));
         fax2pc::DeleteFolder(pageFolder);
     } else {
         // Nothing stored: the received pages stay, under a name the next job does not clean.

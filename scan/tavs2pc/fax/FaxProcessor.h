@@ -25,8 +25,10 @@ extern FaxJobInfo FaxJobInfo;
 
 // What the processor hands on after a document was stored; each may be empty.
 struct FaxJobActions {
-    // Reports the stored document (the job record and the document's path) to the fax server.
-    std::function<void(const struct FaxJobInfo& job, const std::wstring& path)> report;
+    // Reports the stored document (the job record, the document's path and the device's
+    // manufacturer text) to the fax server.
+    std::function<void(const struct FaxJobInfo& job, const std::wstring& path, const std::string& manufacturer)>
+        report;
     // Mails the document, the user choosing the recipients.
     std::function<void(const std::wstring& path)> mail;
     // Shows the completion balloon (the window that owns the tray icon, the folder a click
@@ -72,6 +74,7 @@ private:
     LogReport_t m_LogReport = nullptr;
     StartFax_ThreadMode_t m_StartFax_ThreadMode = nullptr;
     SetMsgHandle_t m_SetMsgHandle = nullptr;
+    bool m_locked = false; // holds a lock on the program's module
 };
 
 namespace fax2pc {

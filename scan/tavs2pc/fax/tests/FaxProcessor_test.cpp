@@ -102,7 +102,7 @@ struct FaxProcessor : ::testing::Test {
         ::setenv("PATH", ((dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
         s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
         FaxActions() = FaxJobActions{
-            [this](const struct FaxJobInfo& job, const std::wstring& p) {
+            [this](const struct FaxJobInfo& job, const std::wstring& p, const std::string&) {
                 reports.push_back({p, std::string(job.TrsmPhoneNumString), job.TotalPageCnt});
             },
             [this](const std::wstring& p) { mailed.push_back(p); },
