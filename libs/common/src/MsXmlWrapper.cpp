@@ -247,6 +247,19 @@ MsXmlWrapper::MsXmlWrapper(const xmlDoc* original)
     loaded_ = xmlDocGetRootElement(document_.get()) != nullptr;
 }
 
+// Copies the element as the root of a new document.
+MsXmlWrapper::MsXmlWrapper(const xmlNode* element)
+{
+    document_ = emptyDocument();
+    if (element == nullptr || element->type != XML_ELEMENT_NODE)
+        return;
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(element), document_.get(), 1);
+    if (copy == nullptr)
+        throw comError(E_OUTOFMEMORY, {});
+    xmlDocSetRootElement(document_.get(), copy);
+    loaded_ = true;
+}
+
 // Releases the document.
 MsXmlWrapper::~MsXmlWrapper() = default;
 
@@ -522,6 +535,34 @@ void MsXmlWrapper::RemoveComments(std::wstring& xml)
         xml.erase(start, end + 3 - start);
         // The erase may join a new "<!--" that begins just before the erased text.
         start = start > 3 ? start - 3 : 0;
+    }
+}
+
+// Walks the subtree in document order.
+bool MsXmlWrapper::IsPlainTree(const xmlNode* element)
+{
+    if (element == nullptr)
+        return false;
+    const xmlNode* n = element;
+    while (true) {
+        if (n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE || n->type == XML_CDATA_SECTION_NODE)
+            return false;
+        if (n->type == XML_ELEMENT_NODE) {
+            if (n->ns != nullptr || n->nsDef != nullptr)
+                return false;
+            for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
+                if (a->ns != nullptr)
+                    return false;
+            if (n->children != nullptr) {
+                n = n->children;
+                continue;
+            }
+        }
+        while (n != element && n->next == nullptr)
+            n = n->parent;
+        if (n == element)
+            return true;
+        n = n->next;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/StringUtil.h"
 #include "common/XmlText.h"
 #include "pcscan/OutputFormatElements.h"
+#include "pcscan/ParsedText.h"
 #include "pcscan/ScanDeviceCaps.h"
 
 #include <plat/text.h>
@@ -55,12 +56,46 @@ ScanProfile::ScanProfile(const std::wstring& templateText, const ScanProfileMgr&
 {
 }
 
-// The stored elements by their paths, checked against the device's capabilities.
+// Every member copied.
+std::unique_ptr<ScanProfile> ScanProfile::Clone() const
+{
+    return std::unique_ptr<ScanProfile>(new ScanProfile(*this));
+}
+
+// The option flags, the custom size flag and the file formats (see Read).
+std::vector<std::wstring> ScanProfile::CapabilityReadKey(const ScanDeviceCaps& caps)
+{
+    std::vector<std::wstring> key;
+    for (int code : {CAPS_ORIGINAL_TYPE, CAPS_DARKNESS, CAPS_ORIENTATION, CAPS_QUALITY})
+        key.push_back(caps.ListsEnumOption(code) ? L"1" : L"0");
+    key.push_back(caps.CustomSizeSupported() ? L"1" : L"0");
+    key.insert(key.end(), caps.fileFormatIds_.begin(), caps.fileFormatIds_.end());
+    return key;
+}
+
+// A text that parses is read.
 void ScanProfile::ReadXml(const std::wstring& xml)
 {
     MsXmlWrapper doc(xml, false);
-    if (!doc.IsLoaded())
+    if (doc.IsLoaded())
+        Read(doc);
+}
+
+// A copy of a plain element loads as its markup would; any other goes through its markup.
+void ScanProfile::ReadElement(const xmlNode* profile)
+{
+    if (!MsXmlWrapper::IsPlainTree(profile)) {
+        ReadXml(plat::fromUtf8(plat::xml::serializeNode(profile)));
         return;
+    }
+    MsXmlWrapper doc(profile);
+    Read(doc);
+}
+
+// The stored elements by their paths, checked against the device's capabilities; whatever more it
+// takes from them belongs in CapabilityReadKey.
+void ScanProfile::Read(MsXmlWrapper& doc)
+{
     const ScanDeviceCaps& caps = mgr_.Caps();
     doc.SelectAttribute(L"/profile", L"displayname", name);
     doc.SelectText(L"/profile/basic/imagetype", imageType);
@@ -121,15 +156,16 @@ void ScanProfile::ReadXml(const std::wstring& xml)
     doc.SelectText(L"/profile/imagesetup/imageadjustment/watermark/type", watermarkKind);
     watermark.type = watermarkKind;
     if (xmlNode* info = doc.SelectFirst(L"/profile/imagesetup/imageadjustment/watermark/info"))
-        watermark.ReadInfoXml(plat::fromUtf8(plat::xml::serializeNode(info)));
+        watermark.ReadInfoElement(info);
 }
 
 // The template with the record's values in the scan program's terms.
 std::wstring ScanProfile::GetScanXml()
 {
-    MsXmlWrapper doc(templateXml, false);
-    if (!doc.IsLoaded())
+    const xmlDoc* parsedTemplate = ParsedText(templateXml);
+    if (parsedTemplate == nullptr)
         return {};
+    MsXmlWrapper doc(parsedTemplate);
     const ScanDeviceCaps& caps = mgr_.Caps();
     xmlNode* added = nullptr;
     doc.SelectUpdateAttribute(L"/profile", L"name", name);

@@ -1,24 +1,37 @@
 // The configuration server's record of one stored scan profile and its form for the scan program.
 #pragma once
 
+#include <libxml/tree.h>
+
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "WatermarkInfo.h"
 #include "pcscan/OutputFormatTable.h"
 
+class MsXmlWrapper;
+
 namespace PCScanConfig {
 
+class ScanDeviceCaps;
 class ScanProfileMgr;
 
 class ScanProfile {
 public:
     // An empty record over the profile template, checked against the manager's device.
     ScanProfile(const std::wstring& templateXml, const ScanProfileMgr& mgr);
-    ScanProfile(const ScanProfile&) = delete;
     ScanProfile& operator=(const ScanProfile&) = delete;
+    // A copy over the same manager.
+    std::unique_ptr<ScanProfile> Clone() const;
 
     // Sets the members from a stored "profile" element; a text that does not parse changes nothing.
     void ReadXml(const std::wstring& xml);
+    // As ReadXml with the element's markup, read from the element itself where that reads the same.
+    void ReadElement(const xmlNode* profile);
+    // All ReadXml takes from the device's capabilities: one text read under equal keys gives equal
+    // records.
+    static std::vector<std::wstring> CapabilityReadKey(const ScanDeviceCaps& caps);
     // The profile's form for the scan program; empty when the template does not parse. Maps an OCR
     // selection to "FORMAT_BMP" and gives JPEG and PDF entries without a quality the default one.
     std::wstring GetScanXml();
@@ -68,6 +81,10 @@ public:
     std::wstring templateXml;
 
 private:
+    ScanProfile(const ScanProfile&) = default;
+    // The members from a loaded profile document.
+    void Read(MsXmlWrapper& doc);
+
     const ScanProfileMgr& mgr_;
 };
 

@@ -29,6 +29,7 @@ int CountUserProfiles(const ScanProfileMgr& mgr)
 // Items 1 to 8 of the document, no line breaks of their own.
 std::wstring BuildScanProfileList(ScanProfileMgr& mgr, int index)
 {
+    const ScanProfileMgr::OptionListHold lists(mgr);
     const ScanDeviceCaps& caps = mgr.Caps();
     std::wstring doc = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><pcscansettings>";
     doc += L"<HTTPURL>" + valueElement(L"POST", caps.PostUrl()) + valueElement(L"GET", caps.GetUrl()) +

@@ -11,6 +11,10 @@
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace PCScanConfig {
 
 namespace {
@@ -176,22 +180,72 @@ void ScanProfileMgr::SetConfigFile(const std::wstring& deviceKey)
                       StringUtil::ToSafeName(deviceKey) + L".xml";
 }
 
-// The file's profiles made anew; a file that does not load leaves them as they are.
+// The path as MsXmlWrapper takes a file's name.
+bool ScanProfileMgr::ReadConfigBytes(std::string& bytes) const
+{
+    std::wstring name = configFilePath_;
+    MsXmlWrapper::RemoveComments(name);
+    if (name.empty())
+        return false;
+    std::ifstream in(std::filesystem::path(plat::toUtf8(name)), std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The file's profiles made anew; a file that does not load leaves them as they are. A plain
+// document is read where it stands, any other as its root element's markup. What a plain file was
+// read as is kept when the file read the same before and after.
 void ScanProfileMgr::LoadConfigFile()
 {
+    std::string bytes;
+    const bool readable = ReadConfigBytes(bytes);
+    if (readable && readConfig_ && readConfig_->bytes == bytes && readConfig_->profileTemplate == profileTemplate_ &&
+        readConfig_->capabilityKey == ScanProfile::CapabilityReadKey(caps_)) {
+        if (readConfig_->hasApplications)
+            LoadApplicationList(readConfig_->applications);
+        ClearProfiles();
+        for (const auto& p : readConfig_->profiles)
+            profiles_.push_back(p->Clone());
+        return;
+    }
+    readConfig_.reset();
     MsXmlWrapper doc(configFilePath_, true);
     if (!doc.IsLoaded())
         return;
-    LoadProfiles(plat::fromUtf8(plat::xml::serializeNode(plat::xml::rootElement(doc.GetDocument().get()))),
-                 true);
+    xmlNode* root = plat::xml::rootElement(doc.GetDocument().get());
+    if (!MsXmlWrapper::IsPlainTree(root)) {
+        LoadProfiles(plat::fromUtf8(plat::xml::serializeNode(root)), true);
+        return;
+    }
+    LoadProfiles(doc, true);
+    std::string after;
+    if (!readable || !ReadConfigBytes(after) || after != bytes)
+        return;
+    auto kept = std::make_unique<ReadConfig>();
+    kept->bytes = std::move(bytes);
+    kept->profileTemplate = profileTemplate_;
+    kept->capabilityKey = ScanProfile::CapabilityReadKey(caps_);
+    if (xmlNode* list = doc.SelectFirst(L"/pcscansettings/applicationlist")) {
+        kept->hasApplications = true;
+        kept->applications = plat::fromUtf8(plat::xml::serializeNode(list));
+    }
+    for (const auto& p : profiles_)
+        kept->profiles.push_back(p->Clone());
+    readConfig_ = std::move(kept);
 }
 
-// The applications, then each profile element.
 void ScanProfileMgr::LoadProfiles(const std::wstring& xml, bool recreate)
 {
     MsXmlWrapper doc(xml, false);
-    if (!doc.IsLoaded())
-        return;
+    if (doc.IsLoaded())
+        LoadProfiles(doc, recreate);
+}
+
+// The applications, then each profile element.
+void ScanProfileMgr::LoadProfiles(const MsXmlWrapper& doc, bool recreate)
+{
     if (xmlNode* list = doc.SelectFirst(L"/pcscansettings/applicationlist"))
         LoadApplicationList(plat::fromUtf8(plat::xml::serializeNode(list)));
     if (recreate)
@@ -199,13 +253,12 @@ void ScanProfileMgr::LoadProfiles(const std::wstring& xml, bool recreate)
     for (xmlNode* n = doc.SelectFirst(L"/pcscansettings/profiles/profile"); n != nullptr; n = n->next) {
         if (!plat::xml::isElementNamed(n, "profile"))
             continue;
-        const std::wstring text = plat::fromUtf8(plat::xml::serializeNode(n));
         if (recreate) {
             auto profile = std::make_unique<ScanProfile>(profileTemplate_, *this);
-            profile->ReadXml(text);
+            profile->ReadElement(n);
             profiles_.push_back(std::move(profile));
         } else if (ScanProfile* p = FindProfileByName(plat::fromUtf8(plat::xml::attributeOr(n, "name")))) {
-            p->ReadXml(text);
+            p->ReadElement(n);
         }
     }
 }
@@ -261,9 +314,45 @@ template <class Match> bool walkOptionList(const std::wstring& listName, Match m
 
 } // namespace
 
+ScanProfileMgr::OptionListHold::OptionListHold(const ScanProfileMgr& mgr) : mgr_(mgr)
+{
+    ++mgr_.optionListHolds_;
+}
+
+// The last hold lets the lists go.
+ScanProfileMgr::OptionListHold::~OptionListHold()
+{
+    if (--mgr_.optionListHolds_ == 0)
+        mgr_.heldOptionLists_.clear();
+}
+
+// Read as walkOptionList reads it; a list that cannot be read is kept as an empty one.
+const std::vector<ScanProfileMgr::OptionItem>* ScanProfileMgr::HeldOptionList(const std::wstring& listName) const
+{
+    if (optionListHolds_ == 0)
+        return nullptr;
+    auto it = heldOptionLists_.find(listName);
+    if (it == heldOptionLists_.end()) {
+        std::vector<OptionItem> items;
+        walkOptionList(listName, [&](xmlNode* c) {
+            items.push_back(
+                {plat::fromUtf8(plat::xml::attributeOr(c, "id")), plat::fromUtf8(plat::xml::textOf(c))});
+            return false;
+        });
+        it = heldOptionLists_.emplace(listName, std::move(items)).first;
+    }
+    return &it->second;
+}
+
 // The id of the first item whose text is exactly the text.
 std::wstring ScanProfileMgr::GetOptionId(const std::wstring& listName, const std::wstring& itemText) const
 {
+    if (const std::vector<OptionItem>* items = HeldOptionList(listName)) {
+        for (const OptionItem& item : *items)
+            if (item.text == itemText)
+                return item.id;
+        return {};
+    }
     std::wstring id;
     walkOptionList(listName, [&](xmlNode* c) {
         if (plat::fromUtf8(plat::xml::textOf(c)) != itemText)
@@ -277,6 +366,12 @@ std::wstring ScanProfileMgr::GetOptionId(const std::wstring& listName, const std
 // An item of that id, ignoring case.
 bool ScanProfileMgr::HasOptionId(const std::wstring& listName, const std::wstring& id) const
 {
+    if (const std::vector<OptionItem>* items = HeldOptionList(listName)) {
+        for (const OptionItem& item : *items)
+            if (StringUtil::CompareNoCase(item.id, id) == 0)
+                return true;
+        return false;
+    }
     return walkOptionList(listName, [&](xmlNode* c) {
         return StringUtil::CompareNoCase(plat::fromUtf8(plat::xml::attributeOr(c, "id")), id) == 0;
     });

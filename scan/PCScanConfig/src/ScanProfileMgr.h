@@ -4,14 +4,18 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ScanDeviceCaps.h"
 #include "ScanProfile.h"
 #include "pcscan/OutputFormatTable.h"
 #include "pcscan/ScanProfileMgr.h"
+
+class MsXmlWrapper;
 
 namespace PCScanConfig {
 
@@ -53,12 +57,26 @@ public:
     void LoadConfigFile();
     // The profiles of a configuration document, made anew or applied to those of the same name.
     void LoadProfiles(const std::wstring& xml, bool recreate);
+    void LoadProfiles(const MsXmlWrapper& doc, bool recreate);
     ScanProfile* FindProfileByName(const std::wstring& name) const;
     void ClearProfiles();
     // The applications of an "applicationlist" element, and that element without the default one.
     void LoadApplicationList(const std::wstring& xml);
     void ClearApplications();
     std::wstring GetApplicationListXml() const;
+
+    // While one lives, each "pcscandata" option list is read once and kept (a whole document's
+    // rendering); under the call lock.
+    class OptionListHold {
+    public:
+        explicit OptionListHold(const ScanProfileMgr& mgr);
+        ~OptionListHold();
+        OptionListHold(const OptionListHold&) = delete;
+        OptionListHold& operator=(const OptionListHold&) = delete;
+
+    private:
+        const ScanProfileMgr& mgr_;
+    };
 
     // The id of the item of the "pcscandata" list whose text is exactly the text; empty when none.
     std::wstring GetOptionId(const std::wstring& listName, const std::wstring& itemText) const;
@@ -84,12 +102,37 @@ private:
     // The saved device list's entry of the key: the name its files go by and the lookup's result.
     DeviceLookup FindListedDevice(const std::wstring& deviceKey, std::wstring& name) const;
 
+    // An item of an option list: its id and its text.
+    struct OptionItem {
+        std::wstring id;
+        std::wstring text;
+    };
+    // The items of a list while a hold lives (read on its first use), else null.
+    const std::vector<OptionItem>* HeldOptionList(const std::wstring& listName) const;
+
+    // The configuration file's bytes as a document load reads them; false when it cannot be read.
+    bool ReadConfigBytes(std::string& bytes) const;
+
+    // What a plain configuration file was last read as: used again while the file's bytes, the
+    // template and what reading takes from the capabilities stay the same.
+    struct ReadConfig {
+        std::string bytes;
+        std::wstring profileTemplate;
+        std::vector<std::wstring> capabilityKey;
+        bool hasApplications = false;
+        std::wstring applications;
+        std::vector<std::unique_ptr<ScanProfile>> profiles;
+    };
+
     std::list<std::unique_ptr<ScanProfile>> profiles_;
+    std::unique_ptr<ReadConfig> readConfig_;
     ::ScanProfileMgr applications_;
     std::wstring configFilePath_;
     std::wstring profileTemplate_;
     std::wstring activationListPath_;
     ScanDeviceCaps caps_;
+    mutable int optionListHolds_ = 0;
+    mutable std::map<std::wstring, std::vector<OptionItem>> heldOptionLists_;
 };
 
 } // namespace PCScanConfig

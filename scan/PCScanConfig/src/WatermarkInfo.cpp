@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <string_view>
 
 namespace PCScanConfig {
 
@@ -45,16 +46,40 @@ std::wstring twoDecimals(float value)
 
 } // namespace
 
-// The stored texts, unmapped.
+// A text that parses is read.
 void WatermarkInfo::ReadInfoXml(const std::wstring& xml)
 {
     MsXmlWrapper doc(xml, false);
-    if (!doc.IsLoaded())
+    if (doc.IsLoaded())
+        ReadInfo(doc);
+}
+
+// A copy of a plain element loads as its markup would; any other goes through its markup.
+void WatermarkInfo::ReadInfoElement(const xmlNode* info)
+{
+    if (!MsXmlWrapper::IsPlainTree(info)) {
+        ReadInfoXml(plat::fromUtf8(plat::xml::serializeNode(info)));
         return;
+    }
+    ReadInfo(MsXmlWrapper(info));
+}
+
+// The stored texts, unmapped.
+void WatermarkInfo::ReadInfo(const MsXmlWrapper& doc)
+{
     doc.SelectText(L"/info/texts/selected", selected);
     texts.clear();
-    for (xmlNode* n : plat::xml::selectAll(doc.GetDocument().get(), "/info/texts/text"))
-        texts.push_back(plat::fromUtf8(plat::xml::textOf(n)));
+    // Every "text" of every "texts" of the root, as "/info/texts/text" selects them.
+    auto named = [](const xmlNode* n, std::string_view name) {
+        return n->type == XML_ELEMENT_NODE && n->ns == nullptr && name == reinterpret_cast<const char*>(n->name);
+    };
+    const xmlNode* root = plat::xml::rootElement(doc.GetDocument().get());
+    if (root != nullptr && named(root, "info"))
+        for (const xmlNode* list : plat::xml::childElements(root))
+            if (named(list, "texts"))
+                for (const xmlNode* n : plat::xml::childElements(list))
+                    if (named(n, "text"))
+                        texts.push_back(plat::fromUtf8(plat::xml::textOf(n)));
     doc.SelectText(L"/info/font", font);
     doc.SelectText(L"/info/size", size);
     doc.SelectText(L"/info/color", color);

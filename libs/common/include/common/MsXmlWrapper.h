@@ -33,6 +33,9 @@ public:
     MsXmlWrapper(const std::wstring& source, bool isFile);
     // A copy of a document, for changing one loaded earlier; loaded when the copy has a root element.
     explicit MsXmlWrapper(const xmlDoc* original);
+    // A document of a copy of an element of another document, loaded when it is an element: for a
+    // plain tree (IsPlainTree) of a parsed document, the document its markup would load as.
+    explicit MsXmlWrapper(const xmlNode* element);
     ~MsXmlWrapper();
     MsXmlWrapper(const MsXmlWrapper&) = delete;
     MsXmlWrapper& operator=(const MsXmlWrapper&) = delete;
@@ -59,6 +62,9 @@ public:
     static LONG ReplaceNodeXml(xmlNode*& node, const std::wstring& innerXml);
 
     static void RemoveComments(std::wstring& xml);
+    // Whether an element and everything below it hold no comment, processing instruction, CDATA
+    // section or namespace: markup that loading a text would not change.
+    static bool IsPlainTree(const xmlNode* element);
     static void FormatParseError(const XmlParseError* parseError, const std::wstring& context);
 
     // Texts and attributes of the first node an XPath selects (MsXmlWrapperSelect.cpp).

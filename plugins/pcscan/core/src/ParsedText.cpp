@@ -1,4 +1,4 @@
-#include "ParsedText.h"
+#include "pcscan/ParsedText.h"
 
 #include "common/MsXmlWrapper.h"
 

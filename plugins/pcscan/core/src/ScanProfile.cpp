@@ -1,6 +1,6 @@
 #include "pcscan/ScanProfile.h"
 
-#include "ParsedText.h"
+#include "pcscan/ParsedText.h"
 
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
