@@ -3,6 +3,7 @@
 // scanner error box.
 #include "Pixop.h"
 #include "PixopMessages.h"
+#include "ToolOutput.h"
 
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
@@ -25,6 +26,7 @@
 #include <regex>
 
 namespace fs = std::filesystem;
+using pixoptest::toolOutput;
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -90,26 +92,6 @@ std::string savingProfile(const std::string& imageType, const std::string& size,
            std::to_string(blankType) +
            "</type></blankpagedetection></imageadjustment></imagesetup></profile></profiles></"
            "pcscansettings></root>";
-}
-
-// What a tool prints for its arguments (standard output and error).
-std::string toolOutput(const std::string& program, const std::vector<std::string>& args)
-{
-    plat::ProcessOptions options;
-    options.pipeStdout = true;
-    plat::Process p;
-    if (!p.start(program, args, options))
-        return {};
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = p.stdoutPipe().read(buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    p.wait(10000);
-    return out;
 }
 
 // What tiffinfo says of a file.
