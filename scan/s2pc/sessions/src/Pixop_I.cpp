@@ -27,6 +27,38 @@ void Log(const std::wstring& line)
 
 } // namespace
 
+// What the engine connects: the session's handlers without a reference on the session.
+class CPixop_I::Sink final : public plat::com::ComObject<IDispatch> {
+public:
+    explicit Sink(CPixop_I* owner) : m_owner(owner) {}
+    void Detach() { m_owner = nullptr; }
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        return ComObject::QueryInterface(riid == DIID__IKilnEvents ? IDispatch::iid : riid, object);
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (count)
+            *count = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    {
+        if (info)
+            *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* e, UINT* argError) override
+    {
+        return m_owner ? m_owner->Invoke(id, riid, lcid, flags, params, result, e, argError) : E_UNEXPECTED;
+    }
+
+private:
+    CPixop_I* m_owner;
+};
+
 CPixop_I::CPixop_I()
 {
     m_hKilnEvent.create(L"", true, false);
@@ -77,8 +109,10 @@ long CPixop_I::Init(bool bAdvise)
         ComPtr<IConnectionPoint> point;
         auto container = m_infKiln.as<IConnectionPointContainer>();
         hr = container ? container->FindConnectionPoint(DIID__IKilnEvents, point.put()) : E_NOINTERFACE;
-        if (SUCCEEDED(hr))
-            hr = point->Advise(static_cast<IDispatch*>(this), &m_dwCookie);
+        if (SUCCEEDED(hr)) {
+            m_sink = plat::com::makeObject<Sink>(this);
+            hr = point->Advise(m_sink.get(), &m_dwCookie);
+        }
         if (FAILED(hr))
             m_nAdviseState = -1;
     }
@@ -97,6 +131,10 @@ long CPixop_I::ReleaseEngine()
             result = point->Unadvise(m_dwCookie);
     }
     m_nAdviseState = -1;
+    if (m_sink) {
+        m_sink->Detach();
+        m_sink.reset();
+    }
     if (m_infKiln) {
         result = m_infKiln->Terminate();
         m_infKiln.reset();

@@ -31,6 +31,8 @@ struct PaperRect {
 long ThousandthsOfInch(const std::wstring& text);
 
 class CPixop_I final : public plat::com::ComObject<IDispatch> {
+    class Sink;
+
 public:
     // Makes a session with one reference for the caller and runs Init(bAdvise); null when either
     // fails. phr, when given, receives the failure code, else 0.
@@ -90,7 +92,8 @@ public:
     HRESULT OnPageDone(long Action, unsigned long dwPagesScanned, const BSTR& bstrFilePath);
     HRESULT OnCompleted(unsigned long hResult, VARIANT* pvar, VARIANT* pvarOutput, VARIANT* pvarError);
 
-    // The sink: answers _IKilnEvents as IDispatch; no type information.
+    // The sink: answers _IKilnEvents as IDispatch; no type information. The engine holds a
+    // forwarder that counts no reference on the session, as a simple event sink does.
     HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
@@ -135,5 +138,6 @@ private:
     std::wstring m_szRawFilePath, m_szProcPath, m_szDestinationPath;
     long m_lMaxSizeW = 0, m_lMaxSizeH = 0;
     DWORD m_dwCookie = 0;
+    ComPtr<Sink> m_sink;
     std::vector<ComPtr<IPropertyBag>> m_enhancements;
 };
