@@ -1,0 +1,463 @@
+#include "alertcore/AlertListLogicClass.h"
+
+#include <OEMFramework/COEMManager.h>
+#include <QMessageBox>
+#include <QString>
+#include <atomic>
+#include <cwchar>
+
+#include "Guidepost/IGuidepost2_CALDER.h"
+#include "alertcore/EventExecutive.h"
+#include "alertcore/IUIManager.h"
+#include "alertcore/Localize.h"
+#include "alertcore/NWAlDeviceIO2.h"
+#include "alertcore/PageProgram.h"
+#include "alertcore/SMXMLHelper.h"
+#include "alertcore/SortedAlertList.h"
+#include "alertcore/UIConfigMgr.h"
+#include "alertcore/UIManager.h"
+#include "alertcore/USBAlDeviceIO.h"
+#include "common/FileUtil.h"
+#include "launch/ProgramLaunch.h"
+#include "plat/keepaside.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "plat/xml.h"
+
+namespace fs = std::filesystem;
+
+namespace Alert {
+
+namespace {
+
+std::mutex g_instanceLock;
+std::atomic<AlertListLogicClass*> g_instance{nullptr};
+StateControl::Hooks g_hooks;
+
+constexpr std::size_t kResultChars = 1024;
+constexpr unsigned kCloseMessage = 0x40B; // WM_USER + 11
+
+// Copies the text into the caller's 1024-character buffer, cut to fit.
+void answer(wchar_t* result, const std::wstring& text)
+{
+    if (result == nullptr)
+        return;
+    const std::size_t n = std::min(text.size(), kResultChars - 1);
+    std::wmemcpy(result, text.data(), n);
+    result[n] = 0;
+}
+
+// An attribute as wide text.
+std::wstring attr(const xmlNode* n, const char* name)
+{
+    return plat::fromUtf8(plat::xml::attributeOr(n, name));
+}
+
+// The device the page shows: one "device" element's name, model, USB flag and port.
+bool parseSelectedItem(const std::wstring& data, DEV_INFO& device)
+{
+    plat::xml::ParseResult r = plat::xml::parseMemory("<SelectedItem>" + plat::toUtf8(data) + "</SelectedItem>");
+    xmlNode* root = r.doc ? plat::xml::rootElement(r.doc.get()) : nullptr;
+    xmlNode* item = root != nullptr ? plat::xml::firstChildElement(root, "device") : nullptr;
+    if (item == nullptr)
+        return false;
+    device = DEV_INFO();
+    device.printerName = attr(item, "name");
+    device.model = attr(item, "model");
+    device.isUSB = attr(item, "isUSB") == L"1" ? 1 : 0;
+    device.port = device.ipAddress = attr(item, "portname");
+    return true;
+}
+
+// The selected device, its status bytes read now and its status document; false when the item
+// does not parse or the device cannot be read.
+bool readSelectedItem(const std::wstring& data, DEV_INFO& device, unsigned char status[8], SMXMLHelper& helper)
+{
+    std::wstring text;
+    std::wstring level;
+    EventExecutive exec;
+    if (!parseSelectedItem(data, device) || !exec.GetNewState(text, level, status, device))
+        return false;
+    helper.Initialize(device);
+    return true;
+}
+
+// The help guide, or null.
+plat::com::ComPtr<IGuidepost2_CALDER> helpGuide()
+{
+    plat::com::ComPtr<IGuidepost2_CALDER> guide;
+    if (FAILED(CoCreateInstance(CLSID_Guidepost2_CALDER, nullptr, CLSCTX_INPROC_SERVER, guide)))
+        return {};
+    return guide;
+}
+
+// A name that is one registry key: no separators and not "." or "..".
+bool isKeyName(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"/\\") == std::wstring::npos;
+}
+
+} // namespace
+
+// Created once, under the lock.
+AlertListLogicClass* AlertListLogicClass::Instance()
+{
+    AlertListLogicClass* logic = g_instance.load();
+    if (logic != nullptr)
+        return logic;
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (g_instance.load() == nullptr)
+        g_instance.store(new AlertListLogicClass());
+    return g_instance.load();
+}
+
+// Destroyed under the same lock.
+void AlertListLogicClass::DeleteInstance()
+{
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    delete g_instance.exchange(nullptr);
+}
+
+// Kept for the state control of the next instance.
+void AlertListLogicClass::SetStateHooks(StateControl::Hooks hooks)
+{
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    g_hooks = std::move(hooks);
+}
+
+// The page file and the state control.
+AlertListLogicClass::AlertListLogicClass()
+    : m_state_mgr(g_hooks), page_(SortedAlertList::DefaultFile().wstring())
+{
+}
+
+// The eight page events, matched exactly.
+const std::vector<std::pair<std::wstring, AlertListLogicClass::Handler>>& AlertListLogicClass::Events()
+{
+    static const std::vector<std::pair<std::wstring, Handler>> events = {
+        {L"PAGE_LOAD", &AlertListLogicClass::OnPageLoad},
+        {L"UPDATE_STATUS", &AlertListLogicClass::OnUpdateStatus},
+        {L"ONCLOSE", &AlertListLogicClass::OnClose},
+        {L"OnTroubleShoot", &AlertListLogicClass::OnTroubleShoot},
+        {L"isTroubleShootAvailable", &AlertListLogicClass::IsTroubleShootAvailable},
+        {L"OnAlertSettings", &AlertListLogicClass::OnAlertSettings},
+        {L"OnOrderSupply", &AlertListLogicClass::OnOrderSupply},
+        {L"ShowHideOrderSupplies", &AlertListLogicClass::ShowHideOrderSupplies},
+    };
+    return events;
+}
+
+// The page file's path.
+int AlertListLogicClass::initializeScreen(const wchar_t*, wchar_t* page)
+{
+    if (page != nullptr) {
+        const std::size_t n = std::min<std::size_t>(page_.size(), 259);
+        std::wmemcpy(page, page_.data(), n);
+        page[n] = 0;
+    }
+    return 1;
+}
+
+// Registers the screen and reads the OEM values.
+int AlertListLogicClass::Initialize(IUIManager* manager)
+{
+    manager_ = manager;
+    if (manager_ != nullptr)
+        manager_->RegisterLogicClass(L"AlertListLogicClass", this);
+    COEMManager oem;
+    oem.Initialize();
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.ordersupplies_exe_name",
+                         suppliesProgram_);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.pennant_exe_name", trayProgram_);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.qorder_enable", orderSwitch_);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.order_supply_default_link",
+                         orderLink_);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.name", manufacturerName_);
+    oem.UnInitialize();
+    return 1;
+}
+
+// Leaves the UI manager.
+int AlertListLogicClass::UnInitialize()
+{
+    if (manager_ != nullptr) {
+        manager_->UnRegisterLogicClass(L"AlertListLogicClass");
+        manager_ = nullptr;
+    }
+    return 1;
+}
+
+// "Show Done".
+int AlertListLogicClass::OnShown(const wchar_t*, wchar_t* result)
+{
+    answer(result, L"Show Done");
+    return 1;
+}
+
+// Nothing.
+int AlertListLogicClass::OnHidden(const wchar_t*, wchar_t*)
+{
+    return 1;
+}
+
+// The first event of the table with exactly this name.
+int AlertListLogicClass::OnEvent(const wchar_t*, const wchar_t* event, const wchar_t* data, wchar_t* result)
+{
+    const std::wstring name = event != nullptr ? event : L"";
+    for (const auto& [eventName, handler] : Events())
+        if (eventName == name)
+            return (this->*handler)(data != nullptr ? data : L"", result);
+    return 0;
+}
+
+// The page's "Reload".
+int AlertListLogicClass::ReloadPage()
+{
+    if (manager_ != nullptr)
+        manager_->callJavaScript(L"Reload", nullptr, nullptr, L"AlertListLogicClass");
+    return 1;
+}
+
+// The tray configurator with "/email_alert".
+int AlertListLogicClass::LaunchEmailAlert()
+{
+    std::wstring name = trayProgram_;
+    if (name.empty())
+        COEMManager().getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.pennant_exe_name",
+                                       name);
+    StartPageProgram(name, {L"/email_alert"});
+    return 0;
+}
+
+// The status document, the bytes over USB (by port) or SNMP, and their text.
+int AlertListLogicClass::GetDeviceStatus(const DEV_INFO& device, DeviceStatusEntry& entry)
+{
+    SMXMLHelper helper;
+    if (helper.Initialize(device) != 1)
+        return 0;
+    unsigned char status[8] = {};
+    if (device.isUSB != 0) {
+        USBAlDeviceIO2 usb;
+        if (usb.OpenByPort(device.port) != 0 || usb.GetDevStatus(status) != 0)
+            return 0;
+    } else {
+        NWAlDeviceIO2 net;
+        net.Initialize(device);
+        if (net.GetStatus(status) != 0)
+            return 0;
+    }
+    entry = DeviceStatusEntry();
+    entry.device = device;
+    helper.GetStatusString(status, entry.statusText);
+    std::memcpy(entry.status, status, sizeof status);
+    return 1;
+}
+
+// The saved devices (or the listed ones) read anew; unreadable ones keep their entry.
+void AlertListLogicClass::Refresh(bool saved)
+{
+    std::vector<DEV_INFO> devices;
+    if (saved) {
+        std::wstring value;
+        UIConfigMgr::Instance()->GetConfigData1(L"UI", L"devicelist", value);
+        plat::xml::ParseResult r =
+            plat::xml::parseMemory("<devicelist>" + plat::toUtf8(value) + "</devicelist>");
+        for (xmlNode* p : r.doc ? plat::xml::selectAll(r.doc.get(), "//printerinfo") : std::vector<xmlNode*>{}) {
+            DEV_INFO d;
+            d.printerName = attr(p, "printername");
+            d.vendorId = attr(p, "vendorid");
+            d.productId = attr(p, "productid");
+            d.model = attr(p, "modelname");
+            d.deviceId = attr(p, "status");
+            d.isUSB = static_cast<std::int32_t>(std::wcstol(attr(p, "isusb").c_str(), nullptr, 10));
+            // The address is the network device's address; a USB device keeps its port.
+            d.ipAddress = attr(p, "ipaddress");
+            d.port = d.isUSB != 0 ? attr(p, "portname") : d.ipAddress;
+            devices.push_back(d);
+        }
+    } else {
+        std::lock_guard<std::mutex> l(lock_);
+        for (const auto& [name, entry] : devices_)
+            devices.push_back(entry.device);
+    }
+    for (const DEV_INFO& d : devices) {
+        DeviceStatusEntry entry;
+        if (GetDeviceStatus(d, entry) != 1)
+            continue;
+        std::lock_guard<std::mutex> l(lock_);
+        devices_[d.printerName] = entry;
+    }
+}
+
+// One "device" element per mapped device, each with one "info" child; saved under the list
+// file's lock so no other writer's change is lost.
+void AlertListLogicClass::WriteSortedList()
+{
+    std::lock_guard<std::mutex> file(SortedAlertList::FileLock());
+    const fs::path path = page_;
+    plat::xml::ParseResult parsed = plat::xml::parseFile(path);
+    xmlNode* root = parsed.doc ? plat::xml::rootElement(parsed.doc.get()) : nullptr;
+    plat::xml::DocPtr doc;
+    if (root != nullptr && plat::xml::nameOf(root) == "AlertList") {
+        doc = std::move(parsed.doc);
+    } else {
+        std::error_code ec;
+        if (parsed.doc || fs::exists(path, ec))
+            plat::keepAside(path);
+        doc.reset(xmlNewDoc(BAD_CAST "1.0"));
+        root = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "AlertList", nullptr);
+        xmlDocSetRootElement(doc.get(), root);
+    }
+    xmlNode* list = plat::xml::firstChildElement(root, "sortedlist");
+    if (list == nullptr)
+        list = plat::xml::appendElement(root, "sortedlist");
+    while (list->children != nullptr) {
+        xmlNode* child = list->children;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        for (const auto& [name, entry] : devices_) {
+            xmlNode* device = plat::xml::appendElement(list, "device");
+            plat::xml::setAttribute(device, "name", plat::toUtf8(entry.device.printerName));
+            plat::xml::setAttribute(device, "timestamp", "123");
+            plat::xml::setAttribute(device, "model", plat::toUtf8(entry.device.model));
+            plat::xml::setAttribute(device, "isUSB", entry.device.isUSB != 0 ? "1" : "0");
+            xmlNode* info = plat::xml::appendElement(device, "info");
+            plat::xml::setAttribute(info, "status", plat::toUtf8(entry.statusText));
+            plat::xml::setAttribute(info, "image", plat::toUtf8(entry.image));
+        }
+    }
+    fs::create_directories(path.parent_path());
+    plat::xml::saveFile(doc.get(), path);
+}
+
+// The saved devices read, the list rewritten.
+int AlertListLogicClass::OnPageLoad(const std::wstring&, wchar_t*)
+{
+    Refresh(true);
+    WriteSortedList();
+    return 1;
+}
+
+// The listed devices read anew, the list rewritten and the page reloaded.
+int AlertListLogicClass::OnUpdateStatus(const std::wstring&, wchar_t*)
+{
+    Refresh(false);
+    WriteSortedList();
+    ReloadPage();
+    return 1;
+}
+
+// The popup's cancel.
+int AlertListLogicClass::OnClose(const std::wstring&, wchar_t*)
+{
+    if (manager_ != nullptr)
+        manager_->SendMessageToScreen(L"AlertListLogicClass", kCloseMessage, 0, 0);
+    return 1;
+}
+
+// The guide's page of the selected device's state.
+int AlertListLogicClass::OnTroubleShoot(const std::wstring& data, wchar_t*)
+{
+    plat::com::ComPtr<IGuidepost2_CALDER> guide = helpGuide();
+    if (!guide)
+        return 1;
+    DEV_INFO device;
+    unsigned char status[8] = {};
+    SMXMLHelper helper;
+    if (!readSelectedItem(data, device, status, helper))
+        return 1;
+    std::wstring node;
+    int raw = 0;
+    if (helper.GetStatusNode(status, node, &raw) != 1)
+        return 1;
+    const int errorType = (status[0] & 0x02) != 0 ? 1 : (status[0] & 0x04) != 0 ? 2 : 0;
+    const HRESULT hr =
+        guide->LaunchHelp(raw, plat::com::Bstr(device.model), plat::com::Bstr(node), errorType);
+    if (hr == GUIDEPOST_E_NOPDFREADER) {
+        std::wstring message = L"This feature requires pdf reader to be present on your system. Please "
+                               L"install a pdf reader on your system.";
+        std::wstring translated;
+        if (Localize* l = Localize::Instance();
+            l != nullptr && l->GetLocalizedString(message, translated) && translated.size() < 255)
+            message = translated;
+        RunOnGuiThread([&message] {
+            QMessageBox::warning(nullptr, QString(), QString::fromStdWString(message), QMessageBox::Ok);
+        });
+    }
+    return 1;
+}
+
+// "true" when the guide has trouble-shooting for the model.
+int AlertListLogicClass::IsTroubleShootAvailable(const std::wstring& data, wchar_t* result)
+{
+    answer(result, L"false");
+    if (plat::com::ComPtr<IGuidepost2_CALDER> guide = helpGuide();
+        guide && SUCCEEDED(guide->IsTroubleShootGuideAvailable(plat::com::Bstr(data))))
+        answer(result, L"true");
+    return 1;
+}
+
+// The settings program of the program folder with "/T=5".
+int AlertListLogicClass::OnAlertSettings(const std::wstring& data, wchar_t*)
+{
+    if (!data.empty())
+        StartPageProgram(data, {L"/T=5"});
+    return 1;
+}
+
+// The supplies program, or with ordering on the installed order program of the maker and
+// product, else the default order link.
+int AlertListLogicClass::OnOrderSupply(const std::wstring& data, wchar_t* result)
+{
+    if (data.empty())
+        return 1;
+    if (orderSwitch_ != L"Enable") {
+        StartPageProgram(suppliesProgram_, {});
+        return 1;
+    }
+    if (manufacturer_.empty()) {
+        std::wstring listed;
+        manufacturer_ = COEMManager().IsSupportedManufacturer(data, listed) == 0 ? listed : manufacturerName_;
+    }
+    std::optional<std::wstring> program;
+    if (isKeyName(manufacturer_) && isKeyName(data)) {
+        plat::RegKey key;
+        if (key.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\" + manufacturer_ + L"\\" + data + L"\\QORDER") ==
+            ERROR_SUCCESS)
+            program = key.getString(L"Path");
+    }
+    if (program && !program->empty()) {
+        const fs::path path = plat::toUtf8(*program);
+        ProgramLaunch::Start(path, {}, path.parent_path());
+    } else if (!orderLink_.empty()) {
+        ProgramLaunch::OpenWithDesktop(plat::toUtf8(orderLink_));
+    }
+    answer(result, L"true");
+    return 1;
+}
+
+// "true" when the selected device reports low toner.
+int AlertListLogicClass::ShowHideOrderSupplies(const std::wstring& data, wchar_t* result)
+{
+    DEV_INFO device;
+    unsigned char status[8] = {};
+    SMXMLHelper helper;
+    if (!readSelectedItem(data, device, status, helper))
+        return 0;
+    answer(result, L"false");
+    std::wstring node;
+    int raw = 0;
+    if (helper.GetStatusNode(status, node, &raw) != 1)
+        return 0;
+    if (helper.LowToner() != 0) {
+        answer(result, L"true");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Alert

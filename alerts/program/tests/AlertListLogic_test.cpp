@@ -1,0 +1,125 @@
+// The alert list page's logic: its event table, the saved devices read from the configuration
+// store and written to AlertList.xml's device list (a network device of devsim by its address),
+// and the programs a page may start.
+#include "alertcore/AlertListLogicClass.h"
+#include "alertcore/PageProgram.h"
+#include "alertcore/SortedAlertList.h"
+#include "alertcore/StatusInfoDecoder.h"
+
+#include "AlertConfigHome.h"
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+#include "plat/text.h"
+#include "plat/xml.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <common/FileUtil.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace Alert;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A network device answering a paper jam and serving its status document.
+std::unique_ptr<devsim::Device> jammedDevice(const std::string& ip)
+{
+    fs::path dir = qvrtest::currentHome().tmp() / "device";
+    fs::create_directories(dir);
+    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
+    const std::string xml =
+        "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
+        "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>04 10 00 00 00 00 00 00</status>"
+        "</snmp></device>";
+    devsim::Options o = devsim::Options::at(ip);
+    o.snmpResponder = true;
+    auto device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, dir), o);
+    device->start();
+    return device;
+}
+
+} // namespace
+
+TEST(AlertListLogic, EventsAreMatchedExactly)
+{
+    AlertListLogicClass logic;
+    wchar_t result[1024] = {};
+    EXPECT_EQ(logic.OnEvent(L"", L"page_load", L"", result), 0);
+    EXPECT_EQ(std::wstring(result), L"");
+    EXPECT_EQ(logic.OnShown(L"", result), 1);
+    EXPECT_EQ(std::wstring(result), L"Show Done");
+    wchar_t page[260] = {};
+    EXPECT_EQ(logic.initializeScreen(L"AlertListLogicClass", page), 1);
+    EXPECT_EQ(fs::path(page), SortedAlertList::DefaultFile());
+    // Nothing to order from and no settings program outside the program folder.
+    result[0] = 0;
+    EXPECT_EQ(logic.OnEvent(L"", L"OnOrderSupply", L"", result), 1);
+    EXPECT_EQ(std::wstring(result), L"");
+}
+
+TEST(AlertListLogic, SavedNetworkDeviceIsReadByItsAddress)
+{
+    qvrtest::LoopbackAddress address;
+    auto device = jammedDevice(address.ip());
+    const std::string list = "<devicelist><printerinfo printername=\"t100 queue\" modelname=\"QVR T100\" "
+                             "ipaddress=\"" +
+                             address.ip() + "\" portname=\"IP_" + address.ip() +
+                             "\" isusb=\"0\"/></devicelist>";
+    AlertConfigHome home(qvrtest::uiSection(list));
+    const fs::path user = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+    fs::create_directories(user.parent_path());
+    std::ofstream(user) << "<QVRConfig>" << qvrtest::uiSection(list) << "</QVRConfig>";
+    unsigned char none[8] = {};
+    fs::path info = plat::toUtf8(StatusInfoDecoder(none).FilePath());
+    fs::create_directories(info.parent_path());
+    // The state control's part of the file stays.
+    std::ofstream(SortedAlertList::DefaultFile())
+        << "<AlertList><sortedlist ticks=\"3\"><device name=\"old\"/></sortedlist>"
+           "<DevStates autoclose=\"false\"/></AlertList>";
+
+    AlertListLogicClass logic;
+    wchar_t result[1024] = {};
+    EXPECT_EQ(logic.OnEvent(L"", L"PAGE_LOAD", L"", result), 1);
+    plat::xml::ParseResult r = plat::xml::parseFile(SortedAlertList::DefaultFile());
+    ASSERT_TRUE(r.doc);
+    std::vector<xmlNode*> devices = plat::xml::selectAll(r.doc.get(), "/AlertList/sortedlist/device");
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(plat::xml::attributeOr(devices[0], "name"), "t100 queue");
+    EXPECT_EQ(plat::xml::attributeOr(devices[0], "timestamp"), "123");
+    EXPECT_EQ(plat::xml::attributeOr(devices[0], "model"), "QVR T100");
+    EXPECT_EQ(plat::xml::attributeOr(devices[0], "isUSB"), "0");
+    std::vector<xmlNode*> infos = plat::xml::selectAll(r.doc.get(), "/AlertList/sortedlist/device/info");
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(plat::xml::attributeOr(infos[0], "status"), "Paper jam in Tray 1");
+    EXPECT_NE(plat::xml::selectSingle(r.doc.get(), "/AlertList/DevStates[@autoclose='false']"), nullptr);
+    EXPECT_EQ(plat::xml::attributeOr(plat::xml::selectSingle(r.doc.get(), "/AlertList/sortedlist"), "ticks"),
+              "3");
+
+    // The selected device's toner is not low.
+    const std::wstring item = L"<device name=\"t100 queue\" model=\"QVR T100\" isUSB=\"0\" portname=\"" +
+                              plat::fromUtf8(address.ip()) + L"\"/>";
+    EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 0);
+    EXPECT_EQ(std::wstring(result), L"false");
+    device->snmpResponder()->set({"1.3.6.1.4.1.236.11.5.1.1.9.15.0", "hex", "02 00 00 05 00 00 00 00"});
+    EXPECT_EQ(logic.OnEvent(L"", L"ShowHideOrderSupplies", item.c_str(), result), 1);
+    EXPECT_EQ(std::wstring(result), L"true");
+}
+
+TEST(AlertListLogic, PagesStartOnlyProgramsOfTheProgramFolder)
+{
+    const std::wstring self = fs::read_symlink("/proc/self/exe").filename().wstring();
+    EXPECT_EQ(PageProgramPath(self), fs::path(FileUtil::GetModuleFolder()) / self);
+    for (const wchar_t* name : {L"", L".", L"..", L"../bin/sh", L"/bin/sh", L"$HOME/x", L"%WINDIR%\\notepad.exe",
+                                L"no-such-program"}) {
+        SCOPED_TRACE(plat::toUtf8(name));
+        EXPECT_EQ(PageProgramPath(name), fs::path());
+        EXPECT_FALSE(StartPageProgram(name, {L"/T=5"}));
+    }
+}
