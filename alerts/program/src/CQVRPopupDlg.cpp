@@ -30,6 +30,34 @@ std::wstring oemKeyOf(const std::wstring& title)
 
 } // namespace
 
+// The window's frame kept; its corner moved inside the screen's.
+void PlaceAtScreenCorner(QWidget* window, int rightGap, int bottomGap)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect desk = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(desk.right() + 1 - rightGap - size.width(), desk.bottom() + 1 - bottomGap - size.height());
+}
+
+// The bridge's document information of the view's page.
+bool ReadDocumentInfo(const QString& view, std::wstring& title, int& width, int& height)
+{
+    BridgeServer* server = ViewHost::Instance()->Server();
+    VARIANT answer;
+    DISPPARAMS none{};
+    if (server == nullptr || server->CallScript(view, L"qvrDocumentInfo", &none, &answer) !=
+                                 IHtmlView::ScriptCall::Done ||
+        answer.vt != VT_BSTR)
+        return false;
+    QJsonObject info = QJsonDocument::fromJson(QString::fromStdWString(answer.bstrVal.str()).toUtf8()).object();
+    title = info.value(QLatin1String("title")).toString().toStdWString();
+    width = info.value(QLatin1String("width")).toInt();
+    height = info.value(QLatin1String("height")).toInt();
+    return true;
+}
+
 // The page from the screen's logic class; the pane on the popup's view.
 CQVRPopupDlg::CQVRPopupDlg(std::wstring screenId, QWidget* parent)
     : QWidget(parent, Qt::Window), screenId_(std::move(screenId)),
@@ -79,12 +107,7 @@ void CQVRPopupDlg::Open()
 // The window keeps its size; its right and bottom edges go inside the screen's.
 void CQVRPopupDlg::Place()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect desk = screen->geometry();
-    const QSize size = frameGeometry().size();
-    move(desk.right() + 1 - kRightGap - size.width(), desk.bottom() + 1 - kBottomGap - size.height());
+    PlaceAtScreenCorner(this, kRightGap, kBottomGap);
 }
 
 // Size from the page keeping the bottom-right corner, then the title.
@@ -110,18 +133,11 @@ void CQVRPopupDlg::OnDocumentComplete(const std::wstring& title, int width, int 
 // The page's title and body size from the bridge's document information.
 void CQVRPopupDlg::ReportLoad()
 {
-    VARIANT answer;
-    DISPPARAMS none{};
-    if (CallScript(L"qvrDocumentInfo", &none, &answer) != IHtmlView::ScriptCall::Done ||
-        answer.vt != VT_BSTR) {
-        OnDocumentComplete(L"", 0, 0);
-        return;
-    }
-    QJsonObject info =
-        QJsonDocument::fromJson(QString::fromStdWString(answer.bstrVal.str()).toUtf8()).object();
-    OnDocumentComplete(info.value(QLatin1String("title")).toString().toStdWString(),
-                       info.value(QLatin1String("width")).toInt(),
-                       info.value(QLatin1String("height")).toInt());
+    std::wstring title;
+    int width = 0;
+    int height = 0;
+    ReadDocumentInfo(view_, title, width, height);
+    OnDocumentComplete(title, width, height);
 }
 
 // A call into the page over the bridge.

@@ -1,0 +1,107 @@
+// Calder.Alert: the alert program, a local server of the device-task server's callback class
+// CLSID_QVRAlert on the session bus, without a main window. "/RegServer" and "/UnregServer" write
+// and remove its class; "-Embedding" (the bus's start) loads the stored device states. It runs
+// until its own quit: the last window and list gone, nothing to do after an event, or told to.
+#include <QApplication>
+#include <QMetaObject>
+
+#include <filesystem>
+#include <string>
+
+#include "CQVRAlertApp.h"
+#include "CTavTaskNotifyCallback.h"
+#include "Registration.h"
+#include "ViewHost.h"
+#include "alertcore/AlertListLogicClass.h"
+#include "alertcore/QVRDeviceFileMgr.h"
+#include "alertcore/UIConfigMgr.h"
+#include "alertcore/UIManager.h"
+#include "plat/folders.h"
+#include "plat/text.h"
+#include "plat/trace.h"
+#include "platbus/bus.h"
+#include "tavbus/TavTaskNotifyStub.h"
+#include "tavrecords/TavRecords.h"
+
+namespace {
+
+enum class Command { Run, Embedding, Register, Unregister };
+
+// The class library's reading of the switches: "/" or "-", any case.
+Command ParseCommand(int argc, char** argv)
+{
+    Command c = Command::Run;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
+            continue;
+        for (char& ch : a)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        a = a.substr(1);
+        if (a == "regserver")
+            c = Command::Register;
+        else if (a == "unregserver")
+            c = Command::Unregister;
+        else if ((a == "embedding" || a == "automation") && c == Command::Run)
+            c = Command::Embedding;
+    }
+    return c;
+}
+
+// The whole command line.
+std::string CommandLineOf(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 0; i < argc; ++i)
+        line += (i > 0 ? " " : "") + std::string(argv[i]);
+    return line;
+}
+
+} // namespace
+
+// Runs the program.
+int main(int argc, char** argv)
+{
+    if (FAILED(CoInitialize(nullptr))) {
+        plat::trace("CQVRAlertApp::InitInstance: OLE Initialization Failed!");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    plat::tracef("CQVRAlertApp::InitInstance: CommandLine: %s", CommandLineOf(argc, argv).c_str());
+    const Command command = ParseCommand(argc, argv);
+    const std::filesystem::path program = plat::modulePath(reinterpret_cast<const void*>(&main));
+    if (command == Command::Register || command == Command::Unregister) {
+        const HRESULT hr =
+            command == Command::Register ? Alert::RegisterAlertServer(program) : Alert::UnregisterAlertServer();
+        CoUninitialize();
+        return SUCCEEDED(hr) ? 0 : 1;
+    }
+
+    Alert::CQVRAlertApp& theApp = Alert::CQVRAlertApp::Instance();
+    theApp.SetQuit([&app] { QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection); });
+    plat::trace("CQVRAlertApp::InitInstance: Get Skin Filename!");
+    Alert::UIConfigMgr::Instance()->GetSkinPath();
+    plat::trace("CQVRAlertApp::InitInstance: Initialize UI Manager!");
+    theApp.InitUIMgr();
+    ViewHost::Instance()->Start(Alert::UIManager::Instance()->PageFolderPath(),
+                                {plat::toUtf8(Alert::QVRDeviceFileMgr::Folder(L"IMG_DB"))});
+
+    int rc = 0;
+    {
+        QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
+        TavTaskNotifyStub stub(session, CLSID_QVRAlert, plat::com::makeObject<Alert::CTavTaskNotifyCallback>());
+        if (!session.isConnected() || !stub.Register()) {
+            plat::trace("CQVRAlertApp::InitInstance: the class cannot be registered");
+            rc = 1;
+        } else {
+            if (command == Command::Embedding)
+                Alert::AlertListLogicClass::Instance()->m_state_mgr.LoadSortedList();
+            app.exec();
+        }
+    }
+    theApp.ExitInstance();
+    ViewHost::DestroyInstance();
+    CoUninitialize();
+    return rc;
+}
