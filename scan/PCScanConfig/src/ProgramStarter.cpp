@@ -41,6 +41,18 @@ bool IsDigits(const std::wstring& text)
     return true;
 }
 
+// Digits, at most 32 bits.
+bool ParseTaskNumber(const std::wstring& text, unsigned long& number)
+{
+    if (!IsDigits(text) || text.size() > 10)
+        return false;
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xFFFFFFFFull)
+        return false;
+    number = static_cast<unsigned long>(value);
+    return true;
+}
+
 // One start, the argument passed as one argument.
 bool StartProgram(const std::wstring& fileName, const std::wstring& argument)
 {

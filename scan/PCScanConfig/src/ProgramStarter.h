@@ -13,6 +13,8 @@ std::filesystem::path ModuleFolder();
 std::wstring OemProgramName(const std::wstring& key);
 // Whether the text is a non-empty run of decimal digits.
 bool IsDigits(const std::wstring& text);
+// A task number: decimal digits of a value that fits 32 bits; false otherwise.
+bool ParseTaskNumber(const std::wstring& text, unsigned long& number);
 // Starts the program of that bare file name in the module folder with one argument, working folder
 // the module folder; false when the name is not a bare file name or the start failed.
 bool StartProgram(const std::wstring& fileName, const std::wstring& argument);

@@ -1,9 +1,13 @@
 #include "QVRFaxConfig.h"
 
+#include "DeviceCommUtil.h"
+#include "LogSys.h"
 #include "ProgramStarter.h"
 #include "RADorConfig.h"
+#include "ScanProfileMgr.h"
 #include "ScanToPCMonitor.h"
 #include "SmtpWrapper.h"
+#include "TaskErrorFlow.h"
 #include "Tav_Helper.h"
 
 #include "common/StringUtil.h"
@@ -14,7 +18,19 @@ namespace PCScanConfig {
 
 namespace {
 using plat::com::MemberInfo;
+// The fax-to-PC objects polled by a device's fax task.
+constexpr const wchar_t* kFaxOid = L"1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.";
 } // namespace
+
+QVRFaxConfig::QVRFaxConfig()
+    : tandryExeName_(OemProgramName(L"oem.paths.apppaths.properties.tandry_exe_name"))
+{
+}
+
+void QVRFaxConfig::StartCompanion(const std::wstring& command)
+{
+    StartProgram(tandryExeName_, command);
+}
 
 // The device's fax storage settings into the record.
 HRESULT QVRFaxConfig::GetFaxSetting(tagQVR_FAX_PROFILE* faxProfile, int, const BSTR& portOrIp)
@@ -50,10 +66,42 @@ HRESULT QVRFaxConfig::EnableRADor(const BSTR& portOrIp, LONG bEnable)
     return S_OK;
 }
 
-// Not built yet.
-HRESULT QVRFaxConfig::HandleFax2pcUserRegistration(const BSTR&, INTERFACE_TYPE)
+// Registers this PC at a network device for fax-to-PC, or sends a USB device the fax-to-PC options.
+HRESULT QVRFaxConfig::HandleFax2pcUserRegistration(const BSTR& portOrIp, INTERFACE_TYPE interfacetype)
 {
-    return E_NOTIMPL;
+    try {
+        CallLock lock = LockCall();
+        const std::wstring device = portOrIp.str();
+        ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+        mgr->LoadDeviceCaps(device);
+        TavTaskMap tasks;
+        std::wstring task;
+        if (!ScanToPCMonitor::LoadFaxTavTaskStatus(tasks) ||
+            !ScanToPCMonitor::GetTavTaskId(device, tasks, task))
+            return S_OK;
+        LogSys(L"Fax2PC task exists in Tav xml,Port = " + device + L",Task id = " + task);
+        if (interfacetype == INTERFACE_NW) {
+            ActivationList list;
+            ScanToPCMonitor::LoadFax2PC_RegistrationInfo(list);
+            ActivationEntry entry;
+            instanceId_.clear();
+            // Only an accepted registration gives an instance id; no answer gives none.
+            if (ScanToPCMonitor::TakeActivationEntry(device, list, entry) &&
+                DeviceCommUtil::ExchangeFaxRegistration(entry.deviceKey, entry.userId, entry.uniqueId,
+                                                        entry.instanceId) == RegistrationReply::Accepted)
+                instanceId_ = entry.instanceId;
+            ScanToPCMonitor::ClearActivationList(list);
+        } else if (interfacetype == INTERFACE_USB) {
+            const ScanDeviceCaps& caps = mgr->Caps();
+            if (!ScanToPCMonitor::SetFax2PCOptionsOverUSB(
+                    static_cast<int>(StringUtil::ParseNumber(caps.Vid())),
+                    static_cast<int>(StringUtil::ParseNumber(caps.Pid())), caps.ModelCode()))
+                StartTandry(task, 1);
+        }
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 // The polling interval of a network device's fax task, edited directly.
@@ -63,21 +111,48 @@ HRESULT QVRFaxConfig::ChangePollingIntervalFax2PC(const BSTR& ipOrHostName, INTE
     CallLock lock = LockCall();
     TavTaskMap tasks;
     std::wstring task;
+    unsigned long number = 0;
     const bool loaded = ScanToPCMonitor::LoadFaxTavTaskStatus(tasks);
     // The device key is the name's address when it resolves, else the name.
     std::string key = plat::toUtf8(ipOrHostName.str());
     SmtpWrapper().ResolveHost(key, key);
     if (interfacetype == INTERFACE_NW && loaded &&
-        ScanToPCMonitor::GetTavTaskId(plat::fromUtf8(key), tasks, task) && IsDigits(task))
-        Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(StringUtil::ParseNumber(task), nInterval);
+        ScanToPCMonitor::GetTavTaskId(plat::fromUtf8(key), tasks, task) && ParseTaskNumber(task, number))
+        Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(number, nInterval);
     return S_OK;
 }
 
-// Not built yet.
-HRESULT QVRFaxConfig::HandleFax2pcTaskErrorNotification(const BSTR&, INTERFACE_TYPE, unsigned int,
-                                                        const BSTR&)
+// A failing fax task: re-registers an answering device and has the task follow its new instance id,
+// or turns the task into a status watch until the device answers again.
+HRESULT QVRFaxConfig::HandleFax2pcTaskErrorNotification(const BSTR& portOrIp, INTERFACE_TYPE interfacetype,
+                                                        unsigned int nTaskID, const BSTR& bstrOID)
 {
-    return E_NOTIMPL;
+    static const TaskErrorFlow flow{&ScanToPCMonitor::LoadFaxTavTaskStatus,
+                                    kFaxOid,
+                                    L"Fax2PC",
+                                    L"Enter - HandleFax2pcTaskErrorNotification()",
+                                    L"Exit - HandleFax2pcTaskErrorNotification",
+                                    L"[Fax2PC] This task id  is present.",
+                                    L"Device is offline - Modify Fax2PC task to Poll device status",
+                                    L"[Fax2PC]Enter - Device status OID detected",
+                                    true,
+                                    L"/FAX2PC_MODIFYTASK=",
+                                    L"/FAX2PC_MODIFYTTOSTATUS=",
+                                    L"/FAX2PC_MODIFYTTOFAX="};
+    try {
+        CallLock lock = LockCall();
+        HandleTaskError(
+            flow, portOrIp.str(), nTaskID, bstrOID.str(),
+            [&] {
+                instanceId_.clear();
+                HandleFax2pcUserRegistration(portOrIp, interfacetype);
+                return instanceId_;
+            },
+            [this](const std::wstring& command) { StartCompanion(command); });
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 // DISPIDs 1 to 5 in the interface's order; the record of GetFaxSetting is not passed late-bound.

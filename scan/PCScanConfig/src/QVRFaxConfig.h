@@ -6,11 +6,14 @@
 #include "PCScanConfig/IFaxConfig_CALDER.h"
 #include "plat/com_dispatch.h"
 
+#include <string>
+
 namespace PCScanConfig {
 
 class QVRFaxConfig : public plat::com::ComObject<plat::com::TypedDispatchImpl<IFaxConfig_CALDER>> {
 public:
-    QVRFaxConfig() = default;
+    // Reads the spooler companion's file name from the OEM description.
+    QVRFaxConfig();
 
     HRESULT GetFaxSetting(tagQVR_FAX_PROFILE* faxProfile, int index, const BSTR& portOrIp) override;
     HRESULT EnableRADor(const BSTR& portOrIp, LONG bEnable) override;
@@ -29,7 +32,12 @@ private:
                          plat::com::Variant* result) override;
     LCID DispatchLocale() const override { return 0x409; }
 
+    void StartCompanion(const std::wstring& command);
+
     ConfigObjectUse use_;
+    // The instance id of the last fax registration; empty when it failed or is to be repeated.
+    std::wstring instanceId_;
+    std::wstring tandryExeName_;
 };
 
 } // namespace PCScanConfig

@@ -64,6 +64,13 @@ std::wstring BuildScanToPcRegistrationXml(const std::wstring& userId, const std:
     return document(e + attribute(L"UniqueID", uniqueId) + attribute(L"RegiType", regiType) + L" />");
 }
 
+// The unique id is the literal the devices know, as the main program sends it.
+std::wstring BuildUsbScanToPcRegistrationXml(const std::wstring& regiType)
+{
+    return document(L"<S2PC_Regi" + attribute(L"UserID", L"LOCAL_USB") +
+                    attribute(L"UniqueID", L"OBT1764418593349") + attribute(L"RegiType", regiType) + L" />");
+}
+
 // RegiType CHECK_CURRENT_USER alone.
 std::wstring BuildCurrentUserXml()
 {

@@ -19,6 +19,8 @@ enum class RegistrationReply { Accepted, Refused, Unreadable };
 // The scan-to-PC registration request ("UserPIN" only with a PIN text), lines ended LF CR.
 std::wstring BuildScanToPcRegistrationXml(const std::wstring& userId, const std::wstring& pin,
                                           const std::wstring& uniqueId, const std::wstring& regiType);
+// The USB form: user "LOCAL_USB" and the fixed unique id.
+std::wstring BuildUsbScanToPcRegistrationXml(const std::wstring& regiType);
 // The request asking who holds the device.
 std::wstring BuildCurrentUserXml();
 // The fax-to-PC registration request (type "ADD").

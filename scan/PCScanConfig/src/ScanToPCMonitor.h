@@ -44,4 +44,15 @@ public:
     // What a device's PIN is bound to in each list, less the device key.
     static std::wstring ScanPinBinding();
     static std::wstring FaxPinBinding();
+
+    // The USB scan-to-PC registration of the type ("ADD", "CHECK_CURRENT_USER"): result and regiBy
+    // from the answer's Result and RegiBy (Current_User for the check); true when Result contains "OK".
+    static bool RegisterLocalUSBUser(int vendorId, int productId, const std::wstring& model,
+                                     const std::wstring& type, std::wstring& result, std::wstring& regiBy);
+    // The fax-to-PC options over USB; true when the device answered "SUCCESS".
+    static bool SetFax2PCOptionsOverUSB(int vendorId, int productId, const std::wstring& model);
 };
+
+// The current-user document "<data>/ScanConfig/pcscan_leddevice_data.xml" of one device, replaced
+// whole; false when it cannot be written.
+bool SaveLEDDeviceData(const std::wstring& port, const std::wstring& user, bool usb);

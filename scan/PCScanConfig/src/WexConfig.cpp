@@ -1,11 +1,14 @@
 #include "WexConfig.h"
 
+#include "DeviceCommUtil.h"
+#include "LogSys.h"
 #include "ProgramStarter.h"
 #include "RADorConfig.h"
 #include "RegistrationRequests.h"
 #include "ScanProfileListDocument.h"
 #include "ScanProfileMgr.h"
 #include "ScanToPCMonitor.h"
+#include "TaskErrorFlow.h"
 #include "Tav_Helper.h"
 
 #include "common/StringUtil.h"
@@ -26,7 +29,16 @@ constexpr ParamInfo outText(std::wstring_view name)
     return {name, VT_BSTR, true};
 }
 
+// The scan-request object of the device's scan-to-PC table.
+constexpr const wchar_t* kScanRequestOid = L"1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2";
+
 } // namespace
+
+WexConfig::WexConfig()
+    : mainAppExeName_(OemProgramName(L"oem.paths.apppaths.properties.qvrapp_exe_name")),
+      tandryExeName_(OemProgramName(L"oem.paths.apppaths.properties.tandry_exe_name"))
+{
+}
 
 // The device's scan-to-PC registration request from the scan credential list.
 HRESULT WexConfig::GetNetUserInfo(BSTR* bstrResponse, const BSTR& portOrIp)
@@ -90,10 +102,100 @@ HRESULT WexConfig::GetFaxAgentInfo(BSTR* bstrResponse, const BSTR& portOrIp)
     return S_OK;
 }
 
-// Not built yet.
-HRESULT WexConfig::HandleScan2pcUserRegistration(const BSTR&, INTERFACE_TYPE)
+// Registers this PC at the device, or unregisters it when the device left the saved list.
+HRESULT WexConfig::HandleScan2pcUserRegistration(const BSTR& portOrIp, INTERFACE_TYPE interfacetype)
 {
-    return E_NOTIMPL;
+    try {
+        CallLock lock = LockCall();
+        const std::wstring device = portOrIp.str();
+        ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+        const DeviceLookup lookup = mgr->SelectListedDevice(device);
+        // A list that cannot be read says nothing about the device: its registration stays.
+        if (lookup == DeviceLookup::ListUnreadable) {
+            LogSys(L"Device list cannot be read - registration left as it is");
+            currentInstanceId_.clear();
+            return S_OK;
+        }
+        const std::wstring type = lookup == DeviceLookup::Found ? L"ADD" : L"DELETE";
+        TavTaskMap tasks;
+        std::wstring task;
+        if (!ScanToPCMonitor::LoadTavTaskStatus(tasks) || !ScanToPCMonitor::GetTavTaskId(device, tasks, task))
+            return S_OK;
+        const ScanDeviceCaps& caps = mgr->Caps();
+        if (interfacetype == INTERFACE_NW)
+            RegisterNetworkDevice(device, type, task, caps.LcdPanel());
+        else if (interfacetype == INTERFACE_USB && !caps.LcdPanel())
+            RegisterUsbDevice(device, task, caps.Vid(), caps.Pid(), caps.ModelCode());
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void WexConfig::RegisterNetworkDevice(const std::wstring& device, const std::wstring& type,
+                                      const std::wstring& task, bool lcdPanel)
+{
+    ActivationList list;
+    ScanToPCMonitor::LoadNWScanActivationData(list);
+    ActivationEntry entry;
+    if (ScanToPCMonitor::TakeActivationEntry(device, list, entry) && !entry.uniqueId.empty()) {
+        std::wstring result;
+        const RegistrationReply reply = DeviceCommUtil::ExchangeScanRegistration(
+            entry.deviceKey, BuildScanToPcRegistrationXml(entry.userId, entry.password, entry.uniqueId, type),
+            entry.instanceId, result);
+        if (reply == RegistrationReply::Unreadable) {
+            // No answer is no new instance id: no task is changed after it.
+            LogSys(L"No answer from the device - Scan2PC task left as it is");
+            currentInstanceId_.clear();
+        } else if (reply == RegistrationReply::Accepted) {
+            LogSys(L"Register Scan2PC result = " + result);
+            if (type == L"DELETE" && result == L"DELETE_OK") {
+                LogSys(L"Notify for task deletion = " + task);
+                StartTandry(task, 0);
+            } else {
+                currentInstanceId_ = entry.instanceId;
+            }
+        } else {
+            LogSys(result);
+            currentInstanceId_.clear();
+            if (result == L"REGI_BY" && !lcdPanel) {
+                StartTandry(task, 0);
+                std::wstring user;
+                DeviceCommUtil::CheckCurrentUser(device, user);
+                ReportCurrentUser(device, user, false);
+            }
+            if (result == L"NOT_EXIST") {
+                LogSys(L"Notify for task deletion = " + task);
+                StartTandry(task, 0);
+            }
+        }
+    }
+    ScanToPCMonitor::ClearActivationList(list);
+}
+
+void WexConfig::RegisterUsbDevice(const std::wstring& device, const std::wstring& task,
+                                  const std::wstring& vid, const std::wstring& pid, const std::wstring& model)
+{
+    const int vendorId = static_cast<int>(StringUtil::ParseNumber(vid));
+    const int productId = static_cast<int>(StringUtil::ParseNumber(pid));
+    std::wstring result, user;
+    if (ScanToPCMonitor::RegisterLocalUSBUser(vendorId, productId, model, L"ADD", result, user) ||
+        result != L"REGI_BY")
+        return;
+    StartTandry(task, 0);
+    ScanToPCMonitor::RegisterLocalUSBUser(vendorId, productId, model, L"CHECK_CURRENT_USER", result, user);
+    ReportCurrentUser(device, user, true);
+}
+
+void WexConfig::ReportCurrentUser(const std::wstring& device, const std::wstring& user, bool usb)
+{
+    SaveLEDDeviceData(device, user, usb);
+    StartProgram(mainAppExeName_, L"/dblscn");
+}
+
+void WexConfig::StartCompanion(const std::wstring& command)
+{
+    StartProgram(tandryExeName_, command);
 }
 
 // The polling interval of a network device's scan task, edited directly.
@@ -103,16 +205,44 @@ HRESULT WexConfig::ChangePollingIntervalScan2PC(const BSTR& ipOrHostName, INTERF
     CallLock lock = LockCall();
     TavTaskMap tasks;
     std::wstring task;
+    unsigned long number = 0;
     if (interfacetype == INTERFACE_NW && ScanToPCMonitor::LoadTavTaskStatus(tasks) &&
-        ScanToPCMonitor::GetTavTaskId(ipOrHostName.str(), tasks, task) && IsDigits(task))
-        Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(StringUtil::ParseNumber(task), nInterval);
+        ScanToPCMonitor::GetTavTaskId(ipOrHostName.str(), tasks, task) && ParseTaskNumber(task, number))
+        Tav_Helper::Instance()->ModifyPollingIntervalInScanToPCTask(number, nInterval);
     return S_OK;
 }
 
-// Not built yet.
-HRESULT WexConfig::HandleScan2pcTaskErrorNotification(const BSTR&, INTERFACE_TYPE, unsigned int, const BSTR&)
+// A failing scan task: re-registers an answering device and has the task follow its new instance
+// id, or turns the task into a status watch until the device answers again.
+HRESULT WexConfig::HandleScan2pcTaskErrorNotification(const BSTR& portOrIp, INTERFACE_TYPE interfacetype,
+                                                      unsigned int nTaskID, const BSTR& bstrOID)
 {
-    return E_NOTIMPL;
+    static const TaskErrorFlow flow{&ScanToPCMonitor::LoadTavTaskStatus,
+                                    kScanRequestOid,
+                                    L"Scan2PC",
+                                    L"Enter - HandleScan2pcTaskErrorNotification()",
+                                    L"Exit - HandleScan2pcTaskErrorNotification",
+                                    L"[Scan2PC] This task id is present",
+                                    L"Device is offline - Modify task to Poll device status",
+                                    L"Enter - Device status OID detected",
+                                    false,
+                                    L"/SCAN2PC_MODIFYTASK=",
+                                    L"/SCAN2PC_MODIFYTTOSTATUS=",
+                                    L"/SCAN2PC_MODIFYTTOSCAN="};
+    try {
+        CallLock lock = LockCall();
+        HandleTaskError(
+            flow, portOrIp.str(), nTaskID, bstrOID.str(),
+            [&] {
+                currentInstanceId_.clear();
+                HandleScan2pcUserRegistration(portOrIp, interfacetype);
+                return currentInstanceId_;
+            },
+            [this](const std::wstring& command) { StartCompanion(command); });
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 // DISPIDs 1 to 8 in the interface's order.

@@ -5,11 +5,14 @@
 #include "PCScanConfig/IWexConfig_CALDER.h"
 #include "plat/com_dispatch.h"
 
+#include <string>
+
 namespace PCScanConfig {
 
 class WexConfig : public plat::com::ComObject<plat::com::TypedDispatchImpl<IWexConfig_CALDER>> {
 public:
-    WexConfig() = default;
+    // Reads the main program's and the spooler companion's file names from the OEM description.
+    WexConfig();
 
     HRESULT GetNetUserInfo(BSTR* bstrResponse, const BSTR& portOrIp) override;
     HRESULT GetScanProfileList(BSTR* bstrResponse, const BSTR& portOrIp, int index) override;
@@ -31,7 +34,22 @@ private:
                          plat::com::Variant* result) override;
     LCID DispatchLocale() const override { return 0x409; }
 
+    // The registration of a network device of the saved list ("ADD") or one no longer in it
+    // ("DELETE"), and its consequences for the device's task.
+    void RegisterNetworkDevice(const std::wstring& device, const std::wstring& type, const std::wstring& task,
+                               bool lcdPanel);
+    // The USB registration of a device without a panel.
+    void RegisterUsbDevice(const std::wstring& device, const std::wstring& task, const std::wstring& vid,
+                           const std::wstring& pid, const std::wstring& model);
+    // Records who holds the device and lets the main program tell the user.
+    void ReportCurrentUser(const std::wstring& device, const std::wstring& user, bool usb);
+    void StartCompanion(const std::wstring& command);
+
     ConfigObjectUse use_;
+    // The instance id of the last accepted registration; empty when it failed or is to be repeated.
+    std::wstring currentInstanceId_;
+    std::wstring mainAppExeName_;
+    std::wstring tandryExeName_;
 };
 
 } // namespace PCScanConfig
