@@ -373,3 +373,54 @@ TEST_F(Registration, FaxCases)
     };
     runCases(cases, qvrtest::currentHome().root());
 }
+
+TEST_F(Registration, UsbDevicesWithoutPanel)
+{
+    devsim::Description d;
+    d.model = "QVR T100";
+    d.usb.deviceId = "MFG:QVR;MDL:QVR T100;";
+    d.usb.registrationReply = "<root><S2PC_Regi UserID=\"LOCAL_USB\" Result=\"REGI_BY\" RegiBy=\"x\" "
+                              "Current_User=\"frank\"/></root>";
+    d.usb.faxToPcReplies = {"<root><F2PC_Opt Result=\"SUCCESS\"/></root>",
+                            "<root><F2PC_Opt Result=\"FAIL\"/></root>"};
+    devsim::Options o;
+    o.httpPort = 0;
+    o.rawPort = 0;
+    o.usbSocket = qvrtest::currentHome().tmp() / "devsim.usb";
+    devsim::Device device(d, o);
+    device.start();
+    ::setenv("QVR_USB_BACKEND", ("loopback:" + o.usbSocket.string()).c_str(), 1);
+
+    const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    std::wstring list = L"<devicelist><printerinfo portname=\"USB001\" displayhostname=\"0\" hostname=\"\" "
+                        L"ipaddress=\"\"/></devicelist>";
+    ASSERT_EQ(IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", list), 0);
+    writeFile(data / "DeviceCaps" / "USB001.xml", capsDocument(false));
+    writeFile(data / "ScanConfig" / "tav.xml", "<tavdata>\r\n<_USB001>12</_USB001></tavdata>");
+    writeFile(data / "FaxConfig" / "tav.xml", "<tavdata>\r\n<_USB001>13</_USB001></tavdata>");
+    ComPtr<IWexConfig_CALDER> wex;
+    ASSERT_EQ(CoCreateInstance(CLSID_WexConfig, nullptr, CLSCTX_ALL, wex), S_OK);
+    ComPtr<IFaxConfig_CALDER> fax;
+    ASSERT_EQ(CoCreateInstance(CLSID_QVRFaxConfig, nullptr, CLSCTX_ALL, fax), S_OK);
+
+    // Held by another user: the task goes, the holder is recorded and the main program tells the user.
+    EXPECT_EQ(wex->HandleScan2pcUserRegistration(L"USB001", INTERFACE_USB), S_OK);
+    EXPECT_EQ(readFile(data / "ScanConfig" / "pcscan_leddevice_data.xml"),
+              "<CurrentUser>\r\n<device userid=\"frank\" Port=\"USB001\" "
+              "IsUSB=\"1\">frank</device>\r\n</CurrentUser>");
+    // The options accepted, then refused: only the refusal deletes the fax task.
+    EXPECT_EQ(fax->HandleFax2pcUserRegistration(L"USB001", INTERFACE_USB), S_OK);
+    EXPECT_EQ(fax->HandleFax2pcUserRegistration(L"USB001", INTERFACE_USB), S_OK);
+    plat::Process probe;
+    ASSERT_TRUE(probe.start(LAUNCHPROBE_PROGRAM, {"end"}, {}));
+    probe.wait();
+    std::string text = waitForLines(log_, 4);
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    EXPECT_EQ(lines, (std::multiset<std::string>{"Tandry.exe\t/SCAN2PC_DELETETASK=12",
+                                                 "Calder.Application.exe\t/dblscn",
+                                                 "Tandry.exe\t/FAX2PC_DELETETASK=13", "launchprobe\tend"}));
+    ::unsetenv("QVR_USB_BACKEND");
+}
