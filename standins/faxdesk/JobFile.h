@@ -24,7 +24,7 @@ struct Job {
 // Reads the job text; unknown names and bad lines are skipped, numbers kept in their ranges.
 Job parseJob(const std::string& text);
 // Copies the job's texts and count into the record, each cut to its field.
-void fillRecord(const Job& job, FaxJobInfo& record);
+void fillRecord(const Job& job, struct FaxJobInfo& record);
 // The page list text for the job's pages as they are named in the page folder.
 std::string pageList(const Job& job);
 // The page file's name of page n.

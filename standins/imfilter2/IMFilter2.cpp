@@ -166,9 +166,11 @@ __attribute__((visibility("default"))) int SIF_AddPage(std::uint32_t handle, con
     pdfpages::FaxPage page;
     if (!pdfpages::readFaxTiff(source, page))
         return -3;
-    TIFF* in = TIFFOpen(source.c_str(), "r");
-    const double xdpi = resolution(number(p, "N_XDPI"), in, TIFFTAG_XRESOLUTION, 204);
-    const double ydpi = resolution(number(p, "N_YDPI"), in, TIFFTAG_YRESOLUTION, 196);
+    // The file's own resolution only when the text gives none.
+    const int givenX = number(p, "N_XDPI"), givenY = number(p, "N_YDPI");
+    TIFF* in = givenX > 0 && givenY > 0 ? nullptr : TIFFOpen(source.c_str(), "r");
+    const double xdpi = resolution(givenX, in, TIFFTAG_XRESOLUTION, 204);
+    const double ydpi = resolution(givenY, in, TIFFTAG_YRESOLUTION, 196);
     if (in)
         TIFFClose(in);
     if (target.pdf) {

@@ -5,12 +5,14 @@
 #include "CTavS2PCModule.h"
 #include "CallbackClassObject.h"
 #include "CommandLine.h"
+#include "FaxEvents.h"
 #include "Registration.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <orvellog/orvellog.h>
 #include <plat/clock.h>
 #include <plat/folders.h>
+#include <plat/msgloop.h>
 #include <plat/named.h>
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -63,10 +65,14 @@ HRESULT RunServer(QApplication& app)
         s2pc::SetModule(nullptr);
         return E_FAIL;
     }
+    // Message windows (the fax job's) are served by the Qt loop.
+    plat::QtMessageLoop windows;
+    fax2pc::InstallFaxEvents();
     // A run whose first call never comes ends like one whose last object went.
     module.Signal();
     app.exec();
     stubs.clear();
+    fax2pc::UninstallFaxEvents();
     module.StopMonitor();
     s2pc::SetModule(nullptr);
     plat::sleepMs(CTavS2PCModule::kPauseMs);

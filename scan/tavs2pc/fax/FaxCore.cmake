@@ -28,3 +28,13 @@ qvr_add_fuzzer(tavs2pc_faxreaders_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/re
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/readers)
 qvr_add_fuzzer(tavs2pc_pagelist_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/pagelist_fuzz.cpp LIBS tavs2pc_faxcore
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/pagelists)
+
+# A fax event through the device-task daemon and the session bus to the stored document.
+qvr_add_test(tavs2pc_faxbus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxBus_test.cpp LIBS tavs2pc_entry
+  zeloskin_iface qvrcommon LABELS scan TIMEOUT 180)
+if(TARGET tavs2pc_faxbus_tests AND TARGET tavbus_fixture)
+  target_link_libraries(tavs2pc_faxbus_tests PRIVATE tavbus_fixture)
+  add_dependencies(tavs2pc_faxbus_tests Calder.TavS2PC ZeloSkin QVR.PCScanConfig faxdesk imfilter2)
+  target_compile_definitions(tavs2pc_faxbus_tests PRIVATE TAVS2PC_PROGRAM="$<TARGET_FILE:Calder.TavS2PC>"
+    ZELOSKIN_LIBRARY="$<TARGET_FILE:ZeloSkin>" QVR_PCSCANCONFIG_LIBRARY="$<TARGET_FILE:QVR.PCScanConfig>")
+endif()

@@ -8,7 +8,6 @@
 #include "TavS2PCLog.h"
 #include "imfilter2.h"
 
-#include <common/IniFile.h>
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/process.h>
@@ -25,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -175,27 +175,78 @@ FaxJobActions& FaxActions()
 
 namespace fax2pc {
 
+// The keys of the first section "Saved" (any letter case) as the profile reads give them: names
+// and values trimmed, one pair of enclosing quotes dropped, ";" lines skipped, an empty value
+// absent, the first of a repeated key kept; keys in lower case. One pass, so a long list reads fast.
+std::unordered_map<std::wstring, std::wstring> SavedSection(const fs::path& list)
+{
+    std::ifstream in(list, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        text = plat::fromUtf16LeBytes(std::string_view(bytes).substr(2));
+    else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text = plat::fromUtf8(std::string_view(bytes).substr(3));
+    else
+        text = plat::fromUtf8(bytes);
+    std::unordered_map<std::wstring, std::wstring> keys;
+    enum { Before, In, After } where = Before;
+    std::size_t at = 0;
+    while (at < text.size() && where != After) {
+        std::size_t end = text.find_first_of(L"\r\n", at);
+        if (end == std::wstring::npos)
+            end = text.size();
+        const std::wstring_view line = plat::trim(std::wstring_view(text).substr(at, end - at));
+        at = end + 1;
+        if (line.empty() || line.front() == L';')
+            continue;
+        if (line.front() == L'[') {
+            const std::size_t close = line.find(L']');
+            const std::wstring_view name = plat::trim(line.substr(1, close == std::wstring_view::npos ? close : close - 1));
+            if (where == In)
+                where = After;
+            else if (plat::equalsNoCaseAscii(name, std::wstring_view(L"Saved")))
+                where = In;
+            continue;
+        }
+        const std::size_t eq = line.find(L'=');
+        if (where != In || eq == std::wstring_view::npos)
+            continue;
+        std::wstring_view value = plat::trim(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+            value = value.substr(1, value.size() - 2);
+        if (!value.empty())
+            keys.emplace(plat::toLowerAscii(plat::trim(line.substr(0, eq))), std::wstring(value));
+    }
+    return keys;
+}
+
 std::vector<ListedPage> ReadPageList(const fs::path& list)
 {
     std::vector<ListedPage> pages;
-    IniFile ini(list.wstring());
+    const auto keys = SavedSection(list);
+    auto value = [&](const std::wstring& key) {
+        auto it = keys.find(key);
+        return it == keys.end() ? std::wstring() : it->second;
+    };
     for (int n = 1;; ++n) {
         const std::wstring k = std::to_wstring(n);
-        std::wstring value = ini.GetValueNoCase(L"Saved", k);
-        if (value.empty())
-            value = L"Fail";
-        if (plat::equalsNoCaseAscii(std::wstring_view(value), std::wstring_view(L"Fail")))
+        std::wstring name = value(k);
+        if (name.empty())
+            name = L"Fail";
+        if (plat::equalsNoCaseAscii(std::wstring_view(name), std::wstring_view(L"Fail")))
             break;
         auto number = [&](const wchar_t* suffix) {
-            return static_cast<int>(std::wcstol(ini.GetValueNoCase(L"Saved", k + suffix).c_str(), nullptr, 10));
+            return static_cast<int>(std::wcstol(value(k + suffix).c_str(), nullptr, 10));
         };
         ListedPage page;
-        page.file = value;
-        page.width = number(L".Width");
-        page.height = number(L".Height");
-        page.xdpi = static_cast<int>(static_cast<std::uint16_t>(number(L".ResolutionX")));
-        page.ydpi = static_cast<int>(static_cast<std::uint16_t>(number(L".ResolutionY")));
-        page.compression = ini.GetValueNoCase(L"Saved", k + L".Compression");
+        page.file = name;
+        page.width = number(L".width");
+        page.height = number(L".height");
+        page.xdpi = static_cast<int>(static_cast<std::uint16_t>(number(L".resolutionx")));
+        page.ydpi = static_cast<int>(static_cast<std::uint16_t>(number(L".resolutiony")));
+        page.compression = value(k + L".compression");
         if (page.compression.empty())
             page.compression = L"MMR";
         pages.push_back(std::move(page));

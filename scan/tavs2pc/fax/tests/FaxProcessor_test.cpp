@@ -388,3 +388,29 @@ TEST_F(FaxProcessor, OpensWithTheChosenApplication)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FaxPageList, ReadsAsTheProfileCallsDo)
+{
+    const fs::path list = fs::path(::testing::TempDir()) / ("fax2pc_list_" + std::to_string(::getpid()) + ".dat");
+    WriteFile(list, "; note\r\n[Other]\r\n1=x.tif\r\n[SAVED]\r\n 1 = \"a b.tif\" \r\n1.WIDTH=1728\r\n1.ResolutionX=70000\r\n"
+                    "1=later.tif\r\n2=b.tif\r\n2.Compression=\r\n3=\r\n4=d.tif\r\n[Saved]\r\n3=c.tif\r\n");
+    const auto pages = fax2pc::ReadPageList(list);
+    ASSERT_EQ(pages.size(), 2u) << "an empty value ends the list as a missing key does";
+    EXPECT_EQ(pages[0].file, L"a b.tif");
+    EXPECT_EQ(pages[0].width, 1728);
+    EXPECT_EQ(pages[0].xdpi, 70000 - 65536) << "a 16-bit value";
+    EXPECT_EQ(pages[0].compression, L"MMR");
+    EXPECT_EQ(pages[1].file, L"b.tif");
+
+    const std::string utf16 = "\xFF\xFE" + plat::toUtf16LeBytes(L"[Saved]\r\n1=\u00E9.tif\r\n2=FaIl\r\n3=c.tif\r\n");
+    WriteFile(list, utf16);
+    const auto wide = fax2pc::ReadPageList(list);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].file, L"\u00E9.tif");
+    EXPECT_TRUE(fax2pc::ReadPageList(list.string() + ".missing").empty());
+    fs::remove(list);
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+# A 100-page group 4 fax through the fax-to-PC processor's received-fax step to one PDF, next to
+# tiff2pdf of the same pages as one multi-page TIFF (goal: within 1.5 times tiff2pdf's time).
+if(TARGET tavs2pc_faxcore AND TARGET faxdesk AND TARGET imfilter2)
+  qvr_add_benchmark(fax2pc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fax2pc_bench.cpp
+    LIBS tavs2pc_faxcore faxdesk_job plat)
+  if(TARGET fax2pc_bench)
+    add_dependencies(fax2pc_bench faxdesk imfilter2)
+    target_compile_definitions(fax2pc_bench PRIVATE FAX2PC_LIBRARIES="$<TARGET_FILE_DIR:faxdesk>")
+  endif()
+endif()

@@ -1,0 +1,109 @@
+// A 100-page group 4 fax through the fax-to-PC processor's received-fax step (page list, PDF of
+// CCITT images, the move to the save folder), next to tiff2pdf of the same pages as one
+// multi-page TIFF.
+#include "FaxPageFile.h"
+#include "FaxProcessor.h"
+#include "JobFile.h"
+#include "ProgramFolder.h"
+#include "bench_home.h"
+
+#include <plat/folders.h>
+#include <plat/process.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 100;
+
+// The pages once, kept aside; each run gets a fresh copy in the working folder.
+struct Pages {
+    fs::path root, kept, multi;
+    faxdesk::Job job;
+    Pages()
+    {
+        qvrbench::useTemporaryHome();
+        root = plat::userDataDir();
+        kept = root / "pages";
+        fs::create_directories(kept);
+        job.pages = kPages;
+        job.shape = {1728, 2200, 204, 196};
+        std::string list;
+        for (int n = 1; n <= kPages; ++n)
+            faxdesk::writeG4Page((kept / faxdesk::pageFileName(n)).string(), n, job.shape);
+        std::ofstream(root / "fax2pc.dat.kept") << faxdesk::pageList(job);
+        // The same pages as one multi-page TIFF for tiff2pdf.
+        multi = root / "multi.tif";
+        std::vector<std::string> args;
+        for (int n = 1; n <= kPages; ++n)
+            args.push_back((kept / faxdesk::pageFileName(n)).string());
+        args.push_back(multi.string());
+        plat::Process tiffcp;
+        if (tiffcp.start("tiffcp", args))
+            tiffcp.wait();
+    }
+};
+
+Pages& pages()
+{
+    static Pages p;
+    return p;
+}
+
+void BM_OnFaxReceived(benchmark::State& state)
+{
+    Pages& p = pages();
+    s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+    FaxActions() = FaxJobActions{};
+    const fs::path save = p.root / "Faxes";
+    const std::string settings = "<pcfaxsettings><saveto>" + save.string() +
+                                 "</saveto><format><type>FORMAT_PDF</type><prefix>Fax</prefix><decoration>0"
+                                 "</decoration></format><actionaftersaving><notify>0</notify></actionaftersaving>"
+                                 "</pcfaxsettings>";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(save);
+        auto processor = plat::com::makeObject<CF2RADorProcessor>();
+        if (!processor->create()) {
+            state.SkipWithError("the processor's window is not made");
+            break;
+        }
+        tagS2PC_ConnectionInfo record{};
+        processor->SetScanProfile(settings, &record);
+        const fs::path work = processor->WorkingFolder();
+        fs::remove_all(work / "fax2pc");
+        fs::copy(p.kept, work / "fax2pc");
+        fs::copy_file(p.root / "fax2pc.dat.kept", work / "fax2pc.dat", fs::copy_options::overwrite_existing);
+        faxdesk::fillRecord(p.job, FaxJobInfo);
+        state.ResumeTiming();
+        plat::sendMessage(processor->handle(), CF2RADorProcessor::WM_FAX2PC_RECEIVED, 0, 0);
+        state.PauseTiming();
+        if (!fs::exists(save / "Fax_2013Y-04M-05D_06h_07m_08s.pdf"))
+            state.SkipWithError("no document");
+        state.ResumeTiming();
+    }
+}
+
+void BM_Tiff2Pdf(benchmark::State& state)
+{
+    Pages& p = pages();
+    const fs::path out = p.root / "tiff2pdf.pdf";
+    for (auto _ : state) {
+        plat::Process tiff2pdf;
+        if (!tiff2pdf.start("tiff2pdf", {"-o", out.string(), p.multi.string()}) ||
+            tiff2pdf.wait() != plat::Process::WaitResult::Exited || tiff2pdf.exitCode() != 0)
+            state.SkipWithError("tiff2pdf failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OnFaxReceived)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tiff2Pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,109 @@
+// A received fax end to end: the device-task daemon fires a network task's fax event, the session
+// bus starts the scan-to-PC program, which reads the settings from the configuration server, takes
+// the job from the fax library stand-in, stores the PDF in the save folder and ends.
+#include "Registration.h"
+
+#include "TavBusFixture.h"
+
+#include <ZeloSkin/ZeloSkinLib.h>
+#include <common/FileUtil.h>
+#include <common/TavTaskManager.h>
+#include <plat/library.h>
+#include <plat/text.h>
+#include <platbus/bus.h>
+#include <qvrtest/home.h>
+
+#include <QDBusConnectionInterface>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const CLSID kCallback = plat::com::guid("{508B404D-CEC6-43A8-9A97-9715A1B69FE5}");
+using InstallFunction = HRESULT (*)(BOOL, const wchar_t*);
+
+void put32(std::vector<BYTE>& r, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        r[at + i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+void WriteFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
+{
+    const fs::path root = qvrtest::currentHome().tmp();
+    const fs::path save = root / "Received Faxes";
+    WriteFile(root / "job.txt", "pages=3\nsender=0123\n");
+    ::setenv("QVR_FAXDESK_JOB", (root / "job.txt").c_str(), 1);
+    ::setenv("QVR_FAXDESK_LOG", (root / "faxdesk.txt").c_str(), 1);
+    ::setenv("QVR_ORVELLOG_FILE", (root / "tavs2pc.log").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    tavtest::TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_ZeloSkinManager, ZELOSKIN_LIBRARY, true), S_OK);
+    ASSERT_EQ(RegisterS2PCServer(true, TAVS2PC_PROGRAM), S_OK);
+    static plat::SharedLibrary config(QVR_PCSCANCONFIG_LIBRARY);
+    ASSERT_TRUE(config.loaded()) << config.error();
+    ASSERT_EQ(config.function<InstallFunction>("DllInstall")(TRUE, L"user"), S_OK);
+    const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+    WriteFile(data / "FaxConfig" / "pcfaxconfig.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><pcfaxconfig><common><saveinfo><imagetype>PDF</imagetype>"
+              "<location>" + save.string() + "</location><prefix>Fax</prefix><nameformat>PDT</nameformat>"
+              "</saveinfo><alertonfax>0</alertonfax><openonfax>0</openonfax></common><receivinginfo><devicelist>"
+              "<device>192.0.2.9</device></devicelist></receivinginfo></pcfaxconfig>");
+    ASSERT_TRUE(f.StartFace());
+
+    // A network task on the fax OID naming the callback class.
+    std::vector<BYTE> record(1844, 0), action(44, 0);
+    put32(record, 0, 0x10000);
+    put32(record, 4, 0x30000);
+    put32(record, 12, 3000);
+    std::memcpy(record.data() + 56, "192.0.2.9", 9);
+    const std::string oid = "1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.4";
+    std::memcpy(record.data() + 464, oid.data(), oid.size());
+    put32(action, 0, 0x10000);
+    put32(action, 4, 0x10000);
+    std::memcpy(action.data() + 28, &kCallback, 16);
+    plat::com::ComPtr<ITavTaskManager> manager;
+    ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
+    ULONG id = 0;
+    ASSERT_EQ(manager->CreateTask(128, static_cast<ULONG>(record.size()), record.data(),
+                                  static_cast<ULONG>(action.size()), action.data(), &id),
+              S_OK);
+    EXPECT_EQ(f.Control("FireData", {static_cast<uint>(id), 1u, QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8)}),
+              S_OK);
+
+    const fs::path pdf = save / "Fax_2013Y-04M-05D_06h_07m_08s.pdf";
+    for (int i = 0; i < 1200 && !fs::exists(pdf); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' >/dev/null").c_str()), 0);
+
+    // The program ends: its class leaves the session bus.
+    QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
+    bool gone = false;
+    for (int i = 0; i < 1200 && !gone; ++i) {
+        gone = !session.interface()->isServiceRegistered(plat::bus::serviceName(kCallback)).value();
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "S2PC" / "fax2pc")) << "the pages go";
+    ::unsetenv("QVR_ORVELLOG_FILE");
+}
+
+} // namespace
