@@ -1,7 +1,7 @@
 # Fax-to-PC: the settings readers, the processor and the device events that start it (included from
 # the program's folder, so paths are taken from this file's own folder).
 pkg_check_modules(FAX2PC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
-find_package(Qt6 REQUIRED COMPONENTS Core)
+find_package(Qt6 REQUIRED COMPONENTS Core Widgets)
 add_library(tavs2pc_faxcore STATIC ${CMAKE_CURRENT_LIST_DIR}/FaxSettingsReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FaxProcessor.cpp ${CMAKE_CURRENT_LIST_DIR}/FaxEvents.cpp)
 target_include_directories(tavs2pc_faxcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -11,7 +11,7 @@ set_target_properties(tavs2pc_faxcore PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 qvr_add_test(tavs2pc_faxreaders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxSettingsReaders_test.cpp LIBS tavs2pc_faxcore LABELS scan)
 qvr_add_test(tavs2pc_faxprocessor_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxProcessor_test.cpp LIBS tavs2pc_faxcore faxpages
-  pdfpages LABELS scan TIMEOUT 180)
+  pdfpages Qt6::Widgets LABELS scan TIMEOUT 180)
 if(TARGET tavs2pc_faxprocessor_tests)
   add_dependencies(tavs2pc_faxprocessor_tests faxdesk imfilter2)
   target_compile_definitions(tavs2pc_faxprocessor_tests PRIVATE POINTERHOLDER_TRANSITION=4
@@ -19,7 +19,7 @@ if(TARGET tavs2pc_faxprocessor_tests)
   set_target_properties(tavs2pc_faxprocessor_tests PROPERTIES CXX_STANDARD 17)
 endif()
 qvr_add_test(tavs2pc_faxevents_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxEvents_test.cpp LIBS tavs2pc_faxcore
-  LABELS scan TIMEOUT 180)
+  Qt6::Widgets LABELS scan TIMEOUT 180)
 if(TARGET tavs2pc_faxevents_tests)
   add_dependencies(tavs2pc_faxevents_tests faxdesk imfilter2)
   target_compile_definitions(tavs2pc_faxevents_tests PRIVATE FAX2PC_LIBRARIES="$<TARGET_FILE_DIR:faxdesk>")

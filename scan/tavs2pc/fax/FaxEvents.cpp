@@ -6,9 +6,11 @@
 #include "MonitorRecord.h"
 #include "TavS2PCLog.h"
 #include "TavTaskNotifyCallback.h"
+#include "TrayIconWindow.h"
 
 #include <PCScanConfig/IFaxConfig_CALDER.h>
 #include <PCScanConfig/IWexConfig_CALDER.h>
+#include <plat/msgloop.h>
 #include <plat/text.h>
 
 #include <cstring>
@@ -22,6 +24,24 @@ namespace {
 #define EV_LOG(...) S2PC_TRACE_DEBUG(__VA_ARGS__)
 
 std::mutex g_lock;
+// The program's conflict window: the icon "Fax To PC" made again for each message, its balloon
+// served for 10 seconds, then closed.
+class TrayConflict : public ConflictTray {
+public:
+    void Show(const std::wstring& text) override
+    {
+        if (!tray_.handle())
+            tray_.create();
+        tray_.ShowStatusMessage(text);
+        plat::pumpMessagesAndEvents(10000);
+        plat::postMessage(tray_.handle(), plat::WM_CLOSE, 0, 0);
+        plat::dispatchMessages();
+    }
+
+private:
+    s2pcfax::CTrayIconWnd tray_{L"Fax To PC"};
+};
+
 ConflictTrayFactory g_trayFactory;
 // The tray window of the run's conflict messages, made on first need.
 std::unique_ptr<ConflictTray> m_pTrayIconWnd;
@@ -111,8 +131,8 @@ void ShowConflict()
         std::lock_guard<std::mutex> lock(g_lock);
         factory = g_trayFactory;
     }
-    if (!m_pTrayIconWnd && factory)
-        m_pTrayIconWnd = factory();
+    if (!m_pTrayIconWnd)
+        m_pTrayIconWnd = factory ? factory() : std::make_unique<TrayConflict>();
     const std::wstring text = s2pc::LocalizedText(L"FaxToPC", L"FXOFFMSG", kConflictText);
     if (m_pTrayIconWnd)
         m_pTrayIconWnd->Show(text);

@@ -21,7 +21,7 @@ public:
     virtual void Show(const std::wstring& text) = 0;
 };
 
-// Makes the conflict tray window ("Fax To PC"); the program's own unless a test set another.
+// Makes the conflict tray window ("Fax To PC"); an empty factory gives the program's own.
 using ConflictTrayFactory = std::function<std::unique_ptr<ConflictTray>()>;
 void SetConflictTrayFactory(ConflictTrayFactory factory);
 

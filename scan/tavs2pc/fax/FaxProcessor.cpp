@@ -10,6 +10,7 @@
 
 #include <plat/clock.h>
 #include <plat/folders.h>
+#include <plat/msgloop.h>
 #include <plat/process.h>
 #include <plat/registry.h>
 #include <plat/text.h>
@@ -415,6 +416,22 @@ bool CF2RADorProcessor::SetScanProfile(const std::string& settings, const tagS2P
     return true;
 }
 
+void CF2RADorProcessor::Notify(const std::wstring& folder, const std::wstring& text)
+{
+    if (FaxActions().notify) {
+        FaxActions().notify(handle(), folder, text);
+        return;
+    }
+    if (!m_pTrayIconWnd) {
+        m_pTrayIconWnd = std::make_unique<s2pcfax::CTrayIconWnd>(L"Fax To PC");
+        m_pTrayIconWnd->create(handle());
+    }
+    m_pTrayIconWnd->SetFolderPath(folder);
+    m_pTrayIconWnd->ShowStatusMessage(text);
+    // The icon's events, a click on the balloon among them, are served meanwhile.
+    plat::pumpMessagesAndEvents(10000);
+}
+
 void CF2RADorProcessor::EndRun()
 {
     if (destroy() && FaxActions().quit)
@@ -578,10 +595,9 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived()
             OpenDocument(placed);
         const int notify = g_pcfaxconfig.getnotify();
         S2PC_TRACE("[TavS2PC] [FaxToPC] : Notify option is %d", notify);
-        if (notify != 0 && FaxActions().notify)
-            FaxActions().notify(handle(), placed.parent_path().wstring() + L"/",
-                                s2pc::LocalizedText(L"FaxToPC", L"FXMSG",
-                                                    L"Complete Receiving\nClick to open the save location"));
+        if (notify != 0)
+            Notify(placed.parent_path().wstring() + L"/",
+                   s2pc::LocalizedText(L"FaxToPC", L"FXMSG", L"Complete Receiving\nClick to open the save location"));
         fax2pc::DeleteFolder(pageFolder);
     } else {
         // Nothing stored: the received pages stay, under a name the next job does not clean.

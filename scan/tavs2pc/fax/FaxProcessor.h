@@ -6,6 +6,7 @@
 
 #include "S2PCConnectionInfo.h"
 #include "XMLNSProtocolHelper.h"
+#include "TrayIconWindow.h"
 #include "faxdesk.h"
 
 #include <plat/com.h>
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 // True while a job the fax library accepted is in progress.
@@ -31,8 +33,8 @@ struct FaxJobActions {
         report;
     // Mails the document, the user choosing the recipients.
     std::function<void(const std::wstring& path)> mail;
-    // Shows the completion balloon (the window that owns the tray icon, the folder a click
-    // opens, the text) and serves the thread's messages for its time.
+    // Shows the completion balloon in place of the processor's own tray icon (the processor's
+    // window, the folder a click opens, the text); empty: the processor's icon shows it.
     std::function<void(plat::HWND owner, const std::wstring& folder, const std::wstring& text)> notify;
     // Ends the program's message loop.
     std::function<void()> quit;
@@ -66,6 +68,8 @@ private:
     plat::LRESULT OnFaxReceived();
     // Destroys the window and ends the program's loop.
     void EndRun();
+    // The completion balloon of the icon "Fax To PC", served for its 10 seconds.
+    void Notify(const std::wstring& folder, const std::wstring& text);
 
     plat::SharedLibrary m_hFaxHandle;
     tagS2PC_ConnectionInfo m_info{};
@@ -75,6 +79,7 @@ private:
     StartFax_ThreadMode_t m_StartFax_ThreadMode = nullptr;
     SetMsgHandle_t m_SetMsgHandle = nullptr;
     bool m_locked = false; // holds a lock on the program's module
+    std::unique_ptr<s2pcfax::CTrayIconWnd> m_pTrayIconWnd;
 };
 
 namespace fax2pc {

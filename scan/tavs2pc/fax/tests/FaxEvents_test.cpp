@@ -9,6 +9,9 @@
 #include <PCScanConfig/IFaxConfig_CALDER.h>
 #include <PCScanConfig/IWexConfig_CALDER.h>
 #include <plat/text.h>
+#include <qvrtest/fakeclock.h>
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +278,31 @@ TEST_F(FaxEvents, SettingsThatDoNotLoadEndTheEvent)
     g_settings = "<pcfaxsettings>";
     EXPECT_EQ(Event(UsbRecord(L"MDL:M;", L"USB001", 1), {0x1B, 0xF3, 1, 0, 0, 0, 0, 0}), E_FAIL);
     EXPECT_EQ(quits, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The program's own conflict window: each message served for its 10 seconds on the process's clock.
+TEST_F(FaxEvents, ConflictOnTheProgramsIcon)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "fax2pc";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    fax2pc::SetConflictTrayFactory({});
+    qvrtest::ScopedFakeClock clock;
+    const auto record = UsbRecord(L"MDL:MFC-9;", L"USB001", 1);
+    EXPECT_EQ(Event(record, {0x1B, 0xF3, 0, 1, 0, 0, 0, 0}), S_OK);
+    EXPECT_EQ(Event(record, {0x1B, 0xF3, 0, 1, 0, 0, 0, 0}), S_OK);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"profile USB001", "status USB001 0", "profile USB001",
+                                                 "status USB001 0"}));
+    std::uint64_t slept = 0;
+    for (auto ms : clock->sleeps())
+        slept += ms;
+    EXPECT_GE(slept, 20000u) << "each balloon's time was served";
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "ProgramFolder.h"
 
 #include <plat/clock.h>
+#include <qvrtest/fakeclock.h>
 #include <plat/registry.h>
 #include <plat/text.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <tiffio.h>
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +414,40 @@ TEST(FaxPageList, ReadsAsTheProfileCallsDo)
     EXPECT_EQ(wide[0].file, L"\u00E9.tif");
     EXPECT_TRUE(fax2pc::ReadPageList(list.string() + ".missing").empty());
     fs::remove(list);
+}
+
+} // namespace
+
+namespace {
+
+// The processor's own icon shows the balloon; its 10 seconds pass on the process's clock.
+TEST_F(FaxProcessor, BalloonOnItsOwnIcon)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "fax2pc";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    FaxActions().notify = nullptr;
+    Job("pages=1\n");
+    qvrtest::ScopedFakeClock clock;
+    auto processor = plat::com::makeObject<CF2RADorProcessor>();
+    ASSERT_NE(processor->create(), 0u);
+    tagS2PC_ConnectionInfo record{};
+    strcpy(record.arcIPAddress, "192.0.2.7");
+    ASSERT_TRUE(processor->SetScanProfile(Default().Text(), &record));
+    plat::postMessage(processor->handle(), CF2RADorProcessor::StartMessage(), 0, 0);
+    for (int i = 0; i < 1200 && !quit; ++i) {
+        plat::dispatchMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(fs::exists(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")));
+    const auto sleeps = clock->sleeps();
+    std::uint64_t slept = 0;
+    for (auto ms : sleeps)
+        slept += ms;
+    EXPECT_GE(slept, 10000u) << "the balloon's time was served";
 }
 
 } // namespace
