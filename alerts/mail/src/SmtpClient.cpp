@@ -273,6 +273,18 @@ bool SmtpClient::Run(bool login, const SmtpMessage* message)
         }
         curl_mime_subparts(relatedPart, related);
         curl_mime_type(relatedPart, "multipart/related");
+        for (const SmtpAttachment& a : message->attachments) {
+            curl_mimepart* part = curl_mime_addpart(mime);
+            if (!std::ifstream(a.file, std::ios::binary) ||
+                curl_mime_filedata(part, a.file.c_str()) != CURLE_OK) {
+                lastError_ = "the attachment " + a.file.string() + " cannot be read";
+                curl_mime_free(mime);
+                curl_easy_cleanup(curl);
+                return false;
+            }
+            curl_mime_type(part, a.mimeType.c_str());
+            curl_mime_encoder(part, "base64"); // its file name makes it an attachment
+        }
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     }

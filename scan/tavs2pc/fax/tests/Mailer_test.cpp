@@ -1,0 +1,155 @@
+// The fax-to-PC mail against a real SMTP server (aiosmtpd on a loopback address of the test's own),
+// the compose dialog answered through its hook as a user would.
+#include "MailComposeDlg.h"
+#include "Mailer.h"
+
+#include "qvrtest/qtapp.h"
+#include "qvrtest/smtppeer.h"
+
+#include <plat/text.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using s2pcfax::CMailer;
+using s2pcfax::MailComposeDlg;
+
+// A stored fax in the test's temporary folder.
+fs::path storedFax(const std::string& name)
+{
+    const fs::path file = fs::temp_directory_path() / name;
+    std::ofstream(file, std::ios::binary) << "%PDF-1.4\n" << std::string(300, 'f') << "\n%%EOF\n";
+    return file;
+}
+
+s2pcfax::MailAccount accountAt(const qvrtest::SmtpPeer& peer, bool login)
+{
+    s2pcfax::MailAccount a;
+    a.server = peer.ip();
+    a.port = peer.port();
+    a.from = "fax@example.org";
+    a.login = login;
+    if (login) {
+        a.user = "fax";
+        a.password = "pw&<";
+    }
+    return a;
+}
+
+// Fills the dialog as a user would, keeps its picture and clicks Send (or Cancel).
+void answer(const std::string& to, bool send, std::vector<std::string>* shownAttachments = nullptr)
+{
+    DialogHook<MailComposeDlg>::Set([=](MailComposeDlg& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        if (shownAttachments)
+            *shownAttachments = {d.AttachmentsLabel()->text().toStdString(), d.ToEdit()->text().toStdString()};
+        d.ToEdit()->setText(QString::fromStdString(to));
+        d.SubjectEdit()->setText(QStringLiteral("Received fax"));
+        d.TextEdit()->setPlainText(QStringLiteral("Three pages <from> the office."));
+        fs::create_directories(QVR_SCREENSHOT_DIR);
+        if (send && !to.empty())
+            d.grab().save(QString::fromStdString(std::string(QVR_SCREENSHOT_DIR) + "/fax_mail_compose.png"));
+        if (send)
+            d.SendButton()->click();
+        else
+            d.reject();
+        return d.result() == QDialog::Accepted ? 1 : 2;
+    });
+}
+
+class Mailer : public ::testing::Test {
+protected:
+    void SetUp() override { qvrtest::qtApp("tavs2pc_mailer_tests"); }
+    void TearDown() override { DialogHook<MailComposeDlg>::Set({}); }
+};
+
+TEST_F(Mailer, OneMessageWithTheFaxToTheDialogsRecipients)
+{
+    qvrtest::SmtpPeer peer("fax", "pw&<");
+    const fs::path fax = storedFax("2013Y-04M-05D 06h_07m_08s.pdf");
+    std::vector<std::string> shown;
+    answer("one@example.org; two@example.org", true, &shown);
+    CMailer mailer(accountAt(peer, true));
+    ASSERT_TRUE(mailer.HasAccount());
+    mailer.AddAttachment(plat::fromUtf8(fax.string()));
+    EXPECT_EQ(mailer.SendMail(""), 0);
+    EXPECT_EQ(mailer.LastError(), "");
+    EXPECT_TRUE(mailer.Attachments().empty());
+    EXPECT_EQ(shown, (std::vector<std::string>{"2013Y-04M-05D 06h_07m_08s.pdf", ""}));
+
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    const auto mails = peer.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0].authenticated);
+    EXPECT_EQ(mails[0].from, "fax@example.org");
+    EXPECT_EQ(mails[0].rcpt, (std::vector<std::string>{"one@example.org", "two@example.org"}));
+    // The body is quoted-printable: its soft line breaks joined.
+    std::string data = mails[0].data;
+    for (std::size_t at; (at = data.find("=\r\n")) != std::string::npos;)
+        data.erase(at, 3);
+    EXPECT_NE(data.find("Subject: Received fax"), std::string::npos);
+    EXPECT_NE(data.find("Three pages &lt;from&gt; the office."), std::string::npos);
+    EXPECT_NE(data.find("Content-Type: application/pdf"), std::string::npos);
+    EXPECT_NE(data.find("filename=\"2013Y-04M-05D 06h_07m_08s.pdf\""), std::string::npos) << data;
+    EXPECT_NE(data.find("JVBERi0xLjQK"), std::string::npos); // the file's first bytes in base64
+}
+
+TEST_F(Mailer, CancelledOrWithoutAnAccountNothingIsSentAndTheListEmpties)
+{
+    qvrtest::SmtpPeer peer;
+    const fs::path fax = storedFax("cancelled.pdf");
+    {
+        answer("one@example.org", false);
+        CMailer mailer(accountAt(peer, false));
+        mailer.AddAttachment(plat::fromUtf8(fax.string()));
+        EXPECT_EQ(mailer.SendMail("given@example.org"), 0);
+        EXPECT_EQ(mailer.LastError(), "cancelled");
+        EXPECT_TRUE(mailer.Attachments().empty());
+    }
+    {
+        // The address given is the dialog's first recipient; a user who clears it sends nothing.
+        std::vector<std::string> shown;
+        answer("", true, &shown);
+        CMailer mailer(accountAt(peer, false));
+        mailer.AddAttachment(plat::fromUtf8(fax.string()));
+        mailer.SendMail("given@example.org");
+        EXPECT_EQ(shown.at(1), "given@example.org");
+        EXPECT_EQ(mailer.LastError(), "no recipient");
+        EXPECT_TRUE(mailer.Attachments().empty());
+    }
+    for (s2pcfax::MailAccount broken : {s2pcfax::MailAccount{}, [&] {
+                                            auto a = accountAt(peer, true);
+                                            a.password.clear();
+                                            return a;
+                                        }()}) {
+        bool asked = false;
+        DialogHook<MailComposeDlg>::Set([&](MailComposeDlg&) {
+            asked = true;
+            return 1;
+        });
+        CMailer mailer(broken);
+        EXPECT_FALSE(mailer.HasAccount());
+        mailer.AddAttachment(plat::fromUtf8(fax.string()));
+        EXPECT_EQ(mailer.SendMail(""), 0);
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(mailer.Attachments().empty());
+    }
+    // The alert e-mail settings of a fresh user name no account.
+    CMailer fromSettings;
+    EXPECT_FALSE(fromSettings.HasAccount());
+    EXPECT_FALSE(peer.WaitForMails(1, 200));
+}
+
+} // namespace
