@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace pictor {
 namespace {
@@ -394,6 +395,46 @@ int watermark(lua_State* L)
     return answer(L, "Watermark", out);
 }
 
+// Stitch({img, img, ...}): the pages one under another on white, as wide as the widest.
+int stitch(lua_State* L)
+{
+    std::vector<Pix*> pages;
+    for (lua_Integer i = 1; lua_istable(L, 1) && i <= 10000; ++i) {
+        lua_rawgeti(L, 1, i);
+        Pix* pix = toImage(L, -1);
+        lua_pop(L, 1);
+        if (!pix)
+            break;
+        pages.push_back(pix);
+    }
+    l_int64 width = 0, height = 0;
+    for (Pix* pix : pages) {
+        width = std::max<l_int64>(width, pixGetWidth(pix));
+        height += pixGetHeight(pix);
+    }
+    Pix* out = nullptr;
+    // At most 2^28 pixels (a gigabyte).
+    if (!pages.empty() && height <= 1000000 && width * height <= (l_int64(1) << 28)) {
+        out = pixCreate(static_cast<l_int32>(width), static_cast<l_int32>(height), 32);
+        if (out) {
+            pixSetAll(out);
+            pixCopyResolution(out, pages.front());
+        }
+        l_int32 y = 0;
+        for (Pix* pix : pages) {
+            Pix* colour = out ? pixConvertTo32(pix) : nullptr;
+            if (!colour) {
+                pixDestroy(&out);
+                break;
+            }
+            pixRasterop(out, 0, y, pixGetWidth(colour), pixGetHeight(colour), PIX_SRC, colour, 0, 0);
+            y += pixGetHeight(colour);
+            pixDestroy(&colour);
+        }
+    }
+    return answer(L, "Stitch", out);
+}
+
 } // namespace
 
 // Puts the page functions into the state's globals.
@@ -413,7 +454,8 @@ void registerImageEnhance(lua_State* L)
                                   {"SetExposure", setExposure},
                                   {"GetAutoColor", getAutoColor},
                                   {"ColorCorrection", colorCorrection},
-                                  {"Watermark", watermark}};
+                                  {"Watermark", watermark},
+                                  {"Stitch", stitch}};
     for (const luaL_Reg& f : functions) {
         lua_pushcfunction(L, f.func);
         lua_setglobal(L, f.name);

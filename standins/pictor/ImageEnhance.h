@@ -1,6 +1,6 @@
 // The engine's page functions (scaling, the blank test, rotation, straightening, cropping, fringe
-// and screen removal, background, exposure, colour, watermarks). Each reports its completion line
-// and answers nil on failure.
+// and screen removal, background, exposure, colour, watermarks, pages stitched one under another).
+// Each reports its completion line and answers nil on failure.
 #pragma once
 
 struct lua_State;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <chrono>
@@ -142,7 +143,8 @@ struct TemplateJob {
 
     TemplateJob()
     {
-        for (const char* name : {"GetCaps.lua", "CheckPaper.lua", "Scan.lua", "Preview.lua", "Proc.lua", "Save.lua"})
+        for (const char* name :
+             {"GetCaps.lua", "CheckPaper.lua", "Scan.lua", "Preview.lua", "Proc.lua", "Stitch.lua", "Save.lua"})
             std::filesystem::copy_file(std::filesystem::path(QVR_IMAGEMILL_TEMPLATES) / name, copy.dir / name);
         for (const char* d : {"scan", "proc", "out", "prev"})
             std::filesystem::create_directories(root / d);
@@ -335,5 +337,46 @@ TEST(Templates, SaveFormatsAfterAScan)
             EXPECT_TRUE(startsWith(job.root / "out" / f, c.magic)) << f;
         EXPECT_TRUE(job.files("scan").empty());
     }
+    ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
+TEST(Templates, StitchPutsTheScannedPagesOneUnderAnother)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    app();
+    qvrtest::SaneLab lab;
+    ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+    static plat::SharedLibrary broker(QVR_PICTORBROKER);
+    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    ASSERT_EQ(broker.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+    TemplateJob job;
+    ASSERT_TRUE(job.ready());
+    ASSERT_EQ(job.setScan(), S_OK);
+    const SAFEARRAY none(VT_BSTR);
+    ComPtr<IPropertyBag> stitch;
+    ASSERT_EQ(job.kiln->CreatePropertyBag(stitch.put()), S_OK);
+    VARIANT dest((job.root / "out").wstring()), prefix(L"Long");
+    stitch->Write(L"DestFolder", &dest);
+    stitch->Write(L"FileNamePrefix", &prefix);
+    ASSERT_EQ(job.kiln->SetStitchParams(&none, stitch.get()), S_OK);
+    ASSERT_EQ(job.kiln->Start(Kiln::Action_Scan | Kiln::Action_Stitch), S_OK);
+    ASSERT_TRUE(job.waitFor(Kiln::DISPID_COMPLETED, 1));
+    EXPECT_EQ(job.sink->calls(Kiln::DISPID_COMPLETED)[0].args[3].lVal, S_OK);
+    auto info = job.sink->calls(Kiln::DISPID_INFO);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].args[1].lVal, Kiln::Action_Stitch);
+    EXPECT_EQ(info[0].args[0].bstrVal, L"2 pages stitched");
+    auto done = job.sink->calls(Kiln::DISPID_PAGE_DONE);
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[2].args[2].lVal, Kiln::Action_Stitch);
+    const std::string picture = plat::toUtf8(done[2].args[0].bstrVal.str());
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+    ASSERT_EQ(pixReadHeader(picture.c_str(), &format, &w, &h, &bps, &spp, &cmap), 0) << picture;
+    // Two pages of 8.5 by 11 inches at 75 dots per inch.
+    EXPECT_NEAR(w, 638, 2);
+    EXPECT_NEAR(h, 2 * 825, 4);
+    EXPECT_TRUE(job.files("scan").empty()) << "the pages are deleted, the picture stays";
+    EXPECT_TRUE(std::filesystem::exists(picture));
     ::unsetenv("PICTOR_SANE_SHEETS");
 }
