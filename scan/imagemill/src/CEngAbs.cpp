@@ -113,15 +113,26 @@ void CEngAbs::Reset()
     m_dwLastProgress = 0;
 }
 
+// A file that cannot be loaded after another file leaves no template, so the step fails instead of
+// running the other one (the preview as the scan); a client's own text stays.
 bool CEngAbs::LoadScript(const std::wstring& fileName)
 {
-    return m_Script.LoadFile(fileName);
+    if (m_Script.LoadFile(fileName)) {
+        m_bTemplateFromFile = true;
+        return true;
+    }
+    if (m_bTemplateFromFile)
+        m_Script = CScriptTemplate();
+    return false;
 }
 
 bool CEngAbs::LoadScriptText(const std::wstring& text)
 {
     std::wistringstream in(text);
-    return m_Script.LoadStream(in);
+    if (!m_Script.LoadStream(in))
+        return false;
+    m_bTemplateFromFile = false;
+    return true;
 }
 
 // A copy of the template, filled, preprocessed and handed to the image processor.

@@ -97,6 +97,7 @@ protected:
 
     IEngineOwner* m_pOwner = nullptr;
     CScriptTemplate m_Script;
+    bool m_bTemplateFromFile = false; // the template came from a file beside the library
     std::wstring m_strDestFolder;
     std::wstring m_strFileName;
     bool m_bTraceProgress = false;

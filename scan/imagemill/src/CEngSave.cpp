@@ -137,14 +137,17 @@ void CEngSave::OnMessage(const BSTR& bstrPrefix, const BSTR& bstrMessage)
     std::error_code ec;
     if (!fs::exists(FilePath(path), ec))
         return;
-    const std::wstring target =
-        TargetName(m_strDestFolder, m_strFileName, AllOutputFiles().size(), path, m_lFileFormat);
+    // A file of an earlier job at the target stays: the result takes the next free number.
+    std::size_t n = AllOutputFiles().size();
+    std::wstring target = TargetName(m_strDestFolder, m_strFileName, n, path, m_lFileFormat);
+    for (std::size_t tries = 0; !SameFile(path, target) && fs::exists(FilePath(target), ec) && tries < 100000;
+         ++tries)
+        target = TargetName(m_strDestFolder, m_strFileName, ++n, path, m_lFileFormat);
     HRESULT status = S_OK;
     if (!SameFile(path, target)) {
-        // The move replaces a file at the target in one step, so a failed move loses neither file.
         fs::rename(FilePath(path), FilePath(target), ec);
         if (ec) {
-            fs::copy_file(FilePath(path), FilePath(target), fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(FilePath(path), FilePath(target), fs::copy_options::none, ec);
             if (!ec)
                 fs::remove(FilePath(path), ec);
         }

@@ -465,12 +465,17 @@ TEST_F(KilnFixture, SaveEnginePlaceholdersStartAndFinalNames)
     saved((root / "missing.png").wstring());
     saved(L"");
     save.HandleEvent(DISPID_MESSAGE, {VARIANT((root / "page2.png").wstring()), VARIANT(L"Other")});
-    EXPECT_EQ(save.AllOutputFiles(), (std::vector<std::wstring>{(root / "out" / "Scan.jpg").wstring(),
+    // The earlier job's Scan.jpg stays: the first result takes the next free number.
+    EXPECT_EQ(save.AllOutputFiles(), (std::vector<std::wstring>{(root / "out" / "Scan(2).jpg").wstring(),
                                                                 (root / "out" / "Scan(2).png").wstring()}));
-    std::ifstream first(root / "out" / "Scan.jpg");
-    std::string text;
-    first >> text;
-    EXPECT_EQ(text, "first");
+    auto textOf = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::string text;
+        in >> text;
+        return text;
+    };
+    EXPECT_EQ(textOf(root / "out" / "Scan.jpg"), "earlier");
+    EXPECT_EQ(textOf(root / "out" / "Scan(2).jpg"), "first");
     EXPECT_FALSE(fs::exists(root / "page1"));
     // The third result already lies at its target name, written in other letter case.
     std::ofstream(root / "out" / "SCAN(3).JPG") << "third";

@@ -141,10 +141,11 @@ struct TemplateJob {
     DWORD cookie = 0;
     std::filesystem::path root = qvrtest::currentHome().root() / "job";
 
-    TemplateJob()
+    explicit TemplateJob(std::initializer_list<const char*> templates = {"GetCaps.lua", "CheckPaper.lua", "Scan.lua",
+                                                                         "Preview.lua", "Proc.lua", "Stitch.lua",
+                                                                         "Save.lua"})
     {
-        for (const char* name :
-             {"GetCaps.lua", "CheckPaper.lua", "Scan.lua", "Preview.lua", "Proc.lua", "Stitch.lua", "Save.lua"})
+        for (const char* name : templates)
             std::filesystem::copy_file(std::filesystem::path(QVR_IMAGEMILL_TEMPLATES) / name, copy.dir / name);
         for (const char* d : {"scan", "proc", "out", "prev"})
             std::filesystem::create_directories(root / d);
@@ -379,4 +380,23 @@ TEST(Templates, StitchPutsTheScannedPagesOneUnderAnother)
     EXPECT_TRUE(job.files("scan").empty()) << "the pages are deleted, the picture stays";
     EXPECT_TRUE(std::filesystem::exists(picture));
     ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
+TEST(Templates, AMissingScanTemplateDoesNotRunThePreviewInstead)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    app();
+    qvrtest::SaneLab lab;
+    static plat::SharedLibrary broker(QVR_PICTORBROKER);
+    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    ASSERT_EQ(broker.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+    TemplateJob job({"GetCaps.lua", "Preview.lua"});
+    ASSERT_TRUE(job.ready());
+    ASSERT_EQ(job.setScan(true), S_OK);
+    ASSERT_EQ(job.setScan(false), S_OK);
+    EXPECT_EQ(job.kiln->Start(Kiln::Action_Scan), E_INVALIDARG);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(job.sink->calls(Kiln::DISPID_PREVIEW).empty());
+    EXPECT_TRUE(job.files("prev").empty());
 }
