@@ -101,13 +101,16 @@ long CPixop_I::SetScanOption()
 }
 
 // Upright (wider than high): the page against the far side, centred in height in the feeder;
-// otherwise at the top, centred across in the feeder.
+// otherwise at the top, centred across in the feeder. Without a known area the page lies at the
+// origin corner.
 PaperRect CPixop_I::GetScanRect(pixop::PaperSize size, long lMaxSizeW, long lMaxSizeH) const
 {
     const double h = size.height, w = size.width;
     const double maxW = lMaxSizeW / 1000.0, maxH = lMaxSizeH / 1000.0;
     PaperRect rc;
-    if (lMaxSizeW > lMaxSizeH) {
+    if (lMaxSizeW <= 0 || lMaxSizeH <= 0) {
+        rc.top = rc.left = 0;
+    } else if (lMaxSizeW > lMaxSizeH) {
         rc.top = static_cast<float>(m_bADF ? (maxH - h) / 2 : 0.0);
         rc.left = static_cast<float>(maxW - w);
     } else {

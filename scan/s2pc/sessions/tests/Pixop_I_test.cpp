@@ -178,8 +178,10 @@ TEST_F(PixopEngine, ScanRectangles)
         {8.5f, 11, 14000, 8500, true, {0, 3, 14, 8.5f}},
         {6.5f, 11, 14000, 8500, true, {1, 3, 14, 7.5f}},
         {6.5f, 11, 14000, 8500, false, {0, 3, 14, 6.5f}},
-        // No capability answer yet: the origin corner.
+        // No capability answer yet, or one without a size: the origin corner, in the feeder too.
         {11.69f, 8.27f, 0, 0, false, {0, 0, 8.27f, 11.69f}},
+        {11.69f, 8.27f, 0, 0, true, {0, 0, 8.27f, 11.69f}},
+        {11.69f, 8.27f, 8500, 0, true, {0, 0, 8.27f, 11.69f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.maxW) + "x" + std::to_string(c.maxH) + (c.adf ? " feeder" : " flatbed"));
