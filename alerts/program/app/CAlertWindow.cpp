@@ -14,6 +14,7 @@
 #include "AlertThread.h"
 #include "CQVRAlertApp.h"
 #include "CWebPane.h"
+#include "alertcore/GuiQueue.h"
 #include "Guidepost/IGuidepost2_CALDER.h"
 #include "ViewHost.h"
 #include "alertcore/AlertWindowInfo.h"
@@ -34,8 +35,7 @@ namespace {
 // Runs on the GUI thread later; the caller goes on.
 void queueOnGui(std::function<void()> run)
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
+    PostToGui(std::move(run));
 }
 
 // The page folder.
@@ -204,7 +204,7 @@ void CAlertWindow::Hide()
 void CAlertWindow::Destroy()
 {
     auto window = window_;
-    RunOnGuiThread([window] {
+    RunOnGui([window] {
         if (*window)
             delete window->data();
         *window = nullptr;
@@ -225,6 +225,8 @@ int CAlertWindow::onExternalEvent(const wchar_t*, const wchar_t* event, const wc
         std::wmemcpy(result, text.data(), n);
         result[n] = 0;
     }
+    if (name == L"ButtonOK")
+        Hide();
     if (name == L"UPDATE_STATUS" || name == L"OnClose" || name == L"OnTroubleShoot" || name == L"OnOrderSupply")
         thread_->Post(WM_PAGE_EVENT, name, data != nullptr ? data : L"");
     return 1;

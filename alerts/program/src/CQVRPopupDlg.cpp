@@ -160,7 +160,8 @@ long CQVRPopupDlg::SendMessageToWindow(unsigned message, std::uintptr_t wParam, 
         OnCancel();
         break;
     case kBringToFront:
-        show();
+        // A popup made hidden loads its page the first time it comes up.
+        Open();
         raise();
         activateWindow();
         break;

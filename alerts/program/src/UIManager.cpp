@@ -1,5 +1,7 @@
 #include "alertcore/UIManager.h"
 
+#include "alertcore/GuiQueue.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -49,12 +51,7 @@ void copyTo(wchar_t* buffer, std::size_t size, const std::wstring& text)
 // Runs here on the GUI thread (or without an application); queued there and waited for otherwise.
 void RunOnGuiThread(const std::function<void()>& run)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || QThread::currentThread() == app->thread()) {
-        run();
-        return;
-    }
-    QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
+    RunOnGui(run);
 }
 
 // Created once, under the lock.

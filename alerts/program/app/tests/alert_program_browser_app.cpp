@@ -1,0 +1,193 @@
+// The program the alert program's browser test drives: a simulated network device (devsim's SNMP
+// responder and its status document) behind a private CUPS queue holding one job, the alert
+// program's UI manager and pages on the bridge, the device's alert window opened for the job, and
+// the alert list. Lines on stdin: "status <hex>" changes the device's status bytes, "cancel"
+// cancels the job, "list" records the device's alert and shows the alert list as the tray does.
+// It prints "window closed" once the alert window has gone.
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "CQVRAlertApp.h"
+#include "ViewHost.h"
+#include "alertcore/AlertListLogicClass.h"
+#include "alertcore/QVRDeviceFileMgr.h"
+#include "alertcore/StatusInfoDecoder.h"
+#include "alertcore/UIManager.h"
+#include "common/FileUtil.h"
+#include "common/TavTaskInfo.h"
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+#include "plat/text.h"
+#include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "tavrecords/TavRecords.h"
+
+namespace fs = std::filesystem;
+using namespace Alert;
+
+namespace {
+
+// A spooler task of the queue, as the device-task server hands it over.
+class SpoolerTask : public ITavTaskInfo {
+public:
+    explicit SpoolerTask(const std::wstring& printer)
+    {
+        record.assign(4096, 0);
+        ULONG got = 4096;
+        TavRecords::FillSpoolerMonitor(record.data(), &got, 0x100, printer, L"driver", L"");
+        record.resize(got);
+    }
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetMonitor(ULONG size, BYTE* buffer, ULONG* got) override
+    {
+        std::memcpy(buffer, record.data(), std::min<std::size_t>(size, record.size()));
+        *got = static_cast<ULONG>(record.size());
+        return S_OK;
+    }
+    HRESULT SetMonitor(ULONG, const BYTE*) override { return S_OK; }
+    HRESULT GetData(ULONG, BYTE* buffer, ULONG* got) override
+    {
+        std::memset(buffer, 0, 8);
+        *got = 8;
+        return S_OK;
+    }
+    HRESULT Start() override { return S_OK; }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT Save() override { return S_OK; }
+
+    std::vector<BYTE> record;
+};
+
+} // namespace
+
+// Runs until stdin closes or three minutes pass.
+int main(int argc, char** argv)
+{
+    // Loopback addresses and folders of this run's own.
+    qvrtest::TempHome home;
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    const char* pages = std::getenv("QVR_ALERT_PAGES");
+    const char* sm = std::getenv("QVR_DEVSIM_SM_XML");
+    if (pages == nullptr || sm == nullptr)
+        return 2;
+    const fs::path scripts = fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
+    fs::create_directories(scripts);
+    fs::copy(pages, scripts, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+    // The device, its picture and its status document.
+    qvrtest::LoopbackAddress address;
+    const fs::path dir = home.tmp() / "device";
+    fs::create_directories(dir);
+    fs::copy_file(sm, dir / "sm.xml", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(pages) / "images" / "alert_icon.png", dir / "t100.png",
+                  fs::copy_options::overwrite_existing);
+    const std::string xml =
+        "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
+        "file=\"sm.xml\"/></path><path name=\"/images/t100.png\"><answer status=\"200\" file=\"t100.png\" "
+        "type=\"image/png\"/></path></http><snmp community=\"public\"><status>02 00 00 05 0A 14 1E 28</status>"
+        "<value oid=\"1.3.6.1.4.1.236.11.5.11.64.1.2.1.9.1\" type=\"string\" value=\"t100.png\"/>"
+        "<value oid=\"1.3.6.1.2.1.25.3.2.1.3.1\" type=\"string\" value=\"Calder QVR T100\"/>"
+        "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
+        "<value oid=\"1.3.6.1.4.1.236.11.5.1.12.14.1.0\" type=\"string\" value=\"\"/>"
+        "</snmp></device>";
+    devsim::Options o = devsim::Options::at(address.ip());
+    o.snmpResponder = true;
+    devsim::Device device(devsim::parseDescription(xml, dir), o);
+    device.start();
+
+    // The queue, stopped so that its job stays.
+    qvrtest::CupsLab lab;
+    if (!lab.started() || !lab.add("t100", "socket://" + address.ip()) || !lab.stop("t100"))
+        return 4;
+    const fs::path job = dir / "job.txt";
+    std::ofstream(job) << "a page\n";
+    int jobId = cupsPrintFile("t100", job.c_str(), "alert test", 0, nullptr);
+    if (jobId <= 0)
+        return 5;
+
+    CQVRAlertApp& theApp = CQVRAlertApp::Instance();
+    theApp.SetQuit([] {});
+    theApp.InitUIMgr();
+    if (!ViewHost::Instance()->Start(scripts, {plat::toUtf8(QVRDeviceFileMgr::Folder(L"IMG_DB"))}))
+        return 1;
+
+    // The job's event: the window shows warnings.
+    SpoolerTask task(L"t100");
+    EventExecutive::Event ev;
+    ev.Initialize(&task, 1, 0x100);
+    theApp.showWarnings = true;
+    theApp.showErrors = true;
+    theApp.m_evnt_mgr.Initialize(ev, false);
+    theApp.m_evnt_mgr.ShowEventWindow();
+    QTimer watch;
+    bool reported = false;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        std::lock_guard<std::mutex> l(theApp.registry);
+        if (!reported && theApp.windowThreads.empty()) {
+            reported = true;
+            std::cout << "window closed" << std::endl;
+        }
+    });
+    watch.start(100);
+
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("status ", 0) == 0) {
+                device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", line.substr(7)});
+            } else if (line == "cancel") {
+                cupsCancelJob("t100", jobId);
+            } else if (line == "list") {
+                EventExecutive& exec = theApp.m_evnt_mgr;
+                DeviceStatusEntry entry;
+                exec.GetAlertXMLNode(exec.CurrentEvent(), entry);
+                std::wstring text;
+                std::wstring level;
+                exec.GetNewState(text, entry.status, level);
+                entry.device = exec.Device();
+                entry.statusText = text;
+                entry.displayName = L"t100";
+                entry.device.fullModelName = L"Calder QVR T100";
+                StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
+                states.Update(EventExecutive::DeviceKey(entry.device), entry.status, text, entry);
+                states.updateAllStates();
+                exec.ShowAlertList(1, 0, 1);
+            }
+        }
+    });
+    QTimer::singleShot(180000, &app, &QApplication::quit);
+    int rc = app.exec();
+    theApp.ExitInstance();
+    ViewHost::DestroyInstance();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return rc;
+}

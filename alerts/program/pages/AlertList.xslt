@@ -1,0 +1,34 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The alert list: each device with open alerts, its model and the alerts it reports. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="utf-8"/>
+  <xsl:template match="/AlertList">
+    <html>
+      <head>
+        <meta name="qvr-ctrl-keys" content="none"/>
+        <title>Alert List</title>
+        <link rel="stylesheet" href="alertwindow.css"/>
+        <script src="alertlist.js"></script>
+      </head>
+      <body class="list">
+        <h1>Alert List</h1>
+        <div id="devices">
+          <xsl:for-each select="sortedlist/device">
+            <div class="device" data-name="{@name}" data-model="{@model}" data-isusb="{@isUSB}"
+                 data-portname="{@portname}">
+              <h2 class="name"><xsl:value-of select="@name"/></h2>
+              <p class="model"><xsl:value-of select="@model"/></p>
+              <ul>
+                <xsl:for-each select="info">
+                  <li class="{@type}"><xsl:value-of select="@status"/></li>
+                </xsl:for-each>
+              </ul>
+            </div>
+          </xsl:for-each>
+          <xsl:if test="not(sortedlist/device)"><p id="empty">No alerts</p></xsl:if>
+        </div>
+        <p id="buttons"><button id="close">Close</button></p>
+      </body>
+    </html>
+  </xsl:template>
+</xsl:stylesheet>
