@@ -65,9 +65,11 @@ AlertWindowView::AlertWindowView(QString view, IDispatch* dispatch, std::functio
 // One navigation allowed for the page.
 void AlertWindowView::Load(const std::wstring& page)
 {
+    // By its name in the page folder, so the page's own links (the picture's "file/..." among
+    // them) resolve beside it.
     if (BridgeServer* server = ViewHost::Instance()->Server()) {
         navigationAllowed_ = true;
-        server->Navigate(view_, page);
+        server->Navigate(view_, fs::path(page).filename().wstring());
     }
 }
 

@@ -84,8 +84,12 @@ int main(int argc, char** argv)
     Alert::UIConfigMgr::Instance()->GetSkinPath();
     plat::trace("CQVRAlertApp::InitInstance: Initialize UI Manager!");
     theApp.InitUIMgr();
-    ViewHost::Instance()->Start(Alert::UIManager::Instance()->PageFolderPath(),
-                                {plat::toUtf8(Alert::QVRDeviceFileMgr::Folder(L"IMG_DB"))});
+    // The pictures' folder is served by full path; it must exist when the bridge starts.
+    const std::filesystem::path pictures =
+        std::filesystem::path(plat::toUtf8(Alert::QVRDeviceFileMgr::Folder(L"IMG_DB"))).parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(pictures, ec);
+    ViewHost::Instance()->Start(Alert::UIManager::Instance()->PageFolderPath(), {pictures});
 
     int rc = 0;
     {

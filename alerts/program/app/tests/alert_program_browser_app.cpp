@@ -125,7 +125,9 @@ int main(int argc, char** argv)
     CQVRAlertApp& theApp = CQVRAlertApp::Instance();
     theApp.SetQuit([] {});
     theApp.InitUIMgr();
-    if (!ViewHost::Instance()->Start(scripts, {plat::toUtf8(QVRDeviceFileMgr::Folder(L"IMG_DB"))}))
+    const fs::path pictures = fs::path(plat::toUtf8(QVRDeviceFileMgr::Folder(L"IMG_DB"))).parent_path();
+    fs::create_directories(pictures);
+    if (!ViewHost::Instance()->Start(scripts, {pictures}))
         return 1;
 
     // The job's event: the window shows warnings.

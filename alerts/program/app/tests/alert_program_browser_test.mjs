@@ -9,7 +9,9 @@ export default async function (t) {
   assert.equal(await page.textContent('#status'), 'Toner low (Black)');
   assert.equal(await page.textContent('#printer'), 't100');
   assert.ok((await page.getAttribute('#icon', 'src')).endsWith('images/alert_icon.png'));
-  assert.ok(await page.$('#picture'));
+  const picture = await page.getAttribute('#picture', 'src');
+  assert.ok(await page.$eval('#picture', (img) => img.decode().then(() => img.naturalWidth > 0, () => false)),
+    'the device picture did not load: ' + picture);
   assert.deepEqual(await page.$$eval('#toner .value', (cells) => cells.map((c) => c.textContent)),
     ['20', '30', '40', '10']); // cyan, magenta, yellow, black
   await t.screenshot(page, 'alert-window');
