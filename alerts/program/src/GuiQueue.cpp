@@ -20,18 +20,26 @@ public:
     // Queued under the lock; an event wakes the GUI thread.
     void Push(std::function<void()> work)
     {
+        QEvent* wake = nullptr;
         {
+            // The event is made under the lock too: the GUI thread reads it only after taking it.
             std::lock_guard<std::mutex> l(lock_);
             work_.push_back(std::move(work));
+            wake = new QEvent(kWorkEvent);
         }
-        QCoreApplication::postEvent(this, new QEvent(kWorkEvent));
+        QCoreApplication::postEvent(this, wake);
     }
 
 protected:
     // Takes the work out under the lock and runs it.
     bool event(QEvent* e) override
     {
-        if (e->type() != kWorkEvent)
+        QEvent::Type type = QEvent::None;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            type = e->type();
+        }
+        if (type != kWorkEvent)
             return QObject::event(e);
         for (;;) {
             std::function<void()> work;
@@ -52,15 +60,14 @@ private:
     std::deque<std::function<void()>> work_;
 };
 
-// The queue of the application's thread, made once.
+// Made as the program loads, on its main thread, which runs the application: no other thread
+// writes it before the GUI thread reads it.
+GuiQueue g_queue;
+
+// The queue of the application's thread.
 GuiQueue* queue()
 {
-    static GuiQueue* q = [] {
-        auto* made = new GuiQueue();
-        made->moveToThread(QCoreApplication::instance()->thread());
-        return made;
-    }();
-    return q;
+    return &g_queue;
 }
 
 } // namespace
