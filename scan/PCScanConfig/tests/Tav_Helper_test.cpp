@@ -173,6 +173,15 @@ TEST_F(TavHelper, PollingIntervalsOfNetworkDevicesAtOffset52)
     EXPECT_EQ(fax->ChangePollingIntervalFax2PC(L"prn-9", INTERFACE_NW, 6000), S_OK);
     EXPECT_EQ(interval(faxTask), 6000u);
     EXPECT_EQ(fax->ChangePollingIntervalFax2PC(L"PRN-10", INTERFACE_NW, 1000), S_OK);
+
+    // The stored task number is decimal: "12" is task 12, not task 0x12.
+    ULONG twelve = faxTask;
+    while (twelve < 0x12)
+        twelve = create(status);
+    ASSERT_TRUE(ScanToPCMonitor::SaveTavInfo({{L"10.0.0.7", L"12"}}));
+    EXPECT_EQ(wex->ChangePollingIntervalScan2PC(L"10.0.0.7", INTERFACE_NW, 3500), S_OK);
+    EXPECT_EQ(interval(12), 3500u);
+    EXPECT_EQ(interval(0x12), 5000u);
 }
 
 TEST_F(TavHelper, StatusWatchOfADevice)
