@@ -71,6 +71,26 @@ HRESULT WexConfig::GetScanProfileList(BSTR* bstrResponse, const BSTR& portOrIp, 
     return S_OK;
 }
 
+// Profiles whose format, colour, resolution and size the device has.
+HRESULT WexConfig::CountUsableProfiles(int* count, const BSTR& portOrIp)
+{
+    if (!count)
+        return E_POINTER;
+    try {
+        CallLock lock = LockCall();
+        ScanProfileMgr* mgr = ScanProfileMgr::Instance();
+        mgr->SelectDevice(portOrIp.str());
+        int n = 0;
+        for (const auto& profile : mgr->Profiles())
+            if (profile->IsUsableOnDevice())
+                ++n;
+        *count = n;
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 // "0" switches the device's fax-to-PC off: its fax task is deleted. S_FALSE, as that always reports.
 HRESULT WexConfig::SetFaxEnableStatus(const BSTR& portOrIp, const BSTR& bstrStaus)
 {

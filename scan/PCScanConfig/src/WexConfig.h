@@ -25,6 +25,10 @@ public:
     HRESULT HandleScan2pcTaskErrorNotification(const BSTR& portOrIp, INTERFACE_TYPE interfacetype,
                                                unsigned int nTaskID, const BSTR& bstrOID) override;
 
+    // The number of the device's profiles ("Default" too) that the device can scan with; outside
+    // the interface's member table, reached through the object's own table of operations.
+    virtual HRESULT CountUsableProfiles(int* count, const BSTR& portOrIp);
+
     // The member table late-bound callers reach.
     static const plat::com::InterfaceInfo& Info();
 

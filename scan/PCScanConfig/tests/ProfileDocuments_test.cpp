@@ -372,3 +372,29 @@ TEST_F(ProfileDocuments, GetScanProfileListThroughTheObject)
     EXPECT_EQ(wex->GetScanProfileList(&out, L"10.0.0.99", -1), S_OK);
     EXPECT_TRUE(has(out.str(), L"<profiles></profiles>"));
 }
+
+TEST_F(ProfileDocuments, UsableProfilesCounted)
+{
+    cacheCaps("10.0.0.42");
+    const auto basic = [](const std::string& format, const std::string& resolution = "DPI_300",
+                          const std::string& color = "COLOR_TRUE") {
+        return "<imagetype>" + color + "</imagetype><resolution>" + resolution +
+               "</resolution><scansize><type>SIZE_A4</type></scansize><format><selectedtype>" + format +
+               "</selectedtype></format>";
+    };
+    writeConfig("10.0.0.42", profile("Default", basic("FORMAT_JPEG")) + profile("Pdf", basic("FORMAT_PDF")) +
+                                 profile("Ocr", basic("FORMAT_SPDF")) +
+                                 profile("Unknown", basic("FORMAT_XYZ")) +
+                                 profile("Dpi", basic("FORMAT_JPEG", "DPI_12345")) +
+                                 profile("Colour", basic("FORMAT_JPEG", "DPI_300", "COLOR_NONE")));
+    ComPtr<PCScanConfig::WexConfig> wex;
+    ASSERT_EQ(plat::com::createObject<PCScanConfig::WexConfig>(nullptr, IID_IWexConfig_CALDER, wex.putVoid()),
+              S_OK);
+    int count = -1;
+    // Default and Pdf: an OCR format counts only when the device lists it too.
+    EXPECT_EQ(wex->CountUsableProfiles(&count, L"10.0.0.42"), S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(wex->CountUsableProfiles(&count, L"10.0.0.99"), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(wex->CountUsableProfiles(nullptr, L"10.0.0.42"), E_POINTER);
+}
