@@ -2,6 +2,7 @@
 // upload's bytes and the device's answers, the SNMP status question, and the registration
 // exchanges read from scripted answers.
 #include "DeviceCommUtil.h"
+#include "FreeAddress.h"
 #include "HTTPClient.h"
 #include "SNMPWrapper.h"
 
@@ -37,19 +38,21 @@ constexpr const char* kPage = "/QVR/ScanFaxToPC.cgi";
 // A device on a loopback address of its own with the description's inner elements.
 struct Device {
     explicit Device(const std::string& inner, bool responder = false)
+        : device("<device model=\"QVR T100\">" + inner + "</device>", options(responder)), dev(device.dev)
     {
-        devsim::Options o = devsim::Options::at(addr.ip());
+    }
+    static devsim::Options options(bool responder)
+    {
+        devsim::Options o;
         o.rawPort = 0;
         o.snmpResponder = responder;
-        dev = std::make_unique<devsim::Device>(
-            devsim::parseDescription("<device model=\"QVR T100\">" + inner + "</device>", "."), o);
-        dev->start();
+        return o;
     }
-    std::wstring ip() const { return plat::fromUtf8(addr.ip()); }
+    std::wstring ip() const { return plat::fromUtf8(device.ip); }
     std::vector<devsim::HttpRecord> posts() const { return dev->records().httpTo(kPage); }
 
-    qvrtest::LoopbackAddress addr;
-    std::unique_ptr<devsim::Device> dev;
+    serverfixture::AddressedDevice device;
+    std::unique_ptr<devsim::Device>& dev;
 };
 
 // A page answering the bodies in turn (the last repeats).
@@ -154,7 +157,7 @@ TEST(ServerHttpClient, SilentOrOversizedDeviceFailsInTime)
 TEST(ServerHttpClient, HostNameIsAskedAtItsAddress)
 {
     Device d("<http>" + page(kPage, {{200, "<ok/>"}}) + "</http>");
-    const std::string ip = d.addr.ip();
+    const std::string ip = d.device.ip;
     plat::setResolveTestHook([ip](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
         if (name != "prn-http")
             return EAI_NONAME;
@@ -185,7 +188,7 @@ TEST(ServerSnmp, StatusTable)
     Device private_("<snmp community=\"s3cret\"><status>04 00 00 00 00 00 00 00</status></snmp>");
     const std::wstring onlineIp = online.ip();
     plat::setResolveTestHook(
-        [ip = online.addr.ip()](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+        [ip = online.device.ip](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
             if (name != "prn-snmp")
                 return EAI_NONAME;
             out = {plat::ResolvedAddress::fromNumeric(ip)};
@@ -318,7 +321,7 @@ TEST(ServerRegistration, FaxAndCurrentUserTable)
         if (c.posts == 2)
             EXPECT_EQ(posts[1].parts.at(0).content, plat::toUtf8(PCScanConfig::BuildFaxToPcOptionXml()));
         EXPECT_FALSE(trace.contains("U1QUE"));
-        EXPECT_TRUE(trace.contains("Port = " + d.addr.ip() + ",Registration data = "));
+        EXPECT_TRUE(trace.contains("Port = " + d.device.ip + ",Registration data = "));
     }
 
     // The option answer: only an explicit other Result fails; a failed post fails.

@@ -5,6 +5,7 @@
 #include "PCScanConfig/IFaxConfig_CALDER.h"
 #include "PCScanConfig/IWexConfig_CALDER.h"
 
+#include "FreeAddress.h"
 #include "ServerFixture.h"
 
 #include "Config/IConfigMgr.h"
@@ -69,7 +70,6 @@ class Scene {
 public:
     Scene(const Case& c, const fs::path& log) : case_(c), log_(log)
     {
-        ip_ = addr_.ip();
         std::string xml =
             "<device model=\"QVR T100\"><http><path name=\"" + std::string(kPage) + "\" type=\"text/xml\">";
         for (const std::string& a : c.answers)
@@ -79,10 +79,10 @@ public:
         if (c.online)
             xml += "<snmp><status>04 00 00 00 00 00 00 00</status></snmp>";
         xml += "</device>";
-        devsim::Options o = devsim::Options::at(ip_);
+        devsim::Options o;
         o.rawPort = 0;
-        device_ = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."), o);
-        device_->start();
+        addressed_ = std::make_unique<AddressedDevice>(xml, o);
+        ip_ = addressed_->ip;
 
         const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
         std::wstring list = c.listed
@@ -140,7 +140,7 @@ public:
     std::vector<std::string> requests() const
     {
         std::vector<std::string> out;
-        for (const auto& r : device_->records().httpTo(kPage)) {
+        for (const auto& r : addressed_->dev->records().httpTo(kPage)) {
             const std::string& body = r.parts.empty() ? r.body : r.parts[0].content;
             std::size_t at = body.find("RegiType=\"");
             if (at != std::string::npos)
@@ -154,7 +154,7 @@ public:
     }
     std::string firstPost() const
     {
-        auto posts = device_->records().httpTo(kPage);
+        auto posts = addressed_->dev->records().httpTo(kPage);
         return posts.empty() || posts[0].parts.empty() ? std::string() : posts[0].parts[0].content;
     }
     const std::string& ip() const { return ip_; }
@@ -162,9 +162,8 @@ public:
 private:
     const Case& case_;
     fs::path log_;
-    qvrtest::LoopbackAddress addr_;
+    std::unique_ptr<AddressedDevice> addressed_;
     std::string ip_;
-    std::unique_ptr<devsim::Device> device_;
 };
 
 std::string scanReply(const std::string& result, const std::string& instance = "")
