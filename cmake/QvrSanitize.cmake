@@ -22,6 +22,7 @@ set(QVR_THREADED_TESTS
     tray_localize_tests
     tavs2pc_http_tests tavs2pc_usb_tests tavs2pc_exchanges_tests tavs2pc_entry_tests tavs2pc_bus_tests
     tavs2pc_roundtrip_tests tavs2pc_faxreport_tests
+    faxdesk_tests tavs2pc_faxprocessor_tests tavs2pc_faxevents_tests
     s2pcsessions_tests
     pcscanconfig_thread_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")

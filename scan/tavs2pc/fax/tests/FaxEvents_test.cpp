@@ -3,15 +3,13 @@
 // that refuses only the network fax; each job runs to its document with the fax library stand-in.
 #include "FaxEvents.h"
 #include "FaxProcessor.h"
+#include "FaxTestSupport.h"
 #include "ProgramFolder.h"
 #include "TavTaskNotifyCallback.h"
 
 #include <PCScanConfig/IFaxConfig_CALDER.h>
 #include <PCScanConfig/IWexConfig_CALDER.h>
 #include <plat/text.h>
-#include <qvrtest/fakeclock.h>
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -287,11 +285,7 @@ namespace {
 // The program's own conflict window: each message served for its 10 seconds on the process's clock.
 TEST_F(FaxEvents, ConflictOnTheProgramsIcon)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "fax2pc";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    faxtest::OffscreenApp app;
     fax2pc::SetConflictTrayFactory({});
     qvrtest::ScopedFakeClock clock;
     const auto record = UsbRecord(L"MDL:MFC-9;", L"USB001", 1);
@@ -299,10 +293,7 @@ TEST_F(FaxEvents, ConflictOnTheProgramsIcon)
     EXPECT_EQ(Event(record, {0x1B, 0xF3, 0, 1, 0, 0, 0, 0}), S_OK);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"profile USB001", "status USB001 0", "profile USB001",
                                                  "status USB001 0"}));
-    std::uint64_t slept = 0;
-    for (auto ms : clock->sleeps())
-        slept += ms;
-    EXPECT_GE(slept, 20000u) << "each balloon's time was served";
+    EXPECT_GE(faxtest::SleptMs(*clock), 20000u) << "each balloon's time was served";
 }
 
 } // namespace

@@ -2,18 +2,16 @@
 // pages becomes a PDF or TIFF at the name the settings choose, is reported and acted on, and the
 // run ends; the names the device sends stay inside the save folder and nothing is lost or replaced.
 #include "FaxProcessor.h"
+#include "FaxTestSupport.h"
 #include "ProgramFolder.h"
 
 #include <plat/clock.h>
-#include <qvrtest/fakeclock.h>
 #include <plat/registry.h>
 #include <plat/text.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <tiffio.h>
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -328,13 +326,26 @@ TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
     EXPECT_EQ(kept, 2);
     EXPECT_FALSE(g_bFaxToPCRunning);
 
+    // No save folder: nothing lands at the root, the pages stay.
+    s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+    Settings none = Default();
+    none.saveto = "";
+    ASSERT_TRUE(Run(none));
+    EXPECT_TRUE(reports.empty());
+    int keptFolders = 0;
+    for (auto& e : fs::directory_iterator(Work()))
+        keptFolders += e.path().filename().string().rfind("fax2pc-kept-", 0) == 0;
+    EXPECT_EQ(keptFolders, 2);
+
     // No job waiting: the run ends without reception.
     s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
     Job("answer=0\n");
     ASSERT_TRUE(Run(Default()));
-    EXPECT_EQ(ReadAll(dir / "calls.txt").find("StartFax_ThreadMode 0 0 MFC-7 192.0.2.7"),
-              ReadAll(dir / "calls.txt").rfind("StartFax_ThreadMode 0 0 MFC-7 192.0.2.7"))
-        << "only the first run received";
+    const std::string calls = ReadAll(dir / "calls.txt");
+    std::size_t received = 0;
+    for (std::size_t at = 0; (at = calls.find("StartFax_ThreadMode", at)) != std::string::npos; ++at)
+        ++received;
+    EXPECT_EQ(received, 2u) << "the last run received nothing";
 }
 
 TEST_F(FaxProcessor, WithoutAWorkingFolderThereIsNoJob)
@@ -423,11 +434,7 @@ namespace {
 // The processor's own icon shows the balloon; its 10 seconds pass on the process's clock.
 TEST_F(FaxProcessor, BalloonOnItsOwnIcon)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "fax2pc";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    faxtest::OffscreenApp app;
     FaxActions().notify = nullptr;
     Job("pages=1\n");
     qvrtest::ScopedFakeClock clock;
@@ -443,11 +450,7 @@ TEST_F(FaxProcessor, BalloonOnItsOwnIcon)
     }
     ASSERT_TRUE(quit);
     EXPECT_TRUE(fs::exists(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")));
-    const auto sleeps = clock->sleeps();
-    std::uint64_t slept = 0;
-    for (auto ms : sleeps)
-        slept += ms;
-    EXPECT_GE(slept, 10000u) << "the balloon's time was served";
+    EXPECT_GE(faxtest::SleptMs(*clock), 10000u) << "the balloon's time was served";
 }
 
 } // namespace
