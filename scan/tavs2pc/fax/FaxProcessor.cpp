@@ -3,6 +3,7 @@
 
 #include "FaxReport.h"
 #include "LocalizedTexts.h"
+#include "Mailer.h"
 #include "ModuleLock.h"
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
@@ -168,9 +169,23 @@ void ReportToFaxServer(const struct FaxJobInfo& job, const std::wstring& path, c
     s2pcfax::SendFaxInfoToFaxRelay(path, report, manufacturer);
 }
 
+// The default of the mail action: the user's mail account sends the document, the compose dialog
+// asking for the recipients.
+void MailDocument(const std::wstring& path)
+{
+    s2pcfax::CMailer mailer;
+    mailer.AddAttachment(path);
+    mailer.SendMail("");
+}
+
+FaxJobActions ProgramFaxActions()
+{
+    return FaxJobActions{ReportToFaxServer, MailDocument, {}, QuitLoop};
+}
+
 FaxJobActions& FaxActions()
 {
-    static FaxJobActions actions{ReportToFaxServer, {}, {}, QuitLoop};
+    static FaxJobActions actions = ProgramFaxActions();
     return actions;
 }
 

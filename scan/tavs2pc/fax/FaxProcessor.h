@@ -42,6 +42,9 @@ struct FaxJobActions {
 
 // The actions in force (the program's own unless a test set others).
 FaxJobActions& FaxActions();
+// The program's own actions: the fax server's report, the mail account, the processor's icon and
+// the Qt loop's end.
+FaxJobActions ProgramFaxActions();
 
 class CF2RADorProcessor : public plat::com::ComObject<IUnknown>, public plat::MessageWindow {
 public:

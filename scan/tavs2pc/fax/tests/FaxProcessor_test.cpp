@@ -337,6 +337,16 @@ TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
         keptFolders += e.path().filename().string().rfind("fax2pc-kept-", 0) == 0;
     EXPECT_EQ(keptFolders, 2);
 
+    // Mail without a mail account and a report without a fax server: nothing sent, the job ends.
+    Job("pages=1\n");
+    Settings mail = Default();
+    mail.toemail = "1";
+    mail.notify = "0";
+    FaxActions().mail = ProgramFaxActions().mail;
+    FaxActions().report = ProgramFaxActions().report;
+    ASSERT_TRUE(Run(mail));
+    EXPECT_TRUE(fs::exists(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")));
+
     // No job waiting: the run ends without reception.
     s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
     Job("answer=0\n");
@@ -345,7 +355,7 @@ TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
     std::size_t received = 0;
     for (std::size_t at = 0; (at = calls.find("StartFax_ThreadMode", at)) != std::string::npos; ++at)
         ++received;
-    EXPECT_EQ(received, 2u) << "the last run received nothing";
+    EXPECT_EQ(received, 3u) << "the last run received nothing";
 }
 
 TEST_F(FaxProcessor, WithoutAWorkingFolderThereIsNoJob)
