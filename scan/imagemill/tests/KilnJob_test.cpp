@@ -847,3 +847,20 @@ TEST_F(KilnFixture, ACapabilityQueryWithoutAScannerGivesNoBags)
     EXPECT_EQ(got[1].args[3].vt, VT_ERROR);
     EXPECT_EQ(got[1].args[3].scode, Kiln::E_KILN_VF_COVER_OPEN);
 }
+
+TEST_F(KilnFixture, AStepThatCannotStartEndsTheJobWithItsFailure)
+{
+    ASSERT_EQ(kiln->Initialize(), S_OK);
+    ASSERT_EQ(kiln->SetAppKey(L"HKCU\\Scan"), S_OK);
+    std::vector<std::wstring> pages = {page("n1.tif"), page("n2.tif")};
+    ASSERT_TRUE(engine(EngID_Scan).LoadScriptText(pagesStep(pages)));
+    // A save step without a completion string cannot start once the scan is done.
+    ASSERT_TRUE(engine(EngID_Save).LoadScriptText(L"print('no end')\n"));
+    ASSERT_EQ(kiln->Start(Kiln::Action_Scan | Kiln::Action_Save), S_OK);
+    ASSERT_TRUE(waitIdle());
+    auto completed = events(Kiln::DISPID_COMPLETED);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].args[3].lVal, E_INVALIDARG);
+    for (const std::wstring& p : pages)
+        EXPECT_FALSE(fs::exists(p));
+}
