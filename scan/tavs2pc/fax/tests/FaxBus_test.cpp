@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -43,67 +44,109 @@ void WriteFile(const fs::path& p, const std::string& text)
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
 }
 
-TEST(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
-{
-    const fs::path root = qvrtest::currentHome().tmp();
-    const fs::path save = root / "Received Faxes";
-    WriteFile(root / "job.txt", "pages=3\nsender=0123\n");
-    ::setenv("QVR_FAXDESK_JOB", (root / "job.txt").c_str(), 1);
-    ::setenv("QVR_FAXDESK_LOG", (root / "faxdesk.txt").c_str(), 1);
-    ::setenv("QVR_ORVELLOG_FILE", (root / "tavs2pc.log").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    tavtest::TavBusFixture f;
-    ASSERT_TRUE(f.started()) << f.error();
-    ASSERT_EQ(plat::com::registerInprocServer(CLSID_ZeloSkinManager, ZELOSKIN_LIBRARY, true), S_OK);
-    ASSERT_EQ(RegisterS2PCServer(true, TAVS2PC_PROGRAM), S_OK);
-    static plat::SharedLibrary config(QVR_PCSCANCONFIG_LIBRARY);
-    ASSERT_TRUE(config.loaded()) << config.error();
-    ASSERT_EQ(config.function<InstallFunction>("DllInstall")(TRUE, L"user"), S_OK);
-    const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
-    WriteFile(data / "FaxConfig" / "pcfaxconfig.xml",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?><pcfaxconfig><common><saveinfo><imagetype>PDF</imagetype>"
-              "<location>" + save.string() + "</location><prefix>Fax</prefix><nameformat>PDT</nameformat>"
-              "</saveinfo><alertonfax>0</alertonfax><openonfax>0</openonfax></common><receivinginfo><devicelist>"
-              "<device>192.0.2.9</device></devicelist></receivinginfo></pcfaxconfig>");
-    ASSERT_TRUE(f.StartFace());
+// The buses, the daemon and its face, the program's and the configuration server's classes, and
+// the fax settings that save PDFs into the test's folder.
+class FaxBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = qvrtest::currentHome().tmp();
+        save = root / "Received Faxes";
+        WriteFile(root / "job.txt", "pages=3\nsender=0123\n");
+        ::setenv("QVR_FAXDESK_JOB", (root / "job.txt").c_str(), 1);
+        ::setenv("QVR_FAXDESK_LOG", (root / "faxdesk.txt").c_str(), 1);
+        ::setenv("QVR_ORVELLOG_FILE", (root / "tavs2pc.log").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        f.emplace();
+        ASSERT_TRUE(f->started()) << f->error();
+        ASSERT_EQ(plat::com::registerInprocServer(CLSID_ZeloSkinManager, ZELOSKIN_LIBRARY, true), S_OK);
+        ASSERT_EQ(RegisterS2PCServer(true, TAVS2PC_PROGRAM), S_OK);
+        static plat::SharedLibrary config(QVR_PCSCANCONFIG_LIBRARY);
+        ASSERT_TRUE(config.loaded()) << config.error();
+        ASSERT_EQ(config.function<InstallFunction>("DllInstall")(TRUE, L"user"), S_OK);
+        const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+        WriteFile(data / "FaxConfig" / "pcfaxconfig.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><pcfaxconfig><common><saveinfo><imagetype>PDF"
+                  "</imagetype><location>" +
+                      save.string() +
+                      "</location><prefix>Fax</prefix><nameformat>PDT</nameformat></saveinfo><alertonfax>0"
+                      "</alertonfax><openonfax>0</openonfax></common><receivinginfo><devicelist><device>192.0.2.9"
+                      "</device></devicelist></receivinginfo></pcfaxconfig>");
+        ASSERT_TRUE(f->StartFace());
+    }
+    void TearDown() override
+    {
+        f.reset();
+        ::unsetenv("QVR_ORVELLOG_FILE");
+    }
 
-    // A network task on the fax OID naming the callback class.
-    std::vector<BYTE> record(1844, 0), action(44, 0);
+    // A task of the record naming the callback class, fired with the event bytes.
+    void Fire(std::vector<BYTE> record, const QByteArray& data)
+    {
+        std::vector<BYTE> action(44, 0);
+        put32(action, 0, 0x10000);
+        put32(action, 4, 0x10000);
+        std::memcpy(action.data() + 28, &kCallback, 16);
+        plat::com::ComPtr<ITavTaskManager> manager;
+        ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
+        ULONG id = 0;
+        ASSERT_EQ(manager->CreateTask(128, static_cast<ULONG>(record.size()), record.data(),
+                                      static_cast<ULONG>(action.size()), action.data(), &id),
+                  S_OK);
+        EXPECT_EQ(f->Control("FireData", {static_cast<uint>(id), 1u, data}), S_OK);
+    }
+
+    // The stored PDF checked, the program ended and the pages gone.
+    void ExpectStoredAndEnded()
+    {
+        const fs::path pdf = save / "Fax_2013Y-04M-05D_06h_07m_08s.pdf";
+        for (int i = 0; i < 1200 && !fs::exists(pdf); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' >/dev/null").c_str()), 0);
+        QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
+        bool gone = false;
+        for (int i = 0; i < 1200 && !gone; ++i) {
+            gone = !session.interface()->isServiceRegistered(plat::bus::serviceName(kCallback)).value();
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(gone) << "the program ends";
+        EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "S2PC" / "fax2pc")) << "the pages go";
+    }
+
+    fs::path root, save;
+    std::optional<tavtest::TavBusFixture> f;
+};
+
+TEST_F(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
+{
+    std::vector<BYTE> record(1844, 0);
     put32(record, 0, 0x10000);
     put32(record, 4, 0x30000);
     put32(record, 12, 3000);
     std::memcpy(record.data() + 56, "192.0.2.9", 9);
     const std::string oid = "1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.4";
     std::memcpy(record.data() + 464, oid.data(), oid.size());
-    put32(action, 0, 0x10000);
-    put32(action, 4, 0x10000);
-    std::memcpy(action.data() + 28, &kCallback, 16);
-    plat::com::ComPtr<ITavTaskManager> manager;
-    ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
-    ULONG id = 0;
-    ASSERT_EQ(manager->CreateTask(128, static_cast<ULONG>(record.size()), record.data(),
-                                  static_cast<ULONG>(action.size()), action.data(), &id),
-              S_OK);
-    EXPECT_EQ(f.Control("FireData", {static_cast<uint>(id), 1u, QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8)}),
-              S_OK);
+    Fire(record, QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    ExpectStoredAndEnded();
+}
 
-    const fs::path pdf = save / "Fax_2013Y-04M-05D_06h_07m_08s.pdf";
-    for (int i = 0; i < 1200 && !fs::exists(pdf); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(pdf));
-    EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' >/dev/null").c_str()), 0);
-
-    // The program ends: its class leaves the session bus.
-    QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
-    bool gone = false;
-    for (int i = 0; i < 1200 && !gone; ++i) {
-        gone = !session.interface()->isServiceRegistered(plat::bus::serviceName(kCallback)).value();
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(gone);
-    EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "S2PC" / "fax2pc")) << "the pages go";
-    ::unsetenv("QVR_ORVELLOG_FILE");
+TEST_F(FaxBus, UsbFaxEventStoresThePdfAndTheProgramEnds)
+{
+    std::vector<BYTE> record(1844, 0);
+    put32(record, 0, 0x10000);
+    put32(record, 4, 0x20001);
+    put32(record, 12, 3000);
+    put32(record, 32, 0x04F90321);
+    const std::string id = plat::toUtf16LeBytes(L"MFG:Calder;MDL:MFC-9;"), port = plat::toUtf16LeBytes(L"USB001");
+    std::memcpy(record.data() + 40, id.data(), id.size());
+    std::memcpy(record.data() + 552, port.data(), port.size());
+    Fire(record, QByteArray("\x1B\xF3\x01\x00\x00\x00\x00\x00", 8));
+    ExpectStoredAndEnded();
+    std::ifstream calls(root / "faxdesk.txt");
+    const std::string all((std::istreambuf_iterator<char>(calls)), {});
+    EXPECT_NE(all.find("GetJobInfomation 801 1273 MFC-9 (null)"), std::string::npos) << all;
 }
 
 } // namespace
