@@ -8,6 +8,7 @@
 #include "common/FileUtil.h"
 #include "devsim/description.h"
 #include "devsim/device.h"
+#include "qvrtest/child.h"
 #include "qvrtest/home.h"
 
 #include <plat/text.h>
@@ -220,4 +221,46 @@ TEST(ServerUsb, CurrentUserDocument)
     ASSERT_TRUE(SaveLEDDeviceData(L"10.0.0.5", L"b\"o<b>&\u00e9", false));
     EXPECT_EQ(read(), "<CurrentUser>\r\n<device userid=\"b&quot;o&lt;b&gt;&amp;\xc3\xa9\" Port=\"10.0.0.5\" "
                       "IsUSB=\"0\">b\"o&lt;b&gt;&amp;\xc3\xa9</device>\r\n</CurrentUser>");
+}
+
+// The child side: run from a folder without the device-manager library beside it.
+TEST(ServerUsbChild, NoDeviceManager)
+{
+    QVRTEST_CHILD_ONLY("nolib");
+    QVRUSBDevInfo info(kVendor, kProduct, L"QVR T100");
+    EXPECT_TRUE(info.IsBusy());
+    QVRDevice device;
+    EXPECT_FALSE(device.Initialize(info));
+    std::wstring reply = L"kept", result, regiBy;
+    EXPECT_FALSE(device.RegisterUserForScan2PC(L"<r/>", reply));
+    EXPECT_FALSE(
+        ScanToPCMonitor::RegisterLocalUSBUser(kVendor, kProduct, L"QVR T100", L"ADD", result, regiBy));
+    EXPECT_FALSE(ScanToPCMonitor::SetFax2PCOptionsOverUSB(kVendor, kProduct, L"QVR T100"));
+}
+
+TEST(ServerUsb, WithoutTheDeviceManagerTheDeviceIsBusy)
+{
+    devsim::Description d;
+    d.usb.registrationReply = "<root><S2PC_Regi Result=\"ADD_OK\"/></root>";
+    d.usb.faxToPcReplies = {"<root><F2PC_Opt Result=\"SUCCESS\"/></root>"};
+    Usb usb(d);
+    // The library is looked for beside the program only: the loader's search path, which holds it
+    // here, is never asked.
+    const std::filesystem::path folder = qvrtest::currentHome().tmp() / "nolib";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "pcscanconfig_tests";
+    std::filesystem::create_hard_link(std::filesystem::read_symlink("/proc/self/exe"), program);
+    const char* backend = std::getenv("QVR_USB_BACKEND");
+    auto r = qvrtest::runChild(program, {"--gtest_filter=ServerUsbChild.NoDeviceManager"},
+                               {{qvrtest::kChildRoleVar, "nolib"},
+                                {"QVR_USB_BACKEND", backend ? backend : ""},
+                                {"LD_LIBRARY_PATH", std::filesystem::read_symlink("/proc/self/exe")
+                                                        .parent_path()
+                                                        .parent_path()
+                                                        .append("lib")
+                                                        .string()}},
+                               60000);
+    ASSERT_TRUE(r.ok()) << r.describe();
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_TRUE(usb.writes().empty());
 }
