@@ -864,3 +864,26 @@ TEST_F(KilnFixture, AStepThatCannotStartEndsTheJobWithItsFailure)
     for (const std::wstring& p : pages)
         EXPECT_FALSE(fs::exists(p));
 }
+
+TEST_F(KilnFixture, AfterASaveErrorLaterFilesAreReportedWhereTheyWent)
+{
+    auto& save = static_cast<CEngSave&>(engine(EngID_Save));
+    const fs::path root = qvrtest::currentHome().root();
+    const fs::path dest = root / "later";
+    ASSERT_EQ(save.SetParams(nullptr, dest.wstring(), L"Scan", Kiln::FileFormat_JPEG, nullptr), S_OK);
+    auto saved = [&](const fs::path& file) {
+        std::ofstream(file) << "page";
+        save.HandleEvent(DISPID_MESSAGE, {VARIANT(file.wstring()), VARIANT(L"SavePage")});
+    };
+    // The destination is missing: the first move fails, the page stays and is not reported.
+    saved(root / "first.jpg");
+    EXPECT_LT(save.SaveError(), 0);
+    EXPECT_TRUE(save.AllOutputFiles().empty());
+    EXPECT_TRUE(fs::exists(root / "first.jpg"));
+    const HRESULT first = save.SaveError();
+    fs::create_directories(dest);
+    saved(root / "second.jpg");
+    EXPECT_EQ(save.AllOutputFiles(), std::vector<std::wstring>{(dest / "Scan.jpg").wstring()});
+    EXPECT_TRUE(fs::exists(dest / "Scan.jpg"));
+    EXPECT_EQ(save.SaveError(), first) << "the first failure is kept";
+}
