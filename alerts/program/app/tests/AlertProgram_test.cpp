@@ -11,6 +11,9 @@
 #include "alertcore/UIManager.h"
 
 #include "FakeTask.h"
+#include "alertcore/SortedAlertList.h"
+#include "common/FileUtil.h"
+#include "plat/xml.h"
 #include "plat/clock.h"
 #include "tavrecords/TavRecords.h"
 
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace Alert;
@@ -224,4 +229,36 @@ TEST_F(AlertProgram, EventsAndStatusesThatEndTheProgram)
         UIManager* ui = UIManager::Instance();
         return ui->ModelessPopup() != nullptr && ui->ModelessPopup()->isVisible();
     }));
+}
+
+TEST_F(AlertProgram, QuitStatusSavesTheDeviceStatesWhenErrorsAreOn)
+{
+    namespace fs = std::filesystem;
+    const fs::path settings = fs::path(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "<alertsettings><printeralert><when><onerror><enabled>1</enabled></onerror>"
+                               "</when></printeralert></alertsettings>";
+    const fs::path list = SortedAlertList::DefaultFile();
+    fs::create_directories(list.parent_path());
+    std::ofstream(list) << "<AlertList><sortedlist ticks=\"3\"/><DevStates timestamp=\"\" autoclose=\"false\">"
+                           "<device name=\"USB001\"><state id=\"0\" value=\"0410000000000000\" descr=\"Jam\"/>"
+                           "</device></DevStates></AlertList>";
+    app().InitUIMgr();
+    StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
+    ASSERT_EQ(states.LoadSortedList(), S_OK);
+    EXPECT_FALSE(states.AutoClose());
+
+    auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
+    EXPECT_EQ(callback->OnStatusNotify(0, 0xFF0006, nullptr), S_OK);
+    EXPECT_EQ(quits.load(), 1);
+    app().ExitInstance();
+    plat::xml::ParseResult r = plat::xml::parseFile(list);
+    ASSERT_TRUE(r.doc);
+    xmlNode* saved = plat::xml::selectSingle(r.doc.get(), "/AlertList/DevStates");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(plat::xml::attributeOr(saved, "timestamp"), "");
+    EXPECT_EQ(plat::xml::attributeOr(saved, "autoclose"), "false");
+    xmlNode* state = plat::xml::selectSingle(r.doc.get(), "/AlertList/DevStates/device[@name='USB001']/state");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(plat::xml::attributeOr(state, "value"), "0410000000000000");
 }
