@@ -8,6 +8,7 @@
 #include <plat/clock.h>
 #include <plat/registry.h>
 #include <plat/text.h>
+#include <qvrtest/pipepeer.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -461,6 +463,41 @@ TEST_F(FaxProcessor, BalloonOnItsOwnIcon)
     ASSERT_TRUE(quit);
     EXPECT_TRUE(fs::exists(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")));
     EXPECT_GE(faxtest::SleptMs(*clock), 10000u) << "the balloon's time was served";
+}
+
+} // namespace
+
+namespace {
+
+// The program's report: the fax server's pipe hears of the stored document, its sender and pages.
+TEST_F(FaxProcessor, TheFaxServerHearsOfTheDocument)
+{
+    fs::create_directories(dir / "run");
+    ::setenv("QVR_MACHINE_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    std::string reply(20 + 12, '\0');
+    reply[0] = '\xDA';
+    reply[1] = '\xDA';
+    reply[2] = 20;
+    reply[6] = 12;
+    qvrtest::PipePeer peer(dir / "run" / "CALDER Fax Server",
+                           [&](const std::string&) { return std::optional<std::string>(reply); });
+    ASSERT_TRUE(peer.listening());
+    FaxActions().report = ProgramFaxActions().report;
+    Job("pages=3\nsender=   \n");
+    Settings s = Default();
+    s.decoration = "2";
+    ASSERT_TRUE(Run(s));
+    const std::string m = peer.request();
+    ASSERT_EQ(m.size(), 16384u);
+    const std::string report = m.substr(20);
+    auto text = [&](std::size_t at, std::size_t bytes) {
+        std::wstring w = plat::fromUtf16LeBytes(report.substr(at, bytes));
+        return w.substr(0, w.find(L'\0'));
+    };
+    EXPECT_EQ(text(16, 520), Expected("XX-XX-XXX-XXXX/XX-XX-XXX-XXXX_Fax_2013Y-04M-05D_06h_07m_08s.pdf").wstring());
+    EXPECT_EQ(text(536, 200), L"XX-XX-XXX-XXXX") << "the blank sender as the folder names it";
+    EXPECT_EQ(static_cast<unsigned char>(report[1308]), 3) << "the pages found";
+    ::unsetenv("QVR_MACHINE_RUNTIME_DIR");
 }
 
 } // namespace
