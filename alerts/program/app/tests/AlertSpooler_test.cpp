@@ -1,0 +1,126 @@
+// The callback's print-job events against a private CUPS queue of a devsim network device: which
+// switches of the alert settings open the device's alert window for which of its states.
+#include "CQVRAlertApp.h"
+#include "CTavTaskNotifyCallback.h"
+#include "alertcore/StatusInfoDecoder.h"
+
+#include "FakeTask.h"
+#include "common/FileUtil.h"
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+#include "plat/clock.h"
+#include "plat/text.h"
+#include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "tavrecords/TavRecords.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Alert;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits of the program pass at once.
+class QuickClock final : public plat::Clock {
+public:
+    std::uint64_t nowMs() override { return now_ += 1; }
+    std::int64_t wallMs() override { return 1'700'000'000'000; }
+    void sleepMs(std::uint64_t ms) override { now_ += ms; }
+
+private:
+    std::atomic<std::uint64_t> now_{1000};
+};
+
+// The three switches of the alert settings file.
+void writeSettings(bool printing, bool warnings, bool errors)
+{
+    const fs::path file = fs::path(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "<alertsettings><printeralert><when><printing>" << (printing ? 1 : 0)
+                        << "</printing><errorcancontinue>" << (warnings ? 1 : 0)
+                        << "</errorcancontinue><onerror><enabled>" << (errors ? 1 : 0)
+                        << "</enabled></onerror></when></printeralert></alertsettings>";
+}
+
+} // namespace
+
+TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
+{
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>("alertapp_spooler_tests"), nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance() == nullptr)
+        new QApplication(argc, argv);
+    auto previous = plat::setClock(std::make_shared<QuickClock>());
+    unsigned char none[8] = {};
+    const fs::path words = plat::toUtf8(StatusInfoDecoder(none).FilePath());
+    fs::create_directories(words.parent_path());
+    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "StatusInfo.xml", words, fs::copy_options::overwrite_existing);
+
+    qvrtest::LoopbackAddress address;
+    const fs::path dir = qvrtest::currentHome().tmp() / "device";
+    fs::create_directories(dir);
+    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
+    devsim::Options o = devsim::Options::at(address.ip());
+    o.snmpResponder = true;
+    devsim::Device device(
+        devsim::parseDescription(
+            "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
+            "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>00 00 00 00 00 00 00 00</status>"
+            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
+            "</snmp></device>",
+            dir),
+        o);
+    device.start();
+    qvrtest::CupsLab lab;
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("t100", "socket://" + address.ip()));
+
+    CQVRAlertApp& app = CQVRAlertApp::Instance();
+    app.SetQuit([] {});
+    app.InitUIMgr();
+    alerttest::FakeTask task;
+    task.record.assign(4096, 0);
+    ULONG got = 4096;
+    ASSERT_TRUE(TavRecords::FillSpoolerMonitor(task.record.data(), &got, 0x100, L"t100", L"driver", L""));
+    task.record.resize(got);
+    auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
+
+    struct Case {
+        const char* what;
+        bool printing, warnings, errors;
+        const char* status;
+        ULONG data;
+        bool window;
+    } cases[] = {
+        {"warnings wanted, a warning", true, true, false, "02 00 00 05 00 00 00 00", 0x100, true},
+        {"errors only, a warning", true, false, true, "02 00 00 05 00 00 00 00", 0x100, false},
+        {"errors only, an error", true, false, true, "04 10 00 00 00 00 00 00", 0x100, true},
+        {"both, an error", true, true, true, "04 10 00 00 00 00 00 00", 0x100, true},
+        {"no job added", true, true, true, "04 10 00 00 00 00 00 00", 0x200, false},
+        {"printing switch off", false, true, true, "04 10 00 00 00 00 00 00", 0x100, false},
+        // Neither kind wanted: the information state still shows.
+        {"neither, information", true, false, false, "01 00 00 01 00 00 00 00", 0x100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings(c.printing, c.warnings, c.errors);
+        device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", c.status});
+        EXPECT_EQ(callback->OnEventNotify(1, c.data, &task), S_OK);
+        {
+            std::lock_guard<std::mutex> l(app.registry);
+            EXPECT_EQ(app.windowThreads.count(plat::fromUtf8(address.ip())), c.window ? 1u : 0u);
+        }
+        app.EndAllThreads(10000);
+    }
+    app.ExitInstance();
+    plat::setClock(previous);
+}
