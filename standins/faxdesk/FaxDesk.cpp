@@ -81,6 +81,10 @@ void receive(faxdesk::Job job, fs::path folder, std::uintptr_t window)
     fs::create_directories(pages, ec);
     for (int n = 1; n <= job.pages; ++n)
         faxdesk::writeG4Page((pages / faxdesk::pageFileName(n)).string(), n, job.shape);
+    if (!job.announce) {
+        record("stalled " + std::to_string(job.pages));
+        return;
+    }
     std::ofstream(folder / "fax2pc.dat", std::ios::binary | std::ios::trunc) << faxdesk::pageList(job);
     record("stored " + std::to_string(job.pages));
     plat::postMessage(window, kFaxReceivedMessage, 0, 0);

@@ -62,6 +62,8 @@ Job parseJob(const std::string& text)
             job.device = trim(value);
         else if (name == "answer")
             job.waiting = bounded(value, 0, 1, 1) != 0;
+        else if (name == "announce")
+            job.announce = bounded(value, 0, 1, 1) != 0;
         else if (name == "pages")
             job.pages = bounded(value, 0, 2000, 1);
         else if (name == "width")

@@ -1,8 +1,9 @@
 // The stand-in's waiting job: a text file of "name=value" lines that a test writes and the
 // environment variable QVR_FAXDESK_JOB names. Names: date, time, sender, receiver (texts of the
 // record), pages (the count), width, height, xdpi, ydpi (every page's shape), answer (0: no job),
-// device (the address, or the USB ids as "vendor:product" in hex, that alone gets the job) and
-// name.N (the list's entry for page N in place of the file's name).
+// device (the address, or the USB ids as "vendor:product" in hex, that alone gets the job),
+// name.N (the list's entry for page N in place of the file's name) and announce (0: the pages are
+// stored but neither listed nor announced, as when reception stalls).
 #pragma once
 
 #include "FaxPageFile.h"
@@ -15,6 +16,7 @@ namespace faxdesk {
 
 struct Job {
     bool waiting = true;
+    bool announce = true;
     std::string date = "2013Y-04M-05D", time = "06h_07m_08s", sender, receiver, device;
     int pages = 1;
     PageShape shape;

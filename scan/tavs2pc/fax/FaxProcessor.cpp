@@ -22,7 +22,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,8 @@
 namespace fs = std::filesystem;
 
 bool g_bFaxToPCRunning = false;
+// How long a job waits for the fax library's pages.
+std::atomic<std::uint64_t> g_receiveBoundMs{CF2RADorProcessor::kReceiveBoundMs};
 XMLNSProtocol::pcfaxconfig g_pcfaxconfig;
 struct FaxJobInfo FaxJobInfo;
 
@@ -334,6 +338,7 @@ CF2RADorProcessor::CF2RADorProcessor()
 
 CF2RADorProcessor::~CF2RADorProcessor()
 {
+    StopWatch();
     destroy();
 }
 
@@ -343,7 +348,7 @@ UINT CF2RADorProcessor::StartMessage()
     return message;
 }
 
-bool CF2RADorProcessor::handleMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result)
+bool CF2RADorProcessor::handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM, plat::LRESULT& result)
 {
     if (message == plat::WM_CREATE) {
         result = OnCreate();
@@ -362,7 +367,7 @@ bool CF2RADorProcessor::handleMessage(UINT message, plat::WPARAM, plat::LPARAM, 
     else if (message == StartMessage())
         result = RunFaxToPC();
     else if (message == WM_FAX2PC_RECEIVED)
-        result = OnFaxReceived();
+        result = OnFaxReceived(wParam == 1);
     else
         return false;
     return true;
@@ -494,6 +499,7 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
                    address.c_str(), m_workFolder.c_str());
         m_StartFax_ThreadMode(low, high, m_info.arcModelName, m_info.arcIPAddress, m_workFolder.c_str());
         S2PC_TRACE(" Notify option is %d", g_pcfaxconfig.getnotify());
+        StartWatch();
     } else {
         S2PC_TRACE(" Job Fail (%s)\n", "GetJobInfomation");
         EndRun();
@@ -502,8 +508,43 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
     return 0;
 }
 
-plat::LRESULT CF2RADorProcessor::OnFaxReceived()
+void CF2RADorProcessor::StartWatch()
 {
+    StopWatch();
+    m_watchStop = false;
+    const plat::HWND window = handle();
+    const std::uint64_t bound = g_receiveBoundMs.load();
+    m_watch = std::thread([this, window, bound] {
+        std::unique_lock<std::mutex> lock(m_watchLock);
+        if (!m_watchCv.wait_for(lock, std::chrono::milliseconds(bound), [this] { return m_watchStop; }))
+            plat::postMessage(window, WM_FAX2PC_RECEIVED, 1, 0);
+    });
+}
+
+void CF2RADorProcessor::StopWatch()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchLock);
+        m_watchStop = true;
+    }
+    m_watchCv.notify_all();
+    if (m_watch.joinable())
+        m_watch.join();
+}
+
+void CF2RADorProcessor::SetReceiveBound(std::uint64_t ms)
+{
+    g_receiveBoundMs = ms ? ms : kReceiveBoundMs;
+}
+
+plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
+{
+    StopWatch();
+    if (timedOut) {
+        S2PC_TRACE(" Job Fail (%s)\n", "no pages within the time allowed");
+        // The library goes first, so nothing writes to the pages while they are put aside.
+        m_hFaxHandle.unload();
+    }
     const fs::path list = m_workFolder / "fax2pc.dat";
     const fs::path pageFolder = m_workFolder / "fax2pc";
     const std::wstring prefix = g_pcfaxconfig.getprefix();
@@ -620,7 +661,7 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived()
         std::error_code gone;
         if (!temp.empty())
             fs::remove(temp, gone);
-        if (!pages.empty()) {
+        if (!pages.empty() || (fs::is_directory(pageFolder, ec) && !fs::is_empty(pageFolder, ec))) {
             const fs::path kept =
                 m_workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
             fs::rename(pageFolder, kept, ec);

@@ -14,7 +14,10 @@
 #include <plat/msgwindow.h>
 
 #include <filesystem>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -49,6 +52,10 @@ FaxJobActions ProgramFaxActions();
 class CF2RADorProcessor : public plat::com::ComObject<IUnknown>, public plat::MessageWindow {
 public:
     static constexpr UINT WM_FAX2PC_RECEIVED = kFaxReceivedMessage;
+    // The pages' wait has a bound: after it the job ends with what was stored (4 hours).
+    static constexpr std::uint64_t kReceiveBoundMs = 4ull * 60 * 60 * 1000;
+    // Sets the bound for the jobs started from now on (0: the default).
+    static void SetReceiveBound(std::uint64_t ms);
 
     CF2RADorProcessor();
     ~CF2RADorProcessor() override;
@@ -68,7 +75,11 @@ public:
 private:
     plat::LRESULT OnCreate();
     plat::LRESULT RunFaxToPC();
-    plat::LRESULT OnFaxReceived();
+    // `timedOut`: the fax library did not announce the pages within the bound.
+    plat::LRESULT OnFaxReceived(bool timedOut = false);
+    // The wait for the pages: a thread that posts the end of the job once the bound passed.
+    void StartWatch();
+    void StopWatch();
     // Destroys the window and ends the program's loop.
     void EndRun();
     // The completion balloon of the icon "Fax To PC", served for its 10 seconds.
@@ -83,6 +94,10 @@ private:
     SetMsgHandle_t m_SetMsgHandle = nullptr;
     bool m_locked = false; // holds a lock on the program's module
     std::unique_ptr<s2pcfax::CTrayIconWnd> m_pTrayIconWnd;
+    std::thread m_watch;
+    std::mutex m_watchLock;
+    std::condition_variable m_watchCv;
+    bool m_watchStop = false;
 };
 
 namespace fax2pc {

@@ -360,6 +360,21 @@ TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
     EXPECT_EQ(received, 3u) << "the last run received nothing";
 }
 
+TEST_F(FaxProcessor, AStalledReceptionEndsAfterItsBoundKeepingThePages)
+{
+    CF2RADorProcessor::SetReceiveBound(300);
+    Job("pages=2\nannounce=0\n");
+    ASSERT_TRUE(Run(Default()));
+    CF2RADorProcessor::SetReceiveBound(0);
+    EXPECT_TRUE(reports.empty());
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(Work()))
+        if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
+            kept += static_cast<int>(std::distance(fs::directory_iterator(e.path()), fs::directory_iterator()));
+    EXPECT_EQ(kept, 2) << "the stored pages stay";
+    EXPECT_FALSE(g_bFaxToPCRunning);
+}
+
 TEST_F(FaxProcessor, WithoutAWorkingFolderThereIsNoJob)
 {
     WriteFile(dir / "data", "a file where the data folder should be");
