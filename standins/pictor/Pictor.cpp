@@ -3,9 +3,21 @@
 #include "ScriptInput.h"
 #include "ScriptRunner.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
-// Reads texts on a thread of its own and runs them here, one after another.
+// SANE's test backend has its reader thread take asynchronous cancellation and cancels it at the
+// end of every frame. A reader cancelled while it holds the loader's TLS lock (in its exit or a
+// lazy TLS look-up) leaves that lock taken by a thread that is gone, and the next thread start
+// waits for ever. The engine keeps every thread on deferred cancellation: a reader is still
+// cancelled, but only where it waits (its pipe write, its delay).
+extern "C" int pthread_setcanceltype(int, int* oldType)
+{
+    if (oldType)
+        *oldType = PTHREAD_CANCEL_DEFERRED;
+    return 0;
+}
+
 int main()
 {
     pictor::ScriptRunner runner;
