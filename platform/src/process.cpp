@@ -295,6 +295,10 @@ bool Process::start(const std::filesystem::path& program, const std::vector<std:
     for (int i = 0; i < 3; ++i)
         if (piped[i])
             posix_spawn_file_actions_adddup2(&setup.actions, childEnds[i].fd(), i);
+    // Only standard input, output and error reach the program: a descriptor some library left
+    // inheritable (a listening socket without close-on-exec) would otherwise stay open in it and
+    // hold the caller's port for as long as the program lives.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     // A fresh signal state: nothing blocked, and what the caller ignores (SIGPIPE, ...) back to
     // the default.
     sigset_t none, defaults;

@@ -3,12 +3,14 @@
 #include "qvrtest/home.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -118,6 +120,24 @@ TEST(Process, CommandLineFormsAndStdin)
     ASSERT_TRUE(p.startCommandLine(std::string_view("true")));
     EXPECT_EQ(p.wait(10000), plat::Process::WaitResult::Exited);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// A descriptor the caller left inheritable (a listening socket without close-on-exec) does not
+// reach the program, so the program cannot keep the caller's port open.
+TEST(Process, OnlyTheThreeStreamsAreInherited)
+{
+    const fs::path dir = qvrtest::currentHome().tmp();
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); // no O_CLOEXEC
+    ASSERT_GE(fd, 3);
+    plat::ProcessOptions opts;
+    opts.stdoutFile = dir / "fds.txt";
+    plat::Process p;
+    const std::string script = "for f in 0 1 2 " + std::to_string(fd) +
+                               "; do if [ -e /proc/$$/fd/$f ]; then echo \"$f open\"; else echo \"$f shut\"; fi; done";
+    ASSERT_TRUE(p.start("/bin/sh", {"-c", script}, opts));
+    ASSERT_EQ(p.wait(10000), plat::Process::WaitResult::Exited);
+    ::close(fd);
+    EXPECT_EQ(readFile(dir / "fds.txt"), "0 open\n1 open\n2 open\n" + std::to_string(fd) + " shut\n");
 }
 
 TEST(Process, TimeOutThenKill)
