@@ -96,9 +96,9 @@ struct FaxProcessor : ::testing::Test {
         ::setenv("QVR_FAXDESK_LOG", (dir / "calls.txt").c_str(), 1);
         // Recording openers in place of the desktop's.
         WriteFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir / "opened").string() +
-                                                "\"\nexit 0\n",
+                                                "\"\nexit $(cat \"" + (dir / "opener-exit").string() + "\" 2>/dev/null || echo 0)\n",
                   true);
-        for (const char* name : {"viewer", "launcher"})
+        for (const char* name : {"viewer", "launcher", "editor"})
             WriteFile(dir / "bin" / name,
                       "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir / name).string() + ".args\"\n", true);
         const char* path = std::getenv("PATH");
@@ -426,6 +426,20 @@ TEST_F(FaxProcessor, OpensWithTheChosenApplication)
     ASSERT_TRUE(Run(s));
     ASSERT_TRUE(WaitFor(dir / "launcher.args"));
     EXPECT_EQ(ReadAll(dir / "launcher.args"), "cmd=5\n" + pdf.string() + "\n");
+
+    // No application for the document: the desktop's editor of plain text.
+    fs::remove_all(save);
+    WriteFile(dir / "data" / "applications" / "faxedit.desktop",
+              "[Desktop Entry]\nType=Application\nName=Edit\nExec=" + (dir / "bin" / "editor").string() +
+                  " %f\nMimeType=text/plain;\n");
+    WriteFile(dir / "config" / "mimeapps.list", "[Default Applications]\ntext/plain=faxedit.desktop\n");
+    // (A file, not the environment: GIO's threads read the environment meanwhile.)
+    WriteFile(dir / "opener-exit", "4");
+    s.application = "1";
+    s.list.clear();
+    ASSERT_TRUE(Run(s));
+    ASSERT_TRUE(WaitFor(dir / "editor.args"));
+    EXPECT_EQ(ReadAll(dir / "editor.args"), pdf.string() + "\n");
 }
 
 } // namespace
