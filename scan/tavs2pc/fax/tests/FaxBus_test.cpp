@@ -70,7 +70,7 @@ protected:
                   "</imagetype><location>" +
                       save.string() +
                       "</location><prefix>Fax</prefix><nameformat>PDT</nameformat></saveinfo><alertonfax>0"
-                      "</alertonfax><openonfax>0</openonfax></common><receivinginfo><devicelist><device>192.0.2.9"
+                      "</alertonfax><openonfax>0</openonfax></common><receivinginfo><devicelist><device>127.0.0.59"
                       "</device></devicelist></receivinginfo></pcfaxconfig>");
         ASSERT_TRUE(f->StartFace());
     }
@@ -125,7 +125,7 @@ TEST_F(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
     put32(record, 0, 0x10000);
     put32(record, 4, 0x30000);
     put32(record, 12, 3000);
-    std::memcpy(record.data() + 56, "192.0.2.9", 9);
+    std::memcpy(record.data() + 56, "127.0.0.59", 10);
     const std::string oid = "1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.4";
     std::memcpy(record.data() + 464, oid.data(), oid.size());
     Fire(record, QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
