@@ -1,5 +1,7 @@
 // The callback's print-job events against a private CUPS queue of a devsim network device: which
 // switches of the alert settings open the device's alert window for which of its states.
+#include "AlertThread.h"
+#include "CAlertWindow.h"
 #include "CQVRAlertApp.h"
 #include "CTavTaskNotifyCallback.h"
 #include "alertcore/StatusInfoDecoder.h"
@@ -17,8 +19,11 @@
 
 #include <QApplication>
 
+#include <cups/cups.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -123,4 +128,100 @@ TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
     }
     app.ExitInstance();
     plat::setClock(previous);
+}
+
+TEST(AlertProgramSpooler, WindowChecksRewriteOnChangeAndEndAfterTheJob)
+{
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>("alertapp_spooler_tests"), nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance() == nullptr)
+        new QApplication(argc, argv);
+    unsigned char none[8] = {};
+    const fs::path words = plat::toUtf8(StatusInfoDecoder(none).FilePath());
+    fs::create_directories(words.parent_path());
+    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "StatusInfo.xml", words, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "AlertWindow.xml", words.parent_path() / "AlertWindow.xml",
+                  fs::copy_options::overwrite_existing);
+
+    qvrtest::LoopbackAddress address;
+    const fs::path dir = qvrtest::currentHome().tmp() / "device";
+    fs::create_directories(dir);
+    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
+    devsim::Options o = devsim::Options::at(address.ip());
+    o.snmpResponder = true;
+    devsim::Device device(
+        devsim::parseDescription(
+            "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
+            "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>02 00 00 05 00 00 00 00</status>"
+            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
+            "<value oid=\"1.3.6.1.4.1.236.11.5.1.12.14.1.0\" type=\"string\" value=\"\"/>"
+            "</snmp></device>",
+            dir),
+        o);
+    device.start();
+    qvrtest::CupsLab lab;
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("t100", "socket://" + address.ip()));
+    ASSERT_TRUE(lab.stop("t100"));
+    const fs::path job = dir / "job.txt";
+    std::ofstream(job) << "a page\n";
+    const int jobId = cupsPrintFile("t100", job.c_str(), "held", 0, nullptr);
+    ASSERT_GT(jobId, 0);
+
+    CQVRAlertApp& app = CQVRAlertApp::Instance();
+    alerttest::FakeTask task;
+    task.record.assign(4096, 0);
+    ULONG got = 4096;
+    ASSERT_TRUE(TavRecords::FillSpoolerMonitor(task.record.data(), &got, 0x100, L"t100", L"driver", L""));
+    task.record.resize(got);
+    EventExecutive::Event ev;
+    ASSERT_TRUE(ev.Initialize(&task, 1, 0x100));
+
+    struct Seen {
+        std::wstring text;
+        bool rewritten = false;
+    };
+    std::vector<Seen> seen;
+    int completedAfterFirst = -1;
+    unsigned afterSecond = 0;
+    AlertThread thread([&](AlertThread& self) {
+        CAlertWindow window;
+        window.Initialize(ev, &self);
+        const fs::path page = plat::toUtf8(window.PagePath());
+        // One check with the page file removed first: its answer and whether the page came back.
+        auto check = [&] {
+            fs::remove(page);
+            Seen s;
+            s.text = window.OnUpdateStatus();
+            s.rewritten = fs::exists(page);
+            seen.push_back(s);
+        };
+        app.showWarnings = false;
+        check(); // a warning not shown: answered, not rewritten
+        app.showWarnings = true;
+        check(); // shown now: rewritten
+        check(); // the same bytes: not rewritten again
+        cupsCancelJob("t100", jobId);
+        check(); // the job is done: first check
+        completedAfterFirst = window.CompletedChecks();
+        check(); // second check ends the window
+        self.Post(WM_QUIT_THREAD); // behind what the checks posted
+        afterSecond = self.Get().message;
+    });
+    // The window's view goes on the GUI thread, which is served while the thread runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!thread.Ended() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    thread.Join();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].text, L"Toner low (Black)");
+    EXPECT_FALSE(seen[0].rewritten);
+    EXPECT_EQ(seen[1].text, L"Toner low (Black)");
+    EXPECT_TRUE(seen[1].rewritten);
+    EXPECT_FALSE(seen[2].rewritten);
+    EXPECT_EQ(seen[3].text, L"Print Job Completed");
+    EXPECT_EQ(completedAfterFirst, 1);
+    EXPECT_EQ(seen[4].text, L"Print Job Completed");
+    EXPECT_EQ(afterSecond, WM_THREAD_EXIT);
 }
