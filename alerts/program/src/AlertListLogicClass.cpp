@@ -54,22 +54,6 @@ std::wstring attr(const xmlNode* n, const char* name)
     return plat::fromUtf8(plat::xml::attributeOr(n, name));
 }
 
-// The device the page shows: one "device" element's name, model, USB flag and port.
-bool parseSelectedItem(const std::wstring& data, DEV_INFO& device)
-{
-    plat::xml::ParseResult r = plat::xml::parseMemory("<SelectedItem>" + plat::toUtf8(data) + "</SelectedItem>");
-    xmlNode* root = r.doc ? plat::xml::rootElement(r.doc.get()) : nullptr;
-    xmlNode* item = root != nullptr ? plat::xml::firstChildElement(root, "device") : nullptr;
-    if (item == nullptr)
-        return false;
-    device = DEV_INFO();
-    device.printerName = attr(item, "name");
-    device.model = attr(item, "model");
-    device.isUSB = attr(item, "isUSB") == L"1" ? 1 : 0;
-    device.port = device.ipAddress = attr(item, "portname");
-    return true;
-}
-
 // The selected device, its status bytes read now and its status document; false when the item
 // does not parse or the device cannot be read.
 bool readSelectedItem(const std::wstring& data, DEV_INFO& device, unsigned char status[8], SMXMLHelper& helper)
@@ -77,7 +61,7 @@ bool readSelectedItem(const std::wstring& data, DEV_INFO& device, unsigned char 
     std::wstring text;
     std::wstring level;
     EventExecutive exec;
-    if (!parseSelectedItem(data, device) || !exec.GetNewState(text, level, status, device))
+    if (!AlertListLogicClass::ParseSelectedItem(data, device) || !exec.GetNewState(text, level, status, device))
         return false;
     helper.Initialize(device);
     return true;
@@ -228,6 +212,22 @@ int AlertListLogicClass::LaunchEmailAlert()
                                        name);
     StartPageProgram(name, {L"/email_alert"});
     return 0;
+}
+
+// The device the page shows: one "device" element's name, model, USB flag and port.
+bool AlertListLogicClass::ParseSelectedItem(const std::wstring& data, DEV_INFO& device)
+{
+    plat::xml::ParseResult r = plat::xml::parseMemory("<SelectedItem>" + plat::toUtf8(data) + "</SelectedItem>");
+    xmlNode* root = r.doc ? plat::xml::rootElement(r.doc.get()) : nullptr;
+    xmlNode* item = root != nullptr ? plat::xml::firstChildElement(root, "device") : nullptr;
+    if (item == nullptr)
+        return false;
+    device = DEV_INFO();
+    device.printerName = attr(item, "name");
+    device.model = attr(item, "model");
+    device.isUSB = attr(item, "isUSB") == L"1" ? 1 : 0;
+    device.port = device.ipAddress = attr(item, "portname");
+    return true;
 }
 
 // The status document, the bytes over USB (by port) or SNMP, and their text.

@@ -34,6 +34,9 @@ public:
     int ReloadPage();
     // Starts the tray configurator's e-mail alert: 0.
     int LaunchEmailAlert();
+    // The device a page shows, from its selected item (one "device" element with "name", "model",
+    // "isUSB" and "portname"); false when the text holds none.
+    static bool ParseSelectedItem(const std::wstring& data, DEV_INFO& device);
     // A device's current status: 1, or 0 when it cannot be read.
     int GetDeviceStatus(const DEV_INFO& device, DeviceStatusEntry& entry);
 
