@@ -223,21 +223,34 @@ std::optional<std::string> g_codePage;
 
 } // namespace
 
+// A leading ASCII run is copied as it is.
 std::string toUtf8(std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        appendUtf8(out, static_cast<char32_t>(c));
+    std::string out(text.size(), '\0');
+    std::size_t ascii = 0;
+    for (; ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80; ++ascii)
+        out[ascii] = static_cast<char>(text[ascii]);
+    out.resize(ascii);
+    for (std::size_t i = ascii; i < text.size(); ++i)
+        appendUtf8(out, static_cast<char32_t>(text[i]));
     return out;
 }
 
+// Each code point takes at least one byte, so the text never outgrows the input's length.
 std::wstring fromUtf8(std::string_view utf8)
 {
-    std::wstring out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();)
-        out += static_cast<wchar_t>(decodeUtf8(utf8, pos));
+    std::wstring out(utf8.size(), L'\0');
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[pos]);
+        if (b < 0x80) {
+            out[n++] = static_cast<wchar_t>(b);
+            ++pos;
+        } else {
+            out[n++] = static_cast<wchar_t>(decodeUtf8(utf8, pos));
+        }
+    }
+    out.resize(n);
     return out;
 }
 

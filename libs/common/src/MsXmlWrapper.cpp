@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -226,7 +225,9 @@ MsXmlWrapper::MsXmlWrapper(const std::wstring& source, bool isFile) : isFile_(is
             FormatParseError(&parseError_, L"MSXML File Load Failed");
             return;
         }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ostringstream content;
+        content << in.rdbuf();
+        bytes = content.str();
     } else {
         bytes = plat::toUtf8(xmlFile_);
     }

@@ -133,13 +133,17 @@ void ToLower(std::wstring& text)
     text = plat::toLower(text);
 }
 
-// Compares lower-cased copies: 0 when equal, else the sign of the ordinary comparison.
+// Compares the texts lower-cased: 0 when equal, else the sign of the ordinary comparison.
 int CompareNoCase(const std::wstring& a, const std::wstring& b)
 {
-    std::wstring la = a, lb = b;
-    ToLower(la);
-    ToLower(lb);
-    return la.compare(lb);
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto la = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(a[i])));
+        const auto lb = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(b[i])));
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 // Whether two texts are equal without regard to case.

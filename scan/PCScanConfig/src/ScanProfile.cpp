@@ -259,12 +259,18 @@ std::wstring ScanProfile::GetScanXml()
                       same(blankPageDetectionType, L"Delete page") ? L"0" : L"1");
     doc.SelectSetText(adj + L"barcodeseparation", bit(barcodeSeparation));
 
-    std::wstring w;
-    XmlText::SetTagValue(w, L"enabled", bit(watermarkEnabled));
-    XmlText::SetTagValue(w, L"type", same(watermarkKind, L"text") ? L"0" : L"1");
-    w += watermark.GetScanInfoXml(mgr_);
+    ScanElement content{L"watermark",
+                        {},
+                        {{L"enabled", bit(watermarkEnabled), {}},
+                         {L"type", same(watermarkKind, L"text") ? L"0" : L"1", {}},
+                         watermark.GetScanInfo(mgr_)}};
     if (xmlNode* node = doc.SelectFirst(adj + L"watermark"))
-        MsXmlWrapper::ReplaceNodeXml(node, w);
+        if (!ReplaceContent(node, content)) {
+            std::wstring inner;
+            for (const ScanElement& c : content.children)
+                inner += MarkupOf(c);
+            MsXmlWrapper::ReplaceNodeXml(node, inner);
+        }
     return plat::fromUtf8(plat::xml::serializeNode(plat::xml::rootElement(doc.GetDocument().get())));
 }
 

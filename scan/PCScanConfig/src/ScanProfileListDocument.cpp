@@ -4,6 +4,9 @@
 
 #include "common/XmlText.h"
 
+#include <string_view>
+#include <vector>
+
 namespace PCScanConfig {
 
 namespace {
@@ -42,15 +45,25 @@ std::wstring BuildScanProfileList(ScanProfileMgr& mgr, int index)
     doc += caps.LcdPanel() ? L"<UIType Value=\"LCD\"/>" : L" <UIType Value=\"NoneLCD\"/>";
     doc += mgr.GetApplicationListXml();
     doc += L"<profiles>";
+    // The forms first, so that the document grows once.
+    std::vector<std::wstring> forms;
     int position = 0;
     for (const auto& p : mgr.Profiles()) {
         if (p->name == L"Default")
             continue;
         if (index < 0 || position == index)
-            doc += p->GetScanXml();
+            forms.push_back(p->GetScanXml());
         ++position;
     }
-    return doc + L"</profiles></pcscansettings>";
+    const std::wstring_view end = L"</profiles></pcscansettings>";
+    std::size_t size = doc.size() + end.size();
+    for (const std::wstring& f : forms)
+        size += f.size();
+    doc.reserve(size);
+    for (const std::wstring& f : forms)
+        doc += f;
+    doc += end;
+    return doc;
 }
 
 } // namespace PCScanConfig

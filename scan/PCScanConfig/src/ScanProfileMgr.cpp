@@ -13,7 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace PCScanConfig {
 
@@ -190,8 +190,12 @@ bool ScanProfileMgr::ReadConfigBytes(std::string& bytes) const
     std::ifstream in(std::filesystem::path(plat::toUtf8(name)), std::ios::binary);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = content.str();
+    return true;
 }
 
 // The file's profiles made anew; a file that does not load leaves them as they are. A plain

@@ -66,7 +66,12 @@ HRESULT WexConfig::GetScanProfileList(BSTR* bstrResponse, const BSTR& portOrIp, 
                  count);
     if (index >= count)
         return S_FALSE;
-    *bstrResponse = SysAllocString(BuildScanProfileList(*mgr, index).c_str());
+    std::wstring doc = BuildScanProfileList(*mgr, index);
+    // The text up to a first zero character, as SysAllocString takes it; moved when it has none.
+    if (doc.find(L'\0') == std::wstring::npos)
+        *bstrResponse = BSTR(std::move(doc));
+    else
+        *bstrResponse = SysAllocString(doc.c_str());
     plat::trace("WexConfig::GetScanProfileList end");
     return S_OK;
 }
