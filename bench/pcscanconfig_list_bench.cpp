@@ -2,9 +2,13 @@
 // looked up in the saved list, its 40-item capability document and its configuration of the Default
 // profile and 30 more read, and all 30 rendered; next to libxml2 alone parsing and serialising the
 // profile template 31 times. Goal: within 2x (reported as ratio_to_libxml2, never enforced).
-// Measured (dev build, debug, loaded shared machine): 41-43 ms for the list against 0.85-1.4 ms
-// (31-48x); its rendering alone 18-20 ms (14-21x), the rest is the device look-up and reading the
-// capabilities and the 31 stored profiles.
+// Measured (release, loaded shared machine): 8.8 ms for the list against 1.0 ms (8.7x) while every
+// call parsed the configuration file four times over, each profile's form parsed the template and
+// each option look-up read and parsed its list; 1.7 ms against 0.94-1.1 ms (1.55-1.8x) with the
+// file's profiles and the capabilities kept while their files read the same, the template parsed
+// once per thread, option lists read once per document, the watermark built as elements and the
+// document grown once. The rendering alone: 3.7 ms (3.6x) before, 1.46 ms (1.3-1.6x) now; what is
+// left is each form's copy of the template, its edits and its serialisation.
 #include "bench_home.h"
 #include "template_peer.h"
 

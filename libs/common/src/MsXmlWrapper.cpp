@@ -196,6 +196,18 @@ bool declaresNamespace(const xmlNode* node, const std::string& name)
     return false;
 }
 
+// The whole content of a file; false when it cannot be opened.
+bool readWhole(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    bytes = content.str();
+    return true;
+}
+
 // Replaces a node by a copy of an element of another document; the old node is freed.
 void replaceWith(xmlNode*& node, xmlNode* replacement)
 {
@@ -219,15 +231,11 @@ MsXmlWrapper::MsXmlWrapper(const std::wstring& source, bool isFile) : isFile_(is
     std::string url;
     if (isFile_) {
         url = plat::toUtf8(xmlFile_);
-        std::ifstream in(std::filesystem::path(url), std::ios::binary);
-        if (!in) {
+        if (!readWhole(url, bytes)) {
             parseError_ = XmlParseError{plat::xml::kFileUnreadable, 0, xmlFile_, L"file cannot be read", {}};
             FormatParseError(&parseError_, L"MSXML File Load Failed");
             return;
         }
-        std::ostringstream content;
-        content << in.rdbuf();
-        bytes = content.str();
     } else {
         bytes = plat::toUtf8(xmlFile_);
     }
@@ -246,6 +254,14 @@ MsXmlWrapper::MsXmlWrapper(const xmlDoc* original)
     xmlDoc* copy = original != nullptr ? xmlCopyDoc(const_cast<xmlDoc*>(original), 1) : nullptr;
     document_ = copy != nullptr ? holdDocument(copy) : emptyDocument();
     loaded_ = xmlDocGetRootElement(document_.get()) != nullptr;
+}
+
+// The name as the file source constructor takes it.
+bool MsXmlWrapper::ReadFile(const std::wstring& fileName, std::string& bytes)
+{
+    std::wstring name = fileName;
+    RemoveComments(name);
+    return !name.empty() && readWhole(plat::toUtf8(name), bytes);
 }
 
 // Copies the element as the root of a new document.

@@ -3,19 +3,59 @@
 #include "common/MsXmlWrapper.h"
 #include "common/XmlElementMap.h"
 
+#include "XmlChildPath.h"
+
 #include <plat/text.h>
 #include <plat/xml.h>
 
 namespace {
 
+// The group's container: for a plain base path found once, as adding below it cannot change which
+// node the path selects first; for any other path looked up at each use.
+class Container {
+public:
+    Container(MsXmlWrapper& doc, const XmlElementMap& map) : doc_(doc), map_(map)
+    {
+        XmlChildPath::Steps steps;
+        fixed_ = XmlChildPath::Split(map.GetBasePath(), true, steps);
+        if (fixed_)
+            node_ = doc.SelectFirst(map.GetBasePath());
+    }
+    xmlNode* get() const { return fixed_ ? node_ : doc_.SelectFirst(map_.GetBasePath()); }
+
+private:
+    MsXmlWrapper& doc_;
+    const XmlElementMap& map_;
+    bool fixed_ = false;
+    xmlNode* node_ = nullptr;
+};
+
 // The element of a key below the group's container; null when there is none.
-xmlNode* elementOf(MsXmlWrapper& doc, const XmlElementMap& map, const std::wstring& key)
+xmlNode* elementOf(const Container& container, const XmlElementMap& map, const std::wstring& key)
 {
     std::wstring name, id;
     map.SplitKey(key, name, id);
     xmlNode* found = nullptr;
-    doc.SelectFindChildNode(map.GetBasePath(), name, L"id", id, found);
+    MsXmlWrapper::FindChildNode(container.get(), name, L"id", id, found);
     return found;
+}
+
+// One new element per key of the node table below the container, with its id and its filed
+// attributes.
+void createElements(const Container& container, const XmlElementMap& map)
+{
+    for (const auto& entry : map.NodeTable()) {
+        std::wstring name, id;
+        map.SplitKey(entry.first, name, id);
+        xmlNode* parent = container.get();
+        xmlNode* element = nullptr;
+        if (parent == nullptr || MsXmlWrapper::AppendElement(parent, name, L"", element) != 0 || element == nullptr)
+            continue;
+        MsXmlWrapper::SetAttribute(element, L"id", id);
+        XmlAttributeMap attrs;
+        if (map.GetKeyAttributes(entry.first, attrs))
+            MsXmlWrapper::SetAttributes(element, attrs, true);
+    }
 }
 
 } // namespace
@@ -23,26 +63,17 @@ xmlNode* elementOf(MsXmlWrapper& doc, const XmlElementMap& map, const std::wstri
 // One new element per key of the node table, with its id and its filed attributes.
 void MsXmlWrapper::CreateElements(const XmlElementMap& map)
 {
-    for (const auto& entry : map.NodeTable()) {
-        std::wstring name, id;
-        map.SplitKey(entry.first, name, id);
-        xmlNode* element = nullptr;
-        if (SelectAppendChild(map.GetBasePath(), name, L"", element) != 0 || element == nullptr)
-            continue;
-        SetAttribute(element, L"id", id);
-        XmlAttributeMap attrs;
-        if (map.GetKeyAttributes(entry.first, attrs))
-            SetAttributes(element, attrs, true);
-    }
+    createElements(Container(*this, map), map);
 }
 
 // Creates the group, then gives each key's element a child holding its non-empty value.
 void MsXmlWrapper::WriteElementValues(const XmlElementMap& map, const std::wstring& childName,
                                       const std::map<std::wstring, std::wstring>& values)
 {
-    CreateElements(map);
+    const Container container(*this, map);
+    createElements(container, map);
     for (const auto& [key, text] : values) {
-        xmlNode* element = elementOf(*this, map, key);
+        xmlNode* element = elementOf(container, map, key);
         if (element == nullptr || text.empty())
             continue;
         xmlNode* child = nullptr;
@@ -55,8 +86,9 @@ void MsXmlWrapper::ReadElements(XmlElementMap& map)
 {
     XmlNodeTable nodes;
     XmlAttributeTable attributes;
+    const Container container(*this, map);
     for (const auto& [key, known] : map.NodeTable()) {
-        xmlNode* node = known != nullptr ? known : elementOf(*this, map, key);
+        xmlNode* node = known != nullptr ? known : elementOf(container, map, key);
         XmlAttributeMap attrs;
         GetAttributes(node, attrs);
         nodes[key] = node;

@@ -38,6 +38,10 @@ LONG MsXmlWrapper::SetText(xmlNode* node, const std::wstring& text)
         return kFound;
     }
     xmlNode* child = node->children;
+    // A lone text child that holds the text already stays.
+    if (!t.empty() && child != nullptr && child->next == nullptr && child->type == XML_TEXT_NODE &&
+        child->content != nullptr && t == reinterpret_cast<const char*>(child->content))
+        return kFound;
     while (child != nullptr) {
         xmlNode* next = child->next;
         xmlUnlinkNode(child);

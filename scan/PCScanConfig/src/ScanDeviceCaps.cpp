@@ -9,6 +9,7 @@
 #include <plat/xml.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace PCScanConfig {
 
@@ -71,7 +72,25 @@ void ScanDeviceCaps::LoadFromCache(const std::wstring& deviceName)
     if (!FileUtil::FileExists(path))
         return;
     capsFilePath_ = path;
+    // A document that reads the same as the last one of the thread gives the same record; one is
+    // kept when it read the same before and after its parse.
+    struct Kept {
+        std::wstring path;
+        std::string bytes;
+        ScanDeviceCaps caps;
+    };
+    thread_local std::optional<Kept> last;
+    std::string bytes;
+    const bool readable = MsXmlWrapper::ReadFile(path, bytes);
+    if (readable && last && last->path == path && last->bytes == bytes) {
+        *this = last->caps;
+        return;
+    }
+    last.reset();
     Parse();
+    std::string after;
+    if (readable && MsXmlWrapper::ReadFile(path, after) && after == bytes)
+        last = Kept{path, std::move(bytes), *this};
 }
 
 // Lists, maps and the custom-size flag emptied.

@@ -11,10 +11,6 @@
 #include <plat/text.h>
 #include <plat/xml.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace PCScanConfig {
 
 namespace {
@@ -180,31 +176,13 @@ void ScanProfileMgr::SetConfigFile(const std::wstring& deviceKey)
                       StringUtil::ToSafeName(deviceKey) + L".xml";
 }
 
-// The path as MsXmlWrapper takes a file's name.
-bool ScanProfileMgr::ReadConfigBytes(std::string& bytes) const
-{
-    std::wstring name = configFilePath_;
-    MsXmlWrapper::RemoveComments(name);
-    if (name.empty())
-        return false;
-    std::ifstream in(std::filesystem::path(plat::toUtf8(name)), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = content.str();
-    return true;
-}
-
 // The file's profiles made anew; a file that does not load leaves them as they are. A plain
 // document is read where it stands, any other as its root element's markup. What a plain file was
 // read as is kept when the file read the same before and after.
 void ScanProfileMgr::LoadConfigFile()
 {
     std::string bytes;
-    const bool readable = ReadConfigBytes(bytes);
+    const bool readable = MsXmlWrapper::ReadFile(configFilePath_, bytes);
     if (readable && readConfig_ && readConfig_->bytes == bytes && readConfig_->profileTemplate == profileTemplate_ &&
         readConfig_->capabilityKey == ScanProfile::CapabilityReadKey(caps_)) {
         if (readConfig_->hasApplications)
@@ -225,7 +203,7 @@ void ScanProfileMgr::LoadConfigFile()
     }
     LoadProfiles(doc, true);
     std::string after;
-    if (!readable || !ReadConfigBytes(after) || after != bytes)
+    if (!readable || !MsXmlWrapper::ReadFile(configFilePath_, after) || after != bytes)
         return;
     auto kept = std::make_unique<ReadConfig>();
     kept->bytes = std::move(bytes);

@@ -110,9 +110,6 @@ private:
     // The items of a list while a hold lives (read on its first use), else null.
     const std::vector<OptionItem>* HeldOptionList(const std::wstring& listName) const;
 
-    // The configuration file's bytes as a document load reads them; false when it cannot be read.
-    bool ReadConfigBytes(std::string& bytes) const;
-
     // What a plain configuration file was last read as: used again while the file's bytes, the
     // template and what reading takes from the capabilities stay the same.
     struct ReadConfig {

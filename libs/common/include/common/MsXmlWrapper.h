@@ -40,6 +40,9 @@ public:
     MsXmlWrapper(const MsXmlWrapper&) = delete;
     MsXmlWrapper& operator=(const MsXmlWrapper&) = delete;
 
+    // The bytes a file source of that name loads from; false when the file cannot be opened.
+    static bool ReadFile(const std::wstring& fileName, std::string& bytes);
+
     bool IsLoaded() const { return loaded_; }
     XmlDocumentPtr GetDocument() const { return document_; }
     LONG SelectText(const std::wstring& xpath, std::wstring& out) const;
