@@ -6,6 +6,7 @@
 #include <plat/trace.h>
 #include <plat/xml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -437,7 +438,20 @@ LONG MsXmlWrapper::SetAttributes(xmlNode* node, const XmlAttributeMap& attribute
 // Sets one attribute, replacing one of the same name.
 LONG MsXmlWrapper::SetAttribute(xmlNode* node, const std::wstring& name, const std::wstring& value)
 {
-    return SetAttributes(node, XmlAttributeMap{{name, value}}, true);
+    // SetAttributes with one entry, overwriting.
+    if (node == nullptr)
+        return kNotFound;
+    requireElement(node);
+    if (name.empty())
+        return kNotFound;
+    const std::string n = plat::toUtf8(name);
+    const std::string v = plat::toUtf8(value);
+    xmlAttr* existing = findAttribute(node, n);
+    xmlAttr* set = existing != nullptr ? xmlSetNsProp(node, existing->ns, existing->name, plat::xml::xs(v.c_str()))
+                                       : xmlSetProp(node, plat::xml::xs(n.c_str()), plat::xml::xs(v.c_str()));
+    if (set == nullptr)
+        throw comError(E_FAIL, L"attribute cannot be set");
+    return kFound;
 }
 
 // Sets the text of the node's attributes that the map names; adds none.
@@ -462,7 +476,26 @@ LONG MsXmlWrapper::UpdateAttributes(xmlNode* node, const XmlAttributeMap& attrib
 // Updates one attribute that the node already has.
 LONG MsXmlWrapper::UpdateAttribute(xmlNode* node, const std::wstring& name, const std::wstring& value)
 {
-    return UpdateAttributes(node, XmlAttributeMap{{name, value}});
+    // UpdateAttributes with one entry; ASCII names compared as they are stored.
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return kNotFound;
+    ownerDocument(node);
+    const std::string n = plat::toUtf8(name);
+    std::string v;
+    bool any = false;
+    for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        std::string_view local(reinterpret_cast<const char*>(a->name));
+        const bool ascii = a->ns == nullptr &&
+                           std::all_of(local.begin(), local.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii ? local != n : qualifiedName(reinterpret_cast<xmlNode*>(a)) != name)
+            continue;
+        if (!any)
+            v = plat::toUtf8(value);
+        if (xmlSetNsProp(node, a->ns, a->name, plat::xml::xs(v.c_str())) == nullptr)
+            throw comError(E_FAIL, L"attribute cannot be set");
+        any = true;
+    }
+    return any ? kFound : kNotFound;
 }
 
 // Appends a new element with an optional text as the parent's last child.

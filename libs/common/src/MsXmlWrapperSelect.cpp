@@ -91,7 +91,7 @@ LONG MsXmlWrapper::SelectUpdateAttributes(const std::wstring& xpath, const XmlAt
 LONG MsXmlWrapper::SelectUpdateAttribute(const std::wstring& xpath, const std::wstring& name,
                                          const std::wstring& value)
 {
-    return UpdateAttributes(SelectFirst(xpath), XmlAttributeMap{{name, value}});
+    return UpdateAttribute(SelectFirst(xpath), name, value);
 }
 
 // Adds the missing attributes to the first selected node, and replaces the others when asked.
@@ -105,7 +105,7 @@ LONG MsXmlWrapper::SelectSetAttributes(const std::wstring& xpath, const XmlAttri
 LONG MsXmlWrapper::SelectSetAttribute(const std::wstring& xpath, const std::wstring& name,
                                       const std::wstring& value)
 {
-    return SetAttributes(SelectFirst(xpath), XmlAttributeMap{{name, value}}, true);
+    return SetAttribute(SelectFirst(xpath), name, value);
 }
 
 // The first child, or the first node of the path whose attribute equals the value; out unchanged

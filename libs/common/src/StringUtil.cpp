@@ -133,6 +133,19 @@ void ToLower(std::wstring& text)
     text = plat::toLower(text);
 }
 
+// The size first, then the copies.
+std::wstring Concatenate(std::wstring head, const std::vector<std::wstring>& parts, std::wstring_view tail)
+{
+    std::size_t size = head.size() + tail.size();
+    for (const std::wstring& p : parts)
+        size += p.size();
+    head.reserve(size);
+    for (const std::wstring& p : parts)
+        head += p;
+    head += tail;
+    return head;
+}
+
 // Compares the texts lower-cased: 0 when equal, else the sign of the ordinary comparison.
 int CompareNoCase(const std::wstring& a, const std::wstring& b)
 {

@@ -259,18 +259,15 @@ std::wstring ScanProfile::GetScanXml()
                       same(blankPageDetectionType, L"Delete page") ? L"0" : L"1");
     doc.SelectSetText(adj + L"barcodeseparation", bit(barcodeSeparation));
 
-    ScanElement content{L"watermark",
-                        {},
-                        {{L"enabled", bit(watermarkEnabled), {}},
-                         {L"type", same(watermarkKind, L"text") ? L"0" : L"1", {}},
-                         watermark.GetScanInfo(mgr_)}};
+    XmlTextElement content{L"watermark",
+                           {},
+                           {},
+                           {{L"enabled", {}, bit(watermarkEnabled), {}},
+                            {L"type", {}, same(watermarkKind, L"text") ? L"0" : L"1", {}},
+                            watermark.GetScanInfo(mgr_)}};
     if (xmlNode* node = doc.SelectFirst(adj + L"watermark"))
-        if (!ReplaceContent(node, content)) {
-            std::wstring inner;
-            for (const ScanElement& c : content.children)
-                inner += MarkupOf(c);
-            MsXmlWrapper::ReplaceNodeXml(node, inner);
-        }
+        if (!content.ReplaceContentOf(node))
+            MsXmlWrapper::ReplaceNodeXml(node, content.ChildrenMarkup());
     return plat::fromUtf8(plat::xml::serializeNode(plat::xml::rootElement(doc.GetDocument().get())));
 }
 

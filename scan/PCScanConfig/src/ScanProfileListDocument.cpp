@@ -2,9 +2,9 @@
 
 #include "ScanProfileMgr.h"
 
+#include "common/StringUtil.h"
 #include "common/XmlText.h"
 
-#include <string_view>
 #include <vector>
 
 namespace PCScanConfig {
@@ -55,15 +55,7 @@ std::wstring BuildScanProfileList(ScanProfileMgr& mgr, int index)
             forms.push_back(p->GetScanXml());
         ++position;
     }
-    const std::wstring_view end = L"</profiles></pcscansettings>";
-    std::size_t size = doc.size() + end.size();
-    for (const std::wstring& f : forms)
-        size += f.size();
-    doc.reserve(size);
-    for (const std::wstring& f : forms)
-        doc += f;
-    doc += end;
-    return doc;
+    return StringUtil::Concatenate(std::move(doc), forms, L"</profiles></pcscansettings>");
 }
 
 } // namespace PCScanConfig

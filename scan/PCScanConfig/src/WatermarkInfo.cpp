@@ -94,99 +94,32 @@ void WatermarkInfo::ReadInfo(const MsXmlWrapper& doc)
 }
 
 // The elements in the scan program's order and values.
-ScanElement WatermarkInfo::GetScanInfo(const ScanProfileMgr& mgr)
+XmlTextElement WatermarkInfo::GetScanInfo(const ScanProfileMgr& mgr)
 {
-    ScanElement list{L"texts", {}, {{L"selected", selected, {}}}};
+    auto leaf = [](const wchar_t* name, std::wstring text) { return XmlTextElement{name, {}, std::move(text), {}}; };
+    XmlTextElement list{L"texts", {}, {}, {leaf(L"selected", selected)}};
     for (const std::wstring& t : texts)
-        list.children.push_back({L"text", t, {}});
+        list.children.push_back(leaf(L"text", t));
     const auto v = static_cast<std::uint32_t>(leadingNumber(color));
     const std::uint32_t rgb = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
     const std::wstring styleId = mgr.GetOptionId(L"styles", style);
     if (shade.empty())
         shade = L"0";
     const std::wstring fraction = twoDecimals(static_cast<float>(leadingNumber(shade)) / 100.0f);
-    ScanElement angle{L"angle", {}, {{L"type", mgr.GetOptionId(L"angles", angleType), {}}, {L"amount", angleAmount, {}}}};
-    return ScanElement{L"info",
-                       {},
-                       {std::move(list),
-                        {L"font", font, {}},
-                        {L"size", size, {}},
-                        {L"color", std::to_wstring(rgb), {}},
-                        {L"style", styleId, {}},
-                        {L"shade", fraction, {}},
-                        std::move(angle),
-                        {L"imagefile", imageFile, {}},
-                        {L"firstpageonly", firstPageOnly ? L"1" : L"0", {}}}};
+    XmlTextElement angle{
+        L"angle", {}, {}, {leaf(L"type", mgr.GetOptionId(L"angles", angleType)), leaf(L"amount", angleAmount)}};
+    return XmlTextElement{L"info",
+                          {},
+                          {},
+                          {std::move(list), leaf(L"font", font), leaf(L"size", size),
+                           leaf(L"color", std::to_wstring(rgb)), leaf(L"style", styleId), leaf(L"shade", fraction),
+                           std::move(angle), leaf(L"imagefile", imageFile),
+                           leaf(L"firstpageonly", firstPageOnly ? L"1" : L"0")}};
 }
 
 std::wstring WatermarkInfo::GetScanInfoXml(const ScanProfileMgr& mgr)
 {
-    return MarkupOf(GetScanInfo(mgr));
-}
-
-std::wstring MarkupOf(const ScanElement& element)
-{
-    if (element.children.empty())
-        return XmlText::MakeTag(element.name, element.text);
-    std::wstring out = L"<" + element.name + L">";
-    for (const ScanElement& c : element.children)
-        out += MarkupOf(c);
-    return out + L"</" + element.name + L">";
-}
-
-namespace {
-
-// Whether the parser keeps every character of the texts as it is: XML characters, no carriage return.
-bool keptByParser(const ScanElement& element)
-{
-    for (wchar_t c : element.text) {
-        const auto u = static_cast<std::uint32_t>(c);
-        if (!(u == 0x9 || u == 0xA || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-              (u >= 0x10000 && u <= 0x10FFFF)))
-            return false;
-    }
-    for (const ScanElement& c : element.children)
-        if (!keptByParser(c))
-            return false;
-    return true;
-}
-
-// The element's children below the node, as parsing their markup gives them.
-void appendChildren(xmlNode* node, const ScanElement& element)
-{
-    for (const ScanElement& c : element.children) {
-        xmlNode* child = xmlNewDocNode(node->doc, nullptr, plat::xml::xs(plat::toUtf8(c.name).c_str()), nullptr);
-        if (child == nullptr || xmlAddChild(node, child) == nullptr) {
-            xmlFreeNode(child);
-            throw _com_error(E_OUTOFMEMORY);
-        }
-        if (!c.children.empty()) {
-            appendChildren(child, c);
-        } else if (!c.text.empty()) {
-            xmlNode* text = xmlNewDocText(node->doc, plat::xml::xs(plat::toUtf8(c.text).c_str()));
-            if (text == nullptr || xmlAddChild(child, text) == nullptr) {
-                xmlFreeNode(text);
-                throw _com_error(E_OUTOFMEMORY);
-            }
-        }
-    }
-}
-
-} // namespace
-
-bool ReplaceContent(xmlNode* node, const ScanElement& element)
-{
-    if (node == nullptr || node->type != XML_ELEMENT_NODE || node->doc == nullptr || node->parent == nullptr ||
-        node->properties != nullptr || node->ns != nullptr || node->nsDef != nullptr || !keptByParser(element))
-        return false;
-    for (xmlNode* c = node->children; c != nullptr;) {
-        xmlNode* next = c->next;
-        xmlUnlinkNode(c);
-        xmlFreeNode(c);
-        c = next;
-    }
-    appendChildren(node, element);
-    return true;
+    return GetScanInfo(mgr).Markup();
 }
 
 } // namespace PCScanConfig

@@ -5,8 +5,8 @@
 #include <libxml/tree.h>
 
 #include <string>
-#include <vector>
 
+#include "common/XmlTextElement.h"
 #include "pcscan/WatermarkInfo.h"
 
 class MsXmlWrapper;
@@ -14,20 +14,6 @@ class MsXmlWrapper;
 namespace PCScanConfig {
 
 class ScanProfileMgr;
-
-// An element of the scan program's form: its text, or its child elements when it has any.
-struct ScanElement {
-    std::wstring name;
-    std::wstring text;
-    std::vector<ScanElement> children;
-};
-
-// The element's markup, texts escaped.
-std::wstring MarkupOf(const ScanElement& element);
-// Replaces the node's content by the element's children where that builds what parsing their
-// markup would (a node without attributes or namespaces, texts the parser keeps as they are);
-// false, the node unchanged, otherwise.
-bool ReplaceContent(xmlNode* node, const ScanElement& element);
 
 class WatermarkInfo : public ::WatermarkInfo {
 public:
@@ -40,7 +26,7 @@ public:
     // as the option lists' identifiers, the shade as a fraction (an empty shade becomes "0").
     std::wstring GetScanInfoXml(const ScanProfileMgr& mgr);
     // The same "info" element as elements.
-    ScanElement GetScanInfo(const ScanProfileMgr& mgr);
+    XmlTextElement GetScanInfo(const ScanProfileMgr& mgr);
 
 private:
     void ReadInfo(const MsXmlWrapper& doc);

@@ -14,6 +14,9 @@ std::wstring& AppendLong(std::wstring& text, std::int32_t number);
 std::wstring& AppendULong(std::wstring& text, std::uint32_t number);
 std::wstring& AppendBool(std::wstring& text, bool value);
 std::wstring& AppendText(std::wstring& text, const wchar_t* more);
+// The head, the parts and the tail one after another, made in one allocation (a long document
+// grown piece by piece is copied and its fresh pages touched at every step).
+std::wstring Concatenate(std::wstring head, const std::vector<std::wstring>& parts, std::wstring_view tail);
 
 std::wstring FromNumber(std::int32_t number, int radix);
 std::wstring FromText(const wchar_t* text);

@@ -3,15 +3,18 @@
 #include "common/MsXmlWrapper.h"
 #include "pcscan/ScanProfileMgr.h"
 
+#include <string>
+
 namespace {
 
-// One caption: the node (null repeats the row above), the attribute and the English text.
+// One caption: the node (empty repeats the row above), the attribute and the English text.
 struct Label {
-    const wchar_t* path;
-    const wchar_t* attribute;
-    const wchar_t* text;
+    std::wstring path;
+    std::wstring attribute;
+    std::wstring text;
 };
 
+// Texts made once.
 const Label kLabels[] = {
     {L"/profile/basic", L"LABEL", L"Scan Settings"},
     {L"/profile/basic/imagetype", L"LABEL", L"Image Type:"},
@@ -23,33 +26,33 @@ const Label kLabels[] = {
     {L"/profile/basic/scansize", L"LABEL", L"Scan Size:"},
     {L"/profile/basic/duplex", L"LABEL", L"ADF Duplex:"},
     {L"/profile/basic/saveto", L"LABEL", L"Save To:"},
-    {nullptr, L"FILESETTINGS", L"File Settings"},
+    {L"", L"FILESETTINGS", L"File Settings"},
     {L"/profile/basic/format", L"LABEL", L"Format"},
-    {nullptr, L"QUALITY", L"Quality"},
+    {L"", L"QUALITY", L"Quality"},
     {L"/profile/basic/ocr", L"LABEL", L"OCR Language"},
     {L"/profile/basic/actionaftersaving", L"LABEL", L"Actions after Saving"},
-    {nullptr, L"NOTIFY", L"Notify me when complete"},
-    {nullptr, L"OPENWITH", L"Open with default application"},
-    {nullptr, L"EMAIL", L"E-mail"},
-    {nullptr, L"NONE", L"None"},
+    {L"", L"NOTIFY", L"Notify me when complete"},
+    {L"", L"OPENWITH", L"Open with default application"},
+    {L"", L"EMAIL", L"E-mail"},
+    {L"", L"NONE", L"None"},
     {L"/profile/imagesetup/enhancements", L"LABEL", L"Image Enhancement"},
     {L"/profile/imagesetup/enhancements/descreen", L"LABEL", L"Descreen"},
     {L"/profile/imagesetup/enhancements/fringescreen", L"LABEL", L"Fringe Removal"},
     {L"/profile/imagesetup/enhancements/autoexposure", L"LABEL", L"Auto Exposure"},
     {L"/profile/imagesetup/enhancements/autocolorbalance", L"LABEL", L"Auto Color Balance"},
     {L"/profile/imagesetup/enhancements/backgroundremoval", L"LABEL", L"Background Removal"},
-    {nullptr, L"auto", L"Auto"},
-    {nullptr, L"manual", L"Manual"},
+    {L"", L"auto", L"Auto"},
+    {L"", L"manual", L"Manual"},
     {L"/profile/imagesetup/imageadjustment", L"LABEL", L"Image Adjustment"},
     {L"/profile/imagesetup/imageadjustment/autocrop", L"LABEL", L"Auto Crop"},
     {L"/profile/imagesetup/imageadjustment/autostraighten", L"LABEL", L"Auto Straighten"},
     {L"/profile/imagesetup/imageadjustment/autorotation", L"LABEL", L"Auto Rotation"},
-    {nullptr, L"AUTO", L"Auto"},
-    {nullptr, L"PORTRAIT", L"Portrait"},
-    {nullptr, L"LANDSCAPE", L"Landscape"},
+    {L"", L"AUTO", L"Auto"},
+    {L"", L"PORTRAIT", L"Portrait"},
+    {L"", L"LANDSCAPE", L"Landscape"},
     {L"/profile/imagesetup/imageadjustment/blankpagedetection", L"LABEL", L"Blank Page Detection"},
-    {nullptr, L"DELETE", L"Delete page"},
-    {nullptr, L"SEPERATE", L"Seperated Files"},
+    {L"", L"DELETE", L"Delete page"},
+    {L"", L"SEPERATE", L"Seperated Files"},
     {L"/profile/imagesetup/imageadjustment/watermark", L"LABEL", L"Watermark"},
 };
 
@@ -60,7 +63,7 @@ void AddProfileLabels(MsXmlWrapper& doc)
 {
     xmlNode* node = nullptr;
     for (const Label& label : kLabels) {
-        if (label.path != nullptr)
+        if (!label.path.empty())
             node = doc.SelectFirst(label.path);
         SetLocalizedAttribute(node, doc, label.attribute, label.text);
     }

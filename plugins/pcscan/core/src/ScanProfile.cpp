@@ -3,7 +3,6 @@
 #include "pcscan/ParsedText.h"
 
 #include "common/MsXmlWrapper.h"
-#include "common/XmlText.h"
 #include "pcscan/OutputFormatElements.h"
 #include "pcscan/ProfileLabels.h"
 #include "pcscan/ScanProfileMgr.h"
@@ -246,12 +245,15 @@ std::wstring ScanProfile::Write(bool pageForm)
     }
     doc.SelectSetText(kBarcode, flag(barcodeSeparation));
 
-    std::wstring content;
-    XmlText::SetTagValue(content, L"enabled", flag(watermarkEnabled));
-    XmlText::SetTagValue(content, L"type", watermark.type);
-    content += pageForm ? watermark.GetPageInfoXml() : watermark.GetInfoXml();
+    const XmlTextElement content{L"watermark",
+                                 {},
+                                 {},
+                                 {{L"enabled", {}, flag(watermarkEnabled), {}},
+                                  {L"type", {}, watermark.type, {}},
+                                  pageForm ? watermark.GetPageInfo() : watermark.GetInfo()}};
     if (xmlNode* node = doc.SelectFirst(kWatermark))
-        MsXmlWrapper::ReplaceNodeXml(node, content);
+        if (!content.ReplaceContentOf(node))
+            MsXmlWrapper::ReplaceNodeXml(node, content.ChildrenMarkup());
 
     if (pageForm)
         AddProfileLabels(doc);
@@ -271,8 +273,7 @@ void ScanProfile::WriteCustomSize(MsXmlWrapper& doc)
         const xmlDoc* parsedLimit = ParsedText(limitXml);
         if (parsedLimit == nullptr)
             continue;
-        MsXmlWrapper limit(parsedLimit);
-        xmlNode* element = plat::xml::rootElement(limit.GetDocument().get());
+        xmlNode* element = plat::xml::rootElement(parsedLimit);
         if (element == nullptr)
             continue;
         const std::string x = plat::xml::nameOf(element);
@@ -284,15 +285,16 @@ void ScanProfile::WriteCustomSize(MsXmlWrapper& doc)
         if (doc.SelectUpdateAttribute(L"/profile/basic/scansize/" + plat::fromUtf8(x), L"CURRENT", *member) !=
             kNotFound)
             continue;
-        if (member->empty())
-            MsXmlWrapper::GetAttribute(element, L"CURRENT", *member);
-        else
-            MsXmlWrapper::SetAttribute(element, L"CURRENT", *member);
+        // The kept parse is copied straight into the document, its value set there.
         xmlNode* copy = xmlDocCopyNode(element, doc.GetDocument().get(), 1);
         if (copy == nullptr || xmlAddChild(scanSizeNode, copy) == nullptr) {
             xmlFreeNode(copy);
             throw _com_error(E_OUTOFMEMORY, {}, L"pcscan");
         }
+        if (member->empty())
+            MsXmlWrapper::GetAttribute(copy, L"CURRENT", *member);
+        else
+            MsXmlWrapper::SetAttribute(copy, L"CURRENT", *member);
     }
 }
 

@@ -161,9 +161,10 @@ std::wstring ScanProfileMgr::GetSettingsXml()
 {
     std::wstring out = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><pcscansettings>" +
                        GetApplicationListXml(false) + L"<profiles>";
+    std::vector<std::wstring> forms;
     for (auto& p : profiles_)
-        out += p->GetStoredXml();
-    return out + L"</profiles></pcscansettings>";
+        forms.push_back(p->GetStoredXml());
+    return StringUtil::Concatenate(std::move(out), forms, L"</profiles></pcscansettings>");
 }
 
 // One record per "profile" element from the first on, the default profile with the device's defaults.

@@ -158,8 +158,9 @@ std::wstring ScanProfileMgr::GetPageXml()
     out += flagElement(L"tab", L"name", selectedTabName_);
     out += flagElement(L"savebutton", L"status", SaveButtonFlag::IsSet() ? L"false" : L"true");
     out += L"<profiles>";
+    std::vector<std::wstring> forms;
     for (auto& p : profiles_)
         if (p->name != L"Default")
-            out += p->GetPageXml();
-    return out + L"</profiles></pcscansettings>";
+            forms.push_back(p->GetPageXml());
+    return StringUtil::Concatenate(std::move(out), forms, L"</profiles></pcscansettings>");
 }

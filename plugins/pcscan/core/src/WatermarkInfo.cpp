@@ -24,62 +24,76 @@ std::wstring nameOfCode(const std::wstring& text, std::initializer_list<const wc
 }
 
 // An empty "angleamount" element with its attributes in the given order.
-std::wstring angleAmountXml(const std::vector<std::pair<const wchar_t*, std::wstring>>& attributes)
+XmlTextElement angleAmountElement(std::vector<std::pair<std::wstring, std::wstring>> attributes)
 {
-    std::wstring out = L"<angleamount";
-    for (const auto& [name, value] : attributes)
-        out += std::wstring(L" ") + name + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
-    return out + L"/>";
+    return XmlTextElement{L"angleamount", std::move(attributes), {}, {}};
+}
+
+// An element holding a text.
+XmlTextElement leaf(const wchar_t* name, const std::wstring& text)
+{
+    return XmlTextElement{name, {}, text, {}};
 }
 
 } // namespace
 
 // Texts, font settings, angle, picture and first-page flag in the order of the stored form.
-std::wstring WatermarkInfo::InfoXml(const std::wstring& styleText, const std::wstring& angleTypeText,
-                                    const std::wstring& angleXml, const std::wstring& firstPageOnlyXml) const
+XmlTextElement WatermarkInfo::Info(const std::wstring& styleText, const std::wstring& angleTypeText,
+                                   XmlTextElement amountElement, XmlTextElement firstPageElement) const
 {
-    std::wstring out = L"<info><texts>" + XmlText::MakeTag(L"selected", selected);
+    XmlTextElement list{L"texts", {}, {}, {leaf(L"selected", selected)}};
     for (const std::wstring& t : texts)
-        out += XmlText::MakeTag(L"text", t);
-    out += L"</texts>";
-    out += XmlText::MakeTag(L"font", font) + XmlText::MakeTag(L"size", size) +
-           XmlText::MakeTag(L"color", color) + XmlText::MakeTag(L"style", styleText) +
-           XmlText::MakeTag(L"shade", shade);
-    out += L"<angle>" + XmlText::MakeTag(L"type", angleTypeText) + XmlText::MakeTag(L"amount", angleAmount) +
-           angleXml + L"</angle>";
-    out += XmlText::MakeTag(L"imagefile", imageFile) + firstPageOnlyXml;
-    return out + L"</info>";
+        list.children.push_back(leaf(L"text", t));
+    XmlTextElement angle{
+        L"angle", {}, {}, {leaf(L"type", angleTypeText), leaf(L"amount", angleAmount), std::move(amountElement)}};
+    return XmlTextElement{L"info",
+                          {},
+                          {},
+                          {std::move(list), leaf(L"font", font), leaf(L"size", size), leaf(L"color", color),
+                           leaf(L"style", styleText), leaf(L"shade", shade), std::move(angle),
+                           leaf(L"imagefile", imageFile), std::move(firstPageElement)}};
 }
 
 // The stored form: attributes of "angleamount" in name order.
+XmlTextElement WatermarkInfo::GetInfo() const
+{
+    return Info(style, angleType,
+                angleAmountElement({{L"CURRENT", angleAmount},
+                                    {L"FACTORY", L"0"},
+                                    {L"MAX", L"360"},
+                                    {L"MIN", L"0"},
+                                    {L"STEP", L"1"},
+                                    {L"STRING", L"Custom"},
+                                    {L"TYPE", L"INTEGER"}}),
+                leaf(L"firstpageonly", firstPageOnly ? L"1" : L"0"));
+}
+
 std::wstring WatermarkInfo::GetInfoXml() const
 {
-    return InfoXml(style, angleType,
-                   angleAmountXml({{L"CURRENT", angleAmount},
-                                   {L"FACTORY", L"0"},
-                                   {L"MAX", L"360"},
-                                   {L"MIN", L"0"},
-                                   {L"STEP", L"1"},
-                                   {L"STRING", L"Custom"},
-                                   {L"TYPE", L"INTEGER"}}),
-                   XmlText::MakeTag(L"firstpageonly", firstPageOnly ? L"1" : L"0"));
+    return GetInfo().Markup();
 }
 
 // The page form.
-std::wstring WatermarkInfo::GetPageInfoXml() const
+XmlTextElement WatermarkInfo::GetPageInfo() const
 {
     ScanProfileMgr* mgr = ScanProfileMgr::Instance();
-    return InfoXml(mgr->LocalizeText(style), mgr->LocalizeText(angleType),
-                   angleAmountXml({{L"TYPE", L"INTEGER"},
-                                   {L"STRING", L"Custom"},
-                                   {L"CURRENT", angleAmount},
-                                   {L"FACTORY", L"0"},
-                                   {L"MAX", L"360"},
-                                   {L"MIN", L"0"},
-                                   {L"STEP", L"1"}}),
-                   std::wstring(L"<firstpageonly disable=\"") +
-                       (mgr->caps_.flatbedSupported_ ? L"true" : L"false") + L"\">" +
-                       (firstPageOnly ? L"1" : L"0") + L"</firstpageonly>");
+    return Info(mgr->LocalizeText(style), mgr->LocalizeText(angleType),
+                angleAmountElement({{L"TYPE", L"INTEGER"},
+                                    {L"STRING", L"Custom"},
+                                    {L"CURRENT", angleAmount},
+                                    {L"FACTORY", L"0"},
+                                    {L"MAX", L"360"},
+                                    {L"MIN", L"0"},
+                                    {L"STEP", L"1"}}),
+                XmlTextElement{L"firstpageonly",
+                               {{L"disable", mgr->caps_.flatbedSupported_ ? L"true" : L"false"}},
+                               firstPageOnly ? L"1" : L"0",
+                               {}});
+}
+
+std::wstring WatermarkInfo::GetPageInfoXml() const
+{
+    return GetPageInfo().Markup();
 }
 
 // The members from the element's children; codes of style and angle type become their names.

@@ -5,6 +5,8 @@
 #include <list>
 #include <string>
 
+#include "common/XmlTextElement.h"
+
 class ScanProfile;
 
 class WatermarkInfo {
@@ -14,6 +16,9 @@ public:
     // The page form: translated style and angle type, the page's attribute order of "angleamount"
     // and "firstpageonly" disabled for a flatbed device.
     std::wstring GetPageInfoXml() const;
+    // The same two forms as elements.
+    XmlTextElement GetInfo() const;
+    XmlTextElement GetPageInfo() const;
     // Sets the members from an "info" element; a text that does not parse changes nothing.
     void ReadInfoXml(const std::wstring& xml);
 
@@ -32,8 +37,8 @@ public:
 
 private:
     // The "info" element with the given style, angle type, "angleamount" element and "firstpageonly".
-    std::wstring InfoXml(const std::wstring& styleText, const std::wstring& angleTypeText,
-                         const std::wstring& angleAmountXml, const std::wstring& firstPageOnlyXml) const;
+    XmlTextElement Info(const std::wstring& styleText, const std::wstring& angleTypeText,
+                        XmlTextElement amountElement, XmlTextElement firstPageElement) const;
 };
 
 // Sets the profile's watermark from a "watermark" element; nothing without a profile.
