@@ -1,6 +1,8 @@
 // The listeners of a simulated device: HTTP, the raw port and the USB side, on one I/O thread.
 #include "devsim/device.h"
 
+#include "cloexec.h"
+
 #include "devsim/frames.h"
 #include "devsim/multipart.h"
 #include "devsim/snmp_agent.h"
@@ -536,6 +538,7 @@ void Device::Impl::acceptHttp()
     httpAcceptor->async_accept([this](error_code ec, tcp::socket s) {
         if (ec)
             return;
+        keepFromChildren(s);
         std::make_shared<HttpSession>(std::move(s), *this)->readHeader();
         acceptHttp();
     });
@@ -546,6 +549,7 @@ void Device::Impl::acceptRaw()
     rawAcceptor->async_accept([this](error_code ec, tcp::socket s) {
         if (ec || !rawAcceptor)
             return;
+        keepFromChildren(s);
         std::make_shared<RawSession>(std::move(s), *this, ++connections)->read();
         acceptRaw();
     });
@@ -556,6 +560,7 @@ void Device::Impl::acceptUsb()
     usbAcceptor->async_accept([this](error_code ec, unix_socket::socket s) {
         if (ec)
             return;
+        keepFromChildren(s);
         std::make_shared<UsbSession>(std::move(s), *this)->read();
         acceptUsb();
     });
@@ -748,7 +753,7 @@ static tcp::acceptor listenTcp(asio::io_context& io, const std::string& ip, std:
     try {
         tcp::endpoint ep(asio::ip::make_address(ip), port);
         tcp::acceptor a(io);
-        a.open(ep.protocol());
+        openCloexec(a, ep.protocol());
         a.set_option(asio::socket_base::reuse_address(true));
         a.bind(ep);
         a.listen();
@@ -821,7 +826,11 @@ void Device::start()
             if (std::filesystem::is_socket(m.o.usbSocket, fec))
                 std::filesystem::remove(m.o.usbSocket, fec);
             try {
-                m.usbAcceptor.emplace(*m.io, unix_socket::endpoint(m.o.usbSocket.string()));
+                const unix_socket::endpoint ep(m.o.usbSocket.string());
+                m.usbAcceptor.emplace(*m.io);
+                openCloexec(*m.usbAcceptor, ep.protocol());
+                m.usbAcceptor->bind(ep);
+                m.usbAcceptor->listen();
             } catch (const std::exception& e) {
                 throw std::runtime_error("cannot listen on " + m.o.usbSocket.string() + ": " + e.what());
             }

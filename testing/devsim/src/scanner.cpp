@@ -1,6 +1,8 @@
 // The scanner byte side: scripted exchanges over TCP (one I/O thread) and on the USB bulk chain.
 #include "devsim/scanner.h"
 
+#include "cloexec.h"
+
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -177,6 +179,7 @@ struct ScannerPort::Impl {
             if (ec)
                 return;
             ++connections;
+            keepFromChildren(s);
             std::make_shared<ScannerSession>(std::move(s), script)->read();
             accept();
         });
@@ -206,7 +209,7 @@ void ScannerPort::start()
         tcp::endpoint ep(asio::ip::make_address(m.ip), m.port);
         m.io = std::make_unique<asio::io_context>();
         m.acceptor.emplace(*m.io);
-        m.acceptor->open(ep.protocol());
+        openCloexec(*m.acceptor, ep.protocol());
         m.acceptor->set_option(asio::socket_base::reuse_address(true));
         m.acceptor->bind(ep);
         m.acceptor->listen();

@@ -2,11 +2,17 @@
 #include "devsim/device.h"
 #include "devsim/frames.h"
 
+#include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
 #include "tcp_client.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +40,39 @@ const char* kDescription = R"(<device model="QVR T100">
     <group2>7 8 9 10 11 255</group2>
   </jobaccounting>
 </device>)";
+
+// The sockets of this process that a program it starts would take along.
+int socketsLeftOpenOnExec()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(e.path().filename().string());
+        struct stat st {};
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC) && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+            ++n;
+    }
+    return n;
+}
+
+// Listeners and accepted connections are closed on exec: a child of the test (a scheduler, snmpd)
+// must not keep the device's ports, least of all once the test is gone.
+TEST(RawPort, NoSocketOfTheDeviceReachesAChild)
+{
+    const int before = socketsLeftOpenOnExec();
+    qvrtest::LoopbackAddress addr;
+    devsim::Options o = devsim::Options::at(addr.ip());
+    o.usbSocket = qvrtest::currentHome().tmp() / "usb.sock";
+    devsim::Device dev(devsim::parseDescription(R"(<device model="M"/>)", "."), o);
+    dev.start();
+    Client c(addr.ip(), 9100);
+    ASSERT_TRUE(c.connected());
+    c.send("x");
+    for (int i = 0; i < 1000 && dev.records().tcpBytes(9100, 1).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(dev.records().tcpBytes(9100, 1), "x") << "the connection was accepted";
+    EXPECT_EQ(socketsLeftOpenOnExec(), before);
+}
 
 TEST(RawPort, RecordsBytesInOrderPerConnection)
 {
