@@ -4,9 +4,23 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-// Holds a loopback address no other test process holds; the lock lasts while this process keeps
-// the lock file open.
-export function reserveLoopback() {
+// Whether a TCP socket listens or a UDP socket is bound on 127.0.0.N: a process that outlived the
+// test holding the address (as the C++ helper checks too).
+function inUse(n) {
+  const local = n.toString(16).toUpperCase().padStart(2, '0') + '00007F:';
+  for (const table of ['/proc/net/tcp', '/proc/net/udp']) {
+    const lines = fs.readFileSync(table, 'utf8').split('\n').slice(1);
+    for (const line of lines) {
+      const f = line.trim().split(/\s+/);
+      if (f.length > 3 && f[1].startsWith(local) && (table.endsWith('udp') || f[3] === '0A')) return true;
+    }
+  }
+  return false;
+}
+
+// Holds a loopback address no other test process holds; the lock lasts while the lock file stays
+// open, here and in the children it is handed to. Gives the address and the file's descriptor.
+function lockLoopback() {
   const dir = '/tmp/qvr-loopback-locks';
   fs.mkdirSync(dir, { recursive: true, mode: 0o1777 });
   const start = Math.floor(Math.random() * 253);
@@ -14,10 +28,15 @@ export function reserveLoopback() {
     const n = 2 + ((start + i) % 253);
     const fd = fs.openSync(path.join(dir, String(n)), fs.constants.O_RDONLY | fs.constants.O_CREAT, 0o644);
     const r = spawnSync('flock', ['-n', '3'], { stdio: ['ignore', 'ignore', 'ignore', fd] });
-    if (r.status === 0) return '127.0.0.' + n;
+    if (r.status === 0 && !inUse(n)) return { ip: '127.0.0.' + n, fd };
     fs.closeSync(fd);
   }
   throw new Error('no free loopback address');
+}
+
+// Holds a loopback address no other test process holds while this process lives; gives it.
+export function reserveLoopback() {
+  return lockLoopback().ip;
 }
 
 // Starts devsim (QVR_DEVSIM) with the description text on a reserved address in the home and waits
@@ -25,11 +44,13 @@ export function reserveLoopback() {
 export async function startDevsim(home, description) {
   const program = process.env.QVR_DEVSIM;
   if (!program) throw new Error('QVR_DEVSIM names no devsim program');
-  const ip = reserveLoopback();
+  const { ip, fd } = lockLoopback();
   const file = path.join(home, 'device.xml');
   fs.writeFileSync(file, description);
   const device = spawn(program, ['--config', file, '--ip', ip, '--usb-socket', path.join(home, 'tmp', 'devsim.usb')],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
+    // devsim keeps the lock as its descriptor 3: should this runner be killed, the address stays
+    // held until devsim is gone too.
+    { stdio: ['ignore', 'pipe', 'pipe', fd] });
   process.on('exit', () => {
     if (device.exitCode === null && device.signalCode === null) device.kill('SIGTERM');
   });

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <random>
 #include <stdexcept>
@@ -12,6 +14,31 @@
 #include <unistd.h>
 
 namespace qvrtest {
+
+// The lock says no other test holds the address, but a process can outlive the test that held it (a
+// child left behind by a killed test, a program started by hand, another checkout's older tools),
+// and the next holder of the address would meet its sockets.
+bool loopbackInUse(int n)
+{
+    char local[16];
+    std::snprintf(local, sizeof local, "%02X00007F:", n); // 127.0.0.N as the kernel prints it
+    for (const char* table : {"/proc/net/tcp", "/proc/net/udp"}) {
+        const bool tcp = table[10] == 't';
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            // "  sl  local_address rem_address   st ..."
+            char addr[64] = {}, remote[64] = {};
+            unsigned state = 0;
+            if (std::sscanf(line.c_str(), "%*s %63s %63s %x", addr, remote, &state) != 3)
+                continue;
+            if (std::string(addr).rfind(local, 0) == 0 && (!tcp || state == 0x0A))
+                return true;
+        }
+    }
+    return false;
+}
 
 LoopbackAddress::LoopbackAddress()
 {
@@ -28,7 +55,8 @@ LoopbackAddress::LoopbackAddress()
         int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A leftover's address stays locked by nobody: the next one is taken instead.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !loopbackInUse(n)) {
             fd_ = fd;
             octet_ = n;
             ip_ = "127.0.0." + std::to_string(n);

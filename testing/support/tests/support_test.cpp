@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +54,28 @@ TEST(Loopback, TwoReservationsDiffer)
     qvrtest::LoopbackAddress a, b;
     EXPECT_NE(a.ip(), b.ip());
     EXPECT_GT(qvrtest::freePort(a.ip()), 0);
+}
+
+// A socket left on an address makes it count as taken, listening TCP and bound UDP alike.
+TEST(Loopback, AnAddressWithASocketCountsAsInUse)
+{
+    qvrtest::LoopbackAddress a;
+    EXPECT_FALSE(qvrtest::loopbackInUse(a.lastOctet())) << a.ip();
+    for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+        int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        inet_pton(AF_INET, a.ip().c_str(), &at.sin_addr);
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << a.ip();
+        if (type == SOCK_STREAM) {
+            EXPECT_FALSE(qvrtest::loopbackInUse(a.lastOctet())) << "bound, not yet listening";
+            ASSERT_EQ(listen(s, 1), 0);
+        }
+        EXPECT_TRUE(qvrtest::loopbackInUse(a.lastOctet())) << type;
+        close(s);
+        EXPECT_FALSE(qvrtest::loopbackInUse(a.lastOctet())) << type;
+    }
 }
 
 TEST(Loopback, AnotherUserReservesToo)

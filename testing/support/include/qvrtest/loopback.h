@@ -23,6 +23,10 @@ private:
     int fd_ = -1;
 };
 
+// Whether a TCP socket listens or a UDP socket is bound on 127.0.0.N in this network namespace: a
+// LoopbackAddress passes over such an address although nobody holds its lock.
+bool loopbackInUse(int lastOctet);
+
 // Holds [::1] for this test process while it lives: the IPv6 loopback address is one for the whole
 // machine, so tests that bind a fixed port on it (SNMP's 161, ...) take turns. Waits up to two
 // minutes for another holder; throws std::runtime_error after that.
