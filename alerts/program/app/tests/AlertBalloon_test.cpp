@@ -1,6 +1,7 @@
 // Calder.Alert from a program folder of its own with the stand-in launcher as the tray
 // configurator: a network device's warning through the device-task server's stand-in, then the
 // DeviceAlert tick, which starts the tray configurator with "/show_ballon" "/i".
+#include "AlertAppTestSupport.h"
 #include "TavBusFixture.h"
 
 #include <common/FileUtil.h>
@@ -45,29 +46,13 @@ TEST(AlertBalloon, DeviceAlertTickAfterAWarningStartsTheBalloon)
     launchprobetest::LaunchLog launches;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The status words, the settings with warnings on, and the device.
-    const fs::path scripts = fs::path(FileUtil::GetAllUsersFolder()) / "UIScripts";
-    fs::create_directories(scripts);
-    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "StatusInfo.xml", scripts / "StatusInfo.xml",
-                  fs::copy_options::overwrite_existing);
+    alertapptest::installPage("StatusInfo.xml");
     const fs::path settings = fs::path(FileUtil::GetAllUsersFolder()) / "AlertSetting" / "alertsettings.xml";
     fs::create_directories(settings.parent_path());
     std::ofstream(settings) << "<alertsettings><printeralert><when><errorcancontinue>1</errorcancontinue>"
                                "</when></printeralert></alertsettings>";
     qvrtest::LoopbackAddress address;
-    const fs::path dir = qvrtest::currentHome().tmp() / "device";
-    fs::create_directories(dir);
-    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
-    devsim::Options o = devsim::Options::at(address.ip());
-    o.snmpResponder = true;
-    devsim::Device device(
-        devsim::parseDescription(
-            "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
-            "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>02 00 00 05 10 00 00 00</status>"
-            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
-            "<value oid=\"1.3.6.1.2.1.25.3.2.1.3.1\" type=\"string\" value=\"Calder QVR T100\"/></snmp></device>",
-            dir),
-        o);
-    device.start();
+    auto device = alertapptest::networkDevice(address.ip(), "02 00 00 05 10 00 00 00", alertapptest::kDescription);
 
     // The timer monitor the DeviceAlert task names, registered as an install does.
     static plat::SharedLibrary tickwell(TICKWELL_LIBRARY);

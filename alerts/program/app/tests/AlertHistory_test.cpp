@@ -5,6 +5,7 @@
 #include "alertcore/StatusInfoDecoder.h"
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
+#include "AlertAppTestSupport.h"
 #include "FakeTask.h"
 #include "devsim/device.h"
 #include "plat/library.h"
@@ -25,36 +26,13 @@ namespace fs = std::filesystem;
 
 TEST(AlertProgramHistory, WarningIsLoggedOnce)
 {
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("alertapp_history_tests"), nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
+    alertapptest::useOffscreenApplication();
     static plat::SharedLibrary module(ALERTCONFIG_LIBRARY);
     ASSERT_TRUE(module.loaded()) << module.error();
     ASSERT_EQ(module.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
-
-    // The shipped status words and the device.
-    unsigned char none[8] = {};
-    const fs::path words = plat::toUtf8(StatusInfoDecoder(none).FilePath());
-    fs::create_directories(words.parent_path());
-    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "StatusInfo.xml", words, fs::copy_options::overwrite_existing);
+    alertapptest::installPage("StatusInfo.xml");
     qvrtest::LoopbackAddress address;
-    const fs::path dir = qvrtest::currentHome().tmp() / "device";
-    fs::create_directories(dir);
-    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
-    devsim::Options o = devsim::Options::at(address.ip());
-    o.snmpResponder = true;
-    devsim::Device device(
-        devsim::parseDescription(
-            "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
-            "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>02 00 00 05 10 00 00 00</status>"
-            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
-            "<value oid=\"1.3.6.1.2.1.25.3.2.1.3.1\" type=\"string\" value=\"Calder QVR T100\"/>"
-            "</snmp></device>",
-            dir),
-        o);
-    device.start();
+    auto device = alertapptest::networkDevice(address.ip(), "02 00 00 05 10 00 00 00", alertapptest::kDescription);
 
     CQVRAlertApp& app = CQVRAlertApp::Instance();
     app.SetQuit([] {});

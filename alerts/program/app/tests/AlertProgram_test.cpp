@@ -10,6 +10,7 @@
 #include "alertcore/CQVRPopupDlg.h"
 #include "alertcore/UIManager.h"
 
+#include "AlertAppTestSupport.h"
 #include "FakeTask.h"
 #include "alertcore/SortedAlertList.h"
 #include "common/FileUtil.h"
@@ -31,17 +32,6 @@ using namespace Alert;
 using alerttest::FakeTask;
 
 namespace {
-
-// Waits of the program pass at once.
-class QuickClock final : public plat::Clock {
-public:
-    std::uint64_t nowMs() override { return now_ += 1; }
-    std::int64_t wallMs() override { return 1'700'000'000'000; }
-    void sleepMs(std::uint64_t ms) override { now_ += ms; }
-
-private:
-    std::atomic<std::uint64_t> now_{1000};
-};
 
 // Serves the GUI thread until the condition holds (at most 20 s).
 bool serveUntil(const std::function<bool()>& done)
@@ -78,12 +68,8 @@ class AlertProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char* argv[] = {const_cast<char*>("alertapp_tests"), nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-        previous_ = plat::setClock(std::make_shared<QuickClock>());
+        alertapptest::useOffscreenApplication();
+        previous_ = plat::setClock(std::make_shared<alertapptest::QuickClock>());
         app().SetQuit([this] { ++quits; });
     }
     void TearDown() override

@@ -6,6 +6,7 @@
 #include "CTavTaskNotifyCallback.h"
 #include "alertcore/StatusInfoDecoder.h"
 
+#include "AlertAppTestSupport.h"
 #include "FakeTask.h"
 #include "common/FileUtil.h"
 #include "devsim/device.h"
@@ -33,17 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Waits of the program pass at once.
-class QuickClock final : public plat::Clock {
-public:
-    std::uint64_t nowMs() override { return now_ += 1; }
-    std::int64_t wallMs() override { return 1'700'000'000'000; }
-    void sleepMs(std::uint64_t ms) override { now_ += ms; }
-
-private:
-    std::atomic<std::uint64_t> now_{1000};
-};
-
 // The three switches of the alert settings file.
 void writeSettings(bool printing, bool warnings, bool errors)
 {
@@ -59,32 +49,11 @@ void writeSettings(bool printing, bool warnings, bool errors)
 
 TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
 {
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("alertapp_spooler_tests"), nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-    auto previous = plat::setClock(std::make_shared<QuickClock>());
-    unsigned char none[8] = {};
-    const fs::path words = plat::toUtf8(StatusInfoDecoder(none).FilePath());
-    fs::create_directories(words.parent_path());
-    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "StatusInfo.xml", words, fs::copy_options::overwrite_existing);
-
+    alertapptest::useOffscreenApplication();
+    auto previous = plat::setClock(std::make_shared<alertapptest::QuickClock>());
+    alertapptest::installPage("StatusInfo.xml");
     qvrtest::LoopbackAddress address;
-    const fs::path dir = qvrtest::currentHome().tmp() / "device";
-    fs::create_directories(dir);
-    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
-    devsim::Options o = devsim::Options::at(address.ip());
-    o.snmpResponder = true;
-    devsim::Device device(
-        devsim::parseDescription(
-            "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
-            "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>00 00 00 00 00 00 00 00</status>"
-            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
-            "</snmp></device>",
-            dir),
-        o);
-    device.start();
+    auto device = alertapptest::networkDevice(address.ip(), "00 00 00 00 00 00 00 00");
     qvrtest::CupsLab lab;
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("t100", "socket://" + address.ip()));
@@ -118,7 +87,7 @@ TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeSettings(c.printing, c.warnings, c.errors);
-        device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", c.status});
+        device->snmpResponder()->set({devsim::snmpoid::kStatus, "hex", c.status});
         EXPECT_EQ(callback->OnEventNotify(1, c.data, &task), S_OK);
         {
             std::lock_guard<std::mutex> l(app.registry);
@@ -132,34 +101,12 @@ TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
 
 TEST(AlertProgramSpooler, WindowChecksRewriteOnChangeAndEndAfterTheJob)
 {
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("alertapp_spooler_tests"), nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-    unsigned char none[8] = {};
-    const fs::path words = plat::toUtf8(StatusInfoDecoder(none).FilePath());
-    fs::create_directories(words.parent_path());
-    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "StatusInfo.xml", words, fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(QVR_ALERT_PAGES) / "AlertWindow.xml", words.parent_path() / "AlertWindow.xml",
-                  fs::copy_options::overwrite_existing);
-
+    alertapptest::useOffscreenApplication();
+    alertapptest::installPage("StatusInfo.xml");
+    alertapptest::installPage("AlertWindow.xml");
     qvrtest::LoopbackAddress address;
+    auto device = alertapptest::networkDevice(address.ip(), "02 00 00 05 00 00 00 00", alertapptest::kNoJobs);
     const fs::path dir = qvrtest::currentHome().tmp() / "device";
-    fs::create_directories(dir);
-    fs::copy_file(QVR_DEVSIM_SM_XML, dir / "sm.xml", fs::copy_options::overwrite_existing);
-    devsim::Options o = devsim::Options::at(address.ip());
-    o.snmpResponder = true;
-    devsim::Device device(
-        devsim::parseDescription(
-            "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
-            "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>02 00 00 05 00 00 00 00</status>"
-            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QVR T100;\"/>"
-            "<value oid=\"1.3.6.1.4.1.236.11.5.1.12.14.1.0\" type=\"string\" value=\"\"/>"
-            "</snmp></device>",
-            dir),
-        o);
-    device.start();
     qvrtest::CupsLab lab;
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("t100", "socket://" + address.ip()));
