@@ -276,14 +276,14 @@ void pumpMessages(std::uint64_t ms, const std::function<void()>& each)
     }
 }
 
-void setThreadWaker(std::function<void()> waker)
+std::function<void()> setThreadWaker(std::function<void()> waker)
 {
     Registry& r = registry();
-    std::function<void()> old;
     std::lock_guard<std::mutex> g(r.lock);
     ThreadQueue& t = r.threads[std::this_thread::get_id()];
-    old = std::move(t.waker); // freed after the lock is released
+    std::function<void()> old = std::move(t.waker);
     t.waker = std::move(waker);
+    return old;
 }
 
 } // namespace plat

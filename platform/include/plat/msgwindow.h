@@ -75,6 +75,7 @@ int dispatchMessages();
 // once more; `each`, when given, runs on every round (another loop's own events).
 void pumpMessages(std::uint64_t ms, const std::function<void()>& each = {});
 // Sets the calling thread's waker (empty removes it); called on the posting thread with no lock held.
-void setThreadWaker(std::function<void()> waker);
+// Answers the waker it replaces.
+std::function<void()> setThreadWaker(std::function<void()> waker);
 
 } // namespace plat

@@ -5,42 +5,79 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <memory>
 #include <mutex>
 
 namespace plat {
+namespace {
 
 // The receiver the waker queues calls to; the waker may still run on a posting thread after the
-// loop object is gone, so it reaches the receiver only under the lock.
-struct QtMessageLoop::Target {
-    std::mutex lock;
+// thread's last loop object is gone, so it reaches the receiver only under the lock.
+struct Target {
+    std::mutex& lock;
     QObject* receiver = nullptr;
 };
 
-QtMessageLoop::QtMessageLoop() : target_(std::make_shared<Target>())
+// The thread's loop objects: how many live, and their shared target.
+struct ThreadLoop {
+    int count = 0;
+    std::shared_ptr<Target> target;
+};
+
+// A plain pointer: it needs no destruction at thread exit, when other thread-local objects that
+// hold loop objects may still go.
+thread_local ThreadLoop* t_loop = nullptr;
+
+// Every queued call (capturing nothing) is made under this lock, and its run takes the lock first:
+// its making is then ordered before its run and its end for the race checkers, which do not see
+// Qt's own locks.
+std::mutex& queueLock()
 {
-    target_->receiver = new QObject;
-    std::weak_ptr<Target> weak = target_;
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+void dispatchQueued()
+{
+    { std::lock_guard<std::mutex> made(queueLock()); }
+    dispatchMessages();
+}
+
+} // namespace
+
+QtMessageLoop::QtMessageLoop()
+{
+    if (t_loop) {
+        ++t_loop->count;
+        return;
+    }
+    t_loop = new ThreadLoop{1, std::make_shared<Target>(Target{queueLock()})};
+    t_loop->target->receiver = new QObject;
+    std::weak_ptr<Target> weak = t_loop->target;
     setThreadWaker([weak] {
         auto target = weak.lock();
         if (!target)
             return;
         std::lock_guard<std::mutex> l(target->lock);
         if (target->receiver)
-            QMetaObject::invokeMethod(
-                target->receiver, [] { dispatchMessages(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(target->receiver, [] { dispatchQueued(); }, Qt::QueuedConnection);
     });
 }
 
 QtMessageLoop::~QtMessageLoop()
 {
+    if (!t_loop || --t_loop->count > 0)
+        return;
     setThreadWaker({});
     QObject* receiver;
     {
-        std::lock_guard<std::mutex> l(target_->lock);
-        receiver = target_->receiver;
-        target_->receiver = nullptr;
+        std::lock_guard<std::mutex> l(t_loop->target->lock);
+        receiver = t_loop->target->receiver;
+        t_loop->target->receiver = nullptr;
     }
     delete receiver; // its waiting calls go with it
+    delete t_loop;
+    t_loop = nullptr;
 }
 
 void pumpMessagesAndEvents(std::uint64_t ms)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,8 @@ TEST(QtMessageLoop, PostsFromAWorkerReachTheHandlerThroughTheRunningLoop)
     std::thread worker;
     {
         plat::QtMessageLoop loop;
+        // A second one that goes first leaves the thread served.
+        { plat::QtMessageLoop second; }
         worker = std::thread([&] {
             plat::postMessage(h, plat::WM_USER + 1911, 1, 0);
             plat::postMessage(h, plat::WM_USER + 1911, 2, 0);

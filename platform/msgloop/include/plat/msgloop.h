@@ -1,9 +1,9 @@
 // Message windows on a Qt event loop: while a QtMessageLoop lives, every message queued for the
-// windows of the thread that made it wakes that thread's Qt loop, which dispatches them.
+// windows of the thread that made it wakes that thread's Qt loop, which dispatches them. Several on
+// one thread share the one waker, which stays while any of them lives.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace plat {
 
@@ -11,14 +11,10 @@ class QtMessageLoop {
 public:
     // On the thread whose Qt loop serves its windows (the GUI thread, or a QThread's own).
     QtMessageLoop();
+    // On the same thread.
     ~QtMessageLoop();
     QtMessageLoop(const QtMessageLoop&) = delete;
     QtMessageLoop& operator=(const QtMessageLoop&) = delete;
-
-    struct Target;
-
-private:
-    std::shared_ptr<Target> target_;
 };
 
 // Serves the calling thread's window messages and its Qt events until `ms` have passed on the

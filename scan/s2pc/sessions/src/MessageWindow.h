@@ -3,9 +3,11 @@
 // once on the window's thread, else waited for), and window destruction.
 #pragma once
 
+#include "plat/msgwindow.h"
 #include "plat/types.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace s2pcseam {
 
@@ -51,6 +53,7 @@ public:
 
 private:
     DWORD m_dwExStyle = 0;
+    std::unique_ptr<plat::MessageWindow> m_window;
 };
 
 } // namespace s2pcseam
