@@ -127,12 +127,16 @@ TEST(WsdPort, MulticastDiscoveryInANamespace)
     ASSERT_TRUE(lab.exec(ns, {"ip", "link", "set", "lo", "multicast", "on"}, &err)) << err;
     // IPv6 multicast does not loop on a loopback: a veth pair of the namespace carries it.
     ASSERT_TRUE(lab.exec(ns, {"ip", "link", "add", "va", "type", "veth", "peer", "name", "vb"}, &err)) << err;
+    // vb gets no address of its own: once its link-local address had passed duplicate detection
+    // (a second or two after it is up, sooner or later than the query depending on the load), the
+    // Resolve would go out on it as well and reach the responder a third time.
+    ASSERT_TRUE(lab.exec(ns, {"ip", "link", "set", "vb", "addrgenmode", "none"}, &err)) << err;
     ASSERT_TRUE(lab.exec(ns, {"ip", "link", "set", "va", "up"}, &err)) << err;
     ASSERT_TRUE(lab.exec(ns, {"ip", "link", "set", "vb", "up"}, &err)) << err;
     ASSERT_TRUE(lab.exec(ns, {"ip", "-6", "addr", "add", "fe80::1/64", "dev", "va", "nodad"}, &err)) << err;
     // The pair carries multicast once its link is up and its multicast route is there.
     bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i) {
+    for (int i = 0; i < 200 && !ready; ++i) {
         ready = lab.exec(ns, {"sh", "-c", "ip -6 route show table local | grep -q 'ff00::/8 dev va'"});
         if (!ready)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -155,7 +159,7 @@ TEST(WsdPort, MulticastDiscoveryInANamespace)
     EXPECT_EQ(found, 1);
     EXPECT_EQ(WSDPrinterPort::LastAddress(), L"127.0.0.1");
     // The Resolve went to both groups.
-    for (int i = 0; i < 100 && responder->requestCount() < 2; ++i)
+    for (int i = 0; i < 1000 && responder->requestCount() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(responder->kinds(), (std::vector<std::string>{"Resolve", "Resolve"}));
 }

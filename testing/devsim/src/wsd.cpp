@@ -172,8 +172,10 @@ void WsdResponder::run()
                 recvfrom(p[i].fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
             if (n <= 0)
                 continue;
-            ++requests_;
+            // Counted once its kind is recorded and before it is answered: whoever sees the count,
+            // or the answer, finds the kind in kinds().
             const std::string reply = answer(buf.substr(0, static_cast<std::size_t>(n)));
+            ++requests_;
             if (!reply.empty())
                 sendto(p[i].fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
         }
