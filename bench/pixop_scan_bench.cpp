@@ -1,5 +1,10 @@
 // The script session's page request and page script through the Zelo front end and Pictor, next to
 // scanimage on SANE's test backend and to the same leptonica calls made directly.
+// Measured (release, loaded shared machine, medians of 5): the page request 165 ms against
+// scanimage's 61 ms (2.7x) while Pictor held the page twice (the read bytes, then the image) and
+// packed each pixel through a library call; 125 ms against 58 ms (2.2x) with whole lines made
+// pixels as they arrive and packed in place. What is left: the image's fresh pages, the engine's
+// TIFF writer packing it back into lines, and the front end's round trips.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
