@@ -58,8 +58,10 @@ public:
     int finished = 0;
 };
 
-// Runs the event loop until the condition holds, at most `seconds`.
-bool pumpUntil(const std::function<bool()>& done, int seconds = 240)
+// Runs the event loop until the condition holds, at most `seconds`. A job takes a few seconds (five
+// under ThreadSanitizer); the bound also lets one through that waits out the engine's 30-second
+// script limit, and fails a job that never ends soon enough for the retry to run.
+bool pumpUntil(const std::function<bool()>& done, int seconds = 90)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
