@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QXmlStreamReader>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +18,13 @@
 #include "JobLab.h"
 #include "TsServer.h"
 #include "UsbLab.h"
+#include "common/FileUtil.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
 #include "devsim/wsd.h"
 #include "launchprobe/control.h"
+#include "plat/folders.h"
+#include "plat/library.h"
 #include "plat/registry.h"
 #include "plat/resolve.h"
 #include "plat/text.h"
@@ -744,4 +748,118 @@ TEST(WebTroubleshootingRun, UsbFirmwareEndsAtItsSemicolon)
         dlg.GetDeviceIdentity();
         EXPECT_EQ(dlg.GetFirmwareVersion(), c.firmware);
     }
+}
+
+namespace {
+
+// The suite's alert library where the CALDER build keeps it, beside the program, loaded as its
+// class is first asked for; the library's permission from its settings file.
+struct AlertLibrary {
+    AlertLibrary() : module(plat::programDir() / "QVR.AlertConfig.so") {}
+    // Alerts while printing only (the status monitor writes the history), or not.
+    static void allowWriting(bool allowed)
+    {
+        const std::filesystem::path file =
+            std::filesystem::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "AlertSetting" / "setting.xml";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::trunc) << "<setting><alert><type>0</type><onprinting>1</onprinting><onerror>"
+                                             << (allowed ? 0 : 1) << "</onerror><onwarning>0</onwarning></alert></setting>";
+    }
+    plat::SharedLibrary module;
+};
+
+// The device's history rows of one alert type as the suite's pages read them through the library:
+// "severity: description".
+std::vector<std::string> historyRows(const std::wstring& ipOrPort, const std::wstring& model, ALERTTYPE type)
+{
+    ComPtr<IAlertHistoryLog_CALDER> log;
+    if (FAILED(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_ALL, IAlertHistoryLog_CALDER::iid,
+                                log.putVoid())))
+        return {"no library"};
+    BSTR xml;
+    if (FAILED(log->GetAlertLog(BSTR(ipOrPort), BSTR(model), type, &xml)))
+        return {};
+    std::vector<std::string> rows;
+    QXmlStreamReader reader(QString::fromStdWString(xml.str()));
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("Log")) {
+            const auto a = reader.attributes();
+            rows.push_back((a.value(QLatin1String("Severity")).toString() + QLatin1String(": ") +
+                            a.value(QLatin1String("Description")).toString())
+                               .toStdString());
+            reader.skipCurrentElement();
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// Device alerts into the suite's history through its own library (CALDER): the job thread logs a
+// paper jam (error) and a low toner (warning) of a followed job with the printer's address; a
+// normal status goes as the third error type; after the release the next alert makes the
+// interface again; a refused permission and an unknown OEM name write nothing.
+TEST(AlertHistory, RowsThroughTheSuitesLibrary)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    AlertLibrary library;
+    ASSERT_TRUE(library.module.loaded()) << library.module.error();
+    AlertLibrary::allowWriting(true);
+    const std::wstring ip = plat::fromUtf8(lab.addr.ip());
+    CMainDlg dlg;
+    CMainDlg::LaunchValues v = launch(lab.addr.ip(), 0);
+    v.oemName = L"CALDER";
+    dlg.SetLaunchValues(v);
+    dlg.Engine().SetIsOEM(1);
+    dlg.Engine().SetOEMName(L"CALDER");
+    dlg.OnInitDialog();
+    ASSERT_TRUE(lab.program.exits.empty());
+    // The suite installed: the record's start-up half.
+    dlg.Engine().SetIsWexInstalled(1);
+    ASSERT_EQ(dlg.SetAlertHistoryInitData(), 1);
+    EXPECT_EQ(dlg.GetLogData().ipOrPort.str(), ip);
+    EXPECT_EQ(dlg.CheckAlertConfigDllVersion(), 1) << "the built library's stamp";
+    EXPECT_EQ(dlg.CanAlertHistoryisWritten(), 1);
+
+    lab.dev->snmpResponder()->set(jobTable(7, 1));
+    lab.dev->snmpResponder()->set(statusBytes("04 00 02 00 40 20 10 50"));
+    dlg.JobCycle();
+    EXPECT_EQ(dlg.GetLogData().ERRORTYPE, ALERT_ERROR);
+    EXPECT_EQ(historyRows(ip, L"QL-100", ALERT_DEVICE), std::vector<std::string>{"error: Paper Jam. Door #2"});
+    lab.dev->snmpResponder()->set(statusBytes("02 00 03 00 40 20 10 50"));
+    dlg.JobCycle();
+    EXPECT_EQ(dlg.GetLogData().ERRORTYPE, ALERT_WARNING);
+    EXPECT_EQ(dlg.GetLogData().ALERTTYPE, ALERT_TONER);
+    EXPECT_EQ(historyRows(ip, L"QL-100", ALERT_TONER), std::vector<std::string>{"warning: Toner Low."});
+
+    // A normal status (the history keeps every type but a warning as an error), after the release.
+    dlg.ReleaseAlertLogComInterface();
+    lab.dev->snmpResponder()->set(statusBytes("01 00 01 00 40 20 10 50"));
+    dlg.JobCycle();
+    dlg.SetAlertHistoyLogData(1);
+    EXPECT_EQ(dlg.GetLogData().ERRORTYPE, ALERT_OTHER);
+    EXPECT_EQ(historyRows(ip, L"QL-100", ALERT_DEVICE),
+              (std::vector<std::string>{"error: Paper Jam. Door #2", "error: Ready"}));
+
+    // Permission refused, then an OEM name outside the builds: nothing more is written.
+    AlertLibrary::allowWriting(false);
+    EXPECT_EQ(dlg.CanAlertHistoryisWritten(), 0);
+    lab.dev->snmpResponder()->set(statusBytes("04 00 04 00 40 20 10 50"));
+    dlg.JobCycle();
+    AlertLibrary::allowWriting(true);
+    CMainDlg other;
+    CMainDlg::LaunchValues o = launch(lab.addr.ip(), 0);
+    o.oemName = L"ZORBA";
+    other.SetLaunchValues(o);
+    other.SettingDlg().SetOEMName(o.oemName);
+    other.Engine().SetIsWexInstalled(1);
+    other.SetModelInfo(dlg.GetModelInfo());
+    ASSERT_EQ(other.SetAlertHistoryInitData(), 1);
+    other.Engine().SetStatusClass(4);
+    other.SetAlertHistoyLogData(1);
+    EXPECT_EQ(other.LogAlert(const_cast<AlertHistoryLOG_*>(&other.GetLogData())), S_OK) << "no class asked";
+    EXPECT_EQ(historyRows(ip, L"QL-100", ALERT_DEVICE),
+              (std::vector<std::string>{"error: Paper Jam. Door #2", "error: Ready"}));
+    dlg.StopWorkers();
 }

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "qvrtest/notifieritem.h"
@@ -24,10 +25,10 @@
 
 namespace {
 
-// Runs the GUI loop until `done` or five seconds passed.
-template <typename F> bool spinUntil(F done)
+// Runs the GUI loop until `done` or the time passed (five seconds unless given).
+template <typename F> bool spinUntil(F done, int ms = 5000)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -60,6 +61,12 @@ QVariantMap itemProperties(const QString& service, const QString& path)
     return qdbus_cast<QVariantMap>(ask(get).arguments().value(0));
 }
 
+// Whether the item's properties say it is active (no balloon showing).
+bool isActive(const QVariantMap& properties)
+{
+    return properties.value(QStringLiteral("Status")).toString() == QLatin1String("Active");
+}
+
 // The labels of a menu's top-level entries, as a host reads the menu's layout.
 QStringList menuLabels(const QString& service, const QString& path)
 {
@@ -69,24 +76,41 @@ QStringList menuLabels(const QString& service, const QString& path)
     return qvrtest::menuLabelsOf(ask(get));
 }
 
+// A display of its own (Xvfb) under the X platform with the generic theme, the application object,
+// and the private session bus, taken down in the reverse order.
+struct Desktop {
+    Desktop()
+    {
+        if (display.name().empty())
+            return;
+        qputenv("DISPLAY", display.name().c_str());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORMTHEME", "generic");
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("DESKTOP_SESSION");
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>("briselui_bus_tests"), nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        bus.emplace();
+    }
+    // What did not start, or empty.
+    std::string error() const
+    {
+        return display.name().empty() ? "Xvfb did not start" : bus->started() ? "" : bus->error();
+    }
+    qvrtest::XServer display;
+    std::unique_ptr<QApplication> app;
+    std::optional<qvrtest::PrivateBus> bus;
+};
+
 } // namespace
 
 // The status monitor's icon registers with the watcher; its balloon, tooltip, icon and menu are on the bus.
 TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
 {
-    qvrtest::XServer display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    qputenv("DISPLAY", display.name().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_QPA_PLATFORMTHEME", "generic");
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    qunsetenv("DESKTOP_SESSION");
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("briselui_bus_tests"), nullptr};
-    auto app = std::make_unique<QApplication>(argc, argv);
+    Desktop desktop;
+    ASSERT_EQ(desktop.error(), "");
     {
-        qvrtest::PrivateBus bus;
-        ASSERT_TRUE(bus.started()) << bus.error();
         qvrtest::StatusNotifierWatcher watcher;
         ASSERT_TRUE(watcher.started()) << watcher.error();
 
@@ -125,15 +149,66 @@ TEST(TrayIconOnTheBus, RegistersAndShowsItsProperties)
                   (QStringList{QStringLiteral("Calder Printer Status"), QString(), QStringLiteral("Exit")}));
 
         // After the balloon's time-out: the tooltip and the icon's pixmaps.
-        ASSERT_TRUE(spinUntil([&] {
-            all = itemProperties(service, path);
-            return all.value(QStringLiteral("Status")).toString() == QLatin1String("Active");
-        }));
+        ASSERT_TRUE(spinUntil([&] { return isActive(all = itemProperties(service, path)); }));
         EXPECT_EQ(qvrtest::toolTipOf(all.value(QStringLiteral("ToolTip"))).first,
                   QStringLiteral("Printer: Ready"));
         EXPECT_GT(qvrtest::wholePixmaps(all.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
 
         icon.RemoveIcon();
     }
-    app.reset();
+}
+
+// A taskbar that starts again: the shown icon registers with the new watcher, with its tooltip,
+// its current icon and its menu; a hidden icon stays away until it is shown.
+TEST(TrayIconOnTheBus, RegistersAgainAfterTheWatcherRestarts)
+{
+    Desktop desktop;
+    ASSERT_EQ(desktop.error(), "");
+    {
+        auto watcher = std::make_unique<qvrtest::StatusNotifierWatcher>();
+        ASSERT_TRUE(watcher->started()) << watcher->error();
+
+        CTrayNotifyIcon icon;
+        QWidget window;
+        ASSERT_TRUE(icon.AddIconWithBalloon(&window, 218, QStringLiteral("Printer: Ready"), {},
+                                            QStringLiteral("QL-100"), 0, CTrayNotifyIcon::kInformation,
+                                            CTrayNotifyIcon::LoadSmallIcon(217),
+                                            CTrayNotifyIcon::kCallbackMessage, 0, true));
+        ASSERT_TRUE(spinUntil([&] { return !watcher->items().isEmpty(); })) << "no item registered";
+        const QString first = watcher->items().front();
+        icon.RenameMenuItem(0, QStringLiteral("Calder Printer Status"));
+        icon.RenameMenuItem(2, QStringLiteral("Exit"));
+        ASSERT_TRUE(icon.ChangeIcon(CTrayNotifyIcon::LoadSmallIcon(216)));
+
+        // The taskbar goes and comes back: a new watcher that knows no item.
+        watcher.reset();
+        watcher = std::make_unique<qvrtest::StatusNotifierWatcher>();
+        ASSERT_TRUE(watcher->started()) << watcher->error();
+        ASSERT_TRUE(spinUntil([&] { return !watcher->items().isEmpty(); })) << "not registered again";
+        const QString item = watcher->items().front();
+        EXPECT_EQ(item, first) << "the same item";
+        const int slash = item.indexOf(QLatin1Char('/'));
+        ASSERT_GT(slash, 0) << item.toStdString();
+        const QString service = item.left(slash), path = item.mid(slash);
+        QVariantMap all;
+        ASSERT_TRUE(spinUntil([&] { return isActive(all = itemProperties(service, path)); }));
+        EXPECT_EQ(qvrtest::toolTipOf(all.value(QStringLiteral("ToolTip"))).first,
+                  QStringLiteral("Printer: Ready"));
+        EXPECT_GT(qvrtest::wholePixmaps(all.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()), 0);
+        const QString menu = qdbus_cast<QDBusObjectPath>(all.value(QStringLiteral("Menu"))).path();
+        EXPECT_EQ(menuLabels(service, menu),
+                  (QStringList{QStringLiteral("Calder Printer Status"), QString(), QStringLiteral("Exit")}));
+
+        // Hidden while the taskbar starts again: not registered until it is shown.
+        icon.HideIcon();
+        watcher.reset();
+        watcher = std::make_unique<qvrtest::StatusNotifierWatcher>();
+        ASSERT_TRUE(watcher->started()) << watcher->error();
+        spinUntil([] { return false; }, 300);
+        EXPECT_TRUE(watcher->items().isEmpty()) << "a hidden icon stays away";
+        icon.ShowIcon();
+        EXPECT_TRUE(spinUntil([&] { return !watcher->items().isEmpty(); })) << "shown again";
+
+        icon.RemoveIcon();
+    }
 }
