@@ -39,9 +39,9 @@ bool createEngine(HWND window, ComPtr<IZeloImageProcessor_CALDER>& engine, ComPt
         return false;
     }
     sink = plat::com::makeObject<CZeloEventHandler>();
-    sink->SetCaller(window);
-    sink->SetMessages(completion, progress, progressName);
-    sink->SetEngine(engine);
+    sink->SetTargetWindow(window);
+    sink->SetNotifyMessages(completion, progress, progressName);
+    sink->SetEventSource(engine);
     ComPtr<IConnectionPoint> point = eventPoint(engine.get(), DIID__IZeloImageProcessorEvents_CALDER);
     DWORD c = 0;
     hr = point ? point->Advise(sink->GetUnknown(), &c) : E_FAIL;

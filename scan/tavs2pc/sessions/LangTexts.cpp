@@ -9,11 +9,16 @@
 
 namespace s2pctexts {
 
-// Asks the multilingual library beside the program for the language file.
+// The program folder's language file.
 std::wstring LanguageFile()
 {
-    const std::string folder = s2pc::ProgramFolder().string() + "/";
-    plat::SharedLibrary library(folder + "ORVELMUIDLL.so");
+    return LanguageFile(plat::fromUtf8(s2pc::ProgramFolder().string() + "/"));
+}
+
+// Asks the multilingual library in the folder for the language file.
+std::wstring LanguageFile(const std::wstring& wideFolder)
+{
+    plat::SharedLibrary library(plat::toUtf8(wideFolder) + "ORVELMUIDLL.so");
     if (!library.loaded())
         return {};
     using Fn = int (*)(const wchar_t*, const wchar_t*, wchar_t*, int);
@@ -21,7 +26,6 @@ std::wstring LanguageFile()
     if (!fn)
         return {};
     wchar_t name[512] = {};
-    const std::wstring wideFolder = plat::fromUtf8(folder);
     if (fn(wideFolder.c_str(), L"TavS2PC_$$.DAT", name, 512) == 0)
         return {};
     return name;

@@ -6,7 +6,9 @@
 
 namespace s2pctexts {
 
-// The full language-file name; empty when the multilingual library or the file is missing.
+// The full language-file name from the multilingual library in the folder (ending with a
+// separator), the program's folder when none is given; empty when the library or the file is missing.
+std::wstring LanguageFile(const std::wstring& folder);
 std::wstring LanguageFile();
 // The value of the key in the section of the language file, at most 511 characters; the default
 // when the file, the section or the key is missing.

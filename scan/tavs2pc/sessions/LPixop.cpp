@@ -1,0 +1,563 @@
+// The light scan session's commands, pages and messages.
+#include "LPixop.h"
+
+#include "LangTexts.h"
+#include "ModuleLock.h"
+#include "PixopScripts.h"
+#include "SessionLoop.h"
+#include "TavS2PCLog.h"
+
+#include <controls/QVRMessageBox.h>
+#include <plat/clock.h>
+#include <plat/com_connection.h>
+#include <plat/text.h>
+#include <plat/trace.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kLayoutRtl = 0x00400000, kRtlReading = 0x00002000;
+constexpr unsigned kIconHand = 0x10, kMbRtlReading = 0x100000;
+// The session's own message: the running asynchronous command passed its time (wParam: which one).
+constexpr UINT kAsyncTimeLimitPassed = plat::WM_USER + 0x101;
+
+// Five minutes for a page, the engine's own transfer limit given with OpenSource.
+std::atomic<std::uint64_t> g_asyncLimitMs{300000};
+
+// The registered messages, by name, once per process.
+struct Messages {
+    UINT startDetecting = plat::registerWindowMessage(L"Zelo Start detecting scanners");
+    UINT engineComplete = plat::registerWindowMessage(L"Zelo Event complete post message");
+    UINT progress = plat::registerWindowMessage(L"Zelo Image Engine Progress");
+    UINT progressName = plat::registerWindowMessage(L"Zelo Image Engine Progress Name");
+    UINT jobCompleted = plat::registerWindowMessage(L"S2PC Job is completed");
+    UINT scanningFinished = plat::registerWindowMessage(L"SM_SCANNING_FINISHED");
+};
+
+const Messages& messages()
+{
+    static const Messages m;
+    return m;
+}
+
+std::string u8(const std::wstring& text)
+{
+    return plat::toUtf8(text);
+}
+
+// Whether an extension is a plain name (letters and digits), so it can neither leave the folder
+// nor change the command it is written into.
+bool IsPlainExtension(const std::string& text)
+{
+    if (text.empty() || text.size() > 16)
+        return false;
+    for (unsigned char c : text)
+        if (!std::isalnum(c))
+            return false;
+    return true;
+}
+
+// Whether a name is taken in the folder (a dangling link counts).
+bool Taken(const std::wstring& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(u8(path)), ec));
+}
+
+// The engine's connection point for its events, or null.
+ComPtr<IConnectionPoint> EventPoint(IZeloImageProcessor_CALDER* engine)
+{
+    ComPtr<IConnectionPoint> point;
+    ComPtr<IConnectionPointContainer> container;
+    if (!engine || engine->QueryInterface(IConnectionPointContainer::iid, container.putVoid()) != S_OK || !container)
+        return point;
+    container->FindConnectionPoint(DIID__IZeloImageProcessorEvents_CALDER, point.put());
+    return point;
+}
+
+// Connects the sink; the cookie, 0 when it did not connect.
+DWORD Advise(IZeloImageProcessor_CALDER* engine, IUnknown* sink)
+{
+    DWORD cookie = 0;
+    ComPtr<IConnectionPoint> point = EventPoint(engine);
+    if (!point || point->Advise(sink, &cookie) != S_OK)
+        return 0;
+    return cookie;
+}
+
+void Unadvise(IZeloImageProcessor_CALDER* engine, DWORD cookie)
+{
+    if (ComPtr<IConnectionPoint> point = EventPoint(engine))
+        point->Unadvise(cookie);
+}
+
+} // namespace
+
+// The object: nothing started yet.
+CLPixop::CLPixop()
+{
+    s2pc::LockModule();
+}
+
+// Stops the time limit and gives the engine back.
+CLPixop::~CLPixop()
+{
+    StopLimitThread();
+    if (m_pImageProcessor && m_pSink && m_dwCookie)
+        Unadvise(m_pImageProcessor.get(), m_dwCookie);
+    destroy();
+    s2pc::UnlockModule();
+}
+
+// Sets how long an asynchronous command may take.
+void CLPixop::SetAsyncTimeLimitForTest(std::uint64_t ms)
+{
+    g_asyncLimitMs = ms;
+}
+
+// Loads the profile, then stores index and record.
+int CLPixop::SetScanProfile(std::string& strWexxml, int nSeletedIndex, tagS2PC_ConnectionInfo* pConnInfo)
+{
+    S2PC_METHOD_TRACE();
+    if (strWexxml.empty() || !pConnInfo || nSeletedIndex < 0 || !m_Profile.SetSource(strWexxml)) {
+        S2PC_TRACE("FALSE");
+        return FALSE;
+    }
+    m_nProfileIdx = nSeletedIndex;
+    std::memcpy(&m_ConnInfo, pConnInfo, sizeof m_ConnInfo);
+    S2PC_TRACE("TRUE");
+    return TRUE;
+}
+
+// At most 261 characters of the destination folder.
+void CLPixop::SetWorkingPath(std::wstring szDestinationPath)
+{
+    m_szDestinationPath = szDestinationPath.substr(0, 261);
+}
+
+// The engine object and its sink, connected.
+bool CLPixop::CreateImageProcessor()
+{
+    S2PC_METHOD_TRACE();
+    if (FAILED(CoCreateInstance(CLSID_CZeloImageProcessor_CALDER, nullptr, CLSCTX_ALL, m_pImageProcessor)) ||
+        !m_pImageProcessor)
+        return false;
+    m_pSink = plat::com::makeObject<CZeloEventHandler>();
+    if (!m_pSink)
+        return false;
+    const Messages& m = messages();
+    m_pSink->SetTargetWindow(handle());
+    m_pSink->SetNotifyMessages(m.engineComplete, m.progress, m.progressName);
+    m_pSink->SetEventSource(m_pImageProcessor);
+    m_dwCookie = Advise(m_pImageProcessor.get(), m_pSink->GetUnknown());
+    const bool ok = m_dwCookie != 0;
+    S2PC_TRACE(" Image Engine Initiation - Success \n");
+    return ok;
+}
+
+// A synchronous command with the sink disconnected meanwhile; its output for the caller.
+HRESULT CLPixop::PerformEngineProcessing(long dwTimeout, std::wstring& output)
+{
+    S2PC_METHOD_TRACE();
+    if (!m_pImageProcessor)
+        return E_FAIL;
+    if (m_pSink && m_dwCookie) {
+        Unadvise(m_pImageProcessor.get(), m_dwCookie);
+        m_dwCookie = 0;
+    }
+    const HRESULT hr = m_pImageProcessor->PerformProcessing(dwTimeout);
+    if (m_pSink)
+        m_dwCookie = Advise(m_pImageProcessor.get(), m_pSink->GetUnknown());
+    BSTR text;
+    m_pImageProcessor->GetOutput(&text);
+    output = text.str();
+    if (FAILED(hr)) {
+        plat::tracef("CLPixop::PerformEngineProcessing: Command Processing Failed!, hr=%ld[0x%x] \n",
+                     static_cast<long>(hr), static_cast<unsigned>(hr));
+        S2PC_ERROR("CLPixop::PerformEngineProcessing: Command Processing Failed!, hr=%ld[0x%x] \n",
+                   static_cast<long>(hr), static_cast<unsigned>(hr));
+    } else {
+        std::string shown;
+        for (char c : u8(output))
+            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        plat::tracef(" bstrOutputString(%s) \n", shown.c_str());
+        S2PC_TRACE(" bstrOutputString(%s) \n", shown.c_str());
+    }
+    return hr;
+}
+
+// Sets up and runs one synchronous command.
+bool CLPixop::RunSync(const std::wstring& command, const wchar_t* completion, long limit)
+{
+    S2PC_TRACE(" Command : %s \n", u8(command).c_str());
+    if (m_pImageProcessor &&
+        FAILED(m_pImageProcessor->SetUpProcessing(BSTR(command), BSTR(std::wstring(completion)), 0)) &&
+        std::wcscmp(completion, L"OpenDSM") == 0)
+        S2PC_TRACE(" Command Setup - Fail \n");
+    std::wstring output;
+    return SUCCEEDED(PerformEngineProcessing(limit, output));
+}
+
+bool CLPixop::OpenDSM()
+{
+    return RunSync(L"dsm=OpenDSM2()", L"OpenDSM", 3000);
+}
+
+bool CLPixop::SetAppKey()
+{
+    const std::string key(m_ConnInfo.arcDeviceRegPath,
+                          strnlen(m_ConnInfo.arcDeviceRegPath, sizeof m_ConnInfo.arcDeviceRegPath));
+    return RunSync(L"dsm:SetAppKey('" + AppKeyText(plat::fromCodePage(key)) + L"')", L"SetAppKey", 1000);
+}
+
+bool CLPixop::OpenSource()
+{
+    return RunSync(pixop::Format(L"src=dsm:OpenSource(%d,20000,300000)", m_nSourceIndex), L"OpenSource", 5000);
+}
+
+bool CLPixop::CloseSource()
+{
+    return RunSync(L"dsm:CloseSource()", L"CloseSource", 1000);
+}
+
+bool CLPixop::CloseDSM()
+{
+    return RunSync(L"dsm:CloseDSM()", L"CloseDSM", 1000);
+}
+
+// The key's value as the engine reads it, quoted for the command's string: every backslash doubled
+// unless the first one already is (then the key is taken as already doubled).
+std::wstring CLPixop::AppKeyText(const std::wstring& key)
+{
+    std::wstring value = key;
+    if (pixop::DoubleKeyBackslashes(key) == key) {
+        value.clear();
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            value += key[i];
+            if (key[i] == L'\\' && i + 1 < key.size() && key[i + 1] == L'\\')
+                ++i;
+        }
+    }
+    return pixop::QuoteScriptText(value);
+}
+
+// "/" for "\", a leading "\\" kept.
+std::wstring CLPixop::ToSlashDir(const std::wstring& path)
+{
+    return pixop::ToSlashDir(path);
+}
+
+// The extension of the profile's file type.
+void CLPixop::GetOutputExtension()
+{
+    const std::string type = m_Profile.getFileType(m_nProfileIdx);
+    if (type == "FORMAT_BMP")
+        m_strOutputExtension = L"bmp";
+    else if (type == "FORMAT_JPEG" || type.empty())
+        m_strOutputExtension = L"jpg";
+    else if (type == "FORMAT_TIFF" || type == "FORMAT_S_TIFF" || type == "FORMAT_M_TIFF")
+        m_strOutputExtension = L"tiff";
+    else if (type == "FORMAT_PDF" || type == "FORMAT_M_PDF" || type == "FORMAT_S_PDF")
+        m_strOutputExtension = L"pdf";
+    else if (type == "FORMAT_PNG")
+        m_strOutputExtension = L"png";
+    else if (type == "FORMAT_XPS" || type == "FORMAT_S_XPS" || type == "FORMAT_M_XPS")
+        m_strOutputExtension = L"xps";
+    else if (IsPlainExtension(type))
+        m_strOutputExtension = plat::fromCodePage(type);
+    else {
+        // The device's selection may carry any text: one that is no plain name takes the default.
+        S2PC_ERROR(" file type (%s) is no extension; jpg taken \n", type.c_str());
+        m_strOutputExtension = L"jpg";
+    }
+}
+
+// The next page's file: a name not yet taken in the folder, listed, then fetched.
+void CLPixop::DoScan()
+{
+    S2PC_METHOD_TRACE();
+    const std::wstring folder = ToSlashDir(m_szDestinationPath + L"\\");
+    const std::wstring& base = m_strOutputBaseName;
+    const std::wstring& ext = m_strOutputExtension;
+    std::wstring candidate = m_nPageCounter == 0 ? pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str())
+                                                 : pixop::Format(L"%ls_%03d.%ls", base.c_str(), m_nPageCounter,
+                                                                 ext.c_str());
+    for (int n = 2; Taken(folder + candidate); ++n)
+        candidate = m_nPageCounter == 0
+                        ? pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str())
+                        : pixop::Format(L"%ls_%d(%d).%ls", base.c_str(), m_nPageCounter, n, ext.c_str());
+    if (m_pResultFiles)
+        m_pResultFiles->push_back(candidate);
+    StartAsync(L"dsm:GetImageFile('" + pixop::QuoteScriptText(folder + candidate) + L"')", L"GetImageFile",
+               esDoScan_LPixop);
+    ++m_nPageCounter;
+}
+
+void CLPixop::IsExistNexPage()
+{
+    StartAsync(L"dsm:QueryNextFile()", L"QueryNextFile", esNextPage_LPixop);
+}
+
+// Sets up the command, records which one runs and starts it with its time limit.
+void CLPixop::StartAsync(const std::wstring& command, const wchar_t* completion, EngineStatus status)
+{
+    S2PC_TRACE(" Command : %s \n", u8(command).c_str());
+    m_EngineStatus = status;
+    if (!m_pImageProcessor)
+        return;
+    m_pImageProcessor->SetUpProcessing(BSTR(command), BSTR(std::wstring(completion)), 0);
+    ArmLimit();
+    m_pImageProcessor->StartProcessing();
+}
+
+// A deadline for the running command; the limit thread starts with the first one.
+void CLPixop::ArmLimit()
+{
+    std::lock_guard<std::mutex> lock(m_limitLock);
+    m_limitDeadline = plat::tickMs() + g_asyncLimitMs.load();
+    ++m_limitGeneration;
+    m_limitChanged.notify_all();
+    if (m_limitThread.joinable())
+        return;
+    const plat::HWND window = handle();
+    m_limitThread = std::thread([this, window] {
+        std::unique_lock<std::mutex> l(m_limitLock);
+        while (!m_limitStop) {
+            if (m_limitDeadline == 0) {
+                m_limitChanged.wait(l);
+                continue;
+            }
+            const std::uint64_t now = plat::tickMs();
+            if (now >= m_limitDeadline) {
+                const std::uint64_t generation = m_limitGeneration;
+                m_limitDeadline = 0;
+                l.unlock();
+                plat::postMessage(window, kAsyncTimeLimitPassed, static_cast<plat::WPARAM>(generation), 0);
+                l.lock();
+                continue;
+            }
+            m_limitChanged.wait_for(l, std::chrono::milliseconds(std::min<std::uint64_t>(m_limitDeadline - now, 100)));
+        }
+    });
+}
+
+// The command answered: no deadline.
+void CLPixop::DisarmLimit()
+{
+    std::lock_guard<std::mutex> lock(m_limitLock);
+    m_limitDeadline = 0;
+    ++m_limitGeneration;
+}
+
+void CLPixop::StopLimitThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_limitLock);
+        m_limitStop = true;
+        m_limitChanged.notify_all();
+    }
+    if (m_limitThread.joinable())
+        m_limitThread.join();
+}
+
+void CLPixop::NotifyFinished()
+{
+    plat::postMessage(m_hCaller, messages().scanningFinished, 0, 0);
+}
+
+// The message map.
+bool CLPixop::handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM, plat::LRESULT& result)
+{
+    const Messages& m = messages();
+    if (message == plat::WM_CREATE)
+        result = OnCreate();
+    else if (message == m.startDetecting)
+        result = OnStartDetection();
+    else if (message == m.engineComplete) {
+        DisarmLimit();
+        result = OnEngineComplete(wParam);
+    } else if (message == m.progress || message == m.progressName || message == plat::WM_DESTROY)
+        result = 0;
+    else if (message == m.jobCompleted)
+        result = OnCloseJob();
+    else if (message == kAsyncTimeLimitPassed) {
+        // Only the command that was running when the time passed: it counts as failed.
+        bool current;
+        {
+            std::lock_guard<std::mutex> lock(m_limitLock);
+            current = static_cast<std::uint64_t>(wParam) == m_limitGeneration;
+        }
+        S2PC_ERROR("CLPixop: the engine did not answer within %llu ms \n",
+                   static_cast<unsigned long long>(g_asyncLimitMs.load()));
+        result = current ? OnEngineComplete(static_cast<plat::WPARAM>(static_cast<ULONG>(E_FAIL))) : 0;
+    } else
+        return false;
+    return true;
+}
+
+// The engine and its sink, the reading order of the user's language.
+plat::LRESULT CLPixop::OnCreate()
+{
+    S2PC_METHOD_TRACE();
+    s2pcloop::ServeWindowsByQtLoop();
+    if (!CreateImageProcessor())
+        return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
+    const std::wstring file = s2pctexts::LanguageFile();
+    const std::size_t ab = file.find(L"AB.DAT"), hb = file.find(L"HB.DAT");
+    if ((ab != std::wstring::npos && ab > 0) || (hb != std::wstring::npos && hb > 0))
+        m_dwExStyle |= kLayoutRtl | kRtlReading;
+    return 0;
+}
+
+// Opens the manager, hands it the key, opens the source and fetches the first page.
+plat::LRESULT CLPixop::OnStartDetection()
+{
+    S2PC_METHOD_TRACE();
+    GetOutputExtension();
+    bool ok = OpenDSM();
+    if (ok)
+        ok = SetAppKey();
+    if (ok)
+        ok = OpenSource();
+    if (ok) {
+        m_strOutputBaseName = m_Profile.GetOutputFileName(m_nProfileIdx);
+        DoScan();
+        return S_OK;
+    }
+    if (m_pImageProcessor) {
+        BSTR error;
+        if (SUCCEEDED(m_pImageProcessor->GetError(&error)))
+            ShowUserErrorMsg(error.str());
+    }
+    CloseSource();
+    CloseDSM();
+    plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+    return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
+}
+
+// A page fetched or the next-page answer in; a failure ends the scan with the pages written.
+plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
+{
+    const HRESULT status = static_cast<HRESULT>(static_cast<ULONG>(wParam));
+    if (m_bEngineComplete_E_Fail == 1) {
+        plat::trace("CLPixop::OnEngineComplete: m_bEngineComplete_E_Fail!");
+        return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
+    }
+    if (status == E_FAIL) {
+        S2PC_ERROR("hRes == E_FAIL\n");
+        m_bEngineComplete_E_Fail = 1;
+    } else if (status == S_FALSE) {
+        S2PC_LOG(s2pclog::kInfo, "hRes == S_FALSE\n");
+    } else if (status == S_OK) {
+        S2PC_LOG(s2pclog::kInfo, "hRes == S_OK\n");
+    } else {
+        S2PC_LOG(s2pclog::kInfo, " Unknown\n");
+    }
+    if (status == E_FAIL) {
+        if (m_pImageProcessor) {
+            BSTR error;
+            if (SUCCEEDED(m_pImageProcessor->GetError(&error))) {
+                m_pImageProcessor->CancelProcessing();
+                S2PC_TRACE("%s", u8(error.str()).c_str());
+                ShowUserErrorMsg(error.str());
+            }
+        }
+        CloseSource();
+        CloseDSM();
+        // The page being fetched was never written: its name goes, whatever the list's length.
+        if (m_EngineStatus == esDoScan_LPixop && m_pResultFiles && !m_pResultFiles->empty() &&
+            !Taken(ToSlashDir(m_szDestinationPath + L"\\") + m_pResultFiles->back()))
+            m_pResultFiles->pop_back();
+        plat::trace("CLPixop::OnEngineComplete: before PostMessage(m_hCaller, SM_SCANNING_FINISHED, NULL, NULL);");
+        NotifyFinished();
+        plat::trace("CLPixop::OnEngineComplete: return E_FAIL");
+        return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
+    }
+    if (m_EngineStatus == esDoScan_LPixop) {
+        IsExistNexPage();
+    } else if (m_EngineStatus == esNextPage_LPixop) {
+        std::wstring output;
+        if (m_pImageProcessor) {
+            BSTR text;
+            const HRESULT got = m_pImageProcessor->GetOutput(&text);
+            if (FAILED(got))
+                plat::tracef("CLPixop::OnEngineComplete: m_EngineStatus=esNextPage_LPixop Failed!, hr=%ld[0x%x]",
+                             static_cast<long>(got), static_cast<unsigned>(got));
+            output = text.str();
+        }
+        for (wchar_t& c : output)
+            c = static_cast<wchar_t>(std::towupper(c));
+        if (output.find(L"FALSE") != std::wstring::npos) {
+            CloseSource();
+            CloseDSM();
+            plat::trace("CLPixop::OnEngineComplete: ::PostMessage(m_hCaller, SM_SCANNING_FINISHED, NULL, NULL);");
+            NotifyFinished();
+        } else {
+            DoScan();
+        }
+    }
+    return S_OK;
+}
+
+// The job failed before its first page: the window goes and the program ends.
+plat::LRESULT CLPixop::OnCloseJob()
+{
+    StopLimitThread();
+    if (destroy())
+        s2pcloop::PostQuitMessage(0);
+    return 0;
+}
+
+// The language-file key of an error: the first marker the text holds, in the table's order.
+std::wstring CLPixop::ErrorMessageKey(const std::wstring& errorText)
+{
+    static const struct {
+        const wchar_t* marker;
+        const wchar_t* key;
+    } table[] = {{L"##err_sf_no_document##", L""},
+                 {L"##err_sf_document_jam##", L""},
+                 {L"##err_sf_device_cancel##", L""},
+                 {L"##err_sf_cover_open##", L""},
+                 {L"##err_sf_locked##", L""},
+                 {L"##err_sf_busy##", L""},
+                 {L"##err_sf_authentication_error##", L""},
+                 {L"##err_sf_no_permission##", L"PERMISSIONERR"},
+                 {L"##err_sf_timeout##", L""},
+                 {L"##err_sf_exceeded_account_quota##", L"QUOTAERR"},
+                 {L"##err_sf_security_error##", L"SECURITYERR"},
+                 {L"##err_open_file##", L"FOLDERACCESSERR"}};
+    for (const auto& row : table)
+        if (errorText.find(row.marker) != std::wstring::npos)
+            return row.key;
+    return L"UNKNOWNERR";
+}
+
+// The box of an engine error, unless its marker keeps the user uninformed.
+void CLPixop::ShowUserErrorMsg(std::wstring errorText)
+{
+    if (errorText.empty())
+        return;
+    unsigned type = kIconHand;
+    if (m_dwExStyle & kLayoutRtl)
+        type |= kMbRtlReading;
+    const std::wstring file = s2pctexts::LanguageFile();
+    if (file.empty())
+        S2PC_TRACE(" GetFullLangFileName failed \n");
+    const std::wstring key = ErrorMessageKey(errorText);
+    if (key.empty())
+        return;
+    const std::wstring fallback = key == L"FOLDERACCESSERR"
+                                      ? L"Cannot save file to destination folder.Access is denied.Please check "
+                                        L"Scan to PC settings."
+                                      : L"Scanner is on error";
+    const std::wstring message = s2pctexts::GetIniString(file, L"Progress", key, fallback);
+    QVRMessageBox box(nullptr, L"", message, type, L"");
+    box.DoModal();
+}

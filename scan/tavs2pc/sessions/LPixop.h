@@ -1,0 +1,102 @@
+// The light scan session: the pages of one job fetched through a handful of fixed image-engine
+// commands (open the source manager, hand it the device's key, open the source, fetch a page into
+// a file, ask for the next page, close both), on a hidden window of the program's thread. Each page
+// becomes one file in the destination folder; the scan processor hears of the end by message.
+#pragma once
+
+#include "CZeloEventHandler.h"
+#include "S2PCConnectionInfo.h"
+#include "SScanXmlProtocol_LPixop.h"
+
+#include <plat/msgwindow.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CLPixop final : public plat::com::ComObject<IUnknown>, public plat::MessageWindow {
+public:
+    enum EngineStatus { esDoScan_LPixop = 1, esNextPage_LPixop = 2 };
+
+    CLPixop();
+    ~CLPixop() override;
+
+    // Set-up by the scan processor before the start message.
+    int SetScanProfile(std::string& strWexxml, int nSeletedIndex, tagS2PC_ConnectionInfo* pConnInfo);
+    void SetCaller(plat::HWND hCaller) { m_hCaller = hCaller; }
+    void SetResultBuffer(std::vector<std::wstring>* pSavedfiles) { m_pResultFiles = pSavedfiles; }
+    void SetWorkingPath(std::wstring szDestinationPath);
+
+    // The engine.
+    bool CreateImageProcessor();
+    HRESULT PerformEngineProcessing(long dwTimeout, std::wstring& output);
+
+    // The commands.
+    bool OpenDSM();
+    bool SetAppKey();
+    bool OpenSource();
+    void DoScan();
+    void IsExistNexPage();
+    bool CloseSource();
+    bool CloseDSM();
+
+    // The page files' extension from the profile's file type.
+    void GetOutputExtension();
+    const std::wstring& OutputExtension() const { return m_strOutputExtension; }
+    // The folder form the engine takes: "/" for every "\" but a leading "\\".
+    static std::wstring ToSlashDir(const std::wstring& path);
+    // The quoted text of the device key inside the SetAppKey command.
+    static std::wstring AppKeyText(const std::wstring& key);
+    // The language-file key of an engine error (empty: no box), and the box.
+    static std::wstring ErrorMessageKey(const std::wstring& errorText);
+    void ShowUserErrorMsg(std::wstring errorText);
+
+    bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT& result) override;
+
+    // Test settings: the time an asynchronous command may take, and the program folder's texts.
+    static void SetAsyncTimeLimitForTest(std::uint64_t ms);
+
+private:
+    plat::LRESULT OnCreate();
+    plat::LRESULT OnStartDetection();
+    plat::LRESULT OnEngineComplete(plat::WPARAM status);
+    plat::LRESULT OnCloseJob();
+    // Runs one synchronous command; TRUE when the engine answered within the time.
+    bool RunSync(const std::wstring& command, const wchar_t* completion, long limit);
+    // Starts an asynchronous command and its time limit.
+    void StartAsync(const std::wstring& command, const wchar_t* completion, EngineStatus status);
+    // The time limit of the running asynchronous command: started, stopped, ended.
+    void ArmLimit();
+    void DisarmLimit();
+    void StopLimitThread();
+    // Posts "SM_SCANNING_FINISHED" to the caller.
+    void NotifyFinished();
+
+    DWORD m_dwCookie = 0;
+    int m_nPageCounter = 0;
+    int m_nProfileIdx = 0;
+    int m_EngineStatus = 0;
+    SXMLProtocolHelper::SScanXmlProtocol_LPixop m_Profile;
+    tagS2PC_ConnectionInfo m_ConnInfo{};
+    ComPtr<CZeloEventHandler> m_pSink;
+    ComPtr<IZeloImageProcessor_CALDER> m_pImageProcessor;
+    int m_nSourceIndex = 0;
+    std::wstring m_szDestinationPath;
+    std::wstring m_strOutputBaseName;
+    std::wstring m_strOutputExtension;
+    std::vector<std::wstring>* m_pResultFiles = nullptr;
+    int m_bEngineComplete_E_Fail = 0;
+    plat::HWND m_hCaller = 0;
+    DWORD m_dwExStyle = 0;
+
+    // The asynchronous command's time limit: a thread that posts the time-out once the deadline passes.
+    std::mutex m_limitLock;
+    std::condition_variable m_limitChanged;
+    std::thread m_limitThread;
+    std::uint64_t m_limitDeadline = 0; // 0: no command running
+    std::uint64_t m_limitGeneration = 0;
+    bool m_limitStop = false;
+};

@@ -1,0 +1,354 @@
+// The light scan session: its commands and decisions against a scripted image processor, and whole
+// jobs on the real image processor, the stand-in engine and SANE's test backend.
+#include "FakeEngine.h"
+#include "LPixop.h"
+#include "ProgramFolder.h"
+
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+#include "qvrtest/qtapp.h"
+#include "qvrtest/sanelab.h"
+
+#include <plat/clock.h>
+#include <plat/library.h>
+#include <plat/text.h>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using fakeengine::Answer;
+
+namespace {
+
+// The scan processor's side: a window counting "SM_SCANNING_FINISHED".
+struct Caller {
+    int finished = 0;
+    plat::MessageWindow window{[this](UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT&) {
+        if (m == plat::registerWindowMessage(L"SM_SCANNING_FINISHED"))
+            ++finished;
+        return true;
+    }};
+};
+
+// Runs the Qt loop (which serves the windows) until the condition holds.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 120)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string Profile(const std::string& fileType)
+{
+    return "<?xml version=\"1.0\"?><pcscansettings><ScanMethod Value=\"Light Pixop\"/><profiles>"
+           "<profile name=\"P\"><basic><format>" +
+           // Without a selected type the reader answers an empty one.
+           (fileType.empty() ? std::string("<type id=\"FORMAT_PDF\"/>") : "<type>" + fileType + "</type>") +
+           "<prefix>Scan</prefix></format></basic></profile></profiles></pcscansettings>";
+}
+
+// One session as the scan processor sets it up, with the job's base name known: the profile's
+// clock stands still while the session is made.
+struct Job {
+    Caller caller;
+    std::vector<std::wstring> results;
+    ComPtr<CLPixop> session;
+    std::wstring base;
+    plat::HWND window = 0;
+
+    Job(const std::string& fileType, const fs::path& dest, const char* key = "Software\\TavS2PC2\\0001")
+    {
+        caller.window.create();
+        auto fake = std::make_shared<qvrtest::FakeClock>();
+        auto saved = plat::setClock(fake);
+        session = plat::com::makeObject<CLPixop>();
+        SXMLProtocolHelper::SScanXmlProtocol_LPixop twin;
+        plat::setClock(saved);
+        std::string text = Profile(fileType);
+        twin.SetSource(text);
+        base = twin.GetOutputFileName(0);
+        window = session->create();
+        tagS2PC_ConnectionInfo record{};
+        std::strncpy(record.arcDeviceRegPath, key, sizeof record.arcDeviceRegPath - 1);
+        EXPECT_TRUE(session->SetScanProfile(text, 0, &record));
+        session->SetCaller(caller.window.handle());
+        session->SetResultBuffer(&results);
+        session->SetWorkingPath(plat::fromUtf8(dest.string()));
+    }
+    void Start() { plat::postMessage(window, plat::registerWindowMessage(L"Zelo Start detecting scanners"), 0, 0); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> out;
+        for (const std::wstring& r : results) {
+            std::string n = plat::toUtf8(r);
+            const std::string b = plat::toUtf8(base);
+            out.push_back(n.rfind(b, 0) == 0 ? "B" + n.substr(b.size()) : n);
+        }
+        return out;
+    }
+};
+
+// Jobs against the scripted image processor.
+class LPixopCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvrtest::qtApp();
+        fakeengine::script().reset();
+        dest = qvrtest::currentHome().root() / "Scans";
+        fs::create_directories(dest);
+        DialogHook<QVRMessageBox>::Set([this](QVRMessageBox& box) {
+            boxes.push_back(box.text().toStdString());
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        DialogHook<QVRMessageBox>::Set({});
+        CLPixop::SetAsyncTimeLimitForTest(300000);
+    }
+    // Answers for n pages: each fetched, the query answering TRUE until the last (when it is one).
+    static void Pages(int n, bool last = true)
+    {
+        auto& s = fakeengine::script();
+        for (int i = 0; i < n; ++i) {
+            s.async[L"GetImageFile"].push_back({});
+            s.async[L"QueryNextFile"].push_back({S_OK, i + 1 < n || !last ? L"TRUE\n" : L"FALSE\n", L""});
+        }
+    }
+    static std::vector<std::wstring> Commands()
+    {
+        std::lock_guard<std::mutex> l(fakeengine::script().lock);
+        return fakeengine::script().commands;
+    }
+    static bool Sent(const std::wstring& command)
+    {
+        for (const std::wstring& c : Commands())
+            if (c == command)
+                return true;
+        return false;
+    }
+
+    plat::com::ClassRegistrar<fakeengine::Engine> registrar{CLSID_CZeloImageProcessor_CALDER};
+    fs::path dest;
+    std::vector<std::string> boxes;
+};
+
+} // namespace
+
+TEST_F(LPixopCommands, NamesKeysAndFoldersInTheCommands)
+{
+    std::fstream(dest / "ignored");
+    Pages(3);
+    Job job("", dest);
+    const std::string b = plat::toUtf8(job.base);
+    // Taken names move the first page to (2), then (3); the second page's to _1(2).
+    for (const std::string& taken : {b + ".jpg", b + "(2).jpg", b + "_001.jpg"})
+        std::ofstream(dest / taken) << "old";
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
+    EXPECT_EQ(job.Names(), (std::vector<std::string>{"B(3).jpg", "B_1(2).jpg", "B_002.jpg"}));
+    const std::vector<std::wstring> c = Commands();
+    ASSERT_GE(c.size(), 4u);
+    EXPECT_EQ(c[0], L"dsm=OpenDSM2()");
+    EXPECT_EQ(c[1], L"dsm:SetAppKey('Software\\\\TavS2PC2\\\\0001')");
+    EXPECT_EQ(c[2], L"src=dsm:OpenSource(0,20000,300000)");
+    EXPECT_EQ(c[3], L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"/" + job.base + L"(3).jpg')");
+    EXPECT_EQ(c.back(), L"dsm:CloseDSM()");
+    EXPECT_EQ(c[c.size() - 2], L"dsm:CloseSource()");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LPixopCommands, KeysAndFoldersAreQuotedForTheCommand)
+{
+    struct Case {
+        const char* key;
+        std::wstring sent;
+    } cases[] = {
+        {"Software\\TavS2PC2\\0001", L"dsm:SetAppKey('Software\\\\TavS2PC2\\\\0001')"},
+        {"Software\\\\TavS2PC2\\\\0001", L"dsm:SetAppKey('Software\\\\TavS2PC2\\\\0001')"}, // kept as doubled
+        {"NoBackslash", L"dsm:SetAppKey('NoBackslash')"},
+        {"a');os.exit('", L"dsm:SetAppKey('a\\');os.exit(\\'')"},
+    };
+    for (const Case& c : cases) {
+        fakeengine::script().reset();
+        Pages(1);
+        Job job("", dest / "it's", c.key);
+        fs::remove_all(dest / "it's");
+        fs::create_directories(dest / "it's");
+        job.Start();
+        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
+        EXPECT_TRUE(Sent(c.sent)) << c.key;
+        EXPECT_TRUE(Sent(L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"/it\\'s/" + job.base + L".jpg')"));
+    }
+    // A folder that already ends with a separator gets a second one.
+    fakeengine::script().reset();
+    Pages(1);
+    Job job("", dest.string() + "/");
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
+    EXPECT_TRUE(Sent(L"dsm:GetImageFile('" + plat::fromUtf8(dest.string()) + L"//" + job.base + L".jpg')"));
+}
+
+TEST_F(LPixopCommands, FileTypesGiveTheExtension)
+{
+    struct Case {
+        const char* type;
+        const wchar_t* ext;
+    } cases[] = {{"FORMAT_M_PDF", L"pdf"}, {"FORMAT_S_TIFF", L"tiff"}, {"FORMAT_BMP", L"bmp"},
+                 {"FORMAT_PNG", L"png"},   {"FORMAT_XPS", L"xps"},     {"raw", L"raw"},
+                 {"", L"jpg"},             {"../../x", L"jpg"},        {"jpg')x", L"jpg"}};
+    for (const Case& c : cases) {
+        Job job(c.type, dest);
+        job.session->GetOutputExtension();
+        EXPECT_EQ(job.session->OutputExtension(), c.ext) << c.type;
+    }
+}
+
+TEST_F(LPixopCommands, AFailedPageEndsTheScanWithThePagesWritten)
+{
+    struct Case {
+        int failingPage;
+        std::wstring error;
+        std::vector<std::string> names;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {1, L"##err_sf_no_document## no paper", {}, {}},
+        {3, L"##err_sf_timeout## ##err_open_file##", {"B.jpg", "B_001.jpg"}, {}},
+        {2, L"something broke", {"B.jpg"}, {"Scanner is on error"}},
+        {2, L"##err_open_file##", {"B.jpg"},
+         {"Cannot save file to destination folder.Access is denied.Please check Scan to PC settings."}},
+    };
+    for (const Case& c : cases) {
+        fakeengine::script().reset();
+        boxes.clear();
+        Pages(c.failingPage - 1, false);
+        fakeengine::script().async[L"GetImageFile"].push_back({E_FAIL, L"", c.error});
+        // A late completion after the failure is ignored.
+        const fs::path folder = dest / plat::toUtf8(c.error.substr(0, 8));
+        fs::create_directories(folder);
+        Job job("", folder);
+        job.Start();
+        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
+        plat::postMessage(job.window, plat::registerWindowMessage(L"Zelo Event complete post message"), 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(job.caller.finished, 1);
+        EXPECT_EQ(job.Names(), c.names) << c.failingPage;
+        EXPECT_EQ(boxes, c.boxes) << c.failingPage;
+        EXPECT_TRUE(Sent(L"cancel"));
+        EXPECT_TRUE(Sent(L"dsm:CloseDSM()"));
+    }
+}
+
+TEST_F(LPixopCommands, TheNextPageAnswerIsReadInAnyCase)
+{
+    auto& s = fakeengine::script();
+    s.async[L"GetImageFile"] = {{}, {}};
+    s.async[L"QueryNextFile"] = {{S_OK, L"more", L""}, {S_FALSE, L"QueryNextFile:false", L""}};
+    Job job("FORMAT_JPEG", dest);
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }));
+    EXPECT_EQ(job.Names(), (std::vector<std::string>{"B.jpg", "B_001.jpg"}));
+}
+
+TEST_F(LPixopCommands, OpeningStepsAndTheirAnswers)
+{
+    struct Case {
+        const wchar_t* step;
+        HRESULT answer;
+        bool scans;
+    } cases[] = {{L"OpenDSM", E_FAIL, false}, {L"OpenSource", S_FALSE, true}, {L"SetAppKey", E_PENDING, false}};
+    for (const Case& c : cases) {
+        fakeengine::script().reset();
+        boxes.clear();
+        Pages(1);
+        fakeengine::script().sync[c.step] = {c.answer, L"", L"##err_sf_busy##"};
+        Job job("", dest);
+        job.Start();
+        bool destroyed = PumpUntil([&] { return job.caller.finished == 1 || !plat::isWindow(job.window); }, 30);
+        ASSERT_TRUE(destroyed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(job.caller.finished == 1, c.scans) << c.step;
+        EXPECT_EQ(plat::isWindow(job.window), c.scans) << "a failed opening ends the session";
+        // A failing step skips the later ones.
+        EXPECT_EQ(Sent(L"src=dsm:OpenSource(0,20000,300000)"), std::wstring(c.step) == L"OpenSource") << c.step;
+        EXPECT_TRUE(Sent(L"dsm:CloseSource()") && Sent(L"dsm:CloseDSM()")) << c.step;
+        EXPECT_TRUE(boxes.empty()) << "the busy marker shows no box";
+    }
+    // OpenDSM failing sends neither the key nor the source.
+    fakeengine::script().reset();
+    fakeengine::script().sync[L"OpenDSM"] = {E_FAIL, L"", L""};
+    Job job("", dest);
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !plat::isWindow(job.window); }, 30));
+    EXPECT_FALSE(Sent(L"dsm:SetAppKey('Software\\\\TavS2PC2\\\\0001')"));
+    EXPECT_EQ(job.caller.finished, 0);
+}
+
+TEST_F(LPixopCommands, AnEngineThatStopsAnsweringEndsTheScanAfterTheTimeLimit)
+{
+    CLPixop::SetAsyncTimeLimitForTest(200);
+    fakeengine::script().async[L"GetImageFile"].push_back({});
+    // The query is never answered.
+    Job job("", dest);
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 30));
+    EXPECT_EQ(job.Names(), (std::vector<std::string>{"B.jpg"}));
+    EXPECT_TRUE(Sent(L"dsm:CloseDSM()"));
+}
+
+TEST(LPixopErrors, MarkersInTheirOrder)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* key;
+    } cases[] = {{L"##err_sf_no_permission##", L"PERMISSIONERR"},
+                 {L"##err_sf_timeout## then ##err_open_file##", L""},
+                 {L"##err_open_file##", L"FOLDERACCESSERR"},
+                 {L"##err_sf_exceeded_account_quota##", L"QUOTAERR"},
+                 {L"##err_sf_security_error##", L"SECURITYERR"},
+                 {L"##err_sf_device_cancel##", L""},
+                 {L"plain", L"UNKNOWNERR"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CLPixop::ErrorMessageKey(c.text), c.key) << plat::toUtf8(c.text);
+}
+
+TEST(LPixopJob, PagesFromTheFeederOfTheTestBackend)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::qtApp();
+    qvrtest::SaneLab lab;
+    static plat::SharedLibrary lib(QVR_ZELOPICENGINE);
+    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    ASSERT_EQ(lib.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
+    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    const fs::path dest = qvrtest::currentHome().root() / "Scans";
+    fs::create_directories(dest);
+    {
+        Job job("FORMAT_PNG", dest);
+        job.Start();
+        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+        EXPECT_EQ(job.Names(), (std::vector<std::string>{"B.png", "B_001.png", "B_002.png"}));
+        for (const std::wstring& name : job.results) {
+            std::ifstream in(dest / plat::toUtf8(name), std::ios::binary);
+            char magic[4] = {};
+            in.read(magic, 4);
+            EXPECT_EQ(std::string(magic, 4), "\x89PNG") << plat::toUtf8(name);
+        }
+    }
+    ::unsetenv("PICTOR_SANE_SHEETS");
+}
