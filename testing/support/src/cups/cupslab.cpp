@@ -51,8 +51,17 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         << "/spool\nTempDir " << d << "/tmp\nServerBin " << d << "/bin\nErrorLog " << d
         << "/error_log\nAccessLog " << d << "/access_log\nPageLog " << d
         << "/page_log\nFileDevice Yes\nSandboxing Relaxed\n";
-    started_ = cupsd_.start("/usr/sbin/cupsd", {"-f", "-c", (dir_ / "cupsd.conf").string(), "-s",
-                                                (dir_ / "cups-files.conf").string()});
+    fs::path program = "/usr/sbin/cupsd";
+    std::vector<std::string> args{"-f", "-c", (dir_ / "cupsd.conf").string(), "-s",
+                                  (dir_ / "cups-files.conf").string()};
+    // Started from the main thread, the scheduler is killed with the test process: a test killed
+    // on its time-out leaves no scheduler behind on the address it no longer holds. (The signal
+    // follows the thread that started the child, so from another thread it starts plain.)
+    if (::gettid() == ::getpid() && fs::exists("/usr/bin/setpriv")) {
+        args.insert(args.begin(), {"--pdeathsig", "KILL", "--", program.string()});
+        program = "/usr/bin/setpriv";
+    }
+    started_ = cupsd_.start(program, args);
     if (started_)
         started_ = waitListening();
     ::setenv("CUPS_SERVER", server_.c_str(), 1);
