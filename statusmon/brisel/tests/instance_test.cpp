@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <atomic>
 #include <chrono>
@@ -24,9 +27,20 @@
 #include "plat/named.h"
 #include "plat/process.h"
 #include "platbus/bus.h"
+#include "devsim/device.h"
+#include "devsim/snmp_agent.h"
+#include "plat/resolve.h"
+#include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 #include "qvrtest/login1stub.h"
+#include "qvrtest/notifieritem.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/qtapp.h"
+#include "qvrtest/statusnotifierwatcher.h"
+#include "qvrtest/xserver.h"
+#include "plat/registry.h"
+#include "plat/text.h"
 #include "statusmonui/CMainDlg.h"
 
 namespace {
@@ -49,12 +63,13 @@ struct Setting {
     std::vector<int> exits;
 };
 
-// Starts Brisel with the arguments on the offscreen platform.
-plat::Process brisel(const std::vector<std::string>& args)
+// Starts Brisel with the arguments on the offscreen platform, or with the environment given.
+plat::Process brisel(const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& environment = {{"QT_QPA_PLATFORM", "offscreen"}})
 {
     plat::Process p;
     plat::ProcessOptions o;
-    o.environment["QT_QPA_PLATFORM"] = "offscreen";
+    o.environment = environment;
     EXPECT_TRUE(p.start(BRISEL_PROGRAM, args, o));
     return p;
 }
@@ -278,4 +293,104 @@ TEST(Instances, ACrashLeavesAReport)
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text.rfind("Brisel crash: signal 11", 0), 0u) << report;
+}
+
+namespace {
+
+// The job table of one job of this computer (its first address over 15 dots) preparing.
+devsim::SnmpValue preparingJobOfThisComputer()
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    std::vector<plat::ResolvedAddress> found;
+    std::string padded(15, '.');
+    if (plat::resolveHost(name, AF_INET, found) == 0 && !found.empty())
+        padded.replace(0, std::min<std::size_t>(15, found.front().text.size()), found.front().text.substr(0, 15));
+    char record[64];
+    std::snprintf(record, sizeof record, "%s%10d%4d", padded.c_str(), 7, 8);
+    devsim::SnmpValue v;
+    v.oid = "1.3.6.1.4.1.236.11.5.1.12.14.1.0";
+    v.type = "string";
+    v.value = record;
+    return v;
+}
+
+} // namespace
+
+// The tray menu's Exit, chosen on the taskbar's notification item of a driver start that follows a
+// job of a devsim printer: the program ends through its normal end, so the logger's last text
+// ("<-- LEAVE") follows its first in the debugger output.
+TEST(Instances, MenuExitEndsWithTheLoggersLeave)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    qvrtest::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.started()) << watcher.error();
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    qvrtest::LoopbackAddress addr;
+    ASSERT_TRUE(cups.add("net7", "socket://" + addr.ip() + ":9100"));
+    devsim::Options options = devsim::Options::at(addr.ip());
+    options.rawPort = 0;
+    options.snmpResponder = true;
+    devsim::Device printer(
+        devsim::parseDescription(
+            "<device model=\"QL-100\"><snmp community=\"public\"><status>01 00 01 00 40 20 10 50</status>"
+            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QL-100;\"/>"
+            "</snmp><http><path name=\"/Glintpad/sm.xml\" file=\"sm.xml\" type=\"text/xml\"/></http></device>",
+            BRISEL_FIXTURES),
+        options);
+    printer.start();
+    printer.snmpResponder()->set(preparingJobOfThisComputer());
+    Setting setting;
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_CURRENT_USER, L"Software\\Veltor\\PrintingAlert"), ERROR_SUCCESS);
+    ASSERT_EQ(key.setDword(L"BriselDebugMode", 1), ERROR_SUCCESS);
+    const std::filesystem::path trace = qvrtest::currentHome().tmp() / "brisel-trace.log";
+    plat::Process p = brisel({"/PrinterName:\"net7\"", "/PortName:\"IP_" + addr.ip() + "\"", "/ModelName:\"QL-100\"",
+                              "/Lang:\"en\""},
+                             {{"QT_QPA_PLATFORM", "xcb"},
+                              {"QT_QPA_PLATFORMTHEME", "generic"},
+                              {"XDG_CURRENT_DESKTOP", ""},
+                              {"DISPLAY", display.name()},
+                              {"QVR_TRACE", "file:" + trace.string()}});
+    for (int i = 0; i < 2000 && watcher.items().isEmpty(); ++i) {
+        if (p.wait(10) == plat::Process::WaitResult::Exited)
+            break;
+    }
+    ASSERT_FALSE(watcher.items().isEmpty()) << "the icon did not come";
+    // The job thread's cycles go on in the tray while the job prepares.
+    ASSERT_EQ(p.wait(2500), plat::Process::WaitResult::TimedOut) << "ended by itself";
+    const QString item = watcher.items().front();
+    const QString service = item.left(item.indexOf(QLatin1Char('/')));
+    const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
+    QDBusMessage get = QDBusMessage::createMethodCall(service, item.mid(service.size()),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+    const QString menu =
+        qdbus_cast<QDBusObjectPath>(qdbus_cast<QDBusVariant>(bus.call(get).arguments().value(0)).variant()).path();
+    QDBusMessage layout = QDBusMessage::createMethodCall(service, menu, QStringLiteral("com.canonical.dbusmenu"),
+                                                         QStringLiteral("GetLayout"));
+    layout << 0 << -1 << QStringList{QStringLiteral("label")};
+    // The title, a separator and Exit (its text the language's, none without a language file).
+    const auto entries = qvrtest::menuEntriesOf(bus.call(layout));
+    ASSERT_EQ(entries.size(), 3u);
+    const int exit = entries[2].first;
+    QDBusMessage click = QDBusMessage::createMethodCall(service, menu, QStringLiteral("com.canonical.dbusmenu"),
+                                                        QStringLiteral("Event"));
+    click << exit << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << 0u;
+    bus.call(click);
+    ASSERT_EQ(p.wait(10000), plat::Process::WaitResult::Exited);
+    EXPECT_EQ(p.exitCode(), 0);
+    std::vector<std::string> texts;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("*** BRISEL ***") != std::string::npos)
+            texts.push_back(line.substr(line.find("] ") + 2));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "*** BRISEL *** --> ENTER");
+    EXPECT_EQ(texts.back(), "*** BRISEL *** <-- LEAVE");
 }

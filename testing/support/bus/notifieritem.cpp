@@ -36,14 +36,14 @@ std::pair<QString, QString> toolTipOf(const QVariant& value)
 }
 
 // Reads the (ia{sv}av) layout's children.
-QStringList menuLabelsOf(const QDBusMessage& reply)
+std::vector<std::pair<int, QString>> menuEntriesOf(const QDBusMessage& reply)
 {
     if (reply.arguments().size() != 2)
-        return {QStringLiteral("no layout: ") + reply.errorMessage()};
+        return {};
     const QDBusArgument layout = reply.arguments()[1].value<QDBusArgument>();
     int id = 0;
     QVariantMap root;
-    QStringList labels;
+    std::vector<std::pair<int, QString>> entries;
     layout.beginStructure();
     layout >> id >> root;
     layout.beginArray();
@@ -55,10 +55,21 @@ QStringList menuLabelsOf(const QDBusMessage& reply)
         entry.beginStructure();
         entry >> id >> properties;
         entry.endStructure();
-        labels << properties.value(QStringLiteral("label")).toString();
+        entries.emplace_back(id, properties.value(QStringLiteral("label")).toString());
     }
     layout.endArray();
     layout.endStructure();
+    return entries;
+}
+
+// The entries' labels.
+QStringList menuLabelsOf(const QDBusMessage& reply)
+{
+    if (reply.arguments().size() != 2)
+        return {QStringLiteral("no layout: ") + reply.errorMessage()};
+    QStringList labels;
+    for (const auto& [id, label] : menuEntriesOf(reply))
+        labels << label;
     return labels;
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <utility>
+#include <vector>
 
 namespace qvrtest {
 
@@ -17,7 +18,9 @@ int wholePixmaps(const QDBusArgument& pixmaps);
 // The ToolTip structure's title and text (icon name and pixmaps skipped).
 std::pair<QString, QString> toolTipOf(const QVariant& value);
 
-// The labels of a menu's top-level entries from a com.canonical.dbusmenu GetLayout reply.
+// The ids and labels of a menu's top-level entries from a com.canonical.dbusmenu GetLayout reply.
+std::vector<std::pair<int, QString>> menuEntriesOf(const QDBusMessage& reply);
+// Their labels.
 QStringList menuLabelsOf(const QDBusMessage& reply);
 
 } // namespace qvrtest
