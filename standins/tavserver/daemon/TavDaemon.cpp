@@ -27,7 +27,16 @@ TavDaemon::TavDaemon(const QDBusConnection& system, const Options& options)
         clock_ = std::make_shared<TavTestClock>();
         plat::setClock(clock_);
     }
-    table_ = std::make_unique<TavTaskTable>(options_.taskFile, [this](const TavTaskEvent& e) { deliver(e); });
+    poller_ = std::make_unique<TavStatusPoller>([this](ULONG taskId, const TavTaskTable::StatusBytes& bytes) {
+        QMetaObject::invokeMethod(
+            &ticker_, [this, taskId, bytes] { table_->StatusRead(taskId, bytes); }, Qt::QueuedConnection);
+    });
+    table_ = std::make_unique<TavTaskTable>(
+        options_.taskFile, [this](const TavTaskEvent& e) { deliver(e); },
+        [this](ULONG taskId, const TavStatusTarget& target) {
+            if (poller_)
+                poller_->Poll(taskId, target);
+        });
     stub_ = std::make_unique<TavServerStub>(c_, *table_,
                                             [this](const QDBusMessage& m, const QDBusConnection& c,
                                                    std::uint32_t caller) { return extension(m, c, caller); });
@@ -39,10 +48,12 @@ TavDaemon::TavDaemon(const QDBusConnection& system, const Options& options)
     QObject::connect(&ticker_, &QTimer::timeout, &ticker_, [this] { table_->RunDue(plat::tickMs()); });
 }
 
-// The monitors go before the connection.
+// The reads and the monitors go before the connection; a read's bytes still queued go with the
+// ticker.
 TavDaemon::~TavDaemon()
 {
     ticker_.stop();
+    poller_.reset();
     c_.unregisterService(tavbus::ServerName());
     c_.unregisterObject(QString::fromLatin1(tavbus::kServerPath), QDBusConnection::UnregisterTree);
     stub_.reset();

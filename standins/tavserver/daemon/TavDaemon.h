@@ -2,7 +2,8 @@
 // the task manager and task objects through the stub over its task table, keeps the per-user faces
 // that registered and hands each task event to its owner's faces only. Balloon calls are recorded
 // with their caller. With the test control the clock stands still until a test advances it, a
-// test may fire any task's event (with its data bytes) and read the balloon calls.
+// test may fire any task's event (with its data bytes) and read the balloon calls. Status tasks'
+// devices are read by the poller; each read's bytes come back to the table on the daemon's thread.
 #pragma once
 
 #include <QDBusConnection>
@@ -17,6 +18,7 @@
 #include "TavTestClock.h"
 #include "tavbus/TavServerStub.h"
 #include "tavserver/TavBalloonCall.h"
+#include "tavserver/TavStatusPoller.h"
 #include "tavserver/TavTaskTable.h"
 
 class TavDaemon {
@@ -44,6 +46,7 @@ private:
     Options options_;
     std::shared_ptr<TavTestClock> clock_;
     std::unique_ptr<TavTaskTable> table_;
+    std::unique_ptr<TavStatusPoller> poller_;
     std::unique_ptr<TavServerStub> stub_;
     QDBusServiceWatcher faceWatcher_;
     std::map<QString, std::uint32_t> faces_; // unique name -> uid

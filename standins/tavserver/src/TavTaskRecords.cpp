@@ -5,7 +5,9 @@
 #include "common/TavRecordReader.h"
 
 // The type; for a custom monitor its class at 12 and its interval at 28; for a merge monitor its
-// interval at 12 and its list (count at 16, numbers from 20).
+// interval at 12 and its list (count at 16, numbers from 20); for an SNMP agent monitor its interval
+// at 12, address at 16, community at 60, status object at 208 and mask at 724 (the status record's
+// version; other SNMP agent records are kept, not polled).
 HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec)
 {
     if (record == nullptr || size < kMinRecord || size > kMaxRecord)
@@ -14,6 +16,7 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
     spec.monitorType = *r.U32(4);
     spec.monitorClass.reset();
     spec.mergeList.reset();
+    spec.status.reset();
     spec.intervalMs = 0;
     if (spec.monitorType == kMergeType) {
         const std::optional<std::uint32_t> interval = r.U32(12);
@@ -25,6 +28,19 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
             list.push_back(*r.U32(kMergeListOffset + 4 * i));
         spec.mergeList = std::move(list);
         spec.intervalMs = std::max(*interval, kMinIntervalMs);
+        return S_OK;
+    }
+    if (spec.monitorType == kSnmpAgentType && *r.U32(0) == kStatusRecordVersion) {
+        if (size < kSnmpAgentSize)
+            return E_INVALIDARG;
+        TavStatusTarget target{*r.Narrow(16, 40), *r.Narrow(60, 128), *r.Narrow(208, 256), *r.U8(kSnmpMaskOffset)};
+        if (target.community.empty())
+            target.community = "public";
+        // A record without a device or an object has nothing to poll.
+        if (!target.address.empty() && !target.oid.empty()) {
+            spec.status = std::move(target);
+            spec.intervalMs = std::max(*r.U32(12), kMinIntervalMs);
+        }
         return S_OK;
     }
     if (!IsCustom(spec.monitorType))

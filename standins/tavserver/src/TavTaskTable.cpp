@@ -11,8 +11,8 @@ constexpr HRESULT kNotStored = HRESULT_FROM_WIN32(29); // ERROR_WRITE_FAULT
 } // namespace
 
 // A table over the task file, or in memory.
-TavTaskTable::TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent)
-    : onEvent_(std::move(onEvent))
+TavTaskTable::TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent, PollFunction poll)
+    : onEvent_(std::move(onEvent)), poll_(std::move(poll))
 {
     if (taskFile)
         store_.emplace(*taskFile);
@@ -74,6 +74,8 @@ HRESULT TavTaskTable::startEntry(Entry& e)
         e.host = std::move(host);
     }
     e.merge = spec.mergeList;
+    if (poll_)
+        e.status = spec.status;
     if (e.timed()) {
         e.intervalMs = spec.intervalMs;
         e.due = plat::tickMs() + spec.intervalMs;
@@ -89,6 +91,7 @@ void TavTaskTable::stopEntry(Entry& e)
         e.host->Stop();
     e.host.reset();
     e.merge.reset();
+    e.status.reset();
     e.held.clear();
     e.live.running = false;
 }
@@ -267,6 +270,21 @@ HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value, const std::optional<std::v
     return S_OK;
 }
 
+// A read that changed the bytes is kept; it fires when byte 0's level bits meet the mask.
+void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end() || !it->second.status || bytes == it->second.lastStatus)
+        return;
+    Entry& e = it->second;
+    e.lastStatus = bytes;
+    if ((bytes[0] & e.status->mask & kLevelBits) == 0)
+        return;
+    e.data.assign(bytes.begin(), bytes.end());
+    monitorEvent(taskId, bytes[0]);
+}
+
 // One monitor event: held by every running merge task that lists the task, else handed on now.
 void TavTaskTable::monitorEvent(ULONG taskId, ULONG value)
 {
@@ -318,7 +336,7 @@ void TavTaskTable::RunDue(std::uint64_t nowMs)
     std::vector<ULONG> monitors, merges;
     for (auto& [id, e] : tasks_)
         if (e.timed() && e.due <= nowMs)
-            (e.host ? monitors : merges).push_back(id);
+            (e.merge ? merges : monitors).push_back(id);
     auto step = [&](ULONG id) -> Entry* {
         auto it = tasks_.find(id);
         if (it == tasks_.end() || !it->second.timed())
@@ -329,9 +347,13 @@ void TavTaskTable::RunDue(std::uint64_t nowMs)
             e.due = nowMs + e.intervalMs;
         return &e;
     };
-    for (ULONG id : monitors)
-        if (Entry* e = step(id); e && e->host)
+    for (ULONG id : monitors) {
+        Entry* e = step(id);
+        if (e && e->host)
             e->host->Fire();
+        else if (e && e->status)
+            poll_(id, *e->status);
+    }
     for (ULONG id : merges)
         if (Entry* e = step(id); e && e->merge)
             flushMerge(*e);

@@ -6,16 +6,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plat/guid.h"
 #include "plat/types.h"
+
+// What an SNMP agent status task reads of its device: the address and read community, the object
+// that holds the 8 status bytes, and the mask byte whose level bits select the states reported.
+struct TavStatusTarget {
+    std::string address;
+    std::string community;
+    std::string oid;
+    std::uint8_t mask = 0;
+};
 
 struct TavTaskSpec {
     std::uint32_t monitorType = 0;
     // Custom monitors: the in-process class the record names and the interval it is signalled at.
     std::optional<CLSID> monitorClass;
     std::uint32_t intervalMs = 0;
+    // SNMP agent status monitors: the device polled every intervalMs.
+    std::optional<TavStatusTarget> status;
     // Merge monitors: the tasks whose events are gathered (intervalMs is the merge interval).
     std::optional<std::vector<ULONG>> mergeList;
     // The class whose task-notification callback takes the task's events.
@@ -34,11 +46,16 @@ public:
     static constexpr std::uint32_t kMaxMergeTasks = 256;
     static constexpr std::uint32_t kDeviceAlertType = 0xFF0003;
     static constexpr std::uint32_t kEmailAlertType = 0xFF0004;
+    static constexpr std::uint32_t kSnmpAgentType = 0x30000;
+    static constexpr std::size_t kSnmpAgentSize = 980;
+    static constexpr std::uint32_t kStatusRecordVersion = 0x10000;
+    static constexpr std::size_t kSnmpMaskOffset = 724;
     // Custom monitors are signalled at most this often.
     static constexpr std::uint32_t kMinIntervalMs = 1000;
 
     // Reads a monitor record: E_INVALIDARG for a size outside 12..4096 bytes, a custom record
-    // without its class or a merge record whose list does not fit it or holds over 256 tasks.
+    // without its class, an SNMP agent status record shorter than 980 bytes, or a merge record
+    // whose list does not fit it or holds over 256 tasks.
     static HRESULT ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec);
     // Reads an action record for the monitor `spec` holds: E_INVALIDARG for a size outside
     // 44..4096 bytes or no class; a merge task's record is at least 28 bytes and names no class.

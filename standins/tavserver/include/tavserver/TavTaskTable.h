@@ -5,9 +5,13 @@
 // A running merge task gathers the events of the tasks it lists: each such event is held (the
 // latest one of each task) and handed on when the merge interval ends, so a listed task's events
 // go on at most once per merge interval; a task that no running merge lists hands its events on at
-// once. Each event's data bytes (8 zeros before the first) are the task's GetData.
+// once. Each event's data bytes (8 zeros before the first) are the task's GetData. An SNMP agent
+// status task asks its poller for a read of the device at its interval; a read whose 8 bytes differ
+// from the last ones read is kept, and fires the task with them when byte 0's level bits meet the
+// task's mask byte.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,10 +35,16 @@ struct TavTaskEvent {
 class TavTaskTable : public ITavTaskService {
 public:
     using EventFunction = std::function<void(const TavTaskEvent&)>;
+    // Starts a read of a status task's device and returns at once; the reader hands the bytes to
+    // StatusRead.
+    using PollFunction = std::function<void(ULONG taskId, const TavStatusTarget& target)>;
+    using StatusBytes = std::array<BYTE, 8>;
+    static constexpr BYTE kLevelBits = 0x07;
     static constexpr std::uint32_t kRoot = 0;
 
     // Without a task file the tasks live in memory only.
-    TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent);
+    TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent,
+                 PollFunction poll = nullptr);
     ~TavTaskTable() override;
     TavTaskTable(const TavTaskTable&) = delete;
     TavTaskTable& operator=(const TavTaskTable&) = delete;
@@ -58,8 +68,10 @@ public:
     // An event of a running task, as its monitor would report it (the test control); `data`, when
     // given, becomes the task's data bytes.
     HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
-    // Signals every custom monitor whose interval has passed at `nowMs`, then hands on what each
-    // merge task whose interval has passed holds.
+    // The 8 status bytes a read of a status task's device gave.
+    void StatusRead(ULONG taskId, const StatusBytes& bytes);
+    // Signals every custom monitor and polls every status task whose interval has passed at
+    // `nowMs`, then hands on what each merge task whose interval has passed holds.
     void RunDue(std::uint64_t nowMs);
     // When the next custom monitor or merge task is due; none while none runs.
     std::optional<std::uint64_t> NextDue() const;
@@ -73,11 +85,13 @@ private:
         std::unique_ptr<TavMonitorHost> host;
         std::optional<std::vector<ULONG>> merge; // the listed tasks, while a merge task runs
         std::map<ULONG, ULONG> held;             // a merge task's gathered events: task -> value
+        std::optional<TavStatusTarget> status;   // while a status task runs
+        StatusBytes lastStatus{};                // the last bytes read, kept over a restart
         std::vector<BYTE> data = std::vector<BYTE>(8, 0);
         std::uint32_t intervalMs = 0;
         std::uint64_t due = 0;
 
-        bool timed() const { return host || merge; }
+        bool timed() const { return host || merge || status; }
     };
 
     HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry);
@@ -91,6 +105,7 @@ private:
     mutable std::recursive_mutex lock_;
     std::optional<TavTaskStore> store_;
     EventFunction onEvent_;
+    PollFunction poll_;
     ULONG nextId_ = 1;
     std::map<ULONG, Entry> tasks_;
 };
