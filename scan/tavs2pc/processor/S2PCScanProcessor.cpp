@@ -2,27 +2,278 @@
 #include "S2PCScanProcessor.h"
 
 #include "Format_converter.h"
+#include "LPixop.h"
+#include "LangTexts.h"
 #include "ModuleLock.h"
+#include "Pixop.h"
 #include "SScanXmlProtocol_LPixop.h"
 #include "SScanXmlProtocol_Pixop.h"
 #include "SXMLHelper.h"
 #include "TavS2PCLog.h"
 
+#include "SessionLoop.h"
+
+#include <plat/clock.h>
+#include <plat/folders.h>
 #include <plat/text.h>
 
 #include <cstring>
+#include <filesystem>
 
-// Makes the object, holding the module.
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kLayoutRtl = 0x00400000, kRtlReading = 0x00002000;
+// How long a job whose script session never reached its scanning step waits before it ends anyway.
+constexpr std::uint64_t kCloseGraceMs = 60000;
+
+struct Messages {
+    UINT startDetecting = plat::registerWindowMessage(L"Zelo Start detecting scanners");
+    UINT jobCompleted = plat::registerWindowMessage(L"S2PC Job is completed");
+    UINT scanningFinished = plat::registerWindowMessage(L"SM_SCANNING_FINISHED");
+};
+
+const Messages& messages()
+{
+    static const Messages m;
+    return m;
+}
+
+void (*g_quit)(int) = &s2pcloop::PostQuitMessage;
+
+std::string u8(const std::wstring& text)
+{
+    return plat::toUtf8(text);
+}
+
+// Both events set together within the time, waiting on the process's clock.
+bool WaitBoth(plat::NamedEvent (&events)[2], std::uint64_t ms)
+{
+    const std::uint64_t until = plat::tickMs() + ms;
+    for (;;) {
+        if (plat::waitAll({&events[0], &events[1]}, 0))
+            return true;
+        if (plat::tickMs() >= until)
+            return false;
+        plat::sleepMs(20);
+    }
+}
+
+} // namespace
+
+// Makes the object, holding the module, and opens the two job events.
 CS2PCScanProcessor::CS2PCScanProcessor()
 {
     s2pc::LockModule();
     Format_converter::Init();
+    m_hEvent[0].create(L"Tav_ScanTOPC2_WAIT_STARTSCAN_EVENT", true, false);
+    m_hEvent[0].reset();
+    m_hEvent[1].create(L"Tav_ScanTOPC2_SCANNING_EVENT", true, true);
+    m_hEvent[1].set();
 }
 
-// Gives the module back.
+// Gives the sleep block and the module back.
 CS2PCScanProcessor::~CS2PCScanProcessor()
 {
+    destroy();
+    DoNotSleep(FALSE);
     s2pc::UnlockModule();
+}
+
+void CS2PCScanProcessor::SetQuitForTest(void (*quit)(int))
+{
+    g_quit = quit ? quit : &s2pcloop::PostQuitMessage;
+}
+
+// The message map.
+bool CS2PCScanProcessor::handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
+                                       plat::LRESULT& result)
+{
+    const Messages& m = messages();
+    if (message == plat::WM_CREATE)
+        result = OnCreate();
+    else if (message == plat::WM_DESTROY)
+        result = OnDestroy();
+    else if (message == WM_POWERBROADCAST)
+        result = OnPowerBroadcast(wParam, lParam);
+    else if (message == m.startDetecting)
+        result = OnStartDetection();
+    else if (message == m.jobCompleted)
+        result = OnCloseJob();
+    else if (message == m.scanningFinished)
+        result = OnScanningFinished();
+    else
+        return false;
+    return true;
+}
+
+// The result list, the working folders, the sleep block and the reading order.
+plat::LRESULT CS2PCScanProcessor::OnCreate()
+{
+    S2PC_METHOD_TRACE();
+    s2pcloop::ServeWindowsByQtLoop();
+    m_ResultFiles = std::make_unique<std::vector<std::wstring>>();
+    InitWorkingPath();
+    if (m_bVistaOrLater)
+        DoNotSleep(TRUE);
+    const std::wstring file = s2pctexts::LanguageFile();
+    const std::size_t ab = file.find(L"AB.DAT"), hb = file.find(L"HB.DAT");
+    if ((ab != std::wstring::npos && ab > 0) || (hb != std::wstring::npos && hb > 0))
+        m_dwExStyle |= kLayoutRtl | kRtlReading;
+    return 0;
+}
+
+plat::LRESULT CS2PCScanProcessor::OnDestroy()
+{
+    if (m_bVistaOrLater)
+        DoNotSleep(FALSE);
+    return 0;
+}
+
+// A suspend the system may ask the user about is refused while the job runs.
+plat::LRESULT CS2PCScanProcessor::OnPowerBroadcast(plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    return wParam == 0 && (lParam & 1) ? BROADCAST_QUERY_DENY : 1;
+}
+
+// A folder of the job's own under the temporary folder, made with a unique name, and its raw-files
+// folder inside.
+void CS2PCScanProcessor::InitWorkingPath()
+{
+    S2PC_METHOD_TRACE();
+    std::string pattern = (plat::tempDir() / "s2pcXXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+        m_szProcFilesPath = plat::fromUtf8(pattern + "/");
+        const std::string raw = pattern + "/S2PCRawFiles/";
+        std::error_code ec;
+        if (fs::create_directory(raw, ec))
+            m_szRawFilesPath = plat::fromUtf8(raw);
+    }
+    S2PC_TRACE(" m_szRawFilesPath(%s) \n", u8(m_szRawFilesPath).c_str());
+    S2PC_TRACE(" m_szProcFilesPath   (%s) \n", u8(m_szProcFilesPath).c_str());
+}
+
+// Makes the session the profile asks for, sets it up and starts it.
+plat::LRESULT CS2PCScanProcessor::OnStartDetection()
+{
+    S2PC_METHOD_TRACE();
+    S2PC_TRACE("CS2PCScanProcessor::OnStartDetection: Start");
+    if (!m_pXMLProtocol) {
+        // No profile: nothing can run, and the job ends as any other.
+        plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+        return 1;
+    }
+    std::string text = m_pXMLProtocol->GetXMLString();
+    if (m_nScanEngineType == 0) {
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: Create Pixop \n");
+        ComPtr<CPixop> session = plat::com::makeObject<CPixop>();
+        session->Create();
+        if (text.empty())
+            S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: wexxml_result == NULL!\n");
+        if (!session->SetScanProfile(text, m_nProfileIdx,
+                                     reinterpret_cast<s2pcseam::tagS2PC_ConnectionInfo*>(&m_ConnInfo))) {
+            S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: _pScanEngine->SetScanProfile Failed!\n");
+            m_pPixop = session;
+            plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+            return 1;
+        }
+        session->SetCaller(handle());
+        session->SetResultBuffer(m_ResultFiles.get());
+        session->SetWorkingPath(m_szRawFilesPath, m_szProcFilesPath, m_tcDestinationPath);
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: PostMessage: SM_DETECTING_SCANNERS!\n");
+        s2pcseam::PostMessage(session->m_hWnd, messages().startDetecting, 0, 0);
+        m_pPixop = session;
+    } else {
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[lpixop]: Create LPixop \n");
+        ComPtr<CLPixop> session = plat::com::makeObject<CLPixop>();
+        session->create();
+        if (text.empty())
+            S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[lpixop]: wexxml_result == NULL!\n");
+        if (!session->SetScanProfile(text, m_nProfileIdx, &m_ConnInfo)) {
+            S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[lpixop]: _pScanEngine->SetScanProfile Failed!\n ");
+            m_pLPixop = session;
+            plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+            return 1;
+        }
+        session->SetCaller(handle());
+        session->SetResultBuffer(m_ResultFiles.get());
+        session->SetWorkingPath(m_tcDestinationPath);
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[lpixop]: PostMessage: SM_DETECTING_SCANNERS!\n");
+        plat::postMessage(session->handle(), messages().startDetecting, 0, 0);
+        m_pLPixop = session;
+    }
+    S2PC_TRACE("CS2PCScanProcessor::OnStartDetection: End");
+    return 0;
+}
+
+// OCR where the profile asks for it, then the after-scan actions, then the job's end.
+plat::LRESULT CS2PCScanProcessor::OnScanningFinished()
+{
+    S2PC_METHOD_TRACE();
+    std::vector<std::wstring> results = m_ResultFiles ? *m_ResultFiles : std::vector<std::wstring>();
+    S2PC_TRACE("m_ResultFiles->size = %d\n", static_cast<int>(results.size()));
+    for (std::size_t i = 0; i < results.size(); ++i)
+        S2PC_TRACE("m_ResultFiles[%d] =  %s \n", static_cast<int>(i), u8(results[i]).c_str());
+    std::vector<std::wstring> final;
+    const bool ocr = m_pXMLProtocol && m_pXMLProtocol->getOCR(m_nProfileIdx) != 0;
+    if (ocr)
+        DoOCR(final);
+    else
+        final = results;
+    S2PC_TRACE("CS2PCScanProcessor::OnScanningFinished: %s: OutputfilesNumber:%d", ocr ? "DoOCR" : "Do Not do OCR",
+               static_cast<int>(final.size()));
+    if (!final.empty())
+        DoAfterAction(final);
+    plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+    return 0;
+}
+
+// Removes the working folders and ends the run once no session of the process is scanning.
+plat::LRESULT CS2PCScanProcessor::OnCloseJob()
+{
+    S2PC_METHOD_TRACE();
+    if (!m_szRawFilesPath.empty())
+        DeleteDir(m_szRawFilesPath);
+    if (!m_szProcFilesPath.empty())
+        DeleteDir(m_szProcFilesPath);
+    m_szRawFilesPath.clear();
+    m_szProcFilesPath.clear();
+    if (m_nCloseStartMs == 0)
+        m_nCloseStartMs = plat::tickMs();
+    const bool both = WaitBoth(m_hEvent, 1000);
+    S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: WaitForMultipleObjects(%d) \n", both ? 0 : 0x102);
+    m_ResultFiles.reset();
+    if (m_nScanEngineType == 1) {
+        S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: Finished using LPixop ");
+        DoClose(0);
+        return 0;
+    }
+    S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: Finished using Pixop ");
+    if (both) {
+        S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: WaitForMultipleObjects(WAIT_OBJECT_0) and closing TavS2PC \n");
+        DoClose(0);
+    } else if (plat::tickMs() - m_nCloseStartMs >= kCloseGraceMs) {
+        // The session never got to scan or never ended: the run ends all the same.
+        S2PC_ERROR("CS2PCScanProcessor::OnCloseJob: the session did not end its scan; closing TavS2PC \n");
+        DoClose(0);
+    } else {
+        S2PC_TRACE("CS2PCScanProcessor::OnCloseJob: WaitForMultipleObjects(WAIT_TIMEOUT) is set. Possibly another "
+                   "job is started \n");
+        // Asks again after the session's own messages had their turn.
+        plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+    }
+    return 0;
+}
+
+// Destroys the window and ends the program's loop.
+void CS2PCScanProcessor::DoClose(int nVal)
+{
+    S2PC_TRACE("Param : nVal(%d)\n", nVal);
+    if (destroy())
+        g_quit(nVal);
 }
 
 // Parses, picks the protocol class by the scan method, stores index and record, fixes the folder.

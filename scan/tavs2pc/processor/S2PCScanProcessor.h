@@ -7,6 +7,7 @@
 #include "S2PCConnectionInfo.h"
 
 #include <plat/com.h>
+#include <plat/msgwindow.h>
 #include <plat/named.h>
 #include <plat/types.h>
 
@@ -14,10 +15,18 @@
 #include <string>
 #include <vector>
 
-class CS2PCScanProcessor : public plat::com::ComObject<IUnknown> {
+class CPixop;
+class CLPixop;
+
+class CS2PCScanProcessor : public plat::com::ComObject<IUnknown>, public plat::MessageWindow {
 public:
+    static constexpr UINT WM_POWERBROADCAST = 0x0218;
+    static constexpr plat::LRESULT BROADCAST_QUERY_DENY = 0x424D5144;
+
     CS2PCScanProcessor();
     ~CS2PCScanProcessor() override;
+
+    bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT& result) override;
 
     // Loads the profile document, picks the session, copies the record and fixes the destination
     // folder; false for an empty text, a missing record, a negative index or a text that does not parse.
@@ -39,7 +48,28 @@ public:
     static std::wstring GetOCRFileExtension(int nFormat);
     int GetColorMode();
 
+    // The job flow.
+    plat::LRESULT OnCreate();
+    plat::LRESULT OnDestroy();
+    plat::LRESULT OnPowerBroadcast(plat::WPARAM wParam, plat::LPARAM lParam);
+    plat::LRESULT OnStartDetection();
+    plat::LRESULT OnScanningFinished();
+    plat::LRESULT OnCloseJob();
+    void InitWorkingPath();
+    // Keeps the system from sleeping (a sleep block held from the login manager) or lets it.
+    void DoNotSleep(BOOL bNoSleep);
+    void DoClose(int nVal);
+
+    // OCR.
+    void DoOCR(std::vector<std::wstring>& outputFiles);
+
     // What tests read back.
+    const std::wstring& RawFilesPath() const { return m_szRawFilesPath; }
+    const std::wstring& ProcFilesPath() const { return m_szProcFilesPath; }
+    bool HoldsSleepBlock() const { return m_nSleepBlock >= 0; }
+    std::vector<std::wstring>* ResultFiles() const { return m_ResultFiles.get(); }
+    // Test setting: what ends the program's loop (the quit message by default).
+    static void SetQuitForTest(void (*quit)(int));
     const std::wstring& DestinationPath() const { return m_tcDestinationPath; }
     int ScanEngineType() const { return m_nScanEngineType; }
     int ProfileIndex() const { return m_nProfileIdx; }
@@ -58,6 +88,14 @@ private:
     void OpenWithDefault(const std::vector<std::wstring>& files);
 
     std::wstring m_strDeviceRegPath;
+    std::unique_ptr<std::vector<std::wstring>> m_ResultFiles;
+    plat::NamedEvent m_hEvent[2];
+    bool m_bVistaOrLater = true;
+    int m_nSleepBlock = -1; // the login manager's sleep block, -1 when none is held
+    DWORD m_dwExStyle = 0;
+    std::uint64_t m_nCloseStartMs = 0; // when the job first tried to close
+    ComPtr<CPixop> m_pPixop;           // the job's session, which reports by message
+    ComPtr<CLPixop> m_pLPixop;
     std::unique_ptr<SXMLProtocolHelper::IScanXMLProtocol> m_pXMLProtocol;
     int m_nProfileIdx = 0;
     tagS2PC_ConnectionInfo m_ConnInfo{};

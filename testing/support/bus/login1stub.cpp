@@ -5,8 +5,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platbus/bus.h"
@@ -39,6 +42,19 @@ public:
                 return c.send(m.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
                                                  QStringLiteral("no session")));
             return c.send(m.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath(it->second)))));
+        }
+        if (path == kRoot && m.member() == QLatin1String("Inhibit") && args.size() == 4) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0)
+                return c.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                 QStringLiteral("no pipe")));
+            QStringList parts;
+            for (const QVariant& a : args)
+                parts << a.toString();
+            state_->inhibitors.push_back({parts.join(QLatin1Char(':')).toStdString(), ends[0]});
+            const bool sent = c.send(m.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+            ::close(ends[1]); // the descriptor keeps its own copy
+            return sent;
         }
         if (m.interface() == kProperties && m.member() == QLatin1String("Get") && args.size() == 2) {
             const QString property = args[1].toString();
@@ -77,6 +93,30 @@ Login1Stub::Login1Stub() : state_(std::make_shared<State>())
     bus_ = std::make_unique<BusObjectThread>(BusObjectThread::Options{
         plat::bus::address(plat::bus::Bus::System).toStdString(), QStringLiteral("qvrtest-login1-"), kRoot,
         true, kService, [state = state_] { return std::make_unique<Login1Object>(state); }});
+}
+
+// Closes the inhibitors' read ends.
+Login1Stub::~Login1Stub()
+{
+    bus_.reset();
+    std::lock_guard<std::mutex> l(state_->lock);
+    for (State::Inhibitor& i : state_->inhibitors)
+        if (i.readEnd >= 0)
+            ::close(i.readEnd);
+    state_->inhibitors.clear();
+}
+
+// An inhibitor is held while its pipe's write end is open somewhere.
+std::vector<std::string> Login1Stub::heldInhibitors() const
+{
+    std::vector<std::string> held;
+    std::lock_guard<std::mutex> l(state_->lock);
+    for (const State::Inhibitor& i : state_->inhibitors) {
+        pollfd p{i.readEnd, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0)
+            held.push_back(i.text);
+    }
+    return held;
 }
 
 // The signal from the manager's object, over the stub's own connection (which owns the name).

@@ -1,7 +1,8 @@
 // A small stand-in of the login manager on the private system bus (PrivateBus): it owns
 // org.freedesktop.login1 and answers, from its own thread, the manager's GetSessionByPID, seat0's
 // ActiveSession and each session's Id, from the sessions a test gives it; it sends the manager's
-// PrepareForSleep when asked.
+// PrepareForSleep when asked. Its Inhibit hands out the write end of a pipe per inhibitor, so the
+// test sees how many are still held.
 //
 //   qvrtest::Login1Stub login;
 //   ASSERT_TRUE(login.started()) << login.error();
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "qvrtest/busobjectthread.h"
 
@@ -22,6 +24,7 @@ namespace qvrtest {
 class Login1Stub {
 public:
     Login1Stub();
+    ~Login1Stub();
     Login1Stub(const Login1Stub&) = delete;
     Login1Stub& operator=(const Login1Stub&) = delete;
 
@@ -35,9 +38,17 @@ public:
     // The manager's PrepareForSleep signal: true before the system sleeps, false after it woke.
     bool prepareForSleep(bool start);
 
+    // The inhibitors taken whose descriptor someone still holds, as "what:who:why:mode".
+    std::vector<std::string> heldInhibitors() const;
+
     // What the object answers from, read under its lock.
     struct State {
+        struct Inhibitor {
+            std::string text;
+            int readEnd = -1;
+        };
         std::mutex lock;
+        std::vector<Inhibitor> inhibitors;
         std::map<std::uint32_t, std::string> sessionOfPid;
         std::map<std::string, bool> sessions;
         std::string active;
