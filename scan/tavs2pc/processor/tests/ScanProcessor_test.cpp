@@ -2,6 +2,7 @@
 // folders, a light job from the start message to the run's end over a scripted image processor, and
 // the end of an image-script job by its two events.
 #include "FakeEngine.h"
+#include "PumpUntil.h"
 #include "ProcessorFixtures.h"
 #include "ProgramFolder.h"
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using s2pctest::PumpUntil;
 using s2pctest::Profile;
 using s2pctest::ProfileText;
 
@@ -37,16 +39,6 @@ void CountQuit(int)
     ++g_quits;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int seconds = 60)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 UINT Message(const wchar_t* name)
 {

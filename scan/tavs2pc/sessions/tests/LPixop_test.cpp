@@ -1,6 +1,7 @@
 // The light scan session: its commands and decisions against a scripted image processor, and whole
 // jobs on the real image processor, the stand-in engine and SANE's test backend.
 #include "FakeEngine.h"
+#include "PumpUntil.h"
 #include "LPixop.h"
 #include "ProgramFolder.h"
 
@@ -25,6 +26,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using s2pctest::PumpUntil;
 using fakeengine::Answer;
 
 namespace {
@@ -39,17 +41,6 @@ struct Caller {
     }};
 };
 
-// Runs the Qt loop (which serves the windows) until the condition holds.
-bool PumpUntil(const std::function<bool()>& done, int seconds = 120)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 std::string Profile(const std::string& fileType)
 {
