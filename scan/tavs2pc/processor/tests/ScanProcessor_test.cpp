@@ -191,5 +191,6 @@ TEST_F(ScanProcessor, SuspendQueriesAreDeniedAndTheSleepBlockLastsAsLongAsTheWin
     EXPECT_EQ(held[0].substr(held[0].size() - 6), ":block");
     p->destroy();
     EXPECT_FALSE(p->HoldsSleepBlock());
-    EXPECT_TRUE(login.heldInhibitors().empty());
+    // The bus library lets go of its copies of the descriptor in its own time.
+    EXPECT_TRUE(PumpUntil([&] { return login.heldInhibitors().empty(); }, 10));
 }
