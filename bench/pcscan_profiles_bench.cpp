@@ -5,12 +5,14 @@
 // the template and every path went through XPath; 5.0 ms for the page forms and 4.9 ms for the
 // configuration document against 1.42 ms (3.5x each) with plain child paths walked, attributes
 // looked up directly and the template parsed once per thread and copied for each form; 3.3 ms and
-// 3.1 ms against 1.0 ms (3.3x, 3.1x) in a later run of that build. Now 1.87-1.98 ms for the page
-// forms and 1.54-1.60 ms for the configuration document against 0.91-0.93 ms (2.0-2.2x, 1.7x), with
-// the watermark built as elements instead of parsed, single attributes set without a map, texts that
-// stand unchanged left in place, the format group's container found once, the custom size limits
-// copied straight from their kept parse, the documents grown once and faster UTF-8 conversion. What
-// is left is each form's copy of the template, its edits and labels and its serialisation.
+// 3.1 ms against 1.0 ms (3.3x, 3.1x) in a later run of that build. Now 1.88-1.99 ms for the page
+// forms and 1.53-1.73 ms for the configuration document against 0.96-1.10 ms (1.8-2.0x, 1.6x; the
+// page forms 2.0-2.2x before the copies shared the template's names), with the watermark built as
+// elements instead of parsed, single attributes set without a map, texts and values that stand
+// unchanged left in place, the format group's container found once, the custom size limits copied
+// straight from their kept parse, each form's copy of the template sharing its names, the documents
+// grown once and faster UTF-8 conversion. What is left is each form's copy of the template, its
+// edits and labels and its serialisation; the page forms sit at the goal, not below it.
 #include "bench_home.h"
 #include "template_peer.h"
 

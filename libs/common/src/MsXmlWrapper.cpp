@@ -209,6 +209,15 @@ bool readWhole(const std::string& path, std::string& bytes)
     return true;
 }
 
+// Whether an attribute's value is one text node of exactly that text (setting it again would
+// change nothing).
+bool holdsText(const xmlAttr* a, const std::string& value)
+{
+    const xmlNode* c = a->children;
+    return !value.empty() && c != nullptr && c->next == nullptr && c->type == XML_TEXT_NODE &&
+           c->content != nullptr && value == reinterpret_cast<const char*>(c->content);
+}
+
 // Replaces a node by a copy of an element of another document; the old node is freed.
 void replaceWith(xmlNode*& node, xmlNode* replacement)
 {
@@ -276,6 +285,32 @@ MsXmlWrapper::MsXmlWrapper(const xmlNode* element)
         throw comError(E_OUTOFMEMORY, {});
     xmlDocSetRootElement(document_.get(), copy);
     loaded_ = true;
+}
+
+// A document without a DTD or namespaces of its own shares the dictionary; any other is copied whole.
+MsXmlWrapper::MsXmlWrapper(const xmlDoc* original, bool shareNames)
+{
+    if (!shareNames || original == nullptr || original->dict == nullptr || original->intSubset != nullptr ||
+        original->extSubset != nullptr || original->oldNs != nullptr) {
+        xmlDoc* copy = original != nullptr ? xmlCopyDoc(const_cast<xmlDoc*>(original), 1) : nullptr;
+        document_ = copy != nullptr ? holdDocument(copy) : emptyDocument();
+    } else {
+        xmlDoc* copy = xmlCopyDoc(const_cast<xmlDoc*>(original), 0);
+        if (copy == nullptr)
+            throw comError(E_OUTOFMEMORY, {});
+        copy->dict = original->dict;
+        xmlDictReference(copy->dict);
+        document_ = holdDocument(copy);
+        xmlNode* children = xmlDocCopyNodeList(copy, original->children);
+        if (original->children != nullptr && children == nullptr)
+            throw comError(E_OUTOFMEMORY, {});
+        copy->children = children;
+        for (xmlNode* n = children; n != nullptr; n = n->next) {
+            n->parent = reinterpret_cast<xmlNode*>(copy);
+            copy->last = n;
+        }
+    }
+    loaded_ = xmlDocGetRootElement(document_.get()) != nullptr;
 }
 
 // Releases the document.
@@ -447,6 +482,8 @@ LONG MsXmlWrapper::SetAttribute(xmlNode* node, const std::wstring& name, const s
     const std::string n = plat::toUtf8(name);
     const std::string v = plat::toUtf8(value);
     xmlAttr* existing = findAttribute(node, n);
+    if (existing != nullptr && holdsText(existing, v))
+        return kFound;
     xmlAttr* set = existing != nullptr ? xmlSetNsProp(node, existing->ns, existing->name, plat::xml::xs(v.c_str()))
                                        : xmlSetProp(node, plat::xml::xs(n.c_str()), plat::xml::xs(v.c_str()));
     if (set == nullptr)
@@ -491,9 +528,11 @@ LONG MsXmlWrapper::UpdateAttribute(xmlNode* node, const std::wstring& name, cons
             continue;
         if (!any)
             v = plat::toUtf8(value);
+        any = true;
+        if (holdsText(a, v))
+            continue;
         if (xmlSetNsProp(node, a->ns, a->name, plat::xml::xs(v.c_str())) == nullptr)
             throw comError(E_FAIL, L"attribute cannot be set");
-        any = true;
     }
     return any ? kFound : kNotFound;
 }

@@ -7,6 +7,7 @@
 #include <plat/xml.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -238,4 +239,29 @@ TEST(MsXmlWrapper, SelectRemoveNodeTakesTheFirstMatchOnly)
     EXPECT_NE(doc.SelectFirst(L"/a/c"), nullptr);
     EXPECT_EQ(doc.SelectRemoveNode(L"/a"), 0);
     EXPECT_EQ(xmlDocGetRootElement(doc.GetDocument().get()), nullptr);
+}
+
+// A copy sharing the original's names reads and writes as a whole copy, outlives the original and
+// leaves it unchanged; a document with a DTD is copied whole.
+TEST(MsXmlWrapper, CopySharingNamesIsAFullCopy)
+{
+    for (const wchar_t* text : {L"<a x=\"1\"><b>t</b><c/></a>", L"<!DOCTYPE a><a x=\"1\"><b>t</b><c/></a>"}) {
+        auto original = std::make_unique<MsXmlWrapper>(std::wstring(text), false);
+        ASSERT_TRUE(original->IsLoaded());
+        MsXmlWrapper whole(original->GetDocument().get());
+        MsXmlWrapper shared(original->GetDocument().get(), true);
+        ASSERT_TRUE(shared.IsLoaded());
+        EXPECT_EQ(plat::xml::serializeDoc(shared.GetDocument().get()),
+                  plat::xml::serializeDoc(whole.GetDocument().get()));
+        xmlNode* added = nullptr;
+        ASSERT_EQ(shared.SelectAppendChild(L"/a/c", L"fresh", L"new", added), 0);
+        ASSERT_EQ(MsXmlWrapper::SetAttribute(added, L"name", L"v"), 0);
+        EXPECT_EQ(original->SelectFirst(L"/a/c/fresh"), nullptr);
+        original.reset();
+        std::wstring value;
+        EXPECT_EQ(shared.SelectText(L"/a/c/fresh", value), 0);
+        EXPECT_EQ(value, L"new");
+        EXPECT_EQ(plat::xml::serializeNode(plat::xml::rootElement(shared.GetDocument().get())),
+                  "<a x=\"1\"><b>t</b><c><fresh name=\"v\">new</fresh></c></a>");
+    }
 }

@@ -165,7 +165,7 @@ std::wstring ScanProfile::GetScanXml()
     const xmlDoc* parsedTemplate = ParsedText(templateXml);
     if (parsedTemplate == nullptr)
         return {};
-    MsXmlWrapper doc(parsedTemplate);
+    MsXmlWrapper doc(parsedTemplate, true);
     const ScanDeviceCaps& caps = mgr_.Caps();
     xmlNode* added = nullptr;
     doc.SelectUpdateAttribute(L"/profile", L"name", name);

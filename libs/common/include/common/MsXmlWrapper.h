@@ -33,6 +33,10 @@ public:
     MsXmlWrapper(const std::wstring& source, bool isFile);
     // A copy of a document, for changing one loaded earlier; loaded when the copy has a root element.
     explicit MsXmlWrapper(const xmlDoc* original);
+    // As the copy above; when shareNames is set, the copy takes its names from the original's name
+    // dictionary (and adds new ones there) instead of copying them, for a copy made and dropped on
+    // the one thread that uses the original.
+    MsXmlWrapper(const xmlDoc* original, bool shareNames);
     // A document of a copy of an element of another document, loaded when it is an element: for a
     // plain tree (IsPlainTree) of a parsed document, the document its markup would load as.
     explicit MsXmlWrapper(const xmlNode* element);

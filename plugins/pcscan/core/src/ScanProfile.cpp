@@ -166,7 +166,7 @@ std::wstring ScanProfile::Write(bool pageForm)
     const xmlDoc* parsedTemplate = ParsedText(templateXml);
     if (parsedTemplate == nullptr)
         return {};
-    MsXmlWrapper doc(parsedTemplate);
+    MsXmlWrapper doc(parsedTemplate, true);
     const ScanDeviceCaps& device = caps();
     doc.SelectUpdateAttribute(L"/profile", L"name", name);
     const std::wstring shown = displayName.empty() ? name : displayName;
