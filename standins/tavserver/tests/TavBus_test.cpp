@@ -4,9 +4,12 @@
 #include "common/TavTaskManager.h"
 #include "common/TavTaskServer.h"
 #include "common/TavTrayBalloon.h"
+#include "devsim/snmp_agent.h"
 #include "platbus/bus.h"
 #include "qvrtest/child.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "tavrecords/TavRecords.h"
 #include "tavbus/TavBusNames.h"
 #include "tavbus/TavProxies.h"
 
@@ -266,4 +269,59 @@ TEST(TavBus, EventDataProductTasksAndBalloonsThroughTheProxies)
                                         "close={A7E1AFE4-2509-44DF-A6D7-9A4518FD8680} title=Printer "
                                         "text=Paper jam \xc3\xa9",
                                         "hide icon=7"}));
+}
+
+// A device's SNMP responder answering its status object, or staying silent.
+std::unique_ptr<devsim::SnmpResponder> statusDevice(const std::string& ip, const std::string& hex, bool silent)
+{
+    devsim::SnmpValue v;
+    v.oid = devsim::snmpoid::kStatus;
+    v.type = "hex";
+    v.value = hex;
+    v.answer = silent ? "silent" : "";
+    devsim::Snmp snmp;
+    snmp.present = true;
+    snmp.values.push_back(v);
+    auto responder = std::make_unique<devsim::SnmpResponder>(snmp, ip);
+    responder->start();
+    return responder;
+}
+
+// A status task of the address, made through the server's proxies.
+ULONG statusTask(ITavTaskManager* manager, const std::string& ip)
+{
+    std::vector<BYTE> monitor(Tav::MONITOR_BUFFER_SIZE), action(Tav::ACTION_BUFFER_SIZE);
+    ULONG monitorSize = Tav::MONITOR_BUFFER_SIZE, actionSize = Tav::ACTION_BUFFER_SIZE;
+    if (!TavRecords::FillSNMPAgentMonitor(monitor.data(), &monitorSize, ip, "public", 0x06) ||
+        !TavRecords::FillInvokeAction(action.data(), &actionSize, CLSID_ScreenPrintNotify))
+        return 0;
+    ULONG id = 0;
+    return SUCCEEDED(manager->CreateTask(0, monitorSize, monitor.data(), actionSize, action.data(), &id)) ? id : 0;
+}
+
+TEST(TavBus, StatusTaskFiresItsClassWithTheDevicesBytesAndASilentDeviceHoldsNothingUp)
+{
+    qvrtest::LoopbackAddress liveAddress, silentAddress;
+    auto live = statusDevice(liveAddress.ip(), "02 00 00 05 10 00 00 00", false);
+    auto silent = statusDevice(silentAddress.ip(), "04 00 00 00 00 00 00 00", true);
+    TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "status.log";
+    ASSERT_TRUE(f.AddReceiver(CLSID_ScreenPrintNotify, log));
+    ASSERT_TRUE(f.StartFace());
+    ComPtr<ITavTaskManager> manager;
+    ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
+    const ULONG silentId = statusTask(manager.get(), silentAddress.ip());
+    const ULONG liveId = statusTask(manager.get(), liveAddress.ip());
+    ASSERT_NE(silentId, 0u);
+    ASSERT_NE(liveId, 0u);
+
+    // One interval on the server's clock: both devices are read, the server answers meanwhile.
+    EXPECT_EQ(f.Control("Advance", {TavRecords::kStatusPollingMs}), S_OK);
+    EXPECT_TRUE(f.Balloons().empty());
+    const std::vector<std::string> lines = WaitForLines(log, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "OnEventNotify task=" + std::to_string(liveId) +
+                            " value=2 record=980 bytes type 0x30000 data=0200000510000000");
+    EXPECT_GE(silent->requestCount(), 1);
 }
