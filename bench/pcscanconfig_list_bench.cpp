@@ -4,11 +4,13 @@
 // profile template 31 times. Goal: within 2x (reported as ratio_to_libxml2, never enforced).
 // Measured (release, loaded shared machine): 8.8 ms for the list against 1.0 ms (8.7x) while every
 // call parsed the configuration file four times over, each profile's form parsed the template and
-// each option look-up read and parsed its list; 1.7 ms against 0.94-1.1 ms (1.55-1.8x) with the
-// file's profiles and the capabilities kept while their files read the same, the template parsed
-// once per thread, option lists read once per document, the watermark built as elements and the
-// document grown once. The rendering alone: 3.7 ms (3.6x) before, 1.46 ms (1.3-1.6x) now; what is
-// left is each form's copy of the template, its edits and its serialisation.
+// each option look-up read and parsed its list; 1.67-1.72 ms against 0.94-1.1 ms (1.55-1.8x) at a
+// load of 5 to 10, 1.80-2.12 ms against 0.98-1.12 ms (1.8-2.1x) at a load of 19, with the file's
+// profiles and the capabilities kept while their files read the same, the template parsed once per
+// thread and copied sharing its names, option lists read once per document, the watermark built as
+// elements and the document grown once. The rendering alone: 3.7 ms (3.6x) before, 1.46-1.69 ms
+// (1.3-1.7x) now; what is left is each form's copy of the template, its edits and its serialisation,
+// and each call's copies of the 31 kept profiles.
 #include "bench_home.h"
 #include "template_peer.h"
 
