@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -707,13 +709,41 @@ long long msBetween(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
+// Whether this thread's network namespace has a connection to port 80 of the address, made or
+// being made.
+bool connectionTo(const std::string& ip)
+{
+    in_addr a{};
+    inet_pton(AF_INET, ip.c_str(), &a);
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "%08X:0050", a.s_addr); // as the kernel prints it
+    std::ifstream in("/proc/thread-self/net/tcp");
+    std::string line;
+    std::getline(in, line); // the heading
+    while (std::getline(in, line)) {
+        char local[64] = {}, peer[64] = {};
+        unsigned state = 0;
+        if (std::sscanf(line.c_str(), "%*s %63s %63s %x", local, peer, &state) == 3 &&
+            std::string(peer) == remote && (state == 0x01 || state == 0x02)) // ESTABLISHED, SYN_SENT
+            return true;
+    }
+    return false;
+}
+
 // A GET from `stalled` that cannot finish ends, failed, within boundMs, while a GET from `other`
 // that waits for the process-wide GET lock behind it goes through right after.
 void expectEndedAndTheOtherServed(const std::string& stalled, const std::string& other, long long boundMs)
 {
     auto start = Clock::now();
     auto first = getOnAThread(stalled, L"/stall");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first GET holds the lock
+    // The first GET connects only once it holds the lock.
+    bool connected = false;
+    for (int i = 0; i < 2000 && !connected; ++i) {
+        connected = connectionTo(stalled);
+        if (!connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(connected) << "the first GET did not connect to " << stalled;
     auto second = getOnAThread(other, L"/QVR/QVR.XML");
     ASSERT_EQ(first.wait_for(std::chrono::milliseconds(boundMs + 20000)), std::future_status::ready);
     Timed a = first.get();
