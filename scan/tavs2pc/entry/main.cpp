@@ -6,6 +6,7 @@
 #include "CallbackClassObject.h"
 #include "CommandLine.h"
 #include "FaxEvents.h"
+#include "ScanEvents.h"
 #include "Registration.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
@@ -68,11 +69,13 @@ HRESULT RunServer(QApplication& app)
     // Message windows (the fax job's) are served by the Qt loop.
     plat::QtMessageLoop windows;
     fax2pc::InstallFaxEvents();
+    s2pcscan::InstallScanEvents();
     // A run whose first call never comes ends like one whose last object went.
     module.Signal();
     app.exec();
     stubs.clear();
     fax2pc::UninstallFaxEvents();
+    s2pcscan::UninstallScanEvents();
     module.StopMonitor();
     s2pc::SetModule(nullptr);
     plat::sleepMs(CTavS2PCModule::kPauseMs);
