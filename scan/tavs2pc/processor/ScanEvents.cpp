@@ -12,6 +12,8 @@
 #include "SXMLHelper.h"
 #include "TavS2PCLog.h"
 #include "TavTaskNotifyCallback.h"
+#include "USBRequestHelper.h"
+#include "XMLNSProtocolHelper.h"
 
 #include <PCScanConfig/IWexConfig_CALDER.h>
 #include <plat/text.h>
@@ -152,18 +154,115 @@ HRESULT OnNetworkScanEvent(const BYTE* monitor, std::size_t size, const BYTE* da
     return S_OK;
 }
 
-// The network scan events go to OnNetworkScanEvent.
+// The settings for the port, the device from the record, then the scan start, the application list
+// or the registration by the third byte.
+HRESULT OnUsbScanEvent(const BYTE* monitor, std::size_t size, const BYTE* data)
+{
+    const s2pcdevice::MonitorRecord record(monitor, size);
+    const std::wstring port = record.UsbPort();
+    plat::com::ComPtr<IWexConfig_CALDER> wex;
+    HRESULT hr = CoCreateInstance(CLSID_WexConfig, nullptr, CLSCTX_ALL, wex);
+    if (FAILED(hr) || !wex) {
+        S2PC_TRACE_DEBUG("[TavS2PC2]:CTavTaskNotifyCallback::OnEventNotify: Failure to get Wex xml (CoCreateInstance is "
+                         "fail %d)",
+                         static_cast<int>(hr));
+        return E_FAIL;
+    }
+    BSTR list;
+    hr = wex->GetScanProfileList(&list, BSTR(port), -1);
+    S2PC_TRACE_DEBUG("[TavS2PC2]:CTavTaskNotifyCallback::OnEventNotify: GetScanProfileList  HRESULT=%ld",
+                     static_cast<long>(hr));
+    XMLNSProtocolLPixop::qvrscanxml doc;
+    if (doc.Load(plat::toUtf8(list.str())) != 0) {
+        S2PC_TRACE_DEBUG("[TavS2PC2]:CTavTaskNotifyCallback::OnEventNotify: Failure to parse Wex xml");
+        return E_FAIL;
+    }
+    wex.reset();
+    if (!doc.GetProfilesNode()) {
+        S2PC_TRACE_DEBUG("[TavS2PC2]:CTavTaskNotifyCallback::OnEventNotify: Failure to get profiles from Wex xml");
+        return E_FAIL;
+    }
+
+    tagS2PC_ConnectionInfo info{};
+    const std::wstring id = record.UsbDeviceId();
+    const std::size_t at = id.find(L"MDL:");
+    std::wstring model = id;
+    if (at != std::wstring::npos) {
+        const std::size_t end = id.find(L';', at);
+        model = end == std::wstring::npos ? std::wstring() : id.substr(at + 4, end - at - 4);
+    }
+    CopyField(info.arcModelName, sizeof info.arcModelName, plat::toCodePage(model));
+    info.dwUsbId = record.UsbId();
+    char path[260] = {};
+    if (s2pcdevice::GetTempRegistryUSB(monitor, size, path, sizeof path))
+        CopyField(info.arcDeviceRegPath, sizeof info.arcDeviceRegPath, path);
+    USBApplicationList usb;
+    usb.SetDeviceName(info.arcModelName);
+
+    const BYTE d2 = data[2];
+    if (d2 == 1 || d2 == 3) {
+        if (g_bScanEngineEntered)
+            return E_FAIL;
+        int index = -1;
+        if (doc.GetUIType() == "NoneLCD") {
+            index = 0;
+        } else {
+            std::string choice;
+            if (usb.getDeviceOption(choice) < 1) {
+                S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: getDeviceOption fail \n");
+                return E_FAIL;
+            }
+            S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: getDeviceOption %s", choice.c_str());
+            index = -1;
+            doc.merge_XML_SCAN_SET_OPTION(choice, &index);
+            if (index < 0) {
+                S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: merge_XML_SCAN_SET_OPTION :fail %d",
+                                 index);
+                return E_FAIL;
+            }
+        }
+        std::string text = doc.ToString();
+        if (FAILED(HandScanJob(text, index, info, true)))
+            return E_FAIL;
+    } else if (d2 == 2) {
+        s2pc::LockModule();
+        const std::string appList = doc.get_XML_SCAN_APP_LIST();
+        S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: get_XML_SCAN_APP_LIST : %s\n",
+                         appList.c_str());
+        usb.SendApplicationList(appList);
+    } else if (d2 == 4) {
+        plat::com::ComPtr<IWexConfig_CALDER> again;
+        hr = CoCreateInstance(CLSID_WexConfig, nullptr, CLSCTX_ALL, again);
+        if (FAILED(hr) || !again) {
+            S2PC_TRACE_DEBUG("[TavS2PC2]:CTavTaskNotifyCallback::OnEventNotify: Failure to get Wex xml (CoCreateInstance "
+                             "is fail %d)",
+                             static_cast<int>(hr));
+            return E_FAIL;
+        }
+        hr = again->HandleScan2pcUserRegistration(BSTR(port), INTERFACE_USB);
+        S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: User Registration Timed out, call "
+                         "HandleScan2pcUserRegistration(%s) : %x",
+                         plat::toUtf8(port).c_str(), static_cast<unsigned>(hr));
+    }
+    return S_OK;
+}
+
+// The scan events go to their handlers.
 void InstallScanEvents()
 {
+    using K = CTavTaskNotifyCallback::EventKind;
     CTavTaskNotifyCallback::SetEventHandler(
-        CTavTaskNotifyCallback::EventKind::NetworkScan,
+        K::NetworkScan,
         [](ULONG, const BYTE* record, std::size_t size, const BYTE* data) { return OnNetworkScanEvent(record, size, data); });
+    CTavTaskNotifyCallback::SetEventHandler(
+        K::UsbScan, [](ULONG, const BYTE* record, std::size_t size, const BYTE* data) { return OnUsbScanEvent(record, size, data); });
 }
 
 // Takes the handling out and lets the run's processors go.
 void UninstallScanEvents()
 {
     CTavTaskNotifyCallback::SetEventHandler(CTavTaskNotifyCallback::EventKind::NetworkScan, nullptr);
+    CTavTaskNotifyCallback::SetEventHandler(CTavTaskNotifyCallback::EventKind::UsbScan, nullptr);
     std::vector<plat::com::ComPtr<CS2PCScanProcessor>> processors;
     {
         std::lock_guard<std::mutex> lock(g_lock);

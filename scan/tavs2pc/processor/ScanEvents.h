@@ -1,4 +1,4 @@
-// The network device's scan-to-PC events: the application list for the panel, the user's scan
+// The network and USB devices' scan-to-PC events: the application list for the panel, the user's scan
 // start with the merged profile, and a new registration; and the hand-over of a job to a processor.
 #pragma once
 
@@ -15,8 +15,9 @@ namespace s2pcscan {
 void InstallScanEvents();
 void UninstallScanEvents();
 
-// One network scan event: the monitor record and the eight event bytes.
+// One network or USB scan event: the monitor record and the eight event bytes.
 HRESULT OnNetworkScanEvent(const BYTE* record, std::size_t size, const BYTE* data);
+HRESULT OnUsbScanEvent(const BYTE* record, std::size_t size, const BYTE* data);
 // Hands a scan job to a new processor and starts it; E_FAIL when the processor refuses the
 // profile (its window goes and the run's one-job flag is free again).
 HRESULT HandScanJob(std::string& profile, int index, const tagS2PC_ConnectionInfo& record, bool usb);
