@@ -339,10 +339,17 @@ void SnmpAgent::start()
     o.environment["MIBS"] = "";
     o.stdoutFile = dir_ / "snmpd.out";
     o.stderrFile = dir_ / "snmpd.err";
-    if (!proc_->process.start("/usr/sbin/snmpd",
-                              {"-f", "-Lf", (dir_ / "snmpd.log").string(), "-C", "-c",
-                               (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()},
-                              o)) {
+    std::filesystem::path program = "/usr/sbin/snmpd";
+    std::vector<std::string> args{"-f", "-Lf", (dir_ / "snmpd.log").string(), "-C", "-c",
+                                  (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()};
+    // Started from the main thread, snmpd is killed with the process that started it: a test killed
+    // on its time-out leaves no agent on the device's address. (The signal follows the thread that
+    // started the child, so from another thread it starts plain.)
+    if (::gettid() == ::getpid() && std::filesystem::exists("/usr/bin/setpriv")) {
+        args.insert(args.begin(), {"--pdeathsig", "KILL", "--", program.string()});
+        program = "/usr/bin/setpriv";
+    }
+    if (!proc_->process.start(program, args, o)) {
         proc_.reset();
         std::filesystem::remove_all(dir_);
         throw std::runtime_error("snmpd cannot be started");

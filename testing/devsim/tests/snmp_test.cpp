@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 const char* kDescription = R"(<device model="QVR T100">
@@ -71,6 +75,26 @@ TEST(DevsimSnmp, DescriptionValuesAreServedBySnmpd)
     EXPECT_GE(dev.snmpAgent()->requestCount(), 3);
     dev.stop();
     EXPECT_EQ(dev.snmpAgent(), nullptr);
+}
+
+// The child side: a device with snmpd started on the main thread, its address told, then waiting.
+TEST(DevsimSnmpChild, DISABLED_Holder)
+{
+    ASSERT_EQ(qvrtest::childRole(), "holder");
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(devsim::parseDescription(kDescription, "."), quietPorts(addr.ip()));
+    dev.start();
+    ASSERT_NE(dev.snmpAgent(), nullptr);
+    qvrtest::childSay("agent at " + addr.ip() + " ready");
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+// A test killed as on its time-out leaves no snmpd bound on its device's address.
+TEST(DevsimSnmp, SnmpdEndsWithAKilledTest)
+{
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "setpriv is not installed";
+    EXPECT_EQ(qvrtest::leftoverAfterKill("DevsimSnmpChild.DISABLED_Holder"), "");
 }
 
 TEST(DevsimSnmp, ResponderServesChangedValuesAndScriptedFaults)

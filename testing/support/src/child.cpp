@@ -2,6 +2,7 @@
 
 #include "plat/folders.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 
 #include <atomic>
 #include <chrono>
@@ -211,6 +212,30 @@ void childSay(std::string_view line)
             break;
         done += static_cast<std::size_t>(n);
     }
+}
+
+std::string leftoverAfterKill(const std::string& testName)
+{
+    Child child;
+    if (!child.startSelf(testName, {{kChildRoleVar, "holder"}}))
+        return "the child did not start";
+    if (!child.waitForOutput(" ready", 60000))
+        return "the child did not get ready: " + child.kill().describe();
+    const std::string out = child.output();
+    const std::size_t at = out.find("at 127.0.0.");
+    if (at == std::string::npos)
+        return "no address in: " + out;
+    const int octet = std::stoi(out.substr(at + 11));
+    const std::string ip = "127.0.0." + std::to_string(octet);
+    if (!loopbackInUse(octet))
+        return "nothing listens on " + ip + " while the child runs";
+    child.kill();
+    for (int i = 0; i < 1000; ++i) {
+        if (!loopbackInUse(octet))
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "something still listens on " + ip + " after the child was killed";
 }
 
 } // namespace qvrtest

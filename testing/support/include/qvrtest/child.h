@@ -118,6 +118,12 @@ void useParentHome();
 // Writes one line to standard output at once (unbuffered), for the parent's waitForOutput().
 void childSay(std::string_view line);
 
+// Runs the child test case `testName` in the role "holder", which says "at 127.0.0.N ready" once
+// what it started listens there and then waits; checks that the address is in use, kills the
+// child by its pid as a time-out would, and waits up to ten seconds for the address to come free.
+// Empty when it did, else what went wrong.
+std::string leftoverAfterKill(const std::string& testName);
+
 } // namespace qvrtest
 
 // Skips the current test unless it runs as a child in the given role.
