@@ -1,0 +1,95 @@
+// Text recognition of a light job's pages through the Keshen wrapper over Tesseract: the document
+// that holds the page's sentence, the sources deleted as the profile asks, a failed recognition
+// keeping the scan, and no recognition at all without the wrapper.
+#include "OcrPage.h"
+#include "ProcessorFixtures.h"
+
+#include "qvrtest/home.h"
+#include "qvrtest/qtapp.h"
+
+#include <plat/library.h>
+#include <plat/text.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Ocr : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvrtest::qtApp();
+        CS2PCScanProcessor::SetQuitForTest([](int) {});
+        save = qvrtest::currentHome().root() / "Scans";
+        fs::create_directories(save);
+    }
+    void TearDown() override { CS2PCScanProcessor::SetQuitForTest(nullptr); }
+    static void RegisterKeshen()
+    {
+        static plat::SharedLibrary lib(QVR_WRAPKESHENOCR);
+        using RegisterFn = HRESULT (*)();
+        ASSERT_EQ(lib.function<RegisterFn>("DllRegisterServer")(), S_OK);
+    }
+    // A light job's processor whose session reported these pages.
+    ComPtr<CS2PCScanProcessor> Job(const std::vector<std::wstring>& pages)
+    {
+        auto p = plat::com::makeObject<CS2PCScanProcessor>();
+        p->create();
+        tagS2PC_ConnectionInfo record{};
+        std::string text = s2pctest::ProfileText({.saveTo = save.string(), .ocr = "1", .ocrLanguage = "1",
+                                                  .ocrFormat = "14", .deleteOnOcr = "1",
+                                                  .scanMethod = "Light Pixop", .keshen = "1"});
+        EXPECT_TRUE(p->SetScanProfile(text, 0, &record));
+        *p->ResultFiles() = pages;
+        return p;
+    }
+    static std::string Read(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path save;
+};
+
+} // namespace
+
+TEST_F(Ocr, APagesSentenceEndsUpInTheDocumentAndTheSourceGoes)
+{
+    RegisterKeshen();
+    ocrtest::drawPage(save / "Scan_1.png");
+    auto p = Job({L"Scan_1.png"});
+    std::vector<std::wstring> out;
+    p->DoOCR(out);
+    EXPECT_EQ(out, (std::vector<std::wstring>{L"Scan_1.txt"}));
+    EXPECT_NE(Read(save / "Scan_1.txt").find("foxes"), std::string::npos) << Read(save / "Scan_1.txt");
+    EXPECT_FALSE(fs::exists(save / "Scan_1.png")) << "deleteonocr";
+}
+
+TEST_F(Ocr, AFailedRecognitionKeepsTheScan)
+{
+    RegisterKeshen();
+    std::ofstream(save / "Scan_1.png") << "not a picture";
+    auto p = Job({L"Scan_1.png"});
+    std::vector<std::wstring> out;
+    p->DoOCR(out);
+    EXPECT_EQ(out, (std::vector<std::wstring>{L"Scan_1.png"}));
+    EXPECT_TRUE(fs::exists(save / "Scan_1.png"));
+}
+
+TEST_F(Ocr, KeshenMarkedButAbsentRecognisesNothing)
+{
+    ocrtest::drawPage(save / "Scan_1.png");
+    auto p = Job({L"Scan_1.png"});
+    std::vector<std::wstring> out;
+    p->DoOCR(out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(fs::exists(save / "Scan_1.png"));
+}
