@@ -4,8 +4,14 @@
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 
+#include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/qtapp.h"
+
+#include <plat/clock.h>
+#include <wrapKeshenOCR/wrapKeshenOCRLib.h>
+
+#include <atomic>
 
 #include <plat/library.h>
 #include <plat/text.h>
@@ -59,7 +65,51 @@ protected:
     fs::path save;
 };
 
+// A Keshen wrapper whose recognition never gets past half way.
+std::atomic<int> g_cancels{0};
+
+class StuckKeshen final : public plat::com::ComObject<IKeshenOCRWrapper> {
+public:
+    HRESULT GetTypeInfoCount(UINT* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    HRESULT InitOCR(LONG, LONG) override { return S_OK; }
+    HRESULT StartOCR(LONG, SAFEARRAY**) override { return S_OK; }
+    HRESULT SetOutputFilename(const BSTR&) override { return S_OK; }
+    HRESULT GetProgressPercent(LONG* percent) override
+    {
+        *percent = 50;
+        return S_OK;
+    }
+    HRESULT CancelOCR() override
+    {
+        ++g_cancels;
+        return S_OK;
+    }
+    HRESULT IsWordOutputSupported(unsigned char* s) override { return s ? (*s = 0, S_OK) : E_POINTER; }
+};
+
 } // namespace
+
+TEST_F(Ocr, AStuckRecognitionIsCancelledAfterTwoMinutesAndTheScanKept)
+{
+    plat::com::ClassRegistrar<StuckKeshen> keshen{CLSID_KeshenOCRWrapper};
+    g_cancels = 0;
+    std::ofstream(save / "Scan_1.png") << "page";
+    auto p = Job({L"Scan_1.png"});
+    auto clock = std::make_shared<qvrtest::FakeClock>();
+    auto saved = plat::setClock(clock);
+    const std::uint64_t began = clock->nowMs();
+    std::vector<std::wstring> out;
+    p->DoOCR(out);
+    const std::uint64_t waited = clock->nowMs() - began;
+    plat::setClock(saved);
+    EXPECT_GE(waited, 120000u);
+    EXPECT_EQ(g_cancels, 1);
+    EXPECT_EQ(out, (std::vector<std::wstring>{L"Scan_1.png"}));
+    EXPECT_TRUE(fs::exists(save / "Scan_1.png"));
+}
 
 TEST_F(Ocr, APagesSentenceEndsUpInTheDocumentAndTheSourceGoes)
 {
