@@ -224,12 +224,14 @@ TEST_F(AlertProgram, QuitStatusSavesTheDeviceStatesWhenErrorsAreOn)
     fs::create_directories(settings.parent_path());
     std::ofstream(settings) << "<alertsettings><printeralert><when><onerror><enabled>1</enabled></onerror>"
                                "</when></printeralert></alertsettings>";
+    // The UI manager lays out the page folder first (the layout's own AlertList.xml among its files),
+    // so the saved list goes in after it.
+    app().InitUIMgr();
     const fs::path list = SortedAlertList::DefaultFile();
     fs::create_directories(list.parent_path());
     std::ofstream(list) << "<AlertList><sortedlist ticks=\"3\"/><DevStates timestamp=\"\" autoclose=\"false\">"
                            "<device name=\"USB001\"><state id=\"0\" value=\"0410000000000000\" descr=\"Jam\"/>"
                            "</device></DevStates></AlertList>";
-    app().InitUIMgr();
     StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
     ASSERT_EQ(states.LoadSortedList(), S_OK);
     EXPECT_FALSE(states.AutoClose());
