@@ -6,6 +6,8 @@
 #include "LangTexts.h"
 #include "ModuleLock.h"
 #include "Pixop.h"
+#include "PixopScripts.h"
+#include "Pixop_I.h"
 #include "SScanXmlProtocol_LPixop.h"
 #include "SScanXmlProtocol_Pixop.h"
 #include "SXMLHelper.h"
@@ -23,6 +25,11 @@
 #include <stdlib.h>
 
 namespace fs = std::filesystem;
+
+// Runs image-script jobs through the engine session instead of the script session.
+#ifndef S2PC_ENGINE_SESSION
+#define S2PC_ENGINE_SESSION 0
+#endif
 
 namespace {
 
@@ -167,7 +174,12 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
         return 1;
     }
     std::string text = m_pXMLProtocol->GetXMLString();
-    if (m_nScanEngineType == 0) {
+    if (m_nScanEngineType == 0 && S2PC_ENGINE_SESSION) {
+        if (RunEngineSession(text) != 0) {
+            plat::postMessage(handle(), messages().jobCompleted, 0, 0);
+            return 1;
+        }
+    } else if (m_nScanEngineType == 0) {
         S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: Create Pixop \n");
         ComPtr<CPixop> session = plat::com::makeObject<CPixop>();
         session->Create();
@@ -206,6 +218,49 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
         m_pLPixop = session;
     }
     S2PC_TRACE("CS2PCScanProcessor::OnStartDetection: End");
+    return 0;
+}
+
+// The engine session's job, run to its end inside the handler: 0 after the last step, 1 when a
+// step failed. The session is released either way.
+int CS2PCScanProcessor::RunEngineSession(std::string& text)
+{
+    S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop_i]: Create Pixop_I \n");
+    CPixop_I* raw = CPixop_I::Creator(true, nullptr);
+    if (!raw) {
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop_i]: Creator Failed!\n");
+        return 1;
+    }
+    ComPtr<CPixop_I> session;
+    session.attach(raw);
+    session->SetCaller(handle());
+    session->SetResultBuffer(m_ResultFiles.get());
+    session->SetWorkingPath(m_szRawFilesPath, m_szProcFilesPath, m_tcDestinationPath);
+    auto* record = reinterpret_cast<s2pcseam::tagS2PC_ConnectionInfo*>(&m_ConnInfo);
+    if (!session->SetScanProfile(text, m_nProfileIdx, record)) {
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop_i]: SetScanProfile Failed!\n");
+        return 1;
+    }
+    auto failed = [](const char* step, long hr) {
+        if (hr >= 0)
+            return false;
+        S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop_i]: %s Failed! (0x%08lx)\n", step,
+                   static_cast<unsigned long>(hr));
+        return true;
+    };
+    if (failed("SetAppKey", session->SetAppKey(pixop::DoubleKeyBackslashes(m_strDeviceRegPath))) ||
+        failed("CheckLoadedPapaer", session->CheckLoadedPapaer()) ||
+        failed("GetCapability", session->GetCapability()))
+        return 1;
+    session->WaitForEngine();
+    if (failed("ClearAllParams", session->ClearAllParams()) ||
+        failed("CheckLoadedPapaer", session->CheckLoadedPapaer()) ||
+        failed("SetScanOption", session->SetScanOption()) ||
+        failed("SetEnhanceOption", session->SetEnhanceOption()) ||
+        failed("SetSaveOption", session->SetSaveOption()) || failed("StartScan", session->StartScan()))
+        return 1;
+    session->WaitForEngine();
+    session->FinishScanJob();
     return 0;
 }
 
@@ -310,7 +365,7 @@ bool CS2PCScanProcessor::SetScanProfile(std::string& strWexxml, int nSeletedInde
     GetDestinationPath();
     m_strDeviceRegPath =
         plat::fromCodePage(std::string(m_ConnInfo.arcDeviceRegPath, strnlen(m_ConnInfo.arcDeviceRegPath,
-                                                                             sizeof m_ConnInfo.arcDeviceRegPath)));
+                                                                             sizeof(tagS2PC_ConnectionInfo::arcDeviceRegPath))));
     S2PC_TRACE("return - true");
     return true;
 }

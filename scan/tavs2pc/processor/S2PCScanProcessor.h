@@ -80,6 +80,8 @@ public:
     static constexpr std::size_t kMaxDestination = 261;
 
 private:
+    // The engine session's job: 0 after its last step, 1 when a step failed.
+    int RunEngineSession(std::string& text);
     // The full path of a result file: the destination folder, "/", the name.
     std::wstring FullPath(const std::wstring& name) const;
     // Starts the notification program with its arguments; true once started.
