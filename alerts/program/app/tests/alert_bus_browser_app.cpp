@@ -29,6 +29,7 @@
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "tavbus/TavProxies.h"
 #include "tavrecords/TavRecords.h"
 
@@ -135,30 +136,16 @@ int main(int argc, char** argv)
     // The job was added: the program starts and opens the device's window.
     f.Control("Fire", {static_cast<uint>(job), 0x100u});
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("status ", 0) == 0)
-                device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", line.substr(7)});
-            else if (line == "cancel")
-                cupsCancelJob("t100", jobId);
-            else if (line == "list")
-                f.Control("Fire", {static_cast<uint>(tray), 4u});
-            else if (line == "tick") {
-                f.Control("FireData", {static_cast<uint>(status), 0u, QByteArray("\x02\x00\x00\x05\x0A\x14\x1E\x28", 8)});
-                f.Control("Fire", {static_cast<uint>(tick), 0u});
-            }
+    auto input = qvrtest::onStdinLines(app, [&](const std::string& line) {
+        if (line.rfind("status ", 0) == 0)
+            device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", line.substr(7)});
+        else if (line == "cancel")
+            cupsCancelJob("t100", jobId);
+        else if (line == "list")
+            f.Control("Fire", {static_cast<uint>(tray), 4u});
+        else if (line == "tick") {
+            f.Control("FireData", {static_cast<uint>(status), 0u, QByteArray("\x02\x00\x00\x05\x0A\x14\x1E\x28", 8)});
+            f.Control("Fire", {static_cast<uint>(tick), 0u});
         }
     });
     QTimer::singleShot(180000, &app, &QCoreApplication::quit);

@@ -30,6 +30,7 @@
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "tavrecords/TavRecords.h"
 
 namespace fs = std::filesystem;
@@ -149,40 +150,26 @@ int main(int argc, char** argv)
     });
     watch.start(100);
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("status ", 0) == 0) {
-                device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", line.substr(7)});
-            } else if (line == "cancel") {
-                cupsCancelJob("t100", jobId);
-            } else if (line == "list") {
-                EventExecutive& exec = theApp.m_evnt_mgr;
-                DeviceStatusEntry entry;
-                exec.GetAlertXMLNode(exec.CurrentEvent(), entry);
-                std::wstring text;
-                std::wstring level;
-                exec.GetNewState(text, entry.status, level);
-                entry.device = exec.Device();
-                entry.statusText = text;
-                entry.displayName = L"t100";
-                entry.device.fullModelName = L"Calder QVR T100";
-                StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
-                states.Update(EventExecutive::DeviceKey(entry.device), entry.status, text, entry);
-                states.updateAllStates();
-                exec.ShowAlertList(1, 0, 1);
-            }
+    auto input = qvrtest::onStdinLines(app, [&](const std::string& line) {
+        if (line.rfind("status ", 0) == 0) {
+            device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", line.substr(7)});
+        } else if (line == "cancel") {
+            cupsCancelJob("t100", jobId);
+        } else if (line == "list") {
+            EventExecutive& exec = theApp.m_evnt_mgr;
+            DeviceStatusEntry entry;
+            exec.GetAlertXMLNode(exec.CurrentEvent(), entry);
+            std::wstring text;
+            std::wstring level;
+            exec.GetNewState(text, entry.status, level);
+            entry.device = exec.Device();
+            entry.statusText = text;
+            entry.displayName = L"t100";
+            entry.device.fullModelName = L"Calder QVR T100";
+            StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
+            states.Update(EventExecutive::DeviceKey(entry.device), entry.status, text, entry);
+            states.updateAllStates();
+            exec.ShowAlertList(1, 0, 1);
         }
     });
     QTimer::singleShot(180000, &app, &QApplication::quit);

@@ -1,0 +1,40 @@
+#pragma once
+// A browser test program's commands: each line on standard input goes to the handler on the Qt
+// loop; the end of the input ends the loop.
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qvrtest {
+
+// Hands every complete line read from standard input to `handle`; keep the notifier while the loop runs.
+inline std::unique_ptr<QSocketNotifier> onStdinLines(QCoreApplication& app,
+                                                     std::function<void(const std::string&)> handle)
+{
+    auto input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QSocketNotifier* notifier = input.get();
+    QObject::connect(notifier, &QSocketNotifier::activated, &app,
+                     [&app, notifier, pending = std::string(), handle = std::move(handle)]() mutable {
+                         char buffer[256];
+                         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                         if (n <= 0) {
+                             notifier->setEnabled(false);
+                             app.quit();
+                             return;
+                         }
+                         pending.append(buffer, static_cast<std::size_t>(n));
+                         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                             const std::string line = pending.substr(0, end);
+                             pending.erase(0, end + 1);
+                             handle(line);
+                         }
+                     });
+    return input;
+}
+
+} // namespace qvrtest
