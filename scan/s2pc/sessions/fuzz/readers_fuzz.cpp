@@ -1,5 +1,5 @@
 // The script session's readers of engine output on any text, and the quoting rule: any text quoted
-// into x='...' compiles and reads back as itself.
+// into x='...' compiles and reads back as itself, and any device key stays one string.
 #include "../tests/LuaCheck.h"
 #include "PixopScripts.h"
 
@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string utf8 = plat::toUtf8(text);
     const std::string chunk = "x='" + plat::toUtf8(pixop::QuoteScriptText(text)) + "'";
     if (pixop_test::QuotedValue(chunk) != utf8)
+        std::abort();
+    // Any device key stays one string.
+    if (!pixop_test::QuotedValue("x='" + plat::toUtf8(pixop::AppKeyText(text)) + "'"))
         std::abort();
     return 0;
 }

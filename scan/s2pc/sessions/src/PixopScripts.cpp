@@ -46,6 +46,21 @@ std::wstring DoubleKeyBackslashes(const std::wstring& key)
     return out;
 }
 
+// The doubled key as a quoted string gives it: each doubled backslash one backslash (a lone one
+// stays), and that value quoted, so a quote or a stray backslash cannot end the string.
+std::wstring AppKeyText(const std::wstring& key)
+{
+    const std::wstring doubled = DoubleKeyBackslashes(key);
+    std::wstring value;
+    value.reserve(doubled.size());
+    for (std::size_t i = 0; i < doubled.size(); ++i) {
+        value += doubled[i];
+        if (doubled[i] == L'\\' && i + 1 < doubled.size() && doubled[i + 1] == L'\\')
+            ++i;
+    }
+    return QuoteScriptText(value);
+}
+
 // "\" to "/", a leading "\\" kept.
 std::wstring ToSlashDir(const std::wstring& path)
 {
@@ -80,7 +95,7 @@ Script OpenDSMScript(const std::wstring& deviceKey)
     std::wstring text =
         Format(L"dsm=OpenDSM() dsm:SetAppKey('%ls') list=dsm:GetSources() for i=1,1000,1 do if "
                L"list[i] == nil then print('nil') break end fmt=string.format('%ls",
-               DoubleKeyBackslashes(deviceKey).c_str(), L"##S2PC##Scan:");
+               AppKeyText(deviceKey).c_str(), L"##S2PC##Scan:");
     text += L"%d-%s', list[i][1], list[i][2]) print(fmt) end print('GetScanners:OK')";
     return {text, {L"OpenDSM", L"SetAppKey", L"GetSources", L"GetScanners"}, 0};
 }

@@ -13,6 +13,9 @@ namespace pixop {
 std::wstring QuoteScriptText(const std::wstring& text);
 // The device key for SetAppKey: every backslash doubled, unless the first one is already doubled.
 std::wstring DoubleKeyBackslashes(const std::wstring& key);
+// The device key inside SetAppKey's quotes: the doubled key's text wherever that reads as one
+// string, with quotes, control characters and lone backslashes quoted as any text.
+std::wstring AppKeyText(const std::wstring& key);
 // A path with "/" for "\", keeping a leading "\\" of a network path.
 std::wstring ToSlashDir(const std::wstring& path);
 // printf into a wide string.

@@ -31,16 +31,24 @@ TEST(PixopScripts, SourceControlScriptsAreTheirTextsAndCompile)
     const std::wstring mid =
         L"') list=dsm:GetSources() for i=1,1000,1 do if list[i] == nil then print('nil') "
         L"break end fmt=string.format('##S2PC##Scan:";
+    // The key as sent, and as SetAppKey gets it when the script runs.
     struct {
         std::wstring key, sent;
-    } keys[] = {{L"Software\\TavS2PC2\\0042", L"Software\\\\TavS2PC2\\\\0042"},
-                {L"Software\\\\TavS2PC2\\\\0042", L"Software\\\\TavS2PC2\\\\0042"},
-                {L"NoBackslash", L"NoBackslash"},
-                {L"Key\\", L"Key\\\\"}};
+        std::string value;
+    } keys[] = {{L"Software\\TavS2PC2\\0042", L"Software\\\\TavS2PC2\\\\0042", "Software\\TavS2PC2\\0042"},
+                {L"Software\\\\TavS2PC2\\\\0042", L"Software\\\\TavS2PC2\\\\0042", "Software\\TavS2PC2\\0042"},
+                {L"NoBackslash", L"NoBackslash", "NoBackslash"},
+                {L"Key\\", L"Key\\\\", "Key\\"},
+                {L"Software\\O'Brien\\0042", L"Software\\\\O\\'Brien\\\\0042", "Software\\O'Brien\\0042"},
+                {L"A\\\\B\\C'", L"A\\\\B\\\\C\\'", "A\\B\\C'"},
+                {L"x') os.exit() --", L"x\\') os.exit() --", "x') os.exit() --"}};
+    const std::string stub = "print=function() end OpenDSM=function() return {SetAppKey=function(_, k) x=k end, "
+                             "GetSources=function() return {} end} end ";
     for (const auto& k : keys) {
         Script s = OpenDSMScript(k.key);
         EXPECT_EQ(s.text, head + k.sent + mid + tail) << plat::toUtf8(k.key);
         EXPECT_EQ(LoadError(s.text), "") << plat::toUtf8(k.key);
+        EXPECT_EQ(QuotedValue(stub + plat::toUtf8(s.text)), k.value) << plat::toUtf8(k.key);
         EXPECT_EQ(s.completions,
                   (std::vector<std::wstring>{L"OpenDSM", L"SetAppKey", L"GetSources", L"GetScanners"}));
     }
