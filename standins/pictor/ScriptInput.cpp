@@ -1,6 +1,8 @@
 // Gathering the engine's input into texts on a reader thread.
 #include "ScriptInput.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -9,13 +11,6 @@ namespace {
 
 // How long an incomplete chunk waits for the rest before it runs as it is.
 constexpr int kRestWaitMs = 1000;
-
-// Whether bytes wait on fd within timeoutMs.
-bool readable(int fd, int timeoutMs)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, timeoutMs) > 0;
-}
 
 // Appends one read; false at the end of the input or on an error.
 bool readInto(int fd, std::string& out)
@@ -35,13 +30,37 @@ ScriptInput::ScriptInput(int fd, std::function<bool(const std::string&)> complet
                          std::function<void(std::uint64_t)> cancel)
     : fd_(fd), complete_(std::move(complete)), cancel_(std::move(cancel))
 {
+    if (::pipe2(wake_, O_CLOEXEC) != 0)
+        wake_[0] = wake_[1] = -1;
 }
 
-// The reader ends with the input; the program exits after it.
+// Wakes the reader and waits for it: it may still be reading when an exit text ends the program.
 ScriptInput::~ScriptInput()
 {
-    if (reader_.joinable())
-        reader_.detach();
+    if (reader_.joinable()) {
+        stopping_ = true;
+        const char byte = 0;
+        if (wake_[1] < 0 || ::write(wake_[1], &byte, 1) != 1)
+            reader_.detach();
+        else
+            reader_.join();
+    }
+    for (int end : wake_)
+        if (end >= 0)
+            ::close(end);
+}
+
+// Whether bytes wait on the input within timeoutMs (-1: until they come); false once the input
+// is being given up.
+bool ScriptInput::readable(int timeoutMs)
+{
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    for (;;) {
+        int n = ::poll(p, wake_[0] < 0 ? 1 : 2, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 && !stopping_ && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
 }
 
 // Starts the reader thread.
@@ -66,14 +85,16 @@ void ScriptInput::readLoop()
     bool end = false;
     while (!end) {
         std::string gathered;
-        end = !readInto(fd_, gathered);
+        end = !readable(-1) || !readInto(fd_, gathered);
         while (!end) {
-            while (!end && readable(fd_, 0))
+            while (!end && readable(0))
                 end = !readInto(fd_, gathered);
             if (end || split(gathered).script.empty() || complete_(split(gathered).script) ||
-                !readable(fd_, kRestWaitMs))
+                !readable(kRestWaitMs))
                 break;
         }
+        if (stopping_)
+            return;
         if (!gathered.empty())
             take(std::move(gathered));
     }

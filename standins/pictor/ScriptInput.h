@@ -4,6 +4,7 @@
 // control texts.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -42,12 +43,15 @@ private:
         std::vector<std::string> after;
     };
     static Parts split(std::string gathered);
+    bool readable(int timeoutMs);
     void readLoop();
     // Takes the control texts off both ends of what was gathered and queues the rest.
     void take(std::string gathered);
     void push(Text::Kind kind, std::string body);
 
     int fd_;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stopping_{false};
     std::function<bool(const std::string&)> complete_;
     std::function<void(std::uint64_t)> cancel_;
     std::mutex lock_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using pictor_test::Engine;
 
@@ -21,6 +22,23 @@ TEST(Pictor, VariablesLastErrorsAreReportedAndExitEndsIt)
     e.send("exit\n");
     EXPECT_EQ(e.process.wait(5000), plat::Process::WaitResult::Exited);
     EXPECT_EQ(e.process.exitCode(), 0);
+}
+
+// The input ending at any moment after "exit\n" (the front end closes it) still ends the engine
+// cleanly, whatever its reader was doing then.
+TEST(Pictor, ExitWithTheInputClosedBehindItEndsCleanly)
+{
+    for (int gapUs : {0, 50, 100, 200, 300, 500, 800, 1200, 2000}) {
+        Engine e;
+        e.send("print('up')\n");
+        ASSERT_TRUE(e.waitFor("up\n"));
+        e.send("exit\n");
+        std::this_thread::sleep_for(std::chrono::microseconds(gapUs));
+        e.process.stdinPipe().close();
+        ASSERT_EQ(e.process.wait(5000), plat::Process::WaitResult::Exited) << gapUs;
+        EXPECT_FALSE(e.process.signaled()) << gapUs;
+        EXPECT_EQ(e.process.exitCode(), 0) << gapUs;
+    }
 }
 
 TEST(Pictor, ALargeScriptArrivesWhole)
