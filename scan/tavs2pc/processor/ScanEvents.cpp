@@ -196,6 +196,10 @@ HRESULT OnUsbScanEvent(const BYTE* monitor, std::size_t size, const BYTE* data)
     char path[260] = {};
     if (s2pcdevice::GetTempRegistryUSB(monitor, size, path, sizeof path))
         CopyField(info.arcDeviceRegPath, sizeof info.arcDeviceRegPath, path);
+    S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: _conninfo : %s\n", info.arcModelName);
+    S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: _conninfo : %x\n",
+                     static_cast<unsigned>(info.dwUsbId));
+    S2PC_TRACE_DEBUG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: _conninfo : %s\n", info.arcDeviceRegPath);
     USBApplicationList usb;
     usb.SetDeviceName(info.arcModelName);
 

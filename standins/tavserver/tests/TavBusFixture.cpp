@@ -4,6 +4,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/TavRecordWriter.h"
+#include "common/TavTaskManager.h"
 #include "platbus/activation.h"
 #include "platbus/bus.h"
 #include "qvrtest/home.h"
@@ -67,6 +69,22 @@ bool TavBusFixture::AddReceiver(const CLSID& clsid, const std::filesystem::path&
     return plat::bus::writeActivationFile(
         plat::bus::sessionServiceDir(true), plat::bus::serviceName(clsid),
         {TAVNOTIFY_PROGRAM, "--clsid", plat::bus::guidText(clsid).toStdString(), "--log", log.string()});
+}
+
+ULONG TavBusFixture::AddTask(const std::vector<BYTE>& monitor, const CLSID& actionClass)
+{
+    std::vector<BYTE> action(44);
+    TavRecordWriter w(action.data(), action.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x10000);
+    w.Guid(28, actionClass);
+    ComPtr<ITavTaskManager> manager;
+    ULONG id = 0;
+    if (FAILED(CreateTavTaskManager(manager)) ||
+        FAILED(manager->CreateTask(128, static_cast<ULONG>(monitor.size()), monitor.data(),
+                                   static_cast<ULONG>(action.size()), action.data(), &id)))
+        return 0;
+    return id;
 }
 
 HRESULT TavBusFixture::Control(const char* method, const QVariantList& args)

@@ -31,6 +31,9 @@ public:
     bool StartFace();
     // A receiver for the class, logging to `log`, started by the session bus on demand.
     bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log);
+    // A running task of the monitor record whose action record names the class: its number, 0 when
+    // the server did not take it.
+    ULONG AddTask(const std::vector<BYTE>& monitor, const CLSID& actionClass);
     // The server's test control: Advance(ms), Fire(task, value) or FireData(task, value, bytes).
     HRESULT Control(const char* method, const QVariantList& args);
     // The balloon calls the server recorded, one line each.

@@ -11,6 +11,7 @@ struct Scan2Pc::State {
     std::string appList;
     int appLists = 0;
     int selectionRequests = 0;
+    int notImplemented = 0;
     std::string selection;
 };
 
@@ -116,7 +117,10 @@ std::shared_ptr<Scan2Pc> Scan2Pc::attach(Device& device, Paths paths)
         if (path == state->paths.get) {
             ++state->selectionRequests;
             status = 200;
-            body = state->selection.empty() ? std::string("not Implemented") : state->selection;
+            const bool pending = state->notImplemented > 0 || state->selection.empty();
+            if (state->notImplemented > 0)
+                --state->notImplemented;
+            body = pending ? std::string("not Implemented") : state->selection;
             type = "text/xml";
             return true;
         }
@@ -142,6 +146,13 @@ void Scan2Pc::choose(int appIndex, const std::vector<std::pair<std::string, std:
     doc += "</S2PC_Select></root>\n";
     std::lock_guard<std::mutex> lock(state_->lock);
     state_->selection = doc;
+}
+
+// The next `count` HTTP selection requests are answered "not Implemented", chosen or not.
+void Scan2Pc::answerNotImplemented(int count)
+{
+    std::lock_guard<std::mutex> lock(state_->lock);
+    state_->notImplemented = count;
 }
 
 // The last application list received, and how many came.

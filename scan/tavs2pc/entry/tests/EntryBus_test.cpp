@@ -5,7 +5,6 @@
 #include "TavBusFixture.h"
 
 #include <ZeloSkin/ZeloSkinLib.h>
-#include <common/TavTaskManager.h>
 #include <platbus/bus.h>
 #include <qvrtest/home.h>
 #include <tavbus/TavBusNames.h>
@@ -56,20 +55,13 @@ TEST(EntryBus, TaskEventActivatesTheProgram)
     ASSERT_TRUE(f.StartFace());
 
     // A USB task naming the callback class.
-    std::vector<BYTE> record(1844, 0), action(44, 0);
+    std::vector<BYTE> record(1844, 0);
     put32(record, 0, 0x10000);
     put32(record, 4, 0x20001);
     put32(record, 12, 3000);
     put32(record, 32, 0x1A2B3C4D);
-    put32(action, 0, 0x10000);
-    put32(action, 4, 0x10000);
-    std::memcpy(action.data() + 28, &kCallback, 16);
-    plat::com::ComPtr<ITavTaskManager> manager;
-    ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
-    ULONG id = 0;
-    ASSERT_EQ(manager->CreateTask(128, static_cast<ULONG>(record.size()), record.data(),
-                                  static_cast<ULONG>(action.size()), action.data(), &id),
-              S_OK);
+    const ULONG id = f.AddTask(record, kCallback);
+    ASSERT_NE(id, 0u);
 
     EXPECT_EQ(
         f.Control("FireData", {static_cast<uint>(id), 1u, QByteArray("\x1B\x9A\x00\x00\x00\x00\x00\x07", 8)}),

@@ -7,7 +7,6 @@
 
 #include <ZeloSkin/ZeloSkinLib.h>
 #include <common/FileUtil.h>
-#include <common/TavTaskManager.h>
 #include <plat/library.h>
 #include <plat/text.h>
 #include <platbus/bus.h>
@@ -81,18 +80,10 @@ protected:
     }
 
     // A task of the record naming the callback class, fired with the event bytes.
-    void Fire(std::vector<BYTE> record, const QByteArray& data)
+    void Fire(const std::vector<BYTE>& record, const QByteArray& data)
     {
-        std::vector<BYTE> action(44, 0);
-        put32(action, 0, 0x10000);
-        put32(action, 4, 0x10000);
-        std::memcpy(action.data() + 28, &kCallback, 16);
-        plat::com::ComPtr<ITavTaskManager> manager;
-        ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
-        ULONG id = 0;
-        ASSERT_EQ(manager->CreateTask(128, static_cast<ULONG>(record.size()), record.data(),
-                                      static_cast<ULONG>(action.size()), action.data(), &id),
-                  S_OK);
+        const ULONG id = f->AddTask(record, kCallback);
+        ASSERT_NE(id, 0u);
         EXPECT_EQ(f->Control("FireData", {static_cast<uint>(id), 1u, data}), S_OK);
     }
 

@@ -2,7 +2,8 @@
 // "scantopc" posted to the list path; USB 1B 9A 00 01 <length> <list>, answered with 8 bytes) and
 // answers the selection path "not Implemented" until a test chooses an entry, then the document
 // root/S2PC_Select with AppIndex and the chosen values (USB: 1B 9A 01 01 answers its length in
-// bytes 4-7, 1B 9A 02 01 its bytes).
+// bytes 4-7, 1B 9A 02 01 its bytes). A panel that is slow to answer says "not Implemented" to a
+// given number of HTTP selection requests first.
 #pragma once
 
 #include "devsim/device.h"
@@ -28,6 +29,8 @@ public:
 
     // The user's choice on the panel: entry `appIndex` (from 1) with setting name and value pairs.
     void choose(int appIndex, const std::vector<std::pair<std::string, std::string>>& values = {});
+    // The next `count` HTTP selection requests are answered "not Implemented", chosen or not.
+    void answerNotImplemented(int count);
     // The last application list received, and how many came.
     std::string appList() const;
     int appListsTaken() const;

@@ -1,0 +1,424 @@
+// Scan jobs end to end: the device-task daemon fires a device's scan events, the session bus starts
+// the scan-to-PC program (a copy in a folder of the test's own, beside the helper programs it
+// starts), which reads the profiles from the configuration server, talks to devsim over HTTP or
+// USB, scans SANE's test backend through the image processor and its engine, and ends.
+#include "Registration.h"
+
+#include "TavBusFixture.h"
+
+#include "Config/IConfigMgr.h"
+#include "launchprobe/control.h"
+#include "qvrtest/confighome.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+#include "qvrtest/sanelab.h"
+
+#include <ZeloSkin/ZeloSkinLib.h>
+#include <common/FileUtil.h>
+#include <common/TavRecordWriter.h>
+#include <devsim/device.h>
+#include <devsim/scan2pc.h>
+#include <plat/library.h>
+#include <plat/registry.h>
+#include <plat/text.h>
+#include <platbus/bus.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using launchprobetest::LaunchLog;
+
+namespace {
+
+const CLSID kCallback = plat::com::guid("{508B404D-CEC6-43A8-9A97-9715A1B69FE5}");
+using InstallFunction = HRESULT (*)(BOOL, const wchar_t*);
+constexpr const char* kScanOid = "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.1";
+constexpr const char* kDeviceId = "MFG:QVR;CMD:PJL;MDL:QVR M300;CLS:PRINTER;";
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Polls `done` every 50 ms for at most `seconds` (a safety net; the jobs take a few seconds).
+bool WaitFor(const std::function<bool()>& done, int seconds = 180)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// The shipped configuration's sections with the format lists the profiles use.
+std::string ConfigSections()
+{
+    const std::string text = ReadAll(QVR_SHELL_CONFIG_XML);
+    const std::size_t from = text.find("<section");
+    std::string sections = text.substr(from, text.rfind("</QVRConfig>") - from);
+    const std::string open = "<section id=\"pcscandata\">";
+    sections.insert(sections.find(open) + open.size(),
+                    "<imageformattypes><type id=\"FORMAT_JPEG\">JPEG</type><type id=\"FORMAT_PDF\">PDF</type>"
+                    "</imageformattypes>");
+    return sections;
+}
+
+// A stored profile saving into `saveTo` with the prefix and format, announcing the result.
+std::string Profile(const std::string& name, const fs::path& saveTo, const std::string& format = "FORMAT_PDF")
+{
+    return "<profile name=\"" + name + "\" displayname=\"" + name +
+           "\" supported=\"1\"><basic><imagetype>COLOR_TRUE</imagetype><resolution>DPI_300</resolution>"
+           "<saveto>" +
+           saveTo.string() + "</saveto><format><prefix>" + name +
+           "</prefix><decoration>0</decoration><selectedtype>" + format +
+           "</selectedtype></format><actionaftersaving><type>notify</type></actionaftersaving></basic></profile>";
+}
+
+// The buses, the daemon and its face, devsim at a loopback address with its scan-to-PC side, the
+// configuration server with two profiles for the device, SANE's test backend (two sheets in the
+// feeder) and the program with TavHelper and Pingback beside it.
+class ScanJobBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qvrtest::SaneLab::available())
+            GTEST_SKIP() << "SANE's test backend is not installed";
+        root = qvrtest::currentHome().root();
+        first = root / "First";
+        second = root / "Second";
+        fs::create_directories(first);
+        fs::create_directories(second);
+        sane.emplace();
+        launches.emplace();
+        ::setenv("PICTOR_SANE_SHEETS", "2", 1);
+        ::setenv("QVR_ORVELLOG_FILE", (root / "tavs2pc.log").c_str(), 1);
+        ::setenv("QVR_USB_BACKEND", ("loopback:" + (qvrtest::currentHome().tmp() / "dev.usb").string()).c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        InstallProgram();
+
+        devsim::Options o = devsim::Options::at(address.ip());
+        o.rawPort = 0;
+        o.usbSocket = qvrtest::currentHome().tmp() / "dev.usb";
+        const std::string description = std::string("<device model=\"QVR M300\"><http><path name=\"/QVR/CAP.XML\" "
+                                                    "file=\"CAP.XML\" type=\"text/xml\"/></http>"
+                                                    "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"") +
+                                        kDeviceId + "\"/></device>";
+        device.emplace(devsim::parseDescription(description, QVR_DEVSIM_FIXTURES), o);
+        panel = devsim::Scan2Pc::attach(*device, {"/scan/ScanToPC.cgi", "/scan/scan.xml"});
+        device->start();
+
+        bus.emplace();
+        ASSERT_TRUE(bus->started()) << bus->error();
+        ASSERT_EQ(plat::com::registerInprocServer(CLSID_ZeloSkinManager, ZELOSKIN_LIBRARY, true), S_OK);
+        ASSERT_EQ(RegisterS2PCServer(true, program / "Calder.TavS2PC"), S_OK);
+        for (const char* library : {QVR_PCSCANCONFIG_LIBRARY, QVR_ZELOPICENGINE}) {
+            static std::vector<std::unique_ptr<plat::SharedLibrary>> loaded;
+            loaded.push_back(std::make_unique<plat::SharedLibrary>(library));
+            ASSERT_TRUE(loaded.back()->loaded()) << loaded.back()->error();
+            ASSERT_EQ(loaded.back()->function<InstallFunction>("DllInstall")(TRUE, L"user"), S_OK);
+        }
+        config.emplace(ConfigSections());
+        std::wstring list = L"<devicelist><printerinfo portname=\"USB001\" displayhostname=\"0\" hostname=\"\" "
+                            L"ipaddress=\"\" modelname=\"QVR M300\"/><printerinfo portname=\"\" "
+                            L"displayhostname=\"0\" hostname=\"\" ipaddress=\"" +
+                            plat::fromUtf8(address.ip()) + L"\" modelname=\"QVR M300\"/></devicelist>";
+        ASSERT_EQ(IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", list), 0);
+        IConfigMgr::IUnInitConfigMgr();
+        ASSERT_TRUE(bus->StartFace());
+    }
+    void TearDown() override
+    {
+        bus.reset();
+        config.reset();
+        device.reset();
+        launches.reset();
+        sane.reset();
+        for (const char* v : {"PICTOR_SANE_SHEETS", "QVR_ORVELLOG_FILE", "QVR_USB_BACKEND"})
+            ::unsetenv(v);
+    }
+
+    // A copy of the program, so that its folder is the test's: the helpers it starts from there are
+    // launchprobe, the build's other files and libraries are linked in.
+    void InstallProgram()
+    {
+        const fs::path built = fs::path(TAVS2PC_PROGRAM).parent_path();
+        program = root / "program" / "bin";
+        fs::create_directories(program);
+        for (const fs::directory_entry& e : fs::directory_iterator(built))
+            if (e.path().filename() != "Calder.TavS2PC")
+                fs::create_symlink(e.path(), program / e.path().filename());
+        fs::create_directory_symlink(built.parent_path() / "lib", program.parent_path() / "lib");
+        fs::copy_file(TAVS2PC_PROGRAM, program / "Calder.TavS2PC");
+        LaunchLog::install(program / "TavHelper.exe");
+        LaunchLog::install(program / "Pingback.exe");
+    }
+
+    // The device's settings as the plug-in saved them and its cached capability document.
+    void Configure(const std::string& key, const std::string& profiles, bool lcd = true)
+    {
+        const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
+        WriteFile(data / "ScanConfig" / "PCScanConfig" / (key + ".xml"),
+                  "<pcscansettings><profiles>" + profiles + "</profiles></pcscansettings>");
+        std::string caps = ReadAll(fs::path(QVR_DEVSIM_FIXTURES) / "CAP.XML");
+        if (!lcd)
+            caps.replace(caps.find("<UIType Value=\"LCD\"/>"), 21, "<UIType Value=\"NoneLCD\"/>");
+        WriteFile(data / "DeviceCaps" / (key + ".xml"), caps);
+    }
+    void ConfigureBoth(const std::string& key)
+    {
+        Configure(key, Profile("First", first) + Profile("Second", second));
+    }
+
+    // A network task watching the device's scan-request address, and a USB task of its port.
+    ULONG NetworkTask()
+    {
+        std::vector<BYTE> record(1844);
+        TavRecordWriter w(record.data(), record.size());
+        w.U32(0, 0x10000);
+        w.U32(4, 0x30000);
+        w.U32(12, 3000);
+        w.Narrow(56, 256, address.ip());
+        w.Narrow(464, 256, kScanOid);
+        return bus->AddTask(record, kCallback);
+    }
+    ULONG UsbTask()
+    {
+        std::vector<BYTE> record(1844);
+        TavRecordWriter w(record.data(), record.size());
+        w.U32(0, 0x10000);
+        w.U32(4, 0x20001);
+        w.U32(12, 3000);
+        w.U32(32, 0x1A2B3C4D);
+        w.Wide(40, 256, plat::fromUtf8(kDeviceId));
+        w.Wide(552, 64, L"USB001");
+        return bus->AddTask(record, kCallback);
+    }
+    void Fire(ULONG task, std::initializer_list<unsigned char> bytes)
+    {
+        QByteArray data(8, '\0');
+        int i = 0;
+        for (unsigned char b : bytes)
+            data[i++] = static_cast<char>(b);
+        EXPECT_EQ(bus->Control("FireData", {static_cast<uint>(task), 1u, data}), S_OK);
+        // The run that takes the event (it lasts at least a second after its last object).
+        const std::string name = plat::bus::serviceName(kCallback).toStdString();
+        std::optional<std::uint32_t> pid;
+        EXPECT_TRUE(WaitFor([&] { return (pid = bus->bus().ownerPid(false, name)).has_value(); }, 60));
+        if (pid)
+            runs.push_back(static_cast<pid_t>(*pid));
+    }
+
+    std::string Log() const { return ReadAll(root / "tavs2pc.log"); }
+    // The events the program has taken so far.
+    std::size_t EventsTaken() const { return Count(Log(), "OnEventNotify: SNMP Data : "); }
+    // Whether a run of the program is still there.
+    bool ProgramRuns() const
+    {
+        for (pid_t pid : runs)
+            if (::kill(pid, 0) == 0 || errno != ESRCH)
+                return true;
+        return false;
+    }
+    // The program ended, its working folders with it.
+    void ExpectEnded()
+    {
+        EXPECT_TRUE(WaitFor([&] { return !ProgramRuns(); })) << "the program ends";
+        for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp()))
+            EXPECT_NE(e.path().filename().string().rfind("s2pc", 0), 0u) << "working folder left: " << e.path();
+    }
+    // The pages once Pingback announced them: JPEGs of the profile's prefix, the first without a
+    // number, the second numbered 001.
+    void ExpectPages(const fs::path& folder, const std::string& prefix)
+    {
+        ASSERT_TRUE(WaitFor([&] { return !launches->read().empty() && launches->read().back().program == "Pingback.exe"; }));
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), 2u);
+        const std::string base = names[0].substr(0, names[0].size() - 4);
+        EXPECT_EQ(names[0].rfind(prefix + "_", 0), 0u) << names[0];
+        EXPECT_EQ(names, (std::vector<std::string>{base + ".jpg", base + "_001.jpg"}));
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadAll(folder / name).substr(0, 3), "\xFF\xD8\xFF") << name;
+        EXPECT_EQ(launches->read().back().args,
+                  (std::vector<std::string>{"/f", folder.string(), "/m",
+                                            "Complete Receiving\nClick to open the save location", "/w", "0"}));
+    }
+    // The polling changes TavHelper was started for, by interval.
+    std::vector<std::string> Intervals() const
+    {
+        std::vector<std::string> out;
+        for (const launchprobetest::Start& s : launches->read())
+            if (s.program == "TavHelper.exe" && s.args.size() == 8) {
+                EXPECT_EQ(std::vector<std::string>(s.args.begin(), s.args.begin() + 6),
+                          (std::vector<std::string>{"/f", "SCAN2PC", "/p", address.ip(), "/t", "NETWORK"}));
+                out.push_back(s.args[7]);
+            }
+        return out;
+    }
+
+    qvrtest::LoopbackAddress address;
+    fs::path root, first, second, program;
+    std::optional<qvrtest::SaneLab> sane;
+    std::optional<LaunchLog> launches;
+    std::optional<devsim::Device> device;
+    std::shared_ptr<devsim::Scan2Pc> panel;
+    std::optional<tavtest::TavBusFixture> bus;
+    std::optional<qvrtest::ConfigHome> config;
+    std::vector<pid_t> runs;
+};
+
+TEST_F(ScanJobBus, NetworkListThenScanStartRunsOneJobAndEndsTheProgram)
+{
+    ConfigureBoth(address.ip());
+    const ULONG task = NetworkTask();
+    Fire(task, {0x01});
+    ASSERT_TRUE(WaitFor([&] { return panel->appListsTaken() == 1; }));
+    const std::string list = panel->appList();
+    EXPECT_NE(list.find("First"), std::string::npos) << list;
+    EXPECT_NE(list.find("Second"), std::string::npos) << list;
+    ASSERT_TRUE(WaitFor([&] { return Intervals().size() == 1; }));
+    EXPECT_EQ(Intervals(), (std::vector<std::string>{"500"}));
+
+    // The user picks the second profile with JPEG pages; the panel needs two asks to answer.
+    panel->answerNotImplemented(2);
+    panel->choose(2, {{"FileFormat", "FORMAT_JPEG"}});
+    Fire(task, {0x02});
+    ASSERT_TRUE(WaitFor([&] { return panel->selectionRequests() >= 1; }));
+    // A second start while the job of the run goes on is refused.
+    Fire(task, {0x02});
+    ExpectPages(second, "Second");
+    ExpectEnded();
+    EXPECT_EQ(panel->selectionRequests(), 3) << "two \"not Implemented\", then the selection";
+    EXPECT_EQ(Intervals(), (std::vector<std::string>{"500", "3000"}));
+    EXPECT_TRUE(fs::is_empty(first));
+    const std::string log = Log();
+    EXPECT_EQ(EventsTaken(), 3u) << log;
+    EXPECT_EQ(Count(log, "OnEventNotify() - Return S_OK"), 2u) << "the second start ends with E_FAIL";
+    EXPECT_EQ(device->records().httpTo("/QVR/CAP.XML").size(), 3u) << "each event reads the capabilities";
+    EXPECT_EQ(Count(log, "HandleScan2pcUserRegistration("), 0u);
+}
+
+// Scan starts by other first bytes, and on a device without a panel.
+TEST_F(ScanJobBus, ScanStartsByTheFirstByteAndThePanel)
+{
+    struct Case {
+        unsigned char d0;
+        bool lcd;
+        bool registration;
+    } cases[] = {{0x16, true, true}, {0x0C, true, false}, {0x02, false, false}};
+    const ULONG task = NetworkTask();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "D0 " << int(c.d0) << (c.lcd ? " LCD" : " NoneLCD"));
+        for (const fs::path& folder : {first, second})
+            for (const fs::directory_entry& e : fs::directory_iterator(folder))
+                fs::remove(e.path());
+        fs::remove(root / "tavs2pc.log");
+        fs::remove(qvrtest::currentHome().tmp() / "launches.log");
+        // Without a panel the first profile is scanned as stored: JPEG there.
+        Configure(address.ip(), Profile("First", first, c.lcd ? "FORMAT_PDF" : "FORMAT_JPEG") + Profile("Second", second),
+                  c.lcd);
+        const int asked = panel->selectionRequests();
+        panel->choose(2, {{"FileFormat", "FORMAT_JPEG"}});
+        Fire(task, {c.d0});
+        ExpectPages(c.lcd ? second : first, c.lcd ? "Second" : "First");
+        ExpectEnded();
+        EXPECT_EQ(panel->selectionRequests() - asked, c.lcd ? 1 : 0);
+        EXPECT_EQ(Intervals(), c.lcd ? std::vector<std::string>{"3000"} : std::vector<std::string>{});
+        const std::string log = Log();
+        EXPECT_EQ(Count(log, "HandleScan2pcUserRegistration(" + address.ip() + ")"), c.registration ? 1u : 0u)
+            << log;
+    }
+}
+
+// The device records of the run's events: their model values.
+std::vector<std::wstring> RecordedModels()
+{
+    std::vector<std::wstring> models;
+    plat::RegKey records;
+    if (records.open(HKEY_CURRENT_USER, L"Software\\TavS2PC2") != 0)
+        return models;
+    for (const std::wstring& name : records.subKeyNames()) {
+        plat::RegKey record;
+        if (record.open(HKEY_CURRENT_USER, L"Software\\TavS2PC2\\" + name) == 0)
+            models.push_back(record.getString(L"MDL").value_or(L"?"));
+    }
+    return models;
+}
+
+TEST_F(ScanJobBus, UsbEventsOverTheDevicesUsbSide)
+{
+    ConfigureBoth("USB001");
+    const ULONG task = UsbTask();
+    // Third bytes 0 and 5: the settings read and the device record written, nothing more.
+    for (unsigned char d2 : {0x00, 0x05}) {
+        const std::size_t before = EventsTaken();
+        Fire(task, {0x1B, 0x9A, d2});
+        ASSERT_TRUE(WaitFor([&] { return EventsTaken() == before + 1 && Count(Log(), "Return S_OK") == before + 1; }));
+    }
+    EXPECT_EQ(panel->appListsTaken(), 0);
+    EXPECT_EQ(panel->selectionRequests(), 0);
+    EXPECT_EQ(Count(Log(), "GetScanProfileList  HRESULT="), 2u);
+    const std::vector<std::wstring> models = RecordedModels();
+    ASSERT_FALSE(models.empty());
+    for (const std::wstring& m : models)
+        EXPECT_EQ(m, L"QVR M300");
+    EXPECT_NE(Log().find("_conninfo : QVR M300"), std::string::npos) << "the model from MDL";
+
+    Fire(task, {0x1B, 0x9A, 0x02});
+    ASSERT_TRUE(WaitFor([&] { return panel->appListsTaken() == 1; }));
+    EXPECT_NE(panel->appList().find("Second"), std::string::npos) << panel->appList();
+    panel->choose(2, {{"FileFormat", "FORMAT_JPEG"}});
+    Fire(task, {0x1B, 0x9A, 0x01});
+    ExpectPages(second, "Second");
+    ExpectEnded();
+    EXPECT_EQ(panel->selectionRequests(), 1);
+    EXPECT_TRUE(fs::is_empty(first));
+    EXPECT_TRUE(Intervals().empty()) << "USB devices keep their polling";
+}
+
+TEST_F(ScanJobBus, UsbSettingsWithALoneDefaultProfileStartNothing)
+{
+    Configure("USB001", Profile("DEFAULT", first, "FORMAT_JPEG"));
+    const ULONG task = UsbTask();
+    panel->choose(1, {{"FileFormat", "FORMAT_JPEG"}});
+    Fire(task, {0x1B, 0x9A, 0x01});
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Failure to parse Wex xml") != std::string::npos; }));
+    ExpectEnded();
+    EXPECT_EQ(panel->selectionRequests(), 0);
+    EXPECT_EQ(Count(Log(), "Return S_OK"), 0u);
+    EXPECT_TRUE(fs::is_empty(first));
+}
+
+} // namespace
