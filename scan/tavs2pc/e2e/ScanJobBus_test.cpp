@@ -128,9 +128,10 @@ protected:
 
         devsim::Options o = devsim::Options::at(address.ip());
         o.rawPort = 0;
+        o.snmpResponder = true;
         o.usbSocket = qvrtest::currentHome().tmp() / "dev.usb";
         const std::string description = std::string("<device model=\"QVR M300\"><http><path name=\"/QVR/CAP.XML\" "
-                                                    "file=\"CAP.XML\" type=\"text/xml\"/></http>"
+                                                    "file=\"CAP.XML\" type=\"text/xml\"/></http><snmp/>"
                                                     "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"") +
                                         kDeviceId + "\"/></device>";
         device.emplace(devsim::parseDescription(description, QVR_DEVSIM_FIXTURES), o);
@@ -202,12 +203,13 @@ protected:
     // A network task watching the device's scan-request address, and a USB task of its port.
     ULONG NetworkTask()
     {
-        std::vector<BYTE> record(1844);
+        std::vector<BYTE> record(1236);
         TavRecordWriter w(record.data(), record.size());
-        w.U32(0, 0x10000);
+        w.U32(0, 0x10001);
         w.U32(4, 0x30000);
-        w.U32(12, 3000);
+        w.U32(52, 3000);
         w.Narrow(56, 256, address.ip());
+        w.Narrow(316, 128, "public");
         w.Narrow(464, 256, kScanOid);
         return bus->AddTask(record, kCallback);
     }
@@ -230,7 +232,11 @@ protected:
         for (unsigned char b : bytes)
             data[i++] = static_cast<char>(b);
         EXPECT_EQ(bus->Control("FireData", {static_cast<uint>(task), 1u, data}), S_OK);
-        // The run that takes the event (it lasts at least a second after its last object).
+        Delivered();
+    }
+    // The run that takes the event (it lasts at least a second after its last object).
+    void Delivered()
+    {
         const std::string name = plat::bus::serviceName(kCallback).toStdString();
         std::optional<std::uint32_t> pid;
         EXPECT_TRUE(WaitFor([&] { return (pid = bus->bus().ownerPid(false, name)).has_value(); }, 60));
@@ -360,6 +366,18 @@ TEST_F(ScanJobBus, ScanStartsByTheFirstByteAndThePanel)
         EXPECT_EQ(Count(log, "HandleScan2pcUserRegistration(" + address.ip() + ")"), c.registration ? 1u : 0u)
             << log;
     }
+}
+
+TEST_F(ScanJobBus, APanelPressReachesTheProgramThroughTheDaemonsPolling)
+{
+    Configure(address.ip(), Profile("First", first, "FORMAT_JPEG") + Profile("Second", second), false);
+    NetworkTask();
+    devsim::Scan2Pc::press(*device->snmpResponder(), kScanOid, "02 00 00 00 00 00 00 00");
+    EXPECT_EQ(bus->Control("Advance", {3000u}), S_OK);
+    Delivered();
+    ExpectPages(first, "First");
+    ExpectEnded();
+    EXPECT_EQ(Count(Log(), "SNMP Data : 2 0 0 0 0 0 0 0"), 1u);
 }
 
 // The device records of the run's events: their model values.

@@ -27,10 +27,15 @@ TavDaemon::TavDaemon(const QDBusConnection& system, const Options& options)
         clock_ = std::make_shared<TavTestClock>();
         plat::setClock(clock_);
     }
-    poller_ = std::make_unique<TavStatusPoller>([this](ULONG taskId, const TavTaskTable::StatusBytes& bytes) {
-        QMetaObject::invokeMethod(
-            &ticker_, [this, taskId, bytes] { table_->StatusRead(taskId, bytes); }, Qt::QueuedConnection);
-    });
+    poller_ = std::make_unique<TavStatusPoller>(
+        [this](ULONG taskId, const TavTaskTable::StatusBytes& bytes) {
+            QMetaObject::invokeMethod(
+                &ticker_, [this, taskId, bytes] { table_->StatusRead(taskId, bytes); }, Qt::QueuedConnection);
+        },
+        1, 1,
+        [this](ULONG taskId) {
+            QMetaObject::invokeMethod(&ticker_, [this, taskId] { table_->StatusSilent(taskId); }, Qt::QueuedConnection);
+        });
     table_ = std::make_unique<TavTaskTable>(
         options_.taskFile, [this](const TavTaskEvent& e) { deliver(e); },
         [this](ULONG taskId, const TavStatusTarget& target) {

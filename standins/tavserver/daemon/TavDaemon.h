@@ -3,7 +3,8 @@
 // that registered and hands each task event to its owner's faces only. Balloon calls are recorded
 // with their caller. With the test control the clock stands still until a test advances it, a
 // test may fire any task's event (with its data bytes) and read the balloon calls. Status tasks'
-// devices are read by the poller; each read's bytes come back to the table on the daemon's thread.
+// devices and scan tasks' scan-request addresses are read by the poller; each read's bytes (or its
+// silence) come back to the table on the daemon's thread.
 #pragma once
 
 #include <QDBusConnection>

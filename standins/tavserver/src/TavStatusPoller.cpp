@@ -27,8 +27,9 @@ int hexDigit(char c)
 
 } // namespace
 
-TavStatusPoller::TavStatusPoller(ReadFunction onRead, int timeoutSeconds, int retries)
-    : onRead_(std::move(onRead)), timeoutSeconds_(timeoutSeconds), retries_(retries)
+TavStatusPoller::TavStatusPoller(ReadFunction onRead, int timeoutSeconds, int retries, SilenceFunction onSilence)
+    : onRead_(std::move(onRead)), onSilence_(std::move(onSilence)), timeoutSeconds_(timeoutSeconds),
+      retries_(retries)
 {
 }
 
@@ -69,6 +70,8 @@ void TavStatusPoller::Poll(ULONG taskId, const TavStatusTarget& target)
         const std::optional<TavTaskTable::StatusBytes> bytes = Read(target, timeoutSeconds_, retries_);
         if (bytes && !stopping_ && onRead_)
             onRead_(taskId, *bytes);
+        else if (!bytes && !stopping_ && onSilence_)
+            onSilence_(taskId);
         std::lock_guard<std::mutex> done(lock_);
         auto it = readers_.find(taskId);
         if (it != readers_.end())

@@ -7,7 +7,9 @@
 // The type; for a custom monitor its class at 12 and its interval at 28; for a merge monitor its
 // interval at 12 and its list (count at 16, numbers from 20); for an SNMP agent monitor its interval
 // at 12, address at 16, community at 60, status object at 208 and mask at 724 (the status record's
-// version; other SNMP agent records are kept, not polled).
+// version); in the scan record's version its interval at 52, address at 56, community at 316 and,
+// when it is a scan-request address, the object at 464. Other SNMP agent records are kept, not
+// polled.
 HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec)
 {
     if (record == nullptr || size < kMinRecord || size > kMaxRecord)
@@ -17,6 +19,7 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
     spec.monitorClass.reset();
     spec.mergeList.reset();
     spec.status.reset();
+    spec.scanRequest.reset();
     spec.intervalMs = 0;
     if (spec.monitorType == kMergeType) {
         const std::optional<std::uint32_t> interval = r.U32(12);
@@ -40,6 +43,17 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
         if (!target.address.empty() && !target.oid.empty()) {
             spec.status = std::move(target);
             spec.intervalMs = std::max(*r.U32(12), kMinIntervalMs);
+        }
+        return S_OK;
+    }
+    if (spec.monitorType == kSnmpAgentType && *r.U32(0) == kScanRecordVersion) {
+        const std::optional<std::string> address = r.Narrow(56, 256), community = r.Narrow(316, 128),
+                                         oid = r.Narrow(464, 256);
+        const std::optional<std::uint32_t> interval = r.U32(52);
+        if (address && community && oid && interval && !address->empty() &&
+            oid->rfind(std::string(kScanRequestObject) + ".", 0) == 0) {
+            spec.scanRequest = TavStatusTarget{*address, community->empty() ? "public" : *community, *oid, 0};
+            spec.intervalMs = std::max(*interval, kMinIntervalMs);
         }
         return S_OK;
     }

@@ -74,8 +74,11 @@ HRESULT TavTaskTable::startEntry(Entry& e)
         e.host = std::move(host);
     }
     e.merge = spec.mergeList;
-    if (poll_)
+    if (poll_) {
         e.status = spec.status;
+        e.scanRequest = spec.scanRequest;
+        e.answered = false;
+    }
     if (e.timed()) {
         e.intervalMs = spec.intervalMs;
         e.due = plat::tickMs() + spec.intervalMs;
@@ -92,6 +95,7 @@ void TavTaskTable::stopEntry(Entry& e)
     e.host.reset();
     e.merge.reset();
     e.status.reset();
+    e.scanRequest.reset();
     e.held.clear();
     e.live.running = false;
 }
@@ -270,11 +274,21 @@ HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value, const std::optional<std::v
     return S_OK;
 }
 
-// A read that changed the bytes is kept; it fires when byte 0's level bits meet the mask.
+// A read that changed the bytes is kept; it fires when byte 0's level bits meet the mask. A scan
+// task fires when its address answers after a read it did not answer.
 void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     auto it = tasks_.find(taskId);
+    if (it != tasks_.end() && it->second.scanRequest) {
+        Entry& e = it->second;
+        if (e.answered)
+            return;
+        e.answered = true;
+        e.data.assign(bytes.begin(), bytes.end());
+        monitorEvent(taskId, bytes[0]);
+        return;
+    }
     if (it == tasks_.end() || !it->second.status || bytes == it->second.lastStatus)
         return;
     Entry& e = it->second;
@@ -283,6 +297,15 @@ void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
         return;
     e.data.assign(bytes.begin(), bytes.end());
     monitorEvent(taskId, bytes[0]);
+}
+
+// The next answer of a scan task's address is a press again.
+void TavTaskTable::StatusSilent(ULONG taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = tasks_.find(taskId);
+    if (it != tasks_.end() && it->second.scanRequest)
+        it->second.answered = false;
 }
 
 // One monitor event: held by every running merge task that lists the task, else handed on now.
@@ -353,6 +376,8 @@ void TavTaskTable::RunDue(std::uint64_t nowMs)
             e->host->Fire();
         else if (e && e->status)
             poll_(id, *e->status);
+        else if (e && e->scanRequest)
+            poll_(id, *e->scanRequest);
     }
     for (ULONG id : merges)
         if (Entry* e = step(id); e && e->merge)

@@ -5,6 +5,8 @@
 #include "tavserver/TavStatusPoller.h"
 #include "tavserver/TavTaskTable.h"
 
+#include "common/TavRecordWriter.h"
+#include "devsim/scan2pc.h"
 #include "devsim/snmp_agent.h"
 #include "plat/clock.h"
 #include "qvrtest/loopback.h"
@@ -108,7 +110,8 @@ protected:
     Events events;
     TavTaskTable table{std::nullopt, [this](const TavTaskEvent& e) { events.add(e); },
                        [this](ULONG id, const TavStatusTarget& target) { poller.Poll(id, target); }};
-    TavStatusPoller poller{[this](ULONG id, const TavTaskTable::StatusBytes& bytes) { table.StatusRead(id, bytes); }};
+    TavStatusPoller poller{[this](ULONG id, const TavTaskTable::StatusBytes& bytes) { table.StatusRead(id, bytes); }, 1,
+                           1, [this](ULONG id) { table.StatusSilent(id); }};
 };
 
 } // namespace
@@ -220,3 +223,60 @@ TEST(StatusPollerRecords, StatusRecordsAreCheckedAndOthersKept)
     EXPECT_EQ(TavTaskRecords::ReadMonitor(monitor.data(), 900, spec), S_OK);
     EXPECT_FALSE(spec.status);
 }
+
+namespace {
+
+// A scan task as the PC-scan settings make it: the device's address and the object it watches.
+ULONG CreateScanTask(TavTaskTable& table, const std::string& address, const std::string& object)
+{
+    std::vector<BYTE> monitor(1236), action(44);
+    TavRecordWriter m(monitor.data(), monitor.size());
+    m.U32(0, TavTaskRecords::kScanRecordVersion);
+    m.U32(4, TavTaskRecords::kSnmpAgentType);
+    m.U32(52, 3000);
+    m.Narrow(56, 256, address);
+    m.Narrow(316, 128, "public");
+    m.Narrow(464, 256, object);
+    TavRecordWriter a(action.data(), action.size());
+    a.U32(0, 0x10000);
+    a.Guid(28, CLSID_QVRAlert);
+    ULONG id = 0;
+    EXPECT_EQ(table.CreateTask(kOwner, 0, monitor, action, id), S_OK);
+    return id;
+}
+
+} // namespace
+
+TEST_F(StatusPoller, AScanRequestAnsweredAfterASilentReadIsAPressOnThePanel)
+{
+    qvrtest::LoopbackAddress address;
+    devsim::Snmp snmp;
+    snmp.present = true;
+    devsim::SnmpResponder responder(snmp, address.ip());
+    responder.start();
+    // A fax task's object is not polled.
+    CreateScanTask(table, address.ip(), "1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.7");
+    EXPECT_FALSE(table.NextDue());
+
+    const std::string object = std::string(TavTaskRecords::kScanRequestObject) + ".7";
+    const ULONG id = CreateScanTask(table, address.ip(), object);
+    nextInterval();
+    EXPECT_GT(responder.requestCount(), 0);
+    EXPECT_TRUE(events.all().empty()) << "no answer, no press";
+
+    devsim::Scan2Pc::press(responder, object, "01 00 00 00 00 00 00 00");
+    nextInterval();
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.all()[0].taskId, id);
+    EXPECT_EQ(dataOf(id), (std::vector<BYTE>{0x01, 0, 0, 0, 0, 0, 0, 0}));
+    nextInterval();
+
+    // An address that keeps answering is one press.
+    responder.script(object, {devsim::SnmpValue{object, "hex", "02 00 00 00 00 00 00 00"}});
+    nextInterval();
+    nextInterval();
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_EQ(events.all().size(), 2u);
+    EXPECT_EQ(dataOf(id), (std::vector<BYTE>{0x02, 0, 0, 0, 0, 0, 0, 0}));
+}
+

@@ -155,6 +155,16 @@ void Scan2Pc::answerNotImplemented(int count)
     state_->notImplemented = count;
 }
 
+// A press on a network device's panel: the address answered once, then no such name.
+void Scan2Pc::press(SnmpResponder& responder, const std::string& address, const std::string& hexBytes)
+{
+    SnmpValue value{address, "hex", hexBytes};
+    SnmpValue gone{address, "hex", ""};
+    gone.answer = "error";
+    gone.error = 2;
+    responder.script(address, {value, gone});
+}
+
 // The last application list received, and how many came.
 std::string Scan2Pc::appList() const
 {

@@ -1,8 +1,8 @@
 // Reads the 8 status bytes of status tasks' devices over SNMP. Each read runs on a thread of its
 // own, so a silent device holds up neither the caller nor the other devices: one read per task at
 // a time (a poll while one runs is passed over), one get of the task's object with a short time-out,
-// the first 8 bytes of its octet string handed on (missing ones zero). A failed read hands on
-// nothing. Every read is joined before the poller goes.
+// the first 8 bytes of its octet string handed on (missing ones zero). A failed read is told to
+// the silence function when there is one. Every read is joined before the poller goes.
 #pragma once
 
 #include <atomic>
@@ -20,8 +20,10 @@ class TavStatusPoller {
 public:
     // Called on the read's thread.
     using ReadFunction = std::function<void(ULONG taskId, const TavTaskTable::StatusBytes& bytes)>;
+    using SilenceFunction = std::function<void(ULONG taskId)>;
 
-    explicit TavStatusPoller(ReadFunction onRead, int timeoutSeconds = 1, int retries = 1);
+    explicit TavStatusPoller(ReadFunction onRead, int timeoutSeconds = 1, int retries = 1,
+                             SilenceFunction onSilence = nullptr);
     ~TavStatusPoller();
     TavStatusPoller(const TavStatusPoller&) = delete;
     TavStatusPoller& operator=(const TavStatusPoller&) = delete;
@@ -45,6 +47,7 @@ private:
     void reapEnded();
 
     ReadFunction onRead_;
+    SilenceFunction onSilence_;
     const int timeoutSeconds_;
     const int retries_;
     std::atomic<bool> stopping_{false};

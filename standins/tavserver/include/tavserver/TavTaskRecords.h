@@ -28,6 +28,8 @@ struct TavTaskSpec {
     std::uint32_t intervalMs = 0;
     // SNMP agent status monitors: the device polled every intervalMs.
     std::optional<TavStatusTarget> status;
+    // SNMP agent scan monitors: the device's scan-request address polled every intervalMs.
+    std::optional<TavStatusTarget> scanRequest;
     // Merge monitors: the tasks whose events are gathered (intervalMs is the merge interval).
     std::optional<std::vector<ULONG>> mergeList;
     // The class whose task-notification callback takes the task's events.
@@ -50,6 +52,8 @@ public:
     static constexpr std::size_t kSnmpAgentSize = 980;
     static constexpr std::uint32_t kStatusRecordVersion = 0x10000;
     static constexpr std::size_t kSnmpMaskOffset = 724;
+    static constexpr std::uint32_t kScanRecordVersion = 0x10001;
+    static constexpr const char* kScanRequestObject = "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2";
     // Custom monitors are signalled at most this often.
     static constexpr std::uint32_t kMinIntervalMs = 1000;
 

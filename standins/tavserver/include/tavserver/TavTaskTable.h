@@ -8,7 +8,9 @@
 // once. Each event's data bytes (8 zeros before the first) are the task's GetData. An SNMP agent
 // status task asks its poller for a read of the device at its interval; a read whose 8 bytes differ
 // from the last ones read is kept, and fires the task with them when byte 0's level bits meet the
-// task's mask byte.
+// task's mask byte. An SNMP agent scan task asks for a read of its scan-request address at its
+// interval, and fires with the bytes when the address answers after it did not at the last read
+// (a press on the device's panel).
 #pragma once
 
 #include <array>
@@ -68,8 +70,10 @@ public:
     // An event of a running task, as its monitor would report it (the test control); `data`, when
     // given, becomes the task's data bytes.
     HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
-    // The 8 status bytes a read of a status task's device gave.
+    // The 8 status bytes a read of a status or scan task's device gave.
     void StatusRead(ULONG taskId, const StatusBytes& bytes);
+    // A read of a status or scan task's device that got no answer.
+    void StatusSilent(ULONG taskId);
     // Signals every custom monitor and polls every status task whose interval has passed at
     // `nowMs`, then hands on what each merge task whose interval has passed holds.
     void RunDue(std::uint64_t nowMs);
@@ -87,11 +91,13 @@ private:
         std::map<ULONG, ULONG> held;             // a merge task's gathered events: task -> value
         std::optional<TavStatusTarget> status;   // while a status task runs
         StatusBytes lastStatus{};                // the last bytes read, kept over a restart
+        std::optional<TavStatusTarget> scanRequest; // while a scan task runs
+        bool answered = false;                   // whether the scan-request address answered last
         std::vector<BYTE> data = std::vector<BYTE>(8, 0);
         std::uint32_t intervalMs = 0;
         std::uint64_t due = 0;
 
-        bool timed() const { return host || merge || status; }
+        bool timed() const { return host || merge || status || scanRequest; }
     };
 
     HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry);

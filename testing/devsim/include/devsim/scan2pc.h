@@ -7,6 +7,7 @@
 #pragma once
 
 #include "devsim/device.h"
+#include "devsim/snmp_agent.h"
 
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ public:
     void choose(int appIndex, const std::vector<std::pair<std::string, std::string>>& values = {});
     // The next `count` HTTP selection requests are answered "not Implemented", chosen or not.
     void answerNotImplemented(int count);
+    // A press on a network device's panel: its responder answers the scan-request address once
+    // with the event bytes (hex text), then "no such name" again, as once the PC has read them.
+    static void press(SnmpResponder& responder, const std::string& address, const std::string& hexBytes);
     // The last application list received, and how many came.
     std::string appList() const;
     int appListsTaken() const;
