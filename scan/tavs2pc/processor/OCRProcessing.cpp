@@ -1,62 +1,140 @@
-// The job's text recognition: the OCR component the profile and the system offer, the pages handed
-// to it and the recognised document in the destination folder. The recognition runs on one worker
-// thread, joined before DoOCR returns, while the program's thread keeps serving its windows.
+// The job's text recognition: the OCR component the profile and the system offer, the pages
+// prepared for it in the destination folder and the recognised document there. The Keshen wrapper
+// and the Zelo OCR component recognise on one worker thread, joined before DoOCR returns; the Zelo
+// OCR wrapper is polled here. The program's thread keeps serving its windows all the while.
 #include "S2PCScanProcessor.h"
 
 #include "Format_converter.h"
+#include "PageConversion.h"
 #include "TavS2PCLog.h"
 
+#include <ZeloOCRWrapper/ZeloOCRWrapperLib.h>
 #include <plat/clock.h>
+#include <plat/folders.h>
 #include <plat/msgloop.h>
 #include <plat/text.h>
 #include <plat/variant.h>
 #include <wrapKeshenOCR/wrapKeshenOCRLib.h>
+#include <zeloocr/ZeloOCRLib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr CLSID CLSID_ZeloOCR = plat::com::guid("{612FDF97-02DB-4A85-B8B8-2EDC65E42084}");
-constexpr CLSID CLSID_ZeloOCRWrapper = plat::com::guid("{36FD2437-50B9-48DE-810C-0C8D91C5423D}");
-// How long the Keshen worker waits for its recognition.
-constexpr std::uint64_t kKeshenLimitMs = 120000;
+// How long a worker waits for its recognition before it is given up.
+constexpr std::uint64_t kRecognitionLimitMs = 120000;
+// Longer output paths are written in a temporary folder and moved afterwards.
+constexpr std::size_t kMaxOutputPath = 127;
+constexpr DWORD kWrapperContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+
+enum class Component { Keshen, Zelo, Wrapper };
+
+// What a worker gets: the engine's format and language, the pages and the document's path.
+struct OCRJob {
+    LONG SizeOf = 16;
+    LONG OutputFormat = 0;
+    LONG Language = 0;
+    LONG SaveAsJPEG = 0;
+    std::vector<std::wstring> sources;
+    std::wstring output;
+};
 
 std::string u8(const std::wstring& text)
 {
     return plat::toUtf8(text);
 }
 
-// Whether a class can be made.
-bool Creatable(REFCLSID clsid)
+fs::path PathOf(const std::wstring& text)
 {
-    ComPtr<IUnknown> object;
-    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, object)) && object;
+    return fs::path(u8(text));
 }
 
-} // namespace
-
-// The Keshen worker: initialise, start, poll to 100 percent or the time limit (then the
-// recognition is cancelled); true only for a recognition that ran to its end.
-static bool RunKeshen(IKeshenOCRWrapper* ocr, LONG format, LONG language, const std::vector<std::wstring>& sources)
+// The prepared page's name: the name alone for number 0, else name_NNN.
+std::wstring TargetName(const std::wstring& name, int number, const wchar_t* ext)
 {
-    S2PC_TRACE("[ScanToPc] threadKeshenOCRExecute Start\n");
+    if (number == 0)
+        return name + L"." + ext;
+    wchar_t suffix[16];
+    std::swprintf(suffix, 16, L"_%03d.", number);
+    return name + suffix + ext;
+}
+
+// A folder of this job's own in the temporary folder; empty when none could be made.
+fs::path MakeTempFolder()
+{
+    std::string pattern = (plat::tempDir() / "s2pcocrXXXXXX").string();
+    return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+}
+
+void RemoveTempFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!folder.empty())
+        fs::remove_all(folder, ec);
+}
+
+// Moves a file, across file systems too; false when it is not at the target afterwards.
+bool MoveFile(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return true;
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
+        return false;
+    fs::remove(from, ec);
+    return true;
+}
+
+// Runs the work on one worker thread while this thread serves its windows; joined before return.
+bool RunOnWorker(const std::function<bool()>& work)
+{
+    std::atomic<bool> done{false};
+    bool result = false;
+    std::thread worker([&] {
+        result = work();
+        done = true;
+    });
+    while (!done)
+        plat::pumpMessagesAndEvents(50);
+    worker.join();
+    return result;
+}
+
+SAFEARRAY SourceArray(const std::vector<std::wstring>& sources)
+{
     SAFEARRAY files(VT_BSTR);
     for (const std::wstring& s : sources)
         files.append(VARIANT(BSTR(s)));
-    S2PC_TRACE("[ScanToPc] threadKeshenOCRExecute image count = %d\n", static_cast<int>(sources.size()));
-    S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute format = %d, lang = %d", static_cast<int>(format),
-               static_cast<int>(language));
-    HRESULT hr = ocr->InitOCR(format, language);
+    return files;
+}
+
+// The Keshen worker: initialise, start, poll to 100 percent or the time limit (then the
+// recognition is cancelled); true only for a recognition that ran to its end.
+bool threadKeshenOCRExecute(IKeshenOCRWrapper* ocr, const OCRJob& job)
+{
+    S2PC_TRACE("[ScanToPc] threadKeshenOCRExecute Start\n");
+    SAFEARRAY files = SourceArray(job.sources);
+    S2PC_TRACE("[ScanToPc] threadKeshenOCRExecute image count = %d\n", static_cast<int>(job.sources.size()));
+    S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute format = %d, lang = %d", static_cast<int>(job.OutputFormat),
+               static_cast<int>(job.Language));
+    for (const std::wstring& s : job.sources)
+        S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute source file = %s", u8(s).c_str());
+    HRESULT hr = ocr->InitOCR(job.OutputFormat, job.Language);
     if (FAILED(hr)) {
         S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute InitIRIS is failed : %x", static_cast<unsigned>(hr));
         return false;
     }
+    S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute Output = %s", u8(job.output).c_str());
     SAFEARRAY* array = &files;
-    hr = ocr->StartOCR(static_cast<LONG>(sources.size()), &array);
+    hr = ocr->StartOCR(static_cast<LONG>(job.sources.size()), &array);
     if (FAILED(hr)) {
         S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute StartOCR is failed : %x", static_cast<unsigned>(hr));
         return false;
@@ -64,7 +142,7 @@ static bool RunKeshen(IKeshenOCRWrapper* ocr, LONG format, LONG language, const 
     LONG progress = 0;
     const std::uint64_t began = plat::tickMs();
     while (progress < 100) {
-        if (plat::tickMs() - began >= kKeshenLimitMs) {
+        if (plat::tickMs() - began >= kRecognitionLimitMs) {
             S2PC_TRACE("[ScanToPC] threadKeshenOCRExecute Timeout occur. hRes=%x", static_cast<unsigned>(hr));
             ocr->CancelOCR();
             return false;
@@ -81,98 +159,312 @@ static bool RunKeshen(IKeshenOCRWrapper* ocr, LONG format, LONG language, const 
     return SUCCEEDED(hr) && progress >= 100;
 }
 
-// Picks the component; the Keshen wrapper recognises a light job's pages into one document.
+// The Zelo OCR worker: the same steps; a long output path goes through a temporary folder. The
+// component has no cancel: a recognition given up at the time limit stops when the component is
+// released after the worker.
+bool threadOCRExecute(IZeloOCR* ocr, const OCRJob& job)
+{
+    S2PC_TRACE("[ScanToPc] threadOCRExecute Start\n");
+    SAFEARRAY files = SourceArray(job.sources);
+    S2PC_TRACE("[ScanToPc] threadOCRExecute image count = %d\n", static_cast<int>(job.sources.size()));
+    S2PC_TRACE("[ScanToPC] threadOCRExecute format = %d, lang = %d", static_cast<int>(job.OutputFormat),
+               static_cast<int>(job.Language));
+    HRESULT hr = ocr->InitIRIS(job.OutputFormat, job.Language);
+    if (FAILED(hr)) {
+        S2PC_TRACE("[ScanToPC] threadOCRExecute InitIRIS is failed : %x", static_cast<unsigned>(hr));
+        return false;
+    }
+    S2PC_TRACE("[ScanToPC] threadOCRExecute Output = %s", u8(job.output).c_str());
+    fs::path temp;
+    fs::path written = PathOf(job.output);
+    if (job.output.size() > kMaxOutputPath) {
+        temp = MakeTempFolder();
+        if (temp.empty()) {
+            S2PC_ERROR("[ScanToPC] threadOCRExecute no temporary folder");
+            return false;
+        }
+        written = temp / PathOf(job.output).filename();
+        S2PC_TRACE("[ScanToPC] OuputFilePath is more than 128, save to temp file %s", written.c_str());
+    }
+    hr = ocr->SetOutputFilename(BSTR(plat::fromUtf8(written.string())));
+    SAFEARRAY* array = &files;
+    if (SUCCEEDED(hr))
+        hr = ocr->StartOCR(static_cast<LONG>(job.sources.size()), &array);
+    if (FAILED(hr)) {
+        S2PC_TRACE("[ScanToPC] threadOCRExecute StartOCR is failed : %x", static_cast<unsigned>(hr));
+        RemoveTempFolder(temp);
+        return false;
+    }
+    LONG progress = 0;
+    bool timedOut = false;
+    const std::uint64_t began = plat::tickMs();
+    while (progress < 100) {
+        if (plat::tickMs() - began >= kRecognitionLimitMs) {
+            S2PC_TRACE("[ScanToPC] threadOCRExecute Timeout occur. hRes=%x", static_cast<unsigned>(hr));
+            timedOut = true;
+            break;
+        }
+        hr = ocr->GetProgress(&progress);
+        if (SUCCEEDED(hr))
+            S2PC_TRACE("[ScanToPC] threadOCRExecute progress=%d", static_cast<int>(progress));
+        if (progress < 100)
+            plat::sleepMs(500);
+    }
+    const bool finished = !timedOut && SUCCEEDED(hr) && progress >= 100;
+    if (finished && !temp.empty() && !MoveFile(written, PathOf(job.output)))
+        S2PC_ERROR("[ScanToPC] threadOCRExecute could not move %s", written.c_str());
+    RemoveTempFolder(temp);
+    S2PC_TRACE("[ScanToPC] threadOCRExecute final progress=%d, hRes=%x", static_cast<int>(progress),
+               static_cast<unsigned>(hr));
+    return finished;
+}
+
+// The Zelo OCR wrapper's run, polled on this thread; a long output path goes through a temporary
+// folder with copies of the pages.
+bool RunWrapper(IZeloOCRWrapper_CALDER* ocr, std::vector<std::wstring> sources, const std::wstring& out)
+{
+    fs::path temp;
+    const fs::path document = PathOf(out);
+    if (out.size() > kMaxOutputPath) {
+        temp = MakeTempFolder();
+        if (temp.empty()) {
+            S2PC_ERROR("CS2PCScanProcessor::DoOCR: no temporary folder");
+            return false;
+        }
+        const HRESULT hr = ocr->SetDocumentFile(BSTR(plat::fromUtf8((temp / document.filename()).string())));
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: Old Destination Path: %s, New Detination Path: %s",
+                   u8(out).c_str(), (temp / document.filename()).c_str());
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: SetDocumentFile : %x", static_cast<unsigned>(hr));
+        for (std::wstring& source : sources) {
+            const fs::path copy = temp / PathOf(source).filename();
+            std::error_code ec;
+            fs::copy_file(PathOf(source), copy, fs::copy_options::overwrite_existing, ec);
+            S2PC_TRACE("Copying File to %s", copy.c_str());
+            source = plat::fromUtf8(copy.string());
+        }
+    }
+    std::vector<BSTR> names;
+    for (const std::wstring& source : sources)
+        names.emplace_back(source);
+    HRESULT hr = ocr->MultiPageStartOCR(static_cast<LONG>(names.size()), names.data(), nullptr, nullptr);
+    if (FAILED(hr)) {
+        S2PC_TRACE("OCR Fail\n");
+        RemoveTempFolder(temp);
+        return false;
+    }
+    S2PC_TRACE("OCR Start\n");
+    LONG progress = 0;
+    while (true) {
+        hr = ocr->MultiPageQueryOCR(&progress);
+        if (FAILED(hr) || progress >= 100)
+            break;
+        plat::pumpMessagesAndEvents(50);
+    }
+    S2PC_TRACE("OCR End\n");
+    const bool finished = SUCCEEDED(hr) && progress >= 100;
+    if (!temp.empty()) {
+        if (finished && !MoveFile(temp / document.filename(), document))
+            S2PC_ERROR("CS2PCScanProcessor::DoOCR: could not move the document");
+        S2PC_TRACE("Copying File from %s to %s", (temp / document.filename()).c_str(), document.c_str());
+        RemoveTempFolder(temp);
+    }
+    return finished;
+}
+
+} // namespace
+
+// Picks the component, prepares the pages and recognises them into one document.
 void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
 {
     S2PC_METHOD_TRACE();
     if (!m_pXMLProtocol || !m_ResultFiles)
         return;
+    const bool light = m_nScanEngineType == 1;
     std::wstring name = m_pXMLProtocol->GetOutputFileName(m_nProfileIdx);
-    if (m_nScanEngineType == 1 && !m_ResultFiles->empty())
+    if (light && !m_ResultFiles->empty())
         name = m_ResultFiles->front().substr(0, m_ResultFiles->front().find(L'.'));
     S2PC_TRACE("CS2PCScanProcessor::DoOCR: strOutputFileName XX : %s", u8(name).c_str());
 
     S2PC_LOG(s2pclog::kInfo, "OCR - Phase 1");
+    ComPtr<IZeloOCR> zelo;
+    ComPtr<IZeloOCRWrapper_CALDER> wrapper;
     ComPtr<IKeshenOCRWrapper> keshen;
+    const HRESULT hrZelo = CoCreateInstance(CLSID_ZeloOCR, nullptr, CLSCTX_ALL, zelo);
+    const HRESULT hrWrapper =
+        CoCreateInstance(CLSID_ZeloOCRWrapper_CALDER, nullptr, kWrapperContext, wrapper);
+    S2PC_TRACE("CS2PCScanProcessor::DoOCR: CoCreateInstance(CLSID_ZeloOCR) = %ld[0x%x] "
+               "CoCreateInstance(CLSID_ZeloOCRWrapper) =%ld[0x%x]",
+               static_cast<long>(hrZelo), static_cast<unsigned>(hrZelo), static_cast<long>(hrWrapper),
+               static_cast<unsigned>(hrWrapper));
+    if (FAILED(hrZelo))
+        zelo.reset();
+    if (FAILED(hrWrapper))
+        wrapper.reset();
     if (m_bKeshenOcrSupport) {
-        const HRESULT hr = CoCreateInstance(CLSID_KeshenOCRWrapper, nullptr, CLSCTX_ALL, keshen);
+        const HRESULT hr = CoCreateInstance(CLSID_KeshenOCRWrapper, nullptr, kWrapperContext, keshen);
         if (FAILED(hr) || !keshen) {
-            S2PC_TRACE("CS2PCScanProcessor::DoOCR: CoCreateInstance(CLSID_KeshenOCRWrapper) failed!, hr=%ld[0x%x]",
-                       static_cast<long>(hr), static_cast<unsigned>(hr));
+            S2PC_TRACE(
+                "CS2PCScanProcessor::DoOCR: CoCreateInstance(CLSID_KeshenOCRWrapper) failed!, hr=%ld[0x%x]",
+                static_cast<long>(hr), static_cast<unsigned>(hr));
             S2PC_LOG(s2pclog::kInfo, "Keshen OCR: CoCreateInstance Failed!");
             return;
         }
         S2PC_LOG(s2pclog::kInfo, "Keshen OCR Installed.");
-    } else {
-        if (!Creatable(CLSID_ZeloOCR) && !Creatable(CLSID_ZeloOCRWrapper)) {
-            S2PC_LOG(s2pclog::kInfo, "Start to OCR : Open fail");
-            S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start OCR Failed!");
-            return;
+        wrapper.reset();
+        zelo.reset();
+    } else if (!zelo) {
+        if (wrapper) {
+            const HRESULT hr = wrapper->Open();
+            S2PC_TRACE("CS2PCScanProcessor::DoOCR: Open() = %ld[0x%x]", static_cast<long>(hr),
+                       static_cast<unsigned>(hr));
+            if (SUCCEEDED(hr))
+                S2PC_LOG(s2pclog::kInfo, "Start To Read iDRS OCR");
         }
-        // Only the Keshen wrapper recognises in this build: the pages are handed on as saved.
-        S2PC_ERROR("CS2PCScanProcessor::DoOCR: no recognition; the pages are handed on");
-        outputFiles = *m_ResultFiles;
+    } else {
+        wrapper.reset();
+    }
+    if (!zelo && !wrapper && !keshen) {
+        S2PC_LOG(s2pclog::kInfo, "Start to OCR : Open fail");
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start OCR Failed!");
         return;
     }
-    if (m_nScanEngineType != 1) {
-        // The script session's pages would need converting first, which this build does not do.
-        S2PC_ERROR("CS2PCScanProcessor::DoOCR: script pages are not converted; the pages are handed on");
-        outputFiles = *m_ResultFiles;
-        return;
-    }
+    const Component component = keshen ? Component::Keshen : zelo ? Component::Zelo : Component::Wrapper;
+    // The wrapper is closed whichever way this ends.
+    struct Closer {
+        ComPtr<IZeloOCRWrapper_CALDER>& wrapper;
+        ~Closer()
+        {
+            if (wrapper)
+                wrapper->Close();
+        }
+    } closer{wrapper};
+
+    const std::wstring proc = m_szProcFilesPath;
+    for (const std::wstring& entry : *m_ResultFiles)
+        if (!IsReadableFile(light ? FullPath(entry) : proc + entry))
+            S2PC_ERROR("File open failed!");
 
     S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start Phase 2!");
-    const std::wstring dest = m_tcDestinationPath;
+    const int format = m_pXMLProtocol->getOCRFormat(m_nProfileIdx);
+    const int language = m_pXMLProtocol->getOCRLang(m_nProfileIdx);
+    if (component == Component::Wrapper) {
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: Start to ReadIDRS OCR : Open OCR");
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: format(%d), lang(%d)", format, language);
+        tagRCGN_PARAMS params{16, format, language, 0};
+        if (language == 55 || language == 37 || language == 56 || language == 57) {
+            if (format == 47)
+                params.OutputFormat = 89;
+            else if (format == 14)
+                params.OutputFormat = 27;
+        }
+        const HRESULT hr = wrapper->SetParameters(&params);
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: SetParameters(%d, %d) : %x",
+                   static_cast<int>(params.OutputFormat), language, static_cast<unsigned>(hr));
+    }
+    const bool mono = component == Component::Zelo && GetColorMode() == 3;
+    int counter = 0;
     for (const std::wstring& entry : *m_ResultFiles) {
-        if (!IsReadableFile(dest + L"/" + entry))
-            S2PC_ERROR("File open failed!");
-        outputFiles.push_back(entry);
+        const int number = counter++;
+        if (light) {
+            outputFiles.push_back(entry);
+            continue;
+        }
+        const fs::path source = PathOf(proc + entry);
+        if (mono) {
+            // Mono pages go to the component as they are, under the job's name.
+            const std::wstring target = TargetName(name, number == 0 ? 0 : number + 1, L"tiff");
+            std::error_code ec;
+            fs::copy_file(source, PathOf(FullPath(target)), fs::copy_options::overwrite_existing, ec);
+            S2PC_TRACE(
+                "[TavS2PC] : CS2PCScanProcessor:DoOCR: Keshen OCR : Copy file from %s to %s : result:%d\n",
+                source.c_str(), u8(FullPath(target)).c_str(), ec.value());
+            outputFiles.push_back(target);
+            continue;
+        }
+        // The Keshen wrapper reads every page; the others leave 1-bit pages out.
+        if (component != Component::Keshen && pageconv::IsOneBitPage(source)) {
+            S2PC_TRACE("CS2PCScanProcessor::DoOCR: 1-bit page %s left out", source.c_str());
+            continue;
+        }
+        const bool bmp = component == Component::Wrapper;
+        const std::wstring target = TargetName(name, number, bmp ? L"bmp" : L"jpg");
+        const fs::path written = PathOf(FullPath(target));
+        const bool saved = bmp ? pageconv::SaveAsBmp(source, written) : pageconv::SaveAsJpeg(source, written);
+        S2PC_TRACE(component == Component::Keshen ? "Keshen OCR : filename %s -> %s (%d)\n"
+                   : bmp ? "CS2PCScanProcessor::DoOCR: iDRS OCR : filename %s -> %s (%d)\n"
+                         : "iDRS OCR : filename %s -> %s (%d)\n",
+                   source.c_str(), written.c_str(), saved ? 1 : 0);
+        outputFiles.push_back(target);
     }
 
     S2PC_LOG(s2pclog::kInfo, "OCR - Phase 3");
-    const int format = m_pXMLProtocol->getOCRFormat(m_nProfileIdx);
-    const int language = m_pXMLProtocol->getOCRLang(m_nProfileIdx);
     const std::wstring document = name + L"." + GetOCRFileExtension(format);
-    const std::wstring out = dest + L"/" + document;
-    const HRESULT set = keshen->SetOutputFilename(BSTR(out));
-    S2PC_TRACE("CS2PCScanProcessor::DoOCR: m_keshenOcr->SetOutputFilename(%s) : %x\n", u8(out).c_str(),
-               static_cast<unsigned>(set));
+    const std::wstring out = FullPath(document);
+    HRESULT hr = S_OK;
+    if (component == Component::Keshen) {
+        hr = keshen->SetOutputFilename(BSTR(out));
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: m_keshenOcr->SetOutputFilename(%s) : %x\n", u8(out).c_str(),
+                   static_cast<unsigned>(hr));
+    } else if (component == Component::Zelo) {
+        hr = zelo->SetOutputFilename(BSTR(out));
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: m_pZeloOCR->SetOutputFilename(%s) : %x\n", u8(out).c_str(),
+                   static_cast<unsigned>(hr));
+    } else {
+        hr = wrapper->SetDocumentFile(BSTR(out));
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: SetDocumentFile(%s) : %x\n", u8(out).c_str(),
+                   static_cast<unsigned>(hr));
+    }
     std::vector<std::wstring> sources;
     for (const std::wstring& entry : outputFiles) {
-        sources.push_back(dest + L"/" + entry);
+        sources.push_back(FullPath(entry));
+        if (!IsReadableFile(sources.back()))
+            S2PC_ERROR("CS2PCScanProcessor::DoOCR: File Read Fail!!!(%s)\n", u8(sources.back()).c_str());
         S2PC_TRACE("CS2PCScanProcessor::DoOCR: szSourceFiles.push_back(%s)\n", u8(sources.back()).c_str());
     }
     if (sources.empty())
         return;
-    const LONG keshenFormat = Format_converter::KeshenFormat(format);
-    const LONG keshenLanguage = Format_converter::KeshenLanguage(language);
-    S2PC_TRACE("CS2PCScanProcessor::DoOCR: Keshen IRIS OCR : format(%d), lang(%d)\n", static_cast<int>(keshenFormat),
-               static_cast<int>(keshenLanguage));
 
-    std::atomic<bool> done{false};
-    bool recognised = false;
-    std::thread worker([&] {
-        recognised = RunKeshen(keshen.get(), keshenFormat, keshenLanguage, sources);
-        done = true;
-    });
-    // The program's windows keep being served while the worker runs.
-    while (!done)
-        plat::pumpMessagesAndEvents(50);
-    worker.join();
-    keshen.reset();
-
-    if (!recognised) {
+    OCRJob job;
+    job.sources = sources;
+    job.output = out;
+    bool ran = false;
+    if (component == Component::Keshen) {
+        job.OutputFormat = Format_converter::KeshenFormat(format);
+        job.Language = Format_converter::KeshenLanguage(language);
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: Keshen IRIS OCR : format(%d), lang(%d)\n",
+                   static_cast<int>(job.OutputFormat), static_cast<int>(job.Language));
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: szSourceFiles.size(%d)\n", static_cast<int>(sources.size()));
+        ran = RunOnWorker([&] { return threadKeshenOCRExecute(keshen.get(), job); });
+        keshen.reset();
+    } else if (component == Component::Zelo) {
+        job.OutputFormat = Format_converter::ZeloOCRFormat(format);
+        job.Language = Format_converter::ZeloOCRLanguage(language);
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: iDRS OCR : m_nProfileIdx(%d), lang(%d)\n", m_nProfileIdx,
+                   language);
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: iDRS OCR : format(%d), lang(%d)\n",
+                   static_cast<int>(job.OutputFormat), static_cast<int>(job.Language));
+        S2PC_TRACE("CS2PCScanProcessor::DoOCR: szSourceFiles.size(%d)\n", static_cast<int>(sources.size()));
+        ran = RunOnWorker([&] { return threadOCRExecute(zelo.get(), job); });
+        // Releasing the component stops a recognition the worker gave up on.
+        zelo.reset();
+    } else {
+        ran = RunWrapper(wrapper.get(), sources, out);
+    }
+    std::error_code ec;
+    if (!ran || !fs::exists(PathOf(out), ec)) {
         // A failed recognition keeps the scan: the pages go on as they are, none is deleted.
         S2PC_ERROR("CS2PCScanProcessor::DoOCR: the recognition failed; the pages are handed on");
         return;
     }
     if (m_pXMLProtocol->getOCRDeleteSrc(m_nProfileIdx)) {
         for (const std::wstring& entry : outputFiles) {
-            S2PC_TRACE("CS2PCScanProcessor::DoOCR: Delete OCR Src(%s)\n", u8(entry).c_str());
-            std::error_code ec;
-            fs::remove(fs::path(u8(dest + L"/" + entry)), ec);
+            S2PC_TRACE(component == Component::Keshen ? "CS2PCScanProcessor::DoOCR: Delete OCR Src(%s)\n"
+                                                      : "OCR : Delete OCR Src(%s)\n",
+                       u8(entry).c_str());
+            fs::remove(PathOf(FullPath(entry)), ec);
         }
     }
     outputFiles = {document};
     S2PC_TRACE("return : outputFiles.size(%d)  \n", 1);
+    S2PC_TRACE("outputFiles[%d] = %s\n", 0, u8(document).c_str());
 }

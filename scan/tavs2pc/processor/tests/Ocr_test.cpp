@@ -1,6 +1,7 @@
 // Text recognition of a light job's pages through the Keshen wrapper over Tesseract: the document
 // that holds the page's sentence, the sources deleted as the profile asks, a failed recognition
 // keeping the scan, and no recognition at all without the wrapper.
+#include "OcrFixture.h"
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Ocr : public ::testing::Test {
+class Ocr : public OcrFixture {
 protected:
-    void SetUp() override
-    {
-        qvrtest::qtApp();
-        CS2PCScanProcessor::SetQuitForTest([](int) {});
-        save = qvrtest::currentHome().root() / "Scans";
-        fs::create_directories(save);
-    }
-    void TearDown() override { CS2PCScanProcessor::SetQuitForTest(nullptr); }
     static void RegisterKeshen()
     {
         static plat::SharedLibrary lib(QVR_WRAPKESHENOCR);
@@ -48,21 +41,17 @@ protected:
         auto p = plat::com::makeObject<CS2PCScanProcessor>();
         p->create();
         tagS2PC_ConnectionInfo record{};
-        std::string text = s2pctest::ProfileText({.saveTo = save.string(), .ocr = "1", .ocrLanguage = "1",
-                                                  .ocrFormat = "14", .deleteOnOcr = "1",
-                                                  .scanMethod = "Light Pixop", .keshen = "1"});
+        std::string text = s2pctest::ProfileText({.saveTo = save.string(),
+                                                  .ocr = "1",
+                                                  .ocrLanguage = "1",
+                                                  .ocrFormat = "14",
+                                                  .deleteOnOcr = "1",
+                                                  .scanMethod = "Light Pixop",
+                                                  .keshen = "1"});
         EXPECT_TRUE(p->SetScanProfile(text, 0, &record));
         *p->ResultFiles() = pages;
         return p;
     }
-    static std::string Read(const fs::path& file)
-    {
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path save;
 };
 
 // A Keshen wrapper whose recognition never gets past half way.
@@ -73,7 +62,10 @@ public:
     HRESULT GetTypeInfoCount(UINT* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT InitOCR(LONG, LONG) override { return S_OK; }
     HRESULT StartOCR(LONG, SAFEARRAY**) override { return S_OK; }
     HRESULT SetOutputFilename(const BSTR&) override { return S_OK; }
