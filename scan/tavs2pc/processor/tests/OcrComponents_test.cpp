@@ -549,3 +549,33 @@ TEST_F(OcrComponents, AFailedRecognitionKeepsTheScanWithEveryComponent)
         EXPECT_TRUE(fs::exists(save / "Scan_2.png"));
     }
 }
+
+TEST_F(OcrComponents, TheZeloComponentRefusesCodesItCannotServeAndStopsWhenReleased)
+{
+    if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"))
+        GTEST_SKIP() << "no English recognition data";
+    RealRegistration real(Engine::Zelo);
+    ComPtr<IZeloOCR> ocr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZeloOCR, nullptr, CLSCTX_ALL, ocr), S_OK);
+    struct Codes {
+        LONG format, language;
+        HRESULT want;
+    };
+    // A word-processor format, a language without a Tesseract name, then text in English.
+    for (const Codes& c : {Codes{8, 0, E_INVALIDARG}, Codes{3, 114, E_INVALIDARG}, Codes{3, 0, S_OK}})
+        EXPECT_EQ(ocr->InitIRIS(c.format, c.language), c.want) << c.format << "/" << c.language;
+
+    // Thirty pages: far longer than the release takes to come.
+    ocrtest::drawPage(save / "a.png");
+    SAFEARRAY pages(VT_BSTR);
+    for (int i = 0; i < 30; ++i)
+        pages.append(VARIANT(BSTR(plat::fromUtf8((save / "a.png").string()))));
+    ASSERT_EQ(ocr->SetOutputFilename(BSTR(plat::fromUtf8((save / "out.txt").string()))), S_OK);
+    SAFEARRAY* array = &pages;
+    ASSERT_EQ(ocr->StartOCR(30, &array), S_OK);
+    LONG progress = -1;
+    EXPECT_EQ(ocr->GetProgress(&progress), S_OK);
+    EXPECT_LT(progress, 100);
+    ocr.reset();
+    EXPECT_FALSE(fs::exists(save / "out.txt")) << "a stopped run writes no document";
+}
