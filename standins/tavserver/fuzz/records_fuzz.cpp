@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (TavTaskRecords::IsCustom(spec.monitorType) &&
             (!spec.monitorClass || spec.intervalMs < TavTaskRecords::kMinIntervalMs))
             std::abort();
+        // A polled scan-request address names a device and is read at most once a second.
+        if (spec.scanRequest && (spec.scanRequest->address.empty() || spec.intervalMs < TavTaskRecords::kMinIntervalMs))
+            std::abort();
     }
     // A merge task carries no action class of its own; every other action names one.
     if (SUCCEEDED(TavTaskRecords::ReadAction(data, size, spec)) && spec.actionClass == GUID_NULL &&
