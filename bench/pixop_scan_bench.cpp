@@ -3,8 +3,10 @@
 // Measured (release, loaded shared machine, medians of 5): the page request 165 ms against
 // scanimage's 61 ms (2.7x) while Pictor held the page twice (the read bytes, then the image) and
 // packed each pixel through a library call; 125 ms against 58 ms (2.2x) with whole lines made
-// pixels as they arrive and packed in place. What is left: the image's fresh pages, the engine's
-// TIFF writer packing it back into lines, and the front end's round trips.
+// pixels as they arrive and packed in place. With the device's lines kept as they come and written
+// by the engine's own uncompressed TIFF writer, single runs: 51 to 77 ms against 32 to 46 ms
+// (1.3x to 2.0x). scanimage's time is that of its run that finished: the test backend can hang
+// one as it ends, and such a run is ended and started again.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
@@ -16,10 +18,12 @@
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -88,18 +92,36 @@ void BM_DoScanThroughTheFrontEnd(benchmark::State& state)
             state.SkipWithError("the page did not come");
 }
 
+// scanimage into a file; the seconds of the run that finished. SANE's test backend can hang a run
+// as it ends: such a run is ended and started again, three times at most.
+bool scanimage(std::vector<std::string> arguments, const fs::path& out, double& seconds)
+{
+    arguments.insert(arguments.end(), {"--format=tiff", "-o", out.string()});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        plat::Process p;
+        const auto start = std::chrono::steady_clock::now();
+        if (!p.start("/usr/bin/scanimage", arguments, {}))
+            return false;
+        if (p.wait(30000) == plat::Process::WaitResult::Exited) {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return p.exitCode() == 0;
+        }
+        p.kill();
+        p.wait(5000);
+    }
+    return false;
+}
+
 // The same page by scanimage.
 void BM_ScanimageDirect(benchmark::State& state)
 {
     const fs::path& dir = folder();
     for (auto _ : state) {
-        plat::Process p;
-        if (!p.start("/usr/bin/scanimage",
-                     {"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210", "-y", "297",
-                      "--format=tiff", "-o", (dir / "direct.tiff").string()},
-                     {}))
-            state.SkipWithError("scanimage does not start");
-        p.wait(180000);
+        double seconds = 0;
+        if (!scanimage({"-d", "test", "--mode", "Color", "--resolution", "300", "-x", "210", "-y", "297"},
+                       dir / "direct.tiff", seconds))
+            state.SkipWithError("scanimage did not scan");
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -108,12 +130,8 @@ const fs::path& page600()
 {
     static fs::path file = [] {
         fs::path f = folder() / "page600.tiff";
-        plat::Process p;
-        p.start("/usr/bin/scanimage",
-                {"-d", "test", "--mode", "Color", "--resolution", "600", "-x", "210", "-y", "297",
-                 "--format=tiff", "-o", f.string()},
-                {});
-        p.wait(180000);
+        double seconds = 0;
+        scanimage({"-d", "test", "--mode", "Color", "--resolution", "600", "-x", "210", "-y", "297"}, f, seconds);
         return f;
     }();
     return file;
@@ -165,7 +183,7 @@ void BM_PageLeptonicaDirect(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DoScanThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScanimageDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PageScriptThroughTheFrontEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PageLeptonicaDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // Images in the interpreter and the functions on them.
 #include "ImageFunctions.h"
 
+#include "ScannedPage.h"
 #include "StepReport.h"
+#include "TiffWriter.h"
 
 #include <leptonica/allheaders.h>
 #include <lua.hpp>
@@ -14,13 +16,34 @@ namespace {
 
 constexpr const char* kImageType = "pictor.image";
 
+// What an image value holds: an image, or the device's page until something needs the image.
+struct ImageSlot {
+    Pix* pix;
+    ScannedPage* page;
+};
+
+ImageSlot* slotOf(lua_State* L, int index)
+{
+    return static_cast<ImageSlot*>(luaL_testudata(L, index, kImageType));
+}
+
 // Frees the image of a collected value.
 int collectImage(lua_State* L)
 {
-    auto** slot = static_cast<Pix**>(luaL_checkudata(L, 1, kImageType));
-    if (*slot)
-        pixDestroy(slot);
+    auto* slot = static_cast<ImageSlot*>(luaL_checkudata(L, 1, kImageType));
+    if (slot->pix)
+        pixDestroy(&slot->pix);
+    delete slot->page;
+    slot->page = nullptr;
     return 0;
+}
+
+// An image value with what it holds.
+void pushSlot(lua_State* L, ImageSlot held)
+{
+    auto* slot = static_cast<ImageSlot*>(lua_newuserdatauv(L, sizeof(ImageSlot), 0));
+    *slot = held;
+    luaL_setmetatable(L, kImageType);
 }
 
 // The TIFF compression a writer's third argument asks for.
@@ -65,31 +88,54 @@ int fromTiff(lua_State* L)
     return finishStep(L, "FromTIFF", pix ? Step::ok : Step::fail, 1);
 }
 
+// Writes one uncompressed page with the engine's own writer: a device's page from its lines as
+// they are, else a 1-bit, grey or colour image; false when neither applies.
+bool writeOwnTiff(lua_State* L, const char* temporary)
+{
+    if (ImageSlot* slot = slotOf(L, 1); slot && !slot->pix && slot->page && slot->page->isTiffPage())
+        return writeTiff(temporary, slot->page->tiffPage());
+    return writeTiff(temporary, toImage(L, 1));
+}
+
+// Whether ToTIFF's arguments ask for one uncompressed page the engine's own writer takes.
+bool ownTiff(lua_State* L)
+{
+    ImageSlot* slot = slotOf(L, 1);
+    if (!slot || lua_type(L, 3) == LUA_TSTRING || lua_isnumber(L, 3))
+        return false;
+    return (!slot->pix && slot->page && slot->page->isTiffPage()) || canWriteTiff(toImage(L, 1));
+}
+
 // ToTIFF(image or table, path[, compression]): one file, multi-page for a table.
 int toTiff(lua_State* L)
 {
-    std::vector<Pix*> pages = pagesOf(L);
     const char* path = lua_tostring(L, 2);
-    bool ok = !pages.empty() && writeInPlace(path, [&](const char* temporary) {
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            Pix* page = pages[i];
-            Pix* bits = nullptr;
-            l_int32 comp = tiffCompression(L, 3, page);
-            if (lua_type(L, 3) == LUA_TSTRING && std::strcmp(lua_tostring(L, 3), "CCITTFAX4") == 0 &&
-                pixGetDepth(page) != 1) {
-                bits = pixConvertTo1(page, 128);
-                if (!bits)
+    bool ok = false;
+    if (ownTiff(L)) {
+        ok = writeInPlace(path, [&](const char* temporary) { return writeOwnTiff(L, temporary); });
+    } else {
+        std::vector<Pix*> pages = pagesOf(L);
+        ok = !pages.empty() && writeInPlace(path, [&](const char* temporary) {
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                Pix* page = pages[i];
+                Pix* bits = nullptr;
+                l_int32 comp = tiffCompression(L, 3, page);
+                if (lua_type(L, 3) == LUA_TSTRING && std::strcmp(lua_tostring(L, 3), "CCITTFAX4") == 0 &&
+                    pixGetDepth(page) != 1) {
+                    bits = pixConvertTo1(page, 128);
+                    if (!bits)
+                        return false;
+                    comp = IFF_TIFF_G4;
+                }
+                l_int32 failed = pixWriteTiff(temporary, bits ? bits : page, comp, i == 0 ? "w" : "a");
+                if (bits)
+                    pixDestroy(&bits);
+                if (failed)
                     return false;
-                comp = IFF_TIFF_G4;
             }
-            l_int32 failed = pixWriteTiff(temporary, bits ? bits : page, comp, i == 0 ? "w" : "a");
-            if (bits)
-                pixDestroy(&bits);
-            if (failed)
-                return false;
-        }
-        return true;
-    });
+            return true;
+        });
+    }
     lua_pushboolean(L, ok);
     return finishStep(L, "ToTIFF", ok ? Step::ok : Step::fail, 1);
 }
@@ -153,20 +199,34 @@ int toIndexed(lua_State* L)
 // Wraps pix in a full userdata with the image metatable.
 void pushImage(lua_State* L, Pix* pix)
 {
-    if (!pix) {
+    if (!pix)
         lua_pushnil(L);
-        return;
-    }
-    auto** slot = static_cast<Pix**>(lua_newuserdatauv(L, sizeof(Pix*), 0));
-    *slot = pix;
-    luaL_setmetatable(L, kImageType);
+    else
+        pushSlot(L, {pix, nullptr});
 }
 
-// The Pix of an image value, or null.
+void pushImage(lua_State* L, std::unique_ptr<ScannedPage> page)
+{
+    if (!page)
+        lua_pushnil(L);
+    else
+        pushSlot(L, {nullptr, page.release()});
+}
+
+// The Pix of an image value, or null; a page becomes its image once.
 Pix* toImage(lua_State* L, int index)
 {
-    auto** slot = static_cast<Pix**>(luaL_testudata(L, index, kImageType));
-    return slot ? *slot : nullptr;
+    ImageSlot* slot = slotOf(L, index);
+    if (!slot)
+        return nullptr;
+    if (!slot->pix && slot->page) {
+        slot->pix = slot->page->toPix();
+        if (slot->pix) {
+            delete slot->page;
+            slot->page = nullptr;
+        }
+    }
+    return slot->pix;
 }
 
 // Registers the metatable and the functions; leptonica's own messages stay off the error channel.

@@ -3,6 +3,7 @@
 
 #include "ImageFiles.h"
 #include "ImageFunctions.h"
+#include "ScannedPage.h"
 #include "StepReport.h"
 
 #include "plat/registry.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -453,30 +455,12 @@ int initTransfer(lua_State* L)
     return finishStep(L, "InitTransfer", Step::ok, 1);
 }
 
-// Whether composeRGBPixel packs the three samples by their shifts alone, as checked once against it,
-// so that a page's pixels can be packed here.
-bool packsByShifts()
-{
-    static const bool same = [] {
-        const int samples[][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0x12, 0x34, 0x56}, {255, 255, 255}};
-        for (const auto& c : samples) {
-            l_uint32 packed = 0;
-            composeRGBPixel(c[0], c[1], c[2], &packed);
-            if (packed != ((static_cast<l_uint32>(c[0]) << L_RED_SHIFT) | (static_cast<l_uint32>(c[1]) << L_GREEN_SHIFT) |
-                           (static_cast<l_uint32>(c[2]) << L_BLUE_SHIFT)))
-                return false;
-        }
-        return true;
-    }();
-    return same;
-}
-
 // One page from the device: sane_start (unless QueryNextFile started the frame), then sane_read to
 // the end of the frame. SANE_STATUS_GOOD with the page, else the failing status (the transfer is
 // cancelled).
-SANE_Status readPage(SaneState& s, const char* name, Pix*& pix)
+SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage>& page)
 {
-    pix = nullptr;
+    page.reset();
     ++s.page;
     auto options = s.pageOptions.find(s.page);
     if (options != s.pageOptions.end())
@@ -499,88 +483,48 @@ SANE_Status readPage(SaneState& s, const char* name, Pix*& pix)
     st = sane_get_parameters(s.handle, &p);
     bool rgb = p.format == SANE_FRAME_RGB;
     if (st != SANE_STATUS_GOOD || (p.format != SANE_FRAME_GRAY && !rgb) || p.lines <= 0 ||
-        p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
+        p.pixels_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16) || (rgb && p.depth == 1) ||
+        p.bytes_per_line < (p.pixels_per_line * p.depth * (rgb ? 3 : 1) + 7) / 8) {
         sane_cancel(s.handle);
         return st == SANE_STATUS_GOOD ? SANE_STATUS_UNSUPPORTED : st;
     }
-    const int w = p.pixels_per_line, h = p.lines;
-    const int bytes = p.depth == 16 ? 2 : 1;
-    // Every pixel of a colour page is written below; other depths start from zeros.
-    pix = rgb ? pixCreateNoInit(w, h, 32) : pixCreate(w, h, p.depth == 1 ? 1 : 8);
-    if (!pix) {
+    const auto lineBytes = static_cast<std::size_t>(p.bytes_per_line);
+    page = ScannedPage::create(p.pixels_per_line, p.lines, p.depth, rgb ? 3 : 1, lineBytes);
+    if (!page) {
         sane_cancel(s.handle);
         return SANE_STATUS_NO_MEM;
     }
-    // The data is read into whole lines of a small buffer and each line made pixels once it is in,
-    // so the page is held once; a frame that ends early leaves its missing bytes zero.
-    const auto lineBytes = static_cast<std::size_t>(p.bytes_per_line);
-    const std::size_t total = lineBytes * static_cast<std::size_t>(h);
-    // Reads ask for what is left of the page, 1 MiB at most, after less than a line kept over.
+    // The data is read straight into the page's lines; a frame that ends early leaves its missing
+    // bytes zero. Reads ask for what is left of the page, 1 MiB at most.
     constexpr std::size_t kRead = std::size_t{1} << 20;
-    std::vector<unsigned char> chunk(kRead + lineBytes);
-    std::size_t got = 0, filled = 0;
-    int y = 0;
-    auto convert = [&](const unsigned char* row) {
-        l_uint32* line = pixGetData(pix) + static_cast<std::size_t>(y++) * pixGetWpl(pix);
-        if (p.depth == 1) {
-            for (int x = 0; x < w; ++x)
-                if (row[x / 8] & (0x80 >> (x % 8)))
-                    SET_DATA_BIT(line, x);
-        } else if (rgb && packsByShifts()) {
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* px = row + static_cast<std::size_t>(x) * 3 * bytes;
-                line[x] = (l_uint32{px[0]} << L_RED_SHIFT) | (l_uint32{px[bytes]} << L_GREEN_SHIFT) |
-                          (l_uint32{px[2 * bytes]} << L_BLUE_SHIFT);
-            }
-        } else if (rgb) {
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* px = row + static_cast<std::size_t>(x) * 3 * bytes;
-                composeRGBPixel(px[0], px[bytes], px[2 * bytes], line + x);
-            }
-        } else {
-            for (int x = 0; x < w; ++x)
-                SET_DATA_BYTE(line, x, row[static_cast<std::size_t>(x) * bytes]);
-        }
-    };
+    const std::size_t total = page->size();
+    std::size_t got = 0;
     int shown = 0;
     while (got < total) {
         SANE_Int len = 0;
         const std::size_t room = std::min(total - got, kRead);
-        st = sane_read(s.handle, chunk.data() + filled, static_cast<SANE_Int>(room), &len);
+        st = sane_read(s.handle, page->data() + got, static_cast<SANE_Int>(room), &len);
         if (st == SANE_STATUS_EOF)
             break;
         if (st != SANE_STATUS_GOOD) {
-            pixDestroy(&pix);
+            page.reset();
             sane_cancel(s.handle);
             return st;
         }
         got += static_cast<std::size_t>(len);
-        filled += static_cast<std::size_t>(len);
-        const std::size_t whole = filled / lineBytes * lineBytes;
-        for (std::size_t at = 0; at < whole; at += lineBytes)
-            convert(chunk.data() + at);
-        std::memmove(chunk.data(), chunk.data() + whole, filled - whole);
-        filled -= whole;
         int percent = static_cast<int>(got * 100 / total);
         if (percent >= shown + 25) {
             shown = percent;
             reportProgress(name, percent);
         }
     }
-    if (y < h) {
-        std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(filled), chunk.end(), 0);
-        convert(chunk.data());
-        std::fill_n(chunk.begin(), filled, 0);
-        while (y < h)
-            convert(chunk.data());
-    }
+    std::memset(page->data() + got, 0, total - got);
     // Read to the frame's end.
     for (SANE_Int len = 0; st == SANE_STATUS_GOOD;) {
         unsigned char rest[256];
         st = sane_read(s.handle, rest, sizeof rest, &len);
     }
-    int dpi = static_cast<int>(std::lround(numberOption(s.handle, SANE_NAME_SCAN_RESOLUTION, 0)));
-    pixSetResolution(pix, dpi, dpi);
+    page->setResolution(static_cast<int>(std::lround(numberOption(s.handle, SANE_NAME_SCAN_RESOLUTION, 0))));
     if (s.sheets > 0)
         --s.sheets;
     return SANE_STATUS_GOOD;
@@ -595,13 +539,13 @@ int transfer(lua_State* L, const char* name)
         reportError((std::string(name) + ": no source is open").c_str());
         return finishStep(L, name, Step::fail, 1);
     }
-    Pix* pix = nullptr;
-    SANE_Status st = readPage(s, name, pix);
+    std::unique_ptr<ScannedPage> page;
+    SANE_Status st = readPage(s, name, page);
     if (st != SANE_STATUS_GOOD) {
         lua_pushnil(L);
         return failed(L, name, st, 1);
     }
-    pushImage(L, pix);
+    pushImage(L, std::move(page));
     return finishStep(L, name, Step::ok, 1);
 }
 
@@ -613,14 +557,16 @@ int getImageFile(lua_State* L)
     std::string path = luaL_optstring(L, 2, "");
     if (!s.handle)
         return noSource(L, name);
-    Pix* pix = nullptr;
-    SANE_Status st = readPage(s, name, pix);
+    std::unique_ptr<ScannedPage> page;
+    SANE_Status st = readPage(s, name, page);
     if (st != SANE_STATUS_GOOD) {
         lua_pushboolean(L, 0);
         return failed(L, name, st, 1);
     }
-    std::string why;
-    const bool ok = writePageFile(pix, path, why);
+    std::string why = "no memory for the page";
+    Pix* pix = page->toPix();
+    page.reset();
+    const bool ok = pix && writePageFile(pix, path, why);
     pixDestroy(&pix);
     if (!ok)
         reportError(("##err_open_file## GetImageFile: " + why).c_str());

@@ -5,9 +5,12 @@
 #include "qvrtest/sanelab.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using pictor_test::Engine;
@@ -18,7 +21,112 @@ const char* kOpen =
     "dsm=OpenDSM() dsm:SetAppKey('Software\\\\TavS2PC2\\\\0001') list=dsm:GetSources() "
     "print(string.format('##S2PC##Scan:%d-%s', list[1][1], list[1][2])) src=dsm:OpenSource(1)\n";
 
+// A TIFF file's tags and its decoded lines.
+struct TiffContents {
+    bool read = false;
+    std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    std::uint16_t bits = 0, samples = 0, photometric = 0, compression = 0, unit = 0;
+    float xres = 0, yres = 0;
+    std::string lines;
+};
+
+TiffContents readTiff(const fs::path& path)
+{
+    TiffContents c;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return c;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &c.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &c.height);
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &c.rowsPerStrip);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &c.bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &c.samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &c.photometric);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &c.compression);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &c.xres);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &c.yres);
+    TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &c.unit);
+    std::vector<char> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+    c.read = true;
+    for (std::uint32_t y = 0; y < c.height && c.read; ++y) {
+        c.read = TIFFReadScanline(tif, line.data(), y) == 1;
+        c.lines.append(line.data(), line.size());
+    }
+    TIFFClose(tif);
+    return c;
+}
+
+// scanimage into a file. The test backend can hang a run as it ends: such a run is ended and
+// started again, three times at most.
+bool scanimage(std::vector<std::string> arguments, const fs::path& out)
+{
+    arguments.insert(arguments.end(), {"--format=tiff", "-o", out.string()});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        plat::Process p;
+        if (!p.start("/usr/bin/scanimage", arguments, {}))
+            return false;
+        if (p.wait(30000) == plat::Process::WaitResult::Exited)
+            return p.exitCode() == 0;
+        p.kill();
+        p.wait(5000);
+    }
+    return false;
+}
+
 } // namespace
+
+// Uncompressed pages are the backend's lines as they came, with the tags readers look for, the same
+// lines scanimage writes; an image read back writes the same lines again.
+TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
+{
+    if (!qvrtest::SaneLab::available() || !fs::exists("/usr/bin/scanimage"))
+        GTEST_SKIP() << "SANE's test backend or scanimage is not installed";
+    qvrtest::SaneLab lab;
+    struct {
+        const char* mode;
+        std::vector<std::string> scanimageMode;
+        std::uint16_t bits, samples, photometric;
+    } rows[] = {{"TWPT_RGB", {"--mode", "Color"}, 8, 3, PHOTOMETRIC_RGB},
+                {"TWPT_GRAY", {"--mode", "Gray"}, 8, 1, PHOTOMETRIC_MINISBLACK},
+                {"TWPT_BW", {"--mode", "Gray", "--depth", "1"}, 1, 1, PHOTOMETRIC_MINISWHITE}};
+    Engine e(std::map<std::string, std::string>{{"PICTOR_SANE_TEST", "1:test-picture=Color pattern;2:test-picture=Color pattern;"
+                                   "3:test-picture=Color pattern"}});
+    e.send(kOpen);
+    ASSERT_TRUE(e.waitFor("OpenSource:OK"));
+    int n = 0;
+    for (const auto& r : rows) {
+        ++n;
+        const fs::path page = lab.folder() / ("page" + std::to_string(n) + ".tiff"),
+                       again = lab.folder() / ("again" + std::to_string(n) + ".tiff"),
+                       theirs = lab.folder() / ("scanimage" + std::to_string(n) + ".tiff");
+        e.send(std::string("dsm:SetColorMode('") + r.mode +
+               "') dsm:SetResolution('75') dsm:SetPaperSource('Flat') dsm:SetRectangle({0,0,2,3}) "
+               "img=dsm:GetImage() ToTIFF(img,'" + page.string() + "') p=FromTIFF('" + page.string() +
+               "') ToTIFF(p,'" + again.string() + "') print('page " + std::to_string(n) + "')\n");
+        ASSERT_TRUE(e.waitFor("page " + std::to_string(n) + "\n", false, 20)) << r.mode << e.out << e.err;
+        std::vector<std::string> arguments = {"-d", "test", "--resolution", "75", "-x", "50.8", "-y", "76.2",
+                                              "--test-picture", "Color pattern"};
+        arguments.insert(arguments.end(), r.scanimageMode.begin(), r.scanimageMode.end());
+        ASSERT_TRUE(scanimage(arguments, theirs)) << r.mode;
+        const TiffContents ours = readTiff(page), copy = readTiff(again), reference = readTiff(theirs);
+        ASSERT_TRUE(ours.read && copy.read && reference.read) << r.mode;
+        for (const TiffContents* c : {&ours, &copy}) {
+            EXPECT_EQ(c->bits, r.bits) << r.mode;
+            EXPECT_EQ(c->samples, r.samples) << r.mode;
+            EXPECT_EQ(c->photometric, r.photometric) << r.mode;
+            EXPECT_EQ(c->compression, COMPRESSION_NONE) << r.mode;
+            EXPECT_EQ(c->xres, 75.0f) << r.mode;
+            EXPECT_EQ(c->yres, 75.0f) << r.mode;
+            EXPECT_EQ(c->unit, RESUNIT_INCH) << r.mode;
+            EXPECT_GT(c->rowsPerStrip, 0u) << r.mode;
+            EXPECT_EQ(c->width, reference.width) << r.mode;
+            EXPECT_EQ(c->height, reference.height) << r.mode;
+        }
+        EXPECT_EQ(ours.photometric, reference.photometric) << r.mode;
+        EXPECT_TRUE(ours.lines == reference.lines) << r.mode;
+        EXPECT_TRUE(copy.lines == ours.lines) << r.mode;
+    }
+}
 
 TEST(PictorScan, AJobOfSheetsThroughTheFeederEndsAtTheJam)
 {
