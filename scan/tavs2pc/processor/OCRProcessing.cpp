@@ -387,9 +387,17 @@ void CS2PCScanProcessor::DoOCR(std::vector<std::wstring>& outputFiles)
             continue;
         }
         const bool bmp = component == Component::Wrapper;
-        const std::wstring target = TargetName(name, number, bmp ? L"bmp" : L"jpg");
-        const fs::path written = PathOf(FullPath(target));
+        std::wstring target = TargetName(name, number, bmp ? L"bmp" : L"jpg");
+        fs::path written = PathOf(FullPath(target));
         const bool saved = bmp ? pageconv::SaveAsBmp(source, written) : pageconv::SaveAsJpeg(source, written);
+        if (!saved) {
+            // A page that cannot be converted goes on as it is, so the scan is never lost.
+            const std::wstring ext = source.extension().wstring();
+            target = TargetName(name, number, ext.empty() ? L"raw" : ext.c_str() + 1);
+            written = PathOf(FullPath(target));
+            std::error_code ec;
+            fs::copy_file(source, written, fs::copy_options::overwrite_existing, ec);
+        }
         S2PC_TRACE(component == Component::Keshen ? "Keshen OCR : filename %s -> %s (%d)\n"
                    : bmp ? "CS2PCScanProcessor::DoOCR: iDRS OCR : filename %s -> %s (%d)\n"
                          : "iDRS OCR : filename %s -> %s (%d)\n",

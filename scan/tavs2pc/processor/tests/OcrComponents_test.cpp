@@ -550,6 +550,27 @@ TEST_F(OcrComponents, AFailedRecognitionKeepsTheScanWithEveryComponent)
     }
 }
 
+TEST_F(OcrComponents, AScriptPageThatCannotBeConvertedGoesOnAsItIs)
+{
+    for (Engine e : {Engine::Keshen, Engine::Wrapper}) {
+        SCOPED_TRACE(EngineName(e));
+        for (const auto& entry : fs::directory_iterator(save))
+            fs::remove(entry.path());
+        RealRegistration real(e);
+        auto& p = Job({.ocrLanguage = e == Engine::Wrapper ? "5" : "1",
+                       .deleteOnOcr = "1",
+                       .imageType = "COLOR_TRUE",
+                       .keshen = e == Engine::Keshen ? "1" : ""},
+                      {L"page1.png"}, [](const fs::path& folder) { std::ofstream(folder / "page1.png") << "no page"; });
+        std::vector<std::wstring> out;
+        p.DoOCR(out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out.front().substr(out.front().size() - 4), L".png") << plat::toUtf8(out.front());
+        EXPECT_EQ(Read(save / out.front()), "no page") << "the page itself reaches the destination";
+        processor->DeleteDir(processor->ProcFilesPath());
+    }
+}
+
 TEST_F(OcrComponents, TheZeloComponentRefusesCodesItCannotServeAndStopsWhenReleased)
 {
     if (!fs::exists("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"))
