@@ -2,15 +2,14 @@
 // program's UI manager with a test logic class under the alert list's screen, and the alert list's
 // popup on "popup:AlertListLogicClass".
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cwchar>
-#include <unistd.h>
 
 #include "ViewHost.h"
 #include "alertcore/CQVRPopupDlg.h"
 #include "alertcore/ILogicClass.h"
 #include "alertcore/UIManager.h"
+#include "qvrtest/stdinlines.h"
 
 namespace {
 
@@ -86,14 +85,7 @@ int main(int argc, char** argv)
     ui->RegisterLogicClass(Alert::UIManager::kAlertListScreen, &logic);
     wchar_t result[1024] = {};
     ui->ShowModelessDlg(L"<dlgdata><screenid>AlertListLogicClass</screenid></dlgdata>", result);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            app.quit();
-        }
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QApplication::quit);
     int rc = app.exec();
     ui->DestroyModelessPopup();

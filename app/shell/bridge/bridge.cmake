@@ -43,7 +43,7 @@ if(QVR_TESTS)
 
   # The program the browser test drives: the bridge, the UI manager and a test logic class.
   add_executable(bridge_test_app ${BRIDGE_DIR}/tests/bridge_test_app.cpp)
-  target_link_libraries(bridge_test_app PRIVATE qvrbridge qvrframe)
+  target_link_libraries(bridge_test_app PRIVATE qvrbridge qvrframe qvr_testing_headers)
   qvr_add_browser_test(bridge SCRIPT ${BRIDGE_DIR}/tests/bridge_browser_test.mjs PROGRAM bridge_test_app
     ENV QVR_BRIDGE_PAGES=${BRIDGE_DIR}/tests/pages LABELS shell)
 endif()

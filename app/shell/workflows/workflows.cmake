@@ -34,7 +34,7 @@ endif()
 if(QVR_TESTS)
   add_executable(script_error_app ${CMAKE_CURRENT_LIST_DIR}/tests/script_error_app.cpp)
   target_include_directories(script_error_app PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(script_error_app PRIVATE qvrbridge qvrshell)
+  target_link_libraries(script_error_app PRIVATE qvrbridge qvrshell qvr_testing_headers)
   qvr_add_browser_test(script_error SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/script_error_browser_test.mjs
     PROGRAM script_error_app
     ENV QVR_BRIDGE_PAGES=${CMAKE_CURRENT_LIST_DIR}/tests/pages QVR_TEST_BOXES=@HOME@/boxes.txt LABELS shell)

@@ -5,7 +5,6 @@
 // device holds; it runs until stdin closes.
 #include <QApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 #include "AddressBook.h"
 #include "BookFixture.h"
@@ -28,6 +26,7 @@
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "uimanager/CQVRPopupDlg.h"
 #include "uimanager/Dispatch.h"
 
@@ -217,12 +216,7 @@ int main(int argc, char** argv)
         record("stored", names);
     });
     poll.start(50);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);

@@ -11,15 +11,14 @@
 #include "bridge/BridgeView.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/DeviceRecord.h"
+#include "qvrtest/stdinlines.h"
 #include "uimanager/CQVRPopupWindow.h"
 #include "uimanager/Dispatch.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -89,29 +88,14 @@ int main(int argc, char** argv)
         return 4;
     ui->NaviageToUrl(page);
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("status ", 0) == 0 && dev) {
-                dev->set(devsim::snmpoid::kStatus, "hex", line.substr(7));
-            } else if (line == "summary") {
-                QTimer::singleShot(0, &app, [ui] {
-                    wchar_t result[1024] = {};
-                    ui->ShowDHtmlDialog(L"", L"<dlgdata><screenid>SummaryInfo</screenid></dlgdata>", result,
-                                        true);
-                });
-            }
+    auto input = qvrtest::onStdinLines(app, [&](const std::string& line) {
+        if (line.rfind("status ", 0) == 0 && dev) {
+            dev->set(devsim::snmpoid::kStatus, "hex", line.substr(7));
+        } else if (line == "summary") {
+            QTimer::singleShot(0, &app, [ui] {
+                wchar_t result[1024] = {};
+                ui->ShowDHtmlDialog(L"", L"<dlgdata><screenid>SummaryInfo</screenid></dlgdata>", result, true);
+            });
         }
     });
     QTimer::singleShot(120000, &app, &QApplication::quit);

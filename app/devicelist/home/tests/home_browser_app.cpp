@@ -18,10 +18,10 @@
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "uimanager/MainWindowEvent.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -154,41 +153,27 @@ int main(int argc, char** argv)
     app.installEventFilter(&watch);
     std::unique_ptr<CHomeMainFrm> frame = openFrame();
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line == "warn") {
-                devsim::SnmpValue v;
-                v.oid = devsim::snmpoid::kStatus;
-                v.type = "hex";
-                v.value = "02 00 00 00 00 00 00 00";
-                renamed.device->snmpResponder()->set(v);
-            } else if (line.rfind("move ", 0) == 0) {
-                int x = 0, y = 0;
-                std::sscanf(line.c_str() + 5, "%d %d", &x, &y);
-                frame->move(x, y);
-                say("moved");
-            } else if (line == "restart") {
-                QTimer::singleShot(0, &app, [&] {
-                    frame->close();
-                    frame.reset();
-                    frame = openFrame();
-                });
-            } else if (line == "refresh") {
-                MainWindowEvent e(CHomeMainFrm::kRefreshDeviceList, 0, 0);
-                QCoreApplication::sendEvent(frame.get(), &e);
-            }
+    auto input = qvrtest::onStdinLines(app, [&](const std::string& line) {
+        if (line == "warn") {
+            devsim::SnmpValue v;
+            v.oid = devsim::snmpoid::kStatus;
+            v.type = "hex";
+            v.value = "02 00 00 00 00 00 00 00";
+            renamed.device->snmpResponder()->set(v);
+        } else if (line.rfind("move ", 0) == 0) {
+            int x = 0, y = 0;
+            std::sscanf(line.c_str() + 5, "%d %d", &x, &y);
+            frame->move(x, y);
+            say("moved");
+        } else if (line == "restart") {
+            QTimer::singleShot(0, &app, [&] {
+                frame->close();
+                frame.reset();
+                frame = openFrame();
+            });
+        } else if (line == "refresh") {
+            MainWindowEvent e(CHomeMainFrm::kRefreshDeviceList, 0, 0);
+            QCoreApplication::sendEvent(frame.get(), &e);
         }
     });
     QTimer::singleShot(120000, &app, &QApplication::quit);

@@ -4,14 +4,12 @@
 // screen on the view "popup:screen" and read a page file; message boxes are written, one a line,
 // to the file QVR_TEST_BOXES names.
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "UIManager.h"
 #include "bridge/BridgeServer.h"
@@ -24,6 +22,7 @@
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "uimanager/Dispatch.h"
 #include "uimanager/ILogicClass.h"
 
@@ -125,14 +124,7 @@ int main(int argc, char** argv)
         return 1;
     manager->NaviageToUrl(page);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            app.quit();
-        }
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     test.unInitLogicClass();

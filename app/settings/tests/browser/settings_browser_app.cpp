@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 #include "UIManager.h"
 #include "bridge/BridgeServer.h"
@@ -29,6 +27,7 @@
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/devicelogin.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "settings/DeviceSettingsMgr.h"
 #include "settings/EmulationMemoryLogic.h"
 #include "settings/SolutionSettingsMgr.h"
@@ -178,12 +177,7 @@ int main(int argc, char** argv)
             record("saved", all[reported]);
     });
     saves.start(50);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);

@@ -1,17 +1,16 @@
 // The program the browser test drives: the bridge on a page folder, the UI manager's page object on
 // "main", a logic class "testscreen" that answers the test page, and its popup "testpopup".
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "BridgePopupPage.h"
 #include "UIManager.h"
 #include "ViewHost.h"
 #include "bridge/BridgeServer.h"
 #include "bridge/BridgeView.h"
+#include "qvrtest/stdinlines.h"
 #include "uimanager/Dispatch.h"
 #include "uimanager/ILogicClass.h"
 
@@ -130,14 +129,7 @@ int main(int argc, char** argv)
     manager->RegisterHtmlView(&view);
     manager->NaviageToUrl(L"index.html");
     // The test closes stdin when it is done.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            app.quit();
-        }
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QApplication::quit);
     int rc = app.exec();
     manager->RegisterHtmlView(nullptr);

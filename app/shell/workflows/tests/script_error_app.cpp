@@ -2,12 +2,10 @@
 // page object on "main" and the script error log; message boxes are written, one a line, to the
 // file QVR_TEST_BOXES names.
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "LogScriptError.h"
 #include "UIManager.h"
@@ -15,6 +13,7 @@
 #include "bridge/BridgeView.h"
 #include "common/FileUtil.h"
 #include "plat/text.h"
+#include "qvrtest/stdinlines.h"
 #include "uimanager/Dispatch.h"
 
 // Runs until the test closes stdin or two minutes pass.
@@ -48,14 +47,7 @@ int main(int argc, char** argv)
     server.RegisterView("main", hooks);
     manager->RegisterHtmlView(&view);
     manager->NaviageToUrl(L"index.html");
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            app.quit();
-        }
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     manager->RegisterHtmlView(nullptr);

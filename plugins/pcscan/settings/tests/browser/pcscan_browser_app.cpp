@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <unistd.h>
 
 #include "PCScanSettingsLogic.h"
 #include "PCScanWatermarkLogic.h"
@@ -33,6 +31,7 @@
 #include "plat/text.h"
 #include "qvrtest/bridgepopup.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/stdinlines.h"
 #include "tavbus/TavProxies.h"
 #include "uimanager/Dispatch.h"
 
@@ -214,12 +213,7 @@ int main(int argc, char** argv)
         printNewTasks(printed);
     });
     poll.start(100);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
+    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     poll.stop();
