@@ -7,6 +7,7 @@
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "UiLog.h"
 #include "plat/com.h"
+#include "plat/library.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
 #include "statusmonui/CMainDlg.h"
@@ -73,11 +74,12 @@ bool CMainDlg::VersionAccepted(const unsigned (&version)[4])
     return version[0] > 1 || (version[0] == 1 && version[1] >= 1);
 }
 
-// The library file's stamped version by the rule.
+// The stamped version of the library file in the suite's folder or the "lib" folder beside it, by the rule.
 int CMainDlg::CheckAlertConfigDllVersion()
 {
     logLine(L"IN CheckAlertConfigDllVersion()");
-    const std::wstring path = m_settingDlg.GetProgramFileDataPath() + L"/QVR.AlertConfig.so";
+    const std::wstring path = plat::fromUtf8(
+        plat::locateLibrary(L"QVR.AlertConfig.so", plat::toUtf8(m_settingDlg.GetProgramFileDataPath())).string());
     unsigned version[4] = {};
     if (!ReadFileVersion(path, version)) {
         logLine(L"strWexAlertConfigDllPath = %ls, dwInfoSize = %d", path.c_str(), 0);

@@ -340,6 +340,30 @@ TEST(AlertHistory, VersionsAndRecord)
     EXPECT_EQ(dlg.SetAlertHistoryInitData(), 0);
 }
 
+// The alert library's version is read where an install or the build puts it: in the suite's folder
+// or in the "lib" folder beside it; from neither there is none.
+TEST(AlertHistory, LibraryInTheSuitesFolderOrTheLibBesideIt)
+{
+    Program program;
+    const std::filesystem::path suite = qvrtest::currentHome().tmp() / "programs" / "tarkin" / "Wexley";
+    const struct {
+        const char* where; // below the suite's folder
+        int accepted;
+    } cases[] = {{".", 1}, {"../lib", 1}, {"../other", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::error_code ec;
+        std::filesystem::remove_all(suite.parent_path(), ec);
+        const std::filesystem::path dir = (suite / c.where).lexically_normal();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "QVR.AlertConfig.so", std::ios::binary) << "QVR-FILE-VERSION 1.2.0.0" << '\0';
+        CMainDlg dlg;
+        dlg.SettingDlg().CheckQVRInstallation(1, L"TARKIN");
+        ASSERT_EQ(dlg.SettingDlg().GetProgramFileDataPath(), plat::fromUtf8(suite.string()));
+        EXPECT_EQ(dlg.CheckAlertConfigDllVersion(), c.accepted);
+    }
+}
+
 // The input data as a table: the port's kind, address line and lookups; the vendor's maker key; a
 // 3-letter language; a WSD port through discovery; an unknown port ends the program.
 TEST(InputData, PortsLanguagesAndTheMakerKey)
@@ -752,10 +776,10 @@ TEST(WebTroubleshootingRun, UsbFirmwareEndsAtItsSemicolon)
 
 namespace {
 
-// The suite's alert library where the CALDER build keeps it, beside the program, loaded as its
-// class is first asked for; the library's permission from its settings file.
+// The suite's alert library where the program finds it (the build's "lib" folder beside the
+// program's), loaded as its class is first asked for; the library's permission from its settings file.
 struct AlertLibrary {
-    AlertLibrary() : module(plat::programDir() / "QVR.AlertConfig.so") {}
+    AlertLibrary() : module(plat::locateLibrary(L"QVR.AlertConfig.so")) {}
     // Alerts while printing only (the status monitor writes the history), or not.
     static void allowWriting(bool allowed)
     {
