@@ -1,6 +1,7 @@
 #pragma once
 // A browser test program's commands: each line on standard input goes to the handler on the Qt
-// loop; the end of the input ends the loop.
+// loop; the end of the input ends the loop at once (no window is asked to close first, so one that
+// refuses cannot keep the program running).
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -24,7 +25,7 @@ inline std::unique_ptr<QSocketNotifier> onStdinLines(QCoreApplication& app,
                          const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
                          if (n <= 0) {
                              notifier->setEnabled(false);
-                             app.quit();
+                             app.exit(0);
                              return;
                          }
                          pending.append(buffer, static_cast<std::size_t>(n));
