@@ -2,6 +2,8 @@
 // back to the same map and mask.
 #include "TavInfoFile.h"
 
+#include "qvrtest/fuzzhome.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,16 +11,12 @@
 #include <iterator>
 #include <string_view>
 
-#include <unistd.h>
-
 namespace {
 
 // A folder of this process for the saved file.
-std::filesystem::path folder()
+const std::filesystem::path& folder()
 {
-    static const std::filesystem::path f =
-        std::filesystem::temp_directory_path() / ("tavinfo-fuzz-" + std::to_string(::getpid()));
-    return f;
+    return qvrtest::fuzzFolder("tavinfo-fuzz");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "devicelist/NetworkAddress.h"
 
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,14 +23,7 @@ std::filesystem::path g_dir;
 // parse cannot be kept and the run writes nothing.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "devicelist_saved_fuzz.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        std::abort();
-    g_dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
+    g_dir = qvrtest::fuzzFolder("devicelist_saved_fuzz");
     std::ofstream(g_dir / "data") << "not a folder";
     ::setenv("HOME", g_dir.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (g_dir / "data").c_str(), 1);

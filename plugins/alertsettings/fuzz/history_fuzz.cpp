@@ -6,12 +6,13 @@
 
 #include "AlertHistoryView.h"
 #include "AlertXml.h"
-#include "FuzzHome.h"
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzhome::Make("qvr_alertsettings_history_fuzz");
+    // The user's and the machine's folders in a folder of the fuzzer's own.
+    qvrtest::fuzzHome("qvr_alertsettings_history_fuzz", {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "QVR_MACHINE_DATA_DIR", "QVR_MACHINE_CONFIG_DIR"});
     return 0;
 }
 

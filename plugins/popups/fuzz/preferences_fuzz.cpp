@@ -9,35 +9,12 @@
 
 #include "PreferencesFile.h"
 #include "plat/text.h"
-
-namespace {
-
-std::string g_root;
-
-// Removes the temporary folder at exit.
-void removeRoot()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-}
-
-} // namespace
+#include "qvrtest/fuzzhome.h"
 
 // The user's folders point into a fresh temporary folder, so no real file is touched.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string root =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvr_preferences_fuzz.XXXXXX";
-    if (::mkdtemp(root.data()) == nullptr)
-        std::abort();
-    g_root = root;
-    std::atexit(removeRoot);
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const std::string dir = root + "/" + name;
-        std::filesystem::create_directories(dir);
-        ::setenv(name, dir.c_str(), 1);
-    }
+    qvrtest::fuzzHome("qvr_preferences_fuzz", {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"});
     return 0;
 }
 

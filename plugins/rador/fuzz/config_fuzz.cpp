@@ -3,6 +3,7 @@
 #include "RaDorConfig.h"
 
 #include <plat/text.h>
+#include "qvrtest/fuzzhome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,9 @@
 // The defaults' documents folder goes into a home of the fuzzer's own.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/rador_config_fuzz-XXXXXX";
-    if (::mkdtemp(folder) != nullptr) {
-        ::setenv("HOME", folder, 1);
-        ::setenv("XDG_CONFIG_HOME", folder, 1);
-        ::setenv("XDG_DATA_HOME", folder, 1);
-    }
+    const std::string folder = qvrtest::fuzzFolder("rador_config_fuzz").string();
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        ::setenv(variable, folder.c_str(), 1);
     return 0;
 }
 

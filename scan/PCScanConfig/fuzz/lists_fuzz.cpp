@@ -10,6 +10,7 @@
 #include "common/ComError.h"
 
 #include <plat/text.h>
+#include "qvrtest/fuzzhome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,7 @@ void useOwnHome()
     if (done)
         return;
     done = true;
-    std::string home = "/tmp/pcscanconfig_lists_fuzz-" + std::to_string(::getpid());
-    std::filesystem::create_directories(home);
+    const std::string home = qvrtest::fuzzFolder("pcscanconfig_lists_fuzz").string();
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);

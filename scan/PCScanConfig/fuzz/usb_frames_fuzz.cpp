@@ -6,6 +6,7 @@
 
 #include "devsim/description.h"
 #include "devsim/device.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,14 +22,7 @@ std::filesystem::path g_dir;
 // A folder of the process's own for the device's socket.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pcscanconfig_usb_fuzz.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        std::abort();
-    g_dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
+    g_dir = qvrtest::fuzzFolder("pcscanconfig_usb_fuzz");
     ::setenv("XDG_DATA_HOME", (g_dir / "data").c_str(), 1);
     ::setenv("QVR_USB_BACKEND", ("loopback:" + (g_dir / "usb").string()).c_str(), 1);
     return 0;

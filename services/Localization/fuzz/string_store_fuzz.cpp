@@ -5,6 +5,7 @@
 
 #include "common/IniFile.h"
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,16 +15,10 @@
 
 namespace {
 
-// A file in a temporary folder made once.
+// A file in the fuzzer's folder.
 const std::filesystem::path& storeFile()
 {
-    static const std::filesystem::path file = [] {
-        char pattern[] = "/tmp/qvr-store-fuzz-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (folder == nullptr)
-            std::abort();
-        return std::filesystem::path(folder) / "store";
-    }();
+    static const std::filesystem::path file = qvrtest::fuzzFolder("qvr-store-fuzz") / "store";
     return file;
 }
 

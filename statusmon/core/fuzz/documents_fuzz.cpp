@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 #include "statusmon/CParser.h"
 #include "statusmon/CStrTableList.h"
 #include "statusmon/ModuleFiles.h"
@@ -19,9 +20,7 @@ namespace {
 const std::filesystem::path& folder()
 {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "smdocs.XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        std::filesystem::path d = made ? made : std::filesystem::temp_directory_path();
+        const std::filesystem::path d = qvrtest::fuzzFolder("smdocs");
         SetModuleFilesForTests(plat::fromUtf8(d.string()), L"Brisel");
         return d;
     }();

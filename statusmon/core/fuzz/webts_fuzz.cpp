@@ -4,17 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 #include "statusmon/CWebTSXMLParser.h"
 
 // One input as the answer file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string file = (std::filesystem::temp_directory_path() /
-                                     ("briselcore_webts_fuzz." + std::to_string(::getpid()) + ".xml"))
-                                        .string();
+    static const std::string file = (qvrtest::fuzzFolder("briselcore_webts_fuzz") / "answer.xml").string();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -5,6 +5,7 @@
 
 #include "common/FileUtil.h"
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,15 +15,11 @@
 
 namespace {
 
-// The data folder points into a temporary folder made once; the document's path.
+// The data folder is the fuzzer's folder; the document's path.
 const std::filesystem::path& documentFile()
 {
     static const std::filesystem::path file = [] {
-        char pattern[] = "/tmp/qvr-smxml-fuzz-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (folder == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
+        setenv("XDG_DATA_HOME", qvrtest::fuzzFolder("qvr-smxml-fuzz").c_str(), 1);
         const std::filesystem::path sm =
             std::filesystem::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "SM";
         std::filesystem::create_directories(sm);

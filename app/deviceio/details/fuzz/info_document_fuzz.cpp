@@ -4,6 +4,7 @@
 #include "details/TableGroup.h"
 
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -34,8 +34,7 @@ struct FileManager : QVR::DetailInfo::ISubgrpMgr {
 // A file of this process's own.
 const std::filesystem::path& fuzzFile()
 {
-    static const std::filesystem::path p =
-        std::filesystem::temp_directory_path() / ("info-document-fuzz-" + std::to_string(::getpid()) + ".xml");
+    static const std::filesystem::path p = qvrtest::fuzzFolder("info-document-fuzz") / "info.xml";
     return p;
 }
 

@@ -4,6 +4,7 @@
 #include "appbox/CommonFunctionConfig.h"
 
 #include "plat/text.h"
+#include "qvrtest/fuzzhome.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,14 +20,7 @@ std::filesystem::path g_dir;
 // A folder of the process's own as its home.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "appbox_config_fuzz.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        std::abort();
-    g_dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
+    g_dir = qvrtest::fuzzFolder("appbox_config_fuzz");
     ::setenv("HOME", g_dir.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (g_dir / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (g_dir / "config").c_str(), 1);

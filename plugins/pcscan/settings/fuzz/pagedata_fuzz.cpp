@@ -5,6 +5,7 @@
 #include "pcscan/ScanProfileMgr.h"
 
 #include <plat/text.h>
+#include "qvrtest/fuzzhome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,7 @@ const wchar_t* const kTemplate =
 // A data folder of the fuzzer's own, so that the page files stay out of the user's home.
 void privateHome()
 {
-    static const std::string home = "/tmp/pcscan_pagedata_fuzz-" + std::to_string(::getpid());
-    std::filesystem::create_directories(home);
+    const std::string home = qvrtest::fuzzFolder("pcscan_pagedata_fuzz").string();
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
