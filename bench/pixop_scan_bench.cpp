@@ -5,8 +5,10 @@
 // packed each pixel through a library call; 125 ms against 58 ms (2.2x) with whole lines made
 // pixels as they arrive and packed in place. With the device's lines kept as they come and written
 // by the engine's own uncompressed TIFF writer, single runs: 51 to 77 ms against 32 to 46 ms
-// (1.3x to 2.0x). scanimage's time is that of its run that finished: the test backend can hang
-// one as it ends, and such a run is ended and started again.
+// (1.3x to 2.0x). With the page written as a TIFF into an unnamed temporary file while it arrives
+// and linked into place by ToTIFF: 25 to 45 ms against 29 to 66 ms (0.6x to 1.1x run by run;
+// scanimage also starts a process and opens the device). scanimage's time is that of its run that
+// finished: the test backend can hang one as it ends, and such a run is ended and started again.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"

@@ -88,12 +88,12 @@ int fromTiff(lua_State* L)
     return finishStep(L, "FromTIFF", pix ? Step::ok : Step::fail, 1);
 }
 
-// Writes one uncompressed page with the engine's own writer: a device's page from its lines as
-// they are, else a 1-bit, grey or colour image; false when neither applies.
+// Writes one uncompressed page with the engine's own writer: a device's page as it came, else a
+// 1-bit, grey or colour image; false when neither applies.
 bool writeOwnTiff(lua_State* L, const char* temporary)
 {
-    if (ImageSlot* slot = slotOf(L, 1); slot && !slot->pix && slot->page && slot->page->isTiffPage())
-        return writeTiff(temporary, slot->page->tiffPage());
+    if (ImageSlot* slot = slotOf(L, 1); slot && !slot->pix && slot->page && slot->page->writesTiff())
+        return slot->page->writeTiff(temporary);
     return writeTiff(temporary, toImage(L, 1));
 }
 
@@ -103,7 +103,7 @@ bool ownTiff(lua_State* L)
     ImageSlot* slot = slotOf(L, 1);
     if (!slot || lua_type(L, 3) == LUA_TSTRING || lua_isnumber(L, 3))
         return false;
-    return (!slot->pix && slot->page && slot->page->isTiffPage()) || canWriteTiff(toImage(L, 1));
+    return (!slot->pix && slot->page && slot->page->writesTiff()) || canWriteTiff(toImage(L, 1));
 }
 
 // ToTIFF(image or table, path[, compression]): one file, multi-page for a table.

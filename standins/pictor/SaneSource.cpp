@@ -41,6 +41,7 @@ struct SaneState {
     int page = 0;    // pages started since the source was opened
     bool light = false;        // opened by OpenDSM2: the light commands and their fault markers
     bool frameStarted = false; // QueryNextFile started the next frame already
+    int frameDpi = 0;          // the resolution of that frame, asked before it started
     std::map<int, std::vector<std::pair<std::string, std::string>>> pageOptions;
 };
 
@@ -455,10 +456,16 @@ int initTransfer(lua_State* L)
     return finishStep(L, "InitTransfer", Step::ok, 1);
 }
 
+// The resolution set, in dots per inch; 0 when the device does not answer.
+int resolutionOf(SANE_Handle h)
+{
+    return static_cast<int>(std::lround(numberOption(h, SANE_NAME_SCAN_RESOLUTION, 0)));
+}
+
 // One page from the device: sane_start (unless QueryNextFile started the frame), then sane_read to
 // the end of the frame. SANE_STATUS_GOOD with the page, else the failing status (the transfer is
-// cancelled).
-SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage>& page)
+// cancelled). A page forFile is made a picture file at once and stays in memory.
+SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage>& page, bool forFile)
 {
     page.reset();
     ++s.page;
@@ -469,6 +476,8 @@ SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage
     // Once the light commands saw the feeder empty it stays empty until the source opens again.
     if (s.light && s.noDocuments && !s.frameStarted)
         return SANE_STATUS_NO_DOCS;
+    // The resolution before the frame starts: a device may answer no options during one.
+    const int dpi = s.frameStarted ? s.frameDpi : resolutionOf(s.handle);
     SANE_Status st = SANE_STATUS_GOOD;
     if (!s.frameStarted)
         st = sane_start(s.handle);
@@ -489,42 +498,75 @@ SANE_Status readPage(SaneState& s, const char* name, std::unique_ptr<ScannedPage
         return st == SANE_STATUS_GOOD ? SANE_STATUS_UNSUPPORTED : st;
     }
     const auto lineBytes = static_cast<std::size_t>(p.bytes_per_line);
-    page = ScannedPage::create(p.pixels_per_line, p.lines, p.depth, rgb ? 3 : 1, lineBytes);
+    const std::size_t total = lineBytes * static_cast<std::size_t>(p.lines);
+    const int samples = rgb ? 3 : 1;
+    // A page for a file goes to memory; any other into a file as it comes, unless it cannot.
+    if (!forFile)
+        page = ScannedPage::inFile(p.pixels_per_line, p.lines, p.depth, samples, dpi);
+    const bool spooled = page != nullptr;
+    if (!spooled) {
+        page = ScannedPage::inMemory(p.pixels_per_line, p.lines, p.depth, samples, lineBytes);
+        if (page)
+            page->setResolution(dpi);
+    }
     if (!page) {
         sane_cancel(s.handle);
         return SANE_STATUS_NO_MEM;
     }
-    // The data is read straight into the page's lines; a frame that ends early leaves its missing
-    // bytes zero. Reads ask for what is left of the page, 1 MiB at most.
+    // Reads of 1 MiB at most fill `want` bytes of the frame; a frame that ends early leaves its
+    // missing bytes zero.
     constexpr std::size_t kRead = std::size_t{1} << 20;
-    const std::size_t total = page->size();
     std::size_t got = 0;
     int shown = 0;
-    while (got < total) {
-        SANE_Int len = 0;
-        const std::size_t room = std::min(total - got, kRead);
-        st = sane_read(s.handle, page->data() + got, static_cast<SANE_Int>(room), &len);
-        if (st == SANE_STATUS_EOF)
-            break;
-        if (st != SANE_STATUS_GOOD) {
-            page.reset();
-            sane_cancel(s.handle);
-            return st;
+    bool ended = false;
+    auto fill = [&](unsigned char* out, std::size_t want) {
+        std::size_t have = 0;
+        while (have < want && !ended) {
+            SANE_Int len = 0;
+            st = sane_read(s.handle, out + have, static_cast<SANE_Int>(std::min(want - have, kRead)), &len);
+            if (st == SANE_STATUS_EOF)
+                ended = true;
+            else if (st != SANE_STATUS_GOOD)
+                return false;
+            have += static_cast<std::size_t>(len);
+            got += static_cast<std::size_t>(len);
+            int percent = static_cast<int>(got * 100 / total);
+            if (percent >= shown + 25) {
+                shown = percent;
+                reportProgress(name, percent);
+            }
         }
-        got += static_cast<std::size_t>(len);
-        int percent = static_cast<int>(got * 100 / total);
-        if (percent >= shown + 25) {
-            shown = percent;
-            reportProgress(name, percent);
-        }
+        std::memset(out + have, 0, want - have);
+        return true;
+    };
+    bool read = false;
+    if (spooled) {
+        // Lines as the file takes them, without the padding a device may add to a line.
+        const std::size_t packed = (static_cast<std::size_t>(p.pixels_per_line) * p.depth * samples + 7) / 8;
+        std::vector<unsigned char> line(packed == lineBytes ? 0 : lineBytes);
+        read = page->writeFile([&](int, int count, unsigned char* out) {
+            if (packed == lineBytes)
+                return fill(out, lineBytes * static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i, out += packed)
+                if (!fill(line.data(), lineBytes))
+                    return false;
+                else
+                    std::memcpy(out, line.data(), packed);
+            return true;
+        });
+    } else {
+        read = fill(page->data(), total);
     }
-    std::memset(page->data() + got, 0, total - got);
+    if (!read) {
+        page.reset();
+        sane_cancel(s.handle);
+        return st == SANE_STATUS_GOOD || st == SANE_STATUS_EOF ? SANE_STATUS_NO_MEM : st;
+    }
     // Read to the frame's end.
     for (SANE_Int len = 0; st == SANE_STATUS_GOOD;) {
         unsigned char rest[256];
         st = sane_read(s.handle, rest, sizeof rest, &len);
     }
-    page->setResolution(static_cast<int>(std::lround(numberOption(s.handle, SANE_NAME_SCAN_RESOLUTION, 0))));
     if (s.sheets > 0)
         --s.sheets;
     return SANE_STATUS_GOOD;
@@ -540,7 +582,7 @@ int transfer(lua_State* L, const char* name)
         return finishStep(L, name, Step::fail, 1);
     }
     std::unique_ptr<ScannedPage> page;
-    SANE_Status st = readPage(s, name, page);
+    SANE_Status st = readPage(s, name, page, false);
     if (st != SANE_STATUS_GOOD) {
         lua_pushnil(L);
         return failed(L, name, st, 1);
@@ -558,7 +600,7 @@ int getImageFile(lua_State* L)
     if (!s.handle)
         return noSource(L, name);
     std::unique_ptr<ScannedPage> page;
-    SANE_Status st = readPage(s, name, page);
+    SANE_Status st = readPage(s, name, page, true);
     if (st != SANE_STATUS_GOOD) {
         lua_pushboolean(L, 0);
         return failed(L, name, st, 1);
@@ -600,6 +642,8 @@ int queryNextFile(lua_State* L)
     if (s.sheets >= 0) {
         more = s.sheets > 0;
     } else if (fromFeeder(s.handle) && !s.noDocuments) {
+        if (!s.frameStarted)
+            s.frameDpi = resolutionOf(s.handle);
         SANE_Status st = s.frameStarted ? SANE_STATUS_GOOD : sane_start(s.handle);
         if (st == SANE_STATUS_GOOD) {
             s.frameStarted = true;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <unistd.h>
+
 namespace pictor {
 namespace {
 
@@ -21,18 +23,29 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-// A file opened for writing without messages, closed with the object.
-struct TiffFile {
-    TIFF* tif = nullptr;
-    explicit TiffFile(const char* path)
-    {
-        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-        if (!options)
-            return;
+// libtiff's open options without messages; null without memory.
+TIFFOpenOptions* quietOptions()
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options) {
         TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-        tif = TIFFOpenExt(path, "w", options);
-        TIFFOpenOptionsFree(options);
+    }
+    return options;
+}
+
+// A file opened for writing without messages (by path, or a copy of an open descriptor), closed
+// with the object.
+struct TiffFile {
+    TIFF* tif = nullptr;
+    TiffFile(const char* path, int fd)
+    {
+        if (!path) {
+            tif = openTiff(fd, "w");
+        } else if (TIFFOpenOptions* options = quietOptions()) {
+            tif = TIFFOpenExt(path, "w", options);
+            TIFFOpenOptionsFree(options);
+        }
     }
     ~TiffFile()
     {
@@ -94,6 +107,18 @@ void packRgb(Pix* pix, int first, int count, unsigned char* out)
 
 } // namespace
 
+TIFF* openTiff(int fd, const char* mode)
+{
+    TIFFOpenOptions* options = quietOptions();
+    const int copy = options ? ::dup(fd) : -1;
+    TIFF* tif = copy >= 0 && ::lseek(copy, 0, SEEK_SET) == 0 ? TIFFFdOpenExt(copy, "page", mode, options) : nullptr;
+    if (!tif && copy >= 0)
+        ::close(copy);
+    if (options)
+        TIFFOpenOptionsFree(options);
+    return tif;
+}
+
 std::size_t lineBytes(const TiffPage& page)
 {
     return (static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.bitsPerSample) *
@@ -102,15 +127,19 @@ std::size_t lineBytes(const TiffPage& page)
            8;
 }
 
+namespace {
+
 // Strips straight from the lines when they lie packed, else packed into one strip's buffer.
-bool writeTiff(const char* path, const TiffPage& page)
+bool writeTiffTo(const char* path, int fd, const TiffPage& page)
 {
     const bool shape = page.width > 0 && page.height > 0 && (page.bitsPerSample == 1 || page.bitsPerSample == 8) &&
                        (page.samplesPerPixel == 1 || (page.samplesPerPixel == 3 && page.bitsPerSample == 8));
     const std::size_t bytes = shape ? lineBytes(page) : 0;
-    if (!shape || !path || (page.lines ? page.stride < bytes : !page.pack))
+    if (!shape || (!path && fd < 0) || (page.lines ? page.stride < bytes : !page.pack))
         return false;
-    TiffFile file(path);
+    if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0))
+        return false;
+    TiffFile file(path, fd);
     const auto rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / bytes, 1, static_cast<std::size_t>(page.height)));
     if (!file.tif || !setTags(file.tif, page, static_cast<std::uint32_t>(rows)))
         return false;
@@ -129,7 +158,8 @@ bool writeTiff(const char* path, const TiffPage& page)
                             strip.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * bytes));
             data = strip.data();
         } else {
-            page.pack(first, count, strip.data());
+            if (!page.pack(first, count, strip.data()))
+                return false;
             data = strip.data();
         }
         if (TIFFWriteRawStrip(file.tif, n, const_cast<unsigned char*>(data), static_cast<tmsize_t>(size)) !=
@@ -140,6 +170,18 @@ bool writeTiff(const char* path, const TiffPage& page)
     TIFFClose(file.tif);
     file.tif = nullptr;
     return written;
+}
+
+} // namespace
+
+bool writeTiff(const char* path, const TiffPage& page)
+{
+    return path && writeTiffTo(path, -1, page);
+}
+
+bool writeTiff(int fd, const TiffPage& page)
+{
+    return fd >= 0 && writeTiffTo(nullptr, fd, page);
 }
 
 bool canWriteTiff(Pix* pix)
@@ -165,6 +207,7 @@ bool writeTiff(const char* path, Pix* pix)
             packRgb(pix, first, count, out);
         else
             packWords(pix, first, count, bytes, out);
+        return true;
     };
     return writeTiff(path, page);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 struct Pix;
+struct tiff;
 
 namespace pictor {
 
@@ -18,14 +19,19 @@ struct TiffPage {
     // Whole lines one after another, `stride` bytes apart (at least a line's bytes)...
     const unsigned char* lines = nullptr;
     std::size_t stride = 0;
-    // ...or, without them, what packs `count` lines from `first` into `out`, a line's bytes each.
-    std::function<void(int first, int count, unsigned char* out)> pack;
+    // ...or, without them, what packs `count` lines from `first` into `out`, a line's bytes each;
+    // false gives the page up.
+    std::function<bool(int first, int count, unsigned char* out)> pack;
 };
 
 // The bytes of one packed line of the page.
 std::size_t lineBytes(const TiffPage& page);
-// Writes the page to path; false when the page is no such page or the file cannot be written.
+// Writes the page to path, or to the start of an open file (left open); false when the page is no
+// such page, its packing gave it up or the file cannot be written.
 bool writeTiff(const char* path, const TiffPage& page);
+bool writeTiff(int fd, const TiffPage& page);
+// libtiff on a copy of an open descriptor from its start, without messages; null on failure.
+tiff* openTiff(int fd, const char* mode);
 // Writes a 1-bit, 8-bit grey (without a colour map) or 32-bit image; false, writing nothing, for
 // any other image.
 bool canWriteTiff(Pix* pix);

@@ -75,8 +75,10 @@ bool scanimage(std::vector<std::string> arguments, const fs::path& out)
 
 } // namespace
 
-// Uncompressed pages are the backend's lines as they came, with the tags readers look for, the same
-// lines scanimage writes; an image read back writes the same lines again.
+// Uncompressed pages are the backend's lines as they came, with the tags readers look for: the lines
+// scanimage writes. The page stays whole once its image is gone, and the image made of it, or read
+// back from the file, writes the same lines again. The page waits in the temporary folder, on the
+// page file's file system or (in /dev/shm) on another one.
 TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
 {
     if (!qvrtest::SaneLab::available() || !fs::exists("/usr/bin/scanimage"))
@@ -89,42 +91,56 @@ TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
     } rows[] = {{"TWPT_RGB", {"--mode", "Color"}, 8, 3, PHOTOMETRIC_RGB},
                 {"TWPT_GRAY", {"--mode", "Gray"}, 8, 1, PHOTOMETRIC_MINISBLACK},
                 {"TWPT_BW", {"--mode", "Gray", "--depth", "1"}, 1, 1, PHOTOMETRIC_MINISWHITE}};
-    Engine e(std::map<std::string, std::string>{{"PICTOR_SANE_TEST", "1:test-picture=Color pattern;2:test-picture=Color pattern;"
-                                   "3:test-picture=Color pattern"}});
-    e.send(kOpen);
-    ASSERT_TRUE(e.waitFor("OpenSource:OK"));
-    int n = 0;
+    std::vector<TiffContents> references;
     for (const auto& r : rows) {
-        ++n;
-        const fs::path page = lab.folder() / ("page" + std::to_string(n) + ".tiff"),
-                       again = lab.folder() / ("again" + std::to_string(n) + ".tiff"),
-                       theirs = lab.folder() / ("scanimage" + std::to_string(n) + ".tiff");
-        e.send(std::string("dsm:SetColorMode('") + r.mode +
-               "') dsm:SetResolution('75') dsm:SetPaperSource('Flat') dsm:SetRectangle({0,0,2,3}) "
-               "img=dsm:GetImage() ToTIFF(img,'" + page.string() + "') p=FromTIFF('" + page.string() +
-               "') ToTIFF(p,'" + again.string() + "') print('page " + std::to_string(n) + "')\n");
-        ASSERT_TRUE(e.waitFor("page " + std::to_string(n) + "\n", false, 20)) << r.mode << e.out << e.err;
         std::vector<std::string> arguments = {"-d", "test", "--resolution", "75", "-x", "50.8", "-y", "76.2",
                                               "--test-picture", "Color pattern"};
         arguments.insert(arguments.end(), r.scanimageMode.begin(), r.scanimageMode.end());
+        const fs::path theirs = lab.folder() / ("scanimage" + std::to_string(references.size()) + ".tiff");
         ASSERT_TRUE(scanimage(arguments, theirs)) << r.mode;
-        const TiffContents ours = readTiff(page), copy = readTiff(again), reference = readTiff(theirs);
-        ASSERT_TRUE(ours.read && copy.read && reference.read) << r.mode;
-        for (const TiffContents* c : {&ours, &copy}) {
-            EXPECT_EQ(c->bits, r.bits) << r.mode;
-            EXPECT_EQ(c->samples, r.samples) << r.mode;
-            EXPECT_EQ(c->photometric, r.photometric) << r.mode;
-            EXPECT_EQ(c->compression, COMPRESSION_NONE) << r.mode;
-            EXPECT_EQ(c->xres, 75.0f) << r.mode;
-            EXPECT_EQ(c->yres, 75.0f) << r.mode;
-            EXPECT_EQ(c->unit, RESUNIT_INCH) << r.mode;
-            EXPECT_GT(c->rowsPerStrip, 0u) << r.mode;
-            EXPECT_EQ(c->width, reference.width) << r.mode;
-            EXPECT_EQ(c->height, reference.height) << r.mode;
+        references.push_back(readTiff(theirs));
+        ASSERT_TRUE(references.back().read) << r.mode;
+    }
+    std::vector<std::string> spools = {""};
+    if (fs::is_directory("/dev/shm"))
+        spools.push_back("/dev/shm");
+    for (const std::string& spool : spools) {
+        std::map<std::string, std::string> env = {
+            {"PICTOR_SANE_TEST", "1:test-picture=Color pattern;2:test-picture=Color pattern;3:test-picture=Color pattern"}};
+        if (!spool.empty())
+            env["TMPDIR"] = spool;
+        Engine e(env);
+        e.send(kOpen);
+        ASSERT_TRUE(e.waitFor("OpenSource:OK"));
+        for (std::size_t n = 0; n < std::size(rows); ++n) {
+            const auto& r = rows[n];
+            const std::string at = spool + r.mode;
+            auto file = [&](const char* what) { return (lab.folder() / (what + std::to_string(n) + ".tiff")).string(); };
+            e.send(std::string("dsm:SetColorMode('") + r.mode +
+                   "') dsm:SetResolution('75') dsm:SetPaperSource('Flat') dsm:SetRectangle({0,0,2,3}) "
+                   "img=dsm:GetImage() ToTIFF(img,'" + file("page") + "') ToTIFF(img,'" + file("twice") +
+                   "') ToRGB(img) ToTIFF(img,'" + file("image") + "') p=FromTIFF('" + file("page") +
+                   "') ToTIFF(p,'" + file("again") + "') img=nil p=nil collectgarbage('collect') print('page " +
+                   std::to_string(n) + "')\n");
+            ASSERT_TRUE(e.waitFor("page " + std::to_string(n) + "\n", false, 20)) << at << e.out << e.err;
+            const TiffContents& reference = references[n];
+            for (const char* what : {"page", "twice", "image", "again"}) {
+                const TiffContents c = readTiff(file(what));
+                ASSERT_TRUE(c.read) << at << what;
+                EXPECT_EQ(c.bits, r.bits) << at << what;
+                EXPECT_EQ(c.samples, r.samples) << at << what;
+                EXPECT_EQ(c.photometric, r.photometric) << at << what;
+                EXPECT_EQ(c.photometric, reference.photometric) << at << what;
+                EXPECT_EQ(c.compression, COMPRESSION_NONE) << at << what;
+                EXPECT_EQ(c.xres, 75.0f) << at << what;
+                EXPECT_EQ(c.yres, 75.0f) << at << what;
+                EXPECT_EQ(c.unit, RESUNIT_INCH) << at << what;
+                EXPECT_GT(c.rowsPerStrip, 0u) << at << what;
+                EXPECT_EQ(c.width, reference.width) << at << what;
+                EXPECT_EQ(c.height, reference.height) << at << what;
+                EXPECT_TRUE(c.lines == reference.lines) << at << what;
+            }
         }
-        EXPECT_EQ(ours.photometric, reference.photometric) << r.mode;
-        EXPECT_TRUE(ours.lines == reference.lines) << r.mode;
-        EXPECT_TRUE(copy.lines == ours.lines) << r.mode;
     }
 }
 
