@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -78,7 +79,8 @@ bool scanimage(std::vector<std::string> arguments, const fs::path& out)
 // Uncompressed pages are the backend's lines as they came, with the tags readers look for: the lines
 // scanimage writes. The page stays whole once its image is gone, and the image made of it, or read
 // back from the file, writes the same lines again. The page waits in the temporary folder, on the
-// page file's file system or (in /dev/shm) on another one.
+// page file's file system or (in /dev/shm) on another one. A page of 16-bit samples is written with
+// their high bytes.
 TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
 {
     if (!qvrtest::SaneLab::available() || !fs::exists("/usr/bin/scanimage"))
@@ -90,7 +92,8 @@ TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
         std::uint16_t bits, samples, photometric;
     } rows[] = {{"TWPT_RGB", {"--mode", "Color"}, 8, 3, PHOTOMETRIC_RGB},
                 {"TWPT_GRAY", {"--mode", "Gray"}, 8, 1, PHOTOMETRIC_MINISBLACK},
-                {"TWPT_BW", {"--mode", "Gray", "--depth", "1"}, 1, 1, PHOTOMETRIC_MINISWHITE}};
+                {"TWPT_BW", {"--mode", "Gray", "--depth", "1"}, 1, 1, PHOTOMETRIC_MINISWHITE},
+                {"TWPT_GRAY", {"--mode", "Gray", "--depth", "16"}, 8, 1, PHOTOMETRIC_MINISBLACK}};
     std::vector<TiffContents> references;
     for (const auto& r : rows) {
         std::vector<std::string> arguments = {"-d", "test", "--resolution", "75", "-x", "50.8", "-y", "76.2",
@@ -99,14 +102,25 @@ TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
         const fs::path theirs = lab.folder() / ("scanimage" + std::to_string(references.size()) + ".tiff");
         ASSERT_TRUE(scanimage(arguments, theirs)) << r.mode;
         references.push_back(readTiff(theirs));
-        ASSERT_TRUE(references.back().read) << r.mode;
+        TiffContents& reference = references.back();
+        ASSERT_TRUE(reference.read) << r.mode;
+        if (reference.bits == 16) {
+            std::string high;
+            for (std::size_t i = 0; i + 1 < reference.lines.size(); i += 2) {
+                std::uint16_t v = 0;
+                std::memcpy(&v, reference.lines.data() + i, 2);
+                high += static_cast<char>(v >> 8);
+            }
+            reference.lines = high;
+        }
     }
     std::vector<std::string> spools = {""};
     if (fs::is_directory("/dev/shm"))
         spools.push_back("/dev/shm");
     for (const std::string& spool : spools) {
         std::map<std::string, std::string> env = {
-            {"PICTOR_SANE_TEST", "1:test-picture=Color pattern;2:test-picture=Color pattern;3:test-picture=Color pattern"}};
+            {"PICTOR_SANE_TEST", "1:test-picture=Color pattern;2:test-picture=Color pattern;3:test-picture=Color pattern;"
+                                 "4:test-picture=Color pattern;4:depth=16"}};
         if (!spool.empty())
             env["TMPDIR"] = spool;
         Engine e(env);
