@@ -1,12 +1,13 @@
 // The script scan session on the real image processor, the stand-in engine and SANE's test
-// backend: the runner's answers, whole jobs from the flatbed and the feeder, the job slot, and the
-// scanner error box.
+// backend, or on scripted processors: the runner's answers, whole jobs from the flatbed and the
+// feeder, the job slot, failed starts, and the scanner error box.
 #include "Pixop.h"
 #include "PixopMessages.h"
 #include "ToolOutput.h"
 
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
+#include "plat/com_connection.h"
 #include "plat/library.h"
 #include "plat/process.h"
 #include "plat/text.h"
@@ -19,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -112,23 +115,13 @@ std::vector<std::string> shortNames(const std::vector<std::wstring>& names)
     return out;
 }
 
-// One job of a session against the test backend.
-class PixopJob : public ::testing::Test {
+// A session's job on the program's thread: the scan processor's window, the folders, the result
+// list and the error boxes shown.
+class PixopSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!qvrtest::SaneLab::available())
-            GTEST_SKIP() << "SANE's test backend is not installed";
-#ifdef PIXOP_UNDER_TSAN
-        // The session's synchronous steps have fixed budgets of 200 to 1000 ms; ten times slower under
-        // ThreadSanitizer they run out, so only the flatbed job runs there.
-        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
-            "AFlatbedPageIsAcquiredProcessedAndReported")
-            GTEST_SKIP() << "fixed step budgets do not hold under ThreadSanitizer";
-#endif
         qvrtest::qtApp();
-        lab = std::make_unique<qvrtest::SaneLab>();
-        registerEngine();
         root = qvrtest::currentHome().tmp() / "job";
         fs::create_directories(root / "proc" / "S2PCRawFiles");
         fs::create_directories(root / "dest");
@@ -146,11 +139,9 @@ protected:
     {
         DialogHook<QVRMessageBox>::Set({});
         CPixop::SetModuleFolderForTest({});
-        for (const char* v : {"PICTOR_SANE_SHEETS", "PICTOR_SANE_TEST"})
-            ::unsetenv(v);
     }
-    // Makes the session as the scan processor does and starts it.
-    ComPtr<CPixop> start(const std::string& profile)
+    // Makes the session and sets it up as the scan processor does, without starting it.
+    ComPtr<CPixop> makeSession(const std::string& profile)
     {
         auto session = plat::com::makeObject<CPixop>();
         EXPECT_NE(session->Create(), 0u);
@@ -163,6 +154,12 @@ protected:
         session->SetWorkingPath(plat::fromUtf8((root / "proc" / "S2PCRawFiles").string() + "/"),
                                 plat::fromUtf8((root / "proc").string() + "/"),
                                 plat::fromUtf8((root / "dest").string() + "/"));
+        return session;
+    }
+    // Makes the session and starts it.
+    ComPtr<CPixop> start(const std::string& profile)
+    {
+        auto session = makeSession(profile);
         s2pcseam::PostMessage(session->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
         return session;
     }
@@ -185,7 +182,6 @@ protected:
         CPixop::SetModuleFolderForTest(plat::fromUtf8(dir.string() + "/"));
     }
 
-    std::unique_ptr<qvrtest::SaneLab> lab;
     fs::path root;
     Caller caller;
     std::vector<std::wstring> results;
@@ -193,11 +189,51 @@ protected:
     std::vector<bool> rtl;
 };
 
-// A processor answering as told, for the single-step run's unmarked endings.
-class ScriptedProcessor : public plat::com::ComObject<IZeloImageProcessor_CALDER> {
+// One job of a session against the test backend.
+class PixopJob : public PixopSession {
+protected:
+    void SetUp() override
+    {
+        if (!qvrtest::SaneLab::available())
+            GTEST_SKIP() << "SANE's test backend is not installed";
+#ifdef PIXOP_UNDER_TSAN
+        // The session's synchronous steps have fixed budgets of 200 to 1000 ms; ten times slower under
+        // ThreadSanitizer they run out, so only the flatbed job runs there.
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
+            "AFlatbedPageIsAcquiredProcessedAndReported")
+            GTEST_SKIP() << "fixed step budgets do not hold under ThreadSanitizer";
+#endif
+        PixopSession::SetUp();
+        lab = std::make_unique<qvrtest::SaneLab>();
+        registerEngine();
+    }
+    void TearDown() override
+    {
+        PixopSession::TearDown();
+        for (const char* v : {"PICTOR_SANE_SHEETS", "PICTOR_SANE_TEST"})
+            ::unsetenv(v);
+    }
+
+    std::unique_ptr<qvrtest::SaneLab> lab;
+};
+
+// What the scripted processors of a job share: the step whose set-up is refused, and the first
+// step of every set-up and the runs started, in order.
+struct EngineScript {
+    std::wstring refusedSetUp;
+    std::vector<std::wstring> setUps;
+    int starts = 0;
+};
+
+// A processor answering as told, with the same output and error text for every run. With a script,
+// it records what it was asked and refuses the set-up of one step as a busy engine does.
+class ScriptedProcessor : public plat::com::ComObject<IZeloImageProcessor_CALDER, IConnectionPointContainer> {
 public:
-    ScriptedProcessor(bool completes, std::wstring output, std::wstring error)
-        : completes_(completes), output_(std::move(output)), error_(std::move(error))
+    ScriptedProcessor(bool completes, std::wstring output, std::wstring error,
+                      std::shared_ptr<EngineScript> script = {})
+        : completes_(completes), output_(std::move(output)), error_(std::move(error)),
+          script_(std::move(script)),
+          events_(static_cast<IZeloImageProcessor_CALDER*>(this), DIID__IZeloImageProcessorEvents_CALDER)
     {
     }
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
@@ -207,9 +243,20 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT StartProcessing() override { return S_OK; }
+    HRESULT StartProcessing() override
+    {
+        if (script_)
+            ++script_->starts;
+        return S_OK;
+    }
     HRESULT StopProcessing() override { return S_OK; }
-    HRESULT SetUpProcessing(const BSTR&, const BSTR&, LONG) override { return S_OK; }
+    HRESULT SetUpProcessing(const BSTR&, const BSTR& completion, LONG) override
+    {
+        if (!script_)
+            return S_OK;
+        script_->setUps.push_back(completion.str());
+        return completion.str() == script_->refusedSetUp ? E_ACCESSDENIED : S_OK;
+    }
     HRESULT IsCompleted(LONG* done) override
     {
         *done = completes_ ? 1 : 0;
@@ -229,10 +276,49 @@ public:
     HRESULT CancelProcessing() override { return S_OK; }
     HRESULT AddCompletionString(const BSTR&, LONG) override { return S_OK; }
     HRESULT AddScript(const BSTR&) override { return S_OK; }
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override
+    {
+        return plat::com::ConnectionPoint::enumerate({&events_}, points);
+    }
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override
+    {
+        return plat::com::ConnectionPoint::find({&events_}, riid, point);
+    }
 
 private:
     bool completes_;
     std::wstring output_, error_;
+    std::shared_ptr<EngineScript> script_;
+    plat::com::ConnectionPoint events_;
+};
+
+// A job whose engine objects are scripted processors listing one scanner; no scanner or engine
+// program takes part, so no step runs against a time budget (under ThreadSanitizer too).
+class PixopScriptedJob : public PixopSession {
+protected:
+    void SetUp() override
+    {
+        PixopSession::SetUp();
+        auto shared = script;
+        ASSERT_TRUE(plat::com::registerClass(
+            CLSID_CZeloImageProcessor_CALDER,
+            [shared](IUnknown* outer, REFIID riid, void** object) -> HRESULT {
+                if (outer)
+                    return CLASS_E_NOAGGREGATION;
+                return plat::com::makeObject<ScriptedProcessor>(
+                           true, L"##S2PC##Scan:1-Scripted\nGetScanners:OK\n", L"", shared)
+                    ->QueryInterface(riid, object);
+            }));
+        ASSERT_EQ(slot.create(L"Tav_ScanTOPC2_SCANNING_EVENT", true, true), 0u);
+    }
+    void TearDown() override
+    {
+        plat::com::unregisterClass(CLSID_CZeloImageProcessor_CALDER);
+        PixopSession::TearDown();
+    }
+
+    std::shared_ptr<EngineScript> script = std::make_shared<EngineScript>();
+    plat::NamedEvent slot; // the job slot, as another program sees it
 };
 
 } // namespace
@@ -364,6 +450,47 @@ TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)
     EXPECT_LT(waited, 22000u);
     QCoreApplication::processEvents();
     EXPECT_EQ(caller.finished, 0);
+}
+
+TEST_F(PixopScriptedJob, ADetectionFailingAfterItTookTheSlotFreesItAndEndsTheJob)
+{
+    // The next job's session exists already: making a session frees the slot, which would hide one
+    // left taken.
+    auto next = makeSession(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    auto failing = makeSession(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    script->refusedSetUp = L"OpenDSM";
+    LRESULT r = s2pcseam::SendMessage(failing->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+    EXPECT_EQ(static_cast<HRESULT>(r), E_FAIL);
+    EXPECT_EQ(script->setUps, std::vector<std::wstring>{L"OpenDSM"});
+    EXPECT_EQ(slot.wait(0), plat::SignalWait::signaled);
+    ASSERT_TRUE(pumpUntil([this] { return caller.finished > 0; }));
+
+    // The next job takes the slot at once and goes on to its start.
+    script->refusedSetUp.clear();
+    qvrtest::ScopedFakeClock clock;
+    const auto before = clock->nowMs();
+    r = s2pcseam::SendMessage(next->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+    EXPECT_EQ(static_cast<HRESULT>(r), S_OK);
+    EXPECT_LT(clock->nowMs() - before, 20000u);
+    EXPECT_EQ(slot.wait(0), plat::SignalWait::timedOut);
+    EXPECT_EQ(script->setUps, (std::vector<std::wstring>{L"OpenDSM", L"OpenDSM"}));
+    EXPECT_EQ(caller.finished, 1);
+    slot.set();
+}
+
+TEST_F(PixopScriptedJob, APageWhoseSetUpIsRefusedEndsTheJobAsFailed)
+{
+    script->refusedSetUp = L"InitTransfer";
+    auto session = start(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
+    finish();
+    EXPECT_EQ(caller.finished, 1);
+    ASSERT_FALSE(script->setUps.empty());
+    EXPECT_EQ(script->setUps.back(), L"CloseSource");
+    EXPECT_NE(std::find(script->setUps.begin(), script->setUps.end(), L"InitTransfer"), script->setUps.end());
+    EXPECT_EQ(script->starts, 0);
+    EXPECT_TRUE(session->RawFiles().empty());
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(slot.wait(0), plat::SignalWait::signaled);
 }
 
 // The rows of the format test: colour mode, page size, format, blank-page type, the first sheet's
