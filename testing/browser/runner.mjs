@@ -1,5 +1,6 @@
 // Runs one browser test: starts the program under test in a temporary home with the bridge's test
-// file, waits for the file, drives headless Chromium with the test script, then stops the program.
+// file, waits for the file, drives headless Chromium with the test script, then closes the program's stdin,
+// after which the program must end by itself with code 0.
 //
 //   node runner.mjs --name NAME --script test.mjs --program EXE [--screenshots DIR] [--timeout S]
 //                   [--env K=V ...] [-- program arguments]
@@ -111,15 +112,17 @@ async function waitForTestFile(file, program, seconds) {
   throw new Error('no test file after ' + seconds + ' s');
 }
 
-// Stops the program: stdin closed first, then SIGTERM, then SIGKILL, each by its pid.
+// Stops the program: stdin closed first, then SIGTERM, then SIGKILL, each by its pid. `lingered` tells
+// whether the program was still running after its input closed.
 async function stopProgram(program) {
-  if (program.exited) return program.exited;
+  if (program.exited) return { ...program.exited, lingered: false };
   program.child.stdin.end();
   const wait = (ms) => Promise.race([program.done, sleep(ms)]);
-  await wait(3000);
+  await wait(10000);
+  const lingered = !program.exited;
   if (!program.exited) { process.kill(program.child.pid, 'SIGTERM'); await wait(5000); }
   if (!program.exited) { process.kill(program.child.pid, 'SIGKILL'); await program.done; }
-  return program.exited;
+  return { ...program.exited, lingered };
 }
 
 // One HTTP request to the bridge's address with the headers the test gives (Host included).
@@ -268,10 +271,14 @@ async function main() {
   try { if (browser) await browser.close(); } catch (e) { /* already gone */ }
   const end = await stopProgram(program);
   clearTimeout(timer);
-  // Ended on closed stdin or by our SIGTERM is fine; a sanitizer report, a crash or a hang is not.
-  if ((end.code !== null && end.code !== 0) || (end.signal && end.signal !== 'SIGTERM')) {
+  // The program must end by itself, with 0, once its input closes; a sanitizer report, a crash or a
+  // program that goes on running is a failure.
+  if (end.lingered) {
     failed = true;
-    console.error('the program ended with ' + JSON.stringify(end));
+    console.error('the program did not end after its input closed; stopped with ' + (end.signal || 'exit code ' + end.code));
+  } else if (end.code !== 0) {
+    failed = true;
+    console.error('the program ended with ' + JSON.stringify({ code: end.code, signal: end.signal }));
   }
   if (failed) {
     console.error('--- program output ---\n' + program.output);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,21 @@ void quitOnSignals(QApplication& qt)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+// Under the browser-test setting the test ends the program by closing its standard input, which
+// then shuts down as on SIGTERM.
+void quitAtEndOfInput(QApplication& qt)
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &qt);
+    QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt, notifier] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            return;
+        notifier->setEnabled(false);
+        qt.quit();
+    });
 }
 
 // Without a display (offscreen) and with QVR_SCREENSHOT_DIR set, saves a picture of the main
@@ -99,8 +115,10 @@ int main(int argc, char** argv)
     // Under the browser-test setting the pages go to the browser and no web view is made.
     if (!ViewHost::BrowserMode())
         InstallWebViews(*ViewHost::Instance());
-    else
+    else {
         answerMessageBoxes();
+        quitAtEndOfInput(qt);
+    }
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(plat::fromUtf8(argv[i]));
