@@ -158,7 +158,7 @@ struct SnmpValue {
     // and what a request that reaches this object gets ("": the object, "silent": no answer,
     // "error": the error status `error`).
     std::size_t size = 0;
-    std::string answer;
+    std::string answer{};
     int error = 5;
 };
 
