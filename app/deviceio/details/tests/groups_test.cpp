@@ -12,6 +12,7 @@
 #include "devicelist/DeviceRecord.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/qtapp.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The GUI thread the loading dialog runs on.
+// The GUI thread the loading dialog runs on, on the offscreen platform.
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "deviceio_details_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    return qvrtest::qtApp("deviceio_details_tests");
 }
 
 // A manager of groups over a document file of the test's own.

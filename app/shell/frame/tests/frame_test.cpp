@@ -27,12 +27,13 @@
 
 namespace {
 
-// The one Qt application of the test program.
+// The one Qt application of the test program, on the offscreen platform.
 void ensureQt()
 {
     static int argc = 1;
     static char name[] = "frame_tests";
     static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     if (QApplication::instance() == nullptr)
         new QApplication(argc, argv);
 }

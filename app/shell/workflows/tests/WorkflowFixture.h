@@ -9,6 +9,7 @@
 #include "devsim/device.h"
 #include "qvrtest/devicelogin.h"
 #include "qvrtest/home.h"
+#include "qvrtest/qtapp.h"
 #include "uimanager/ILogicClass.h"
 #include "uimanager/MainWindowEvent.h"
 
@@ -30,14 +31,10 @@
 
 namespace wftest {
 
-// The GUI application of the test process.
+// The GUI application of the test process, on the offscreen platform.
 inline QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "workflow_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    return qvrtest::qtApp("workflow_tests");
 }
 
 // One page event as a logic class received it.
