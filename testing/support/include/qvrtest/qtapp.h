@@ -2,17 +2,29 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointingDevice>
 
 namespace qvrtest {
 
 // Made on first use and kept for the process; `name` is the program's name.
 inline QApplication& qtApp(const char* name = "qvr_tests")
 {
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>(name), nullptr};
+    // Statics end in the reverse order of their making, and the application's destructor takes its
+    // input devices off Qt's own list of them. Qt makes that list when a window first needs a
+    // device, after the application: it would then be gone before the application. Made here,
+    // before the holder is complete, it outlives the application.
+    struct Holder {
+        int argc = 1;
+        char* argv[2];
+        QApplication app;
+        explicit Holder(const char* program) : argv{const_cast<char*>(program), nullptr}, app(argc, argv)
+        {
+            QPointingDevice::primaryPointingDevice();
+        }
+    };
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    static Holder holder(name);
+    return holder.app;
 }
 
 } // namespace qvrtest
