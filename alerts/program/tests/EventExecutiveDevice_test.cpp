@@ -125,8 +125,9 @@ TEST_F(AlertExecutiveDevice, NetworkDeviceLevelsAndStateTests)
         std::wstring level = L"kept";
         ASSERT_TRUE(exec.GetNewState(text, status, level));
         EXPECT_EQ(level, c.level);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(text, c.text);
+        }
         EXPECT_EQ(exec.IsWarningState(), c.warning);
         EXPECT_EQ(exec.IsErrorState(), c.error);
         EXPECT_EQ(exec.IsInfoState(), c.info);

@@ -264,8 +264,9 @@ TEST_F(SendFileUsb, ShortWritesAreRepeatedTwiceAfterThePause)
         auto sleeps = clock->sleeps();
         EXPECT_EQ(std::vector<std::uint64_t>(sleeps.begin() + static_cast<long>(before), sleeps.end()),
                   c.sleeps);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(sim->device().pjl().commands().at(0).data, body);
+        }
         sim.reset();
     }
     EXPECT_TRUE(messages.shown.empty());

@@ -318,8 +318,9 @@ TEST(ServerRegistration, FaxAndCurrentUserTable)
         ASSERT_EQ(posts.size(), c.posts);
         EXPECT_EQ(posts[0].parts.at(0).content,
                   plat::toUtf8(PCScanConfig::BuildFaxToPcRegistrationXml(L"bob", L"U1QUE")));
-        if (c.posts == 2)
+        if (c.posts == 2) {
             EXPECT_EQ(posts[1].parts.at(0).content, plat::toUtf8(PCScanConfig::BuildFaxToPcOptionXml()));
+        }
         EXPECT_FALSE(trace.contains("U1QUE"));
         EXPECT_TRUE(trace.contains("Port = " + d.device.ip + ",Registration data = "));
     }

@@ -53,16 +53,16 @@ struct Case {
     const char* name;
     bool fax = false;
     Call call = Call::Registration;
-    std::vector<std::string> answers; // registration page bodies in turn ("404" answers 404)
-    bool online = true;               // the device answers the status question
+    std::vector<std::string> answers{};  // registration page bodies in turn ("404" answers 404)
+    bool online = true;                  // the device answers the status question
     bool lcd = false;
     bool listed = true;
-    std::string oid;
+    std::string oid{};
     unsigned task = 12;
-    std::vector<std::string> starts;   // launch lines, without the newline
-    std::vector<std::string> requests; // RegiType or element of each post, in turn
+    std::vector<std::string> starts{};   // launch lines, without the newline
+    std::vector<std::string> requests{}; // RegiType or element of each post, in turn
     std::string uniqueId = "Q7";
-    std::string currentUser; // the current-user document's user, when one is written
+    std::string currentUser{};           // the current-user document's user, when one is written
 };
 
 // One device of the case on its own address, with everything the server reads about it.

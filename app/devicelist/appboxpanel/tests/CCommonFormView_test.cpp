@@ -51,7 +51,7 @@ std::string numbered(int n)
 {
     std::string out;
     for (int i = 1; i <= n; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "N%02d", i);
         out += builtin(name, name);
     }

@@ -138,8 +138,9 @@ TEST_F(WorkflowTest, CredentialTypesAskTheirOwners)
         ASSERT_EQ(c.owner->events.size(), 1u);
         EXPECT_EQ(c.owner->events[0].control, c.control);
         EXPECT_EQ(c.owner->events[0].event, L"get");
-        if (c.found)
+        if (c.found) {
             EXPECT_STREQ(result, L"<userid>m</userid><password>p</password>");
+        }
     }
     // Not stored: the authentication dialog asks; Cancel gives nothing.
     DialogHook<CQVRAuthenticateDlg>::Set([](CQVRAuthenticateDlg& d) {

@@ -239,8 +239,9 @@ TEST_F(RegistrationTest, FaxToPcAnswers)
         EXPECT_EQ(ScanFaxRegistration(ui).RegisterFaxToPc(host(), L"PC1", L"10.1.2.3", &instance, true), c.ok)
             << c.reply;
         ASSERT_EQ(boxes.size(), c.message.empty() ? 0u : 1u) << c.reply;
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(boxes[0].text, c.message) << c.reply;
+        }
         ASSERT_EQ(accepted().size(), 1u);
         EXPECT_NE(accepted()[0].find("UniqueID=\"10.1.2.300000000\""), std::string::npos);
         EXPECT_EQ(fax->of(L"pcfaxsettings.actcred", L"setuniqueid").size(),
