@@ -1,5 +1,6 @@
 # Adds other screens' pages to a page set without replacing any file already in the shell's set or
-# taken from an earlier folder; subfolders (images/, ...) are merged file by file the same way.
+# taken from an earlier folder (silently when it is the same file); subfolders (images/, ...) are merged
+# file by file the same way.
 # With RTL=ON every page's <html> element gets dir="rtl".
 #   cmake "-DSRC=<folder>;<folder>" -DDST=<page set> -DKEEP=<shell's pages> [-DRTL=ON] -P merge_pages.cmake
 cmake_policy(VERSION 3.20)
@@ -11,11 +12,23 @@ foreach(dir IN LISTS SRC)
     if(IS_DIRECTORY "${dir}/${f}")
       continue()
     endif()
-    if(EXISTS "${KEEP}/${f}" OR f IN_LIST taken)
-      message(WARNING "page ${dir}/${f} not added: the page set already has ${f}")
+    set(have "")
+    if(EXISTS "${KEEP}/${f}")
+      set(have "${KEEP}/${f}")
+    elseif(f IN_LIST taken)
+      set(have "${from_${f}}")
+    endif()
+    if(have)
+      # A copy of the same file is no conflict; another file under that name is left out.
+      file(SHA256 "${have}" kept)
+      file(SHA256 "${dir}/${f}" offered)
+      if(NOT kept STREQUAL offered)
+        message(WARNING "page ${dir}/${f} not added: the page set already has ${f}")
+      endif()
       continue()
     endif()
     list(APPEND taken "${f}")
+    set("from_${f}" "${dir}/${f}")
     get_filename_component(folder "${DST}/${f}" DIRECTORY)
     file(MAKE_DIRECTORY "${folder}")
     if(RTL AND f MATCHES "\\.(html|htm|xslt)$")
