@@ -98,8 +98,9 @@ TEST(ActionInfoList, LoadAndRun)
         ASSERT_TRUE(list.Load(c.xml));
         EXPECT_EQ(list.IsAvailable(), c.result);
         ASSERT_EQ(recorder.runs.size(), c.runs);
-        if (c.runs > 0)
+        if (c.runs > 0) {
             EXPECT_EQ(recorder.runs.back()[L"v"], c.lastValue);
+        }
     }
 }
 

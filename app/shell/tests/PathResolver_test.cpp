@@ -93,7 +93,8 @@ TEST(PathResolver, PathEntries)
         SCOPED_TRACE(plat::toUtf8(std::wstring(c.name) + L" " + c.value));
         auto [ok, out] = resolve(c.name, c.value);
         EXPECT_EQ(ok, c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out, c.out);
+        }
     }
 }

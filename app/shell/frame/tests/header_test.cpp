@@ -331,8 +331,9 @@ TEST(UIMode, FirstFrameFollowsPreferenceRequestAndLastSaved)
         EXPECT_EQ(f.ctrl.GetMainMode(), c.mode);
         std::string m = std::to_string(c.mode);
         EXPECT_EQ(f.log, (std::vector<std::string>{"make" + m, "show" + m}));
-        if (prefs != nullptr && *c.requestedTab == 0)
+        if (prefs != nullptr && *c.requestedTab == 0) {
             EXPECT_EQ(prefs->events, (std::vector<std::wstring>{L"userpreferences.usermode:get"}));
+        }
     }
 }
 
