@@ -187,6 +187,23 @@ TEST(PictorScan, AJobOfSheetsThroughTheFeederEndsAtTheJam)
     EXPECT_TRUE(e.waitFor("CloseDSM:OK"));
 }
 
+// A failed step's completion line waits until the error line has been read off its pipe, so a reader
+// whose error thread runs late still has the text when it sees the step end.
+TEST(PictorScan, AFailedStepsEndWaitsUntilItsErrorLineIsRead)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::SaneLab lab;
+    Engine e;
+    e.send("dsm=OpenDSM()\n");
+    ASSERT_TRUE(e.waitFor("OpenDSM:OK"));
+    e.send("dsm:SetColorMode('TWPT_RGB')\n");
+    ASSERT_TRUE(e.process.stderrPipe().waitReadable(10000));
+    EXPECT_FALSE(e.process.stdoutPipe().waitReadable(300)) << "the step ended with its error unread";
+    ASSERT_TRUE(e.waitFor("SetColorMode:FAIL"));
+    EXPECT_NE(e.err.find("Error: SetColorMode: no source is open\n"), std::string::npos) << e.err;
+}
+
 TEST(PictorScan, ConversionsAndFailuresAnswerNil)
 {
     Engine e;
