@@ -10,7 +10,7 @@ namespace {
 
 // The makers by lower-cased type, under their lock.
 struct Makers {
-    std::mutex lock;
+    std::mutex lock{};
     std::map<std::wstring, TranslatorFactory::Maker> byType;
 };
 
