@@ -10,6 +10,7 @@
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "frame/EngineHost.h"
 #include "frame/HelperModule.h"
+#include "frame/PipeReader.h"
 #include "frame/WorkerThread.h"
 #include "plat/com_aggregate.h"
 #include "plat/com_connection.h"
@@ -78,8 +79,12 @@ private:
     // The engine thread and its pipe threads (CCZeloImageProcessorEngine.cpp).
     void StartEngineProcess();
     void StdInThread(scanframe::EngineRun& run, const std::atomic<bool>& stop);
-    void StdOutThread(scanframe::EngineRun& run, const std::atomic<bool>& stop);
-    void StdErrThread(scanframe::EngineRun& run, const std::atomic<bool>& stop);
+    // Both readers take the engine's stderr through `errors`, only under bufLock_, so error text the
+    // engine wrote before a chunk of output is in sz_err by the time that chunk is looked at.
+    void StdOutThread(scanframe::EngineRun& run, scanframe::PipeReader& errors, const std::atomic<bool>& stop);
+    void StdErrThread(scanframe::EngineRun& run, scanframe::PipeReader& errors, const std::atomic<bool>& stop);
+    // Appends error text (bufLock_ held); true when "Error:" in it ends a started run.
+    bool appendErrors(const std::wstring& chunk);
     // Empties every text, flag and queue after the engine ended.
     void resetBuffer();
 

@@ -7,6 +7,8 @@
 #include "plat/trace.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -14,6 +16,13 @@ constexpr unsigned kPauseMs = 50;
 constexpr std::uint64_t kJoinMs = 5000;
 constexpr std::size_t kMaxRead = 65535;
 constexpr std::size_t kMaxCommandLine = 260;
+
+// Test hook: QVR_ZELO_LATE_ERRORS_MS holds the stderr reader back that long before each read.
+unsigned lateErrorReadsMs()
+{
+    const char* v = std::getenv("QVR_ZELO_LATE_ERRORS_MS");
+    return v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10) % 10000) : 0;
+}
 
 } // namespace
 
@@ -127,9 +136,11 @@ void CCZeloImageProcessor::StartEngineProcess()
     plat::trace("CCZeloImageProcessor::StartEngineProcess: Pictor Process Created!");
     engine_.setRun(run);
     scanframe::EngineRun& r = *run;
-    run->startThread([this, &r](const std::atomic<bool>& stop) { StdOutThread(r, stop); });
+    // Kept by the threads, which may outlive this call.
+    auto errors = std::make_shared<scanframe::PipeReader>(r.errors(), kMaxRead);
+    run->startThread([this, &r, errors](const std::atomic<bool>& stop) { StdOutThread(r, *errors, stop); });
     run->startThread([this, &r](const std::atomic<bool>& stop) { StdInThread(r, stop); });
-    run->startThread([this, &r](const std::atomic<bool>& stop) { StdErrThread(r, stop); });
+    run->startThread([this, &r, errors](const std::atomic<bool>& stop) { StdErrThread(r, *errors, stop); });
     run->superviseUntilExit(kPauseMs);
     bool joined = run->stopThreads(kJoinMs);
     plat::tracef("CCZeloImageProcessor:StartEngineProcess: threads joined: %s", joined ? "yes" : "no");
@@ -177,8 +188,10 @@ void CCZeloImageProcessor::StdInThread(scanframe::EngineRun& run, const std::ato
     }
 }
 
-// Collects the output and scans it for the current step's markers.
-void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+// Collects the output and scans it for the current step's markers. The error text already waiting
+// is taken first: the engine wrote it before this output.
+void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, scanframe::PipeReader& errors,
+                                        const std::atomic<bool>& stop)
 {
     scanframe::PipeReader reader(run.output(), kMaxRead);
     ZeloEngineHost host(*this, stop);
@@ -188,8 +201,11 @@ void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, const std::at
             continue;
         std::wstring snapshot, front;
         LONG resId = -1;
+        bool failed = false;
         {
             std::lock_guard g(bufLock_);
+            std::wstring waiting = errors.pass(0);
+            failed = !waiting.empty() && appendErrors(waiting);
             host.begin(p_buf.outputEpoch);
             p_buf.sz_out += chunk;
             p_buf.b_out = true;
@@ -199,6 +215,8 @@ void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, const std::at
             if (!p_buf.v_res_id.empty())
                 resId = p_buf.v_res_id.front();
         }
+        if (failed)
+            fireCompleted(E_FAIL);
         if (!front.empty())
             ZeloMarkerScan::run(host, snapshot, front, resId);
         // Pollers look once the markers of this chunk have been scanned.
@@ -207,22 +225,39 @@ void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, const std::at
     plat::trace("CCZeloImageProcessor:StdOutThread: _endthreadex( 0 )");
 }
 
-// Collects the error text; "Error:" in it ends a started run with E_FAIL.
-void CCZeloImageProcessor::StdErrThread(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+// Appends error text the engine wrote.
+bool CCZeloImageProcessor::appendErrors(const std::wstring& chunk)
 {
-    scanframe::PipeReader reader(run.errors(), kMaxRead);
+    p_buf.sz_err += chunk;
+    p_buf.b_err = true;
+    return p_buf.b_notify && p_buf.sz_err.find(L"Error:") != std::wstring::npos;
+}
+
+// Collects the error text; "Error:" in it ends a started run with E_FAIL. It waits for bytes
+// without the lock and reads them under it, so the stdout thread never sees them half taken.
+void CCZeloImageProcessor::StdErrThread(scanframe::EngineRun& run, scanframe::PipeReader& errors,
+                                        const std::atomic<bool>& stop)
+{
+    const unsigned lateMs = lateErrorReadsMs();
     while (!stop.load()) {
-        std::wstring chunk = reader.pass(kPauseMs);
-        if (chunk.empty())
+        if (!run.errors().waitReadable(static_cast<int>(kPauseMs)))
             continue;
+        if (lateMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
         bool failed = false;
+        bool ended = false;
         {
             std::lock_guard g(bufLock_);
-            p_buf.sz_err += chunk;
-            p_buf.b_err = true;
-            failed = p_buf.b_notify && p_buf.sz_err.find(L"Error:") != std::wstring::npos;
+            std::wstring chunk = errors.pass(0);
+            if (!chunk.empty())
+                failed = appendErrors(chunk);
+            else
+                ended = errors.lastBytes().empty() && run.errors().waitReadable(0);
         }
         if (failed)
             fireCompleted(E_FAIL);
+        // The stream's end or an error stays readable: the pause is kept all the same.
+        if (ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
     }
 }

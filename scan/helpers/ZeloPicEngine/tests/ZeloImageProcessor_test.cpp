@@ -246,6 +246,31 @@ TEST(ZeloImageProcessor, ErrorTextEndsAStartedRunOnce)
     EXPECT_EQ(perform(c.p, L"emiterr('Error: x') print('S:OK')\n", L"S"), S_OK);
 }
 
+TEST(ZeloImageProcessor, AFailedStepKeepsTheErrorLineWrittenJustBeforeItsEndWhenTheErrorReaderIsLate)
+{
+    // The engine writes its error line and its step's end back to back; the stderr reader is held
+    // back well past the end, so only the stdout thread can have taken the error text in time.
+    ASSERT_EQ(::setenv("QVR_ZELO_LATE_ERRORS_MS", "400", 1), 0);
+    {
+        LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so",
+                         "while read line && [ \"$line\" != exit ]; do\n"
+                         "  echo \"Error: no scanner $line\" >&2; echo 'Step:FAIL'\n"
+                         "done\n");
+        Connected c(create(copy.lib));
+        ASSERT_EQ(c.start(L"async\n", {{L"Step", 1}}), S_OK);
+        ASSERT_TRUE(c.sink->waitFor(DISPID_ZELO_EVCOMPLETED, 1));
+        BSTR err;
+        EXPECT_EQ(c.p->GetError(&err), S_OK);
+        EXPECT_EQ(err.str(), L"Error: no scanner async\n");
+        c.output();
+        EXPECT_EQ(perform(c.p, L"sync\n", L"Step"), E_FAIL);
+        BSTR syncErr;
+        EXPECT_EQ(c.p->GetError(&syncErr), S_OK);
+        EXPECT_EQ(syncErr.str(), L"Error: no scanner sync\n");
+    }
+    ::unsetenv("QVR_ZELO_LATE_ERRORS_MS");
+}
+
 TEST(ZeloImageProcessor, AFailedStepIsTheSynchronousResultOnceTheQueueHasRunEmpty)
 {
     Processor p = create(builtLibrary());
