@@ -214,7 +214,7 @@ bool CLPixop::SetAppKey()
 {
     const std::string key(m_ConnInfo.arcDeviceRegPath,
                           strnlen(m_ConnInfo.arcDeviceRegPath, sizeof m_ConnInfo.arcDeviceRegPath));
-    return RunSync(L"dsm:SetAppKey('" + AppKeyText(plat::fromCodePage(key)) + L"')", L"SetAppKey", 1000);
+    return RunSync(L"dsm:SetAppKey('" + pixop::AppKeyText(plat::fromCodePage(key)) + L"')", L"SetAppKey", 1000);
 }
 
 bool CLPixop::OpenSource()
@@ -230,22 +230,6 @@ bool CLPixop::CloseSource()
 bool CLPixop::CloseDSM()
 {
     return RunSync(L"dsm:CloseDSM()", L"CloseDSM", 1000);
-}
-
-// The key's value as the engine reads it, quoted for the command's string: every backslash doubled
-// unless the first one already is (then the key is taken as already doubled).
-std::wstring CLPixop::AppKeyText(const std::wstring& key)
-{
-    std::wstring value = key;
-    if (pixop::DoubleKeyBackslashes(key) == key) {
-        value.clear();
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            value += key[i];
-            if (key[i] == L'\\' && i + 1 < key.size() && key[i + 1] == L'\\')
-                ++i;
-        }
-    }
-    return pixop::QuoteScriptText(value);
 }
 
 // "/" for "\", a leading "\\" kept.

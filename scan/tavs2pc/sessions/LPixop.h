@@ -48,8 +48,6 @@ public:
     const std::wstring& OutputExtension() const { return m_strOutputExtension; }
     // The folder form the engine takes: "/" for every "\" but a leading "\\".
     static std::wstring ToSlashDir(const std::wstring& path);
-    // The quoted text of the device key inside the SetAppKey command.
-    static std::wstring AppKeyText(const std::wstring& key);
     // The language-file key of an engine error (empty: no box), and the box.
     static std::wstring ErrorMessageKey(const std::wstring& errorText);
     void ShowUserErrorMsg(std::wstring errorText);

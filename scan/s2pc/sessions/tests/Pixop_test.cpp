@@ -13,6 +13,7 @@
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 #include "qvrtest/sanelab.h"
 
@@ -66,13 +67,7 @@ public:
 // script limit, and fails a job that never ends soon enough for the retry to run.
 bool pumpUntil(const std::function<bool()>& done, int seconds = 90)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return qvrtest::PumpUntil(done, seconds);
 }
 
 // A profile document with one profile.

@@ -1,7 +1,7 @@
 // Handing a scan job to a processor, and the network events' early refusals.
 #include "FakeEngine.h"
 #include "ProcessorFixtures.h"
-#include "PumpUntil.h"
+#include "qvrtest/pumpuntil.h"
 #include "ScanEvents.h"
 #include "TavTaskNotifyCallback.h"
 

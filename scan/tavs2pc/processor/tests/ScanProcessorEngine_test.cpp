@@ -1,7 +1,7 @@
 // The scan processor built with the engine session for image-script jobs: a whole job over the real
 // scan-and-process engine, the image processor and SANE's test backend, and a job whose engine is
 // not registered.
-#include "PumpUntil.h"
+#include "qvrtest/pumpuntil.h"
 #include "S2PCScanProcessor.h"
 
 #include "plat/clock.h"
@@ -22,7 +22,7 @@
 #include <regex>
 
 namespace fs = std::filesystem;
-using s2pctest::PumpUntil;
+using qvrtest::PumpUntil;
 
 namespace {
 

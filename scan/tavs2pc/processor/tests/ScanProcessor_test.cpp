@@ -2,7 +2,7 @@
 // folders, a light job from the start message to the run's end over a scripted image processor, and
 // the end of an image-script job by its two events.
 #include "FakeEngine.h"
-#include "PumpUntil.h"
+#include "qvrtest/pumpuntil.h"
 #include "ProcessorFixtures.h"
 #include "ProgramFolder.h"
 
@@ -26,7 +26,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using s2pctest::PumpUntil;
+using qvrtest::PumpUntil;
 using s2pctest::Profile;
 using s2pctest::ProfileText;
 

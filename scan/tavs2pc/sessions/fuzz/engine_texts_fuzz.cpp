@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parts[n] += static_cast<char>(data[i]);
     }
     (void)CLPixop::ErrorMessageKey(plat::fromUtf8(parts[0]));
-    if (!OneQuotedString(CLPixop::AppKeyText(plat::fromUtf8(parts[1]))))
+    if (!OneQuotedString(pixop::AppKeyText(plat::fromUtf8(parts[1]))))
         std::abort();
     if (!OneQuotedString(pixop::QuoteScriptText(plat::fromUtf8(parts[2]))))
         std::abort();

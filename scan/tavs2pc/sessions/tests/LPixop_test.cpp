@@ -1,7 +1,7 @@
 // The light scan session: its commands and decisions against a scripted image processor, and whole
 // jobs on the real image processor, the stand-in engine and SANE's test backend.
 #include "FakeEngine.h"
-#include "PumpUntil.h"
+#include "qvrtest/pumpuntil.h"
 #include "LPixop.h"
 #include "ProgramFolder.h"
 
@@ -26,7 +26,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using s2pctest::PumpUntil;
+using qvrtest::PumpUntil;
 using fakeengine::Answer;
 
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-namespace s2pctest {
+namespace qvrtest {
 
 // True once the condition holds, false when `seconds` passed first.
 inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60)
@@ -20,4 +20,4 @@ inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60)
     return true;
 }
 
-} // namespace s2pctest
+} // namespace qvrtest
