@@ -1,6 +1,7 @@
 #include "FaxActivationFiles.h"
 
 #include "FaxFiles.h"
+#include "common/FileUtil.h"
 #include "common/XmlText.h"
 
 #include <plat/text.h>
@@ -89,12 +90,14 @@ std::wstring DeviceFilePath(const std::wstring& folder)
     return folder + L"/FaxConfig/FaxActivatedDeviceInfo.xml";
 }
 
-// The list from the file, or an empty file made where there was none.
+// The list from the file, or an empty file made where there was none or in place of a damaged one,
+// which is kept aside.
 bool LoadCredentials(const std::wstring& path, FaxCredentialMap& map)
 {
     map.clear();
     auto doc = loadFile(path);
     if (!doc) {
+        FileUtil::KeepDamagedAside(path);
         FaxFiles::CreateEmpty(path);
         return false;
     }
@@ -102,12 +105,14 @@ bool LoadCredentials(const std::wstring& path, FaxCredentialMap& map)
     return true;
 }
 
-// The list from the file, or an empty file made where there was none.
+// The list from the file, or an empty file made where there was none or in place of a damaged one,
+// which is kept aside.
 bool LoadDevices(const std::wstring& path, FaxDeviceMap& map)
 {
     map.clear();
     auto doc = loadFile(path);
     if (!doc) {
+        FileUtil::KeepDamagedAside(path);
         FaxFiles::CreateEmpty(path);
         return false;
     }

@@ -5,6 +5,7 @@
 #include <OEMFramework/COEMManager.h>
 #include <plat/clock.h>
 #include <plat/folders.h>
+#include <plat/keepaside.h>
 #include <plat/replacefile.h>
 #include <plat/text.h>
 
@@ -362,6 +363,19 @@ bool CreateParentFolder(const std::wstring& path)
         return false;
     std::ofstream file(p, std::ios::binary | std::ios::trunc);
     return static_cast<bool>(file);
+}
+
+// A regular file with bytes that opens for reading, renamed without replacing anything.
+std::wstring KeepDamagedAside(const std::wstring& path)
+{
+    if (path.empty())
+        return {};
+    const fs::path p = toPath(path);
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) == 0 || ec || !std::ifstream(p, std::ios::binary))
+        return {};
+    const fs::path kept = plat::keepAside(p);
+    return kept.empty() ? std::wstring() : plat::fromUtf8(kept.string());
 }
 
 // Copies files or folders silently, creating folders and replacing files as needed.

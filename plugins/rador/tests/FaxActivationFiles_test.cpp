@@ -116,14 +116,23 @@ TEST(FaxActivationFiles, VendorAndProductIdsAndDevicesWithoutIsUsb)
     EXPECT_EQ(devices[L"USB005"].isusb, 1u);
     EXPECT_EQ(devices[L"USB005"].vendorid, 0x2345); // cut to 16 bits
 
-    // A missing list is made empty; one that does not load stays as it is.
+    // A missing list is made empty; one that does not load is kept aside before a list is saved in its
+    // place, so the other devices' records are not lost.
     std::filesystem::remove(faxFile("pcfaxactivationcred.xml"));
     FaxCredentialMap credentials{{L"x", {}}};
     EXPECT_FALSE(
         FaxActivationFiles::LoadCredentials(FaxActivationFiles::CredentialFilePath(data()), credentials));
     EXPECT_TRUE(credentials.empty());
     EXPECT_TRUE(std::filesystem::exists(faxFile("pcfaxactivationcred.xml")));
+    EXPECT_FALSE(std::filesystem::exists(faxFile("pcfaxactivationcred.xml.damaged")));
     writeFile(faxFile("FaxActivatedDeviceInfo.xml"), "<activationlist><device>");
     EXPECT_FALSE(FaxActivationFiles::LoadDevices(FaxActivationFiles::DeviceFilePath(data()), devices));
-    EXPECT_EQ(readFile(faxFile("FaxActivatedDeviceInfo.xml")), "<activationlist><device>");
+    devices[L"USB009"].isusb = 1;
+    ASSERT_TRUE(FaxActivationFiles::SaveDevices(FaxActivationFiles::DeviceFilePath(data()), devices));
+    EXPECT_EQ(readFile(faxFile("FaxActivatedDeviceInfo.xml.damaged")), "<activationlist><device>");
+    writeFile(faxFile("pcfaxactivationcred.xml"), "<activationlist><device userid=");
+    EXPECT_FALSE(
+        FaxActivationFiles::LoadCredentials(FaxActivationFiles::CredentialFilePath(data()), credentials));
+    EXPECT_EQ(readFile(faxFile("pcfaxactivationcred.xml.damaged")), "<activationlist><device userid=");
+    EXPECT_EQ(readFile(faxFile("pcfaxactivationcred.xml")), "");
 }

@@ -24,6 +24,10 @@ bool FileExists(const std::wstring& path);
 std::wstring GetFirstFileName(const std::wstring& pattern);
 // Creates the missing folders of a file's path, then the file itself, empty.
 bool CreateParentFolder(const std::wstring& path);
+// Moves a readable file that holds bytes but did not load to "<name>.damaged" (or "-N"), so what is
+// written in its place loses nothing; a missing, empty or unreadable file stays. The new path, empty
+// when nothing moved.
+std::wstring KeepDamagedAside(const std::wstring& path);
 bool CopyFiles(const std::wstring& from, const std::wstring& to);
 // Deletes files or folders (wildcards allowed); not permanent moves them to the user's trash.
 bool DeleteFiles(const std::wstring& path, bool permanent);

@@ -38,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const _com_error&) {
     }
     std::remove(file.c_str());
+    std::remove((file + ".damaged").c_str()); // a list that did not load is kept aside
     return 0;
 }

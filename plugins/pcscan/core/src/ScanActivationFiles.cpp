@@ -22,11 +22,13 @@ namespace ScanActivationFiles {
 
 namespace {
 
-// The file's document, or a missing file made empty with its folders.
+// The file's document, or a missing file made empty with its folders; a damaged one is kept aside
+// first, so the next save does not overwrite the other devices' records.
 bool loadList(const std::wstring& path, const std::function<void(xmlNode*)>& read)
 {
     MsXmlWrapper doc(path, true);
     if (!doc.IsLoaded()) {
+        FileUtil::KeepDamagedAside(path);
         const std::filesystem::path file(plat::toUtf8(path));
         std::error_code ec;
         if (!path.empty() && !std::filesystem::exists(file, ec) && FileUtil::CreateParentFolder(path))

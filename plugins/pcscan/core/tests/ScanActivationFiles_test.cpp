@@ -117,11 +117,26 @@ TEST(ScanActivationFiles, MissingFilesAreMadeAndDamagedOnesKept)
     EXPECT_TRUE(fs::is_regular_file(plat::toUtf8(path)));
     EXPECT_EQ(fs::file_size(plat::toUtf8(path)), 0u);
 
+    // A damaged list is kept aside before anything is written in its place, for both lists.
     const std::wstring damaged = ScanActivationFiles::ActivatedDeviceFilePath(folder);
     writeFile(damaged, "<activationlist><device>");
     ActivationRecordMap records;
     EXPECT_FALSE(ScanActivationFiles::LoadActivatedDevices(damaged, records));
-    EXPECT_EQ(readFile(plat::toUtf8(damaged)), "<activationlist><device>");
+    ScanActivationRecord one;
+    one.portorip = L"10.0.0.9";
+    records[one.portorip] = one;
+    ASSERT_TRUE(ScanActivationFiles::SaveActivatedDevices(damaged, records, false));
+    EXPECT_EQ(readFile(plat::toUtf8(damaged) + ".damaged"), "<activationlist><device>");
+
+    writeFile(path, "<activationlist><device userid=\"a\" password=\"1");
+    EXPECT_FALSE(ScanActivationFiles::LoadCredentials(path, map));
+    EXPECT_EQ(fs::file_size(plat::toUtf8(path)), 0u);
+    EXPECT_EQ(readFile(plat::toUtf8(path) + ".damaged"), "<activationlist><device userid=\"a\" password=\"1");
+    writeFile(path, "again");
+    EXPECT_FALSE(ScanActivationFiles::LoadCredentials(path, map));
+    EXPECT_EQ(readFile(plat::toUtf8(path) + ".damaged-2"), "again") << "an earlier one is not replaced";
+    EXPECT_FALSE(ScanActivationFiles::LoadCredentials(path, map));
+    EXPECT_FALSE(fs::exists(plat::toUtf8(path) + ".damaged-3")) << "the empty list made is no damage";
 }
 
 TEST(ScanActivationFiles, RecordOfTheSelectedDevice)
