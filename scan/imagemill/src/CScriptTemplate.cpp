@@ -74,18 +74,35 @@ std::wstring CScriptTemplate::LuaString(const std::wstring& text)
     return out + L"'";
 }
 
-// Substitutes in placeholder order, then reads the annotations of every comment.
+// Substitutes in one pass over the template, then reads the annotations of every comment.
 void CScriptTemplate::Preprocess()
 {
     m_script.clear();
-    std::wstring work = m_template;
-    for (const auto& [placeholder, replacement] : m_values) {
-        if (placeholder.empty())
-            continue;
-        for (std::size_t at = work.find(placeholder); at != std::wstring::npos;
-             at = work.find(placeholder, at + replacement.size()))
-            work.replace(at, placeholder.size(), replacement);
+    std::wstring work;
+    work.reserve(m_template.size());
+    std::size_t done = 0;
+    while (done < m_template.size()) {
+        // The placeholder found first; of those found at one place, the longest.
+        std::size_t first = std::wstring::npos;
+        const std::pair<const std::wstring, std::wstring>* found = nullptr;
+        for (const auto& value : m_values) {
+            if (value.first.empty())
+                continue;
+            const std::size_t at = m_template.find(value.first, done);
+            if (at < first ||
+                (at == first && at != std::wstring::npos && value.first.size() > found->first.size())) {
+                first = at;
+                found = &value;
+            }
+        }
+        if (found == nullptr)
+            break;
+        work.append(m_template, done, first - done);
+        work += found->second;
+        done = first + found->first.size();
     }
+    if (done < m_template.size())
+        work.append(m_template, done, std::wstring::npos);
     m_script = std::move(work);
     std::size_t position = 0;
     while (position < m_script.size()) {

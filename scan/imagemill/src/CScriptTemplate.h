@@ -1,5 +1,4 @@
-// A script template: the Lua text as loaded, its substitutions (placeholder to replacement, in
-// placeholder order) and, after preprocessing, the finished script with the annotations found in
+// A script template: the Lua text as loaded, its substitutions (placeholder to replacement) and, after preprocessing, the finished script with the annotations found in
 // its comments: completion strings ("@@completion"), progress prefixes ("@@progress") and message
 // prefixes ("@@message"). A plain value; preprocessing appends to the annotation lists, so each
 // copy is preprocessed once.
@@ -26,7 +25,8 @@ public:
     void SetString(const std::wstring& placeholder, const std::wstring& text);
     // Whether a substitution for the placeholder is set.
     bool HasValue(const std::wstring& placeholder) const { return m_values.count(placeholder) != 0; }
-    // Replaces the placeholders in the template and collects the annotations of the comments.
+    // Replaces the placeholders the template holds in one pass (a replacement is never searched again)
+    // and collects the annotations of the comments.
     void Preprocess();
 
     std::wstring GetScriptText() const { return m_script; }

@@ -1,4 +1,4 @@
-// Script templates: loading, substitutions in placeholder order, annotations from comments only.
+// Script templates: loading, substitutions in one pass, annotations from comments only.
 #include "CScriptTemplate.h"
 
 #include "LibraryFiles.h"
@@ -32,16 +32,17 @@ struct FileBeside {
 
 } // namespace
 
-TEST(ScriptTemplate, SubstitutionsRunInPlaceholderOrder)
+TEST(ScriptTemplate, OnlyThePlaceholdersOfTheTemplateAreSubstitutedInOnePass)
 {
     struct Case {
         std::vector<std::pair<std::wstring, std::wstring>> values;
         const wchar_t* script;
     } cases[] = {
-        {{{L"${A}", L"[${B}]"}, {L"${B}", L"x"}}, L"x[x][x]"},
+        {{{L"${A}", L"[${B}]"}, {L"${B}", L"x"}}, L"x[${B}][${B}]"},
         {{{L"${A}", L"x"}, {L"${B}", L"[${A}]"}}, L"[${A}]xx"},
         {{{L"${A}", L"<${A}>"}}, L"${B}<${A}><${A}>"},
         {{{L"", L"never"}}, L"${B}${A}${A}"},
+        {{{L"${A}", L"1"}, {L"${A}${A}", L"2"}}, L"${B}2"},
     };
     for (const Case& c : cases) {
         CScriptTemplate t = fromText(L"${B}${A}${A}");
@@ -50,6 +51,15 @@ TEST(ScriptTemplate, SubstitutionsRunInPlaceholderOrder)
         t.Preprocess();
         EXPECT_EQ(t.GetScriptText(), c.script);
     }
+
+    // A value that names another placeholder, or holds Lua, stays inside its literal.
+    CScriptTemplate t = fromText(L"prefix = ${FileName}\nfolder = ${DestFolder}\npass = ${JacPass}\n");
+    t.SetString(L"${FileName}", L"scan_${JacPass}");
+    t.SetString(L"${DestFolder}", L"/tmp/${JacUser}");
+    t.SetString(L"${JacUser}", L"..os.execute(1)..");
+    t.SetString(L"${JacPass}", L"1234");
+    t.Preprocess();
+    EXPECT_EQ(t.GetScriptText(), L"prefix = 'scan_${JacPass}'\nfolder = '/tmp/${JacUser}'\npass = '1234'\n");
 }
 
 TEST(ScriptTemplate, StringsCannotLeaveTheirLiteral)
