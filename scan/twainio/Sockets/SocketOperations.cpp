@@ -5,6 +5,7 @@
 #include "Services/Verification.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
@@ -38,6 +39,37 @@ int createTCP(SocketFamily family)
 }
 
 } // namespace SocketOperations
+
+// A non-blocking connect waited for with poll, then the socket made blocking again.
+bool SocketConnectTimeout(int socket, const sockaddr* address, socklen_t length, unsigned long timeoutMs)
+{
+    AbstractLogger& log = SocketOperationsLogger();
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (!TWAINIO_VERIFY(log, flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0,
+                        "( non_blocking_set )", SystemMessage(errno)))
+        return false;
+    int error = 0;
+    if (::connect(socket, address, length) != 0) {
+        error = errno;
+        if (error == EINPROGRESS || error == EINTR) {
+            const int ready = waitFor(socket, POLLOUT, timeoutMs);
+            if (ready == 0) {
+                error = ETIMEDOUT;
+                log.Log("connecting timeout %lu ms expired!", timeoutMs);
+            } else if (ready < 0) {
+                error = errno;
+            } else {
+                socklen_t size = sizeof error;
+                if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
+            }
+        }
+    }
+    ::fcntl(socket, F_SETFL, flags);
+    if (error != 0)
+        log.Log("socket %d: connect failed: %s", socket, SystemMessage(error).c_str());
+    return error == 0;
+}
 
 // Closes a socket.
 bool SocketDestroy(int socket)

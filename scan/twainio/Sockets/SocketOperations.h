@@ -15,6 +15,10 @@ int createTCP(SocketFamily family);
 
 } // namespace SocketOperations
 
+// Connects the socket to the address, waiting at most timeoutMs for the peer; the socket stays
+// blocking for what follows. False (with a log line) when the peer refuses, the wait runs out or the
+// socket fails.
+bool SocketConnectTimeout(int socket, const sockaddr* address, socklen_t length, unsigned long timeoutMs);
 // Closes the socket; true also for the invalid handle (with an informational report).
 bool SocketDestroy(int socket);
 // One send of the bytes, waiting at most timeoutMs (0: without limit) for room; *sent gets the count

@@ -16,8 +16,12 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using devsim::ScannerExchange;
 using devsim::ScannerPort;
@@ -54,6 +58,43 @@ protected:
     plat::TraceCapture trace_;
     qvrtest::ScopedFakeClock clock_; // the manager's waits between attempts pass at once
     std::shared_ptr<ScannerScript> script_;
+};
+
+// A listener on the address whose queue is full, so it leaves further connection requests
+// unanswered: a device that never takes the connection.
+struct FullListener {
+    int listener = -1;
+    std::vector<int> fillers;
+    unsigned short port = 0;
+
+    explicit FullListener(const std::string& ip)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+        socklen_t size = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(listener, 0) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        // Connections until one stays unanswered.
+        for (int i = 0; i < 8; ++i) {
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            fillers.push_back(s);
+            ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            pollfd p{s, POLLOUT, 0};
+            if (::poll(&p, 1, 300) == 0) {
+                port = ntohs(a.sin_port);
+                return;
+            }
+        }
+    }
+    ~FullListener()
+    {
+        for (int s : fillers)
+            ::close(s);
+        ::close(listener);
+    }
 };
 
 // Clears the resolver hook when a test ends.
@@ -185,6 +226,33 @@ TEST_F(IoNetTest, TheHostTextDecidesTheSocketAndTheResolution)
         ASSERT_TRUE(m.Open(&config)) << host;
         EXPECT_TRUE(trace_.contains("(::1), port " + std::to_string(v6->port())));
     }
+}
+
+TEST_F(IoNetTest, ADeviceThatNeverTakesTheConnectionFailsWithinThePortsTimeOut)
+{
+    FullListener silent(addr_.ip());
+    ASSERT_NE(silent.port, 0) << "the listener's queue did not fill";
+    TestConfig config = TestConfig::network(addr_.ip(), silent.port);
+    IOManager m;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m.Open(&config));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(4500));
+    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_TRUE(trace_.contains("connecting timeout 5000 ms expired!"));
+    EXPECT_TRUE(trace_.contains("cannot connect to remote address " + addr_.ip()));
+
+    // A refused connection fails at once, and the port opens again once the device listens.
+    FullListener closed(addr_.ip());
+    ::close(closed.listener);
+    closed.listener = -1;
+    TestConfig refused = TestConfig::network(addr_.ip(), closed.port);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m.Open(&refused));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2));
+    auto port = serve({ScannerExchange::whole("A", "B")});
+    TestConfig open = TestConfig::network(addr_.ip(), port->port());
+    EXPECT_TRUE(m.Open(&open));
 }
 
 TEST_F(IoNetTest, ThePortsReadTimeOutsAndAClosedPortOfItsOwn)

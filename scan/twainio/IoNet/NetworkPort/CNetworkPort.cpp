@@ -10,7 +10,7 @@ CNetworkPort::~CNetworkPort()
     close();
 }
 
-// A fresh socket of the host's family, connected to its port.
+// A fresh socket of the host's family, connected to its port within the port's time-out.
 bool CNetworkPort::open(IOConfig* config)
 {
     const bool closed = close();
@@ -25,7 +25,7 @@ bool CNetworkPort::open(IOConfig* config)
     if (!TWAINIO_VERIFY(IONWLogger(), m_socket != SocketOperations::kInvalidSocket, "is_created()",
                         "SocketCreateTCP"))
         return false;
-    return ConnectToHost(m_socket, host, config->GetNetworkPort());
+    return ConnectToHost(m_socket, host, config->GetNetworkPort(), kConnectTimeoutMs);
 }
 
 bool CNetworkPort::write(const void* data, unsigned long size, unsigned long* written,

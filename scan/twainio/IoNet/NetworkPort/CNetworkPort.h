@@ -10,7 +10,11 @@ public:
     CNetworkPort() = default;
     // Closes the connection.
     ~CNetworkPort() override;
-    // Closes any connection, then connects to the configuration's host and port.
+    // The longest wait for a device to take the connection: the I/O manager's default read time-out.
+    static constexpr unsigned long kConnectTimeoutMs = 5000;
+
+    // Closes any connection, then connects to the configuration's host and port, waiting at most
+    // kConnectTimeoutMs for each of its addresses.
     bool open(IOConfig* config) override;
     // One send of the bytes, waiting at most the time-out for room.
     bool write(const void* data, unsigned long size, unsigned long* written,

@@ -54,8 +54,9 @@ int CreateSocketForHost(const std::string& host)
     return SocketOperations::kInvalidSocket;
 }
 
-// Tries each address of the family in turn until one connection is made.
-bool ConnectToHost(int socket, const std::string& host, unsigned short port)
+// Tries each address of the family in turn, a fresh socket for each after the first, until one
+// connection is made within the time-out.
+bool ConnectToHost(int& socket, const std::string& host, unsigned short port, unsigned long timeoutMs)
 {
     std::string address;
     if (!AddressTextOf(host, address))
@@ -67,10 +68,19 @@ bool ConnectToHost(int socket, const std::string& host, unsigned short port)
     std::vector<plat::ResolvedAddress> results;
     if (plat::resolveHost(address, query, results) != 0)
         return false;
+    bool tried = false;
     for (const plat::ResolvedAddress& r : results) {
         if (r.family != query.family)
             continue;
-        if (::connect(socket, reinterpret_cast<const sockaddr*>(&r.address), r.length) == 0) {
+        if (tried) {
+            SocketDestroy(socket);
+            socket = SocketOperations::createTCP(static_cast<SocketOperations::SocketFamily>(query.family));
+            if (socket == SocketOperations::kInvalidSocket)
+                break;
+        }
+        tried = true;
+        if (SocketConnectTimeout(socket, reinterpret_cast<const sockaddr*>(&r.address), r.length,
+                                 timeoutMs)) {
             SocketOperationsLogger().Log("socket %d connected to remote address %s (%s), port %lu", socket,
                                          host.c_str(), address.c_str(), static_cast<unsigned long>(port));
             return true;

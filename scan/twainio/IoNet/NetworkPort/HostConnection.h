@@ -10,5 +10,7 @@ bool ResolveHostName(const std::string& name, std::string& address);
 bool AddressTextOf(const std::string& host, std::string& address);
 // A TCP socket of the host's address family; the invalid handle when the host has no address.
 int CreateSocketForHost(const std::string& host);
-// Connects the socket to the first of the host's addresses on the port that takes it.
-bool ConnectToHost(int socket, const std::string& host, unsigned short port);
+// Connects to the first of the host's addresses on the port that takes it, each attempt bounded by
+// timeoutMs. The first attempt uses the socket given; each further address gets a fresh socket of the
+// family, the failed one destroyed. The socket last made is left in `socket`.
+bool ConnectToHost(int& socket, const std::string& host, unsigned short port, unsigned long timeoutMs);
