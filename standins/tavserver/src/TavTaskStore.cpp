@@ -161,17 +161,97 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
 
 } // namespace
 
-// The saved tasks; a damaged file is kept aside and the server starts without tasks.
+namespace {
+
+// The owner of a user file's name ("tasks-<uid>.dat"); none for any other name.
+std::optional<std::uint32_t> ownerOfName(const std::string& name, const std::string& stem,
+                                                  const std::string& extension)
+{
+    if (name.size() <= stem.size() + 1 + extension.size() || name.rfind(stem + "-", 0) != 0 ||
+        name.substr(name.size() - extension.size()) != extension)
+        return std::nullopt;
+    const std::string digits = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - extension.size());
+    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0'))
+        return std::nullopt;
+    std::uint64_t uid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        uid = uid * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (uid > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(uid);
+}
+
+} // namespace
+
+// "tasks-<uid>.dat" beside "tasks.dat".
+std::filesystem::path TavTaskStore::UserFile(std::uint32_t owner) const
+{
+    return file_.parent_path() /
+           (file_.stem().string() + "-" + std::to_string(owner) + file_.extension().string());
+}
+
+// One file's tasks into the contents; a damaged file, or one holding another user's task, is kept
+// aside.
+void TavTaskStore::loadFile(const std::filesystem::path& file, std::optional<std::uint32_t> owner,
+                            Contents& into)
+{
+    std::optional<std::string> bytes = readFile(file);
+    if (!bytes)
+        return;
+    std::optional<Contents> parsed = Parse(*bytes);
+    if (parsed && owner)
+        for (const TavTask& t : parsed->tasks)
+            if (t.owner != *owner)
+                parsed.reset();
+    if (!parsed) {
+        const std::filesystem::path aside = plat::keepAside(file);
+        plat::trace("TavTaskStore: damaged task file kept as " + aside.string());
+        return;
+    }
+    into.nextId = std::max(into.nextId, parsed->nextId);
+    std::set<ULONG> known;
+    for (const TavTask& t : into.tasks)
+        known.insert(t.id);
+    for (TavTask& t : parsed->tasks)
+        if (known.insert(t.id).second)
+            into.tasks.push_back(std::move(t));
+}
+
+// Every user's file; a file of the older form is split into users' files and then removed.
 TavTaskStore::Contents TavTaskStore::Load()
 {
     Contents contents;
-    if (std::optional<std::string> bytes = readFile(file_)) {
-        if (std::optional<Contents> parsed = Parse(*bytes)) {
-            contents = std::move(*parsed);
-        } else {
-            const std::filesystem::path aside = plat::keepAside(file_);
-            plat::trace("TavTaskStore: damaged task file kept as " + aside.string());
-        }
+    std::error_code ec;
+    const std::string stem = file_.stem().string(), extension = file_.extension().string();
+    std::vector<std::pair<std::uint32_t, std::filesystem::path>> users;
+    for (const auto& entry : std::filesystem::directory_iterator(file_.parent_path(), ec))
+        if (std::optional<std::uint32_t> owner =
+                ownerOfName(entry.path().filename().string(), stem, extension))
+            users.emplace_back(*owner, entry.path());
+    std::sort(users.begin(), users.end());
+    for (const auto& [owner, path] : users)
+        loadFile(path, owner, contents);
+    if (readFile(file_)) {
+        Contents older;
+        loadFile(file_, std::nullopt, older);
+        std::set<std::uint32_t> owners;
+        for (const TavTask& t : older.tasks)
+            owners.insert(t.owner);
+        contents.nextId = std::max(contents.nextId, older.nextId);
+        std::set<ULONG> known;
+        for (const TavTask& t : contents.tasks)
+            known.insert(t.id);
+        for (TavTask& t : older.tasks)
+            if (known.insert(t.id).second)
+                contents.tasks.push_back(std::move(t));
+        bool split = true;
+        for (std::uint32_t owner : owners)
+            split = saveUser(contents, owner) && split;
+        if (split && std::filesystem::exists(file_, ec))
+            std::filesystem::remove(file_, ec);
     }
     if (std::optional<std::string> next = readFile(nextFile())) {
         unsigned long n = 0;
@@ -184,19 +264,36 @@ TavTaskStore::Contents TavTaskStore::Load()
     }
     for (const TavTask& t : contents.tasks)
         contents.nextId = std::max<ULONG>(contents.nextId, t.id + 1);
+    std::sort(contents.tasks.begin(), contents.tasks.end(),
+              [](const TavTask& a, const TavTask& b) { return a.id < b.id; });
     return contents;
 }
 
+// The owner's tasks alone, 0600.
+bool TavTaskStore::saveUser(const Contents& contents, std::uint32_t owner)
+{
+    Contents own;
+    own.nextId = contents.nextId;
+    for (const TavTask& t : contents.tasks)
+        if (t.owner == owner)
+            own.tasks.push_back(t);
+    int error = 0;
+    if (plat::replaceFile(UserFile(owner), Serialize(own), 0600, &error))
+        return true;
+    plat::tracef("TavTaskStore: task file of %u not written (errno %d)", owner, error);
+    return false;
+}
+
 // Both files, 0600, each replaced whole; a folder made for them is the server's alone.
-bool TavTaskStore::Save(const Contents& contents)
+bool TavTaskStore::Save(const Contents& contents, std::uint32_t owner)
 {
     std::error_code ec;
     if (std::filesystem::create_directories(file_.parent_path(), ec))
         std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
     int error = 0;
-    const bool ok = plat::replaceFile(nextFile(), std::to_string(contents.nextId), 0600, &error) &&
-                    plat::replaceFile(file_, Serialize(contents), 0600, &error);
-    if (!ok)
-        plat::tracef("TavTaskStore: task file not written (errno %d)", error);
-    return ok;
+    if (!plat::replaceFile(nextFile(), std::to_string(contents.nextId), 0600, &error)) {
+        plat::tracef("TavTaskStore: number file not written (errno %d)", error);
+        return false;
+    }
+    return saveUser(contents, owner);
 }

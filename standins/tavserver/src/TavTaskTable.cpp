@@ -7,6 +7,7 @@ namespace {
 
 constexpr HRESULT kUnknownTask = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr HRESULT kNotStored = HRESULT_FROM_WIN32(29); // ERROR_WRITE_FAULT
+constexpr HRESULT kOverQuota = HRESULT_FROM_WIN32(1816); // ERROR_NOT_ENOUGH_QUOTA
 
 } // namespace
 
@@ -100,16 +101,17 @@ void TavTaskTable::stopEntry(Entry& e)
     e.live.running = false;
 }
 
-// Writes the saved form of every task.
-bool TavTaskTable::store()
+// Writes the saved form of the owner's tasks.
+bool TavTaskTable::store(std::uint32_t owner)
 {
     if (!store_)
         return true;
     TavTaskStore::Contents contents;
     contents.nextId = nextId_;
     for (const auto& [id, e] : tasks_)
-        contents.tasks.push_back(e.saved);
-    return store_->Save(contents);
+        if (e.saved.owner == owner)
+            contents.tasks.push_back(e.saved);
+    return store_->Save(contents, owner);
 }
 
 // Checks both records, starts the task and writes it; a task that cannot run is not made.
@@ -125,6 +127,13 @@ HRESULT TavTaskTable::CreateTask(std::uint32_t caller, ULONG flags, const std::v
     std::lock_guard<std::recursive_mutex> l(lock_);
     if (nextId_ == 0xFFFFFFFFu)
         return E_FAIL;
+    if (caller != kRoot) {
+        std::size_t own = 0;
+        for (const auto& [id, t] : tasks_)
+            own += t.live.owner == caller ? 1 : 0;
+        if (own >= kMaxTasksPerUser)
+            return kOverQuota;
+    }
     Entry e;
     e.live.id = nextId_;
     e.live.owner = caller;
@@ -138,7 +147,7 @@ HRESULT TavTaskTable::CreateTask(std::uint32_t caller, ULONG flags, const std::v
     ++nextId_;
     const ULONG id = e.live.id;
     tasks_.emplace(id, std::move(e));
-    if (!store()) {
+    if (!store(caller)) {
         stopEntry(tasks_[id]);
         tasks_.erase(id);
         return kNotStored;
@@ -159,9 +168,10 @@ HRESULT TavTaskTable::DeleteTask(std::uint32_t caller, ULONG taskId)
     }
     if (FAILED(hr))
         return hr;
+    const std::uint32_t owner = e->live.owner;
     stopEntry(*e);
     tasks_.erase(taskId);
-    return store() ? S_OK : kNotStored;
+    return store(owner) ? S_OK : kNotStored;
 }
 
 // The caller's tasks of the product in number order, which is their creation order; every filter
@@ -253,7 +263,7 @@ HRESULT TavTaskTable::Save(std::uint32_t caller, ULONG taskId)
         return hr;
     const TavTask before = e->saved;
     e->saved = e->live;
-    if (store())
+    if (store(caller))
         return S_OK;
     e->saved = before;
     return kNotStored;
@@ -308,16 +318,18 @@ void TavTaskTable::StatusSilent(ULONG taskId)
         it->second.answered = false;
 }
 
-// One monitor event: held by every running merge task that lists the task, else handed on now.
+// One monitor event: held by every running merge task of the task's owner that lists the task,
+// else handed on now. Another user's merge task never holds it.
 void TavTaskTable::monitorEvent(ULONG taskId, ULONG value)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     auto it = tasks_.find(taskId);
     if (it == tasks_.end() || !it->second.live.running)
         return;
+    const std::uint32_t owner = it->second.live.owner;
     bool held = false;
     for (auto& [id, e] : tasks_) {
-        if (id == taskId || !e.merge)
+        if (id == taskId || !e.merge || e.live.owner != owner)
             continue;
         for (ULONG listed : *e.merge)
             if (listed == taskId) {

@@ -49,6 +49,16 @@ std::vector<BYTE> monitorOf(ITavTaskInfo* info, HRESULT& hr)
     return record;
 }
 
+// The text Introspect answers at a path of a name on a bus; empty on an error.
+std::string introspect(plat::bus::Bus bus, const QString& name, const QString& path)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(name, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                    QStringLiteral("Introspect"));
+    HRESULT hr = S_OK;
+    const QDBusMessage reply = plat::bus::call(plat::bus::connection(bus), m, hr);
+    return SUCCEEDED(hr) ? reply.arguments().value(0).toString().toStdString() : std::string();
+}
+
 // A face of its own in a child: notes each task event it is sent.
 class EventCounter : public QDBusVirtualObject {
 public:
@@ -77,6 +87,13 @@ TEST(TavBus, TaskEditedSavedAndBackAfterARestart)
     const std::int32_t id = screenPrintTask();
     ASSERT_GE(id, 1);
     ASSERT_EQ(server->GetTaskInfo(static_cast<ULONG>(id), info.put()), S_OK);
+    // Bus tools see the interfaces of the manager and of a task.
+    EXPECT_NE(introspect(plat::bus::Bus::System, tavbus::ServerName(), QStringLiteral("/TavServer"))
+                  .find("<interface name=\"org.qvr.ITavTaskManager\">"),
+              std::string::npos);
+    EXPECT_NE(introspect(plat::bus::Bus::System, tavbus::ServerName(), tavbus::TaskPath(static_cast<ULONG>(id)))
+                  .find("<method name=\"GetMonitor\">"),
+              std::string::npos);
     std::vector<BYTE> small(100);
     ULONG size = 0;
     EXPECT_EQ(info->GetMonitor(100, small.data(), &size), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
@@ -209,6 +226,10 @@ TEST(TavBus, CallbackClassesTakeCallsFromTheFaceOnly)
     HRESULT hr = S_OK;
     plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
     EXPECT_EQ(hr, E_ACCESSDENIED);
+    EXPECT_NE(introspect(plat::bus::Bus::Session, plat::bus::serviceName(CLSID_LiveUpdateNotify),
+                         plat::bus::classPath(CLSID_LiveUpdateNotify))
+                  .find("<method name=\"OnStatusNotify\">"),
+              std::string::npos);
     EXPECT_TRUE(e.NotifyLiveUpdate());
     const std::vector<std::string> lines = WaitForLines(log, 2);
     ASSERT_EQ(lines.size(), 2u);

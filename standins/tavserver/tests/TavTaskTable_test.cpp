@@ -117,6 +117,19 @@ fs::path taskFile()
     return qvrtest::currentHome().machineData() / "TavServer" / "tasks.dat";
 }
 
+// One user's file beside it.
+fs::path userFile(std::uint32_t uid)
+{
+    return TavTaskStore(taskFile()).UserFile(uid);
+}
+
+// A file's bytes.
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 } // namespace
 
 TEST(TavTaskTable, RecordsAreCheckedAndTasksNumberedFromOne)
@@ -143,7 +156,7 @@ TEST(TavTaskTable, RecordsAreCheckedAndTasksNumberedFromOne)
             ids.push_back(id);
     }
     EXPECT_EQ(ids, (std::vector<ULONG>{1, 2}));
-    EXPECT_EQ(fs::status(taskFile()).permissions() & fs::perms::all,
+    EXPECT_EQ(fs::status(userFile(kAlice)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     std::vector<BYTE> record;
     EXPECT_EQ(table.GetMonitor(kAlice, 3, record), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
@@ -203,17 +216,13 @@ TEST(TavTaskTable, DamagedTaskFileIsKeptAsideAndItsNumbersStayUsed)
         for (int i = 0; i < 4; ++i)
             ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), id), S_OK);
     }
-    std::string bytes;
-    {
-        std::ifstream in(taskFile(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = bytesOf(userFile(kAlice));
     bytes[bytes.size() / 2] ^= 0x40;
-    std::ofstream(taskFile(), std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(userFile(kAlice), std::ios::binary | std::ios::trunc) << bytes;
     TavTaskTable table(taskFile(), nullptr);
     table.Load();
     EXPECT_TRUE(table.Tasks().empty());
-    EXPECT_TRUE(fs::exists(taskFile().string() + ".damaged"));
+    EXPECT_TRUE(fs::exists(userFile(kAlice).string() + ".damaged"));
     ULONG id = 0;
     ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), id), S_OK);
     EXPECT_EQ(id, 5u);
@@ -348,4 +357,79 @@ TEST(TavTaskTable, EventDataAndProductListOfTheCaller)
     EXPECT_EQ(table.GetData(kAlice, a, data), S_OK);
     EXPECT_EQ(data, status);
     EXPECT_EQ(table.GetData(kBob, a, data), E_ACCESSDENIED);
+}
+
+TEST(TavTaskTable, EachUsersTasksLieApartWithinALimit)
+{
+    ULONG alice = 0, bob = 0;
+    {
+        TavTaskTable table(taskFile(), nullptr);
+        ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), alice), S_OK);
+        const std::string aliceBytes = bytesOf(userFile(kAlice));
+        // Another user's tasks, up to the limit, go to that user's file only.
+        ULONG id = 0;
+        for (std::size_t i = 0; i < TavTaskTable::kMaxTasksPerUser; ++i)
+            ASSERT_EQ(table.CreateTask(kBob, 0, usbRecord(4096), actionRecord(), id), S_OK) << i;
+        bob = id;
+        EXPECT_EQ(table.CreateTask(kBob, 0, usbRecord(), actionRecord(), id), HRESULT_FROM_WIN32(1816));
+        EXPECT_EQ(bytesOf(userFile(kAlice)), aliceBytes);
+        EXPECT_LT(fs::file_size(userFile(kBob)), 1'100'000u);
+        // Deleting makes room again.
+        EXPECT_EQ(table.DeleteTask(kBob, bob), S_OK);
+        EXPECT_EQ(table.CreateTask(kBob, 0, usbRecord(), actionRecord(), bob), S_OK);
+        EXPECT_EQ(bytesOf(userFile(kAlice)), aliceBytes);
+    }
+    // A damaged file of one user loses no other user's task.
+    std::string bytes = bytesOf(userFile(kBob));
+    bytes[bytes.size() / 2] ^= 0x40;
+    std::ofstream(userFile(kBob), std::ios::binary | std::ios::trunc) << bytes;
+    TavTaskTable table(taskFile(), nullptr);
+    table.Load();
+    ASSERT_EQ(table.Tasks().size(), 1u);
+    EXPECT_EQ(table.Tasks()[0].id, alice);
+    ULONG next = 0;
+    ASSERT_EQ(table.CreateTask(kBob, 0, usbRecord(), actionRecord(), next), S_OK);
+    EXPECT_GT(next, bob);
+}
+
+TEST(TavTaskTable, OneFileOfEveryUsersTasksIsSplitAtLoad)
+{
+    TavTask a{1, kAlice, 0, usbRecord(), actionRecord(), true};
+    TavTask b{2, kBob, 0, usbRecord(), actionRecord(), false};
+    fs::create_directories(taskFile().parent_path());
+    std::ofstream(taskFile(), std::ios::binary) << TavTaskStore::Serialize({3, {a, b}});
+    {
+        TavTaskTable table(taskFile(), nullptr);
+        table.Load();
+        ASSERT_EQ(table.Tasks().size(), 2u);
+    }
+    EXPECT_FALSE(fs::exists(taskFile()));
+    EXPECT_TRUE(fs::exists(userFile(kAlice)));
+    EXPECT_TRUE(fs::exists(userFile(kBob)));
+    // A user's file holding another user's task is damaged.
+    std::ofstream(userFile(kAlice), std::ios::binary | std::ios::trunc) << TavTaskStore::Serialize({3, {a, b}});
+    TavTaskTable table(taskFile(), nullptr);
+    table.Load();
+    ASSERT_EQ(table.Tasks().size(), 1u);
+    EXPECT_EQ(table.Tasks()[0].owner, kBob);
+    EXPECT_FALSE(table.Tasks()[0].running);
+}
+
+TEST(TavTaskTable, AMergeTaskHoldsOnlyItsOwnersTasks)
+{
+    qvrtest::ScopedFakeClock clock;
+    std::vector<TavTaskEvent> events;
+    TavTaskTable table(std::nullopt, [&](const TavTaskEvent& e) { events.push_back(e); });
+    ULONG alices = 0, bobs = 0, merge = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), alices), S_OK);
+    ASSERT_EQ(table.CreateTask(kBob, 0, mergeRecord(1800000, {alices}), std::vector<BYTE>(28), merge), S_OK);
+    ASSERT_EQ(table.CreateTask(kBob, 0, usbRecord(), actionRecord(), bobs), S_OK);
+    // Bob's merge names Alice's task: her event goes on at once, nothing of it is held.
+    ASSERT_EQ(table.Fire(alices, 6), S_OK);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].taskId, alices);
+    EXPECT_EQ(events[0].owner, kAlice);
+    clock->advance(1800000);
+    table.RunDue(clock->nowMs());
+    EXPECT_EQ(events.size(), 1u);
 }

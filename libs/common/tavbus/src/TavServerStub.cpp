@@ -70,7 +70,9 @@ QString TavServerStub::introspect(const QString& path) const
 // A method call from a caller the bus knows, to the manager, a task object or the extension.
 bool TavServerStub::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
 {
-    if (m.type() != QDBusMessage::MethodCallMessage)
+    // Introspect is Qt's to answer, from introspect().
+    if (m.type() != QDBusMessage::MethodCallMessage ||
+        m.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"))
         return false;
     const std::optional<std::uint32_t> caller = callers_.uid(m.service());
     if (!caller)

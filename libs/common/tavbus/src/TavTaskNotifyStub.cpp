@@ -47,7 +47,9 @@ QString TavTaskNotifyStub::introspect(const QString&) const
 // OnEventNotify and OnStatusNotify from the face, with the task object made a proxy.
 bool TavTaskNotifyStub::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
 {
-    if (m.type() != QDBusMessage::MethodCallMessage)
+    // Introspect is Qt's to answer, from introspect().
+    if (m.type() != QDBusMessage::MethodCallMessage ||
+        m.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"))
         return false;
     const bool event = m.member() == QLatin1String("OnEventNotify");
     if (m.interface() != QLatin1String(tavbus::kNotifyInterface) ||

@@ -1,6 +1,9 @@
-// The device-task server's task file: the saved tasks byte for byte and the next task number, in a
-// 0600 file of the machine data folder. The number is also kept in a small file beside it, so that a
-// damaged task file (kept aside, never overwritten) does not bring numbers back into use.
+// The device-task server's task files: each user's saved tasks byte for byte, with the next task
+// number, in a 0600 file of that user's own beside the task file's name ("tasks-<uid>.dat" for
+// "tasks.dat"), so one user's calls rewrite only that user's file and a damaged file loses no other
+// user's tasks. The number is also kept in a small file beside them, so that a damaged file (kept
+// aside, never overwritten) does not bring numbers back into use. A task file of the older form,
+// every user's tasks in one file at the task file's own name, is read once and split.
 #pragma once
 
 #include <filesystem>
@@ -27,14 +30,19 @@ public:
     // The default place: TavServer/tasks.dat in the machine data folder.
     static std::filesystem::path DefaultFile();
 
-    // Reads the file; nothing when there is none or it is damaged (then kept aside). The next
-    // number is never below one the number file or a task holds.
+    // Reads every user's file; a damaged one (kept aside) gives none of its tasks. The next number
+    // is never below one the number file or a task holds.
     Contents Load();
-    // Writes the number file and the task file, each replaced whole; false when either failed.
-    bool Save(const Contents& contents);
+    // Writes the number file and the owner's file, each replaced whole, from the tasks of `contents`
+    // that are the owner's; false when either failed.
+    bool Save(const Contents& contents, std::uint32_t owner);
+    // The file of one user's tasks.
+    std::filesystem::path UserFile(std::uint32_t owner) const;
 
 private:
     std::filesystem::path nextFile() const;
+    bool saveUser(const Contents& contents, std::uint32_t owner);
+    void loadFile(const std::filesystem::path& file, std::optional<std::uint32_t> owner, Contents& into);
 
     std::filesystem::path file_;
 };

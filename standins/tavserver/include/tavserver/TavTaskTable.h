@@ -2,8 +2,9 @@
 // is refused; root may delete any), kept in the task file at create, delete and Save, and run while
 // started. A custom monitor task runs its monitor class and signals it at the record's interval on
 // the injectable clock (RunDue); every monitor event becomes a task event for the action's class.
-// A running merge task gathers the events of the tasks it lists: each such event is held (the
-// latest one of each task) and handed on when the merge interval ends, so a listed task's events
+// A user has at most kMaxTasksPerUser tasks (root any number). A running merge task gathers the
+// events of its owner's tasks that it lists (another user's tasks it names are never held): each
+// such event is held (the latest one of each task) and handed on when the merge interval ends, so a listed task's events
 // go on at most once per merge interval; a task that no running merge lists hands its events on at
 // once. Each event's data bytes (8 zeros before the first) are the task's GetData. An SNMP agent
 // status task asks its poller for a read of the device at its interval; a read whose 8 bytes differ
@@ -43,6 +44,7 @@ public:
     using StatusBytes = std::array<BYTE, 8>;
     static constexpr BYTE kLevelBits = 0x07;
     static constexpr std::uint32_t kRoot = 0;
+    static constexpr std::size_t kMaxTasksPerUser = 256;
 
     // Without a task file the tasks live in memory only.
     TavTaskTable(std::optional<std::filesystem::path> taskFile, EventFunction onEvent,
@@ -106,7 +108,7 @@ private:
     void monitorEvent(ULONG taskId, ULONG value);
     void deliver(ULONG taskId, ULONG value);
     void flushMerge(Entry& merge);
-    bool store();
+    bool store(std::uint32_t owner);
 
     mutable std::recursive_mutex lock_;
     std::optional<TavTaskStore> store_;
