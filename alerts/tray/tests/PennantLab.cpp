@@ -27,7 +27,7 @@ std::string DefaultTrayXml()
 }
 
 // The program hard-linked (or copied) into the test's program folder.
-PennantLab::PennantLab(const std::string& trayXml)
+PennantLab::PennantLab(const std::string& trayXml, bool strict) : bus_(true, strict)
 {
     program_ = qvrtest::currentHome().root() / "pennant";
     std::filesystem::create_directories(program_);

@@ -23,8 +23,9 @@ std::string DefaultTrayXml();
 
 class PennantLab {
 public:
-    // The buses with the daemon; the program with the given tray file (none when empty).
-    explicit PennantLab(const std::string& trayXml = DefaultTrayXml());
+    // The buses with the daemon; the program with the given tray file (none when empty). With
+    // `strict` the system bus holds the test's user to the shipped policy.
+    explicit PennantLab(const std::string& trayXml = DefaultTrayXml(), bool strict = false);
 
     bool started() const { return bus_.started(); }
     tavtest::TavBusFixture& bus() { return bus_; }

@@ -7,9 +7,16 @@
 #include "plat/clock.h"
 #include "plat/registry.h"
 #include "qvrtest/fakeclock.h"
+#include "platbus/bus.h"
+#include "tavbus/TavBusNames.h"
 #include "tray/TrayIcon.h"
 
+#include <QDBusMessage>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using traytest::PennantLab;
 
@@ -94,6 +101,37 @@ TEST(TrayBalloon, ProblemBalloonReachesTheDaemonUnlessAnotherIsUp)
 
     ASSERT_EQ(lab.Run({"/hide_alert"}).exitCode, 0);
     const std::vector<std::string> all = lab.bus().Balloons();
+    EXPECT_EQ(all.back(), "hide icon=7");
+}
+
+TEST(TrayBalloon, TheShippedPolicyLetsTheBalloonThroughToTheFace)
+{
+    // The bus as installed: the test's user may make only the calls the shipped policy allows.
+    PennantLab lab(traytest::DefaultTrayXml(), true);
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    ASSERT_TRUE(lab.bus().StartFace());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    plat::RegKey product;
+    ASSERT_EQ(product.create(HKEY_CURRENT_USER, kProductKey), ERROR_SUCCESS);
+    const traytest::RunResult shown = lab.Run({"/show_ballon", "/i"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shows(lab).size(), 1u);
+    // The daemon hands it on to the face, which shows it at the icon.
+    QDBusMessage state = QDBusMessage::createMethodCall(tavbus::FaceName(), QString::fromLatin1(tavbus::kFacePath),
+                                                        QString::fromLatin1(tavbus::kFaceInterface),
+                                                        QStringLiteral("TrayState"));
+    QString lines;
+    for (int i = 0; i < 100 && !lines.contains(QLatin1String("balloon=Check your printer")); ++i) {
+        HRESULT hr = S_OK;
+        const QDBusMessage reply = plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), state, hr);
+        lines = reply.arguments().value(0).toStringList().join(QLatin1Char('\n'));
+        if (!lines.contains(QLatin1String("balloon=Check your printer")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(lines.contains(QLatin1String("balloon=Check your printer | Calder Wexley has found"))) << lines.toStdString();
+    ASSERT_EQ(lab.Run({"/hide_alert"}).exitCode, 0);
+    const std::vector<std::string> all = lab.bus().Balloons();
+    ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), "hide icon=7");
 }
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include "common/TavRecordWriter.h"
 #include "common/TavTaskManager.h"
@@ -28,9 +29,25 @@ template <class F> bool waitFor(F done)
     return done();
 }
 
+// The buses' options: the shipped policy; held to it, a policy of the test control for this user.
+qvrtest::PrivateBus::Options busOptions(bool strict)
+{
+    qvrtest::PrivateBus::Options o{{TAVSERVER_POLICY}, strict};
+    if (strict) {
+        const std::filesystem::path control = qvrtest::currentHome().tmp() / "tavserver-test-control.conf";
+        std::ofstream(control) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><policy user=\""
+                               << ::getuid() << "\"><allow send_destination=\"" << tavbus::ServerName().toStdString()
+                               << "\" send_interface=\"" << tavbus::kTestInterface << "\"/></policy></busconfig>\n";
+        o.systemPolicies.push_back(control);
+    }
+    return o;
+}
+
 } // namespace
 
-TavBusFixture::TavBusFixture(bool server) : bus_(qvrtest::PrivateBus::Options{{TAVSERVER_POLICY}})
+TavBusFixture::TavBusFixture(bool server, bool strict) : bus_(busOptions(strict))
 {
     if (server && bus_.started())
         bus_.addSystemService(tavbus::ServerName().toStdString(), {TAVSERVER_PROGRAM, "--test-control"});

@@ -19,8 +19,9 @@ namespace tavtest {
 class TavBusFixture {
 public:
     // Starts the buses with the shipped policy and the server's activation file; `server` false
-    // leaves the file out.
-    explicit TavBusFixture(bool server = true);
+    // leaves the file out. With `strict` the test's user is held to the shipped policy too, with
+    // only the server's test control allowed beside it.
+    explicit TavBusFixture(bool server = true, bool strict = false);
     ~TavBusFixture();
 
     bool started() const { return bus_.started(); }

@@ -97,8 +97,8 @@ PrivateBus::PrivateBus(const Options& options)
               "<allow send_destination=\"org.freedesktop.DBus\" "
               "send_interface=\"org.freedesktop.DBus.Properties\"/>\n"
               "</policy>\n"
-           << "<policy user=\"" << me
-           << "\">\n<allow own=\"*\"/>\n<allow send_type=\"method_call\"/>\n</policy>\n"
+           << "<policy user=\"" << me << "\">\n<allow own=\"*\"/>\n"
+           << (options.strictSystemBus ? "" : "<allow send_type=\"method_call\"/>\n") << "</policy>\n"
            << "<includedir>" << xmlEscaped((folder_ / "system.d").string())
            << "</includedir>\n</busconfig>\n";
     std::ostringstream session;

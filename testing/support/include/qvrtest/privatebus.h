@@ -8,8 +8,8 @@
 //   bus.addSystemService("org.qvr.C...", {program, "--test-control"});   // started on demand
 //
 // The system bus holds to the system's usual rules for every user but this one: others may only
-// call the bus itself and what the policy files given in Options allow. The session bus allows
-// everything. Activation files come from the test's system service folder (systemServiceDir()),
+// call the bus itself and what the policy files given in Options allow. With `strictSystemBus` this
+// user is held to them as well (it may still own any name). The session bus allows everything. Activation files come from the test's system service folder (systemServiceDir()),
 // and, for the session bus, from the user's and the machine's folders of platbus.
 #pragma once
 
@@ -34,6 +34,8 @@ public:
     struct Options {
         // Policy files the system bus reads, as a real bus reads system.d.
         std::vector<std::filesystem::path> systemPolicies;
+        // This user makes no call the policy files do not allow.
+        bool strictSystemBus = false;
     };
 
     PrivateBus();
