@@ -6,6 +6,7 @@
 #include "DeviceTestSupport.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "plat/localaddresses.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
@@ -179,8 +180,8 @@ TEST_F(AlertDeviceQueries, FailedStatusDocumentFetchLeavesNoFile)
 
 TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
 {
-    std::vector<std::string> local = JobTable::LocalIPv4Addresses();
-    std::string host = local.empty() ? "192.0.2.7" : local[0];
+    plat::setLocalAddressesTestHook([] { return std::vector<std::string>{"192.0.2.70", "192.0.2.71"}; });
+    const std::string host = "192.0.2.70";
     auto hexOf = [](const std::string& bytes) {
         static const char* digits = "0123456789ABCDEF";
         std::string hex;
@@ -192,22 +193,20 @@ TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
     };
     std::string other = "192.0.2.7" + std::string(6, '\0') + "00000000090005";
     std::string mine = host + std::string(15 - host.size(), '\0') + "00000000420001";
+    // The second address of this computer is not the one the table is matched to.
+    std::string second = "192.0.2.71" + std::string(5, '\0') + "00000000430001";
     start("public", "abc.gif", "<answer status=\"404\"/>");
     devsim::SnmpValue table;
     table.type = "hex";
-    table.value = hexOf(other + mine);
+    table.value = hexOf(other + mine + second);
     device->snmpResponder()->script(NWAlDeviceIO::kJobTableOid, {table});
     NWAlDeviceIO2 io;
     io.Initialize(record());
     std::vector<_tabJOB> jobs;
     ASSERT_EQ(io.GetJobTable(jobs), 0);
-    if (local.empty()) {
-        // 192.0.2.7 is never this computer's.
-        EXPECT_TRUE(jobs.empty());
-        EXPECT_EQ(io.isPrinterJobTableEmpty(), 1);
-    } else {
-        ASSERT_EQ(jobs.size(), 1u);
-        EXPECT_EQ(jobs[0].jobNumber, 42u);
-        EXPECT_EQ(io.isPrinterJobTableEmpty(), 0);
-    }
+    const int empty = io.isPrinterJobTableEmpty();
+    plat::setLocalAddressesTestHook({});
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].jobNumber, 42u);
+    EXPECT_EQ(empty, 0);
 }

@@ -14,6 +14,7 @@
 #include "common/SingletonLogger.h"
 #include "common/StringUtil.h"
 #include "localization/Localize.h"
+#include "plat/localaddresses.h"
 #include "plat/text.h"
 #include "plat/thread.h"
 #include "plat/trace.h"
@@ -426,7 +427,7 @@ int UIManager::GetLocalIPAddress(int unused, wchar_t* address)
     (void)unused;
     constexpr std::size_t kAddressChars = 16;
     PageData::CopyInto(address, kAddressChars, L"0.0.0.0");
-    std::wstring found = LocalIPv4Address();
+    std::wstring found = plat::fromUtf8(plat::firstLocalIPv4());
     if (found.empty())
         return 0;
     PageData::CopyInto(address, kAddressChars, found);

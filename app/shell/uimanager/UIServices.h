@@ -1,11 +1,9 @@
-// Small services of the UI manager that need no UI manager state: this computer's address, the
-// input-method and screen-scale questions, the device-picture cache and the debugger trace.
+// Small services of the UI manager that need no UI manager state: the input-method and
+// screen-scale questions, the device-picture cache and the debugger trace.
 #pragma once
 
 #include <string>
 
-// The first IPv4 address of an interface that is up and not loopback; empty when none.
-std::wstring LocalIPv4Address();
 // 1 when the window's input method is open in a non-native mode; windows here have no input
 // context to ask, so the answer is 0.
 int IsImeOpen(void* window);

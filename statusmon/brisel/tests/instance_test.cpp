@@ -23,24 +23,24 @@
 
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
-#include "plat/folders.h"
-#include "plat/named.h"
-#include "plat/process.h"
-#include "platbus/bus.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
-#include "plat/resolve.h"
+#include "plat/folders.h"
+#include "plat/localaddresses.h"
+#include "plat/named.h"
+#include "plat/process.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "platbus/bus.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
-#include "qvrtest/loopback.h"
 #include "qvrtest/login1stub.h"
+#include "qvrtest/loopback.h"
 #include "qvrtest/notifieritem.h"
 #include "qvrtest/privatebus.h"
 #include "qvrtest/qtapp.h"
 #include "qvrtest/statusnotifierwatcher.h"
 #include "qvrtest/xserver.h"
-#include "plat/registry.h"
-#include "plat/text.h"
 #include "statusmonui/CMainDlg.h"
 
 namespace {
@@ -300,12 +300,9 @@ namespace {
 // The job table of one job of this computer (its first address over 15 dots) preparing.
 devsim::SnmpValue preparingJobOfThisComputer()
 {
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    std::vector<plat::ResolvedAddress> found;
+    const std::string own = plat::firstLocalIPv4();
     std::string padded(15, '.');
-    if (plat::resolveHost(name, AF_INET, found) == 0 && !found.empty())
-        padded.replace(0, std::min<std::size_t>(15, found.front().text.size()), found.front().text.substr(0, 15));
+    padded.replace(0, std::min<std::size_t>(15, own.size()), own.substr(0, 15));
     char record[64];
     std::snprintf(record, sizeof record, "%s%10d%4d", padded.c_str(), 7, 8);
     devsim::SnmpValue v;

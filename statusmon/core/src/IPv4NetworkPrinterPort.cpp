@@ -4,6 +4,7 @@
 
 #include "PortText.h"
 #include "UserLog.h"
+#include "plat/localaddresses.h"
 #include "plat/resolve.h"
 #include "plat/text.h"
 
@@ -29,24 +30,32 @@ int IPv4NetworkPrinterPort::GetJobTable()
     return ReadJobTable(kJobTableOid);
 }
 
-// The first address in dotted form over 15 dots; any other character becomes a dot.
-int IPv4NetworkPrinterPort::paddedAddressOf(const std::string& name)
+// The address in dotted form over 15 dots; any other character becomes a dot.
+int IPv4NetworkPrinterPort::padAddress(const std::string& address)
 {
     m_szHostIPAddress.assign(kAddressField, L'.');
-    std::vector<plat::ResolvedAddress> found;
-    if (name.empty() || plat::resolveHost(name, AF_INET, found) != 0 || found.empty())
+    if (address.empty())
         return 0;
-    const std::wstring dotted = plat::fromUtf8(found.front().text);
+    const std::wstring dotted = plat::fromUtf8(address);
     for (std::size_t i = 0; i < kAddressField && i < dotted.size(); ++i)
         m_szHostIPAddress[i] =
             (dotted[i] >= L'0' && dotted[i] <= L'9') || dotted[i] == L'.' ? dotted[i] : L'.';
     return 1;
 }
 
-// This computer's first IPv4 address, padded.
+// The first IPv4 address of a name, padded.
+int IPv4NetworkPrinterPort::paddedAddressOf(const std::string& name)
+{
+    std::vector<plat::ResolvedAddress> found;
+    if (name.empty() || plat::resolveHost(name, AF_INET, found) != 0 || found.empty())
+        return padAddress({});
+    return padAddress(found.front().text);
+}
+
+// This computer's first IPv4 address of its interfaces, padded.
 int IPv4NetworkPrinterPort::GetHostIPAddress()
 {
-    return paddedAddressOf(porttext::hostName());
+    return padAddress(plat::firstLocalIPv4());
 }
 
 // The print server's first IPv4 address in place of this computer's.

@@ -7,6 +7,7 @@
 
 #include "PortText.h"
 #include "UserLog.h"
+#include "plat/localaddresses.h"
 #include "plat/resolve.h"
 #include "plat/text.h"
 
@@ -58,6 +59,12 @@ int IPv6NetworkPrinterPort::appendAddressesOf(const std::string& name)
         SMLOG(L"getaddrinfo failed with error : %d\n", -1);
         return 0;
     }
+    return appendAddresses(found);
+}
+
+// The addresses, up to the limit.
+int IPv6NetworkPrinterPort::appendAddresses(const std::vector<plat::ResolvedAddress>& found)
+{
     for (const plat::ResolvedAddress& r : found) {
         if (m_nHostIPv6AddressCount >= kMaxHostAddresses)
             break;
@@ -67,12 +74,15 @@ int IPv6NetworkPrinterPort::appendAddressesOf(const std::string& name)
     return 1;
 }
 
-// This computer's IPv6 addresses.
+// This computer's IPv6 addresses of its interfaces.
 int IPv6NetworkPrinterPort::GetHostIPAddress()
 {
-    const std::string name = porttext::hostName();
-    SMLOG(L"GetHostIPAddress - host name ===> %s", name.c_str());
-    return appendAddressesOf(name);
+    const std::vector<plat::ResolvedAddress> own = plat::localAddresses(AF_INET6);
+    if (own.empty()) {
+        SMLOG(L"GetHostIPAddress - no IPv6 address of this computer");
+        return 0;
+    }
+    return appendAddresses(own);
 }
 
 // The server's addresses join this computer's.

@@ -1,7 +1,5 @@
 #include "PortText.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
@@ -25,15 +23,6 @@ int leadingNumber(const std::wstring& field)
     if (negative)
         value = -value;
     return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-}
-
-// This computer's host name.
-std::string hostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return name;
 }
 
 // Eight status bytes from their hexadecimal digits.

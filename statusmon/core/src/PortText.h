@@ -1,4 +1,4 @@
-// Texts the ports share: numbers of the job table records, the host name, status bytes in hex.
+// Texts the ports share: numbers of the job table records, status bytes in hex.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@ namespace porttext {
 
 // A number as the C library reads a leading decimal number: blanks, a sign, digits.
 int leadingNumber(const std::wstring& field);
-// This computer's host name; empty when it has none.
-std::string hostName();
 // Eight bytes from the first 16 hexadecimal digits (first digit high); missing digits count as 0.
 void statusFromHex(const std::string& hex, std::uint8_t (&bytes)[8]);
 

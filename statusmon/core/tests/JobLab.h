@@ -1,4 +1,4 @@
-// The job tests' setting: this computer's host name answers 10.1.2.3 (the owner of the job records
+// The job tests' setting: this computer's address is 10.1.2.3 (the owner of the job records
 // the devices give), and a job table text of one record.
 #pragma once
 
@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "devsim/snmp_agent.h"
+#include "plat/localaddresses.h"
 #include "plat/resolve.h"
 
 namespace joblab {
 
-// This computer's host name answers 10.1.2.3; numeric texts are themselves; other names none.
+// This computer's address is 10.1.2.3 (its host name answers it too); numeric texts are
+// themselves; other names none.
 struct HostHook {
     HostHook()
     {
+        plat::setLocalAddressesTestHook([] { return std::vector<std::string>{"10.1.2.3"}; });
         char name[256] = {};
         gethostname(name, sizeof name - 1);
         const std::string host = name;
@@ -35,7 +38,11 @@ struct HostHook {
             return 0;
         });
     }
-    ~HostHook() { plat::setResolveTestHook({}); }
+    ~HostHook()
+    {
+        plat::setResolveTestHook({});
+        plat::setLocalAddressesTestHook({});
+    }
     HostHook(const HostHook&) = delete;
     HostHook& operator=(const HostHook&) = delete;
 };

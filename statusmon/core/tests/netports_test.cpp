@@ -1,5 +1,5 @@
 // The network ports against simulated devices: SNMP from snmpd and devsim's responder on 127.0.0.N
-// (and [::1]), HTTP from devsim, this computer's addresses through the resolver's hook or a NetLab
+// (and [::1]), HTTP from devsim, this computer's addresses through the interfaces' hook or a NetLab
 // host of its own.
 #include "statusmon/IPv4NetworkPrinterPort.h"
 #include "statusmon/IPv6NetworkPrinterPort.h"
@@ -14,6 +14,7 @@
 
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
+#include "plat/localaddresses.h"
 #include "plat/resolve.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
@@ -56,10 +57,11 @@ devsim::Options at(const std::string& ip, bool responder)
     return o;
 }
 
-// Answers this computer's host name and one more name with the given addresses.
+// This computer's addresses, and one more name answering the given addresses.
 struct HostHook {
     HostHook(std::vector<std::string> own, std::string otherName = {}, std::vector<std::string> other = {})
     {
+        plat::setLocalAddressesTestHook([own] { return own; });
         char name[256] = {};
         gethostname(name, sizeof name - 1);
         const std::string host = name;
@@ -77,7 +79,11 @@ struct HostHook {
             return 0;
         });
     }
-    ~HostHook() { plat::setResolveTestHook({}); }
+    ~HostHook()
+    {
+        plat::setResolveTestHook({});
+        plat::setLocalAddressesTestHook({});
+    }
 };
 
 // A port whose job table text a test sets.
@@ -286,23 +292,23 @@ TEST(NetworkJobs, IPv4RecordsMatchedToThisComputer)
 
 TEST(NetworkJobs, IPv6RecordsCompareAsBinaryAddresses)
 {
-    HostHook hook({"::1", "fd00::7"}, "server.lab", {"fd00::99"});
-    TextPort<IPv6NetworkPrinterPort> port(L"::1");
+    HostHook hook({"fd00::1", "fd00::7"}, "server.lab", {"fd00::99"});
+    TextPort<IPv6NetworkPrinterPort> port(L"fd00::2");
     EXPECT_EQ(port.GetHostAddressCount(), 2);
-    const std::wstring text = record6("0000:0000:0000:0000:0000:0000:0000:0001", 1, 8) +
+    const std::wstring text = record6("fd00:0000:0000:0000:0000:0000:0000:0001", 1, 8) +
                               record6("  fd00::7", 2, 1) + record6("fd00::8", 3, 1) +
                               record6("FD00:0:0:0:0:0:0:7", 4, 2);
     port.convert(text);
     EXPECT_EQ(entries(port), table({{0, {1, 8}}, {1, {2, 1}}, {3, {4, 2}}}));
     std::wstring many;
     for (int i = 0; i < 19; ++i)
-        many += record6("::1", 10 + i, 2);
+        many += record6("fd00::1", 10 + i, 2);
     port.convert(many);
     EXPECT_EQ(port.GetJobTableEntries()[14].nJobID, 24);
     // The server's addresses join this computer's.
     port.SetSharedPrinterMode(1);
     port.SetSharedPrinterServerName(L"server.lab");
-    port.convert(record6("fd00::99", 5, 1) + record6("::1", 6, 1));
+    port.convert(record6("fd00::99", 5, 1) + record6("fd00::1", 6, 1));
     EXPECT_EQ(entries(port), table({{0, {5, 1}}, {1, {6, 1}}}));
 }
 
@@ -364,19 +370,41 @@ TEST(IPv6Port, StatusAndJobsOverALinkLocalAddress)
     EXPECT_EQ(got, table({{0, {77, 1}}}));
 }
 
-// This computer's own addresses come from its host name and hosts file.
+// This computer's own addresses come from its interfaces, not from its host name, which the
+// default hosts file maps to 127.0.1.1: the jobs it sent match, over IPv4 and IPv6.
 TEST(NetworkJobs, OwnAddressesOfAHostOfItsOwn)
 {
     qvrtest::NetLab lab;
     QVRTEST_REQUIRE_NETLAB(lab);
     qvrtest::NetLab::Host host;
-    ASSERT_TRUE(lab.addHost("pc", "pc7", "10.9.0.7 pc7\nfd00::7 pc7\n", host)) << lab.error();
+    ASSERT_TRUE(lab.addHost(
+        "pc", "pc7", "127.0.0.1 localhost\n127.0.1.1 pc7\n::1 localhost ip6-localhost ip6-loopback\n", host))
+        << lab.error();
+    std::string err;
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"ip", "link", "add", "d0", "type", "veth", "peer", "name", "d1"},
+          std::vector<std::string>{"ip", "link", "set", "d0", "addrgenmode", "none"},
+          std::vector<std::string>{"ip", "link", "set", "d1", "addrgenmode", "none"},
+          std::vector<std::string>{"ip", "addr", "add", "10.9.0.7/24", "dev", "d0"},
+          std::vector<std::string>{"ip", "-6", "addr", "add", "fd00::7/64", "dev", "d0", "nodad"},
+          std::vector<std::string>{"ip", "link", "set", "d1", "up"},
+          std::vector<std::string>{"ip", "link", "set", "d0", "up"}})
+        ASSERT_TRUE(lab.exec(host.ns, step, &err)) << err;
     std::wstring field;
     int v6 = 0;
+    std::vector<std::pair<int, int>> jobs4, jobs6;
     ASSERT_TRUE(lab.runOnHost(host, [&] {
-        field = IPv4NetworkPrinterPort(L"p", L"q", L"m", L"10.9.0.1", L"public").GetHostAddressField();
-        v6 = IPv6NetworkPrinterPort(L"p", L"q", L"m", L"fd00::1", L"public").GetHostAddressCount();
+        TextPort<IPv4NetworkPrinterPort> port4(L"10.9.0.1");
+        field = port4.GetHostAddressField();
+        port4.convert(record4("127.0.1.1", 5, 1) + record4("10.9.0.7", 6, 8));
+        jobs4 = entries(port4);
+        TextPort<IPv6NetworkPrinterPort> port6(L"fd00::1");
+        v6 = port6.GetHostAddressCount();
+        port6.convert(record6("::1", 7, 1) + record6("fd00::7", 8, 8));
+        jobs6 = entries(port6);
     })) << lab.error();
     EXPECT_EQ(field, L"10.9.0.7.......");
+    EXPECT_EQ(jobs4, table({{1, {6, 8}}}));
     EXPECT_EQ(v6, 1);
+    EXPECT_EQ(jobs6, table({{1, {8, 8}}}));
 }

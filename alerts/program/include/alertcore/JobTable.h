@@ -24,8 +24,6 @@ public:
     static std::vector<_tabJOB> ReadUsb(std::string_view bytes);
     // Whether no job is in state 5, 1 or 8.
     static bool NoActiveJob(const std::vector<_tabJOB>& jobs);
-    // This computer's IPv4 addresses other than loopback ones.
-    static std::vector<std::string> LocalIPv4Addresses();
 
     static constexpr std::size_t kNetworkRecord = 29;
     static constexpr std::size_t kUsbEntry = 5;

@@ -1,9 +1,5 @@
 #include "alertcore/JobTable.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 
 namespace Alert {
@@ -69,27 +65,6 @@ bool JobTable::NoActiveJob(const std::vector<_tabJOB>& jobs)
 {
     return std::none_of(jobs.begin(), jobs.end(),
                         [](const _tabJOB& j) { return j.state == 5 || j.state == 1 || j.state == 8; });
-}
-
-// The interfaces' IPv4 addresses, loopback ones left out.
-std::vector<std::string> JobTable::LocalIPv4Addresses()
-{
-    std::vector<std::string> out;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return out;
-    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET)
-            continue;
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr)
-            out.emplace_back(text);
-    }
-    freeifaddrs(list);
-    return out;
 }
 
 } // namespace Alert

@@ -4,6 +4,7 @@
 
 #include "alertcore/ByteHelper.h"
 #include "common/FileUtil.h"
+#include "plat/localaddresses.h"
 #include "plat/text.h"
 
 namespace Alert {
@@ -47,7 +48,10 @@ long NWAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
     std::string bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes += static_cast<char>(ByteHelper::HexDigit(hex[i]) << 4 | ByteHelper::HexDigit(hex[i + 1]));
-    jobs = JobTable::ReadNetwork(bytes, JobTable::LocalIPv4Addresses());
+    // The jobs of this computer's first IPv4 address (not its host name's, which may be loopback).
+    const std::string own = plat::firstLocalIPv4();
+    jobs = JobTable::ReadNetwork(bytes,
+                                 own.empty() ? std::vector<std::string>() : std::vector<std::string>{own});
     return 0;
 }
 

@@ -23,6 +23,8 @@ public:
 private:
     // The padded field of the first IPv4 address of a name; 1, or 0 with 15 dots.
     int paddedAddressOf(const std::string& name);
+    // The padded field of an address text (15 dots for none); 1 when one was given.
+    int padAddress(const std::string& dotted);
 
     std::wstring m_szHostIPAddress;
 };

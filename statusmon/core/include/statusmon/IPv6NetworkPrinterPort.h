@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plat/resolve.h"
 #include "statusmon/NetworkPrinterPort.h"
 
 class IPv6NetworkPrinterPort : public NetworkPrinterPort {
@@ -29,6 +30,7 @@ public:
 private:
     // Appends the IPv6 addresses of a name while fewer than 100 are kept.
     int appendAddressesOf(const std::string& name);
+    int appendAddresses(const std::vector<plat::ResolvedAddress>& found);
 
     int m_nHostIPv6AddressCount = 0;
     std::array<std::array<std::uint8_t, 16>, kMaxHostAddresses> m_byHostIPv6Address{};
