@@ -5,5 +5,5 @@ qvr_add_benchmark(brisel_polling_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/brisel_
   LIBS briselcore devsim qvr_testing_cups)
 if(TARGET brisel_polling_bench)
   target_compile_definitions(brisel_polling_bench PRIVATE
-    BRISEL_FIXTURES="${CMAKE_SOURCE_DIR}/statusmon/core/tests/fixtures")
+    BRISEL_FIXTURES="${PROJECT_SOURCE_DIR}/statusmon/core/tests/fixtures")
 endif()

@@ -6,7 +6,7 @@ if(TARGET ImageMill AND TARGET PictorBroker AND TARGET Pictor)
   qvr_add_benchmark(imagemill_job_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/imagemill_job_bench.cpp
     LIBS imagemill_core plat Qt6::Core)
   if(TARGET imagemill_job_bench)
-    target_include_directories(imagemill_job_bench PRIVATE ${CMAKE_SOURCE_DIR}/scan/helpers/frame/tests)
+    target_include_directories(imagemill_job_bench PRIVATE ${PROJECT_SOURCE_DIR}/scan/helpers/frame/tests)
     add_dependencies(imagemill_job_bench ImageMill PictorBroker Pictor)
     target_compile_definitions(imagemill_job_bench PRIVATE QVR_IMAGEMILL="$<TARGET_FILE:ImageMill>"
       QVR_PICTORBROKER="$<TARGET_FILE:PictorBroker>")

@@ -3,5 +3,5 @@
 qvr_add_benchmark(localize_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/localize_bench.cpp LIBS qvrshell)
 if(TARGET localize_bench)
   target_compile_definitions(localize_bench PRIVATE
-    QVR_DEVSIM_QVR_XML="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures/QVR.XML")
+    QVR_DEVSIM_QVR_XML="${PROJECT_SOURCE_DIR}/testing/devsim/fixtures/QVR.XML")
 endif()

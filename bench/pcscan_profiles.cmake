@@ -4,5 +4,5 @@ qvr_add_benchmark(pcscan_profiles_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/pcscan
   LIBS pcscan_core)
 if(TARGET pcscan_profiles_bench)
   target_compile_definitions(pcscan_profiles_bench PRIVATE
-    QVR_SHELL_CONFIG_XML="${CMAKE_SOURCE_DIR}/app/shell/Config.xml")
+    QVR_SHELL_CONFIG_XML="${PROJECT_SOURCE_DIR}/app/shell/Config.xml")
 endif()

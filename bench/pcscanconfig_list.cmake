@@ -3,8 +3,8 @@
 qvr_add_benchmark(pcscanconfig_list_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/pcscanconfig_list_bench.cpp
   LIBS qvrpcscanconfig_server)
 if(TARGET pcscanconfig_list_bench)
-  target_include_directories(pcscanconfig_list_bench PRIVATE ${CMAKE_SOURCE_DIR}/libs/core/Config/src)
+  target_include_directories(pcscanconfig_list_bench PRIVATE ${PROJECT_SOURCE_DIR}/libs/core/Config/src)
   target_compile_definitions(pcscanconfig_list_bench PRIVATE
-    QVR_DEVSIM_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures"
-    QVR_SHELL_CONFIG_XML="${CMAKE_SOURCE_DIR}/app/shell/Config.xml")
+    QVR_DEVSIM_FIXTURES="${PROJECT_SOURCE_DIR}/testing/devsim/fixtures"
+    QVR_SHELL_CONFIG_XML="${PROJECT_SOURCE_DIR}/app/shell/Config.xml")
 endif()

@@ -3,5 +3,5 @@
 qvr_add_benchmark(status_monitor_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/status_monitor_bench.cpp
   LIBS deviceio devsim)
 if(TARGET status_monitor_bench)
-  target_include_directories(status_monitor_bench PRIVATE ${CMAKE_SOURCE_DIR}/app/deviceio/status/tests)
+  target_include_directories(status_monitor_bench PRIVATE ${PROJECT_SOURCE_DIR}/app/deviceio/status/tests)
 endif()

@@ -36,7 +36,7 @@ function(qvr_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
 
 # qvr_add_fuzzer(<name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>] [SECONDS <n>])
@@ -54,7 +54,7 @@ function(qvr_add_fuzzer name)
   # qvrtest/fuzzhome.h: the fuzzer's own temporary folder.
   target_link_libraries(${name} PRIVATE ${F_LIBS} qvr_testing_headers)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set(work ${CMAKE_BINARY_DIR}/fuzz/${name})
+  set(work ${PROJECT_BINARY_DIR}/fuzz/${name})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME fuzz.${name}
     COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 ${work} ${F_CORPUS})

@@ -3,7 +3,7 @@
 if(TARGET deviceio_tests)
   target_link_libraries(deviceio_tests PRIVATE devsim)
   add_dependencies(deviceio_tests orveldevm)
-  target_compile_definitions(deviceio_tests PRIVATE USB_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/testing/devsim/fixtures")
+  target_compile_definitions(deviceio_tests PRIVATE USB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/testing/devsim/fixtures")
 endif()
 # The USB reply readers under device-announced lengths and replies.
 qvr_add_fuzzer(deviceio_usb_frames_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/../fuzz/usb_frames_fuzz.cpp

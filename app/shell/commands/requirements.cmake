@@ -10,5 +10,5 @@ target_sources(qvrshell PRIVATE
 target_link_libraries(qvrshell PUBLIC qvrsettingstext)
 qvr_add_test(qvrreqcmd_tests SOURCES tests/ReqCmdMgr_test.cpp LIBS qvrshell devsim LABELS shell)
 if(TARGET qvrreqcmd_tests)
-  target_include_directories(qvrreqcmd_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/core/Config/src)
+  target_include_directories(qvrreqcmd_tests PRIVATE ${PROJECT_SOURCE_DIR}/libs/core/Config/src)
 endif()

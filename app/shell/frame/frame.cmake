@@ -33,10 +33,10 @@ add_custom_command(TARGET Calder.Application POST_BUILD
   VERBATIM)
 # The settings, address-book, popups, alert settings, PC-fax settings, alert program and scan-to-PC
 # settings screens' pages join both page sets; the shell's own files win.
-set(SCREEN_PAGES "${CMAKE_SOURCE_DIR}/app/settings/pages;${CMAKE_SOURCE_DIR}/app/addressbook/pages"
-  "${CMAKE_SOURCE_DIR}/plugins/popups/pages" "${CMAKE_SOURCE_DIR}/plugins/alertsettings/pages"
-  "${CMAKE_SOURCE_DIR}/plugins/rador/pages" "${CMAKE_SOURCE_DIR}/alerts/program/pages"
-  "${CMAKE_SOURCE_DIR}/plugins/pcscan/pages")
+set(SCREEN_PAGES "${PROJECT_SOURCE_DIR}/app/settings/pages;${PROJECT_SOURCE_DIR}/app/addressbook/pages"
+  "${PROJECT_SOURCE_DIR}/plugins/popups/pages" "${PROJECT_SOURCE_DIR}/plugins/alertsettings/pages"
+  "${PROJECT_SOURCE_DIR}/plugins/rador/pages" "${PROJECT_SOURCE_DIR}/alerts/program/pages"
+  "${PROJECT_SOURCE_DIR}/plugins/pcscan/pages")
 set(SHELL_PAGES "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts")
 set(MERGE_PAGES ${CMAKE_CURRENT_LIST_DIR}/../pages/merge_pages.cmake)
 add_custom_command(TARGET Calder.Application POST_BUILD
@@ -58,7 +58,7 @@ qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp 
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)
   # The frame's screenshot goes to the build folder.
-  target_compile_definitions(mainframe_tests PRIVATE QVR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  target_compile_definitions(mainframe_tests PRIVATE QVR_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
 endif()
 if(QVR_TESTS)
   qvr_add_fuzzer(handover_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_fuzz.cpp LIBS qvrframe

@@ -7,7 +7,7 @@ target_include_directories(qvrlocalize PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvrlocalize PUBLIC qvruiconfig qvrlocalization_iface qvrcommon plat)
 qvr_add_test(qvrlocalize_tests SOURCES ${LOCALIZATION_DIR}/tests/Localize_test.cpp LIBS qvrlocalize LABELS shell)
 if(TARGET qvrlocalize_tests)
-  target_include_directories(qvrlocalize_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/core/Config/src
+  target_include_directories(qvrlocalize_tests PRIVATE ${PROJECT_SOURCE_DIR}/libs/core/Config/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
 if(QVR_TESTS)

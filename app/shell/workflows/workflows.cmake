@@ -15,9 +15,9 @@ qvr_add_test(workflow_tests
   LIBS qvrshell devsim qvr_testing_credentials LABELS shell)
 if(TARGET workflow_tests)
   # The device list's simulated devices and configuration fixtures.
-  target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/app/devicelist/tests
-                                                    ${CMAKE_SOURCE_DIR}/app/shell/tests
-                                                    ${CMAKE_SOURCE_DIR}/libs/core/Config/src)
+  target_include_directories(workflow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/app/devicelist/tests
+                                                    ${PROJECT_SOURCE_DIR}/app/shell/tests
+                                                    ${PROJECT_SOURCE_DIR}/libs/core/Config/src)
   # The USB side is reached through the device-manager stand-in.
   add_dependencies(workflow_tests orveldevm)
 endif()
