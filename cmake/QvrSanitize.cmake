@@ -25,6 +25,7 @@ set(QVR_THREADED_TESTS
     faxdesk_tests tavs2pc_faxprocessor_tests tavs2pc_faxevents_tests
     s2pcsessions_tests
     pcscanconfig_thread_tests
+    faxframework_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)
