@@ -10,11 +10,14 @@
 #include <cwchar>
 #include <iterator>
 
+#include <sqlite3.h>
+
 #include "CSQLiteBuffer.h"
 #include "CSQLiteException.h"
 #include "CSQLiteTransaction.h"
 #include "Localization/MUIHelper.h"
 #include "common/FileUtil.h"
+#include "common/XmlText.h"
 #include "plat/clock.h"
 #include "plat/keepaside.h"
 #include "plat/text.h"
@@ -50,6 +53,9 @@ const char* const kTrimFour =
     "DELETE FROM errordata WHERE datentime IN(SELECT datentime from errordata ORDER BY datentime LIMIT 4);";
 const char* const kOrphanDevices =
     "DELETE FROM device WHERE printerid NOT IN(SELECT DISTINCT printerid FROM errordata);";
+const char* const kDeviceColumns = "SELECT printerid,serialno,iporport,modelname,porttype FROM device LIMIT 0;";
+const char* const kEntryColumns =
+    "SELECT printerid,errordesc,severity,errortype,datentime FROM errordata LIMIT 0;";
 const char* const kCountDevices = "SELECT count(*) FROM device";
 const char* const kAnyEntry = "SELECT count(*) FROM errordata;";
 const char* const kListDevices = "SELECT printerid,modelname,iporport FROM device";
@@ -98,54 +104,41 @@ std::wstring wide(const char* utf8)
     return utf8 ? plat::fromUtf8(utf8) : std::wstring();
 }
 
-// Appends ` name="value"`, the value escaped as an attribute; with `stamp`, every "-" and blank
-// of the value written as ":".
-void appendAttribute(std::wstring& out, const wchar_t* name, std::wstring_view value, bool stamp = false)
+// Appends ` name="value"`, the value escaped as an attribute.
+void appendAttribute(std::wstring& out, std::wstring_view name, std::wstring_view value)
 {
     out += L' ';
     out += name;
     out += L"=\"";
-    for (wchar_t c : value) {
-        switch (c) {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'"':
-            out += L"&quot;";
-            break;
-        case L'-':
-        case L' ':
-            out += stamp ? L':' : c;
-            break;
-        default:
-            out += c;
-        }
-    }
+    XmlText::AppendEscapedAttribute(out, value);
     out += L'"';
 }
 
-// Appends a column's value as an attribute (empty for NULL); plain ASCII goes straight in, other
-// text through its wide form.
-void appendColumn(std::wstring& out, const wchar_t* name, const char* utf8, bool stamp = false)
+// Appends a column's value escaped as an attribute's (nothing for NULL); plain ASCII is widened in
+// place, other text goes through its wide form. With `stamp`, every "-" and blank of the value is
+// written as ":".
+void appendValue(std::wstring& out, const char* utf8, bool stamp = false)
 {
     if (utf8 == nullptr)
-        return appendAttribute(out, name, std::wstring_view(), stamp);
-    const std::size_t size = std::strlen(utf8);
+        return;
     wchar_t ascii[128];
-    bool plain = size <= std::size(ascii);
-    for (std::size_t i = 0; plain && i < size; ++i) {
-        plain = static_cast<unsigned char>(utf8[i]) < 0x80;
-        ascii[i] = static_cast<wchar_t>(utf8[i]);
+    std::size_t size = 0;
+    bool plain = true, markup = false;
+    for (; utf8[size] != '\0' && plain; ++size) {
+        const unsigned char c = static_cast<unsigned char>(utf8[size]);
+        plain = c < 0x80 && size < std::size(ascii);
+        markup = markup || c == '&' || c == '<' || c == '>' || c == '"';
+        ascii[size & 127] = stamp && (c == '-' || c == ' ') ? L':' : static_cast<wchar_t>(c);
     }
+    if (plain && !markup)
+        return void(out.append(ascii, size));
     if (plain)
-        return appendAttribute(out, name, std::wstring_view(ascii, size), stamp);
-    appendAttribute(out, name, wide(utf8), stamp);
+        return XmlText::AppendEscapedAttribute(out, std::wstring_view(ascii, size));
+    std::wstring text = wide(utf8);
+    if (stamp)
+        for (wchar_t& c : text)
+            c = c == L'-' || c == L' ' ? L':' : c;
+    XmlText::AppendEscapedAttribute(out, text);
 }
 
 } // namespace
@@ -157,67 +150,100 @@ fs::path AlertHistoryDatabase::DefaultFile()
 }
 
 // Opens the file at once.
-AlertHistoryDatabase::AlertHistoryDatabase(const fs::path& file) : file_(file)
+AlertHistoryDatabase::AlertHistoryDatabase(const fs::path& file, int busyTimeoutMs)
+    : file_(file), busyTimeoutMs_(busyTimeoutMs)
 {
     open();
 }
 
-// "%d:%s" to the trace.
+// "%d:%s" to the trace; damage (SQLITE_CORRUPT, SQLITE_NOTADB) is noted for keeping the file aside.
 void AlertHistoryDatabase::report(const CSQLiteException& e)
 {
     plat::tracef("%d:%s", e.errorCode(), e.errorMessage().c_str());
+    const int primary = e.errorCode() & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        damaged_ = true;
 }
 
-// The folder, the file and both tables; a file that is no database or lacks a table is kept
-// aside for a new one.
+// The folder, the file and both tables (a missing one is made). A damaged file, or one whose tables
+// lack the history's columns, is kept aside for a new one; a file that cannot be opened or stays
+// busy is left as it is, and the next operation tries again.
 void AlertHistoryDatabase::open()
 {
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    const bool existed = fs::exists(file_, ec);
-    bool damaged = false;
-    try {
-        db_.open(file_);
-        if (!existed || fs::file_size(file_, ec) == 0)
-            createTables(today());
-        else if (!db_.tableExists("errordata") || !db_.tableExists("device"))
-            damaged = true;
-        open_ = !damaged;
-    } catch (const CSQLiteException& e) {
-        report(e);
-        damaged = existed;
-    }
-    if (!damaged)
-        return;
-    db_.close();
-    plat::tracef("AlertHistoryDatabase: %s is kept aside", plat::keepAside(file_).c_str());
-    try {
-        db_.open(file_);
-        createTables(today());
-        open_ = true;
-    } catch (const CSQLiteException& e) {
-        report(e);
+    for (int round = 0; round < 2; ++round) {
+        std::error_code ec;
+        fs::create_directories(file_.parent_path(), ec);
+        damaged_ = false;
+        open_ = false;
+        try {
+            db_.setBusyTimeout(busyTimeoutMs_);
+            db_.open(file_);
+            struct stat st {};
+            if (::stat(file_.c_str(), &st) == 0) {
+                dev_ = st.st_dev;
+                ino_ = st.st_ino;
+            }
+            const bool fresh = st.st_size == 0;
+            if (fresh || !db_.tableExists("errordata") || !db_.tableExists("device"))
+                createTables(fresh ? std::optional<int>(today()) : std::nullopt);
+            for (const char* columns : {kDeviceColumns, kEntryColumns}) {
+                try {
+                    db_.execQuery(columns);
+                } catch (const CSQLiteException& e) {
+                    report(e);
+                    damaged_ = damaged_ || (e.errorCode() & 0xff) == SQLITE_ERROR;
+                }
+            }
+            open_ = !damaged_;
+        } catch (const CSQLiteException& e) {
+            report(e);
+        }
+        if (!damaged_)
+            return;
+        keepAside();
     }
 }
 
-// Opens again when the first open failed.
+// Closes the file and moves it (with its journal) out of the way, unless another connection did
+// so first and the path already names another file.
+void AlertHistoryDatabase::keepAside()
+{
+    db_.close();
+    open_ = false;
+    damaged_ = false;
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)
+        return;
+    plat::tracef("AlertHistoryDatabase: %s is kept aside", plat::keepAside(file_).c_str());
+    const fs::path journal = file_.string() + "-journal";
+    std::error_code ec;
+    if (fs::exists(journal, ec))
+        plat::keepAside(journal);
+}
+
+// Opens again when the last open failed or damage was found since.
 bool AlertHistoryDatabase::usable()
 {
+    if (damaged_)
+        keepAside();
     if (!open_)
         open();
     return open_;
 }
 
-// Both tables, created by whichever connection comes first, with the day of the last reset.
-void AlertHistoryDatabase::createTables(int resetDay)
+// The missing tables, created by whichever connection comes first; a new file also gets the day
+// of the last reset.
+void AlertHistoryDatabase::createTables(std::optional<int> resetDay)
 {
-    db_.execDML("PRAGMA page_size=1024;");
+    if (resetDay)
+        db_.execDML("PRAGMA page_size=1024;");
     CSQLiteTransaction t(db_);
     if (!db_.tableExists("device"))
         db_.execDML(kCreateDevice);
     if (!db_.tableExists("errordata"))
         db_.execDML(kCreateErrorData);
-    db_.execDML("PRAGMA user_version=" + std::to_string(resetDay) + ";");
+    if (resetDay)
+        db_.execDML("PRAGMA user_version=" + std::to_string(*resetDay) + ";");
     t.commit();
 }
 
@@ -283,9 +309,17 @@ void AlertHistoryDatabase::compact()
     }
 }
 
-// The tests, the trim of a full file, the device row and the entry, in one transaction.
+// The alert, once more on a new file when the write found the file damaged.
 bool AlertHistoryDatabase::LogAlert(const AlertLogEntry& entry, bool logEnabled,
                                     const std::wstring& sizeLimitKB)
+{
+    const bool stored = logAlertOnce(entry, logEnabled, sizeLimitKB);
+    return stored || !damaged_ ? stored : logAlertOnce(entry, logEnabled, sizeLimitKB);
+}
+
+// The tests, the trim of a full file, the device row and the entry, in one transaction.
+bool AlertHistoryDatabase::logAlertOnce(const AlertLogEntry& entry, bool logEnabled,
+                                        const std::wstring& sizeLimitKB)
 {
     if (!usable())
         return false;
@@ -355,18 +389,30 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
     CSQLiteQuery rows = db_.execQuery(sql);
     const int date = rows.fieldIndex("date"), severity = rows.fieldIndex("severity"),
               description = rows.fieldIndex("errordesc"), stamp = rows.fieldIndex("datentime");
-    std::wstring xml = L"<ALERTHISTORY>";
+    // The device's two attributes are the same in every row: escaped once.
+    std::wstring tail = L"\"";
+    appendAttribute(tail, L"Model", modelName);
+    appendAttribute(tail, L"ipOrPort", ipOrPort);
+    tail += L"/>";
+    static constexpr std::wstring_view kDate = L"<Log Date=\"", kSeverity = L"\" Severity=\"",
+                                       kDescription = L"\" Description=\"", kStamp = L"\" Timestamp=\"";
+    std::wstring xml;
+    xml.reserve(lastXmlSize_);
+    xml += L"<ALERTHISTORY>";
     for (; !rows.eof(); rows.nextRow()) {
-        xml += L"<Log";
-        appendColumn(xml, L"Date", rows.fieldValue(date));
-        appendColumn(xml, L"Severity", rows.fieldValue(severity));
-        appendColumn(xml, L"Description", rows.fieldValue(description));
-        appendColumn(xml, L"Timestamp", rows.fieldValue(stamp), true);
-        appendAttribute(xml, L"Model", modelName);
-        appendAttribute(xml, L"ipOrPort", ipOrPort);
-        xml += L"/>";
+        xml += kDate;
+        appendValue(xml, rows.fieldValue(date));
+        xml += kSeverity;
+        appendValue(xml, rows.fieldValue(severity));
+        xml += kDescription;
+        appendValue(xml, rows.fieldValue(description));
+        xml += kStamp;
+        appendValue(xml, rows.fieldValue(stamp), true);
+        xml += tail;
     }
-    return xml + L"</ALERTHISTORY>";
+    xml += L"</ALERTHISTORY>";
+    lastXmlSize_ = xml.size();
+    return xml;
 }
 
 // The device's rows of the type (all rows for ALERT_ALL or any other value).

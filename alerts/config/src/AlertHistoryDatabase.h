@@ -6,13 +6,19 @@
 // every deletion. "Today" is the local date of the alert's own timestamp. With logging off, the
 // history is emptied at the first alert of a new day: both tables are emptied in one transaction
 // and the day is kept in the file's user_version, so the connections of other processes stay
-// valid. A file that is not a database, or lacks a table, is kept aside and a new one made.
-// Database errors never leave: they are traced ("%d:%s") and give the operation's failure.
+// valid. A missing table is made. A file SQLite finds damaged (SQLITE_CORRUPT, SQLITE_NOTADB), at
+// open or by any later call, or whose tables lack the history's columns, is kept aside and a new one
+// made (an alert whose write found the damage is written again to the new file); a file that cannot
+// be opened, or stays busy past the time-out, is left as it is. Database errors never leave: they
+// are traced ("%d:%s") and give the operation's failure.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include <sys/types.h>
 
 #include "AlertLogEntry.h"
 #include "CSQLiteDB.h"
@@ -24,8 +30,10 @@ public:
     // The history file of the suite's data folder.
     static std::filesystem::path DefaultFile();
 
-    // Opens (or makes) the file; a failure leaves the object closed, every operation then failing.
-    explicit AlertHistoryDatabase(const std::filesystem::path& file = DefaultFile());
+    // Opens (or makes) the file; a failure leaves the object closed, each operation then opening
+    // again first. `busyTimeoutMs` bounds each wait for another connection's lock.
+    explicit AlertHistoryDatabase(const std::filesystem::path& file = DefaultFile(),
+                                  int busyTimeoutMs = CSQLiteDB::kDefaultBusyTimeoutMs);
 
     // True when the alert was stored; false for a duplicate, an alert with nothing to store (an
     // empty message, or a new device without a model name) or an error.
@@ -61,8 +69,10 @@ public:
 
 private:
     void open();
+    void keepAside();
     bool usable();
-    void createTables(int resetDay);
+    void createTables(std::optional<int> resetDay);
+    bool logAlertOnce(const AlertLogEntry& entry, bool logEnabled, const std::wstring& sizeLimitKB);
     int findDevice(const std::wstring& modelName, const std::wstring& ipOrPort);
     bool isDuplicate(const AlertLogEntry& entry, int printerId, const std::wstring& today);
     bool resetIfNewDay(int today);
@@ -73,6 +83,12 @@ private:
     void report(const class CSQLiteException& e);
 
     std::filesystem::path file_;
+    int busyTimeoutMs_;
     CSQLiteDB db_;
     bool open_ = false;
+    bool damaged_ = false;
+    std::size_t lastXmlSize_ = 0; // room the next history XML is given first
+    // The file the connection opened, so a file another process already put aside stays put.
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };

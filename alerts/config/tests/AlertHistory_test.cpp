@@ -204,7 +204,8 @@ TEST(AlertHistory, DamagedFilesAreKeptAsideForAFreshHistory)
         const char* name;
         std::function<void()> make;
     } cases[] = {
-        {"one table", [] { run("CREATE TABLE device(printerid INTEGER PRIMARY KEY, x TEXT);"); }},
+        {"a table without the history's columns",
+         [] { run("CREATE TABLE device(printerid INTEGER PRIMARY KEY, x TEXT);"); }},
         {"garbage", [] { std::ofstream(historyFile(), std::ios::binary) << std::string(4096, '\x5a'); }},
     };
     for (const Case& c : cases) {
@@ -217,6 +218,51 @@ TEST(AlertHistory, DamagedFilesAreKeptAsideForAFreshHistory)
         EXPECT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam"), true, L"100"));
         EXPECT_EQ(countOf("SELECT count(*) FROM errordata"), 1);
     }
+}
+
+TEST(AlertHistory, DamageFoundLaterIsKeptAsideAndTheAlertStillWritten)
+{
+    AlertHistoryDatabase db;
+    ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam"), true, L"100"));
+    // Another writer spoils the file under the open connection.
+    {
+        std::fstream f(historyFile(), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(0);
+        f << std::string(100, '\x5a');
+    }
+    EXPECT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Cover open", 1), true, L"100"));
+    EXPECT_TRUE(fs::exists(historyFile().string() + ".damaged"));
+    EXPECT_EQ(countOf("SELECT count(*) FROM errordata"), 1);
+    EXPECT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam", 2), true, L"100"));
+    EXPECT_EQ(countOf("SELECT count(*) FROM errordata"), 2);
+}
+
+TEST(AlertHistory, ABusyOrUnopenableFileIsLeftWhereItIs)
+{
+    {
+        AlertHistoryDatabase db;
+        ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam"), true, L"100"));
+    }
+    // Another connection holds the file past the time-out: the open fails, nothing is moved.
+    {
+        CSQLiteDB holder;
+        holder.open(historyFile());
+        holder.execDML("BEGIN EXCLUSIVE;");
+        AlertHistoryDatabase busy(historyFile(), 50);
+        EXPECT_FALSE(busy.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Cover open", 1), true, L"100"));
+        EXPECT_FALSE(fs::exists(historyFile().string() + ".damaged"));
+        holder.execDML("COMMIT;");
+        // Once free, the same object opens and writes.
+        EXPECT_TRUE(busy.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Cover open", 1), true, L"100"));
+    }
+    EXPECT_EQ(countOf("SELECT count(*) FROM errordata"), 2);
+    // A folder in the file's place cannot be opened: it stays.
+    fs::remove_all(historyFile().parent_path());
+    fs::create_directories(historyFile());
+    AlertHistoryDatabase folder;
+    EXPECT_FALSE(folder.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam"), true, L"100"));
+    EXPECT_TRUE(fs::is_directory(historyFile()));
+    EXPECT_FALSE(fs::exists(historyFile().string() + ".damaged"));
 }
 
 TEST(AlertHistory, WithLoggingOffANewDayEmptiesTheHistoryUnderEveryConnection)

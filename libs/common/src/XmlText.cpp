@@ -118,7 +118,26 @@ std::wstring Escape(const std::wstring& value)
 // Escapes an attribute value.
 std::wstring EscapeAttribute(const std::wstring& value)
 {
-    return escapeText(value, true);
+    std::wstring out;
+    out.reserve(value.size());
+    AppendEscapedAttribute(out, value);
+    return out;
+}
+
+// Runs of plain characters go in whole; each markup character as its entity.
+void AppendEscapedAttribute(std::wstring& out, std::wstring_view value)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        const wchar_t* entity = c == L'&' ? L"&amp;" : c == L'<' ? L"&lt;" : c == L'>' ? L"&gt;" : c == L'"' ? L"&quot;" : nullptr;
+        if (entity == nullptr)
+            continue;
+        out.append(value.data() + from, i - from);
+        out += entity;
+        from = i + 1;
+    }
+    out.append(value.data() + from, value.size() - from);
 }
 
 // Reads the five XML entities back; any other "&" stays as it is.

@@ -4,6 +4,7 @@
 
 #include <list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace XmlText {
@@ -19,6 +20,8 @@ void GetTagNames(const std::wstring& text, std::list<std::wstring>& names);
 std::wstring Escape(const std::wstring& value);
 // As Escape, with the quotation mark too, for a value between double quotes.
 std::wstring EscapeAttribute(const std::wstring& value);
+// Appends the value as EscapeAttribute writes it.
+void AppendEscapedAttribute(std::wstring& out, std::wstring_view value);
 std::wstring Unescape(const std::wstring& value);
 
 } // namespace XmlText
