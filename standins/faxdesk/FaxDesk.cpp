@@ -1,10 +1,11 @@
 // The fax library stand-in: the waiting job comes from the file QVR_FAXDESK_JOB names; its pages
 // are stored on a thread of the library's own and announced to the registered window.
-#include "JobFile.h"
 #include "faxdesk.h"
+#include "JobFile.h"
 
 #include <plat/msgwindow.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,8 +80,23 @@ void receive(faxdesk::Job job, fs::path folder, std::uintptr_t window)
     std::error_code ec;
     const fs::path pages = folder / "fax2pc";
     fs::create_directories(pages, ec);
-    for (int n = 1; n <= job.pages; ++n)
-        faxdesk::writeG4Page((pages / faxdesk::pageFileName(n)).string(), n, job.shape);
+    for (int n = 1; n <= job.pages; ++n) {
+        const std::string file = (pages / faxdesk::pageFileName(n)).string();
+        auto kind = job.kinds.find(n);
+        const std::string k = kind == job.kinds.end() ? std::string() : kind->second;
+        if (k == "damaged")
+            faxdesk::writeDamagedPage(file, n, job.shape);
+        else if (k == "huge")
+            faxdesk::writeDeclaredPage(file, 1000000, 1000000);
+        else if (k == "three")
+            faxdesk::writeG4Pages(file, n, 3, job.shape);
+        else
+            faxdesk::writeG4Page(file, n, job.shape);
+    }
+    if (job.stallMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(job.stallMs));
+        record("stall over");
+    }
     if (!job.announce) {
         record("stalled " + std::to_string(job.pages));
         return;

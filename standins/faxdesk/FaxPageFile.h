@@ -2,6 +2,7 @@
 // its bitmap a drawing of the page number so every page differs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace faxdesk {
@@ -15,5 +16,11 @@ struct PageShape {
 
 // Writes page `number` to path; false when the file cannot be written.
 bool writeG4Page(const std::string& path, int number, const PageShape& shape);
+// Writes `count` pages, numbered from `first`, as the directories of one file.
+bool writeG4Pages(const std::string& path, int first, int count, const PageShape& shape);
+// Writes page `number` and cuts the file to half its length: a page damaged on the way.
+bool writeDamagedPage(const std::string& path, int number, const PageShape& shape);
+// Writes a page whose directory declares width by height pixels over a few bytes of coded data.
+bool writeDeclaredPage(const std::string& path, std::uint32_t width, std::uint32_t height);
 
 } // namespace faxdesk

@@ -74,7 +74,13 @@ Job parseJob(const std::string& text)
             job.shape.xdpi = bounded(value, 1, 1200, job.shape.xdpi);
         else if (name == "ydpi")
             job.shape.ydpi = bounded(value, 1, 1200, job.shape.ydpi);
-        else if (name.rfind("name.", 0) == 0) {
+        else if (name == "stall")
+            job.stallMs = bounded(value, 0, 10000, 0);
+        else if (name.rfind("kind.", 0) == 0) {
+            const int n = bounded(name.substr(5), 0, 2000, 0);
+            if (n > 0)
+                job.kinds[n] = trim(value);
+        } else if (name.rfind("name.", 0) == 0) {
             const int n = bounded(name.substr(5), 0, 2000, 0);
             if (n > 0)
                 job.names[n] = trim(value);

@@ -2,8 +2,10 @@
 // environment variable QVR_FAXDESK_JOB names. Names: date, time, sender, receiver (texts of the
 // record), pages (the count), width, height, xdpi, ydpi (every page's shape), answer (0: no job),
 // device (the address, or the USB ids as "vendor:product" in hex, that alone gets the job),
-// name.N (the list's entry for page N in place of the file's name) and announce (0: the pages are
-// stored but neither listed nor announced, as when reception stalls).
+// name.N (the list's entry for page N in place of the file's name), kind.N (page N's file: "damaged"
+// cut short, "huge" declaring 1000000 by 1000000 pixels, "three" holding three pages), announce (0:
+// the pages are stored but neither listed nor announced, as when reception stalls) and stall (the
+// milliseconds the receiving thread stays on after storing, at most 10000).
 #pragma once
 
 #include "FaxPageFile.h"
@@ -20,7 +22,9 @@ struct Job {
     std::string date = "2013Y-04M-05D", time = "06h_07m_08s", sender, receiver, device;
     int pages = 1;
     PageShape shape;
+    int stallMs = 0;
     std::map<int, std::string> names; // page number to the list's entry
+    std::map<int, std::string> kinds; // page number to its file's kind
 };
 
 // Reads the job text; unknown names and bad lines are skipped, numbers kept in their ranges.

@@ -1,7 +1,7 @@
 // The conversion library: multi-page group 4 TIFF by libtiff and PDF by qpdf, each page's coded
 // data passed through unchanged.
-#include "PdfPageWriter.h"
 #include "imfilter2.h"
+#include "PdfPageWriter.h"
 
 #include <tiffio.h>
 
@@ -163,8 +163,8 @@ __attribute__((visibility("default"))) int SIF_AddPage(std::uint32_t handle, con
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (source.empty() || format != "FILE_MMR")
         return -2;
-    pdfpages::FaxPage page;
-    if (!pdfpages::readFaxTiff(source, page))
+    std::vector<pdfpages::FaxPage> pages;
+    if (!pdfpages::readFaxTiff(source, pages))
         return -3;
     // The file's own resolution only when the text gives none.
     const int givenX = number(p, "N_XDPI"), givenY = number(p, "N_YDPI");
@@ -173,15 +173,18 @@ __attribute__((visibility("default"))) int SIF_AddPage(std::uint32_t handle, con
     const double ydpi = resolution(givenY, in, TIFFTAG_YRESOLUTION, 196);
     if (in)
         TIFFClose(in);
-    if (target.pdf) {
-        page.widthPoints = page.width * 72.0 / xdpi;
-        page.heightPoints = page.height * 72.0 / ydpi;
-        target.writer->addFax(std::move(page));
-        return 0;
+    // Every page the file holds, in order.
+    for (pdfpages::FaxPage& page : pages) {
+        if (target.pdf) {
+            page.widthPoints = page.width * 72.0 / xdpi;
+            page.heightPoints = page.height * 72.0 / ydpi;
+            target.writer->addFax(std::move(page));
+            continue;
+        }
+        if (!writeTiffPage(target.tiff, page, xdpi, ydpi))
+            return -4;
+        ++target.tiffPages;
     }
-    if (!writeTiffPage(target.tiff, page, xdpi, ydpi))
-        return -4;
-    ++target.tiffPages;
     return 0;
 }
 

@@ -117,22 +117,27 @@ bool readJpeg(const std::string& path, JpegPage& page)
     return false;
 }
 
-// The strip of a one-strip group 4 TIFF.
-bool readFaxTiff(const std::string& path, FaxPage& page)
+// The strip of every directory of a group 4 TIFF.
+bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages)
 {
+    pages.clear();
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (!tif)
         return false;
-    uint16_t compression = 0, photometric = 0;
-    uint32_t w = 0, h = 0;
-    bool ok = TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) && compression == COMPRESSION_CCITTFAX4 &&
-              TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) &&
-              TIFFNumberOfStrips(tif) == 1;
-    if (ok) {
+    bool ok = true;
+    do {
+        uint16_t compression = 0, photometric = 0;
+        uint32_t w = 0, h = 0;
+        ok = TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) && compression == COMPRESSION_CCITTFAX4 &&
+             TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) &&
+             TIFFNumberOfStrips(tif) == 1;
+        if (!ok)
+            break;
+        FaxPage page;
         TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-        tmsize_t size = TIFFRawStripSize(tif, 0);
+        const tmsize_t size = TIFFRawStripSize(tif, 0);
         ok = size > 0;
         if (ok) {
             page.data.resize(static_cast<std::size_t>(size));
@@ -141,8 +146,11 @@ bool readFaxTiff(const std::string& path, FaxPage& page)
         page.width = static_cast<int>(w);
         page.height = static_cast<int>(h);
         page.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
-    }
+        pages.push_back(std::move(page));
+    } while (ok && pages.size() < 1000 && TIFFReadDirectory(tif));
     TIFFClose(tif);
+    if (!ok)
+        pages.clear();
     return ok;
 }
 

@@ -44,7 +44,8 @@ private:
 
 // Reads a JPEG file's size and components from its frame header; false when it is no JPEG.
 bool readJpeg(const std::string& path, JpegPage& page);
-// Reads a one-strip group 4 TIFF's strip; false for any other TIFF.
-bool readFaxTiff(const std::string& path, FaxPage& page);
+// Reads the strips of a group 4 TIFF of one-strip pages, one page per directory; false (and no
+// pages) for any other TIFF.
+bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages);
 
 } // namespace pdfpages

@@ -2,11 +2,12 @@
 //
 // SIF_CreateHandle opens a target document from a parameter text
 //   s_TargetFilename="<path>", id_TargetFileFormat=PDF|TIFF
-// and answers its handle (0 when it cannot be opened). SIF_AddPage adds one page from
+// and answers its handle (0 when it cannot be opened). SIF_AddPage adds the pages of
 //   s_SourceFilename="<path>", id_SourceFormat=FILE_MMR, N_XDPI=<n>, N_YDPI= <n>,
 //   n_SourceWidth=<n>, n_SourceHeight=<n>
-// where the source is a one-strip group 4 TIFF; its coded data is carried over as it is (a CCITT
-// image in a PDF, a group 4 directory in a TIFF), a PDF page sized by the page's resolution.
+// where the source is a group 4 TIFF of one-strip pages, one page per directory; their coded data
+// is carried over as it is (a CCITT image in a PDF, a group 4 directory in a TIFF), a PDF page sized
+// by the page's resolution.
 // SIF_CloseHandle completes the file. Results: 0 for success, a negative number for a failure.
 #pragma once
 

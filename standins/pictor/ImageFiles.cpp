@@ -95,7 +95,7 @@ int setPdfDocumentSize(lua_State* L)
     return finishStep(L, "SetPDFDocumentSize", ok ? Step::ok : Step::fail, 0);
 }
 
-// One page of a file: JPEG and one-strip G4 TIFF data as they are, anything else as a new JPEG.
+// The pages of a file: JPEG and G4 TIFF data of one-strip pages as they are, anything else as a new JPEG.
 bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
 {
     pdfpages::JpegPage jpeg;
@@ -103,9 +103,10 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
         writer.addJpeg(std::move(jpeg));
         return true;
     }
-    pdfpages::FaxPage fax;
+    std::vector<pdfpages::FaxPage> fax;
     if (pdfpages::readFaxTiff(path, fax)) {
-        writer.addFax(std::move(fax));
+        for (pdfpages::FaxPage& page : fax)
+            writer.addFax(std::move(page));
         return true;
     }
     Pix* pix = pixRead(path.c_str());

@@ -19,6 +19,8 @@
 // GIO before Qt: Qt's keywords would clash with its names.
 #include <gio/gio.h>
 
+#include <tiffio.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -28,8 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <unordered_map>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -103,8 +105,8 @@ void OpenWithDefault(const fs::path& target)
     if (code != 31)
         return;
     S2PC_TRACE("After Execute : Return Code(%d)\n", code);
-    std::unique_ptr<GAppInfo, decltype(&g_object_unref)> app(g_app_info_get_default_for_type("text/plain", FALSE),
-                                                             g_object_unref);
+    std::unique_ptr<GAppInfo, decltype(&g_object_unref)> app(
+        g_app_info_get_default_for_type("text/plain", FALSE), g_object_unref);
     if (!app)
         return;
     GFile* file = g_file_new_for_path(target.c_str());
@@ -160,13 +162,51 @@ void OpenDocument(const fs::path& target)
     Start(plat::toUtf8(program), args);
 }
 
+// Holds a library for the rest of the process: never unloaded.
+void KeepLoaded(plat::SharedLibrary library)
+{
+    static auto* kept = new std::vector<plat::SharedLibrary>;
+    if (library)
+        kept->push_back(std::move(library));
+}
+
+// A list of page numbers: "2", "2, 5".
+std::wstring PageNumbers(const std::vector<int>& numbers)
+{
+    std::wstring text;
+    for (int n : numbers)
+        text += (text.empty() ? L"" : L", ") + std::to_wstring(n);
+    return text;
+}
+
+// Moves the files into a new folder "fax2pc-kept-<ms>" of the working folder; the folder, or empty
+// when nothing could be moved.
+fs::path KeepPages(const fs::path& workFolder, const std::vector<fs::path>& files)
+{
+    std::error_code ec;
+    const fs::path kept = workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
+    fs::create_directories(kept, ec);
+    bool any = false;
+    for (const fs::path& file : files) {
+        fs::rename(file, kept / file.filename(), ec);
+        any = any || !ec;
+    }
+    if (!any) {
+        fs::remove(kept, ec);
+        return {};
+    }
+    return kept;
+}
+
 } // namespace
 
 // The default of the report action: the fax server's journal hears of the document.
-void ReportToFaxServer(const struct FaxJobInfo& job, const std::wstring& path, const std::string& manufacturer)
+void ReportToFaxServer(const struct FaxJobInfo& job, const std::wstring& path,
+                       const std::string& manufacturer)
 {
     s2pcfax::FaxReportJob report;
-    report.senderNumber.assign(job.TrsmPhoneNumString, strnlen(job.TrsmPhoneNumString, sizeof job.TrsmPhoneNumString));
+    report.senderNumber.assign(job.TrsmPhoneNumString,
+                               strnlen(job.TrsmPhoneNumString, sizeof job.TrsmPhoneNumString));
     report.dateText.assign(job.Date, strnlen(job.Date, sizeof job.Date));
     report.timeText.assign(job.Time, strnlen(job.Time, sizeof job.Time));
     report.pageCount = job.TotalPageCnt;
@@ -223,7 +263,8 @@ std::unordered_map<std::wstring, std::wstring> SavedSection(const fs::path& list
             continue;
         if (line.front() == L'[') {
             const std::size_t close = line.find(L']');
-            const std::wstring_view name = plat::trim(line.substr(1, close == std::wstring_view::npos ? close : close - 1));
+            const std::wstring_view name =
+                plat::trim(line.substr(1, close == std::wstring_view::npos ? close : close - 1));
             if (where == In)
                 where = After;
             else if (plat::equalsNoCaseAscii(name, std::wstring_view(L"Saved")))
@@ -329,6 +370,88 @@ void DeleteFolder(const fs::path& folder)
     fs::remove_all(folder, ec);
 }
 
+namespace {
+
+// libtiff's complaints about a received file are answered by the check's result, not printed.
+int QuietTiff(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+} // namespace
+
+// Every directory read for its size and strips; nothing of the image is decoded.
+PageFileCheck CheckPageFile(const fs::path& file)
+{
+    PageFileCheck check;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) {
+        check.why = "no file";
+        return check;
+    }
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiff, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiff, nullptr);
+    TIFF* tif = TIFFOpenExt(file.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        check.why = "not a TIFF file";
+        return check;
+    }
+    int pages = 0;
+    do {
+        std::uint32_t width = 0, height = 0;
+        if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
+            !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0) {
+            check.why = "page " + std::to_string(pages + 1) + " has no size";
+            break;
+        }
+        if (width > kMaxPageWidth || height > kMaxPageHeight) {
+            check.why = "page " + std::to_string(pages + 1) + " declares " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels";
+            break;
+        }
+        const std::uint64_t* offsets = nullptr;
+        const std::uint64_t* counts = nullptr;
+        const tstrile_t strips = TIFFNumberOfStrips(tif);
+        bool inside = strips > 0 && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
+                      TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && offsets && counts;
+        for (tstrile_t i = 0; inside && i < strips; ++i)
+            inside = counts[i] > 0 && offsets[i] <= size && counts[i] <= size - offsets[i];
+        if (!inside) {
+            check.why = "page " + std::to_string(pages + 1) + " is cut short";
+            break;
+        }
+        ++pages;
+    } while (pages < 1000 && TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    if (check.why.empty())
+        check.pages = pages;
+    return check;
+}
+
+// Folders named by a time the clock passed long enough ago; any other name stays.
+void CleanKeptFolders(const fs::path& workFolder, std::int64_t nowMs, std::int64_t boundMs)
+{
+    static const std::string prefix = "fax2pc-kept-";
+    std::error_code ec;
+    std::vector<fs::path> old;
+    for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 18 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        const std::int64_t kept = std::stoll(name.substr(prefix.size()));
+        if (kept < nowMs - boundMs && it->is_directory(ec))
+            old.push_back(it->path());
+    }
+    for (const fs::path& folder : old) {
+        DeleteFolder(folder);
+        S2PC_TRACE("[TavS2PC] [FaxToPC] : kept pages removed after their time: %s", folder.c_str());
+    }
+}
+
 } // namespace fax2pc
 
 CF2RADorProcessor::CF2RADorProcessor()
@@ -363,8 +486,7 @@ bool CF2RADorProcessor::handleMessage(UINT message, plat::WPARAM wParam, plat::L
             s2pc::UnlockModule();
         }
         result = 0;
-    }
-    else if (message == StartMessage())
+    } else if (message == StartMessage())
         result = RunFaxToPC();
     else if (message == WM_FAX2PC_RECEIVED)
         result = OnFaxReceived(wParam == 1);
@@ -492,6 +614,7 @@ plat::LRESULT CF2RADorProcessor::RunFaxToPC()
     S2PC_TRACE(" -------------------------------------------\n");
     if (found) {
         std::error_code ec;
+        fax2pc::CleanKeptFolders(m_workFolder, plat::currentClock()->wallMs(), fax2pc::kKeptPagesMs);
         fax2pc::DeleteFolder(m_workFolder / "fax2pc");
         fs::create_directories(m_workFolder / "fax2pc", ec);
         std::ofstream(m_workFolder / "fax2pc.dat", std::ios::trunc);
@@ -542,8 +665,9 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     StopWatch();
     if (timedOut) {
         S2PC_TRACE(" Job Fail (%s)\n", "no pages within the time allowed");
-        // The library goes first, so nothing writes to the pages while they are put aside.
-        m_hFaxHandle.unload();
+        // Its receiving thread may still run: the library stays loaded as long as the process, so
+        // its code never goes from under that thread and nothing here waits for the thread.
+        KeepLoaded(std::move(m_hFaxHandle));
     }
     const fs::path list = m_workFolder / "fax2pc.dat";
     const fs::path pageFolder = m_workFolder / "fax2pc";
@@ -566,8 +690,8 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         target = save / date / (date + L"_" + prefix + L"_" + date + L"_" + time);
         break;
     default: {
-        std::wstring sender(plat::trim(
-            std::wstring_view(RecordText(FaxJobInfo.TrsmPhoneNumString, sizeof FaxJobInfo.TrsmPhoneNumString))));
+        std::wstring sender(plat::trim(std::wstring_view(
+            RecordText(FaxJobInfo.TrsmPhoneNumString, sizeof FaxJobInfo.TrsmPhoneNumString))));
         if (sender.empty()) {
             S2PC_TRACE(" cTrsmPhoneNumString is Empty");
             std::memset(FaxJobInfo.TrsmPhoneNumString, 0, sizeof FaxJobInfo.TrsmPhoneNumString);
@@ -593,6 +717,9 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     fs::path placed;
     const std::vector<fax2pc::ListedPage> pages = fax2pc::ReadPageList(list);
     FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(pages.size());
+    std::vector<int> failed; // the list's numbers of the pages not stored
+    std::vector<fs::path> failedFiles;
+    int storedPages = 0; // the pages in the document, a file holding more than one
     const fs::path temp = MakeTempFile(pdf ? ".pdf" : ".tiff");
     plat::SharedLibrary filter;
     if (saveTo.empty()) {
@@ -607,27 +734,35 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         auto create = filter.function<SIF_CreateHandle_t>("SIF_CreateHandle");
         auto add = filter.function<SIF_AddPage_t>("SIF_AddPage");
         auto close = filter.function<SIF_CloseHandle_t>("SIF_CloseHandle");
-        const std::string targetText = "s_TargetFilename=\"" + temp.string() + "\", id_TargetFileFormat=" +
-                                       (pdf ? "PDF" : "TIFF");
+        const std::string targetText =
+            "s_TargetFilename=\"" + temp.string() + "\", id_TargetFileFormat=" + (pdf ? "PDF" : "TIFF");
         std::uint32_t handle = (create && add && close) ? create(targetText.c_str(), 0) : 0;
-        int added = 0;
-        for (const fax2pc::ListedPage& page : pages) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const fax2pc::ListedPage& page = pages[i];
             const fs::path file = pageFolder / page.file;
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Find %s", file.c_str());
             if (!handle)
                 continue;
+            // A damaged page, or one larger than any fax page, stays out; the others are stored.
+            const fax2pc::PageFileCheck check = fax2pc::CheckPageFile(file);
             const std::string source = "s_SourceFilename=\"" + file.string() + "\", id_SourceFormat=FILE_" +
                                        U8(page.compression) + ", N_XDPI=" + std::to_string(page.xdpi) +
                                        ", N_YDPI= " + std::to_string(page.ydpi) +
                                        ", n_SourceWidth=" + std::to_string(page.width) +
                                        ", n_SourceHeight=" + std::to_string(page.height);
-            if (add(handle, source.c_str(), 0, 0) == 0)
-                ++added;
+            if (check.pages > 0 && add(handle, source.c_str(), 0, 0) == 0) {
+                storedPages += check.pages;
+                continue;
+            }
+            S2PC_TRACE("[TavS2PC] [FaxToPC] : page %d not stored (%s)", static_cast<int>(i + 1),
+                       check.pages > 0 ? "the conversion refused it" : check.why.c_str());
+            failed.push_back(static_cast<int>(i + 1));
+            failedFiles.push_back(file);
         }
         if (!handle)
             why = "the document cannot be made";
-        else if (close(handle) != 0 || added != static_cast<int>(pages.size()))
-            why = "pages could not be converted";
+        else if (close(handle) != 0 || storedPages == 0)
+            why = storedPages == 0 ? "no page could be converted" : "the document cannot be completed";
         else if (!fax2pc::MoveNoReplace(temp, target, placed, why))
             why = "move: " + why;
         else
@@ -637,7 +772,9 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     }
     filter.unload();
 
+    const std::wstring kept = s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ");
     if (stored) {
+        FaxJobInfo.TotalPageCnt = static_cast<std::uint16_t>(storedPages);
         const std::wstring document = placed.wstring();
         if (FaxActions().report)
             FaxActions().report(FaxJobInfo, document,
@@ -651,21 +788,40 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
             OpenDocument(placed);
         const int notify = g_pcfaxconfig.getnotify();
         S2PC_TRACE("[TavS2PC] [FaxToPC] : Notify option is %d", notify);
-        if (notify != 0)
-            Notify(placed.parent_path().wstring() + L"/",
-                   s2pc::LocalizedText(L"FaxToPC", L"FXMSG", L"Complete Receiving\nClick to open the save location"));
+        std::wstring text =
+            s2pc::LocalizedText(L"FaxToPC", L"FXMSG", L"Complete Receiving\nClick to open the save location");
+        // Pages left out are said whatever the notify option, and kept.
+        if (!failed.empty()) {
+            const fs::path folder = KeepPages(m_workFolder, failedFiles);
+            text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXPAGES", L"Pages not stored: ") +
+                    PageNumbers(failed);
+            if (!folder.empty())
+                text += L"\n" + kept + folder.wstring();
+        }
+        if (notify != 0 || !failed.empty())
+            Notify(placed.parent_path().wstring() + L"/", text);
         fax2pc::DeleteFolder(pageFolder);
     } else {
-        // Nothing stored: the received pages stay, under a name the next job does not clean.
+        // Nothing stored: the received pages stay, under a name the next job does not clean at once,
+        // and the user hears of it.
         std::error_code ec;
         std::error_code gone;
         if (!temp.empty())
             fs::remove(temp, gone);
         if (!pages.empty() || (fs::is_directory(pageFolder, ec) && !fs::is_empty(pageFolder, ec))) {
-            const fs::path kept =
+            const fs::path keptFolder =
                 m_workFolder / ("fax2pc-kept-" + std::to_string(plat::currentClock()->wallMs()));
-            fs::rename(pageFolder, kept, ec);
-            S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s), pages kept in %s", why.c_str(), kept.c_str());
+            fs::rename(pageFolder, keptFolder, ec);
+            S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s), pages kept in %s", why.c_str(),
+                       keptFolder.c_str());
+            std::wstring text =
+                s2pc::LocalizedText(L"FaxToPC", L"FXFAIL", L"The received fax could not be stored.");
+            if (!failed.empty())
+                text += L"\n" + s2pc::LocalizedText(L"FaxToPC", L"FXPAGES", L"Pages not stored: ") +
+                        PageNumbers(failed);
+            if (!ec)
+                text += L"\n" + kept + keptFolder.wstring();
+            Notify(ec ? m_workFolder.wstring() : keptFolder.wstring() + L"/", text);
         } else {
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s)", why.c_str());
             fax2pc::DeleteFolder(pageFolder);

@@ -5,21 +5,22 @@
 #pragma once
 
 #include "S2PCConnectionInfo.h"
-#include "XMLNSProtocolHelper.h"
 #include "TrayIconWindow.h"
+#include "XMLNSProtocolHelper.h"
 #include "faxdesk.h"
 
 #include <plat/com.h>
 #include <plat/library.h>
 #include <plat/msgwindow.h>
 
-#include <filesystem>
 #include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // True while a job the fax library accepted is in progress.
 extern bool g_bFaxToPCRunning;
@@ -32,7 +33,8 @@ extern FaxJobInfo FaxJobInfo;
 struct FaxJobActions {
     // Reports the stored document (the job record, the document's path and the device's
     // manufacturer text) to the fax server.
-    std::function<void(const struct FaxJobInfo& job, const std::wstring& path, const std::string& manufacturer)>
+    std::function<void(const struct FaxJobInfo& job, const std::wstring& path,
+                       const std::string& manufacturer)>
         report;
     // Mails the document, the user choosing the recipients.
     std::function<void(const std::wstring& path)> mail;
@@ -125,5 +127,23 @@ bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::pat
 
 // Deletes a folder and everything in it; nothing when it does not exist.
 void DeleteFolder(const std::filesystem::path& folder);
+
+// The largest fax page: an A3 line at the finest resolution (16 pels per mm) and an A3 length at 16
+// lines per mm. A page declaring more is refused.
+constexpr std::uint32_t kMaxPageWidth = 4864;
+constexpr std::uint32_t kMaxPageHeight = 6720;
+// How long pages kept aside after a failure stay in the working folder (30 days).
+constexpr std::int64_t kKeptPagesMs = 30ll * 24 * 60 * 60 * 1000;
+
+// What one received page file holds: its pages (one per TIFF directory, each with its coded data
+// inside the file and no larger than the largest fax page), or none and why.
+struct PageFileCheck {
+    int pages = 0;
+    std::string why;
+};
+PageFileCheck CheckPageFile(const std::filesystem::path& file);
+
+// Removes the folders "fax2pc-kept-<ms>" of the working folder kept since before nowMs - boundMs.
+void CleanKeptFolders(const std::filesystem::path& workFolder, std::int64_t nowMs, std::int64_t boundMs);
 
 } // namespace fax2pc

@@ -42,8 +42,8 @@ std::string rawStrip(const std::string& path)
 
 std::string sourceText(const std::string& path, const faxdesk::PageShape& s, const char* code = "MMR")
 {
-    return "s_SourceFilename=\"" + path + "\", id_SourceFormat=FILE_" + code + ", N_XDPI=" +
-           std::to_string(s.xdpi) + ", N_YDPI= " + std::to_string(s.ydpi) +
+    return "s_SourceFilename=\"" + path + "\", id_SourceFormat=FILE_" + code +
+           ", N_XDPI=" + std::to_string(s.xdpi) + ", N_YDPI= " + std::to_string(s.ydpi) +
            ", n_SourceWidth=" + std::to_string(s.width) + ", n_SourceHeight=" + std::to_string(s.height);
 }
 
@@ -51,7 +51,8 @@ struct IMFilter2 : ::testing::Test {
     Library sif;
     fs::path dir;
     std::vector<std::string> pages;
-    std::vector<faxdesk::PageShape> shapes{{1728, 1100, 204, 98}, {1728, 2200, 204, 196}, {864, 500, 102, 98}};
+    std::vector<faxdesk::PageShape> shapes{
+        {1728, 1100, 204, 98}, {1728, 2200, 204, 196}, {864, 500, 102, 98}};
 
     void SetUp() override
     {
@@ -70,8 +71,8 @@ struct IMFilter2 : ::testing::Test {
 
     std::uint32_t open(const fs::path& target, const char* format)
     {
-        return sif.create(("s_TargetFilename=\"" + target.string() + "\", id_TargetFileFormat=" + format).c_str(),
-                          0);
+        return sif.create(
+            ("s_TargetFilename=\"" + target.string() + "\", id_TargetFileFormat=" + format).c_str(), 0);
     }
 };
 
@@ -135,6 +136,32 @@ TEST_F(IMFilter2, TiffHoldsOneGroup4DirectoryPerPageUnchanged)
     }
     TIFFClose(t);
     EXPECT_EQ(std::system(("tiffinfo '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+TEST_F(IMFilter2, AFileOfThreePagesGivesThreePages)
+{
+    const std::string three = (dir / "three.tif").string();
+    ASSERT_TRUE(faxdesk::writeG4Pages(three, 4, 3, shapes[0]));
+    for (const char* format : {"PDF", "TIFF"}) {
+        const fs::path out = dir / (std::string("three.") + format);
+        const std::uint32_t h = open(out, format);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(sif.add(h, sourceText(pages[0], shapes[0]).c_str(), 0, 0), 0);
+        EXPECT_EQ(sif.add(h, sourceText(three, shapes[0]).c_str(), 0, 0), 0);
+        EXPECT_EQ(sif.close(h), 0);
+        int count = 0;
+        if (std::string(format) == "PDF") {
+            QPDF pdf;
+            pdf.processFile(out.string().c_str());
+            count = static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+        } else {
+            TIFF* t = TIFFOpen(out.string().c_str(), "r");
+            ASSERT_NE(t, nullptr);
+            count = TIFFNumberOfDirectories(t);
+            TIFFClose(t);
+        }
+        EXPECT_EQ(count, 4) << format;
+    }
 }
 
 TEST_F(IMFilter2, FailuresLeaveNoDocument)

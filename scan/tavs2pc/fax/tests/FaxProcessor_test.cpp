@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -77,7 +78,7 @@ struct Reported {
 struct FaxProcessor : ::testing::Test {
     fs::path dir, save;
     std::vector<Reported> reports;
-    std::vector<std::wstring> mailed, notified;
+    std::vector<std::wstring> mailed, notified, notices;
     bool quit = false;
 
     void SetUp() override
@@ -109,7 +110,10 @@ struct FaxProcessor : ::testing::Test {
                 reports.push_back({p, std::string(job.TrsmPhoneNumString), job.TotalPageCnt});
             },
             [this](const std::wstring& p) { mailed.push_back(p); },
-            [this](plat::HWND, const std::wstring& folder, const std::wstring&) { notified.push_back(folder); },
+            [this](plat::HWND, const std::wstring& folder, const std::wstring& text) {
+                notified.push_back(folder);
+                notices.push_back(text);
+            },
             [this] { quit = true; }};
     }
     void TearDown() override
@@ -162,6 +166,26 @@ int TiffPages(const fs::path& p)
     } while (TIFFReadDirectory(t));
     TIFFClose(t);
     return n;
+}
+
+int PdfPages(const fs::path& p)
+{
+    QPDF doc;
+    doc.processFile(p.c_str());
+    return static_cast<int>(QPDFPageDocumentHelper(doc).getAllPages().size());
+}
+
+// The folders "fax2pc-kept-<ms>" of the working folder and the files in them.
+std::vector<std::string> KeptFiles(const fs::path& work)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(work, ec))
+        if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
+            for (auto& f : fs::directory_iterator(e.path()))
+                files.push_back(f.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 TEST_F(FaxProcessor, ThreePagesBecomeOnePdfOfCcittImages)
@@ -358,6 +382,102 @@ TEST_F(FaxProcessor, FailuresKeepThePagesAndEndTheRun)
     for (std::size_t at = 0; (at = calls.find("StartFax_ThreadMode", at)) != std::string::npos; ++at)
         ++received;
     EXPECT_EQ(received, 3u) << "the last run received nothing";
+}
+
+// Received page files that are damaged, larger than any fax page or hold more than one page: the
+// good pages are stored, the user hears which were not, and those stay kept aside.
+TEST_F(FaxProcessor, DamagedAndOversizedPagesLeaveTheGoodOnesStored)
+{
+    struct Case {
+        const char* what;
+        std::string job, format;
+        int pages; // in the document; 0: none stored
+        std::vector<std::string> kept;
+        const wchar_t* notice;
+    } cases[] = {
+        {"a damaged page", "pages=3\nkind.2=damaged\n", "FORMAT_PDF", 2, {"page0002.tif"}, L"Pages not stored: 2"},
+        {"a damaged page in a TIFF", "pages=3\nkind.2=damaged\n", "FORMAT_TIFF", 2, {"page0002.tif"},
+         L"Pages not stored: 2"},
+        {"a page declaring 10^6 x 10^6 pixels", "pages=2\nkind.1=huge\n", "FORMAT_PDF", 1, {"page0001.tif"},
+         L"Pages not stored: 1"},
+        {"a file of three pages", "pages=2\nkind.1=three\n", "FORMAT_PDF", 4, {}, nullptr},
+        {"a file of three pages in a TIFF", "pages=2\nkind.2=three\n", "FORMAT_TIFF", 4, {}, nullptr},
+        {"every page damaged", "pages=2\nkind.1=damaged\nkind.2=huge\n", "FORMAT_PDF", 0,
+         {"page0001.tif", "page0002.tif"}, L"The received fax could not be stored.\nPages not stored: 1, 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(save);
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(Work(), ec))
+            if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
+                fs::remove_all(e.path());
+        reports.clear();
+        notified.clear();
+        notices.clear();
+        Job(c.job);
+        Settings s = Default();
+        s.format = c.format;
+        s.notify = "0";
+        ASSERT_TRUE(Run(s));
+        const fs::path file = Expected(std::string("Fax_2013Y-04M-05D_06h_07m_08s") + (c.format == "FORMAT_PDF" ? ".pdf" : ".tiff"));
+        if (c.pages == 0) {
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_TRUE(reports.empty());
+        } else {
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_EQ(c.format == "FORMAT_PDF" ? PdfPages(file) : TiffPages(file), c.pages);
+            if (c.format == "FORMAT_PDF") {
+                EXPECT_EQ(std::system(("qpdf --check '" + file.string() + "' >/dev/null").c_str()), 0);
+            }
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].pages, c.pages) << "the pages in the document are reported";
+        }
+        EXPECT_EQ(KeptFiles(Work()), c.kept) << "the pages not stored stay";
+        if (c.notice) {
+            ASSERT_EQ(notices.size(), 1u) << "told whatever the notify option";
+            EXPECT_NE(notices[0].find(c.notice), std::wstring::npos) << plat::toUtf8(notices[0]);
+            EXPECT_NE(notices[0].find(L"The pages received are kept in " + Work().wstring() + L"/fax2pc-kept-"),
+                      std::wstring::npos)
+                << plat::toUtf8(notices[0]);
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
+        EXPECT_FALSE(fs::exists(Work() / "fax2pc")) << "the page folder is cleaned";
+    }
+}
+
+// Kept pages go after their time when the next job starts; others stay.
+TEST_F(FaxProcessor, KeptPagesAreRemovedAfterTheirTime)
+{
+    const std::int64_t now = plat::currentClock()->wallMs();
+    const std::string recent = "fax2pc-kept-" + std::to_string(now - fax2pc::kKeptPagesMs + 3600000);
+    const std::string old = "fax2pc-kept-" + std::to_string(now - fax2pc::kKeptPagesMs - 1000);
+    for (const std::string& name : {recent, old, std::string("fax2pc-kept-1000"), std::string("fax2pc-kept-x")})
+        WriteFile(Work() / name / "page0001.tif", "page");
+    Job("pages=1\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_TRUE(fs::exists(Work() / recent));
+    EXPECT_TRUE(fs::exists(Work() / "fax2pc-kept-x")) << "not a name the processor makes";
+    EXPECT_FALSE(fs::exists(Work() / old));
+    EXPECT_FALSE(fs::exists(Work() / "fax2pc-kept-1000"));
+}
+
+// A reception that outlives its bound: the job ends at once, the fax library stays loaded while its
+// thread runs on, and that thread ends by itself.
+TEST_F(FaxProcessor, AReceptionStillRunningAfterItsBoundDoesNotHoldTheWindow)
+{
+    CF2RADorProcessor::SetReceiveBound(300);
+    Job("pages=2\nannounce=0\nstall=4000\n");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Run(Default()));
+    const auto took = std::chrono::steady_clock::now() - start;
+    CF2RADorProcessor::SetReceiveBound(0);
+    EXPECT_LT(took, std::chrono::milliseconds(3000)) << "the job waited for the library's thread";
+    EXPECT_EQ(ReadAll(dir / "calls.txt").find("stall over"), std::string::npos);
+    for (int i = 0; i < 200 && ReadAll(dir / "calls.txt").find("stall over") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(ReadAll(dir / "calls.txt").find("stalled 2"), std::string::npos) << "the thread ran to its end";
 }
 
 TEST_F(FaxProcessor, AStalledReceptionEndsAfterItsBoundKeepingThePages)
