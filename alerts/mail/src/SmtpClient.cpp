@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "plat/resolve.h"
@@ -103,11 +104,42 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*)
     return size * count;
 }
 
-// Notes whether an AUTH command went out.
+// What the session's commands and answers showed: whether an AUTH went out, and each recipient
+// the server refused with its answer.
+struct Watch {
+    bool authSent = false;
+    std::string pendingRecipient; // the RCPT TO waiting for its answer
+    std::vector<std::string> refused;
+};
+
+// The address of a "RCPT TO:<address>" line.
+std::string recipientOf(std::string_view line)
+{
+    const std::size_t open = line.find('<'), close = line.rfind('>');
+    return open == std::string_view::npos || close == std::string_view::npos || close < open
+               ? std::string()
+               : std::string(line.substr(open + 1, close - open - 1));
+}
+
+// Notes the AUTH command, and the answer to each RCPT TO (one command waits for its answer).
 int watchCommands(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
 {
-    if (type == CURLINFO_HEADER_OUT && size >= 5 && std::string(data, 5) == "AUTH ")
-        *static_cast<bool*>(user) = true;
+    auto* watch = static_cast<Watch*>(user);
+    const std::string_view line(data, size);
+    if (type == CURLINFO_HEADER_OUT) {
+        if (line.rfind("AUTH ", 0) == 0)
+            watch->authSent = true;
+        if (line.rfind("RCPT TO:", 0) == 0)
+            watch->pendingRecipient = recipientOf(line);
+    } else if (type == CURLINFO_HEADER_IN && !watch->pendingRecipient.empty() && line.size() >= 3) {
+        if (line[0] != '2') {
+            std::string answer(line);
+            while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n'))
+                answer.pop_back();
+            watch->refused.push_back(watch->pendingRecipient + " (" + answer + ")");
+        }
+        watch->pendingRecipient.clear();
+    }
     return 0;
 }
 
@@ -159,6 +191,15 @@ bool SmtpClient::Send(const SmtpMessage& message)
     return Run(!user_.empty(), &message);
 }
 
+// "a (answer), b (answer)".
+std::string SmtpClient::RefusedText() const
+{
+    std::string text;
+    for (const std::string& r : refused_)
+        text += (text.empty() ? "" : ", ") + r;
+    return text;
+}
+
 // Every address of the host is a loopback one.
 bool SmtpClient::IsLoopbackHost(const std::string& host)
 {
@@ -175,6 +216,7 @@ bool SmtpClient::IsLoopbackHost(const std::string& host)
 bool SmtpClient::Run(bool login, const SmtpMessage* message)
 {
     lastError_.clear();
+    refused_.clear();
     if (!plainHost(host_)) {
         lastError_ = "the server name holds characters a host name cannot";
         return false;
@@ -199,7 +241,7 @@ bool SmtpClient::Run(bool login, const SmtpMessage* message)
     pin.add(host_ + ":" + std::to_string(port_) + ":" + found.front().text);
     const std::string url = "smtp://" + host_ + ":" + std::to_string(port_);
     char error[CURL_ERROR_SIZE] = {};
-    bool authSent = false;
+    Watch watch;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_RESOLVE, pin.list);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
@@ -210,7 +252,7 @@ bool SmtpClient::Run(bool login, const SmtpMessage* message)
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, (readMs_ + 999) / 1000);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &watchCommands);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &authSent);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &watch);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     // STARTTLS when offered; a login leaves this computer only over TLS.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, login && !loopback ? CURLUSESSL_ALL : CURLUSESSL_TRY);
@@ -236,6 +278,8 @@ bool SmtpClient::Run(bool login, const SmtpMessage* message)
             toLine += (toLine.empty() ? "" : ", ") + ("<" + plainAddress(to) + ">");
         }
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.list);
+        // The mail goes to the recipients the server takes; the others are reported.
+        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
         headers.add("Date: " + dateText());
         headers.add("From: " +
                     (message->fromName.empty() ? "" : "\"" + headerText(message->fromName) + "\" ") + from);
@@ -289,10 +333,13 @@ bool SmtpClient::Run(bool login, const SmtpMessage* message)
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     }
     const CURLcode r = curl_easy_perform(curl);
+    refused_ = std::move(watch.refused);
     if (r != CURLE_OK)
         lastError_ = error[0] != '\0' ? error : curl_easy_strerror(r);
-    else if (login && !authSent)
+    else if (login && !watch.authSent)
         lastError_ = "the server offers no login";
+    if (r != CURLE_OK && message != nullptr && !refused_.empty() && refused_.size() >= message->to.size())
+        lastError_ = "the server refused every recipient: " + RefusedText();
     curl_mime_free(mime);
     curl_easy_cleanup(curl);
     return lastError_.empty();

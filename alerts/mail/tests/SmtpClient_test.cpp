@@ -69,6 +69,30 @@ TEST(SmtpClient, SendsHtmlWithAnInlinePicture)
     EXPECT_NE(mail.data.find("From: \"Calder Wexley\" <admin@example.org>"), std::string::npos);
 }
 
+TEST(SmtpClient, RefusedRecipientsAreReportedAndTheOthersGetTheMail)
+{
+    qvrtest::SmtpPeer peer;
+    peer.RefuseRecipients({"gone@example.test"});
+    SmtpClient client(peer.ip(), peer.port());
+    client.SetTimeouts(2000, 2000);
+    SmtpMessage m;
+    m.fromAddress = "alert@example.test";
+    m.subject = "Printer alert";
+    m.html = "<p>Paper jam</p>";
+    m.to = {"gone@example.test", "kept@example.test"};
+    ASSERT_TRUE(client.Send(m)) << client.LastError();
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    EXPECT_EQ(peer.Mails()[0].rcpt, std::vector<std::string>{"kept@example.test"});
+    ASSERT_EQ(client.RefusedRecipients().size(), 1u);
+    EXPECT_EQ(client.RefusedRecipients()[0].rfind("gone@example.test (550", 0), 0u) << client.RefusedText();
+    // Nobody taken: the send fails and says who was refused.
+    m.to = {"gone@example.test"};
+    EXPECT_FALSE(client.Send(m));
+    EXPECT_NE(client.LastError().find("refused every recipient: gone@example.test (550"), std::string::npos)
+        << client.LastError();
+    EXPECT_EQ(peer.Mails().size(), 1u);
+}
+
 TEST(SmtpClient, FailuresAreBoundedAndReported)
 {
     qvrtest::LoopbackAddress nobody;

@@ -1,5 +1,6 @@
 #include "tray/EmailAlertFormatter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -157,8 +158,12 @@ bool EmailAlertFormatter::FillAlertNodeFromLog(const std::wstring& logXml,
         plat::xml::parseMemory(plat::toUtf8(logXml), {.ignoreDeclaredEncoding = true});
     if (!parsed.doc)
         return false;
-    const int interval = AlertSettingsMgr::Instance()->emailIntervalMinutes;
     const std::int64_t now = plat::currentClock()->wallMs() / 1000;
+    int interval = AlertSettingsMgr::Instance()->emailIntervalMinutes;
+    if (unsentSince_ > 0 && unsentSince_ < now) {
+        const std::int64_t unsent = (now - unsentSince_ + 59) / 60;
+        interval = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(interval, unsent), 0x7FFFFFFF));
+    }
     std::wstring model;
     std::wstring port;
     bool taken = false;

@@ -1,5 +1,6 @@
 #include "tray/EmailAlertSender.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,10 +11,13 @@
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
 #include "mail/SmtpClient.h"
+#include "plat/clock.h"
+#include "plat/registry.h"
 #include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "tray/AlertSettingsMgr.h"
+#include "tray/Pennant_Helper.h"
 
 namespace {
 
@@ -37,6 +41,30 @@ bool readable(const std::wstring& path)
 {
     std::ifstream in(plat::toUtf8(path), std::ios::binary);
     return in.good() && std::filesystem::is_regular_file(plat::toUtf8(path));
+}
+
+// The user's product key, where "emailunsentsince" keeps the time the first mail not sent was to
+// start from (seconds since the epoch; 0 or none when every mail went).
+std::wstring productKey()
+{
+    return Pennant_Helper::OemProperty(L"oem.paths.registry.properties.userkeyproduct");
+}
+
+// The time a mail not sent was to start from; 0 for none.
+DWORD unsentSince()
+{
+    plat::RegKey key;
+    if (key.open(HKEY_CURRENT_USER, productKey(), KEY_READ) != ERROR_SUCCESS)
+        return 0;
+    return key.getDword(L"emailunsentsince").value_or(0);
+}
+
+// Keeps the time (the key made when missing).
+void setUnsentSince(DWORD since)
+{
+    plat::RegKey key;
+    if (key.create(HKEY_CURRENT_USER, productKey(), KEY_WRITE) == ERROR_SUCCESS)
+        key.setDword(L"emailunsentsince", since);
 }
 
 } // namespace
@@ -68,8 +96,27 @@ void EmailAlertSender::LoadOemStrings()
     oem.UnInitialize();
 }
 
-// The steps of the alert mail, each failure traced and ending the send.
+// The alert mail; a server's failure keeps the start of what was not sent for the next mail, and a
+// mail that went (if only to some of its recipients) clears it.
 bool EmailAlertSender::Send()
+{
+    failure_.clear();
+    const std::int64_t now = plat::currentClock()->wallMs() / 1000;
+    const DWORD unsent = unsentSince();
+    SetUnsentSince(unsent);
+    const bool sent = SendOnce();
+    if (sent && unsent != 0)
+        setUnsentSince(0);
+    else if (!sent && !failure_.empty() && unsent == 0) {
+        const std::int64_t from =
+            now - static_cast<std::int64_t>(AlertSettingsMgr::Instance()->emailIntervalMinutes) * 60;
+        setUnsentSince(static_cast<DWORD>(std::clamp<std::int64_t>(from, 1, 0xFFFFFFFF)));
+    }
+    return sent;
+}
+
+// The steps of the alert mail, each failure traced and ending the send.
+bool EmailAlertSender::SendOnce()
 {
     AlertSettingsMgr* settings = AlertSettingsMgr::Instance();
     if (settings == nullptr) {
@@ -97,6 +144,7 @@ bool EmailAlertSender::Send()
     if (!client.VerifyConnection()) {
         plat::tracef("EmailAlertSender::Send: Failed To Verify SMTP Server: %s, error:%s", u8(server).c_str(),
                      client.LastError().c_str());
+        failure_ = plat::fromUtf8(client.LastError());
         return false;
     }
     if (auth) {
@@ -106,6 +154,7 @@ bool EmailAlertSender::Send()
         if (!client.VerifyLogin()) {
             plat::tracef("EmailAlertSender::Send: Failed At SMTP Login! server:%s, Userid:%s, error:%s",
                          u8(server).c_str(), u8(userId).c_str(), client.LastError().c_str());
+            failure_ = plat::fromUtf8(client.LastError());
             return false;
         }
     }
@@ -133,6 +182,7 @@ bool EmailAlertSender::Send()
         if (!readable(icon)) {
             plat::tracef("EmailAlertSender::Send: Failed To Add Image:%s, server:%s, Userid:%s, error:%s",
                          u8(icon).c_str(), u8(server).c_str(), u8(userId).c_str(), "the file cannot be read");
+            failure_ = L"the picture " + icon + L" cannot be read";
             return false;
         }
         SmtpInlineFile part;
@@ -145,7 +195,13 @@ bool EmailAlertSender::Send()
     if (!client.Send(message)) {
         plat::tracef("EmailAlertSender::Send: Failed to send mail: server:%s, Userid:%s, error:%s",
                      u8(server).c_str(), u8(userId).c_str(), client.LastError().c_str());
+        failure_ = plat::fromUtf8(client.LastError());
         return false;
+    }
+    if (!client.RefusedRecipients().empty()) {
+        plat::tracef("EmailAlertSender::Send: Refused recipients: server:%s, Userid:%s, refused:%s",
+                     u8(server).c_str(), u8(userId).c_str(), client.RefusedText().c_str());
+        failure_ = L"not sent to " + plat::fromUtf8(client.RefusedText());
     }
     plat::tracef("EmailAlertSender::Send: Succeeded: server:%s, Userid:%s", u8(server).c_str(),
                  u8(userId).c_str());

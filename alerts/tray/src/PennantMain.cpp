@@ -160,14 +160,23 @@ int runItemOption(const std::vector<std::wstring>& args)
     return FAILED(hr) ? kExitFailed : kExitOk;
 }
 
-// "/email_alert": the settings loaded again, then one mail.
+// "/email_alert": the settings loaded again, then one mail; a mail that did not reach its
+// recipients is told at the tray icon.
 int runEmailOption()
 {
     Pennant tray;
     if (tray.Initialize() == 0)
         return kExitNotInstalled;
     AlertSettingsMgr::Instance()->Load();
-    return EmailAlertSender::Instance()->Send() ? kExitOk : kExitFailed;
+    EmailAlertSender* sender = EmailAlertSender::Instance();
+    const bool sent = sender->Send();
+    if (!sender->LastFailure().empty()) {
+        TrayIcon icon(tray.server());
+        if (icon.Initialize())
+            icon.ShowNotice(2, Pennant_Helper::LocalizeText(L"The alert mail was not sent") + L": " + sender->LastFailure(),
+                            Pennant_Helper::LocalizeText(L"Alert mail"));
+    }
+    return sent ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -168,6 +168,12 @@ HRESULT TrayIcon::ShowBallonAPO(ULONG kind, const std::wstring& text, const std:
     return hr;
 }
 
+// The notice, as long as the auto-power-off balloon.
+HRESULT TrayIcon::ShowNotice(ULONG kind, const std::wstring& text, const std::wstring& title)
+{
+    return Balloon(kApoBalloonMs, kind, CLSID_QVRAlert, text, title);
+}
+
 // The hide call of the balloon interface.
 HRESULT TrayIcon::HideBallon()
 {

@@ -9,6 +9,7 @@
 #include "plat/secret.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "qvrtest/fakeclock.h"
 #include "qvrtest/smtppeer.h"
 #include "tray/AlertSettingsMgr.h"
 #include "tray/MacroExpander.h"
@@ -261,6 +262,43 @@ TEST_F(EmailAlert, OneMailWithTheRecentRowsAndEachIconOnce)
     EXPECT_NE(data.find("cid:jam_error_icon.png@"), std::string::npos);
     EXPECT_NE(data.find("cid:alert_icon.png@"), std::string::npos);
     EXPECT_TRUE(traces.contains("EmailAlertSender::Send: Succeeded: server:" + peer.ip()));
+}
+
+TEST_F(EmailAlert, RefusedRecipientsAreToldAndAMailNobodyGotIsCarriedToTheNext)
+{
+    qvrtest::ScopedFakeClock clock;
+    qvrtest::SmtpPeer peer;
+    MailSettings s;
+    s.server = peer.ip();
+    s.email2 = "<id>second@example.test</id><enabled>1</enabled>";
+    Settings(s);
+    ClearHistory();
+    ASSERT_EQ(LogAlert(L"Paper jam", ALERT_ERROR), S_OK);
+
+    // One recipient refused: the other gets the mail, the refused one is told.
+    peer.RefuseRecipients({"second@example.test"});
+    EmailAlertSender sender;
+    ASSERT_TRUE(sender.Send());
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    EXPECT_EQ(peer.Mails()[0].rcpt, std::vector<std::string>{"first@example.test"});
+    EXPECT_EQ(plat::toUtf8(sender.LastFailure()).rfind("not sent to second@example.test (550", 0), 0u)
+        << plat::toUtf8(sender.LastFailure());
+
+    // Both refused: nothing goes, and the alert waits past its interval for the next mail.
+    ASSERT_EQ(LogAlert(L"Cover open", ALERT_ERROR), S_OK);
+    peer.RefuseRecipients({"first@example.test", "second@example.test"});
+    EXPECT_FALSE(sender.Send());
+    EXPECT_NE(plat::toUtf8(sender.LastFailure()).find("refused every recipient"), std::string::npos);
+    clock->advance(4 * 3600 * 1000ull);
+    peer.RefuseRecipients({});
+    ASSERT_TRUE(sender.Send()) << plat::toUtf8(sender.LastFailure());
+    EXPECT_TRUE(sender.LastFailure().empty());
+    ASSERT_TRUE(peer.WaitForMails(2, 10000));
+    EXPECT_NE(decoded(peer.Mails()[1].data).find("Cover open"), std::string::npos);
+    // Once sent, old alerts stay with their mail.
+    clock->advance(4 * 3600 * 1000ull);
+    EXPECT_FALSE(sender.Send());
+    EXPECT_TRUE(sender.LastFailure().empty());
 }
 
 // A server that wants STARTTLS: the mail goes with the login, and the login came only over TLS.

@@ -279,7 +279,20 @@ TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
     r.modelName = BSTR(L"QL-1100");
     r.ipOrPort = BSTR(L"USB001");
     ASSERT_EQ(history->LogAlert(&r), S_OK);
-    traytest::RunResult run = lab.Run({"/Email_Alert", "extra"});
+    // A mail the server refuses is told at the tray icon, and the alert waits for the next one.
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    peer.RefuseRecipients({"me@example.test"});
+    traytest::RunResult run = lab.Run({"/email_alert"});
+    EXPECT_EQ(run.exitCode, PennantMain::kExitFailed);
+    const std::vector<std::string> balloons = lab.bus().Balloons();
+    ASSERT_FALSE(balloons.empty());
+    EXPECT_NE(balloons.back().find("kind=2"), std::string::npos) << balloons.back();
+    EXPECT_NE(balloons.back().find("title=Alert mail text=The alert mail was not sent: the server refused every "
+                                   "recipient: me@example.test (550"),
+              std::string::npos)
+        << balloons.back();
+    peer.RefuseRecipients({});
+    run = lab.Run({"/Email_Alert", "extra"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_TRUE(peer.WaitForMails(1, 10000));
     EXPECT_EQ(peer.Mails()[0].rcpt, std::vector<std::string>{"me@example.test"});

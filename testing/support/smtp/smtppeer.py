@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A real SMTP server for tests: aiosmtpd on one loopback address and port, AUTH LOGIN and PLAIN
 over plain loopback for one login (or, with --tls-cert, STARTTLS required before any command and
-the login only over TLS), every message kept as <n>.eml with its envelope in <n>.env.
+the login only over TLS), every message kept as <n>.eml with its envelope in <n>.env; a recipient
+listed in the folder's "refused" file is refused at RCPT.
 Prints "ready" once it listens; ends when it is stopped or after --lifetime seconds."""
 import argparse
 import os
@@ -19,6 +20,17 @@ class Keeper:
         self.folder = folder
         self.count = 0
         self.lock = threading.Lock()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        try:
+            with open(os.path.join(self.folder, 'refused')) as f:
+                refused = {line.strip() for line in f}
+        except OSError:
+            refused = set()
+        if address in refused:
+            return '550 5.1.1 No such user here'
+        envelope.rcpt_tos.append(address)
+        return '250 OK'
 
     async def handle_DATA(self, server, session, envelope):
         with self.lock:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "mail/SmtpMessage.h"
 
@@ -25,11 +26,16 @@ public:
     bool VerifyConnection();
     // Whether the server takes the login.
     bool VerifyLogin();
-    // Sends the mail; false with LastError() when it was not taken.
+    // Sends the mail to every recipient the server takes; false with LastError() when it was not
+    // taken for any. The recipients it refused are in RefusedRecipients() either way.
     bool Send(const SmtpMessage& message);
 
     // The last failure's text; empty after a success.
     const std::string& LastError() const { return lastError_; }
+    // The recipients the last send's server refused, each with its answer ("a@b (550 ...)").
+    const std::vector<std::string>& RefusedRecipients() const { return refused_; }
+    // The refused recipients on one line, comma-separated.
+    std::string RefusedText() const;
     // Whether every address the host resolves to is a loopback address (so a clear login may go).
     static bool IsLoopbackHost(const std::string& host);
 
@@ -44,4 +50,5 @@ private:
     std::string user_;
     std::string password_;
     std::string lastError_;
+    std::vector<std::string> refused_;
 };

@@ -23,6 +23,9 @@ public:
 
     // Appends the rows of every device's recent alerts; true when one device had any.
     bool FillAlertHistory();
+    // Alerts since this time (seconds since the epoch) count as recent too, however old: those a
+    // failed mail did not carry. 0 takes the settings' interval alone.
+    void SetUnsentSince(std::int64_t since) { unsentSince_ = since; }
     // The template with its macros expanded.
     std::wstring ExpandTemplate();
     // A copy of the icon path to placeholder map.
@@ -64,4 +67,5 @@ private:
     std::map<std::wstring, std::wstring> fullModelNames_;
     std::wstring errorLabel_;
     std::wstring warningLabel_;
+    std::int64_t unsentSince_ = 0;
 };

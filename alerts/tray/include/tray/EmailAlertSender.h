@@ -16,8 +16,14 @@ public:
     // The formatter, then the OEM texts.
     EmailAlertSender();
 
-    // Sends one mail; true when the server took it. The outcome is traced either way.
+    // Sends one mail; true when the server took it for a recipient. The outcome is traced either
+    // way. A mail the server did not take, or did not take for every recipient, leaves its reason
+    // in LastFailure(). The alerts of a mail that went to nobody go with the next one, which takes
+    // every alert since the first mail that failed as well as those of the interval.
     bool Send();
+    // Why the last mail did not reach its recipients; empty when it did, or when there was
+    // nothing to send.
+    const std::wstring& LastFailure() const { return failure_; }
     // The product title, name and X-Mailer text of the OEM file.
     void LoadOemStrings();
 
@@ -25,8 +31,11 @@ public:
     void SetPort(int port) { port_ = port; }
 
 private:
+    bool SendOnce();
+
     std::wstring productTitle_;
     std::wstring productName_;
     std::wstring xMailer_;
+    std::wstring failure_;
     int port_ = 25;
 };

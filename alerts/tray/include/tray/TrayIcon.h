@@ -28,6 +28,9 @@ public:
     HRESULT ShowBallon(const std::wstring& text, const std::wstring& title);
     // The auto-power-off balloon of the kind (1 information, 2 warning, 3 error); its time kept.
     HRESULT ShowBallonAPO(ULONG kind, const std::wstring& text, const std::wstring& title);
+    // A notice of the kind (1 information, 2 warning, 3 error) for 15000 ms; a click opens the
+    // alert program.
+    HRESULT ShowNotice(ULONG kind, const std::wstring& text, const std::wstring& title);
     // Hides the icon's balloon.
     HRESULT HideBallon();
     // Marks a problem balloon pending or shown.

@@ -40,6 +40,8 @@ public:
     std::filesystem::path certificate() const { return certificate_; }
     // The messages taken so far, in order.
     std::vector<Mail> Mails() const;
+    // From now on the server refuses these recipients at RCPT (550), taking the others.
+    void RefuseRecipients(const std::vector<std::string>& addresses) const;
     // Waits up to the time-out until `count` messages were taken.
     bool WaitForMails(std::size_t count, std::uint32_t timeoutMs) const;
 

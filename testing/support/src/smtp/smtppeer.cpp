@@ -88,6 +88,18 @@ std::vector<SmtpPeer::Mail> SmtpPeer::Mails() const
     return mails;
 }
 
+// The list the server reads at each RCPT, replaced whole.
+void SmtpPeer::RefuseRecipients(const std::vector<std::string>& addresses) const
+{
+    const std::filesystem::path part = folder_ / "refused.part";
+    {
+        std::ofstream out(part);
+        for (const std::string& a : addresses)
+            out << a << "\n";
+    }
+    std::filesystem::rename(part, folder_ / "refused");
+}
+
 // Polls the folder.
 bool SmtpPeer::WaitForMails(std::size_t count, std::uint32_t timeoutMs) const
 {
