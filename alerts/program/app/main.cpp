@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "CQVRAlertApp.h"
 #include "CTavTaskNotifyCallback.h"
 #include "Registration.h"
 #include "ViewHost.h"
+#include "WebViews.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/UIConfigMgr.h"
@@ -66,6 +70,10 @@ int main(int argc, char** argv)
         plat::trace("CQVRAlertApp::InitInstance: OLE Initialization Failed!");
         return 1;
     }
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The web views share one graphics context, which the web engine needs before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     plat::tracef("CQVRAlertApp::InitInstance: CommandLine: %s", CommandLineOf(argc, argv).c_str());
@@ -89,6 +97,10 @@ int main(int argc, char** argv)
         std::filesystem::path(plat::toUtf8(Alert::QVRDeviceFileMgr::Folder(L"IMG_DB"))).parent_path();
     std::error_code ec;
     std::filesystem::create_directories(pictures, ec);
+    // The popups and the alert list show their pages in web views; under the browser-test setting
+    // the pages go to the browser instead.
+    if (!ViewHost::BrowserMode())
+        InstallWebViews(*ViewHost::Instance());
     ViewHost::Instance()->Start(Alert::UIManager::Instance()->PageFolderPath(), {pictures});
 
     int rc = 0;

@@ -39,6 +39,23 @@ std::wstring withoutSemicolons(std::wstring text)
     return text;
 }
 
+// The model part of a device's description: a leading maker's name of the OEM file, with its blank,
+// dropped, and no semicolons.
+std::wstring modelOfDescription(const std::wstring& description)
+{
+    COEMManager oem;
+    std::vector<std::wstring> makers;
+    oem.GetManufacturerList(makers);
+    std::wstring own;
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.name", own);
+    makers.push_back(own);
+    for (const std::wstring& maker : makers)
+        if (!maker.empty() && description.size() > maker.size() + 1 &&
+            description.compare(0, maker.size(), maker) == 0 && description[maker.size()] == L' ')
+            return withoutSemicolons(description.substr(maker.size() + 1));
+    return withoutSemicolons(description);
+}
+
 // Whether the type's first word is the wanted one (" WARNING", " ERROR", " Info") without regard
 // to case: the decoder writes a word and a blank per level bit, information first.
 bool typeIs(const std::wstring& type, const std::wstring& wanted)
@@ -283,6 +300,12 @@ int EventExecutive::Initialize(Event event, bool identityOnly)
         std::wstring model;
         std::wstring id;
         if (io.GetDeviceID(id) == 0 && DeviceIO_Helper::GetModelName(id, model) == 0 && !model.empty())
+            device_.model = model;
+        // A device without the device-ID object: its model from the description it answers.
+        std::wstring description;
+        if (device_.model.empty() && io.GetFullModelName(description) == 0 && !description.empty() &&
+            DeviceIO_Helper::GetModelName(L"MDL:" + modelOfDescription(description) + L";", model) == 0 &&
+            !model.empty())
             device_.model = model;
         if (helper_.Initialize(device_) != 1)
             trace.Log(L"EventExecutive::Initialize SMHelper Initialize Failed");

@@ -53,7 +53,7 @@ protected:
     void SetUp() override { installStatusInfo(); }
 
     // A network device answering the status bytes and serving the status document.
-    void start(const std::string& status)
+    void start(const std::string& status, bool deviceId = true)
     {
         fs::path dir = qvrtest::currentHome().tmp() / "device";
         fs::create_directories(dir);
@@ -62,8 +62,10 @@ protected:
             "<device model=\"QVR T100\"><http><path name=\"/Glintpad/sm.xml\"><answer status=\"200\" "
             "file=\"sm.xml\"/></path></http><snmp community=\"public\"><status>" +
             status +
-            "</status><value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" "
-            "value=\"MFG:Calder;MDL:QVR T100;\"/>"
+            "</status>" +
+            std::string(deviceId ? "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" "
+                                   "value=\"MFG:Calder;MDL:QVR T100;\"/>"
+                                 : "") +
             "<value oid=\"1.3.6.1.2.1.25.3.2.1.3.1\" type=\"string\" value=\"Calder QVR T100\"/>"
             "</snmp></device>";
         devsim::Options o = devsim::Options::at(address.ip());
@@ -141,6 +143,29 @@ TEST_F(AlertExecutiveDevice, NetworkDeviceLevelsAndStateTests)
     EXPECT_EQ(info.errorText, L"Paper jam in Tray 1");
     EXPECT_EQ(info.black, L"10");
     EXPECT_EQ(info.yellow, L"40");
+}
+
+TEST_F(AlertExecutiveDevice, ADeviceWithoutItsDeviceIdTakesTheModelFromItsDescription)
+{
+    std::wstring withId;
+    {
+        start("04 10 00 00 00 00 00 00");
+        const unsigned char data[8] = {0x04, 0x10, 0, 0, 0, 0, 0, 0};
+        EventExecutive exec;
+        initialize(exec, address.ip(), data);
+        withId = exec.Device().model;
+        device.reset();
+    }
+    ASSERT_FALSE(withId.empty());
+    start("04 10 00 00 00 00 00 00", false);
+    const unsigned char data[8] = {0x04, 0x10, 0, 0, 0, 0, 0, 0};
+    EventExecutive exec;
+    initialize(exec, address.ip(), data);
+    EXPECT_EQ(exec.Device().model, withId);
+    unsigned char status[8] = {};
+    std::wstring text, level;
+    ASSERT_TRUE(exec.GetNewState(text, status, level));
+    EXPECT_EQ(text, L"Paper jam in Tray 1");
 }
 
 TEST_F(AlertExecutiveDevice, UnreachableDeviceCountsAsInformation)

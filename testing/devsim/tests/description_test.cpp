@@ -17,6 +17,12 @@ TEST(Description, DefaultFixtureLoads)
     EXPECT_EQ(d.usb.vendorId, 0x1A2B);
     ASSERT_TRUE(d.usb.deviceId);
     EXPECT_NE(d.usb.deviceId->find("FWV:"), std::string::npos);
+    // Over SNMP the device ID object answers the same ID.
+    std::string snmpId;
+    for (const auto& v : d.snmp.values)
+        if (v.oid == "1.3.6.1.4.1.236.11.5.1.1.1.26.0")
+            snmpId = v.value;
+    EXPECT_EQ(snmpId, *d.usb.deviceId);
 }
 
 TEST(Description, FaultsNameTheLine)
