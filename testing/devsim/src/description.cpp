@@ -347,6 +347,66 @@ std::string fromHex(const std::string& hex)
 }
 
 // Reads a description from text.
+// The fax unit's script.
+static void readFax(const xmlNode* fax, Description& d)
+{
+    FaxScript& f = d.fax;
+    f.present = true;
+    f.caps = static_cast<std::uint8_t>(numberAttr(fax, "caps", 0, 0, 255));
+    f.memory = static_cast<std::uint32_t>(numberAttr(fax, "memory", f.memory, 0, 0xFFFFFFFF));
+    f.timeoutSeconds = static_cast<std::uint16_t>(numberAttr(fax, "timeout", f.timeoutSeconds, 0, 0xFFFF));
+    f.jobIds = static_cast<std::uint16_t>(numberAttr(fax, "jobids", f.jobIds, 0, 0xFFFF));
+    f.fax3 = attr(fax, "fax3").value_or("") == "true";
+    if (auto iv = attr(fax, "iv")) {
+        f.iv = fromHex(*iv);
+        if (f.iv.size() != 32)
+            fail(fax, "the fax iv needs 32 bytes");
+    }
+    std::vector<std::uint32_t> status;
+    std::vector<std::uint16_t> keys;
+    std::vector<FaxAccountAnswer> accounts;
+    for (const xmlNode* n = fax->children; n; n = n->next) {
+        if (is(n, "status")) {
+            status.push_back(static_cast<std::uint32_t>(numberAttr(n, "flags", 1, 0, 0xFFFFFFFF)));
+        } else if (is(n, "key")) {
+            keys.push_back(static_cast<std::uint16_t>(numberAttr(n, "result", 0, 0, 0xFFFF)));
+            f.offCurveKey = f.offCurveKey || attr(n, "offcurve").value_or("") == "true";
+        } else if (is(n, "account")) {
+            FaxAccountAnswer a;
+            a.result = static_cast<std::uint16_t>(numberAttr(n, "result", 0, 0, 0xFFFF));
+            a.quota = static_cast<std::uint32_t>(numberAttr(n, "quota", a.quota, 0, 0xFFFFFFFF));
+            a.permission = static_cast<std::uint8_t>(numberAttr(n, "permission", 0, 0, 255));
+            accounts.push_back(a);
+        } else if (is(n, "reply")) {
+            FaxReply r;
+            std::string kind = attr(n, "kind").value_or("");
+            if (kind == "late")
+                r.kind = FaxReply::Kind::Late;
+            else if (kind == "cut")
+                r.kind = FaxReply::Kind::Cut;
+            else if (kind == "header")
+                r.kind = FaxReply::Kind::WrongHeader;
+            else if (kind == "silent")
+                r.kind = FaxReply::Kind::Silent;
+            else
+                fail(n, "bad reply kind \"" + kind + "\"");
+            r.delayMs = static_cast<std::uint32_t>(numberAttr(n, "delay-ms", r.delayMs, 0, 600000));
+            auto query = static_cast<std::uint32_t>(numberAttr(n, "query", 1, 1, 6));
+            auto attempt = static_cast<std::uint32_t>(numberAttr(n, "attempt", 1, 1, 0xFFFF));
+            f.replies[query << 16 | attempt] = r;
+        } else if (is(n, "reset")) {
+            f.resetAt = std::make_pair(static_cast<std::uint16_t>(numberAttr(n, "page", 1, 1, 0xFFFF)),
+                                       static_cast<std::uint32_t>(numberAttr(n, "after", 0, 0, 0xFFFFFFFF)));
+        }
+    }
+    if (!status.empty())
+        f.status = status;
+    if (!keys.empty())
+        f.keyResults = keys;
+    if (!accounts.empty())
+        f.accounts = accounts;
+}
+
 Description parseDescription(const std::string& xml, const std::filesystem::path& baseDir)
 {
     Doc doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "description.xml", nullptr,
@@ -379,6 +439,8 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
             d.pjl = parsePjl(n, baseDir);
         } else if (is(n, "snmp")) {
             readSnmp(n, d);
+        } else if (is(n, "fax")) {
+            readFax(n, d);
         } else if (is(n, "configuration")) {
             d.configuration = std::make_shared<ConfigState>(content(n, baseDir).value_or(""));
         } else if (is(n, "solution")) {

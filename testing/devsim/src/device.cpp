@@ -52,7 +52,9 @@ struct Device::Impl {
     Options o;
     Recorder rec;
     std::unique_ptr<asio::io_context> io;
-    std::optional<tcp::acceptor> httpAcceptor, rawAcceptor;
+    std::optional<tcp::acceptor> httpAcceptor, rawAcceptor, faxAcceptor;
+    std::unique_ptr<FaxSim> fax; // the fax unit, when the description has one
+    std::uint16_t faxPort = 0;
     std::optional<unix_socket::acceptor> usbAcceptor;
     std::thread thread;
     bool running = false;
@@ -88,6 +90,7 @@ struct Device::Impl {
                      std::string& user);
     void acceptHttp();
     void acceptRaw();
+    void acceptFax();
     void acceptUsb();
     std::uint8_t usbMessage(std::uint8_t op, const std::string& payload, std::string& reply, bool& opened);
     void setRefusing(std::uint64_t ms);
@@ -314,38 +317,68 @@ private:
 
 class RawSession : public std::enable_shared_from_this<RawSession> {
 public:
-    RawSession(tcp::socket s, Device::Impl& impl, int number)
-        : sock_(std::move(s)), impl_(impl), number_(number), chain_(makeRawPortChain(impl.d, impl.logins))
+    RawSession(tcp::socket s, Device::Impl& impl, int number, std::uint16_t port, FrameChain chain)
+        : sock_(std::move(s)), impl_(impl), number_(number), port_(port), chain_(std::move(chain)), timer_(sock_.get_executor())
     {
-        for (auto& make : impl.rawExtra)
-            chain_.add(make());
         ++impl_.open;
     }
     ~RawSession() { --impl_.open; }
 
-    // Records each chunk as it comes and sends back what the handlers answer.
+    // Records each chunk as it comes and sends back what the handlers answer, late, cut short or
+    // in place of a reset when a handler asks so.
     void read()
     {
         sock_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](error_code ec, std::size_t n) {
             if (ec)
                 return;
             std::string chunk(self->buf_.data(), n);
-            self->impl_.rec.add(TcpRecord{self->impl_.rawPort, self->number_, chunk});
+            self->impl_.rec.add(TcpRecord{self->port_, self->number_, chunk});
             auto out = std::make_shared<std::string>(self->chain_.feed(chunk));
+            FrameHandler::Control control = self->chain_.takeControl();
+            if (control.reset) {
+                error_code ignored;
+                self->sock_.set_option(asio::socket_base::linger(true, 0), ignored);
+                self->sock_.close(ignored);
+                return;
+            }
             if (out->empty())
-                return self->read();
-            asio::async_write(self->sock_, asio::buffer(*out), [self, out](error_code ec2, std::size_t) {
-                if (!ec2)
-                    self->read();
-            });
+                return control.close ? self->closeNow() : self->read();
+            if (control.delayMs) {
+                self->timer_.expires_after(std::chrono::milliseconds(control.delayMs));
+                self->timer_.async_wait([self, out, control](error_code ec2) {
+                    if (!ec2)
+                        self->send(out, control.close);
+                });
+                return;
+            }
+            self->send(out, control.close);
         });
     }
 
 private:
+    void send(const std::shared_ptr<std::string>& out, bool closeAfter)
+    {
+        asio::async_write(sock_, asio::buffer(*out), [self = shared_from_this(), out, closeAfter](error_code ec2, std::size_t) {
+            if (ec2)
+                return;
+            if (closeAfter)
+                return self->closeNow();
+            self->read();
+        });
+    }
+    void closeNow()
+    {
+        error_code ignored;
+        sock_.shutdown(tcp::socket::shutdown_both, ignored);
+        sock_.close(ignored);
+    }
+
     tcp::socket sock_;
     Device::Impl& impl_;
     int number_;
+    std::uint16_t port_;
     FrameChain chain_;
+    asio::steady_timer timer_;
     std::array<char, 65536> buf_{};
 };
 
@@ -550,8 +583,26 @@ void Device::Impl::acceptRaw()
         if (ec || !rawAcceptor)
             return;
         keepFromChildren(s);
-        std::make_shared<RawSession>(std::move(s), *this, ++connections)->read();
+        FrameChain chain = makeRawPortChain(d, logins);
+        for (auto& make : rawExtra)
+            chain.add(make());
+        if (fax)
+            chain.addFront(fax->makeHandler());
+        std::make_shared<RawSession>(std::move(s), *this, ++connections, rawPort, std::move(chain))->read();
         acceptRaw();
+    });
+}
+
+void Device::Impl::acceptFax()
+{
+    faxAcceptor->async_accept([this](error_code ec, tcp::socket s) {
+        if (ec || !faxAcceptor)
+            return;
+        keepFromChildren(s);
+        FrameChain chain;
+        chain.add(fax->makeHandler());
+        std::make_shared<RawSession>(std::move(s), *this, ++connections, faxPort, std::move(chain))->read();
+        acceptFax();
     });
 }
 
@@ -740,6 +791,8 @@ Device::Device(Description description, Options options)
     if (impl_->d.solution)
         impl_->d.solution = impl_->d.solution->clone();
     impl_->pjl = std::make_unique<PjlResponder>(impl_->d.pjl, *this);
+    if (impl_->d.fax.present)
+        impl_->fax = std::make_unique<FaxSim>(impl_->d.fax);
 }
 
 Device::~Device()
@@ -814,6 +867,8 @@ void Device::start()
     m.usbChain.emplace(makeUsbChain(m.d, m.logins));
     for (auto& make : m.usbExtra)
         m.usbChain->add(make());
+    if (m.fax)
+        m.usbChain->addFront(m.fax->makeHandler());
     if (!m.o.recordDir.empty())
         m.rec.setFolder(m.o.recordDir);
     try {
@@ -821,6 +876,10 @@ void Device::start()
         m.httpPort = m.httpAcceptor->local_endpoint().port();
         m.rawAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.rawPort));
         m.rawPort = m.rawAcceptor->local_endpoint().port();
+        if (m.fax && m.d.fax.fax3) {
+            m.faxAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.faxPort));
+            m.faxPort = m.faxAcceptor->local_endpoint().port();
+        }
         if (!m.o.usbSocket.empty()) {
             std::error_code fec;
             if (std::filesystem::is_socket(m.o.usbSocket, fec))
@@ -838,6 +897,7 @@ void Device::start()
     } catch (...) {
         m.httpAcceptor.reset();
         m.rawAcceptor.reset();
+        m.faxAcceptor.reset();
         m.usbAcceptor.reset();
         m.io.reset();
         throw;
@@ -855,12 +915,15 @@ void Device::start()
         m.snmpResponder.reset();
         m.httpAcceptor.reset();
         m.rawAcceptor.reset();
+        m.faxAcceptor.reset();
         m.usbAcceptor.reset();
         m.io.reset();
         throw;
     }
     m.acceptHttp();
     m.acceptRaw();
+    if (m.faxAcceptor)
+        m.acceptFax();
     if (m.usbAcceptor)
         m.acceptUsb();
     m.running = true;
@@ -878,6 +941,7 @@ void Device::stop()
     m.refusing = false;
     m.httpAcceptor.reset();
     m.rawAcceptor.reset();
+    m.faxAcceptor.reset();
     if (m.usbAcceptor) {
         m.usbAcceptor.reset();
         std::error_code fec;
@@ -963,6 +1027,16 @@ std::uint16_t Device::httpPort() const
 {
     return impl_->httpPort;
 }
+std::uint16_t Device::faxPort() const
+{
+    return impl_->faxPort;
+}
+
+FaxSim* Device::fax()
+{
+    return impl_->fax.get();
+}
+
 std::uint16_t Device::rawPort() const
 {
     return impl_->rawPort;

@@ -281,6 +281,19 @@ void FrameChain::add(std::unique_ptr<FrameHandler> handler)
 }
 
 // Appends the bytes and answers every complete frame at the front.
+void FrameChain::addFront(std::unique_ptr<FrameHandler> handler)
+{
+    handlers_.insert(handlers_.begin(), std::move(handler));
+}
+
+FrameHandler::Control FrameChain::takeControl()
+{
+    FrameHandler::Control c;
+    for (auto& h : handlers_)
+        h->takeControl(c);
+    return c;
+}
+
 std::string FrameChain::feed(std::string_view bytes)
 {
     pending_.append(bytes);

@@ -41,6 +41,7 @@
 //     <pjl .../>                                          the PJL side (devsim/pjl.h)
 //     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
 //     <solution file=".."/>                               the solution-settings state, USB document 0xF6
+//     <fax caps="0x3F" ...>                              the fax unit (devsim/fax.h)
 //     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
 //       <location>UTF-8 text</location>                 sysLocation.0
@@ -60,6 +61,7 @@
 #pragma once
 
 #include "devsim/config_state.h"
+#include "devsim/fax_script.h"
 #include "devsim/pjl.h"
 
 #include <atomic>
@@ -178,6 +180,7 @@ struct Description {
     Usb usb;
     Pjl pjl;
     Snmp snmp;
+    FaxScript fax; // the fax unit (devsim/fax.h), when present
     // Read and written by HTTP, USB 0xF5 and the settings frames when set; each device has its own.
     std::shared_ptr<ConfigState> configuration;
     std::shared_ptr<ConfigState> solution;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devsim/description.h"
+#include "devsim/fax.h"
 #include "devsim/frames.h"
 #include "devsim/records.h"
 
@@ -23,6 +24,7 @@ struct Options {
     std::string ip = "127.0.0.1";
     std::uint16_t httpPort = 80;     // 0: any free port
     std::uint16_t rawPort = 9100;    // 0: any free port
+    std::uint16_t faxPort = 9402;    // a FAX3 fax unit's own port; 0: any free port
     std::filesystem::path usbSocket; // empty: no USB side
     std::filesystem::path recordDir; // empty: records in memory only
     bool snmpResponder = false;      // SNMP from devsim's own responder in place of snmpd
@@ -77,6 +79,10 @@ public:
     const std::string& ip() const;
     std::uint16_t httpPort() const;
     std::uint16_t rawPort() const;
+    // The FAX3 fax port's number; 0 when the device has none.
+    std::uint16_t faxPort() const;
+    // The fax unit: its script and what it was sent; null when the description has none.
+    FaxSim* fax();
     const std::filesystem::path& usbSocket() const;
     const Description& description() const;
     // The device's configuration state; null when the description has none.

@@ -19,9 +19,17 @@ public:
         NeedMore, // they start one that is not complete yet
         Handled,  // a frame was taken (`consumed` bytes) and its reply appended
     };
+    // What the connection does with the replies of a feed beyond sending them.
+    struct Control {
+        std::uint32_t delayMs = 0; // send them this late
+        bool close = false;        // close the connection after sending them
+        bool reset = false;        // reset the connection in place of sending them
+    };
     virtual ~FrameHandler() = default;
     // Looks at the bytes waiting; on Handled sets `consumed` (at least 1) and appends the reply.
     virtual Result handle(std::string_view in, std::size_t& consumed, std::string& reply) = 0;
+    // Adds what the last feed asks of the connection, and forgets it.
+    virtual void takeControl(Control&) {}
 };
 
 // Runs the handlers over the bytes as they arrive. Bytes no handler takes are passed over up to
@@ -29,6 +37,10 @@ public:
 class FrameChain {
 public:
     void add(std::unique_ptr<FrameHandler> handler);
+    // Puts a handler before every other.
+    void addFront(std::unique_ptr<FrameHandler> handler);
+    // What the last feed asks of the connection (FrameHandler::Control).
+    FrameHandler::Control takeControl();
     // Takes more bytes and returns the replies they caused.
     std::string feed(std::string_view bytes);
     // Bytes waiting for the rest of their frame.

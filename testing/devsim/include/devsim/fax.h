@@ -1,0 +1,89 @@
+// The device's fax unit: the fax protocol on port 9100 (and 9402 for a FAX3 device) and the USB bulk
+// side, first in each chain so page bytes reach no other handler. The key exchange and page
+// decryption run over OpenSSL's libcrypto (secp160r1, AES-256-CBC); T.6 pages are decoded with
+// libtiff.
+//
+//   <fax caps="0x3F" memory="1048576" timeout="60" jobids="16" fax3="true"
+//        iv="32 bytes of hex">                  the fixed initialisation value of the page and account encryption
+//     <status flags="0x01"/>                    per status query, the last repeats
+//     <key result="0" [offcurve="true"]/>       per key exchange, the last repeats
+//     <account result="0" quota="10" permission="0"/>  per account check, the last repeats
+//     <reply query="3" attempt="1" kind="late|cut|header|silent" [delay-ms="3000"]/>
+//                                               the attempt-th query of that sub-command answered so
+//     <reset page="2" after="100"/>             resets the connection once page 2 brought 100 bytes
+//   </fax>
+#pragma once
+
+#include "devsim/fax_script.h"
+#include "devsim/frames.h"
+
+#include <functional>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devsim {
+
+struct FaxImageHeaderRecord {
+    std::string hostBlock; // 20 bytes
+    std::uint16_t quality = 0, optionA = 0, optionB = 0, width = 0, pageCount = 0, height = 0;
+    std::uint32_t totalSize = 0;
+    std::vector<std::pair<std::uint16_t, std::string>> addressees; // job id, unpacked number
+    std::uint32_t length = 0;                                        // the request's length field
+};
+
+struct FaxAccountRecord {
+    bool longForm = false;
+    std::uint32_t userIdLength = 0, passwordLength = 0; // as announced
+    std::string userId, password;                       // decrypted when the fields were encrypted
+    std::uint8_t kind = 0;                              // the long form's account kind
+    bool decrypted = false;
+};
+
+struct FaxPageRecord {
+    std::uint16_t number = 0;
+    std::uint32_t announced = 0; // the page header's size
+    bool encrypted = false;
+    std::vector<std::uint32_t> blockLengths; // encrypted block lengths as announced
+    std::string data;                        // the plain page bytes
+    bool complete = false;
+    bool decoded = false;   // libtiff decoded the page as T.6
+    std::string bitmap;     // its rows, 1 bit a pixel (1 black), (width + 7) / 8 bytes a row
+    std::uint32_t rows = 0; // rows decoded
+};
+
+struct FaxRecords {
+    std::vector<std::uint8_t> queries; // sub-commands of the class 01 requests, in order
+    std::vector<FaxImageHeaderRecord> headers;
+    std::vector<FaxAccountRecord> accounts;
+    std::vector<FaxPageRecord> pages;
+    int jobEnds = 0;
+    int cancels = 0;
+    std::vector<std::string> faults; // what the device could not take (bad blocks, failed decryption)
+};
+
+// The fax unit of one device, shared by its connections.
+class FaxSim {
+public:
+    explicit FaxSim(FaxScript script);
+    ~FaxSim();
+
+    // A handler for one new connection (its own key agreement).
+    std::unique_ptr<FrameHandler> makeHandler();
+    // Changes the script while the device runs.
+    void script(const std::function<void(FaxScript&)>& change);
+    FaxRecords records() const;
+    void clearRecords();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace devsim

@@ -1,0 +1,42 @@
+// What a simulated device's fax unit answers (the <fax> element, devsim/fax.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devsim {
+
+struct FaxAccountAnswer {
+    std::uint16_t result = 0;
+    std::uint32_t quota = 10;
+    std::uint8_t permission = 0;
+};
+
+struct FaxReply {
+    enum class Kind { Normal, Late, Cut, WrongHeader, Silent };
+    Kind kind = Kind::Normal;
+    std::uint32_t delayMs = 3000; // Late
+};
+
+struct FaxScript {
+    bool present = false;
+    bool fax3 = false; // also listens on TCP port 9402
+    std::uint8_t caps = 0x00;
+    std::uint32_t memory = 0x100000;
+    std::uint16_t timeoutSeconds = 60;
+    std::uint16_t jobIds = 16;
+    std::vector<std::uint32_t> status{0x01};
+    std::vector<std::uint16_t> keyResults{0};
+    bool offCurveKey = false;
+    std::vector<FaxAccountAnswer> accounts{FaxAccountAnswer{}};
+    std::string iv = std::string(32, '\0'); // 32 bytes
+    // (sub-command << 16 | attempt from 1) -> how that query is answered.
+    std::map<std::uint32_t, FaxReply> replies;
+    std::optional<std::pair<std::uint16_t, std::uint32_t>> resetAt; // page, bytes received
+};
+
+} // namespace devsim

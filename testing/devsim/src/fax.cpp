@@ -1,0 +1,548 @@
+// The fax unit of a simulated device: queries, key agreement, the account check, the image header,
+// plain and encrypted pages, job end and cancel.
+#include "devsim/fax.h"
+
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/obj_mac.h>
+#include <openssl/param_build.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace devsim {
+
+struct FaxSim::State {
+    std::mutex lock;
+    FaxScript script;
+    FaxRecords records;
+    std::map<std::uint8_t, std::uint32_t> attempts; // per query sub-command
+    std::size_t statusTaken = 0, keysTaken = 0, accountsTaken = 0;
+};
+
+namespace {
+
+constexpr std::uint32_t kMaxBody = 1u << 20;
+
+std::uint8_t at(std::string_view in, std::size_t i)
+{
+    return static_cast<std::uint8_t>(in[i]);
+}
+std::uint16_t getU16(std::string_view in, std::size_t i)
+{
+    return static_cast<std::uint16_t>(at(in, i) << 8 | at(in, i + 1));
+}
+void putU16(std::string& out, std::uint16_t v)
+{
+    out.push_back(static_cast<char>(v >> 8));
+    out.push_back(static_cast<char>(v));
+}
+std::string frame(std::uint8_t cls, std::uint8_t sub, std::uint32_t length)
+{
+    std::string h = {'\x1B', '\xFA', static_cast<char>(cls), static_cast<char>(sub)};
+    putU32(h, length);
+    return h;
+}
+
+template <typename T>
+const T& perAttempt(const std::vector<T>& answers, std::size_t& taken)
+{
+    const T& a = answers[std::min(taken, answers.size() - 1)];
+    ++taken;
+    return a;
+}
+
+// The number as the image header packs it.
+std::string unpackNumber(std::string_view packed)
+{
+    static const char alphabet[] = "0123456789*# -+";
+    std::string out;
+    for (char c : packed)
+        for (int code : {at(std::string_view(&c, 1), 0) >> 4, at(std::string_view(&c, 1), 0) & 0x0F}) {
+            if (code == 15)
+                return out;
+            out.push_back(alphabet[code]);
+        }
+    return out;
+}
+
+using Pkey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+// A public key on secp160r1 from its affine coordinates; null when the point is not on the curve.
+Pkey publicKey(const std::string& x, const std::string& y)
+{
+    Pkey none(nullptr, &EVP_PKEY_free);
+    std::string point = std::string(1, '\x04') + x + y;
+    OSSL_PARAM_BLD* b = OSSL_PARAM_BLD_new();
+    OSSL_PARAM_BLD_push_utf8_string(b, OSSL_PKEY_PARAM_GROUP_NAME, "secp160r1", 0);
+    OSSL_PARAM_BLD_push_octet_string(b, OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size());
+    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(b);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
+    EVP_PKEY* key = nullptr;
+    if (ctx && EVP_PKEY_fromdata_init(ctx) > 0)
+        EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, params);
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(b);
+    if (!key)
+        return none;
+    EVP_PKEY_CTX* check = EVP_PKEY_CTX_new(key, nullptr);
+    bool ok = check && EVP_PKEY_public_check(check) > 0;
+    EVP_PKEY_CTX_free(check);
+    if (!ok) {
+        EVP_PKEY_free(key);
+        return none;
+    }
+    return Pkey(key, &EVP_PKEY_free);
+}
+
+// The 20-byte x and y of a key's public point.
+bool coordinates(EVP_PKEY* key, std::string& x, std::string& y)
+{
+    unsigned char point[64];
+    size_t n = 0;
+    if (EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &n) != 1 || n != 41)
+        return false;
+    x.assign(reinterpret_cast<char*>(point + 1), 20);
+    y.assign(reinterpret_cast<char*>(point + 21), 20);
+    return true;
+}
+
+// The 240-byte key blob of a public point.
+std::string keyBlob(const std::string& x, const std::string& y)
+{
+    std::string blob(240, '\0');
+    std::string len;
+    putU32(len, 20);
+    blob.replace(88, 4, len);
+    blob.replace(92, 20, x);
+    blob.replace(164, 4, len);
+    blob.replace(168, 20, y);
+    return blob;
+}
+
+// One AES-256-CBC decryption with PKCS #7 padding under the fixed value's first 16 bytes.
+bool decrypt(const std::string& key, const std::string& iv, std::string_view in, std::string& out)
+{
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    out.assign(in.size() + 16, '\0');
+    int n1 = 0, n2 = 0;
+    bool ok = c &&
+              EVP_DecryptInit_ex(c, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                 reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
+              EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(out.data()), &n1,
+                                reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size())) == 1 &&
+              EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
+    EVP_CIPHER_CTX_free(c);
+    out.resize(ok ? static_cast<std::size_t>(n1 + n2) : 0);
+    return ok;
+}
+
+// Decodes T.6 page data of the given width and height with libtiff.
+void decodePage(FaxPageRecord& page, std::uint32_t width, std::uint32_t height)
+{
+    if (!width || !height || page.data.empty())
+        return;
+    int fd = ::memfd_create("devsim-page", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    if (TIFF* w = TIFFFdOpen(::dup(fd), "page", "w")) {
+        TIFFSetField(w, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(w, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(w, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(w, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(w, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(w, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(w, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        TIFFSetField(w, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFWriteRawStrip(w, 0, page.data.data(), static_cast<tmsize_t>(page.data.size()));
+        TIFFClose(w);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    if (TIFF* r = TIFFFdOpen(::dup(fd), "page", "r")) {
+        std::size_t rowBytes = (width + 7) / 8;
+        std::string bitmap(rowBytes * height, '\0');
+        tmsize_t n = TIFFReadEncodedStrip(r, 0, bitmap.data(), static_cast<tmsize_t>(bitmap.size()));
+        if (n == static_cast<tmsize_t>(bitmap.size())) {
+            page.decoded = true;
+            page.bitmap = std::move(bitmap);
+            page.rows = height;
+        }
+        TIFFClose(r);
+    }
+    ::close(fd);
+}
+
+class FaxHandler final : public FrameHandler {
+public:
+    explicit FaxHandler(std::shared_ptr<FaxSim::State> s) : s_(std::move(s)) {}
+
+    Result handle(std::string_view in, std::size_t& consumed, std::string& reply) override
+    {
+        if (mode_ == Mode::PlainPage)
+            return plainData(in, consumed);
+        if (mode_ == Mode::EncryptedPage)
+            return encryptedBlock(in, consumed);
+        if (in.size() < 2 || at(in, 0) != 0x1B || at(in, 1) != 0xFA)
+            return Result::NotMine;
+        if (in.size() < 8)
+            return Result::NeedMore;
+        std::uint8_t cls = at(in, 2), sub = at(in, 3);
+        if (cls != 0x01 && cls != 0x20 && cls != 0x21 && cls != 0x22)
+            return Result::NotMine;
+        std::uint32_t length = getU32(in, 4);
+        if (length > kMaxBody) {
+            fault("a frame of " + std::to_string(length) + " bytes");
+            consumed = in.size();
+            return Result::Handled;
+        }
+        if (in.size() < 8 + std::size_t(length))
+            return Result::NeedMore;
+        consumed = 8 + length;
+        std::string_view body = in.substr(8, length);
+        std::lock_guard<std::mutex> hold(s_->lock);
+        switch (cls) {
+        case 0x01:
+            query(sub, in.substr(0, consumed), reply);
+            break;
+        case 0x20:
+            imageHeader(body);
+            break;
+        case 0x21:
+            pageHeader(body);
+            break;
+        case 0x22:
+            if (sub == 0x00)
+                ++s_->records.jobEnds;
+            else if (sub == 0x01)
+                ++s_->records.cancels;
+            break;
+        }
+        return Result::Handled;
+    }
+
+    void takeControl(Control& c) override
+    {
+        c.delayMs = std::max(c.delayMs, control_.delayMs);
+        c.close = c.close || control_.close;
+        c.reset = c.reset || control_.reset;
+        control_ = Control();
+    }
+
+private:
+    enum class Mode { Idle, PlainPage, EncryptedPage };
+
+    void fault(const std::string& what)
+    {
+        std::lock_guard<std::mutex> hold(s_->lock);
+        s_->records.faults.push_back(what);
+    }
+
+    // Answers one query (the state is locked).
+    void query(std::uint8_t sub, std::string_view request, std::string& reply)
+    {
+        FaxScript& f = s_->script;
+        s_->records.queries.push_back(sub);
+        std::uint32_t attempt = ++s_->attempts[sub];
+        std::string r;
+        switch (sub) {
+        case 0x01:
+            caps_ = f.caps;
+            r = frame(0x02, 0x01, 0);
+            r[4] = static_cast<char>(f.caps);
+            break;
+        case 0x02:
+            r = frame(0x02, 0x02, 4);
+            putU32(r, f.memory);
+            break;
+        case 0x03:
+            r = frame(0x02, 0x03, 6);
+            putU32(r, perAttempt(f.status, s_->statusTaken));
+            putU16(r, f.jobIds);
+            break;
+        case 0x04:
+            r = keyExchange(request);
+            break;
+        case 0x05:
+            r = account(request);
+            break;
+        case 0x06:
+            r = frame(0x02, 0x06, 247);
+            putU16(r, f.timeoutSeconds);
+            r.resize(255, '\0');
+            break;
+        default:
+            return;
+        }
+        auto how = f.replies.find(std::uint32_t(sub) << 16 | attempt);
+        if (how != f.replies.end()) {
+            switch (how->second.kind) {
+            case FaxReply::Kind::Late:
+                control_.delayMs = how->second.delayMs;
+                break;
+            case FaxReply::Kind::Cut:
+                r.resize(r.size() / 2);
+                control_.close = true;
+                break;
+            case FaxReply::Kind::WrongHeader:
+                r[2] = 0x04;
+                break;
+            case FaxReply::Kind::Silent:
+                return;
+            case FaxReply::Kind::Normal:
+                break;
+            }
+        }
+        reply += r;
+    }
+
+    std::string keyExchange(std::string_view request)
+    {
+        FaxScript& f = s_->script;
+        std::uint16_t result = perAttempt(f.keyResults, s_->keysTaken);
+        std::string r = frame(0x02, 0x04, 248);
+        std::string blob(240, '\0');
+        haveKey_ = false;
+        if (result == 0) {
+            std::string_view host = request.substr(8, 240);
+            std::uint32_t xl = getU32(host, 88), yl = getU32(host, 164);
+            Pkey peer = xl == 20 && yl == 20 ? publicKey(std::string(host.substr(92, 20)), std::string(host.substr(168, 20)))
+                                             : Pkey(nullptr, &EVP_PKEY_free);
+            Pkey own(EVP_EC_gen("secp160r1"), &EVP_PKEY_free);
+            std::string x, y, shared(20, '\0');
+            bool ok = peer && own && coordinates(own.get(), x, y);
+            if (ok) {
+                EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own.get(), nullptr);
+                size_t n = shared.size();
+                ok = ctx && EVP_PKEY_derive_init(ctx) > 0 && EVP_PKEY_derive_set_peer(ctx, peer.get()) > 0 &&
+                     EVP_PKEY_derive(ctx, reinterpret_cast<unsigned char*>(shared.data()), &n) > 0 && n == 20;
+                EVP_PKEY_CTX_free(ctx);
+            }
+            if (!ok) {
+                s_->records.faults.push_back("the host's public key cannot be used");
+                result = 1;
+            } else {
+                key_ = shared;
+                for (int i = 0; i < 12; ++i)
+                    key_.push_back(static_cast<char>(shared[static_cast<std::size_t>(i)] ^ f.iv[static_cast<std::size_t>(i)]));
+                haveKey_ = true;
+                if (f.offCurveKey) {
+                    x = std::string(19, '\0') + '\x01';
+                    y = std::string(19, '\0') + '\x01';
+                }
+                blob = keyBlob(x, y);
+            }
+        }
+        r += blob;
+        putU16(r, result);
+        r.resize(256, '\0');
+        return r;
+    }
+
+    // A field as the device reads it: decrypted with the agreed key when the account is encrypted.
+    std::string field(std::string_view bytes, std::uint32_t announced, bool encrypted, bool& decrypted)
+    {
+        std::string_view taken = bytes.substr(0, std::min<std::size_t>(announced, bytes.size()));
+        if (!encrypted || announced == 0)
+            return std::string(taken);
+        std::string plain;
+        if (haveKey_ && taken.size() == announced && decrypt(key_, s_->script.iv.substr(0, 16), taken, plain))
+            return plain;
+        decrypted = false;
+        s_->records.faults.push_back("an account field cannot be decrypted");
+        return std::string(taken);
+    }
+
+    std::string account(std::string_view request)
+    {
+        FaxScript& f = s_->script;
+        FaxAccountRecord rec;
+        rec.longForm = caps_ & 0x10;
+        bool encrypted = caps_ & 0x08;
+        rec.decrypted = encrypted;
+        if (rec.longForm) {
+            rec.userIdLength = getU32(request, 8);
+            rec.passwordLength = getU32(request, 157);
+            rec.userId = field(request.substr(12, 145), rec.userIdLength, encrypted, rec.decrypted);
+            rec.password = field(request.substr(161, 48), rec.passwordLength, encrypted, rec.decrypted);
+            rec.kind = at(request, 209);
+        } else {
+            rec.userIdLength = getU32(request, 8);
+            rec.passwordLength = getU32(request, 44);
+            rec.userId = field(request.substr(12, 32), rec.userIdLength, encrypted, rec.decrypted);
+            rec.password = field(request.substr(48, 32), rec.passwordLength, encrypted, rec.decrypted);
+        }
+        s_->records.accounts.push_back(rec);
+        const FaxAccountAnswer& a = perAttempt(f.accounts, s_->accountsTaken);
+        std::string r = frame(0x02, 0x05, 248);
+        putU16(r, a.result);
+        putU32(r, a.quota);
+        r.push_back(static_cast<char>(a.permission));
+        r.resize(256, '\0');
+        return r;
+    }
+
+    void imageHeader(std::string_view body)
+    {
+        FaxImageHeaderRecord h;
+        h.length = static_cast<std::uint32_t>(body.size());
+        if (body.size() < 46) {
+            s_->records.faults.push_back("a short image header");
+            return;
+        }
+        h.hostBlock = std::string(body.substr(0, 20));
+        std::string_view b = body.substr(20);
+        h.quality = getU16(b, 0);
+        h.optionA = getU16(b, 2);
+        h.optionB = getU16(b, 4);
+        h.width = getU16(b, 6);
+        h.pageCount = getU16(b, 10);
+        h.totalSize = getU32(b, 12);
+        h.height = getU16(b, 22);
+        std::uint16_t n = getU16(b, 24);
+        for (std::uint16_t i = 0; i < n && 26 + 25u * (i + 1) <= b.size(); ++i)
+            h.addressees.emplace_back(getU16(b, 26 + 25u * i), unpackNumber(b.substr(28 + 25u * i, 23)));
+        width_ = h.width;
+        height_ = h.height;
+        s_->records.headers.push_back(h);
+    }
+
+    void pageHeader(std::string_view body)
+    {
+        if (body.size() < 6) {
+            s_->records.faults.push_back("a short page header");
+            return;
+        }
+        FaxPageRecord p;
+        p.number = getU16(body, 0);
+        p.announced = getU32(body, 2);
+        p.encrypted = caps_ & 0x02;
+        remaining_ = p.announced;
+        s_->records.pages.push_back(p);
+        page_ = s_->records.pages.size() - 1;
+        mode_ = p.encrypted ? Mode::EncryptedPage : Mode::PlainPage;
+        if (remaining_ == 0)
+            endPage();
+    }
+
+    // Ends the page (the state is locked).
+    void endPage()
+    {
+        FaxPageRecord& p = s_->records.pages[page_];
+        p.complete = true;
+        decodePage(p, width_, height_);
+        mode_ = Mode::Idle;
+    }
+
+    // Checks whether the script resets the connection now (the state is locked).
+    void maybeReset(const FaxPageRecord& p)
+    {
+        const auto& at = s_->script.resetAt;
+        if (at && at->first == p.number && p.data.size() >= at->second)
+            control_.reset = true;
+    }
+
+    Result plainData(std::string_view in, std::size_t& consumed)
+    {
+        std::lock_guard<std::mutex> hold(s_->lock);
+        FaxPageRecord& p = s_->records.pages[page_];
+        std::size_t n = std::min<std::size_t>(in.size(), remaining_);
+        p.data.append(in.substr(0, n));
+        remaining_ -= static_cast<std::uint32_t>(n);
+        consumed = n;
+        maybeReset(p);
+        if (remaining_ == 0)
+            endPage();
+        return Result::Handled;
+    }
+
+    Result encryptedBlock(std::string_view in, std::size_t& consumed)
+    {
+        if (in.size() < 16)
+            return Result::NeedMore;
+        std::uint32_t length = getU32(in, 2);
+        std::lock_guard<std::mutex> hold(s_->lock);
+        if (at(in, 0) != 0xFA || at(in, 1) != 0xEC || length == 0 || length > 1024 || 16 + length > remaining_) {
+            s_->records.faults.push_back("a bad encrypted block header");
+            mode_ = Mode::Idle;
+            consumed = in.size();
+            return Result::Handled;
+        }
+        if (in.size() < 16 + std::size_t(length))
+            return Result::NeedMore;
+        consumed = 16 + length;
+        FaxPageRecord& p = s_->records.pages[page_];
+        p.blockLengths.push_back(length);
+        std::string plain;
+        if (!haveKey_ || !decrypt(key_, s_->script.iv.substr(0, 16), in.substr(16, length), plain))
+            s_->records.faults.push_back("a page block cannot be decrypted");
+        p.data += plain;
+        remaining_ -= 16 + length;
+        maybeReset(p);
+        if (remaining_ == 0)
+            endPage();
+        return Result::Handled;
+    }
+
+    std::shared_ptr<FaxSim::State> s_;
+    Mode mode_ = Mode::Idle;
+    std::uint8_t caps_ = 0;
+    std::size_t page_ = 0;
+    std::uint32_t remaining_ = 0;
+    std::uint32_t width_ = 0, height_ = 0;
+    bool haveKey_ = false;
+    std::string key_;
+    Control control_;
+};
+
+} // namespace
+
+FaxSim::FaxSim(FaxScript script) : state_(std::make_shared<State>())
+{
+    state_->script = std::move(script);
+    if (state_->script.iv.size() != 32)
+        state_->script.iv.resize(32, '\0');
+}
+
+FaxSim::~FaxSim() = default;
+
+std::unique_ptr<FrameHandler> FaxSim::makeHandler()
+{
+    return std::make_unique<FaxHandler>(state_);
+}
+
+void FaxSim::script(const std::function<void(FaxScript&)>& change)
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    change(state_->script);
+    state_->script.iv.resize(32, '\0');
+    if (state_->script.status.empty())
+        state_->script.status = {1};
+    if (state_->script.keyResults.empty())
+        state_->script.keyResults = {0};
+    if (state_->script.accounts.empty())
+        state_->script.accounts = {FaxAccountAnswer{}};
+}
+
+FaxRecords FaxSim::records() const
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->records;
+}
+
+void FaxSim::clearRecords()
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->records = FaxRecords();
+    state_->attempts.clear();
+    state_->statusTaken = state_->keysTaken = state_->accountsTaken = 0;
+}
+
+} // namespace devsim
