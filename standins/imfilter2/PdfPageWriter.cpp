@@ -1,6 +1,8 @@
 // PDF pages through qpdf.
 #include "PdfPageWriter.h"
 
+#include <imagecheck/ImageCheck.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -89,32 +91,19 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
     }
 }
 
-// Walks the JPEG markers to the frame header.
+// The frame header's size and components, and a decoding of the whole file, before its data is taken.
 bool readJpeg(const std::string& path, JpegPage& page)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
-    if (data.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+    const imagecheck::Declared d = imagecheck::ReadDeclared(path);
+    if (d.kind != imagecheck::Kind::Jpeg || !d.fault.empty() ||
+        (d.bitsPerPixel != 8 && d.bitsPerPixel != 24) || !imagecheck::JpegDecodesWhole(path))
         return false;
-    std::size_t pos = 2;
-    while (pos + 4 <= data.size()) {
-        if (byte(pos) != 0xFF)
-            return false;
-        const unsigned char marker = byte(pos + 1);
-        const std::size_t length = (std::size_t(byte(pos + 2)) << 8) | byte(pos + 3);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (pos + 9 >= data.size() || length < 8)
-                return false;
-            page.height = (byte(pos + 5) << 8) | byte(pos + 6);
-            page.width = (byte(pos + 7) << 8) | byte(pos + 8);
-            page.components = byte(pos + 9);
-            page.data = std::move(data);
-            return page.width > 0 && page.height > 0 && (page.components == 1 || page.components == 3);
-        }
-        pos += 2 + length;
-    }
-    return false;
+    std::ifstream in(path, std::ios::binary);
+    page.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    page.width = static_cast<int>(d.width);
+    page.height = static_cast<int>(d.height);
+    page.components = static_cast<int>(d.bitsPerPixel / 8);
+    return true;
 }
 
 // The strip of every directory of a group 4 TIFF.

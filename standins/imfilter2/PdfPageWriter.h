@@ -42,7 +42,8 @@ private:
     std::vector<Page> pages_;
 };
 
-// Reads a JPEG file's size and components from its frame header; false when it is no JPEG.
+// Reads a JPEG file's size and components from its frame header; false when it is no 8-bit grey or
+// colour JPEG, or does not decode whole.
 bool readJpeg(const std::string& path, JpegPage& page);
 // Reads the strips of a group 4 TIFF of one-strip pages, one page per directory; false (and no
 // pages) for any other TIFF.

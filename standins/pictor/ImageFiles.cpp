@@ -2,9 +2,12 @@
 #include "ImageFiles.h"
 
 #include "ImageFunctions.h"
+#include "ImageReaders.h"
 #include "StepReport.h"
 
 #include "PdfPageWriter.h"
+
+#include <imagecheck/ImageCheck.h>
 
 #include <leptonica/allheaders.h>
 #include <lua.hpp>
@@ -53,7 +56,8 @@ int writeFormat(lua_State* L, const char* name, l_int32 format)
 int fromJpeg(lua_State* L)
 {
     const char* path = lua_tostring(L, 1);
-    Pix* pix = path ? pixReadJpeg(path, 0, 1, nullptr, 0) : nullptr;
+    std::string why;
+    Pix* pix = path ? readJpegImage(path, why) : nullptr;
     pushImage(L, pix);
     return finishStep(L, "FromJPEG", pix ? Step::ok : Step::fail, 1);
 }
@@ -103,13 +107,21 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
         writer.addJpeg(std::move(jpeg));
         return true;
     }
+    // A JPEG cut short or damaged is no page; one of another kind (CMYK, 12-bit) is made anew.
+    if (imagecheck::KindOf(path) == imagecheck::Kind::Jpeg && !imagecheck::JpegDecodesWhole(path)) {
+        reportError(("ToPDF: " + path + ": the JPEG file is damaged or cut short").c_str());
+        return false;
+    }
     std::vector<pdfpages::FaxPage> fax;
     if (pdfpages::readFaxTiff(path, fax)) {
         for (pdfpages::FaxPage& page : fax)
             writer.addFax(std::move(page));
         return true;
     }
-    Pix* pix = pixRead(path.c_str());
+    std::string why;
+    Pix* pix = readImage(path, why);
+    if (!pix)
+        reportError(("ToPDF: " + path + ": " + why).c_str());
     Pix* depth = pix ? pixConvertTo32(pix) : nullptr;
     l_uint8* data = nullptr;
     std::size_t size = 0;

@@ -1,6 +1,7 @@
 // Images in the interpreter and the functions on them.
 #include "ImageFunctions.h"
 
+#include "ImageReaders.h"
 #include "ScannedPage.h"
 #include "StepReport.h"
 #include "TiffWriter.h"
@@ -9,6 +10,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace pictor {
@@ -83,7 +85,8 @@ std::vector<Pix*> pagesOf(lua_State* L)
 int fromTiff(lua_State* L)
 {
     const char* path = lua_tostring(L, 1);
-    Pix* pix = path ? pixReadTiff(path, 0) : nullptr;
+    std::string why;
+    Pix* pix = path ? readTiffImage(path, why) : nullptr;
     pushImage(L, pix);
     return finishStep(L, "FromTIFF", pix ? Step::ok : Step::fail, 1);
 }

@@ -1,13 +1,12 @@
 # Fax-to-PC: the settings readers, the processor and the device events that start it (included from
 # the program's folder, so paths are taken from this file's own folder).
 pkg_check_modules(FAX2PC_GIO REQUIRED IMPORTED_TARGET gio-2.0)
-pkg_check_modules(FAX2PC_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 find_package(Qt6 REQUIRED COMPONENTS Core Widgets)
 add_library(tavs2pc_faxcore STATIC ${CMAKE_CURRENT_LIST_DIR}/FaxSettingsReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FaxProcessor.cpp ${CMAKE_CURRENT_LIST_DIR}/FaxEvents.cpp)
 target_include_directories(tavs2pc_faxcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tavs2pc_faxcore PUBLIC tavs2pc_xml tavs2pc_callback faxdesk_iface imfilter2_iface
-  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat PRIVATE PkgConfig::FAX2PC_GIO PkgConfig::FAX2PC_TIFF Qt6::Core)
+  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat PRIVATE qvrimagecheck PkgConfig::FAX2PC_GIO Qt6::Core)
 set_target_properties(tavs2pc_faxcore PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 qvr_add_test(tavs2pc_faxreaders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxSettingsReaders_test.cpp LIBS tavs2pc_faxcore LABELS scan)

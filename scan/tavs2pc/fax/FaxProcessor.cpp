@@ -9,6 +9,8 @@
 #include "TavS2PCLog.h"
 #include "imfilter2.h"
 
+#include <imagecheck/ImageCheck.h>
+
 #include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/msgloop.h>
@@ -18,8 +20,6 @@
 
 // GIO before Qt: Qt's keywords would clash with its names.
 #include <gio/gio.h>
-
-#include <tiffio.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -370,64 +370,27 @@ void DeleteFolder(const fs::path& folder)
     fs::remove_all(folder, ec);
 }
 
-namespace {
-
-// libtiff's complaints about a received file are answered by the check's result, not printed.
-int QuietTiff(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-} // namespace
-
-// Every directory read for its size and strips; nothing of the image is decoded.
+// Every directory's declaration read; nothing of the image is decoded.
 PageFileCheck CheckPageFile(const fs::path& file)
 {
     PageFileCheck check;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        check.why = "no file";
-        return check;
-    }
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiff, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiff, nullptr);
-    TIFF* tif = TIFFOpenExt(file.c_str(), "r", options);
-    TIFFOpenOptionsFree(options);
-    if (!tif) {
+    const std::vector<imagecheck::Declared> pages = imagecheck::ReadTiffDirectories(file);
+    if (pages.empty()) {
         check.why = "not a TIFF file";
         return check;
     }
-    int pages = 0;
-    do {
-        std::uint32_t width = 0, height = 0;
-        if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
-            !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0) {
-            check.why = "page " + std::to_string(pages + 1) + " has no size";
-            break;
-        }
-        if (width > kMaxPageWidth || height > kMaxPageHeight) {
-            check.why = "page " + std::to_string(pages + 1) + " declares " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels";
-            break;
-        }
-        const std::uint64_t* offsets = nullptr;
-        const std::uint64_t* counts = nullptr;
-        const tstrile_t strips = TIFFNumberOfStrips(tif);
-        bool inside = strips > 0 && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
-                      TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && offsets && counts;
-        for (tstrile_t i = 0; inside && i < strips; ++i)
-            inside = counts[i] > 0 && offsets[i] <= size && counts[i] <= size - offsets[i];
-        if (!inside) {
-            check.why = "page " + std::to_string(pages + 1) + " is cut short";
-            break;
-        }
-        ++pages;
-    } while (pages < 1000 && TIFFReadDirectory(tif));
-    TIFFClose(tif);
-    if (check.why.empty())
-        check.pages = pages;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const imagecheck::Declared& page = pages[i];
+        const std::string number = "page " + std::to_string(i + 1);
+        if (!page.fault.empty())
+            check.why = number + ": " + page.fault;
+        else if (page.width > kMaxPageWidth || page.height > kMaxPageHeight)
+            check.why = number + " declares " + std::to_string(page.width) + " x " +
+                        std::to_string(page.height) + " pixels";
+        if (!check.why.empty())
+            return check;
+    }
+    check.pages = static_cast<int>(pages.size());
     return check;
 }
 

@@ -5,6 +5,7 @@
 #include "TavS2PCLog.h"
 
 #include <appbox/writeBMP.h>
+#include <imagecheck/ImageCheck.h>
 
 #include <QImage>
 
@@ -151,6 +152,13 @@ QImage ReadTiff(const fs::path& page)
 
 QImage ReadPage(const fs::path& page)
 {
+    // What the file declares, before anything is allocated for it: every reader here keeps at most
+    // 32 bits a pixel.
+    const std::string fault = imagecheck::SizeFault(imagecheck::ReadDeclared(page), 32);
+    if (!fault.empty()) {
+        S2PC_TRACE("[TavS2PC] page %s not read: %s", page.c_str(), fault.c_str());
+        return {};
+    }
     switch (KindOf(Head(page, 8))) {
     case Kind::Png:
         return ReadPng(page);

@@ -96,8 +96,8 @@ TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
                 {"TWPT_GRAY", {"--mode", "Gray", "--depth", "16"}, 8, 1, PHOTOMETRIC_MINISBLACK}};
     std::vector<TiffContents> references;
     for (const auto& r : rows) {
-        std::vector<std::string> arguments = {"-d", "test", "--resolution", "75", "-x", "50.8", "-y", "76.2",
-                                              "--test-picture", "Color pattern"};
+        std::vector<std::string> arguments = {"-d", "test", "--resolution",   "75",           "-x", "50.8",
+                                              "-y", "76.2", "--test-picture", "Color pattern"};
         arguments.insert(arguments.end(), r.scanimageMode.begin(), r.scanimageMode.end());
         const fs::path theirs = lab.folder() / ("scanimage" + std::to_string(references.size()) + ".tiff");
         ASSERT_TRUE(scanimage(arguments, theirs)) << r.mode;
@@ -119,8 +119,9 @@ TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
         spools.push_back("/dev/shm");
     for (const std::string& spool : spools) {
         std::map<std::string, std::string> env = {
-            {"PICTOR_SANE_TEST", "1:test-picture=Color pattern;2:test-picture=Color pattern;3:test-picture=Color pattern;"
-                                 "4:test-picture=Color pattern;4:depth=16"}};
+            {"PICTOR_SANE_TEST",
+             "1:test-picture=Color pattern;2:test-picture=Color pattern;3:test-picture=Color pattern;"
+             "4:test-picture=Color pattern;4:depth=16"}};
         if (!spool.empty())
             env["TMPDIR"] = spool;
         Engine e(env);
@@ -129,13 +130,15 @@ TEST(PictorScan, UncompressedPagesAreTheLinesScanimageWrites)
         for (std::size_t n = 0; n < std::size(rows); ++n) {
             const auto& r = rows[n];
             const std::string at = spool + r.mode;
-            auto file = [&](const char* what) { return (lab.folder() / (what + std::to_string(n) + ".tiff")).string(); };
+            auto file = [&](const char* what) {
+                return (lab.folder() / (what + std::to_string(n) + ".tiff")).string();
+            };
             e.send(std::string("dsm:SetColorMode('") + r.mode +
                    "') dsm:SetResolution('75') dsm:SetPaperSource('Flat') dsm:SetRectangle({0,0,2,3}) "
-                   "img=dsm:GetImage() ToTIFF(img,'" + file("page") + "') ToTIFF(img,'" + file("twice") +
-                   "') ToRGB(img) ToTIFF(img,'" + file("image") + "') p=FromTIFF('" + file("page") +
-                   "') ToTIFF(p,'" + file("again") + "') img=nil p=nil collectgarbage('collect') print('page " +
-                   std::to_string(n) + "')\n");
+                   "img=dsm:GetImage() ToTIFF(img,'" +
+                   file("page") + "') ToTIFF(img,'" + file("twice") + "') ToRGB(img) ToTIFF(img,'" +
+                   file("image") + "') p=FromTIFF('" + file("page") + "') ToTIFF(p,'" + file("again") +
+                   "') img=nil p=nil collectgarbage('collect') print('page " + std::to_string(n) + "')\n");
             ASSERT_TRUE(e.waitFor("page " + std::to_string(n) + "\n", false, 20)) << at << e.out << e.err;
             const TiffContents& reference = references[n];
             for (const char* what : {"page", "twice", "image", "again"}) {
@@ -240,4 +243,75 @@ TEST(PictorScan, DamagedPicturesAnswerNilAndTheEngineGoesOn)
     e.out.clear();
     e.send("print('still here')\n");
     EXPECT_TRUE(e.waitFor("still here"));
+}
+
+namespace {
+
+// The engine's peak of mapped memory so far, in MB.
+long peakMb(const Engine& e)
+{
+    std::ifstream status("/proc/" + std::to_string(e.process.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0)
+            return std::stol(line.substr(7)) / 1024;
+    return -1;
+}
+
+// A one-strip TIFF of grey pixels whose tags declare w by h over the bytes given.
+void writeGreyTiff(const fs::path& path, std::uint32_t w, std::uint32_t h, const std::string& data)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFWriteRawStrip(t, 0, const_cast<char*>(data.data()), static_cast<tmsize_t>(data.size()));
+    TIFFClose(t);
+}
+
+} // namespace
+
+// Small files declaring huge images are refused before anything is allocated for them, and a JPEG
+// cut short makes no PDF.
+TEST(PictorScan, DeclaredSizesAreCheckedBeforeReading)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("pictor_sizes_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeGreyTiff(dir / "big.tif", 40000, 40000, "tiny");
+    std::ofstream(dir / "big.jpg", std::ios::binary)
+        << std::string("\xff\xd8\xff\xc0\x00\x0b\x08\xea\x60\xea\x60\x01\x01\x11\x00\xff\xd9", 17);
+    writeGreyTiff(dir / "page.tif", 64, 48, std::string(64 * 48, '\x60'));
+    Engine e;
+    e.send("print('ready')\n");
+    ASSERT_TRUE(e.waitFor("ready"));
+    const long before = peakMb(e);
+    e.send("a=FromTIFF('" + (dir / "big.tif").string() + "') b=FromJPEG('" + (dir / "big.jpg").string() +
+           "') print('read', a == nil, b == nil)\n");
+    ASSERT_TRUE(e.waitFor("read\t"));
+    EXPECT_NE(e.out.find("read\ttrue\ttrue"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("FromTIFF:FAIL"), std::string::npos);
+    EXPECT_NE(e.out.find("FromJPEG:FAIL"), std::string::npos);
+    EXPECT_LT(peakMb(e) - before, 256) << "the declared image was allocated";
+
+    // ToPDF of a whole JPEG, and of one cut short.
+    const fs::path whole = dir / "whole.jpg", cut = dir / "cut.jpg";
+    e.send("p=FromTIFF('" + (dir / "page.tif").string() + "') ToJPEG(p,'" + whole.string() + "','Best')\n");
+    ASSERT_TRUE(e.waitFor("ToJPEG:OK"));
+    {
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+    }
+    e.out.clear();
+    e.send("print('pdf', ToPDF('" + (dir / "whole.pdf").string() + "', {'" + whole.string() + "'}), ToPDF('" +
+           (dir / "cut.pdf").string() + "', {'" + cut.string() + "'}))\n");
+    ASSERT_TRUE(e.waitFor("pdf\t"));
+    EXPECT_NE(e.out.find("pdf\ttrue\tfalse"), std::string::npos) << e.out;
+    EXPECT_TRUE(fs::exists(dir / "whole.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "cut.pdf"));
+    EXPECT_NE(e.err.find("the JPEG file is damaged or cut short"), std::string::npos) << e.err;
+    fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 // keeping the scan, and no recognition at all without the wrapper.
 #include "OcrFixture.h"
 #include "OcrPage.h"
+#include "PageConversion.h"
 #include "ProcessorFixtures.h"
 
 #include "qvrtest/fakeclock.h"
@@ -13,6 +14,9 @@
 #include <wrapKeshenOCR/wrapKeshenOCRLib.h>
 
 #include <atomic>
+
+#include <sys/resource.h>
+#include <tiffio.h>
 
 #include <plat/library.h>
 #include <plat/text.h>
@@ -134,4 +138,42 @@ TEST_F(Ocr, KeshenMarkedButAbsentRecognisesNothing)
     p->DoOCR(out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(fs::exists(save / "Scan_1.png"));
+}
+
+namespace {
+
+// The process's peak resident memory so far, in MB.
+long PeakMb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+// A page file of a few bytes declaring 20000 x 20000 colour pixels is refused before it is read, so
+// the OCR's page conversion does not allocate for it (60000 x 60000 would end the program).
+TEST(OcrPageConversion, APageDeclaringMoreThanItHoldsIsNotRead)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("ocr_pages_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path page = dir / "page.tif";
+    TIFF* t = TIFFOpen(page.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 20000u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 20000u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 20000u);
+    char coded[4] = {static_cast<char>(0x80), 0, 0, 0};
+    TIFFWriteRawStrip(t, 0, coded, sizeof coded);
+    TIFFClose(t);
+    const long before = PeakMb();
+    EXPECT_FALSE(pageconv::SaveAsJpeg(page, dir / "page.jpg"));
+    EXPECT_FALSE(pageconv::SaveAsBmp(page, dir / "page.bmp"));
+    EXPECT_LT(PeakMb() - before, 512) << "the declared image was allocated";
+    EXPECT_FALSE(fs::exists(dir / "page.jpg"));
+    fs::remove_all(dir);
 }
