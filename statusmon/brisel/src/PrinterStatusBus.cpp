@@ -44,16 +44,20 @@ QString PrinterStatusBus::FirstMonitor(const QDBusConnection& bus)
     return {};
 }
 
-// TrayProc of a monitor; 0 for a failed call.
-unsigned PrinterStatusBus::CallTrayProc(const QDBusConnection& bus, const QString& name, unsigned byUser)
+// TrayProc of a monitor; 0 for a failed call or one not answered within the bound.
+unsigned PrinterStatusBus::CallTrayProc(const QDBusConnection& bus, const QString& name, unsigned byUser,
+                                        int timeoutMs)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(name, QLatin1String(kPath), QLatin1String(kInterface),
                                                     QStringLiteral("TrayProc"));
     m << byUser;
-    // The other monitor may show a question to its user: the reply waits for the answer.
-    const QDBusMessage reply = bus.call(m, QDBus::Block, 24 * 3600 * 1000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    // The other monitor may ask its user, whose question closes itself before the bound.
+    const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        Logger::Instance()->WriteUserLog(L"The running status monitor gave no answer within %d s: %ls",
+                                         timeoutMs / 1000, reply.errorMessage().toStdWString().c_str());
         return 0;
+    }
     return reply.arguments().first().toUInt();
 }
 
@@ -109,7 +113,15 @@ uint PrinterStatusBus::TrayProc(uint byUser)
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user"));
         return 0;
     }
-    // A question box may be open for long: the reply is sent when it is answered.
+    // Without a question for the user the answer is known now: it goes at once, and the dialog
+    // shows its box afterwards.
+    if (!m_dialog->TrayProcAsksTheUser(byUser)) {
+        const uint answer = m_dialog->IsQuestionOpen() ? 3 : 1;
+        QMetaObject::invokeMethod(
+            this, [this, byUser] { m_dialog->OnTrayProc(byUser); }, Qt::QueuedConnection);
+        return answer;
+    }
+    // The question waits for the user (within its time): the reply is sent when it is answered.
     setDelayedReply(true);
     const QDBusMessage request = message();
     QDBusConnection bus = connection();

@@ -86,6 +86,10 @@ int BriselMain(int argc, char** argv)
                 PrinterStatusBus::CallTrayProc(bus, first, g_strByUser == L"ByUser" ? 1 : 0);
             if (reply == 2) {
                 Logger::Instance()->WriteUserLog(L"Run New Instance.");
+            } else if (reply == 0) {
+                // A running monitor that gives no answer in time cannot show this printer: this start
+                // monitors it beside the silent one.
+                Logger::Instance()->WriteUserLog(L"Run New Instance: the running monitor did not answer.");
             } else {
                 PrinterStatusBus::CallActivate(bus, first);
                 return 0;

@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QTimer>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -192,6 +195,81 @@ TEST(Instances, AnotherPortAsksTheRunningMonitor)
     yes.wait(5000);
 }
 
+// A driver start for another printer needs no person: it gets its answer at once and ends while the
+// running monitor's information box is still open.
+TEST(Instances, InformationBoxAnswersAtOnce)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    RunningMonitor first(L"USB012");
+    ASSERT_TRUE(first.published);
+    plat::Process driver;
+    bool endedWhileOpen = false;
+    int boxes = 0;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) {
+        ++boxes;
+        for (int i = 0; i < 800 && !endedWhileOpen; ++i) {
+            QApplication::processEvents();
+            endedWhileOpen = driver.wait(10) == plat::Process::WaitResult::Exited;
+        }
+        return 1;
+    });
+    driver = brisel(startFor("usb013", false));
+    EXPECT_EQ(waitServing(driver), 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(endedWhileOpen) << "the start waited for the box";
+}
+
+// A question nobody answers closes itself as No when its time is up; a new start waits for the
+// answer no longer than its bound, and says so.
+TEST(Instances, UnansweredQuestionIsBounded)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    RunningMonitor first(L"USB014");
+    ASSERT_TRUE(first.published);
+    CMainDlg::SetQuestionTimeoutForTests(300);
+    // A box still open after five seconds is closed, so a failure cannot hang the test.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    guard.start(5000);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(first.dlg.OnTrayProc(1), 1u) << "kept, as No";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    CMainDlg::SetQuestionTimeoutForTests(CMainDlg::kQuestionTimeoutMs);
+
+    // The user takes longer than the caller's bound.
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) {
+        for (int i = 0; i < 200; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 6;
+    });
+    const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
+    std::atomic<bool> done{false};
+    unsigned reply = 7;
+    std::chrono::steady_clock::duration waited{};
+    std::thread caller([&] {
+        const auto called = std::chrono::steady_clock::now();
+        reply = PrinterStatusBus::CallTrayProc(bus, PrinterStatusBus::NameOfPort(L"USB014"), 1, 300);
+        waited = std::chrono::steady_clock::now() - called;
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    caller.join();
+    EXPECT_EQ(reply, 0u) << "no answer within the bound";
+    EXPECT_LT(waited, std::chrono::seconds(2));
+}
+
 // Calls and the uninstall signal of another uid count for nothing; ours end the monitor.
 TEST(Instances, AnotherUidIsRefused)
 {
@@ -312,6 +390,49 @@ devsim::SnmpValue preparingJobOfThisComputer()
     return v;
 }
 
+// A printer queue of a devsim printer (devsim's responder on a loopback address of its own) and a
+// desktop for Brisel: private buses, an X server with a notification-area watcher and the scheduler.
+struct DesktopPrinter {
+    DesktopPrinter(const std::string& queue, const devsim::Description& description)
+    {
+        if (!buses.started() || display.name().empty() || !watcher.started() || !cups.started() ||
+            !cups.add(queue, "socket://" + addr.ip() + ":9100"))
+            return;
+        devsim::Options options = devsim::Options::at(addr.ip());
+        options.rawPort = 0;
+        options.snmpResponder = true;
+        printer = std::make_unique<devsim::Device>(description, options);
+        printer->start();
+    }
+    // Why the desktop is not there; empty when it is.
+    std::string failure() const
+    {
+        if (!buses.started())
+            return buses.error();
+        if (display.name().empty())
+            return "Xvfb did not start";
+        if (!watcher.started())
+            return watcher.error();
+        return printer ? std::string() : cups.log();
+    }
+    // Brisel on the X server with the arguments.
+    plat::Process start(const std::vector<std::string>& args,
+                        std::map<std::string, std::string> environment = {}) const
+    {
+        environment.insert({{"QT_QPA_PLATFORM", "xcb"},
+                            {"QT_QPA_PLATFORMTHEME", "generic"},
+                            {"XDG_CURRENT_DESKTOP", ""},
+                            {"DISPLAY", display.name()}});
+        return brisel(args, environment);
+    }
+    qvrtest::PrivateBus buses;
+    qvrtest::XServer display;
+    qvrtest::StatusNotifierWatcher watcher;
+    qvrtest::CupsLab cups;
+    qvrtest::LoopbackAddress addr;
+    std::unique_ptr<devsim::Device> printer;
+};
+
 } // namespace
 
 // The tray menu's Exit, chosen on the taskbar's notification item of a driver start that follows a
@@ -319,40 +440,25 @@ devsim::SnmpValue preparingJobOfThisComputer()
 // ("<-- LEAVE") follows its first in the debugger output.
 TEST(Instances, MenuExitEndsWithTheLoggersLeave)
 {
-    qvrtest::PrivateBus buses;
-    ASSERT_TRUE(buses.started()) << buses.error();
-    qvrtest::XServer display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    qvrtest::StatusNotifierWatcher watcher;
-    ASSERT_TRUE(watcher.started()) << watcher.error();
-    qvrtest::CupsLab cups;
-    ASSERT_TRUE(cups.started()) << cups.log();
-    qvrtest::LoopbackAddress addr;
-    ASSERT_TRUE(cups.add("net7", "socket://" + addr.ip() + ":9100"));
-    devsim::Options options = devsim::Options::at(addr.ip());
-    options.rawPort = 0;
-    options.snmpResponder = true;
-    devsim::Device printer(
+    DesktopPrinter desk(
+        "net7",
         devsim::parseDescription(
             "<device model=\"QL-100\"><snmp community=\"public\"><status>01 00 01 00 40 20 10 50</status>"
-            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" value=\"MFG:Calder;MDL:QL-100;\"/>"
-            "</snmp><http><path name=\"/Glintpad/sm.xml\" file=\"sm.xml\" type=\"text/xml\"/></http></device>",
-            BRISEL_FIXTURES),
-        options);
-    printer.start();
-    printer.snmpResponder()->set(preparingJobOfThisComputer());
+            "<value oid=\"1.3.6.1.4.1.236.11.5.1.1.1.26.0\" type=\"string\" "
+            "value=\"MFG:Calder;MDL:QL-100;\"/></snmp><http><path name=\"/Glintpad/sm.xml\" "
+            "file=\"sm.xml\" type=\"text/xml\"/></http></device>",
+            BRISEL_FIXTURES));
+    ASSERT_EQ(desk.failure(), "");
+    const qvrtest::StatusNotifierWatcher& watcher = desk.watcher;
+    desk.printer->snmpResponder()->set(preparingJobOfThisComputer());
     Setting setting;
     plat::RegKey key;
     ASSERT_EQ(key.create(HKEY_CURRENT_USER, L"Software\\Veltor\\PrintingAlert"), ERROR_SUCCESS);
     ASSERT_EQ(key.setDword(L"BriselDebugMode", 1), ERROR_SUCCESS);
     const std::filesystem::path trace = qvrtest::currentHome().tmp() / "brisel-trace.log";
-    plat::Process p = brisel({"/PrinterName:\"net7\"", "/PortName:\"IP_" + addr.ip() + "\"", "/ModelName:\"QL-100\"",
-                              "/Lang:\"en\""},
-                             {{"QT_QPA_PLATFORM", "xcb"},
-                              {"QT_QPA_PLATFORMTHEME", "generic"},
-                              {"XDG_CURRENT_DESKTOP", ""},
-                              {"DISPLAY", display.name()},
-                              {"QVR_TRACE", "file:" + trace.string()}});
+    plat::Process p = desk.start({"/PrinterName:\"net7\"", "/PortName:\"IP_" + desk.addr.ip() + "\"",
+                                  "/ModelName:\"QL-100\"", "/Lang:\"en\""},
+                                 {{"QVR_TRACE", "file:" + trace.string()}});
     for (int i = 0; i < 2000 && watcher.items().isEmpty(); ++i) {
         if (p.wait(10) == plat::Process::WaitResult::Exited)
             break;
@@ -390,4 +496,102 @@ TEST(Instances, MenuExitEndsWithTheLoggersLeave)
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), "*** BRISEL *** --> ENTER");
     EXPECT_EQ(texts.back(), "*** BRISEL *** <-- LEAVE");
+}
+
+namespace {
+
+// A command's standard output (at most ten seconds); empty when it failed.
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The id of the display's top-level window with the title; empty when there is none.
+std::string windowTitled(const std::string& display, const std::string& title)
+{
+    const std::string tree = outputOf("xwininfo -display " + display + " -root -children");
+    const std::size_t at = tree.find("\"" + title + "\"");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t line = tree.rfind('\n', at);
+    const std::size_t start = tree.find("0x", line == std::string::npos ? 0 : line);
+    return start < at ? tree.substr(start, tree.find(' ', start) - start) : std::string();
+}
+
+// The text OCR reads in the window's caption and status line (its picture kept as `picture`).
+std::string statusLineOf(const std::string& display, const std::string& window,
+                         const std::filesystem::path& picture)
+{
+    const std::filesystem::path line = picture.parent_path() / (picture.stem().string() + "-line.png");
+    if (outputOf("import -display " + display + " -window " + window + " " + picture.string() + " && echo ok")
+            .empty())
+        return {};
+    // The band of the caption and the status line (420 x 26 pixels at (62, 12) of the client area).
+    outputOf("convert " + picture.string() + " -crop 420x80+60+0 +repage -colorspace Gray -resize 400% " +
+             line.string() + " && echo ok");
+    std::string text = outputOf("tesseract " + line.string() + " stdout --psm 6");
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.erase(0, 1);
+    return text;
+}
+
+} // namespace
+
+// Brisel as an install lays it out (its language file beside it), started by the user under a real
+// X server for the simulated device as scripts/run starts it: its window is titled, its status line
+// reads the device's state, and each change of state while it stays connected is on the window at
+// the next polls.
+TEST(Instances, WindowShowsTheStateAndEachChange)
+{
+    DesktopPrinter desk("net8",
+                        devsim::loadDescription(std::filesystem::path(QVR_DEVSIM_FIXTURES) / "default.xml"));
+    ASSERT_EQ(desk.failure(), "");
+    Setting setting;
+    plat::Process p = desk.start({"/PrinterName:\"net8\"", "/PortName:\"IP_" + desk.addr.ip() + "\"",
+                                  "/ModelName:\"QL-100\"", "/Lang:\"en\"", "/ByUser"});
+    const std::string display = desk.display.name();
+    const std::filesystem::path shots = std::filesystem::path(QVR_SCREENSHOT_DIR);
+    std::filesystem::create_directories(shots);
+    // Waits up to the bound for the status line to read the text; the text, or the last one read.
+    const auto waitForLine = [&](const std::string& want, const std::string& shot, int seconds) {
+        std::string window, text;
+        for (int i = 0; i < seconds * 2 && text.find(want) == std::string::npos; ++i) {
+            if (p.wait(500) == plat::Process::WaitResult::Exited)
+                break;
+            if (window.empty())
+                window = windowTitled(display, "Veltor Printer Status");
+            if (!window.empty())
+                text = statusLineOf(display, window, shots / ("brisel-window-" + shot + ".png"));
+        }
+        return text.find(want) == std::string::npos ? text : want;
+    };
+    EXPECT_EQ(waitForLine("Toner low (Yellow)", "start", 20), "Toner low (Yellow)")
+        << "the title comes from the language file";
+    const struct {
+        const char* bytes;
+        const char* text;
+        const char* shot;
+    } changes[] = {{"01 00 00 00 50 37 1E 50", "Ready", "ready"},
+                   {"04 20 00 00 50 37 1E 50", "Front cover open", "cover"},
+                   {"02 00 00 05 04 37 1E 50", "Toner low (Black)", "toner"},
+                   {"01 00 00 00 50 37 1E 50", "Ready", "ready-again"}};
+    for (const auto& change : changes) {
+        devsim::SnmpValue status;
+        status.oid = devsim::snmpoid::kStatus;
+        status.type = "hex";
+        status.value = change.bytes;
+        desk.printer->snmpResponder()->set(status);
+        EXPECT_EQ(waitForLine(change.text, change.shot, 8), change.text) << change.bytes;
+    }
+    p.kill();
+    p.wait(5000);
 }

@@ -6,6 +6,7 @@
 #include <netdb.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "EngineLab.h"
@@ -16,6 +17,7 @@
 #include "plat/resolve.h"
 #include "qvrtest/cupslab.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/loopback.h"
 #include "statusmon/IPv4NetworkPrinterPort.h"
 #include "statusmon/USBPrinterPort.h"
 
@@ -350,4 +352,39 @@ TEST(PortPolling, UsbCableOffAndTheSerialNumber)
     dev.setUsbVendorReply(0x49, 1, std::string("SN-007\0", 7));
     EXPECT_EQ(engine.GetSerialNumber(serial), 1);
     EXPECT_EQ(serial, L"SN-007");
+}
+
+// The simulated device as scripts/run starts it, its own document and all: each change of state the
+// job polls read while the printer stays connected gives the new state's text at that poll.
+TEST(PortPolling, EachChangeOfStateAtTheNextPoll)
+{
+    HostHook hook;
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    qvrtest::LoopbackAddress addr;
+    devsim::Options o = devsim::Options::at(addr.ip());
+    o.rawPort = 0;
+    o.snmpResponder = true;
+    devsim::Device dev(devsim::loadDescription(std::filesystem::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
+                       o);
+    dev.start();
+    Lab lab;
+    SMFactory engine;
+    const ModelInfo info = network(addr.ip());
+    ASSERT_EQ(engine.ConnectPort(info), 1);
+    EXPECT_EQ(engine.GetLocalizedStatus(), L"Toner low (Yellow)");
+    const struct {
+        const char* bytes;
+        const wchar_t* text;
+        int statusClass;
+    } polls[] = {{"01 00 00 00 50 37 1E 05", L"Ready", 1},
+                 {"04 20 00 00 50 37 1E 05", L"Front cover open", 4},
+                 {"02 00 00 05 04 37 1E 05", L"Toner low (Black)", 2},
+                 {"01 00 00 00 50 37 1E 05", L"Ready", 1}};
+    for (const auto& poll : polls) {
+        dev.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", poll.bytes});
+        ASSERT_EQ(engine.StartJobMonitoring(info), 1) << poll.bytes;
+        EXPECT_EQ(engine.GetLocalizedStatus(), poll.text) << poll.bytes;
+        EXPECT_EQ(engine.GetStatusClass(), poll.statusClass) << poll.bytes;
+    }
 }

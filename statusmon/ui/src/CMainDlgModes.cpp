@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
+
 #include "UiLog.h"
 #include "controls/QVRMessageBox.h"
 #include "statusmon/Logger.h"
@@ -17,6 +19,10 @@ constexpr unsigned MB_ICONQUESTION = 0x20;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr unsigned MB_TOPMOST = 0x40000;
 constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// The question's time for the user.
+std::atomic<int> g_questionTimeoutMs{CMainDlg::kQuestionTimeoutMs};
 
 } // namespace
 
@@ -116,6 +122,18 @@ void CMainDlg::ShowTrayBalloon(int statusClass, int timeoutSeconds)
     TrayNotifyIcon().RenameMenuItem(2, QString::fromStdWString(m_smFactory.Caption(SMCaption::Exit)));
 }
 
+// Tests shorten the question's time.
+void CMainDlg::SetQuestionTimeoutForTests(int ms)
+{
+    g_questionTimeoutMs = ms;
+}
+
+// Both starts come from the user and no job is followed: only then is the user asked.
+bool CMainDlg::TrayProcAsksTheUser(unsigned wParam) const
+{
+    return !m_bQuestionOpen && wParam != 0 && m_bByUser == 1 && m_bStartedJob != 1;
+}
+
 // The question of a start for another printer, answered on the GUI thread.
 unsigned CMainDlg::OnTrayProc(unsigned wParam)
 {
@@ -131,6 +149,12 @@ unsigned CMainDlg::OnTrayProc(unsigned wParam)
         logLine(L"OnTrayProc()  TRUE == bByUser ");
         QVRMessageBox box(this, caption, m_smFactory.Caption(SMCaption::ChangeMonitoredPrinter),
                           MB_YESNO | MB_ICONQUESTION | MB_TOPMOST, {});
+        // Nobody answering in time keeps this monitor, as No does; the new start waits no longer.
+        QTimer::singleShot(g_questionTimeoutMs.load(), &box, [&box] {
+            logLine(L"OnTrayProc: the question was not answered in time");
+            if (QAbstractButton* no = box.ButtonFor(IDNO))
+                no->click();
+        });
         const int answer = box.DoModal();
         if (answer == IDYES) {
             // This monitor is the one asked; it closes (the Cancel command) once its answer is away.

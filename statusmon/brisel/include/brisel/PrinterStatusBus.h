@@ -28,8 +28,13 @@ public:
     static QString NameOfPort(const std::wstring& port);
     // The first monitor's name on the bus ("the first window"); empty when none runs.
     static QString FirstMonitor(const QDBusConnection& bus);
-    // Calls a monitor's TrayProc and waits for the reply; 0 when it failed.
-    static unsigned CallTrayProc(const QDBusConnection& bus, const QString& name, unsigned byUser);
+    // How long a new start waits for the running monitor's answer: a little longer than the
+    // monitor's question waits for its user.
+    static constexpr int kTrayProcWaitMs = 60000;
+    // Calls a monitor's TrayProc and waits for the reply at most the bound; 0 when it failed or
+    // none came in time.
+    static unsigned CallTrayProc(const QDBusConnection& bus, const QString& name, unsigned byUser,
+                                 int timeoutMs = kTrayProcWaitMs);
     // Asks a monitor to come forward; false when it failed.
     static bool CallActivate(const QDBusConnection& bus, const QString& name);
 

@@ -202,8 +202,14 @@ public:
     // The tray icon with its balloon of the class (time-out in seconds) and the menu texts.
     void ShowTrayBalloon(int statusClass, int timeoutSeconds);
     // A start for another printer asks: 1 (it ends, this window comes forward), 2 (it runs, this one
-    // closes), 3 (a question is open).
+    // closes), 3 (a question is open). An unanswered question is answered No when its time is up.
     unsigned OnTrayProc(unsigned wParam);
+    // Whether OnTrayProc of the start asks the user a question (else its answer is known at once).
+    bool TrayProcAsksTheUser(unsigned wParam) const;
+    bool IsQuestionOpen() const { return m_bQuestionOpen; }
+    // How long the question waits for the user; a new start waits a little longer for its answer.
+    static constexpr int kQuestionTimeoutMs = 50000;
+    static void SetQuestionTimeoutForTests(int ms);
     void OnTrayNotify(unsigned wParam, unsigned lParam);
     void OnShowFromTray();
     void OnExitFromTray();
