@@ -1,9 +1,11 @@
 // The fax-to-PC mail sender over the suite's SMTP client.
 #include "Mailer.h"
 
+#include "LocalizedTexts.h"
 #include "MailComposeDlg.h"
 #include "TavS2PCLog.h"
 
+#include <controls/QVRMessageBox.h>
 #include <mail/SmtpClient.h>
 #include <plat/text.h>
 #include <tray/AlertSettingsMgr.h>
@@ -14,6 +16,9 @@
 
 namespace s2pcfax {
 namespace {
+
+// An OK box with the error icon.
+constexpr unsigned kErrorBox = 0x10;
 
 std::string u8(const std::wstring& text)
 {
@@ -28,7 +33,8 @@ void splitServer(const std::string& text, MailAccount& account)
     if (colon == std::string::npos || text.find(':') != colon)
         return; // no port, or an IPv6 address
     const std::string port = text.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
         return;
     const int n = std::stoi(port);
     if (n > 0 && n < 65536) {
@@ -43,11 +49,20 @@ std::string htmlOf(const std::string& text)
     std::string out = "<html><body><pre style=\"font-family:sans-serif\">";
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "</pre></body></html>";
@@ -68,6 +83,16 @@ void wipe(std::string& secret)
 {
     std::fill(secret.begin(), secret.end(), '\0');
     secret.clear();
+}
+
+// The box telling the user the mail was not sent, with the server's reason.
+void ShowFailure(const std::string& reason)
+{
+    const std::wstring text =
+        s2pc::LocalizedText(L"FaxToPC", L"FXMAILFAIL", L"The received fax could not be sent by mail:") +
+        L"\n" + plat::fromUtf8(reason);
+    QVRMessageBox box(nullptr, L"Fax To PC", text, kErrorBox, L"");
+    box.DoModal();
 }
 
 } // namespace
@@ -123,6 +148,7 @@ int CMailer::AddAttachment(const std::wstring& path)
 int CMailer::SendMail(const std::string& address)
 {
     lastError_.clear();
+    bool sent = false;
     if (!hasAccount_) {
         lastError_ = "no mail account";
     } else {
@@ -143,15 +169,19 @@ int CMailer::SendMail(const std::string& address)
                 SmtpClient client(account_.server, account_.port);
                 if (account_.login)
                     client.SetLogin(account_.user, account_.password);
-                if (!client.Send(message))
+                sent = client.Send(message);
+                if (!sent)
                     lastError_ = client.LastError();
             }
+            // The user pressed Send: what went wrong is shown.
+            if (!sent)
+                ShowFailure(lastError_);
         }
     }
     if (!lastError_.empty())
         S2PC_TRACE("[FaxToPC] CMailer::SendMail: %s", lastError_.c_str());
     Clear();
-    return 0;
+    return sent ? 0 : 1;
 }
 
 } // namespace s2pcfax

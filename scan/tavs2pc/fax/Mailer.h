@@ -34,7 +34,9 @@ public:
     // Appends a file to the attachments; 0.
     virtual int AddAttachment(const std::wstring& path);
     // Shows the compose dialog (the address, when not empty, as its recipient) and sends one message
-    // with the attachments unless the user cancels; then empties the list in every case. 0.
+    // with the attachments unless the user cancels; then empties the list in every case. 0 when the
+    // message was sent, 1 when not (LastError says why); a failure after the user pressed Send is
+    // shown in a message box with the server's reason.
     virtual int SendMail(const std::string& address);
 
     // Whether an account is there to send from.

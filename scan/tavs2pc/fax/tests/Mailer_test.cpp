@@ -3,6 +3,8 @@
 #include "MailComposeDlg.h"
 #include "Mailer.h"
 
+#include "controls/QVRMessageBox.h"
+
 #include "qvrtest/qtapp.h"
 #include "qvrtest/smtppeer.h"
 
@@ -54,7 +56,8 @@ void answer(const std::string& to, bool send, std::vector<std::string>* shownAtt
         d.show();
         QCoreApplication::processEvents();
         if (shownAttachments)
-            *shownAttachments = {d.AttachmentsLabel()->text().toStdString(), d.ToEdit()->text().toStdString()};
+            *shownAttachments = {d.AttachmentsLabel()->text().toStdString(),
+                                 d.ToEdit()->text().toStdString()};
         d.ToEdit()->setText(QString::fromStdString(to));
         d.SubjectEdit()->setText(QStringLiteral("Received fax"));
         d.TextEdit()->setPlainText(QStringLiteral("Three pages <from> the office."));
@@ -72,7 +75,11 @@ void answer(const std::string& to, bool send, std::vector<std::string>* shownAtt
 class Mailer : public ::testing::Test {
 protected:
     void SetUp() override { qvrtest::qtApp("tavs2pc_mailer_tests"); }
-    void TearDown() override { DialogHook<MailComposeDlg>::Set({}); }
+    void TearDown() override
+    {
+        DialogHook<MailComposeDlg>::Set({});
+        DialogHook<QVRMessageBox>::Set({});
+    }
 };
 
 TEST_F(Mailer, OneMessageWithTheFaxToTheDialogsRecipients)
@@ -84,8 +91,14 @@ TEST_F(Mailer, OneMessageWithTheFaxToTheDialogsRecipients)
     CMailer mailer(accountAt(peer, true));
     ASSERT_TRUE(mailer.HasAccount());
     mailer.AddAttachment(plat::fromUtf8(fax.string()));
+    bool boxed = false;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) {
+        boxed = true;
+        return 1;
+    });
     EXPECT_EQ(mailer.SendMail(""), 0);
     EXPECT_EQ(mailer.LastError(), "");
+    EXPECT_FALSE(boxed) << "a mail sent shows no box";
     EXPECT_TRUE(mailer.Attachments().empty());
     EXPECT_EQ(shown, (std::vector<std::string>{"2013Y-04M-05D 06h_07m_08s.pdf", ""}));
 
@@ -114,7 +127,7 @@ TEST_F(Mailer, CancelledOrWithoutAnAccountNothingIsSentAndTheListEmpties)
         answer("one@example.org", false);
         CMailer mailer(accountAt(peer, false));
         mailer.AddAttachment(plat::fromUtf8(fax.string()));
-        EXPECT_EQ(mailer.SendMail("given@example.org"), 0);
+        EXPECT_EQ(mailer.SendMail("given@example.org"), 1);
         EXPECT_EQ(mailer.LastError(), "cancelled");
         EXPECT_TRUE(mailer.Attachments().empty());
     }
@@ -122,6 +135,7 @@ TEST_F(Mailer, CancelledOrWithoutAnAccountNothingIsSentAndTheListEmpties)
         // The address given is the dialog's first recipient; a user who clears it sends nothing.
         std::vector<std::string> shown;
         answer("", true, &shown);
+        DialogHook<QVRMessageBox>::Set([](QVRMessageBox&) { return 1; });
         CMailer mailer(accountAt(peer, false));
         mailer.AddAttachment(plat::fromUtf8(fax.string()));
         mailer.SendMail("given@example.org");
@@ -142,7 +156,7 @@ TEST_F(Mailer, CancelledOrWithoutAnAccountNothingIsSentAndTheListEmpties)
         CMailer mailer(broken);
         EXPECT_FALSE(mailer.HasAccount());
         mailer.AddAttachment(plat::fromUtf8(fax.string()));
-        EXPECT_EQ(mailer.SendMail(""), 0);
+        EXPECT_EQ(mailer.SendMail(""), 1);
         EXPECT_FALSE(asked);
         EXPECT_TRUE(mailer.Attachments().empty());
     }
@@ -150,6 +164,48 @@ TEST_F(Mailer, CancelledOrWithoutAnAccountNothingIsSentAndTheListEmpties)
     CMailer fromSettings;
     EXPECT_FALSE(fromSettings.HasAccount());
     EXPECT_FALSE(peer.WaitForMails(1, 200));
+}
+
+// Send pressed and the server refusing: the user sees the server's reason, nothing is taken.
+TEST_F(Mailer, WhatTheServerRefusedIsShownAfterSend)
+{
+    const fs::path fax = storedFax("refused.pdf");
+    struct Case {
+        const char* what;
+        bool rightPassword;
+        std::vector<std::string> refused;
+        const char* reason; // in the box's text
+    } cases[] = {
+        {"a wrong password", false, {}, "Login denied"},
+        {"every recipient refused", true, {"one@example.org"}, "the server refused every recipient"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvrtest::SmtpPeer peer("fax", "pw&<");
+        peer.RefuseRecipients(c.refused);
+        std::vector<std::string> boxes;
+        DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+            box.show();
+            QCoreApplication::processEvents();
+            fs::create_directories(QVR_SCREENSHOT_DIR);
+            box.grab().save(QString::fromStdString(std::string(QVR_SCREENSHOT_DIR) + "/fax_mail_failed.png"));
+            boxes.push_back(box.windowTitle().toStdString() + "|" + box.text().toStdString());
+            return 1;
+        });
+        answer("one@example.org", true);
+        s2pcfax::MailAccount account = accountAt(peer, true);
+        if (!c.rightPassword)
+            account.password = "wrong";
+        CMailer mailer(account);
+        mailer.AddAttachment(plat::fromUtf8(fax.string()));
+        EXPECT_EQ(mailer.SendMail(""), 1);
+        EXPECT_NE(mailer.LastError().find(c.reason), std::string::npos) << mailer.LastError();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Fax To PC|The received fax could not be sent by mail:\n", 0), 0u)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find(mailer.LastError()), std::string::npos) << boxes[0];
+        EXPECT_FALSE(peer.WaitForMails(1, 200));
+    }
 }
 
 } // namespace
