@@ -18,6 +18,13 @@ QByteArray field(const QByteArray& head, const QByteArray& name)
 
 BridgeRelay::BridgeRelay(QObject* parent) : QObject(parent) {}
 
+// The sockets' own ends (a socket closes as it goes) no longer reach the relay's slots.
+BridgeRelay::~BridgeRelay()
+{
+    client_.disconnect(this);
+    server_.disconnect(this);
+}
+
 // Both sockets on their descriptors, each one's bytes to the other.
 bool BridgeRelay::Start(qintptr client, int server)
 {
@@ -40,13 +47,14 @@ void BridgeRelay::FromClient()
         Refuse();
         return;
     }
-    server_.write(data);
+    if (server_.state() == QAbstractSocket::ConnectedState)
+        server_.write(data);
 }
 
 // The server's answers go back as they are.
 void BridgeRelay::FromServer()
 {
-    if (!finished_)
+    if (!finished_ && client_.state() == QAbstractSocket::ConnectedState)
         client_.write(server_.readAll());
 }
 
@@ -131,7 +139,7 @@ void BridgeRelay::Finish()
 {
     if (!finished_) {
         finished_ = true;
-        if (client_.state() == QAbstractSocket::ConnectedState)
+        if (client_.state() == QAbstractSocket::ConnectedState && server_.isOpen())
             client_.write(server_.readAll());
         server_.disconnectFromHost();
         client_.disconnectFromHost();

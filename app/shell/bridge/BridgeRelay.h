@@ -12,6 +12,7 @@
 class BridgeRelay : public QObject {
 public:
     explicit BridgeRelay(QObject* parent = nullptr);
+    ~BridgeRelay() override;
 
     // Takes the client's descriptor and the pair's end; false when either cannot be used.
     bool Start(qintptr client, int server);

@@ -86,8 +86,11 @@ BridgeServer::~BridgeServer()
     for (auto& [name, view] : views_) {
         for (auto& [id, pending] : view.pending)
             pending->loop->quit();
-        if (view.socket)
+        if (view.socket) {
+            // Its end reaches no slot of a server that is going.
+            view.socket->disconnect(this);
             view.socket->abort();
+        }
     }
 }
 
@@ -129,7 +132,7 @@ void BridgeServer::UnregisterView(const QString& view)
         return;
     for (auto& [id, pending] : it->second.pending)
         pending->loop->quit();
-    if (it->second.socket)
+    if (it->second.socket && it->second.socket->state() == QAbstractSocket::ConnectedState)
         it->second.socket->close();
     views_.erase(it);
     WriteTestFile();
@@ -429,7 +432,9 @@ void BridgeServer::DropSocket(const QString& view, QWebSocket* socket)
         pending->loop->quit();
     it->second.queue.clear();
     it->second.socket = nullptr;
-    socket->close();
+    // A socket the page closed has nothing to send a close frame on.
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->close();
 }
 
 // "/<token>/<view>/..." with the token compared whole.

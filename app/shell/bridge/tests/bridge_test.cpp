@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "bridge/BridgeServer.h"
 #include "common/FileUtil.h"
@@ -71,6 +73,24 @@ public:
     std::function<void()> onInvoke;
 };
 
+// The Qt warnings of a socket used after it closed ("QIODevice::read (QAbstractSocket): device not
+// open"), recorded while the bridge runs and goes.
+std::vector<std::string>& closedDeviceWarnings()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+// Records the closed-device warnings, passes every message on.
+QtMessageHandler g_previousHandler = nullptr;
+void recordClosedDevice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("device not open")))
+        closedDeviceWarnings().push_back(text.toStdString());
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
 // A bridge over a page folder and an image folder, with a "main" view.
 class BridgeTest : public ::testing::Test {
 protected:
@@ -78,6 +98,8 @@ protected:
     void SetUp() override
     {
         app();
+        closedDeviceWarnings().clear();
+        g_previousHandler = qInstallMessageHandler(recordClosedDevice);
         root = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder()));
         pages = root / "UIScripts";
         images = root / "IMG_DB";
@@ -97,6 +119,17 @@ protected:
         hooks.dispatch = &dispatch;
         hooks.takeNavigation = [this] { return std::exchange(allowed, false); };
         ASSERT_TRUE(server->RegisterView("main", hooks));
+    }
+
+    // The bridge goes with its pages and connections; none of its sockets was used after it closed.
+    void TearDown() override
+    {
+        server.reset();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(g_previousHandler);
+        EXPECT_TRUE(closedDeviceWarnings().empty()) << closedDeviceWarnings().front();
     }
 
     struct Reply {
