@@ -1,4 +1,5 @@
 // MD5 of 1 MiB: the common library's digest next to OpenSSL's in one run.
+#include "bench_data.h"
 #include "common/MD5.h"
 
 #include <benchmark/benchmark.h>
@@ -10,16 +11,7 @@ namespace {
 
 const std::vector<unsigned char>& input()
 {
-    static const std::vector<unsigned char> data = [] {
-        std::vector<unsigned char> d(1 << 20);
-        unsigned x = 12345;
-        for (auto& b : d) {
-            x = x * 1103515245u + 12345u;
-            b = static_cast<unsigned char>(x >> 16);
-        }
-        return d;
-    }();
-    return data;
+    return qvrbench::pseudoRandomMiB();
 }
 
 void BM_Md5Common(benchmark::State& state)

@@ -26,6 +26,7 @@ set(QVR_THREADED_TESTS
     s2pcsessions_tests
     pcscanconfig_thread_tests
     faxframework_tests
+    faxcrypto_threads_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

@@ -33,21 +33,31 @@ std::string hex(const std::uint8_t* data, std::size_t length)
 void loadProviders()
 {
     static std::once_flag once;
+    static OSSL_PROVIDER* providers[2];
     std::call_once(once, [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        providers[0] = OSSL_PROVIDER_load(nullptr, "default");
+        providers[1] = OSSL_PROVIDER_load(nullptr, "legacy");
     });
 }
 
 const EVP_CIPHER* evpCipher(const char* name)
 {
     loadProviders();
-    static std::mutex lock;
-    static std::map<std::string, EVP_CIPHER*> fetched;
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = fetched.find(name);
-    if (it == fetched.end())
-        it = fetched.emplace(name, EVP_CIPHER_fetch(nullptr, name, nullptr)).first;
+    // fetched once each, released at exit
+    struct Fetched {
+        std::mutex lock;
+        std::map<std::string, EVP_CIPHER*> ciphers;
+        ~Fetched()
+        {
+            for (auto& entry : ciphers)
+                EVP_CIPHER_free(entry.second);
+        }
+    };
+    static Fetched fetched;
+    std::lock_guard<std::mutex> guard(fetched.lock);
+    auto it = fetched.ciphers.find(name);
+    if (it == fetched.ciphers.end())
+        it = fetched.ciphers.emplace(name, EVP_CIPHER_fetch(nullptr, name, nullptr)).first;
     return it->second;
 }
 

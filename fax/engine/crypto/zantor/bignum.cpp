@@ -362,7 +362,9 @@ void mont_mul(u32* r, const u32* a, const u32* b, const u32* m, std::size_t n, u
 // Bytes that a number of `capacity` words takes.
 std::size_t bignum_size(std::uint32_t capacity)
 {
-    return sizeof(BigNum) + std::size_t(capacity) * sizeof(u32);
+    // rounded up so that numbers carved one after another out of a block stay aligned
+    const std::size_t size = sizeof(BigNum) + std::size_t(capacity) * sizeof(u32);
+    return (size + alignof(BigNum) - 1) / alignof(BigNum) * alignof(BigNum);
 }
 
 // A zeroed number in one allocation.

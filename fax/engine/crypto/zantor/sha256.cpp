@@ -3,6 +3,7 @@
 #include "zantor/sha256.h"
 
 #include "zantor/bytes.h"
+#include "zantor/sha2_feed.h"
 
 #include <cstring>
 
@@ -72,26 +73,10 @@ void sha256_compress(Sha256Context* ctx, const std::uint8_t* data, std::size_t b
     }
 }
 
-// Appends bytes: fills the buffer to one block, then compresses it and the caller's whole blocks.
+// Appends bytes, compressing whole blocks.
 void sha256_feed(Sha256Context* ctx, const std::uint8_t* data, std::size_t length)
 {
-    if (length == 0)
-        return;
-    const std::size_t room = kBlock - ctx->waiting;
-    const std::size_t take = length < room ? length : room;
-    std::memcpy(ctx->buffer + ctx->waiting, data, take);
-    if (ctx->waiting + length < kBlock) {
-        ctx->waiting += std::uint32_t(length);
-        return;
-    }
-    const std::size_t rest = length - take;
-    const std::size_t blocks = rest / kBlock;
-    sha256_compress(ctx, ctx->buffer, 1);
-    sha256_compress(ctx, data + take, blocks);
-    const std::size_t tail = rest % kBlock;
-    std::memcpy(ctx->buffer, data + take + blocks * kBlock, tail);
-    ctx->waiting = std::uint32_t(tail);
-    ctx->compressed += (blocks + 1) * kBlock;
+    sha2_feed<kBlock>(ctx, data, length, sha256_compress);
 }
 
 // Pads (0x80, zeros, the 64-bit bit count big-endian) and writes the 32-byte digest.

@@ -3,6 +3,7 @@
 #include "zantor/sha512.h"
 
 #include "zantor/bytes.h"
+#include "zantor/sha2_feed.h"
 
 #include <cstring>
 
@@ -108,26 +109,10 @@ void sha512_compress(Sha512Context* ctx, const std::uint8_t* data, std::size_t b
     }
 }
 
-// Appends bytes: fills the buffer to one block, then compresses it and the caller's whole blocks.
+// Appends bytes, compressing whole blocks.
 void sha512_feed(Sha512Context* ctx, const std::uint8_t* data, std::size_t length)
 {
-    if (length == 0)
-        return;
-    const std::size_t room = kBlock - ctx->waiting;
-    const std::size_t take = length < room ? length : room;
-    std::memcpy(ctx->buffer + ctx->waiting, data, take);
-    if (ctx->waiting + length < kBlock) {
-        ctx->waiting += std::uint32_t(length);
-        return;
-    }
-    const std::size_t rest = length - take;
-    const std::size_t blocks = rest / kBlock;
-    sha512_compress(ctx, ctx->buffer, 1);
-    sha512_compress(ctx, data + take, blocks);
-    const std::size_t tail = rest % kBlock;
-    std::memcpy(ctx->buffer, data + take + blocks * kBlock, tail);
-    ctx->waiting = std::uint32_t(tail);
-    ctx->compressed += (blocks + 1) * kBlock;
+    sha2_feed<kBlock>(ctx, data, length, sha512_compress);
 }
 
 // Pads and writes the 64-byte digest.

@@ -1,0 +1,161 @@
+// The crypto library's AES-256-CBC (container 1048), SHA-1 and ECDH on secp160r1 next to libcrypto's
+// EVP in one run. libcrypto's AES-NI and SHA extension paths are masked (OPENSSL_ia32cap, set before
+// it starts: the program runs itself again with the mask), so both sides run software code.
+#include "bench_data.h"
+
+#include "zantor/container.h"
+#include "zantor/ec_curves.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+using namespace zantor;
+
+namespace {
+
+const std::vector<unsigned char>& input()
+{
+    return qvrbench::pseudoRandomMiB();
+}
+
+const unsigned char kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+const unsigned char kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+
+void BM_Aes256CbcZantor(benchmark::State& state)
+{
+    const auto& data = input();
+    std::vector<unsigned char> out(data.size() + 16);
+    for (auto _ : state) {
+        ZantorContainer* c = create_ZantorContainer(ZT_ALG_AES256);
+        std::uint32_t a = 0, b = 0;
+        c->cipher_set_key(c, ZT_MODE_CBC_ENC, ZT_PAD_PKCS7, kKey, 32, kIv);
+        c->cipher_update(c, data.data(), std::uint32_t(data.size()), out.data(), &a);
+        c->cipher_final(c, nullptr, 0, out.data() + a, &b);
+        free_ZantorContainer(c);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+void BM_Aes256CbcOpenSsl(benchmark::State& state)
+{
+    const auto& data = input();
+    std::vector<unsigned char> out(data.size() + 16);
+    for (auto _ : state) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int a = 0, b = 0;
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, kIv);
+        EVP_EncryptUpdate(ctx, out.data(), &a, data.data(), int(data.size()));
+        EVP_EncryptFinal_ex(ctx, out.data() + a, &b);
+        EVP_CIPHER_CTX_free(ctx);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+void BM_Sha1Zantor(benchmark::State& state)
+{
+    const auto& data = input();
+    unsigned char md[20];
+    ZantorContainer* c = create_ZantorContainer(ZT_ALG_SHA1);
+    for (auto _ : state) {
+        c->hash_digest(c, data.data(), std::uint32_t(data.size()), md);
+        benchmark::DoNotOptimize(md[0]);
+    }
+    free_ZantorContainer(c);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+void BM_Sha1OpenSsl(benchmark::State& state)
+{
+    const auto& data = input();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    for (auto _ : state) {
+        EVP_Digest(data.data(), data.size(), md, &len, EVP_sha1(), nullptr);
+        benchmark::DoNotOptimize(md[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+// A fixed peer key: generated once by libcrypto, in both forms.
+struct Peer {
+    EVP_PKEY* key;
+    unsigned char xy[40];
+};
+
+const Peer& peer()
+{
+    static Peer p = [] {
+        Peer out{EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp160r1"), {}};
+        BIGNUM *x = nullptr, *y = nullptr;
+        EVP_PKEY_get_bn_param(out.key, "qx", &x);
+        EVP_PKEY_get_bn_param(out.key, "qy", &y);
+        BN_bn2binpad(x, out.xy, 20);
+        BN_bn2binpad(y, out.xy + 20, 20);
+        BN_free(x);
+        BN_free(y);
+        return out;
+    }();
+    return p;
+}
+
+void BM_EcdhSecp160r1Zantor(benchmark::State& state)
+{
+    const EcCurveRecord* curve = ec_curve_lookup(ZT_CURVE_SECP160R1);
+    const Peer& other = peer();
+    unsigned char priv[20], pub[40], shared[20];
+    for (auto _ : state) {
+        ZantorContainer* c = create_ZantorContainer(ZT_ALG_ECDH);
+        c->ec_set_curve(c, 160, curve->p, 20, curve->a, 20, curve->b, 20, curve->gx, 20, curve->gy, 20, curve->n, 21);
+        c->dh_generate_keypair(c, priv, pub);
+        c->dh_compute_key(c, priv, other.xy, shared);
+        free_ZantorContainer(c);
+        benchmark::DoNotOptimize(shared[0]);
+    }
+}
+
+void BM_EcdhSecp160r1OpenSsl(benchmark::State& state)
+{
+    const Peer& other = peer();
+    unsigned char shared[20];
+    for (auto _ : state) {
+        EVP_PKEY* mine = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp160r1");
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, mine, nullptr);
+        std::size_t len = sizeof(shared);
+        EVP_PKEY_derive_init(ctx);
+        EVP_PKEY_derive_set_peer(ctx, other.key);
+        EVP_PKEY_derive(ctx, shared, &len);
+        EVP_PKEY_CTX_free(ctx);
+        EVP_PKEY_free(mine);
+        benchmark::DoNotOptimize(shared[0]);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Aes256CbcZantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aes256CbcOpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1Zantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcdhSecp160r1Zantor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EcdhSecp160r1OpenSsl)->Unit(benchmark::kMicrosecond);
+
+// Runs again with libcrypto's AES-NI (first word, bit 57) and SHA extension (leaf 7 EBX, bit 29)
+// paths masked, then runs the benchmarks.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("OPENSSL_ia32cap")) {
+        setenv("OPENSSL_ia32cap", "~0x200000000000000:~0x20000000", 1);
+        execv("/proc/self/exe", argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
