@@ -1,4 +1,6 @@
-// Feeds arbitrary bytes, split at arbitrary points, through the device's frame handlers.
+// Feeds arbitrary bytes, split at arbitrary points, through the device's frame handlers, the fax
+// unit's among them.
+#include "devsim/fax.h"
 #include "devsim/frames.h"
 
 #include <cstddef>
@@ -26,6 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     usb.feed(all.substr(0, split));
     usb.feed(all.substr(split));
     raw.feed(all);
+    // The fax unit, plain and with every feature, its key agreement given bytes of any kind too.
+    for (std::uint8_t caps : {std::uint8_t(0x00), std::uint8_t(0x3F)}) {
+        devsim::FaxScript script;
+        script.present = true;
+        script.caps = caps;
+        devsim::FaxSim fax(script);
+        devsim::FrameChain chain;
+        chain.add(fax.makeHandler());
+        chain.feed(all.substr(0, split));
+        chain.feed(all.substr(split));
+        chain.takeControl();
+    }
     std::string r;
     devsim::vendorReply(d, data[0], static_cast<std::uint16_t>(size), r);
     return 0;

@@ -251,6 +251,10 @@ private:
         FaxScript& f = s_->script;
         s_->records.queries.push_back(sub);
         std::uint32_t attempt = ++s_->attempts[sub];
+        if ((sub == 0x04 || sub == 0x05) && request.size() < 256) {
+            s_->records.faults.push_back("a short key or account request");
+            return;
+        }
         std::string r;
         switch (sub) {
         case 0x01:

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -48,7 +49,7 @@ void releaseLogFile()
 
 struct Registry {
     SCriticalSection lock;
-    std::map<std::wstring, std::unique_ptr<SLogModule>> entries;
+    std::map<std::wstring, std::unique_ptr<SLogModule>, std::less<>> entries;
     std::filesystem::path modulePathOverride;
     std::string preferencesPath; // remembered once found
     bool alive = true;
@@ -101,10 +102,11 @@ SLogModule& getLogModule(const wchar_t* tag)
     SCriticalSectionLock hold(r.lock);
     if (!r.alive)
         return silentModule();
-    std::wstring key = tag ? tag : L"";
-    auto found = r.entries.find(key);
+    std::wstring_view wanted = tag ? tag : L"";
+    auto found = r.entries.find(wanted);
     if (found != r.entries.end())
         return *found->second;
+    std::wstring key(wanted);
 
     auto entry = std::make_unique<SLogModule>();
     std::filesystem::path module = modulePath(r);

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace VeltorFramework::NetSDK {
@@ -100,9 +101,18 @@ SNetRes SSocket::sendData(const void* data, std::uint32_t length, std::uint32_t 
     SNetRes r = canSend(timeoutMs);
     if (r != SUCCESS)
         return r;
+    // One send that takes what it can within the time-out: a blocking socket's send bounded by its
+    // send time-out, a non-blocking one's at once.
+    if (timeoutMs != sendTimeoutMs_) {
+        timeval tv{static_cast<time_t>(timeoutMs / 1000), static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
+        if (timeoutMs == 0)
+            tv.tv_usec = 1000;
+        if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0)
+            sendTimeoutMs_ = timeoutMs;
+    }
     ssize_t n;
     do
-        n = ::send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        n = ::send(fd_, data, length, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         int e = errno;
@@ -237,6 +247,7 @@ void SSocket::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    sendTimeoutMs_ = ~0u;
 }
 
 SNetRes SStreamSocket::createSocket(SNet::Family family)

@@ -43,6 +43,7 @@ protected:
     SNetRes waitFor(short events, std::uint32_t timeoutMs, int& error);
 
     int fd_ = -1;
+    std::uint32_t sendTimeoutMs_ = ~0u; // the send time-out set on the socket, ~0 none yet
 };
 
 class SStreamSocket : public SSocket {

@@ -1,0 +1,173 @@
+// 200 KB fax pages through the fax session's sendDocument to the simulated device's fax unit on
+// port 9100, next to a plain blocking send() copy of the same page header and bytes to the same unit
+// on a connection of its own. The queries and job set-up between jobs of 100 pages are not timed
+// (their two-second reply pauses run on a fake clock). Goal: sendDocument within 1.2x of the copy.
+// Measured (release, a shared 15-core machine at load 17-21, eight interleaved repetitions):
+// 0.98x-1.3x of the copy's time a page, means 1.07x-1.19x; both sides spend about the same CPU a page
+// (70-90 us), the rest is the simulated device's consumer thread, shared by both.
+#include "bench_home.h"
+
+#include "device/SDevice.h"
+#include "device/STCPDeviceInfo.h"
+#include "fax/SFaxSession.h"
+
+#include "devsim/device.h"
+#include "qvrtest/fakeclock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+using namespace VeltorFramework;
+
+namespace {
+
+constexpr std::size_t kPage = 200 * 1024;
+constexpr std::uint16_t kPagesPerJob = 100;
+
+// The simulated device with a plain fax unit on the first free 127.0.0.N from 240 down.
+devsim::Device& device()
+{
+    static std::unique_ptr<devsim::Device> dev = [] {
+        qvrbench::useTemporaryHome();
+        for (int n = 240; n >= 200; --n) {
+            devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+            o.httpPort = 0;
+            auto d = std::make_unique<devsim::Device>(
+                devsim::parseDescription("<device model=\"QVR F100\"><fax caps=\"0x00\"/></device>", "."), o);
+            try {
+                d->start();
+                return d;
+            } catch (const std::exception&) {
+            }
+        }
+        throw std::runtime_error("no free loopback address for the simulated device");
+    }();
+    return *dev;
+}
+
+const std::string& page()
+{
+    static const std::string p = [] {
+        std::mt19937 r(1);
+        std::string s(kPage, '\0');
+        for (auto& c : s)
+            c = static_cast<char>(r());
+        return s;
+    }();
+    return p;
+}
+
+// Waits until the device took every page sent so far, then forgets its records.
+void drain(devsim::Device& d, std::size_t pages)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        auto r = d.fax()->records();
+        if (r.pages.size() >= pages && (r.pages.empty() || r.pages.back().complete))
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    d.fax()->clearRecords();
+    d.records().clear();
+}
+
+void BM_SendDocument(benchmark::State& state)
+{
+    devsim::Device& d = device();
+    qvrtest::ScopedFakeClock clock;
+    Common::Net::STCPDeviceInfo info(std::wstring(d.ip().begin(), d.ip().end()).c_str(), d.rawPort());
+    Common::SDevice dev;
+    if (dev.open(info) != Common::SDeviceRes::SUCCESS) {
+        state.SkipWithError("cannot open the device");
+        return;
+    }
+    FaxSDK::SFaxSessionPtr session;
+    FaxSDK::createFaxSession(session, &dev, nullptr);
+    FaxSDK::SFaxJobInfo job;
+    job.pageCount = kPagesPerJob;
+    job.addressees.push_back({1, SWString(L"123")});
+    session.checkConnection(job);
+    std::uint16_t sent = 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
+    for (auto _ : state) {
+        if (sent == kPagesPerJob) {
+            state.PauseTiming();
+            session.endJob();
+            drain(d, sent);
+            session.checkConnection(job);
+            sent = 0;
+            state.ResumeTiming();
+        }
+        if (session.sendDocument(kPage, bytes) != FaxSDK::SUCCESS) {
+            state.SkipWithError("sendDocument failed");
+            break;
+        }
+        ++sent;
+    }
+    session.endJob();
+    drain(d, sent);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
+}
+
+void BM_PlainSocketCopy(benchmark::State& state)
+{
+    devsim::Device& d = device();
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(d.rawPort());
+    ::inet_pton(AF_INET, d.ip().c_str(), &a.sin_addr);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    std::string header("\x1B\xFA\x21\x00\x00\x00\x00\x06\x00\x01\x00\x00\x00\x00", 14);
+    header[10] = static_cast<char>(kPage >> 24);
+    header[11] = static_cast<char>(kPage >> 16);
+    header[12] = static_cast<char>(kPage >> 8);
+    header[13] = static_cast<char>(kPage);
+    auto sendAll = [fd](const char* p, std::size_t n) {
+        while (n) {
+            ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            p += k;
+            n -= static_cast<std::size_t>(k);
+        }
+        return true;
+    };
+    std::size_t sent = 0;
+    for (auto _ : state) {
+        if (sent == kPagesPerJob) {
+            state.PauseTiming();
+            drain(d, sent);
+            sent = 0;
+            state.ResumeTiming();
+        }
+        if (!sendAll(header.data(), header.size()) || !sendAll(page().data(), kPage)) {
+            state.SkipWithError("send failed");
+            break;
+        }
+        ++sent;
+    }
+    drain(d, sent);
+    ::close(fd);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
+}
+
+} // namespace
+
+BENCHMARK(BM_SendDocument)->UseRealTime();
+BENCHMARK(BM_PlainSocketCopy)->UseRealTime();
+BENCHMARK_MAIN();
