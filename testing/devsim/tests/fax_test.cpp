@@ -3,6 +3,8 @@
 #include "devsim/device.h"
 #include "devsim/frames.h"
 
+#include "plat/usb.h"
+#include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
 #include "tcp_client.h"
@@ -213,4 +215,40 @@ TEST(FaxUnit, RefusedAndOffCurveKeys)
     ASSERT_EQ(offCurve.size(), 256u);
     EXPECT_EQ(offCurve.substr(248, 2), std::string(2, '\0'));
     EXPECT_FALSE(host.agree(offCurve.substr(8, 240), iv32())) << "the device's point is off the curve";
+}
+
+TEST(FaxUnit, FirstInTheUsbChainPageBytesReachNoOtherHandler)
+{
+    qvrtest::LoopbackAddress ip;
+    devsim::Options o = devsim::Options::at(ip.ip());
+    o.usbSocket = qvrtest::currentHome().tmp() / "fax.usb";
+    devsim::Device dev(devsim::parseDescription(R"(<device model="F"><fax caps="0x04" memory="77"/>
+      <usb vendor="0x1A2B" product="0x3C4D"><document selector="0xF5" body="&lt;root/&gt;"/></usb></device>)", "."), o);
+    dev.start();
+    auto usb = plat::makeLoopbackUsbDevice(dev.usbSocket().string());
+    ASSERT_EQ(usb->open(0x1A2B, 0x3C4D), plat::UsbStatus::Ok);
+    auto put = [&](const std::string& b) {
+        std::size_t n = 0;
+        ASSERT_EQ(usb->write(b.data(), b.size(), n, 0), plat::UsbStatus::Ok);
+    };
+    put(frame(0x01, 0x02, 0));
+    std::string reply(64, '\0');
+    std::size_t got = 0;
+    usb->read(reply.data(), reply.size(), got, 0);
+    reply.resize(got);
+    ASSERT_EQ(reply.size(), 12u);
+    EXPECT_EQ(devsim::getU32(reply, 8), 77u);
+    // A page whose bytes hold a document read request of the USB side.
+    std::string page = devsim::fromHex("1B 24 F5 01 00 00 00 00 00 00");
+    std::string head = frame(0x21, 0x00, 6) + std::string("\x00\x01", 2);
+    devsim::putU32(head, static_cast<std::uint32_t>(page.size()));
+    put(head + page);
+    got = 0;
+    std::string none(64, '\0');
+    usb->read(none.data(), none.size(), got, 0);
+    EXPECT_EQ(got, 0u) << "no handler answered the page's bytes";
+    auto rec = dev.fax()->records();
+    ASSERT_EQ(rec.pages.size(), 1u);
+    EXPECT_EQ(rec.pages[0].data, page);
+    EXPECT_TRUE(rec.pages[0].complete);
 }
