@@ -1,6 +1,7 @@
 // The device object over a scripted port, and one large write to the simulated device.
 #include "device/ISDevicePort.h"
 #include "device/SDevice.h"
+#include "fax/SFaxSession.h"
 
 #include "qvrtest/fakeclock.h"
 
@@ -313,4 +314,26 @@ TEST(FrameworkDevice, FailedOpenLeavesItClosed)
     EXPECT_EQ(info.log.calls, (std::vector<std::string>{"open", "close", "release"}));
     info.openResult = TIMEOUT;
     EXPECT_EQ(device.open(info), SDeviceRes::TIMEOUT);
+}
+
+TEST(FrameworkDevice, LongTransmissionsUseTheChunkRuleAndRestoreTheTimeOut)
+{
+    qvrtest::ScopedFakeClock clock;
+    ScriptedInfo info;
+    info.setWriteCommandTimeout(700);
+    SDevice device;
+    ASSERT_EQ(device.open(info), SDeviceRes::SUCCESS);
+    FaxSDK::SFaxSession session(&device, nullptr);
+    std::string page(10000, 'p');
+    info.script = {{SUCCESS}, {IO_ERROR}, {SUCCESS}};
+    EXPECT_EQ(session.transmit(page.data(), 10000, true), FaxSDK::SUCCESS);
+    EXPECT_EQ(session.transmit(page.data(), 10000, true), FaxSDK::DEVICE_IO_ERROR);
+    EXPECT_EQ(session.transmit(page.data(), 8, false), FaxSDK::SUCCESS);
+    std::vector<std::string> calls(info.log.calls.begin() + 1, info.log.calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"write 10000 t5200", "write 10000 t5200", "write 8 t700"}));
+    std::uint32_t t = 0;
+    device.getWriteCommandTimeout(t);
+    EXPECT_EQ(t, 700u) << "restored after the failed write too";
+    info.script = {{SUCCESS, 3}, {SUCCESS, 0}};
+    EXPECT_EQ(session.transmit(page.data(), 8, false), FaxSDK::ERROR) << "a port that stops taking bytes";
 }
