@@ -7,6 +7,7 @@
 #include "fax/SFaxSession.h"
 
 #include "devsim/device.h"
+#include "plat/text.h"
 #include "plat/trace.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -519,4 +520,29 @@ TEST(FaxDevice, Fax3ListensOn9402)
     EXPECT_EQ(s.queryCapabilities(caps), SUCCESS);
     EXPECT_TRUE(caps.supportA3);
     EXPECT_EQ(caps.deviceMemorySize, 77u);
+}
+
+TEST_F(FaxSessionTest, AFailedStageStartsOverWithTheConnectionCheck)
+{
+    start(0x00, [](devsim::FaxScript& f) { f.status = {0x02, 0x01}; });
+    ASSERT_EQ(session_.checkConnection(job(1)), SUCCESS);
+    std::string page = bytes(10, 6);
+    EXPECT_EQ(session_.sendDocument(10, bytesOf(page)), DEVICE_BUSY);
+    EXPECT_EQ(session_.get()->state(), 0u);
+    EXPECT_EQ(session_.sendDocument(10, bytesOf(page)), SUCCESS);
+    EXPECT_EQ(records().queries, (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3}));
+}
+
+TEST_F(FaxSessionTest, TextTheCodePageCannotHoldIsRefusedBeforeTraffic)
+{
+    start(0x11);
+    plat::setSystemCodePage("ISO-8859-1");
+    SFaxJobInfo j = job(1);
+    j.userId.assign(L"user");
+    j.password.assign(L"\u20ac uro");
+    ASSERT_EQ(session_.checkConnection(j), SUCCESS);
+    std::string page = bytes(10, 7);
+    EXPECT_EQ(session_.sendDocument(10, bytesOf(page)), USER_ID_OR_PASSWORD_IS_EMPTY);
+    plat::setSystemCodePage("");
+    EXPECT_TRUE(records().accounts.empty()) << "no password the user did not type goes out";
 }
