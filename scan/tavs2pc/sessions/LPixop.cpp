@@ -263,22 +263,34 @@ void CLPixop::GetOutputExtension()
     }
 }
 
-// The next page's file: a name not yet taken in the folder, listed, then fetched.
+bool CLPixop::JoinsSheets()
+{
+    const std::string type = m_Profile.getFileType(m_nProfileIdx);
+    return (type == "FORMAT_PDF" || type == "FORMAT_M_PDF" || type == "FORMAT_TIFF" || type == "FORMAT_M_TIFF") &&
+           m_Profile.getOCR(m_nProfileIdx) == 0;
+}
+
+std::vector<std::wstring>* CLPixop::FetchedFiles()
+{
+    return m_bJoinSheets ? &m_sheetFiles : m_pResultFiles;
+}
+
+// The next page's file: a name not yet taken in the folder, listed, then fetched. The sheets of a
+// document are TIFF files named after their place.
 void CLPixop::DoScan()
 {
     S2PC_METHOD_TRACE();
     const std::wstring folder = ToSlashDir(m_szDestinationPath + L"\\");
-    const std::wstring& base = m_strOutputBaseName;
-    const std::wstring& ext = m_strOutputExtension;
-    std::wstring candidate = m_nPageCounter == 0 ? pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str())
-                                                 : pixop::Format(L"%ls_%03d.%ls", base.c_str(), m_nPageCounter,
-                                                                 ext.c_str());
+    const std::wstring base = m_bJoinSheets ? m_strOutputBaseName + L"_sheet" : m_strOutputBaseName;
+    const std::wstring ext = m_bJoinSheets ? L"tiff" : m_strOutputExtension;
+    const bool first = m_nPageCounter == 0 && !m_bJoinSheets;
+    std::wstring candidate = first ? pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str())
+                                   : pixop::Format(L"%ls_%03d.%ls", base.c_str(), m_nPageCounter, ext.c_str());
     for (int n = 2; Taken(folder + candidate); ++n)
-        candidate = m_nPageCounter == 0
-                        ? pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str())
-                        : pixop::Format(L"%ls_%d(%d).%ls", base.c_str(), m_nPageCounter, n, ext.c_str());
-    if (m_pResultFiles)
-        m_pResultFiles->push_back(candidate);
+        candidate = first ? pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str())
+                          : pixop::Format(L"%ls_%d(%d).%ls", base.c_str(), m_nPageCounter, n, ext.c_str());
+    if (std::vector<std::wstring>* fetched = FetchedFiles())
+        fetched->push_back(candidate);
     StartAsync(L"dsm:GetImageFile('" + pixop::QuoteScriptText(folder + candidate) + L"')", L"GetImageFile",
                esDoScan_LPixop);
     ++m_nPageCounter;
@@ -353,7 +365,61 @@ void CLPixop::StopLimitThread()
 
 void CLPixop::NotifyFinished()
 {
+    if (m_bJoinSheets && !m_sheetFiles.empty())
+        JoinSheets();
     plat::postMessage(m_hCaller, messages().scanningFinished, 0, 0);
+}
+
+// ToTIFF of the sheets' images, or ToPDF of the sheet files, under the profile's name.
+bool CLPixop::JoinSheets()
+{
+    S2PC_METHOD_TRACE();
+    const std::wstring folder = ToSlashDir(m_szDestinationPath + L"\\");
+    const std::wstring& base = m_strOutputBaseName;
+    const std::wstring& ext = m_strOutputExtension;
+    std::wstring name = pixop::Format(L"%ls.%ls", base.c_str(), ext.c_str());
+    for (int n = 2; Taken(folder + name); ++n)
+        name = pixop::Format(L"%ls(%d).%ls", base.c_str(), n, ext.c_str());
+    const std::wstring target = pixop::QuoteScriptText(folder + name);
+    std::wstring command;
+    const wchar_t* completion;
+    if (ext == L"pdf") {
+        command = L"ToPDF('" + target + L"', {";
+        for (const std::wstring& sheet : m_sheetFiles)
+            command += L"'" + pixop::QuoteScriptText(folder + sheet) + L"',";
+        command += L"})";
+        completion = L"ToPDF";
+    } else {
+        command = L"sheets={}";
+        int n = 0;
+        for (const std::wstring& sheet : m_sheetFiles)
+            command += pixop::Format(L" sheets[%d]=FromTIFF('%ls')", ++n,
+                                     pixop::QuoteScriptText(folder + sheet).c_str());
+        command += L" ToTIFF(sheets,'" + target + L"','PACKBITS') sheets=nil collectgarbage('collect')";
+        completion = L"ToTIFF";
+    }
+    std::wstring output;
+    bool joined = false;
+    if (m_pImageProcessor &&
+        SUCCEEDED(m_pImageProcessor->SetUpProcessing(BSTR(command), BSTR(std::wstring(completion)), 0)) &&
+        SUCCEEDED(PerformEngineProcessing(300000, output)))
+        joined = output.find(std::wstring(completion) + L":OK") != std::wstring::npos && Taken(folder + name);
+    if (!joined) {
+        // The sheets stay as they were fetched: the scan is not lost.
+        S2PC_ERROR("CLPixop: the sheets could not be joined into %s \n", u8(name).c_str());
+        if (m_pResultFiles)
+            m_pResultFiles->insert(m_pResultFiles->end(), m_sheetFiles.begin(), m_sheetFiles.end());
+        m_sheetFiles.clear();
+        return false;
+    }
+    for (const std::wstring& sheet : m_sheetFiles) {
+        std::error_code ec;
+        fs::remove(fs::path(u8(folder + sheet)), ec);
+    }
+    m_sheetFiles.clear();
+    if (m_pResultFiles)
+        m_pResultFiles->push_back(name);
+    return true;
 }
 
 // The message map.
@@ -405,6 +471,8 @@ plat::LRESULT CLPixop::OnStartDetection()
 {
     S2PC_METHOD_TRACE();
     GetOutputExtension();
+    m_bJoinSheets = JoinsSheets();
+    m_sheetFiles.clear();
     bool ok = OpenDSM();
     if (ok)
         ok = SetAppKey();
@@ -456,9 +524,10 @@ plat::LRESULT CLPixop::OnEngineComplete(plat::WPARAM wParam)
         CloseSource();
         CloseDSM();
         // The page being fetched was never written: its name goes, whatever the list's length.
-        if (m_EngineStatus == esDoScan_LPixop && m_pResultFiles && !m_pResultFiles->empty() &&
-            !Taken(ToSlashDir(m_szDestinationPath + L"\\") + m_pResultFiles->back()))
-            m_pResultFiles->pop_back();
+        std::vector<std::wstring>* fetched = FetchedFiles();
+        if (m_EngineStatus == esDoScan_LPixop && fetched && !fetched->empty() &&
+            !Taken(ToSlashDir(m_szDestinationPath + L"\\") + fetched->back()))
+            fetched->pop_back();
         plat::trace("CLPixop::OnEngineComplete: before PostMessage(m_hCaller, SM_SCANNING_FINISHED, NULL, NULL);");
         NotifyFinished();
         plat::trace("CLPixop::OnEngineComplete: return E_FAIL");

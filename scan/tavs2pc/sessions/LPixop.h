@@ -1,7 +1,9 @@
 // The light scan session: the pages of one job fetched through a handful of fixed image-engine
 // commands (open the source manager, hand it the device's key, open the source, fetch a page into
 // a file, ask for the next page, close both), on a hidden window of the program's thread. Each page
-// becomes one file in the destination folder; the scan processor hears of the end by message.
+// becomes one file in the destination folder, but for a multi-page PDF or TIFF profile without text
+// recognition, whose sheets are fetched as TIFF files and joined into one document at the end; the
+// scan processor hears of the end by message.
 #pragma once
 
 #include "CZeloEventHandler.h"
@@ -46,6 +48,9 @@ public:
     // The page files' extension from the profile's file type.
     void GetOutputExtension();
     const std::wstring& OutputExtension() const { return m_strOutputExtension; }
+    // Whether the profile asks for one document of all sheets (multi-page PDF or TIFF, no text
+    // recognition).
+    bool JoinsSheets();
     // The folder form the engine takes: "/" for every "\" but a leading "\\".
     static std::wstring ToSlashDir(const std::wstring& path);
     // The language-file key of an engine error (empty: no box), and the box.
@@ -70,8 +75,14 @@ private:
     void ArmLimit();
     void DisarmLimit();
     void StopLimitThread();
-    // Posts "SM_SCANNING_FINISHED" to the caller.
+    // Joins the sheets of a multi-page profile into its document, then posts "SM_SCANNING_FINISHED"
+    // to the caller.
     void NotifyFinished();
+    // The sheets fetched into one document: written, the sheet files removed and the document listed;
+    // false (the sheets listed in its place, nothing lost) when it cannot be written.
+    bool JoinSheets();
+    // The list the fetched files go to: the sheets of a document, else the results.
+    std::vector<std::wstring>* FetchedFiles();
 
     DWORD m_dwCookie = 0;
     int m_nPageCounter = 0;
@@ -86,6 +97,8 @@ private:
     std::wstring m_strOutputBaseName;
     std::wstring m_strOutputExtension;
     std::vector<std::wstring>* m_pResultFiles = nullptr;
+    bool m_bJoinSheets = false;
+    std::vector<std::wstring> m_sheetFiles; // the sheets of a multi-page document, in order
     int m_bEngineComplete_E_Fail = 0;
     plat::HWND m_hCaller = 0;
     DWORD m_dwExStyle = 0;

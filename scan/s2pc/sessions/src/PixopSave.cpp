@@ -49,7 +49,7 @@ bool CPixop::SaveScannedImages()
         int written = FALSE;
         if (format == "FORMAT_BMP")
             written = SaveScannedImagesToBMP();
-        else if (format == "FORMAT_M_TIFF")
+        else if (format == "FORMAT_M_TIFF" || format == "FORMAT_TIFF")
             written = SaveScannedImagesToMultiTiff();
         else if (format == "FORMAT_PDF" || format == "FORMAT_M_PDF")
             written = SaveScannedImagesToPDF();

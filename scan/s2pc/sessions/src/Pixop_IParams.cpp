@@ -229,8 +229,8 @@ long CPixop_I::SetProcParams(std::wstring wstrEnhanceImgPath, std::wstring wstrP
     return hr;
 }
 
-// "FORMAT_M_PDF" and "FORMAT_S_PDF" are PDF as in the script session; the engine writes one
-// document of all pages.
+// "FORMAT_M_PDF" and "FORMAT_S_PDF" are PDF and "FORMAT_TIFF" multi-page TIFF, as in the script
+// session; the engine writes one document of all pages.
 std::wstring CPixop_I::FileFormatOf(const std::string& formatWord, int bOCR)
 {
     if (bOCR)
@@ -238,7 +238,8 @@ std::wstring CPixop_I::FileFormatOf(const std::string& formatWord, int bOCR)
     static const struct {
         const char* word;
         const wchar_t* format;
-    } table[] = {{"FORMAT_BMP", L"FF_BMP"},   {"FORMAT_M_TIFF", L"FF_TIFF"}, {"FORMAT_PDF", L"FF_PDF"},
+    } table[] = {{"FORMAT_BMP", L"FF_BMP"},   {"FORMAT_M_TIFF", L"FF_TIFF"}, {"FORMAT_TIFF", L"FF_TIFF"},
+                 {"FORMAT_PDF", L"FF_PDF"},
                  {"FORMAT_M_PDF", L"FF_PDF"}, {"FORMAT_S_PDF", L"FF_PDF"},   {"FORMAT_S_TIFF", L"FF_TIFF1P"},
                  {"FORMAT_PNG", L"FF_PNG"}};
     for (const auto& row : table)

@@ -201,6 +201,7 @@ TEST_F(PixopEngine, SaveFormatsByProfileWordAndTextRecognition)
         int ocr;
         const wchar_t* want;
     } cases[] = {{"FORMAT_BMP", 0, L"FF_BMP"},     {"FORMAT_M_TIFF", 0, L"FF_TIFF"}, {"FORMAT_PDF", 0, L"FF_PDF"},
+                 {"FORMAT_TIFF", 0, L"FF_TIFF"},
                  {"FORMAT_S_TIFF", 0, L"FF_TIFF1P"}, {"FORMAT_PNG", 0, L"FF_PNG"},   {"FORMAT_JPEG", 0, L"FF_JPEG"},
                  {"", 0, L"FF_JPEG"},                {"format_png", 0, L"FF_JPEG"},  {"FORMAT_M_PDF", 0, L"FF_PDF"},
                  {"FORMAT_S_PDF", 0, L"FF_PDF"},     {"FORMAT_S_TIFF", 1, L"FF_TIFF"}, {"FORMAT_JPEG", 1, L"FF_TIFF"}};

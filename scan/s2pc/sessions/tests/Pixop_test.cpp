@@ -534,6 +534,7 @@ const FormatRow kFormatRows[] = {
      "identify",
      "TIFF"},
     {"COLOR_TRUE", "SIZE_A6", "FORMAT_M_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
+    {"COLOR_GRAY", "SIZE_A6", "FORMAT_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
     {"COLOR_GRAY", "SIZE_A4", "FORMAT_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "595 x 842 pts"},
     {"COLOR_MONO", "SIZE_LETTER", "FORMAT_M_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "612 x 792 pts"},
     {"COLOR_TRUE",
@@ -593,7 +594,7 @@ TEST_P(PixopFormats, FiveSheetsWithTwoBlankOnes)
         }
     }
     const std::string first = results.empty() ? "" : (root / "dest" / plat::toUtf8(results[0])).string();
-    if (std::string(r.format) == "FORMAT_M_TIFF") {
+    if (std::string(r.format) == "FORMAT_M_TIFF" || std::string(r.format) == "FORMAT_TIFF") {
         std::string info = tiffInfo(first);
         EXPECT_NE(info.find("TIFF Directory at offset"), std::string::npos);
         EXPECT_NE(info.find("=== TIFF directory 2 ==="), std::string::npos) << info;

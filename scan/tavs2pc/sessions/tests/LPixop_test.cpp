@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,38 @@ TEST(LPixopJob, PagesFromTheFeederOfTheTestBackend)
             in.read(magic, 4);
             EXPECT_EQ(std::string(magic, 4), "\x89PNG") << plat::toUtf8(name);
         }
+    }
+    // Multi-page profiles: the sheets make one document, as the script session's do.
+    struct Case {
+        const char* type;
+        const char* name;
+        const char* count; // the command that prints the document's page count
+    } cases[] = {{"FORMAT_M_TIFF", "B.tiff", "tiffinfo '%s' 2>/dev/null | grep -c 'TIFF Directory'"},
+                 {"FORMAT_TIFF", "B.tiff", "tiffinfo '%s' 2>/dev/null | grep -c 'TIFF Directory'"},
+                 {"FORMAT_PDF", "B.pdf", "qpdf --show-npages '%s'"},
+                 {"FORMAT_M_PDF", "B.pdf", "qpdf --show-npages '%s'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path folder = dest / c.type;
+        fs::create_directories(folder);
+        Job job(c.type, folder);
+        job.Start();
+        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+        ASSERT_EQ(job.Names(), std::vector<std::string>{c.name});
+        std::size_t files = 0;
+        for (auto& e : fs::directory_iterator(folder))
+            files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1u) << "the sheets go once joined";
+        char command[512];
+        std::snprintf(command, sizeof command, c.count, (folder / plat::toUtf8(job.results[0])).c_str());
+        std::string pages;
+        if (FILE* out = ::popen(command, "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, out))
+                pages = line;
+            ::pclose(out);
+        }
+        EXPECT_EQ(pages, "3\n");
     }
     ::unsetenv("PICTOR_SANE_SHEETS");
 }
