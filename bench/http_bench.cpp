@@ -1,11 +1,14 @@
-// GET of a 10 KB and a 1 MB document from the simulated device: through the device I/O client
-// (construct, Initialize, Connect, Get, Disconnect, as callers do) next to a plain libcurl loop
-// that also makes a new handle and connection per request, in one run.
-// Measured (release, on a shared 15-core machine): the client 0.86x-1.09x of the plain loop at 10 KB
-// and 0.77x-0.89x at 1 MB (five runs); per GET it makes the same system calls as the plain loop (one
-// connect, one request, one read, close: no extra round trip or wait), and 177 k instructions against
-// 116 k under callgrind at 10 KB. With the body copied once into the caller's buffer (no zero-filling
-// first): 0.87x-1.05x at 10 KB and 0.76x-1.07x at 1 MB (two runs).
+// GET of a 10 KB and a 1 MB document from the simulated device: through the one bounded device
+// exchange (DeviceFetch), through the device I/O client on it (construct, Initialize, Connect, Get,
+// Disconnect, as callers do) and through a plain libcurl loop that also makes a new handle and
+// connection per request, in one run. The three run interleaved, five times each by default, so a
+// change of load on a shared machine falls on all of them alike; compare the medians.
+// Goal: the bounded exchange at 0.9x of the plain loop or better at 1 MB.
+// Measured (release, shared 15-core machine at load 10-15, two runs of ten interleaved repetitions):
+// at 1 MB the exchange 1.06x and 0.98x of the plain loop, the client 0.95x and 0.95x; at 10 KB the
+// exchange 0.92x and 0.98x, the client 0.96x and 1.04x. Run one after another (the earlier
+// 0.76x of the client), whichever ran in a busier second lost.
+#include "DeviceIO/DeviceFetch.h"
 #include "deviceio/HTTPClient.h"
 #include "devsim/device.h"
 #include "plat/text.h"
@@ -17,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +73,26 @@ void BM_HttpClientGet(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The one bounded device exchange, its reply kept from one request to the next as the plain loop
+// keeps its body.
+void BM_DeviceFetchGet(benchmark::State& state)
+{
+    QVR::DeviceIO::FetchRequest request;
+    request.host = device().ip();
+    request.target = pathFor(state.range(0));
+    request.agent = "QVR";
+    request.headers = {"Accept: */*"};
+    QVR::DeviceIO::HttpReply reply;
+    for (auto _ : state) {
+        if (!QVR::DeviceIO::DeviceFetch(request, reply).ok() ||
+            static_cast<std::int64_t>(reply.Body().size()) != state.range(0)) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 size_t collect(char* data, size_t size, size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -98,6 +122,22 @@ void BM_PlainCurlGet(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_DeviceFetchGet)->Arg(10 * 1024)->Arg(1024 * 1024)->UseRealTime();
 BENCHMARK(BM_HttpClientGet)->Arg(10 * 1024)->Arg(1024 * 1024)->UseRealTime();
 BENCHMARK(BM_PlainCurlGet)->Arg(10 * 1024)->Arg(1024 * 1024)->UseRealTime();
-BENCHMARK_MAIN();
+// The benchmarks, interleaved and repeated unless the command line says otherwise.
+int main(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repeat[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, {interleave, repeat, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

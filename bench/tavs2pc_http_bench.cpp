@@ -1,12 +1,15 @@
-// A 4 MB reply from the simulated device: through SendMultipartRequest (a new I/O context, socket and
-// resolver per request, as the program does) next to a bare Boost.Asio exchange that sends the same
-// request bytes and reads the reply to the end of the stream. Goal: within 1.3x of the bare read.
-// Measured (dev build, shared machine at load 30): 8.9-9.3 ms against 7.1-7.3 ms wall (1.23x-1.30x),
-// CPU 0.92x-1.02x. Body bytes are read 64 KB at a time straight into the body, and an address is
-// taken as its own endpoint without the resolver's lookup thread.
+// A 4 MB reply from the simulated device: through SendMultipartRequest (one bounded device exchange
+// per request, as the program makes) next to a bare Boost.Asio exchange that sends the same request
+// bytes and reads the reply to the end of the stream. Goal: within 1.3x of the bare read.
+// Measured (release, shared 15-core machine at load 10, six interleaved repetitions): 6.1 ms against
+// 5.2 ms wall (1.18x), CPU 4.0 ms against 3.2 ms.
 #include "S2PCHttpClient.h"
 
 #include "devsim/device.h"
+
+#include <utility> // before Asio, which uses std::exchange without it
+
+#include <boost/asio.hpp>
 
 #include <benchmark/benchmark.h>
 

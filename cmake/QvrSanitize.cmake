@@ -24,7 +24,7 @@ set(QVR_THREADED_TESTS
     tavs2pc_roundtrip_tests tavs2pc_faxreport_tests
     faxdesk_tests tavs2pc_faxprocessor_tests tavs2pc_faxevents_tests
     s2pcsessions_tests
-    pcscanconfig_thread_tests
+    pcscanconfig_thread_tests qvrdevio_tests
     faxframework_tests
     faxcrypto_threads_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")

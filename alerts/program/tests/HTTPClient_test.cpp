@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
@@ -45,6 +47,11 @@ protected:
             "<path name=\"/loop\"><answer status=\"302\" location=\"/loop\"/></path>"
             "<path name=\"/auth\" auth=\"basic\" body=\"secret\"/>"
             "<path name=\"/missing\"><answer status=\"404\" body=\"no such\"/></path>"
+            "<path name=\"/trickle\" serve=\"drip\" drip-ms=\"200\" body=\"slow\"/>"
+            // Four times the body ceiling, so a client without one ends too (with the whole body).
+            "<path name=\"/endless\" serve=\"endless\" endless-bytes=\"" +
+            std::to_string(4 * HTTPClient::kMaxBodyBytes) +
+            "\" body=\"more\"/>"
             "</http></device>";
         device = std::make_unique<devsim::Device>(devsim::parseDescription(xml, "."),
                                                   devsim::Options::at(address.ip()));
@@ -136,6 +143,37 @@ TEST_F(AlertHttpClient, UnconnectedClientTouchesNothing)
     // A request path must be an absolute path of this device.
     EXPECT_EQ(connected()->Get(L"//192.0.2.1/x", result, returned, false, L"", 0), 0);
     EXPECT_EQ(result, "kept");
+}
+
+TEST_F(AlertHttpClient, TricklingAndEndlessDevicesEndWithinTheBounds)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const wchar_t* path;
+        long long withinMs;
+    } cases[] = {
+        {L"/endless", 15000},
+        {L"/trickle", HTTPClient::kDeadlineFactor * HTTPClient::kTimeoutMs + 3000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(plat::toUtf8(k.path));
+        auto client = connected();
+        std::string result = "kept";
+        DWORD returned = 7;
+        const auto start = Clock::now();
+        auto get = std::async(std::launch::async,
+                              [&] { return client->Get(k.path, result, returned, false, L"", 0); });
+        if (get.wait_for(std::chrono::milliseconds(k.withinMs)) != std::future_status::ready) {
+            device.reset(); // the device goes, so the request ends
+            get.wait();
+            FAIL() << "the request outlived its bounds";
+        }
+        EXPECT_EQ(get.get(), 0);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+                  k.withinMs);
+        EXPECT_TRUE(result == "kept") << result.size() << " bytes stored";
+        EXPECT_EQ(returned, 7u);
+    }
 }
 
 TEST_F(AlertHttpClient, SleepingDeviceGetsTheLongerTimeOut)

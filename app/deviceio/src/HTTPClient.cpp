@@ -1,15 +1,11 @@
 #include "deviceio/HTTPClient.h"
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
+#include "DeviceIO/DeviceFetch.h"
+#include "DeviceIO/HttpReply.h"
 #include "ILoginMgr.h"
 #include "common/CriticalSectionLock.h"
 #include "common/DeviceData.h"
@@ -17,7 +13,6 @@
 #include "common/ILogger.h"
 #include "common/XmlText.h"
 #include "deviceio/DeviceIoLog.h"
-#include "deviceio/HttpReply.h"
 #include "devicelist/NetworkAddress.h"
 #include "localization/Localize.h"
 #include "plat/replacefile.h"
@@ -57,20 +52,6 @@ template <class S> void wipe(S& s)
     s.clear();
 }
 
-// Whether a host text can stand in a URL as it is: a name, dotted IPv4 or (bracketed) IPv6 text.
-bool validHost(const std::string& host)
-{
-    if (host.empty() || host.size() > 253)
-        return false;
-    for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '-' || c == '_' || c == ':';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 // A request target with every byte that may not stand in one as it is percent-encoded.
 std::string encodeTarget(const std::string& path)
 {
@@ -88,22 +69,6 @@ std::string encodeTarget(const std::string& path)
         }
     }
     return out;
-}
-
-// Header callback: one header line into the reply.
-size_t onHeader(char* data, size_t size, size_t count, void* user)
-{
-    auto* reply = static_cast<HttpReply*>(user);
-    size_t n = size * count;
-    return reply->OnHeaderLine(std::string_view(data, n)) ? n : 0;
-}
-
-// Body callback: one chunk of the body into the reply.
-size_t onBody(char* data, size_t size, size_t count, void* user)
-{
-    auto* reply = static_cast<HttpReply*>(user);
-    size_t n = size * count;
-    return reply->OnBody(data, n) ? n : 0;
 }
 
 // Writes a file through a private file beside it, so a failure leaves the old one intact.
@@ -136,19 +101,9 @@ struct HTTPClient::Connection {
     }
 };
 
-// One request on the wire and what came back.
+// What one request got back.
 struct HTTPClient::Request {
-    CURL* curl = nullptr;
-    curl_slist* headers = nullptr;
-    std::string body; // what a POST sends
     HttpReply reply;
-    ~Request()
-    {
-        if (curl)
-            curl_easy_cleanup(curl);
-        if (headers)
-            curl_slist_free_all(headers);
-    }
 };
 
 CriticalSection HTTPClient::s_getLock;
@@ -175,11 +130,9 @@ int HTTPClient::Initialize(const std::wstring& host)
 // Opens the session, then the connection to the host without credentials.
 int HTTPClient::Connect()
 {
-    static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_internet = std::make_unique<Session>();
     std::string host = plat::toUtf8(m_host);
-    if (!validHost(host)) {
+    if (!IsFetchHost(host)) {
         logLine("not a host name or address: \"" + host + "\"");
         m_connection.reset();
         return 0;
@@ -233,81 +186,33 @@ std::uint32_t HTTPClient::RequestTimeoutMs() const
     return kLongTimeoutMs;
 }
 
-// Opens a request on the connection: the verb, the path, the agent and the credentials.
-bool HTTPClient::OpenRequest(std::unique_ptr<Request>& slot, const char* verb, const std::string& path)
-{
-    slot.reset();
-    if (!m_connection || !m_internet)
-        return false;
-    auto r = std::make_unique<Request>();
-    r->curl = curl_easy_init();
-    if (!r->curl)
-        return false;
-    std::string host = m_connection->host;
-    if (host.find(':') != std::string::npos)
-        host = "[" + host + "]";
-    std::string url = "http://" + host + ":80" + encodeTarget(path);
-    CURL* c = r->curl;
-    bool ok = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(c, CURLOPT_USERAGENT, m_internet->agent.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, nullptr);
-    if (std::strcmp(verb, "POST") == 0)
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-    else
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &r->reply);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r->reply);
-    if (!m_connection->user.empty()) {
-        // The scheme the device's challenge named: Basic goes with the request itself, Digest once
-        // the device has answered with a fresh nonce; without a known challenge libcurl waits for one.
-        long scheme = CURLAUTH_BASIC | CURLAUTH_DIGEST;
-        if (m_connection->schemes & HttpReply::kSchemeDigest)
-            scheme = CURLAUTH_DIGEST;
-        else if (m_connection->schemes & HttpReply::kSchemeBasic)
-            scheme = CURLAUTH_BASIC;
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, scheme);
-        curl_easy_setopt(c, CURLOPT_USERNAME, m_connection->user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, m_connection->password.c_str());
-    }
-    r->headers = curl_slist_append(r->headers, "Accept: */*");
-    if (m_requestFlags & kFlagPragmaNoCache)
-        r->headers = curl_slist_append(r->headers, "Pragma: no-cache");
-    r->headers = curl_slist_append(r->headers, "Expect:");
-    if (!ok || !r->headers)
-        return false;
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, r->headers);
-    slot = std::move(r);
-    return true;
-}
-
-// Sets the time limits of a request from its send and receive time-out: the connection must be made
+// The request of a verb and path on the connection: the agent, the headers of the request flags
+// and the credentials, bounded by the send and receive time-out: the connection must be made
 // within it, no progress for that long ends the request, and the whole exchange (connect, send,
 // receive) must end within three times it.
-static void setTimeouts(CURL* c, std::uint32_t ms)
+FetchRequest HTTPClient::RequestOf(const char* verb, const std::string& path, FetchLogin& login) const
 {
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ms));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ms + 999) / 1000));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(HTTPClient::kDeadlineFactor * ms));
-}
-
-// Time-outs of the GET request, when one is open.
-void HTTPClient::SetGetTimeouts()
-{
-    if (m_getRequest)
-        setTimeouts(m_getRequest->curl, RequestTimeoutMs());
-}
-
-// Time-outs of the POST request, when one is open.
-void HTTPClient::SetPostTimeouts()
-{
-    if (m_postRequest)
-        setTimeouts(m_postRequest->curl, RequestTimeoutMs());
+    FetchRequest r;
+    r.host = m_connection->host;
+    r.method = verb;
+    r.target = encodeTarget(path);
+    r.agent = m_internet->agent;
+    r.headers = {"Accept: */*"};
+    if (m_requestFlags & kFlagPragmaNoCache)
+        r.headers.push_back("Pragma: no-cache");
+    r.headers.push_back("Expect:");
+    if (!m_connection->user.empty()) {
+        login.user = m_connection->user;
+        login.password = m_connection->password;
+        login.schemes = m_connection->schemes;
+        r.login = &login;
+    }
+    const std::uint32_t ms = RequestTimeoutMs();
+    r.bounds.connectMs = static_cast<long>(ms);
+    r.bounds.idleMs = static_cast<long>(ms);
+    r.bounds.totalMs = static_cast<long>(kDeadlineFactor * ms);
+    r.bounds.maxBody = HttpReply::kMaxBody;
+    return r;
 }
 
 // Sends a request with the 401 rounds: after a 401 before the third attempt it reconnects with the
@@ -320,28 +225,30 @@ int HTTPClient::Exchange(std::unique_ptr<Request>& slot, const char* verb, const
                          bool stopWhenCancelled, const char* label, int& attempt)
 {
     for (;;) {
-        if (!m_connection || !OpenRequest(slot, verb, target)) {
+        slot.reset();
+        if (!m_connection || !m_internet) {
             CloseAll();
             return kNoRequest;
         }
-        Request& r = *slot;
+        FetchLogin login;
+        FetchRequest request = RequestOf(verb, target, login);
         if (body) {
-            for (const std::string& line : extraHeaders)
-                r.headers = curl_slist_append(r.headers, line.c_str());
-            r.body = *body;
-            curl_easy_setopt(r.curl, CURLOPT_HTTPHEADER, r.headers);
-            curl_easy_setopt(r.curl, CURLOPT_POSTFIELDS, r.body.data());
-            curl_easy_setopt(r.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            SetPostTimeouts();
-        } else {
-            SetGetTimeouts();
+            request.headers.insert(request.headers.end(), extraHeaders.begin(), extraHeaders.end());
+            request.body = *body;
         }
-        CURLcode rc = curl_easy_perform(r.curl);
-        if (rc != CURLE_OK) {
-            logLine(std::string(label) + " " + target + ": " + curl_easy_strerror(rc) +
-                    (r.reply.TooLarge() ? " (reply too large)" : ""));
+        slot = std::make_unique<Request>();
+        FetchResult rc = DeviceFetch(request, slot->reply);
+        wipe(login.password);
+        if (rc.outcome == FetchOutcome::badRequest) {
+            logLine(std::string(label) + ": not a device host or path");
+            CloseAll();
+            return kNoRequest;
+        }
+        if (!rc.ok()) {
+            logLine(std::string(label) + " " + target + ": " + rc.text);
             return kNoReply;
         }
+        Request& r = *slot;
         int status = r.reply.Status();
         ++attempt;
         if (status == 401 && attempt < 3) {
@@ -382,7 +289,7 @@ int HTTPClient::ConnectWithCredentials(int attempt, bool& cancelled)
         XmlText::GetTagValue(text, L"password", password);
         wipe(text);
         std::string host = plat::toUtf8(m_host);
-        if (validHost(host)) {
+        if (IsFetchHost(host)) {
             m_connection = std::make_unique<Connection>();
             m_connection->host = host;
             m_connection->user = plat::toUtf8(user);

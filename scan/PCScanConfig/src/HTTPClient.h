@@ -1,6 +1,7 @@
 // The configuration server's HTTP client: one multipart upload of a document to a page of a
 // device's web server on port 80, the device's answer kept in memory. Every handle is closed after
-// the upload, whatever the device answered.
+// the upload, whatever the device answered. The upload is one bounded device exchange
+// (DeviceIO/DeviceFetch.h).
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,6 @@ public:
 
 private:
     std::wstring host_;
-    void* session_ = nullptr; // the transfer handle, made by Connect
     bool connected_ = false;
     std::uint32_t requestFlags_ = 0;
 };

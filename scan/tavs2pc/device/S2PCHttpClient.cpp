@@ -1,11 +1,11 @@
-// The scan-to-PC program's multipart HTTP client over Boost.Asio.
+// The scan-to-PC program's multipart HTTP client.
 #include "S2PCHttpClient.h"
 
+#include "DeviceIO/DeviceFetch.h"
 #include "TavS2PCLog.h"
 
 #include <charconv>
-#include <istream>
-#include <memory>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -14,6 +14,7 @@ const char kPartStart[] = "--scan-to-pc\r\n";
 const char kPartHeader[] = "Content-Disposition: form-data; name=\"scantopc\";filename=\"scantopc\"\r\n"
                            "Content-Type: application/octet-stream\r\n\r\n";
 const char kPartEnd[] = "\r\n--scan-to-pc--\r\n";
+const char kContentType[] = "multipart/form-data;boundary=scan-to-pc";
 
 // Whether a text may stand in the request line or the Host header: printable ASCII without blanks.
 bool FitsRequestLine(const std::string& text)
@@ -26,33 +27,20 @@ bool FitsRequestLine(const std::string& text)
     return true;
 }
 
-// The value of a "Content-Length:" header line (any case), or -1.
-long long ContentLengthOf(const std::string& line)
-{
-    static const char name[] = "content-length:";
-    if (line.size() < sizeof name - 1)
-        return -1;
-    for (size_t i = 0; i < sizeof name - 1; ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i])
-            return -1;
-    size_t at = sizeof name - 1;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    long long v = -1;
-    auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), v);
-    if (ec != std::errc() || end == line.data() + at || v < 0)
-        return -1;
-    return v;
-}
-
 std::mutex g_serviceLock;
 std::string g_service = "http";
 
-// The service requests go to.
-std::string Service()
+// The port requests go to; 0 for a service that names none.
+unsigned short Port()
 {
     std::lock_guard<std::mutex> lock(g_serviceLock);
-    return g_service;
+    if (g_service == "http")
+        return 80;
+    unsigned short port = 0;
+    const char* end = g_service.data() + g_service.size();
+    if (std::from_chars(g_service.data(), end, port).ptr != end)
+        return 0;
+    return port;
 }
 
 } // namespace
@@ -64,20 +52,11 @@ void CS2PCHttpClient::SetService(const std::string& service)
     g_service = service.empty() ? std::string("http") : service;
 }
 
-// The request bytes for a host, path and body.
-std::string CS2PCHttpClient::BuildRequest(const std::string& host, const std::string& path,
-                                          const std::string& body)
+// The multipart document that carries `body` as its one part.
+std::string CS2PCHttpClient::BuildBody(const std::string& body)
 {
-    const std::size_t length =
-        body.size() + sizeof kPartStart - 1 + sizeof kPartHeader - 1 + sizeof kPartEnd - 1;
     std::string r;
-    r.reserve(body.size() + 512);
-    r += "POST " + path + " HTTP/1.1\r\n";
-    r += "Host: " + host + "\r\n";
-    r += "Accept: */*\r\n";
-    r += "Connection: close\r\n";
-    r += "Content-Length: " + std::to_string(length) + "\r\n";
-    r += "Content-Type: multipart/form-data;boundary=scan-to-pc\r\n\r\n";
+    r.reserve(body.size() + sizeof kPartStart + sizeof kPartHeader + sizeof kPartEnd);
     r += kPartStart;
     r += kPartHeader;
     r += body;
@@ -85,36 +64,34 @@ std::string CS2PCHttpClient::BuildRequest(const std::string& host, const std::st
     return r;
 }
 
-// Makes the object.
-CS2PCHttpClient::CS2PCHttpClient(boost::asio::io_context& io, boost::asio::ip::tcp::socket& socket,
-                                 const std::string& host, const std::string& path, const std::string& body,
-                                 std::string* /*content*/, int timeout)
-    : resolver_(io), socket_(socket), deadline_(io)
+// The request bytes for a host, path and body.
+std::string CS2PCHttpClient::BuildRequest(const std::string& host, const std::string& path,
+                                          const std::string& body)
+{
+    const std::string document = BuildBody(body);
+    std::string r;
+    r.reserve(document.size() + 256);
+    r += "POST " + path + " HTTP/1.1\r\n";
+    r += "Host: " + host + "\r\n";
+    r += "Accept: */*\r\n";
+    r += "Connection: close\r\n";
+    r += "Content-Length: " + std::to_string(document.size()) + "\r\n";
+    r += std::string("Content-Type: ") + kContentType + "\r\n\r\n";
+    r += document;
+    return r;
+}
+
+// Builds the request.
+CS2PCHttpClient::CS2PCHttpClient(const std::string& host, const std::string& path, const std::string& body,
+                                 int timeout)
+    : host_(host), path_(path), timeout_(timeout)
 {
     // A host or path that could rewrite the request is never sent.
     if (!FitsRequestLine(host) || !FitsRequestLine(path)) {
         Fail("Invalid request");
         return;
     }
-    std::ostream out(&request_);
-    out << BuildRequest(host, path, body);
-    deadline_.expires_after(std::chrono::seconds(timeout < 0 ? 0 : timeout));
-    deadline_.async_wait([this](const error_code& ec) { OnDeadline(ec); });
-    // An address needs no name lookup (and no lookup thread): it is its own one endpoint.
-    const std::string service = Service();
-    error_code bad;
-    const auto address = boost::asio::ip::make_address(host, bad);
-    unsigned short port = 0;
-    const bool numericPort =
-        service == "http" ||
-        std::from_chars(service.data(), service.data() + service.size(), port).ec == std::errc();
-    if (!bad && numericPort) {
-        const boost::asio::ip::tcp::endpoint at(address, service == "http" ? 80 : port);
-        boost::asio::post(io, [this, r = results::create(at, host, service)] { OnResolve({}, r); });
-        return;
-    }
-    resolver_.async_resolve(host, service,
-                            [this](const error_code& ec, const results& r) { OnResolve(ec, r); });
+    document_ = BuildBody(body);
 }
 
 // Assigns the body read to `out` and returns its length.
@@ -131,193 +108,67 @@ void CS2PCHttpClient::Fail(const std::string& text)
     error_ = text;
 }
 
-// The deadline passed: the exchange times out.
-void CS2PCHttpClient::OnDeadline(const error_code&)
+// One bounded exchange: only a 200 answer read whole is done.
+void CS2PCHttpClient::Run()
 {
-    timedOut_ = true;
-    error_code ignored;
-    socket_.close(ignored);
-}
-
-// Connects to the first endpoint of the name.
-void CS2PCHttpClient::OnResolve(const error_code& ec, const results& endpoints)
-{
-    if (failed_ || timedOut_)
+    if (failed_ || done_ || timedOut_)
         return;
-    if (ec)
-        return Fail(ec.message());
-    endpoints_ = endpoints;
-    Connect(endpoints_.begin());
-}
-
-// Connects to one endpoint.
-void CS2PCHttpClient::Connect(results::const_iterator at)
-{
-    socket_.async_connect(at->endpoint(), [this, at](const error_code& ec) { OnConnect(ec, at); });
-}
-
-// Sends the request, or tries the next endpoint.
-void CS2PCHttpClient::OnConnect(const error_code& ec, results::const_iterator at)
-{
-    if (failed_ || timedOut_)
+    if (timeout_ <= 0) {
+        timedOut_ = true;
         return;
-    if (ec) {
-        error_code ignored;
-        socket_.close(ignored);
-        if (++at != endpoints_.end())
-            return Connect(at);
-        return Fail(ec.message());
     }
-    if (connected_)
+    QVR::DeviceIO::FetchRequest request;
+    request.host = host_;
+    request.port = Port();
+    request.method = "POST";
+    request.target = path_;
+    request.headers = {"Connection: close", "Content-Length: " + std::to_string(document_.size()),
+                       std::string("Content-Type: ") + kContentType, "Expect:"};
+    request.body = document_;
+    request.bounds.connectMs = 0;
+    request.bounds.idleMs = 0;
+    request.bounds.totalMs = 1000L * timeout_;
+    request.bounds.maxBody = kMaxBody;
+    QVR::DeviceIO::HttpReply reply;
+    const QVR::DeviceIO::FetchResult r = QVR::DeviceIO::DeviceFetch(request, reply);
+    using QVR::DeviceIO::FetchOutcome;
+    switch (r.outcome) {
+    case FetchOutcome::done:
+        break;
+    case FetchOutcome::timedOut:
+        timedOut_ = true;
         return;
-    connected_ = true;
-    boost::asio::async_write(socket_, request_, [this](const error_code& e, std::size_t) { OnWrite(e); });
-}
-
-// Reads the status line.
-void CS2PCHttpClient::OnWrite(const error_code& ec)
-{
-    if (failed_ || timedOut_)
-        return;
-    if (ec)
-        return Fail(ec.message());
-    boost::asio::async_read_until(socket_, response_, "\r\n",
-                                  [this](const error_code& e, std::size_t) { OnStatusLine(e); });
-}
-
-// Checks the status line; only 200 goes on to the headers.
-void CS2PCHttpClient::OnStatusLine(const error_code& ec)
-{
-    if (failed_ || timedOut_)
-        return;
-    if (ec)
-        return Fail(ec.message());
-    std::istream in(&response_);
-    std::string version;
-    unsigned int status = 0;
-    in >> version >> status;
-    std::string rest;
-    std::getline(in, rest);
-    if (!in || version.substr(0, 5) != "HTTP/") {
+    case FetchOutcome::badRequest:
+        return Fail("Invalid request");
+    case FetchOutcome::notHttp:
         S2PC_TRACE("Invalid response\n");
         return Fail("Invalid response\n");
-    }
-    if (status != 200) {
-        S2PC_TRACE("Response returned with status code %u\n", status);
-        return Fail(std::to_string(status));
-    }
-    boost::asio::async_read_until(socket_, response_, "\r\n\r\n",
-                                  [this](const error_code& e, std::size_t) { OnHeaders(e); });
-}
-
-// Reads the headers and what follows them.
-void CS2PCHttpClient::OnHeaders(const error_code& ec)
-{
-    if (failed_ || timedOut_)
-        return;
-    if (ec)
-        return Fail(ec.message());
-    std::istream in(&response_);
-    std::string line;
-    while (std::getline(in, line) && line != "\r") {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (long long n = ContentLengthOf(line); n >= 0)
-            contentLength_ = n;
-    }
-    if (contentLength_ > static_cast<long long>(kMaxBody))
+    case FetchOutcome::tooLarge:
         return Fail("Reply too large");
-    if (contentLength_ > 0)
-        body_.reserve(static_cast<std::size_t>(contentLength_));
-    if (!TakeBuffered())
-        return;
-    ReadContent();
-}
-
-// Takes what the response buffer holds into the body; false when that passes the limit.
-bool CS2PCHttpClient::TakeBuffered()
-{
-    if (response_.size() > 0) {
-        if (body_.size() + response_.size() > kMaxBody) {
-            Fail("Reply too large");
-            return false;
-        }
-        const auto data = response_.data();
-        body_.append(static_cast<const char*>(data.data()), data.size());
-        response_.consume(data.size());
+    default:
+        return Fail(r.osError ? std::strerror(r.osError) : r.text);
     }
-    return true;
-}
-
-// Whether the body announced by Content-Length is complete.
-bool CS2PCHttpClient::BodyComplete() const
-{
-    return contentLength_ >= 0 && body_.size() >= static_cast<std::size_t>(contentLength_);
-}
-
-// Reads more of the body, or ends when the announced length is there.
-void CS2PCHttpClient::ReadContent()
-{
-    // A reply that announced its length is complete with that many bytes, whether or not the
-    // device closes the connection.
-    if (BodyComplete()) {
-        body_.resize(static_cast<std::size_t>(contentLength_));
-        done_ = true;
-        return;
+    if (reply.Status() != 200) {
+        S2PC_TRACE("Response returned with status code %d\n", reply.Status());
+        return Fail(std::to_string(reply.Status()));
     }
-    // Body bytes go straight into the body, a large piece at a time.
-    boost::asio::async_read(socket_, boost::asio::buffer(chunk_), boost::asio::transfer_at_least(1),
-                            [this](const error_code& e, std::size_t n) { OnContent(e, n); });
-}
-
-// Takes a piece of the body.
-void CS2PCHttpClient::OnContent(const error_code& ec, std::size_t n)
-{
-    if (failed_ || timedOut_)
-        return;
-    if (body_.size() + n > kMaxBody)
-        return Fail("Reply too large");
-    body_.append(chunk_.data(), n);
-    if (ec == boost::asio::error::eof) {
-        done_ = true;
-        return;
-    }
-    if (ec)
-        return Fail(ec.message());
-    ReadContent();
+    body_ = std::move(reply.Body());
+    done_ = true;
 }
 
 // Posts `body` as one multipart part and waits for the reply's body.
 std::string SendMultipartRequest(std::string host, std::string path, std::string body, std::string& content,
                                  int timeout)
 {
-    std::string result;
-    boost::asio::io_context io;
-    {
-        boost::asio::ip::tcp::socket socket(io);
-        CS2PCHttpClient client(io, socket, host, path, body, &content, timeout);
-        io.restart();
-        while (true) {
-            if (client.Failed()) {
-                result = client.ErrorText();
-                break;
-            }
-            if (io.run_one() == 0)
-                break;
-            if (client.TimedOut()) {
-                S2PC_TRACE("Time out");
-                result = "TIMEOUT";
-                break;
-            }
-            if (client.Done()) {
-                client.CopyBody(content);
-                result = "SUCCESS";
-                break;
-            }
-        }
-        // The client and its socket go before the handlers still queued are dropped with the I/O
-        // context; none of them runs again.
-        io.stop();
+    CS2PCHttpClient client(host, path, body, timeout);
+    client.Run();
+    if (client.TimedOut()) {
+        S2PC_TRACE("Time out");
+        return "TIMEOUT";
     }
-    return result;
+    if (client.Done()) {
+        client.CopyBody(content);
+        return "SUCCESS";
+    }
+    return client.Failed() ? client.ErrorText() : std::string();
 }

@@ -1,12 +1,9 @@
 // The HTTP client of the scan-to-PC program: one multipart/form-data POST to a device's port 80,
-// one HTTP response of status 200, its body handed back.
+// one HTTP response of status 200, its body handed back. The exchange is one bounded device
+// exchange (DeviceIO/DeviceFetch.h) whose deadline is the caller's time-out.
 #pragma once
 
-#include <utility> // before Asio, which uses std::exchange without it
-
-#include <boost/asio.hpp>
-
-#include <array>
+#include <cstddef>
 #include <string>
 
 // Sends `body` as the one part of a multipart POST to http://host/path and waits at most `timeout`
@@ -20,10 +17,11 @@ public:
     // The largest reply body taken; a longer one fails the exchange.
     static constexpr std::size_t kMaxBody = 64u << 20;
 
-    // Builds the request, arms the deadline and starts resolving the host; returns at once.
-    CS2PCHttpClient(boost::asio::io_context& io, boost::asio::ip::tcp::socket& socket,
-                    const std::string& host, const std::string& path, const std::string& body,
-                    std::string* content, int timeout);
+    // Builds the request; a host or path that could rewrite it fails the client at once.
+    CS2PCHttpClient(const std::string& host, const std::string& path, const std::string& body, int timeout);
+
+    // Sends the request and reads the reply, within the deadline.
+    void Run();
 
     bool TimedOut() const { return timedOut_; }
     bool Done() const { return done_; }
@@ -35,41 +33,22 @@ public:
     // The service (port) requests go to: "http" unless set; an empty text restores it.
     static void SetService(const std::string& service);
 
-    // The request bytes for a host, path and body.
+    // The multipart document that carries `body` as its one part.
+    static std::string BuildBody(const std::string& body);
+    // The request bytes for a host, path and body, as they go on the wire.
     static std::string BuildRequest(const std::string& host, const std::string& path,
                                     const std::string& body);
 
 private:
-    using error_code = boost::system::error_code;
-    using results = boost::asio::ip::tcp::resolver::results_type;
-
-    void OnDeadline(const error_code& ec);
-    void OnResolve(const error_code& ec, const results& endpoints);
-    void Connect(results::const_iterator at);
-    void OnConnect(const error_code& ec, results::const_iterator at);
-    void OnWrite(const error_code& ec);
-    void OnStatusLine(const error_code& ec);
-    void OnHeaders(const error_code& ec);
-    void ReadContent();
-    void OnContent(const error_code& ec, std::size_t n);
-    // Takes what the response buffer holds into the body; false when that passes the limit.
-    bool TakeBuffered();
-    // Whether the body announced by Content-Length is complete.
-    bool BodyComplete() const;
     void Fail(const std::string& text);
 
-    boost::asio::ip::tcp::resolver resolver_;
-    boost::asio::ip::tcp::socket& socket_;
-    boost::asio::streambuf request_;
-    boost::asio::streambuf response_;
-    boost::asio::steady_timer deadline_;
-    results endpoints_;
+    std::string host_;
+    std::string path_;
+    std::string document_;
+    int timeout_ = 0;
     bool timedOut_ = false;
     bool done_ = false;
-    bool connected_ = false;
     bool failed_ = false;
     std::string error_;
     std::string body_;
-    long long contentLength_ = -1;
-    std::array<char, 64 * 1024> chunk_{};
 };

@@ -1,11 +1,8 @@
 #include "statusmon/HttpFetch.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
-#include <fstream>
 
-#include "plat/resolve.h"
+#include "DeviceIO/DeviceFetch.h"
 #include "plat/text.h"
 
 namespace {
@@ -15,34 +12,9 @@ constexpr long kConnectTimeoutMs = 10000;
 constexpr long kTotalTimeoutMs = 60000;
 constexpr std::uint64_t kMaxBytes = 32ull * 1024 * 1024;
 
-struct Sink {
-    std::FILE* file = nullptr;
-    HttpFetchResult* result = nullptr;
-};
-
-// Writes one received block.
-size_t writeBlock(char* data, size_t size, size_t count, void* user)
-{
-    auto* sink = static_cast<Sink*>(user);
-    const size_t n = size * count;
-    if (sink->result->bytes + n > kMaxBytes || std::fwrite(data, 1, n, sink->file) != n)
-        return 0;
-    sink->result->bytes += n;
-    sink->result->blocks += (n + 4095) / 4096;
-    return n;
-}
-
-// The URL's host part: an IPv6 address in brackets.
-std::string urlHost(const std::wstring& host)
-{
-    const std::string h = plat::toUtf8(host);
-    if (h.find(':') != std::string::npos && h.front() != '[')
-        return "[" + h + "]";
-    return h;
-}
-
 } // namespace
 
+// One bounded device exchange into a private file beside the target, renamed over it when whole.
 bool HttpFetch(const std::wstring& host, const std::string& path, const std::string& agent,
                const std::string& accept, const std::filesystem::path& file, HttpFetchResult& result)
 {
@@ -58,37 +30,31 @@ bool HttpFetch(const std::wstring& host, const std::string& path, const std::str
         result.error = "the file cannot be created";
         return false;
     }
-    CURL* c = curl_easy_init();
-    if (!c) {
-        std::fclose(out);
-        std::filesystem::remove(part);
-        result.error = "no HTTP library";
-        return false;
-    }
-    Sink sink{out, &result};
-    const std::string url = "http://" + urlHost(host) + path;
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Accept: " + accept).c_str());
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBytes));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBlock);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    QVR::DeviceIO::FetchRequest request;
+    request.host = plat::toUtf8(host);
+    if (request.host.size() > 2 && request.host.front() == '[' && request.host.back() == ']')
+        request.host = request.host.substr(1, request.host.size() - 2);
+    request.target = path;
+    request.agent = agent;
+    request.headers = {"Accept: " + accept, "Pragma: no-cache", "Cache-Control: no-cache"};
+    request.bounds.connectMs = kConnectTimeoutMs;
+    request.bounds.idleMs = 0;
+    request.bounds.totalMs = kTotalTimeoutMs;
+    request.bounds.maxBody = kMaxBytes;
+    request.sink = [&](const char* data, std::size_t n) {
+        if (std::fwrite(data, 1, n, out) != n)
+            return false;
+        result.bytes += n;
+        result.blocks += (n + 4095) / 4096;
+        return true;
+    };
+    QVR::DeviceIO::HttpReply reply;
+    const QVR::DeviceIO::FetchResult fetched = QVR::DeviceIO::DeviceFetch(request, reply);
+    result.status = reply.Status();
     result.requested = result.status != 0;
-    result.complete = rc == CURLE_OK;
-    if (rc != CURLE_OK)
-        result.error = curl_easy_strerror(rc);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(c);
+    result.complete = fetched.ok();
+    if (!fetched.ok())
+        result.error = fetched.text;
     const bool closed = std::fclose(out) == 0;
     const bool ok = result.complete && closed && result.status >= 200 && result.status < 300;
     if (!ok && result.error.empty())

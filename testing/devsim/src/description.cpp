@@ -125,9 +125,12 @@ void readHttp(const xmlNode* http, const std::filesystem::path& base, Descriptio
             path.serve = HttpPath::Serve::Cut;
         else if (serve == "hold")
             path.serve = HttpPath::Serve::Hold;
+        else if (serve == "endless")
+            path.serve = HttpPath::Serve::Endless;
         else if (!serve.empty())
-            fail(p, "serve is \"silent\", \"drip\", \"cut\" or \"hold\"");
+            fail(p, "serve is \"silent\", \"drip\", \"cut\", \"hold\" or \"endless\"");
         path.dripMs = static_cast<unsigned>(numberAttr(p, "drip-ms", 1000, 1, 60000));
+        path.endlessBytes = static_cast<std::uint64_t>(numberAttr(p, "endless-bytes", 0, 0, 1ll << 40));
         if (auto c = content(p, base)) {
             path.document = *c;
             path.hasDocument = true;

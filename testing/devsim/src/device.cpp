@@ -225,6 +225,8 @@ private:
             return startDrip(*res, path->dripMs);
         if (path && path->serve == HttpPath::Serve::Cut)
             return sendCut(*res);
+        if (path && path->serve == HttpPath::Serve::Endless)
+            return startEndless(*res, path->endlessBytes);
         const bool hold = path && path->serve == HttpPath::Serve::Hold;
         res->keep_alive(hold || req.keep_alive());
         res->prepare_payload();
@@ -285,6 +287,48 @@ private:
                           });
     }
 
+    // Sends the answer's status and headers without a length, then body bytes (the body repeated, or
+    // "x") 64 KB at a time until the client goes or `limit` bytes (0: no limit) were sent.
+    void startEndless(const http::response<http::string_body>& res, std::uint64_t limit)
+    {
+        endlessLeft_ = limit;
+        const std::string unit = res.body().empty() ? std::string("x") : res.body();
+        endlessBlock_.clear();
+        while (endlessBlock_.size() < 64 * 1024)
+            endlessBlock_ += unit;
+        auto head = std::make_shared<std::string>(
+            "HTTP/1.1 " + std::to_string(res.result_int()) + " " + std::string(res.reason()) +
+            "\r\nContent-Type: " + std::string(res[http::field::content_type]) +
+            "\r\nConnection: close\r\n\r\n");
+        asio::async_write(
+            sock_, asio::buffer(*head),
+            [self = shared_from_this(), head, limited = limit != 0](error_code ec, std::size_t) {
+                if (!ec)
+                    self->endlessNext(limited);
+            });
+    }
+
+    // Sends the next block of the endless body; with `limited`, only what is left and then closes.
+    void endlessNext(bool limited)
+    {
+        std::size_t n = endlessBlock_.size();
+        if (limited) {
+            if (endlessLeft_ == 0) {
+                error_code ignored;
+                sock_.shutdown(tcp::socket::shutdown_both, ignored);
+                sock_.close(ignored);
+                return;
+            }
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, endlessLeft_));
+            endlessLeft_ -= n;
+        }
+        asio::async_write(sock_, asio::buffer(endlessBlock_.data(), n),
+                          [self = shared_from_this(), limited](error_code ec, std::size_t) {
+                              if (!ec)
+                                  self->endlessNext(limited);
+                          });
+    }
+
     // Waits, then sends the next body byte.
     void dripNext()
     {
@@ -313,6 +357,8 @@ private:
     std::string dripBody_;
     std::size_t dripPos_ = 0;
     char dripByte_ = 0;
+    std::string endlessBlock_;
+    std::uint64_t endlessLeft_ = 0;
 };
 
 class RawSession : public std::enable_shared_from_this<RawSession> {

@@ -1,7 +1,10 @@
 // The alert program's HTTP client for one device on port 80: connect, get one path (following the
-// device's redirects, a bounded number of them) into memory or a file, disconnect.
+// device's redirects, a bounded number of them) into memory or a file, disconnect. Each request is
+// one bounded device exchange (DeviceIO/DeviceFetch.h): a time-out per step, a deadline for the
+// whole exchange and a ceiling on the body.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -49,6 +52,10 @@ public:
     static constexpr std::size_t kMaxLocation = 2048;
     static constexpr long kTimeoutMs = 4000;
     static constexpr long kSleepingTimeoutMs = 5000;
+    // A request's whole exchange ends within this many of its time-outs.
+    static constexpr long kDeadlineFactor = 3;
+    // The largest body taken (status documents and pictures are far smaller); a longer one fails.
+    static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
 
 private:
     // The URL of a path on the host; empty when the host or path could change where it goes.
@@ -58,7 +65,7 @@ private:
 
     SleepTest sleeping_;
     std::wstring host_;
-    void* curl_ = nullptr;
+    bool connected_ = false;
     long lastStatus_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // The HTTP client of the device I/O layer: one client per exchange, made on the caller's stack:
 // Initialize, Connect, one request operation, Disconnect. A device that answers 401 is asked again
 // with the stored credentials and then with those the user types (three rounds at most), in the
-// scheme (Basic or Digest) its challenge named.
+// scheme (Basic or Digest) its challenge named. Every request goes through the one bounded device
+// exchange (DeviceIO/DeviceFetch.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "deviceio/IHTTPDevice.h"
 
 namespace QVR::DeviceIO {
+
+struct FetchLogin;
+struct FetchRequest;
 
 class HTTPClient : public IHTTPDevice {
 public:
@@ -61,10 +65,7 @@ public:
 private:
     int ConnectWithCredentials(int attempt, bool& cancelled);
     int GetToBuffer(const std::wstring& path, std::vector<std::uint8_t>& bytes, int attempt);
-    void SetGetTimeouts();
-    void SetPostTimeouts();
-
-    bool OpenRequest(std::unique_ptr<Request>& slot, const char* verb, const std::string& path);
+    FetchRequest RequestOf(const char* verb, const std::string& path, FetchLogin& login) const;
     int Exchange(std::unique_ptr<Request>& slot, const char* verb, const std::string& target,
                  const std::vector<std::string>& extraHeaders, const std::string* body,
                  bool stopWhenCancelled, const char* label, int& attempt);

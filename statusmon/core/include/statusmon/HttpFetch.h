@@ -1,4 +1,5 @@
-// One HTTP GET of a device file into a local file, bounded in time and size.
+// One HTTP GET of a device file into a local file, bounded in time and size: a bounded device
+// exchange (DeviceIO/DeviceFetch.h).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,10 @@
 //                                                         cut: announces the whole body, sends its first
 //                                                         half and closes; hold: sends the whole
 //                                                         answer with its length and keeps the
-//                                                         connection open
+//                                                         connection open; endless: sends the
+//                                                         headers without a length, then body bytes
+//                                                         as fast as the client takes them, until
+//                                                         it goes or [endless-bytes] were sent
 //         <answer status="401"/>                          answer to the 1st request of this path
 //         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
 //         <answer status="200" [file=".."|body=".."] [type=".."]/>
@@ -83,13 +86,14 @@ struct HttpAnswer {
 };
 
 struct HttpPath {
-    enum class Serve { Normal, Silent, Drip, Cut, Hold };
+    enum class Serve { Normal, Silent, Drip, Cut, Hold, Endless };
     std::string name;
     std::string method; // empty: any
     bool basicAuth = false;
     bool digestAuth = false; // RFC 7616 Digest, MD5 with qop "auth"
     Serve serve = Serve::Normal;
     unsigned dripMs = 1000;
+    std::uint64_t endlessBytes = 0; // 0: no end
     std::string document;
     bool hasDocument = false;
     std::string type = "application/octet-stream";

@@ -1,6 +1,6 @@
 // Fuzzes the HTTP reply reader: header lines up to the first empty line, then the body in chunks
 // whose sizes the input's first byte chooses, against a small body ceiling.
-#include "deviceio/HttpReply.h"
+#include "DeviceIO/HttpReply.h"
 
 #include <cstddef>
 #include <cstdint>

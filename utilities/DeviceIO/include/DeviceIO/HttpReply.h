@@ -21,6 +21,9 @@ public:
 
     // Forgets everything received.
     void Reset();
+    // Forgets everything received and takes a new ceiling; without holdBody the body goes elsewhere
+    // and no room is set aside for it.
+    void Reset(std::size_t maxBody, bool holdBody = true);
     // Takes one header line (a status line or "Name: value", line end included or not); false when
     // the reply is to be refused (an announced length over the ceiling).
     bool OnHeaderLine(std::string_view line);
@@ -53,6 +56,7 @@ private:
     std::int64_t announced_ = -1;
     std::string body_;
     bool tooLarge_ = false;
+    bool holdBody_ = true;
 };
 
 } // namespace QVR::DeviceIO

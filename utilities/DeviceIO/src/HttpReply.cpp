@@ -1,4 +1,4 @@
-#include "deviceio/HttpReply.h"
+#include "DeviceIO/HttpReply.h"
 
 #include <algorithm>
 
@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t kMaxReserve = 4u * 1024u * 1024u;
 
 using plat::trim;
-
 
 // A decimal length; -1 for anything else, including values past 2^53.
 std::int64_t parseLength(std::string_view s)
@@ -87,6 +86,14 @@ void HttpReply::Reset()
     tooLarge_ = false;
 }
 
+// Forgets everything received and takes a new ceiling.
+void HttpReply::Reset(std::size_t maxBody, bool holdBody)
+{
+    Reset();
+    maxBody_ = maxBody;
+    holdBody_ = holdBody;
+}
+
 // Takes one header line.
 bool HttpReply::OnHeaderLine(std::string_view line)
 {
@@ -120,7 +127,7 @@ bool HttpReply::OnHeaderLine(std::string_view line)
             tooLarge_ = true;
             return false;
         }
-        if (announced_ > 0)
+        if (announced_ > 0 && holdBody_)
             body_.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced_), kMaxReserve));
     }
     return true;
@@ -138,7 +145,6 @@ bool HttpReply::OnBody(const char* data, std::size_t size)
     body_.append(data, size);
     return true;
 }
-
 
 // The path to fetch for a Location on the host `own`.
 bool HttpReply::RedirectPath(const std::string& location, const std::string& own, std::string& path)

@@ -1,7 +1,7 @@
 // Fuzzes the Location handling of redirects: a reply's header lines (the first input byte chooses
 // the device's own host), then the path a download would fetch next. An accepted Location must give
 // a path of this host that no URL parser reads as another host or port.
-#include "deviceio/HttpReply.h"
+#include "DeviceIO/HttpReply.h"
 
 #include <curl/curl.h>
 
