@@ -4,9 +4,14 @@
 
 #include "TavBusFixture.h"
 
+#include "common/FileUtil.h"
+#include "common/TavDataFile.h"
 #include "common/TavRecordWriter.h"
 #include "common/TavTaskManager.h"
 #include "tavbus/TavProxies.h"
+
+#include <plat/library.h>
+#include <plat/process.h>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +92,63 @@ TEST(TavHelperDaemon, EditsAreKeptOverARestart)
     EXPECT_EQ(helper->DeleteTask(id), S_OK);
     EXPECT_TRUE(monitorOf(*server, id).empty());
     Tav_Helper::ReleaseInstance();
+}
+
+// The scan program's request for faster polling, through the TavHelper program it starts: the
+// device's scan or fax task is polled at the interval asked, other devices' tasks stay.
+TEST(TavHelperProgram, TheDevicesTaskIsPolledAtTheIntervalAsked)
+{
+    tavtest::TavBusFixture f;
+    ASSERT_TRUE(f.started()) << f.error();
+    RegisterTavProxies();
+    static plat::SharedLibrary config(QVR_PCSCANCONFIG_LIBRARY);
+    ASSERT_EQ(config.function<HRESULT (*)(BOOL, const wchar_t*)>("DllInstall")(TRUE, L"user"), S_OK);
+    ComPtr<ITavTaskManager> server;
+    ASSERT_EQ(CreateTavTaskManager(server), S_OK);
+    // Scan tasks of two devices and a fax task of the first, each polled every 3 s.
+    auto create = [&](const std::string& address) {
+        std::vector<BYTE> monitor(1236, 0), action(44, 0);
+        TavRecordWriter w(monitor.data(), monitor.size());
+        w.U32(0, 0x10001);
+        w.U32(4, Tav_Helper::kSnmpAgentMonitor);
+        w.U32(8, 0x20000);
+        w.Narrow(16, 40, address);
+        w.U32(52, 3000);
+        w.Narrow(464, 256, "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.7");
+        TavRecordWriter a(action.data(), action.size());
+        a.U32(0, 0x10000);
+        a.Guid(28, kActionClass);
+        ULONG id = 0;
+        EXPECT_EQ(server->CreateTask(128, 1236, monitor.data(), 44, action.data(), &id), S_OK);
+        return id;
+    };
+    const ULONG scan = create("192.0.2.5"), other = create("192.0.2.6"), fax = create("192.0.2.5");
+    const std::wstring data = FileUtil::GetAllUsersFolder();
+    ASSERT_TRUE(TavDataFile::Save(data + L"/ScanConfig/tav.xml",
+                                  {{L"192.0.2.5", std::to_wstring(scan)}, {L"192.0.2.6", std::to_wstring(other)}}));
+    ASSERT_TRUE(TavDataFile::Save(data + L"/FaxConfig/tav.xml", {{L"192.0.2.5", std::to_wstring(fax)}}));
+    auto interval = [&](ULONG id) {
+        const std::vector<BYTE> r = monitorOf(*server, id);
+        return r.size() < 56 ? 0u : r[52] | r[53] << 8 | r[54] << 16 | r[55] << 24;
+    };
+    auto run = [&](std::vector<std::string> args) {
+        plat::Process helper;
+        if (!helper.start(TAVHELPER_PROGRAM, args) || helper.wait(60000) != plat::Process::WaitResult::Exited)
+            return -1;
+        return helper.exitCode();
+    };
+    EXPECT_EQ(run({"/f", "SCAN2PC", "/p", "192.0.2.5", "/t", "NETWORK", "/w", "500"}), 0);
+    EXPECT_EQ(interval(scan), 500u);
+    EXPECT_EQ(interval(other), 3000u);
+    EXPECT_EQ(interval(fax), 3000u);
+    EXPECT_EQ(run({"/f", "FAX2PC", "/p", "192.0.2.5", "/t", "NETWORK", "/w", "1000"}), 0);
+    EXPECT_EQ(interval(fax), 1000u);
+    EXPECT_EQ(run({"/f", "SCAN2PC", "/p", "192.0.2.5", "/t", "NETWORK", "/w", "3000"}), 0);
+    EXPECT_EQ(interval(scan), 3000u);
+    // A USB device keeps its polling; arguments it cannot take change nothing.
+    EXPECT_EQ(run({"/f", "SCAN2PC", "/p", "192.0.2.5", "/t", "USB", "/w", "500"}), 0);
+    EXPECT_EQ(interval(scan), 3000u);
+    EXPECT_EQ(run({"/f", "SCAN2PC", "/p", "192.0.2.5", "/t", "NETWORK", "/w", "5x"}), 1);
+    EXPECT_EQ(run({"/f", "PRINT", "/p", "192.0.2.5", "/t", "NETWORK", "/w", "500"}), 1);
+    EXPECT_EQ(interval(scan), 3000u);
 }

@@ -78,7 +78,6 @@ HRESULT TavTaskTable::startEntry(Entry& e)
     if (poll_) {
         e.status = spec.status;
         e.scanRequest = spec.scanRequest;
-        e.answered = false;
     }
     if (e.timed()) {
         e.intervalMs = spec.intervalMs;
@@ -285,16 +284,13 @@ HRESULT TavTaskTable::Fire(ULONG taskId, ULONG value, const std::optional<std::v
 }
 
 // A read that changed the bytes is kept; it fires when byte 0's level bits meet the mask. A scan
-// task fires when its address answers after a read it did not answer.
+// task fires at every answer of its address: the device answers once for each press.
 void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     auto it = tasks_.find(taskId);
     if (it != tasks_.end() && it->second.scanRequest) {
         Entry& e = it->second;
-        if (e.answered)
-            return;
-        e.answered = true;
         e.data.assign(bytes.begin(), bytes.end());
         monitorEvent(taskId, bytes[0]);
         return;
@@ -309,13 +305,10 @@ void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
     monitorEvent(taskId, bytes[0]);
 }
 
-// The next answer of a scan task's address is a press again.
-void TavTaskTable::StatusSilent(ULONG taskId)
+// A read without an answer changes nothing: a scan task's next answer is a press whatever came
+// before it, and a status task keeps the bytes it read last.
+void TavTaskTable::StatusSilent(ULONG)
 {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    auto it = tasks_.find(taskId);
-    if (it != tasks_.end() && it->second.scanRequest)
-        it->second.answered = false;
 }
 
 // One monitor event: held by every running merge task of the task's owner that lists the task,

@@ -247,7 +247,7 @@ ULONG CreateScanTask(TavTaskTable& table, const std::string& address, const std:
 
 } // namespace
 
-TEST_F(StatusPoller, AScanRequestAnsweredAfterASilentReadIsAPressOnThePanel)
+TEST_F(StatusPoller, EveryAnswerOfTheScanRequestIsAPressOnThePanel)
 {
     qvrtest::LoopbackAddress address;
     devsim::Snmp snmp;
@@ -269,14 +269,14 @@ TEST_F(StatusPoller, AScanRequestAnsweredAfterASilentReadIsAPressOnThePanel)
     ASSERT_TRUE(events.waitFor(1));
     EXPECT_EQ(events.all()[0].taskId, id);
     EXPECT_EQ(dataOf(id), (std::vector<BYTE>{0x01, 0, 0, 0, 0, 0, 0, 0}));
-    nextInterval();
 
-    // An address that keeps answering is one press.
-    responder.script(object, {devsim::SnmpValue{object, "hex", "02 00 00 00 00 00 00 00"}});
-    nextInterval();
+    // A second press before the next read, with no silent read between: a press of its own.
+    devsim::Scan2Pc::press(responder, object, "02 00 00 00 00 00 00 00");
     nextInterval();
     ASSERT_TRUE(events.waitFor(2));
-    EXPECT_EQ(events.all().size(), 2u);
     EXPECT_EQ(dataOf(id), (std::vector<BYTE>{0x02, 0, 0, 0, 0, 0, 0, 0}));
+    nextInterval();
+    nextInterval();
+    EXPECT_EQ(events.all().size(), 2u) << "no answer, no press";
 }
 

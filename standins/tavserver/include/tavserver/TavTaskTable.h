@@ -10,8 +10,8 @@
 // status task asks its poller for a read of the device at its interval; a read whose 8 bytes differ
 // from the last ones read is kept, and fires the task with them when byte 0's level bits meet the
 // task's mask byte. An SNMP agent scan task asks for a read of its scan-request address at its
-// interval, and fires with the bytes when the address answers after it did not at the last read
-// (a press on the device's panel).
+// interval, and fires with the bytes at every answer: the device answers once for each press on its
+// panel, so presses one poll apart each count.
 #pragma once
 
 #include <array>
@@ -94,7 +94,6 @@ private:
         std::optional<TavStatusTarget> status;   // while a status task runs
         StatusBytes lastStatus{};                // the last bytes read, kept over a restart
         std::optional<TavStatusTarget> scanRequest; // while a scan task runs
-        bool answered = false;                   // whether the scan-request address answered last
         std::vector<BYTE> data = std::vector<BYTE>(8, 0);
         std::uint32_t intervalMs = 0;
         std::uint64_t due = 0;
