@@ -2,6 +2,7 @@
 #include "plat/secret.h"
 
 #include "plat/folders.h"
+#include "plat/keyfile.h"
 #include "plat/replacefile.h"
 #include "plat/text.h"
 
@@ -33,91 +34,28 @@ struct CipherFree {
 };
 using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
-// Closes a descriptor when it goes out of scope.
-struct FdGuard {
-    int fd;
-    // Closes the descriptor.
-    ~FdGuard()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// Reads the key file: it must be this user's own 0600 regular file of exactly the key's size.
+// Reads the key file, never making one.
 std::optional<Key> readKey(const std::filesystem::path& p, int& err)
 {
-    FdGuard f{::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (f.fd < 0) {
-        err = errno;
+    auto bytes = readKeyFile(p, kKeySize, err);
+    if (!bytes)
         return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 07777) != 0600 || st.st_size != static_cast<off_t>(kKeySize)) {
-        err = EPERM;
-        return std::nullopt;
-    }
     Key key{};
-    std::size_t done = 0;
-    while (done < kKeySize) {
-        ssize_t n = ::read(f.fd, key.data() + done, kKeySize - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = EIO;
-            return std::nullopt;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    std::fill(bytes->begin(), bytes->end(), 0);
     return key;
-}
-
-// Makes every missing folder of the path, each 0700; folders that exist stay as they are.
-bool makeFolders(const std::filesystem::path& folder)
-{
-    std::filesystem::path at;
-    for (const std::filesystem::path& part : folder) {
-        at /= part;
-        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
-// Makes the key file once: a new key goes to a file of its own, which is linked in under the key's
-// name only when no key is there yet; a key another process made first wins.
-bool createKey(const std::filesystem::path& p)
-{
-    if (!makeFolders(p.parent_path()))
-        return false;
-    Key key{};
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
-        return false;
-    const std::filesystem::path temp = p.string() + ".new" + std::to_string(::getpid());
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 &&
-              writeAll(fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())) &&
-              ::fsync(fd) == 0;
-    ::close(fd);
-    ok = ok && (::link(temp.c_str(), p.c_str()) == 0 || errno == EEXIST);
-    ::unlink(temp.c_str());
-    return ok;
 }
 
 // This user's key, made on first use; nothing when the key file is refused or cannot be made.
 std::optional<Key> loadKey()
 {
-    const std::filesystem::path p = secretKeyPath();
-    int err = 0;
-    if (auto key = readKey(p, err))
-        return key;
-    if (err != ENOENT || !createKey(p))
+    auto bytes = loadKeyFile(secretKeyPath(), kKeySize);
+    if (!bytes)
         return std::nullopt;
-    return readKey(p, err);
+    Key key{};
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    std::fill(bytes->begin(), bytes->end(), 0);
+    return key;
 }
 
 // Base64 of bytes, without line breaks.
