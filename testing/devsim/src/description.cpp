@@ -444,6 +444,15 @@ Description parseDescription(const std::string& xml, const std::filesystem::path
             readSnmp(n, d);
         } else if (is(n, "fax")) {
             readFax(n, d);
+        } else if (is(n, "scan2pc")) {
+            Scan2PcPanel panel;
+            panel.post = attr(n, "post").value_or("");
+            panel.get = attr(n, "get").value_or("");
+            panel.instance = attr(n, "instance").value_or(panel.instance);
+            if (panel.instance.empty() || panel.instance.size() > 10 ||
+                panel.instance.find_first_not_of("0123456789") != std::string::npos)
+                fail(n, "bad scan-request instance \"" + panel.instance + "\"");
+            d.scan2pc = panel;
         } else if (is(n, "configuration")) {
             d.configuration = std::make_shared<ConfigState>(content(n, baseDir).value_or(""));
         } else if (is(n, "solution")) {

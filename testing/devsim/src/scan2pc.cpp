@@ -3,6 +3,10 @@
 
 #include "devsim/frames.h"
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
 namespace devsim {
 
 struct Scan2Pc::State {
@@ -163,6 +167,59 @@ void Scan2Pc::press(SnmpResponder& responder, const std::string& address, const 
     gone.answer = "error";
     gone.error = 2;
     responder.script(address, {value, gone});
+}
+
+// The words of the line, the first one the command.
+std::string Scan2Pc::command(const std::string& line, SnmpResponder* responder, const std::string& pressOid)
+{
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "press") {
+        std::string bytes, word;
+        while (words >> word)
+            bytes += (bytes.empty() ? "" : " ") + word;
+        if (bytes.empty())
+            bytes = "02 00 00 00 00 00 00 00";
+        if (!responder)
+            return "devsim: no SNMP responder for the press";
+        try {
+            fromHex(bytes);
+        } catch (const std::exception& e) {
+            return std::string("devsim: bad press bytes: ") + e.what();
+        }
+        press(*responder, pressOid, bytes);
+        return "devsim: pressed " + bytes + " at " + pressOid;
+    }
+    if (verb == "choose") {
+        int entry = 0;
+        if (!(words >> entry) || entry < 1)
+            return "devsim: choose needs an entry from 1";
+        std::vector<std::pair<std::string, std::string>> values;
+        std::string pair;
+        while (words >> pair) {
+            const std::size_t eq = pair.find('=');
+            const std::string name = pair.substr(0, eq);
+            const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                return std::isalnum(c) || c == '_';
+            });
+            if (eq == std::string::npos || !plain)
+                return "devsim: bad setting \"" + pair + "\"";
+            values.emplace_back(name, pair.substr(eq + 1));
+        }
+        choose(entry, values);
+        return "devsim: chosen " + std::to_string(entry);
+    }
+    if (verb == "busy") {
+        int count = 0;
+        if (!(words >> count) || count < 0)
+            return "devsim: busy needs a count";
+        answerNotImplemented(count);
+        return "devsim: busy for " + std::to_string(count);
+    }
+    if (verb == "list")
+        return "devsim: list " + appList();
+    return "devsim: unknown command \"" + verb + "\"";
 }
 
 // The last application list received, and how many came.

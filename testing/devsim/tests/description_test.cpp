@@ -42,6 +42,7 @@ TEST(Description, FaultsNameTheLine)
         {"<device model='M'><usb><vendor code='2' reply='0g'/></usb></device>", "bad hex digit"},
         {"<device model='M'><http><path name='/a' file='missing.bin'/></http></device>", "cannot read"},
         {"<device model='M'><jobaccounting><group1>1 2 3 4 5 6 7</group1></jobaccounting></device>", "six"},
+        {"<device model='M'><scan2pc instance='1.2'/></device>", "bad scan-request instance"},
     };
     for (const auto& c : cases) {
         try {
@@ -52,6 +53,16 @@ TEST(Description, FaultsNameTheLine)
         }
     }
     EXPECT_THROW(devsim::loadDescription("/nonexistent/device.xml"), std::runtime_error);
+}
+
+TEST(Description, TheScanToPcPanel)
+{
+    EXPECT_FALSE(devsim::parseDescription("<device model='M'/>", ".").scan2pc);
+    const auto d = devsim::parseDescription("<device model='M'><scan2pc get='/S.xml' instance='12'/></device>", ".");
+    ASSERT_TRUE(d.scan2pc);
+    EXPECT_EQ(d.scan2pc->get, "/S.xml");
+    EXPECT_EQ(d.scan2pc->post, "") << "the default path";
+    EXPECT_EQ(d.scan2pc->instance, "12");
 }
 
 } // namespace

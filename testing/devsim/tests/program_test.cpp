@@ -1,6 +1,7 @@
 // The devsim program: ready line, records in a folder, a clean stop on SIGTERM.
 #include "spawn.h"
 
+#include "devsim/snmp_agent.h"
 #include "plat/usb.h"
 
 #include "qvrtest/home.h"
@@ -51,10 +52,49 @@ TEST(Program, ServesUntilTerminatedAndLeavesRecords)
     EXPECT_FALSE(std::filesystem::exists(sock)); // the socket goes with the device
 }
 
+// The scan-to-PC panel by hand: lines on the program's standard input press the panel (answered to
+// net-snmp's snmpget once) and choose an entry (the selection curl reads).
+TEST(Program, TheScanToPcPanelIsDrivenFromItsStandardInput)
+{
+    qvrtest::LoopbackAddress addr;
+    auto sock = qvrtest::currentHome().tmp() / "usb.sock";
+    devsimtest::Background dev({DEVSIM_PROGRAM, "--config", std::string(DEVSIM_FIXTURES) + "/default.xml", "--ip",
+                                addr.ip(), "--usb-socket", sock.string(), "--scan2pc", "7"},
+                               true);
+    ASSERT_NE(dev.firstLine().find("devsim: ready"), std::string::npos);
+    const std::string oid = std::string(devsim::snmpoid::kScanRequest) + ".7";
+    EXPECT_EQ(dev.firstLine(), "devsim: scan-to-PC panel, presses at " + oid);
+    auto get = [&] {
+        return devsimtest::run({"snmpget", "-v1", "-c", "public", "-r", "0", "-t", "3", "-On", addr.ip(), oid}).out;
+    };
+    EXPECT_EQ(get().find("Hex-STRING"), std::string::npos) << "no press, no answer";
+
+    ASSERT_TRUE(dev.send("press 02 00 00 00 00 00 00 01\n"));
+    EXPECT_EQ(dev.firstLine(), "devsim: pressed 02 00 00 00 00 00 00 01 at " + oid);
+    EXPECT_NE(get().find("Hex-STRING: 02 00 00 00 00 00 00 01"), std::string::npos);
+    EXPECT_EQ(get().find("Hex-STRING"), std::string::npos) << "a press is answered once";
+
+    ASSERT_TRUE(dev.send("choose 2 FileFormat=FORMAT_JPEG\nbusy 1\nchoose x\nbogus\n"));
+    EXPECT_EQ(dev.firstLine(), "devsim: chosen 2");
+    EXPECT_EQ(dev.firstLine(), "devsim: busy for 1");
+    EXPECT_EQ(dev.firstLine(), "devsim: choose needs an entry from 1");
+    EXPECT_EQ(dev.firstLine(), "devsim: unknown command \"bogus\"");
+    const std::string url = "http://" + addr.ip() + "/QVR/UserSelect.xml";
+    EXPECT_EQ(devsimtest::run({"curl", "-s", "--max-time", "10", url}).out, "not Implemented");
+    const std::string chosen = devsimtest::run({"curl", "-s", "--max-time", "10", url}).out;
+    EXPECT_NE(chosen.find("<AppIndex Value=\"2\"/><FileFormat Value=\"FORMAT_JPEG\"/>"), std::string::npos)
+        << chosen;
+    EXPECT_EQ(dev.stop(SIGTERM), 0);
+}
+
 TEST(Program, BadCommandLinesAndDescriptionsFailClearly)
 {
     EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM}).exitCode, 2);
     EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM, "--bogus", "x"}).exitCode, 2);
+    EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM, "--config", std::string(DEVSIM_FIXTURES) + "/default.xml", "--ip",
+                               "127.0.0.1", "--scan2pc", "7;x"})
+                  .exitCode,
+              2);
     auto bad = qvrtest::currentHome().tmp() / "bad.xml";
     std::ofstream(bad) << "<device>";
     EXPECT_EQ(devsimtest::run({DEVSIM_PROGRAM, "--config", bad.string(), "--ip", "127.0.0.1"}).exitCode, 1);

@@ -92,11 +92,25 @@ Ran run(const std::vector<std::string>& argv, const std::string& input)
     return r;
 }
 
-Background::Background(const std::vector<std::string>& argv)
+Background::Background(const std::vector<std::string>& argv, bool input)
 {
-    int inFd;
-    pid_ = spawnWithPipes(argv, inFd, outFd_);
-    close(inFd);
+    pid_ = spawnWithPipes(argv, inFd_, outFd_);
+    if (!input) {
+        close(inFd_);
+        inFd_ = -1;
+    }
+}
+
+bool Background::send(const std::string& text)
+{
+    std::size_t done = 0;
+    while (inFd_ >= 0 && done < text.size()) {
+        const ssize_t n = write(inFd_, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return inFd_ >= 0;
 }
 
 Background::~Background()
@@ -105,6 +119,8 @@ Background::~Background()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (inFd_ >= 0)
+        close(inFd_);
     if (outFd_ >= 0)
         close(outFd_);
 }

@@ -45,6 +45,11 @@
 //     <configuration file=".."/>                          the configuration state (devsim/config_state.h)
 //     <solution file=".."/>                               the solution-settings state, USB document 0xF6
 //     <fax caps="0x3F" ...>                              the fax unit (devsim/fax.h)
+//     <scan2pc [post="/QVR/ScanFaxToPC.cgi"] [get="/QVR/UserSelect.xml"] [instance="1"]/>
+//                                                         the devsim program's scan-to-PC panel, driven
+//                                                         by lines on its standard input; a press
+//                                                         answers the scan-request object of that
+//                                                         instance (devsim/scan2pc.h)
 //     <snmp [community="public"] [source="127.0.0.5"]>   SNMP v1 on UDP 161 (snmpd)
 //       <firmware>V1_2.34</firmware>  <uptime>12345</uptime>  <picture index="1">p.png</picture>
 //       <location>UTF-8 text</location>                 sysLocation.0
@@ -175,6 +180,13 @@ struct Snmp {
     std::vector<SnmpValue> values;
 };
 
+// The scan-to-PC panel the devsim program attaches: its HTTP paths (empty: the default ones) and the
+// instance of the scan-request object its presses answer.
+struct Scan2PcPanel {
+    std::string post, get;
+    std::string instance = "1";
+};
+
 struct Description {
     std::string model;
     std::string userId;
@@ -185,6 +197,7 @@ struct Description {
     Pjl pjl;
     Snmp snmp;
     FaxScript fax; // the fax unit (devsim/fax.h), when present
+    std::optional<Scan2PcPanel> scan2pc;
     // Read and written by HTTP, USB 0xF5 and the settings frames when set; each device has its own.
     std::shared_ptr<ConfigState> configuration;
     std::shared_ptr<ConfigState> solution;

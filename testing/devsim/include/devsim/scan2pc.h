@@ -35,6 +35,14 @@ public:
     // A press on a network device's panel: its responder answers the scan-request address once
     // with the event bytes (hex text), then "no such name" again, as once the PC has read them.
     static void press(SnmpResponder& responder, const std::string& address, const std::string& hexBytes);
+    // One line of the devsim program's panel commands, and the line it answers:
+    //   press [hex bytes]              a press on the network panel ("02 00 00 00 00 00 00 00" when
+    //                                  no bytes are given), answered at `pressOid` (none without a
+    //                                  responder)
+    //   choose <entry> [name=value...] the user's choice of entry (from 1) with its settings
+    //   busy <count>                   the next `count` selection requests find no choice yet
+    //   list                           the last application list received
+    std::string command(const std::string& line, SnmpResponder* responder, const std::string& pressOid);
     // The last application list received, and how many came.
     std::string appList() const;
     int appListsTaken() const;
