@@ -90,6 +90,19 @@ void CMainDlg::GlintpadStep()
     }
 }
 
+// The tray walk (a network printer's SNMP, which may wait out time-outs) stays on this thread; the
+// window gets copies of the status and the rows and redraws the table when a row changed.
+void CMainDlg::HandOverPoll()
+{
+    const TrayReading trays = ReadTrayTable(false);
+    const ShownStatus shown = PolledStatus();
+    RunOnGui([this, trays, shown] {
+        m_shown = shown;
+        InvalidateStatusAreas();
+        ApplyTrayTable(trays, false);
+    });
+}
+
 // The status line placed by its rule with the text.
 void CMainDlg::ShowJobText(const std::wstring& text)
 {
@@ -248,7 +261,7 @@ void CMainDlg::DriverCycle()
         ExitProgram(1, 1);
         return;
     }
-    RunOnGui([this] { UpdateTrayInfoDynamically(); });
+    HandOverPoll();
     if (PendingStep())
         return;
     if (m_smFactory.GetStatusClass() == 4)
@@ -379,7 +392,7 @@ void CMainDlg::UserCycle()
         logLine(L"Failed to StartJobMonitoring in JobDectectedThread...");
         return;
     }
-    RunOnGui([this] { UpdateTrayInfoDynamically(); });
+    HandOverPoll();
     OfflineStep(L"Printer Status is offline by user mode. Change as online.");
     if (m_smFactory.GetIsJobAccountErrorEnd() == 1) {
         TakeClass(4);

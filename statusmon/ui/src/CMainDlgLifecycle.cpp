@@ -152,7 +152,13 @@ void CMainDlg::ConnectionSteps(bool onThread)
     // The picture the dialog paints is fetched where it is painted.
     if (m_smFactory.GetUniversalDriverInstalled() == 1)
         RunOnGui([this] { m_smFactory.GetPrinterImageFile(m_smFactory.GetNetworkType()); });
-    RunOnGui([this] { CheckTrayPaperSupport(); });
+    // The trays are read here (on the connection thread of a user start), the window gets the rows.
+    const ShownStatus shown = PolledStatus();
+    const TrayReading trays = ReadTrayTable(true);
+    RunOnGui([this, shown, trays] {
+        m_shown = shown;
+        ApplyTrayTable(trays, true);
+    });
     logLine(L"After calling CheckTrayPaperSupport");
     RunOnGui([this] {
         m_settingDlg.SetCodeText(m_strLang);

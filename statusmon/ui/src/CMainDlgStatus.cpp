@@ -120,7 +120,29 @@ void CMainDlg::HideTonerControls()
         order->setEnabled(false);
 }
 
-// Five seconds, the re-poll, then the class, toners, tray icon, status line and paper table.
+// The toner levels, the printing flag and whether the status shows the levels.
+CMainDlg::ShownStatus CMainDlg::PolledStatus() const
+{
+    ShownStatus shown;
+    const std::uint8_t* levels = m_smFactory.GetTonerLevels();
+    std::copy(levels, levels + 4, shown.toner.begin());
+    shown.printing = m_smFactory.IsJobPrinting() != 0;
+    shown.showTonerLevel = m_smFactory.GetShowTonerLevel();
+    return shown;
+}
+
+// The copy goes with the call, so the window paints it whenever the call runs.
+void CMainDlg::ShowPolledStatus()
+{
+    const ShownStatus shown = PolledStatus();
+    RunOnGui([this, shown] {
+        m_shown = shown;
+        InvalidateStatusAreas();
+    });
+}
+
+// Five seconds, the re-poll and the trays read here, then the class, toners, tray icon, status line
+// and paper table on the window.
 void CMainDlg::ShowConnectedPortStatus()
 {
     plat::currentClock()->sleepMs(5000);
@@ -132,7 +154,10 @@ void CMainDlg::ShowConnectedPortStatus()
         Logger::Instance()->WriteUserLog(L"Refresh was failed to get status.");
         return;
     }
-    m_gui.Run([this] {
+    const ShownStatus shown = PolledStatus();
+    const TrayReading trays = ReadTrayTable(true);
+    m_gui.Run([this, shown, trays] {
+        m_shown = shown;
         m_nStatusClass = m_smFactory.GetStatusClass();
         m_nTonerKind = SMFactory::GetDeviceKindFromXml();
         const int shown = m_nTonerKind == 1 ? 4 : m_nTonerKind == 2 ? 1 : 0;
@@ -145,7 +170,7 @@ void CMainDlg::ShowConnectedPortStatus()
         PlaceStatusLine();
         Control(1016)->show();
         Control(1001)->setEnabled(true);
-        CheckTrayPaperSupport();
+        ApplyTrayTable(trays, true);
         Logger::Instance()->WriteUserLog(L"Connected port status...");
     });
 }

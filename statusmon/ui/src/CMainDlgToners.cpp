@@ -46,14 +46,15 @@ int CMainDlg::GaugeRight(int toner) const
     return static_cast<int>(248 + 172 * m_dTonerFraction[toner]);
 }
 
-// Gauges and labels by the toner kind, hidden while a job prints or the status hides the levels.
+// Gauges and labels by the toner kind, hidden while a job prints or the status hides the levels:
+// the poll's copy handed to the window, never the engine's fields a later poll rewrites.
 void CMainDlg::PaintToners(QPainter& p)
 {
     if (m_smFactory.GetIsDisconnected() == 1) {
         m_bTonerRepaintDone = false;
         return;
     }
-    const std::uint8_t* levels = m_smFactory.GetTonerLevels();
+    const std::uint8_t* levels = m_shown.toner.data();
     for (int i = 0; i < 4; ++i) {
         m_dTonerFraction[i] = levels[i] * 0.01;
         if (m_dTonerFraction[i] > 1)
@@ -70,7 +71,7 @@ void CMainDlg::PaintToners(QPainter& p)
         return;
     }
     const int toners = m_nTonerKind == 1 ? 4 : 1;
-    if (m_smFactory.IsJobPrinting() || m_smFactory.GetShowTonerLevel() == 0) {
+    if (m_shown.printing || m_shown.showTonerLevel == 0) {
         hideAll();
     } else {
         p.setPen(QPen(QColor(208, 208, 208), 1));

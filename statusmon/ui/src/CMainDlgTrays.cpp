@@ -109,58 +109,79 @@ bool CMainDlg::ReadTrays(int count, Trays& read)
 // A new reader for the connection, the ordered records, the dialog sized for them and the table.
 bool CMainDlg::CheckTrayPaperSupport()
 {
-    DetectTaskbarEdge();
-    const TaskbarScreen screen = TaskbarScreen::Current();
-    m_nScreenWidth = screen.geometry.width();
-    m_nScreenHeight = screen.geometry.height();
-    if (m_smFactory.GetHasTrayList() != 1 || m_smFactory.GetIsDisconnected() == 1) {
+    return ApplyTrayTable(ReadTrayTable(true), true);
+}
+
+// The trays read again; the rows redrawn only when one of them changed.
+bool CMainDlg::UpdateTrayInfoDynamically()
+{
+    return ApplyTrayTable(ReadTrayTable(false), false);
+}
+
+// The table is listed when the document has a tray list and the printer is connected (and, for a
+// later read of a network printer, its reader was made); then its rows are read.
+CMainDlg::TrayReading CMainDlg::ReadTrayTable(bool fresh)
+{
+    TrayReading reading;
+    if (m_smFactory.GetHasTrayList() != 1 || m_smFactory.GetIsDisconnected() == 1)
+        return reading;
+    std::lock_guard<std::mutex> l(m_trayReadLock);
+    if (fresh) {
+        const std::wstring& agent = m_byPortKind == 1 ? m_strPortName : m_strAddress;
+        m_trayReader = std::make_unique<CTrayPaper>(agent, m_smFactory.GetCommunity(),
+                                                    m_smFactory.GetHasTrayList(), m_byPortKind);
+    } else if (m_byPortKind != 1 && !m_trayReader) {
+        return reading;
+    }
+    reading.listed = true;
+    reading.count = std::min(m_smFactory.GetTrayCount(), 6);
+    if (m_trayReader)
+        m_trayReader->SetTrayCount(reading.count);
+    reading.read = ReadTrays(reading.count, reading.rows);
+    if (!reading.read && fresh)
+        m_trayReader.reset();
+    return reading;
+}
+
+// The read's rows in the document's order, the dialog sized and the table drawn.
+bool CMainDlg::ApplyTrayTable(const TrayReading& reading, bool fresh)
+{
+    if (fresh) {
+        DetectTaskbarEdge();
+        const TaskbarScreen screen = TaskbarScreen::Current();
+        m_nScreenWidth = screen.geometry.width();
+        m_nScreenHeight = screen.geometry.height();
+    }
+    if (!reading.listed) {
+        if (!fresh)
+            return false;
         m_nTrayPaperCounts = m_nTrayCount = 0;
         ResizeForTrayCount(0);
         HidePaperTable();
         ApplyPlacement();
         return true;
     }
-    const std::wstring& agent = m_byPortKind == 1 ? m_strPortName : m_strAddress;
-    m_trayReader = std::make_unique<CTrayPaper>(agent, m_smFactory.GetCommunity(),
-                                                m_smFactory.GetHasTrayList(), m_byPortKind);
-    const int count = std::min(m_smFactory.GetTrayCount(), 6);
-    m_trayReader->SetTrayCount(count);
-    m_nTrayPaperCounts = count;
-    Trays read;
-    if (!ReadTrays(count, read)) {
+    m_nTrayPaperCounts = reading.count;
+    if (!reading.read) {
         Logger::Instance()->WriteUserLog(L"Failed to get PaperTrayInfo on MainDlg.\n");
+        if (!fresh)
+            return false;
         m_nTrayPaperCounts = m_nTrayCount = 0;
         ResizeForTrayCount(0);
         ApplyPlacement();
-        m_trayReader.reset();
         return false;
     }
-    OrderTrays(m_smFactory.Parser(), count, read, m_currentTrays);
-    m_shownTrays = m_currentTrays;
-    m_nTrayCount = count;
-    ResizeForTrayCount(count);
-    ApplyPlacement();
-    DrawPaperTableHeaderCaptions(count);
-    DrawPaperTableRows(count, m_currentTrays);
-    return true;
-}
-
-// The trays read again; the rows redrawn only when one of them changed.
-bool CMainDlg::UpdateTrayInfoDynamically()
-{
-    if (m_smFactory.GetHasTrayList() != 1 || m_smFactory.GetIsDisconnected() == 1 ||
-        (m_byPortKind != 1 && !m_trayReader))
-        return false;
-    const int count = std::min(m_smFactory.GetTrayCount(), 6);
-    if (m_trayReader)
-        m_trayReader->SetTrayCount(count);
-    m_nTrayPaperCounts = count;
-    Trays read;
-    if (!ReadTrays(count, read)) {
-        Logger::Instance()->WriteUserLog(L"Failed to get PaperTrayInfo on MainDlg.\n");
-        return false;
+    const int count = reading.count;
+    OrderTrays(m_smFactory.Parser(), count, reading.rows, m_currentTrays);
+    if (fresh) {
+        m_shownTrays = m_currentTrays;
+        m_nTrayCount = count;
+        ResizeForTrayCount(count);
+        ApplyPlacement();
+        DrawPaperTableHeaderCaptions(count);
+        DrawPaperTableRows(count, m_currentTrays);
+        return true;
     }
-    OrderTrays(m_smFactory.Parser(), count, read, m_currentTrays);
     bool same = true;
     for (int i = 0; i < count; ++i)
         same = same && sameRow(m_currentTrays[i], m_shownTrays[i]);

@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QXmlStreamReader>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "DesktopLab.h"
 #include "JobLab.h"
@@ -886,4 +889,51 @@ TEST(AlertHistory, RowsThroughTheSuitesLibrary)
     EXPECT_EQ(historyRows(ip, L"QL-100", ALERT_DEVICE),
               (std::vector<std::string>{"error: Paper Jam. Door #2", "error: Ready"}));
     dlg.StopWorkers();
+}
+
+// The tray table is walked on the job thread: a walk whose answer is lost costs its 3 s there, while
+// the window goes on painting from the copies the cycle hands it (its rows and levels).
+TEST(JobThread, TrayWalkStaysOffTheWindow)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    const std::string column = "1.3.6.1.2.1.43.8.2.1.";
+    devsim::SnmpResponder& snmp = *lab.dev->snmpResponder();
+    // One tray, read at the connection.
+    snmp.set({column + "3.1.1", "integer", "1"});
+    snmp.set({column + "9.1.1", "integer", "250"});
+    snmp.set({column + "10.1.1", "integer", "100"});
+    snmp.set({column + "12.1.1", "string", "iso_a4"});
+    snmp.set({column + "13.1.1", "string", "Tray 1"});
+    CMainDlg dlg;
+    dlg.SetLaunchValues(launch(lab.addr.ip(), 0));
+    dlg.OnInitDialog();
+    ASSERT_EQ(dlg.CurrentTrays()[0].trayName, L"Tray 1") << "the connection's walk";
+    dlg.SwitchUIModeToDialog();
+    // From now on the count column's answers are lost.
+    devsim::SnmpValue lost{column + "3.1.1", "integer", "1"};
+    lost.answer = "silent";
+    snmp.script(column + "3.1.1", {lost});
+
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        dlg.JobCycle();
+        done = true;
+    });
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    const auto start = last;
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        QApplication::processEvents();
+        dlg.grab();
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    job.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << "the lost answer";
+    EXPECT_LT(longest, std::chrono::milliseconds(1000)) << "the window waited for the walk";
+    EXPECT_EQ(dlg.CurrentTrays()[0].trayName, L"Tray 1") << "a failed walk keeps the rows";
+    EXPECT_TRUE(dlg.StopWorkers());
 }

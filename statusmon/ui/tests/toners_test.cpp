@@ -24,6 +24,7 @@ struct Gauges {
         enginelab::StatusPort port;
         port.set(status);
         dlg.Engine().TakePortStatus(port, true);
+        dlg.ShowPolledStatus();
         dlg.resize(495, 310);
         dlg.show();
         shot = dlg.grab().toImage();

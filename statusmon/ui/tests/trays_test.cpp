@@ -172,6 +172,7 @@ TEST(PaperTrays, MainDialogScreenshot)
     dlg.setWindowTitle(QStringLiteral("Calder Printer Status"));
     dlg.SetTonerKind(1);
     dlg.Engine().SetShowTonerLevel(1);
+    dlg.ShowPolledStatus();
     dlg.records = {tray(L"Tray 1", 250), tray(L"Tray 2", 120, 500, L"na_letter"), tray(L"Tray 3", 20)};
     ASSERT_TRUE(dlg.CheckTrayPaperSupport());
     auto* status = static_cast<CTransparentLabel*>(dlg.Control(1004));

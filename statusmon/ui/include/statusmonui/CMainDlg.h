@@ -100,10 +100,24 @@ public:
 
     // --- Paper tray table ---
     using Trays = std::array<PaperTrayInfo, 6>;
+    // A read of the tray table: whether the table is shown at all, whether its rows could be read,
+    // how many, and the rows as read.
+    struct TrayReading {
+        bool listed = false;
+        bool read = false;
+        int count = 0;
+        Trays rows{};
+    };
     // Builds the table of the connection, sizes and places the dialog; false when the trays fail.
     bool CheckTrayPaperSupport();
     // Reads the trays again and redraws the table when a row changed; true when it was redrawn.
     bool UpdateTrayInfoDynamically();
+    // Reads the trays on the calling thread (a network printer's over SNMP, which may wait out its
+    // time-outs); `fresh` starts a new reader for the connection.
+    TrayReading ReadTrayTable(bool fresh);
+    // The table of a read (GUI thread): built, sized and placed when fresh, else redrawn when a row
+    // changed; the results of CheckTrayPaperSupport and UpdateTrayInfoDynamically.
+    bool ApplyTrayTable(const TrayReading& reading, bool fresh);
     bool DrawPaperTableHeaderCaptions(int count);
     bool DrawPaperTableRows(int count, const Trays& trays);
     bool DrawPaperLevels(QPainter& painter, int count, const Trays& trays);
@@ -119,6 +133,16 @@ public:
     void SetPortName(const std::wstring& port) { m_strPortName = port; }
 
     // --- Status presentation ---
+    // What the window paints of a poll, handed over as a copy, so a later poll never rewrites it.
+    struct ShownStatus {
+        std::array<std::uint8_t, 4> toner{255, 255, 255, 255};
+        bool printing = false;
+        int showTonerLevel = 0;
+    };
+    // The engine's last poll as the window shows it (read on the thread that polls).
+    ShownStatus PolledStatus() const;
+    // Hands the engine's last poll to the window, which paints it (from any thread).
+    void ShowPolledStatus();
     // The tray icon and the guide button's caption of a status class; true.
     bool SetTrayIcon(int statusClass);
     // One balloon of the class's kind (10 s).
@@ -315,6 +339,8 @@ private:
     void ConnectionSteps(bool onThread);
     // The connection thread's work.
     void BriselStartThread();
+    // The poll's status and tray rows, read here (the job thread), handed to the window as copies.
+    void HandOverPoll();
     // The driver and user cycles of the job thread, and their parts.
     void DriverCycle();
     void DriverErrorCycle();
@@ -377,6 +403,7 @@ private:
     bool m_bTonerReminderStarted = false;
     std::wstring m_strOEMName = L"VELTOR";
     int m_nTrayPaperCounts = 0;
+    std::mutex m_trayReadLock;
     std::unique_ptr<CTrayPaper> m_trayReader;
     Trays m_currentTrays{};
     Trays m_shownTrays{};
@@ -390,6 +417,7 @@ private:
     bool m_bStatusSeen = false;
     std::wstring m_lastStatusText;
     std::uint8_t m_lastToner[4] = {255, 255, 255, 255};
+    ShownStatus m_shown;
     QIcon m_trayIcons[3];
     CTrayNotifyIcon* m_trayIcon = nullptr;
     ModelInfo m_stModelInfo;
