@@ -18,6 +18,7 @@
 #include <common/TavRecordWriter.h>
 #include <devsim/device.h>
 #include <devsim/scan2pc.h>
+#include <imagecheck/ImageCheck.h>
 #include <plat/library.h>
 #include <plat/registry.h>
 #include <plat/text.h>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -263,20 +265,51 @@ protected:
             EXPECT_NE(e.path().filename().string().rfind("s2pc", 0), 0u) << "working folder left: " << e.path();
     }
     // The pages once Pingback announced them: JPEGs of the profile's prefix, the first without a
-    // number, the second numbered 001.
-    void ExpectPages(const fs::path& folder, const std::string& prefix)
+    // number, the second numbered 001, each decoded whole by libjpeg without a warning; or one PDF of
+    // both pages, whose images poppler's pdfimages decodes.
+    void ExpectPages(const fs::path& folder, const std::string& prefix, bool pdf = false)
     {
         ASSERT_TRUE(WaitFor([&] { return !launches->read().empty() && launches->read().back().program == "Pingback.exe"; }));
         std::vector<std::string> names;
         for (const fs::directory_entry& e : fs::directory_iterator(folder))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
-        ASSERT_EQ(names.size(), 2u);
-        const std::string base = names[0].substr(0, names[0].size() - 4);
-        EXPECT_EQ(names[0].rfind(prefix + "_", 0), 0u) << names[0];
-        EXPECT_EQ(names, (std::vector<std::string>{base + ".jpg", base + "_001.jpg"}));
-        for (const std::string& name : names)
-            EXPECT_EQ(ReadAll(folder / name).substr(0, 3), "\xFF\xD8\xFF") << name;
+        if (pdf) {
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].rfind(prefix + "_", 0), 0u) << names[0];
+            EXPECT_EQ(fs::path(names[0]).extension(), ".pdf");
+            const fs::path images = qvrtest::currentHome().tmp() / "pdfimages";
+            fs::create_directories(images);
+            const std::string command = "pdfimages -png '" + (folder / names[0]).string() + "' '" +
+                                        (images / "page").string() + "' 2>&1";
+            std::string said;
+            int status = -1;
+            if (FILE* out = ::popen(command.c_str(), "r")) {
+                char buffer[256];
+                while (std::fgets(buffer, sizeof buffer, out))
+                    said += buffer;
+                status = ::pclose(out);
+            }
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_EQ(said, "") << "poppler found faults in the document";
+            std::size_t decoded = 0;
+            for (const fs::directory_entry& e : fs::directory_iterator(images))
+                decoded += e.path().extension() == ".png" && e.file_size() > 1000 ? 1 : 0;
+            EXPECT_EQ(decoded, 2u) << "one image per page";
+            fs::remove_all(images);
+        } else {
+            ASSERT_EQ(names.size(), 2u);
+            const std::string base = names[0].substr(0, names[0].size() - 4);
+            EXPECT_EQ(names[0].rfind(prefix + "_", 0), 0u) << names[0];
+            EXPECT_EQ(names, (std::vector<std::string>{base + ".jpg", base + "_001.jpg"}));
+            for (const std::string& name : names) {
+                const imagecheck::Declared page = imagecheck::ReadDeclared(folder / name);
+                EXPECT_EQ(page.kind, imagecheck::Kind::Jpeg) << name;
+                EXPECT_GT(page.width, 100u) << name;
+                EXPECT_GT(page.height, 100u) << name;
+                EXPECT_TRUE(imagecheck::JpegDecodesWhole(folder / name)) << name << " decoded by libjpeg";
+            }
+        }
         EXPECT_EQ(launches->read().back().args,
                   (std::vector<std::string>{"/f", folder.string(), "/m",
                                             "Complete Receiving\nClick to open the save location", "/w", "0"}));
@@ -343,7 +376,8 @@ TEST_F(ScanJobBus, ScanStartsByTheFirstByteAndThePanel)
         unsigned char d0;
         bool lcd;
         bool registration;
-    } cases[] = {{0x16, true, true}, {0x0C, true, false}, {0x02, false, false}};
+        const char* chosen; // the format chosen on the panel
+    } cases[] = {{0x16, true, true, "FORMAT_PDF"}, {0x0C, true, false, "FORMAT_JPEG"}, {0x02, false, false, ""}};
     const ULONG task = NetworkTask();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "D0 " << int(c.d0) << (c.lcd ? " LCD" : " NoneLCD"));
@@ -356,9 +390,9 @@ TEST_F(ScanJobBus, ScanStartsByTheFirstByteAndThePanel)
         Configure(address.ip(), Profile("First", first, c.lcd ? "FORMAT_PDF" : "FORMAT_JPEG") + Profile("Second", second),
                   c.lcd);
         const int asked = panel->selectionRequests();
-        panel->choose(2, {{"FileFormat", "FORMAT_JPEG"}});
+        panel->choose(2, {{"FileFormat", c.lcd ? c.chosen : "FORMAT_JPEG"}});
         Fire(task, {c.d0});
-        ExpectPages(c.lcd ? second : first, c.lcd ? "Second" : "First");
+        ExpectPages(c.lcd ? second : first, c.lcd ? "Second" : "First", std::string(c.chosen) == "FORMAT_PDF");
         ExpectEnded();
         EXPECT_EQ(panel->selectionRequests() - asked, c.lcd ? 1 : 0);
         EXPECT_EQ(Intervals(), c.lcd ? std::vector<std::string>{"3000"} : std::vector<std::string>{});
