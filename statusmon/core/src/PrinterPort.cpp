@@ -123,14 +123,17 @@ bool PrinterPort::spoolerPrinter(Spooler::Printer& printer)
     return m_snapshotPrinter->first;
 }
 
-// The queue's jobs, read once per snapshot.
+// The queue's jobs, read once per snapshot (not at all when the queue read holds none).
 bool PrinterPort::spoolerJobs(std::vector<Spooler::Job>& jobs)
 {
     if (!m_bSpoolerSnapshot)
         return Spooler::EnumJobs(m_szPrinterName, jobs);
     if (!m_snapshotJobs) {
+        // A queue the snapshot found without unfinished jobs has none to list.
         std::vector<Spooler::Job> read;
-        const bool ok = Spooler::EnumJobs(m_szPrinterName, read);
+        const bool none = m_snapshotPrinter && m_snapshotPrinter->first &&
+                          m_snapshotPrinter->second.jobsKnown && m_snapshotPrinter->second.jobs == 0;
+        const bool ok = none || Spooler::EnumJobs(m_szPrinterName, read);
         m_snapshotJobs.emplace(ok, std::move(read));
     }
     jobs = m_snapshotJobs->second;

@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -163,19 +164,51 @@ bool Spooler::EnumPorts(std::vector<Port>& ports, const std::wstring& server)
     return true;
 }
 
-// The named queue alone, asked of the scheduler by name (the list of every queue costs a poll of
-// many printers too much).
+// The named queue alone: one Get-Printer-Attributes of the few attributes read (the list of every
+// queue, or a destination with all its options, costs a poll of many printers too much).
 bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
 {
     if (name.empty())
         return false;
     const Scheduler scheduler({});
-    cups_dest_t* dest = cupsGetNamedDest(scheduler.http(), plat::toUtf8(name).c_str(), nullptr);
-    const bool found = dest && plat::fromUtf8(dest->name) == name;
-    if (found)
-        printer = printerOf(*dest);
-    cupsFreeDests(dest ? 1 : 0, dest);
-    return found;
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", plat::toUtf8(name).c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-name", "device-uri", "printer-make-and-model",
+                                         "printer-state", "queued-job-count"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(scheduler.http(), request, "/");
+    const char* found = nullptr;
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
+            found = ippGetString(a, 0, nullptr);
+    }
+    const bool ok = found && plat::fromUtf8(found) == name;
+    if (ok) {
+        Printer p;
+        p.name = name;
+        auto text = [&](const char* attribute) {
+            ipp_attribute_t* a = ippFindAttribute(response, attribute, IPP_TAG_ZERO);
+            const char* value = a ? ippGetString(a, 0, nullptr) : nullptr;
+            return plat::fromUtf8(value ? value : "");
+        };
+        p.deviceUri = text("device-uri");
+        p.driverName = text("printer-make-and-model");
+        if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+            state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+            p.attributes |= Spooler::kAttributeWorkOffline;
+            p.status |= Spooler::kPrinterPaused;
+        }
+        if (ipp_attribute_t* count = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER)) {
+            p.jobs = static_cast<DWORD>(std::max(ippGetInteger(count, 0), 0));
+            p.jobsKnown = true;
+        }
+        printer = p;
+    }
+    ippDelete(response);
+    return ok;
 }
 
 // Get-Jobs of the queue's unfinished jobs with their states and reasons.

@@ -1,6 +1,7 @@
 // The port base: job conditions over scripted job tables, the job history, and the spooler's
 // queue status and job count against a private cupsd.
 #include "statusmon/PrinterPort.h"
+#include "statusmon/Spooler.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -158,6 +159,18 @@ TEST(PrinterPortSpooler, QueueStatusAndJobCountFromCups)
     EXPECT_EQ(port.GetSpoolerJobCount(), 0);
     EXPECT_EQ(port.CheckNoJob(), 1);
     EXPECT_EQ(port.GetSpoolerStatus(), 0);
+    // The queue alone answers its URI and its count of unfinished jobs, which spares a poll the
+    // list of jobs when it is 0.
+    Spooler::Printer queue;
+    ASSERT_TRUE(Spooler::GetPrinter(L"q", queue));
+    EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.1");
+    EXPECT_TRUE(queue.jobsKnown);
+    EXPECT_EQ(queue.jobs, 0u);
+    {
+        const SpoolerSnapshotScope poll(&port);
+        EXPECT_EQ(port.GetSpoolerStatus(), 0);
+        EXPECT_EQ(port.CheckNoJob(), 1);
+    }
 
     // A held job pends.
     cups_option_t* hold = nullptr;
@@ -168,6 +181,13 @@ TEST(PrinterPortSpooler, QueueStatusAndJobCountFromCups)
     EXPECT_EQ(port.GetSpoolerStatus(), PrinterPort::SPOOLER_JOB_PENDING);
     EXPECT_EQ(port.GetSpoolerJobCount(), 1);
     EXPECT_EQ(port.CheckNoJob(), 0);
+    ASSERT_TRUE(Spooler::GetPrinter(L"q", queue));
+    EXPECT_EQ(queue.jobs, 1u);
+    {
+        const SpoolerSnapshotScope poll(&port);
+        EXPECT_EQ(port.GetSpoolerStatus(), PrinterPort::SPOOLER_JOB_PENDING);
+        EXPECT_EQ(port.GetSpoolerJobCount(), 1) << "a queue with a job lists its jobs";
+    }
     cupsCancelJob("q", held);
 
     // A job still being sent spools.

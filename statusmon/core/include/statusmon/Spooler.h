@@ -42,6 +42,7 @@ public:
         DWORD attributes = 0;
         DWORD status = 0;
         DWORD jobs = 0;
+        bool jobsKnown = false; // `jobs` is the scheduler's count of the queue's unfinished jobs
     };
     struct Port {
         std::wstring name;
@@ -66,8 +67,8 @@ public:
     static bool EnumPrinters(std::vector<Printer>& printers, const std::wstring& server = {});
     // Every port of the queues, once each; false when the scheduler cannot be asked.
     static bool EnumPorts(std::vector<Port>& ports, const std::wstring& server = {});
-    // One queue by name (without its port name); false when it is not there or the scheduler cannot
-    // be asked.
+    // One queue by name (without its port name), with its count of unfinished jobs; false when it is
+    // not there or the scheduler cannot be asked.
     static bool GetPrinter(const std::wstring& name, Printer& printer);
     // The queue's unfinished jobs; false when the scheduler cannot be asked.
     static bool EnumJobs(const std::wstring& printer, std::vector<Job>& jobs);
