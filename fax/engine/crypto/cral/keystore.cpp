@@ -30,8 +30,11 @@ namespace {
 constexpr std::size_t kDescriptorSize = 164;
 constexpr std::size_t kBufferSize = KEYRECORD_MAX_SERIALIZED;
 
-// The process-wide pool whose first 16 bytes are the store key.
+// The process-wide pool whose first 16 bytes are the store key, and the stores alive: the pool is
+// refilled only while none is, so a second store (the built-in checks make their own) leaves the
+// protected records of the first readable.
 std::uint8_t g_pool[1024];
+int g_stores = 0;
 
 // Sets each round-key word of the schedule to 0xCC.
 void wipeSchedule(zantor::AesKeySchedule* ks)
@@ -75,7 +78,9 @@ bool setBlob(KeyBlob& b, const std::uint8_t* data, std::size_t size)
         std::uint8_t* fresh = static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
         if (!fresh)
             return false;
+        const std::uint32_t attributes = b.attributes;
         freeBlob(b);
+        b.attributes = attributes;
         b.buffer = fresh;
         b.capacity = std::uint32_t(size);
     }
@@ -200,13 +205,14 @@ KeyStore* keystore_create()
     s->keyState = KEYSTORE_FIRST_KEY_STATE;
     s->work = static_cast<std::uint8_t*>(std::calloc(1, kBufferSize));
     s->second = static_cast<std::uint8_t*>(std::calloc(1, kBufferSize));
-    if (!s->work || !s->second || zantor::crypto_random_bytes(g_pool, sizeof(g_pool)) != 0) {
+    if (!s->work || !s->second || (g_stores == 0 && zantor::crypto_random_bytes(g_pool, sizeof(g_pool)) != 0)) {
         std::free(s->work);
         std::free(s->second);
         delete s;
         return nullptr;
     }
     wipeSchedule(&s->schedule);
+    ++g_stores;
     return s;
 }
 
@@ -223,6 +229,7 @@ void keystore_destroy(KeyStore** store)
     std::free(s->second);
     delete s;
     *store = nullptr;
+    --g_stores;
 }
 
 int keystore_add(std::uint32_t flags, void* record, KeyStore* s, std::uint32_t* keyId)

@@ -412,3 +412,354 @@ TEST_F(Layer, SecretKeysImportedAndWrappedUnderRsa)
     EXPECT_EQ(C_UnwrapKey(s, 0, pub.data(), CRAL_RSA_BLOB_SIZE, &imported), CRAL_OK);
     EXPECT_EQ(C_UnwrapKey(s, 0, pub.data(), 240, &imported), CRAL_KEY_SIZE_INVALID);
 }
+
+namespace {
+
+struct CallCase {
+    const char* name;
+    std::uint32_t (*call)(std::uint32_t session);
+};
+
+std::uint8_t g_buffer[512];
+std::uint32_t g_length;
+
+// Each call with good arguments on a session; the key ids are the fixture's.
+std::uint32_t g_aesKey;
+
+const CallCase kCalls[] = {
+    {"C_EncryptInit", [](std::uint32_t s) { return C_EncryptInit(s, g_aesKey); }},
+    {"C_Encrypt", [](std::uint32_t s) { g_length = 512; return C_Encrypt(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_EncryptUpdate", [](std::uint32_t s) { g_length = 512; return C_EncryptUpdate(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_EncryptFinal", [](std::uint32_t s) { g_length = 512; return C_EncryptFinal(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_DecryptInit", [](std::uint32_t s) { return C_DecryptInit(s, g_aesKey); }},
+    {"C_Decrypt", [](std::uint32_t s) { g_length = 512; return C_Decrypt(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_DecryptUpdate", [](std::uint32_t s) { g_length = 512; return C_DecryptUpdate(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_DecryptFinal", [](std::uint32_t s) { g_length = 512; return C_DecryptFinal(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_DigestInit", [](std::uint32_t s) { return C_DigestInit(s); }},
+    {"C_Digest", [](std::uint32_t s) { g_length = 512; return C_Digest(s, g_buffer, 32, g_buffer, &g_length); }},
+    {"C_DigestUpdate", [](std::uint32_t s) { return C_DigestUpdate(s, g_buffer, 32); }},
+    {"C_DigestFinal", [](std::uint32_t s) { g_length = 512; return C_DigestFinal(s, g_buffer, &g_length); }},
+    {"C_SignInit", [](std::uint32_t s) { return C_SignInit(s, g_aesKey); }},
+    {"C_SignUpdate", [](std::uint32_t s) { return C_SignUpdate(s, g_buffer, 32); }},
+    {"C_VerifyInit", [](std::uint32_t s) { return C_VerifyInit(s, g_aesKey); }},
+    {"C_VerifyUpdate", [](std::uint32_t s) { return C_VerifyUpdate(s, g_buffer, 32); }},
+};
+
+// Brings a fresh session to a state through calls that succeed.
+void reach(std::uint32_t s, int state)
+{
+    const std::pair<int, std::vector<int>> paths[] = {
+        {0, {}}, {1, {8}}, {2, {0}}, {3, {4}}, {4, {12}}, {5, {14}}, {6, {8, 10}}, {7, {0, 2}}, {8, {4, 6}},
+        {9, {12, 13}}, {10, {14, 15}}, {11, {8, 9}}, {12, {0, 1}}, {13, {4, 5}}};
+    for (const auto& [target, steps] : paths)
+        if (target == state)
+            for (int step : steps)
+                ASSERT_EQ(kCalls[step].call(s), CRAL_OK) << kCalls[step].name << " reaching state " << state;
+}
+
+} // namespace
+
+// Every operation call from every state a session reaches: the code the call answers (its state rule)
+// and the state the session is in afterwards.
+TEST_F(Layer, EveryCallFromEveryState)
+{
+    // AES-128 CBC without padding: 32 bytes are two whole blocks
+    const std::uint32_t keySession = open();
+    g_aesKey = importSecret(keySession, Bytes(16, 0x42));
+    // the answer of each call (rows) from states 0 .. 13 (columns); 0 for success
+    const std::uint32_t A = CRAL_OPERATION_ACTIVE, N = CRAL_OPERATION_NOT_INITIALIZED;
+    const std::uint32_t table[16][14] = {
+        //      0  1  2  3  4  5  6  7  8  9 10 11 12 13
+        /* EI */ {0, A, A, A, A, A, A, A, A, A, A, 0, 0, 0},
+        /* E  */ {N, N, 0, N, N, N, N, N, N, N, N, N, N, N},
+        /* EU */ {N, N, 0, N, N, N, N, 0, N, N, N, N, N, N},
+        /* EF */ {N, N, N, N, N, N, N, 0, N, N, N, N, N, N},
+        /* DI */ {0, A, A, A, A, A, A, A, A, A, A, 0, 0, 0},
+        /* D  */ {N, N, N, 0, N, N, N, N, N, N, N, N, N, N},
+        /* DU */ {N, N, N, 0, N, N, N, N, 0, N, N, N, N, N},
+        /* DF */ {N, N, N, N, N, N, N, N, 0, N, N, N, N, N},
+        /* GI */ {0, A, A, A, A, A, A, A, A, A, A, 0, 0, 0},
+        /* G  */ {N, 0, N, N, N, N, N, N, N, N, N, N, N, N},
+        /* GU */ {N, 0, N, N, N, N, 0, N, N, N, N, N, N, N},
+        /* GF */ {N, N, N, N, N, N, 0, N, N, N, N, N, N, N},
+        /* SI */ {0, A, A, A, A, A, A, A, A, A, A, 0, 0, 0},
+        /* SU */ {N, N, N, N, 0, N, N, N, N, 0, N, N, N, N},
+        /* VI */ {0, A, A, A, A, A, A, A, A, A, A, 0, 0, 0},
+        /* VU */ {N, N, N, N, N, 0, N, N, N, N, 0, N, N, N},
+    };
+    // the state after a success
+    const int after[16] = {2, 12, 7, 12, 3, 13, 8, 13, 1, 11, 6, 11, 4, 9, 5, 10};
+    for (int c = 0; c < 16; ++c)
+        for (int state = 0; state < 14; ++state) {
+            const std::uint32_t s = open();
+            reach(s, state);
+            EXPECT_EQ(kCalls[c].call(s), table[c][state]) << kCalls[c].name << " from state " << state;
+            // a refused call leaves the operation as it was: the way on from there still works
+            if (table[c][state] == CRAL_OK && (after[c] == 2 || after[c] == 7)) {
+                g_length = 512;
+                EXPECT_EQ(C_EncryptUpdate(s, g_buffer, 32, g_buffer, &g_length), CRAL_OK) << kCalls[c].name;
+            }
+            C_CloseSession(s);
+        }
+    // argument errors in each call's check order
+    const std::uint32_t s = open();
+    std::uint32_t n = 0;
+    EXPECT_EQ(C_Encrypt(s, g_buffer, 32, g_buffer, nullptr), N) << "the state is checked before the arguments";
+    EXPECT_EQ(C_EncryptUpdate(s, nullptr, 32, g_buffer, &n), CRAL_INVALID_PARAMETER) << "arguments first";
+    EXPECT_EQ(C_EncryptUpdate(99, nullptr, 32, g_buffer, &n), CRAL_INVALID_PARAMETER);
+    EXPECT_EQ(C_Encrypt(99, g_buffer, 32, g_buffer, &n), CRAL_SESSION_HANDLE_INVALID);
+    ASSERT_EQ(C_DecryptInit(s, g_aesKey), CRAL_OK);
+    n = 512;
+    EXPECT_EQ(C_Decrypt(s, g_buffer, 15, g_buffer, &n), CRAL_INVALID_PARAMETER);
+    EXPECT_EQ(C_Decrypt(s, g_buffer, 32, g_buffer, &n), N) << "a failed one-shot call ends the operation";
+    EXPECT_EQ(C_DigestFinal(s, nullptr, &n), CRAL_INVALID_PARAMETER);
+    EXPECT_EQ(C_SignUpdate(s, nullptr, 0), CRAL_INVALID_PARAMETER);
+    EXPECT_EQ(C_Verify(s, g_buffer, 32, nullptr, 0), CRAL_INVALID_PARAMETER);
+    EXPECT_EQ(C_Finalize(), CRAL_OK);
+    for (const CallCase& c : kCalls)
+        EXPECT_EQ(c.call(s), CRAL_NOT_INITIALIZED) << c.name;
+    ASSERT_EQ(C_Initialize(), CRAL_OK);
+}
+
+TEST_F(Layer, UnknownKeysKeepTheState)
+{
+    const std::uint32_t s = open();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(C_EncryptInit(s, 12345), CRAL_KMM_INVALID);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Key ID or Algorithm Invaild \n");
+    std::uint32_t n = 64;
+    EXPECT_EQ(C_Encrypt(s, g_buffer, 32, g_buffer, &n), CRAL_OPERATION_NOT_INITIALIZED) << "still idle";
+    ASSERT_EQ(C_ChangeEncryptType(s, CRAL_ENCRYPT_ASYMMETRIC), CRAL_OK);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(C_EncryptInit(s, 12345), CRAL_KMM_INVALID);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Key ID Invaild \n");
+    // a secret key read under the kind of another algorithm
+    const std::uint32_t aes = importSecret(s, Bytes(16, 1));
+    ASSERT_EQ(C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, CRAL_ALG_DES, CRAL_MODE_CBC, 0, CRAL_KEY_64, 2), CRAL_OK);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(C_EncryptInit(s, aes), CRAL_KMM_INVALID);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Layer, DesTdesAndRc4EncryptLikeLibcrypto)
+{
+    const std::uint32_t s = open();
+    struct Row {
+        std::uint32_t algorithm, code;
+        std::size_t keyBytes;
+        const char* evp;
+        bool block;
+    };
+    const Row rows[] = {{CRAL_ALG_DES, CRAL_KEY_64, 8, "DES-CBC", true},
+                        {CRAL_ALG_TDES, CRAL_KEY_192, 24, "DES-EDE3-CBC", true},
+                        {CRAL_ALG_RC4, CRAL_KEY_128, 16, "RC4", false}};
+    oracle::Source src(55);
+    for (const Row& r : rows) {
+        ASSERT_EQ(C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, r.algorithm, CRAL_MODE_CBC, CRAL_PAD_PKCS7, r.code, 2), CRAL_OK);
+        const Bytes key = src.bytes(r.keyBytes), plain = src.bytes(77);
+        const std::uint32_t k = importSecret(s, key);
+        const Bytes iv(CRAL_FIXED_IV, CRAL_FIXED_IV + 8);
+        const Bytes expected = oracle::evpCrypt(oracle::evpCipher(r.evp), key, r.block ? iv : Bytes{}, plain, true, true);
+        const Bytes ours = encrypt(s, k, plain);
+        EXPECT_EQ(oracle::hex(ours), oracle::hex(expected)) << r.evp;
+        EXPECT_EQ(decrypt(s, k, ours), plain) << r.evp;
+    }
+}
+
+TEST_F(Layer, AriaTextReadsNoByteBeyondTheCallersInput)
+{
+    const std::uint32_t s = open();
+    ASSERT_EQ(C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, CRAL_ALG_ARIA, CRAL_MODE_ECB, 0, CRAL_KEY_128, CRAL_ENGINE_ARIA), CRAL_OK);
+    const std::uint32_t k = importSecret(s, Bytes(16, 9));
+    // a text of 20 bytes in an allocation of exactly 20: encrypted with its terminating zero in 2 blocks
+    std::unique_ptr<std::uint8_t[]> text(new std::uint8_t[20]);
+    std::memset(text.get(), 'a', 20);
+    Bytes out(64);
+    std::uint32_t n = 64;
+    ASSERT_EQ(C_EncryptInit(s, k), CRAL_OK);
+    ASSERT_EQ(C_Encrypt(s, text.get(), 20, out.data(), &n), CRAL_OK);
+    EXPECT_EQ(n, 32u);
+    out.resize(n);
+    Bytes back(64);
+    std::uint32_t m = 64;
+    ASSERT_EQ(C_DecryptInit(s, k), CRAL_OK);
+    ASSERT_EQ(C_Decrypt(s, out.data(), 32, back.data(), &m), CRAL_OK);
+    EXPECT_EQ(m, 20u) << "the text up to its terminating zero";
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 20), Bytes(20, 'a'));
+}
+
+namespace {
+
+// libcrypto's key from a public-key blob of ours: RSA (n, e) or an EC point.
+EVP_PKEY* evpFromBlob(const Bytes& blob, bool rsa)
+{
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    BIGNUM *n = nullptr, *e = nullptr;
+    Bytes point{0x04};
+    if (rsa) {
+        n = BN_bin2bn(blob.data() + 1044, int(u32be(blob, 1040)), nullptr);
+        e = BN_bin2bn(blob.data() + 528, int(u32be(blob, 524)), nullptr);
+        OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, n);
+        OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, e);
+    } else {
+        point.insert(point.end(), blob.begin() + 92, blob.begin() + 112);
+        point.insert(point.end(), blob.begin() + 168, blob.begin() + 188);
+        OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "secp160r1", 0);
+        OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size());
+    }
+    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, rsa ? "RSA" : "EC", nullptr);
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_fromdata_init(ctx);
+    EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, params);
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(bld);
+    BN_free(n);
+    BN_free(e);
+    return key;
+}
+
+// A blob of libcrypto's public key: RSA (e, n) or an EC point.
+Bytes blobFromEvp(EVP_PKEY* key, bool rsa)
+{
+    if (!rsa)
+        return blobOf(key);
+    Bytes blob(CRAL_RSA_BLOB_SIZE, 0);
+    BIGNUM *n = nullptr, *e = nullptr;
+    EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
+    EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e);
+    const int nl = BN_num_bytes(n), el = BN_num_bytes(e);
+    blob[527] = std::uint8_t(el);
+    BN_bn2bin(e, blob.data() + 528);
+    blob[1042] = std::uint8_t(nl >> 8);
+    blob[1043] = std::uint8_t(nl);
+    BN_bn2bin(n, blob.data() + 1044);
+    BN_free(n);
+    BN_free(e);
+    return blob;
+}
+
+// libcrypto's SHA-1 signature of a message (PSS with a 20-byte salt for RSA; r and s as DER for
+// ECDSA), or whether it verifies one.
+Bytes evpSignMessage(EVP_PKEY* key, bool rsa, const Bytes& msg)
+{
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* pctx = nullptr;
+    EVP_DigestSignInit(md, &pctx, EVP_sha1(), nullptr, key);
+    if (rsa) {
+        EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PSS_PADDING);
+        EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx, 20);
+    }
+    std::size_t len = 0;
+    EVP_DigestSign(md, nullptr, &len, msg.data(), msg.size());
+    Bytes sig(len);
+    EVP_DigestSign(md, sig.data(), &len, msg.data(), msg.size());
+    sig.resize(len);
+    EVP_MD_CTX_free(md);
+    return sig;
+}
+
+bool evpVerifyMessage(EVP_PKEY* key, bool rsa, const Bytes& msg, const Bytes& sig)
+{
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* pctx = nullptr;
+    EVP_DigestVerifyInit(md, &pctx, EVP_sha1(), nullptr, key);
+    if (rsa) {
+        EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PSS_PADDING);
+        EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx, 20);
+    }
+    const bool ok = EVP_DigestVerify(md, sig.data(), sig.size(), msg.data(), msg.size()) == 1;
+    EVP_MD_CTX_free(md);
+    ERR_clear_error();
+    return ok;
+}
+
+} // namespace
+
+TEST_F(Layer, RsaPssAndEcdsaSignaturesAgreeWithLibcrypto)
+{
+    oracle::loadProviders();
+    for (bool rsa : {true, false}) {
+        SCOPED_TRACE(rsa ? "RSA" : "ECDSA");
+        const std::uint32_t s = open();
+        if (!rsa)
+            for (std::uint32_t use : {CRAL_USE_ASYMMETRIC, CRAL_USE_SIGN, CRAL_USE_VERIFY})
+                ASSERT_EQ(C_ChangeCryptoMapping(s, use, CRAL_ALG_ECDSA, 0, 0, CRAL_KEY_160, 2), CRAL_OK);
+        std::uint32_t pair = 0;
+        ASSERT_EQ(C_GenerateKeyPair(s, &pair), CRAL_OK);
+        Bytes blob(CRAL_RSA_BLOB_SIZE);
+        std::uint32_t n = CRAL_RSA_BLOB_SIZE;
+        ASSERT_EQ(C_WrapKey(s, 0, pair, blob.data(), &n), CRAL_OK);
+        blob.resize(n);
+        EVP_PKEY* ourPublic = evpFromBlob(blob, rsa);
+        ASSERT_NE(ourPublic, nullptr);
+        const Bytes msg = oracle::Source(56).bytes(300);
+        Bytes sig(512);
+        std::uint32_t sl = 512;
+        ASSERT_EQ(C_SignInit(s, pair), CRAL_OK);
+        ASSERT_EQ(C_Sign(s, msg.data(), 300, sig.data(), &sl), CRAL_OK);
+        sig.resize(sl);
+        EXPECT_TRUE(evpVerifyMessage(ourPublic, rsa, msg, rsa ? sig : oracle::derFromRs(sig))) << "libcrypto verifies ours";
+        ASSERT_EQ(C_VerifyInit(s, pair), CRAL_OK);
+        EXPECT_EQ(C_Verify(s, msg.data(), 300, sig.data(), sl), CRAL_OK);
+        // libcrypto's signature, its public key imported
+        EVP_PKEY* theirs = rsa ? EVP_RSA_gen(1024) : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp160r1");
+        const Bytes theirBlob = blobFromEvp(theirs, rsa);
+        ASSERT_EQ(C_ChangeEncryptType(s, CRAL_ENCRYPT_ASYMMETRIC), CRAL_OK);
+        std::uint32_t imported = 0;
+        ASSERT_EQ(C_UnwrapKey(s, 0, theirBlob.data(), std::uint32_t(theirBlob.size()), &imported), CRAL_OK);
+        Bytes theirSig = evpSignMessage(theirs, rsa, msg);
+        if (!rsa)
+            theirSig = oracle::rsFromDer(theirSig);
+        ASSERT_EQ(C_VerifyInit(s, imported), CRAL_OK);
+        EXPECT_EQ(C_VerifyUpdate(s, msg.data(), 100), CRAL_OK);
+        EXPECT_EQ(C_VerifyUpdate(s, msg.data() + 100, 200), CRAL_OK);
+        EXPECT_EQ(C_VerifyFinal(s, theirSig.data(), std::uint32_t(theirSig.size())), CRAL_OK) << "we verify libcrypto's";
+        theirSig[5] ^= 1;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(C_VerifyInit(s, imported), CRAL_OK);
+        EXPECT_EQ(C_Verify(s, msg.data(), 300, theirSig.data(), std::uint32_t(theirSig.size())), CRAL_FUNCTION_FAILED);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(rsa ? "ZANTOR RSA Verify fail!! check error code[" : "ZANTOR ECDSA Verify fail!! check error code[-3011]"),
+                  std::string::npos)
+            << printed;
+        EVP_PKEY_free(theirs);
+        EVP_PKEY_free(ourPublic);
+        if (!rsa) {
+            ASSERT_EQ(C_ChangeCryptoMapping(s, CRAL_USE_DIGEST, CRAL_ALG_MD5, 0, 0, 0, 2), CRAL_OK);
+            EXPECT_EQ(C_SignInit(s, pair), CRAL_ALGORITHM_INVALID) << "ECDSA with MD5";
+        }
+    }
+}
+
+TEST_F(Layer, GeneratorCallsAndTheirConstruction)
+{
+    Bytes seed(17, 1);
+    EXPECT_EQ(C_SeedRandom(seed.data(), 17), CRAL_FUNCTION_FAILED);
+    EXPECT_EQ(C_SeedRandom(seed.data(), 0), CRAL_INVALID_PARAMETER);
+    EXPECT_EQ(C_GenerateRandom(nullptr, 4), CRAL_INVALID_PARAMETER);
+    // with K and DT fixed, two runs after the same seed give the same bytes, which are the
+    // construction redone with libcrypto's AES
+    const Bytes k = oracle::unhex("2b7e151628aed2a6abf7158809cf4f3c"), dt = oracle::unhex("000102030405060708090a0b0c0d0e0f");
+    const Bytes entry(16, 0);
+    zantor::rbg_fix_for_tests(k.data(), dt.data(), entry.data());
+    const Bytes v = oracle::unhex("00112233445566778899aabbccddeeff");
+    Bytes a(20), b(20);
+    ASSERT_EQ(C_SeedRandom(v.data(), 16), CRAL_OK);
+    ASSERT_EQ(C_GenerateRandom(a.data(), 20), CRAL_OK);
+    ASSERT_EQ(C_SeedRandom(v.data(), 16), CRAL_OK);
+    ASSERT_EQ(C_GenerateRandom(b.data(), 20), CRAL_OK);
+    EXPECT_EQ(a, b);
+    const EVP_CIPHER* aes = oracle::evpCipher("AES-128-ECB");
+    const Bytes i = oracle::evpCrypt(aes, k, {}, dt, true, false);
+    Bytes t(16);
+    for (int n = 0; n < 16; ++n)
+        t[n] = i[n] ^ v[n];
+    const Bytes r = oracle::evpCrypt(aes, k, {}, t, true, false);
+    EXPECT_EQ(Bytes(a.begin(), a.begin() + 16), r) << "the first block's bytes are R";
+    zantor::rbg_fix_for_tests(nullptr, nullptr, nullptr);
+    ASSERT_EQ(C_SeedRandom(v.data(), 16), CRAL_OK);
+    ASSERT_EQ(C_GenerateRandom(b.data(), 20), CRAL_OK);
+    EXPECT_NE(a, b) << "the process's own K and live DT";
+}

@@ -1,6 +1,7 @@
 // libcrypto as the tests' oracle.
 #include "oracle.h"
 
+#include <openssl/ecdsa.h>
 #include <openssl/provider.h>
 
 #include <map>
@@ -90,6 +91,29 @@ Bytes evpDigest(const char* name, const Bytes& in)
     EVP_Digest(in.data(), in.size(), out.data(), &len, md, nullptr);
     EVP_MD_free(md);
     out.resize(len);
+    return out;
+}
+
+Bytes derFromRs(const Bytes& rs)
+{
+    ECDSA_SIG* sig = ECDSA_SIG_new();
+    ECDSA_SIG_set0(sig, BN_bin2bn(rs.data(), 20, nullptr), BN_bin2bn(rs.data() + 20, 20, nullptr));
+    unsigned char* der = nullptr;
+    const int len = i2d_ECDSA_SIG(sig, &der);
+    Bytes out(der, der + len);
+    OPENSSL_free(der);
+    ECDSA_SIG_free(sig);
+    return out;
+}
+
+Bytes rsFromDer(const Bytes& der)
+{
+    const unsigned char* p = der.data();
+    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, long(der.size()));
+    Bytes out(40);
+    BN_bn2binpad(ECDSA_SIG_get0_r(sig), out.data(), 20);
+    BN_bn2binpad(ECDSA_SIG_get0_s(sig), out.data() + 20, 20);
+    ECDSA_SIG_free(sig);
     return out;
 }
 

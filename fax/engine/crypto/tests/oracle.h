@@ -63,4 +63,8 @@ const EVP_CIPHER* evpCipher(const char* name);
 // The digest of `in` under an EVP digest name.
 Bytes evpDigest(const char* name, const Bytes& in);
 
+// An ECDSA or DSA signature r || s (20 bytes each) as DER, and back.
+Bytes derFromRs(const Bytes& rs);
+Bytes rsFromDer(const Bytes& der);
+
 } // namespace oracle

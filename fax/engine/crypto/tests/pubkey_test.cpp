@@ -185,30 +185,6 @@ Bytes ours(zantor::ZantorContainer* c, int (*ZantorContainer::*op)(ZantorContain
     return out;
 }
 
-// r || s (20 bytes each) from a DER signature, and back.
-Bytes rsFromDer(const Bytes& der)
-{
-    const unsigned char* p = der.data();
-    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, long(der.size()));
-    Bytes out = bytesOf(ECDSA_SIG_get0_r(sig), 20);
-    const Bytes s = bytesOf(ECDSA_SIG_get0_s(sig), 20);
-    out.insert(out.end(), s.begin(), s.end());
-    ECDSA_SIG_free(sig);
-    return out;
-}
-
-Bytes derFromRs(const Bytes& rs)
-{
-    ECDSA_SIG* sig = ECDSA_SIG_new();
-    ECDSA_SIG_set0(sig, bn(Bytes(rs.begin(), rs.begin() + 20)), bn(Bytes(rs.begin() + 20, rs.end())));
-    unsigned char* der = nullptr;
-    const int len = i2d_ECDSA_SIG(sig, &der);
-    Bytes out(der, der + len);
-    OPENSSL_free(der);
-    ECDSA_SIG_free(sig);
-    return out;
-}
-
 bool evpVerifyDer(EVP_PKEY* key, const Bytes& digest, const Bytes& der)
 {
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
@@ -393,8 +369,8 @@ TEST(Dsa, DomainKeysAndSignaturesAgreeWithLibcrypto)
         std::uint32_t len = 0;
         ASSERT_EQ(c->sign(c.get(), digest.data(), 20, sig.data(), &len), 0);
         ASSERT_EQ(len, 40u);
-        EXPECT_TRUE(evpVerifyDer(key.get(), digest, derFromRs(sig))) << "libcrypto verifies ours";
-        const Bytes theirs = rsFromDer(evpSignDer(key.get(), digest));
+        EXPECT_TRUE(evpVerifyDer(key.get(), digest, oracle::derFromRs(sig))) << "libcrypto verifies ours";
+        const Bytes theirs = oracle::rsFromDer(evpSignDer(key.get(), digest));
         int result = 1;
         ASSERT_EQ(c->verify(c.get(), digest.data(), 20, theirs.data(), 40, &result), 0);
         EXPECT_EQ(result, 0) << "we verify libcrypto's";
@@ -614,8 +590,8 @@ TEST(Ec, EcdsaVerifiesBothWays)
         std::uint32_t len = 0;
         ASSERT_EQ(c->sign(c.get(), digest.data(), 20, sig.data(), &len), 0);
         ASSERT_EQ(len, 40u);
-        EXPECT_TRUE(evpVerifyDer(key.get(), digest, derFromRs(sig))) << "libcrypto verifies ours";
-        const Bytes theirs = rsFromDer(evpSignDer(key.get(), digest));
+        EXPECT_TRUE(evpVerifyDer(key.get(), digest, oracle::derFromRs(sig))) << "libcrypto verifies ours";
+        const Bytes theirs = oracle::rsFromDer(evpSignDer(key.get(), digest));
         int result = 1;
         EXPECT_EQ(c->verify(c.get(), digest.data(), 20, theirs.data(), 40, &result), 0);
         EXPECT_EQ(result, 0) << "we verify libcrypto's";
