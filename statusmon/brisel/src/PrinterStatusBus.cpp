@@ -10,7 +10,7 @@
 
 #include "platbus/bus.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
+#include "statusmonui/StatusMonitorWindow.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ bool PrinterStatusBus::CallActivate(const QDBusConnection& bus, const QString& n
     return SUCCEEDED(hr);
 }
 
-PrinterStatusBus::PrinterStatusBus(CMainDlg* dialog)
+PrinterStatusBus::PrinterStatusBus(StatusMonitorWindow* dialog)
     : m_dialog(dialog), m_bus(plat::bus::connection(plat::bus::Bus::Session))
 {
 }
@@ -152,7 +152,7 @@ void PrinterStatusBus::Close()
         return;
     }
     QMetaObject::invokeMethod(
-        m_dialog, [this] { m_dialog->OnCloseDialog(); }, Qt::QueuedConnection);
+        this, [this] { m_dialog->OnCloseDialog(); }, Qt::QueuedConnection);
 }
 
 // The suite's removal, from this user only.
@@ -163,11 +163,12 @@ void PrinterStatusBus::StartWexUninstall()
         return;
     }
     QMetaObject::invokeMethod(
-        m_dialog, [this] { m_dialog->OnWexUninstall(); }, Qt::QueuedConnection);
+        this, [this] { m_dialog->OnWexUninstall(); }, Qt::QueuedConnection);
 }
 
 // Sleep and wake-up as the power events of the dialog.
 void PrinterStatusBus::PrepareForSleep(bool start)
 {
-    m_dialog->OnPowerBroadcast(start ? CMainDlg::PBT_APMSUSPEND : CMainDlg::PBT_APMRESUMESUSPEND);
+    m_dialog->OnPowerBroadcast(start ? StatusMonitorWindow::PBT_APMSUSPEND
+                                     : StatusMonitorWindow::PBT_APMRESUMESUSPEND);
 }

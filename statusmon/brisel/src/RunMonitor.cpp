@@ -3,15 +3,13 @@
 
 #include <QApplication>
 
-#include <unistd.h>
-
 #include "brisel/CommandParams.h"
 #include "brisel/PrinterStatusBus.h"
 #include "plat/named.h"
 #include "plat/text.h"
 #include "platbus/bus.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
+#include "statusmonui/StatusMonitorWindow.h"
 #include "statusmonui/TextLines.h"
 
 Monitor::~Monitor() = default;
@@ -23,7 +21,7 @@ int RunMonitor(const std::wstring&, Monitor& monitor)
         Logger::Instance()->WriteUserLog(L"Input parameters error.");
         return -1;
     }
-    CMainDlg::LaunchValues values;
+    StatusMonitorWindow::LaunchValues values;
     values.printerName = g_strPrinterName;
     values.portName = g_strPortName;
     values.modelName = g_strModelName;
@@ -32,16 +30,14 @@ int RunMonitor(const std::wstring&, Monitor& monitor)
     values.byUser = g_strByUser == L"ByUser" ? 1 : 0;
     values.webTS = g_strWebTS == L"WEBTS" ? 1 : 0;
     values.noLiveUpdate = g_strNoLiveUpdate == L"NoLiveUpdate" ? 1 : 0;
-    monitor.dialog = std::make_unique<CMainDlg>();
-    CMainDlg& dlg = *monitor.dialog;
+    monitor.dialog = StatusMonitorWindow::Create();
+    StatusMonitorWindow& dlg = *monitor.dialog;
     if (!g_strOEMName.empty() && !IsBuildWord(g_strOEMName, "VELTOR")) {
         values.oemName = g_strOEMName;
-        dlg.Engine().SetIsOEM(1);
-        dlg.Engine().SetOEMName(g_strOEMName);
+        dlg.SetBuild(1, g_strOEMName);
     } else {
         values.oemName = L"VELTOR";
-        dlg.Engine().SetIsOEM(0);
-        dlg.Engine().SetOEMName(L"VELTOR");
+        dlg.SetBuild(0, L"VELTOR");
     }
     dlg.SetLaunchValues(values);
     Logger::Instance()->WriteUserLog(L"All parameters from driver have been assigned to each variable.");
@@ -66,7 +62,7 @@ int BriselMain(int argc, char** argv)
     ParseCommandParams(given);
     Logger::Instance()->WriteUserLog(L"g_strPortName = %ls g_strByUser = %ls", g_strPortName.c_str(),
                                      g_strByUser.c_str());
-    CMainDlg::InstallCrashFilter();
+    StatusMonitorWindow::InstallCrashFilter();
     plat::NamedMutex mutex;
     if (!g_strPortName.empty() && mutex.create(g_strPortName) == ERROR_SUCCESS) {
         Logger::Instance()->WriteUserLog(L"if hMutex ");

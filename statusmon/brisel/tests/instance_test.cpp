@@ -44,7 +44,7 @@
 #include "qvrtest/qtapp.h"
 #include "qvrtest/statusnotifierwatcher.h"
 #include "qvrtest/xserver.h"
-#include "statusmonui/CMainDlg.h"
+#include "statusmonui/StatusMonitorWindow.h"
 
 namespace {
 
@@ -53,13 +53,13 @@ struct Setting {
     Setting()
     {
         qvrtest::qtApp("brisel_tests");
-        CMainDlg::SetExitHookForTests([this](int code) { exits.push_back(code); });
-        CMainDlg::SetPollingThreadForTests(false);
+        StatusMonitorWindow::SetExitHookForTests([this](int code) { exits.push_back(code); });
+        StatusMonitorWindow::SetPollingThreadForTests(false);
     }
     ~Setting()
     {
-        CMainDlg::SetExitHookForTests({});
-        CMainDlg::SetPollingThreadForTests(true);
+        StatusMonitorWindow::SetExitHookForTests({});
+        StatusMonitorWindow::SetPollingThreadForTests(true);
         DialogHook<QVRMessageBox>::Set({});
         PrinterStatusBus::SetOwnUidForTests(static_cast<std::uint32_t>(::getuid()));
     }
@@ -115,21 +115,22 @@ std::vector<std::string> startFor(const std::string& port, bool byUser)
 
 // A monitor of this process on the port, idle and started by the user.
 struct RunningMonitor {
-    explicit RunningMonitor(const std::wstring& port, int byUser = 1) : bus(&dlg)
+    explicit RunningMonitor(const std::wstring& port, int byUser = 1)
+        : window(StatusMonitorWindow::Create()), dlg(*window), bus(window.get())
     {
-        CMainDlg::LaunchValues v;
+        StatusMonitorWindow::LaunchValues v;
         v.printerName = L"P0";
         v.portName = port;
         v.modelName = L"M";
         v.lang = L"EN";
         v.byUser = byUser;
         dlg.SetLaunchValues(v);
-        dlg.InitializeBmpButton();
-        dlg.InitializeStaticCtrl();
+        dlg.InitializeControls();
         mutex.create(port);
         published = bus.Publish(port);
     }
-    CMainDlg dlg;
+    std::unique_ptr<StatusMonitorWindow> window;
+    StatusMonitorWindow& dlg;
     PrinterStatusBus bus;
     plat::NamedMutex mutex;
     bool published = false;
@@ -145,10 +146,10 @@ TEST(Instances, SamePortEndsTheSecond)
     Setting setting;
     RunningMonitor first(L"USB001");
     ASSERT_TRUE(first.published);
-    EXPECT_FALSE(first.dlg.isVisible());
+    EXPECT_FALSE(first.dlg.IsShown());
     plat::Process second = brisel(startFor("usb001", true));
     EXPECT_EQ(waitServing(second), 0);
-    EXPECT_TRUE(first.dlg.isVisible()) << "activated";
+    EXPECT_TRUE(first.dlg.IsShown()) << "activated";
 }
 
 // A user start for another port while the user's monitor is idle: No keeps it (the start ends),
@@ -175,7 +176,7 @@ TEST(Instances, AnotherPortAsksTheRunningMonitor)
     EXPECT_EQ(boxes[0], QStringLiteral("question"));
     EXPECT_EQ(nested, 3u) << "a second question while the box is open";
     EXPECT_TRUE(setting.exits.empty());
-    EXPECT_TRUE(first.dlg.isVisible());
+    EXPECT_TRUE(first.dlg.IsShown());
 
     plat::Process driver = brisel(startFor("usb003", false));
     EXPECT_EQ(waitServing(driver), 0);
@@ -230,7 +231,7 @@ TEST(Instances, UnansweredQuestionIsBounded)
     Setting setting;
     RunningMonitor first(L"USB014");
     ASSERT_TRUE(first.published);
-    CMainDlg::SetQuestionTimeoutForTests(300);
+    StatusMonitorWindow::SetQuestionTimeoutForTests(300);
     // A box still open after five seconds is closed, so a failure cannot hang the test.
     QTimer guard;
     QObject::connect(&guard, &QTimer::timeout, [] {
@@ -241,7 +242,7 @@ TEST(Instances, UnansweredQuestionIsBounded)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(first.dlg.OnTrayProc(1), 1u) << "kept, as No";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    CMainDlg::SetQuestionTimeoutForTests(CMainDlg::kQuestionTimeoutMs);
+    StatusMonitorWindow::SetQuestionTimeoutForTests(StatusMonitorWindow::kQuestionTimeoutMs);
 
     // The user takes longer than the caller's bound.
     DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) {
@@ -300,7 +301,7 @@ TEST(Instances, AnotherUidIsRefused)
     }
     caller.join();
     EXPECT_EQ(hr, E_ACCESSDENIED);
-    EXPECT_FALSE(first.dlg.isVisible());
+    EXPECT_FALSE(first.dlg.IsShown());
     bus.send(uninstall);
     for (int i = 0; i < 50; ++i) {
         QApplication::processEvents();
@@ -337,7 +338,7 @@ TEST(Instances, PrepareForSleepPausesAndResumes)
     Setting setting;
     RunningMonitor first(L"USB005");
     ASSERT_TRUE(first.published);
-    CMainDlg::SetPollingThreadForTests(true);
+    StatusMonitorWindow::SetPollingThreadForTests(true);
     first.dlg.StartPolling();
     const auto waitFor = [&](bool suspended) {
         for (int i = 0; i < 500 && first.dlg.IsPollingSuspended() != suspended; ++i) {

@@ -1,5 +1,11 @@
 // The main dialog object: its engine, its settings object and its frame.
-#include "statusmonui/CMainDlg.h"
+#include "CMainDlg.h"
+
+// The window of the program is the main dialog.
+std::unique_ptr<StatusMonitorWindow> StatusMonitorWindow::Create()
+{
+    return std::make_unique<CMainDlg>();
+}
 
 // A modeless window in the program's own frame: bitmap 203 and the close button 210.
 CMainDlg::CMainDlg(QWidget* parent)
@@ -35,4 +41,11 @@ QWidget* CMainDlg::Control(int id) const
 {
     const auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second;
+}
+
+// The buttons and the labels.
+void CMainDlg::InitializeControls()
+{
+    InitializeBmpButton();
+    InitializeStaticCtrl();
 }

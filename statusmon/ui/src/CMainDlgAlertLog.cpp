@@ -5,12 +5,12 @@
 #include <regex>
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
+#include "CMainDlg.h"
 #include "UiLog.h"
 #include "plat/com.h"
 #include "plat/library.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/TextLines.h"
 
 namespace {

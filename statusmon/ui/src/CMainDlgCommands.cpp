@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "CMainDlg.h"
 #include "controls/DialogHook.h"
 #include "launch/ProgramLaunch.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 #include "statusmonui/TextLines.h"
 

@@ -2,10 +2,10 @@
 // model record with the way the printer is reached, and the first connection.
 #include <cstdlib>
 
+#include "CMainDlg.h"
 #include "UiLog.h"
 #include "statusmon/Logger.h"
 #include "statusmon/Spooler.h"
-#include "statusmonui/CMainDlg.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The job monitoring thread: a cycle at least once a second that polls the port's job table and
 // status and turns the engine's job flags into captions, balloons, pop-ups, alerts and the end.
+#include "CMainDlg.h"
 #include "UiLog.h"
 #include "plat/clock.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 
 // Cycles until the stop; a suspended thread waits at the cycle's top. The scheduler's job events
 // cut the second's wait short; without them the thread polls once a second.

@@ -3,9 +3,9 @@
 // taskbar.
 #include <QPainter>
 
+#include "CMainDlg.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/DrawingRoutines.h"
 #include "statusmonui/TahomaFont.h"
 #include "statusmonui/TaskbarScreen.h"
@@ -73,7 +73,7 @@ void CMainDlg::InitializeStaticCtrl()
     m_normalFont = TahomaFont(13, QFont::Normal);
     m_modelFont = TahomaFont(13, QFont::Bold);
     m_headerFont = TahomaFont(13, QFont::Bold);
-    auto place = [this](CTransparentLabel* l, int x, int y, int w, int h) {
+    auto place = [](CTransparentLabel* l, int x, int y, int w, int h) {
         l->setGeometry(QRect(client(x, y), QSize(w, h)));
     };
     place(label(1004, kText, 0x804, 0x20806, m_normalFont), 62, 20, 420, 13);

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "CMainDlg.h"
 #include "UiLog.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "statusmon/FetchFolder.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 
 namespace {
 
@@ -70,6 +70,13 @@ void CMainDlg::SetLaunchValues(const LaunchValues& values)
     m_bByUser = values.byUser;
     m_bWebTS = values.webTS;
     m_bNoLiveUpdate = values.noLiveUpdate;
+}
+
+// The engine's build flag and OEM name.
+void CMainDlg::SetBuild(int isOem, const std::wstring& oemName)
+{
+    m_smFactory.SetIsOEM(isOem);
+    m_smFactory.SetOEMName(oemName);
 }
 
 // The start-up sequence; the connection runs here for the driver, on a thread for the user.
@@ -342,13 +349,13 @@ void CMainDlg::ExitProgram(int bLiveUpdate, int bRemoveTray)
 }
 
 // Whether StartPolling starts the thread.
-void CMainDlg::SetPollingThreadForTests(bool start)
+void StatusMonitorWindow::SetPollingThreadForTests(bool start)
 {
     g_pollingThread = start;
 }
 
 // The test's hook of the end.
-void CMainDlg::SetExitHookForTests(ExitHook hook)
+void StatusMonitorWindow::SetExitHookForTests(ExitHook hook)
 {
     exitHook() = std::move(hook);
 }
@@ -392,7 +399,7 @@ bool CMainDlg::WorkerSleep(std::uint64_t ms)
 }
 
 // The report's path in the process's folder, then the handler of the fatal signals.
-void CMainDlg::InstallCrashFilter()
+void StatusMonitorWindow::InstallCrashFilter()
 {
     const std::filesystem::path folder = FetchFolder();
     const std::string path =

@@ -6,10 +6,10 @@
 
 #include <atomic>
 
+#include "CMainDlg.h"
 #include "UiLog.h"
 #include "controls/QVRMessageBox.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/TrayAnimation.h"
 
 namespace {
@@ -123,7 +123,7 @@ void CMainDlg::ShowTrayBalloon(int statusClass, int timeoutSeconds)
 }
 
 // Tests shorten the question's time.
-void CMainDlg::SetQuestionTimeoutForTests(int ms)
+void StatusMonitorWindow::SetQuestionTimeoutForTests(int ms)
 {
     g_questionTimeoutMs = ms;
 }

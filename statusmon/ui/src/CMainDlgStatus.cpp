@@ -1,10 +1,10 @@
 // The main dialog's status presentation: what each status class shows (status icon, tray icon,
 // balloon kind, guide caption), the status line, the connected, disconnected and please-wait
 // states, and the change test of the job-watch thread.
+#include "CMainDlg.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/TextLines.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // every ten hours.
 #include <QPainter>
 
+#include "CMainDlg.h"
 #include "plat/clock.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <tuple>
 
+#include "CMainDlg.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 
 namespace {

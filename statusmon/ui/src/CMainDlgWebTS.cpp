@@ -2,6 +2,7 @@
 // of the web troubleshooting worker and its loop, and the guide button it sets.
 #include <memory>
 
+#include "CMainDlg.h"
 #include "UiLog.h"
 #include "plat/text.h"
 #include "snmp/OctetString.h"
@@ -10,7 +11,6 @@
 #include "snmp/Target.h"
 #include "snmp/VarBind.h"
 #include "statusmon/DeviceManagerBinding.h"
-#include "statusmonui/CMainDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 
 namespace {

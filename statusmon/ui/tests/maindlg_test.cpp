@@ -1,7 +1,7 @@
 // The main dialog's layout and placement under the offscreen platform, with the screen set by the
 // test: beside a bottom, right, left or top taskbar, the height and button row by tray count, the
 // painted band, and a screenshot.
-#include "statusmonui/CMainDlg.h"
+#include "CMainDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The main dialog as the program runs it, against devsim on 127.0.0.N and a private CUPS scheduler:
 // a driver start that follows one job to its end and hands over to live update, a driver start
 // with "WhenPrinting" off, the Close button in both modes, power events, and the connected screenshot.
-#include "statusmonui/CMainDlg.h"
+#include "CMainDlg.h"
 
 #include <gtest/gtest.h>
 #include <netdb.h>

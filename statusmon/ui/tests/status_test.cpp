@@ -1,7 +1,7 @@
 // The status presentation: the class table (status icon, tray icon, balloon kind, guide caption,
 // OSSIN), the status line's one and two lines, the change test, and the waiting states from a
 // worker thread.
-#include "statusmonui/CMainDlg.h"
+#include "CMainDlg.h"
 
 #include <gtest/gtest.h>
 

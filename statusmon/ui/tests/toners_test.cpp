@@ -1,6 +1,6 @@
 // The toner gauges and their labels for colour and mono devices, hidden while printing and offline,
 // and the toner-low reminder over ten hours of a fake clock.
-#include "statusmonui/CMainDlg.h"
+#include "CMainDlg.h"
 
 #include <gtest/gtest.h>
 

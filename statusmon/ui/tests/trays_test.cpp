@@ -1,7 +1,7 @@
 // The paper tray table over the fixture document's tray order (Tray 1 to 4, MP Tray): the records
 // in that order, the rows and their level pictures, the redraw only on a change, and the level
 // picture's table.
-#include "statusmonui/CMainDlg.h"
+#include "CMainDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 
 #include <gtest/gtest.h>

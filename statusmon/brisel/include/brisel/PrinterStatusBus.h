@@ -10,10 +10,9 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-class CMainDlg;
+class StatusMonitorWindow;
 
 class PrinterStatusBus : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -41,7 +40,7 @@ public:
     // Tests stand for another user: calls from this process then count as another uid's.
     static void SetOwnUidForTests(std::uint32_t uid);
 
-    explicit PrinterStatusBus(CMainDlg* dialog);
+    explicit PrinterStatusBus(StatusMonitorWindow* dialog);
     // Takes the port's name and the uninstall signal; false when the name is not had.
     bool Publish(const std::wstring& port);
 
@@ -58,6 +57,6 @@ private:
     // Whether the message being handled comes from this uid.
     bool FromOurUser();
 
-    CMainDlg* m_dialog;
+    StatusMonitorWindow* m_dialog;
     QDBusConnection m_bus;
 };

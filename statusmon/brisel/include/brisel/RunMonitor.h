@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-class CMainDlg;
+class StatusMonitorWindow;
 class PrinterStatusBus;
 
 // The monitor of this process while it runs.
 struct Monitor {
-    std::unique_ptr<CMainDlg> dialog;
+    std::unique_ptr<StatusMonitorWindow> dialog;
     std::unique_ptr<PrinterStatusBus> bus;
     ~Monitor();
 };

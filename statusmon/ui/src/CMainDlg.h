@@ -1,8 +1,8 @@
-// The status monitor's main dialog: a 495-pixel panel in the program's own frame beside the
-// taskbar, with the status line, model and address lines, toner box, paper table and buttons. Its
-// aspects are sibling files: the object (CMainDlg.cpp) and its layout, painting and placement
-// (CMainDlgLayout.cpp) and its toner gauges with the toner-low reminder (CMainDlgToners.cpp) and its paper
-// tray table (CMainDlgTrays.cpp), and, for the program, its life and worker threads
+// The status monitor's main dialog (the windows' own: other areas see StatusMonitorWindow): a 495-pixel panel
+// in the program's own frame beside the taskbar, with the status line, model and address lines, toner box,
+// paper table and buttons. Its aspects are sibling files: the object (CMainDlg.cpp) and its layout, painting
+// and placement (CMainDlgLayout.cpp) and its toner gauges with the toner-low reminder (CMainDlgToners.cpp)
+// and its paper tray table (CMainDlgTrays.cpp), and, for the program, its life and worker threads
 // (CMainDlgLifecycle.cpp), tray and window modes (CMainDlgModes.cpp), buttons (CMainDlgCommands.cpp),
 // input data and connection (CMainDlgInput.cpp), job monitoring thread (CMainDlgJobs.cpp) and
 // alert history (CMainDlgAlertLog.cpp).
@@ -35,8 +35,12 @@
 #include "statusmonui/CTransparentLabel.h"
 #include "statusmonui/CTrayNotifyIcon.h"
 #include "statusmonui/GuiJobQueue.h"
+#include "statusmonui/StatusMonitorWindow.h"
 
-class CMainDlg : public QDialog, public CCtrlColor<CMainDlg, 0xFFFFFFFF>, public CFrameDlgT<CMainDlg> {
+class CMainDlg : public QDialog,
+                 public CCtrlColor<CMainDlg, 0xFFFFFFFF>,
+                 public CFrameDlgT<CMainDlg>,
+                 public StatusMonitorWindow {
     Q_OBJECT
 
 public:
@@ -171,53 +175,35 @@ public:
     void SetOEMName(const std::wstring& name) { m_strOEMName = name; }
 
     // --- Program life and worker threads ---
-    // The launch values of the command line.
-    struct LaunchValues {
-        std::wstring printerName;
-        std::wstring portName;
-        std::wstring modelName;
-        std::wstring lang;
-        std::wstring serverName;
-        std::wstring oemName = L"VELTOR";
-        int byUser = 0;
-        int webTS = 0;
-        int noLiveUpdate = 0;
-    };
-    static constexpr int PBT_APMSUSPEND = 4;
-    static constexpr int PBT_APMRESUMESUSPEND = 7;
-    void SetLaunchValues(const LaunchValues& values);
+    void SetLaunchValues(const LaunchValues& values) override;
+    void SetBuild(int isOem, const std::wstring& oemName) override;
     // The start-up: captions, input data, then the connection here (driver) or on a thread (user).
-    void OnInitDialog();
+    void OnInitDialog() override;
     // The job monitoring thread; 1 when it started.
-    int StartPolling();
+    int StartPolling() override;
     // The connection thread of a user start; 1 when it started.
     int StartConnectionThread();
     // The job thread pauses at its cycle's top, and goes on.
     void SuspendPolling();
     void ResumePolling();
-    bool IsPollingSuspended() const { return m_bSuspended; }
+    bool IsPollingSuspended() const override { return m_bSuspended; }
     // The power event; true.
-    bool OnPowerBroadcast(int event);
+    bool OnPowerBroadcast(int event) override;
     // The suite is being removed: interfaces released, the program ends without live update.
-    void OnWexUninstall();
+    void OnWexUninstall() override;
     // The window's end: the job thread stopped, the document deleted, the icon removed, the end.
     void OnDestoryed();
     // The common end: live update when asked (and allowed), the icon removed when asked, the
     // received document and the troubleshooting answer deleted, the workers stopped, exit code 0.
     void ExitProgram(int bLiveUpdate, int bRemoveTray);
-    // Tests see the end (and its code) in place of the process ending.
-    using ExitHook = std::function<void(int)>;
-    static void SetExitHookForTests(ExitHook hook);
-    // Tests run the job cycles themselves: StartPolling then starts no thread.
-    static void SetPollingThreadForTests(bool start);
     bool HasExited() const { return m_bExited; }
     // Stops the workers and joins them within the bound; false when one did not end in time.
-    bool StopWorkers(int boundMs = 5000);
+    bool StopWorkers(int boundMs = 5000) override;
+    bool IsShown() const override { return isVisible(); }
+    void InitializeControls() override;
     // A worker's sleep on the platform clock, cut short by the stop; false when stopped.
     bool WorkerSleep(std::uint64_t ms);
     bool IsStopping() const { return m_bStop; }
-    // The crash filter: a fatal signal writes "BriselCrashDump.dmp" in the process's folder.
-    static void InstallCrashFilter();
 
     // --- Tray and window modes ---
     void SetUIDialogActive();
@@ -225,19 +211,13 @@ public:
     void SwitchUIModeToDialog();
     // The tray icon with its balloon of the class (time-out in seconds) and the menu texts.
     void ShowTrayBalloon(int statusClass, int timeoutSeconds);
-    // A start for another printer asks: 1 (it ends, this window comes forward), 2 (it runs, this one
-    // closes), 3 (a question is open). An unanswered question is answered No when its time is up.
-    unsigned OnTrayProc(unsigned wParam);
-    // Whether OnTrayProc of the start asks the user a question (else its answer is known at once).
-    bool TrayProcAsksTheUser(unsigned wParam) const;
-    bool IsQuestionOpen() const { return m_bQuestionOpen; }
-    // How long the question waits for the user; a new start waits a little longer for its answer.
-    static constexpr int kQuestionTimeoutMs = 50000;
-    static void SetQuestionTimeoutForTests(int ms);
+    unsigned OnTrayProc(unsigned wParam) override;
+    bool TrayProcAsksTheUser(unsigned wParam) const override;
+    bool IsQuestionOpen() const override { return m_bQuestionOpen; }
     void OnTrayNotify(unsigned wParam, unsigned lParam);
     void OnShowFromTray();
     void OnExitFromTray();
-    void OnCloseDialog();
+    void OnCloseDialog() override;
     int GetByUser() const { return m_bByUser; }
     int GetClosedByUser() const { return m_bClosedByUser; }
     int GetTrayIconShown() const { return m_bTrayIconShown; }
@@ -245,7 +225,7 @@ public:
     int GetBalloonTimedOut() const { return m_bBalloonTimedOut; }
     bool IsNoActivate() const;
     // What the program does when a window of this monitor is asked to come forward or to close.
-    void Activate();
+    void Activate() override;
     CTrayNotifyIcon& TrayNotifyIcon() { return m_trayIcon ? *m_trayIcon : m_ownTrayIcon; }
 
     // --- Dialog commands ---
