@@ -1,15 +1,22 @@
 // 200 KB fax pages through the fax session's sendDocument to the simulated device's fax unit on
 // port 9100, next to a plain blocking send() copy of the same page header and bytes to the same unit
 // on a connection of its own. The queries and job set-up between jobs of 100 pages are not timed
-// (their two-second reply pauses run on a fake clock). Goal: sendDocument within 1.2x of the copy.
-// Measured (release, a shared 15-core machine at load 17-21, eight interleaved repetitions):
-// 0.98x-1.3x of the copy's time a page, means 1.07x-1.19x; both sides spend about the same CPU a page
-// (70-90 us), the rest is the simulated device's consumer thread, shared by both.
+// (their two-second reply pauses run on a fake clock). Goals: plain sendDocument within 1.2x of the
+// copy; encrypted sendDocument within 1.2x of the copy plus the same 1023-byte blocks through the
+// crypto calls alone.
+// Measured (release, a shared 15-core machine at load 30-40, six interleaved repetitions): plain
+// 0.7x-1.02x of the copy's time a page; encrypted 1.66x-1.85x of the copy plus the crypto calls
+// alone (4.3-5.0 ms against 2.6-2.7 ms a page). The session's own thread spends 2.9-3.1 ms a page
+// there, 1.9-2.0 ms of it in the crypto calls; the rest of the gap is the simulated device's
+// consumer, which takes the 392 writes of a page one at a time, decrypts and records each block.
 #include "bench_home.h"
 
 #include "device/SDevice.h"
 #include "device/STCPDeviceInfo.h"
+#include "crypto/SCrALSession.h"
 #include "fax/SFaxSession.h"
+
+#include "cral/cral.h"
 
 #include "devsim/device.h"
 #include "qvrtest/fakeclock.h"
@@ -21,6 +28,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -35,24 +43,37 @@ namespace {
 constexpr std::size_t kPage = 200 * 1024;
 constexpr std::uint16_t kPagesPerJob = 100;
 
-// The simulated device with a plain fax unit on the first free 127.0.0.N from 240 down.
+// A simulated device with a fax unit on the first free 127.0.0.N from 240 down.
+std::unique_ptr<devsim::Device> startDevice(std::uint8_t caps)
+{
+    qvrbench::useTemporaryHome();
+    devsim::Description desc = devsim::parseDescription("<device model=\"QVR F100\"><fax/></device>", ".");
+    desc.fax.caps = caps;
+    desc.fax.iv.assign(reinterpret_cast<const char*>(CRAL_FIXED_IV), 32);
+    for (int n = 240; n >= 200; --n) {
+        devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
+        o.httpPort = 0;
+        auto d = std::make_unique<devsim::Device>(desc, o);
+        try {
+            d->start();
+            return d;
+        } catch (const std::exception&) {
+        }
+    }
+    throw std::runtime_error("no free loopback address for the simulated device");
+}
+
+// The device with a plain fax unit.
 devsim::Device& device()
 {
-    static std::unique_ptr<devsim::Device> dev = [] {
-        qvrbench::useTemporaryHome();
-        for (int n = 240; n >= 200; --n) {
-            devsim::Options o = devsim::Options::at("127.0.0." + std::to_string(n));
-            o.httpPort = 0;
-            auto d = std::make_unique<devsim::Device>(
-                devsim::parseDescription("<device model=\"QVR F100\"><fax caps=\"0x00\"/></device>", "."), o);
-            try {
-                d->start();
-                return d;
-            } catch (const std::exception&) {
-            }
-        }
-        throw std::runtime_error("no free loopback address for the simulated device");
-    }();
+    static std::unique_ptr<devsim::Device> dev = startDevice(0x00);
+    return *dev;
+}
+
+// The device whose fax unit asks for encrypted pages.
+devsim::Device& encryptingDevice()
+{
+    static std::unique_ptr<devsim::Device> dev = startDevice(0x02);
     return *dev;
 }
 
@@ -82,9 +103,8 @@ void drain(devsim::Device& d, std::size_t pages)
     d.records().clear();
 }
 
-void BM_SendDocument(benchmark::State& state)
+void sendDocument(benchmark::State& state, devsim::Device& d)
 {
-    devsim::Device& d = device();
     qvrtest::ScopedFakeClock clock;
     Common::Net::STCPDeviceInfo info(std::wstring(d.ip().begin(), d.ip().end()).c_str(), d.rawPort());
     Common::SDevice dev;
@@ -117,6 +137,46 @@ void BM_SendDocument(benchmark::State& state)
     }
     session.endJob();
     drain(d, sent);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
+}
+
+void BM_SendDocument(benchmark::State& state)
+{
+    sendDocument(state, device());
+}
+
+void BM_SendDocumentEncrypted(benchmark::State& state)
+{
+    sendDocument(state, encryptingDevice());
+}
+
+// The page's 1023-byte blocks through the crypto calls the session makes, under a key agreed
+// between two key pairs of one session.
+void BM_EncryptBlocksAlone(benchmark::State& state)
+{
+    SCrALSession s;
+    SCrALKey a, b, peer, shared;
+    std::uint8_t blob[240];
+    std::uint32_t length = sizeof blob;
+    if (s.open() != SCrALRes::SUCCESS || s.generateKeyPair(a) != SCrALRes::SUCCESS ||
+        s.generateKeyPair(b) != SCrALRes::SUCCESS || b.wrap(blob, length) != SCrALRes::SUCCESS ||
+        s.unwrapKey(blob, length, peer) != SCrALRes::SUCCESS || s.deriveKey(a, peer, 1, shared) != SCrALRes::SUCCESS) {
+        state.SkipWithError("no shared key");
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
+    std::uint8_t out[1024];
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < kPage; at += 1023) {
+            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(1023, kPage - at));
+            std::uint32_t produced = sizeof out;
+            if (shared.symmetricEncrypt(bytes + at, n, out, produced) != SCrALRes::SUCCESS) {
+                state.SkipWithError("encryption failed");
+                return;
+            }
+        }
+        benchmark::DoNotOptimize(out);
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
 }
 
@@ -169,5 +229,7 @@ void BM_PlainSocketCopy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SendDocument)->UseRealTime();
+BENCHMARK(BM_SendDocumentEncrypted)->UseRealTime();
+BENCHMARK(BM_EncryptBlocksAlone)->UseRealTime();
 BENCHMARK(BM_PlainSocketCopy)->UseRealTime();
 BENCHMARK_MAIN();

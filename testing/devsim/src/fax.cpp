@@ -126,11 +126,11 @@ std::string keyBlob(const std::string& x, const std::string& y)
     return blob;
 }
 
-// One AES-256-CBC decryption with PKCS #7 padding under the fixed value's first 16 bytes.
-bool decrypt(const std::string& key, const std::string& iv, std::string_view in, std::string& out)
+// One AES-256-CBC decryption with PKCS #7 padding under the fixed value's first 16 bytes, in a
+// context kept by the caller.
+bool decrypt(EVP_CIPHER_CTX* c, const std::string& key, const std::string& iv, std::string_view in, std::string& out)
 {
-    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-    out.assign(in.size() + 16, '\0');
+    out.resize(in.size() + 16);
     int n1 = 0, n2 = 0;
     bool ok = c &&
               EVP_DecryptInit_ex(c, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
@@ -138,7 +138,6 @@ bool decrypt(const std::string& key, const std::string& iv, std::string_view in,
               EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(out.data()), &n1,
                                 reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size())) == 1 &&
               EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(c);
     out.resize(ok ? static_cast<std::size_t>(n1 + n2) : 0);
     return ok;
 }
@@ -357,7 +356,7 @@ private:
         if (!encrypted || announced == 0)
             return std::string(taken);
         std::string plain;
-        if (haveKey_ && taken.size() == announced && decrypt(key_, s_->script.iv.substr(0, 16), taken, plain))
+        if (haveKey_ && taken.size() == announced && decrypt(ctx_.get(), key_, s_->script.iv, taken, plain))
             return plain;
         decrypted = false;
         s_->records.faults.push_back("an account field cannot be decrypted");
@@ -484,10 +483,9 @@ private:
         consumed = 16 + length;
         FaxPageRecord& p = s_->records.pages[page_];
         p.blockLengths.push_back(length);
-        std::string plain;
-        if (!haveKey_ || !decrypt(key_, s_->script.iv.substr(0, 16), in.substr(16, length), plain))
+        if (!haveKey_ || !decrypt(ctx_.get(), key_, s_->script.iv, in.substr(16, length), plain_))
             s_->records.faults.push_back("a page block cannot be decrypted");
-        p.data += plain;
+        p.data += plain_;
         remaining_ -= 16 + length;
         maybeReset(p);
         if (remaining_ == 0)
@@ -503,6 +501,8 @@ private:
     std::uint32_t width_ = 0, height_ = 0;
     bool haveKey_ = false;
     std::string key_;
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx_{EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
+    std::string plain_; // one block's plain bytes
     Control control_;
 };
 

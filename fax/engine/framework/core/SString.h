@@ -147,7 +147,11 @@ public:
             clear();
             return true;
         }
-        if (capacity_ == count + 1) {
+        if (count >= SIZE_MAX / sizeof(CharT) - 1) {
+            clear();
+            return false;
+        }
+        if (capacity_ != 0 && capacity_ == count + 1) {
             Traits::move(text_, p, count);
             text_[count] = 0;
             return true;

@@ -98,11 +98,28 @@ SNetRes SSocket::sendData(const void* data, std::uint32_t length, std::uint32_t 
     sent = 0;
     if (!isOpen())
         return MISUSE;
-    SNetRes r = canSend(timeoutMs);
-    if (r != SUCCESS)
-        return r;
-    // One send that takes what it can within the time-out: a blocking socket's send bounded by its
-    // send time-out, a non-blocking one's at once.
+    // What the socket takes at once; when it is full, the wait until it can take more, then a send
+    // bounded by the socket's send time-out.
+    const char* bytes = static_cast<const char*>(data);
+    ssize_t n;
+    do
+        n = ::send(fd_, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        int e = errno;
+        log().print(L"[ERROR] NET SSocket::sendData: send error: %d", e);
+        return netResFromErrno(e);
+    }
+    std::uint32_t taken = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    if (taken == length) {
+        sent = taken;
+        return SUCCESS;
+    }
+    if (taken == 0) {
+        SNetRes r = canSend(timeoutMs);
+        if (r != SUCCESS)
+            return r;
+    }
     if (timeoutMs != sendTimeoutMs_) {
         timeval tv{static_cast<time_t>(timeoutMs / 1000), static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
         if (timeoutMs == 0)
@@ -110,18 +127,20 @@ SNetRes SSocket::sendData(const void* data, std::uint32_t length, std::uint32_t 
         if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0)
             sendTimeoutMs_ = timeoutMs;
     }
-    ssize_t n;
     do
-        n = ::send(fd_, data, length, MSG_NOSIGNAL);
+        n = ::send(fd_, bytes + taken, length - taken, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         int e = errno;
+        sent = taken;
+        if (taken)
+            return SUCCESS;
         if (e == EAGAIN || e == EWOULDBLOCK)
             return TIMEOUT;
         log().print(L"[ERROR] NET SSocket::sendData: send error: %d", e);
         return netResFromErrno(e);
     }
-    sent = static_cast<std::uint32_t>(n);
+    sent = taken + static_cast<std::uint32_t>(n);
     return SUCCESS;
 }
 

@@ -6,6 +6,8 @@
 #include "fax/FaxNumber.h"
 #include "fax/SFaxSession.h"
 
+#include "cral/cral.h"
+
 #include "devsim/device.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -480,13 +483,110 @@ TEST_F(FaxSessionTest, PageOneHundredAndOne)
     EXPECT_EQ(settle([](const devsim::FaxRecords& x) { return x.pages.size() >= 100 && x.pages.back().complete; }).pages.size(), 100u);
 }
 
-TEST_F(FaxSessionTest, EncryptionWithoutTheKeyLayerIsRefused)
+TEST_F(FaxSessionTest, EncryptedAccountFields)
 {
-    start(0x02);
-    ASSERT_EQ(session_.checkConnection(job(1)), SUCCESS);
-    std::string page = bytes(10, 5);
-    EXPECT_EQ(session_.sendDocument(10, bytesOf(page)), SECURITY_ERROR);
-    EXPECT_TRUE(records().headers.empty());
+    struct Case {
+        std::uint8_t caps;
+        std::size_t user, password;
+        FaxSdkStatus want;
+    } cases[] = {
+        {0x19, 20, 8, SUCCESS},  // the long block, both fields encrypted
+        {0x19, 129, 32, SUCCESS},
+        {0x19, 6, 0, SUCCESS},   // an empty password stays empty
+        {0x09, 31, 31, SUCCESS}, // the short block: 31 bytes encrypt to 32, the field's size
+        {0x09, 32, 4, INVALID_PARAMETERS},
+        {0x09, 4, 32, INVALID_PARAMETERS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.caps) + "/" + std::to_string(c.user) + "/" + std::to_string(c.password));
+        sim_.reset();
+        device_.close();
+        start(c.caps, [](devsim::FaxScript& f) { f.iv.assign(reinterpret_cast<const char*>(CRAL_FIXED_IV), 32); });
+        SFaxJobInfo j = job(1);
+        std::wstring user, password;
+        for (std::size_t i = 0; i < c.user; ++i)
+            user.push_back(static_cast<wchar_t>(L'a' + i % 26));
+        for (std::size_t i = 0; i < c.password; ++i)
+            password.push_back(static_cast<wchar_t>(L'A' + i % 26));
+        j.userId.assign(user.c_str());
+        j.password.assign(password.c_str());
+        ASSERT_EQ(session_.checkConnection(j), SUCCESS);
+        std::string page = bytes(10, 8);
+        EXPECT_EQ(session_.sendDocument(10, bytesOf(page)), c.want);
+        auto r = records();
+        EXPECT_EQ(r.queries.size() > 3 ? r.queries[3] : 0, 4) << "the key exchange";
+        if (c.want != SUCCESS) {
+            EXPECT_TRUE(r.accounts.empty()) << "refused before the account traffic";
+        } else {
+            ASSERT_EQ(r.accounts.size(), 1u);
+            EXPECT_TRUE(r.accounts[0].decrypted);
+            EXPECT_EQ(r.accounts[0].userId, std::string(user.begin(), user.end()));
+            EXPECT_EQ(r.accounts[0].password, std::string(password.begin(), password.end()));
+            EXPECT_EQ(r.accounts[0].userIdLength, (c.user / 16 + 1) * 16);
+            EXPECT_EQ(r.accounts[0].passwordLength, c.password ? (c.password / 16 + 1) * 16 : 0u);
+            EXPECT_TRUE(r.faults.empty());
+        }
+        session_.reset();
+    }
+}
+
+TEST_F(FaxSessionTest, RefusedAndOffCurveDeviceKeys)
+{
+    start(0x02, [](devsim::FaxScript& f) {
+        f.keyResults = {1, 0};
+        f.offCurveKey = true;
+    });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_EQ(session_.checkConnection(job(1)), SUCCESS);
+        std::string page = bytes(10, 9);
+        EXPECT_EQ(session_.sendDocument(10, bytesOf(page)), SECURITY_ERROR);
+        EXPECT_EQ(session_.get()->state(), 0u);
+        EXPECT_EQ(session_.endJob(), SUCCESS);
+    }
+    auto r = records();
+    EXPECT_TRUE(r.headers.empty()) << "no image header";
+    EXPECT_EQ(std::count(r.queries.begin(), r.queries.end(), 4), 2);
+}
+
+TEST_F(FaxSessionTest, EncryptedPagesArriveWhole)
+{
+    start(0x02, [](devsim::FaxScript& f) { f.iv.assign(reinterpret_cast<const char*>(CRAL_FIXED_IV), 32); });
+    std::vector<std::size_t> sizes = {1023, 1024, 2046, 15, 16, 1};
+    std::mt19937 r(11);
+    for (int i = 0; i < 3; ++i)
+        sizes.push_back(1 + r() % 200000);
+    sizes.push_back(200000);
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        pages.push_back(bytes(sizes[i], static_cast<unsigned>(100 + i)));
+    for (int job_ = 0; job_ < 2; ++job_) {
+        ASSERT_EQ(session_.checkConnection(job(static_cast<std::uint16_t>(pages.size()))), SUCCESS);
+        for (const auto& p : pages)
+            ASSERT_EQ(session_.sendDocument(static_cast<std::uint32_t>(p.size()), bytesOf(p)), SUCCESS);
+        ASSERT_EQ(session_.endJob(), SUCCESS);
+    }
+    auto rec = settle([](const devsim::FaxRecords& x) { return x.jobEnds == 2; });
+    ASSERT_EQ(rec.pages.size(), 2 * pages.size());
+    auto whole = [](std::size_t s) {
+        return s / 1023 * 1040 + (s % 1023 ? (s % 1023 / 16 + 1) * 16 + 16 : 0);
+    };
+    EXPECT_EQ(whole(1023), 1040u);
+    EXPECT_EQ(whole(1024), 1072u);
+    EXPECT_EQ(whole(2046), 2080u);
+    for (std::size_t i = 0; i < rec.pages.size(); ++i) {
+        const std::string& sent = pages[i % pages.size()];
+        EXPECT_TRUE(rec.pages[i].encrypted);
+        EXPECT_EQ(rec.pages[i].announced, whole(sent.size()));
+        EXPECT_TRUE(rec.pages[i].data == sent) << "page " << i + 1;
+    }
+    EXPECT_EQ(rec.pages[0].blockLengths, (std::vector<std::uint32_t>{1024}));
+    EXPECT_EQ(rec.pages[1].blockLengths, (std::vector<std::uint32_t>{1024, 16}));
+    EXPECT_EQ(rec.pages[2].blockLengths, (std::vector<std::uint32_t>{1024, 1024}));
+    EXPECT_EQ(rec.pages[3].blockLengths, (std::vector<std::uint32_t>{16}));
+    EXPECT_EQ(rec.pages[4].blockLengths, (std::vector<std::uint32_t>{32}));
+    EXPECT_EQ(std::count(rec.queries.begin(), rec.queries.end(), 4), 2) << "a new key for every job";
+    EXPECT_TRUE(rec.faults.empty());
 }
 
 TEST_F(FaxSessionTest, LargeWriteThroughTheDevice)
