@@ -1,8 +1,10 @@
-// The crypto library's AES-256-CBC (container 1048), SHA-1 and ECDH on secp160r1 next to libcrypto's
-// EVP in one run. libcrypto's AES-NI and SHA extension paths are masked (OPENSSL_ia32cap, set before
+// The crypto library's AES-256-CBC (container 1048), SHA-1 and ECDH on secp160r1, and its session
+// layer's fax block encryption and key exchange, next to libcrypto's EVP in one run (the key exchange
+// beside EVP's key generation with derive, BM_EcdhSecp160r1OpenSsl). libcrypto's AES-NI and SHA extension paths are masked (OPENSSL_ia32cap, set before
 // it starts: the program runs itself again with the mask), so both sides run software code.
 #include "bench_data.h"
 
+#include "cral/cral.h"
 #include "zantor/container.h"
 #include "zantor/ec_curves.h"
 
@@ -10,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -137,6 +140,82 @@ void BM_EcdhSecp160r1OpenSsl(benchmark::State& state)
     }
 }
 
+// The crypto layer, initialised once, with a session under the fax session's mappings.
+std::uint32_t faxSession()
+{
+    static std::uint32_t session = [] {
+        C_Initialize();
+        std::uint32_t s = 0;
+        C_OpenSession(&s);
+        return s;
+    }();
+    return session;
+}
+
+// A 1023-byte fax block as the fax session encrypts it: encrypt type, AES mapping, init, encrypt.
+void BM_FaxBlockCral(benchmark::State& state)
+{
+    const std::uint32_t s = faxSession();
+    std::uint32_t key = 0;
+    C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, CRAL_ALG_AES, CRAL_MODE_CBC, CRAL_PAD_PKCS7, CRAL_KEY_256, CRAL_ENGINE_ZANTOR);
+    C_ChangeEncryptType(s, CRAL_ENCRYPT_SYMMETRIC);
+    C_UnwrapKey(s, 0, kKey, 32, &key);
+    const auto& data = input();
+    unsigned char out[1024];
+    for (auto _ : state) {
+        std::uint32_t n = sizeof(out);
+        C_ChangeEncryptType(s, CRAL_ENCRYPT_SYMMETRIC);
+        C_ChangeCryptoMapping(s, CRAL_USE_SYMMETRIC, CRAL_ALG_AES, CRAL_MODE_CBC, CRAL_PAD_PKCS7, CRAL_KEY_256, CRAL_ENGINE_ZANTOR);
+        C_EncryptInit(s, key);
+        C_Encrypt(s, data.data(), 1023, out, &n);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    C_DeleteKey(s, key);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1023);
+}
+
+void BM_FaxBlockOpenSsl(benchmark::State& state)
+{
+    const auto& data = input();
+    unsigned char out[1024];
+    for (auto _ : state) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int a = 0, b = 0;
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, CRAL_FIXED_IV);
+        EVP_EncryptUpdate(ctx, out, &a, data.data(), 1023);
+        EVP_EncryptFinal_ex(ctx, out + a, &b);
+        EVP_CIPHER_CTX_free(ctx);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1023);
+}
+
+// The key exchange of one side: the EC pair, its blob, the peer's blob imported and the shared key.
+void BM_KeyExchangeCral(benchmark::State& state)
+{
+    const std::uint32_t s = faxSession();
+    const Peer& other = peer();
+    unsigned char peerBlob[240] = {};
+    peerBlob[91] = 20;
+    peerBlob[167] = 20;
+    std::memcpy(peerBlob + 92, other.xy, 20);
+    std::memcpy(peerBlob + 168, other.xy + 20, 20);
+    unsigned char blob[240];
+    for (auto _ : state) {
+        std::uint32_t pair = 0, imported = 0, shared = 0, n = sizeof(blob);
+        C_ChangeCryptoMapping(s, CRAL_USE_ASYMMETRIC, CRAL_ALG_EC, 0, 0, CRAL_KEY_160, CRAL_ENGINE_ZANTOR);
+        C_GenerateKeyPair(s, &pair);
+        C_ChangeEncryptType(s, CRAL_ENCRYPT_ASYMMETRIC);
+        C_WrapKey(s, 0, pair, blob, &n);
+        C_UnwrapKey(s, 0, peerBlob, sizeof(peerBlob), &imported);
+        C_DeriveKeyEx(s, pair, imported, CRAL_KEY_256, &shared);
+        C_DeleteKey(s, shared);
+        C_DeleteKey(s, imported);
+        C_DeleteKey(s, pair);
+        benchmark::DoNotOptimize(blob[0]);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Aes256CbcZantor)->Unit(benchmark::kMillisecond);
@@ -145,6 +224,9 @@ BENCHMARK(BM_Sha1Zantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EcdhSecp160r1Zantor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EcdhSecp160r1OpenSsl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FaxBlockCral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FaxBlockOpenSsl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyExchangeCral)->Unit(benchmark::kMicrosecond);
 
 // Runs again with libcrypto's AES-NI (first word, bit 57) and SHA extension (leaf 7 EBX, bit 29)
 // paths masked, then runs the benchmarks.

@@ -111,13 +111,6 @@ std::uint32_t importPeer(std::uint32_t s, const Bytes& blob)
     return id;
 }
 
-// The bytes of an AES key in the store, read through an ECB encryption of zero blocks.
-Bytes keyBytesByEcb(std::uint32_t s, std::uint32_t key, std::uint32_t code)
-{
-    aesMapping(s, code, CRAL_MODE_ECB, CRAL_PAD_NONE);
-    return encrypt(s, key, Bytes(16, 0));
-}
-
 std::uint32_t u32be(const Bytes& b, std::size_t at)
 {
     return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];

@@ -10,61 +10,55 @@
 namespace zantor {
 
 // Algorithm identifiers.
-enum : std::uint32_t {
-    ZT_ALG_RNG = 1011,
-    ZT_ALG_MD5 = 1021,
-    ZT_ALG_SHA1 = 1022,
-    ZT_ALG_SHA256 = 1023,
-    ZT_ALG_SHA384 = 1024,
-    ZT_ALG_SHA512 = 1025,
-    ZT_ALG_CMAC = 1031,
-    ZT_ALG_HMAC_MD5 = 1032,
-    ZT_ALG_HMAC_SHA1 = 1033,
-    ZT_ALG_HMAC_SHA256 = 1034,
-    ZT_ALG_HMAC_SHA384 = 1035,
-    ZT_ALG_HMAC_SHA512 = 1036,
-    ZT_ALG_AES128 = 1041,
-    ZT_ALG_DES = 1042,
-    ZT_ALG_TDES = 1043,
-    ZT_ALG_RC4 = 1045,
-    ZT_ALG_SNOW2 = 1046,
-    ZT_ALG_AES192 = 1047,
-    ZT_ALG_AES256 = 1048,
-    ZT_ALG_RSA1024 = 1051,
-    ZT_ALG_RSA1024_KEYGEN = 1054,
-    ZT_ALG_RSA2048 = 1055,
-    ZT_ALG_RSA3072 = 1056,
-    ZT_ALG_RSA512 = 1057,
-    ZT_ALG_DSA = 1061,
-    ZT_ALG_ECDSA = 1062,
-    ZT_ALG_ECDH = 1072,
-};
+inline constexpr std::uint32_t ZT_ALG_RNG = 1011;
+inline constexpr std::uint32_t ZT_ALG_MD5 = 1021;
+inline constexpr std::uint32_t ZT_ALG_SHA1 = 1022;
+inline constexpr std::uint32_t ZT_ALG_SHA256 = 1023;
+inline constexpr std::uint32_t ZT_ALG_SHA384 = 1024;
+inline constexpr std::uint32_t ZT_ALG_SHA512 = 1025;
+inline constexpr std::uint32_t ZT_ALG_CMAC = 1031;
+inline constexpr std::uint32_t ZT_ALG_HMAC_MD5 = 1032;
+inline constexpr std::uint32_t ZT_ALG_HMAC_SHA1 = 1033;
+inline constexpr std::uint32_t ZT_ALG_HMAC_SHA256 = 1034;
+inline constexpr std::uint32_t ZT_ALG_HMAC_SHA384 = 1035;
+inline constexpr std::uint32_t ZT_ALG_HMAC_SHA512 = 1036;
+inline constexpr std::uint32_t ZT_ALG_AES128 = 1041;
+inline constexpr std::uint32_t ZT_ALG_DES = 1042;
+inline constexpr std::uint32_t ZT_ALG_TDES = 1043;
+inline constexpr std::uint32_t ZT_ALG_RC4 = 1045;
+inline constexpr std::uint32_t ZT_ALG_SNOW2 = 1046;
+inline constexpr std::uint32_t ZT_ALG_AES192 = 1047;
+inline constexpr std::uint32_t ZT_ALG_AES256 = 1048;
+inline constexpr std::uint32_t ZT_ALG_RSA1024 = 1051;
+inline constexpr std::uint32_t ZT_ALG_RSA1024_KEYGEN = 1054;
+inline constexpr std::uint32_t ZT_ALG_RSA2048 = 1055;
+inline constexpr std::uint32_t ZT_ALG_RSA3072 = 1056;
+inline constexpr std::uint32_t ZT_ALG_RSA512 = 1057;
+inline constexpr std::uint32_t ZT_ALG_DSA = 1061;
+inline constexpr std::uint32_t ZT_ALG_ECDSA = 1062;
+inline constexpr std::uint32_t ZT_ALG_ECDH = 1072;
 
 // Cipher mode identifiers (encryption 1111-1115, decryption 1121-1125).
-enum : std::uint32_t {
-    ZT_MODE_ECB_ENC = 1111,
-    ZT_MODE_CBC_ENC = 1112,
-    ZT_MODE_CFB_ENC = 1113,
-    ZT_MODE_OFB_ENC = 1114,
-    ZT_MODE_CTR_ENC = 1115,
-    ZT_MODE_ECB_DEC = 1121,
-    ZT_MODE_CBC_DEC = 1122,
-    ZT_MODE_CFB_DEC = 1123,
-    ZT_MODE_OFB_DEC = 1124,
-    ZT_MODE_CTR_DEC = 1125,
-};
+inline constexpr std::uint32_t ZT_MODE_ECB_ENC = 1111;
+inline constexpr std::uint32_t ZT_MODE_CBC_ENC = 1112;
+inline constexpr std::uint32_t ZT_MODE_CFB_ENC = 1113;
+inline constexpr std::uint32_t ZT_MODE_OFB_ENC = 1114;
+inline constexpr std::uint32_t ZT_MODE_CTR_ENC = 1115;
+inline constexpr std::uint32_t ZT_MODE_ECB_DEC = 1121;
+inline constexpr std::uint32_t ZT_MODE_CBC_DEC = 1122;
+inline constexpr std::uint32_t ZT_MODE_CFB_DEC = 1123;
+inline constexpr std::uint32_t ZT_MODE_OFB_DEC = 1124;
+inline constexpr std::uint32_t ZT_MODE_CTR_DEC = 1125;
 
 // Padding identifiers of the block ciphers (0 is taken as 1201) and of RSA.
-enum : std::uint32_t {
-    ZT_PAD_PKCS7 = 1201,
-    ZT_PAD_MINUS_ONE = 1202,
-    ZT_PAD_ZERO = 1203,
-    ZT_PAD_NONE = 1204,
-    ZT_PAD_RSA_V15 = 1131,
-    ZT_PAD_RSA_OAEP = 1132,
-    ZT_PAD_RSA_SIGN_V15 = 1133,
-    ZT_PAD_RSA_PSS = 1138,
-};
+inline constexpr std::uint32_t ZT_PAD_PKCS7 = 1201;
+inline constexpr std::uint32_t ZT_PAD_MINUS_ONE = 1202;
+inline constexpr std::uint32_t ZT_PAD_ZERO = 1203;
+inline constexpr std::uint32_t ZT_PAD_NONE = 1204;
+inline constexpr std::uint32_t ZT_PAD_RSA_V15 = 1131;
+inline constexpr std::uint32_t ZT_PAD_RSA_OAEP = 1132;
+inline constexpr std::uint32_t ZT_PAD_RSA_SIGN_V15 = 1133;
+inline constexpr std::uint32_t ZT_PAD_RSA_PSS = 1138;
 
 struct ZantorContainer {
     std::uint32_t algorithm;
