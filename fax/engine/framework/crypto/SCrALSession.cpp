@@ -137,6 +137,11 @@ void SCrALSessionInstance::close()
 {
     if (!isOpen())
         return;
+    // the library keeps keys until they are deleted, whatever becomes of the session
+    for (std::uint32_t key : keys_)
+        if (const std::uint32_t rc = C_DeleteKey(handle_, key))
+            failed(L"SCrALSessionInstance::deleteKey: C_DeleteKey failed: %ts", rc);
+    keys_.clear();
     const std::uint32_t rc = C_CloseSession(handle_);
     handle_ = 0;
     if (rc)
@@ -147,8 +152,25 @@ SCrALRes SCrALSessionInstance::deleteKey(std::uint32_t key)
 {
     if (!isOpen())
         return MISUSE;
+    std::erase(keys_, key);
     if (const std::uint32_t rc = C_DeleteKey(handle_, key))
         return failed(L"SCrALSessionInstance::deleteKey: C_DeleteKey failed: %ts", rc);
+    return SUCCESS;
+}
+
+SCrALRes SCrALSessionInstance::made(std::uint32_t handle, const SCrALMapping& mapping, SSharedPtr<SCrALKeyInstance>& key)
+{
+    try {
+        keys_.push_back(handle);
+    } catch (const std::bad_alloc&) {
+        C_DeleteKey(handle_, handle);
+        return UNKNOWN;
+    }
+    key.reset(new (std::nothrow) SCrALKeyInstance{handle, mapping});
+    if (!key) {
+        deleteKey(handle);
+        return UNKNOWN;
+    }
     return SUCCESS;
 }
 
@@ -192,8 +214,7 @@ SCrALRes SCrALSessionInstance::generateKeyPair(const SCrALMapping& mapping, SSha
     std::uint32_t id = 0;
     if (const std::uint32_t rc = C_GenerateKeyPair(handle_, &id))
         return failed(L"SCrALSessionInstance::generateKeyPair: C_GenerateKeyPair failed: %ts", rc);
-    key.reset(new (std::nothrow) SCrALKeyInstance{id, mapping});
-    return key ? SUCCESS : UNKNOWN;
+    return made(id, mapping, key);
 }
 
 SCrALRes SCrALSessionInstance::wrapKey(const SCrALKeyInstance& key, std::uint8_t* out, std::uint32_t& length)
@@ -227,8 +248,7 @@ SCrALRes SCrALSessionInstance::unwrapKey(const SCrALMapping& mapping, const std:
     std::uint32_t id = 0;
     if (const std::uint32_t rc = C_UnwrapKey(handle_, 0, blob, blobLength, &id))
         return failed(L"SCrALSessionInstance::unwrapKey: C_UnwrapKey failed: %ts", rc);
-    key.reset(new (std::nothrow) SCrALKeyInstance{id, mapping});
-    return key ? SUCCESS : UNKNOWN;
+    return made(id, mapping, key);
 }
 
 SCrALRes SCrALSessionInstance::deriveKey(const SCrALKeyInstance& ownKey, const SCrALKeyInstance& peerKey,
@@ -245,8 +265,7 @@ SCrALRes SCrALSessionInstance::deriveKey(const SCrALKeyInstance& ownKey, const S
     std::uint32_t id = 0;
     if (const std::uint32_t rc = C_DeriveKeyEx(handle_, ownKey.handle, peerKey.handle, keySize, &id))
         return failed(L"SCrALSessionInstance::deriveKey: C_DeriveKeyEx failed: %ts", rc);
-    key.reset(new (std::nothrow) SCrALKeyInstance{id, derivedMapping(keySize)});
-    return key ? SUCCESS : UNKNOWN;
+    return made(id, derivedMapping(keySize), key);
 }
 
 SCrALRes SCrALSessionInstance::symmetricEncrypt(const SCrALKeyInstance& key, const std::uint8_t* input,

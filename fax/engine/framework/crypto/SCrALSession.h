@@ -7,6 +7,7 @@
 #include "core/SSharedPtr.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace VeltorFramework {
 
@@ -47,7 +48,8 @@ struct SCrALKeyInstance {
     SCrALMapping mapping{};
 };
 
-// One session of the library; 0 when not open. Disposing of it closes the session.
+// One session of the library; 0 when not open. Closing it (or disposing of it) first deletes the keys
+// made through it that are still in the library.
 class SCrALSessionInstance : private SNoncopyable {
 public:
     SCrALSessionInstance() = default;
@@ -75,8 +77,11 @@ public:
 private:
     // Sets the encrypt type that a key transfer of the mapping's category needs.
     SCrALRes encryptTypeFor(const SCrALMapping& mapping, const wchar_t* operation);
+    // Keeps a key made through the session, as a new key instance in `key`.
+    SCrALRes made(std::uint32_t handle, const SCrALMapping& mapping, SSharedPtr<SCrALKeyInstance>& key);
 
     std::uint32_t handle_ = 0;
+    std::vector<std::uint32_t> keys_; // made here and not deleted yet
 };
 
 } // namespace CrALSDK::Inner

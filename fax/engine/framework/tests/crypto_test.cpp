@@ -121,10 +121,15 @@ TEST_F(CryptoWrapper, SessionsOpenOnceAndCloseWithTheirLastKey)
                                 (std::uint32_t(blob[2]) << 8) | blob[3];
     ASSERT_EQ(session.generateKeyPair(key), SUCCESS);
     EXPECT_EQ(C_DeleteKey(probe, first), CRAL_KMM_INVALID);
-    // the session stays open while its key lives, and closes with it
+    // closing the session deletes its keys first: the library keeps keys past a session's close
     const std::uint32_t handle = probe - 1; // the wrapper's session was opened just before
+    n = 240;
+    ASSERT_EQ(key.wrap(blob.data(), n), SUCCESS);
+    const std::uint32_t second = (std::uint32_t(blob[0]) << 24) | (std::uint32_t(blob[1]) << 16) |
+                                 (std::uint32_t(blob[2]) << 8) | blob[3];
     session.close();
     EXPECT_EQ(C_ChangeEncryptType(handle, 0), CRAL_SESSION_HANDLE_INVALID) << "close forgets the handle";
+    EXPECT_EQ(C_DeleteKey(probe, second), CRAL_KMM_INVALID) << "the key went before the session";
     EXPECT_FALSE(key.empty());
     key.reset();
     EXPECT_TRUE(key.empty());
