@@ -1,4 +1,4 @@
-// SMFactory::StartJobMonitoring of 100 engines, one per printer (devsim's HTTP and SNMP responder on
+// StatusEngine::StartJobMonitoring of 100 engines, one per printer (devsim's HTTP and SNMP responder on
 // 100 loopback addresses, a queue per printer in a private cupsd), next to the same three gets per
 // printer (identification, status, job table) through SNMPManager::get. Both report the process's
 // CPU time per poll of one printer; the responders run in this process for both.
@@ -15,7 +15,7 @@
 #include "snmp/Target.h"
 #include "snmp/VarBind.h"
 #include "statusmon/ModuleFiles.h"
-#include "statusmon/SMFactory.h"
+#include "statusmon/StatusEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +66,7 @@ struct Lab {
             info.szNation = L"EN";
             info.szPortName = L"IP_" + info.szAddress;
             records.push_back(info);
-            engines.push_back(std::make_unique<SMFactory>());
+            engines.push_back(StatusEngine::Create());
             ok = ok && engines.back()->ConnectPort(info) == 1;
         }
     }
@@ -74,7 +74,7 @@ struct Lab {
     qvrtest::CupsLab cups;
     std::vector<std::unique_ptr<devsim::Device>> devices;
     std::vector<ModelInfo> records;
-    std::vector<std::unique_ptr<SMFactory>> engines;
+    std::vector<std::unique_ptr<StatusEngine>> engines;
     bool ok = false;
 };
 

@@ -5,12 +5,12 @@
 
 #include <cwctype>
 
+#include "SMFactory.h"
 #include "UserLog.h"
 #include "plat/folders.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
-#include "statusmon/SMFactory.h"
 #include "statusmon/Spooler.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The status engine object: its start, its end, its folders and its plain accessors.
-#include "statusmon/SMFactory.h"
+#include "SMFactory.h"
 
 #include "EngineText.h"
 #include "UserLog.h"
@@ -43,6 +43,12 @@ bool optionFolder(const std::wstring& maker, const std::wstring& model, std::wst
 } // namespace
 
 // Everything at its start value; the driver strings empty.
+// The engine of the status monitor.
+std::unique_ptr<StatusEngine> StatusEngine::Create()
+{
+    return std::make_unique<SMFactory>();
+}
+
 SMFactory::SMFactory()
 {
     m_driverStrings.Clear();

@@ -6,10 +6,10 @@
 #include <cwchar>
 
 #include "EngineText.h"
+#include "SMFactory.h"
 #include "UserLog.h"
 #include "common/IniFile.h"
 #include "statusmon/ModuleFiles.h"
-#include "statusmon/SMFactory.h"
 
 using enginetext::cut;
 

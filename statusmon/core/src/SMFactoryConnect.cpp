@@ -2,10 +2,10 @@
 // conditions of each poll, and the power-save check and wake-up before a poll. Each poll reads the
 // printer's queue and its jobs once (the port's spooler snapshot), however often its steps ask.
 #include "EngineText.h"
+#include "SMFactory.h"
 #include "UserLog.h"
 #include "statusmon/IPv4NetworkPrinterPort.h"
 #include "statusmon/IPv6NetworkPrinterPort.h"
-#include "statusmon/SMFactory.h"
 #include "statusmon/USBControlPort.h"
 #include "statusmon/USBPrinterPort.h"
 

@@ -1,9 +1,9 @@
 // Status decoding: the 8-byte device status against the status-monitor document's entries, the
 // class, the toner levels, the entry's flags, and the trays of a USB device.
 #include "EngineText.h"
+#include "SMFactory.h"
 #include "UserLog.h"
 #include "statusmon/CTonerColor.h"
-#include "statusmon/SMFactory.h"
 #include "statusmon/USBPrinterPort.h"
 
 namespace {
@@ -212,7 +212,7 @@ std::wstring SMFactory::GetStatusXmlValue() const
 }
 
 // The toner kind the last document set.
-int SMFactory::GetDeviceKindFromXml()
+int StatusEngine::GetDeviceKindFromXml()
 {
     const int kind = g_TonerColor.GetTonerKind();
     return kind == 1 || kind == 2 ? kind : -1;

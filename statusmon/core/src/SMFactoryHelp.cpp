@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "EngineText.h"
+#include "SMFactory.h"
 #include "UserLog.h"
 #include "plat/process.h"
 #include "plat/registry.h"
@@ -12,7 +13,6 @@
 #include "statusmon/IPv4NetworkPrinterPort.h"
 #include "statusmon/IPv6NetworkPrinterPort.h"
 #include "statusmon/ModuleFiles.h"
-#include "statusmon/SMFactory.h"
 #include "statusmon/USBPrinterPort.h"
 #include "statusmon/smxmlparser.h"
 

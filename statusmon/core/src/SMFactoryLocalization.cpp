@@ -1,8 +1,8 @@
 // The status engine's use of the localization server: creating the build's server, and
 // translating a status text through it from any thread.
 #include "EngineText.h"
+#include "SMFactory.h"
 #include "UserLog.h"
-#include "statusmon/SMFactory.h"
 
 namespace {
 

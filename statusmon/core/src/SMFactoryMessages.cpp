@@ -2,9 +2,9 @@
 // translation file, the localization server, the general-message translation file, or the
 // document's English text), and the lookup by English text of the general-message file's mode.
 #include "EngineText.h"
+#include "SMFactory.h"
 #include "UserLog.h"
 #include "statusmon/ModuleFiles.h"
-#include "statusmon/SMFactory.h"
 
 using enginetext::cut;
 

@@ -1,4 +1,4 @@
-#include "statusmon/SMFactory.h"
+#include "SMFactory.h"
 
 #include <netinet/in.h>
 
@@ -64,7 +64,7 @@ int SMFactory::FindPrinters()
 }
 
 // The port's host name, else its IP address, through the resolver.
-int SMFactory::GetIPAddressFromReg(const std::wstring& portName, std::wstring& address, int& resolved)
+int StatusEngine::GetIPAddressFromReg(const std::wstring& portName, std::wstring& address, int& resolved)
 {
     SMLOG(L"Inside SMFactory::GetIPAddressFromReg()");
     if (portName.empty())
@@ -84,7 +84,7 @@ int SMFactory::GetIPAddressFromReg(const std::wstring& portName, std::wstring& a
     SMLOG(L"[IPV6] bReturn = %d", found.empty() ? 0 : 1);
     if (found.empty())
         return 0;
-    resolved = GetIPAddressFromHostName(found, address);
+    resolved = SMFactory::GetIPAddressFromHostName(found, address);
     return resolved;
 }
 

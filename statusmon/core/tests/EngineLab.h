@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "SMFactory.h"
 #include "StatusPort.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "statusmon/ModuleFiles.h"
-#include "statusmon/SMFactory.h"
 
 namespace enginelab {
 

@@ -1,6 +1,6 @@
 // The status engine object and its status decoding: start values, folders of the installation,
 // classes, toner levels, matching entries, the refresh, and a USB device's trays.
-#include "statusmon/SMFactory.h"
+#include "SMFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Port resolution: port kinds, TCP/IP ports of a private cupsd (numeric hosts, host names, a zone, the
 // community of snmp.conf, a print server on 631), the resolver's choice of IPv4, and the snapshot.
-#include "statusmon/SMFactory.h"
+#include "SMFactory.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>

@@ -25,8 +25,8 @@
 #include "statusmon/CLiveUpdate.h"
 #include "statusmon/CTrayPaper.h"
 #include "statusmon/CWebTroubleshooting.h"
-#include "statusmon/SMFactory.h"
 #include "statusmon/SpoolerWatch.h"
+#include "statusmon/StatusEngine.h"
 #include "statusmon/WSDPrinterPort.h"
 #include "statusmonui/CBmpBtn.h"
 #include "statusmonui/CFrameDlgT.h"
@@ -74,7 +74,7 @@ public:
 
     // A control by its id.
     QWidget* Control(int id) const;
-    SMFactory& Engine() { return m_smFactory; }
+    StatusEngine& Engine() { return m_smFactory; }
     int GetWindowHeight() const { return m_nWindowHeight; }
     int GetTrayCount() const { return m_nTrayCount; }
     void SetTrayCount(int trays) { m_nTrayCount = trays; }
@@ -360,7 +360,9 @@ private:
     // The guide button by the troubleshooting address (and the option), else by the local help.
     void SetGuideButtonByWebTS();
 
-    SMFactory m_smFactory;
+    // The engine, made before everything else the dialog holds.
+    std::unique_ptr<StatusEngine> m_engine = StatusEngine::Create();
+    StatusEngine& m_smFactory = *m_engine;
     CSettingsDlg m_settingDlg;
     std::map<int, QWidget*> m_controls;
     QFont m_normalFont;

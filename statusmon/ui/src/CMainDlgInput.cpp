@@ -93,7 +93,7 @@ int CMainDlg::InitializeInputData()
                                              m_stModelInfo.szAddress, hostName)) {
             m_stModelInfo.byPortKind = 0;
             m_smFactory.SetCommunity(community);
-        } else if (SMFactory::GetIPAddressFromReg(m_strPortName, m_stModelInfo.szAddress, hostName)) {
+        } else if (StatusEngine::GetIPAddressFromReg(m_strPortName, m_stModelInfo.szAddress, hostName)) {
             m_stModelInfo.byPortKind = 0;
         } else {
             logLine(L"Invalid port name.\n");
@@ -167,7 +167,7 @@ int CMainDlg::InitializeConnection()
         m_smFactory.SetIsDisconnected(0);
         m_nStatusClass = m_smFactory.GetStatusClass();
         PlaceStatusLine();
-        SetTonerKind(SMFactory::GetDeviceKindFromXml());
+        SetTonerKind(StatusEngine::GetDeviceKindFromXml());
         if (m_smFactory.GetLowTonerStatus() == 1 && m_nStatusClass == 2)
             if (TonerLowReminder())
                 SwitchUIModeToDialog();

@@ -159,7 +159,7 @@ void CMainDlg::ShowConnectedPortStatus()
     m_gui.Run([this, shown, trays] {
         m_shown = shown;
         m_nStatusClass = m_smFactory.GetStatusClass();
-        m_nTonerKind = SMFactory::GetDeviceKindFromXml();
+        m_nTonerKind = StatusEngine::GetDeviceKindFromXml();
         const int shown = m_nTonerKind == 1 ? 4 : m_nTonerKind == 2 ? 1 : 0;
         for (int i = 0; i < shown; ++i) {
             Control(1008 + i)->show();

@@ -21,6 +21,7 @@
 #include "statusmon/CParser.h"
 #include "statusmon/CStrTableList.h"
 #include "statusmon/Spooler.h"
+#include "statusmon/StatusEngine.h"
 #include "statusmon/StatusMsgManager.h"
 
 class IniFile;
@@ -30,83 +31,11 @@ class IPv4NetworkPrinterPort;
 class IPv6NetworkPrinterPort;
 class NetworkPrinterPort;
 
-// The main dialog's record of the monitored printer, handed to every poll.
-struct ModelInfo {
-    std::wstring szPrinterName;  // 255 characters
-    std::wstring szModelName;    // 255
-    std::uint8_t byPortKind = 0; // 1 USB, 0 network
-    std::wstring szAddress;      // 255: IPv4, IPv6 (maybe with a zone) or a host name
-    std::wstring szNation;       // 2: the language's nation code
-    std::wstring szPortName;     // 255
-};
-
-// One tray row of a USB device: capacity and level as the port keeps them, paper size, name.
-struct SMTrayEntry {
-    std::int32_t nCapacity = 0;
-    std::int32_t nLevel = 0;
-    std::wstring szPaperSize; // 63 characters
-    std::wstring szTrayName;  // 191
-};
-
-// The captions of the language file, in the order they are read.
-enum class SMCaption {
-    Close,
-    UsersGuide,
-    Troubleshooting,
-    OrderSupplies,
-    Option,
-    Black,
-    Cyan,
-    Magenta,
-    Yellow,
-    NotAvailable,
-    Tray,
-    PaperSize,
-    Capacity,
-    PaperLevel,
-    Tray1,
-    Tray2,
-    Tray3,
-    Tray4,
-    Tray5,
-    MPTray,
-    Tray1HCF,
-    Tray2HCF,
-    Tray3HCF,
-    Tray4HCF,
-    Tray5HCF,
-    DisplayPrintingStatus,
-    OK,
-    Cancel,
-    SettingsOption,
-    PrintingJobAlert,
-    WebTroubleshooting,
-    PortNotConnected,
-    CommunicationFailure,
-    PleaseWait,
-    Preparing,
-    Printing,
-    Completed,
-    CanceledByOperator,
-    WindowTitle,
-    PrinterStatus,
-    Exit,
-    EstimatedValue,
-    JobAccountingFailed,
-    StatusNotAvailable,
-    JobPending,
-    OtherPrinterMonitored,
-    ChangeMonitoredPrinter,
-    OssinServiceTag,
-    Count
-};
-
-class SMFactory : public StatusMsgManager {
+class SMFactory : public StatusMsgManager, public StatusEngine {
 public:
     // Address kinds of SelectIPAddress.
     static constexpr int kIPv4 = 2;
     static constexpr int kIPv6 = 23;
-    static constexpr int kTrays = 6;
     // Text capacities, terminator included.
     static constexpr std::size_t kPathLength = 512;
     static constexpr std::size_t kStatusTextLength = 128;
@@ -119,12 +48,9 @@ public:
 
     // --- Port resolution ---
     // 1 for a name handled as a local USB port ("USB" in it, no ":\" and no "LPT").
-    int IsUSBPort(const std::wstring& portName);
+    int IsUSBPort(const std::wstring& portName) override;
     // Takes the spooler's printers and ports; 1 when both lists were read.
     int FindPrinters();
-    // The address of the port's TCP/IP configuration (host name first), resolved; 1 when it
-    // resolved (then `resolved` is 1 too).
-    static int GetIPAddressFromReg(const std::wstring& portName, std::wstring& address, int& resolved);
     // The first IPv4 address of a name, else its first IPv6 address; 1 when one was found.
     static int GetIPAddressFromHostName(const std::wstring& name, std::wstring& address);
     // 2 when the text resolves to an IPv4 address, 23 when only to IPv6, 0 otherwise.
@@ -141,26 +67,27 @@ public:
     // mode with a user guide, else the program's folder.
     void SetCurrentModelDirectory(const std::wstring& modelName);
     // The option file's folder of the panel program's key, whatever the mode.
-    void ReadOptionPath(const std::wstring& modelName);
-    void SetMakerKey(const std::wstring& makerWord);
+    void ReadOptionPath(const std::wstring& modelName) override;
+    void SetMakerKey(const std::wstring& makerWord) override;
     // The access of every machine read: KEY_READ (one registry view).
     static REGSAM GetRegistryAccessMask();
     // Kept when 1 to 127 characters long.
-    void SetStatusText(const std::wstring& text);
+    void SetStatusText(const std::wstring& text) override;
     // Deletes the received status-monitor document.
-    void DeleteReceivedXml();
+    void DeleteReceivedXml() override;
 
     // --- The localization server ---
     // Creates and initialises the build's server; 0 for an unknown OEM name or a failed marshalling.
-    int InitializeStatusMsgManager(int oemFlag, const std::wstring& oemName, const std::wstring& language);
+    int InitializeStatusMsgManager(int oemFlag, const std::wstring& oemName,
+                                   const std::wstring& language) override;
 
     // --- Status decoding ---
     // 1, 2 or 4 by the lowest class bit of byte 0, else 0.
     static std::uint8_t ClassifyStatusBytes(const std::uint8_t (&status)[8]);
     // The port's last status, class and toner levels; a network poll zeroes the four bytes after.
-    void TakePortStatus(const PrinterPort& port, bool network);
+    void TakePortStatus(const PrinterPort& port, bool network) override;
     // Reads the received document and decodes the current status; 1, or 0 (also for a cable-off key).
-    int LoadStatusFromXml();
+    int LoadStatusFromXml() override;
     // Decodes the current status against the document read before; 1 when an entry matched.
     int RefreshStatusLocalizedMessage();
     // Paper sizes and tray names of the 8-byte size answer of part 1 or 2 into the USB port's trays.
@@ -168,19 +95,17 @@ public:
     // The tray queries of a USB poll and the copy of the port's trays.
     void ReadUSBTrays();
     // 1 when status byte 1 is 1 and byte 2 is 5.
-    int IsJobPrinting() const;
+    int IsJobPrinting() const override;
     // The English text of the current status key's entry.
-    std::wstring GetStatusXmlValue() const;
-    // 1 or 2 as the toner colour table has it, else -1.
-    static int GetDeviceKindFromXml();
+    std::wstring GetStatusXmlValue() const override;
 
     // --- Connection and polling ---
     // Chooses and creates the port for the record and runs the first full poll.
-    int ConnectPort(const ModelInfo& info);
+    int ConnectPort(const ModelInfo& info) override;
     // The re-poll with the document fetched again.
-    int RefreshPortStatus(const ModelInfo& info);
+    int RefreshPortStatus(const ModelInfo& info) override;
     // The job-monitoring poll: status and job table only.
-    int StartJobMonitoring(const ModelInfo& info);
+    int StartJobMonitoring(const ModelInfo& info) override;
     // The power-save check: 1 USB (port name) or 0 network (address and community).
     int CheckPwrnapMode(int usb, const std::wstring& portOrAddress, const std::wstring& community = {});
     // Wakes a sleeping USB printer and waits for it; 1 when it woke.
@@ -205,116 +130,132 @@ public:
 
     // --- Captions and language files ---
     // Reads the mode and every caption of the nation; 0 when the language file is missing.
-    int SetLocalizedStringToControl(const std::wstring& nation);
+    int SetLocalizedStringToControl(const std::wstring& nation) override;
     // The nation's translation of the key, or the key itself; empty when the file is missing.
-    std::wstring GetGeneralMessageText(const std::wstring& nation, const std::wstring& key);
+    std::wstring GetGeneralMessageText(const std::wstring& nation, const std::wstring& key) override;
     // The caption of a tray identifier ("Tray 1" ... "Tray 5 (HCF)"); empty for any other.
-    std::wstring GetTrayDisplayName(const std::wstring& trayId) const;
+    std::wstring GetTrayDisplayName(const std::wstring& trayId) const override;
     // The supplies site's name of a language ("english" for an unknown code).
     const std::wstring& GetLanguageName(const std::wstring& nation);
-    const std::wstring& Caption(SMCaption caption) const { return m_captions[static_cast<int>(caption)]; }
+    const std::wstring& Caption(SMCaption caption) const override
+    {
+        return m_captions[static_cast<int>(caption)];
+    }
     // The key a caption is read under (the window title's depends on the build).
     std::wstring CaptionKey(SMCaption caption) const;
 
     // --- Help, web pages and companion programs ---
     int GetUserGuidePath(const std::wstring& makerWord, const std::wstring& modelName);
-    void CheckUserGuideInstalled(const std::wstring& modelName);
-    int CheckPrinterImageExisted();
-    int GetPrinterImageFile(int networkType);
-    void FindHelpRedirect();
-    int GetHelpFilePath();
+    void CheckUserGuideInstalled(const std::wstring& modelName) override;
+    int CheckPrinterImageExisted() override;
+    int GetPrinterImageFile(int networkType) override;
+    void FindHelpRedirect() override;
+    int GetHelpFilePath() override;
     const std::wstring& GetHelpURL();
     void CheckTroubleshootingSupport();
-    int OpenInBrowser();
-    int ShowHelpInHtmlHelp();
+    int OpenInBrowser() override;
+    int ShowHelpInHtmlHelp() override;
     // The default web browser's program for the path; unchanged when none is registered.
     void GetDefaultBrowser(std::wstring& path);
     int WriteRedirectPage(const std::wstring& address);
-    void ShowTonerOrderWebSite(const std::wstring& modelName, const std::wstring& portName);
+    void ShowTonerOrderWebSite(const std::wstring& modelName, const std::wstring& portName) override;
     int GetTonerOrderPath(const std::wstring& makerWord, const std::wstring& modelName);
     // No zones here: nothing changes and the flag is 0.
-    void AddSetupSiteToTrustedZone(int& trustedZoneLow);
-    void ShowWebTroubleshooting(const std::wstring& address);
-    int GetSerialNumber(std::wstring& serial);
-    int IsInsatlledGlintpad(const std::wstring& modelName);
-    void BlockBalloonOnWex(int block);
+    void AddSetupSiteToTrustedZone(int& trustedZoneLow) override;
+    void ShowWebTroubleshooting(const std::wstring& address) override;
+    int GetSerialNumber(std::wstring& serial) override;
+    int IsInsatlledGlintpad(const std::wstring& modelName) override;
+    void BlockBalloonOnWex(int block) override;
     int CheckPDFInstalled();
     static std::wstring RemoveAnchor(const std::wstring& text);
+
+    // The installation flags and the servers' release, the base's.
+    void SetUniversalDriverInstalled(int flag) override
+    {
+        StatusMsgManager::SetUniversalDriverInstalled(flag);
+    }
+    int GetUniversalDriverInstalled() const override
+    {
+        return StatusMsgManager::GetUniversalDriverInstalled();
+    }
+    void SetIsWexInstalled(int flag) override { StatusMsgManager::SetIsWexInstalled(flag); }
+    int GetIsWexInstalled() const override { return StatusMsgManager::GetIsWexInstalled(); }
+    void Release() override { StatusMsgManager::Release(); }
 
     // --- Accessors ---
     const std::wstring& GetModuleDir() const { return m_szModuleDir; }
     const std::wstring& GetModelDir() const { return m_szModelDir; }
     const std::wstring& GetGlintpadModelDir() const { return m_szGlintpadModelDir; }
-    std::uint8_t GetStatusClass() const { return m_byStatusClass; }
-    void SetStatusClass(std::uint8_t c) { m_byStatusClass = c; }
+    std::uint8_t GetStatusClass() const override { return m_byStatusClass; }
+    void SetStatusClass(std::uint8_t c) override { m_byStatusClass = c; }
     // Copies of the texts the polls write under the status-text lock.
-    std::wstring GetStatusText() const;
-    std::wstring GetLocalizedStatus() const;
-    void SetLocalizedStatus(const std::wstring& text);
-    std::wstring GetGeneralTag() const;
-    const std::uint8_t* GetTonerLevels() const { return m_byTonerLevel; }
+    std::wstring GetStatusText() const override;
+    std::wstring GetLocalizedStatus() const override;
+    void SetLocalizedStatus(const std::wstring& text) override;
+    std::wstring GetGeneralTag() const override;
+    const std::uint8_t* GetTonerLevels() const override { return m_byTonerLevel; }
     const std::uint8_t* GetStatusBytes() const { return m_byStatus; }
     const std::uint8_t* GetStatusLookupBytes() const { return m_byStatusLookup; }
     int GetUserGuideInstalled() const { return m_bUserGuideInstalled; }
     void SetUserGuideInstalled(int flag) { m_bUserGuideInstalled = flag; }
-    const std::wstring& GetPrinterImage() const { return m_szPrinterImage; }
+    const std::wstring& GetPrinterImage() const override { return m_szPrinterImage; }
     const std::wstring& GetReceivedXml() const { return m_szReceivedXml; }
-    void SetReceivedXml(const std::wstring& path) { m_szReceivedXml = path; }
+    void SetReceivedXml(const std::wstring& path) override { m_szReceivedXml = path; }
     const std::wstring& GetGMTrsPath() const { return m_szGMTrsPath; }
     const std::wstring& GetDriverTrsPath() const { return m_szDriverTrsPath; }
-    const std::wstring& GetMakerKey() const { return m_szMakerKey; }
+    const std::wstring& GetMakerKey() const override { return m_szMakerKey; }
     int GetHelpRedirect() const { return m_bHelpRedirect; }
     int GetHelpFileFound() const { return m_bHelpFileFound; }
-    const std::wstring& GetUserGuideDir() const { return m_strUserGuideDir; }
-    const std::wstring& GetUserGuideFile() const { return m_strUserGuideFile; }
+    const std::wstring& GetUserGuideDir() const override { return m_strUserGuideDir; }
+    const std::wstring& GetUserGuideFile() const override { return m_strUserGuideFile; }
     const std::wstring& GetRedirectPage() const { return m_strRedirectPage; }
     const std::wstring& GetNation() const { return m_szNation; }
     void SetNation(const std::wstring& nation);
     const std::wstring& GetGMText() const { return m_szGMText; }
-    int GetHasTrayList() const { return m_bHasTrayList; }
-    int GetTrayCount() const { return m_nTrayCount; }
-    int GetIsPreparing() const { return m_bIsPreparing; }
-    int GetIsPrinting() const { return m_bIsPrinting; }
-    int GetIsCompleted() const { return m_bIsCompleted; }
-    int GetIsDisconnected() const { return m_bIsDisconnected; }
-    void SetIsDisconnected(int flag) { m_bIsDisconnected = flag; }
-    int GetIsJobAccountErrorEnd() const { return m_bIsJobAccountErrorEnd; }
-    int GetIsSpoolerPending() const { return m_bIsSpoolerPending; }
-    int GetIsCancel() const { return m_bIsCancel; }
-    void SetIsCancel(int flag) { m_bIsCancel = flag; }
-    int GetIsMultipleJobs() const { return m_bIsMultipleJobs; }
-    int GetIsNoJob() const { return m_bIsNoJob; }
+    int GetHasTrayList() const override { return m_bHasTrayList; }
+    int GetTrayCount() const override { return m_nTrayCount; }
+    int GetIsPreparing() const override { return m_bIsPreparing; }
+    int GetIsPrinting() const override { return m_bIsPrinting; }
+    int GetIsCompleted() const override { return m_bIsCompleted; }
+    int GetIsDisconnected() const override { return m_bIsDisconnected; }
+    void SetIsDisconnected(int flag) override { m_bIsDisconnected = flag; }
+    int GetIsJobAccountErrorEnd() const override { return m_bIsJobAccountErrorEnd; }
+    int GetIsSpoolerPending() const override { return m_bIsSpoolerPending; }
+    int GetIsCancel() const override { return m_bIsCancel; }
+    void SetIsCancel(int flag) override { m_bIsCancel = flag; }
+    int GetIsMultipleJobs() const override { return m_bIsMultipleJobs; }
+    int GetIsNoJob() const override { return m_bIsNoJob; }
     USBPrinterPort* GetUSBPrinterPort() const { return m_pUSBPrinterPort.get(); }
     IPv4NetworkPrinterPort* GetIPv4PrinterPort() const { return m_pIPv4PrinterPort.get(); }
     IPv6NetworkPrinterPort* GetIPv6PrinterPort() const { return m_pIPv6PrinterPort.get(); }
     int GetXmlRead() const { return m_bXmlRead; }
-    int GetLowTonerStatus() const { return m_bLowTonerStatus; }
-    void SetLowTonerStatus(int flag) { m_bLowTonerStatus = flag; }
-    int GetIgnorePrintingStatus() const { return m_bIgnorePrintingStatus; }
-    int GetRefreshed() const { return m_bRefreshed; }
-    const std::wstring& GetStatusCode() const { return m_szStatusCode; }
+    int GetLowTonerStatus() const override { return m_bLowTonerStatus; }
+    void SetLowTonerStatus(int flag) override { m_bLowTonerStatus = flag; }
+    int GetIgnorePrintingStatus() const override { return m_bIgnorePrintingStatus; }
+    int GetRefreshed() const override { return m_bRefreshed; }
+    const std::wstring& GetStatusCode() const override { return m_szStatusCode; }
     const std::wstring& GetGMLookup() const { return m_szGMLookup; }
-    int GetNetworkType() const { return m_nNetworkType; }
-    int GetPwrnapMode() const { return m_bPwrnapMode; }
-    void SetSharedPrinter(int flag, const std::wstring& server);
-    int GetTranslated() const { return m_bTranslated; }
-    void SetTranslated(int flag) { m_bTranslated = flag; }
-    const std::wstring& GetDeviceID() const { return m_szDeviceID; }
+    int GetNetworkType() const override { return m_nNetworkType; }
+    int GetPwrnapMode() const override { return m_bPwrnapMode; }
+    void SetSharedPrinter(int flag, const std::wstring& server) override;
+    int GetTranslated() const override { return m_bTranslated; }
+    void SetTranslated(int flag) override { m_bTranslated = flag; }
+    const std::wstring& GetDeviceID() const override { return m_szDeviceID; }
     int GetNotGMMode() const { return m_bNotGMMode; }
     void SetNotGMMode(int flag) { m_bNotGMMode = flag; }
     const std::wstring& GetTonerOrderPathValue() const { return m_strTonerOrderPath; }
-    const std::wstring& GetCommunity() const { return m_szCommunity; }
-    void SetCommunity(const std::wstring& community);
-    CParser& Parser() { return m_parser; }
-    const CParser& Parser() const { return m_parser; }
-    int GetShowTonerLevel() const { return m_bShowTonerLevel; }
-    void SetShowTonerLevel(int flag) { m_bShowTonerLevel = flag; }
-    int GetIsOEM() const { return m_bIsOEM; }
-    void SetIsOEM(int flag) { m_bIsOEM = flag; }
+    const std::wstring& GetCommunity() const override { return m_szCommunity; }
+    void SetCommunity(const std::wstring& community) override;
+    CParser& Parser() override { return m_parser; }
+    const CParser& Parser() const override { return m_parser; }
+    int GetShowTonerLevel() const override { return m_bShowTonerLevel; }
+    void SetShowTonerLevel(int flag) override { m_bShowTonerLevel = flag; }
+    int GetIsOEM() const override { return m_bIsOEM; }
+    void SetIsOEM(int flag) override { m_bIsOEM = flag; }
     const std::wstring& GetOEMName() const { return m_strOEMName; }
-    void SetOEMName(const std::wstring& name) { m_strOEMName = name; }
-    const std::wstring& GetServiceTag() const { return m_strServiceTag; }
-    const std::array<SMTrayEntry, kTrays>& GetTrays() const { return m_trays; }
+    void SetOEMName(const std::wstring& name) override { m_strOEMName = name; }
+    const std::wstring& GetServiceTag() const override { return m_strServiceTag; }
+    const std::array<SMTrayEntry, kTrays>& GetTrays() const override { return m_trays; }
 
 private:
     // The job conditions of port P after its job table was read (or skipped).
@@ -428,11 +369,6 @@ private:
     long long m_languageFileTime = 0;
 };
 
-// A network configuration of a TCP/IP port: the community, and its IP address (else its host name,
-// with the host-name flag 1). `serverName`, when given, is the print server whose spooler has the
-// port. 1 when an address or host name was obtained.
-int GetNetworkPortInformation(const std::wstring& portName, const std::wstring& serverName,
-                              std::wstring& community, std::wstring& address, int& hostNameFlag);
 // The community of a TCP/IP port; "public" when it has none or the port is none.
 void GetCommunityNameFromPortName(std::wstring& community, const std::wstring& portName);
 // The address without its IPv6 zone index (the part before the first "%").
