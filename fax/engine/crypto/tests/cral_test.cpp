@@ -756,3 +756,50 @@ TEST_F(Layer, GeneratorCallsAndTheirConstruction)
     ASSERT_EQ(C_GenerateRandom(b.data(), 20), CRAL_OK);
     EXPECT_NE(a, b) << "the process's own K and live DT";
 }
+
+TEST_F(Layer, RsaEncryptionAndDigestsThroughTheOperationCalls)
+{
+    oracle::loadProviders();
+    const std::uint32_t s = open();
+    std::uint32_t pair = 0;
+    ASSERT_EQ(C_GenerateKeyPair(s, &pair), CRAL_OK);
+    ASSERT_EQ(C_ChangeEncryptType(s, CRAL_ENCRYPT_ASYMMETRIC), CRAL_OK);
+    const Bytes msg = oracle::Source(57).bytes(60);
+    Bytes ct(128);
+    std::uint32_t n = 128;
+    ASSERT_EQ(C_EncryptInit(s, pair), CRAL_OK);
+    ASSERT_EQ(C_Encrypt(s, msg.data(), 60, ct.data(), &n), CRAL_OK);
+    ct.resize(n);
+    Bytes blob(CRAL_RSA_BLOB_SIZE);
+    std::uint32_t bl = CRAL_RSA_BLOB_SIZE;
+    ASSERT_EQ(C_WrapKey(s, 0, pair, blob.data(), &bl), CRAL_OK);
+    Bytes back(128);
+    std::uint32_t m = 128;
+    ASSERT_EQ(C_DecryptInit(s, pair), CRAL_OK);
+    ASSERT_EQ(C_Decrypt(s, ct.data(), n, back.data(), &m), CRAL_OK);
+    back.resize(m);
+    EXPECT_EQ(back, msg);
+    // a public key alone cannot decrypt
+    std::uint32_t pub = 0;
+    ASSERT_EQ(C_UnwrapKey(s, 0, blob.data(), bl, &pub), CRAL_OK);
+    m = 128;
+    ASSERT_EQ(C_DecryptInit(s, pub), CRAL_OK);
+    EXPECT_EQ(C_Decrypt(s, ct.data(), n, back.data(), &m), CRAL_FUNCTION_FAILED);
+    // digests: SHA-1 by default, MD5 by the digest word, one-shot and in parts
+    for (auto [algorithm, name] : {std::pair{CRAL_ALG_SHA1, "SHA1"}, std::pair{CRAL_ALG_MD5, "MD5"}}) {
+        ASSERT_EQ(C_ChangeCryptoMapping(s, CRAL_USE_DIGEST, algorithm, 0, 0, 0, 2), CRAL_OK);
+        const Bytes expected = oracle::evpDigest(name, msg);
+        Bytes out(20);
+        std::uint32_t len = 20;
+        ASSERT_EQ(C_DigestInit(s), CRAL_OK);
+        ASSERT_EQ(C_Digest(s, msg.data(), 60, out.data(), &len), CRAL_OK);
+        out.resize(len);
+        EXPECT_EQ(out, expected) << name;
+        len = 20;
+        ASSERT_EQ(C_DigestInit(s), CRAL_OK);
+        ASSERT_EQ(C_DigestUpdate(s, msg.data(), 25), CRAL_OK);
+        ASSERT_EQ(C_DigestUpdate(s, msg.data() + 25, 35), CRAL_OK);
+        ASSERT_EQ(C_DigestFinal(s, out.data(), &len), CRAL_OK);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + len), expected) << name;
+    }
+}
