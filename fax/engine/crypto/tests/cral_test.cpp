@@ -444,10 +444,12 @@ void reach(std::uint32_t s, int state)
     const std::pair<int, std::vector<int>> paths[] = {
         {0, {}}, {1, {8}}, {2, {0}}, {3, {4}}, {4, {12}}, {5, {14}}, {6, {8, 10}}, {7, {0, 2}}, {8, {4, 6}},
         {9, {12, 13}}, {10, {14, 15}}, {11, {8, 9}}, {12, {0, 1}}, {13, {4, 5}}};
-    for (const auto& [target, steps] : paths)
-        if (target == state)
+    for (const auto& [target, steps] : paths) {
+        if (target == state) {
             for (int step : steps)
                 ASSERT_EQ(kCalls[step].call(s), CRAL_OK) << kCalls[step].name << " reaching state " << state;
+        }
+    }
 }
 
 } // namespace
@@ -676,9 +678,10 @@ TEST_F(Layer, RsaPssAndEcdsaSignaturesAgreeWithLibcrypto)
     for (bool rsa : {true, false}) {
         SCOPED_TRACE(rsa ? "RSA" : "ECDSA");
         const std::uint32_t s = open();
-        if (!rsa)
+        if (!rsa) {
             for (std::uint32_t use : {CRAL_USE_ASYMMETRIC, CRAL_USE_SIGN, CRAL_USE_VERIFY})
                 ASSERT_EQ(C_ChangeCryptoMapping(s, use, CRAL_ALG_ECDSA, 0, 0, CRAL_KEY_160, 2), CRAL_OK);
+        }
         std::uint32_t pair = 0;
         ASSERT_EQ(C_GenerateKeyPair(s, &pair), CRAL_OK);
         Bytes blob(CRAL_RSA_BLOB_SIZE);

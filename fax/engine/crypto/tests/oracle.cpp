@@ -33,12 +33,17 @@ std::string hex(const std::uint8_t* data, std::size_t length)
 
 void loadProviders()
 {
-    static std::once_flag once;
-    static OSSL_PROVIDER* providers[2];
-    std::call_once(once, [] {
-        providers[0] = OSSL_PROVIDER_load(nullptr, "default");
-        providers[1] = OSSL_PROVIDER_load(nullptr, "legacy");
-    });
+    // loaded once, unloaded at exit
+    struct Providers {
+        OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        ~Providers()
+        {
+            OSSL_PROVIDER_unload(legacy);
+            OSSL_PROVIDER_unload(standard);
+        }
+    };
+    static Providers providers;
 }
 
 const EVP_CIPHER* evpCipher(const char* name)
