@@ -70,21 +70,22 @@ int main(int argc, char** argv)
         plat::trace("CQVRAlertApp::InitInstance: OLE Initialization Failed!");
         return 1;
     }
+    plat::tracef("CQVRAlertApp::InitInstance: CommandLine: %s", CommandLineOf(argc, argv).c_str());
+    const Command command = ParseCommand(argc, argv);
+    // Registering needs no display.
+    if (command == Command::Register || command == Command::Unregister) {
+        const std::filesystem::path program = plat::modulePath(reinterpret_cast<const void*>(&main));
+        const HRESULT hr =
+            command == Command::Register ? Alert::RegisterAlertServer(program) : Alert::UnregisterAlertServer();
+        CoUninitialize();
+        return SUCCEEDED(hr) ? 0 : 1;
+    }
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     // The web views share one graphics context, which the web engine needs before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    plat::tracef("CQVRAlertApp::InitInstance: CommandLine: %s", CommandLineOf(argc, argv).c_str());
-    const Command command = ParseCommand(argc, argv);
-    const std::filesystem::path program = plat::modulePath(reinterpret_cast<const void*>(&main));
-    if (command == Command::Register || command == Command::Unregister) {
-        const HRESULT hr =
-            command == Command::Register ? Alert::RegisterAlertServer(program) : Alert::UnregisterAlertServer();
-        CoUninitialize();
-        return SUCCEEDED(hr) ? 0 : 1;
-    }
 
     Alert::CQVRAlertApp& theApp = Alert::CQVRAlertApp::Instance();
     theApp.SetQuit([&app] { QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection); });

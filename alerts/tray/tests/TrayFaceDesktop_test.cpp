@@ -46,12 +46,8 @@ TEST(TrayFaceOnTheBus, IconTaskRegistersWithItsTooltipIconAndMenu)
 {
     qvrtest::XServer display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    // The face inherits these: the X platform with the theme that uses the bus tray.
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("QT_QPA_PLATFORMTHEME", "generic", 1);
-    ::unsetenv("XDG_CURRENT_DESKTOP");
-    ::unsetenv("DESKTOP_SESSION");
+    // The face inherits it.
+    display.UseForQt();
 
     PennantLab lab;
     ASSERT_TRUE(lab.started()) << lab.bus().error();

@@ -1,5 +1,5 @@
 // The daemon's tray face: the icon, tooltip and menu that Pennant's tasks and registry keys give,
-// a chosen item reaching the alert program, and the balloon at the icon.
+// a chosen item reaching the alert program, and the balloon at the icon with its click.
 #include "PennantLab.h"
 
 #include "plat/registry.h"
@@ -85,4 +85,11 @@ TEST(TrayFace, ShowsTheIconMenuAndBalloonAndHandsOnAChosenItem)
         lines[0].endsWith(QStringLiteral("balloon=Check your printer | Calder Wexley has found some printer "
                                          "problems.Click here to see detailed information")))
         << lines[0].toStdString();
+
+    // Its click: the server's message-tray task of the icon at the class the balloon named.
+    EXPECT_TRUE(faceCall("ClickBalloon", {7}).arguments().value(0).toBool());
+    const std::vector<std::string> clicked = tavtest::WaitForLines(log, 2);
+    ASSERT_EQ(clicked.size(), 2u);
+    EXPECT_NE(clicked[1].find(" value=7 record=16 bytes type 0x70001"), std::string::npos) << clicked[1];
+    EXPECT_FALSE(faceCall("ClickBalloon", {8}).arguments().value(0).toBool());
 }

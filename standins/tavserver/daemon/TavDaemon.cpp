@@ -84,7 +84,7 @@ bool TavDaemon::Start()
     return true;
 }
 
-// RegisterFace and the balloons from any user; the test control from this server's user only.
+// RegisterFace, the balloons and their clicks from any user; the test control from this server's user only.
 bool TavDaemon::extension(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller)
 {
     const QString interface = m.interface();
@@ -97,6 +97,9 @@ bool TavDaemon::extension(const QDBusMessage& m, const QDBusConnection& c, std::
     if (interface == QLatin1String(tavbus::kFaceRegistryInterface) &&
         m.member() == QLatin1String("TrayTasks") && m.signature().isEmpty())
         return c.send(m.createReply(trayTasks(caller)));
+    if (interface == QLatin1String(tavbus::kFaceRegistryInterface) &&
+        m.member() == QLatin1String("BalloonClicked") && m.signature() == QLatin1String("i"))
+        return c.send(m.createReply(static_cast<int>(balloonClicked(caller, m.arguments()[0].toInt()))));
     if (interface == QLatin1String(tavbus::kBalloonInterface))
         return balloon(m, c, caller);
     if (interface != QLatin1String(tavbus::kTestInterface) || !options_.testControl)
@@ -161,6 +164,19 @@ QStringList TavDaemon::trayTasks(std::uint32_t caller) const
                      QLatin1Char(' ') + plat::bus::guidText(action);
     }
     return lines;
+}
+
+// A click on the caller's balloon still up at the icon goes to the class that balloon named.
+HRESULT TavDaemon::balloonClicked(std::uint32_t caller, LONG iconId)
+{
+    for (auto it = balloons_.rbegin(); it != balloons_.rend(); ++it) {
+        if (it->owner != caller || it->iconId != iconId || it->kind == TavBalloonCall::Kind::Prepare)
+            continue;
+        if (it->kind == TavBalloonCall::Kind::Hide)
+            break;
+        return table_->BalloonClicked(caller, iconId, it->clickClass);
+    }
+    return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 }
 
 // A balloon shown or hidden goes on to the faces of its caller, which show it at their icon.

@@ -1,10 +1,11 @@
 // The stand-in device-task server as a program: owns the server's name on the system bus, serves
 // the task manager and task objects through the stub over its task table, keeps the per-user faces
 // that registered and hands each task event to its owner's faces only. Balloon calls are recorded
-// with their caller. With the test control the clock stands still until a test advances it, a
-// test may fire any task's event (with its data bytes) and read the balloon calls. Status tasks'
-// devices and scan tasks' scan-request addresses are read by the poller; each read's bytes (or its
-// silence) come back to the table on the daemon's thread.
+// with their caller; a face tells of a click on its user's balloon, which the server reports as
+// its message-tray task's event. With the test control the clock stands still until a test
+// advances it, a test may fire any task's event (with its data bytes) and read the balloon calls.
+// Status tasks' devices and scan tasks' scan-request addresses are read by the poller; each read's
+// bytes (or its silence) come back to the table on the daemon's thread.
 #pragma once
 
 #include <QDBusConnection>
@@ -38,6 +39,7 @@ public:
 private:
     bool extension(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
     bool balloon(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
+    HRESULT balloonClicked(std::uint32_t caller, LONG iconId);
     bool testControl(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller);
     void deliver(const TavTaskEvent& e);
     QStringList trayTasks(std::uint32_t caller) const;

@@ -134,10 +134,8 @@ bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool 
             tray_->HideBalloon(a[0].toInt());
             return true;
         }
-        const std::optional<GUID> click = plat::bus::parseGuid(a[3].toString());
-        if (click)
-            tray_->ShowBalloon(a[0].toInt(), a[1].toUInt(), a[2].toUInt(), *click, a[4].toString(),
-                               a[5].toString());
+        if (plat::bus::parseGuid(a[3].toString()))
+            tray_->ShowBalloon(a[0].toInt(), a[1].toUInt(), a[2].toUInt(), a[4].toString(), a[5].toString());
         return true;
     }
     const bool state = member == QLatin1String("TrayState") && m.signature().isEmpty();

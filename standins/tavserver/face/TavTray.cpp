@@ -134,7 +134,6 @@ void TavTray::Refresh()
         if (old != icons_.end()) {
             icon.tray = std::move(old->second.tray);
             icon.balloon = old->second.balloon;
-            icon.balloonClass = old->second.balloonClass;
         } else {
             icon.tray = std::make_unique<QSystemTrayIcon>();
         }
@@ -168,8 +167,7 @@ void TavTray::Refresh()
 }
 
 // showMessage at the icon.
-void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const CLSID& clickClass,
-                          const QString& title, const QString& text)
+void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const QString& title, const QString& text)
 {
     auto it = icons_.find(iconId);
     if (it == icons_.end()) {
@@ -181,7 +179,6 @@ void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const CLSID&
     static const QSystemTrayIcon::MessageIcon kinds[] = {QSystemTrayIcon::NoIcon,
                                                          QSystemTrayIcon::Information,
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    it->second.balloonClass = clickClass;
     it->second.balloon = title + QLatin1String(" | ") + text;
     it->second.tray->showMessage(title, text, kinds[kind < 4 ? kind : 0], static_cast<int>(timeoutMs));
 }
@@ -210,14 +207,23 @@ QStringList TavTray::State() const
     return lines;
 }
 
-// The click goes to the class the balloon named, as an event of the icon's task.
+// The server is told of the click and reports it to the class the balloon named.
 bool TavTray::ClickBalloon(LONG iconId)
 {
     auto it = icons_.find(iconId);
     if (it == icons_.end() || it->second.balloon.isEmpty())
         return false;
-    notify_(it->second.balloonClass, it->second.task, 0x70001);
-    return true;
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        tavbus::ServerName(), QString::fromLatin1(tavbus::kServerPath),
+        QString::fromLatin1(tavbus::kFaceRegistryInterface), QStringLiteral("BalloonClicked"));
+    m.setArguments({static_cast<int>(iconId)});
+    HRESULT hr = S_OK;
+    const QDBusMessage reply = plat::bus::call(system_, m, hr);
+    if (SUCCEEDED(hr))
+        hr = static_cast<HRESULT>(reply.arguments().value(0).toInt());
+    if (FAILED(hr))
+        plat::tracef("TavTray: the balloon's click was not taken (0x%08X)", static_cast<unsigned>(hr));
+    return SUCCEEDED(hr);
 }
 
 // The item's event to its menu task's class.

@@ -1,6 +1,7 @@
 // The tray of the face: the user's running tray icon tasks as QSystemTrayIcon, each with the menu
 // its common-menu key and its menu tasks' keys hold, and the balloons shown at them. A chosen item
-// becomes OnEventNotify(menu task, item id) to the class of the menu task's action.
+// becomes OnEventNotify(menu task, item id) to the class of the menu task's action; a clicked
+// balloon is told to the server, which reports it to the class the balloon named.
 #pragma once
 
 #include <QDBusConnection>
@@ -30,14 +31,13 @@ public:
     // Asks the server for the user's tray tasks and shows them.
     void Refresh();
     // A balloon at the icon (or its end).
-    void ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const CLSID& clickClass, const QString& title,
-                     const QString& text);
+    void ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const QString& title, const QString& text);
     void HideBalloon(LONG iconId);
     // What is set, one line per icon, for tests.
     QStringList State() const;
     // Chooses a menu item as a user would; false when the icon has no such item.
     bool Choose(LONG iconId, ULONG itemId);
-    // Clicks the icon's balloon as a user would; false when none is up.
+    // Clicks the icon's balloon as a user would; false when none is up or the server did not take it.
     bool ClickBalloon(LONG iconId);
 
 public slots:
@@ -59,7 +59,6 @@ private:
         std::vector<MenuItem> items;
         QString path;
         QString balloon;
-        CLSID balloonClass{};
     };
     // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
     static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);

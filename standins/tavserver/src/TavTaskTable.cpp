@@ -1,5 +1,6 @@
 #include "tavserver/TavTaskTable.h"
 
+#include "common/TavRecordWriter.h"
 #include "plat/clock.h"
 #include "plat/trace.h"
 
@@ -8,6 +9,7 @@ namespace {
 constexpr HRESULT kUnknownTask = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr HRESULT kNotStored = HRESULT_FROM_WIN32(29); // ERROR_WRITE_FAULT
 constexpr HRESULT kOverQuota = HRESULT_FROM_WIN32(1816); // ERROR_NOT_ENOUGH_QUOTA
+constexpr std::uint32_t kMessageTrayType = 0x70001;
 
 } // namespace
 
@@ -55,6 +57,18 @@ HRESULT TavTaskTable::find(std::uint32_t caller, ULONG taskId, Entry*& entry)
     if (it->second.live.owner != caller)
         return E_ACCESSDENIED;
     entry = &it->second;
+    return S_OK;
+}
+
+// The message-tray task the caller may read.
+HRESULT TavTaskTable::findClick(std::uint32_t caller, ULONG taskId, const ClickTask*& task) const
+{
+    auto it = clickTasks_.find(taskId);
+    if (it == clickTasks_.end())
+        return kUnknownTask;
+    if (it->second.owner != caller)
+        return E_ACCESSDENIED;
+    task = &it->second;
     return S_OK;
 }
 
@@ -185,12 +199,14 @@ HRESULT TavTaskTable::EnumTasks(std::uint32_t caller, ULONG, const GUID& product
     return S_OK;
 }
 
-// The task exists and is the caller's.
+// The task, or the message-tray task, exists and is the caller's.
 HRESULT TavTaskTable::OpenTask(std::uint32_t caller, ULONG taskId)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     Entry* e = nullptr;
-    return find(caller, taskId, e);
+    const ClickTask* click = nullptr;
+    const HRESULT hr = find(caller, taskId, e);
+    return hr == kUnknownTask ? findClick(caller, taskId, click) : hr;
 }
 
 // The monitor record as it now is.
@@ -201,6 +217,9 @@ HRESULT TavTaskTable::GetMonitor(std::uint32_t caller, ULONG taskId, std::vector
     HRESULT hr = find(caller, taskId, e);
     if (SUCCEEDED(hr))
         record = e->live.monitor;
+    const ClickTask* click = nullptr;
+    if (hr == kUnknownTask && SUCCEEDED(hr = findClick(caller, taskId, click)))
+        record = click->monitor;
     return hr;
 }
 
@@ -227,6 +246,9 @@ HRESULT TavTaskTable::GetData(std::uint32_t caller, ULONG taskId, std::vector<BY
     HRESULT hr = find(caller, taskId, e);
     if (SUCCEEDED(hr))
         data = e->data;
+    const ClickTask* click = nullptr;
+    if (hr == kUnknownTask && SUCCEEDED(hr = findClick(caller, taskId, click)))
+        data.assign(8, 0);
     return hr;
 }
 
@@ -303,6 +325,33 @@ void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
         return;
     e.data.assign(bytes.begin(), bytes.end());
     monitorEvent(taskId, bytes[0]);
+}
+
+// The owner's message-tray task of the icon (the 12-byte header and the icon's number), numbered
+// as a task is; its event goes to the balloon's class at once.
+HRESULT TavTaskTable::BalloonClicked(std::uint32_t owner, LONG iconId, const CLSID& clickClass)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    ULONG taskId = 0;
+    for (const auto& [id, t] : clickTasks_)
+        if (t.owner == owner && t.iconId == iconId)
+            taskId = id;
+    if (taskId == 0) {
+        if (nextId_ == 0xFFFFFFFFu)
+            return E_FAIL;
+        ClickTask t{owner, iconId, std::vector<BYTE>(16)};
+        TavRecordWriter w(t.monitor.data(), t.monitor.size());
+        w.U32(0, 0x10000);
+        w.U32(4, kMessageTrayType);
+        w.U32(12, static_cast<std::uint32_t>(iconId));
+        taskId = nextId_++;
+        clickTasks_.emplace(taskId, std::move(t));
+        // The number is never given again, after a restart too.
+        store(owner);
+    }
+    if (onEvent_)
+        onEvent_({taskId, static_cast<ULONG>(iconId), owner, clickClass});
+    return S_OK;
 }
 
 // A read without an answer changes nothing: a scan task's next answer is a press whatever came

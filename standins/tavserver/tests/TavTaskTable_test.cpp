@@ -433,3 +433,43 @@ TEST(TavTaskTable, AMergeTaskHoldsOnlyItsOwnersTasks)
     table.RunDue(clock->nowMs());
     EXPECT_EQ(events.size(), 1u);
 }
+
+TEST(TavTaskTable, ABalloonClickIsTheOwnersMessageTrayTaskOfTheIcon)
+{
+    std::vector<TavTaskEvent> events;
+    ULONG first = 0, task = 0;
+    {
+        TavTaskTable table(taskFile(), [&](const TavTaskEvent& e) { events.push_back(e); });
+        ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), first), S_OK);
+        ASSERT_EQ(table.BalloonClicked(kAlice, 7, kMonitorClass), S_OK);
+        ASSERT_EQ(table.BalloonClicked(kAlice, 7, kMonitorClass), S_OK);
+        ASSERT_EQ(events.size(), 2u);
+        task = events[0].taskId;
+        EXPECT_NE(task, first);
+        EXPECT_EQ(events[1].taskId, task) << "one task for the owner's icon";
+        EXPECT_EQ(events[0].value, 7u);
+        EXPECT_EQ(events[0].owner, kAlice);
+        EXPECT_TRUE(events[0].actionClass == kMonitorClass);
+
+        // Its owner reads the header of type 0x70001 and the icon; nobody lists, changes or counts it.
+        std::vector<BYTE> record, data;
+        EXPECT_EQ(table.OpenTask(kAlice, task), S_OK);
+        ASSERT_EQ(table.GetMonitor(kAlice, task, record), S_OK);
+        EXPECT_EQ(record, (std::vector<BYTE>{0, 0, 1, 0, 1, 0, 7, 0, 0, 0, 0, 0, 7, 0, 0, 0}));
+        EXPECT_EQ(table.GetData(kAlice, task, data), S_OK);
+        EXPECT_EQ(data, std::vector<BYTE>(8, 0));
+        EXPECT_EQ(table.GetMonitor(kBob, task, record), E_ACCESSDENIED);
+        EXPECT_EQ(table.SetMonitor(kAlice, task, usbRecord()), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+        EXPECT_EQ(table.DeleteTask(kAlice, task), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+        EXPECT_EQ(table.Tasks().size(), 1u);
+        ASSERT_EQ(table.BalloonClicked(kBob, 7, kMonitorClass), S_OK);
+        EXPECT_NE(events.back().taskId, task) << "another user's icon is a task of its own";
+    }
+    // Its number is not given again after a restart.
+    TavTaskTable table(taskFile(), nullptr);
+    table.Load();
+    EXPECT_EQ(table.Tasks().size(), 1u);
+    ULONG next = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), next), S_OK);
+    EXPECT_GT(next, task);
+}

@@ -1,6 +1,7 @@
 #include "qvrtest/xserver.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,16 @@ XServer::~XServer()
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+// DISPLAY, the X platform and the generic theme.
+void XServer::UseForQt() const
+{
+    ::setenv("DISPLAY", name_.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_QPA_PLATFORMTHEME", "generic", 1);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("DESKTOP_SESSION");
 }
 
 } // namespace qvrtest

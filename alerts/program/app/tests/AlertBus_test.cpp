@@ -13,6 +13,15 @@
 #include <qvrtest/child.h>
 #include <qvrtest/home.h>
 #include <qvrtest/xserver.h>
+#include <qvrtest/smtppeer.h>
+#include <qvrtest/loopback.h>
+#include <qvrtest/statusnotifierwatcher.h>
+#include <devsim/device.h>
+#include <devsim/snmp_agent.h>
+#include <common/FileUtil.h>
+#include <plat/library.h>
+#include <Config/IConfigMgr.h>
+#include <AlertConfig/IQVRAlertSetting_CALDER.h>
 #include <tavbus/TavBusNames.h>
 #include <tavbus/TavProxies.h>
 #include <tavrecords/TavRecords.h>
@@ -39,10 +48,10 @@ std::string readAll(const std::filesystem::path& file)
     return s.str();
 }
 
-// Whether the condition holds within 30 seconds.
-bool within(const std::function<bool()>& done)
+// Whether the condition holds within the seconds given.
+bool within(const std::function<bool()>& done, int seconds = 30)
 {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < seconds * 20; ++i) {
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -174,6 +183,36 @@ int coloursOf(const std::string& window, const std::filesystem::path& png)
     return std::atoi(readAll(count).c_str());
 }
 
+// The most colours a named window of the display shows within 30 s (16 are a page, an empty box
+// has one), its picture saved as `png`; the windows it saw go into `seen`.
+int pageColours(const std::filesystem::path& png, std::string& seen)
+{
+    int colours = 0;
+    for (int i = 0; i < 120 && colours < 16; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        seen.clear();
+        for (const auto& [window, geometry] : namedWindows()) {
+            seen += window + " " + geometry + "; ";
+            colours = std::max(colours, coloursOf(window, png));
+            if (colours >= 16)
+                break;
+        }
+    }
+    return colours;
+}
+
+// Calder.Alert told to quit through the face; whether its name went within 30 s.
+bool quitAlertProgram()
+{
+    RegisterTavProxies();
+    plat::com::ComPtr<ITavTaskNotifyCallback> alert;
+    if (CoCreateInstance(CLSID_QVRAlert, nullptr, CLSCTX_LOCAL_SERVER, alert) != S_OK ||
+        alert->OnStatusNotify(0, 0xFF0006, nullptr) != S_OK)
+        return false;
+    QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
+    return within([&] { return plat::bus::nameOwner(session, plat::bus::serviceName(CLSID_QVRAlert)).isEmpty(); });
+}
+
 TEST(AlertBusDesktop, TheAlertListShowsItsPageOnARealDisplay)
 {
     qvrtest::XServer display;
@@ -208,27 +247,144 @@ TEST(AlertBusDesktop, TheAlertListShowsItsPageOnARealDisplay)
 
     // Its window on the display shows the page: far more than the one colour of an empty box.
     const std::filesystem::path png = qvrtest::currentHome().tmp() / "alertlist.png";
-    int colours = 0;
     std::string seen;
-    for (int i = 0; i < 120 && colours < 16; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        seen.clear();
-        for (const auto& [window, geometry] : namedWindows()) {
-            seen += window + " " + geometry + "; ";
-            colours = std::max(colours, coloursOf(window, png));
-        }
-    }
-    EXPECT_GE(colours, 16) << seen << readAll(trace);
+    EXPECT_GE(pageColours(png, seen), 16) << seen << readAll(trace);
 
-    RegisterTavProxies();
-    plat::com::ComPtr<ITavTaskNotifyCallback> alert;
-    ASSERT_EQ(CoCreateInstance(CLSID_QVRAlert, nullptr, CLSCTX_LOCAL_SERVER, alert), S_OK);
-    EXPECT_EQ(alert->OnStatusNotify(0, 0xFF0006, nullptr), S_OK);
-    QDBusConnection session = plat::bus::connection(plat::bus::Bus::Session);
-    EXPECT_TRUE(within([&] { return plat::bus::nameOwner(session, plat::bus::serviceName(CLSID_QVRAlert)).isEmpty(); }));
+    EXPECT_TRUE(quitAlertProgram());
     ::unsetenv("QVR_TRACE");
     ::unsetenv("DISPLAY");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+namespace fs = std::filesystem;
+
+// The programs laid out in one folder as installed: Calder.Alert and Pennant.exe with the tray file
+// and icon, and the page layout (the alert program's pages with the mail's template and pictures).
+void installProgram(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    fs::copy_file(CALDER_ALERT_PROGRAM, folder / "Calder.Alert", fs::copy_options::overwrite_existing);
+    fs::copy_file(PENNANT_PROGRAM, folder / "Pennant.exe", fs::copy_options::overwrite_existing);
+    for (const char* file : {"SystemTray.xml", "pennant.png"})
+        fs::copy_file(fs::path(PENNANT_PROGRAM).parent_path() / file, folder / file,
+                      fs::copy_options::overwrite_existing);
+    const fs::path layout = folder / "HTML Layouts";
+    fs::copy(QVR_ALERT_PAGES, layout, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(ALERTSETTINGS_PAGES, layout, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// Runs a program of the folder with the arguments; whether it ended with 0 within 30 seconds.
+bool runIn(const fs::path& program, const std::vector<std::string>& args)
+{
+    plat::Process p;
+    return p.start(program, args) && p.wait(30000) == plat::Process::WaitResult::Exited && p.exitCode() == 0;
+}
+
+// A call of the face on the session bus; its reply.
+QDBusMessage faceCall(const char* member, const QVariantList& args = {})
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(tavbus::FaceName(), QString::fromLatin1(tavbus::kFacePath),
+                                                    QString::fromLatin1(tavbus::kFaceInterface),
+                                                    QString::fromLatin1(member));
+    m.setArguments(args);
+    HRESULT hr = S_OK;
+    return plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
+}
+
+// The installed programs on a desktop of their own: the daemon (its clock moved by the test) and its
+// face with the bus tray, Calder.Alert and Pennant.exe in one program folder, QVR.AlertConfig and
+// Tickwell registered, the bus held to the shipped policy, a network device of devsim's default
+// description and a real SMTP server. The settings ask for error alerts and their mail.
+TEST(AlertBusDesktop, ACoverOpenedGivesTheBalloonWhoseClickShowsTheAlertListAndTheMailGoesOut)
+{
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    display.UseForQt();
+    const auto trace = qvrtest::currentHome().tmp() / "alert.trace";
+    ::setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
+
+    const fs::path folder = qvrtest::currentHome().tmp() / "program";
+    installProgram(folder);
+    static plat::SharedLibrary tickwell(TICKWELL_LIBRARY);
+    ASSERT_TRUE(tickwell.loaded()) << tickwell.error();
+    ASSERT_EQ(tickwell.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+    static plat::SharedLibrary config(ALERTCONFIG_LIBRARY);
+    ASSERT_TRUE(config.loaded()) << config.error();
+    ASSERT_EQ(config.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+    qvrtest::SmtpPeer smtp;
+    qvrtest::LoopbackAddress address;
+    devsim::Options options = devsim::Options::at(address.ip());
+    options.snmpResponder = true;
+    devsim::Device device(devsim::loadDescription(fs::path(QVR_DEVSIM_FIXTURES) / "default.xml"), options);
+    device.start();
+
+    tavtest::TavBusFixture f(true, true);
+    ASSERT_TRUE(f.started()) << f.error();
+    qvrtest::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.started()) << watcher.error();
+    ASSERT_TRUE(runIn(folder / "Calder.Alert", {"/RegServer"}));
+    ASSERT_TRUE(f.StartFace());
+    ASSERT_TRUE(runIn(folder / "Pennant.exe", {"/i"}));
+
+    // The device listed by the main program; the settings saved as the alert settings page saves them.
+    const fs::path data = plat::toUtf8(FileUtil::GetAllUsersFolder());
+    fs::create_directories(data / "AlertSetting");
+    std::ofstream(data / "AlertSetting" / "alertsettings.xml")
+        << "<alertsettings><printeralert><howoften>1</howoften><when><onerror><enabled>1</enabled></onerror>"
+           "</when></printeralert><emailalert><statussetup>1</statussetup><smtpconfig><server>" +
+               smtp.ip() +
+               "</server><email1><id>me@example.test</id><enabled>1</enabled></email1></smtpconfig>"
+               "<content><title>Printer alert</title></content></emailalert></alertsettings>";
+    std::wstring list = L"<devicelist><printerinfo printername=\"QVR M5521cdn\" modelname=\"QVR M5521cdn\" "
+                        L"ipaddress=\"" +
+                        plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>";
+    ASSERT_EQ(IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", list), 0);
+    plat::com::ComPtr<IQVRAlertSetting_CALDER> settings;
+    ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_INPROC_SERVER,
+                               IQVRAlertSetting_CALDER::iid, settings.putVoid()),
+              S_OK);
+    _QVR_ALERT_SETTING on;
+    on.alertType_ = 1;
+    on.onError_ = 1;
+    on.emailEnabled_ = 1;
+    on.ulPollingInterval_ = 5000;
+    ASSERT_EQ(settings->SetSetting(&on, QVR_ALERT_FLAG_PRINTING | QVR_ALERT_FLAG_DEVICE | QVR_ALERT_FLAG_EMAIL),
+              S_OK);
+
+    // The cover opens; the daemon's reads of the device find it and the alert program takes it in.
+    device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", "04 20 00 00 50 37 1E 05"});
+    bool taken = false;
+    for (int i = 0; i < 30 && !taken; ++i) {
+        ASSERT_EQ(f.Control("Advance", {5000u}), S_OK);
+        taken = within([&] { return readAll(trace).find("ShowAlertList: End!") != std::string::npos; }, 2);
+    }
+    ASSERT_TRUE(taken) << readAll(trace);
+
+    // The DeviceAlert tick: the balloon at the face's icon.
+    ASSERT_EQ(f.Control("Advance", {60000u}), S_OK);
+    QString tray;
+    EXPECT_TRUE(within([&] {
+        tray = faceCall("TrayState").arguments().value(0).toStringList().join(QLatin1Char('\n'));
+        return tray.contains(QLatin1String("balloon=Check your printer | Calder Wexley has found some printer"));
+    })) << tray.toStdString() << readAll(trace);
+
+    // Its click opens the alert list, whose page is on the display.
+    EXPECT_TRUE(faceCall("ClickBalloon", {1}).arguments().value(0).toBool());
+    const fs::path png = fs::path(QVR_SCREENSHOT_DIR) / "alert-list-from-balloon.png";
+    fs::create_directories(png.parent_path());
+    std::string seen;
+    EXPECT_GE(pageColours(png, seen), 16) << seen << readAll(trace);
+
+    // The EmailAlert tick: the mail of the alert reaches the server.
+    ASSERT_EQ(f.Control("Advance", {1800000u}), S_OK);
+    ASSERT_TRUE(smtp.WaitForMails(1, 30000)) << readAll(trace);
+    const qvrtest::SmtpPeer::Mail mail = smtp.Mails()[0];
+    EXPECT_EQ(mail.rcpt, std::vector<std::string>{"me@example.test"});
+    EXPECT_NE(mail.data.find("Front cover open"), std::string::npos) << mail.data;
+    EXPECT_NE(mail.data.find(address.ip()), std::string::npos) << mail.data;
+
+    EXPECT_TRUE(quitAlertProgram());
+    ::unsetenv("QVR_TRACE");
 }
 
 } // namespace

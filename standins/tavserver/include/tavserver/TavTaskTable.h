@@ -11,7 +11,8 @@
 // from the last ones read is kept, and fires the task with them when byte 0's level bits meet the
 // task's mask byte. An SNMP agent scan task asks for a read of its scan-request address at its
 // interval, and fires with the bytes at every answer: the device answers once for each press on its
-// panel, so presses one poll apart each count.
+// panel, so presses one poll apart each count. A click on a balloon is reported as the server's own
+// message-tray task of the balloon's owner and icon, which its owner may read but never change.
 #pragma once
 
 #include <array>
@@ -72,6 +73,9 @@ public:
     // An event of a running task, as its monitor would report it (the test control); `data`, when
     // given, becomes the task's data bytes.
     HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
+    // A click on the balloon the owner showed at its icon: an event of the owner's message-tray task
+    // of that icon (monitor type 0x70001, made at its first click) for the class the balloon named.
+    HRESULT BalloonClicked(std::uint32_t owner, LONG iconId, const CLSID& clickClass);
     // The 8 status bytes a read of a status or scan task's device gave.
     void StatusRead(ULONG taskId, const StatusBytes& bytes);
     // A read of a status or scan task's device that got no answer.
@@ -101,7 +105,15 @@ private:
         bool timed() const { return host || merge || status || scanRequest; }
     };
 
+    // A message-tray task: never stored, listed, started or counted.
+    struct ClickTask {
+        std::uint32_t owner = 0;
+        LONG iconId = 0;
+        std::vector<BYTE> monitor;
+    };
+
     HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry);
+    HRESULT findClick(std::uint32_t caller, ULONG taskId, const ClickTask*& task) const;
     HRESULT startEntry(Entry& e);
     void stopEntry(Entry& e);
     void monitorEvent(ULONG taskId, ULONG value);
@@ -115,4 +127,5 @@ private:
     PollFunction poll_;
     ULONG nextId_ = 1;
     std::map<ULONG, Entry> tasks_;
+    std::map<ULONG, ClickTask> clickTasks_;
 };

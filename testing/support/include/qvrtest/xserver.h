@@ -20,6 +20,9 @@ public:
 
     // The display, ":N"; empty when the server did not start.
     const std::string& name() const { return name_; }
+    // Points this process and the programs it starts at the display: Qt's X platform with the
+    // theme whose tray icons go through the bus (no desktop named).
+    void UseForQt() const;
 
 private:
     pid_t pid_ = -1;
