@@ -1,7 +1,9 @@
 // The main dialog's life: start-up in the driver's and the user's mode, the connection and job
 // threads, power events, the suite's uninstall, the ends of the program and the crash filter.
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -366,6 +368,9 @@ bool CMainDlg::StopWorkers(int boundMs)
 {
     m_bStop = true;
     m_workerWake.notify_all();
+    // A worker waiting for the GUI thread, which is about to wait for it, goes on at once.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        m_gui.Stop();
     if (m_pWebTroubleshooting)
         m_pWebTroubleshooting->StopWTSThread();
     bool ended = true;

@@ -31,8 +31,19 @@ bool GuiJobQueue::Run(std::function<void()> job)
     auto pending = std::make_shared<PendingJob>();
     pending->job = std::move(job);
     std::unique_lock<std::mutex> l(m_lock);
+    if (m_stopped)
+        return false;
     m_jobs.push_back(pending);
-    return m_done.wait_for(l, std::chrono::seconds(5), [&] { return pending->done; });
+    return m_done.wait_for(l, std::chrono::seconds(5), [&] { return pending->done || m_stopped; }) &&
+           pending->done;
+}
+
+// Waiting callers are woken; the calls already queued still run on the GUI thread.
+void GuiJobQueue::Stop()
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    m_stopped = true;
+    m_done.notify_all();
 }
 
 // The calls taken out under the lock, run without it, then marked done.

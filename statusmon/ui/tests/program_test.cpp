@@ -937,3 +937,22 @@ TEST(JobThread, TrayWalkStaysOffTheWindow)
     EXPECT_EQ(dlg.CurrentTrays()[0].trayName, L"Tray 1") << "a failed walk keeps the rows";
     EXPECT_TRUE(dlg.StopWorkers());
 }
+
+// The window joining the job thread while that thread waits for the window: the wait ends at once,
+// so the thread is joined within the bound and nothing is left running on a dialog that goes.
+TEST(JobThread, StopJoinsAThreadWaitingForTheWindow)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    CMainDlg dlg;
+    dlg.SetLaunchValues(launch(lab.addr.ip(), 0));
+    dlg.OnInitDialog();
+    CMainDlg::SetPollingThreadForTests(true);
+    ASSERT_EQ(dlg.StartPolling(), 1);
+    // The window handles nothing meanwhile: the thread's first cycle waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(dlg.StopWorkers(2000)) << "the thread was left running";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    CMainDlg::SetPollingThreadForTests(false);
+}

@@ -22,6 +22,9 @@ public:
     void Start();
     // Runs the call at once on the GUI thread, else through the queue; false when it did not run.
     bool Run(std::function<void()> job);
+    // The workers are stopping: callers waiting for their calls go on at once, and later calls of
+    // other threads are not queued (false), so a GUI thread joining a worker never waits for it.
+    void Stop();
 
 private:
     // A call another thread asked for.
@@ -36,4 +39,5 @@ private:
     std::mutex m_lock;
     std::condition_variable m_done;
     std::vector<std::shared_ptr<PendingJob>> m_jobs;
+    bool m_stopped = false;
 };
