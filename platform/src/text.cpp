@@ -24,26 +24,59 @@ bool isScalar(char32_t c)
     return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
 }
 
-// Appends one code point to a UTF-8 string.
-void appendUtf8(std::string& out, char32_t c)
+// The UTF-8 length of the wide text, a value that is no scalar counted as U+FFFD; `lost` is set when
+// there is such a value.
+std::size_t utf8Length(std::wstring_view text, bool& lost)
 {
-    if (!isScalar(c))
-        c = kReplacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+    std::size_t n = 0;
+    for (wchar_t w : text) {
+        const auto c = static_cast<std::uint32_t>(w);
+        if (c < 0x80) {
+            n += 1;
+        } else if (c < 0x800) {
+            n += 2;
+        } else if (c < 0x10000) {
+            n += 3;
+            lost = lost || (c >= 0xD800 && c <= 0xDFFF);
+        } else if (c <= 0x10FFFF) {
+            n += 4;
+        } else {
+            n += 3;
+            lost = true;
+        }
     }
+    return n;
+}
+
+// The wide text as UTF-8, sized once: values that are no scalar become U+FFFD. `lost` is set when
+// there was such a value.
+std::string encodeUtf8(std::wstring_view text, bool& lost)
+{
+    std::string out(utf8Length(text, lost), '\0');
+    auto* p = reinterpret_cast<unsigned char*>(out.data());
+    for (wchar_t w : text) {
+        auto c = static_cast<std::uint32_t>(w);
+        if (c < 0x80) {
+            *p++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *p++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (!isScalar(c))
+            c = kReplacement;
+        if (c < 0x10000) {
+            *p++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        } else {
+            *p++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *p++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        }
+        *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 // Decodes one UTF-8 sequence at `pos`, advancing past it; a malformed sequence yields U+FFFD and
@@ -127,11 +160,16 @@ template <typename Unit> std::wstring decodeUtf16(std::size_t n, Unit unit)
 // Whether a charset name means UTF-8 ("UTF-8", "utf8", "UTF_8", ...).
 bool isUtf8Name(const std::string& charset)
 {
-    std::string n;
-    for (char ch : charset)
-        if (ch != '-' && ch != '_')
-            n += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return n == "UTF8";
+    static constexpr char kName[] = "UTF8";
+    std::size_t n = 0;
+    for (char ch : charset) {
+        if (ch == '-' || ch == '_')
+            continue;
+        if (n == 4 || std::toupper(static_cast<unsigned char>(ch)) != kName[n])
+            return false;
+        ++n;
+    }
+    return n == 4;
 }
 
 // The iconv name of the wide strings' own encoding.
@@ -223,17 +261,10 @@ std::optional<std::string> g_codePage;
 
 } // namespace
 
-// A leading ASCII run is copied as it is.
 std::string toUtf8(std::wstring_view text)
 {
-    std::string out(text.size(), '\0');
-    std::size_t ascii = 0;
-    for (; ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80; ++ascii)
-        out[ascii] = static_cast<char>(text[ascii]);
-    out.resize(ascii);
-    for (std::size_t i = ascii; i < text.size(); ++i)
-        appendUtf8(out, static_cast<char32_t>(text[i]));
-    return out;
+    bool lost = false;
+    return encodeUtf8(text, lost);
 }
 
 // Each code point takes at least one byte, so the text never outgrows the input's length.
@@ -328,14 +359,11 @@ std::string toCodePage(std::wstring_view text, const std::string& charset, bool*
 {
     bool lost = false;
     std::string out;
-    iconv_t cd = isUtf8Name(charset) ? IconvCache::invalid()
-                                     : iconvCache().get(charset.c_str(), wideCharset(), "to:" + charset);
+    const bool utf8 = isUtf8Name(charset);
+    iconv_t cd = utf8 ? IconvCache::invalid() : iconvCache().get(charset.c_str(), wideCharset(), "to:" + charset);
     if (cd == IconvCache::invalid()) {
-        lost = !isUtf8Name(charset);
-        for (wchar_t c : text) {
-            lost = lost || !isScalar(static_cast<char32_t>(c));
-            appendUtf8(out, static_cast<char32_t>(c));
-        }
+        lost = !utf8;
+        out = encodeUtf8(text, lost);
     } else {
         lost = runIconv(cd, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t),
                         sizeof(wchar_t), out, [](std::string& o) { o += '?'; });
@@ -349,10 +377,10 @@ std::wstring fromCodePage(std::string_view bytes, const std::string& charset, bo
 {
     bool lost = false;
     std::wstring out;
-    iconv_t cd = isUtf8Name(charset) ? IconvCache::invalid()
-                                     : iconvCache().get(wideCharset(), charset.c_str(), "from:" + charset);
+    const bool utf8 = isUtf8Name(charset);
+    iconv_t cd = utf8 ? IconvCache::invalid() : iconvCache().get(wideCharset(), charset.c_str(), "from:" + charset);
     if (cd == IconvCache::invalid()) {
-        lost = !isUtf8Name(charset);
+        lost = !utf8;
         out.reserve(bytes.size());
         for (std::size_t pos = 0; pos < bytes.size();) {
             const std::size_t start = pos;

@@ -33,6 +33,29 @@ TEST(Text, Utf8RoundTripsEveryPlane)
         EXPECT_EQ(plat::toUtf8(c.wide), c.utf8);
         EXPECT_EQ(plat::fromUtf8(c.utf8), c.wide);
     }
+    // Each length's first and last code point, through toUtf8 and a UTF-8 code page alike.
+    const std::vector<Utf8Case> edges = {
+        {L"\u007f", "\x7F"},
+        {L"\u0080", "\xC2\x80"},
+        {L"\u07ff", "\xDF\xBF"},
+        {L"\u0800", "\xE0\xA0\x80"},
+        {L"\ud7ff", "\xED\x9F\xBF"},
+        {L"\ue000", "\xEE\x80\x80"},
+        {L"\uffff", "\xEF\xBF\xBF"},
+        {L"\U00010000", "\xF0\x90\x80\x80"},
+        {L"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+    };
+    std::wstring all;
+    std::string allUtf8;
+    for (const auto& c : edges) {
+        EXPECT_EQ(plat::toUtf8(c.wide), c.utf8);
+        EXPECT_EQ(plat::fromUtf8(c.utf8), c.wide);
+        all += c.wide + L"x";
+        allUtf8 += c.utf8 + "x";
+    }
+    bool lossy = true;
+    EXPECT_EQ(plat::toCodePage(all, "utf-8", &lossy), allUtf8);
+    EXPECT_FALSE(lossy);
 }
 
 TEST(Text, MalformedUtf8BecomesReplacementCharacters)
@@ -100,6 +123,7 @@ TEST(Text, CodePagesRoundTripWhatTheyCanHold)
     const std::vector<Case> cases = {
         {"UTF-8", L"caf\u00e9 \u65e5\U0001F600", "caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80"},
         {"utf8", L"\u00fc", "\xC3\xBC"},
+        {"Utf_8", L"\u00fc", "\xC3\xBC"},
         {"ISO-8859-1", L"Gr\u00fc\u00dfe \u00e9",
          "Gr\xFC\xDF"
          "e \xE9"},
@@ -136,6 +160,14 @@ TEST(Text, CodePageLossIsMarkedAndReported)
     // A real U+FFFD in UTF-8 input is no loss.
     EXPECT_EQ(plat::fromCodePage("\xEF\xBF\xBD", "UTF-8", &lossy), std::wstring(1, plat::kReplacementChar));
     EXPECT_FALSE(lossy);
+    // A wide value that is no scalar becomes U+FFFD in a UTF-8 page, and that is a loss.
+    for (wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF), static_cast<wchar_t>(0x110000),
+                        static_cast<wchar_t>(-1)}) {
+        lossy = false;
+        EXPECT_EQ(plat::toCodePage(std::wstring(L"a") + bad + L"b", "UTF-8", &lossy), "a\xEF\xBF\xBD"
+                                                                                     "b");
+        EXPECT_TRUE(lossy) << static_cast<long>(bad);
+    }
     // An unknown charset keeps the text as UTF-8 and says so.
     lossy = false;
     EXPECT_EQ(plat::toCodePage(L"\u00e9", "NO-SUCH-CHARSET", &lossy), "\xC3\xA9");
