@@ -27,13 +27,13 @@ public:
 
 std::mutex g_lock;
 std::shared_ptr<Clock> g_override;
+std::atomic<bool> g_overridden{false}; // g_override is set: read it under the lock
 
-// The real clock, shared but never freed.
-const std::shared_ptr<Clock>& realClock()
+// The real clock, never freed; its shares own nothing, so handing one out counts no references.
+std::shared_ptr<Clock> realClock()
 {
     static RealClock real;
-    static const std::shared_ptr<Clock> shared(&real, [](Clock*) {});
-    return shared;
+    return std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &real);
 }
 
 } // namespace
@@ -47,9 +47,10 @@ Clock& clock()
 // The override when a test set one, else the real clock.
 std::shared_ptr<Clock> currentClock()
 {
-    const auto& real = realClock();
+    if (!g_overridden.load(std::memory_order_acquire))
+        return realClock();
     std::lock_guard<std::mutex> l(g_lock);
-    return g_override ? g_override : real;
+    return g_override ? g_override : realClock();
 }
 
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c)
@@ -57,6 +58,7 @@ std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c)
     std::lock_guard<std::mutex> l(g_lock);
     auto previous = std::move(g_override);
     g_override = std::move(c);
+    g_overridden.store(g_override != nullptr, std::memory_order_release);
     return previous;
 }
 

@@ -299,28 +299,31 @@ std::wstring fromUtf16(std::u16string_view utf16)
     return decodeUtf16(utf16.size(), [&](std::size_t i) { return utf16[i]; });
 }
 
+// Sized once: one unit per character, two for a supplementary one.
 std::string toUtf16LeBytes(std::wstring_view text)
 {
-    std::string out;
-    out.resize(text.size() * 4);
-    std::size_t n = 0;
-    auto put = [&](char32_t u) {
-        out[n++] = static_cast<char>(u & 0xFF);
-        out[n++] = static_cast<char>(u >> 8);
+    std::size_t units = text.size();
+    for (wchar_t w : text)
+        units += static_cast<std::uint32_t>(w) - 0x10000u <= 0xFFFFFu;
+    std::string out(units * 2, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(out.data());
+    auto put = [&p](std::uint32_t u) {
+        p[0] = static_cast<unsigned char>(u & 0xFF);
+        p[1] = static_cast<unsigned char>(u >> 8);
+        p += 2;
     };
     for (wchar_t w : text) {
-        char32_t c = static_cast<char32_t>(w);
-        if (!isScalar(c))
-            c = kReplacement;
-        if (c < 0x10000) {
+        std::uint32_t c = static_cast<std::uint32_t>(w);
+        if (c < 0xD800 || (c > 0xDFFF && c < 0x10000)) {
             put(c);
-        } else {
+        } else if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
             put(0xD800 + (c >> 10));
             put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(kReplacement);
         }
     }
-    out.resize(n);
     return out;
 }
 
@@ -360,7 +363,8 @@ std::string toCodePage(std::wstring_view text, const std::string& charset, bool*
     bool lost = false;
     std::string out;
     const bool utf8 = isUtf8Name(charset);
-    iconv_t cd = utf8 ? IconvCache::invalid() : iconvCache().get(charset.c_str(), wideCharset(), "to:" + charset);
+    iconv_t cd =
+        utf8 ? IconvCache::invalid() : iconvCache().get(charset.c_str(), wideCharset(), "to:" + charset);
     if (cd == IconvCache::invalid()) {
         lost = !utf8;
         out = encodeUtf8(text, lost);
@@ -378,7 +382,8 @@ std::wstring fromCodePage(std::string_view bytes, const std::string& charset, bo
     bool lost = false;
     std::wstring out;
     const bool utf8 = isUtf8Name(charset);
-    iconv_t cd = utf8 ? IconvCache::invalid() : iconvCache().get(wideCharset(), charset.c_str(), "from:" + charset);
+    iconv_t cd =
+        utf8 ? IconvCache::invalid() : iconvCache().get(wideCharset(), charset.c_str(), "from:" + charset);
     if (cd == IconvCache::invalid()) {
         lost = !utf8;
         out.reserve(bytes.size());

@@ -24,6 +24,27 @@ TEST(Clock, RealClockMovesForward)
     EXPECT_GE(plat::tickMs(), a + 5);
 }
 
+TEST(Clock, ClockInForceFollowsSetClockAndAShareOutlivesIt)
+{
+    plat::Clock* real = plat::currentClock().get();
+    ASSERT_NE(real, nullptr);
+    auto fake = std::make_shared<qvrtest::FakeClock>(42);
+    std::weak_ptr<qvrtest::FakeClock> gone = fake;
+    EXPECT_EQ(plat::setClock(fake), nullptr);
+    std::shared_ptr<plat::Clock> held = plat::currentClock();
+    EXPECT_EQ(held.get(), fake.get());
+    EXPECT_EQ(plat::tickMs(), 42u);
+    fake.reset();
+    // Restoring the real clock hands back the override, and a share taken before keeps it alive.
+    EXPECT_NE(plat::setClock(nullptr), nullptr);
+    EXPECT_EQ(plat::currentClock().get(), real);
+    EXPECT_EQ(&plat::clock(), real);
+    EXPECT_FALSE(gone.expired());
+    EXPECT_EQ(held->nowMs(), 42u);
+    held.reset();
+    EXPECT_TRUE(gone.expired());
+}
+
 TEST(Clock, LocalTimeFollowsTheTimeZoneAndTheClockInForce)
 {
     struct Case {

@@ -94,6 +94,17 @@ TEST(Text, Utf16LeBytesRoundTripNonAscii)
     const std::string bytes("A\0\xE9\0\xE5\x65\x3D\xD8\x00\xDE", 10);
     EXPECT_EQ(plat::toUtf16LeBytes(text), bytes);
     EXPECT_EQ(plat::fromUtf16LeBytes(bytes), text);
+    // The last code points before and after the surrogates and the last one of all; values that are no
+    // scalar become U+FFFD.
+    const std::wstring edges = {static_cast<wchar_t>(0xD7FF), static_cast<wchar_t>(0xE000),
+                                static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0x10FFFF)};
+    EXPECT_EQ(plat::toUtf16LeBytes(edges), std::string("\xFF\xD7\x00\xE0\xFF\xFF\xFF\xDB\xFF\xDF", 10));
+    EXPECT_EQ(plat::fromUtf16LeBytes(plat::toUtf16LeBytes(edges)), edges);
+    const std::wstring bad = {static_cast<wchar_t>(0xD800), L'a', static_cast<wchar_t>(0xDFFF),
+                              static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
+    EXPECT_EQ(plat::toUtf16LeBytes(bad), std::string("\xFD\xFF"
+                                                     "a\0\xFD\xFF\xFD\xFF\xFD\xFF",
+                                                     10));
     // An odd trailing byte is not dropped silently.
     EXPECT_EQ(plat::fromUtf16LeBytes(std::string("A\0B", 3)), std::wstring(L"A") + plat::kReplacementChar);
     EXPECT_EQ(plat::fromUtf16LeBytes(""), L"");
@@ -161,11 +172,11 @@ TEST(Text, CodePageLossIsMarkedAndReported)
     EXPECT_EQ(plat::fromCodePage("\xEF\xBF\xBD", "UTF-8", &lossy), std::wstring(1, plat::kReplacementChar));
     EXPECT_FALSE(lossy);
     // A wide value that is no scalar becomes U+FFFD in a UTF-8 page, and that is a loss.
-    for (wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF), static_cast<wchar_t>(0x110000),
-                        static_cast<wchar_t>(-1)}) {
+    for (wchar_t bad : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
+                        static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)}) {
         lossy = false;
         EXPECT_EQ(plat::toCodePage(std::wstring(L"a") + bad + L"b", "UTF-8", &lossy), "a\xEF\xBF\xBD"
-                                                                                     "b");
+                                                                                      "b");
         EXPECT_TRUE(lossy) << static_cast<long>(bad);
     }
     // An unknown charset keeps the text as UTF-8 and says so.
