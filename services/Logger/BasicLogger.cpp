@@ -97,15 +97,19 @@ void BasicLogger::BuildAppenders(const MsXmlWrapper& doc)
 }
 
 // Accepts the message when logging is on and the component's level lets it through.
-bool BasicLogger::Log(const std::wstring& component, int level, std::wstring message)
+bool BasicLogger::Log(const std::wstring& component, int level, const std::wstring& message)
 {
     CriticalSectionLock l(lock_);
     try {
         Refresh();
         if (!loggingOn_)
             return false;
-        auto it = componentLevels_.find(plat::toLowerAscii(component));
-        std::int32_t configured = it == componentLevels_.end() ? defaultLevel_ : it->second;
+        std::int32_t configured = defaultLevel_;
+        if (!componentLevels_.empty()) {
+            auto it = componentLevels_.find(plat::toLowerAscii(component));
+            if (it != componentLevels_.end())
+                configured = it->second;
+        }
         if (configured < level)
             return false;
         for (auto& a : appenders_)

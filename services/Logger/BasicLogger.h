@@ -18,7 +18,7 @@ public:
     BasicLogger(const std::wstring& configFile, std::int32_t timeout);
     ~BasicLogger() override;
 
-    bool Log(const std::wstring& component, int level, std::wstring message) override;
+    bool Log(const std::wstring& component, int level, const std::wstring& message) override;
 
     const std::wstring& ConfigPath() const { return configPath_; }
     // The appenders built at the first read (tests).

@@ -27,7 +27,7 @@ bool DebugViewAppender::Configure(const std::wstring& xml)
 }
 
 // Formats the line and sends it to the debugger output.
-bool DebugViewAppender::Append(const std::wstring& component, int level, std::wstring message)
+bool DebugViewAppender::Append(const std::wstring& component, int level, const std::wstring& message)
 {
     engine_.SetComponent(component);
     engine_.SetLevelText(LayoutEngine::LevelText(level));

@@ -7,7 +7,7 @@
 class DebugViewAppender : public IAppender {
 public:
     DebugViewAppender();
-    bool Append(const std::wstring& component, int level, std::wstring message) override;
+    bool Append(const std::wstring& component, int level, const std::wstring& message) override;
     bool Configure(const std::wstring& xml) override;
 
     LayoutEngine& Engine() { return engine_; }

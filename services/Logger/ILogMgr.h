@@ -7,5 +7,5 @@ class ILogMgr {
 public:
     virtual ~ILogMgr() = default;
     // True when the message was accepted (logging on and the level let through).
-    virtual bool Log(const std::wstring& component, int level, std::wstring message) = 0;
+    virtual bool Log(const std::wstring& component, int level, const std::wstring& message) = 0;
 };

@@ -2,30 +2,66 @@
 
 #include "plat/text.h"
 
-#include <cwchar>
+#include <cstdint>
 
 namespace {
 
 constexpr std::size_t kMaxDateTimeChars = 19;
 
-// Formats into a text of at most 19 characters.
-template <class... Args> std::wstring formatShort(const wchar_t* fmt, Args... args)
+// Appends a sign when negative and the digits of the magnitude, padded with zeros to `width` in all.
+void appendDigits(std::wstring& s, unsigned long long magnitude, bool negative, int width)
 {
-    wchar_t buf[256];
-    int n = std::swprintf(buf, sizeof buf / sizeof buf[0], fmt, args...);
-    if (n < 0)
-        buf[sizeof buf / sizeof buf[0] - 1] = L'\0';
-    std::wstring s(buf);
-    if (s.size() > kMaxDateTimeChars)
-        s.resize(kMaxDateTimeChars);
-    return s;
+    wchar_t buf[24];
+    wchar_t* end = buf + sizeof buf / sizeof buf[0];
+    wchar_t* p = end;
+    do {
+        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        s += L'-';
+    const long pad = width - (end - p) - (negative ? 1 : 0);
+    if (pad > 0)
+        s.append(static_cast<std::size_t>(pad), L'0');
+    s.append(p, end);
+}
+
+// Appends a number as "%0<width>d" writes it.
+void appendNumber(std::wstring& s, int value, int width)
+{
+    const bool negative = value < 0;
+    appendDigits(
+        s, negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value),
+        negative, width);
+}
+
+// The local time now from the clock in force; the calendar fields are worked out once a second per
+// thread, the milliseconds every time.
+loggersys::LocalTime localNow()
+{
+    struct Last {
+        bool valid = false;
+        std::int64_t second = 0;
+        loggersys::LocalTime time;
+    };
+    thread_local Last last;
+    const std::int64_t wall = plat::currentClock()->wallMs();
+    const std::int64_t second = wall / 1000;
+    if (!last.valid || last.second != second) {
+        last.time = plat::localTime(wall);
+        last.second = second;
+        last.valid = true;
+    }
+    loggersys::LocalTime t = last.time;
+    t.millis = static_cast<int>(wall % 1000);
+    return t;
 }
 
 } // namespace
 
 // Sets the default separators and application name.
 LayoutEngine::LayoutEngine()
-    : dateSeparator_(L"-"), timeSeparator_(L":"), appName_(L"QVR"), now_(&loggersys::localNow),
+    : dateSeparator_(L"-"), timeSeparator_(L":"), appName_(L"QVR"), now_(&localNow),
       thread_(&loggersys::currentThreadId)
 {
 }
@@ -33,7 +69,7 @@ LayoutEngine::LayoutEngine()
 // Replaces the time source; null restores the local clock.
 void LayoutEngine::SetTimeSource(TimeSource source)
 {
-    now_ = source ? source : &loggersys::localNow;
+    now_ = source ? source : &localNow;
 }
 
 // Replaces the thread-number source; null restores the real one.
@@ -48,61 +84,155 @@ std::wstring LayoutEngine::LevelText(int level)
     return loggersys::levelName(level);
 }
 
-// The value of one macro; an unknown name gives the macro text as written.
-std::wstring LayoutEngine::MacroValue(const std::wstring& name)
+// Literal text is kept as it is, each ^[NAME]^ becomes its field; an unknown name stays as written.
+const std::vector<LayoutEngine::Piece>& LayoutEngine::Pieces(const std::wstring& layout)
 {
-    std::wstring n = plat::toUpperAscii(name);
-    const wchar_t* ds = dateSeparator_.c_str();
-    const wchar_t* ts = timeSeparator_.c_str();
-    if (n == L"DDMMYYYY" || n == L"MMDDYYYY" || n == L"YYYYMMDD") {
-        loggersys::LocalTime t = now_();
-        if (n == L"DDMMYYYY")
-            return formatShort(L"%02d%ls%02d%ls%04d", t.day, ds, t.month, ds, t.year);
-        if (n == L"MMDDYYYY")
-            return formatShort(L"%02d%ls%02d%ls%04d", t.month, ds, t.day, ds, t.year);
-        return formatShort(L"%04d%ls%02d%ls%02d", t.year, ds, t.month, ds, t.day);
-    }
-    if (n == L"TIME12" || n == L"TIME12M") {
-        loggersys::LocalTime t = now_();
-        int hour = t.hour > 12 ? t.hour - 12 : t.hour;
-        const wchar_t* half = t.hour >= 12 ? L"PM" : L"AM";
-        if (n == L"TIME12")
-            return formatShort(L"%02d%ls%02d%ls%02d %ls", hour, ts, t.minute, ts, t.second, half);
-        return formatShort(L"%02d%ls%02d%ls%02d%ls%03d %ls", hour, ts, t.minute, ts, t.second, ts, t.millis,
-                           half);
-    }
-    if (n == L"TIME24M") {
-        loggersys::LocalTime t = now_();
-        return formatShort(L"%02d%ls%02d%ls%02d%ls%03d", t.hour, ts, t.minute, ts, t.second, ts, t.millis);
-    }
-    if (n == L"COMP")
-        return component_;
-    if (n == L"LEVEL")
-        return levelText_;
-    if (n == L"MSG")
-        return message_;
-    if (n == L"APPNAME")
-        return appName_;
-    return L"^[" + name + L"]^";
-}
-
-// Expands the layout: literal text is copied, each ^[NAME]^ replaced by its value.
-std::wstring LayoutEngine::Format(const std::wstring& layout, const std::wstring& message)
-{
-    message_ = message;
-    std::wstring result;
+    if (parsed_ && layout == parsedLayout_)
+        return pieces_;
+    static const std::pair<const wchar_t*, Field> kFields[] = {{L"DDMMYYYY", Field::DayMonthYear},
+                                                               {L"MMDDYYYY", Field::MonthDayYear},
+                                                               {L"YYYYMMDD", Field::YearMonthDay},
+                                                               {L"TIME12", Field::Time12},
+                                                               {L"TIME12M", Field::Time12Ms},
+                                                               {L"TIME24M", Field::Time24Ms},
+                                                               {L"COMP", Field::Comp},
+                                                               {L"LEVEL", Field::Level},
+                                                               {L"MSG", Field::Msg},
+                                                               {L"APPNAME", Field::AppName}};
+    pieces_.clear();
+    auto text = [this](std::wstring t) {
+        if (t.empty())
+            return;
+        if (!pieces_.empty() && pieces_.back().field == Field::Text)
+            pieces_.back().text += t;
+        else
+            pieces_.push_back({Field::Text, std::move(t)});
+    };
+    auto macro = [&](const std::wstring& name) {
+        const std::wstring upper = plat::toUpperAscii(name);
+        for (const auto& [fieldName, field] : kFields)
+            if (upper == fieldName) {
+                pieces_.push_back({field, {}});
+                return;
+            }
+        text(L"^[" + name + L"]^");
+    };
     std::size_t open = layout.find(L"^[");
-    result.append(layout, 0, open);
+    text(layout.substr(0, open));
     while (open != std::wstring::npos) {
         std::size_t close = layout.find(L"]^", open + 2);
         if (close == std::wstring::npos) {
-            result.append(layout, open, std::wstring::npos);
+            text(layout.substr(open));
             break;
         }
-        result += MacroValue(layout.substr(open + 2, close - open - 2));
+        macro(layout.substr(open + 2, close - open - 2));
         std::size_t next = layout.find(L"^[", close + 2);
-        result.append(layout, close + 2, next == std::wstring::npos ? std::wstring::npos : next - close - 2);
+        text(layout.substr(close + 2, next == std::wstring::npos ? std::wstring::npos : next - close - 2));
         open = next;
     }
-    return L"TID: " + std::to_wstring(thread_()) + L" " + result;
+    parsedLayout_ = layout;
+    parsed_ = true;
+    return pieces_;
+}
+
+// Dates as DD-MM-YYYY, MM-DD-YYYY or YYYY-MM-DD, times as 12-hour (with AM or PM) or 24-hour clock,
+// with the configured separators; a field is cut at 19 characters.
+void LayoutEngine::AppendTimeField(std::wstring& line, Field field, const loggersys::LocalTime& t) const
+{
+    const std::size_t start = line.size();
+    const std::wstring& ds = dateSeparator_;
+    const std::wstring& ts = timeSeparator_;
+    switch (field) {
+    case Field::DayMonthYear:
+        appendNumber(line, t.day, 2);
+        line += ds;
+        appendNumber(line, t.month, 2);
+        line += ds;
+        appendNumber(line, t.year, 4);
+        break;
+    case Field::MonthDayYear:
+        appendNumber(line, t.month, 2);
+        line += ds;
+        appendNumber(line, t.day, 2);
+        line += ds;
+        appendNumber(line, t.year, 4);
+        break;
+    case Field::YearMonthDay:
+        appendNumber(line, t.year, 4);
+        line += ds;
+        appendNumber(line, t.month, 2);
+        line += ds;
+        appendNumber(line, t.day, 2);
+        break;
+    case Field::Time12:
+    case Field::Time12Ms:
+        appendNumber(line, t.hour > 12 ? t.hour - 12 : t.hour, 2);
+        line += ts;
+        appendNumber(line, t.minute, 2);
+        line += ts;
+        appendNumber(line, t.second, 2);
+        if (field == Field::Time12Ms) {
+            line += ts;
+            appendNumber(line, t.millis, 3);
+        }
+        line += t.hour >= 12 ? L" PM" : L" AM";
+        break;
+    case Field::Time24Ms:
+        appendNumber(line, t.hour, 2);
+        line += ts;
+        appendNumber(line, t.minute, 2);
+        line += ts;
+        appendNumber(line, t.second, 2);
+        line += ts;
+        appendNumber(line, t.millis, 3);
+        break;
+    default:
+        break;
+    }
+    if (line.size() - start > kMaxDateTimeChars)
+        line.resize(start + kMaxDateTimeChars);
+}
+
+// "TID: <thread> " and the expanded layout; the clock is read once for the line.
+void LayoutEngine::AppendLine(std::wstring& line, const std::wstring& layout, const std::wstring& message)
+{
+    line += L"TID: ";
+    appendDigits(line, thread_(), false, 0);
+    line += L' ';
+    bool haveTime = false;
+    loggersys::LocalTime t;
+    for (const Piece& p : Pieces(layout)) {
+        switch (p.field) {
+        case Field::Text:
+            line += p.text;
+            break;
+        case Field::Comp:
+            line += component_;
+            break;
+        case Field::Level:
+            line += levelText_;
+            break;
+        case Field::Msg:
+            line += message;
+            break;
+        case Field::AppName:
+            line += appName_;
+            break;
+        default:
+            if (!haveTime) {
+                t = now_();
+                haveTime = true;
+            }
+            AppendTimeField(line, p.field, t);
+            break;
+        }
+    }
+}
+
+// The line as a text of its own.
+std::wstring LayoutEngine::Format(const std::wstring& layout, const std::wstring& message)
+{
+    std::wstring line;
+    AppendLine(line, layout, message);
+    return line;
 }

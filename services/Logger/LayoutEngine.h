@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "LoggerSystem.h"
 
@@ -14,6 +15,8 @@ public:
 
     // Expands the layout for the message and returns the line (without a line end).
     std::wstring Format(const std::wstring& layout, const std::wstring& message);
+    // The same line, appended to `line`.
+    void AppendLine(std::wstring& line, const std::wstring& layout, const std::wstring& message);
 
     void SetDateSeparator(const std::wstring& s) { dateSeparator_ = s; }
     void SetTimeSeparator(const std::wstring& s) { timeSeparator_ = s; }
@@ -32,14 +35,37 @@ public:
     static std::wstring LevelText(int level);
 
 private:
-    std::wstring MacroValue(const std::wstring& name);
+    enum class Field {
+        Text,
+        DayMonthYear,
+        MonthDayYear,
+        YearMonthDay,
+        Time12,
+        Time12Ms,
+        Time24Ms,
+        Comp,
+        Level,
+        Msg,
+        AppName
+    };
+    struct Piece {
+        Field field;
+        std::wstring text; // Text: the literal text, a macro with no name as written
+    };
+
+    // Splits the layout into literal text and fields, once per layout.
+    const std::vector<Piece>& Pieces(const std::wstring& layout);
+    // Appends a date or time field, cut at its longest length.
+    void AppendTimeField(std::wstring& line, Field field, const loggersys::LocalTime& t) const;
 
     std::wstring dateSeparator_;
     std::wstring timeSeparator_;
     std::wstring component_;
     std::wstring levelText_;
-    std::wstring message_;
     std::wstring appName_;
     TimeSource now_;
     ThreadSource thread_;
+    std::wstring parsedLayout_;
+    std::vector<Piece> pieces_;
+    bool parsed_ = false;
 };

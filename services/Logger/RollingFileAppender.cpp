@@ -6,10 +6,6 @@
 
 #include <system_error>
 
-namespace {
-
-} // namespace
-
 // Sets the defaults: CommonLog in %appdata%\Veltor, 1024 KB, size rolling.
 RollingFileAppender::RollingFileAppender() : settings_(1024), naming_(Naming::Size), bytesWritten_(0) {}
 
@@ -77,7 +73,7 @@ void RollingFileAppender::RollIfFull()
 }
 
 // Formats the line and appends it to the file, rolling first when the file is full.
-bool RollingFileAppender::Append(const std::wstring& component, int level, std::wstring message)
+bool RollingFileAppender::Append(const std::wstring& component, int level, const std::wstring& message)
 {
     if (!EnsureOpen())
         return false;
@@ -86,7 +82,9 @@ bool RollingFileAppender::Append(const std::wstring& component, int level, std::
         return false;
     engine_.SetComponent(component);
     engine_.SetLevelText(LayoutEngine::LevelText(level));
-    std::wstring line = engine_.Format(settings_.layout, message) + L"\r\n";
-    bytesWritten_ += static_cast<std::int32_t>(file_.Write(line));
+    line_.clear();
+    engine_.AppendLine(line_, settings_.layout, message);
+    line_ += L"\r\n";
+    bytesWritten_ += static_cast<std::int32_t>(file_.Write(line_));
     return true;
 }

@@ -11,7 +11,7 @@
 class RollingFileAppender : public IAppender {
 public:
     RollingFileAppender();
-    bool Append(const std::wstring& component, int level, std::wstring message) override;
+    bool Append(const std::wstring& component, int level, const std::wstring& message) override;
     bool Configure(const std::wstring& xml) override;
 
     LayoutEngine& Engine() { return engine_; }
@@ -27,6 +27,7 @@ private:
     FileAppenderSettings settings_;
     LogFile file_;
     std::wstring dateText_;
+    std::wstring line_; // the line being written, kept for its capacity
     Naming naming_;
     std::int32_t bytesWritten_;
 };

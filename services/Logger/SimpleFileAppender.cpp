@@ -22,7 +22,7 @@ std::filesystem::path SimpleFileAppender::CurrentFile() const
 }
 
 // Formats the line and appends it, emptying the file first when it has reached the limit.
-bool SimpleFileAppender::Append(const std::wstring& component, int level, std::wstring message)
+bool SimpleFileAppender::Append(const std::wstring& component, int level, const std::wstring& message)
 {
     if (!file_.IsOpen() && !file_.Open(CurrentFile()))
         return false;
@@ -38,7 +38,10 @@ bool SimpleFileAppender::Append(const std::wstring& component, int level, std::w
     }
     engine_.SetComponent(component);
     engine_.SetLevelText(LayoutEngine::LevelText(level));
-    std::int64_t n = file_.Write(engine_.Format(settings_.layout, message) + L"\r\n");
+    line_.clear();
+    engine_.AppendLine(line_, settings_.layout, message);
+    line_ += L"\r\n";
+    std::int64_t n = file_.Write(line_);
     if (settings_.maxSizeKb > 0)
         bytesWritten_ += static_cast<std::int32_t>(n);
     return true;

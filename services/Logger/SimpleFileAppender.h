@@ -11,7 +11,7 @@
 class SimpleFileAppender : public IAppender {
 public:
     SimpleFileAppender();
-    bool Append(const std::wstring& component, int level, std::wstring message) override;
+    bool Append(const std::wstring& component, int level, const std::wstring& message) override;
     bool Configure(const std::wstring& xml) override;
 
     LayoutEngine& Engine() { return engine_; }
@@ -21,5 +21,6 @@ private:
     LayoutEngine engine_;
     FileAppenderSettings settings_;
     LogFile file_;
+    std::wstring line_; // the line being written, kept for its capacity
     std::int32_t bytesWritten_;
 };

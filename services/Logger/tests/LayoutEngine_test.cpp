@@ -1,6 +1,11 @@
 #include "LayoutEngine.h"
 
+#include "qvrtest/fakeclock.h"
+
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -83,4 +88,44 @@ TEST(LayoutEngine, LevelTexts)
     EXPECT_EQ(LayoutEngine::LevelText(4), L"INFO");
     EXPECT_EQ(LayoutEngine::LevelText(7), L"");
     EXPECT_EQ(LayoutEngine::LevelText(-1), L"");
+}
+
+TEST(LayoutEngine, AnotherLayoutOnTheSameEngineIsReadAfresh)
+{
+    LayoutEngine e = engineAt(2013, 3, 5, 14, 7, 9, 42);
+    EXPECT_EQ(e.Format(L"^[MSG]^ ^[LEVEL]^", L"a"), L"TID: 1234 a API");
+    EXPECT_EQ(e.Format(L"^[YYYYMMDD]^|^[x]^", L"b"), L"TID: 1234 2013-03-05|^[x]^");
+    EXPECT_EQ(e.Format(L"^[MSG]^ ^[LEVEL]^", L"c"), L"TID: 1234 c API");
+    EXPECT_EQ(engineAt(987, 1, 2, 3, 4, 5, 6).Format(L"^[YYYYMMDD]^ ^[TIME12M]^", L""),
+              L"TID: 1234 0987-01-02 03:04:05:006 AM");
+    e.SetThreadSource([]() -> unsigned long { return 0; });
+    EXPECT_EQ(e.Format(L"", L""), L"TID: 0 ");
+    e.SetThreadSource([]() -> unsigned long { return 4294967295ul; });
+    EXPECT_EQ(e.Format(L"", L""), L"TID: 4294967295 ");
+}
+
+TEST(LayoutEngine, LocalClockFollowsTheClockInForceToTheMillisecond)
+{
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    {
+        qvrtest::ScopedFakeClock clock; // its wall clock starts at 2023-11-14 22:30:00 UTC
+        LayoutEngine e;
+        e.SetThreadSource(&fixedThread);
+        const std::wstring layout = L"^[DDMMYYYY]^ ^[TIME24M]^";
+        EXPECT_EQ(e.Format(layout, L""), L"TID: 1234 14-11-2023 22:30:00:000");
+        clock->advance(999);
+        EXPECT_EQ(e.Format(layout, L""), L"TID: 1234 14-11-2023 22:30:00:999");
+        clock->advance(1);
+        EXPECT_EQ(e.Format(layout, L""), L"TID: 1234 14-11-2023 22:30:01:000");
+        clock->advance(2 * 3600 * 1000 + 250);
+        EXPECT_EQ(e.Format(layout, L""), L"TID: 1234 15-11-2023 00:30:01:250");
+    }
+    if (oldTz)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

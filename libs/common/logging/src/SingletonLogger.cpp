@@ -55,9 +55,31 @@ std::wstring componentName(const LogComponent* component)
         ++n;
     return std::wstring(s, n);
 }
+std::atomic<std::uint64_t> g_nextLoggerId{1};
+
+// A thread's open functions, and the logger they were opened under.
+struct ThreadFunctions {
+    std::uint64_t logger = 0;
+    std::deque<std::wstring> open;
+};
+thread_local ThreadFunctions t_functions;
+
+// Spaces for each open function, then the mark and the name.
+std::wstring functionLine(std::size_t depth, const wchar_t* mark, const std::wstring& text)
+{
+    std::wstring line;
+    line.reserve(depth + 4 + text.size());
+    line.append(depth, L' ');
+    line += mark;
+    line += text;
+    return line;
+}
 } // namespace
 
-SingletonLogger::SingletonLogger() : loggingOn_(false), multithreading_(false), serverReady_(false) {}
+SingletonLogger::SingletonLogger()
+    : loggingOn_(false), multithreading_(false), serverReady_(false), id_(g_nextLoggerId.fetch_add(1))
+{
+}
 
 // Releases the marshalled pointer, then the server.
 SingletonLogger::~SingletonLogger()
@@ -135,14 +157,19 @@ bool SingletonLogger::Initialize()
     return true;
 }
 
-// Sends one line; a wrong-thread answer is retried once through the marshalled pointer.
+// Sends one line.
 bool SingletonLogger::Write(const LogComponent* component, int level, const std::wstring& text)
+{
+    return Send(component, level, BSTR(text));
+}
+
+// Hands the line to the server; a wrong-thread answer is retried once through the marshalled pointer.
+bool SingletonLogger::Send(const LogComponent* component, int level, const BSTR& line)
 {
     // The server is set once, before the flag that publishes it; it never changes afterwards.
     if (!serverReady_.load(std::memory_order_acquire) || !logger_ || component == nullptr)
         return false;
     BSTR comp(componentName(component));
-    BSTR line(text);
     HRESULT hr = logger_->Log(comp, static_cast<LogLevel>(level), line);
     if (hr == RPC_E_WRONG_THREAD && multithreading_) {
         CriticalSectionLock l(streamLock_);
@@ -166,28 +193,20 @@ bool SingletonLogger::Log(const LogComponent* component, int level, const std::w
     return Write(component, level, LevelText(level) + L" >> " + message);
 }
 
-// The calling thread's open functions.
+// The calling thread's open functions; those left from an earlier logger are forgotten.
 std::deque<std::wstring>& SingletonLogger::ThreadQueue()
 {
-    CriticalSectionLock l(queueLock_);
-    return openFunctions_[std::this_thread::get_id()];
-}
-
-// Forgets the calling thread's queue once it holds nothing.
-void SingletonLogger::DropThreadQueueIfEmpty()
-{
-    CriticalSectionLock l(queueLock_);
-    auto it = openFunctions_.find(std::this_thread::get_id());
-    if (it != openFunctions_.end() && it->second.empty())
-        openFunctions_.erase(it);
+    if (t_functions.logger != id_) {
+        t_functions.open.clear();
+        t_functions.logger = id_;
+    }
+    return t_functions.open;
 }
 
 // A copy of the calling thread's open functions.
 std::deque<std::wstring> SingletonLogger::OpenFunctions()
 {
-    CriticalSectionLock l(queueLock_);
-    auto it = openFunctions_.find(std::this_thread::get_id());
-    return it == openFunctions_.end() ? std::deque<std::wstring>() : it->second;
+    return ThreadQueue();
 }
 
 // Writes "+name" indented by this thread's open functions and records the function as open.
@@ -196,13 +215,11 @@ bool SingletonLogger::FunctionEntry(const LogComponent* component, const std::ws
     if (!loggingOn_)
         return false;
     std::deque<std::wstring>& q = ThreadQueue();
-    std::wstring line = std::wstring(q.size(), L' ') + L"+" + functionName;
+    BSTR line(functionLine(q.size(), L"+", functionName));
     q.push_back(functionName);
-    bool ok = Write(component, kApiLevel, line);
-    if (!ok) {
+    bool ok = Send(component, kApiLevel, line);
+    if (!ok)
         q.pop_back();
-        DropThreadQueueIfEmpty();
-    }
     return ok;
 }
 
@@ -212,14 +229,10 @@ bool SingletonLogger::FunctionExit(const LogComponent* component, const std::wst
     if (!loggingOn_)
         return false;
     std::deque<std::wstring>& q = ThreadQueue();
-    if (q.empty() || q.back() != functionName) {
-        DropThreadQueueIfEmpty();
+    if (q.empty() || q.back() != functionName)
         return false;
-    }
     q.pop_back();
-    std::wstring line = std::wstring(q.size(), L' ') + L"-" + functionName;
-    DropThreadQueueIfEmpty();
-    return Write(component, kApiLevel, line);
+    return Send(component, kApiLevel, BSTR(functionLine(q.size(), L"-", functionName)));
 }
 
 // Writes " >> message" under this thread's most recent open function.
@@ -229,9 +242,7 @@ bool SingletonLogger::FunctionLog(const LogComponent* component, const std::wstr
     if (!loggingOn_)
         return false;
     std::deque<std::wstring>& q = ThreadQueue();
-    if (q.empty() || q.back() != functionName) {
-        DropThreadQueueIfEmpty();
+    if (q.empty() || q.back() != functionName)
         return false;
-    }
-    return Write(component, kApiLevel, std::wstring(q.size(), L' ') + L" >> " + message);
+    return Send(component, kApiLevel, BSTR(functionLine(q.size(), L" >> ", message)));
 }

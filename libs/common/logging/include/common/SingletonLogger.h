@@ -2,11 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Logger/IQVRLogger_CALDER.h"
 #include "common/CriticalSection.h"
@@ -52,15 +51,16 @@ private:
         ComPtr<IQVRLogger_CALDER> held;
     };
 
+    // The calling thread's open functions under this logger.
     std::deque<std::wstring>& ThreadQueue();
-    void DropThreadQueueIfEmpty();
+    // Sends one line to the server.
+    bool Send(const LogComponent* component, int level, const BSTR& line);
 
     ComPtr<IQVRLogger_CALDER> logger_;
     std::unique_ptr<Stream> marshalled_;
     std::atomic<bool> loggingOn_;
     std::atomic<bool> multithreading_;
     std::atomic<bool> serverReady_; // logger_ and marshalled_ are set (once, in Initialize)
-    std::map<std::thread::id, std::deque<std::wstring>> openFunctions_;
-    CriticalSection queueLock_;
+    const std::uint64_t id_;        // tells this logger's per-thread queues from an earlier one's
     CriticalSection streamLock_;
 };
