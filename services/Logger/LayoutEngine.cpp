@@ -35,6 +35,22 @@ void appendNumber(std::wstring& s, int value, int width)
         negative, width);
 }
 
+// A number and the width "%0<width>d" gives it.
+struct Padded {
+    int value;
+    int width;
+};
+
+// Appends three numbers with the separator between them.
+void appendThree(std::wstring& s, Padded a, Padded b, Padded c, const std::wstring& separator)
+{
+    appendNumber(s, a.value, a.width);
+    s += separator;
+    appendNumber(s, b.value, b.width);
+    s += separator;
+    appendNumber(s, c.value, c.width);
+}
+
 // The local time now from the clock in force; the calendar fields are worked out once a second per
 // thread, the milliseconds every time.
 loggersys::LocalTime localNow()
@@ -144,33 +160,17 @@ void LayoutEngine::AppendTimeField(std::wstring& line, Field field, const logger
     const std::wstring& ts = timeSeparator_;
     switch (field) {
     case Field::DayMonthYear:
-        appendNumber(line, t.day, 2);
-        line += ds;
-        appendNumber(line, t.month, 2);
-        line += ds;
-        appendNumber(line, t.year, 4);
+        appendThree(line, {t.day, 2}, {t.month, 2}, {t.year, 4}, ds);
         break;
     case Field::MonthDayYear:
-        appendNumber(line, t.month, 2);
-        line += ds;
-        appendNumber(line, t.day, 2);
-        line += ds;
-        appendNumber(line, t.year, 4);
+        appendThree(line, {t.month, 2}, {t.day, 2}, {t.year, 4}, ds);
         break;
     case Field::YearMonthDay:
-        appendNumber(line, t.year, 4);
-        line += ds;
-        appendNumber(line, t.month, 2);
-        line += ds;
-        appendNumber(line, t.day, 2);
+        appendThree(line, {t.year, 4}, {t.month, 2}, {t.day, 2}, ds);
         break;
     case Field::Time12:
     case Field::Time12Ms:
-        appendNumber(line, t.hour > 12 ? t.hour - 12 : t.hour, 2);
-        line += ts;
-        appendNumber(line, t.minute, 2);
-        line += ts;
-        appendNumber(line, t.second, 2);
+        appendThree(line, {t.hour > 12 ? t.hour - 12 : t.hour, 2}, {t.minute, 2}, {t.second, 2}, ts);
         if (field == Field::Time12Ms) {
             line += ts;
             appendNumber(line, t.millis, 3);
@@ -178,11 +178,7 @@ void LayoutEngine::AppendTimeField(std::wstring& line, Field field, const logger
         line += t.hour >= 12 ? L" PM" : L" AM";
         break;
     case Field::Time24Ms:
-        appendNumber(line, t.hour, 2);
-        line += ts;
-        appendNumber(line, t.minute, 2);
-        line += ts;
-        appendNumber(line, t.second, 2);
+        appendThree(line, {t.hour, 2}, {t.minute, 2}, {t.second, 2}, ts);
         line += ts;
         appendNumber(line, t.millis, 3);
         break;
