@@ -14,15 +14,20 @@ void BridgeListener::incomingConnection(qintptr descriptor)
         ::close(static_cast<int>(descriptor));
         return;
     }
-    auto* inner = new QTcpSocket(this);
+    // The relay holds the client's descriptor and its end of the pair from here, also when it fails.
     auto* relay = new BridgeRelay(this);
-    if (!inner->setSocketDescriptor(pair[0]) || !relay->Start(descriptor, pair[1])) {
-        delete inner;
+    if (!relay->Start(descriptor, pair[1])) {
         delete relay;
         ::close(pair[0]);
-        ::close(pair[1]);
-        ::close(static_cast<int>(descriptor));
         return;
     }
+    auto* inner = new QTcpSocket(this);
+    if (!inner->setSocketDescriptor(pair[0])) {
+        delete inner;
+        ::close(pair[0]);
+        delete relay;
+        return;
+    }
+    relay->Serve(inner);
     addPendingConnection(inner);
 }

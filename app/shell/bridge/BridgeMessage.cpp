@@ -4,7 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#include "plat/text.h"
 
 namespace {
 
@@ -50,6 +53,70 @@ QJsonValue toJson(const VARIANT& v)
     }
 }
 
+// Whether every value of the text is a Unicode character (no surrogate, nothing above U+10FFFF).
+bool allCharacters(const std::wstring& text)
+{
+    for (wchar_t w : text) {
+        const auto c = static_cast<std::uint32_t>(w);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
+// Appends a text of Unicode characters as a JSON string, escaped as QJsonDocument writes it: quote,
+// backslash and the control characters escaped, everything else as UTF-8.
+void appendJsonString(QByteArray& out, const std::wstring& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0; // start of the run not yet written
+    auto flush = [&](std::size_t end) {
+        if (end > plain) {
+            const std::string utf8 = plat::toUtf8(std::wstring_view(text).substr(plain, end - plain));
+            out.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<std::uint32_t>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        flush(i);
+        plain = i + 1;
+        out += '\\';
+        switch (c) {
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '\b':
+            out += 'b';
+            break;
+        case '\f':
+            out += 'f';
+            break;
+        case '\n':
+            out += 'n';
+            break;
+        case '\r':
+            out += 'r';
+            break;
+        case '\t':
+            out += 't';
+            break;
+        default:
+            out += "u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+            break;
+        }
+    }
+    flush(text.size());
+    out += '"';
+}
+
 } // namespace
 
 // Parses a frame: an object with the fields of exactly one kind.
@@ -62,18 +129,22 @@ BridgeMessage BridgeMessage::Read(const QByteArray& frame)
     QJsonDocument doc = QJsonDocument::fromJson(frame, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return m;
-    QJsonObject o = doc.object();
-    if (o.contains(QLatin1String("method"))) {
-        QJsonValue args = o.value(QLatin1String("args"));
-        if (!isId(o.value(QLatin1String("id"))) || !o.value(QLatin1String("method")).isString() ||
-            !(args.isArray() || args.isUndefined()) || args.toArray().size() > kMaxArgs)
+    const QJsonObject o = doc.object();
+    if (const auto method = o.constFind(QLatin1String("method")); method != o.constEnd()) {
+        const QJsonValue id = o.value(QLatin1String("id"));
+        const QJsonValue args = o.value(QLatin1String("args"));
+        if (!isId(id) || !method->isString() || !(args.isArray() || args.isUndefined()))
             return m;
-        m.id = static_cast<qint64>(o.value(QLatin1String("id")).toDouble());
-        m.method = o.value(QLatin1String("method")).toString();
+        const QJsonArray list = args.toArray();
+        if (list.size() > kMaxArgs)
+            return m;
+        m.id = static_cast<qint64>(id.toDouble());
+        m.method = method->toString();
         // A name with a NUL would be cut to another method's name further on.
         if (m.method.isEmpty() || m.method.size() > 256 || m.method.contains(QChar(u'\0')))
             return m;
-        for (const QJsonValue& a : args.toArray())
+        m.args.reserve(static_cast<std::size_t>(list.size()));
+        for (const QJsonValue& a : list)
             m.args.push_back(ToVariant(a));
         m.kind = Kind::Call;
     } else if (o.contains(QLatin1String("ok"))) {
@@ -101,13 +172,26 @@ BridgeMessage BridgeMessage::Read(const QByteArray& frame)
     return m;
 }
 
-// {id, hr, result}; hr as the unsigned 32-bit code.
+// {id, hr, result}; hr as the unsigned 32-bit code, the keys in the order QJsonDocument writes them.
 QByteArray BridgeMessage::CallResult(qint64 id, HRESULT hr, const std::wstring& result)
 {
-    QJsonObject o{{"id", static_cast<double>(id)},
-                  {"hr", static_cast<double>(static_cast<quint32>(hr))},
-                  {"result", QString::fromStdWString(result)}};
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    if (!allCharacters(result)) {
+        // What Qt makes of values that are no character stays as it was.
+        QJsonObject o{{"id", static_cast<double>(id)},
+                      {"hr", static_cast<double>(static_cast<quint32>(hr))},
+                      {"result", QString::fromStdWString(result)}};
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(40 + result.size()));
+    out += "{\"hr\":";
+    out += QByteArray::number(static_cast<quint32>(hr));
+    out += ",\"id\":";
+    out += QByteArray::number(id);
+    out += ",\"result\":";
+    appendJsonString(out, result);
+    out += '}';
+    return out;
 }
 
 // {id, call, args}; automation passes the arguments last first.

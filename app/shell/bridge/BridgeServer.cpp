@@ -12,6 +12,7 @@
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <cstdlib>
+#include <iterator>
 
 #include "bridge/BridgeListener.h"
 #include "plat/replacefile.h"
@@ -369,8 +370,17 @@ void BridgeServer::OnFrame(const QString& view, QWebSocket* socket, const QByteA
         break;
     }
     case BridgeMessage::Kind::AppCmd:
+        // Run from the event loop too: a link may wait in a loop of its own (a dialog), in which the
+        // page may go and its socket with it.
         if (v.hooks.appCommand)
-            v.hooks.appCommand(m.method);
+            QMetaObject::invokeMethod(
+                this,
+                [this, view, command = m.method] {
+                    auto it = views_.find(view);
+                    if (it != views_.end() && it->second.hooks.appCommand)
+                        it->second.hooks.appCommand(command);
+                },
+                Qt::QueuedConnection);
         break;
     case BridgeMessage::Kind::Size:
         v.width = m.width;
@@ -405,7 +415,8 @@ void BridgeServer::RunCalls(const QString& view)
             hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
             if (hr == S_OK) {
                 // Automation passes the arguments last first.
-                std::vector<VARIANT> args(m.args.rbegin(), m.args.rend());
+                std::vector<VARIANT> args(std::make_move_iterator(m.args.rbegin()),
+                                          std::make_move_iterator(m.args.rend()));
                 DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
                 EXCEPINFO exception;
                 UINT argError = 0;
@@ -413,9 +424,12 @@ void BridgeServer::RunCalls(const QString& view)
                                       &exception, &argError);
             }
         }
-        if (socket)
+        if (socket) {
             socket->sendTextMessage(QString::fromUtf8(
                 BridgeMessage::CallResult(m.id, hr, result.vt == VT_BSTR ? result.bstrVal.str() : L"")));
+            // The answer leaves now, not at the next turn of the event loop.
+            socket->flush();
+        }
     }
     it = views_.find(view);
     if (it != views_.end())

@@ -85,11 +85,47 @@ HRESULT PageObject::FindNames(const Method* methods, std::size_t count, const wc
     return hr;
 }
 
+namespace {
+
+// A result buffer of at least the size asked for, taken from the thread's spare ones and given back
+// after the call; a call made while another runs on the thread takes a buffer of its own.
+class ResultBuffer {
+public:
+    explicit ResultBuffer(std::size_t chars)
+    {
+        if (!spare().empty()) {
+            buffer_ = std::move(spare().back());
+            spare().pop_back();
+        }
+        if (buffer_.size() < chars)
+            buffer_.resize(chars);
+    }
+    ~ResultBuffer() { spare().push_back(std::move(buffer_)); }
+    ResultBuffer(const ResultBuffer&) = delete;
+    ResultBuffer& operator=(const ResultBuffer&) = delete;
+
+    wchar_t* data() { return buffer_.data(); }
+
+private:
+    static std::vector<std::vector<wchar_t>>& spare()
+    {
+        thread_local std::vector<std::vector<wchar_t>> buffers;
+        return buffers;
+    }
+    std::vector<wchar_t> buffer_;
+};
+
+} // namespace
+
 // The argument count checked, the arguments turned to script order, the method run.
 HRESULT PageObject::InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* result, const UINT* argCounts,
                                  DISPID methods, std::size_t resultChars, const Runner& run)
 {
-    std::vector<wchar_t> buffer(resultChars, 0);
+    // Methods write a terminated text; only its start is set beforehand, so a method that writes
+    // nothing answers an empty text, and the text is read no further than the buffer.
+    const std::size_t chars = std::max<std::size_t>(resultChars, 1);
+    ResultBuffer buffer(chars);
+    buffer.data()[0] = 0;
     HRESULT hr = S_OK;
     if (member < 0 || member >= methods) {
         hr = DISP_E_MEMBERNOTFOUND;
@@ -105,8 +141,10 @@ HRESULT PageObject::InvokeMethod(DISPID member, DISPPARAMS* params, VARIANT* res
             run(member, args.data(), buffer.data());
         }
     }
-    if (result != nullptr)
-        *result = VARIANT(std::wstring(buffer.data()));
+    if (result != nullptr) {
+        const wchar_t* text = buffer.data();
+        *result = VARIANT(std::wstring(text, std::find(text, text + chars, L'\0')));
+    }
     return hr;
 }
 

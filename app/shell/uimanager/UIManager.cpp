@@ -2,6 +2,7 @@
 // events, the UI modes, the views, popups and page-script calls, and the PC-scan prefetch worker.
 #include "UIManager.h"
 
+#include <cwchar>
 #include <thread>
 #include <vector>
 
@@ -187,10 +188,13 @@ int UIManager::onExternalEvent(const wchar_t* szControlId, const wchar_t* szEven
 {
     const std::wstring function = L"UIManager::onExternalEvent";
     FunctionTrace trace(g_pLogger, &g_logCompUiFramework, function);
-    trace.Log(L"szControlId = '" + std::wstring(PageData::OrEmpty(szControlId)) + L"', szEvent = '" +
-              PageData::OrEmpty(szEvent) + L"'.");
-    LogPageData(function, szControlId, szData);
-    if (std::wstring(PageData::OrEmpty(szControlId)) == L"oemframework.getproperty") {
+    // The texts are made only when there is a logger to take them.
+    if (g_pLogger.load() != nullptr) {
+        trace.Log(L"szControlId = '" + std::wstring(PageData::OrEmpty(szControlId)) + L"', szEvent = '" +
+                  PageData::OrEmpty(szEvent) + L"'.");
+        LogPageData(function, szControlId, szData);
+    }
+    if (std::wcscmp(PageData::OrEmpty(szControlId), L"oemframework.getproperty") == 0) {
         std::wstring value;
         if (std::wstring(PageData::OrEmpty(szData)) == L"oem")
             GetOemProperty(PageData::OrEmpty(szEvent), value);

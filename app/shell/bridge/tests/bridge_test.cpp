@@ -2,9 +2,11 @@
 // permission, stylesheets, and calls in both directions.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 #include <filesystem>
 #include <fstream>
@@ -446,4 +448,88 @@ TEST_F(BridgeTest, PageCallsOfOneViewRunOneAtATime)
     EXPECT_EQ(most, 1);
 }
 
+TEST_F(BridgeTest, LargeBodiesAndFramesPassTheRelayWhole)
+{
+    // More than the sockets hold at once, in both directions.
+    std::string big;
+    for (int i = 0; big.size() < 4u << 20; ++i)
+        big += std::to_string(i) + '\n';
+    write(pages / "big.txt", big);
+    Reply r = get(page("big.txt"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.size(), static_cast<qsizetype>(big.size()));
+    EXPECT_TRUE(r.body == QByteArray::fromStdString(big));
+
+    PageSocket p(*server, "http://" + QString::fromLatin1(host));
+    ASSERT_TRUE(spinUntil([&] { return p.socket.state() == QAbstractSocket::ConnectedState; }));
+    const QString arg(900 * 1024, QChar(u'x'));
+    p.socket.sendTextMessage(R"({"id":5,"method":"Echo","args":[")" + arg + R"("]})");
+    p.socket.sendTextMessage(R"({"id":6,"method":"Echo","args":[]})");
+    ASSERT_TRUE(spinUntil([&] { return p.received.size() == 2; }));
+    EXPECT_EQ(p.received[0], R"({"hr":0,"id":5,"result":"8,"})");
+    EXPECT_EQ(p.received[1], R"({"hr":0,"id":6,"result":""})");
+}
+
+TEST_F(BridgeTest, AConnectionThatEndsWhileALinkRunsAnEventLoopGoesCleanly)
+{
+    BridgeServer::ViewHooks hooks;
+    hooks.dispatch = &dispatch;
+    bool ran = false;
+    bool back = false;
+    // The link waits in an event loop of its own, as a dialog does; the page goes meanwhile.
+    hooks.appCommand = [&](const QString&) {
+        ran = true;
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        back = true;
+    };
+    ASSERT_TRUE(server->RegisterView("popup:wait", hooks));
+    const QString origin = "http://" + QString::fromLatin1(host);
+    {
+        PageSocket page(*server, origin, "popup:wait");
+        ASSERT_TRUE(spinUntil([&] { return page.socket.state() == QAbstractSocket::ConnectedState; }));
+        page.socket.sendTextMessage(R"({"appcmd":"go"})");
+        page.socket.flush();
+        QTimer::singleShot(50, &page.socket, [&] { page.socket.abort(); });
+        ASSERT_TRUE(spinUntil([&] { return back; }));
+    }
+    EXPECT_TRUE(ran);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The bridge goes on serving.
+    PageSocket next(*server, origin);
+    ASSERT_TRUE(spinUntil([&] { return next.socket.state() == QAbstractSocket::ConnectedState; }));
+    next.socket.sendTextMessage(R"({"id":9,"method":"Echo","args":[]})");
+    ASSERT_TRUE(spinUntil([&] { return !next.received.empty(); }));
+    EXPECT_EQ(next.received[0], R"({"hr":0,"id":9,"result":""})");
+}
+
 } // namespace
+
+TEST(BridgeMessageTest, CallResultsAreWrittenAsQtWritesTheirJson)
+{
+    std::wstring controls;
+    for (wchar_t c = 0; c < 0x80; ++c)
+        controls += c;
+    const std::wstring texts[] = {
+        L"",
+        L"8,3,5,1,0,",
+        controls,
+        L"\"quoted\" \\ back/slash",
+        L"caf\u00e9 \u65e5\u672c \U0001F600 \u2028 \ufeff \uffff",
+        std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
+                     static_cast<wchar_t>(0x110000), L'b'},
+    };
+    const qint64 ids[] = {0, 7, 9007199254740991};
+    const quint32 codes[] = {0, 0x80020003u, 0xFFFFFFFFu};
+    for (const std::wstring& text : texts)
+        for (qint64 id : ids)
+            for (quint32 hr : codes) {
+                const QJsonObject qt{{"id", static_cast<double>(id)},
+                                     {"hr", static_cast<double>(hr)},
+                                     {"result", QString::fromStdWString(text)}};
+                EXPECT_EQ(BridgeMessage::CallResult(id, static_cast<HRESULT>(hr), text),
+                          QJsonDocument(qt).toJson(QJsonDocument::Compact))
+                    << plat::toUtf8(text);
+            }
+}
