@@ -2,31 +2,29 @@
 // completed), used as the job thread's wake-up: the events themselves are not read.
 #pragma once
 
+#include "cupswatch/CupsEventWatch.h"
+
 class SpoolerWatch {
 public:
     // What a check found.
-    enum class Check { None, Changed, Lost };
+    using Check = CupsEventWatch::Check;
 
     SpoolerWatch() = default;
-    // Cancels the subscription.
-    ~SpoolerWatch();
     SpoolerWatch(const SpoolerWatch&) = delete;
     SpoolerWatch& operator=(const SpoolerWatch&) = delete;
 
     // Subscribes (a held subscription is cancelled first); false when the scheduler refuses.
-    bool Subscribe();
+    bool Subscribe() { return m_watch.Subscribe(); }
     // Whether a subscription is held.
-    bool Subscribed() const { return m_id > 0; }
+    bool Subscribed() const { return m_watch.Subscribed(); }
     // Asks, without waiting, for events after the last one seen. Lost (the subscription is dropped)
     // when the scheduler cannot be asked or no longer knows it.
-    Check Poll();
+    Check Poll() { return m_watch.Poll(); }
     // Cancels the subscription at the scheduler.
-    void Cancel();
+    void Cancel() { m_watch.Cancel(); }
     // The scheduler's answer to the last failed request.
-    int LastError() const { return m_lastError; }
+    int LastError() const { return m_watch.LastError(); }
 
 private:
-    int m_id = 0;
-    int m_nextSequence = 1;
-    int m_lastError = 0;
+    CupsEventWatch m_watch{CupsEventWatch::JobEvents()};
 };
