@@ -9,6 +9,21 @@ class MarshalStream : public plat::com::ComObject<IStream> {
 public:
     explicit MarshalStream(ComPtr<IUnknown> object) : object_(std::move(object)) {}
 
+    // The stream carries a reference, not bytes.
+    HRESULT Read(void*, ULONG, ULONG* read) override
+    {
+        if (read)
+            *read = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT Write(const void*, ULONG, ULONG* written) override
+    {
+        if (written)
+            *written = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT Seek(LONGLONG, DWORD, ULONGLONG*) override { return E_NOTIMPL; }
+
     // The held reference, leaving the stream empty.
     ComPtr<IUnknown> take()
     {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -429,6 +430,27 @@ bool Process::kill()
         return false;
     }
     return true;
+}
+
+DWORD currentProcessId()
+{
+    return static_cast<DWORD>(::getpid());
+}
+
+// Signal 0 tells whether the id exists; the state in /proc tells a zombie from a running process.
+bool processIsRunning(DWORD pid)
+{
+    if (pid == 0 || pid > static_cast<DWORD>(INT_MAX))
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true; // it exists, though its state cannot be read
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ||
+           (line[close + 2] != 'Z' && line[close + 2] != 'X');
 }
 
 } // namespace plat

@@ -228,10 +228,21 @@ std::optional<std::wstring> resealSecret(std::wstring_view stored, std::wstring_
 // Zeroes every character through a volatile pointer, so the stores are kept, then empties the text.
 void wipeSecret(std::wstring& text)
 {
-    volatile wchar_t* p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
+    wipeSecret(text.data(), text.size() * sizeof(wchar_t));
     text.clear();
+}
+
+void wipeSecret(std::string& text)
+{
+    wipeSecret(text.data(), text.size());
+    text.clear();
+}
+
+void wipeSecret(void* data, std::size_t size)
+{
+    volatile unsigned char* p = static_cast<unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        p[i] = 0;
 }
 
 } // namespace plat

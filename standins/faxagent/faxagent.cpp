@@ -12,49 +12,6 @@
 
 namespace {
 
-// Enumerates a fixed list of names.
-class NameEnumerator : public plat::com::ComObject<IEnumString> {
-public:
-    explicit NameEnumerator(std::vector<std::wstring> names) : names_(std::move(names)) {}
-    // Copies out up to `count` names.
-    HRESULT Next(ULONG count, wchar_t** strings, ULONG* fetched) override
-    {
-        ULONG n = 0;
-        for (; n < count && next_ < names_.size(); ++n, ++next_) {
-            const std::wstring& name = names_[next_];
-            auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((name.size() + 1) * sizeof(wchar_t)));
-            std::wmemcpy(copy, name.c_str(), name.size() + 1);
-            strings[n] = copy;
-        }
-        if (fetched != nullptr)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    // Skips names.
-    HRESULT Skip(ULONG count) override
-    {
-        next_ = std::min<std::size_t>(names_.size(), next_ + count);
-        return next_ < names_.size() ? S_OK : S_FALSE;
-    }
-    // Starts again.
-    HRESULT Reset() override
-    {
-        next_ = 0;
-        return S_OK;
-    }
-    // Not needed by the callers.
-    HRESULT Clone(IEnumString** copy) override
-    {
-        if (copy != nullptr)
-            *copy = nullptr;
-        return E_NOTIMPL;
-    }
-
-private:
-    std::vector<std::wstring> names_;
-    std::size_t next_ = 0;
-};
-
 // The fax user: its printers and their port.
 class FaxAgent : public plat::com::ComObject<IFaxAgent, IPortConfig> {
 public:
@@ -72,8 +29,7 @@ public:
                 list.push_back(all.substr(pos, end - pos));
             pos = end + 1;
         }
-        *names = plat::com::makeObject<NameEnumerator>(std::move(list)).detach();
-        return S_OK;
+        return plat::com::createStringEnumerator(std::move(list), names);
     }
     // Records the call.
     HRESULT SetConnection(const wchar_t* printerName, int network, const wchar_t* address) override

@@ -1,19 +1,11 @@
 // Handing an interface to another thread through a stream. The suite's threads share one
 // apartment, so the stream keeps a reference to the interface itself, and taking the interface out
-// of it gives that reference back (as the asked-for interface) and uses the stream up.
+// of it gives that reference back (as the asked-for interface) and uses the stream up. Such a stream
+// holds no bytes: its Read, Write and Seek answer E_NOTIMPL.
 #pragma once
 
 #include "plat/com.h"
-
-// A marshalled interface waiting to be taken out by another thread.
-struct IStream : IUnknown {
-    static constexpr IID iid = plat::com::guid("{0000000C-0000-0000-C000-000000000046}");
-
-protected:
-    ~IStream() = default;
-};
-
-inline constexpr IID IID_IStream = IStream::iid;
+#include "plat/com_stream.h"
 
 // A new stream holding a reference to the object's riid interface; E_NOINTERFACE when it has none.
 HRESULT CoMarshalInterThreadInterfaceInStream(REFIID riid, IUnknown* object, IStream** stream);

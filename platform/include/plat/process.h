@@ -109,4 +109,10 @@ private:
     Pipe stderr_;
 };
 
+// This process's id.
+DWORD currentProcessId();
+// Whether a process of that id is running: it exists, of any user, and has not ended (a process that
+// ended but was not yet reaped by its parent counts as ended). False for 0.
+bool processIsRunning(DWORD pid);
+
 } // namespace plat

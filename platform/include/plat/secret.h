@@ -7,6 +7,7 @@
 // version without a binding still opens under any binding.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,5 +41,8 @@ std::optional<std::wstring> resealSecret(std::wstring_view stored, std::wstring_
 
 // Overwrites a text that held a secret and empties it.
 void wipeSecret(std::wstring& text);
+void wipeSecret(std::string& text);
+// Overwrites a buffer that held a secret with zeros.
+void wipeSecret(void* data, std::size_t size);
 
 } // namespace plat

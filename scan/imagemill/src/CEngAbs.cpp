@@ -2,7 +2,6 @@
 #include "CEngAbs.h"
 #include "FilePath.h"
 
-#include "CTraceScope.h"
 #include "DebugTrace.h"
 #include "EngineSink.h"
 #include "LibraryFiles.h"
@@ -271,7 +270,7 @@ void CEngAbs::OnCompleted(HRESULT hr)
 void CEngAbs::OnProgress(double dPercents, const BSTR& bstrCommand)
 {
     if (m_bTraceProgress) {
-        CTraceScope scope(nullptr, nullptr, true);
+        TraceScope scope(nullptr, nullptr, true);
         scope.Print(L"Percents=%lf%%\tInstruction=%ls\n", dPercents, bstrCommand.c_str());
     }
     ULONG now = tenths(dPercents);

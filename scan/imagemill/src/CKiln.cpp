@@ -8,7 +8,6 @@
 #include "CEngScan.h"
 #include "CEngStitch.h"
 #include "CPropertyBag.h"
-#include "CTraceScope.h"
 #include "DebugTrace.h"
 #include "LibraryFiles.h"
 #include "ParamValues.h"
@@ -272,7 +271,7 @@ HRESULT CKiln::CreateInstance(IUnknown* outer, REFIID riid, void** object)
 HRESULT CKiln::Initialize()
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::Initialize", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::Initialize", nullptr, m_bTrace, &hr, this);
     if (m_lInitCount > 0) {
         ++m_lInitCount;
         return hr = S_FALSE;
@@ -294,7 +293,7 @@ HRESULT CKiln::Initialize()
 HRESULT CKiln::Terminate()
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::Terminate", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::Terminate", nullptr, m_bTrace, &hr, this);
     if (m_lInitCount == 0)
         return hr = E_FAIL;
     if (m_lInitCount > 1) {
@@ -311,7 +310,7 @@ HRESULT CKiln::Terminate()
 HRESULT CKiln::SetAppKey(const BSTR& bstrAppKey)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetAppKey", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetAppKey", nullptr, m_bTrace, &hr, this);
     if (bstrAppKey.isNull())
         return hr = E_POINTER;
     scope.Print(L"bstrAppKey=%ls\n", bstrAppKey.c_str());
@@ -339,7 +338,7 @@ void CKiln::traceBag(IPropertyBag* bag) const
 HRESULT CKiln::CreatePropertyBag(IPropertyBag** ppinfBag)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::CreatePropertyBag", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::CreatePropertyBag", nullptr, m_bTrace, &hr, this);
     if (!ppinfBag)
         return hr = E_POINTER;
     *ppinfBag = nullptr;
@@ -356,7 +355,7 @@ HRESULT CKiln::Start(LONG lFlags)
 {
     HRESULT hr = S_OK;
     const char* const method = "CKiln::Start";
-    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    TraceScope scope(method, nullptr, m_bTrace, &hr, this);
     scope.Print(L"lFlags=%ls\n", ActionsText(lFlags).c_str());
     if (FAILED(hr = CheckIdle(method, lFlags, L"\n")))
         return hr;
@@ -425,7 +424,7 @@ HRESULT CKiln::Cancel()
 {
     HRESULT hr = S_OK;
     const char* const method = "CKiln::Cancel";
-    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    TraceScope scope(method, nullptr, m_bTrace, &hr, this);
     if (FAILED(hr = CheckInitialized(method)))
         return hr;
     if (m_lRunningActions == 0) {
@@ -447,7 +446,7 @@ HRESULT CKiln::CheckPaperLoaded()
 {
     HRESULT hr = S_OK;
     const char* const method = "CKiln::CheckPaperLoaded";
-    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    TraceScope scope(method, nullptr, m_bTrace, &hr, this);
     if (FAILED(hr = CheckInitialized(method)))
         return hr;
     if (m_lRunningActions & (Kiln::Action_Scan | Kiln::Action_GetCaps)) {
@@ -479,7 +478,7 @@ HRESULT CKiln::Perform(LONG lFlags)
 {
     HRESULT hr = S_OK;
     const char* const method = "CKiln::Perform";
-    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    TraceScope scope(method, nullptr, m_bTrace, &hr, this);
     scope.Print(L"lFlags=%ls\n", ActionsText(lFlags).c_str());
     if (FAILED(hr = CheckIdle(method, lFlags, L"")))
         return hr;
@@ -507,7 +506,7 @@ HRESULT CKiln::Perform(LONG lFlags)
 HRESULT CKiln::CleanParams(LONG lFlags)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::CleanParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::CleanParams", nullptr, m_bTrace, &hr, this);
     scope.Print(L"lFlags=%ls\n", ActionsText(lFlags).c_str());
     for (CEngAbs* engine : m_Chain) {
         engine->InputFiles().clear();
@@ -521,7 +520,7 @@ HRESULT CKiln::CleanParams(LONG lFlags)
 HRESULT CKiln::GetScanParams(IPropertyBag** ppinfBag)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::GetScanParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::GetScanParams", nullptr, m_bTrace, &hr, this);
     if (!m_pScanPars)
         return hr = E_FAIL;
     if (!ppinfBag)
@@ -538,7 +537,7 @@ HRESULT CKiln::GetScanParams(IPropertyBag** ppinfBag)
 HRESULT CKiln::SetScanParams(IPropertyBag* pinfBag)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetScanParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetScanParams", nullptr, m_bTrace, &hr, this);
     if (!pinfBag)
         return hr = E_INVALIDARG;
     traceBag(pinfBag);
@@ -559,7 +558,7 @@ HRESULT CKiln::SetScanParams(IPropertyBag* pinfBag)
 HRESULT CKiln::SetScanParamsLua(const BSTR& bstrLuaScript, IPropertyBag*)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetScanParamsLua", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetScanParamsLua", nullptr, m_bTrace, &hr, this);
     if (bstrLuaScript.isNull())
         return hr = E_POINTER;
     return hr = m_pScan->LoadScriptText(bstrLuaScript.str()) ? S_OK : E_FAIL;
@@ -572,7 +571,7 @@ HRESULT CKiln::SetScanParamsSpec(LONG bPreview, const BSTR& bstrPreviewFolder, c
 {
     HRESULT hr = S_OK;
     const char* const method = "CKiln::SetScanParamsSpec";
-    CTraceScope scope(method, nullptr, m_bTrace, &hr, this);
+    TraceScope scope(method, nullptr, m_bTrace, &hr, this);
     if (bstrPreviewFolder.isNull() && bstrDestFolder.isNull())
         return hr = E_INVALIDARG;
     const wchar_t* source = lDocSource == 0   ? L"Auto"
@@ -643,7 +642,7 @@ HRESULT CKiln::SetScanParamsSpec(LONG bPreview, const BSTR& bstrPreviewFolder, c
 HRESULT CKiln::SetSaveParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetSaveParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetSaveParams", nullptr, m_bTrace, &hr, this);
     if (!psaImages || !pinfBag)
         return hr = E_POINTER;
     traceBag(pinfBag);
@@ -659,7 +658,7 @@ HRESULT CKiln::SetSaveParamsSpec(const SAFEARRAY* psaImages, const BSTR& bstrDes
                                  const BSTR& bstrFileNamePrefix, LONG lFileFormat)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetSaveParamsSpec", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetSaveParamsSpec", nullptr, m_bTrace, &hr, this);
     if (lFileFormat < Kiln::FileFormat__BEGIN || lFileFormat >= Kiln::FileFormat__END)
         hr = E_INVALIDARG;
     if (!psaImages || bstrDestFolder.isNull() || bstrFileNamePrefix.isNull())
@@ -678,7 +677,7 @@ HRESULT CKiln::SetSaveParamsSpec(const SAFEARRAY* psaImages, const BSTR& bstrDes
 HRESULT CKiln::GetEnhancements(std::unique_ptr<SAFEARRAY>* ppsaNames)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::GetEnhancements", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::GetEnhancements", nullptr, m_bTrace, &hr, this);
     if (!ppsaNames)
         return hr = E_INVALIDARG;
     auto names = std::make_unique<SAFEARRAY>(VT_BSTR);
@@ -692,7 +691,7 @@ HRESULT CKiln::GetEnhancements(std::unique_ptr<SAFEARRAY>* ppsaNames)
 HRESULT CKiln::GetDefEnhParams(const BSTR& bstrName, IPropertyBag** ppinfBag)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::GetDefEnhParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::GetDefEnhParams", nullptr, m_bTrace, &hr, this);
     if (ppinfBag)
         *ppinfBag = nullptr;
     if (bstrName.isNull() || !ppinfBag)
@@ -704,7 +703,7 @@ HRESULT CKiln::GetDefEnhParams(const BSTR& bstrName, IPropertyBag** ppinfBag)
 HRESULT CKiln::GetProcParams(std::unique_ptr<SAFEARRAY>* ppsaPars)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::GetProcParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::GetProcParams", nullptr, m_bTrace, &hr, this);
     if (!ppsaPars)
         return hr = E_POINTER;
     if (!m_pProcParams)
@@ -717,7 +716,7 @@ HRESULT CKiln::GetProcParams(std::unique_ptr<SAFEARRAY>* ppsaPars)
 HRESULT CKiln::SetProcParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag, const SAFEARRAY* psaProcPars)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetProcParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetProcParams", nullptr, m_bTrace, &hr, this);
     if (!psaImages || !pinfBag || !psaProcPars)
         return hr = E_POINTER;
     traceBag(pinfBag);
@@ -735,7 +734,7 @@ HRESULT CKiln::SetProcParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag, 
 HRESULT CKiln::SetStitchParams(const SAFEARRAY* psaImages, IPropertyBag* pinfBag)
 {
     HRESULT hr = S_OK;
-    CTraceScope scope("CKiln::SetStitchParams", nullptr, m_bTrace, &hr, this);
+    TraceScope scope("CKiln::SetStitchParams", nullptr, m_bTrace, &hr, this);
     if (!psaImages || !pinfBag)
         return hr = E_POINTER;
     traceBag(pinfBag);

@@ -3,19 +3,7 @@
 #pragma once
 
 #include "plat/com.h"
-
-// A string enumerator; strings come from CoTaskMemAlloc and the caller frees them.
-struct IEnumString : IUnknown {
-    static constexpr IID iid = plat::com::guid("{00000101-0000-0000-C000-000000000046}");
-    // Up to `count` strings; S_FALSE when fewer were left.
-    virtual HRESULT Next(ULONG count, wchar_t** strings, ULONG* fetched) = 0;
-    virtual HRESULT Skip(ULONG count) = 0;
-    virtual HRESULT Reset() = 0;
-    virtual HRESULT Clone(IEnumString** copy) = 0;
-
-protected:
-    ~IEnumString() = default;
-};
+#include "plat/com_enum.h"
 
 struct IFaxAgent : IUnknown {
     static constexpr IID iid = plat::com::guid("{9E5CD974-89DE-4D80-A7C3-4F868AFACFB9}");

@@ -1,19 +1,43 @@
-// ENTER and LEAVE texts and the printed lines of a traced call.
-#include "CTraceScope.h"
+// ENTER and LEAVE texts and the printed lines of a traced call, and the debug line writer.
+#include "common/TraceScope.h"
 
-#include "DebugTrace.h"
+#include "plat/trace.h"
 
 #include <cstdarg>
 #include <cwchar>
+#include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 #include <wchar.h>
 
-namespace imagemill {
 namespace {
 
 constexpr std::size_t kPrintMax = 32767;
+constexpr std::size_t kPrefixMax = 63;
+constexpr std::size_t kLineMax = 511;
+
+std::mutex& prefixLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::wstring& prefixText()
+{
+    static std::wstring p;
+    return p;
+}
+
+// Sends one line behind the prefix, cut to what a line buffer holds.
+void sendLine(const std::wstring& prefix, std::wstring_view line)
+{
+    std::wstring out = prefix;
+    out.append(line);
+    if (out.size() > kLineMax)
+        out.resize(kLineMax);
+    plat::trace(std::wstring_view(out));
+}
 
 int threadId()
 {
@@ -23,8 +47,8 @@ int threadId()
 } // namespace
 
 // Stores the fields and writes the ENTER text.
-CTraceScope::CTraceScope(const char* narrowName, const wchar_t* wideName, bool enabled, const HRESULT* hr,
-                         const void* object)
+TraceScope::TraceScope(const char* narrowName, const wchar_t* wideName, bool enabled, const HRESULT* hr,
+                       const void* object)
     : m_szName(narrowName), m_wszName(wideName), m_phr(hr), m_bEnabled(enabled), m_pObject(object)
 {
     if (!m_bEnabled || (!m_szName && !m_wszName))
@@ -38,7 +62,7 @@ CTraceScope::CTraceScope(const char* narrowName, const wchar_t* wideName, bool e
 }
 
 // Writes the LEAVE text with the HRESULT as it is now.
-CTraceScope::~CTraceScope()
+TraceScope::~TraceScope()
 {
     if (!m_bEnabled || (!m_szName && !m_wszName))
         return;
@@ -56,7 +80,7 @@ CTraceScope::~CTraceScope()
 }
 
 // The object named as a pointer followed by "h".
-void CTraceScope::objectText(wchar_t* out, unsigned size) const
+void TraceScope::objectText(wchar_t* out, unsigned size) const
 {
     out[0] = 0;
     if (m_pObject)
@@ -64,7 +88,7 @@ void CTraceScope::objectText(wchar_t* out, unsigned size) const
 }
 
 // Formats into a bounded text and writes it line by line.
-void CTraceScope::Print(const wchar_t* format, ...)
+void TraceScope::Print(const wchar_t* format, ...)
 {
     if (!m_bEnabled || !format)
         return;
@@ -78,4 +102,40 @@ void CTraceScope::Print(const wchar_t* format, ...)
     WriteDebugLines(std::wstring_view(text.data(), length));
 }
 
-} // namespace imagemill
+// Keeps at most 63 characters of the prefix.
+void SetTracePrefix(std::wstring_view prefix)
+{
+    std::lock_guard g(prefixLock());
+    prefixText() = std::wstring(prefix.substr(0, kPrefixMax));
+}
+
+// The prefix as it is now.
+std::wstring TracePrefix()
+{
+    std::lock_guard g(prefixLock());
+    return prefixText();
+}
+
+// Nothing for a null text.
+void WriteDebugLines(const wchar_t* text)
+{
+    if (text)
+        WriteDebugLines(std::wstring_view(text));
+}
+
+// One debug string per line, each line with its line feed.
+void WriteDebugLines(std::wstring_view text)
+{
+    const std::wstring prefix = TracePrefix();
+    if (text.empty()) {
+        sendLine(prefix, text);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find(L'\n', start);
+        std::size_t end = lf == std::wstring_view::npos ? text.size() : lf + 1;
+        sendLine(prefix, text.substr(start, end - start));
+        start = end;
+    }
+}
