@@ -42,6 +42,12 @@ TavDaemon::TavDaemon(const QDBusConnection& system, const Options& options)
             if (poller_)
                 poller_->Poll(taskId, target);
         });
+    spooler_ = std::make_unique<TavSpoolerWatch>([this] { return table_->SpoolerTasksRun(); },
+                                                 [this](const std::vector<TavSpoolerChange>& changes) {
+                                                     QMetaObject::invokeMethod(
+                                                         &ticker_, [this, changes] { table_->SpoolerChanged(changes); },
+                                                         Qt::QueuedConnection);
+                                                 });
     stub_ = std::make_unique<TavServerStub>(c_, *table_,
                                             [this](const QDBusMessage& m, const QDBusConnection& c,
                                                    std::uint32_t caller) { return extension(m, c, caller); });
@@ -59,6 +65,7 @@ TavDaemon::~TavDaemon()
 {
     ticker_.stop();
     poller_.reset();
+    spooler_.reset();
     c_.unregisterService(tavbus::ServerName());
     c_.unregisterObject(QString::fromLatin1(tavbus::kServerPath), QDBusConnection::UnregisterTree);
     stub_.reset();
@@ -201,7 +208,7 @@ void TavDaemon::toFaces(std::uint32_t caller, const TavBalloonCall& call)
     }
 }
 
-// Advance, Fire, FireData and Balloons, for this server's user.
+// Advance, Fire, FireData, FireStatus, Spooler and Balloons, for this server's user.
 bool TavDaemon::testControl(const QDBusMessage& m, const QDBusConnection& c, std::uint32_t caller)
 {
     const QVariantList a = m.arguments();
@@ -219,6 +226,10 @@ bool TavDaemon::testControl(const QDBusMessage& m, const QDBusConnection& c, std
         const std::vector<BYTE> data(bytes.begin(), bytes.end());
         return c.send(m.createReply(static_cast<int>(table_->Fire(a[0].toUInt(), a[1].toUInt(), data))));
     }
+    if (m.member() == QLatin1String("FireStatus") && m.signature() == QLatin1String("uu"))
+        return c.send(m.createReply(static_cast<int>(table_->FireStatus(a[0].toUInt(), a[1].toUInt()))));
+    if (m.member() == QLatin1String("Spooler") && m.signature().isEmpty())
+        return c.send(m.createReply(static_cast<int>(spooler_->Watching() ? S_OK : S_FALSE)));
     if (m.member() == QLatin1String("Balloons") && m.signature().isEmpty()) {
         QStringList lines;
         for (const TavBalloonCall& b : balloons_)
@@ -228,15 +239,17 @@ bool TavDaemon::testControl(const QDBusMessage& m, const QDBusConnection& c, std
     return false;
 }
 
-// TaskEvent to every face of the task's owner, not waiting for it.
+// TaskEvent (or TaskStatus) to every face of the task's owner, of every user for the machine's task,
+// not waiting for it.
 void TavDaemon::deliver(const TavTaskEvent& e)
 {
+    const QString method =
+        e.kind == TavTaskEvent::Kind::Status ? QStringLiteral("TaskStatus") : QStringLiteral("TaskEvent");
     for (const auto& [face, uid] : faces_) {
-        if (uid != e.owner)
+        if (uid != e.owner && !e.everyone)
             continue;
         QDBusMessage m = QDBusMessage::createMethodCall(face, QString::fromLatin1(tavbus::kFacePath),
-                                                        QString::fromLatin1(tavbus::kFaceInterface),
-                                                        QStringLiteral("TaskEvent"));
+                                                        QString::fromLatin1(tavbus::kFaceInterface), method);
         m.setArguments({e.taskId, e.value, plat::bus::guidText(e.actionClass)});
         m.setAutoStartService(false);
         c_.send(m);

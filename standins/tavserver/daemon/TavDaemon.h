@@ -5,7 +5,10 @@
 // its message-tray task's event. With the test control the clock stands still until a test
 // advances it, a test may fire any task's event (with its data bytes) and read the balloon calls.
 // Status tasks' devices and scan tasks' scan-request addresses are read by the poller; each read's
-// bytes (or its silence) come back to the table on the daemon's thread.
+// bytes (or its silence) come back to the table on the daemon's thread, as do the printer changes
+// the spooler watch sees while a spooler task runs. The machine's tasks' events go to every face.
+// The test control may also hand a task's class a status (FireStatus) and ask whether the spooler
+// is watched.
 #pragma once
 
 #include <QDBusConnection>
@@ -20,6 +23,7 @@
 #include "TavTestClock.h"
 #include "tavbus/TavServerStub.h"
 #include "tavserver/TavBalloonCall.h"
+#include "tavserver/TavSpoolerWatch.h"
 #include "tavserver/TavStatusPoller.h"
 #include "tavserver/TavTaskTable.h"
 
@@ -50,6 +54,7 @@ private:
     std::shared_ptr<TavTestClock> clock_;
     std::unique_ptr<TavTaskTable> table_;
     std::unique_ptr<TavStatusPoller> poller_;
+    std::unique_ptr<TavSpoolerWatch> spooler_;
     std::unique_ptr<TavServerStub> stub_;
     QDBusServiceWatcher faceWatcher_;
     std::map<QString, std::uint32_t> faces_; // unique name -> uid

@@ -73,6 +73,8 @@ QString TavFace::introspect(const QString&) const
     return QStringLiteral("<interface name=\"org.qvr.TavFace\">"
                           "<method name=\"TaskEvent\"><arg type=\"u\" direction=\"in\"/><arg type=\"u\" "
                           "direction=\"in\"/><arg type=\"s\" direction=\"in\"/></method>"
+                          "<method name=\"TaskStatus\"><arg type=\"u\" direction=\"in\"/><arg type=\"u\" "
+                          "direction=\"in\"/><arg type=\"s\" direction=\"in\"/></method>"
                           "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" "
                           "direction=\"in\"/><arg type=\"u\" direction=\"in\"/><arg type=\"o\" "
                           "direction=\"in\"/><arg type=\"i\" direction=\"out\"/></method>"
@@ -81,8 +83,8 @@ QString TavFace::introspect(const QString&) const
                           "direction=\"in\"/><arg type=\"i\" direction=\"out\"/></method></interface>");
 }
 
-// TaskEvent from the server on the system bus; Notify and NotifyStatus from this user on the
-// session bus.
+// TaskEvent and TaskStatus from the server on the system bus; Notify and NotifyStatus from this user
+// on the session bus.
 bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
 {
     if (m.type() != QDBusMessage::MethodCallMessage || m.interface() != QLatin1String(tavbus::kFaceInterface))
@@ -92,7 +94,8 @@ bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
     if (trayMessage(m, c, fromSystem))
         return true;
     if (fromSystem) {
-        if (m.member() != QLatin1String("TaskEvent") || m.signature() != QLatin1String("uus"))
+        const bool status = m.member() == QLatin1String("TaskStatus");
+        if ((!status && m.member() != QLatin1String("TaskEvent")) || m.signature() != QLatin1String("uus"))
             return false;
         if (plat::bus::nameOwner(system_, tavbus::ServerName()) != m.service()) {
             plat::trace("TavFace: task event not from the server, dropped");
@@ -101,8 +104,8 @@ bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
         const std::optional<GUID> clsid = plat::bus::parseGuid(a[2].toString());
         const ULONG task = a[0].toUInt();
         if (clsid)
-            forward(*clsid, QStringLiteral("OnEventNotify"), task, a[1].toUInt(), tavbus::TaskPath(task),
-                    std::nullopt);
+            forward(*clsid, status ? QStringLiteral("OnStatusNotify") : QStringLiteral("OnEventNotify"), task,
+                    a[1].toUInt(), tavbus::TaskPath(task), std::nullopt);
         return true;
     }
     const bool event = m.member() == QLatin1String("Notify");

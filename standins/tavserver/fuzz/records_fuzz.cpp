@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (TavTaskRecords::IsCustom(spec.monitorType) &&
             (!spec.monitorClass || spec.intervalMs < TavTaskRecords::kMinIntervalMs))
             std::abort();
+        // Only a spooler record watches the spooler.
+        if (spec.spooler.has_value() != (spec.monitorType == TavTaskRecords::kSpoolerType))
+            std::abort();
         // A polled scan-request address names a device and is read at most once a second.
         if (spec.scanRequest && (spec.scanRequest->address.empty() || spec.intervalMs < TavTaskRecords::kMinIntervalMs))
             std::abort();

@@ -8,8 +8,9 @@
 // interval at 12 and its list (count at 16, numbers from 20); for an SNMP agent monitor its interval
 // at 12, address at 16, community at 60, status object at 208 and mask at 724 (the status record's
 // version); in the scan record's version its interval at 52, address at 56, community at 316 and,
-// when it is a scan-request address, the object at 464. Other SNMP agent records are kept, not
-// polled.
+// when it is a scan-request address, the object at 464; for a spooler monitor its mask at 12 and the
+// printer it names at 16 (256 UTF-16 units, none when the record ends before). Other SNMP agent
+// records are kept, not polled.
 HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec)
 {
     if (record == nullptr || size < kMinRecord || size > kMaxRecord)
@@ -20,7 +21,15 @@ HRESULT TavTaskRecords::ReadMonitor(const BYTE* record, std::size_t size, TavTas
     spec.mergeList.reset();
     spec.status.reset();
     spec.scanRequest.reset();
+    spec.spooler.reset();
     spec.intervalMs = 0;
+    if (spec.monitorType == kSpoolerType) {
+        const std::optional<std::uint32_t> mask = r.U32(kSpoolerMaskOffset);
+        if (!mask)
+            return E_INVALIDARG;
+        spec.spooler = TavSpoolerFilter{*mask, r.Wide(kSpoolerPrinterOffset, kSpoolerTextChars).value_or(L"")};
+        return S_OK;
+    }
     if (spec.monitorType == kMergeType) {
         const std::optional<std::uint32_t> interval = r.U32(12);
         const std::optional<std::uint32_t> count = r.U32(16);

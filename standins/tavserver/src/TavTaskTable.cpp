@@ -1,5 +1,6 @@
 #include "tavserver/TavTaskTable.h"
 
+#include "common/TavRecordReader.h"
 #include "common/TavRecordWriter.h"
 #include "plat/clock.h"
 #include "plat/trace.h"
@@ -48,16 +49,23 @@ void TavTaskTable::Load()
     }
 }
 
-// The task the caller may use: unknown, or another user's, fails.
-HRESULT TavTaskTable::find(std::uint32_t caller, ULONG taskId, Entry*& entry)
+// The task the caller may use: unknown, or another user's, fails; the machine's may be read.
+HRESULT TavTaskTable::find(std::uint32_t caller, ULONG taskId, Entry*& entry, bool read)
 {
     auto it = tasks_.find(taskId);
     if (it == tasks_.end())
         return kUnknownTask;
-    if (it->second.live.owner != caller)
+    if (it->second.live.owner != caller && !(read && machineTask(it->second.live)))
         return E_ACCESSDENIED;
     entry = &it->second;
     return S_OK;
+}
+
+// A spooler task of root's.
+bool TavTaskTable::machineTask(const TavTask& task)
+{
+    return task.owner == kRoot &&
+           TavRecordReader(task.monitor.data(), task.monitor.size()).U32(4) == TavTaskRecords::kSpoolerType;
 }
 
 // The message-tray task the caller may read.
@@ -89,6 +97,7 @@ HRESULT TavTaskTable::startEntry(Entry& e)
         e.host = std::move(host);
     }
     e.merge = spec.mergeList;
+    e.spooler = spec.spooler;
     if (poll_) {
         e.status = spec.status;
         e.scanRequest = spec.scanRequest;
@@ -110,6 +119,7 @@ void TavTaskTable::stopEntry(Entry& e)
     e.merge.reset();
     e.status.reset();
     e.scanRequest.reset();
+    e.spooler.reset();
     e.held.clear();
     e.live.running = false;
 }
@@ -199,13 +209,13 @@ HRESULT TavTaskTable::EnumTasks(std::uint32_t caller, ULONG, const GUID& product
     return S_OK;
 }
 
-// The task, or the message-tray task, exists and is the caller's.
+// The task, or the message-tray task, exists and is the caller's, or is the machine's.
 HRESULT TavTaskTable::OpenTask(std::uint32_t caller, ULONG taskId)
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     Entry* e = nullptr;
     const ClickTask* click = nullptr;
-    const HRESULT hr = find(caller, taskId, e);
+    const HRESULT hr = find(caller, taskId, e, true);
     return hr == kUnknownTask ? findClick(caller, taskId, click) : hr;
 }
 
@@ -214,7 +224,7 @@ HRESULT TavTaskTable::GetMonitor(std::uint32_t caller, ULONG taskId, std::vector
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     Entry* e = nullptr;
-    HRESULT hr = find(caller, taskId, e);
+    HRESULT hr = find(caller, taskId, e, true);
     if (SUCCEEDED(hr))
         record = e->live.monitor;
     const ClickTask* click = nullptr;
@@ -243,7 +253,7 @@ HRESULT TavTaskTable::GetData(std::uint32_t caller, ULONG taskId, std::vector<BY
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     Entry* e = nullptr;
-    HRESULT hr = find(caller, taskId, e);
+    HRESULT hr = find(caller, taskId, e, true);
     if (SUCCEEDED(hr))
         data = e->data;
     const ClickTask* click = nullptr;
@@ -327,6 +337,48 @@ void TavTaskTable::StatusRead(ULONG taskId, const StatusBytes& bytes)
     monitorEvent(taskId, bytes[0]);
 }
 
+// A status of a running task, straight to its class.
+HRESULT TavTaskTable::FireStatus(ULONG taskId, ULONG status)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end())
+        return kUnknownTask;
+    if (!it->second.live.running)
+        return E_FAIL;
+    deliver(taskId, status, TavTaskEvent::Kind::Status);
+    return S_OK;
+}
+
+// Any running spooler task.
+bool TavTaskTable::SpoolerTasksRun() const
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    for (const auto& [id, e] : tasks_)
+        if (e.spooler)
+            return true;
+    return false;
+}
+
+// Each spooler task's flags: the changes of its printer (or of every one) under its mask.
+void TavTaskTable::SpoolerChanged(const std::vector<TavSpoolerChange>& changes)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    std::vector<std::pair<ULONG, ULONG>> fired;
+    for (const auto& [id, e] : tasks_) {
+        if (!e.spooler)
+            continue;
+        ULONG flags = 0;
+        for (const TavSpoolerChange& c : changes)
+            if (e.spooler->printer.empty() || e.spooler->printer == c.printer)
+                flags |= c.flag & e.spooler->mask;
+        if (flags != 0)
+            fired.emplace_back(id, flags);
+    }
+    for (const auto& [id, flags] : fired)
+        monitorEvent(id, flags);
+}
+
 // The owner's message-tray task of the icon (the 12-byte header and the icon's number), numbered
 // as a task is; its event goes to the balloon's class at once.
 HRESULT TavTaskTable::BalloonClicked(std::uint32_t owner, LONG iconId, const CLSID& clickClass)
@@ -383,8 +435,8 @@ void TavTaskTable::monitorEvent(ULONG taskId, ULONG value)
         deliver(taskId, value);
 }
 
-// The task's event for the action's class.
-void TavTaskTable::deliver(ULONG taskId, ULONG value)
+// The task's event or status for the action's class, the machine's for every user.
+void TavTaskTable::deliver(ULONG taskId, ULONG value, TavTaskEvent::Kind kind)
 {
     auto it = tasks_.find(taskId);
     if (it == tasks_.end() || !it->second.live.running || !onEvent_)
@@ -393,7 +445,7 @@ void TavTaskTable::deliver(ULONG taskId, ULONG value)
     const std::vector<BYTE>& action = it->second.live.action;
     if (FAILED(TavTaskRecords::ReadAction(action.data(), action.size(), spec)))
         return;
-    onEvent_({taskId, value, it->second.live.owner, spec.actionClass});
+    onEvent_({taskId, value, it->second.live.owner, spec.actionClass, machineTask(it->second.live), kind});
 }
 
 // Hands on each event a merge task holds, once, in task order.

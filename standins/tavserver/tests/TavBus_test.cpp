@@ -1,6 +1,7 @@
 #include "TavBusFixture.h"
 
 #include "common/EnrollScrPrtDevices.h"
+#include "common/TavRecordWriter.h"
 #include "common/TavTaskManager.h"
 #include "common/TavTaskServer.h"
 #include "common/TavTrayBalloon.h"
@@ -122,11 +123,13 @@ TEST(TavBus, TaskEditedSavedAndBackAfterARestart)
     EXPECT_EQ(screenPrintTask(), id + 1) << "numbers are not reused";
 }
 
-// The other user's side: asks for the task, deletes it, and counts the events its face is sent.
+// The other user's side: asks for the task, deletes it, reads the machine's spooler task and may
+// not change it, and counts the events its face is sent.
 TEST(TavBusChild, DISABLED_OtherUser)
 {
     ASSERT_EQ(qvrtest::childRole(), "nobody");
     const ULONG id = static_cast<ULONG>(std::stoul(std::getenv("QVR_TAV_TASK")));
+    const ULONG machine = static_cast<ULONG>(std::stoul(std::getenv("QVR_TAV_MACHINE")));
     ASSERT_EQ(::setgroups(0, nullptr), 0);
     ASSERT_EQ(::setgid(65534), 0);
     ASSERT_EQ(::setuid(65534), 0);
@@ -138,6 +141,17 @@ TEST(TavBusChild, DISABLED_OtherUser)
     EXPECT_EQ(server->GetTaskInfo(id, info.put()), E_ACCESSDENIED);
     EXPECT_FALSE(info);
     EXPECT_EQ(server->DeleteTask(id), E_ACCESSDENIED);
+    ASSERT_EQ(server->GetTaskInfo(machine, info.put()), S_OK);
+    HRESULT read = E_FAIL;
+    const std::vector<BYTE> record = monitorOf(info.get(), read);
+    EXPECT_EQ(read, S_OK);
+    EXPECT_EQ(record.size(), 1552u);
+    BYTE data[8] = {};
+    ULONG size = 0;
+    EXPECT_EQ(info->GetData(8, data, &size), S_OK);
+    EXPECT_EQ(info->SetMonitor(static_cast<ULONG>(record.size()), record.data()), E_ACCESSDENIED);
+    EXPECT_EQ(info->Stop(), E_ACCESSDENIED);
+    EXPECT_EQ(server->DeleteTask(machine), E_ACCESSDENIED);
 
     QDBusConnection system = plat::bus::connection(plat::bus::Bus::System);
     EventCounter counter;
@@ -169,7 +183,7 @@ TEST(TavBusChild, DISABLED_OtherUser)
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
-TEST(TavBus, AnotherUserIsRefusedSeesNoTaskAndGetsNoEvent)
+TEST(TavBus, AnotherUserIsRefusedSeesNoTaskAndGetsNoEventButReadsAndHearsTheMachinesSpoolerTask)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs as root, to drop a child to nobody";
@@ -180,14 +194,24 @@ TEST(TavBus, AnotherUserIsRefusedSeesNoTaskAndGetsNoEvent)
     ASSERT_TRUE(f.StartFace());
     const std::int32_t id = screenPrintTask();
     ASSERT_GE(id, 1);
+    // Root's spooler task, of every printer.
+    std::vector<BYTE> spooler(1552);
+    TavRecordWriter w(spooler.data(), spooler.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x10000);
+    w.U32(12, 0x20000007);
+    const ULONG machine = f.AddTask(spooler, CLSID_LiveUpdateNotify);
+    ASSERT_NE(machine, 0u);
 
     const std::filesystem::path done = f.bus().folder() / "done";
     qvrtest::Child child;
     ASSERT_TRUE(child.startSelf("TavBusChild.DISABLED_OtherUser", {{"QVR_CHILD_ROLE", "nobody"},
                                                                    {"QVR_TAV_TASK", std::to_string(id)},
+                                                                   {"QVR_TAV_MACHINE", std::to_string(machine)},
                                                                    {"QVR_TAV_DONE", done.string()}}));
     ASSERT_TRUE(child.waitForOutput("registered", 20000)) << child.finish(1000).describe();
     EXPECT_EQ(f.Control("Fire", {static_cast<uint>(id), 5u}), S_OK);
+    EXPECT_EQ(f.Control("Fire", {static_cast<uint>(machine), 1u}), S_OK);
     // The owner's receiver has it: the event went out to the faces before.
     const std::vector<std::string> lines = WaitForLines(log, 1);
     ASSERT_EQ(lines.size(), 1u);
@@ -197,7 +221,7 @@ TEST(TavBus, AnotherUserIsRefusedSeesNoTaskAndGetsNoEvent)
     std::filesystem::permissions(done, std::filesystem::perms::all);
     qvrtest::ChildResult r = child.finish(20000);
     EXPECT_TRUE(r.ok()) << r.describe();
-    EXPECT_NE(r.out.find("events=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("events=1"), std::string::npos) << "the machine's task only: " << r.out;
 
     // The task is still there for its owner.
     ComPtr<ITavTaskManager> server;
@@ -253,6 +277,13 @@ TEST(TavBus, EventDataProductTasksAndBalloonsThroughTheProxies)
     EXPECT_EQ(WaitForLines(log, 1), std::vector<std::string>{"OnEventNotify task=" + std::to_string(id) +
                                                              " value=2 record=1844 bytes type 0x20001 "
                                                              "data=0400000050403020"});
+    // A status reaches it as a status, through the face; an unknown task's is refused.
+    EXPECT_EQ(f.Control("FireStatus", {static_cast<uint>(id), 65536u}), S_OK);
+    const std::vector<std::string> lines = WaitForLines(log, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "OnStatusNotify task=" + std::to_string(id) +
+                            " value=65536 record=1844 bytes type 0x20001 data=0400000050403020");
+    EXPECT_EQ(f.Control("FireStatus", {999u, 1u}), kUnknown);
     ComPtr<ITavTaskManager> manager;
     ASSERT_EQ(CreateTavTaskManager(manager), S_OK);
     ComPtr<ITavTaskInfo> info;

@@ -473,3 +473,77 @@ TEST(TavTaskTable, ABalloonClickIsTheOwnersMessageTrayTaskOfTheIcon)
     ASSERT_EQ(table.CreateTask(kAlice, 0, usbRecord(), actionRecord(), next), S_OK);
     EXPECT_GT(next, task);
 }
+
+// A spooler monitor record of the mask, naming a printer or none.
+static std::vector<BYTE> spoolerRecord(std::uint32_t mask, const std::wstring& printer = L"")
+{
+    std::vector<BYTE> r(1552);
+    TavRecordWriter w(r.data(), r.size());
+    w.U32(0, 0x10000);
+    w.U32(4, 0x10000);
+    w.U32(12, mask);
+    w.Wide(16, 256, printer);
+    return r;
+}
+
+TEST(TavTaskTable, SpoolerTasksFireWithTheirChangesAndRootsIsTheMachines)
+{
+    std::vector<TavTaskEvent> events;
+    TavTaskTable table(std::nullopt, [&](const TavTaskEvent& e) { events.push_back(e); });
+    EXPECT_FALSE(table.SpoolerTasksRun());
+    ULONG machine = 0, own = 0, named = 0;
+    ASSERT_EQ(table.CreateTask(TavTaskTable::kRoot, 100, spoolerRecord(0x20000007), actionRecord(), machine), S_OK);
+    ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x4), actionRecord(), own), S_OK);
+    ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x7, L"q2"), actionRecord(), named), S_OK);
+    EXPECT_TRUE(table.SpoolerTasksRun());
+    std::vector<BYTE> tooShort = spoolerRecord(1);
+    tooShort.resize(14);
+    ULONG none = 0;
+    EXPECT_EQ(table.CreateTask(kAlice, 100, tooShort, actionRecord(), none), E_INVALIDARG);
+
+    // Each task once, with the flags of the changes it watches under its mask.
+    table.SpoolerChanged({{0x1, L"q1"}, {0x2, L"q1"}, {0x4, L"q2"}, {0x8, L"q1"}});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].taskId, machine);
+    EXPECT_EQ(events[0].value, 0x7u);
+    EXPECT_TRUE(events[0].everyone);
+    EXPECT_EQ(events[1].taskId, own);
+    EXPECT_EQ(events[1].value, 0x4u);
+    EXPECT_FALSE(events[1].everyone);
+    EXPECT_EQ(events[2].taskId, named);
+    EXPECT_EQ(events[2].value, 0x4u) << "only the printer it names";
+    events.clear();
+    table.SpoolerChanged({{0x2, L"q3"}});
+    ASSERT_EQ(events.size(), 1u) << "nothing under the others' masks";
+    EXPECT_EQ(events[0].taskId, machine);
+
+    // Anyone reads the machine's task; only root changes or deletes it. Alice's own stays hers.
+    std::vector<BYTE> record, data;
+    EXPECT_EQ(table.OpenTask(kBob, machine), S_OK);
+    EXPECT_EQ(table.GetMonitor(kBob, machine, record), S_OK);
+    EXPECT_EQ(record, spoolerRecord(0x20000007));
+    EXPECT_EQ(table.GetData(kBob, machine, data), S_OK);
+    EXPECT_EQ(table.SetMonitor(kBob, machine, record), E_ACCESSDENIED);
+    EXPECT_EQ(table.Stop(kBob, machine), E_ACCESSDENIED);
+    EXPECT_EQ(table.Save(kBob, machine), E_ACCESSDENIED);
+    EXPECT_EQ(table.DeleteTask(kBob, machine), E_ACCESSDENIED);
+    EXPECT_EQ(table.GetMonitor(kBob, own, record), E_ACCESSDENIED);
+    // Root's other tasks are root's alone.
+    ULONG rootUsb = 0;
+    ASSERT_EQ(table.CreateTask(TavTaskTable::kRoot, 128, usbRecord(), actionRecord(), rootUsb), S_OK);
+    EXPECT_EQ(table.GetMonitor(kBob, rootUsb, record), E_ACCESSDENIED);
+
+    // A status goes to the class at once, marked as one; a stopped task has none.
+    events.clear();
+    EXPECT_EQ(table.FireStatus(own, 0x10000), S_OK);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, TavTaskEvent::Kind::Status);
+    EXPECT_EQ(events[0].value, 0x10000u);
+    EXPECT_EQ(table.Stop(kAlice, own), S_OK);
+    EXPECT_EQ(table.FireStatus(own, 1), E_FAIL);
+    EXPECT_EQ(table.FireStatus(999, 1), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+
+    EXPECT_EQ(table.DeleteTask(TavTaskTable::kRoot, machine), S_OK);
+    EXPECT_EQ(table.DeleteTask(kAlice, named), S_OK);
+    EXPECT_FALSE(table.SpoolerTasksRun());
+}

@@ -1,6 +1,7 @@
 // The reader of the records a task is created or changed with: sizes, the monitor type, the class a
 // custom monitor record names with its interval, the tasks a merge record lists with its interval,
-// and the class the action record starts (a merge task's action names none).
+// the printer changes a spooler record watches, and the class the action record starts (a merge
+// task's action names none).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,13 @@ struct TavStatusTarget {
     std::uint8_t mask = 0;
 };
 
+// What a spooler task watches: the printer-change flags of its mask (added 0x1, set 0x2, deleted
+// 0x4), of the printer it names or, when it names none, of every printer.
+struct TavSpoolerFilter {
+    std::uint32_t mask = 0;
+    std::wstring printer;
+};
+
 struct TavTaskSpec {
     std::uint32_t monitorType = 0;
     // Custom monitors: the in-process class the record names and the interval it is signalled at.
@@ -30,6 +38,8 @@ struct TavTaskSpec {
     std::optional<TavStatusTarget> status;
     // SNMP agent scan monitors: the device's scan-request address polled every intervalMs.
     std::optional<TavStatusTarget> scanRequest;
+    // Spooler monitors: the changes watched.
+    std::optional<TavSpoolerFilter> spooler;
     // Merge monitors: the tasks whose events are gathered (intervalMs is the merge interval).
     std::optional<std::vector<ULONG>> mergeList;
     // The class whose task-notification callback takes the task's events.
@@ -48,6 +58,10 @@ public:
     static constexpr std::uint32_t kMaxMergeTasks = 256;
     static constexpr std::uint32_t kDeviceAlertType = 0xFF0003;
     static constexpr std::uint32_t kEmailAlertType = 0xFF0004;
+    static constexpr std::uint32_t kSpoolerType = 0x10000;
+    static constexpr std::size_t kSpoolerMaskOffset = 12;
+    static constexpr std::size_t kSpoolerPrinterOffset = 16;
+    static constexpr std::size_t kSpoolerTextChars = 256;
     static constexpr std::uint32_t kSnmpAgentType = 0x30000;
     static constexpr std::size_t kSnmpAgentSize = 980;
     static constexpr std::uint32_t kStatusRecordVersion = 0x10000;
@@ -59,7 +73,7 @@ public:
 
     // Reads a monitor record: E_INVALIDARG for a size outside 12..4096 bytes, a custom record
     // without its class, an SNMP agent status record shorter than 980 bytes, or a merge record
-    // whose list does not fit it or holds over 256 tasks.
+    // whose list does not fit it or holds over 256 tasks, or a spooler record without its mask.
     static HRESULT ReadMonitor(const BYTE* record, std::size_t size, TavTaskSpec& spec);
     // Reads an action record for the monitor `spec` holds: E_INVALIDARG for a size outside
     // 44..4096 bytes or no class; a merge task's record is at least 28 bytes and names no class.

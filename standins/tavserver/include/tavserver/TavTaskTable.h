@@ -13,6 +13,10 @@
 // interval, and fires with the bytes at every answer: the device answers once for each press on its
 // panel, so presses one poll apart each count. A click on a balloon is reported as the server's own
 // message-tray task of the balloon's owner and icon, which its owner may read but never change.
+// A spooler task fires with the printer changes its mask watches. A spooler task of root's is the
+// machine's: its events go to every user, and every user may read its monitor and data, but only
+// root changes or deletes it. A status notification (the test control) goes to the task's class
+// as it is, never held.
 #pragma once
 
 #include <array>
@@ -30,10 +34,20 @@
 #include "tavserver/TavTaskStore.h"
 
 struct TavTaskEvent {
+    enum class Kind { Event, Status };
     ULONG taskId = 0;
     ULONG value = 0;
     std::uint32_t owner = 0;
     CLSID actionClass{};
+    // The machine's task: every user's.
+    bool everyone = false;
+    Kind kind = Kind::Event;
+};
+
+// A change the spooler reported: its printer-change flag and the printer.
+struct TavSpoolerChange {
+    std::uint32_t flag = 0;
+    std::wstring printer;
 };
 
 class TavTaskTable : public ITavTaskService {
@@ -73,6 +87,12 @@ public:
     // An event of a running task, as its monitor would report it (the test control); `data`, when
     // given, becomes the task's data bytes.
     HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
+    // A status notification of a running task for its class (the test control).
+    HRESULT FireStatus(ULONG taskId, ULONG status);
+    // Whether a spooler task runs, so the spooler must be watched.
+    bool SpoolerTasksRun() const;
+    // Fires every running spooler task with the flags of the changes it watches, once.
+    void SpoolerChanged(const std::vector<TavSpoolerChange>& changes);
     // A click on the balloon the owner showed at its icon: an event of the owner's message-tray task
     // of that icon (monitor type 0x70001, made at its first click) for the class the balloon named.
     HRESULT BalloonClicked(std::uint32_t owner, LONG iconId, const CLSID& clickClass);
@@ -98,6 +118,7 @@ private:
         std::optional<TavStatusTarget> status;   // while a status task runs
         StatusBytes lastStatus{};                // the last bytes read, kept over a restart
         std::optional<TavStatusTarget> scanRequest; // while a scan task runs
+        std::optional<TavSpoolerFilter> spooler;     // while a spooler task runs
         std::vector<BYTE> data = std::vector<BYTE>(8, 0);
         std::uint32_t intervalMs = 0;
         std::uint64_t due = 0;
@@ -112,12 +133,14 @@ private:
         std::vector<BYTE> monitor;
     };
 
-    HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry);
+    // The task the caller may use: its own, or for a read (`read`) also the machine's.
+    HRESULT find(std::uint32_t caller, ULONG taskId, Entry*& entry, bool read = false);
+    static bool machineTask(const TavTask& task);
     HRESULT findClick(std::uint32_t caller, ULONG taskId, const ClickTask*& task) const;
     HRESULT startEntry(Entry& e);
     void stopEntry(Entry& e);
     void monitorEvent(ULONG taskId, ULONG value);
-    void deliver(ULONG taskId, ULONG value);
+    void deliver(ULONG taskId, ULONG value, TavTaskEvent::Kind kind = TavTaskEvent::Kind::Event);
     void flushMerge(Entry& merge);
     bool store(std::uint32_t owner);
 
