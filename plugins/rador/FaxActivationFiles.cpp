@@ -2,6 +2,7 @@
 
 #include "FaxFiles.h"
 #include "common/FileUtil.h"
+#include "common/TextUtil.h"
 #include "common/XmlText.h"
 
 #include <plat/text.h>
@@ -66,8 +67,8 @@ void readDevices(xmlDoc* doc, FaxDeviceMap& map)
             device.ipaddress = key;
         }
         device.modelname = attributeOf(node, "model");
-        device.vendorid = static_cast<std::uint16_t>(FaxActivationFiles::ReadHex(attributeOf(node, "vid")));
-        device.productid = static_cast<std::uint16_t>(FaxActivationFiles::ReadHex(attributeOf(node, "pid")));
+        device.vendorid = static_cast<std::uint16_t>(TextUtil::ParseHex(attributeOf(node, "vid")));
+        device.productid = static_cast<std::uint16_t>(TextUtil::ParseHex(attributeOf(node, "pid")));
         map[key] = device;
     }
 }
@@ -173,26 +174,6 @@ bool SaveCredentials(const std::wstring& path, const FaxCredentialMap& map)
 bool SaveDevices(const std::wstring& path, const FaxDeviceMap& map)
 {
     return saveText(path, DeviceText(map));
-}
-
-// Digits after the first "x", each worth its place; a character that is no digit counts 0.
-std::uint32_t ReadHex(const std::wstring& text)
-{
-    std::wstring digits = text;
-    if (const std::size_t x = text.find(L'x'); x != std::wstring::npos)
-        digits = text.substr(x + 1);
-    std::uint32_t value = 0;
-    for (wchar_t c : digits) {
-        std::uint32_t digit = 0;
-        if (c >= L'a' && c <= L'f')
-            digit = 10 + static_cast<std::uint32_t>(c - L'a');
-        else if (c >= L'A' && c <= L'F')
-            digit = 10 + static_cast<std::uint32_t>(c - L'A');
-        else if (c >= L'0' && c <= L'9')
-            digit = static_cast<std::uint32_t>(c - L'0');
-        value = value * 16 + digit;
-    }
-    return value;
 }
 
 // "%x", zero-padded to four digits.

@@ -35,9 +35,6 @@ bool SaveDevices(const std::wstring& path, const FaxDeviceMap& map);
 std::wstring CredentialText(const FaxCredentialMap& map);
 std::wstring DeviceText(const FaxDeviceMap& map);
 
-// A hexadecimal text as the lists hold it: only what follows a first "x" counts, "a" to "f" in
-// either case, any other character worth its digit value or 0.
-std::uint32_t ReadHex(const std::wstring& text);
 // Lower-case hexadecimal without prefix, at least 4 digits.
 std::wstring WriteHex(std::uint16_t value);
 

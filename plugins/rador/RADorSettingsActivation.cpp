@@ -9,6 +9,7 @@
 #include "common/StringUtil.h"
 #include "common/TavRecordWriter.h"
 #include "common/TavTaskManager.h"
+#include "common/TextUtil.h"
 #include "common/XmlText.h"
 
 #include <plat/text.h>
@@ -322,7 +323,7 @@ bool RADorSettingsLogic::FillTavUSBMonitor(const DeviceData& device, BYTE* buffe
 {
     if (buffer == nullptr || size == nullptr || *size < kUsbRecordSize)
         return false;
-    std::uint32_t identity = FaxActivationFiles::ReadHex(capability_.VidPid);
+    std::uint32_t identity = TextUtil::ParseHex(capability_.VidPid);
     std::wstring model = capability_.MDL;
     if (capability_.document.empty()) {
         identity = (static_cast<std::uint32_t>(device.vendorid) << 16) | device.productid;

@@ -1,5 +1,7 @@
 // Feeds arbitrary text to the XML wrapper and the tag-text readers.
 #include "common/MsXmlWrapper.h"
+#include "common/TagText.h"
+#include "common/TextUtil.h"
 #include "common/XmlText.h"
 
 #include <plat/text.h>
@@ -37,5 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         }
     }
+    // The same lookup on the bytes as they stand: a value without markup reads back as it was set.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::list<std::string> narrowNames;
+    TagText::ListNames(bytes, narrowNames);
+    for (const auto& n : narrowNames) {
+        std::string v, back, again;
+        if (!n.empty() && TagText::Get(bytes, n, v) && v.find('<') == std::string::npos) {
+            TagText::Set(again, n, v);
+            if (!TagText::Get(again, n, back) || back != v)
+                __builtin_trap();
+        }
+    }
+    TextUtil::ParseHex(text);
+    TextUtil::HexDump(data, size);
     return 0;
 }

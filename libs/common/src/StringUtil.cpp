@@ -94,10 +94,8 @@ std::string ToNarrow(const std::wstring& text)
     return plat::toCodePage(text, plat::systemCodePage());
 }
 
-namespace {
-
 // The charset name of a code-page number.
-std::string charsetOf(std::uint32_t codePage)
+std::string CharsetOf(std::uint32_t codePage)
 {
     if (codePage == CP_ACP)
         return plat::systemCodePage();
@@ -106,14 +104,12 @@ std::string charsetOf(std::uint32_t codePage)
     return "CP" + std::to_string(codePage);
 }
 
-} // namespace
-
 // Converts 8-bit text in a code page into a new zero-filled wide array.
 int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage)
 {
     if (text == nullptr || out == nullptr)
         return 0;
-    std::wstring wide = plat::fromCodePage(text, charsetOf(codePage));
+    std::wstring wide = plat::fromCodePage(text, CharsetOf(codePage));
     int count = static_cast<int>(wide.size()) + 1;
     wchar_t* buffer = new wchar_t[static_cast<std::size_t>(count) + 1]();
     wide.copy(buffer, wide.size());

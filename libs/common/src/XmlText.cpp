@@ -1,29 +1,15 @@
 #include "common/XmlText.h"
 
+#include "TagLookup.h"
+
 namespace XmlText {
-
-namespace {
-
-// Finds the element of a name: the start of its start tag, the start of its value, the start of
-// its end tag; false when either tag is missing.
-bool findElement(const std::wstring& text, const std::wstring& name, std::size_t& start,
-                 std::size_t& valueStart, std::size_t& end)
-{
-    auto [open, close] = TagPair(name);
-    start = text.find(open);
-    if (start == std::wstring::npos)
-        return false;
-    valueStart = start + open.size();
-    end = text.find(close, valueStart);
-    return end != std::wstring::npos;
-}
-
-} // namespace
 
 // The start tag and the end tag of a name.
 std::pair<std::wstring, std::wstring> TagPair(const std::wstring& name)
 {
-    return {L"<" + name + L">", L"</" + name + L">"};
+    std::pair<std::wstring, std::wstring> tags;
+    TagLookup::MakeTags(name, tags.first, tags.second);
+    return tags;
 }
 
 // One element with an escaped value.
@@ -37,7 +23,7 @@ std::wstring MakeTag(const std::wstring& name, const std::wstring& value)
 bool GetTagValue(const std::wstring& text, const std::wstring& name, std::wstring& value)
 {
     std::size_t start, valueStart, end;
-    if (!findElement(text, name, start, valueStart, end))
+    if (!TagLookup::Find(text, name, start, valueStart, end))
         return false;
     value = Unescape(text.substr(valueStart, end - valueStart));
     return true;
@@ -46,10 +32,7 @@ bool GetTagValue(const std::wstring& text, const std::wstring& name, std::wstrin
 // Erases the first element of a name, tags included.
 void RemoveTag(std::wstring& text, const std::wstring& name)
 {
-    std::size_t start, valueStart, end;
-    if (!findElement(text, name, start, valueStart, end))
-        return;
-    text.erase(start, end + name.size() + 3 - start);
+    TagLookup::Remove(text, name);
 }
 
 // Replaces the element of a name by a new one at the end of the text; an empty name does nothing.
@@ -64,23 +47,7 @@ void SetTagValue(std::wstring& text, const std::wstring& name, const std::wstrin
 // The names of the elements that follow one another at the top of the text.
 void GetTagNames(const std::wstring& text, std::list<std::wstring>& names)
 {
-    names.clear();
-    std::wstring rest = text;
-    while (!rest.empty()) {
-        std::size_t lt = rest.find(L'<');
-        if (lt == std::wstring::npos)
-            return;
-        std::size_t gt = rest.find(L'>', lt);
-        if (gt == std::wstring::npos)
-            return;
-        std::wstring name = rest.substr(lt + 1, gt - lt - 1);
-        std::wstring close = L"</" + name + L">";
-        std::size_t end = rest.find(close, gt + 1);
-        if (end == std::wstring::npos)
-            return;
-        names.push_back(name);
-        rest = rest.substr(end + close.size());
-    }
+    TagLookup::ListNames(text, names);
 }
 
 // The value with "&", "<", ">" and, for an attribute, the quotation mark written as entities.

@@ -95,13 +95,6 @@ TEST(FaxActivationFiles, KeysThatNeedMoreThanAPlainElementName)
 
 TEST(FaxActivationFiles, VendorAndProductIdsAndDevicesWithoutIsUsb)
 {
-    struct Case {
-        const wchar_t* text;
-        std::uint32_t value;
-    } cases[] = {{L"1A2B", 0x1A2B}, {L"0x1a2b", 0x1A2B}, {L"abx1a2b", 0x1A2B},     {L"12g4", 0x1204},
-                 {L"", 0},          {L"x", 0},           {L"04F90123", 0x04F90123}};
-    for (const Case& c : cases)
-        EXPECT_EQ(FaxActivationFiles::ReadHex(c.text), c.value) << plat::toUtf8(c.text);
     EXPECT_EQ(FaxActivationFiles::WriteHex(0x00AB), L"00ab");
     EXPECT_EQ(FaxActivationFiles::WriteHex(0xFFFF), L"ffff");
 

@@ -31,6 +31,8 @@ std::string ToNarrow(const std::wstring& text);
 // Code-page numbers for MultiByteToWideAlloc.
 constexpr std::uint32_t CP_ACP = 0;
 constexpr std::uint32_t CP_UTF8 = 65001;
+// The charset a code page names: the system code page for CP_ACP, else "UTF-8" or "CP<number>".
+std::string CharsetOf(std::uint32_t codePage);
 // Converts into a new zero-filled array of count + 1 characters (free with delete[]); count
 // includes the terminating zero. Returns the count, or 0 (nothing allocated) on failure.
 int MultiByteToWideAlloc(const char* text, wchar_t** out, std::uint32_t codePage);
