@@ -37,6 +37,20 @@ public:
     SNetRes getSocketError(int& error);
     SNetRes bindSocket(const SEndpoint& endpoint, bool reuseAddress);
     void close();
+    // Works on a descriptor someone else owns (closing the one held first); detach gives it back
+    // unclosed.
+    void attach(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
+    int detach()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        sendTimeoutMs_ = ~0u;
+        return fd;
+    }
 
 protected:
     // Waits for the events on the socket; TIMEOUT on expiry, or the poll's error.
