@@ -150,21 +150,22 @@ void SSNMPRequestMultiplexor::processResponse(const SSNMPPDU& response, std::vec
             log().print(L"SSNMPRequestMultiplexor::processResponse: response error status is %d, bad error index %d",
                         status, index);
     } else {
+        // A short answer is refused whole, before any request hears of it.
         const SSNMPVarBindList& list = response.getVarBindList();
-        std::size_t available = list.size();
+        std::size_t needed = 0;
+        for (RequestPtr& r : requests)
+            needed += r->oids().size();
+        if (list.size() < needed) {
+            log().print(L"SSNMPRequestMultiplexor::processResponse: short pdu received, skipping");
+            queue_.clear();
+            return;
+        }
         SSNMPVarBindList::iterator cursor = list.begin();
         for (RequestPtr& r : requests) {
-            std::size_t n = r->oids().size();
-            if (available < n) {
-                log().print(L"SSNMPRequestMultiplexor::processResponse: short pdu received, skipping");
-                queue_.clear();
-                return;
-            }
-            SSNMPVarBindList::iterator end = cursor + n;
+            SSNMPVarBindList::iterator end = cursor + r->oids().size();
             if (r->processResponse(cursor, end))
                 queue_.push_back(r);
             cursor = end;
-            available -= n;
         }
     }
     buildPdus(out);
