@@ -400,6 +400,28 @@ static void readFax(const xmlNode* fax, Description& d)
         } else if (is(n, "reset")) {
             f.resetAt = std::make_pair(static_cast<std::uint16_t>(numberAttr(n, "page", 1, 1, 0xFFFF)),
                                        static_cast<std::uint32_t>(numberAttr(n, "after", 0, 0, 0xFFFFFFFF)));
+        } else if (is(n, "txreport")) {
+            if (attr(n, "length"))
+                f.txLength = static_cast<std::uint32_t>(numberAttr(n, "length", 0, 0, 0xFFFFFFFF));
+            for (const xmlNode* i = n->children; i; i = i->next) {
+                if (!is(i, "item"))
+                    continue;
+                if (auto raw = attr(i, "raw")) {
+                    f.txItems.push_back(fromHex(*raw));
+                    continue;
+                }
+                auto byte = [i](const char* name) {
+                    return static_cast<std::uint8_t>(numberAttr(i, name, 0, 0, 255));
+                };
+                f.txItems.push_back(faxTxReportItem(
+                    static_cast<std::uint16_t>(numberAttr(i, "job", 0, 0, 0xFFFF)), byte("month"), byte("day"),
+                    byte("hour"), byte("minute"), byte("minutes"), byte("seconds"), byte("kind"),
+                    static_cast<std::uint16_t>(numberAttr(i, "sent", 0, 0, 0xFFFF)),
+                    static_cast<std::uint16_t>(numberAttr(i, "total", 0, 0, 0xFFFF)), byte("result"), byte("form"),
+                    attr(i, "number").value_or("")));
+            }
+        } else if (is(n, "notify")) {
+            f.notifyTable = fromHex(text(n));
         }
     }
     if (!status.empty())

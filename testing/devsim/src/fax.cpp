@@ -194,7 +194,7 @@ public:
         if (in.size() < 8)
             return Result::NeedMore;
         std::uint8_t cls = at(in, 2), sub = at(in, 3);
-        if (cls != 0x01 && cls != 0x20 && cls != 0x21 && cls != 0x22)
+        if (cls != 0x01 && cls != 0x03 && cls != 0x20 && cls != 0x21 && cls != 0x22)
             return Result::NotMine;
         std::uint32_t length = getU32(in, 4);
         if (length > kMaxBody) {
@@ -210,6 +210,10 @@ public:
         switch (cls) {
         case 0x01:
             query(sub, in.substr(0, consumed), reply);
+            break;
+        case 0x03:
+            if (sub == 0x00)
+                txReport(body, reply);
             break;
         case 0x20:
             imageHeader(body);
@@ -304,6 +308,19 @@ private:
             }
         }
         reply += r;
+    }
+
+    // The TX report: the 28-byte reply header, then the items (the state is locked).
+    void txReport(std::string_view body, std::string& reply)
+    {
+        FaxScript& f = s_->script;
+        s_->records.txReportHosts.emplace_back(body.substr(0, std::min<std::size_t>(body.size(), 20)));
+        std::string items;
+        for (const std::string& item : f.txItems)
+            items += item;
+        std::string r = frame(0x04, 0x00, f.txLength.value_or(static_cast<std::uint32_t>(20 + items.size())));
+        r.append(20, '\0');
+        reply += r + items;
     }
 
     std::string keyExchange(std::string_view request)
@@ -507,6 +524,38 @@ private:
 };
 
 } // namespace
+
+std::string faxTxReportItem(std::uint16_t job, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+                            std::uint8_t minute, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t kind,
+                            std::uint16_t sent, std::uint16_t total, std::uint8_t result, std::uint8_t form,
+                            const std::string& number)
+{
+    std::string digits;
+    if (form == 0) {
+        static const std::string alphabet = "0123456789*# -+";
+        std::vector<int> codes;
+        for (char c : number) {
+            std::size_t at = alphabet.find(c);
+            codes.push_back(at == std::string::npos ? 15 : static_cast<int>(at));
+        }
+        if (codes.size() % 2)
+            codes.push_back(15);
+        for (std::size_t i = 0; i < codes.size(); i += 2)
+            digits.push_back(static_cast<char>(codes[i] << 4 | codes[i + 1]));
+    } else if (form == 1) {
+        digits = number;
+    }
+    std::string item;
+    item.push_back(static_cast<char>(16 + digits.size() - 1));
+    putU16(item, job);
+    for (std::uint8_t b : {month, day, hour, minute, minutes, seconds, kind})
+        item.push_back(static_cast<char>(b));
+    putU16(item, sent);
+    putU16(item, total);
+    item.push_back(static_cast<char>(result));
+    item.push_back(static_cast<char>(form));
+    return item + digits;
+}
 
 FaxSim::FaxSim(FaxScript script) : state_(std::make_shared<State>())
 {

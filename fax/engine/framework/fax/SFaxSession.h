@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace VeltorFramework::FaxSDK {
 
@@ -30,6 +31,15 @@ enum FaxCapability : std::uint8_t {
     CapAccountEncryption = 0x08,
     CapDomainGroup = 0x10,
     CapTimeoutValue = 0x20,
+};
+
+struct SFaxTxReportEntry;
+
+// One report item as read: its bytes, the number part past its size filled with 0xFF.
+struct SFaxReportItem {
+    static constexpr std::size_t kMaxSize = 39;
+    std::uint8_t bytes[kMaxSize];
+    std::size_t size() const { return std::size_t(bytes[0]) + 1; }
 };
 
 // The image header: a fixed part and up to 15 entries, as sent.
@@ -75,6 +85,11 @@ public:
     FaxSdkStatus writeEncryptedBlock(std::uint32_t length, const std::uint8_t* data);
     FaxSdkStatus jobEnd();
     FaxSdkStatus jobCancel();
+
+    // The reports: one request out, the 28-byte reply header and the items it announces in.
+    FaxSdkStatus getReport(const std::uint8_t* request, std::uint32_t requestSize, std::vector<SFaxReportItem>& items);
+    // The TX report of the bound job's host; the session's state does not change.
+    FaxSdkStatus getTxReport(std::vector<SFaxTxReportEntry>& entries);
 
     // One write of the bytes, with the long-transfer time-out rule; no reply.
     FaxSdkStatus transmit(const void* data, std::uint32_t length, bool longTransfer);
@@ -136,6 +151,7 @@ public:
     FaxSdkStatus queryCapabilities(SFaxCapabilities& caps) { return s_ ? s_->queryCapabilities(caps) : ERROR; }
     FaxSdkStatus sendDocument(std::uint32_t size, const std::uint8_t* data) { return s_ ? s_->sendDocument(size, data) : ERROR; }
     FaxSdkStatus endJob() { return s_ ? s_->endJob() : ERROR; }
+    FaxSdkStatus getTxReport(std::vector<SFaxTxReportEntry>& entries) { return s_ ? s_->getTxReport(entries) : ERROR; }
     // Ends the job, destroys the session and empties the holder.
     void reset();
     SFaxSession* get() const { return s_.get(); }

@@ -11,6 +11,12 @@
 //     <reply query="3" attempt="1" kind="late|cut|header|silent" [delay-ms="3000"]/>
 //                                               the attempt-th query of that sub-command answered so
 //     <reset page="2" after="100"/>             resets the connection once page 2 brought 100 bytes
+//     <txreport [length="N"]>                   answers the TX report request (class 03) with its items
+//       <item job="5" month="3" day="14" hour="9" minute="30" minutes="1" seconds="5" kind="1"
+//             sent="2" total="2" result="0" form="0" number="0123"/>   or <item raw="hex"/>
+//     </txreport>
+//     <notify>hex</notify>                      the notify table of the USB side (vendor request 0x1E:
+//                                               value 0 the size, value b its block b of 255 bytes)
 //   </fax>
 #pragma once
 
@@ -64,6 +70,7 @@ struct FaxRecords {
     std::vector<FaxPageRecord> pages;
     int jobEnds = 0;
     int cancels = 0;
+    std::vector<std::string> txReportHosts; // the host block of each TX report request
     std::vector<std::string> faults; // what the device could not take (bad blocks, failed decryption)
 };
 

@@ -37,6 +37,19 @@ struct FaxScript {
     // (sub-command << 16 | attempt from 1) -> how that query is answered.
     std::map<std::uint32_t, FaxReply> replies;
     std::optional<std::pair<std::uint16_t, std::uint32_t>> resetAt; // page, bytes received
+    // The TX report: its items' raw bytes, and the length the reply announces in place of the
+    // real one (20 plus the items' bytes).
+    std::vector<std::string> txItems;
+    std::optional<std::uint32_t> txLength;
+    // The notify table the USB side serves (vendor request 0x1E).
+    std::optional<std::string> notifyTable;
 };
+
+// The raw bytes of one TX report item: job, start time, duration, kind, pages, the device's result
+// code, and the number (form 0 packed four bits a digit, form 1 text, else none).
+std::string faxTxReportItem(std::uint16_t job, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+                            std::uint8_t minute, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t kind,
+                            std::uint16_t sent, std::uint16_t total, std::uint8_t result, std::uint8_t form,
+                            const std::string& number);
 
 } // namespace devsim
