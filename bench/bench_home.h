@@ -29,6 +29,8 @@ inline void useTemporaryHome()
     setenv("XDG_DATA_HOME", (removeAtExit + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (removeAtExit + "/config").c_str(), 1);
     setenv("QVR_MACHINE_DATA_DIR", (removeAtExit + "/machine").c_str(), 1);
+    std::filesystem::create_directories(removeAtExit + "/machine-runtime");
+    setenv("QVR_MACHINE_RUNTIME_DIR", (removeAtExit + "/machine-runtime").c_str(), 1);
     setenv("QVR_OBJECT_NAMESPACE", ("bench" + std::to_string(getpid())).c_str(), 1);
 }
 

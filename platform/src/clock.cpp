@@ -62,6 +62,11 @@ std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c)
     return previous;
 }
 
+bool realClockInForce()
+{
+    return !g_overridden.load(std::memory_order_acquire);
+}
+
 // Splits a wall-clock value into the local calendar fields.
 LocalTime localTime(std::int64_t wallMs)
 {

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -159,6 +160,54 @@ TEST(NamedPipe, ServerOfAnotherUserIsRefused)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ::close(ready[0]);
     ::close(fd);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NamedPipe, ListenerServesFirstInstanceOnlyAndReplacesADeadSocket)
+{
+    RuntimeFolder dir;
+    // A socket left by a server that died.
+    ::close(listenAt(dir.path() / "srv"));
+    plat::PipeListener first;
+    ASSERT_EQ(first.listen(L"\\\\.\\pipe\\srv"), ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "srv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u); // every user may connect
+    plat::PipeListener second;
+    EXPECT_EQ(second.listen(L"\\\\.\\pipe\\srv"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(second.listen(L"\\\\host\\pipe\\srv"), ERROR_INVALID_NAME);
+
+    // Messages keep their bounds both ways, the peer is known, a long one is cut and marked.
+    plat::PipeConnection client;
+    ASSERT_EQ(client.connect(L"\\\\.\\pipe\\srv", 1000), ERROR_SUCCESS);
+    plat::PipeConnection served;
+    ASSERT_TRUE(first.accept(served));
+    plat::PipeConnection::Peer peer;
+    ASSERT_TRUE(served.peer(peer));
+    EXPECT_EQ(peer.uid, ::geteuid());
+    EXPECT_EQ(peer.pid, ::getpid());
+    EXPECT_EQ(client.send("one", 1000), ERROR_SUCCESS);
+    EXPECT_EQ(client.send(std::string(20000, 'x'), 1000), ERROR_SUCCESS);
+    ASSERT_TRUE(served.waitMessage(1000));
+    char head[2] = {};
+    EXPECT_EQ(served.peek(head, sizeof head), 3);
+    EXPECT_EQ(std::string(head, 2), "on");
+    std::string m;
+    EXPECT_EQ(served.receive(m, 16384, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(m, "one");
+    EXPECT_EQ(served.receive(m, 16384, 1000), ERROR_MORE_DATA);
+    EXPECT_EQ(m.size(), 16384u);
+    EXPECT_EQ(served.peek(head, sizeof head), 0); // nothing waits
+    client.close();
+    EXPECT_EQ(served.peek(head, sizeof head), -1); // the client went
+
+    // Closing gives the name up.
+    first.close();
+    EXPECT_FALSE(fs::exists(dir.path() / "srv"));
+    EXPECT_EQ(second.listen(L"\\\\.\\pipe\\srv"), ERROR_SUCCESS);
 }
 
 } // namespace

@@ -24,6 +24,9 @@ Clock& clock();
 std::shared_ptr<Clock> currentClock();
 // Replaces the clock in force; nullptr restores the real one. Returns the previous override.
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> c);
+// Whether the real clock is in force (no test clock set), so a wait may block in the kernel for its
+// whole length instead of stepping through the clock's sleeper.
+bool realClockInForce();
 
 // Shorthands for the clock in force.
 inline std::uint64_t tickMs()

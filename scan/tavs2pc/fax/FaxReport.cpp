@@ -4,7 +4,7 @@
 #include "TavS2PCLog.h"
 
 #include <plat/clock.h>
-#include <plat/pipe.h>
+#include <faxcommon/PipeClient.h>
 #include <plat/system.h>
 #include <plat/text.h>
 
@@ -24,33 +24,10 @@ constexpr std::size_t kComputerAt = 740, kComputerBytes = 34;
 constexpr std::size_t kUserAt = 774, kUserBytes = 522;
 constexpr std::size_t kPagesAt = 1296;
 constexpr std::size_t kReportAt = 12; // in the request
-constexpr std::uint16_t kPipeMagic = 0xDADA;
 
-void put16(std::string& out, std::size_t at, std::uint16_t v)
-{
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& out, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t get32(std::string_view in, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
-    return v;
-}
-
-std::uint16_t get16(std::string_view in, std::size_t at)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(in[at]) |
-                                      (static_cast<unsigned char>(in[at + 1]) << 8));
-}
+using faxpipe::GetU32;
+using faxpipe::PutU16;
+using faxpipe::PutU32;
 
 // Copies the text as UTF-16 into the field, cut to leave its terminator (never inside a pair).
 void putText(std::string& out, std::size_t at, std::size_t bytes, const std::wstring& text)
@@ -146,16 +123,16 @@ std::string BuildReceivedFaxReport(const std::wstring& path, const FaxReportJob&
                                    const std::wstring& user)
 {
     std::string report(kReportSize, '\0');
-    put32(report, 0, kReportSize);
+    PutU32(report, 0, kReportSize);
     putText(report, kPathAt, kPathBytes, path);
     putText(report, kSenderAt, kSenderBytes, plat::fromCodePage(job.senderNumber));
     const SystemTime t = ReportStamp(job.dateText, job.timeText);
     const std::uint16_t fields[] = {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
     for (std::size_t i = 0; i < 8; ++i)
-        put16(report, kStampAt + 2 * i, fields[i]);
+        PutU16(report, kStampAt + 2 * i, fields[i]);
     putText(report, kComputerAt, kComputerBytes, computer);
     putText(report, kUserAt, kUserBytes, user);
-    put32(report, kPagesAt, job.pageCount);
+    PutU32(report, kPagesAt, job.pageCount);
     S2PC_TRACE("[FaxToPC] : Page Count : %d SendFaxInfoToFaxRelay\n", static_cast<int>(job.pageCount));
     return report;
 }
@@ -163,7 +140,7 @@ std::string BuildReceivedFaxReport(const std::wstring& path, const FaxReportJob&
 std::string BuildAddReceivedFaxRequest(const std::string& report)
 {
     std::string request(kRequestSize, '\0');
-    put32(request, 0, kAddReceivedFaxCommand);
+    PutU32(request, 0, kAddReceivedFaxCommand);
     request.replace(kReportAt, std::min(report.size(), kRequestSize - kReportAt), report, 0,
                     std::min(report.size(), kRequestSize - kReportAt));
     return request;
@@ -173,43 +150,6 @@ std::wstring FaxServerPipeName(std::string_view manufacturer)
 {
     const std::wstring maker = manufacturer.empty() ? L"CALDER" : plat::fromCodePage(manufacturer);
     return L"\\\\.\\pipe\\" + maker + L" Fax Server";
-}
-
-HRESULT UnwrapFaxPipeReply(std::string_view message, std::size_t replyCapacity, std::string& reply)
-{
-    reply.clear();
-    if (message.size() < 8)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    const std::size_t headerLength = get16(message, 2);
-    const std::size_t payloadLength = get16(message, 6);
-    if (payloadLength > replyCapacity)
-        return HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
-    if (headerLength + payloadLength > message.size())
-        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA); // shorter than its header says
-    reply.assign(message.substr(headerLength, payloadLength));
-    return S_OK;
-}
-
-HRESULT CallFaxPipe(const std::wstring& pipeName, std::string_view request, std::string& reply,
-                    std::size_t replyCapacity, std::uint64_t timeoutMs)
-{
-    reply.clear();
-    if (request.size() + kPipeHeaderSize > kPipeMessageSize)
-        return E_INVALIDARG;
-    std::string message(kPipeMessageSize, '\0');
-    put16(message, 0, kPipeMagic);
-    put16(message, 2, static_cast<std::uint16_t>(kPipeHeaderSize));
-    put16(message, 4, 0);
-    put16(message, 6, static_cast<std::uint16_t>(request.size()));
-    put32(message, 8, 0);
-    put32(message, 12, 1);
-    put32(message, 16, 0);
-    message.replace(kPipeHeaderSize, request.size(), request);
-    std::string answer;
-    const DWORD error = plat::callNamedPipe(pipeName, message, answer, kPipeMessageSize, timeoutMs);
-    const HRESULT hr = error == ERROR_SUCCESS ? UnwrapFaxPipeReply(answer, replyCapacity, reply) : HRESULT_FROM_WIN32(error);
-    S2PC_TRACE("[FaxToPC] CallNamedPipe() hr = %x", static_cast<unsigned>(hr));
-    return hr;
 }
 
 std::uint32_t SendFaxInfoToFaxRelay(const std::wstring& path, const FaxReportJob& job, std::string_view manufacturer)
@@ -224,13 +164,16 @@ std::uint32_t SendFaxInfoToFaxRelay(const std::wstring& path, const FaxReportJob
     const std::wstring pipe = FaxServerPipeName(manufacturer);
     S2PC_TRACE("[FaxToPC] : PipeName = %s", plat::toUtf8(pipe).c_str());
     S2PC_TRACE("[FaxToPC] : 4 SendFaxInfoToFaxRelay\n");
-    std::string reply;
-    const HRESULT hr = CallFaxPipe(pipe, request, reply, kRequestSize, kPipeTimeOutMs);
+    std::string reply(kRequestSize, '\0');
+    DWORD replyLength = 0;
+    const HRESULT hr = faxpipe::SendMessageReceiveReply(pipe, request.data(), static_cast<DWORD>(request.size()),
+                                                        reply.data(), kRequestSize, &replyLength, kPipeTimeOutMs);
+    S2PC_TRACE("[FaxToPC] CallNamedPipe() hr = %x", static_cast<unsigned>(hr));
     S2PC_TRACE("[FaxToPC] : 5 SendFaxInfoToFaxRelay");
     S2PC_TRACE("[FaxToPC] : End SendFaxInfoToFaxRelay");
-    if (FAILED(hr) || reply.size() < 12)
+    if (FAILED(hr) || replyLength < 12)
         return 1;
-    return get32(reply, 8);
+    return GetU32(reply, 8);
 }
 
 } // namespace s2pcfax

@@ -1,5 +1,5 @@
 // The received-fax report to the PC-fax server: one add-received-fax request over the server's
-// pipe, so the stored fax shows in the fax journal.
+// pipe (the fax pipes' single exchange), so the stored fax shows in the fax journal.
 #pragma once
 
 #include <plat/types.h>
@@ -27,8 +27,6 @@ struct SystemTime {
 inline constexpr std::uint32_t kAddReceivedFaxCommand = 18;
 inline constexpr std::size_t kReportSize = 1300;
 inline constexpr std::size_t kRequestSize = 8204;
-inline constexpr std::size_t kPipeMessageSize = 16384;
-inline constexpr std::size_t kPipeHeaderSize = 20;
 inline constexpr std::uint64_t kPipeTimeOutMs = 120000;
 
 // The stamp of the job's date and time texts; an empty or unreadable text takes the current local
@@ -41,13 +39,6 @@ std::string BuildReceivedFaxReport(const std::wstring& path, const FaxReportJob&
 std::string BuildAddReceivedFaxRequest(const std::string& report);
 // The server's pipe name for the device's manufacturer text (the suite's own name when it is empty).
 std::wstring FaxServerPipeName(std::string_view manufacturer);
-// The payload of a reply message (at most replyCapacity bytes; error 111 for a longer one, an
-// invalid-data error for a message shorter than its header says). An HRESULT.
-HRESULT UnwrapFaxPipeReply(std::string_view message, std::size_t replyCapacity, std::string& reply);
-// Sends one request as one pipe message and unwraps the reply's payload (at most replyCapacity
-// bytes; error 111 for a longer one). An HRESULT.
-HRESULT CallFaxPipe(const std::wstring& pipeName, std::string_view request, std::string& reply,
-                    std::size_t replyCapacity, std::uint64_t timeoutMs);
 // Reports the stored file to the fax server: the reply's result word, 1 when the exchange failed.
 std::uint32_t SendFaxInfoToFaxRelay(const std::wstring& path, const FaxReportJob& job, std::string_view manufacturer);
 

@@ -36,7 +36,7 @@ std::string randomTag()
 TempHome::TempHome() : root_(makeRoot())
 {
     static std::atomic<int> serial{0};
-    for (auto sub : {"data", "config", "machine-data", "machine-config", "tmp", "runtime", "home"})
+    for (auto sub : {"data", "config", "machine-data", "machine-config", "machine-runtime", "tmp", "runtime", "home"})
         std::filesystem::create_directories(root_ / sub);
     std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
     const std::map<std::string, std::string> vars = {
@@ -47,6 +47,7 @@ TempHome::TempHome() : root_(makeRoot())
         {"TMPDIR", tmp().string()},
         {"QVR_MACHINE_DATA_DIR", machineData().string()},
         {"QVR_MACHINE_CONFIG_DIR", machineConfig().string()},
+        {"QVR_MACHINE_RUNTIME_DIR", (root_ / "machine-runtime").string()},
         {"QVR_OBJECT_NAMESPACE",
          "t" + std::to_string(getpid()) + "x" + std::to_string(serial++) + "r" + randomTag()},
     };

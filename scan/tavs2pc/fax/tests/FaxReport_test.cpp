@@ -1,5 +1,7 @@
 #include "FaxReport.h"
 
+#include <faxcommon/FaxPipeMessage.h>
+
 #include <plat/system.h>
 #include <plat/text.h>
 
@@ -43,9 +45,11 @@ std::wstring text(const std::string& b, std::size_t at, std::size_t bytes)
 }
 
 // The fax server's reply message: header and an 8204-byte payload with the result word.
-std::string serverReply(std::uint32_t result, std::uint16_t payloadLength = 8204)
+std::string serverReply(std::uint32_t result, std::uint16_t payloadLength = 8204, std::uint32_t status = 0)
 {
     std::string m(16384, '\0');
+    for (int i = 0; i < 4; ++i)
+        m[16 + i] = static_cast<char>((status >> (8 * i)) & 0xFF);
     m[0] = '\xDA';
     m[1] = '\xDA';
     m[2] = 20;
@@ -96,7 +100,7 @@ TEST_F(FaxReport, OneMessageAtThePeerCarriesTheJob)
         ASSERT_EQ(m.size(), 16384u);
         EXPECT_EQ(u16(m, 0), 0xDADA);
         EXPECT_EQ(u16(m, 2), 20);
-        EXPECT_EQ(u16(m, 4), 0);
+        EXPECT_EQ(u16(m, 4), static_cast<std::uint16_t>(faxpipe::FaxPipeSequenceCounter().load()));
         EXPECT_EQ(u16(m, 6), 8204);
         EXPECT_EQ(u32(m, 8), 0u);
         EXPECT_EQ(u32(m, 12), 1u);
@@ -150,38 +154,16 @@ TEST_F(FaxReport, PipeNamesFollowTheManufacturer)
 
 TEST_F(FaxReport, FailedExchangesGiveOneAndTheJobGoesOn)
 {
+    qvrtest::ScopedFakeClock clock; // the missing pipe's wait before its second try
     const s2pcfax::FaxReportJob job{"1", "2013Y-04M-05D", "06h_07m_08s", 1};
-    std::string reply;
     // No server.
-    EXPECT_EQ(s2pcfax::CallFaxPipe(s2pcfax::FaxServerPipeName(""), std::string(8204, '\0'), reply, 8204, 120'000),
-              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(s2pcfax::SendFaxInfoToFaxRelay(L"/f.pdf", job, ""), 1u);
-    // A reply longer than the caller's buffer.
-    {
+    // A reply longer than the request block, and one of a failing status.
+    for (const std::string& answer : {serverReply(0, 8205), serverReply(0, 8204, 0x80070005u)}) {
         qvrtest::PipePeer peer(dir_ / "CALDER Fax Server",
-                               [](const std::string&) { return std::optional<std::string>(serverReply(0, 8205)); });
-        EXPECT_EQ(s2pcfax::CallFaxPipe(s2pcfax::FaxServerPipeName(""), std::string(8204, '\0'), reply, 8204, 120'000),
-                  HRESULT_FROM_WIN32(111));
-    }
-    {
-        qvrtest::PipePeer peer(dir_ / "CALDER Fax Server",
-                               [](const std::string&) { return std::optional<std::string>(serverReply(0, 8205)); });
+                               [answer](const std::string&) { return std::optional<std::string>(answer); });
         EXPECT_EQ(s2pcfax::SendFaxInfoToFaxRelay(L"/f.pdf", job, ""), 1u);
     }
-    // A request too long for one message is not sent.
-    EXPECT_EQ(s2pcfax::CallFaxPipe(s2pcfax::FaxServerPipeName(""), std::string(16365, '\0'), reply, 8204, 120'000),
-              E_INVALIDARG);
-}
-
-TEST(FaxPipeReply, PayloadIsCutAtTheHeadersLengths)
-{
-    std::string reply;
-    std::string m = serverReply(7, 12);
-    EXPECT_EQ(s2pcfax::UnwrapFaxPipeReply(m, 8204, reply), S_OK);
-    EXPECT_EQ(reply.size(), 12u);
-    EXPECT_EQ(u32(reply, 8), 7u);
-    EXPECT_EQ(s2pcfax::UnwrapFaxPipeReply(m.substr(0, 31), 8204, reply), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
-    EXPECT_EQ(s2pcfax::UnwrapFaxPipeReply("\xDA\xDA", 8204, reply), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }
 
 } // namespace

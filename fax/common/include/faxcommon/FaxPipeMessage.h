@@ -1,0 +1,126 @@
+// The fax pipes' message format: a logical message travels as parts of at most 16384 bytes, each a
+// 20-byte header and a slice of the message; most requests are the 8204-byte request block whose
+// first word is the command.
+#pragma once
+
+#include <plat/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faxpipe {
+
+inline constexpr std::uint16_t kPipeMagic = 0xDADA;
+inline constexpr std::size_t kPipeHeaderSize = 20;
+inline constexpr std::size_t kPipeMessageSize = 16384;
+inline constexpr std::size_t kPartPayloadSize = kPipeMessageSize - kPipeHeaderSize; // 16364
+inline constexpr std::size_t kRequestSize = 8204;
+inline constexpr std::size_t kRequestDataAt = 12;
+inline constexpr std::size_t kRequestDataSize = 8192;
+// The most a logical message may hold, whatever its header claims.
+inline constexpr std::size_t kMaxLogicalMessage = 256u << 20;
+
+// The header in front of every part, as it lies on the pipe (little-endian).
+struct FaxPipeHeader {
+    std::uint16_t magic = kPipeMagic;
+    std::uint16_t headerLength = kPipeHeaderSize;
+    std::uint16_t sequence = 0;
+    std::uint16_t payloadLength = 0;
+    std::uint32_t partIndex = 0;
+    std::uint32_t partCount = 1;
+    std::uint32_t status = 0;
+};
+static_assert(sizeof(FaxPipeHeader) == kPipeHeaderSize);
+
+// The command codes of the request block's first word.
+enum FaxPipeCommand : std::uint32_t {
+    FAXWATCH_CMD_GET_JOB_INFO = 2,
+    FAXWATCH_CMD_GET_PORT_INFO = 3,
+    FAXWATCH_CMD_SET_PORT_INFO = 4,
+    FAXWATCH_CMD_CANCEL_JOB = 5,
+    FAXWATCH_CMD_MODIFY_DEVMODE = 6,
+    FAXWATCH_CMD_FAX_START_SEND = 7,
+    FAXWATCH_CMD_FAX_QUERY_PROGRESS = 8,
+    FAXWATCH_CMD_FAX_CANCEL_SEND = 9,
+    FAXWATCH_CMD_GET_JOURNAL = 10,
+    FAXWATCH_CMD_FAX_START_QUERY_JOURNAL = 11,
+    FAXWATCH_CMD_GET_IMAGE = 12,
+    FAXWATCH_CMD_SET_IMAGE = 13,
+    FAXWATCH_CMD_FAX_START_RESEND = 14,
+    FAXWATCH_CMD_FAX_DELETE_JOBS = 15,
+    FAXWATCH_CMD_PROCESS_JOB = 16,
+    FAXBEACON_CMD_ADD_JOBS = 17,
+    FAXWATCH_CMD_ADD_RECEIVED_FAX = 18,
+    FAXWATCH_CMD_DELETE_FAX = 19,
+    FAXWATCH_CMD_CHECK_CONNECTION = 20,
+    FAXWATCH_CMD_GET_IMAGE_SECURE = 21,
+    FAXWATCH_CMD_SET_IMAGE_SECURE = 22,
+    FAXWATCH_CMD_CHECK_CREDENTIALS = 23,
+    FAXWATCH_CMD_SET_JOB_CREDENTIALS = 24,
+    FAXWATCH_CMD_FAX_QUERY_CHANGES = 25,
+    FAXWATCH_CMD_PROCESS_JOB_2 = 26,
+    FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2 = 27,
+    FAXWATCH_CMD_SET_JOB_CREDENTIALS_2 = 28,
+    FAXWATCH_CMD_GET_PORT_INFO_2 = 29,
+    FAXWATCH_CMD_SET_PORT_INFO_2 = 30,
+};
+
+// The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..30.
+const char* FaxPipeCommandName(std::uint32_t command);
+
+// The module's sequence counter: each logical message sent takes the next value.
+std::atomic<std::uint32_t>& FaxPipeSequenceCounter();
+std::uint32_t NextFaxPipeSequence();
+
+// Little-endian fields of a byte buffer (the caller keeps within its size).
+std::uint16_t GetU16(std::string_view bytes, std::size_t at);
+std::uint32_t GetU32(std::string_view bytes, std::size_t at);
+void PutU16(std::string& bytes, std::size_t at, std::uint16_t value);
+void PutU32(std::string& bytes, std::size_t at, std::uint32_t value);
+
+// The header at the start of a part (at least 20 bytes), and back.
+FaxPipeHeader ReadPipeHeader(std::string_view part);
+void WritePipeHeader(std::string& part, const FaxPipeHeader& header);
+
+// The parts of a logical message with the status in every header, all of one sequence number: each
+// header and its payload (16364 bytes in all but the last, the rest in the last; one empty part for
+// an empty message).
+std::vector<std::string> BuildPipeMessageParts(std::string_view message, HRESULT status, std::uint32_t sequence);
+// An error-only reply: one 20-byte part carrying the status, with a new sequence number.
+std::string ErrorOnlyReply(HRESULT status);
+
+// Gathers the parts of one logical message as they arrive, checking each header against what was
+// received and against the size the first part announced (payload length times part count, bounded
+// by `limit`). Never reads or writes beyond either.
+class PipePartReader {
+public:
+    explicit PipePartReader(std::size_t limit = kMaxLogicalMessage) : limit_(limit) {}
+
+    enum class Step { More, Done, Failed };
+    // Takes the next pipe message as it was received. Failed: error() tells why (E_FAIL for a
+    // malformed part, E_OUTOFMEMORY for a message larger than the limit).
+    Step add(std::string_view part);
+
+    bool started() const { return count_ != 0; }
+    HRESULT error() const { return error_; }
+    // The first part's header.
+    const FaxPipeHeader& first() const { return first_; }
+    // The logical message gathered so far (whole once add answered Done).
+    std::string& message() { return message_; }
+
+private:
+    Step fail(HRESULT hr);
+
+    std::size_t limit_;
+    FaxPipeHeader first_;
+    std::uint32_t count_ = 0; // parts taken
+    std::size_t capacity_ = 0;
+    HRESULT error_ = S_OK;
+    std::string message_;
+};
+
+} // namespace faxpipe

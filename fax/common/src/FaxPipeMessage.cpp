@@ -1,0 +1,175 @@
+// The fax pipes' message format: parts, headers, the sequence counter and the part reader.
+#include "faxcommon/FaxPipeMessage.h"
+
+#include <algorithm>
+
+namespace faxpipe {
+namespace {
+
+constexpr const char* kCommandNames[] = {
+    "FAXWATCH_CMD_GET_JOB_INFO",
+    "FAXWATCH_CMD_GET_PORT_INFO",
+    "FAXWATCH_CMD_SET_PORT_INFO",
+    "FAXWATCH_CMD_CANCEL_JOB",
+    "FAXWATCH_CMD_MODIFY_DEVMODE",
+    "FAXWATCH_CMD_FAX_START_SEND",
+    "FAXWATCH_CMD_FAX_QUERY_PROGRESS",
+    "FAXWATCH_CMD_FAX_CANCEL_SEND",
+    "FAXWATCH_CMD_GET_JOURNAL",
+    "FAXWATCH_CMD_FAX_START_QUERY_JOURNAL",
+    "FAXWATCH_CMD_GET_IMAGE",
+    "FAXWATCH_CMD_SET_IMAGE",
+    "FAXWATCH_CMD_FAX_START_RESEND",
+    "FAXWATCH_CMD_FAX_DELETE_JOBS",
+    "FAXWATCH_CMD_PROCESS_JOB",
+    "FAXBEACON_CMD_ADD_JOBS",
+    "FAXWATCH_CMD_ADD_RECEIVED_FAX",
+    "FAXWATCH_CMD_DELETE_FAX",
+    "FAXWATCH_CMD_CHECK_CONNECTION",
+    "FAXWATCH_CMD_GET_IMAGE_SECURE",
+    "FAXWATCH_CMD_SET_IMAGE_SECURE",
+    "FAXWATCH_CMD_CHECK_CREDENTIALS",
+    "FAXWATCH_CMD_SET_JOB_CREDENTIALS",
+    "FAXWATCH_CMD_FAX_QUERY_CHANGES",
+    "FAXWATCH_CMD_PROCESS_JOB_2",
+    "FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2",
+    "FAXWATCH_CMD_SET_JOB_CREDENTIALS_2",
+    "FAXWATCH_CMD_GET_PORT_INFO_2",
+    "FAXWATCH_CMD_SET_PORT_INFO_2",
+};
+static_assert(sizeof kCommandNames / sizeof kCommandNames[0] == 29);
+
+} // namespace
+
+const char* FaxPipeCommandName(std::uint32_t command)
+{
+    if (command < 2 || command > 30)
+        return "UNKNOWN COMMAND";
+    return kCommandNames[command - 2];
+}
+
+std::atomic<std::uint32_t>& FaxPipeSequenceCounter()
+{
+    static std::atomic<std::uint32_t> counter{0};
+    return counter;
+}
+
+std::uint32_t NextFaxPipeSequence()
+{
+    return FaxPipeSequenceCounter().fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint16_t GetU16(std::string_view bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+std::uint32_t GetU32(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+void PutU16(std::string& bytes, std::size_t at, std::uint16_t value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void PutU32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+FaxPipeHeader ReadPipeHeader(std::string_view part)
+{
+    FaxPipeHeader h;
+    h.magic = GetU16(part, 0);
+    h.headerLength = GetU16(part, 2);
+    h.sequence = GetU16(part, 4);
+    h.payloadLength = GetU16(part, 6);
+    h.partIndex = GetU32(part, 8);
+    h.partCount = GetU32(part, 12);
+    h.status = GetU32(part, 16);
+    return h;
+}
+
+void WritePipeHeader(std::string& part, const FaxPipeHeader& h)
+{
+    PutU16(part, 0, h.magic);
+    PutU16(part, 2, h.headerLength);
+    PutU16(part, 4, h.sequence);
+    PutU16(part, 6, h.payloadLength);
+    PutU32(part, 8, h.partIndex);
+    PutU32(part, 12, h.partCount);
+    PutU32(part, 16, h.status);
+}
+
+std::vector<std::string> BuildPipeMessageParts(std::string_view message, HRESULT status, std::uint32_t sequence)
+{
+    const std::size_t count = std::max<std::size_t>(1, (message.size() + kPartPayloadSize - 1) / kPartPayloadSize);
+    std::vector<std::string> parts;
+    parts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = i * kPartPayloadSize;
+        const std::size_t length = std::min(kPartPayloadSize, message.size() - std::min(at, message.size()));
+        std::string part(kPipeHeaderSize + length, '\0');
+        FaxPipeHeader h;
+        h.sequence = static_cast<std::uint16_t>(sequence);
+        h.payloadLength = static_cast<std::uint16_t>(length);
+        h.partIndex = static_cast<std::uint32_t>(i);
+        h.partCount = static_cast<std::uint32_t>(count);
+        h.status = static_cast<std::uint32_t>(status);
+        WritePipeHeader(part, h);
+        if (length)
+            part.replace(kPipeHeaderSize, length, message.substr(at, length));
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::string ErrorOnlyReply(HRESULT status)
+{
+    return BuildPipeMessageParts({}, status, NextFaxPipeSequence()).front();
+}
+
+PipePartReader::Step PipePartReader::fail(HRESULT hr)
+{
+    error_ = hr;
+    message_.clear();
+    return Step::Failed;
+}
+
+PipePartReader::Step PipePartReader::add(std::string_view part)
+{
+    if (error_ != S_OK)
+        return Step::Failed;
+    if (part.size() < kPipeHeaderSize || part.size() > kPipeMessageSize)
+        return fail(E_FAIL);
+    const FaxPipeHeader h = ReadPipeHeader(part);
+    if (h.magic != kPipeMagic || h.headerLength != kPipeHeaderSize || h.payloadLength > kPartPayloadSize ||
+        h.headerLength + static_cast<std::size_t>(h.payloadLength) > part.size())
+        return fail(E_FAIL);
+    if (count_ == 0) {
+        if (h.partCount == 0 || (h.partCount > 1 && h.payloadLength == 0))
+            return fail(E_FAIL);
+        // The size the first part announces, checked before anything is kept for it.
+        if (h.partCount > limit_ / kPartPayloadSize + 1 ||
+            static_cast<std::size_t>(h.payloadLength) * h.partCount > limit_)
+            return fail(E_OUTOFMEMORY);
+        first_ = h;
+        capacity_ = static_cast<std::size_t>(h.payloadLength) * h.partCount;
+        message_.reserve(std::min<std::size_t>(capacity_, 1u << 20));
+    } else if (message_.size() + h.payloadLength > capacity_) {
+        return fail(E_FAIL); // a later part beyond the size the first announced
+    }
+    message_.append(part.substr(h.headerLength, h.payloadLength));
+    ++count_;
+    return count_ == first_.partCount ? Step::Done : Step::More;
+}
+
+} // namespace faxpipe

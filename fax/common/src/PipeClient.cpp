@@ -1,0 +1,224 @@
+// The fax pipes' client: the single and the multi-part exchange.
+#include "faxcommon/PipeClient.h"
+
+#include <plat/clock.h>
+#include <plat/text.h>
+#include <plat/trace.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace faxpipe {
+namespace {
+
+constexpr std::size_t kMaxPathLength = 260;
+
+// Whether the server name is this computer's.
+bool localServer(std::wstring_view path)
+{
+    return path.size() >= 4 && path.substr(0, 4) == L"\\\\.\\";
+}
+
+HRESULT missingPipeOrFailure(DWORD error)
+{
+    return HRESULT_FROM_WIN32(error == ERROR_PIPE_BUSY ? ERROR_PIPE_BUSY : error);
+}
+
+// Opens the pipe within the budget; another computer's pipe is not supported.
+HRESULT openPipe(std::wstring_view pipePath, plat::PipeConnection& pipe, std::uint64_t budgetMs)
+{
+    if (!localServer(pipePath))
+        return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    const DWORD error = pipe.connect(pipePath, budgetMs);
+    return error == ERROR_SUCCESS ? S_OK : missingPipeOrFailure(error);
+}
+
+// Runs the exchange, and once more after 3000 ms when the pipe is missing.
+template <class Exchange> HRESULT retryWhenMissing(Exchange exchange)
+{
+    HRESULT hr = exchange();
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        plat::sleepMs(kPipeMissingRetryMs);
+        hr = exchange();
+    }
+    return hr;
+}
+
+} // namespace
+
+std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name)
+{
+    std::wstring path = (server && *server) ? server : L"\\\\.";
+    path += L"\\pipe\\";
+    path += name;
+    if (path.size() > kMaxPathLength - 1)
+        path.resize(kMaxPathLength - 1);
+    return path;
+}
+
+HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
+                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs)
+{
+    if (requestLength + kPipeHeaderSize > kPipeMessageSize || (!request && requestLength))
+        return E_INVALIDARG;
+    std::string message(kPipeMessageSize, '\0');
+    FaxPipeHeader h;
+    h.sequence = static_cast<std::uint16_t>(NextFaxPipeSequence());
+    h.payloadLength = static_cast<std::uint16_t>(requestLength);
+    WritePipeHeader(message, h);
+    if (requestLength)
+        std::memcpy(message.data() + kPipeHeaderSize, request, requestLength);
+
+    HRESULT hr = S_OK;
+    std::string answer;
+    if (!localServer(pipePath)) {
+        hr = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    } else {
+        const DWORD error =
+            plat::callNamedPipe(pipePath, message, answer, kPipeMessageSize, kPipeOpenBudgetMs + timeoutMs);
+        if (error == ERROR_MORE_DATA || error == ERROR_BROKEN_PIPE)
+            hr = E_FAIL; // longer than a pipe message, or no reply
+        else if (error != ERROR_SUCCESS)
+            hr = HRESULT_FROM_WIN32(error);
+    }
+    if (FAILED(hr)) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%s: Cannot Send Request / Recive Reply. Error code %08.8Xh\n\n",
+                      "SendMessageReceiveReply", static_cast<unsigned>(hr));
+        plat::trace(line);
+        return hr;
+    }
+    if (answer.size() < kPipeHeaderSize)
+        return E_FAIL;
+    const FaxPipeHeader r = ReadPipeHeader(answer);
+    if (r.magic != kPipeMagic || r.headerLength < kPipeHeaderSize ||
+        static_cast<std::size_t>(r.headerLength) + r.payloadLength > answer.size())
+        return E_FAIL;
+    if (r.payloadLength > replyCapacity)
+        return HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
+    hr = static_cast<HRESULT>(r.status);
+    if (hr >= 0 && r.payloadLength != 0 && reply) {
+        std::memcpy(reply, answer.data() + r.headerLength, r.payloadLength);
+        if (replyLength)
+            *replyLength = r.payloadLength;
+    }
+    return hr;
+}
+
+HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs)
+{
+    const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
+    return retryWhenMissing([&] {
+        return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs);
+    });
+}
+
+HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const void* request, void* reply,
+                            DWORD timeoutMs)
+{
+    const std::wstring path = FaxPipePath(server, port ? port : L"");
+    return retryWhenMissing([&] {
+        return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs);
+    });
+}
+
+HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* request, DWORD requestLength,
+                                     std::string* reply, DWORD timeoutMs)
+{
+    if (!reply || (!request && requestLength))
+        return E_INVALIDARG;
+    reply->clear();
+    plat::PipeConnection pipe;
+    HRESULT hr = openPipe(pipePath, pipe, kPipeOpenBudgetMs);
+    if (FAILED(hr))
+        return hr;
+    hr = WritePipeMessageParts(pipe, request, requestLength, S_OK);
+    if (FAILED(hr))
+        return hr;
+    char header[kPipeHeaderSize];
+    if (WaitPipeData(pipe, header, timeoutMs) < kPipeHeaderSize)
+        return E_FAIL;
+    std::string message;
+    hr = ReadPipeMessageParts(pipe, message, timeoutMs);
+    if (SUCCEEDED(hr))
+        *reply = std::move(message);
+    return hr;
+}
+
+HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs)
+{
+    const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
+    return retryWhenMissing([&] { return SendMessageReceiveLargeReply(path, request, kRequestSize, reply, timeoutMs); });
+}
+
+HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs)
+{
+    const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
+    std::string answer;
+    HRESULT hr = retryWhenMissing([&] { return SendMessageReceiveLargeReply(path, data, length, &answer, timeoutMs); });
+    if (SUCCEEDED(hr)) {
+        if (answer.size() != kRequestSize)
+            return E_FAIL;
+        std::memcpy(reply, answer.data(), kRequestSize);
+    }
+    return hr;
+}
+
+HRESULT WritePipeMessageParts(plat::PipeConnection& pipe, const void* data, DWORD length, HRESULT status)
+{
+    const std::string_view message(static_cast<const char*>(data), data ? length : 0);
+    for (const std::string& part : BuildPipeMessageParts(message, status, NextFaxPipeSequence())) {
+        const HRESULT hr = WritePipeMessage(pipe, part, kPipeOpenBudgetMs);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT ReadPipeMessageParts(plat::PipeConnection& pipe, std::string& message, DWORD timeoutMs, std::size_t limit)
+{
+    message.clear();
+    PipePartReader reader(limit);
+    std::string part;
+    for (;;) {
+        HRESULT hr = ReadPipeMessage(pipe, part, kPipeMessageSize, timeoutMs);
+        if (FAILED(hr))
+            return hr;
+        switch (reader.add(part)) {
+        case PipePartReader::Step::More:
+            continue;
+        case PipePartReader::Step::Failed:
+            return reader.error();
+        case PipePartReader::Step::Done:
+            message = std::move(reader.message());
+            return S_OK;
+        }
+    }
+}
+
+DWORD WaitPipeData(plat::PipeConnection& pipe, char (&header)[kPipeHeaderSize], DWORD timeoutMs)
+{
+    std::memset(header, 0, sizeof header);
+    if (!pipe.waitMessage(timeoutMs))
+        return 0;
+    const long n = pipe.peek(header, sizeof header);
+    return n > 0 ? static_cast<DWORD>(n) : 0;
+}
+
+HRESULT ReadPipeMessage(plat::PipeConnection& pipe, std::string& message, std::size_t capacity, DWORD timeoutMs)
+{
+    const DWORD error = pipe.receive(message, capacity, timeoutMs);
+    if (error == ERROR_MORE_DATA)
+        return E_FAIL;
+    if (error == ERROR_SEM_TIMEOUT)
+        return E_FAIL;
+    return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
+}
+
+HRESULT WritePipeMessage(plat::PipeConnection& pipe, std::string_view message, DWORD timeoutMs)
+{
+    const DWORD error = pipe.send(message, timeoutMs);
+    return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
+}
+
+} // namespace faxpipe

@@ -1,0 +1,187 @@
+// The fax pipe server's loop: clients waited for side by side, requests handled one at a time.
+#include "faxcommon/PipeServer.h"
+
+#include <plat/clock.h>
+#include <plat/trace.h>
+
+#include <algorithm>
+#include <deque>
+#include <list>
+#include <memory>
+
+namespace faxpipe {
+namespace {
+
+// One connected client: its request as it arrives, then its reply as the client takes it.
+struct Client {
+    plat::PipeConnection pipe;
+    PipeCaller caller;
+    std::uint64_t deadline = 0;
+    PipePartReader reader;
+    std::deque<std::string> outbox; // reply parts still to send
+    bool replying = false;
+};
+
+// The longest a round of the loop waits in the kernel: under a test clock time moves only when the
+// test moves it, so the loop looks at the deadlines often.
+int roundWaitMs(const std::list<Client>& clients)
+{
+    if (!plat::realClockInForce())
+        return 20;
+    std::uint64_t wait = 60000;
+    const std::uint64_t now = plat::tickMs();
+    for (const Client& c : clients)
+        wait = std::min(wait, c.deadline > now ? c.deadline - now : 0);
+    return static_cast<int>(wait);
+}
+
+} // namespace
+
+PipeServerCore::PipeServerCore(std::string traceName, Handler handler)
+    : traceName_(std::move(traceName)), handler_(std::move(handler))
+{
+}
+
+PipeServerCore::~PipeServerCore()
+{
+    Stop();
+}
+
+HRESULT PipeServerCore::Start(std::wstring_view pipePath)
+{
+    if (thread_.joinable())
+        return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+    const DWORD error = pipe_.listen(pipePath);
+    if (error != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(error);
+    if (!plat::Pipe::create(wakeRead_, wakeWrite_)) {
+        pipe_.close();
+        return E_OUTOFMEMORY;
+    }
+    stop_ = false;
+    thread_ = std::thread([this] { ExecuteThreadPipe(); });
+    return S_OK;
+}
+
+void PipeServerCore::Stop()
+{
+    if (thread_.joinable()) {
+        stop_ = true;
+        wakeWrite_.write("x");
+        thread_.join();
+    }
+    pipe_.close();
+    wakeRead_.close();
+    wakeWrite_.close();
+}
+
+void PipeServerCore::ExecuteThreadPipe()
+{
+    std::list<Client> clients;
+    std::string part;
+    const auto replyFailed = [this](DWORD error) {
+        const HRESULT hr = HRESULT_FROM_WIN32(error);
+        plat::tracef("%s: Cannot Send Reply. Error code %08.8Xh\n\n", traceName_.c_str(), static_cast<unsigned>(hr));
+        plat::tracef("%s hr=%08.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
+    };
+    while (!stop_) {
+        std::vector<plat::PollItem> items{{wakeRead_.fd()}, {pipe_.fd()}};
+        for (const Client& c : clients)
+            items.push_back({c.pipe.fd(), c.replying});
+        plat::waitAny(items, roundWaitMs(clients));
+        if (items[0].ready) {
+            char drain[16];
+            wakeRead_.read(drain, sizeof drain);
+        }
+        if (stop_)
+            break;
+        while (items[1].ready && clients.size() < kMaxClients) {
+            Client c;
+            if (!pipe_.accept(c.pipe))
+                break;
+            plat::PipeConnection::Peer peer;
+            if (!c.pipe.peer(peer))
+                continue; // nobody to answer
+            c.caller = {peer.uid, peer.gid, peer.pid};
+            c.deadline = plat::tickMs() + kClientWaitMs;
+            clients.push_back(std::move(c));
+        }
+
+        for (auto it = clients.begin(); it != clients.end();) {
+            Client& c = *it;
+            bool drop = false;
+            if (!c.replying) {
+                // Take what has arrived of the request.
+                while (!drop && !c.replying) {
+                    char head[kPipeHeaderSize];
+                    const long n = c.pipe.peek(head, sizeof head);
+                    if (n == 0)
+                        break;
+                    // Not a fax pipe message: no reply at all.
+                    if (n < 0 || (!c.reader.started() &&
+                                  (n < static_cast<long>(kPipeHeaderSize) ||
+                                   GetU16(std::string_view(head, 2), 0) != kPipeMagic))) {
+                        drop = true;
+                        break;
+                    }
+                    const DWORD error = c.pipe.receive(part, kPipeMessageSize, 0);
+                    PipePartReader::Step step = PipePartReader::Step::Failed;
+                    HRESULT failure = E_FAIL;
+                    if (error == ERROR_SUCCESS) {
+                        step = c.reader.add(part);
+                        failure = c.reader.error();
+                    } else if (error != ERROR_MORE_DATA) {
+                        failure = HRESULT_FROM_WIN32(error);
+                    }
+                    if (step == PipePartReader::Step::More)
+                        continue;
+                    HRESULT status = failure;
+                    std::vector<std::string> parts;
+                    if (step == PipePartReader::Step::Done) {
+                        PipeReply reply;
+                        std::string& request = c.reader.message();
+                        busy_ = true;
+                        status = handler_(c.caller, request, reply);
+                        const std::string_view body = reply.kind == PipeReply::Kind::Request ? std::string_view(request)
+                                                      : reply.kind == PipeReply::Kind::Own   ? std::string_view(reply.own)
+                                                                                             : std::string_view();
+                        parts = BuildPipeMessageParts(body, status, NextFaxPipeSequence());
+                        busy_ = false;
+                    } else {
+                        parts.push_back(ErrorOnlyReply(status));
+                    }
+                    c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+                    c.reader = PipePartReader();
+                    c.replying = true;
+                    c.deadline = plat::tickMs() + kClientWaitMs;
+                }
+            }
+            // Send what the client has room for.
+            while (!drop && c.replying && !c.outbox.empty()) {
+                const DWORD error = c.pipe.send(c.outbox.front(), 0);
+                if (error == ERROR_SEM_TIMEOUT)
+                    break;
+                if (error != ERROR_SUCCESS) {
+                    replyFailed(error);
+                    drop = true;
+                    break;
+                }
+                c.outbox.pop_front();
+            }
+            if (c.replying && c.outbox.empty())
+                drop = true; // answered: the client reads what is queued, then sees our end
+            if (!drop && plat::tickMs() >= c.deadline) {
+                if (c.replying)
+                    replyFailed(ERROR_SEM_TIMEOUT);
+                drop = true;
+            }
+            it = drop ? clients.erase(it) : std::next(it);
+        }
+    }
+    // Replies already made still go out, each within a short bound.
+    for (Client& c : clients)
+        while (c.replying && !c.outbox.empty() && c.pipe.send(c.outbox.front(), 1000) == ERROR_SUCCESS)
+            c.outbox.pop_front();
+}
+
+} // namespace faxpipe

@@ -1,0 +1,360 @@
+// The fax pipes: the message's parts, the server's loop and the client's exchanges.
+#include "faxcommon/FaxPipeMessage.h"
+#include "faxcommon/PipeClient.h"
+#include "faxcommon/PipeServer.h"
+
+#include <plat/clock.h>
+#include <plat/pipe.h>
+#include <plat/trace.h>
+
+#include "qvrtest/fakeclock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace faxpipe;
+
+constexpr wchar_t kPipe[] = L"\\\\.\\pipe\\CALDER Fax Server";
+
+std::string header(std::uint16_t magic, std::uint16_t headerLength, std::uint16_t payload, std::uint32_t index,
+                   std::uint32_t count, std::uint32_t status = 0)
+{
+    std::string h(kPipeHeaderSize, '\0');
+    FaxPipeHeader fh;
+    fh.magic = magic;
+    fh.headerLength = headerLength;
+    fh.payloadLength = payload;
+    fh.partIndex = index;
+    fh.partCount = count;
+    fh.status = status;
+    WritePipeHeader(h, fh);
+    return h;
+}
+
+std::string request(std::uint32_t command, std::size_t size = kRequestSize)
+{
+    std::string r(size, '\0');
+    if (size >= 4)
+        PutU32(r, 0, command);
+    return r;
+}
+
+TEST(FaxPipeMessage, PartsOfLogicalMessages)
+{
+    struct Case {
+        std::size_t length;
+        std::vector<std::size_t> payloads;
+    };
+    // An empty message, one full part, one byte more, an 8204-byte block, a journal of 200 entries.
+    const Case cases[] = {{0, {0}},
+                          {16364, {16364}},
+                          {16365, {16364, 1}},
+                          {8204, {8204}},
+                          {4 + 200 * 860, {16364, 16364, 16364, 16364, 16364, 16364, 16364, 16364, 16364, 16364, 8364}}};
+    for (const Case& c : cases) {
+        std::string message(c.length, '\0');
+        for (std::size_t i = 0; i < c.length; ++i)
+            message[i] = static_cast<char>(i * 7);
+        const auto parts = BuildPipeMessageParts(message, static_cast<HRESULT>(0x80004001u), 0x12345);
+        ASSERT_EQ(parts.size(), c.payloads.size()) << c.length;
+        PipePartReader reader;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const FaxPipeHeader h = ReadPipeHeader(parts[i]);
+            EXPECT_EQ(h.magic, 0xDADA);
+            EXPECT_EQ(h.headerLength, 20);
+            EXPECT_EQ(h.sequence, 0x2345);
+            EXPECT_EQ(h.payloadLength, c.payloads[i]);
+            EXPECT_EQ(h.partIndex, i);
+            EXPECT_EQ(h.partCount, parts.size());
+            EXPECT_EQ(h.status, 0x80004001u);
+            EXPECT_EQ(parts[i].size(), 20 + c.payloads[i]);
+            EXPECT_EQ(reader.add(parts[i]), i + 1 == parts.size() ? PipePartReader::Step::Done : PipePartReader::Step::More);
+        }
+        EXPECT_EQ(reader.message(), message) << c.length;
+    }
+    // The header keeps the low 16 bits while the counter goes on.
+    FaxPipeSequenceCounter() = 65535;
+    EXPECT_EQ(NextFaxPipeSequence(), 65536u);
+    EXPECT_EQ(ReadPipeHeader(ErrorOnlyReply(E_FAIL)).sequence, 1);
+    EXPECT_EQ(NextFaxPipeSequence(), 65538u);
+    EXPECT_STREQ(FaxPipeCommandName(7), "FAXWATCH_CMD_FAX_START_SEND");
+    EXPECT_STREQ(FaxPipeCommandName(30), "FAXWATCH_CMD_SET_PORT_INFO_2");
+    EXPECT_STREQ(FaxPipeCommandName(31), "UNKNOWN COMMAND");
+    EXPECT_STREQ(FaxPipeCommandName(1), "UNKNOWN COMMAND");
+}
+
+TEST(FaxPipeMessage, ReaderChecksEveryHeaderAgainstWhatCame)
+{
+    // An 8204-byte request in a full 16384-byte message: the zeros behind it are not taken.
+    {
+        std::string m = header(0xDADA, 20, 8204, 0, 1) + std::string(16364, '\0');
+        PipePartReader r;
+        EXPECT_EQ(r.add(m), PipePartReader::Step::Done);
+        EXPECT_EQ(r.message().size(), 8204u);
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        HRESULT error;
+    };
+    const Case cases[] = {
+        {"under 20 bytes", {std::string(19, '\0')}, E_FAIL},
+        {"wrong magic", {header(0xDADB, 20, 0, 0, 1)}, E_FAIL},
+        {"header length not 20", {header(0xDADA, 24, 4, 0, 1) + std::string(8, '\0')}, E_FAIL},
+        {"payload beyond the bytes", {header(0xDADA, 20, 100, 0, 1) + std::string(99, '\0')}, E_FAIL},
+        {"payload over 16364", {header(0xDADA, 20, 16365, 0, 1) + std::string(16365, '\0')}, E_FAIL},
+        {"no parts", {header(0xDADA, 20, 0, 0, 0)}, E_FAIL},
+        {"empty parts", {header(0xDADA, 20, 0, 0, 2)}, E_FAIL},
+        {"a huge part count", {header(0xDADA, 20, 16364, 0, 0xFFFFFFFF) + std::string(16364, '\0')}, E_OUTOFMEMORY},
+        {"a later part over the buffer",
+         {header(0xDADA, 20, 10, 0, 2) + std::string(10, '\0'), header(0xDADA, 20, 11, 1, 2) + std::string(11, '\0')},
+         E_FAIL},
+    };
+    for (const Case& c : cases) {
+        PipePartReader r;
+        PipePartReader::Step step = PipePartReader::Step::More;
+        for (const std::string& p : c.parts)
+            step = r.add(p);
+        EXPECT_EQ(step, PipePartReader::Step::Failed) << c.what;
+        EXPECT_EQ(r.error(), c.error) << c.what;
+        EXPECT_TRUE(r.message().empty()) << c.what;
+    }
+}
+
+// A pipe server whose handler records its callers and answers as the test tells it.
+struct Owner {
+    static constexpr const char* kPipeOwnerName = "TestOwner";
+    std::mutex lock;
+    std::vector<std::size_t> lengths;
+    std::vector<PipeCaller> callers;
+    std::function<HRESULT(std::string&, PipeReply&)> answer = [](std::string& r, PipeReply& reply) {
+        if (r.size() >= 8)
+            PutU32(r, 4, 0x11223344);
+        reply.useRequest();
+        return S_OK;
+    };
+    HRESULT OnMessage(const PipeCaller& caller, std::string& request, PipeReply& reply)
+    {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            lengths.push_back(request.size());
+            callers.push_back(caller);
+        }
+        return answer(request, reply);
+    }
+};
+
+class FaxPipeServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server_.Start(kPipe), S_OK); }
+    Owner owner_;
+    CPipeServerT<Owner> server_{owner_};
+};
+
+TEST_F(FaxPipeServer, SingleExchangeAndRepliesOfTheirOwn)
+{
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    std::string reply(kRequestSize, '\0');
+    DWORD length = 0;
+    EXPECT_EQ(SendMessageReceiveReply(kPipe, req.data(), kRequestSize, reply.data(), kRequestSize, &length, 5000), S_OK);
+    EXPECT_EQ(length, kRequestSize);
+    EXPECT_EQ(GetU32(reply, 4), 0x11223344u);
+    ASSERT_EQ(owner_.callers.size(), 1u);
+    EXPECT_EQ(owner_.lengths[0], kRequestSize);
+    EXPECT_EQ(owner_.callers[0].uid, ::geteuid());
+    EXPECT_EQ(owner_.callers[0].pid, ::getpid());
+
+    // A reply over the caller's capacity.
+    owner_.answer = [](std::string&, PipeReply& reply) {
+        reply.set(std::string(8205, 'x'));
+        return S_OK;
+    };
+    EXPECT_EQ(SendMessageReceiveReply(kPipe, req.data(), kRequestSize, reply.data(), kRequestSize, &length, 5000),
+              static_cast<HRESULT>(0x8007006Fu));
+    // The multi-part exchange takes a reply of many parts whole; a data request wants exactly 8204.
+    owner_.answer = [](std::string&, PipeReply& reply) {
+        std::string journal(4 + 200 * 860, '\0');
+        PutU32(journal, 0, 860);
+        journal.back() = 'z';
+        reply.set(journal);
+        return S_OK;
+    };
+    std::string large;
+    EXPECT_EQ(SendFaxRelayRequestLarge(nullptr, req.data(), &large, 5000), S_OK);
+    EXPECT_EQ(large.size(), 4u + 200 * 860);
+    EXPECT_EQ(large.back(), 'z');
+    for (std::size_t size : {8203u, 8205u}) {
+        owner_.answer = [size](std::string&, PipeReply& reply) {
+            reply.set(std::string(size, '\0'));
+            return S_OK;
+        };
+        EXPECT_EQ(SendFaxRelayDataRequest(nullptr, req.data(), kRequestSize, reply.data(), 5000), E_FAIL) << size;
+    }
+    // A request longer than one message goes in parts and arrives whole.
+    owner_.answer = [](std::string&, PipeReply& reply) {
+        reply.useRequest();
+        return S_OK;
+    };
+    const std::string data(kRequestSize + 16 + 40000, 'd');
+    std::string back(kRequestSize, '\0');
+    EXPECT_EQ(SendFaxRelayDataRequest(nullptr, data.data(), static_cast<DWORD>(data.size()), back.data(), 5000), E_FAIL);
+    EXPECT_EQ(owner_.lengths.back(), data.size());
+    // A handler's failure with no reply: exactly a header with the status.
+    owner_.answer = [](std::string&, PipeReply&) { return E_NOTIMPL; };
+    plat::PipeConnection pipe;
+    ASSERT_EQ(pipe.connect(kPipe, 5000), ERROR_SUCCESS);
+    ASSERT_EQ(WritePipeMessageParts(pipe, req.data(), kRequestSize, S_OK), S_OK);
+    std::string m;
+    ASSERT_EQ(ReadPipeMessage(pipe, m, kPipeMessageSize, 5000), S_OK);
+    EXPECT_EQ(m.size(), 20u);
+    EXPECT_EQ(ReadPipeHeader(m).status, 0x80004001u);
+    EXPECT_EQ(ReadPipeHeader(m).payloadLength, 0u);
+}
+
+TEST_F(FaxPipeServer, MalformedRequestsAreDroppedOrAnsweredAndTheNextIsServed)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> messages;
+        bool answered;     // false: dropped without a reply
+        std::uint32_t status;
+    };
+    const Case cases[] = {
+        {"wrong magic", {header(0xBEEF, 20, 8204, 0, 1) + std::string(8204, '\0')}, false, 0},
+        {"under 20 bytes", {std::string(12, '\xDA')}, false, 0},
+        {"header length not 20", {header(0xDADA, 16, 8204, 0, 1) + std::string(8204, '\0')}, true, 0x80004005u},
+        {"payload over 16364", {header(0xDADA, 20, 16365, 0, 1) + std::string(16364, '\0')}, true, 0x80004005u},
+        {"message over 16384 bytes", {header(0xDADA, 20, 8204, 0, 1) + std::string(16400, '\0')}, true, 0x80004005u},
+        {"a huge part count", {header(0xDADA, 20, 16364, 0, 0x7FFFFFFF) + std::string(16364, '\0')}, true,
+         0x8007000Eu},
+        {"a later part over the buffer", {header(0xDADA, 20, 10, 0, 2) + std::string(10, '\0'),
+                                          header(0xDADA, 20, 11, 1, 2) + std::string(11, '\0')}, true, 0x80004005u},
+    };
+    for (const Case& c : cases) {
+        plat::PipeConnection pipe;
+        ASSERT_EQ(pipe.connect(kPipe, 5000), ERROR_SUCCESS) << c.what;
+        for (const std::string& m : c.messages)
+            pipe.send(m, 5000);
+        std::string reply;
+        const DWORD error = pipe.receive(reply, kPipeMessageSize, 5000);
+        if (c.answered) {
+            ASSERT_EQ(error, ERROR_SUCCESS) << c.what;
+            EXPECT_EQ(reply.size(), 20u) << c.what;
+            EXPECT_EQ(ReadPipeHeader(reply).status, c.status) << c.what;
+        } else {
+            EXPECT_EQ(error, ERROR_BROKEN_PIPE) << c.what;
+        }
+        // The next client is served.
+        std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+        std::string out(kRequestSize, '\0');
+        EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK) << c.what;
+    }
+    EXPECT_EQ(owner_.callers.size(), std::size(cases)); // no malformed request reached the handler
+}
+
+TEST_F(FaxPipeServer, SilentClientDelaysNoOneAndGoesAt120Seconds)
+{
+    qvrtest::ScopedFakeClock clock;
+    plat::PipeConnection silent;
+    ASSERT_EQ(silent.connect(kPipe, 5000), ERROR_SUCCESS);
+    // One that sent half of its request is as silent.
+    plat::PipeConnection half;
+    ASSERT_EQ(half.connect(kPipe, 5000), ERROR_SUCCESS);
+    half.send(header(0xDADA, 20, 16364, 0, 2) + std::string(16364, '\0'), 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    std::string out(kRequestSize, '\0');
+    EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK);
+    char b[4];
+    EXPECT_EQ(silent.peek(b, sizeof b), 0); // still connected
+    clock->advance(119'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(silent.peek(b, sizeof b), 0);
+    clock->advance(1'100);
+    for (int i = 0; i < 200 && silent.peek(b, sizeof b) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(silent.peek(b, sizeof b), -1); // dropped without a reply
+    EXPECT_EQ(half.peek(b, sizeof b), -1);
+    EXPECT_EQ(owner_.callers.size(), 1u);
+}
+
+TEST_F(FaxPipeServer, StopAnswersTheRequestBeingHandledAndFreesThePipe)
+{
+    std::atomic<bool> entered{false};
+    owner_.answer = [&entered](std::string&, PipeReply& reply) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        reply.useRequest();
+        return S_OK;
+    };
+    HRESULT hr = E_FAIL;
+    std::thread client([&hr] {
+        std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+        std::string out(kRequestSize, '\0');
+        hr = SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000);
+    });
+    while (!entered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server_.Stop();
+    client.join();
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_FALSE(server_.running());
+    // A second server may take the name now; while one serves, another cannot.
+    Owner other;
+    CPipeServerT<Owner> again(other);
+    EXPECT_EQ(again.Start(kPipe), S_OK);
+    CPipeServerT<Owner> third(other);
+    EXPECT_EQ(third.Start(kPipe), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    third.Stop(); // safe after a failed start
+}
+
+TEST(FaxPipeClient, FailuresOfTheExchange)
+{
+    qvrtest::ScopedFakeClock clock;
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    std::string out(kRequestSize, 'k');
+    plat::TraceCapture trace;
+    // No server: two attempts 3000 ms apart.
+    const std::uint64_t start = clock->nowMs();
+    EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 120000), static_cast<HRESULT>(0x80070002u));
+    EXPECT_GE(clock->nowMs() - start, 3000u);
+    EXPECT_TRUE(trace.contains("SendMessageReceiveReply: Cannot Send Request / Recive Reply. Error code 80070002h"));
+    EXPECT_EQ(out, std::string(kRequestSize, 'k'));
+    // Another computer's pipe, a request too long for one message, a null reply holder.
+    EXPECT_EQ(SendFaxRelayRequest(L"\\\\far", req.data(), out.data(), 1000), HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED));
+    const std::string longest(16364, 'r'), tooLong(16365, 'r');
+    EXPECT_EQ(SendMessageReceiveReply(kPipe, tooLong.data(), 16365, out.data(), kRequestSize, nullptr, 1000), E_INVALIDARG);
+    EXPECT_EQ(SendMessageReceiveReply(kPipe, longest.data(), 16364, out.data(), kRequestSize, nullptr, 1000),
+              static_cast<HRESULT>(0x80070002u));
+    EXPECT_EQ(SendMessageReceiveLargeReply(kPipe, req.data(), kRequestSize, nullptr, 1000), E_INVALIDARG);
+    EXPECT_EQ(FaxPipePath(nullptr, L"CALDER PC Fax Port"), L"\\\\.\\pipe\\CALDER PC Fax Port");
+    EXPECT_EQ(FaxPipePath(L"\\\\.", std::wstring(400, 'p')).size(), 259u);
+}
+
+TEST(FaxPipeClient, EmptyOrFailingRepliesLeaveTheBufferAlone)
+{
+    Owner owner;
+    CPipeServerT<Owner> server(owner);
+    ASSERT_EQ(server.Start(kPipe), S_OK);
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    for (HRESULT status : {S_OK, E_ACCESSDENIED}) {
+        owner.answer = [status](std::string&, PipeReply& reply) {
+            if (status != S_OK)
+                reply.useRequest();
+            return status;
+        };
+        std::string out(kRequestSize, 'k');
+        DWORD length = 77;
+        EXPECT_EQ(SendMessageReceiveReply(kPipe, req.data(), kRequestSize, out.data(), kRequestSize, &length, 5000), status);
+        EXPECT_EQ(length, 77u);
+        EXPECT_EQ(out, std::string(kRequestSize, 'k'));
+    }
+}
+
+} // namespace
