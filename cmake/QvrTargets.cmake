@@ -34,6 +34,17 @@ function(qvr_add_benchmark name)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  # A name that is neither a target nor a library of the system would reach the linker as a bare name
+  # and its headers would be missing; say so here, where the configuration that lacks it shows.
+  foreach(lib ${B_LIBS})
+    if(NOT TARGET ${lib} AND NOT IS_ABSOLUTE "${lib}")
+      find_library(QVR_SYSTEM_LIBRARY_${lib} ${lib})
+      if(NOT QVR_SYSTEM_LIBRARY_${lib})
+        message(FATAL_ERROR "benchmark ${name} links ${lib}, which this configuration does not build "
+          "(QVR_TESTS=${QVR_TESTS}: libraries of the tests alone are missing without them)")
+      endif()
+    endif()
+  endforeach()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
