@@ -5,7 +5,7 @@
 // to a callback that takes a millisecond. The agents are started once and stopped by their process ids
 // at the end; the namespaces are removed with them.
 #include "snmp/SNMPManager.h"
-#include "snmpd_lab.h"
+#include "qvrtest/snmpdlab.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,14 +28,14 @@ std::string longText(const char* what, std::size_t agent, std::size_t n)
 }
 
 // The lab of agents, made on first use.
-snmptest::SnmpdLab* lab(std::string& why)
+qvrtest::SnmpdLab* lab(std::string& why)
 {
-    static std::unique_ptr<snmptest::SnmpdLab> made;
+    static std::unique_ptr<qvrtest::SnmpdLab> made;
     static std::string error;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        auto l = std::make_unique<snmptest::SnmpdLab>();
+        auto l = std::make_unique<qvrtest::SnmpdLab>();
         std::vector<std::string> configs;
         for (std::size_t i = 0; i < kAgents; ++i)
             configs.push_back("syscontact " + longText("contact", i, 250) + "\nsyslocation " +
@@ -55,7 +55,7 @@ snmptest::SnmpdLab* lab(std::string& why)
 void BM_Broadcast(benchmark::State& state)
 {
     std::string why;
-    snmptest::SnmpdLab* agents = lab(why);
+    qvrtest::SnmpdLab* agents = lab(why);
     if (!agents) {
         state.SkipWithError(why.c_str());
         return;

@@ -1,7 +1,7 @@
 // Broadcast discovery and printer detection, only inside network namespaces the test makes itself: a
 // manager namespace and agent namespaces, each agent with its own snmpd, joined by a private bridge.
 #include "snmp/SNMPManager.h"
-#include "snmpd_lab.h"
+#include "qvrtest/snmpdlab.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -94,7 +94,7 @@ public:
         bool fromOutside = false;
     };
 
-    JunkAgent(snmptest::SnmpdLab& lab, std::size_t member, std::vector<Datagram> burst,
+    JunkAgent(qvrtest::SnmpdLab& lab, std::size_t member, std::vector<Datagram> burst,
               std::vector<Datagram> trickle)
         : burst_(std::move(burst)), trickle_(std::move(trickle))
     {
@@ -195,7 +195,7 @@ protected:
         ASSERT_TRUE(lab->start(kAgents)) << lab->error();
         ASSERT_TRUE(lab->agentsAnswer()) << lab->error();
     }
-    std::unique_ptr<snmptest::SnmpdLab> lab = std::make_unique<snmptest::SnmpdLab>();
+    std::unique_ptr<qvrtest::SnmpdLab> lab = std::make_unique<qvrtest::SnmpdLab>();
 };
 
 } // namespace
@@ -238,11 +238,11 @@ TEST_F(SnmpBroadcast, EveryAgentAnswersAndErrorRepliesAreDropped)
     std::sort(senders.begin(), senders.end());
     std::sort(values.begin(), values.end());
     EXPECT_EQ(senders,
-              (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0), snmptest::SnmpdLab::agentIp(1)}));
+              (std::vector<std::string>{qvrtest::SnmpdLab::agentIp(0), qvrtest::SnmpdLab::agentIp(1)}));
     EXPECT_EQ(values, (std::vector<std::string>{"agent 0", "agent 1"}));
     EXPECT_EQ(statuses, (std::vector<int>{SNMP_DETECT_IP_BROADCAST_SENT, SNMP_DETECT_REPLIES_ENDED}));
     EXPECT_EQ(rc2, 0);
-    EXPECT_EQ(onlyFirst, (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0)}));
+    EXPECT_EQ(onlyFirst, (std::vector<std::string>{qvrtest::SnmpdLab::agentIp(0)}));
 }
 
 TEST_F(SnmpBroadcast, DetectsOnlyPrintersOfTheKind)
@@ -262,7 +262,7 @@ TEST_F(SnmpBroadcast, DetectsOnlyPrintersOfTheKind)
     }));
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(count, 1);
-    EXPECT_STREQ(found[0].getValue(), snmptest::SnmpdLab::agentIp(0).c_str());
+    EXPECT_STREQ(found[0].getValue(), qvrtest::SnmpdLab::agentIp(0).c_str());
     EXPECT_EQ(rcOne, 0);
     EXPECT_EQ(one, 1);
     EXPECT_EQ(rcNone, 0);
@@ -277,7 +277,7 @@ TEST_F(SnmpBroadcast, DetectsOnlyPrintersOfTheKind)
 TEST(SnmpBroadcastMany, FiftyAgentsSlowCallbackNoneLost)
 {
     constexpr std::size_t n = 50;
-    snmptest::SnmpdLab lab;
+    qvrtest::SnmpdLab lab;
     QVRTEST_REQUIRE_NETLAB(lab.net());
     std::vector<std::string> configs;
     std::vector<std::string> oids = {"1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"};
@@ -315,7 +315,7 @@ TEST(SnmpBroadcastMany, FiftyAgentsSlowCallbackNoneLost)
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(replies.size(), n);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string ip = snmptest::SnmpdLab::agentIp(i);
+        const std::string ip = qvrtest::SnmpdLab::agentIp(i);
         EXPECT_EQ(replies[ip], 1) << ip;
         EXPECT_EQ(names[ip], longText("name", i, 250)) << ip;
     }
@@ -326,7 +326,7 @@ TEST(SnmpBroadcastMany, FiftyAgentsSlowCallbackNoneLost)
 // open: it ends the quiet time after the last accepted reply.
 TEST(SnmpBroadcastJunk, OnlyRepliesCountAndEachOnce)
 {
-    snmptest::SnmpdLab lab;
+    qvrtest::SnmpdLab lab;
     QVRTEST_REQUIRE_NETLAB(lab.net());
     ASSERT_TRUE(lab.start({""}, 1)) << lab.error();
     ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
@@ -360,8 +360,8 @@ TEST(SnmpBroadcastJunk, OnlyRepliesCountAndEachOnce)
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(junk.requests(), 1);
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0) + " agent 0",
-                                             snmptest::SnmpdLab::agentIp(1) + " junk agent"}));
+    EXPECT_EQ(got, (std::vector<std::string>{qvrtest::SnmpdLab::agentIp(0) + " agent 0",
+                                             qvrtest::SnmpdLab::agentIp(1) + " junk agent"}));
     EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::milliseconds(6000));
 }
@@ -370,7 +370,7 @@ TEST(SnmpBroadcastJunk, OnlyRepliesCountAndEachOnce)
 // to, reach no callback; the detection does not list them either.
 TEST(SnmpBroadcastJunk, RepliesOfAnotherCommunityOrFromOutsideTheSubnetAreDropped)
 {
-    snmptest::SnmpdLab lab;
+    qvrtest::SnmpdLab lab;
     QVRTEST_REQUIRE_NETLAB(lab.net());
     ASSERT_TRUE(lab.start({kAgents[0]}, 1)) << lab.error();
     ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
@@ -403,7 +403,7 @@ TEST(SnmpBroadcastJunk, RepliesOfAnotherCommunityOrFromOutsideTheSubnetAreDroppe
                 nullptr);
         }));
         EXPECT_EQ(junk.requests(), 1);
-        EXPECT_EQ(got, std::vector<std::string>{snmptest::SnmpdLab::agentIp(0) + " agent 0"});
+        EXPECT_EQ(got, std::vector<std::string>{qvrtest::SnmpdLab::agentIp(0) + " agent 0"});
     }
     JunkAgent junk(lab, 1, {{true, printer("private")}, {true, printer("public"), true}}, {});
     ASSERT_TRUE(junk.ok());
@@ -411,14 +411,14 @@ TEST(SnmpBroadcastJunk, RepliesOfAnotherCommunityOrFromOutsideTheSubnetAreDroppe
     int count = 4;
     ASSERT_TRUE(lab.inManager([&] { SNMPManager().detectHPPrinters(found, &count); }));
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(std::string(found[0].getValue()), snmptest::SnmpdLab::agentIp(0));
+    EXPECT_EQ(std::string(found[0].getValue()), qvrtest::SnmpdLab::agentIp(0));
 }
 
 // A printer that answers the detection twice, with two different replies and a repeat, is listed
 // once, next to a real agent of the kind.
 TEST(SnmpBroadcastJunk, DetectionListsEachPrinterOnce)
 {
-    snmptest::SnmpdLab lab;
+    qvrtest::SnmpdLab lab;
     QVRTEST_REQUIRE_NETLAB(lab.net());
     ASSERT_TRUE(lab.start({kAgents[0]}, 1)) << lab.error();
     ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
@@ -439,5 +439,5 @@ TEST(SnmpBroadcastJunk, DetectionListsEachPrinterOnce)
     std::vector<std::string> ips{found[0].getValue(), found[1].getValue()};
     std::sort(ips.begin(), ips.end());
     EXPECT_EQ(ips,
-              (std::vector<std::string>{snmptest::SnmpdLab::agentIp(0), snmptest::SnmpdLab::agentIp(1)}));
+              (std::vector<std::string>{qvrtest::SnmpdLab::agentIp(0), qvrtest::SnmpdLab::agentIp(1)}));
 }

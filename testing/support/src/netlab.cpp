@@ -261,7 +261,7 @@ bool NetLab::run(const std::string& ns, const std::function<void()>& fn)
 }
 
 // Makes the hub with its bridge and the members on it, with as few ip runs as it can.
-bool NetLab::makeBridge(std::size_t members)
+bool NetLab::makeBridge(std::size_t members, bool ipv6)
 {
     if (!hub_.empty() || members > maxMembers)
         return fail("one bridge of at most 1000 members per lab");
@@ -277,12 +277,16 @@ bool NetLab::makeBridge(std::size_t members)
     if (!adds.empty() && !batch("", adds))
         return false;
     made_.insert(made_.end(), names.begin(), names.end());
-    std::string hub = std::string("link add br0 type bridge\naddr add ") + hubIp +
-                      "/16 dev br0\nlink set br0 up\nroute add default dev br0\n";
+    std::string hub = std::string("link add br0 type bridge\naddr add ") + hubIp + "/16 dev br0\n";
+    if (ipv6)
+        hub += std::string("link set br0 addrgenmode none\naddr add ") + hubLinkLocal +
+               "/64 dev br0 nodad\naddr add " + hubIp6 + "/64 dev br0 nodad\n";
+    hub += "link set br0 up\nroute add default dev br0\n";
     for (std::size_t i = 0; i < members; ++i) {
         const std::string port = std::string("p").append(std::to_string(i));
         hub += "link add " + port + " type veth peer name eth0 netns " + names[i] + "\nlink set " + port +
-               " master br0\nlink set " + port + " up\n";
+               " master br0\n" + (ipv6 ? "link set " + port + " addrgenmode none\n" : "") + "link set " + port +
+               " up\n";
     }
     if (!batch(hub_, hub))
         return false;
@@ -293,8 +297,11 @@ bool NetLab::makeBridge(std::size_t members)
     auto worker = [&] {
         for (std::size_t i; ok && (i = next++) < members;) {
             std::string err;
-            const std::string commands =
-                "addr add " + memberIp(i) + "/16 dev eth0\nlink set eth0 up\nlink set lo up\n";
+            std::string commands = "addr add " + memberIp(i) + "/16 dev eth0\n";
+            if (ipv6)
+                commands += "link set eth0 addrgenmode none\naddr add " + memberLinkLocal(i) +
+                            "/64 dev eth0 nodad\naddr add " + memberIp6(i) + "/64 dev eth0 nodad\n";
+            commands += "link set eth0 up\nlink set lo up\n";
             if (!runCommand({ipProgram(), "-n", names[i], "-batch", "-"}, &err, 60000, commands)) {
                 std::lock_guard<std::mutex> g(errorLock);
                 if (ok.exchange(false))

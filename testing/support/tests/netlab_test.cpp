@@ -91,6 +91,55 @@ TEST(NetLab, MembersOfTheBridgeReachEachOtherAndTheHub)
     EXPECT_FALSE(lab.exec(lab.hub(), {"ip", "link", "show", "eth0"}));
 }
 
+namespace {
+
+// An IPv6 datagram between two namespaces of the bridge; false when it did not arrive.
+bool ipv6Datagram(qvrtest::NetLab& lab, const std::string& to, const std::string& toNs, const std::string& fromNs)
+{
+    std::string got;
+    bool ran = lab.run(toNs, [&] {
+        int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(4004);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return;
+        lab.run(fromNs, [&] {
+            addrinfo hints{};
+            hints.ai_family = AF_INET6;
+            hints.ai_socktype = SOCK_DGRAM;
+            hints.ai_flags = AI_NUMERICHOST;
+            addrinfo* ai = nullptr;
+            if (getaddrinfo(to.c_str(), "4004", &hints, &ai) != 0)
+                return;
+            int out = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sendto(out, "v6", 2, 0, ai->ai_addr, ai->ai_addrlen);
+            close(out);
+            freeaddrinfo(ai);
+        });
+        got = receiveText(fd);
+        close(fd);
+    });
+    return ran && got == "v6";
+}
+
+} // namespace
+
+TEST(NetLab, TheBridgeCarriesIPv6AtOnce)
+{
+    qvrtest::NetLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab);
+    ASSERT_TRUE(lab.makeBridge(2, true)) << lab.error();
+    EXPECT_EQ(qvrtest::NetLab::memberIp6(1), "2001:db8:1:2::a:c");
+    EXPECT_EQ(qvrtest::NetLab::memberLinkLocal(0), "fe80::a:b");
+    EXPECT_TRUE(ipv6Datagram(lab, qvrtest::NetLab::memberIp6(1), lab.member(1), lab.member(0)));
+    EXPECT_TRUE(ipv6Datagram(lab, qvrtest::NetLab::memberLinkLocal(1) + "%eth0", lab.member(1), lab.member(0)));
+    EXPECT_TRUE(ipv6Datagram(lab, qvrtest::NetLab::memberLinkLocal(0) + "%br0", lab.member(0), lab.hub()));
+    EXPECT_TRUE(ipv6Datagram(lab, qvrtest::NetLab::hubIp6, lab.hub(), lab.member(1)));
+    std::string err;
+    EXPECT_TRUE(lab.exec(lab.member(0), {"sh", "-c", "! ip -6 addr show dev eth0 | grep -q tentative"}, &err)) << err;
+}
+
 TEST(NetLab, HostReachesTheLinkedNamespaceAndItIsGoneAfterwards)
 {
     qvrtest::NetLab::Link link;

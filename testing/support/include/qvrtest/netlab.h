@@ -4,7 +4,7 @@
 //
 //   qvrtest::NetLab lab;
 //   QVRTEST_REQUIRE_NETLAB(lab);              // skips when namespaces cannot be made (fails under CI=true)
-//   ASSERT_TRUE(lab.makeBridge(3)) << lab.error();
+//   ASSERT_TRUE(lab.makeBridge(3)) << lab.error();      // lab.makeBridge(3, true): IPv6 on it too
 //   lab.start(lab.member(0), {"/usr/sbin/snmpd", "-f", ...});
 //   lab.run(lab.hub(), [&] { ... sockets made here live in the hub namespace ... });
 //
@@ -72,8 +72,11 @@ public:
     bool run(const std::string& ns, const std::function<void()>& fn);
 
     // Makes the hub namespace with bridge "br0" and the members, each joined to the bridge by a veth
-    // pair whose member end is "eth0"; the namespaces are set up in parallel.
-    bool makeBridge(std::size_t members);
+    // pair whose member end is "eth0"; the namespaces are set up in parallel. With `ipv6` the bridge
+    // carries IPv6 too: fixed link-local and 2001:db8:1:2::/64 addresses (hubLinkLocal, hubIp6,
+    // memberLinkLocal, memberIp6), no address of the kernel's own and no duplicate detection, so
+    // every address is usable at once.
+    bool makeBridge(std::size_t members, bool ipv6 = false);
     const std::string& hub() const { return hub_; }
     const std::string& member(std::size_t i) const { return members_.at(i); }
     std::size_t memberCount() const { return members_.size(); }
@@ -82,6 +85,11 @@ public:
         return "10.77." + std::to_string(i / 200) + "." + std::to_string(11 + i % 200);
     }
     static constexpr const char* hubIp = "10.77.0.1";
+    static constexpr const char* hubIp6 = "2001:db8:1:2::a:1";
+    static constexpr const char* hubLinkLocal = "fe80::a:1";
+    // Member i's IPv6 addresses share the interface identifier a:<11 + i in hexadecimal>.
+    static std::string memberIp6(std::size_t i) { return "2001:db8:1:2::a:" + hex(11 + i); }
+    static std::string memberLinkLocal(std::size_t i) { return "fe80::a:" + hex(11 + i); }
 
     // Makes a namespace reachable from the host through a veth pair of its own.
     bool addReachable(const std::string& suffix, Link& link);
@@ -102,6 +110,16 @@ public:
     bool runOnHost(const Host& host, const std::function<void()>& fn);
 
 private:
+    static std::string hex(std::size_t v)
+    {
+        static const char d[] = "0123456789abcdef";
+        std::string out;
+        do {
+            out.insert(out.begin(), d[v % 16]);
+            v /= 16;
+        } while (v);
+        return out;
+    }
     bool fail(const std::string& why);
     bool batch(const std::string& ns, const std::string& commands);
 

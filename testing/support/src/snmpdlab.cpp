@@ -1,6 +1,5 @@
-#include "snmpd_lab.h"
-
-#include "snmp/Codec.h"
+// snmpd agents on a private bridge of network namespaces.
+#include "qvrtest/snmpdlab.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -12,12 +11,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace snmptest {
+namespace qvrtest {
+
+namespace {
+
+// A version 1 GetRequest (id 1, community "public") for sysUpTime.0.
+const unsigned char kUpTimeProbe[] = {0x30, 0x26, 0x02, 0x01, 0x00, 0x04, 0x06, 'p',  'u',  'b',
+                                      'l',  'i',  'c',  0xA0, 0x19, 0x02, 0x01, 0x01, 0x02, 0x01,
+                                      0x00, 0x02, 0x01, 0x00, 0x30, 0x0E, 0x30, 0x0C, 0x06, 0x08,
+                                      0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x03, 0x00, 0x05, 0x00};
+
+} // namespace
 
 // Makes the bridge and starts one snmpd in each agent member.
-bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t plainMembers)
+bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t plainMembers, bool ipv6)
 {
-    if (!net_.makeBridge(agentConfigs.size() + plainMembers)) {
+    if (!net_.makeBridge(agentConfigs.size() + plainMembers, ipv6)) {
         error_ = net_.error();
         return false;
     }
@@ -28,8 +37,9 @@ bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t p
         std::filesystem::create_directories(dir / "persist");
         {
             std::ofstream conf(dir / "snmpd.conf");
-            conf << "agentaddress udp:161\n"
+            conf << "agentaddress udp:161" << (ipv6 ? ",udp6:161" : "") << "\n"
                  << "rocommunity public 10.77.0.0/16\n"
+                 << (ipv6 ? "rocommunity6 public fe80::/10\nrocommunity6 public 2001:db8:1:2::/64\n" : "")
                  << "sysdescr agent " << i << "\n"
                  << agentConfigs[i];
         }
@@ -50,20 +60,15 @@ bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t p
     return true;
 }
 
-// Sends a GetRequest for sysUpTime.0 to every agent that has not answered yet, every 200 ms, from one
-// socket in the manager's namespace, until all answered or the time is up.
+// Sends the probe to every agent that has not answered yet, every 200 ms, from one socket in the
+// manager's namespace, until all answered or the time is up.
 bool SnmpdLab::agentsAnswer(int timeoutMs)
 {
     std::vector<bool> answered(agents_, false);
     std::size_t left = agents_;
     const bool joined = inManager([&] {
-        snmp::ReqRespPDU pdu;
-        pdu.addVarBind(snmp::VarBind{snmp::OID("1.3.6.1.2.1.1.3.0")});
-        char request[128];
-        const int length =
-            snmp::Codec::encodeRequest(pdu, snmp::Target(), snmp::SNMP_PDU_GET, request, sizeof request);
         int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || length <= 0)
+        if (fd < 0)
             return;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (left > 0 && std::chrono::steady_clock::now() < end) {
@@ -74,8 +79,7 @@ bool SnmpdLab::agentsAnswer(int timeoutMs)
                 a.sin_family = AF_INET;
                 a.sin_port = htons(161);
                 inet_pton(AF_INET, agentIp(i).c_str(), &a.sin_addr);
-                sendto(fd, request, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a),
-                       sizeof a);
+                sendto(fd, kUpTimeProbe, sizeof kUpTimeProbe, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
             }
             const auto round = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
             for (auto now = std::chrono::steady_clock::now(); left > 0 && now < round;
@@ -111,4 +115,4 @@ bool SnmpdLab::agentsAnswer(int timeoutMs)
     return true;
 }
 
-} // namespace snmptest
+} // namespace qvrtest
