@@ -132,3 +132,39 @@ TEST(Bus, PrivateBusesAnswerAndCallsAreBounded)
     }
     EXPECT_EQ(callers.size(), 0u);
 }
+
+#include "platbus/systemd.h"
+#include "qvrtest/systemd1stub.h"
+
+namespace {
+
+TEST(Systemd, UnitsAreStartedStoppedEnabledAndDisabledOverTheBus)
+{
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    namespace sd = plat::bus::systemd;
+    // No manager on the bus: a clear failure.
+    EXPECT_TRUE(FAILED(sd::startUnit(QStringLiteral("faxrelay.service"))));
+    qvrtest::Systemd1Stub systemd;
+    ASSERT_TRUE(systemd.started()) << systemd.error();
+    systemd.addUnit("faxrelay.service", {"multi-user.target"});
+    EXPECT_EQ(sd::enableUnit(QStringLiteral("faxrelay.service")), S_OK);
+    EXPECT_TRUE(systemd.enabled("faxrelay.service"));
+    EXPECT_EQ(sd::startUnit(QStringLiteral("faxrelay.service")), S_OK);
+    EXPECT_EQ(sd::activeState(QStringLiteral("faxrelay.service")), QStringLiteral("active"));
+    QStringList dependents;
+    EXPECT_EQ(sd::unitDependents(QStringLiteral("faxrelay.service"), dependents), S_OK);
+    EXPECT_EQ(dependents, QStringList{QStringLiteral("multi-user.target")});
+    EXPECT_EQ(sd::stopUnit(QStringLiteral("faxrelay.service")), S_OK);
+    EXPECT_EQ(sd::disableUnit(QStringLiteral("faxrelay.service")), S_OK);
+    EXPECT_FALSE(systemd.enabled("faxrelay.service"));
+    EXPECT_EQ(systemd.activeState("faxrelay.service"), "inactive");
+    EXPECT_TRUE(FAILED(sd::startUnit(QStringLiteral("nothere.service"))));
+    const std::vector<std::string> expected{"EnableUnitFiles faxrelay.service", "Reload", "StartUnit faxrelay.service",
+                                            "GetUnit faxrelay.service", "GetUnit faxrelay.service",
+                                            "GetUnit faxrelay.service", "StopUnit faxrelay.service",
+                                            "DisableUnitFiles faxrelay.service", "Reload", "StartUnit nothere.service"};
+    EXPECT_EQ(systemd.calls(), expected);
+}
+
+} // namespace
