@@ -16,10 +16,13 @@ namespace fs = std::filesystem;
 // The list, locked while it lives; closed when the list cannot be opened.
 class LockedList {
 public:
-    LockedList()
+    // Without `create` a list that is not there stays closed.
+    explicit LockedList(bool create)
     {
         const fs::path file = pendingDeleteList();
         std::error_code ec;
+        if (!create && !fs::exists(file, ec))
+            return;
         fs::create_directories(file.parent_path(), ec);
         if (file_.open(file) && !file_.lock())
             file_.close();
@@ -81,17 +84,19 @@ bool removeFile(const fs::path& file, bool& isFolder)
 
 } // namespace
 
+// "qvr/PendingDeletes" in the user's data folder.
 fs::path pendingDeleteList()
 {
     return userDataDir() / "qvr" / "PendingDeletes";
 }
 
+// Adds the path to the list, once.
 bool deleteAtRestart(const fs::path& file)
 {
     const std::string text = file.string();
     if (!file.is_absolute() || text.find('\n') != std::string::npos)
         return false;
-    LockedList list;
+    LockedList list(true);
     if (!list.isOpen())
         return false;
     std::vector<std::string> paths = list.read();
@@ -102,6 +107,7 @@ bool deleteAtRestart(const fs::path& file)
     return list.write(paths);
 }
 
+// Deletes the file, or lists it when it stays.
 bool deleteFileOrAtRestart(const fs::path& file)
 {
     bool isFolder = false;
@@ -110,9 +116,10 @@ bool deleteFileOrAtRestart(const fs::path& file)
     return !isFolder && deleteAtRestart(fs::absolute(file));
 }
 
+// Works through the list, keeping what still cannot go.
 std::size_t runPendingDeletes()
 {
-    LockedList list;
+    LockedList list(false);
     if (!list.isOpen())
         return 0;
     const std::vector<std::string> paths = list.read();

@@ -12,6 +12,7 @@
 
 namespace plat {
 
+// Closes the file.
 SharedFile::~SharedFile()
 {
     close();
@@ -65,6 +66,7 @@ bool SharedFile::createUnique(const std::filesystem::path& folder, std::string_v
     return true;
 }
 
+// Closes the descriptor; its lock goes with it.
 void SharedFile::close()
 {
     if (fd_ >= 0)
@@ -125,6 +127,7 @@ bool SharedFile::writeAt(std::uint64_t offset, const void* data, std::size_t cou
     return true;
 }
 
+// ftruncate, again after interruptions.
 bool SharedFile::truncate(std::uint64_t size)
 {
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
@@ -133,6 +136,7 @@ bool SharedFile::truncate(std::uint64_t size)
     return true;
 }
 
+// fdatasync.
 bool SharedFile::flush()
 {
     return ::fdatasync(fd_) == 0 || fail();
@@ -157,21 +161,25 @@ bool setWholeFileLock(int fd, short type)
 
 } // namespace
 
+// The whole-file write lock of this open file description.
 bool SharedFile::lock()
 {
     return setWholeFileLock(fd_, F_WRLCK) || fail();
 }
 
+// Lets go of the whole-file lock.
 bool SharedFile::unlock()
 {
     return setWholeFileLock(fd_, F_UNLCK) || fail();
 }
 
+// The last failure as a Win32 error number.
 DWORD SharedFile::win32Error() const
 {
     return win32ErrorFromErrno(error_);
 }
 
+// The Win32 error number closest to an errno value.
 DWORD win32ErrorFromErrno(int e)
 {
     switch (e) {

@@ -10,7 +10,7 @@ target_link_libraries(tavs2pc_faxcore PUBLIC tavs2pc_xml tavs2pc_callback faxdes
 set_target_properties(tavs2pc_faxcore PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 qvr_add_test(tavs2pc_faxreaders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxSettingsReaders_test.cpp LIBS tavs2pc_faxcore LABELS scan)
-qvr_add_test(tavs2pc_faxprocessor_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxProcessor_test.cpp LIBS tavs2pc_faxcore faxpages
+qvr_add_test(tavs2pc_faxprocessor_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxProcessor_test.cpp LIBS tavs2pc_faxcore faxdesk_pages
   pdfpages Qt6::Widgets LABELS scan TIMEOUT 180)
 if(TARGET tavs2pc_faxprocessor_tests)
   add_dependencies(tavs2pc_faxprocessor_tests faxdesk imfilter2)

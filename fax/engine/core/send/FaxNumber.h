@@ -1,0 +1,10 @@
+// The rules for fax numbers: 3 to 45 dialable characters ("0123456789*#+-") in at most 50, with
+// blanks and parentheses between them unless strict.
+#pragma once
+
+#include <string>
+
+// Whether the number (null: not valid) follows the rules.
+bool IsValidFaxNumber(const wchar_t* number, bool strict);
+// Keeps only the dialable characters and commas, at most 750 of them.
+void FilterFaxNumber(std::wstring& number);

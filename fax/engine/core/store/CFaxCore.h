@@ -1,0 +1,161 @@
+// The fax engine object (class FaxCore): the record storage of fax and job records with its
+// reservations, the shared table of selected faxes and the send context (selected fax,
+// recipients, quality, device, community and account). Only the library creates it, as the worker
+// behind a fax package. Its sibling sources: CFaxCore.cpp (life and the named objects),
+// CFaxCoreStorage.cpp (IFaxStorage), ../send/CFaxCoreContext.cpp (the send context).
+#pragma once
+
+#include "CRecords.h"
+#include "FaxComObject.h"
+#include "FaxSelection.h"
+
+#include "faxcore/TelvoLib.h"
+
+#include "plat/named.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CFaxCore
+    : public FaxComObject<IFaxCore, IFaxStorage, IFaxHelper, IFaxJournal, IFaxReceive, IFaxAuth, ICommunity> {
+public:
+    CFaxCore();
+    ~CFaxCore() override;
+
+    // IFaxCore
+    HRESULT ClearFileList() override;
+    HRESULT AddFile(const BSTR& strFileName) override;
+    HRESULT Cancel() override;
+    HRESULT SetCoverPage(LONG_PTR lpCover) override;
+    HRESULT RemoveCoverPage() override;
+    HRESULT AddRecipient(const BSTR& strName, const BSTR& strNumber) override;
+    HRESULT ClearRecipientList() override;
+    HRESULT SetQuality(ULONG dwQuality) override;
+    HRESULT StartSending() override;
+    HRESULT StartResending(LONG_PTR lParam, ULONG dwCount) override;
+    HRESULT SelectFax(ULONG FaxID) override;
+    HRESULT DestroySelectedFax() override;
+    HRESULT SelectDevice(const BSTR& bstrDeviceName) override; // IFaxCore's and IFaxHelper's
+    HRESULT SetCallback(IFaxPackageCallback* pinf) override;
+
+    // IFaxStorage
+    HRESULT CreateEmptyFaxRecord(ULONG* pID) override;
+    HRESULT DeleteFaxRecord(ULONG ID) override;
+    HRESULT GetFirstFaxID(ULONG* pID) override;
+    HRESULT GetNextFaxID(ULONG ID, ULONG* pID) override;
+    HRESULT GetFaxRecord(ULONG ID, LONG_PTR p, ULONG size) override;
+    HRESULT SetFaxRecord(ULONG ID, LONG_PTR p, ULONG size) override;
+    HRESULT LockFaxStorage(ULONG ID, ULONG dwTimeoutMS) override;
+    HRESULT UnlockFaxStorage(ULONG ID) override;
+    HRESULT CreateEmptyJobRecord(ULONG* pID) override;
+    HRESULT DeleteJobRecord(ULONG ID) override;
+    HRESULT GetFirstJobID(ULONG* pID) override;
+    HRESULT GetNextJobID(ULONG ID, ULONG* pID) override;
+    HRESULT GetJobRecord(ULONG ID, LONG_PTR p, ULONG size) override;
+    HRESULT SetJobRecord(ULONG ID, LONG_PTR p, ULONG size) override;
+    HRESULT LockJobStorage(ULONG ID, ULONG dwTimeoutMS) override;
+    HRESULT UnlockJobStorage(ULONG ID) override;
+    HRESULT LockStorage(ULONG ID, ULONG dwTimeoutMS) override;
+    HRESULT UnlockStorage(ULONG ID) override;
+
+    // IFaxHelper
+    HRESULT ProcessPrintJobFile(LONG_PTR pData, ULONG dwDataSize, LONG_PTR pPageOffsets, LONG PageCount,
+                                ULONG* pdwFaxID) override;
+    HRESULT SendFax(ULONG FaxID) override;
+    HRESULT ResendJob(ULONG JobID) override;
+    HRESULT QueryJournal() override;
+
+    // IFaxJournal
+    HRESULT QueryJournalFast(const BSTR& bstrDeviceName, ULONG* pdwJobIDs, ULONG* pdwStates,
+                             ULONG* pdwCount) override;
+    HRESULT QueryJournalSlow(const BSTR& bstrDeviceName, ULONG* pdwJobIDs, ULONG* pdwStates,
+                             ULONG* pdwCount) override;
+
+    // IFaxReceive
+    HRESULT AddReceivedFax(const BSTR& bstrImageFile, ULONG* pdwFaxID, ULONG* pdwJobID) override;
+
+    // IFaxAuth
+    HRESULT CheckCredentials(const BSTR& bstrDeviceName, const BSTR& bstrName, const BSTR& bstrPass,
+                             LONG bGroup) override;
+    HRESULT SetCredentials(const BSTR& bstrName, const BSTR& bstrPass, LONG bGroup) override;
+
+    // ICommunity
+    HRESULT SetCommunityName(const BSTR& bstrCommunity) override;
+
+    // The selection table (a fax selected by a living process cannot be deleted).
+    bool AcquireFaxSelection(DWORD fax);
+    bool IsFaxSelected(DWORD fax);
+    void ReleaseFaxSelection(DWORD fax);
+
+    // The device-sending layer's account check; E_NOTIMPL until sending is built.
+    HRESULT CheckDeviceAccount(const char* device, const char* community, const char* user,
+                               const char* password, bool group);
+
+    DWORD LockObjectID() const { return m_lockObjectID; }
+    const std::filesystem::path& DataFolder() const { return m_dataFolder; }
+
+    // The send context as it stands (for the sending Parts and the tests).
+    DWORD SelectedFax() const { return m_selectedFax; }
+    const std::vector<std::wstring>& Recipients() const { return m_recipients; }
+    bool HighQuality() const { return m_bHighQuality; }
+    const char* Device() const { return m_szDevice; }
+    const char* UserName() const { return m_szUser; }
+    bool GroupAccount() const { return m_bGroup; }
+    // The community used toward devices: "public" when none or empty was set.
+    std::wstring Community() const;
+
+private:
+    // "CALDER_Storage_Call" and then the object's lock, for one storage step.
+    class StorageCall;
+
+    // GetFaxRecord and GetJobRecord, SetFaxRecord and SetJobRecord on their file.
+    HRESULT GetRecordOf(CRecords& file, bool fax, ULONG ID, LONG_PTR p, ULONG size);
+    HRESULT SetRecordOf(CRecords& file, bool fax, ULONG ID, LONG_PTR p, ULONG size);
+    // One reservation attempt on a file (record id, or the header for 0).
+    HRESULT LockAttempt(CRecords& file, ULONG ID);
+    // LockFaxStorage and LockJobStorage on their file.
+    HRESULT LockStorageOf(CRecords& file, int& wholeCount, ULONG ID, ULONG dwTimeoutMS);
+    HRESULT UnlockStorageOf(CRecords& file, int& wholeCount, ULONG ID);
+    // The same with the method's traces.
+    HRESULT LockTraced(const char* method, CRecords& file, int& wholeCount, ULONG ID, ULONG dwTimeoutMS);
+    HRESULT UnlockTraced(const char* method, CRecords& file, int& wholeCount, ULONG ID);
+    // The job identifiers whose RefFaxID is the fax.
+    HRESULT JobsOfFax(DWORD fax, std::vector<DWORD>& jobs);
+    // Deletes a fax's image file when it lies in the data folder (else leaves it); deletion that
+    // fails now happens at the next start.
+    void DeleteImageFile(const FaxRecord& fax);
+    // Opens one record file and prepares it.
+    HRESULT PrepareStore(CRecords& file, const char* name, DWORD recordSize, DWORD lastId);
+    // Drops the password.
+    void WipeCredentials();
+
+    DWORD m_lockObjectID = 0;
+    bool m_traceStorage = false;
+    bool m_traceRecords = false;
+
+    plat::NamedMutex m_storageMutex;
+    plat::NamedMutex m_printQueue;
+    FaxSelection m_selection;
+    std::recursive_mutex m_cs;
+
+    std::filesystem::path m_dataFolder;
+    CRecords m_faxRecs;
+    CRecords m_jobRecs;
+    int m_faxWholeLocks = 0;
+    int m_jobWholeLocks = 0;
+
+    // The send context.
+    DWORD m_selectedFax = 0;
+    DWORD m_heldSelection = 0; // the fax whose selection this object holds
+    std::vector<std::wstring> m_recipients;
+    bool m_bHighQuality = false;
+    char m_szDevice[260] = {};
+    std::optional<std::wstring> m_community;
+    char m_szUser[130] = {};
+    char m_szPassword[65] = {};
+    bool m_bGroup = false;
+    IFaxPackageCallback* m_callback = nullptr; // not referenced: the package clears it first
+};
