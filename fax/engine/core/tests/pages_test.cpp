@@ -7,6 +7,8 @@
 
 #include "plat/folders.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <array>
