@@ -5,7 +5,9 @@
 #include <plat/text.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <locale>
 #include <stdexcept>
@@ -260,6 +262,13 @@ std::uint32_t ParseNumber(const std::wstring& text)
     for (wchar_t c : digits)
         result = result * 16u + static_cast<std::uint32_t>(std::max(0, plat::hexDigitValue(c)));
     return result;
+}
+
+// Leading blanks, a sign, digits.
+std::int32_t ToInt(const std::wstring& text)
+{
+    const long long value = std::wcstoll(text.c_str(), nullptr, 10);
+    return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 namespace {

@@ -58,24 +58,10 @@ std::string ToNarrow(const std::wstring& text)
     return StringUtil::ToNarrow(text);
 }
 
-// Digits after the first "x", each worth its place.
+// StringUtil's reader of hexadecimal numbers.
 std::uint32_t ParseHex(const std::wstring& text)
 {
-    std::wstring digits = text;
-    if (const std::size_t x = text.find(L'x'); x != std::wstring::npos)
-        digits = text.substr(x + 1);
-    std::uint32_t value = 0;
-    for (wchar_t c : digits) {
-        std::uint32_t digit = 0;
-        if (c >= L'a' && c <= L'f')
-            digit = 10 + static_cast<std::uint32_t>(c - L'a');
-        else if (c >= L'A' && c <= L'F')
-            digit = 10 + static_cast<std::uint32_t>(c - L'A');
-        else if (c >= L'0' && c <= L'9')
-            digit = static_cast<std::uint32_t>(c - L'0');
-        value = value * 16 + digit;
-    }
-    return value;
+    return StringUtil::ParseNumber(text);
 }
 
 // One character a byte, control bytes of a line as ".".

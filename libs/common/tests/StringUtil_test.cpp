@@ -117,6 +117,17 @@ TEST(StringUtil, ParseNumberCases)
         EXPECT_EQ(ParseNumber(c.in), c.out) << plat::toUtf8(c.in);
 }
 
+TEST(StringUtil, ToIntReadsLeadingDigitsAsTheCLibraryDoes)
+{
+    struct Case {
+        const wchar_t* in;
+        std::int32_t out;
+    } cases[] = {{L"12", 12},          {L"12:ab", 12}, {L" -7x", -7},        {L"x:y", 0},
+                 {L"", 0},            {L"+3", 3},     {L"99999999999", INT32_MAX}, {L"-99999999999", INT32_MIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ToInt(c.in), c.out) << plat::toUtf8(c.in);
+}
+
 TEST(StringUtil, SplitCases)
 {
     std::list<std::wstring> list{L"stale"};

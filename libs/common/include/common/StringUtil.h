@@ -60,6 +60,9 @@ std::wstring ReplaceAllFromStart(const std::wstring& text, const std::wstring& s
 // "true" when the flag's low byte is exactly 1, else "false".
 std::wstring FromBool(int flag);
 std::uint32_t ParseNumber(const std::wstring& text);
+// A decimal number as the C library's _wtoi reads it: leading blanks, a sign and digits, held to the
+// 32-bit range; 0 without digits.
+std::int32_t ToInt(const std::wstring& text);
 
 // Splits at every separator character into `out` (cleared first); empty parts kept unless skipEmpty.
 void Split(const std::wstring& text, const std::wstring& separators, std::list<std::wstring>& out,

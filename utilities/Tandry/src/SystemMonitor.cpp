@@ -1,0 +1,16 @@
+#include "SystemMonitor.h"
+
+#include "ScanToPCMonitor.h"
+
+// The scan-to-PC and fax-to-PC registration monitor.
+SystemMonitor::SystemMonitor()
+{
+    monitors_.push_back(std::make_unique<ScanToPCMonitor>());
+}
+
+// The code to every monitor.
+void SystemMonitor::Notify(std::uint16_t code)
+{
+    for (const auto& m : monitors_)
+        m->Notify(code);
+}
