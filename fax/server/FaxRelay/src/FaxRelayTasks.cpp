@@ -1,0 +1,162 @@
+// The fax server's task list and its worker thread: tasks run one at a time, in order of arrival.
+#include "CFaxRelayModule.h"
+
+#include <plat/clock.h>
+#include <plat/com.h>
+
+#include <chrono>
+
+namespace faxrelay {
+
+CFaxRelayModule::CFaxRelayModule() : lastChange_(utcNow()) {}
+
+CFaxRelayModule::~CFaxRelayModule()
+{
+    StopWorker();
+    pipe_.Stop();
+}
+
+std::uint32_t CFaxRelayModule::QueueTask(FaxRelayTask task)
+{
+    std::uint32_t id;
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        // From the tick count, but never one a task already has: two tasks of one millisecond
+        // differ, and 0 (no task) is never given.
+        id = std::max<std::uint32_t>(plat::tickCount(), lastTaskId_ + 1);
+        if (id == 0)
+            id = 1;
+        lastTaskId_ = id;
+        task.TaskID = id;
+        task.State = TASK_QUEUED;
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+    return id;
+}
+
+FaxRelayTask CFaxRelayModule::GetTaskCopy(std::uint32_t taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    for (const FaxRelayTask& t : tasks_)
+        if (t.TaskID == taskId) {
+            FaxRelayTask copy = t;
+            copy.UserName.clear(); // a copy for reading never carries the account
+            copy.Password.clear();
+            return copy;
+        }
+    return {};
+}
+
+FaxRelayTask CFaxRelayModule::TakeNextTask()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    for (FaxRelayTask& t : tasks_)
+        if (t.State == TASK_QUEUED) {
+            t.State = TASK_RUNNING;
+            FaxRelayTask copy = t;
+            // The account goes with the running copy only.
+            wipeText(t.UserName);
+            wipeText(t.Password);
+            return copy;
+        }
+    return {};
+}
+
+HRESULT CFaxRelayModule::RunTask(FaxRelayTask& task)
+{
+    try {
+        switch (task.Type) {
+        case TASK_TYPE_NONE:
+            return S_OK;
+        case TASK_SEND:
+        case TASK_RESEND:
+        case TASK_QUERY_JOURNAL:
+            return E_NOTIMPL; // the fax package does this work
+        default:
+            return E_UNEXPECTED;
+        }
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void CFaxRelayModule::WorkerThread()
+{
+    const HRESULT init = CoInitialize(nullptr);
+    if (FAILED(init))
+        return;
+    while (!stopWorker_) {
+        try {
+            FaxRelayTask task = TakeNextTask();
+            std::chrono::milliseconds pause(1000);
+            if (task.Type != TASK_TYPE_NONE) {
+                const HRESULT hr = RunTask(task);
+                wipeText(task.UserName);
+                wipeText(task.Password);
+                {
+                    std::lock_guard<std::recursive_mutex> l(lock_);
+                    for (FaxRelayTask& t : tasks_)
+                        if (t.TaskID == task.TaskID) {
+                            t.State = TASK_DONE;
+                            t.Result = hr;
+                            break;
+                        }
+                }
+                pause = std::chrono::milliseconds(100);
+            }
+            // The pause ends early for a new task or the stop.
+            std::unique_lock<std::mutex> w(wakeLock_);
+            wake_.wait_for(w, pause, [this] {
+                if (stopWorker_)
+                    return true;
+                std::lock_guard<std::recursive_mutex> l(lock_);
+                for (const FaxRelayTask& t : tasks_)
+                    if (t.State == TASK_QUEUED)
+                        return true;
+                return false;
+            });
+        } catch (...) {
+        }
+    }
+    CoUninitialize();
+}
+
+HRESULT CFaxRelayModule::StartWorker()
+{
+    if (worker_.joinable())
+        return S_OK;
+    stopWorker_ = false;
+    try {
+        worker_ = std::thread([this] { WorkerThread(); });
+    } catch (const std::system_error&) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CFaxRelayModule::StopWorker()
+{
+    if (!worker_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> w(wakeLock_);
+        stopWorker_ = true;
+    }
+    wake_.notify_all();
+    worker_.join(); // a running send ends at the stop: the worker is never left running
+}
+
+SYSTEMTIME CFaxRelayModule::LastChange()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return lastChange_;
+}
+
+void CFaxRelayModule::SetLastChange()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    lastChange_ = utcNow();
+}
+
+} // namespace faxrelay

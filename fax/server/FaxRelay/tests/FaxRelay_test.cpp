@@ -1,0 +1,367 @@
+// The fax server: its requests over the pipe (with a port monitor's pipe of the test's own), the
+// callers each request may serve, its worker, its switches, and the program run as a child.
+#include "CFaxRelayModule.h"
+
+#include <faxcommon/PipeClient.h>
+
+#include <plat/folders.h>
+#include <plat/registry.h>
+#include <plat/text.h>
+#include <plat/trace.h>
+
+#include "qvrtest/child.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/privatebus.h"
+#include "qvrtest/systemd1stub.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace faxrelay;
+using faxpipe::GetU32;
+using faxpipe::PutU32;
+
+constexpr DWORD kTimeout = 5000;
+
+// A fax port's pipe that answers the port settings.
+struct PortOwner {
+    static constexpr const char* kPipeOwnerName = "FaxPort";
+    std::atomic<int> calls{0};
+    HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply)
+    {
+        ++calls;
+        const std::wstring text = GetU32(request, 0) == faxpipe::FAXWATCH_CMD_GET_PORT_INFO ? L"127.0.0.9" : L"private";
+        const std::string utf16 = plat::toUtf16LeBytes(text);
+        std::memset(request.data() + 12, 0, 520);
+        std::memcpy(request.data() + 12, utf16.data(), utf16.size());
+        reply.useRequest();
+        return S_OK;
+    }
+};
+
+void putText(std::string& block, std::size_t at, const std::wstring& text)
+{
+    const std::string utf16 = plat::toUtf16LeBytes(text);
+    std::memcpy(block.data() + at, utf16.data(), utf16.size());
+}
+
+std::string request(std::uint32_t command)
+{
+    std::string r(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, command);
+    return r;
+}
+
+// A send request for the fax with recipients and a device account.
+std::string sendRequest(std::uint32_t faxId, int recipients, const char* account = nullptr, const char* password = nullptr)
+{
+    std::string r = request(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    PutU32(r, 4, faxId);
+    PutU32(r, 12, 2408);
+    putText(r, 16, L"CALDER PC Fax Port");
+    std::size_t at = 536;
+    for (int i = 0; i < recipients; ++i) {
+        putText(r, at, L"0123" + std::to_wstring(10 + i)); // six characters and the terminator
+        at += 2 * 7;
+    }
+    if (account) {
+        FaxCredentials c{};
+        EXPECT_EQ(CFaxCredentials::SetFromAccount(&c, account, password), S_OK);
+        c.Flags = FAX_CREDENTIALS_GROUP;
+        std::memcpy(r.data() + 2036, &c, sizeof c);
+    }
+    return r;
+}
+
+class FaxRelayRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(port_.Start(L"\\\\.\\pipe\\CALDER PC Fax Port"), S_OK);
+        ASSERT_EQ(module_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    }
+    // One exchange: the status, the reply block in `r`.
+    HRESULT call(std::string& r)
+    {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), kTimeout);
+        r = reply;
+        return hr;
+    }
+    PortOwner portOwner_;
+    faxpipe::CPipeServerT<PortOwner> port_{portOwner_};
+    CFaxRelayModule module_;
+};
+
+TEST_F(FaxRelayRequests, SendsAreQueuedFollowedAndCancelledByTheirOwner)
+{
+    std::string r = sendRequest(42, 2, "WORK\\alice", "hunter2");
+    ASSERT_EQ(call(r), S_OK);
+    const std::uint32_t task = GetU32(r, 4);
+    EXPECT_NE(task, 0u);
+    EXPECT_EQ(portOwner_.calls, 2); // the device and the community
+    const FaxRelayTask copy = module_.GetTaskCopy(task);
+    EXPECT_EQ(copy.DeviceName, L"127.0.0.9");
+    EXPECT_EQ(copy.Community, L"private");
+    EXPECT_EQ(copy.FaxID, 42u);
+    EXPECT_TRUE(copy.GroupAccount);
+    EXPECT_TRUE(copy.Password.empty()); // copies for reading carry no account
+    EXPECT_EQ(copy.OwnerUid, ::geteuid());
+
+    // Progress while queued, then for an id nobody has.
+    std::string p = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(p, 4, task);
+    ASSERT_EQ(call(p), S_OK);
+    EXPECT_EQ(GetU32(p, 4), 1u);
+    p = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(p, 4, task + 1000);
+    ASSERT_EQ(call(p), S_OK);
+    EXPECT_EQ(GetU32(p, 4), 0u);
+
+    // Another user's client neither sees nor cancels the task.
+    const faxpipe::PipeCaller stranger{4242, 4242, 1};
+    std::string q = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(q, 4, task);
+    faxpipe::PipeReply reply;
+    EXPECT_EQ(module_.OnMessage(stranger, q, reply), S_OK);
+    EXPECT_EQ(GetU32(q, 4), 0u);
+    std::string c = request(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+    PutU32(c, 4, task);
+    EXPECT_EQ(module_.OnMessage(stranger, c, reply), S_OK);
+    EXPECT_FALSE(module_.GetTaskCopy(task).CancelRequested);
+    c = request(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+    PutU32(c, 4, task);
+    ASSERT_EQ(call(c), S_OK);
+    EXPECT_TRUE(module_.GetTaskCopy(task).CancelRequested);
+
+    // The running copy takes the account with it; the list keeps none.
+    FaxRelayTask running = module_.TakeNextTask();
+    EXPECT_EQ(running.UserName, L"WORK\\alice");
+    EXPECT_EQ(running.Password, L"hunter2");
+    EXPECT_EQ(module_.GetTaskCopy(task).State, TASK_RUNNING);
+    EXPECT_EQ(module_.TakeNextTask().Type, TASK_TYPE_NONE);
+}
+
+TEST_F(FaxRelayRequests, RequestsRefusedAsTheyShouldBe)
+{
+    struct Case {
+        const char* what;
+        std::string request;
+        HRESULT status;
+        bool portAsked;
+    };
+    std::string noSize = sendRequest(42, 1);
+    PutU32(noSize, 12, 0x10000); // low 16 bits 0
+    std::string noPort = request(faxpipe::FAXWATCH_CMD_FAX_START_QUERY_JOURNAL);
+    const Case cases[] = {
+        {"a send block of size 0", noSize, E_INVALIDARG, false},
+        {"sixteen recipients", sendRequest(42, 16), E_INVALIDARG, false},
+        {"a journal query without a port", noPort, E_INVALIDARG, false},
+        {"an unknown command", request(40), E_NOTIMPL, false},
+    };
+    for (const Case& c : cases) {
+        portOwner_.calls = 0;
+        std::string r = c.request;
+        EXPECT_EQ(call(r), c.status) << c.what;
+        EXPECT_EQ(portOwner_.calls > 0, c.portAsked) << c.what;
+    }
+    // 8203 and 8205 bytes: refused without a payload.
+    for (std::size_t size : {8203u, 8205u}) {
+        std::string r = sendRequest(42, 1);
+        r.resize(size);
+        std::string out;
+        EXPECT_EQ(faxpipe::SendMessageReceiveLargeReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
+                                                        r.data(), static_cast<DWORD>(size), &out, kTimeout),
+                  S_OK);
+        EXPECT_TRUE(out.empty()) << size;
+        faxpipe::PipeReply reply;
+        EXPECT_EQ(module_.OnMessage({}, r, reply), size < 8204 ? E_INVALIDARG : E_NOTIMPL) << size;
+        EXPECT_EQ(reply.kind, faxpipe::PipeReply::Kind::None);
+    }
+    // The last change, and a journal of a send task: only its entry size.
+    std::string ch = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+    ASSERT_EQ(call(ch), S_OK);
+    EXPECT_EQ(GetU32(ch, 12), 24u);
+    EXPECT_EQ(GetU32(ch, 32), 1u);
+    EXPECT_GE(faxpipe::GetU16(ch, 16), 2020);
+    std::string s = sendRequest(7, 1);
+    ASSERT_EQ(call(s), S_OK);
+    std::string j = request(faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    PutU32(j, 4, GetU32(s, 4));
+    std::string journal;
+    ASSERT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, j.data(), &journal, kTimeout), S_OK);
+    ASSERT_EQ(journal.size(), 4u);
+    EXPECT_EQ(GetU32(journal, 0), 860u);
+}
+
+TEST_F(FaxRelayRequests, TaskIdsOfOneMillisecondDifferAndTracesHoldNoAccount)
+{
+    qvrtest::ScopedFakeClock clock; // the tick stands still
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
+    ASSERT_EQ(key.setDword(L"TraceMessages", 1), ERROR_SUCCESS);
+    plat::TraceCapture trace;
+    std::string r = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
+    PutU32(r, 4, 1);
+    PutU32(r, 8, 77);
+    putText(r, 12, L"CALDER PC Fax Port");
+    PutU32(r, 532, 908);
+    FaxCredentials c{};
+    ASSERT_EQ(CFaxCredentials::SetFromAccount(&c, "bob", "s3cretpass"), S_OK);
+    std::memcpy(r.data() + 536, &c, sizeof c);
+    std::string again = r;
+    ASSERT_EQ(call(r), S_OK);
+    ASSERT_EQ(call(again), S_OK);
+    EXPECT_NE(GetU32(r, 4), GetU32(again, 4));
+    EXPECT_TRUE(trace.contains("FAXWATCH_CMD_FAX_START_RESEND=14\n JobID=77 Port=\"CALDER PC Fax Port\""));
+    EXPECT_TRUE(trace.contains("TaskID="));
+    EXPECT_FALSE(trace.contains("s3cretpass"));
+    EXPECT_FALSE(trace.contains("bob"));
+    // Switched off at once, without a restart.
+    key.setDword(L"TraceMessages", 0);
+    trace.clear();
+    std::string p = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    ASSERT_EQ(call(p), S_OK);
+    EXPECT_FALSE(trace.contains("ENTER"));
+}
+
+TEST(FaxRelaySettings, SwitchesAreReadAtEachUseByType)
+{
+    plat::RegKey key;
+    ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
+    EXPECT_FALSE(CFaxRelayModule::IsTraceTrackListOn());
+    key.setQword(L"TraceTrackList", 1);
+    EXPECT_TRUE(CFaxRelayModule::IsTraceTrackListOn());
+    key.setString(L"TraceTrackList", L"1");
+    EXPECT_FALSE(CFaxRelayModule::IsTraceTrackListOn());
+    key.setBinary(L"TracePackage", std::vector<BYTE>(8, 1));
+    EXPECT_FALSE(CFaxRelayModule::IsTracePackageOn());
+    key.setDword(L"TracePackage", 1);
+    EXPECT_TRUE(CFaxRelayModule::IsTracePackageOn());
+    HRESULT hr = S_OK;
+    EXPECT_EQ(CFaxRelayModule::ReadRegistryDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\nothing", L"x", 7, KEY_QUERY_VALUE, &hr),
+              7u);
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(FaxRelayWorker, QueuedTasksRunInOrderAndTheWorkerStops)
+{
+    CFaxRelayModule module;
+    ASSERT_EQ(module.StartWorker(), S_OK);
+    FaxRelayTask t;
+    t.Type = 9; // no such kind of work
+    const std::uint32_t a = module.QueueTask(t);
+    t.Type = TASK_QUERY_JOURNAL;
+    const std::uint32_t b = module.QueueTask(t);
+    for (int i = 0; i < 500 && module.GetTaskCopy(b).State != TASK_DONE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(module.GetTaskCopy(a).State, TASK_DONE);
+    EXPECT_EQ(module.GetTaskCopy(a).Result, E_UNEXPECTED);
+    EXPECT_EQ(module.GetTaskCopy(b).State, TASK_DONE);
+    const auto start = std::chrono::steady_clock::now();
+    module.StopWorker();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)); // wakes at once
+}
+
+// --- the program
+
+qvrtest::ChildResult runRelay(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+{
+    return qvrtest::runChild(FAXRELAY_PROGRAM, args, env, 20000);
+}
+
+std::optional<std::wstring> appIdValue(const wchar_t* name)
+{
+    plat::RegKey key;
+    if (key.open(HKEY_CLASSES_ROOT, std::wstring(L"AppID\\") + kAppId) != ERROR_SUCCESS)
+        return std::nullopt;
+    return key.getString(name);
+}
+
+TEST(FaxRelayProgram, SwitchesRegisterAndRun)
+{
+    // Not registered: the registry's error.
+    EXPECT_EQ(runRelay({}).exitCode, 2);
+    // The switch in lower case with a slash registers and ends.
+    const auto reg = runRelay({"/regserver"});
+    ASSERT_TRUE(reg.ok()) << reg.describe();
+    EXPECT_EQ(appIdValue(L""), std::wstring(L"CALDER Network Fax Server"));
+    EXPECT_FALSE(appIdValue(L"LocalService"));
+    {
+        plat::RegKey module;
+        ASSERT_EQ(module.open(HKEY_CLASSES_ROOT, L"AppID\\FaxRelay"), ERROR_SUCCESS);
+        EXPECT_EQ(module.getString(L"AppID"), std::wstring(kAppId));
+    }
+    // Emulation after DisableStopDelete is not looked at; before it, it is.
+    for (bool emulationFirst : {false, true}) {
+        qvrtest::Child relay;
+        const std::vector<std::string> args = emulationFirst ? std::vector<std::string>{"-Emulation", "-DisableStopDelete"}
+                                                             : std::vector<std::string>{"-DisableStopDelete", "-Emulation"};
+        ASSERT_TRUE(relay.start(FAXRELAY_PROGRAM, args, {{"QVR_TRACE", "stderr"}}));
+        // It serves the pipe while it runs.
+        std::string r = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES), out(faxpipe::kRequestSize, '\0');
+        HRESULT hr = E_FAIL;
+        for (int i = 0; i < 100 && FAILED(hr); ++i) {
+            hr = faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName), r.data(),
+                                                  faxpipe::kRequestSize, out.data(), faxpipe::kRequestSize, nullptr, 2000);
+            if (FAILED(hr))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(hr, S_OK);
+        ::kill(relay.pid(), SIGTERM);
+        const auto done = relay.finish(10000);
+        EXPECT_TRUE(done.ok()) << done.describe();
+        EXPECT_EQ(done.err.find("tray: Calder Network Fax Server Emulator [Exit]") != std::string::npos, emulationFirst)
+            << done.describe();
+    }
+    const auto unreg = runRelay({"-UnregServer"});
+    ASSERT_TRUE(unreg.ok()) << unreg.describe();
+    EXPECT_FALSE(appIdValue(L""));
+}
+
+TEST(FaxRelayProgram, ServiceIsEnabledThroughTheManagerAndReportsReady)
+{
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    qvrtest::Systemd1Stub systemd;
+    ASSERT_TRUE(systemd.started()) << systemd.error();
+    systemd.addUnit(kUnitName, {"multi-user.target"});
+    const auto service = runRelay({"-Service"});
+    ASSERT_TRUE(service.ok()) << service.describe();
+    EXPECT_TRUE(systemd.enabled(kUnitName));
+    EXPECT_EQ(appIdValue(L"LocalService"), std::wstring(kServiceName));
+
+    // Started by the manager: READY on its socket once the worker runs, and SIGTERM ends it.
+    const std::string socketPath = (plat::tempDir() / "notify").string();
+    const int notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(notify, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    timeval wait{10, 0};
+    ::setsockopt(notify, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    qvrtest::Child relay;
+    ASSERT_TRUE(relay.start(FAXRELAY_PROGRAM, {}, {{"NOTIFY_SOCKET", socketPath}}));
+    char message[256] = {};
+    ASSERT_GT(::recv(notify, message, sizeof message - 1, 0), 0);
+    EXPECT_NE(std::string(message).find("READY=1"), std::string::npos);
+    ::kill(relay.pid(), SIGTERM);
+    const auto done = relay.finish(10000);
+    EXPECT_TRUE(done.ok()) << done.describe();
+    ::close(notify);
+
+    // Registering again first removes the service: disabled and stopped.
+    const auto again = runRelay({"/RegServer"});
+    ASSERT_TRUE(again.ok()) << again.describe();
+    EXPECT_FALSE(systemd.enabled(kUnitName));
+    EXPECT_FALSE(appIdValue(L"LocalService"));
+}
+
+} // namespace
