@@ -178,7 +178,7 @@ DWORD PipeConnection::send(std::string_view message, std::uint64_t timeoutMs)
             continue;
         if (errno != EAGAIN)
             return errno == EMSGSIZE ? ERROR_INVALID_PARAMETER : ERROR_BROKEN_PIPE;
-        if (!waitFor(fd_, POLLOUT, deadline))
+        if (timeoutMs == 0 || !waitFor(fd_, POLLOUT, deadline))
             return ERROR_SEM_TIMEOUT;
     }
 }
@@ -189,22 +189,23 @@ DWORD PipeConnection::receive(std::string& message, std::size_t capacity, std::u
     message.clear();
     if (fd_ < 0)
         return ERROR_BROKEN_PIPE;
-    std::string buffer(std::max<std::size_t>(capacity, 1), '\0');
+    message.resize(std::max<std::size_t>(capacity, 1));
     for (;;) {
-        const ssize_t n = ::recv(fd_, buffer.data(), capacity, MSG_TRUNC | MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd_, message.data(), capacity, MSG_TRUNC | MSG_DONTWAIT);
         if (n > 0) {
-            const std::size_t got = std::min(static_cast<std::size_t>(n), capacity);
-            message.assign(buffer.data(), got);
+            message.resize(std::min(static_cast<std::size_t>(n), capacity));
             return static_cast<std::size_t>(n) > capacity ? ERROR_MORE_DATA : ERROR_SUCCESS;
         }
-        if (n == 0)
-            return ERROR_BROKEN_PIPE; // the peer closed without a message
-        if (errno == EINTR)
+        DWORD failure = ERROR_BROKEN_PIPE; // n == 0: the peer closed without a message
+        if (n < 0 && errno == EINTR)
             continue;
-        if (errno != EAGAIN)
-            return ERROR_BROKEN_PIPE;
-        if (!waitFor(fd_, POLLIN, deadline))
-            return ERROR_SEM_TIMEOUT;
+        if (n < 0 && errno == EAGAIN) {
+            if (timeoutMs != 0 && waitFor(fd_, POLLIN, deadline))
+                continue;
+            failure = ERROR_SEM_TIMEOUT;
+        }
+        message.clear();
+        return failure;
     }
 }
 

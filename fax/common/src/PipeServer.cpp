@@ -95,16 +95,15 @@ void PipeServerCore::ExecuteThreadPipe()
         }
         if (stop_)
             break;
-        while (items[1].ready && clients.size() < kMaxClients) {
+        // One client a round: the next round's wait reports any other.
+        if (items[1].ready && clients.size() < kMaxClients) {
             Client c;
-            if (!pipe_.accept(c.pipe))
-                break;
             plat::PipeConnection::Peer peer;
-            if (!c.pipe.peer(peer))
-                continue; // nobody to answer
-            c.caller = {peer.uid, peer.gid, peer.pid};
-            c.deadline = plat::tickMs() + kClientWaitMs;
-            clients.push_back(std::move(c));
+            if (pipe_.accept(c.pipe) && c.pipe.peer(peer)) {
+                c.caller = {peer.uid, peer.gid, peer.pid};
+                c.deadline = plat::tickMs() + kClientWaitMs;
+                clients.push_back(std::move(c));
+            }
         }
 
         for (auto it = clients.begin(); it != clients.end();) {
@@ -113,18 +112,15 @@ void PipeServerCore::ExecuteThreadPipe()
             if (!c.replying) {
                 // Take what has arrived of the request.
                 while (!drop && !c.replying) {
-                    char head[kPipeHeaderSize];
-                    const long n = c.pipe.peek(head, sizeof head);
-                    if (n == 0)
-                        break;
+                    const DWORD error = c.pipe.receive(part, kPipeMessageSize, 0);
+                    if (error == ERROR_SEM_TIMEOUT)
+                        break; // nothing more has come yet
                     // Not a fax pipe message: no reply at all.
-                    if (n < 0 || (!c.reader.started() &&
-                                  (n < static_cast<long>(kPipeHeaderSize) ||
-                                   GetU16(std::string_view(head, 2), 0) != kPipeMagic))) {
+                    if (error == ERROR_BROKEN_PIPE ||
+                        (!c.reader.started() && (part.size() < kPipeHeaderSize || GetU16(part, 0) != kPipeMagic))) {
                         drop = true;
                         break;
                     }
-                    const DWORD error = c.pipe.receive(part, kPipeMessageSize, 0);
                     PipePartReader::Step step = PipePartReader::Step::Failed;
                     HRESULT failure = E_FAIL;
                     if (error == ERROR_SUCCESS) {
