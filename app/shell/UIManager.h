@@ -117,7 +117,7 @@ public:
     int OnHidden(const wchar_t* szScreenId, const wchar_t* szData, wchar_t* result);
     int EvaluateReq(const wchar_t* id, wchar_t* result);
     // Whether a logic class is registered under the lower-cased name.
-    bool checkAvailbleLogicClass(const std::wstring& name);
+    bool checkAvailbleLogicClass(const std::wstring& name) override;
     int AllowNavigation(int allow) override;
     // Takes the one-shot navigation permission: true once after AllowNavigation(1) or NaviageToUrl.
     bool TakeNavigationPermission() override;

@@ -1,15 +1,33 @@
 #include "commands/CheckVersionCmd.h"
 
 #include <cwchar>
+#include <mutex>
 
 #include "UIConfigMgr.h"
-#include "UIManager.h"
 #include "commands/ReqCmdMgr.h"
+#include "common/DeviceData.h"
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
-#include "settings/DeviceSettingsMgr.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
+
+std::mutex g_sourceLock;
+CheckVersionCmd::DocumentSource g_source;
+
+// The device document from the source set, empty without one.
+std::wstring fetchDocument()
+{
+    CheckVersionCmd::DocumentSource source;
+    {
+        std::lock_guard<std::mutex> lock(g_sourceLock);
+        source = g_source;
+    }
+    std::wstring text;
+    if (source)
+        source(text);
+    return text;
+}
 
 // The number a text starts with (blanks, sign, digits, decimal point); 0 when it is none.
 double numberOf(const std::wstring& text)
@@ -36,6 +54,13 @@ double supportedVersion(const wchar_t* key)
 
 } // namespace
 
+// Sets where the device document comes from.
+void CheckVersionCmd::SetDocumentSource(DocumentSource source)
+{
+    std::lock_guard<std::mutex> lock(g_sourceLock);
+    g_source = std::move(source);
+}
+
 // Registers the check as "CheckSupportedVersion".
 CheckVersionCmd::CheckVersionCmd()
 {
@@ -53,7 +78,7 @@ bool CheckVersionCmd::Check(std::wstring param)
 {
     StringUtil::ToLower(param);
     DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(&device);
+    IUIManagerServices::Instance()->GetSelectedDevice(&device);
     if (param == L"devicesetting") {
         std::optional<double> version = DocumentVersion(device);
         if (!version)
@@ -75,8 +100,7 @@ std::optional<double> CheckVersionCmd::DocumentVersion(const DeviceData& device)
     auto now = std::chrono::steady_clock::now();
     if (key == lastDevice_ && now - lastFetch_ < std::chrono::milliseconds(kKeepMs))
         return lastVersion_;
-    std::wstring text;
-    QVR::DevSett::DeviceSettingsMgr::Instance()->FetchDeviceDocument(text);
+    const std::wstring text = fetchDocument();
     std::optional<double> version;
     try {
         MsXmlWrapper doc(text.empty() ? std::wstring(L"<none/>") : text, false);

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "UIManager.h"
 #include "commands/ReqCmdMgr.h"
+#include "common/DeviceData.h"
 #include "common/StringUtil.h"
+#include "uimanager/IUIManagerServices.h"
 
 // Registers the check as "DeviceCaps".
 DeviceCapsCmd::DeviceCapsCmd()
@@ -24,7 +25,7 @@ bool DeviceCapsCmd::Check(std::wstring param)
 {
     StringUtil::ToLower(param);
     DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(&device);
+    IUIManagerServices::Instance()->GetSelectedDevice(&device);
     const DeviceCapsData& caps = device.devicecaps;
     const std::pair<const wchar_t*, std::uint32_t> flags[] = {
         {L"print", caps.bisprint},

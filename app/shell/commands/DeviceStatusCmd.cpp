@@ -1,8 +1,9 @@
 #include "commands/DeviceStatusCmd.h"
 
-#include "UIManager.h"
 #include "commands/ReqCmdMgr.h"
+#include "common/DeviceData.h"
 #include "common/StringUtil.h"
+#include "uimanager/IUIManagerServices.h"
 
 // Registers the check as "DeviceStatus".
 DeviceStatusCmd::DeviceStatusCmd()
@@ -21,7 +22,7 @@ bool DeviceStatusCmd::Check(std::wstring param)
 {
     StringUtil::ToLower(param);
     DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(&device);
+    IUIManagerServices::Instance()->GetSelectedDevice(&device);
     if (param == L"disconnected")
         return device.status == 5;
     if (param == L"active")

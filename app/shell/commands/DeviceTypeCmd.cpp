@@ -1,8 +1,9 @@
 #include "commands/DeviceTypeCmd.h"
 
-#include "UIManager.h"
 #include "commands/ReqCmdMgr.h"
+#include "common/DeviceData.h"
 #include "common/StringUtil.h"
+#include "uimanager/IUIManagerServices.h"
 
 // Registers the check as "DeviceType".
 DeviceTypeCmd::DeviceTypeCmd()
@@ -21,7 +22,7 @@ bool DeviceTypeCmd::Check(std::wstring param)
 {
     StringUtil::ToLower(param);
     DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(&device);
+    IUIManagerServices::Instance()->GetSelectedDevice(&device);
     if (param == L"usb")
         return device.isusb == 1;
     if (param == L"network")

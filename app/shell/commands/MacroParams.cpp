@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "UIManager.h"
 #include "common/DeviceData.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring MacroParams::kOpen = L"^[";
 const std::wstring MacroParams::kClose = L"]^";
@@ -90,7 +90,7 @@ bool MacroParams::ExpandChecked(const std::wstring& text, std::wstring& out,
 std::wstring MacroParams::EvaluateMacro(const std::wstring& macro, const std::wstring& name) const
 {
     DeviceData device;
-    UIManager::Instance()->GetSelectedDevice(&device);
+    IUIManagerServices::Instance()->GetSelectedDevice(&device);
     if (name == L"IP_ADDRESS")
         return device.isipv6 == 1 ? device.ipv6absoluteaddr : device.ipaddress;
     if (name == L"PORT")
@@ -106,7 +106,7 @@ std::wstring MacroParams::EvaluateMacro(const std::wstring& macro, const std::ws
                                  ? device.manufacturer + L" " + device.modelname
                                  : device.modelname;
         std::wstring full;
-        UIManager::Instance()->GetFullModelName(model, full, device.manufacturer);
+        IUIManagerServices::Instance()->GetFullModelName(model, full, device.manufacturer);
         return full;
     }
     if (name == L"FILE") {
@@ -123,7 +123,7 @@ std::wstring MacroParams::EvaluateMacro(const std::wstring& macro, const std::ws
 std::wstring MacroParams::PickPath(const wchar_t* dialogId, const std::wstring& dialogData)
 {
     wchar_t result[kPathChars] = {};
-    if (UIManager::Instance()->showModalDlg(dialogId, dialogData.c_str(), result) != 1)
+    if (IUIManagerServices::Instance()->showModalDlg(dialogId, dialogData.c_str(), result) != 1)
         return {};
     result[kPathChars - 1] = L'\0';
     return result;

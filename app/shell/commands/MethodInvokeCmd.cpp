@@ -1,9 +1,9 @@
 #include "commands/MethodInvokeCmd.h"
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring MethodInvokeCmd::kName = L"MethodInvoke";
 
@@ -28,7 +28,7 @@ bool MethodInvokeCmd::execute(std::wstring actionId, std::map<std::wstring, std:
     if (logicClass == nullptr || method == nullptr || logicClass->empty() || method->empty())
         return false;
     wchar_t answer[kAnswerChars] = {};
-    UIManager::Instance()->onExternalEvent(logicClass->c_str(), method->c_str(), L"", answer);
+    IUIManagerServices::Instance()->onExternalEvent(logicClass->c_str(), method->c_str(), L"", answer);
     answer[kAnswerChars - 1] = L'\0';
     return plat::toLowerAscii(std::wstring_view(answer)) == L"true";
 }

@@ -1,8 +1,8 @@
 #include "commands/ModuleAvailableCmd.h"
 
-#include "UIManager.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/StringUtil.h"
+#include "uimanager/IUIManagerServices.h"
 
 // Registers the check as "ModuleAvailable".
 ModuleAvailableCmd::ModuleAvailableCmd()
@@ -20,5 +20,5 @@ ModuleAvailableCmd::~ModuleAvailableCmd()
 bool ModuleAvailableCmd::Check(std::wstring param)
 {
     StringUtil::ToLower(param);
-    return UIManager::Instance()->checkAvailbleLogicClass(param);
+    return IUIManagerServices::Instance()->checkAvailbleLogicClass(param);
 }

@@ -1,8 +1,8 @@
 #include "commands/NavigateCmd.h"
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring NavigateCmd::kName = L"Navigate";
 
@@ -25,7 +25,7 @@ bool NavigateCmd::execute(std::wstring actionId, std::map<std::wstring, std::wst
         return false;
     trace.Log(L"screen id = '" + *screenId + L"'.");
     wchar_t page[kPageChars] = {};
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     bool shown = ui->initializeScreen(screenId->c_str(), page) == 1 && page[0] != L'\0' &&
                  (page[kPageChars - 1] = L'\0', ui->NaviageToUrl(page) == 1);
     trace.LogReturnValue(shown ? L"TRUE" : L"FALSE");

@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring NavigateWithParamCmd::kName = L"NavigateWithParam";
 
@@ -76,7 +76,7 @@ bool NavigateWithParamCmd::execute(std::wstring actionId, std::map<std::wstring,
     }
     wchar_t buffer[kParamChars] = {};
     text.copy(buffer, text.size());
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     bool shown = ui->initializeScreen(screenId->c_str(), buffer) == 1 &&
                  (buffer[kParamChars - 1] = L'\0', buffer[0] != L'\0') && ui->NaviageToUrl(buffer) == 1;
     trace.LogReturnValue(shown ? L"TRUE" : L"FALSE");

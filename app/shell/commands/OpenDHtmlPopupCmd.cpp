@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring OpenDHtmlPopupCmd::kName = L"OpenDHtmlPopup";
 
@@ -27,7 +27,8 @@ bool OpenDHtmlPopupCmd::execute(std::wstring actionId, std::map<std::wstring, st
     trace.Log(L"screen id = '" + *screenId + L"'.");
     std::wstring data = L"<dlgdata><screenid>" + *screenId + L"</screenid></dlgdata>";
     std::vector<wchar_t> result(IUIManager::kDialogResultChars, 0);
-    bool confirmed = UIManager::Instance()->showModalDlg(L"DHTML_DLG", data.c_str(), result.data()) == 1;
+    bool confirmed =
+        IUIManagerServices::Instance()->showModalDlg(L"DHTML_DLG", data.c_str(), result.data()) == 1;
     trace.LogReturnValue(confirmed ? L"TRUE" : L"FALSE");
     return confirmed;
 }

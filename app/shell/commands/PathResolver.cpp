@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "UIManager.h"
 #include "commands/ActionInfo.h"
 #include "commands/CompositePathResolver.h"
 #include "commands/IniPathResolver.h"
 #include "commands/MacroParams.h"
 #include "commands/RegistryPathResolver.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ bool PathResolver::Resolve(std::wstring name, std::wstring value, MacroParams* m
     }
     if (key == L"relative") {
         if (value == L"1") {
-            std::wstring folder = plat::fromUtf8(UIManager::Instance()->ProgramFolder().string());
+            std::wstring folder = plat::fromUtf8(IUIManagerServices::Instance()->ProgramFolder().string());
             while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
                 folder.pop_back();
             *out = folder;

@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "UIManager.h"
 #include "commands/ShellExecuteCmd.h"
 #include "common/DeviceData.h"
 #include "common/FunctionTrace.h"
@@ -11,6 +10,7 @@
 #include "faxagent/IFaxAgent.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring RADorCmd::kName = L"RADor";
 
@@ -23,7 +23,7 @@ RADorCmd::RADorCmd() : RegisteredAction(kName)
 // The OEM properties and the name of the user running the program.
 void RADorCmd::ReadSettings()
 {
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     ui->GetOemProperty(L"oem.properties.faxclient", faxPrinterName);
     ui->GetOemProperty(L"oem.properties.listener_name", listenerName);
     ui->GetOemProperty(L"oem.paths.apppaths.properties.faxlaunchpad_exe_name", launcherProgram);
@@ -61,7 +61,7 @@ bool RADorCmd::execute(std::wstring actionId, std::map<std::wstring, std::wstrin
     FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"RADorCmd::execute");
     if (!IsOwnId(actionId))
         return false;
-    UIManager* ui = UIManager::Instance();
+    IUIManagerServices* ui = IUIManagerServices::Instance();
     DeviceData device;
     ui->GetSelectedDevice(&device);
     UpdateFaxPort(device.isusb == 1, device.ipaddress);

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include "UIManager.h"
 #include "commands/MacroParams.h"
 #include "commands/PathResolver.h"
 #include "common/FunctionTrace.h"
@@ -15,6 +14,7 @@
 #include "plat/env.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "uimanager/IUIManagerServices.h"
 
 namespace fs = std::filesystem;
 
@@ -127,10 +127,10 @@ bool ShellExecuteCmd::execute(std::wstring actionId, std::map<std::wstring, std:
     }
     std::wstring text = L"Unable to launch application. Please install the application properly.";
     std::wstring localized;
-    if (ILocalize* localize = UIManager::Instance()->GetLocalize())
+    if (ILocalize* localize = IUIManagerServices::Instance()->GetLocalize())
         if (localize->GetLocalizedString(text, localized) && !localized.empty())
             text = localized;
-    UIManager::Instance()->ShowMessageBox(text, kWarningOk, nullptr);
+    IUIManagerServices::Instance()->ShowMessageBox(text, kWarningOk, nullptr);
     trace.LogReturnValue(L"FALSE");
     return false;
 }

@@ -1,8 +1,8 @@
 #include "commands/UpdateStatusCmd.h"
 
-#include "UIManager.h"
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "uimanager/IUIManagerServices.h"
 
 const std::wstring UpdateStatusCmd::kName = L"UpdateStatus";
 
@@ -16,7 +16,7 @@ bool UpdateStatusCmd::execute(std::wstring actionId, std::map<std::wstring, std:
     FunctionTrace trace(g_pLogger, &g_logCompUiFramework, L"UpdateStatusCmd::execute");
     if (!IsOwnId(actionId))
         return false;
-    UIManager::Instance()->NotifyMainWindowStatus(false);
+    IUIManagerServices::Instance()->NotifyMainWindowStatus(false);
     trace.LogReturnValue(L"TRUE");
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "UIManager.h"
 #include "commands/ReqCmdMgr.h"
 #include "common/StringUtil.h"
+#include "uimanager/IUIManagerServices.h"
 
 // Registers the check as "UserMode".
 UserModeCmd::UserModeCmd()
@@ -23,7 +23,7 @@ UserModeCmd::~UserModeCmd()
 bool UserModeCmd::Check(std::wstring param)
 {
     std::vector<wchar_t> answer(kAnswerChars, L'\0');
-    UIManager::Instance()->onExternalEvent(L"userpreferences.usermode", L"get", L"", answer.data());
+    IUIManagerServices::Instance()->onExternalEvent(L"userpreferences.usermode", L"get", L"", answer.data());
     answer.back() = L'\0';
     StringUtil::ToLower(param);
     return StringUtil::EqualNoCase(param, answer.data());

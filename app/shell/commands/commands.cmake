@@ -1,6 +1,7 @@
-# The command manager, its actions, the parameter macros and the path resolvers in the shell
-# library; their tests run programs through the launcher stand-in and load the fax user stand-in.
-target_sources(qvrshell PRIVATE
+# The command manager, its actions, the parameter macros and the path resolvers: a library of their
+# own below the shell and the device list, reaching the UI manager through its services interface;
+# their tests run programs through the launcher stand-in and load the fax user stand-in.
+add_library(qvrcommands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MacroParams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/CompositePathResolver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IniPathResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/RegistryPathResolver.cpp
@@ -10,7 +11,9 @@ target_sources(qvrshell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SetRegistryCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/OpenDHtmlPopupCmd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RADorCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/NavigateWithParamCmd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateStatusCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/MethodInvokeCmd.cpp)
-target_link_libraries(qvrshell PUBLIC faxagent_interfaces)
+target_link_libraries(qvrcommands PUBLIC qvruiface qvruiconfig qvrlaunch qvrlocalize qvrlogging qvrcommon plat
+  faxagent_interfaces)
+target_link_libraries(qvrshell PUBLIC qvrcommands)
 qvr_add_test(qvrcommands_tests
   SOURCES tests/MacroParams_test.cpp tests/PathResolver_test.cpp tests/CmdMgr_test.cpp tests/Actions_test.cpp
   LIBS qvrshell LABELS shell)

@@ -9,8 +9,10 @@
 #include "UIModeCtrl.h"
 #include "ViewHost.h"
 #include "appbox/CmnFunctionRegistry.h"
+#include "commands/CheckVersionCmd.h"
 #include "common/FileUtil.h"
 #include "devicelist/DeviceList.h"
+#include "home/WexHomeCodeCntrl.h"
 #include "plat/folders.h"
 #include "plat/process.h"
 #include "plat/text.h"
@@ -35,11 +37,14 @@ constexpr int kLockTimeoutMs = 50;
 constexpr int kBusyRetries = 30;
 constexpr auto kBusyRetryDelay = std::chrono::milliseconds(100);
 
-// The settings screens' managers join the UI manager's built-in classes, after the shell's own.
+// The settings screens' managers join the UI manager's built-in classes, after the shell's own; the
+// device settings manager fetches the document the interface-version check reads.
 void addSettingsManagers(UIManager& ui)
 {
     using QVR::DevSett::DeviceSettingsMgr;
     using QVR::SolSett::SolutionSettingsMgr;
+    CheckVersionCmd::SetDocumentSource(
+        [](std::wstring& text) { return DeviceSettingsMgr::Instance()->FetchDeviceDocument(text); });
     ui.AddBuiltInLogicClass({[] { return static_cast<ILogicClass*>(DeviceSettingsMgr::Instance()); },
                              [] { DeviceSettingsMgr::DestroyInstance(); }});
     ui.AddBuiltInLogicClass({[] { return static_cast<ILogicClass*>(SolutionSettingsMgr::Instance()); },
@@ -252,6 +257,9 @@ bool CQVRSkeleton1App::OpenFirstFrame()
         return false;
     }
     m_modeCtrlUp = true;
+    // The home page's switch to the advanced mode shows the advanced frame at the tab it names.
+    QVR::UI::HOME::WexHomeCodeCntrl::SetAdvancedSwitch(
+        [](const std::wstring& tab) { UIModeCtrl::Instance()->switchtoUI(UIModeCtrl::kAdvanced, tab); });
     modes->SetInitialLoadCheck([] { return DeviceList::CreateInstance()->IsInitialLoadDone(); });
     if (modes->showUI() < 0) {
         debugText(L"InitInstance() - End: Failed UIModeCtrl::Instance()->showUI!");
@@ -361,6 +369,7 @@ int CQVRSkeleton1App::ExitInstance()
     // The frames and their views go before the services their pages use.
     if (m_modeCtrlUp) {
         plat::trace(L"CQVRSkeleton1App::ExitInstance -> Destroy UIModeCtrl...");
+        QVR::UI::HOME::WexHomeCodeCntrl::SetAdvancedSwitch(nullptr);
         UIModeCtrl::DestroyInstance();
         m_modeCtrlUp = false;
         m_advanced = nullptr;

@@ -5,7 +5,7 @@ add_library(qvrframe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceLock.cpp ${CMAKE_CURRENT_LIST_DIR}/CrashReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CRightView.cpp ${CMAKE_CURRENT_LIST_DIR}/CHeaderView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowState.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp)
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge qvrviewhost Qt6::Widgets Qt6::DBus)
@@ -17,6 +17,8 @@ target_link_libraries(qvrframe PUBLIC devicelistview)
 target_link_libraries(qvrframe PUBLIC appboxpanel)
 # The home frame.
 target_link_libraries(qvrframe PUBLIC devicelisthome)
+# The settings screens' managers, built into the UI manager at start.
+target_link_libraries(qvrframe PUBLIC qvrsettings)
 
 add_executable(Calder.Application ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(Calder.Application PRIVATE qvrframe qvrwebview qvrtavbus)

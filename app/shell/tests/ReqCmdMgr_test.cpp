@@ -1,4 +1,6 @@
+#include "commands/CheckVersionCmd.h"
 #include "commands/ReqCmdMgr.h"
+#include "settings/DeviceSettingsMgr.h"
 
 #include "ConfigHome.h"
 #include "UIConfigMgr.h"
@@ -281,8 +283,20 @@ TEST(ReqCmdMgr, InterfaceVersionsAgainstTheSupportedOnes)
     UIManager::Instance()->ClearSelectedDevice();
 }
 
+// The device document from the settings manager, as the program sets it, while the object lives.
+struct SettingsDocumentSource {
+    SettingsDocumentSource()
+    {
+        CheckVersionCmd::SetDocumentSource([](std::wstring& text) {
+            return QVR::DevSett::DeviceSettingsMgr::Instance()->FetchDeviceDocument(text);
+        });
+    }
+    ~SettingsDocumentSource() { CheckVersionCmd::SetDocumentSource(nullptr); }
+};
+
 TEST(ReqCmdMgr, DeviceDocumentVersionFromTheSimulatedDevice)
 {
+    SettingsDocumentSource source;
     QvrXmlDevice sim("<?xml version=\"1.0\"?><root><XMLVersion>3</XMLVersion><QVRInfo/></root>", "");
     devsim::Device& device = *sim.device;
     DeviceData selected;
@@ -319,6 +333,7 @@ TEST(ReqCmdMgr, DeviceDocumentVersionFromTheSimulatedDevice)
 
 TEST(ReqCmdMgr, SilentDeviceEndsWithinTheClientsDeadline)
 {
+    SettingsDocumentSource source;
     QvrXmlDevice sim("<root><XMLVersion>9</XMLVersion></root>", "serve=\"silent\"");
     devsim::Device& device = *sim.device;
     ConfigHome home(versions("<QVRXML>1</QVRXML>", ""));

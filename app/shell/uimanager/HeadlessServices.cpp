@@ -400,3 +400,9 @@ bool HeadlessServices::TakeNavigationPermission()
 {
     return false;
 }
+
+// No logic class is registered without a UI manager.
+bool HeadlessServices::checkAvailbleLogicClass(const std::wstring&)
+{
+    return false;
+}

@@ -86,6 +86,7 @@ public:
     Dispatch* GetDispatch() override;
     int AllowNavigation(int allow) override;
     bool TakeNavigationPermission() override;
+    bool checkAvailbleLogicClass(const std::wstring& name) override;
 
 private:
     OemDescription oem_;

@@ -83,4 +83,6 @@ public:
     virtual Dispatch* GetDispatch() = 0;
     virtual int AllowNavigation(int allow) = 0;
     virtual bool TakeNavigationPermission() = 0;
+    // Whether a logic class is registered under the lower-cased name.
+    virtual bool checkAvailbleLogicClass(const std::wstring& name) = 0;
 };

@@ -1,9 +1,9 @@
 #include "home/WexHomeCodeCntrl.h"
 
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
-#include "UIModeCtrl.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "details/DetailGroup.h"
@@ -23,6 +23,10 @@ namespace QVR::UI::HOME {
 namespace {
 
 constexpr int kNotReachable = 5;
+
+// What leaving the home mode shows, set by the main frame.
+std::mutex g_advancedLock;
+WexHomeCodeCntrl::AdvancedSwitch g_advanced;
 
 // Traces a function's entry and, when the object goes, its exit.
 struct Trace {
@@ -209,8 +213,21 @@ int WexHomeCodeCntrl::OnSwitchtoAdvanced(const wchar_t* data, wchar_t*)
     m_ui->LeaveUIMode(2);
     if (m_ui->EnterUIMode(1) < 0)
         return 0;
-    UIModeCtrl::Instance()->switchtoUI(UIModeCtrl::kAdvanced, data ? data : L"");
+    AdvancedSwitch show;
+    {
+        std::lock_guard<std::mutex> lock(g_advancedLock);
+        show = g_advanced;
+    }
+    if (show)
+        show(data ? data : L"");
     return 1;
+}
+
+// Sets what leaving the home mode shows.
+void WexHomeCodeCntrl::SetAdvancedSwitch(AdvancedSwitch show)
+{
+    std::lock_guard<std::mutex> lock(g_advancedLock);
+    g_advanced = std::move(show);
 }
 
 // Starts the supplies program the page names, only when it is the configured one of the program

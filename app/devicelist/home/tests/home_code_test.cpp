@@ -223,3 +223,26 @@ TEST(HomeCodeControl, OrdersSuppliesOnlyWithTheConfiguredProgram)
     UIManager::Instance()->UseOemDescription(L"");
     DeviceList::DeleteInstance();
 }
+
+TEST(HomeCodeControl, SwitchToAdvancedEntersTheModeAndShowsTheFrameAtTheTab)
+{
+    UIManager* ui = UIManager::Instance();
+    ui->EnterUIMode(2);
+    QVR::UI::HOME::WexHomeCodeCntrl code;
+    code.initLogicClass(ui);
+    std::vector<std::wstring> shown;
+    QVR::UI::HOME::WexHomeCodeCntrl::SetAdvancedSwitch(
+        [&](const std::wstring& tab) { shown.push_back(tab); });
+    send(code, L"WexHomeCodeCntrl", L"switchto_advanced", L"3");
+    int mode = 0;
+    ui->GetUIMode(&mode);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"3"});
+    // Without a frame to show, the mode still changes and nothing else happens.
+    QVR::UI::HOME::WexHomeCodeCntrl::SetAdvancedSwitch(nullptr);
+    ui->EnterUIMode(2);
+    send(code, L"WexHomeCodeCntrl", L"switchto_advanced", L"");
+    EXPECT_EQ(shown.size(), 1u);
+    code.unInitLogicClass();
+    ui->EnterUIMode(1);
+}

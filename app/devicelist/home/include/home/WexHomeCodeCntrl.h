@@ -4,6 +4,7 @@
 // advanced mode. Events it does not take go to its detail groups.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -37,6 +38,11 @@ public:
                 wchar_t* result) override;
     int RegisterGroup(std::wstring name, QVR::DetailInfo::ISubGroup* group) override;
     int GetDocumentInfo(QVR::DetailInfo::DocumentInfo& info) override;
+
+    // Shows the advanced frame at a tab (empty: the last one); the main frame sets it.
+    using AdvancedSwitch = std::function<void(const std::wstring& tab)>;
+    // Sets what leaving the home mode shows; without one nothing is shown.
+    static void SetAdvancedSwitch(AdvancedSwitch show);
 
     int OnPageRefresh(const wchar_t* data, wchar_t* result);
     int OnSwitchtoAdvanced(const wchar_t* data, wchar_t* result);
