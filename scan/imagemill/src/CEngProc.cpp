@@ -2,8 +2,8 @@
 #include "CEngProc.h"
 
 #include "CEngStitch.h"
-#include "CKiln.h"
 #include "CPropertyBag.h"
+#include "Kiln.h"
 #include "ParamValues.h"
 
 #include <algorithm>

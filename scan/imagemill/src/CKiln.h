@@ -1,10 +1,14 @@
 // The Kiln object: the library's one creatable class, driven through IKiln and IKiln2 (early and
 // late bound, with type information over the library's table) and raising _IKilnEvents on its one
-// connection point. Apartment threaded: used from the thread that created it.
+// connection point. Apartment threaded: used from the thread that created it. Its aspects lie in
+// sibling sources: construction and initialization (CKiln.cpp), parameters (CKilnParams.cpp), jobs
+// (CKilnJob.cpp), late-bound calls (CKilnDispatch.cpp) and events (CKilnEvents.cpp); the rest of the
+// library sees it through Kiln.h.
 #pragma once
 
 #include "IEngineOwner.h"
 #include "ImageMillModule.h"
+#include "Kiln.h"
 #include "imagemill/ImageMillLib.h"
 #include "plat/com_connection.h"
 #include "plat/com_dispatch.h"
@@ -23,8 +27,6 @@ enum EngId { EngID_GetCaps = 0, EngID_Scan = 1, EngID_Stitch = 2, EngID_Proc = 3
 
 // The text of an Actions value in diagnostics: "0|Scan(1)|Proc(2)|Save(4)".
 std::wstring ActionsText(LONG actions);
-// The enhancement catalogue, 21 names in order.
-const std::vector<const wchar_t*>& EnhancementNames();
 // A save bag's "FileFormat", a name such as "FF_PDF" or a number; false unless it gives 1 to 9.
 bool SaveFormatOf(IPropertyBag* bag, LONG& format);
 
@@ -110,6 +112,10 @@ private:
     bool AdvanceJob(int id);
     // The engine of an id when it is in the chain, else null.
     CEngAbs* InChain(int id) const;
+    // A diagnostic line to the debug output, whatever the trace switch says.
+    static void Diagnostic(const wchar_t* format, ...);
+    // The action bit events carry for an engine id; 0 for the capability query and unknown ids.
+    static LONG ActionOf(int id);
 
     scanframe::HelperModule::ObjectLock m_lock;
     LONG m_lInitCount = 0;

@@ -1,7 +1,7 @@
 // ImageMill's module object with its AppID and class scripts.
 #include "ImageMillModule.h"
 
-#include "CKiln.h"
+#include "Kiln.h"
 #include "imagemill/ImageMillLib.h"
 
 namespace imagemill {
@@ -33,7 +33,7 @@ public:
                           {L"ProdAbb", L"Calder.Quorpie"},
                           {L"TLBID_KilnLib", plat::com::formatGuid(TLBID_KilnLib)},
                           {L"CLSID_Kiln", plat::com::formatGuid(CLSID_Kiln)}},
-                         &CKiln::CreateInstance}},
+                         &CreateKiln}},
                        AppIdEntry::usual(kAppId, L"ImageMill", L"ImageMill.so"))
     {
     }
