@@ -35,6 +35,8 @@ public:
     static void install(const std::filesystem::path& path)
     {
         std::filesystem::create_directories(path.parent_path());
+        // A link there (a program folder linked to the build's) is replaced, never written through.
+        std::filesystem::remove(path);
         std::filesystem::copy_file(LAUNCHPROBE_PROGRAM, path,
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
