@@ -1,7 +1,8 @@
 // The spooler companion's text helpers as one table of cases: the hexadecimal reader (the
 // activation lists' vendor and product numbers), comparing, splitting, trimming, byte texts and
-// dumps, conversions, and the tag texts in both forms.
+// dumps, conversions, the text builder, and the tag texts in both forms.
 #include "common/TagText.h"
+#include "common/TextBuilder.h"
 #include "common/TextUtil.h"
 
 #include <plat/text.h>
@@ -121,6 +122,26 @@ TEST(TextUtil, Cases)
              return t;
          },
          L"<b>2</b>"},
+        {"builder of a null wide text", [] { return TextBuilder(static_cast<const wchar_t*>(nullptr)); }, L"<null>"},
+        {"builder of a null narrow text", [] { return TextBuilder(static_cast<const char*>(nullptr)); }, L"<null>"},
+        {"builder of a null narrow text, second form", [] { return TextBuilder(nullptr, true); }, L""},
+        {"builder of a null pointer", [] { return TextBuilder(static_cast<const void*>(nullptr)); }, L""},
+        {"builder of a pointer", [] { return TextBuilder(reinterpret_cast<const void*>(0xAB12)); }, L"0x0000AB12"},
+        {"builder of a negative number", [] { return TextBuilder(std::int32_t{-26}, 10); }, L"-26"},
+        {"builder of a negative number in hex", [] { return TextBuilder(std::int32_t{-1}, 16); }, L"ffffffff"},
+        {"builder of an unsigned number", [] { return TextBuilder(std::uint32_t{4000000000u}, 10); }, L"4000000000"},
+        {"builder of bytes", [] { return TextBuilder(kBytes, 2); }, L"4100"},
+        {"builder of no bytes", [] { return TextBuilder(static_cast<const BYTE*>(nullptr), 2); }, L""},
+        {"builder of a float", [] { return TextBuilder(1.5f); }, L"1.500000"},
+        {"builder of a bool", [] { return TextBuilder(true); }, L"true"},
+        {"builder appends",
+         [] {
+             TextBuilder b(std::string("id="));
+             return b.Append(std::int8_t{-3}).Append(L" ").Append(std::uint16_t{65535}).Append(static_cast<const char*>(nullptr))
+                 .Append(false).Append(std::string(" ok"));
+         },
+         L"id=-3 65535false ok"},
+        {"join", [] { return TextBuilder::Join("a", L"b") + TextBuilder::Join(std::string("c"), L"d"); }, L"abcd"},
         {"narrow tag text",
          [] {
              std::string t = TagText::Wrap(std::string("a"), std::string("1"));

@@ -115,6 +115,10 @@ HRESULT TandryCommands::UnregisterServer(bool perUser, const std::filesystem::pa
 // Start-up, the loop of a start by the bus, the end.
 int CTandryApp::Run(const std::vector<std::wstring>& args)
 {
+    std::wstring line;
+    for (const std::wstring& a : args)
+        line += (line.empty() ? L"" : L" ") + a;
+    plat::tracefW(L"CTandryApp::InitInstance: CommandLine: %ls", line.c_str());
     bool serve = false;
     bool done = InitInstance(args, serve);
     if (serve)

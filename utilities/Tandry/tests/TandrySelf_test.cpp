@@ -1,6 +1,7 @@
 // "self" runs of the program beside a launch probe under the OEM's main-program name, against a
 // private scheduler: SpoolerMon.xml written as the spooler's supported queues stand, the main
 // program started with "/udl=chg" only when they changed.
+#include "TandryTestFiles.h"
 #include "launchprobe/control.h"
 #include "plat/registry.h"
 #include "qvrtest/child.h"
@@ -14,27 +15,10 @@
 #include <regex>
 
 namespace fs = std::filesystem;
+using tandrytest::abPpd;
+using tandrytest::readFile;
 
 namespace {
-
-// A file's bytes.
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The maker's PPD under the name "Calder AB-100 Series".
-fs::path abPpd()
-{
-    const fs::path ppd = qvrtest::currentHome().tmp() / "ppd" / "ab100.ppd";
-    fs::create_directories(ppd.parent_path());
-    const std::string text = std::regex_replace(readFile(QVR_SPOOLER_FIXTURES "/calder.ppd"),
-                                                std::regex("Calder QL-100( PCL)?"), "Calder AB-100 Series");
-    std::ofstream(ppd) << text;
-    fs::copy_file(QVR_SPOOLER_FIXTURES "/generic.ppd", ppd.parent_path() / "generic.ppd");
-    return ppd;
-}
 
 // The program installed in a folder of its own beside the probe.
 class Installed {

@@ -12,12 +12,14 @@
 #include "TandryFiles.h"
 #include "Tav_Helper.h"
 #include "XmlDocument.h"
+#include "TandryTestFiles.h"
 
 #include "common/TavRecordWriter.h"
 #include "plat/registry.h"
 #include "plat/resolve.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "tavserver/TavServerStandIn.h"
@@ -27,9 +29,13 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <fstream>
+#include <grp.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using tandrytest::readFile;
+using tandrytest::storedId;
+using tandrytest::writeFile;
 
 namespace {
 
@@ -114,20 +120,6 @@ std::vector<BYTE> monitorRecord(std::uint32_t type, std::size_t size = 1552)
     return r;
 }
 
-// Writes a file whole.
-void writeFile(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-// A file's bytes.
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A record of the fields.
 SpoolerPrinterRecord record(const wchar_t* name, const wchar_t* port, const wchar_t* ip, bool net,
                             const wchar_t* driver = L"Calder AB-100 Series")
@@ -149,14 +141,6 @@ fs::path taskFile(const std::string& id)
     writeFile(file, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SpoolerTasks>\n  <TaskInfo taskid=\"" + id +
                         "\"/>\n</SpoolerTasks>\n");
     return file;
-}
-
-// The taskid the file holds.
-std::string storedId(const fs::path& file)
-{
-    const std::string text = readFile(file);
-    const std::size_t at = text.find("taskid=\"");
-    return at == std::string::npos ? "?" : text.substr(at + 8, text.find('"', at + 8) - at - 8);
 }
 
 } // namespace
@@ -434,16 +418,8 @@ TEST(TandrySpoolerTask, MadeOnceDeletedOnceAndNeverOrphaned)
     ASSERT_EQ(server.tasks().size(), 1u);
     const auto [id, task] = *server.tasks().begin();
     EXPECT_EQ(storedId(file), std::to_string(id));
-    std::vector<BYTE> monitor(1552), action(44);
-    TavRecordWriter m(monitor.data(), monitor.size());
-    m.U32(0, 0x10000);
-    m.U32(4, 0x10000);
-    m.U32(12, 0x20000007);
-    TavRecordWriter a(action.data(), action.size());
-    a.U32(0, 0x10000);
-    a.U32(4, 0x10000);
-    a.Guid(12, plat::com::guid("{C4C3EE6C-EC97-4063-A41D-45DCBBC6AD13}"));
-    a.Guid(28, CLSID_CTandry);
+    std::vector<BYTE> monitor, action;
+    tandrytest::spoolerTaskRecords(CLSID_CTandry, monitor, action);
     EXPECT_EQ(task.monitor, monitor);
     EXPECT_EQ(task.action, action);
     EXPECT_EQ(SpoolerTaskFile(file).Register(), S_OK);
@@ -513,4 +489,38 @@ TEST(TandryDeleteCommands, TheEntryOfTheTaskLeavesItsMapAndNothingElse)
     ScanToPCMonitor::LoadTavTaskStatus(left);
     EXPECT_EQ(left.size(), 1u);
     EXPECT_FALSE(ScanToPCMonitor::DeleteTavTask(L"0"));
+}
+
+// Another user's side: a task file it may read but not write makes a task that is deleted again.
+TEST(TandrySpoolerTaskChild, DISABLED_FileNotWritable)
+{
+    ASSERT_EQ(qvrtest::childRole(), "nobody");
+    const fs::path file = std::getenv("QVR_TANDRY_TASK_FILE");
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    TavServerStandIn::Installed installed;
+    EXPECT_EQ(SpoolerTaskFile(file).Register(), E_FAIL);
+    EXPECT_TRUE(installed.server().tasks().empty());
+    EXPECT_EQ(installed.server().deleted().size(), 1u);
+    EXPECT_EQ(storedId(file), "0");
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(TandrySpoolerTask, ANumberThatCannotBeStoredLeavesNoTask)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root, to drop a child to nobody";
+    const fs::path file = taskFile("0");
+    // The way to the file is open to the child's user; its folder and the file are not writable.
+    const fs::path root = qvrtest::currentHome().root();
+    const fs::perms passable = fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec;
+    fs::permissions(root, passable);
+    fs::permissions(root / "tmp", passable);
+    qvrtest::ChildResult r = qvrtest::runSelf("TandrySpoolerTaskChild.DISABLED_FileNotWritable",
+                                              {{"QVR_CHILD_ROLE", "nobody"}, {"QVR_TANDRY_TASK_FILE", file.string()}},
+                                              20000);
+    fs::permissions(root, fs::perms::owner_all);
+    fs::permissions(root / "tmp", fs::perms::owner_all);
+    EXPECT_TRUE(r.ok()) << r.describe();
 }
