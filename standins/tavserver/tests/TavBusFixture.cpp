@@ -66,12 +66,13 @@ TavBusFixture::~TavBusFixture()
         StopServer();
 }
 
-bool TavBusFixture::StartFace()
+bool TavBusFixture::StartFace(const std::filesystem::path& folder)
 {
     face_.emplace();
+    const std::filesystem::path out = folder.empty() ? qvrtest::currentHome().tmp() : folder;
     plat::ProcessOptions o;
-    o.stdoutFile = qvrtest::currentHome().tmp() / "face.out";
-    o.stderrFile = qvrtest::currentHome().tmp() / "face.err";
+    o.stdoutFile = out / "face.out";
+    o.stderrFile = out / "face.err";
     if (!face_->start(TAVFACE_PROGRAM, {}, o))
         return false;
     return waitFor([&] {

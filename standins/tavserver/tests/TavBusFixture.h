@@ -28,8 +28,9 @@ public:
     const std::string& error() const { return bus_.error(); }
     qvrtest::PrivateBus& bus() { return bus_; }
 
-    // Starts the face and waits until it registered with the server.
-    bool StartFace();
+    // Starts the face, its output in `folder` (the test's temporary folder when empty), and waits
+    // until it registered with the server.
+    bool StartFace(const std::filesystem::path& folder = {});
     // A receiver for the class, logging to `log`, started by the session bus on demand.
     bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log);
     // A running task of the monitor record whose action record names the class: its number, 0 when

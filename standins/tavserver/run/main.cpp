@@ -1,0 +1,85 @@
+// The stand-in device-task server and its per-user face on private buses of their own, for a run of
+// the suite's programs outside the tests: registers the in-process class libraries it is given for
+// the machine (as their install does), prints the buses' addresses and "tavrun ready", and serves
+// until a signal (or the end of the program that started it) ends it; the face, the server and the
+// buses are then stopped by their pids.
+//   tavrun --log-dir <folder> [--register <library>]...
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/prctl.h>
+#include <vector>
+
+#include "TavBusFixture.h"
+#include "plat/library.h"
+#include "plat/types.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: tavrun --log-dir <folder> [--register <library>]...\n";
+
+// The library's DllRegisterServer; false, told on stderr, when it does not load or refuses.
+bool registerLibrary(const std::filesystem::path& path)
+{
+    plat::SharedLibrary library(path);
+    auto entry = library.function<HRESULT (*)()>("DllRegisterServer");
+    const HRESULT hr = entry ? entry() : E_FAIL;
+    if (FAILED(hr))
+        std::fprintf(stderr, "tavrun: %s not registered (%s, 0x%08x)\n", path.c_str(), library.error().c_str(),
+                     static_cast<unsigned>(hr));
+    return SUCCEEDED(hr);
+}
+
+} // namespace
+
+// Blocks the ending signals (the bus threads inherit that), runs the server and the face, waits.
+int main(int argc, char** argv)
+{
+    std::filesystem::path logDir;
+    std::vector<std::filesystem::path> libraries;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc)
+            logDir = argv[++i];
+        else if (std::strcmp(argv[i], "--register") == 0 && i + 1 < argc)
+            libraries.emplace_back(argv[++i]);
+        else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (logDir.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    for (const std::filesystem::path& library : libraries)
+        if (!registerLibrary(library))
+            return 1;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    // The starter's end ends this run too.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int rc = 0;
+    {
+        tavtest::TavBusFixture fixture(true, false);
+        if (!fixture.started()) {
+            std::fprintf(stderr, "tavrun: the private buses did not start: %s\n", fixture.error().c_str());
+            return 1;
+        }
+        if (!fixture.StartFace(logDir)) {
+            std::fprintf(stderr, "tavrun: the face did not register with the server (see %s)\n",
+                         (logDir / "face.err").c_str());
+            rc = 1;
+        } else {
+            std::printf("DBUS_SYSTEM_BUS_ADDRESS=%s\nDBUS_SESSION_BUS_ADDRESS=%s\ntavrun ready\n",
+                        fixture.bus().systemAddress().c_str(), fixture.bus().sessionAddress().c_str());
+            std::fflush(stdout);
+            int signal = 0;
+            sigwait(&ending, &signal);
+        }
+    }
+    return rc;
+}
