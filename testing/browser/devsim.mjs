@@ -39,6 +39,9 @@ export function reserveLoopback() {
   return lockLoopback().ip;
 }
 
+// The devsim programs this process started, by address.
+const started = new Map();
+
 // Starts devsim (QVR_DEVSIM) with the description text on a reserved address in the home and waits
 // until it is ready; gives the address.
 export async function startDevsim(home, description) {
@@ -62,7 +65,20 @@ export async function startDevsim(home, description) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   if (!output.includes('devsim: ready')) throw new Error('the simulated device did not start: ' + output);
+  started.set(ip, device);
   return ip;
+}
+
+// Stops the devsim started on the address (SIGTERM to its pid) and waits until it has ended; the
+// address stays reserved, and answers nothing from then on.
+export async function stopDevsim(ip) {
+  const device = started.get(ip);
+  if (!device) throw new Error('no simulated device was started on ' + ip);
+  started.delete(ip);
+  if (device.exitCode !== null || device.signalCode !== null) return;
+  const ended = new Promise((resolve) => device.on('exit', resolve));
+  device.kill('SIGTERM');
+  await ended;
 }
 
 // Saves a device list in the home's configuration whose one entry, also the selected device, is the

@@ -177,8 +177,10 @@ int SSNMPSession::sendSync(const SSNMPPDU& request, SSNMPPDU& response)
             if (ready <= 0)
                 break;
             ssize_t n = ::recv(fd_, reply.data(), reply.size(), 0);
+            if (n < 0 && errno == ECONNREFUSED)
+                break; // nothing listens at the agent's port: no answer comes to this try
             if (n <= 0)
-                continue; // an ICMP error for an earlier try, or an empty datagram
+                continue; // an empty datagram
             snmp::ReqRespPDU answer = pdu;
             const int rc = snmp::Codec::decodePacket(reply.data(), static_cast<int>(n), answer);
             const bool isResponse = answer.getPDUType() == snmp::SNMP_PDU_RESPONSE;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace VeltorFramework;
 using namespace VeltorFramework::SNMPSDK2;
 
@@ -123,6 +125,19 @@ TEST(SSNMPSession, SilenceAndUnusableAddressesFailWithoutAnAnswer)
 
     SSNMPSession closed;
     EXPECT_EQ(closed.sendSync(SSNMPPDU(SSNMPPDU::kGet), r), SSNMPSession::kNotOpen);
+}
+
+// An address where nothing listens refuses each try at once: the session does not wait out the
+// time-outs (here 2 x 5 s) of a device that will not answer.
+TEST(SSNMPSession, ARefusedRequestEndsWithoutWaitingOutItsTries)
+{
+    qvrtest::LoopbackAddress nobody;
+    SSNMPPDU r;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(std::wstring(nobody.ip().begin(), nobody.ip().end()), SSNMPPDU::kGet, {L"1.3.6.1.2.1.1.3.0"},
+                  r, L"public", L"", 5000),
+              SSNMPSession::kTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST(SSNMPSession, AnswersOnlyReachTheChosenLocalAddress)

@@ -56,6 +56,26 @@ qvr_add_browser_test(frame_settings SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/frame
 if(TEST browser.frame_settings)
   set_tests_properties(browser.frame_settings PROPERTIES ENVIRONMENT "QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
 endif()
+# A selected device that cannot be reached: the no-information screen, offscreen and on an X server
+# of the test's own.
+foreach(kind refused silent vanished)
+  foreach(display offscreen xserver)
+    set(platform QT_QPA_PLATFORM=offscreen)
+    set(xserver 0)
+    if(display STREQUAL "xserver")
+      # The test's X server has no GL: the web engine's shared context is left out.
+      set(platform QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none)
+      set(xserver 1)
+    endif()
+    qvr_add_browser_test(details_${kind}_${display} SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tests/details_unreachable_browser_test.mjs
+      PROGRAM Calder.Application ARGS /T=1 ENV ${platform} QT_QPA_PLATFORMTHEME=generic TIMEOUT 150
+      LABELS shell deviceio)
+    if(TEST browser.details_${kind}_${display})
+      set_tests_properties(browser.details_${kind}_${display} PROPERTIES ENVIRONMENT
+        "QVR_UNREACHABLE=${kind};QVR_XSERVER=${xserver};QVR_TESTPEERS=$<TARGET_FILE:testpeers>;QVR_DEVSIM=$<TARGET_FILE:devsim_program>")
+    endif()
+  endforeach()
+endforeach()
 qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe LABELS shell)
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/errqueue.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <poll.h>
@@ -197,6 +198,13 @@ int IPInterface::initialize()
             reinterpret_cast<sockaddr_in6&>(local).sin6_port = 0;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), len) != 0)
             trace("Bind Error Code : %d., res0->ai_addrlen=%u\n", errno, static_cast<unsigned>(len));
+        // An agent's "port unreachable" reaches the socket, so a host where nothing listens on the
+        // agent port answers at once instead of letting every try time out.
+        int on = 1;
+        if (family == AF_INET)
+            setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
+        else
+            setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
         Socket s{fd,
                  family,
                  (i->ifa_flags & IFF_LOOPBACK) != 0,
@@ -264,8 +272,14 @@ int IPInterface::transmit(const char* host, const char* data, int length)
 
     std::vector<pollfd> fds;
     for (const Socket& s : sockets_)
-        if (s.family == family)
+        if (s.family == family) {
+            // Errors of earlier datagrams are not this request's: the next send would report them.
+            refusedByPeer(s.fd);
+            int pending = 0;
+            socklen_t size = sizeof pending;
+            getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &pending, &size);
             fds.push_back({s.fd, POLLOUT, 0});
+        }
     if (fds.empty()) {
         trace("No matching interface found!!!\n");
         return IP_TX_INVALID_REQUEST;
@@ -452,6 +466,14 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
             }
         if (!ready)
             continue;
+        if (ready->revents & POLLERR) {
+            if (refusedByPeer(ready->fd)) {
+                trace("the agent's port is unreachable\n");
+                return IP_RX_TIMEOUT;
+            }
+            if (!(ready->revents & POLLIN))
+                continue;
+        }
         int family = AF_UNSPEC;
         const Socket* owner = nullptr;
         for (const Socket& s : sockets_)
@@ -500,6 +522,42 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
         }
         return 0;
     }
+}
+
+// Empties the socket's error queue (and its pending error); a refusal of a datagram sent to the
+// agent of the last unicast counts.
+bool IPInterface::refusedByPeer(int fd) const
+{
+    bool refused = false;
+    for (;;) {
+        sockaddr_storage destination{};
+        char data[1];
+        alignas(cmsghdr) char control[512];
+        iovec part{data, sizeof data};
+        msghdr m{};
+        m.msg_name = &destination;
+        m.msg_namelen = sizeof destination;
+        m.msg_iov = &part;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        if (recvmsg(fd, &m, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            break;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+            const bool error = (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) ||
+                               (c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR);
+            if (!error)
+                continue;
+            sock_extended_err e;
+            std::memcpy(&e, CMSG_DATA(c), sizeof e);
+            if (e.ee_errno == ECONNREFUSED && havePeer_ && samePeer(destination, peer_))
+                refused = true;
+        }
+    }
+    int pending = 0;
+    socklen_t size = sizeof pending;
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size);
+    return refused;
 }
 
 // IPv4: the sender's address under the interface's netmask is the interface's subnet. IPv6: the

@@ -220,9 +220,22 @@ TEST_F(SnmpManagerAgent, RequestBytesMatchTheToolsOwn)
     EXPECT_EQ(ours[17], 0x00);
 }
 
+// A UDP socket on the address's agent port that takes requests and never answers.
+int silentAgent(const std::string& ip)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(161);
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    return fd;
+}
+
 TEST(SnmpManager, SilentPortTimesOutAfterEveryTry)
 {
     qvrtest::LoopbackAddress silent;
+    const int agent = silentAgent(silent.ip());
     SNMPManager manager;
     ReqRespPDU pdu = request({"1.3.6.1.2.1.1.1.0"});
     Target t = targetFor(silent.ip(), 1, 1);
@@ -234,6 +247,28 @@ TEST(SnmpManager, SilentPortTimesOutAfterEveryTry)
     EXPECT_EQ(pdu.getErrorStatus(), -1);
     EXPECT_EQ(pdu.getErrorIndex(), -1);
     EXPECT_STREQ(SNMPManager::errorToString(IP_RX_TIMEOUT), "IP : REX TIMEOUT ERROR");
+    close(agent);
+}
+
+// A host where nothing listens on the agent port refuses each try: no answer comes, and none is
+// waited for (here 2 x 5 s); the next request to another agent is not refused for it.
+TEST(SnmpManager, RefusedPortEndsWithoutWaitingOutItsTries)
+{
+    qvrtest::LoopbackAddress nobody;
+    SNMPManager manager;
+    ReqRespPDU pdu = request({"1.3.6.1.2.1.1.1.0"});
+    Target t = targetFor(nobody.ip(), 5, 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(manager.get(pdu, t), IP_RX_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(pdu.getErrorStatus(), -1);
+
+    SnmpdAgent agent;
+    ASSERT_TRUE(agent.ready()) << agent.log();
+    ReqRespPDU again = request({"1.3.6.1.2.1.1.1.0"});
+    Target other = targetFor(agent.ip());
+    EXPECT_EQ(manager.get(again, t), IP_RX_TIMEOUT);
+    EXPECT_EQ(manager.get(again, other), 0);
 }
 
 TEST(SnmpManager, RefusedBeforeSending)

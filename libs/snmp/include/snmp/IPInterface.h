@@ -58,6 +58,8 @@ private:
     static bool inBroadcastReach(const Socket& s, const sockaddr_storage& from);
     int setBroadcast(bool on);
     int receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed);
+    // Reads the socket's queued errors; true when one says the agent asked has no port open.
+    bool refusedByPeer(int fd) const;
     void closeAll();
 
     std::vector<Socket> sockets_;
