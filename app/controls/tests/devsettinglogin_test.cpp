@@ -10,8 +10,6 @@
 #include "devsim/snmp_agent.h"
 #include "plat/text.h"
 #include "qvrtest/loopback.h"
-#include "snmp/SNMPManager.h"
-#include "snmp/VarBind.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -153,19 +151,11 @@ TEST_F(DevSettingLoginTest, SilentDeviceIsAskedFourTimesWhileTheDialogStaysLive)
     EXPECT_EQ(dlg.DoModal(), 1);
     EXPECT_TRUE(liveWhileAsking);
     EXPECT_EQ(location, L"");
-    // Four gets, each sent as the SNMP layer sends one get (once on each of its sockets).
-    const int asked = dev.device->snmpResponder()->requestCount();
-    snmp::SNMPManager manager;
-    snmp::Target target;
-    target.setAgentAddress(dev.addr.ip().c_str());
-    target.setTimeout(1);
-    target.setRetryCount(0);
-    snmp::VarBind binding(snmp::OID("1.3.6.1.2.1.1.6.0"));
-    snmp::ReqRespPDU pdu(&binding, 1);
-    EXPECT_NE(manager.get(pdu, target), 0);
-    const int perGet = dev.device->snmpResponder()->requestCount() - asked;
-    EXPECT_GE(perGet, 1);
-    EXPECT_EQ(asked, 4 * perGet);
+    // Four gets. The SNMP layer sends each once on every socket it has, one per address of this
+    // computer, whose number changes while other tests add and remove theirs: the loopback
+    // address's socket is always among them.
+    EXPECT_EQ(dev.device->snmpResponder()->requestsFrom("127.0.0.1"), 4);
+    EXPECT_GE(dev.device->snmpResponder()->requestCount(), 4);
 }
 
 TEST_F(DevSettingLoginTest, DeviceThatDoesNotAnswerShowsNothingAndStillSaves)

@@ -528,6 +528,14 @@ void SnmpResponder::setUpTime(std::uint32_t hundredths)
     set({snmpoid::kUpTime, "timeticks", std::to_string(hundredths)});
 }
 
+// The requests whose sender was the address.
+int SnmpResponder::requestsFrom(const std::string& ip) const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    auto it = sources_.find(ip);
+    return it == sources_.end() ? 0 : it->second;
+}
+
 // Leaves the next requests unanswered.
 void SnmpResponder::dropNext(int n)
 {
@@ -571,6 +579,15 @@ void SnmpResponder::run()
         ssize_t n = recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
         if (n <= 0)
             continue;
+        char sender[INET6_ADDRSTRLEN] = {};
+        const void* address = from.ss_family == AF_INET6
+                                  ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6&>(from).sin6_addr)
+                                  : static_cast<const void*>(&reinterpret_cast<sockaddr_in&>(from).sin_addr);
+        inet_ntop(from.ss_family, address, sender, sizeof sender);
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            ++sources_[sender];
+        }
         ++requests_;
         std::string reply = answer(buf.substr(0, static_cast<std::size_t>(n)));
         if (const int delay = static_cast<int>(delayMs_.load()); delay > 0 && !reply.empty()) {

@@ -91,6 +91,8 @@ public:
     void loopBelow(const std::string& root, const std::string& answer);
     // Requests received so far (answered or not).
     int requestCount() const { return requests_.load(); }
+    // Those of them that came from the address ("127.0.0.1").
+    int requestsFrom(const std::string& ip) const;
 
 private:
     void run();
@@ -123,6 +125,7 @@ private:
     std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
     std::map<std::vector<std::uint32_t>, std::pair<bool, int>> answers_; // silent, else the error status
     std::map<std::vector<std::uint32_t>, Script> scripts_;
+    std::map<std::string, int> sources_; // requests by sender address
     int drop_ = 0;
     int fail_ = 0;
     int failSkip_ = 0;
