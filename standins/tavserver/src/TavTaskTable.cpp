@@ -350,12 +350,12 @@ HRESULT TavTaskTable::FireStatus(ULONG taskId, ULONG status)
     return S_OK;
 }
 
-// Any running spooler task.
+// Any running spooler task whose mask takes a printer change.
 bool TavTaskTable::SpoolerTasksRun() const
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     for (const auto& [id, e] : tasks_)
-        if (e.spooler)
+        if (e.spooler && (e.spooler->mask & kPrinterChanges) != 0)
             return true;
     return false;
 }

@@ -490,7 +490,9 @@ TEST(TavTaskTable, SpoolerTasksFireWithTheirChangesAndRootsIsTheMachines)
 {
     std::vector<TavTaskEvent> events;
     TavTaskTable table(std::nullopt, [&](const TavTaskEvent& e) { events.push_back(e); });
-    EXPECT_FALSE(table.SpoolerTasksRun());
+    ULONG jobs = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x100), actionRecord(), jobs), S_OK);
+    EXPECT_FALSE(table.SpoolerTasksRun()) << "job changes only: no printer is watched";
     ULONG machine = 0, own = 0, named = 0;
     ASSERT_EQ(table.CreateTask(TavTaskTable::kRoot, 100, spoolerRecord(0x20000007), actionRecord(), machine), S_OK);
     ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x4), actionRecord(), own), S_OK);

@@ -58,6 +58,8 @@ public:
     using PollFunction = std::function<void(ULONG taskId, const TavStatusTarget& target)>;
     using StatusBytes = std::array<BYTE, 8>;
     static constexpr BYTE kLevelBits = 0x07;
+    // A spooler mask's printer changes: added, set, deleted.
+    static constexpr std::uint32_t kPrinterChanges = 0x7;
     static constexpr std::uint32_t kRoot = 0;
     static constexpr std::size_t kMaxTasksPerUser = 256;
 
@@ -89,7 +91,7 @@ public:
     HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
     // A status notification of a running task for its class (the test control).
     HRESULT FireStatus(ULONG taskId, ULONG status);
-    // Whether a spooler task runs, so the spooler must be watched.
+    // Whether a spooler task watching printer changes runs, so the spooler's printers must be watched.
     bool SpoolerTasksRun() const;
     // Fires every running spooler task with the flags of the changes it watches, once.
     void SpoolerChanged(const std::vector<TavSpoolerChange>& changes);
