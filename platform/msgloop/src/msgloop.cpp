@@ -39,7 +39,9 @@ std::mutex& queueLock()
 
 void dispatchQueued()
 {
-    { std::lock_guard<std::mutex> made(queueLock()); }
+    {
+        std::lock_guard<std::mutex> made(queueLock());
+    }
     dispatchMessages();
 }
 
@@ -60,7 +62,8 @@ QtMessageLoop::QtMessageLoop()
             return;
         std::lock_guard<std::mutex> l(target->lock);
         if (target->receiver)
-            QMetaObject::invokeMethod(target->receiver, [] { dispatchQueued(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target->receiver, [] { dispatchQueued(); }, Qt::QueuedConnection);
     });
 }
 
@@ -83,6 +86,13 @@ QtMessageLoop::~QtMessageLoop()
 void pumpMessagesAndEvents(std::uint64_t ms)
 {
     pumpMessages(ms, [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+void serveWindowsOnQtLoop()
+{
+    thread_local std::unique_ptr<QtMessageLoop> loop;
+    if (!loop)
+        loop = std::make_unique<QtMessageLoop>();
 }
 
 } // namespace plat

@@ -14,6 +14,7 @@
 #include "TavS2PCLog.h"
 
 #include "SessionLoop.h"
+#include "plat/msgloop.h"
 
 #include <plat/clock.h>
 #include <plat/folders.h>
@@ -121,7 +122,7 @@ bool CS2PCScanProcessor::handleMessage(UINT message, plat::WPARAM wParam, plat::
 plat::LRESULT CS2PCScanProcessor::OnCreate()
 {
     S2PC_METHOD_TRACE();
-    s2pcloop::ServeWindowsByQtLoop();
+    plat::serveWindowsOnQtLoop();
     m_ResultFiles = std::make_unique<std::vector<std::wstring>>();
     InitWorkingPath();
     if (m_bVistaOrLater)
@@ -182,7 +183,7 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
     } else if (m_nScanEngineType == 0) {
         S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: Create Pixop \n");
         ComPtr<CPixop> session = plat::com::makeObject<CPixop>();
-        session->Create();
+        session->create();
         if (text.empty())
             S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: wexxml_result == NULL!\n");
         if (!session->SetScanProfile(text, m_nProfileIdx,
@@ -196,7 +197,7 @@ plat::LRESULT CS2PCScanProcessor::OnStartDetection()
         session->SetResultBuffer(m_ResultFiles.get());
         session->SetWorkingPath(m_szRawFilesPath, m_szProcFilesPath, m_tcDestinationPath);
         S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[pixop]: PostMessage: SM_DETECTING_SCANNERS!\n");
-        s2pcseam::PostMessage(session->m_hWnd, messages().startDetecting, 0, 0);
+        plat::postMessage(session->handle(), messages().startDetecting, 0, 0);
         m_pPixop = session;
     } else {
         S2PC_TRACE("CS2PCScanProcessor::OnStartDetection[lpixop]: Create LPixop \n");

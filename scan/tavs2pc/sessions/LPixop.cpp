@@ -5,6 +5,7 @@
 #include "ModuleLock.h"
 #include "PixopScripts.h"
 #include "SessionLoop.h"
+#include "plat/msgloop.h"
 #include "TavS2PCLog.h"
 
 #include <controls/QVRMessageBox.h>
@@ -456,7 +457,7 @@ bool CLPixop::handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM, pla
 plat::LRESULT CLPixop::OnCreate()
 {
     S2PC_METHOD_TRACE();
-    s2pcloop::ServeWindowsByQtLoop();
+    plat::serveWindowsOnQtLoop();
     if (!CreateImageProcessor())
         return static_cast<plat::LRESULT>(static_cast<ULONG>(E_FAIL));
     const std::wstring file = s2pctexts::LanguageFile();

@@ -1,11 +1,9 @@
-// How the program's windows meet its Qt loop: the calling thread's Qt loop serves its message
-// windows, and the end of the program's message loop.
+// The end of the program's message loop; its windows are served by the platform's Qt loop
+// (plat::serveWindowsOnQtLoop).
 #pragma once
 
 namespace s2pcloop {
 
-// Lets the calling thread's Qt loop dispatch its windows' messages (once per thread).
-void ServeWindowsByQtLoop();
 // Ends the program's message loop with the code, as the quit message does.
 void PostQuitMessage(int code);
 

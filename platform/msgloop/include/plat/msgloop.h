@@ -21,4 +21,8 @@ public:
 // process's clock.
 void pumpMessagesAndEvents(std::uint64_t ms);
 
+// Serves the calling thread's windows from its Qt loop from now until the thread ends: the thread's
+// one QtMessageLoop, made at the first call.
+void serveWindowsOnQtLoop();
+
 } // namespace plat

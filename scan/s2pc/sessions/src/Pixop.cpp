@@ -4,6 +4,7 @@
 #include "PixopMessages.h"
 #include "PixopScripts.h"
 
+#include "plat/msgloop.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -25,19 +26,18 @@ void Log(const std::wstring& line)
 // Registers every message by its name.
 const PixopMessages& PixopMessages::get()
 {
-    using s2pcseam::RegisterWindowMessageW;
-    static const PixopMessages m{RegisterWindowMessageW(L"Zelo Start detecting scanners"),
-                                 RegisterWindowMessageW(L"S2PC Job start"),
-                                 RegisterWindowMessageW(L"S2PC Job is completed"),
-                                 RegisterWindowMessageW(L"SM_SCANNING_FINISHED"),
-                                 RegisterWindowMessageW(L"Zelo Event complete post message"),
-                                 RegisterWindowMessageW(L"Zelo Event processing complete post message"),
-                                 RegisterWindowMessageW(L"Zelo Image Engine Progress"),
-                                 RegisterWindowMessageW(L"Zelo Image Engine Progress Name"),
-                                 RegisterWindowMessageW(L"Zelo Image Engine Processing Progress"),
-                                 RegisterWindowMessageW(L"Zelo Image Engine Processing Progress Name"),
-                                 RegisterWindowMessageW(L"Zelo Show Progress Dialog"),
-                                 RegisterWindowMessageW(L"Pixop recieved rawfile")};
+    static const PixopMessages m{plat::registerWindowMessage(L"Zelo Start detecting scanners"),
+                                 plat::registerWindowMessage(L"S2PC Job start"),
+                                 plat::registerWindowMessage(L"S2PC Job is completed"),
+                                 plat::registerWindowMessage(L"SM_SCANNING_FINISHED"),
+                                 plat::registerWindowMessage(L"Zelo Event complete post message"),
+                                 plat::registerWindowMessage(L"Zelo Event processing complete post message"),
+                                 plat::registerWindowMessage(L"Zelo Image Engine Progress"),
+                                 plat::registerWindowMessage(L"Zelo Image Engine Progress Name"),
+                                 plat::registerWindowMessage(L"Zelo Image Engine Processing Progress"),
+                                 plat::registerWindowMessage(L"Zelo Image Engine Processing Progress Name"),
+                                 plat::registerWindowMessage(L"Zelo Show Progress Dialog"),
+                                 plat::registerWindowMessage(L"Pixop recieved rawfile")};
     return m;
 }
 
@@ -53,7 +53,7 @@ CPixop::CPixop()
 // The window goes first, so its destruction can still release the engines.
 CPixop::~CPixop()
 {
-    DestroyWindow();
+    destroy();
 }
 
 // Keeps the index and a copy of the record once the document loads.
@@ -77,16 +77,18 @@ void CPixop::SetWorkingPath(std::wstring szRawPath, std::wstring szProcPath, std
 }
 
 // The message map.
-bool CPixop::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+bool CPixop::handleMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
     const PixopMessages& m = PixopMessages::get();
     bool handled = false;
     result = 0;
-    if (message == s2pcseam::WM_DESTROY)
+    if (message == plat::WM_DESTROY) {
         result = OnDestroy(), handled = true;
-    else if (message == s2pcseam::WM_CREATE)
+    } else if (message == plat::WM_CREATE) {
         result = OnCreate(handled);
-    else if (message == m.startDetecting)
+        if (static_cast<HRESULT>(result) < 0)
+            result = -1; // a failure code refuses the window
+    } else if (message == m.startDetecting)
         result = OnStartDetection(handled);
     else if (message == m.jobStart)
         result = OnStartScan(handled);
@@ -109,6 +111,7 @@ bool CPixop::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& 
 // Creates the engines and reads the language file's name for the layout.
 LRESULT CPixop::OnCreate(bool& bHandled)
 {
+    plat::serveWindowsOnQtLoop();
     if (!CreateImageProcessor()) {
         Log(L"ImageProcessors creation Failed");
         return E_FAIL;
@@ -117,7 +120,7 @@ LRESULT CPixop::OnCreate(bool& bHandled)
     m_strLangFile = LanguageFile();
     std::size_t ab = m_strLangFile.find(L"AB.DAT"), hb = m_strLangFile.find(L"HB.DAT");
     if ((ab != std::wstring::npos && ab > 0) || (hb != std::wstring::npos && hb > 0))
-        ModifyStyleEx(0, s2pcseam::WS_EX_LAYOUTRTL | s2pcseam::WS_EX_RTLREADING);
+        m_bRightToLeft = true;
     bHandled = true;
     return 0;
 }
@@ -183,7 +186,7 @@ bool CPixop::GetScanners(const BSTR* bstrOutputString)
 LRESULT CPixop::OnStartScan(bool& bHandled)
 {
     SetScanOption();
-    s2pcseam::PostMessage(m_hWnd, PixopMessages::get().showProgress, 0, 0);
+    plat::postMessage(handle(), PixopMessages::get().showProgress, 0, 0);
     if (m_pPictor1st) {
         DoScan(zeloFirstScanPage);
         bHandled = true;
@@ -237,7 +240,7 @@ LRESULT CPixop::OnEngineComplete(WPARAM wParam, bool& bHandled)
             m_bCloseAfterProcessing = true;
         } else {
             CompleteScanAndSave();
-            s2pcseam::SendMessage(m_hWnd, m.jobCompleted, 0, 0);
+            plat::sendMessage(handle(), m.jobCompleted, 0, 0);
         }
         return status == E_FAIL ? E_FAIL : 0;
     }
@@ -245,7 +248,7 @@ LRESULT CPixop::OnEngineComplete(WPARAM wParam, bool& bHandled)
         Log(L"OnEngineComplete: status " + std::to_wstring(status));
     if (m_nScanStep == esDoScan) {
         m_rawFiles.push_back(GetRawFileName(static_cast<int>(m_rawFiles.size())));
-        s2pcseam::PostMessage(m_hWnd, m.rawFile, 0, 0);
+        plat::postMessage(handle(), m.rawFile, 0, 0);
         if (IsPaperInADF() || m_bStartedFromScanner) {
             DoScan(zeloNextScanPage);
         } else {
@@ -294,7 +297,7 @@ LRESULT CPixop::OnEngineProcComplete(WPARAM wParam, bool& bHandled)
             CompleteScanAndSave();
         else
             SaveScannedImages();
-        s2pcseam::PostMessage(m_hWnd, PixopMessages::get().jobCompleted, 0, 0);
+        plat::postMessage(handle(), PixopMessages::get().jobCompleted, 0, 0);
     }
     bHandled = true;
     return 0;
@@ -325,5 +328,5 @@ LRESULT CPixop::OnCloseJob(bool& bHandled)
 void CPixop::DoClose(unsigned int nVal)
 {
     Log(L"DoClose: " + std::to_wstring(nVal));
-    s2pcseam::PostMessage(m_hCaller, PixopMessages::get().scanningFinished, 0, 0);
+    plat::postMessage(m_hCaller, PixopMessages::get().scanningFinished, 0, 0);
 }

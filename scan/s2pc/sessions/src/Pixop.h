@@ -6,21 +6,21 @@
 #include "CZeloEnhance.h"
 #include "CZeloEventHandler.h"
 #include "ConnectionInfo.h"
-#include "MessageWindow.h"
 #include "PixopProfile.h"
 
+#include "plat/msgwindow.h"
 #include "plat/named.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-using s2pcseam::HWND;
-using s2pcseam::LPARAM;
-using s2pcseam::LRESULT;
-using s2pcseam::WPARAM;
+using plat::HWND;
+using plat::LPARAM;
+using plat::LRESULT;
+using plat::WPARAM;
 
-class CPixop final : public plat::com::ComObject<IUnknown>, public s2pcseam::CMessageWindow {
+class CPixop final : public plat::com::ComObject<IUnknown>, public plat::MessageWindow {
 public:
     enum { SCAN2PC_WAIT_STARTSCAN = 0, SCAN2PC_DATA_RECEIVED = 1 };
     enum { esDoScan = 2 };
@@ -102,8 +102,8 @@ public:
     // Scanner errors.
     void ShowUserErrorMsg(BSTR strEngineErrMsg);
 
-    // The window's messages.
-    bool ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The window's messages; a failure code answered to WM_CREATE refuses the window.
+    bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     // Test hook: the folder GetModuleFolder answers (the program's folder when empty).
     static void SetModuleFolderForTest(std::wstring folder);
@@ -159,6 +159,8 @@ public:
 
 private:
     HWND m_hCaller = 0;
+    // The language file reads right to left: message boxes read so too.
+    bool m_bRightToLeft = false;
     plat::NamedEvent m_hEvent[2];
     int m_nSelectedIndex = 0;
     s2pcseam::PixopProfile m_Profile{L"WexXML"};

@@ -64,7 +64,7 @@ void CPixop::ShowUserErrorMsg(BSTR strEngineErrMsg)
     if (text.empty())
         return;
     unsigned style = kMbIconError;
-    if (GetExStyle() & s2pcseam::WS_EX_LAYOUTRTL)
+    if (m_bRightToLeft)
         style |= QVRMessageBox::kRtlReading;
     const std::wstring file = LanguageFile();
     if (file.empty())

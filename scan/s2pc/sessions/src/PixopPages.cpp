@@ -44,7 +44,7 @@ void CPixop::DoScan(int nMultiMode)
     if (hr != S_OK) {
         // No run started, so no completion would come: the page ends as failed.
         Log(L"DoScan: the page did not start, " + std::to_wstring(hr));
-        s2pcseam::PostMessage(m_hWnd, PixopMessages::get().engineComplete, static_cast<ULONG>(E_FAIL), 0);
+        plat::postMessage(handle(), PixopMessages::get().engineComplete, static_cast<ULONG>(E_FAIL), 0);
     }
 }
 

@@ -59,9 +59,9 @@ bool createEngine(HWND window, ComPtr<IZeloImageProcessor_CALDER>& engine, ComPt
 bool CPixop::CreateImageProcessor()
 {
     const PixopMessages& m = PixopMessages::get();
-    bool first = createEngine(m_hWnd, m_pPictor1st, m_pEngEventsHandler_1st, m_dwCookie, m.engineComplete,
+    bool first = createEngine(handle(), m_pPictor1st, m_pEngEventsHandler_1st, m_dwCookie, m.engineComplete,
                               m.progress, m.progressName);
-    bool second = createEngine(m_hWnd, m_pPictor2nd, m_pEngEventsHandler_2nd, m_dwCookie2nd, m.procComplete,
+    bool second = createEngine(handle(), m_pPictor2nd, m_pEngEventsHandler_2nd, m_dwCookie2nd, m.procComplete,
                                m.procProgress, m.procProgressName);
     return first && second;
 }

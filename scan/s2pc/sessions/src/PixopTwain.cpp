@@ -83,7 +83,7 @@ bool CPixop::OpenDSM()
     PerformEngineProcessing(10000, &output);
     if (!GetScanners(&output))
         return false;
-    s2pcseam::PostMessage(m_hWnd, PixopMessages::get().jobStart, 0, 0);
+    plat::postMessage(handle(), PixopMessages::get().jobStart, 0, 0);
     return true;
 }
 

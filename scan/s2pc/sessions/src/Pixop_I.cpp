@@ -209,5 +209,5 @@ int CPixop_I::FinishScanJob()
 void CPixop_I::DoClose(unsigned nVal)
 {
     Log(L"DoClose: " + std::to_wstring(nVal));
-    s2pcseam::PostMessage(m_hCaller, PixopMessages::get().scanningFinished, 0, 0);
+    plat::postMessage(m_hCaller, PixopMessages::get().scanningFinished, 0, 0);
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ConnectionInfo.h"
-#include "MessageWindow.h"
+#include "plat/msgwindow.h"
 #include "PixopProfile.h"
 #include "ProfileValues.h"
 
@@ -41,7 +41,7 @@ public:
     long Init(bool bAdvise);
 
     // Set-up by the scan processor.
-    void SetCaller(s2pcseam::HWND hCaller) { m_hCaller = hCaller; }
+    void SetCaller(plat::HWND hCaller) { m_hCaller = hCaller; }
     void SetResultBuffer(std::vector<std::wstring>* pSavedfiles) { m_pSavedfiles = pSavedfiles; }
     void SetWorkingPath(std::wstring szRawPath, std::wstring szProcPath, std::wstring szDestinationPath);
     bool SetScanProfile(std::string& strWexxml, int nSeletedIndex, s2pcseam::tagS2PC_ConnectionInfo* pConnInfo);
@@ -122,7 +122,7 @@ public:
     ~CPixop_I() override;
 
 private:
-    s2pcseam::HWND m_hCaller = 0;
+    plat::HWND m_hCaller = 0;
     plat::NamedEvent m_hKilnEvent;
     int m_nAdviseState = -1;
     long m_lActionFlags = 0;

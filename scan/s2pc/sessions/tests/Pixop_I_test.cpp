@@ -7,6 +7,7 @@
 #include "Pixop_I.h"
 
 #include "plat/library.h"
+#include "plat/msgloop.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"
 #include "qvrtest/qtapp.h"
@@ -40,10 +41,16 @@ void registerEngines(const char* imageMill = QVR_IMAGEMILL)
 }
 
 // The scan processor's window: counts "SM_SCANNING_FINISHED".
-class Caller : public s2pcseam::CMessageWindow {
+class Caller : public plat::MessageWindow {
 public:
-    ~Caller() override { DestroyWindow(); }
-    bool ProcessWindowMessage(UINT message, s2pcseam::WPARAM, s2pcseam::LPARAM, s2pcseam::LRESULT& result) override
+    ~Caller() override { destroy(); }
+    // Makes the window, served by the thread's Qt loop.
+    plat::HWND Create()
+    {
+        plat::serveWindowsOnQtLoop();
+        return create();
+    }
+    bool handleMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result) override
     {
         result = 0;
         if (message == PixopMessages::get().scanningFinished)
@@ -335,7 +342,7 @@ TEST_F(PixopEngine, SavedFilesAndTheJobsEnd)
 {
     auto session = plat::com::makeObject<CPixop_I>();
     std::vector<std::wstring> results{L"earlier.jpg"};
-    session->SetCaller(caller.m_hWnd);
+    session->SetCaller(caller.handle());
     session->SetResultBuffer(&results);
     fs::path dir = qvrtest::currentHome().tmp() / "saved";
     fs::create_directories(dir);
@@ -360,7 +367,7 @@ TEST_F(PixopEngine, SavedFilesAndTheJobsEnd)
 
     // An event already set: the wait returns at once, leaving the queue alone.
     const int before = caller.others;
-    s2pcseam::PostMessage(caller.m_hWnd, 0x8001, 0, 0);
+    plat::postMessage(caller.handle(), 0x8001, 0, 0);
     session->WaitForEngine();
     EXPECT_EQ(caller.others, before);
     EXPECT_EQ(session->FinishScanJob(), 1);
@@ -374,7 +381,7 @@ TEST_F(PixopEngine, AJobEndingInEFailEndsTheWaitWithOneMessage)
 {
     auto session = plat::com::makeObject<CPixop_I>();
     std::vector<std::wstring> results;
-    session->SetCaller(caller.m_hWnd);
+    session->SetCaller(caller.handle());
     session->SetResultBuffer(&results);
     session->OnPageDone(Kiln::Action_Save, 1, BSTR(L"/nowhere/Scan.pdf"));
     session->StartScan(0);
@@ -466,7 +473,7 @@ protected:
                 failed = name;
             return hr >= 0;
         };
-        session->SetCaller(caller.m_hWnd);
+        session->SetCaller(caller.handle());
         session->SetResultBuffer(&results);
         session->SetWorkingPath(plat::fromUtf8((root / "raw").string() + "/"),
                                 plat::fromUtf8((root / "proc").string() + "/"),

@@ -9,6 +9,7 @@
 #include "controls/QVRMessageBox.h"
 #include "plat/com_connection.h"
 #include "plat/library.h"
+#include "plat/msgloop.h"
 #include "plat/process.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
@@ -49,10 +50,16 @@ void registerEngine()
 }
 
 // The scan processor's side: a window counting "SM_SCANNING_FINISHED".
-class Caller : public s2pcseam::CMessageWindow {
+class Caller : public plat::MessageWindow {
 public:
-    ~Caller() override { DestroyWindow(); }
-    bool ProcessWindowMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override
+    ~Caller() override { destroy(); }
+    // Makes the window, served by the thread's Qt loop.
+    plat::HWND Create()
+    {
+        plat::serveWindowsOnQtLoop();
+        return create();
+    }
+    bool handleMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result) override
     {
         result = 0;
         if (message == PixopMessages::get().scanningFinished)
@@ -139,12 +146,12 @@ protected:
     ComPtr<CPixop> makeSession(const std::string& profile)
     {
         auto session = plat::com::makeObject<CPixop>();
-        EXPECT_NE(session->Create(), 0u);
+        EXPECT_NE(session->create(), 0u);
         std::string text = profile;
         s2pcseam::tagS2PC_ConnectionInfo record;
         std::strcpy(record.arcDeviceRegPath, "Software\\TavS2PC2\\0001");
         EXPECT_TRUE(session->SetScanProfile(text, 0, &record));
-        session->SetCaller(caller.m_hWnd);
+        session->SetCaller(caller.handle());
         session->SetResultBuffer(&results);
         session->SetWorkingPath(plat::fromUtf8((root / "proc" / "S2PCRawFiles").string() + "/"),
                                 plat::fromUtf8((root / "proc").string() + "/"),
@@ -155,7 +162,7 @@ protected:
     ComPtr<CPixop> start(const std::string& profile)
     {
         auto session = makeSession(profile);
-        s2pcseam::PostMessage(session->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+        plat::postMessage(session->handle(), PixopMessages::get().startDetecting, 0, 0);
         return session;
     }
     // Waits for the end of the job, then a little more for a second report.
@@ -431,13 +438,13 @@ TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)
     plat::NamedEvent slot;
     ASSERT_EQ(slot.create(L"Tav_ScanTOPC2_SCANNING_EVENT", true, true), 0u);
     auto session = plat::com::makeObject<CPixop>();
-    ASSERT_NE(session->Create(), 0u);
+    ASSERT_NE(session->create(), 0u);
     slot.reset();
-    session->SetCaller(caller.m_hWnd);
+    session->SetCaller(caller.handle());
     auto clock = std::make_shared<qvrtest::FakeClock>();
     auto previous = plat::setClock(clock);
     const auto before = clock->nowMs();
-    LRESULT r = s2pcseam::SendMessage(session->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+    LRESULT r = plat::sendMessage(session->handle(), PixopMessages::get().startDetecting, 0, 0);
     const auto waited = clock->nowMs() - before;
     plat::setClock(previous);
     EXPECT_EQ(static_cast<HRESULT>(r), E_FAIL);
@@ -454,7 +461,7 @@ TEST_F(PixopScriptedJob, ADetectionFailingAfterItTookTheSlotFreesItAndEndsTheJob
     auto next = makeSession(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
     auto failing = makeSession(profileXml("COLOR_TRUE", "DPI_75", "SIZE_A6"));
     script->refusedSetUp = L"OpenDSM";
-    LRESULT r = s2pcseam::SendMessage(failing->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+    LRESULT r = plat::sendMessage(failing->handle(), PixopMessages::get().startDetecting, 0, 0);
     EXPECT_EQ(static_cast<HRESULT>(r), E_FAIL);
     EXPECT_EQ(script->setUps, std::vector<std::wstring>{L"OpenDSM"});
     EXPECT_EQ(slot.wait(0), plat::SignalWait::signaled);
@@ -464,7 +471,7 @@ TEST_F(PixopScriptedJob, ADetectionFailingAfterItTookTheSlotFreesItAndEndsTheJob
     script->refusedSetUp.clear();
     qvrtest::ScopedFakeClock clock;
     const auto before = clock->nowMs();
-    r = s2pcseam::SendMessage(next->m_hWnd, PixopMessages::get().startDetecting, 0, 0);
+    r = plat::sendMessage(next->handle(), PixopMessages::get().startDetecting, 0, 0);
     EXPECT_EQ(static_cast<HRESULT>(r), S_OK);
     EXPECT_LT(clock->nowMs() - before, 20000u);
     EXPECT_EQ(slot.wait(0), plat::SignalWait::timedOut);
