@@ -48,8 +48,8 @@ public:
         return st;
     }
 
-    // Asks the device on the one socket path for its ids and serial number, without opening it.
-    UsbStatus describe(std::uint16_t& vendorId, std::uint16_t& productId, std::string& serial)
+    // Asks the device on the one socket path for its ids and strings, without opening it.
+    UsbStatus describe(UsbDescription& description)
     {
         if (paths_.size() != 1 || !connectTo(paths_[0]))
             return UsbStatus::NoDevice;
@@ -60,9 +60,20 @@ public:
             return st;
         if (reply.size() < 4)
             return UsbStatus::Failed;
-        vendorId = static_cast<std::uint16_t>((std::uint8_t(reply[0]) << 8) | std::uint8_t(reply[1]));
-        productId = static_cast<std::uint16_t>((std::uint8_t(reply[2]) << 8) | std::uint8_t(reply[3]));
-        serial = reply.substr(4);
+        description = {};
+        description.vendorId =
+            static_cast<std::uint16_t>((std::uint8_t(reply[0]) << 8) | std::uint8_t(reply[1]));
+        description.productId =
+            static_cast<std::uint16_t>((std::uint8_t(reply[2]) << 8) | std::uint8_t(reply[3]));
+        std::string* strings[] = {&description.serial, &description.product, &description.manufacturer};
+        std::size_t at = 4;
+        for (std::string* s : strings) {
+            if (at > reply.size())
+                break;
+            std::size_t end = std::min(reply.find('\0', at), reply.size());
+            s->assign(reply, at, end - at);
+            at = end + 1;
+        }
         return UsbStatus::Ok;
     }
 
@@ -322,12 +333,11 @@ std::unique_ptr<UsbDevice> makeLoopbackUsbDevice(const std::string& socketPath)
     return std::make_unique<LoopbackUsbDevice>(socketPath);
 }
 
-// The ids and serial number of the simulated device on one socket path.
-UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, std::uint16_t& vendorId,
-                                    std::uint16_t& productId, std::string& serial)
+// The ids and strings of the simulated device on one socket path.
+UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, UsbDescription& description)
 {
     LoopbackUsbDevice device(socketPath);
-    return device.describe(vendorId, productId, serial);
+    return device.describe(description);
 }
 
 } // namespace plat

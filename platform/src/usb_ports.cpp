@@ -96,9 +96,15 @@ std::vector<UsbPrinterPort> listUsbPrinterPorts()
     const char* backend = std::getenv("QVR_USB_BACKEND");
     if (backend && std::strncmp(backend, kLoopback, sizeof kLoopback - 1) == 0) {
         for (const std::string& path : loopbackPaths()) {
-            UsbPrinterPort port;
-            if (describeLoopbackUsbDevice(path, port.vendorId, port.productId, port.serial) != UsbStatus::Ok)
+            UsbDescription d;
+            if (describeLoopbackUsbDevice(path, d) != UsbStatus::Ok)
                 continue;
+            UsbPrinterPort port;
+            port.vendorId = d.vendorId;
+            port.productId = d.productId;
+            port.serial = d.serial;
+            port.product = d.product;
+            port.manufacturer = d.manufacturer;
             port.path = kLoopback + path;
             found.push_back(port);
         }
@@ -116,16 +122,24 @@ std::vector<UsbPrinterPort> listUsbPrinterPorts()
 }
 
 // The loopback device on the port's own socket, or the real device with its ids.
-std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port)
+std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port, UsbStatus& status)
 {
     std::unique_ptr<UsbDevice> device;
     if (port.path.rfind(kLoopback, 0) == 0)
         device = makeLoopbackUsbDevice(port.path.substr(sizeof kLoopback - 1));
     else
         device = makeLibusbDevice();
-    if (device->open(port.vendorId, port.productId) != UsbStatus::Ok)
+    status = device->open(port.vendorId, port.productId);
+    if (status != UsbStatus::Ok)
         return nullptr;
     return device;
+}
+
+// The same without the status.
+std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port)
+{
+    UsbStatus status = UsbStatus::Ok;
+    return openUsbPrinterPort(port, status);
 }
 
 } // namespace plat

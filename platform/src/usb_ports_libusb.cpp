@@ -24,18 +24,28 @@ bool hasPrinterInterface(libusb_device* dev)
     return found;
 }
 
-// The serial number string of the device; empty when it has none or cannot be opened.
-std::string serialOf(libusb_device* dev, const libusb_device_descriptor& desc)
+// One string descriptor of an open device as text; empty for index 0 or a failed read.
+std::string stringOf(libusb_device_handle* h, std::uint8_t index)
 {
-    if (desc.iSerialNumber == 0)
-        return {};
-    libusb_device_handle* h = nullptr;
-    if (libusb_open(dev, &h) != LIBUSB_SUCCESS)
+    if (!h || index == 0)
         return {};
     unsigned char text[256] = {};
-    int n = libusb_get_string_descriptor_ascii(h, desc.iSerialNumber, text, sizeof text - 1);
-    libusb_close(h);
+    int n = libusb_get_string_descriptor_ascii(h, index, text, sizeof text - 1);
     return n > 0 ? std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(n)) : std::string();
+}
+
+// The serial number, product and manufacturer strings; empty ones when the device cannot be opened.
+void stringsOf(libusb_device* dev, const libusb_device_descriptor& desc, UsbPrinterPort& port)
+{
+    if (desc.iSerialNumber == 0 && desc.iProduct == 0 && desc.iManufacturer == 0)
+        return;
+    libusb_device_handle* h = nullptr;
+    if (libusb_open(dev, &h) != LIBUSB_SUCCESS)
+        return;
+    port.serial = stringOf(h, desc.iSerialNumber);
+    port.product = stringOf(h, desc.iProduct);
+    port.manufacturer = stringOf(h, desc.iManufacturer);
+    libusb_close(h);
 }
 
 } // namespace
@@ -56,7 +66,7 @@ std::vector<UsbPrinterPort> listLibusbPrinters()
         UsbPrinterPort port;
         port.vendorId = desc.idVendor;
         port.productId = desc.idProduct;
-        port.serial = serialOf(list[i], desc);
+        stringsOf(list[i], desc, port);
         char path[32];
         std::snprintf(path, sizeof path, "libusb:%u:%u", libusb_get_bus_number(list[i]),
                       libusb_get_device_address(list[i]));

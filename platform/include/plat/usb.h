@@ -81,9 +81,16 @@ std::unique_ptr<UsbDevice> makeLibusbDevice();
 std::unique_ptr<UsbDevice> makeLoopbackUsbDevice(const std::string& socketPath);
 // The socket paths of a loopback list ("<path>[;<path>...]"), empty parts left out.
 std::vector<std::string> splitLoopbackPaths(const std::string& list);
-// The ids and serial number of the simulated device on one socket path.
-UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, std::uint16_t& vendorId,
-                                    std::uint16_t& productId, std::string& serial);
+// What a device list shows of a device: its ids and descriptor strings.
+struct UsbDescription {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::string serial;
+    std::string product;
+    std::string manufacturer;
+};
+// The ids and strings of the simulated device on one socket path.
+UsbStatus describeLoopbackUsbDevice(const std::string& socketPath, UsbDescription& description);
 
 // The wire of the loopback backend. Every message is [kind or status: 1 byte][length: 4 bytes,
 // big-endian][payload]. The client sends a request, the device answers with one reply whose first
@@ -97,7 +104,9 @@ enum Op : std::uint8_t {
     DeviceId = 5, // reply: the identification text
     Vendor = 6,   // payload: the 3 request bytes, maximum length (4); reply: the data
     Timeouts = 7, // payload: whole, write, read, between (4 each), retries (4, signed)
-    Describe = 8, // no payload, needs no open; reply: vendor id (2), product id (2), serial number
+    Describe = 8, // no payload, needs no open; reply: vendor id (2), product id (2), then the serial
+                  // number, product and manufacturer strings, each ended by a zero byte but the last
+                  // present (a reply that stops early leaves the rest empty)
 };
 // The largest payload either side accepts.
 constexpr std::uint32_t kMaxPayload = 64u * 1024 * 1024;

@@ -21,7 +21,9 @@ struct UsbPrinterPort {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::string serial;
-    std::string path; // "loopback:<socket path>" or "libusb:<bus>:<address>"
+    std::string product;      // the device's product string; empty when it has none
+    std::string manufacturer; // its manufacturer string; empty when it has none
+    std::string path;         // "loopback:<socket path>" or "libusb:<bus>:<address>"
 };
 
 // The attached printer-class devices, in the order of their port numbers.
@@ -34,8 +36,10 @@ std::wstring usbPortNameForSerial(const std::string& serial);
 std::wstring usbPortName(std::uint32_t number);
 // A device for the port, opened; null when it cannot be opened.
 std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port);
+// The same, with the backend's status of the open.
+std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port, UsbStatus& status);
 
-// The real backend's printer-class devices: ids, serial and "libusb:" path (no port numbers).
+// The real backend's printer-class devices: ids, strings and "libusb:" path (no port numbers).
 std::vector<UsbPrinterPort> listLibusbPrinters();
 
 } // namespace plat

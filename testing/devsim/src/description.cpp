@@ -207,6 +207,8 @@ void readUsb(const xmlNode* usb, const std::filesystem::path& base, Description&
     u.vendorId = static_cast<std::uint16_t>(numberAttr(usb, "vendor", u.vendorId, 0, 0xFFFF));
     u.productId = static_cast<std::uint16_t>(numberAttr(usb, "product", u.productId, 0, 0xFFFF));
     u.serial = attr(usb, "serial").value_or("");
+    u.productName = attr(usb, "productname").value_or("");
+    u.manufacturer = attr(usb, "manufacturer").value_or("");
     u.deviceId = attr(usb, "deviceid");
     if (attr(usb, "deviceidhex"))
         u.deviceId = hexAttr(usb, "deviceidhex");
@@ -414,11 +416,11 @@ static void readFax(const xmlNode* fax, Description& d)
                     return static_cast<std::uint8_t>(numberAttr(i, name, 0, 0, 255));
                 };
                 f.txItems.push_back(faxTxReportItem(
-                    static_cast<std::uint16_t>(numberAttr(i, "job", 0, 0, 0xFFFF)), byte("month"), byte("day"),
-                    byte("hour"), byte("minute"), byte("minutes"), byte("seconds"), byte("kind"),
+                    static_cast<std::uint16_t>(numberAttr(i, "job", 0, 0, 0xFFFF)), byte("month"),
+                    byte("day"), byte("hour"), byte("minute"), byte("minutes"), byte("seconds"), byte("kind"),
                     static_cast<std::uint16_t>(numberAttr(i, "sent", 0, 0, 0xFFFF)),
-                    static_cast<std::uint16_t>(numberAttr(i, "total", 0, 0, 0xFFFF)), byte("result"), byte("form"),
-                    attr(i, "number").value_or("")));
+                    static_cast<std::uint16_t>(numberAttr(i, "total", 0, 0, 0xFFFF)), byte("result"),
+                    byte("form"), attr(i, "number").value_or("")));
             }
         } else if (is(n, "notify")) {
             f.notifyTable = fromHex(text(n));

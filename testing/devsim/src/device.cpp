@@ -364,7 +364,8 @@ private:
 class RawSession : public std::enable_shared_from_this<RawSession> {
 public:
     RawSession(tcp::socket s, Device::Impl& impl, int number, std::uint16_t port, FrameChain chain)
-        : sock_(std::move(s)), impl_(impl), number_(number), port_(port), chain_(std::move(chain)), timer_(sock_.get_executor())
+        : sock_(std::move(s)), impl_(impl), number_(number), port_(port), chain_(std::move(chain)),
+          timer_(sock_.get_executor())
     {
         ++impl_.open;
     }
@@ -404,13 +405,14 @@ public:
 private:
     void send(const std::shared_ptr<std::string>& out, bool closeAfter)
     {
-        asio::async_write(sock_, asio::buffer(*out), [self = shared_from_this(), out, closeAfter](error_code ec2, std::size_t) {
-            if (ec2)
-                return;
-            if (closeAfter)
-                return self->closeNow();
-            self->read();
-        });
+        asio::async_write(sock_, asio::buffer(*out),
+                          [self = shared_from_this(), out, closeAfter](error_code ec2, std::size_t) {
+                              if (ec2)
+                                  return;
+                              if (closeAfter)
+                                  return self->closeNow();
+                              self->read();
+                          });
     }
     void closeNow()
     {
@@ -704,6 +706,10 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         reply.push_back(static_cast<char>(d.usb.productId >> 8));
         reply.push_back(static_cast<char>(d.usb.productId));
         reply += d.usb.serial;
+        reply.push_back('\0');
+        reply += d.usb.productName;
+        reply.push_back('\0');
+        reply += d.usb.manufacturer;
         return status(UsbStatus::Ok);
     default:
         break;

@@ -3,6 +3,7 @@
 #include "devsim/frames.h"
 
 #include "plat/usb.h"
+#include "plat/usb_ports.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -105,6 +106,36 @@ TEST_F(Usb, OpensOnlyWithTheDescribedIdsAndRecordsTheSession)
     EXPECT_EQ(recs[3].retries, 1);
     EXPECT_EQ(recs[4].timeoutMs, 7000u); // 0 takes the profile's write time-out
     EXPECT_EQ(recs[5].timeoutMs, 10000u);
+}
+
+// A device list shows the description's strings; a device without them shows empty ones.
+TEST(UsbPortList, ShowsTheDescriptorStrings)
+{
+    qvrtest::LoopbackAddress a, b;
+    devsim::Description named;
+    named.usb.serial = "SER-1";
+    named.usb.productName = "QVR F100";
+    named.usb.manufacturer = "Veltor";
+    devsim::Description plain;
+    plain.usb.productId = 0x0001;
+    auto at = [](const qvrtest::LoopbackAddress& ip, const char* name) {
+        auto o = devsim::Options::at(ip.ip());
+        o.usbSocket = qvrtest::currentHome().tmp() / name;
+        return o;
+    };
+    devsim::Device first(named, at(a, "a.usb")), second(plain, at(b, "b.usb"));
+    first.start();
+    second.start();
+    const std::string list = "loopback:" + first.usbSocket().string() + ";" + second.usbSocket().string();
+    setenv("QVR_USB_BACKEND", list.c_str(), 1);
+    std::vector<plat::UsbPrinterPort> ports = plat::listUsbPrinterPorts();
+    unsetenv("QVR_USB_BACKEND");
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].serial, "SER-1");
+    EXPECT_EQ(ports[0].product, "QVR F100");
+    EXPECT_EQ(ports[0].manufacturer, "Veltor");
+    EXPECT_EQ(ports[1].productId, 0x0001);
+    EXPECT_EQ(ports[1].serial + ports[1].product + ports[1].manufacturer, "");
 }
 
 TEST_F(Usb, DocumentFramesReadAndWrite)

@@ -24,7 +24,9 @@
 //       <group1>1 0 1 0 1 0</group1> <group2>...</group2>
 //     </jobaccounting>
 //     <usb vendor="0x...." product="0x...." deviceid="MFG:...;"|deviceidhex="00 4D.." [writes="fail"]
-//          [serial="..."] [writelimit="N"]>                serial: what the device list of the backend shows;
+//          [serial="..."] [productname="..."] [manufacturer="..."] [writelimit="N"]>
+//                                                         serial, productname, manufacturer: the
+//                                                         strings the device list of the backend shows;
 //                                                         writelimit: a bulk write takes at most N bytes and
 //                                                         times out with that count
 //       <document selector="0xF5" file=".." [accept="1"] [length="N"] [reply="hex"]/>  documents 0xF4-0xF6
@@ -137,6 +139,8 @@ struct Usb {
     std::uint16_t productId = 0x3C4D;
     std::optional<std::string> deviceId;
     std::string serial;                                       // the serial number the port list shows
+    std::string productName;                                  // its product string
+    std::string manufacturer;                                 // its manufacturer string
     bool failWrites = false;                                  // every bulk write fails
     std::uint32_t writeLimit = 0;                             // bytes one bulk write takes; 0 all
     std::map<std::uint8_t, UsbDocument> documents;            // selector 0xF4, 0xF5, 0xF6
