@@ -20,8 +20,8 @@ public:
         libraryName.assign(library);
     }
 
-    // The device-manager port comes with the local transports; until then none is made.
-    ISDevicePort* createPort() const override { return nullptr; }
+    // A packet-based device-manager port over a copy of this description.
+    ISDevicePort* createPort() const override;
     void destroyPort(ISDevicePort* port) const override;
 
     DeviceSelectFlag getDeviceSelect() const { return deviceSelect; }

@@ -1,9 +1,17 @@
 // The USB device description.
 #include "device/SUSBDeviceInfo.h"
 
-#include "device/ISDevicePort.h"
+#include "usb/SPacketBasedUSBDevicePort.h"
+
+#include <new>
 
 namespace VeltorFramework::Common::USB {
+
+// A packet-based USB port over a copy of this description; null without memory.
+ISDevicePort* SUSBDeviceInfo::createPort() const
+{
+    return new (std::nothrow) SPacketBasedUSBDevicePort(*this);
+}
 
 void SUSBDeviceInfo::destroyPort(ISDevicePort* port) const
 {

@@ -15,8 +15,8 @@ public:
 
     SUSBDeviceInfo() : foundDevice(new USBSDK::Inner::SUSBDeviceInfoImpl()) {}
 
-    // The USB port comes with the local transports; until then none is made.
-    ISDevicePort* createPort() const override { return nullptr; }
+    // A packet-based USB port over a copy of this description, its port mode and found device.
+    ISDevicePort* createPort() const override;
     void destroyPort(ISDevicePort* port) const override;
 
     // Changing the identity forgets the found device, so the next open searches again.

@@ -2,6 +2,7 @@
 #include "device/ISDevicePort.h"
 #include "device/SDevice.h"
 #include "fax/SFaxSession.h"
+#include "scripted_port.h"
 
 #include "qvrtest/fakeclock.h"
 
@@ -15,115 +16,9 @@
 using namespace VeltorFramework;
 using namespace VeltorFramework::Common;
 
-namespace {
-
-// One scripted answer of the port: its result and how many bytes it moves (-1: all asked).
-struct Step {
-    DevicePortResult result = SUCCESS;
-    long count = -1;
-};
-
-// What the port was asked, for the assertions.
-struct PortLog {
-    std::vector<std::string> calls; // "open", "write 5 t5000", "read 3 t5000", "close", "release"
-    std::string written;
-    int live = 0;
-};
-
-class ScriptedPort final : public ISDevicePort {
-public:
-    ScriptedPort(PortLog& log, std::deque<Step>& script, std::string& input, DevicePortResult openResult)
-        : log_(log), script_(script), input_(input), openResult_(openResult)
-    {
-        ++log_.live;
-    }
-    ~ScriptedPort() override { --log_.live; }
-    bool release() override
-    {
-        log_.calls.push_back("release");
-        delete this;
-        return true;
-    }
-    DevicePortResult open() override
-    {
-        log_.calls.push_back("open");
-        open_ = openResult_ == SUCCESS;
-        return openResult_;
-    }
-    bool isOpen() const override { return open_; }
-    DevicePortResult write(const void* data, std::uint32_t length, std::uint32_t& written, std::uint32_t t) override
-    {
-        log_.calls.push_back("write " + std::to_string(length) + " t" + std::to_string(t));
-        Step s = next();
-        written = s.result == SUCCESS ? static_cast<std::uint32_t>(s.count < 0 ? length : s.count) : 0;
-        log_.written.append(static_cast<const char*>(data), written);
-        return s.result;
-    }
-    DevicePortResult read(void* buffer, std::uint32_t size, std::uint32_t& received, std::uint32_t t) override
-    {
-        log_.calls.push_back("read " + std::to_string(size) + " t" + std::to_string(t));
-        Step s = next();
-        received = 0;
-        if (s.result == SUCCESS) {
-            std::size_t n = s.count < 0 ? size : static_cast<std::size_t>(s.count);
-            n = std::min({n, input_.size(), static_cast<std::size_t>(size)});
-            input_.copy(static_cast<char*>(buffer), n);
-            input_.erase(0, n);
-            received = static_cast<std::uint32_t>(n);
-        }
-        return s.result;
-    }
-    bool discardInput() override { return true; }
-    DevicePortResult requestOnEndpointZero(std::uint8_t, std::uint8_t, std::uint16_t, std::uint16_t, void*,
-                                           std::uint16_t, std::uint32_t& transferred, std::uint32_t t) override
-    {
-        log_.calls.push_back("ep0 t" + std::to_string(t));
-        Step s = next();
-        transferred = s.result == SUCCESS ? 2 : 0;
-        return s.result;
-    }
-    bool close() override
-    {
-        log_.calls.push_back("close");
-        open_ = false;
-        return true;
-    }
-    bool getLocalIpAddress(std::uint8_t (&)[16]) override { return false; }
-    bool getLocalIpAddress(std::uint8_t (&a)[4]) override
-    {
-        a[0] = 10;
-        return true;
-    }
-    bool getLocalIpAddress(SWString&) override { return false; }
-
-private:
-    Step next()
-    {
-        if (script_.empty())
-            return {};
-        Step s = script_.front();
-        script_.pop_front();
-        return s;
-    }
-    PortLog& log_;
-    std::deque<Step>& script_;
-    std::string& input_;
-    DevicePortResult openResult_;
-    bool open_ = false;
-};
-
-class ScriptedInfo final : public ISDeviceInfo {
-public:
-    ISDevicePort* createPort() const override { return new ScriptedPort(log, script, input, openResult); }
-    void destroyPort(ISDevicePort* port) const override { delete port; }
-
-    mutable PortLog log;
-    mutable std::deque<Step> script;
-    mutable std::string input;
-    DevicePortResult openResult = SUCCESS;
-};
-
-} // namespace
+using fwtest::ScriptedInfo;
+using fwtest::ScriptedPort;
+using fwtest::Step;
 
 TEST(FrameworkDevice, ReadWriteExecuteTable)
 {
@@ -137,66 +32,119 @@ TEST(FrameworkDevice, ReadWriteExecuteTable)
         std::vector<std::string> calls; // after "open"
         std::vector<std::uint64_t> sleeps;
     } cases[] = {
-        {"write of no ranges", [](ScriptedInfo&) {},
-         [](SDevice& d, std::uint32_t& n) { return d.writeGather(nullptr, 0, n, true); }, SDeviceRes::SUCCESS, 0, {}, {}},
-        {"read of nothing", [](ScriptedInfo&) {},
-         [](SDevice& d, std::uint32_t& n) { return d.read(nullptr, 0, n, true); }, SDeviceRes::SUCCESS, 0, {}, {}},
+        {"write of no ranges",
+         [](ScriptedInfo&) {},
+         [](SDevice& d, std::uint32_t& n) { return d.writeGather(nullptr, 0, n, true); },
+         SDeviceRes::SUCCESS,
+         0,
+         {},
+         {}},
+        {"read of nothing",
+         [](ScriptedInfo&) {},
+         [](SDevice& d, std::uint32_t& n) { return d.read(nullptr, 0, n, true); },
+         SDeviceRes::SUCCESS,
+         0,
+         {},
+         {}},
         {"empty range passed over",
          [](ScriptedInfo&) {},
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r[] = {{"ab", 2}, {"", 0}, {"cde", 3}};
              return d.writeGather(r, 3, n, false);
          },
-         SDeviceRes::SUCCESS, 5, {"write 2 t5000", "write 0 t5000", "write 3 t5000"}, {}},
-        {"wholeTimeout 0 writes nothing", [](ScriptedInfo& i) { i.setWholeTimeout(0); },
+         SDeviceRes::SUCCESS,
+         5,
+         {"write 2 t5000", "write 0 t5000", "write 3 t5000"},
+         {}},
+        {"wholeTimeout 0 writes nothing",
+         [](ScriptedInfo& i) { i.setWholeTimeout(0); },
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r{"ab", 2};
              return d.writeGather(&r, 1, n, true);
          },
-         SDeviceRes::TIMEOUT, 0, {}, {}},
-        {"wholeTimeout 0 reads nothing", [](ScriptedInfo& i) { i.setWholeTimeout(0); },
+         SDeviceRes::TIMEOUT,
+         0,
+         {},
+         {}},
+        {"wholeTimeout 0 reads nothing",
+         [](ScriptedInfo& i) { i.setWholeTimeout(0); },
          [](SDevice& d, std::uint32_t& n) {
              char b[4];
              return d.read(b, 4, n, true);
          },
-         SDeviceRes::TIMEOUT, 0, {}, {}},
-        {"wholeTimeout 0 on endpoint zero", [](ScriptedInfo& i) { i.setWholeTimeout(0); },
-         [](SDevice& d, std::uint32_t& n) { return d.requestOnEndpointZero(0xC1, 0, 0, 0, nullptr, 0, n, 100, true); },
-         SDeviceRes::TIMEOUT, 0, {}, {}},
+         SDeviceRes::TIMEOUT,
+         0,
+         {},
+         {}},
+        {"wholeTimeout 0 on endpoint zero",
+         [](ScriptedInfo& i) { i.setWholeTimeout(0); },
+         [](SDevice& d, std::uint32_t& n) {
+             return d.requestOnEndpointZero(0xC1, 0, 0, 0, nullptr, 0, n, 100, true);
+         },
+         SDeviceRes::TIMEOUT,
+         0,
+         {},
+         {}},
         {"three time-outs 1000 ms apart",
-         [](ScriptedInfo& i) { i.script = {{TIMEOUT}, {TIMEOUT}, {TIMEOUT}}; },
+         [](ScriptedInfo& i) {
+             i.script = {{TIMEOUT}, {TIMEOUT}, {TIMEOUT}};
+         },
          [](SDevice& d, std::uint32_t& n) {
              char b[4];
              return d.read(b, 4, n, true);
          },
-         SDeviceRes::TIMEOUT, 0, {"read 4 t5000", "read 4 t5000", "read 4 t5000"}, {1000, 1000}},
-        {"no retry: one time-out ends it", [](ScriptedInfo& i) { i.script = {{TIMEOUT}}; },
+         SDeviceRes::TIMEOUT,
+         0,
+         {"read 4 t5000", "read 4 t5000", "read 4 t5000"},
+         {1000, 1000}},
+        {"no retry: one time-out ends it",
+         [](ScriptedInfo& i) { i.script = {{TIMEOUT}}; },
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r{"ab", 2};
              return d.writeGather(&r, 1, n, false);
          },
-         SDeviceRes::TIMEOUT, 0, {"write 2 t5000"}, {}},
+         SDeviceRes::TIMEOUT,
+         0,
+         {"write 2 t5000"},
+         {}},
         {"retries counted afresh after progress",
-         [](ScriptedInfo& i) { i.script = {{TIMEOUT}, {TIMEOUT}, {SUCCESS, 1}, {TIMEOUT}, {TIMEOUT}, {SUCCESS}}; },
+         [](ScriptedInfo& i) {
+             i.script = {{TIMEOUT}, {TIMEOUT}, {SUCCESS, 1}, {TIMEOUT}, {TIMEOUT}, {SUCCESS}};
+         },
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r{"abc", 3};
              return d.writeGather(&r, 1, n, true);
          },
-         SDeviceRes::SUCCESS, 3,
-         {"write 3 t5000", "write 3 t5000", "write 3 t5000", "write 2 t5000", "write 2 t5000", "write 2 t5000"},
+         SDeviceRes::SUCCESS,
+         3,
+         {"write 3 t5000", "write 3 t5000", "write 3 t5000", "write 2 t5000", "write 2 t5000",
+          "write 2 t5000"},
          {1000, 1000, 1000, 1000}},
-        {"EOF", [](ScriptedInfo& i) { i.input = "xy"; i.script = {{SUCCESS}, {SUCCESS, 0}}; },
+        {"EOF",
+         [](ScriptedInfo& i) {
+             i.input = "xy";
+             i.script = {{SUCCESS}, {SUCCESS, 0}};
+         },
          [](SDevice& d, std::uint32_t& n) {
              char b[4];
              return d.read(b, 4, n, true);
          },
-         SDeviceRes::UNKNOWN, 2, {"read 4 t5000", "read 2 t5000"}, {}},
-        {"port takes nothing", [](ScriptedInfo& i) { i.script = {{SUCCESS, 0}}; },
+         SDeviceRes::UNKNOWN,
+         2,
+         {"read 4 t5000", "read 2 t5000"},
+         {}},
+        {"port takes nothing",
+         [](ScriptedInfo& i) {
+             i.script = {{SUCCESS, 0}};
+         },
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r{"ab", 2};
              return d.writeGather(&r, 1, n, true);
          },
-         SDeviceRes::UNKNOWN, 0, {"write 2 t5000"}, {}},
+         SDeviceRes::UNKNOWN,
+         0,
+         {"write 2 t5000"},
+         {}},
         {"chunks and the chunk-size time-out",
          [](ScriptedInfo& i) {
              i.setMaxChunkSize(5000);
@@ -207,13 +155,20 @@ TEST(FrameworkDevice, ReadWriteExecuteTable)
              SConstByteRange r{big.data(), 12000};
              return d.writeGather(&r, 1, n, true);
          },
-         SDeviceRes::SUCCESS, 12000, {"write 5000 t5100", "write 5000 t5100", "write 2000 t5040"}, {}},
-        {"access error ends at once", [](ScriptedInfo& i) { i.script = {{ACCESS_ERROR}}; },
+         SDeviceRes::SUCCESS,
+         12000,
+         {"write 5000 t5100", "write 5000 t5100", "write 2000 t5040"},
+         {}},
+        {"access error ends at once",
+         [](ScriptedInfo& i) { i.script = {{ACCESS_ERROR}}; },
          [](SDevice& d, std::uint32_t& n) {
              char b[4];
              return d.read(b, 4, n, true);
          },
-         SDeviceRes::ACCESS_ERROR, 0, {"read 4 t5000"}, {}},
+         SDeviceRes::ACCESS_ERROR,
+         0,
+         {"read 4 t5000"},
+         {}},
         {"execute: pause, then the whole reply",
          [&](ScriptedInfo& i) {
              i.setBetweenWriteAndReadTimeout(2000);
@@ -225,25 +180,48 @@ TEST(FrameworkDevice, ReadWriteExecuteTable)
              char b[12];
              return d.execute(&r, 1, b, 12, n, true);
          },
-         SDeviceRes::SUCCESS, 12, {"write 3 t5000", "read 12 t5000", "read 7 t5000"}, {2000}},
+         SDeviceRes::SUCCESS,
+         12,
+         {"write 3 t5000", "read 12 t5000", "read 7 t5000"},
+         {2000}},
         {"execute: short write reads nothing",
-         [](ScriptedInfo& i) { i.script = {{SUCCESS, 2}, {MISUSE}}; },
+         [](ScriptedInfo& i) {
+             i.script = {{SUCCESS, 2}, {MISUSE}};
+         },
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r{"req", 3};
              char b[4];
              return d.execute(&r, 1, b, 4, n, true);
          },
-         SDeviceRes::MISUSE, 0, {"write 3 t5000", "write 1 t5000"}, {}},
-        {"execute: short reply", [](ScriptedInfo& i) { i.input = "ab"; i.script = {{SUCCESS}, {SUCCESS}, {SUCCESS, 0}}; },
+         SDeviceRes::MISUSE,
+         0,
+         {"write 3 t5000", "write 1 t5000"},
+         {}},
+        {"execute: short reply",
+         [](ScriptedInfo& i) {
+             i.input = "ab";
+             i.script = {{SUCCESS}, {SUCCESS}, {SUCCESS, 0}};
+         },
          [](SDevice& d, std::uint32_t& n) {
              SConstByteRange r{"q", 1};
              char b[4];
              return d.execute(&r, 1, b, 4, n, false);
          },
-         SDeviceRes::UNKNOWN, 2, {"write 1 t5000", "read 4 t5000", "read 2 t5000"}, {0}},
-        {"endpoint zero keeps its own time-out", [](ScriptedInfo& i) { i.script = {{TIMEOUT}, {SUCCESS}}; },
-         [](SDevice& d, std::uint32_t& n) { return d.requestOnEndpointZero(0xC1, 0, 0, 0, nullptr, 0, n, 250, true); },
-         SDeviceRes::SUCCESS, 2, {"ep0 t250", "ep0 t250"}, {1000}},
+         SDeviceRes::UNKNOWN,
+         2,
+         {"write 1 t5000", "read 4 t5000", "read 2 t5000"},
+         {0}},
+        {"endpoint zero keeps its own time-out",
+         [](ScriptedInfo& i) {
+             i.script = {{TIMEOUT}, {SUCCESS}};
+         },
+         [](SDevice& d, std::uint32_t& n) {
+             return d.requestOnEndpointZero(0xC1, 0, 0, 0, nullptr, 0, n, 250, true);
+         },
+         SDeviceRes::SUCCESS,
+         2,
+         {"ep0 t250", "ep0 t250"},
+         {1000}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

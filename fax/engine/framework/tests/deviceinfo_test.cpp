@@ -35,8 +35,10 @@ TEST(FrameworkDeviceInfo, DefaultsPortsAndCopies)
     ISDevicePort* port = tcp.createPort();
     ASSERT_NE(port, nullptr);
     tcp.setIpAddress(L"127.0.0.10");
-    EXPECT_EQ(std::wstring(static_cast<Net::STCPDevicePort*>(port)->description().getIpAddress().c_str()), L"127.0.0.9");
-    EXPECT_EQ(std::wstring(static_cast<Net::STCPDevicePort*>(port)->description().getModelName().c_str()), L"X 100");
+    EXPECT_EQ(std::wstring(static_cast<Net::STCPDevicePort*>(port)->description().getIpAddress().c_str()),
+              L"127.0.0.9");
+    EXPECT_EQ(std::wstring(static_cast<Net::STCPDevicePort*>(port)->description().getModelName().c_str()),
+              L"X 100");
     EXPECT_TRUE(port->release());
 
     USB::SUSBDeviceInfo usb;
@@ -48,13 +50,19 @@ TEST(FrameworkDeviceInfo, DefaultsPortsAndCopies)
     EXPECT_FALSE(usb.getFoundDevice()->valid) << "a new identity clears the shared record";
     EXPECT_EQ(usb.getFoundDevice()->vendorId, 0);
     EXPECT_EQ(copy.getVendorId(), 7);
-    EXPECT_EQ(usb.createPort(), nullptr);
+    ISDevicePort* usbPort = usb.createPort();
+    ASSERT_NE(usbPort, nullptr) << "a packet-based USB port";
+    EXPECT_FALSE(usbPort->isOpen());
+    EXPECT_TRUE(usbPort->release());
 
     DM::SDMDeviceInfo dm(0x1A2B, 0x3C4D, L"X 100", -1, L"", 3);
     EXPECT_EQ(dm.getDeviceSelect(), -1);
     EXPECT_EQ(dm.getAcquireFlags(), 3);
     EXPECT_EQ(std::wstring(dm.getModelName().c_str()), L"X 100");
-    EXPECT_EQ(dm.createPort(), nullptr);
+    ISDevicePort* dmPort = dm.createPort();
+    ASSERT_NE(dmPort, nullptr) << "a packet-based device-manager port";
+    EXPECT_FALSE(dmPort->isOpen());
+    EXPECT_TRUE(dmPort->release());
 }
 
 TEST(FrameworkDeviceId, ValuesAndModes)
