@@ -1,5 +1,7 @@
 #include "plat/folders.h"
 
+#include "plat/fileaccess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -85,13 +87,8 @@ fs::path runtimeDir()
         return p;
     // Fallback in the shared /tmp: ours alone, never a link or another user's folder.
     const fs::path dir = fs::path("/tmp") / ("qvr-runtime-" + std::to_string(getuid()));
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create the runtime folder " + dir.string());
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        throw std::runtime_error("the runtime folder " + dir.string() + " is not this user's own folder");
-    if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-        throw std::runtime_error("cannot restrict the runtime folder " + dir.string());
+    if (!privateFolder(dir))
+        throw std::runtime_error("the runtime folder " + dir.string() + " is not this user's own private folder");
     return dir;
 }
 

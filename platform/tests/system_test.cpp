@@ -41,3 +41,18 @@ TEST(System, ComputerAndUserNamesAreTheSystemsOwn)
     const passwd* pw = ::getpwuid(::geteuid());
     EXPECT_EQ(plat::userName(), pw ? std::string(pw->pw_name) : std::to_string(::geteuid()));
 }
+
+// A user's name and number map both ways; an unknown one is empty; the groups start with the one
+// given.
+TEST(System, UsersAreLookedUpByNameAndNumber)
+{
+    EXPECT_EQ(plat::userNameOf(0), "root");
+    EXPECT_EQ(plat::userIdOf("root"), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(plat::userIdOf(""), std::nullopt);
+    EXPECT_EQ(plat::userIdOf("no-such-user-here"), std::nullopt);
+    EXPECT_EQ(plat::userNameOf(4242424), "");
+    const std::vector<std::uint32_t> groups = plat::userGroups(0, 0);
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups.front(), 0u);
+    EXPECT_EQ(plat::userGroups(4242424, 77), std::vector<std::uint32_t>{77});
+}

@@ -1,9 +1,11 @@
 // Facts about the running system.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -15,5 +17,11 @@ std::optional<bool> kernelIs64Bit();
 std::string computerName();
 // The name of the user the process runs as (its effective user); the number when it has no name.
 std::string userName();
+// The name of a user by number; empty when the system knows none.
+std::string userNameOf(std::uint32_t uid);
+// A user's number by name; empty when the system knows none.
+std::optional<std::uint32_t> userIdOf(const std::string& name);
+// The groups a user is in: the primary group given and every group the system lists for the user.
+std::vector<std::uint32_t> userGroups(std::uint32_t uid, std::uint32_t primaryGid);
 
 } // namespace plat
