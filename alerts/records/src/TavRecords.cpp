@@ -46,13 +46,13 @@ void header(TavRecordWriter& w, std::uint32_t type, std::uint32_t flags = 0)
     w.U32(8, flags);
 }
 
-// The text without blanks at either end.
+// The text without blanks at either end; tabs and other white space stay.
 std::wstring_view trimBlanks(std::wstring_view text)
 {
-    const std::size_t first = text.find_first_not_of(L" \t");
+    const std::size_t first = text.find_first_not_of(L' ');
     if (first == std::wstring_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
 }
 
 } // namespace

@@ -68,6 +68,20 @@ Bytes header(std::uint32_t type, std::uint32_t flags = 0)
 
 using Writer = std::function<bool(BYTE*, ULONG*)>;
 
+// The USB print record of port USB001 and mask 7 with the model name stored.
+Bytes usbRecord(const std::u16string& model)
+{
+    return expected(1844, {{0, header(0x20001)},
+                           {12, u32(5000)},
+                           {40, wide(model)},
+                           {552, wide(u"USB001")},
+                           {1064, u32(0x22003C)},
+                           {1068, u32(3)},
+                           {1072, {2, 0, 0}},
+                           {1328, u32(8)},
+                           {1588, {7}}});
+}
+
 } // namespace
 
 TEST(TavRecords, EachRecordByteExactAndOneByteShortFails)
@@ -80,17 +94,14 @@ TEST(TavRecords, EachRecordByteExactAndOneByteShortFails)
     } cases[] = {
         {"usb",
          [](BYTE* b, ULONG* n) {
-             return TavRecords::FillUSBPrintMonitor(b, n, L"  QL 1100 \t", L"USB001", 7);
+             return TavRecords::FillUSBPrintMonitor(b, n, L"  QL 1100   ", L"USB001", 7);
          },
-         expected(1844, {{0, header(0x20001)},
-                         {12, u32(5000)},
-                         {40, wide(u"QL 1100")},
-                         {552, wide(u"USB001")},
-                         {1064, u32(0x22003C)},
-                         {1068, u32(3)},
-                         {1072, {2, 0, 0}},
-                         {1328, u32(8)},
-                         {1588, {7}}})},
+         usbRecord(u"QL 1100")},
+        {"usb: only blanks are trimmed, tabs stay",
+         [](BYTE* b, ULONG* n) {
+             return TavRecords::FillUSBPrintMonitor(b, n, L" \tQL 1100\t ", L"USB001", 7);
+         },
+         usbRecord(u"\tQL 1100\t")},
         {"snmp", [](BYTE* b, ULONG* n) { return TavRecords::FillSNMPAgentMonitor(b, n, "10.1.2.3", "", 5); },
          expected(980, {{0, header(0x30000)},
                         {12, u32(5000)},
