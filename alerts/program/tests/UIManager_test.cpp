@@ -36,7 +36,7 @@ void put(wchar_t* out, const std::wstring& text)
 }
 
 // A logic class that answers with what reached it.
-class Echo : public Alert::ILogicClass {
+class Echo final : public Alert::ILogicClass {
 public:
     // The page location of the screen.
     int initializeScreen(const wchar_t* screen, wchar_t* page) override

@@ -153,7 +153,7 @@ TEST_F(AlertProgram, AlertListFromTheTrayKeepsTheProgram)
 
     // The popup's cancel ends the list; with no window the program ends.
     ui->SendMessageToScreen(UIManager::kAlertListScreen, CQVRPopupDlg::kCancel, 0, 0);
-    ASSERT_TRUE(serveUntil([this] {
+    ASSERT_TRUE(serveUntil([] {
         std::lock_guard<std::mutex> l(app().registry);
         return !app().listThread;
     }));
