@@ -50,15 +50,12 @@ void BM_AlertHistoryPage(benchmark::State& state)
     qvrbench::useTemporaryHome();
     AlertSettingsRecord record;
     for (auto _ : state) {
-        std::wstring entries;
-        for (std::wstring text : documents()) {
-            FormatHistoryTimestamps(record, text);
-            MsXmlWrapper doc(text, false);
-            AddFormattedIp(doc);
-            entries += LocalizeHistoryEntries(record, AlertXml::Select(doc, L"/ALERTHISTORY"));
-        }
         MsXmlWrapper page(L"<alertsettings><history logexist=\"1\"/></alertsettings>", false);
-        AlertXml::ReplaceElementContent(AlertXml::Select(page, L"/alertsettings/history"), entries);
+        HistoryEntries entries(page);
+        for (const std::wstring& text : documents())
+            entries.Add(record, text);
+        xmlNode* history = AlertXml::Select(page, L"/alertsettings/history");
+        entries.Fill(history);
         benchmark::DoNotOptimize(AlertXml::DocumentXml(page));
     }
     state.SetItemsProcessed(state.iterations() * kDevices * kRows);

@@ -277,6 +277,10 @@ ParseResult parseMemory(std::string_view bytes, const ParseOptions& opt, const c
         res.errors.push_back({XML_ERR_NO_MEMORY, 0, 0, "out of memory"});
         return res;
     }
+    if (opt.names != nullptr && xmlDictReference(opt.names) == 0) {
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = opt.names;
+    }
     Collector col;
     ctxt->_private = &col;
     ctxt->sax->serror = onParseErrorCb;
@@ -354,7 +358,7 @@ std::string serializeNode(const xmlNode* n)
     } else {
         xmlNodeDump(b, n->doc, const_cast<xmlNode*>(n), 0, 0);
     }
-    out = str(xmlBufferContent(b));
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(b)), static_cast<std::size_t>(xmlBufferLength(b)));
     xmlBufferFree(b);
     return out;
 }

@@ -1,7 +1,7 @@
 #include "AlertHistoryView.h"
 
+#include <cstdint>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "AlertConfigCall.h"
@@ -56,6 +56,124 @@ void removeChildren(MsXmlWrapper& doc, const std::wstring& path)
     }
 }
 
+// Whether markup can carry the text: only characters XML allows.
+bool xmlCharacters(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        const auto u = static_cast<std::uint32_t>(c);
+        if (u < 0x20 ? (u != 0x9 && u != 0xA && u != 0xD)
+                     : ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF || u > 0x10FFFF))
+            return false;
+    }
+    return true;
+}
+
+// The element's attribute of that name without a namespace, as xmlSetProp finds it; null when none.
+xmlAttr* plainAttribute(xmlNode* element, const char* name)
+{
+    for (xmlAttr* a = element->properties; a != nullptr; a = a->next)
+        if (a->ns == nullptr && xmlStrEqual(a->name, plat::xml::xs(name)))
+            return a;
+    return nullptr;
+}
+
+// Each Log's Timestamp through FormatTimestamp; an attribute of one text takes the new text in
+// place. False when a time holds what markup cannot.
+bool formatTimestamps(AlertSettingsRecord& r, MsXmlWrapper& doc)
+{
+    bool legal = true;
+    for (xmlNode* log : logElements(doc)) {
+        xmlAttr* stamp = plainAttribute(log, "Timestamp");
+        xmlNode* text = stamp != nullptr && stamp->atype == 0 ? stamp->children : nullptr;
+        if (text != nullptr && (text->next != nullptr || text->type != XML_TEXT_NODE))
+            text = nullptr;
+        const std::wstring time = FormatTimestamp(
+            r, text != nullptr ? plat::fromUtf8(reinterpret_cast<const char*>(text->content)) : attributeOf(log, "Timestamp"));
+        legal = legal && xmlCharacters(time);
+        if (text != nullptr)
+            xmlNodeSetContent(text, plat::xml::xs(plat::toUtf8(time).c_str()));
+        else
+            AlertXml::SetAttribute(log, L"Timestamp", time);
+    }
+    return legal;
+}
+
+// Severity and Description of each entry replaced by their translations, one look-up per text;
+// false when a translation holds what markup cannot.
+bool localizeEntries(AlertSettingsRecord& r, xmlNode* alertHistory)
+{
+    ILocalize* localize = r.uiManager != nullptr ? r.uiManager->GetLocalize() : nullptr;
+    if (alertHistory == nullptr || localize == nullptr)
+        return true;
+    bool legal = true;
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> caches;
+    for (xmlNode* child = alertHistory->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        for (const char* name : {"Severity", "Description"}) {
+            std::string utf8;
+            if (!plat::xml::attribute(child, name, utf8))
+                continue;
+            const std::wstring value = plat::fromUtf8(utf8);
+            auto& cache = caches[plat::fromUtf8(name)];
+            auto hit = cache.find(value);
+            if (hit == cache.end()) {
+                std::wstring shown;
+                if (!localize->GetLocalizedString(value, shown) || shown.empty())
+                    shown = value;
+                hit = cache.emplace(value, shown).first;
+            }
+            legal = legal && xmlCharacters(hit->second);
+            AlertXml::SetAttribute(child, plat::fromUtf8(name), hit->second);
+        }
+    }
+    return legal;
+}
+
+// Whether the document's markup would load as the document is: one plain root element (no
+// declarations of a document type) whose children are elements without content, as the history
+// library writes them.
+bool readsAsItsMarkup(const MsXmlWrapper& doc)
+{
+    const xmlDoc* d = doc.GetDocument().get();
+    const xmlNode* root = xmlDocGetRootElement(d);
+    if (d->intSubset != nullptr || d->extSubset != nullptr || root == nullptr || d->children != root ||
+        root->next != nullptr || !MsXmlWrapper::IsPlainTree(root))
+        return false;
+    for (const xmlNode* child = root->children; child != nullptr; child = child->next)
+        if (child->type != XML_ELEMENT_NODE || child->children != nullptr)
+            return false;
+    return true;
+}
+
+// An entry (an element without content, its attributes of plain text, as readsAsItsMarkup holds
+// them) handed to a document of the same dictionary.
+void moveEntry(xmlNode* entry, xmlDoc* doc)
+{
+    entry->doc = doc;
+    for (xmlAttr* a = entry->properties; a != nullptr; a = a->next) {
+        a->doc = doc;
+        for (xmlNode* text = a->children; text != nullptr; text = text->next)
+            text->doc = doc;
+    }
+}
+
+// The library's document of the device for the type filter; false when it gives none.
+bool readDeviceHistory(AlertSettingsRecord& r, const std::wstring& key, const std::wstring& model,
+                       std::wstring& text)
+{
+    AlertConfigCall call;
+    auto history = call.Create<IAlertHistoryLog_CALDER>(AlertConfigCall::kAnyServer);
+    if (!history)
+        return false;
+    BSTR content;
+    if (FAILED(history->GetAlertLog(BSTR(key), BSTR(model), alertType(r.historyTypeFilter), &content)) ||
+        content.isNull())
+        return false;
+    text = content.str();
+    return true;
+}
+
 } // namespace
 
 // The database file first, then the library's answer; no library, no history to show.
@@ -105,36 +223,93 @@ void PurgeRemovedDeviceHistory(AlertSettingsRecord& r)
 void BuildHistorySection(MsXmlWrapper& doc, const AlertSettingsRecord::DeviceMap& devices,
                          AlertSettingsRecord& r)
 {
-    std::wstring result;
+    HistoryEntries entries(doc);
     for (const auto& [key, model] : devices) {
         std::wstring text;
-        GetDeviceAlertHistory(r, key, model, text);
-        MsXmlWrapper history(text, false);
-        if (text.empty() || !history.IsLoaded())
-            continue;
-        AddFormattedIp(history);
-        result += LocalizeHistoryEntries(r, AlertXml::Select(history, L"/ALERTHISTORY"));
+        if (readDeviceHistory(r, key, model, text))
+            entries.Add(r, text);
     }
-    if (result.empty())
-        return;
     xmlNode* element = AlertXml::Select(doc, L"alertsettings/history");
-    if (element == nullptr || !AlertXml::ReplaceElementContent(element, result))
+    if (element != nullptr && entries.Fill(element))
+        SetHistoryAttributes(doc, element, r);
+}
+
+// The times formatted, then, for a document that reads as its markup would, the address padded and
+// the texts localized in place; any other goes through its markup, as it did before the page
+// took parsed entries.
+void HistoryEntries::Add(AlertSettingsRecord& r, const std::wstring& text)
+{
+    auto doc = std::make_unique<MsXmlWrapper>(text, page_);
+    if (!doc->IsLoaded())
         return;
-    SetHistoryAttributes(doc, AlertXml::Select(doc, L"alertsettings/history"), r);
+    if (!formatTimestamps(r, *doc) || !readsAsItsMarkup(*doc)) {
+        MsXmlWrapper history(AlertXml::DocumentXml(*doc), false);
+        if (!history.IsLoaded())
+            return;
+        AddFormattedIp(history);
+        devices_.push_back(
+            {nullptr, nullptr, LocalizeHistoryEntries(r, AlertXml::Select(history, L"/ALERTHISTORY"))});
+        return;
+    }
+    AddFormattedIp(*doc);
+    xmlNode* history = AlertXml::Select(*doc, L"/ALERTHISTORY");
+    if (!localizeEntries(r, history)) {
+        devices_.push_back({nullptr, nullptr, AlertXml::ChildrenXml(history)});
+        return;
+    }
+    devices_.push_back({std::move(doc), history, {}});
+}
+
+// The parsed entries moved in; when one document went through its markup, all of them as markup.
+bool HistoryEntries::Fill(xmlNode*& element)
+{
+    bool markup = false, any = false;
+    for (const Device& d : devices_) {
+        markup = markup || !d.doc;
+        any = any || (d.doc ? d.history != nullptr && d.history->children != nullptr : !d.markup.empty());
+    }
+    if (element == nullptr || !any)
+        return false;
+    try {
+        if (markup) {
+            std::wstring all;
+            for (const Device& d : devices_)
+                all += d.doc ? AlertXml::ChildrenXml(d.history) : d.markup;
+            return MsXmlWrapper::ReplaceNodeXml(element, all) == 0;
+        }
+        if (MsXmlWrapper::ReplaceNodeXml(element, {}) != 0)
+            return false;
+    } catch (...) {
+        return false;
+    }
+    // The entries move over to the element's document; names of another dictionary are taken
+    // into its own.
+    for (const Device& d : devices_) {
+        const bool sameNames = d.history != nullptr && d.history->doc->dict == element->doc->dict;
+        for (xmlNode* entry = d.history ? d.history->children : nullptr; entry != nullptr;) {
+            xmlNode* next = entry->next;
+            xmlUnlinkNode(entry);
+            if (sameNames)
+                moveEntry(entry, element->doc);
+            else if (xmlDOMWrapAdoptNode(nullptr, d.history->doc, entry, element->doc, element, 0) != 0) {
+                xmlFreeNode(entry);
+                entry = nullptr;
+            }
+            if (entry != nullptr)
+                xmlAddChild(element, entry);
+            entry = next;
+        }
+    }
+    devices_.clear();
+    return true;
 }
 
 // The library's document of the device for the type filter.
 bool GetDeviceAlertHistory(AlertSettingsRecord& r, const std::wstring& key, const std::wstring& model,
                            std::wstring& out)
 {
-    AlertConfigCall call;
-    auto history = call.Create<IAlertHistoryLog_CALDER>(AlertConfigCall::kAnyServer);
-    if (!history)
-        return true;
-    BSTR content;
-    if (SUCCEEDED(history->GetAlertLog(BSTR(key), BSTR(model), alertType(r.historyTypeFilter), &content)) &&
-        !content.isNull()) {
-        std::wstring text = content.str();
+    std::wstring text;
+    if (readDeviceHistory(r, key, model, text)) {
         FormatHistoryTimestamps(r, text);
         out += text;
     }
@@ -147,8 +322,7 @@ void FormatHistoryTimestamps(AlertSettingsRecord& r, std::wstring& text)
     MsXmlWrapper doc(text, false);
     if (!doc.IsLoaded())
         return;
-    for (xmlNode* log : logElements(doc))
-        AlertXml::SetAttribute(log, L"Timestamp", FormatTimestamp(r, attributeOf(log, "Timestamp")));
+    formatTimestamps(r, doc);
     text = AlertXml::DocumentXml(doc);
 }
 
@@ -157,12 +331,17 @@ std::wstring FormatTimestamp(AlertSettingsRecord& r, const std::wstring& raw)
 {
     if (raw.empty())
         return {};
+    // The first six pieces between colons that are not empty.
     int n[6] = {0, 0, 0, 0, 0, 0};
     std::size_t count = 0;
-    std::wistringstream in(raw);
-    for (std::wstring piece; count < 6 && std::getline(in, piece, L':');)
-        if (!piece.empty())
-            n[count++] = WideToInt(piece);
+    for (std::size_t start = 0; count < 6 && start < raw.size();) {
+        std::size_t end = raw.find(L':', start);
+        if (end == std::wstring::npos)
+            end = raw.size();
+        if (end > start)
+            n[count++] = WideToInt(raw.c_str() + start);
+        start = end + 1;
+    }
     if (!r.dateTimeConverter)
         return raw;
     std::wstring date;
@@ -183,8 +362,9 @@ void AddFormattedIp(MsXmlWrapper& doc)
     std::wstring value = attributeOf(logs.front(), "ipOrPort");
     if (value.find(L'.') != std::wstring::npos)
         value = PadIpAddress(value);
+    const std::string utf8 = plat::toUtf8(value);
     for (xmlNode* log : logs)
-        SetNodeAttribute(&doc, log, L"formattedip", value);
+        xmlSetProp(log, plat::xml::xs("formattedip"), plat::xml::xs(utf8.c_str()));
 }
 
 // "192.168.1.5" gives "192168001005".
@@ -208,32 +388,10 @@ std::wstring PadIpAddress(const std::wstring& address)
 // Severity and Description values replaced by their translations in the attributes themselves.
 std::wstring LocalizeHistoryEntries(AlertSettingsRecord& r, xmlNode* alertHistory)
 {
-    std::wstring result;
     if (alertHistory == nullptr)
-        return result;
-    ILocalize* localize = r.uiManager != nullptr ? r.uiManager->GetLocalize() : nullptr;
-    std::map<std::wstring, std::map<std::wstring, std::wstring>> caches;
-    for (xmlNode* child = alertHistory->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && localize != nullptr) {
-            for (const char* name : {"Severity", "Description"}) {
-                std::string utf8;
-                if (!plat::xml::attribute(child, name, utf8))
-                    continue;
-                const std::wstring value = plat::fromUtf8(utf8);
-                auto& cache = caches[plat::fromUtf8(name)];
-                auto hit = cache.find(value);
-                if (hit == cache.end()) {
-                    std::wstring shown;
-                    if (!localize->GetLocalizedString(value, shown) || shown.empty())
-                        shown = value;
-                    hit = cache.emplace(value, shown).first;
-                }
-                AlertXml::SetAttribute(child, plat::fromUtf8(name), hit->second);
-            }
-        }
-        result += AlertXml::NodeXml(child);
-    }
-    return result;
+        return {};
+    localizeEntries(r, alertHistory);
+    return AlertXml::ChildrenXml(alertHistory);
 }
 
 // UIScripts/alertlist.xml of the suite's data folder.

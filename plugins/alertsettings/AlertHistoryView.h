@@ -3,7 +3,9 @@
 // and the reset of the alert program's stored device states.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -19,6 +21,30 @@ void PurgeRemovedDeviceHistory(AlertSettingsRecord& record);
 // Fills the page document's history element with the devices' entries.
 void BuildHistorySection(MsXmlWrapper& doc, const AlertSettingsRecord::DeviceMap& devices,
                          AlertSettingsRecord& record);
+// The entries of the devices' history documents for the page's history element, in the order
+// added: each document's times formatted, its address padded and its texts localized.
+class HistoryEntries {
+public:
+    // The entries of a page's document; their names go into its dictionary.
+    explicit HistoryEntries(const MsXmlWrapper& page) : page_(page) {}
+
+    // One device's document as the history library gives it; a text that does not load adds nothing.
+    void Add(AlertSettingsRecord& record, const std::wstring& text);
+    // The entries move into the element as its whole content, the element keeping its attributes
+    // (the pointer then names the new element); false, the element untouched, when there are none.
+    bool Fill(xmlNode*& element);
+
+private:
+    // A document that reads as its markup would keeps its parsed entries; any other its markup.
+    struct Device {
+        std::unique_ptr<MsXmlWrapper> doc;
+        xmlNode* history = nullptr;
+        std::wstring markup;
+    };
+    const MsXmlWrapper& page_;
+    std::vector<Device> devices_;
+};
+
 // Appends one device's history document, times formatted, to the text; true.
 bool GetDeviceAlertHistory(AlertSettingsRecord& record, const std::wstring& key, const std::wstring& model,
                            std::wstring& out);

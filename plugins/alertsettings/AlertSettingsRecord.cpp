@@ -203,6 +203,11 @@ std::int32_t PrinterIntervalValue(std::uint32_t choice)
 // wcstol's reading, clamped to the int range.
 std::int32_t WideToInt(const std::wstring& text)
 {
-    const long value = std::wcstol(text.c_str(), nullptr, 10);
+    return WideToInt(text.c_str());
+}
+
+std::int32_t WideToInt(const wchar_t* text)
+{
+    const long value = std::wcstol(text, nullptr, 10);
     return static_cast<std::int32_t>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }

@@ -97,3 +97,5 @@ std::int32_t EmailIntervalMinutes(std::uint32_t choice);
 std::int32_t PrinterIntervalValue(std::uint32_t choice);
 // A number as C's _wtoi reads it: leading blanks, a sign and digits; 0 without digits.
 std::int32_t WideToInt(const std::wstring& text);
+// As above, the number at the start of the text (its leading digits).
+std::int32_t WideToInt(const wchar_t* text);

@@ -84,8 +84,12 @@ std::wstring DocumentXml(const MsXmlWrapper& doc)
     std::wstring out;
     if (!doc.IsLoaded())
         return out;
-    for (const xmlNode* n = doc.GetDocument()->children; n != nullptr; n = n->next)
-        out += NodeXml(n);
+    for (const xmlNode* n = doc.GetDocument()->children; n != nullptr; n = n->next) {
+        if (out.empty())
+            out = NodeXml(n);
+        else
+            out += NodeXml(n);
+    }
     return out;
 }
 

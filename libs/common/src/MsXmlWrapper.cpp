@@ -113,12 +113,14 @@ std::string lineOf(const std::string& text, int line)
 }
 
 // The parse outcome of a text or the bytes of a file; the error filled when it fails.
-XmlDocumentPtr parse(const std::string& bytes, const std::string& url, bool isText, XmlParseError& error)
+XmlDocumentPtr parse(std::string bytes, const std::string& url, bool isText, XmlParseError& error,
+                     xmlDict* names = nullptr)
 {
     std::string declared;
-    std::string input = isText ? declareUtf8(bytes, &declared) : bytes;
+    const std::string input = isText ? declareUtf8(std::move(bytes), &declared) : std::move(bytes);
     plat::xml::ParseOptions opt;
     opt.dropBlanks = true;
+    opt.names = names;
     plat::xml::ParseResult r = plat::xml::parseMemory(input, opt, url.empty() ? nullptr : url.c_str());
     if (!r) {
         error = XmlParseError{};
@@ -232,10 +234,30 @@ void replaceWith(xmlNode*& node, xmlNode* replacement)
 // Loads the document from a file or a text, with comments removed from the stored source.
 MsXmlWrapper::MsXmlWrapper(const std::wstring& source, bool isFile) : isFile_(isFile)
 {
+    load(source, nullptr);
+}
+
+// A text loaded with its names in the other document's dictionary.
+MsXmlWrapper::MsXmlWrapper(const std::wstring& text, const MsXmlWrapper& namesOf)
+{
+    load(text, namesOf.document_ ? namesOf.document_->dict : nullptr);
+}
+
+// The source, its names in the dictionary when one is given.
+void MsXmlWrapper::load(const std::wstring& source, xmlDict* names)
+{
     document_ = emptyDocument();
-    xmlFile_ = source;
-    RemoveComments(xmlFile_);
-    if (xmlFile_.empty())
+    // A text source is not kept: only a file source is saved back to.
+    std::wstring stripped;
+    const bool comments = source.find(L"<!--") != std::wstring::npos;
+    if (comments) {
+        stripped = source;
+        RemoveComments(stripped);
+    }
+    const std::wstring& text = comments ? stripped : source;
+    if (isFile_)
+        xmlFile_ = text;
+    if (text.empty())
         return;
     std::string bytes;
     std::string url;
@@ -247,9 +269,9 @@ MsXmlWrapper::MsXmlWrapper(const std::wstring& source, bool isFile) : isFile_(is
             return;
         }
     } else {
-        bytes = plat::toUtf8(xmlFile_);
+        bytes = plat::toUtf8(text);
     }
-    XmlDocumentPtr doc = parse(bytes, url, !isFile_, parseError_);
+    XmlDocumentPtr doc = parse(std::move(bytes), url, !isFile_, parseError_, names);
     if (!doc) {
         FormatParseError(&parseError_, isFile_ ? L"MSXML File Load Failed" : L"MSXML String Load Failed");
         return;

@@ -265,3 +265,33 @@ TEST(MsXmlWrapper, CopySharingNamesIsAFullCopy)
                   "<a x=\"1\"><b>t</b><c><fresh name=\"v\">new</fresh></c></a>");
     }
 }
+
+TEST(MsXmlWrapper, ATextLoadedWithAnotherDocumentsNamesMovesIntoItWhole)
+{
+    auto page = std::make_unique<MsXmlWrapper>(std::wstring(L"<page><list/></page>"), false);
+    const std::wstring text = L"<!-- a note --><h><e name=\"n1\" v=\"ab\">t</e><e name=\"long value here\"/></h>";
+    auto history = std::make_unique<MsXmlWrapper>(text, *page);
+    ASSERT_TRUE(history->IsLoaded());
+    EXPECT_EQ(history->GetDocument()->dict, page->GetDocument()->dict);
+    EXPECT_EQ(plat::xml::serializeDoc(history->GetDocument().get()),
+              plat::xml::serializeDoc(MsXmlWrapper(text, false).GetDocument().get()));
+    // Its nodes move over; either document may go first.
+    xmlNode* list = select(*page, "/page/list");
+    for (xmlNode* e = select(*history, "/h")->children; e != nullptr;) {
+        xmlNode* next = e->next;
+        xmlUnlinkNode(e);
+        ASSERT_EQ(xmlDOMWrapAdoptNode(nullptr, history->GetDocument().get(), e, page->GetDocument().get(), list, 0), 0);
+        xmlAddChild(list, e);
+        e = next;
+    }
+    history.reset();
+    EXPECT_EQ(plat::xml::serializeNode(plat::xml::rootElement(page->GetDocument().get())),
+              "<page><list><e name=\"n1\" v=\"ab\">t</e><e name=\"long value here\"/></list></page>");
+    auto other = std::make_unique<MsXmlWrapper>(std::wstring(L"<x y=\"z\"/>"), *page);
+    page.reset();
+    EXPECT_EQ(plat::xml::serializeNode(plat::xml::rootElement(other->GetDocument().get())), "<x y=\"z\"/>");
+    // A document without names of its own gives none to share; a text that does not load stays so.
+    MsXmlWrapper empty(std::wstring(), false);
+    EXPECT_TRUE(MsXmlWrapper(std::wstring(L"<a/>"), empty).IsLoaded());
+    EXPECT_FALSE(MsXmlWrapper(std::wstring(L"<a>"), *other).IsLoaded());
+}

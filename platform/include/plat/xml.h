@@ -40,6 +40,7 @@ struct ParseOptions {
     bool dropBlanks = false;             // drop whitespace-only text between elements (ignorable blanks)
     bool keepCData = true;               // keep CDATA sections as such (false merges them into text)
     bool ignoreDeclaredEncoding = false; // the bytes are UTF-8 whatever the declaration says
+    xmlDict* names = nullptr;            // the names go into this dictionary, shared with whose it is
 };
 
 // The outcome of a parse: a document when well formed, and every error seen.

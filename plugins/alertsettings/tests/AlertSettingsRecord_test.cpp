@@ -8,6 +8,7 @@
 #include "MailChecks.h"
 #include "plat/resolve.h"
 #include "plat/secret.h"
+#include "qvrtest/fakelocalize.h"
 
 #include <netdb.h>
 
@@ -209,6 +210,113 @@ TEST(AlertHistoryView, AddressesKeysAndRawTimes)
     r.dateTimeConverter.reset();
     EXPECT_EQ(FormatTimestamp(r, L"2011:3:7:9:5:0"), L"2011:3:7:9:5:0");
     EXPECT_EQ(FormatTimestamp(r, L""), L"");
+}
+
+namespace {
+
+constexpr const wchar_t* kPage = L"<alertsettings><history logexist=\"1\" a=\"2\"/></alertsettings>";
+
+// The page as it was built through each document's markup: the times formatted in one document,
+// the address and texts in a second loaded from its markup, all entries loaded once more into the
+// page.
+std::wstring throughMarkup(AlertSettingsRecord& r, const std::vector<std::wstring>& texts)
+{
+    std::wstring result;
+    for (std::wstring text : texts) {
+        FormatHistoryTimestamps(r, text);
+        MsXmlWrapper history(text, false);
+        if (text.empty() || !history.IsLoaded())
+            continue;
+        AddFormattedIp(history);
+        result += LocalizeHistoryEntries(r, AlertXml::Select(history, L"/ALERTHISTORY"));
+    }
+    MsXmlWrapper page(kPage, false);
+    const bool filled =
+        !result.empty() && AlertXml::ReplaceElementContent(AlertXml::Select(page, L"/alertsettings/history"), result);
+    return AlertXml::DocumentXml(page) + (filled ? L"" : L" (not filled)");
+}
+
+// The page through the gathered entries.
+std::wstring throughEntries(AlertSettingsRecord& r, const std::vector<std::wstring>& texts)
+{
+    MsXmlWrapper page(kPage, false);
+    HistoryEntries entries(page);
+    for (const std::wstring& text : texts)
+        entries.Add(r, text);
+    xmlNode* history = AlertXml::Select(page, L"/alertsettings/history");
+    const bool filled = entries.Fill(history);
+    if (filled && history != AlertXml::Select(page, L"/alertsettings/history"))
+        return L"(the element is not the page's)";
+    return AlertXml::DocumentXml(page) + (filled ? L"" : L" (not filled)");
+}
+
+// The alert settings UI with a localization of its own.
+struct LocalizingUI : alerttest::TestUI {
+    qvrtest::FakeLocalize localize;
+    ILocalize* GetLocalize() override { return &localize; }
+};
+
+} // namespace
+
+// The gathered entries give the page that going through their markup gave, for the library's
+// documents and for every other kind.
+TEST(AlertHistoryView, GatheredEntriesBuildThePageTheirMarkupBuilt)
+{
+    const std::wstring library =
+        L"<ALERTHISTORY><Log Date=\"2024-03-10\" Severity=\"Error\" Description=\"Paper Jam &amp; &lt;more&gt;\" "
+        L"Timestamp=\"2011:3:7:9:5:0\" Model=\"QL-1100\" ipOrPort=\"10.0.1.5\"/><Log Severity=\"Warning\" "
+        L"Description=\"Papierstau \u2013 Fach 1&#10;\" Timestamp=\"2011::3:7:9:5:\" ipOrPort=\"10.0.1.5\"/>"
+        L"</ALERTHISTORY>";
+    const std::wstring usb = L"<ALERTHISTORY><Log Severity=\"Warning\" Description=\"Toner low\" "
+                             L"Timestamp=\"2012:1:2:3:4:5\" ipOrPort=\"USB001\"/></ALERTHISTORY>";
+    const std::vector<std::pair<const char*, std::wstring>> kinds = {
+        {"declared", L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + library},
+        {"commented", L"<ALERTHISTORY><!-- x --><Log Timestamp=\"2011:1:1:1:1:1\"/><!-- y --></ALERTHISTORY>"},
+        {"blanks", L"<ALERTHISTORY>\n  <Log Timestamp=\"1:2:3\"/>\n  <Log/>\n</ALERTHISTORY>"},
+        {"mixed", L"<ALERTHISTORY>text<Log Timestamp=\"1:2:3\"/> more </ALERTHISTORY>"},
+        {"nested", L"<ALERTHISTORY><Log Timestamp=\"1:2:3\"><Detail/></Log></ALERTHISTORY>"},
+        {"cdata", L"<ALERTHISTORY><Log/><![CDATA[a<b]]></ALERTHISTORY>"},
+        {"namespaced", L"<ALERTHISTORY xmlns:q=\"urn:q\"><Log q:Severity=\"Error\"/></ALERTHISTORY>"},
+        {"doctype", L"<!DOCTYPE ALERTHISTORY [<!ATTLIST Log Severity CDATA \"Error\">]><ALERTHISTORY><Log/>"
+                    L"</ALERTHISTORY>"},
+        {"instruction", L"<?page x?><ALERTHISTORY><Log/></ALERTHISTORY>"},
+        {"other root", L"<HISTORY><Log Timestamp=\"1:2:3\"/></HISTORY>"},
+        {"empty", L"<ALERTHISTORY/>"},
+        {"broken", L"<ALERTHISTORY><Log></ALERTHISTORY>"},
+        {"nothing", L""},
+    };
+    LocalizingUI ui;
+    ui.localize.prefix = L"T:";
+    ui.localize.translations[L"Toner low"] = L"Toner \u00e9puis\u00e9";
+    for (bool localized : {false, true}) {
+        for (bool converter : {true, false}) {
+            AlertSettingsRecord r;
+            r.uiManager = localized ? &ui : nullptr;
+            if (!converter)
+                r.dateTimeConverter.reset();
+            const std::vector<std::wstring> plain = {library, usb};
+            EXPECT_EQ(throughEntries(r, plain), throughMarkup(r, plain));
+            for (const auto& [kind, text] : kinds) {
+                const std::vector<std::wstring> texts = {library, text, usb};
+                EXPECT_EQ(throughEntries(r, texts), throughMarkup(r, texts)) << kind;
+                EXPECT_EQ(throughEntries(r, {text}), throughMarkup(r, {text})) << kind;
+            }
+        }
+    }
+    // A translation markup cannot carry leaves the page's history as it was, as its markup did.
+    AlertSettingsRecord r;
+    r.uiManager = &ui;
+    ui.localize.translations[L"Toner low"] = L"Toner\u0001low";
+    EXPECT_EQ(throughEntries(r, {library, usb}), throughMarkup(r, {library, usb}));
+    EXPECT_EQ(throughEntries(r, {usb}), std::wstring(kPage) + L" (not filled)");
+
+    // The library's document in the page: times in the locale, the padded address, the texts.
+    ::setenv("LC_TIME", "C", 1);
+    AlertSettingsRecord plainRecord;
+    EXPECT_EQ(throughEntries(plainRecord, {usb}),
+              L"<alertsettings><history a=\"2\" logexist=\"1\"><Log Severity=\"Warning\" Description=\"Toner low\" "
+              L"Timestamp=\"01/02/12 03:04:05\" ipOrPort=\"USB001\" formattedip=\"USB001\"/></history>"
+              L"</alertsettings>");
 }
 
 TEST(MailChecks, ServerAndAddressRules)

@@ -31,6 +31,9 @@ struct XmlParseError {
 class MsXmlWrapper {
 public:
     MsXmlWrapper(const std::wstring& source, bool isFile);
+    // A text source whose names go into the other document's dictionary, so that its nodes move
+    // into that document without their names being looked up again; both stay on one thread.
+    MsXmlWrapper(const std::wstring& text, const MsXmlWrapper& namesOf);
     // A copy of a document, for changing one loaded earlier; loaded when the copy has a root element.
     explicit MsXmlWrapper(const xmlDoc* original);
     // As the copy above; when shareNames is set, the copy takes its names from the original's name
@@ -106,6 +109,8 @@ public:
     xmlNode* SelectFirst(const std::wstring& xpath) const;
 
 private:
+    void load(const std::wstring& source, xmlDict* names);
+
     XmlDocumentPtr document_;
     bool isFile_ = false;
     bool loaded_ = false;

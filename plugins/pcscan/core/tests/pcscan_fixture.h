@@ -5,8 +5,8 @@
 
 #include "IConfig.h"
 #include "common/MsXmlWrapper.h"
-#include "localization/ILocalize.h"
 #include "pcscan/ScanProfileMgr.h"
+#include "qvrtest/fakelocalize.h"
 #include "qvrtest/fakeuimanager.h"
 
 #include <common/DeviceData.h>
@@ -73,69 +73,12 @@ public:
     HRESULT GetRequirement(const wchar_t*, ReqrMnts**) override { return E_FAIL; }
 };
 
-// A localization service that gives every text with a prefix ("" gives the text unchanged).
-class TestLocalize : public ILocalize {
-public:
-    std::wstring prefix;
-    std::map<std::wstring, std::wstring> translations; // texts with a translation of their own
-    std::vector<std::wstring> xmlCalls;                // "attribute/path/module" of each XML translation
-
-    bool GetLocalizedStringWithTags(const std::wstring& text, std::wstring& out,
-                                    const std::map<std::wstring, std::wstring>&) override
-    {
-        return GetLocalizedString(text, out);
-    }
-    bool GetLocalizedStringWithTags(const std::wstring& text, const std::wstring&, const std::wstring&,
-                                    std::wstring& out) override
-    {
-        return GetLocalizedString(text, out);
-    }
-    bool GetLocalizedString(const std::wstring&, const std::wstring& text, std::wstring& out, int) override
-    {
-        return GetLocalizedString(text, out);
-    }
-    bool GetLocalizedString(const std::wstring& text, std::wstring& out, int) override
-    {
-        return GetLocalizedString(text, out);
-    }
-    bool GetLocalizedString(const std::wstring& text, std::wstring& out) override
-    {
-        auto it = translations.find(text);
-        out = it != translations.end() ? it->second : prefix + text;
-        return true;
-    }
-    std::wstring GetLocale() override { return L"en"; }
-    bool IsRightToLeft() override { return false; }
-    bool IsLongStringLanguage() override { return false; }
-    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring& attribute, const std::wstring& path,
-                             const std::list<std::wstring>& skip, int module) override
-    {
-        xmlCalls.push_back(attribute + L"/" + path + L"/" + std::to_wstring(skip.size()) + L"/" +
-                           std::to_wstring(module));
-        return xml;
-    }
-    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&,
-                             const std::list<std::wstring>&) override
-    {
-        return xml;
-    }
-    std::wstring LocalizeDeviceXml(const std::wstring& xml, const std::vector<std::wstring>&) override
-    {
-        return xml;
-    }
-    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&) override { return xml; }
-    std::wstring LocalizeXml(const std::wstring& xml, const std::wstring&, const std::wstring&) override
-    {
-        return xml;
-    }
-};
-
 // A UI manager with the shipped configuration, the test localization, a capability path and a
 // selected device; it records the script calls.
 class TestUIManager : public qvrtest::FakeUIManager {
 public:
     ShippedConfig config;
-    TestLocalize localize;
+    qvrtest::FakeLocalize localize;
     std::wstring capsPath;
     std::vector<std::wstring> documentRequests; // kind and path-only flag of each request
     DeviceData selected;
