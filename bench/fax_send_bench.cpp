@@ -3,12 +3,17 @@
 // on a connection of its own. The queries and job set-up between jobs of 100 pages are not timed
 // (their two-second reply pauses run on a fake clock). Goals: plain sendDocument within 1.2x of the
 // copy; encrypted sendDocument within 1.2x of the copy plus the same 1023-byte blocks through the
-// crypto calls alone.
-// Measured (release, a shared 15-core machine at load 30-40, six interleaved repetitions): plain
-// 0.7x-1.02x of the copy's time a page; encrypted 1.66x-1.85x of the copy plus the crypto calls
-// alone (4.3-5.0 ms against 2.6-2.7 ms a page). The session's own thread spends 2.9-3.1 ms a page
-// there, 1.9-2.0 ms of it in the crypto calls; the rest of the gap is the simulated device's
-// consumer, which takes the 392 writes of a page one at a time, decrypts and records each block.
+// crypto calls alone. Each timed loop also counts the time its thread waited, runnable, for a CPU
+// (runq_wait_us a page, from the thread's schedstat): on a loaded machine that is where real time
+// leaves CPU time.
+// Measured (release, a shared 15-core machine at load 19-30, six interleaved repetitions, medians):
+// plain 0.96x-1.07x of the copy; encrypted 1.11x-1.20x of the copy plus the crypto calls alone
+// (2.29-2.63 ms against 1.93-2.19 ms a page), 1.01x-1.05x in CPU time. Where the time went before:
+// the session wrote each block's 16-byte header and 1024 bytes in a send of their own (402 sends a
+// page), 0.6-0.8 ms a page of system calls beyond the crypto, and every send woke the simulated
+// device's reader, which then shared the session's CPU; now the blocks go in gathered writes of 63
+// headers and blocks (the same bytes in the same order; ports that are no byte stream still get one
+// transfer a range), and the device's decryption keeps its key schedule.
 #include "bench_home.h"
 
 #include "device/SDevice.h"
@@ -30,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -89,6 +95,30 @@ const std::string& page()
     return p;
 }
 
+// Nanoseconds this thread has waited, runnable, for a CPU (0 when the kernel does not say).
+std::uint64_t runQueueWaitNs()
+{
+    std::ifstream in("/proc/thread-self/schedstat");
+    std::uint64_t run = 0, wait = 0;
+    in >> run >> wait;
+    return wait;
+}
+
+// The run-queue wait of a timed loop, without its paused parts.
+class RunQueueWait {
+public:
+    void resume() { since_ = runQueueWaitNs(); }
+    void pause() { total_ += runQueueWaitNs() - since_; }
+    void report(benchmark::State& state)
+    {
+        state.counters["runq_wait_us"] =
+            benchmark::Counter(static_cast<double>(total_) / 1000.0, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    std::uint64_t since_ = 0, total_ = 0;
+};
+
 // Waits until the device took every page sent so far, then forgets its records.
 void drain(devsim::Device& d, std::size_t pages)
 {
@@ -120,14 +150,18 @@ void sendDocument(benchmark::State& state, devsim::Device& d)
     session.checkConnection(job);
     std::uint16_t sent = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
+    RunQueueWait waited;
+    waited.resume();
     for (auto _ : state) {
         if (sent == kPagesPerJob) {
+            waited.pause();
             state.PauseTiming();
             session.endJob();
             drain(d, sent);
             session.checkConnection(job);
             sent = 0;
             state.ResumeTiming();
+            waited.resume();
         }
         if (session.sendDocument(kPage, bytes) != FaxSDK::SUCCESS) {
             state.SkipWithError("sendDocument failed");
@@ -135,8 +169,10 @@ void sendDocument(benchmark::State& state, devsim::Device& d)
         }
         ++sent;
     }
+    waited.pause();
     session.endJob();
     drain(d, sent);
+    waited.report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
 }
 
@@ -166,6 +202,8 @@ void BM_EncryptBlocksAlone(benchmark::State& state)
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(page().data());
     std::uint8_t out[1024];
+    RunQueueWait waited;
+    waited.resume();
     for (auto _ : state) {
         for (std::size_t at = 0; at < kPage; at += 1023) {
             std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(1023, kPage - at));
@@ -177,6 +215,8 @@ void BM_EncryptBlocksAlone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out);
     }
+    waited.pause();
+    waited.report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPage));
 }
 

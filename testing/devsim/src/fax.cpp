@@ -127,14 +127,19 @@ std::string keyBlob(const std::string& x, const std::string& y)
 }
 
 // One AES-256-CBC decryption with PKCS #7 padding under the fixed value's first 16 bytes, in a
-// context kept by the caller.
-bool decrypt(EVP_CIPHER_CTX* c, const std::string& key, const std::string& iv, std::string_view in, std::string& out)
+// context kept by the caller: its cipher and key are set when `keyed` is false (and it becomes
+// true), only the initial value again after that, so the key schedule is made once a key.
+bool decrypt(EVP_CIPHER_CTX* c, bool& keyed, const std::string& key, const std::string& iv, std::string_view in,
+             std::string& out)
 {
     out.resize(in.size() + 16);
     int n1 = 0, n2 = 0;
-    bool ok = c &&
-              EVP_DecryptInit_ex(c, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                                 reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
+    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+    const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
+    bool init = c && (keyed ? EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, v) == 1
+                            : EVP_DecryptInit_ex(c, EVP_aes_256_cbc(), nullptr, k, v) == 1);
+    keyed = init;
+    bool ok = init &&
               EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(out.data()), &n1,
                                 reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size())) == 1 &&
               EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
@@ -350,6 +355,7 @@ private:
                 result = 1;
             } else {
                 key_ = shared;
+                keyed_ = false;
                 for (int i = 0; i < 12; ++i)
                     key_.push_back(static_cast<char>(shared[static_cast<std::size_t>(i)] ^ f.iv[static_cast<std::size_t>(i)]));
                 haveKey_ = true;
@@ -373,7 +379,7 @@ private:
         if (!encrypted || announced == 0)
             return std::string(taken);
         std::string plain;
-        if (haveKey_ && taken.size() == announced && decrypt(ctx_.get(), key_, s_->script.iv, taken, plain))
+        if (haveKey_ && taken.size() == announced && decrypt(ctx_.get(), keyed_, key_, s_->script.iv, taken, plain))
             return plain;
         decrypted = false;
         s_->records.faults.push_back("an account field cannot be decrypted");
@@ -444,6 +450,7 @@ private:
         p.number = getU16(body, 0);
         p.announced = getU32(body, 2);
         p.encrypted = caps_ & 0x02;
+        p.data.reserve(std::min<std::uint32_t>(p.announced, kMaxBody)); // one allocation a page
         remaining_ = p.announced;
         s_->records.pages.push_back(p);
         page_ = s_->records.pages.size() - 1;
@@ -500,7 +507,7 @@ private:
         consumed = 16 + length;
         FaxPageRecord& p = s_->records.pages[page_];
         p.blockLengths.push_back(length);
-        if (!haveKey_ || !decrypt(ctx_.get(), key_, s_->script.iv, in.substr(16, length), plain_))
+        if (!haveKey_ || !decrypt(ctx_.get(), keyed_, key_, s_->script.iv, in.substr(16, length), plain_))
             s_->records.faults.push_back("a page block cannot be decrypted");
         p.data += plain_;
         remaining_ -= 16 + length;
@@ -517,6 +524,7 @@ private:
     std::uint32_t remaining_ = 0;
     std::uint32_t width_ = 0, height_ = 0;
     bool haveKey_ = false;
+    bool keyed_ = false; // the context holds key_
     std::string key_;
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx_{EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
     std::string plain_; // one block's plain bytes

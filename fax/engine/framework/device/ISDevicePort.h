@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/SString.h"
+#include "device/SConstByteRange.h"
 
 #include <cstdint>
 
@@ -31,6 +32,18 @@ public:
     virtual bool isOpen() const = 0;
     virtual DevicePortResult write(const void* data, std::uint32_t length, std::uint32_t& written,
                                    std::uint32_t timeoutMs) = 0;
+    // Whether the port takes several ranges in one transfer (a byte stream); the device object
+    // writes a port that does not one range at a time.
+    virtual bool canWriteGathered() const { return false; }
+    // One transfer of the ranges in order (at most kMaxGathered of them); `written` the bytes taken
+    // from their start. Called only when canWriteGathered.
+    static constexpr std::uint32_t kMaxGathered = 128;
+    virtual DevicePortResult writeGathered(const SConstByteRange*, std::uint32_t, std::uint32_t& written,
+                                           std::uint32_t)
+    {
+        written = 0;
+        return NOT_SUPPORTED;
+    }
     virtual DevicePortResult read(void* buffer, std::uint32_t size, std::uint32_t& received,
                                   std::uint32_t timeoutMs) = 0;
     virtual bool discardInput() = 0;

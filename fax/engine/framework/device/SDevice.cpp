@@ -7,6 +7,7 @@
 
 #include "plat/clock.h"
 
+#include <algorithm>
 #include <new>
 
 namespace VeltorFramework::Common {
@@ -138,22 +139,49 @@ struct SDevice::Impl {
             std::uint32_t chunk = ranges[range].length - offset;
             if (chunk > maxChunkSize)
                 chunk = maxChunkSize;
+            const std::uint8_t* at = static_cast<const std::uint8_t*>(ranges[range].data) + offset;
             std::uint32_t moved = 0;
-            DevicePortResult r = port->write(static_cast<const std::uint8_t*>(ranges[range].data) + offset, chunk, moved,
-                                             chunkTimeout(writeCommandTimeout, chunk));
+            std::uint32_t windowEnd = range + 1; // the ranges this transfer was given end here
+            std::uint32_t total = chunk;          // and their bytes
+            DevicePortResult r;
+            if (port->canWriteGathered()) {
+                // A byte stream takes the following whole ranges in the same transfer, up to a chunk.
+                SConstByteRange window[ISDevicePort::kMaxGathered];
+                window[0] = {at, chunk};
+                std::uint32_t n = 1;
+                for (std::uint32_t next = range + 1;
+                     next < count && n < ISDevicePort::kMaxGathered && ranges[next].length <= maxChunkSize - total;
+                     ++next) {
+                    window[n++] = ranges[next];
+                    total += ranges[next].length;
+                }
+                windowEnd = range + n;
+                r = port->writeGathered(window, n, moved, chunkTimeout(writeCommandTimeout, total));
+            } else {
+                r = port->write(at, chunk, moved, chunkTimeout(writeCommandTimeout, chunk));
+            }
             if (r == SUCCESS) {
                 failedBefore = false;
-                if (moved == 0 && chunk != 0) {
+                if (moved == 0 && total != 0) {
                     log().print(L"DEVICE WRITE: port didn't process data, unexpected behavior");
                     return UNKNOWN;
                 }
+                if (moved > total)
+                    moved = total;
                 written += moved;
-                offset += moved;
-                if (offset >= ranges[range].length) {
+                for (;;) {
+                    std::uint32_t take = std::min(moved, ranges[range].length - offset);
+                    offset += take;
+                    moved -= take;
+                    if (offset < ranges[range].length)
+                        break;
                     ++range;
                     offset = 0;
                     if (range == count)
                         return SUCCESS;
+                    // Empty ranges the transfer was given are taken with it.
+                    if (moved == 0 && !(range < windowEnd && ranges[range].length == 0))
+                        break;
                 }
                 left = retries(retry);
                 continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/ISDeviceInfo.h"
+#include "device/SConstByteRange.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,12 +23,6 @@ enum class SDeviceRes {
 
 // The result's name for log lines; "UNDEFINED" for other values.
 const wchar_t* deviceResName(SDeviceRes res);
-
-// One piece of a gathered write.
-struct SConstByteRange {
-    const void* data = nullptr;
-    std::uint32_t length = 0;
-};
 
 class SDevice {
 public:

@@ -79,15 +79,36 @@ DevicePortResult STCPDevicePort::open()
 DevicePortResult STCPDevicePort::write(const void* data, std::uint32_t length, std::uint32_t& written,
                                        std::uint32_t timeoutMs)
 {
+    SConstByteRange range{data, length};
+    return writeGathered(&range, 1, written, timeoutMs);
+}
+
+DevicePortResult STCPDevicePort::writeGathered(const SConstByteRange* ranges, std::uint32_t count,
+                                               std::uint32_t& written, std::uint32_t timeoutMs)
+{
+    static_assert(kMaxGathered <= NetSDK::SSocket::kMaxParts);
     written = 0;
+    if (count > kMaxGathered || (count && !ranges))
+        return MISUSE;
     Logger::SLogModule& l = log();
     if (l.active())
-        l.print(L"STCPDevicePort::write buffer: %ts", hexDump(data, length, 200).c_str());
+        for (std::uint32_t i = 0; i < count; ++i)
+            l.print(L"STCPDevicePort::write buffer: %ts", hexDump(ranges[i].data, ranges[i].length, 200).c_str());
     if (!isOpen()) {
         l.print(L"ERROR: STCPDevicePort::write (port isn't opened)");
         return MISUSE;
     }
-    SNetRes r = socket_.sendData(data, length, timeoutMs, written);
+    // Ranges that lie one after the other in memory go out as one part.
+    iovec parts[kMaxGathered];
+    int n = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto* at = static_cast<std::uint8_t*>(const_cast<void*>(ranges[i].data));
+        if (n && static_cast<std::uint8_t*>(parts[n - 1].iov_base) + parts[n - 1].iov_len == at)
+            parts[n - 1].iov_len += ranges[i].length;
+        else
+            parts[n++] = {at, ranges[i].length};
+    }
+    SNetRes r = socket_.sendGather(parts, n, timeoutMs, written);
     l.print(r == NetSDK::SUCCESS ? L"SUCCESS: STCPDevicePort::write" : L"ERROR: STCPDevicePort::write");
     return afterTransfer(r);
 }

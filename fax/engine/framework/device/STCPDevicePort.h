@@ -17,6 +17,9 @@ public:
     bool isOpen() const override { return socket_.isOpen(); }
     DevicePortResult write(const void* data, std::uint32_t length, std::uint32_t& written,
                            std::uint32_t timeoutMs) override;
+    bool canWriteGathered() const override { return true; }
+    DevicePortResult writeGathered(const SConstByteRange* ranges, std::uint32_t count, std::uint32_t& written,
+                                   std::uint32_t timeoutMs) override;
     DevicePortResult read(void* buffer, std::uint32_t size, std::uint32_t& received, std::uint32_t timeoutMs) override;
     bool discardInput() override { return true; }
     DevicePortResult requestOnEndpointZero(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,

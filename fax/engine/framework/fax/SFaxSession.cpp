@@ -85,6 +85,12 @@ FaxSdkStatus SFaxSession::query(const std::uint8_t* request, std::uint32_t reque
 
 FaxSdkStatus SFaxSession::transmit(const void* data, std::uint32_t length, bool longTransfer)
 {
+    Common::SConstByteRange range{data, length};
+    return transmit(&range, 1, longTransfer);
+}
+
+FaxSdkStatus SFaxSession::transmit(const Common::SConstByteRange* ranges, std::uint32_t count, bool longTransfer)
+{
     if (!device_)
         return WRONG_USAGE_FAX_SDK;
     std::uint32_t saved = 0;
@@ -94,9 +100,11 @@ FaxSdkStatus SFaxSession::transmit(const void* data, std::uint32_t length, bool 
         device_->setWriteCommandTimeout(hostTimeout_);
         log().print(L"New Fax Timout: %d", hostTimeout_);
     }
-    Common::SConstByteRange range{data, length};
+    std::uint64_t length = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        length += ranges[i].length;
     std::uint32_t written = 0;
-    Common::SDeviceRes r = device_->writeGather(&range, 1, written, true);
+    Common::SDeviceRes r = device_->writeGather(ranges, count, written, true);
     if (overridden)
         device_->setWriteCommandTimeout(saved);
     if (r != Common::SDeviceRes::SUCCESS)

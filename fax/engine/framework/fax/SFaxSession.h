@@ -93,6 +93,8 @@ public:
 
     // One write of the bytes, with the long-transfer time-out rule; no reply.
     FaxSdkStatus transmit(const void* data, std::uint32_t length, bool longTransfer);
+    // One gathered write of the ranges in order, under the same rule.
+    FaxSdkStatus transmit(const Common::SConstByteRange* ranges, std::uint32_t count, bool longTransfer);
 
     std::uint32_t state() const { return state_; }
     FaxSdkStatus lastError() const { return lastError_; }
@@ -123,6 +125,9 @@ private:
     // The account query with its fields kept out of traces; the request is wiped after it.
     FaxSdkStatus accountQuery(std::uint8_t (&request)[256], std::uint8_t (&reply)[256]);
     FaxSdkStatus sendEncryptedPage(std::uint32_t pageSize, const std::uint8_t* pageData);
+    // Writes the encrypted blocks gathered so far (each its header and its bytes), with their log
+    // lines; `failure`, when not SUCCESS, is what the page ends with once they are written.
+    FaxSdkStatus flushEncryptedBlocks(FaxSdkStatus failure);
     void closeCrypto();
 
     Common::SDevice* device_;
@@ -141,6 +146,9 @@ private:
     std::uint32_t hostTimeoutSeconds_ = 0;
     struct Crypto; // the key exchange's session and keys
     std::unique_ptr<Crypto> crypto_;
+    // Encrypted blocks waiting for one gathered write: their headers and bytes, and their lengths.
+    std::unique_ptr<std::uint8_t[]> blockBuffer_;
+    std::vector<std::uint32_t> blockLengths_;
 };
 
 // The single owner of at most one session; every forwarding call without one answers ERROR.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 namespace VeltorFramework::FaxSDK {
 
@@ -20,6 +21,8 @@ Logger::SLogModule& log()
 }
 
 constexpr std::uint32_t kBlock = 1023, kEncryptedBlock = 1024, kBlockHeader = 16;
+// Blocks a gathered write takes: 63 headers and blocks fit a 64 KB chunk.
+constexpr std::uint32_t kGatheredBlocks = 63;
 
 std::uint16_t code(std::uint32_t v, std::initializer_list<std::uint16_t> codes)
 {
@@ -252,28 +255,64 @@ FaxSdkStatus SFaxSession::sendEncryptedPage(std::uint32_t size, const std::uint8
     }
     if (size && !data)
         return INVALID_PARAMETERS;
-    std::uint8_t buffer[kEncryptedBlock];
-    for (std::uint32_t k = 1; k <= blocks; ++k) {
-        log().print(L"[SEND PAGE] process block number %i...", k);
-        r = encryptData(data + std::size_t(k - 1) * kBlock, kBlock, buffer, kEncryptedBlock);
-        if (r != SUCCESS) {
-            log().print(L"[SEND PAGE] ERROR: %ts", faxSdkStatusName(r));
-            return r;
-        }
-        r = writeEncryptedBlock(kEncryptedBlock, buffer);
-        if (r != SUCCESS)
-            return r;
+    // The blocks are encrypted in turn and written in gathers of their headers and bytes: the
+    // device gets the same bytes in the same order, a byte-stream port in far fewer transfers.
+    if (!blockBuffer_) {
+        blockBuffer_.reset(new (std::nothrow) std::uint8_t[kGatheredBlocks * (kBlockHeader + kEncryptedBlock)]);
+        if (!blockBuffer_)
+            return ERROR;
+        blockLengths_.reserve(kGatheredBlocks);
     }
-    if (rest) {
-        log().print(L"[SEND PAGE] process rest block...");
-        r = encryptData(data + std::size_t(blocks) * kBlock, rest, buffer, restEncrypted);
+    blockLengths_.clear();
+    Logger::SLogModule& lines = log(); // one look-up a page
+    for (std::uint32_t k = 1; k <= blocks + (rest ? 1 : 0); ++k) {
+        bool last = k > blocks;
+        std::uint32_t plain = last ? rest : kBlock, encrypted = last ? restEncrypted : kEncryptedBlock;
+        if (last)
+            lines.print(L"[SEND PAGE] process rest block...");
+        else
+            lines.print(L"[SEND PAGE] process block number %i...", k);
+        std::uint8_t* slot = blockBuffer_.get() + blockLengths_.size() * (kBlockHeader + kEncryptedBlock);
+        std::memset(slot, 0, kBlockHeader);
+        slot[0] = 0xFA;
+        slot[1] = 0xEC;
+        putU32(slot + 2, encrypted);
+        r = encryptData(data + std::size_t(k - 1) * kBlock, plain, slot + kBlockHeader, encrypted);
         if (r != SUCCESS) {
-            log().print(L"[SEND PAGE] ERROR: %ts", faxSdkStatusName(r));
-            return r;
+            lines.print(L"[SEND PAGE] ERROR: %ts", faxSdkStatusName(r));
+            return flushEncryptedBlocks(r);
         }
-        r = writeEncryptedBlock(restEncrypted, buffer);
+        blockLengths_.push_back(encrypted);
+        if (blockLengths_.size() == kGatheredBlocks) {
+            r = flushEncryptedBlocks(SUCCESS);
+            if (r != SUCCESS)
+                return r;
+        }
     }
-    return r;
+    return flushEncryptedBlocks(SUCCESS);
+}
+
+FaxSdkStatus SFaxSession::flushEncryptedBlocks(FaxSdkStatus failure)
+{
+    if (blockLengths_.empty())
+        return failure;
+    Common::SConstByteRange ranges[2 * kGatheredBlocks];
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < blockLengths_.size(); ++i) {
+        const std::uint8_t* slot = blockBuffer_.get() + i * (kBlockHeader + kEncryptedBlock);
+        ranges[n++] = {slot, kBlockHeader};
+        ranges[n++] = {slot + kBlockHeader, blockLengths_[i]};
+    }
+    FaxSdkStatus r = transmit(ranges, n, true);
+    Logger::SLogModule& lines = log();
+    if (lines.active())
+        for (std::size_t i = 0; i < blockLengths_.size(); ++i) {
+            lines.print(L"[FAX WRITE ENCRYPTED BLOCK]: START");
+            lines.print(L"[FAX WRITE ENCRYPTED BLOCK]: SEND BLOCK HEADER: %ts", faxSdkStatusName(r));
+            lines.print(L"[FAX WRITE ENCRYPTED BLOCK]: SEND BLOCK: %ts", faxSdkStatusName(r));
+        }
+    blockLengths_.clear();
+    return r != SUCCESS ? r : failure;
 }
 
 FaxSdkStatus SFaxSession::endJob()

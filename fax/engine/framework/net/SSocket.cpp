@@ -95,15 +95,30 @@ SNetRes SSocket::canReceive(std::uint32_t timeoutMs)
 
 SNetRes SSocket::sendData(const void* data, std::uint32_t length, std::uint32_t timeoutMs, std::uint32_t& sent)
 {
+    iovec part{const_cast<void*>(data), length};
+    return sendGather(&part, 1, timeoutMs, sent);
+}
+
+SNetRes SSocket::sendGather(const iovec* parts, int count, std::uint32_t timeoutMs, std::uint32_t& sent)
+{
     sent = 0;
     if (!isOpen())
         return MISUSE;
+    if (count < 0 || count > kMaxParts || (count && !parts))
+        return MISUSE;
+    std::uint64_t length = 0;
+    for (int i = 0; i < count; ++i)
+        length += parts[i].iov_len;
+    if (length > 0xFFFFFFFFu)
+        return MISUSE;
     // What the socket takes at once; when it is full, the wait until it can take more, then a send
-    // bounded by the socket's send time-out.
-    const char* bytes = static_cast<const char*>(data);
+    // of the rest bounded by the socket's send time-out.
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(parts);
+    message.msg_iovlen = static_cast<std::size_t>(count);
     ssize_t n;
     do
-        n = ::send(fd_, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     while (n < 0 && errno == EINTR);
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         int e = errno;
@@ -127,8 +142,23 @@ SNetRes SSocket::sendData(const void* data, std::uint32_t length, std::uint32_t 
         if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0)
             sendTimeoutMs_ = timeoutMs;
     }
+    // The parts from the first byte not taken.
+    iovec rest[kMaxParts];
+    int first = 0;
+    std::size_t skip = taken;
+    while (skip >= parts[first].iov_len) {
+        skip -= parts[first].iov_len;
+        ++first;
+    }
+    int left = count - first;
+    for (int i = 0; i < left; ++i)
+        rest[i] = parts[first + i];
+    rest[0].iov_base = static_cast<char*>(rest[0].iov_base) + skip;
+    rest[0].iov_len -= skip;
+    message.msg_iov = rest;
+    message.msg_iovlen = static_cast<std::size_t>(left);
     do
-        n = ::send(fd_, bytes + taken, length - taken, MSG_NOSIGNAL);
+        n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         int e = errno;

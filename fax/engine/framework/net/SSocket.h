@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <sys/uio.h>
+
 namespace VeltorFramework::NetSDK {
 
 class SSocket {
@@ -26,6 +28,10 @@ public:
     SNetRes canReceive(std::uint32_t timeoutMs);
     // One send after the socket turned writable; `sent` the bytes taken.
     SNetRes sendData(const void* data, std::uint32_t length, std::uint32_t timeoutMs, std::uint32_t& sent);
+    // The parts in order (at most kMaxParts, 4 GB in all) as one send after the socket turned
+    // writable; `sent` the bytes taken from their start.
+    static constexpr int kMaxParts = 128;
+    SNetRes sendGather(const iovec* parts, int count, std::uint32_t timeoutMs, std::uint32_t& sent);
     // One receive after the socket turned readable; `received` 0 when the peer closed.
     SNetRes receiveData(void* buffer, std::uint32_t size, std::uint32_t timeoutMs, std::uint32_t& received);
     SNetRes getLocalEndpoint(SEndpoint& endpoint);

@@ -239,6 +239,39 @@ TEST(FrameworkDevice, ReadWriteExecuteTable)
     }
 }
 
+TEST(FrameworkDevice, AByteStreamTakesWholeRangesInOneTransfer)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t chunk;
+        std::deque<Step> script;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"every range at once", 65536, {}, {"gather 4 7 t5000"}},
+        {"up to the chunk, on after a short one", 4, {{SUCCESS, 1}},
+         {"gather 2 2 t5000", "gather 3 4 t5000", "gather 1 2 t5000"}},
+        {"a range beyond the chunk goes in pieces", 2, {},
+         {"gather 2 2 t5000", "gather 1 2 t5000", "gather 1 1 t5000", "gather 1 2 t5000"}},
+        {"a time-out and its retry", 65536, {{TIMEOUT}}, {"gather 4 7 t5000", "gather 4 7 t5000"}},
+    };
+    qvrtest::ScopedFakeClock clock;
+    for (const Case& c : cases) {
+        ScriptedInfo info;
+        info.gathered = true;
+        info.setMaxChunkSize(c.chunk);
+        info.script = c.script;
+        SDevice d;
+        ASSERT_EQ(d.open(info), SDeviceRes::SUCCESS);
+        SConstByteRange r[] = {{"ab", 2}, {"", 0}, {"cde", 3}, {"fg", 2}};
+        std::uint32_t n = 0;
+        EXPECT_EQ(d.writeGather(r, 4, n, true), SDeviceRes::SUCCESS) << c.name;
+        EXPECT_EQ(n, 7u) << c.name;
+        EXPECT_EQ(info.log.written, "abcdefg") << c.name;
+        EXPECT_EQ(std::vector<std::string>(info.log.calls.begin() + 1, info.log.calls.end()), c.calls) << c.name;
+    }
+}
+
 TEST(FrameworkDevice, BrokenAfterCorruptedUntilClose)
 {
     ScriptedInfo info;

@@ -6,6 +6,8 @@
 #include "plat/resolve.h"
 
 #include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include "qvrtest/loopback.h"
 #include "qvrtest/netlab.h"
 
@@ -16,6 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace VeltorFramework;
 using namespace VeltorFramework::NetSDK;
@@ -164,6 +169,51 @@ TEST(NetSocket, RefusedPeerClosedAndPolls)
     ASSERT_EQ(udp.getLocalEndpoint(bound), SUCCESS);
     EXPECT_EQ(clash.bindSocket(bound, false), ADDRESS_ERROR);
     EXPECT_FALSE(clash.isOpen());
+}
+
+TEST(NetSocket, AGatheredSendKeepsItsPartsInOrder)
+{
+    // A small send buffer takes the parts in pieces that end inside a part; the rest follows in order.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int small = 4096;
+    ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string expected;
+    std::vector<std::string> pieces;
+    for (std::size_t size : {16u, 0u, 1024u, 70000u, 3u, 0u, 250000u, 16u}) {
+        pieces.emplace_back(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            pieces.back()[i] = static_cast<char>((i * 7 + pieces.size()) & 0xFF);
+        expected += pieces.back();
+    }
+    std::vector<iovec> parts;
+    for (std::string& p : pieces)
+        parts.push_back({p.data(), p.size()});
+    std::string received;
+    std::thread reader([&] {
+        char buf[3000];
+        for (ssize_t n; (n = ::read(pair[1], buf, sizeof buf)) > 0;)
+            received.append(buf, static_cast<std::size_t>(n));
+    });
+    SStreamSocket s;
+    s.attach(pair[0]);
+    std::uint32_t sent = 0;
+    EXPECT_EQ(s.sendGather(parts.data(), static_cast<int>(parts.size()), 5000, sent), SUCCESS);
+    EXPECT_EQ(sent, expected.size());
+    s.close();
+    reader.join();
+    ::close(pair[1]);
+    EXPECT_TRUE(received == expected);
+
+    std::uint32_t none = 9;
+    iovec many[SSocket::kMaxParts + 1] = {};
+    EXPECT_EQ(s.sendGather(many, 1, 0, none), MISUSE) << "closed";
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    s.attach(pair[0]);
+    EXPECT_EQ(s.sendGather(many, SSocket::kMaxParts + 1, 0, none), MISUSE);
+    EXPECT_EQ(none, 0u);
+    s.close();
+    ::close(pair[1]);
 }
 
 TEST(NetSocket, SilentHostTimesOutAndCloses)

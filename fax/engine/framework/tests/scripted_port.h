@@ -30,10 +30,27 @@ struct PortLog {
 
 class ScriptedPort final : public ISDevicePort {
 public:
-    ScriptedPort(PortLog& log, std::deque<Step>& script, std::string& input, DevicePortResult openResult)
-        : log_(log), script_(script), input_(input), openResult_(openResult)
+    ScriptedPort(PortLog& log, std::deque<Step>& script, std::string& input, DevicePortResult openResult,
+                 bool gathered = false)
+        : log_(log), script_(script), input_(input), openResult_(openResult), gathered_(gathered)
     {
         ++log_.live;
+    }
+    bool canWriteGathered() const override { return gathered_; }
+    // Takes the ranges as one stream: the step's count of their bytes, or all.
+    DevicePortResult writeGathered(const SConstByteRange* ranges, std::uint32_t count, std::uint32_t& written,
+                                   std::uint32_t t) override
+    {
+        std::string stream;
+        for (std::uint32_t i = 0; i < count; ++i)
+            stream.append(static_cast<const char*>(ranges[i].data), ranges[i].length);
+        log_.calls.push_back("gather " + std::to_string(count) + " " + std::to_string(stream.size()) + " t" +
+                             std::to_string(t));
+        Step s = next();
+        std::size_t n = s.count < 0 ? stream.size() : std::min<std::size_t>(s.count, stream.size());
+        written = s.result == SUCCESS ? static_cast<std::uint32_t>(n) : 0;
+        log_.written.append(stream, 0, written);
+        return s.result;
     }
     ~ScriptedPort() override { --log_.live; }
     bool release() override
@@ -109,18 +126,23 @@ private:
     std::deque<Step>& script_;
     std::string& input_;
     DevicePortResult openResult_;
+    bool gathered_;
     bool open_ = false;
 };
 
 class ScriptedInfo final : public ISDeviceInfo {
 public:
-    ISDevicePort* createPort() const override { return new ScriptedPort(log, script, input, openResult); }
+    ISDevicePort* createPort() const override
+    {
+        return new ScriptedPort(log, script, input, openResult, gathered);
+    }
     void destroyPort(ISDevicePort* port) const override { delete port; }
 
     mutable PortLog log;
     mutable std::deque<Step> script;
     mutable std::string input;
     DevicePortResult openResult = SUCCESS;
+    bool gathered = false; // a byte-stream port that takes several ranges in one transfer
 };
 
 } // namespace fwtest
