@@ -63,8 +63,10 @@ int BriselMain(int argc, char** argv)
     Logger::Instance()->WriteUserLog(L"g_strPortName = %ls g_strByUser = %ls", g_strPortName.c_str(),
                                      g_strByUser.c_str());
     StatusMonitorWindow::InstallCrashFilter();
+    // Without a port name the mutex has no name and never exists already; the running monitor is
+    // still asked, so such a start can bring it forward before its launch values fail.
     plat::NamedMutex mutex;
-    if (!g_strPortName.empty() && mutex.create(g_strPortName) == ERROR_SUCCESS) {
+    if (mutex.create(g_strPortName) == ERROR_SUCCESS) {
         Logger::Instance()->WriteUserLog(L"if hMutex ");
         const QDBusConnection bus = plat::bus::connection(plat::bus::Bus::Session);
         const QString first = PrinterStatusBus::FirstMonitor(bus);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "controls/DialogHook.h"
@@ -44,6 +45,7 @@
 #include "qvrtest/qtapp.h"
 #include "qvrtest/statusnotifierwatcher.h"
 #include "qvrtest/xserver.h"
+#include "statusmon/Logger.h"
 #include "statusmonui/StatusMonitorWindow.h"
 
 namespace {
@@ -136,9 +138,35 @@ struct RunningMonitor {
     bool published = false;
 };
 
+// The status monitor's activation lines while it lives: the style lines of "_tWinMain" and
+// "Run Old Instance.".
+class ActivationLog {
+public:
+    ActivationLog()
+    {
+        Logger::CaptureUserLogForTests([this](const std::wstring& line) {
+            if (line.starts_with(L"_tWinMain") || line == L"Run Old Instance.") {
+                std::lock_guard lock(m_lock);
+                m_lines.push_back(line);
+            }
+        });
+    }
+    ~ActivationLog() { Logger::CaptureUserLogForTests({}); }
+    std::vector<std::wstring> lines() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::wstring> m_lines;
+};
+
 } // namespace
 
-// The same port: the second start ends with 0 and the first comes forward.
+// The same port: the second start ends with 0 and the first comes forward, its style logged before
+// "Run Old Instance.".
 TEST(Instances, SamePortEndsTheSecond)
 {
     qvrtest::PrivateBus buses;
@@ -147,9 +175,31 @@ TEST(Instances, SamePortEndsTheSecond)
     RunningMonitor first(L"USB001");
     ASSERT_TRUE(first.published);
     EXPECT_FALSE(first.dlg.IsShown());
+    ActivationLog log;
     plat::Process second = brisel(startFor("usb001", true));
     EXPECT_EQ(waitServing(second), 0);
     EXPECT_TRUE(first.dlg.IsShown()) << "activated";
+    EXPECT_EQ(log.lines(), (std::vector<std::wstring>{L"_tWinMain : Current style = 0x0.................",
+                                                      L"Run Old Instance."}));
+}
+
+// A start without a port name still asks the running monitor of another port and brings it
+// forward, so it ends with 0, not with the invalid launch values' -1.
+TEST(Instances, StartWithoutPortNameBringsTheRunningMonitorForward)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    Setting setting;
+    RunningMonitor first(L"USB015");
+    ASSERT_TRUE(first.published);
+    int boxes = 0;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) { return ++boxes, 1; });
+    ActivationLog log;
+    plat::Process start = brisel({"/PrinterName:\"P\"", "/ModelName:\"M\"", "/Lang:\"en\""});
+    EXPECT_EQ(waitServing(start), 0);
+    EXPECT_EQ(boxes, 1) << "the running monitor was asked";
+    EXPECT_TRUE(first.dlg.IsShown());
+    EXPECT_EQ(log.lines().back(), L"Run Old Instance.");
 }
 
 // A user start for another port while the user's monitor is idle: No keeps it (the start ends),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <mutex>
 #include <pthread.h>
 #include <vector>
 
@@ -168,9 +169,36 @@ bool Logger::WriteDebugText(const wchar_t* format, ...)
     return true;
 }
 
-// Nothing: the status monitor opens no log file.
+namespace {
+
+std::mutex g_captureLock;
+std::function<void(const std::wstring&)> g_capture;
+
+} // namespace
+
+// Sets or ends the tests' capture of the user log.
+void Logger::CaptureUserLogForTests(std::function<void(const std::wstring&)> sink)
+{
+    std::lock_guard lock(g_captureLock);
+    g_capture = std::move(sink);
+}
+
+// Nothing: the status monitor opens no log file; a test's capture gets the formatted line.
 void Logger::WriteUserLog(const wchar_t* format, ...)
 {
+    std::function<void(const std::wstring&)> capture;
+    {
+        std::lock_guard lock(g_captureLock);
+        capture = g_capture;
+    }
+    if (capture) {
+        wchar_t message[kLineLength];
+        va_list args;
+        va_start(args, format);
+        formatInto(message, kLineLength, format, args);
+        va_end(args);
+        capture(message);
+    }
     if (!m_hLogFile)
         return;
 }

@@ -357,6 +357,8 @@ private:
     // The alert library's interface of the build; null for an unknown OEM.
     IAlertHistoryLog_CALDER** ChosenAlertLog(const CLSID*& clsid, const IID*& iid, const wchar_t*& name);
     void RunOnGui(std::function<void()> job);
+    // Clears the no-activate style, logging it before and after under the caller's name (GUI thread).
+    void ClearNoActivate(const wchar_t* caller);
     // The guide button by the troubleshooting address (and the option), else by the local help.
     void SetGuideButtonByWebTS();
 

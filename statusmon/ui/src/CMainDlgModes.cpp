@@ -42,21 +42,23 @@ bool CMainDlg::IsNoActivate() const
     return windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
+// The window may take the focus again; the style lines carry the caller's name.
+void CMainDlg::ClearNoActivate(const wchar_t* caller)
+{
+    logLine(L"%ls : Current style = 0x%x.................", caller, IsNoActivate() ? 0x08000000 : 0);
+    if (IsNoActivate()) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+        if (shown)
+            show();
+        logLine(L"%ls : New style = 0x%x.................", caller, IsNoActivate() ? 0x08000000 : 0);
+    }
+}
+
 // The window may take the focus again.
 void CMainDlg::SetUIDialogActive()
 {
-    RunOnGui([this] {
-        logLine(L"SetUIDialogActive : Current style = 0x%x.................",
-                IsNoActivate() ? 0x08000000 : 0);
-        if (IsNoActivate()) {
-            const bool shown = isVisible();
-            setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
-            if (shown)
-                show();
-            logLine(L"SetUIDialogActive : New style = 0x%x.................",
-                    IsNoActivate() ? 0x08000000 : 0);
-        }
-    });
+    RunOnGui([this] { ClearNoActivate(L"SetUIDialogActive"); });
 }
 
 // The window keeps from taking the focus.
@@ -256,12 +258,14 @@ void CMainDlg::OnCloseDialog()
     TrayNotifyIcon().ShowIcon();
 }
 
-// Brought forward for a second start of the same port.
+// Brought forward for a later start: the style lines, then the window restored in front.
 void CMainDlg::Activate()
 {
-    logLine(L"Run Old Instance.");
-    SetUIDialogActive();
-    showNormal();
-    raise();
-    activateWindow();
+    RunOnGui([this] {
+        ClearNoActivate(L"_tWinMain");
+        logLine(L"Run Old Instance.");
+        showNormal();
+        raise();
+        activateWindow();
+    });
 }

@@ -1,6 +1,6 @@
 // The main dialog's layout and placement under the offscreen platform, with the screen set by the
 // test: beside a bottom, right, left or top taskbar, the height and button row by tray count, the
-// painted band, and a screenshot.
+// painted band, a screenshot, and the log of a window brought forward.
 #include "CMainDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 
@@ -9,8 +9,11 @@
 #include <QImage>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "qvrtest/qtapp.h"
+#include "statusmon/Logger.h"
 
 namespace {
 
@@ -101,4 +104,25 @@ TEST(MainDialogLayout, Screenshot)
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(shot.save(QString::fromStdString((dir / "brisel-main-layout.png").string()), "PNG"));
     TaskbarScreen::SetForTests(std::nullopt);
+}
+
+// Brought forward while it keeps from taking the focus: its style before and after the style is
+// cleared, then "Run Old Instance."; it is shown and takes the focus again.
+TEST(MainDialogModes, ActivationLogsTheStyleThenRunOldInstance)
+{
+    qvrtest::qtApp("briselui_tests");
+    CMainDlg dlg;
+    dlg.InitializeBmpButton();
+    dlg.InitializeStaticCtrl();
+    dlg.SetUIDialogNoActive();
+    ASSERT_TRUE(dlg.IsNoActivate());
+    std::vector<std::wstring> lines;
+    Logger::CaptureUserLogForTests([&](const std::wstring& line) { lines.push_back(line); });
+    dlg.Activate();
+    Logger::CaptureUserLogForTests({});
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"_tWinMain : Current style = 0x8000000.................",
+                                                L"_tWinMain : New style = 0x0.................",
+                                                L"Run Old Instance."}));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.IsNoActivate());
 }

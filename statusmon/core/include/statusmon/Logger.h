@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 class Logger {
 public:
@@ -22,8 +24,11 @@ public:
     virtual bool WriteDebugLine(const wchar_t* format, ...);
     // The message as it is. True, also when logging is off.
     virtual bool WriteDebugText(const wchar_t* format, ...);
-    // The user log: no log file is opened, so it returns at once without formatting.
+    // The user log: no log file is opened, so it returns at once without formatting (unless a
+    // test captures its lines).
     void WriteUserLog(const wchar_t* format, ...);
+    // Tests receive each user-log line, formatted; an empty function ends the capture.
+    static void CaptureUserLogForTests(std::function<void(const std::wstring&)> sink);
 
     // Whether the switch turned logging on.
     bool LoggingOn() const { return !m_bLoggingOff; }
