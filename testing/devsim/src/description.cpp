@@ -405,6 +405,7 @@ static void readFax(const xmlNode* fax, Description& d)
         } else if (is(n, "txreport")) {
             if (attr(n, "length"))
                 f.txLength = static_cast<std::uint32_t>(numberAttr(n, "length", 0, 0, 0xFFFFFFFF));
+            f.txCloses = attr(n, "close").value_or("") == "true";
             for (const xmlNode* i = n->children; i; i = i->next) {
                 if (!is(i, "item"))
                     continue;

@@ -326,6 +326,8 @@ private:
         std::string r = frame(0x04, 0x00, f.txLength.value_or(static_cast<std::uint32_t>(20 + items.size())));
         r.append(20, '\0');
         reply += r + items;
+        if (f.txCloses)
+            control_.close = true;
     }
 
     std::string keyExchange(std::string_view request)

@@ -5,6 +5,7 @@
 #include "core/SLogger.h"
 #include "fax/FaxPacket.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VeltorFramework::FaxSDK {
@@ -17,6 +18,8 @@ Logger::SLogModule& log()
 {
     return Logger::getLogModule(L"VF_FAX_SDK");
 }
+
+constexpr std::uint32_t kFirstPiece = 65536;
 
 } // namespace
 
@@ -44,16 +47,24 @@ FaxSdkStatus SFaxSession::getReport(const std::uint8_t* request, std::uint32_t r
     }
     if (length == 20)
         return SUCCESS;
+    // The buffer grows with the data as it arrives (doubling from 64 KB), so a length the device
+    // does not send takes no memory ahead of its bytes.
     std::uint32_t dataSize = length - 20;
     SDynamicBuffer<std::uint8_t> data;
-    if (!data.resize(dataSize)) {
-        log().print(L"[FAX GET REPORT] ERROR: can't allocate buffer, size=%d", dataSize);
-        return ERROR;
-    }
     std::uint32_t saved = 0;
     device_->getReadCommandTimeout(saved);
     device_->setReadCommandTimeout(0);
-    r = device_->read(data.data(), dataSize, received, true);
+    for (std::uint32_t have = 0; have < dataSize; have += received) {
+        std::uint32_t piece = std::min(dataSize - have, std::max<std::uint32_t>(kFirstPiece, have));
+        if (!data.resize(std::size_t(have) + piece)) {
+            device_->setReadCommandTimeout(saved);
+            log().print(L"[FAX GET REPORT] ERROR: can't allocate buffer, size=%d", dataSize);
+            return ERROR;
+        }
+        r = device_->read(data.data() + have, piece, received, true);
+        if (r != Common::SDeviceRes::SUCCESS)
+            break;
+    }
     device_->setReadCommandTimeout(saved);
     if (r != Common::SDeviceRes::SUCCESS) {
         log().print(L"[FAX GET REPORT] ERROR: read report data");

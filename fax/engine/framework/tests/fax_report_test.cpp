@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 using namespace VeltorFramework;
 using namespace VeltorFramework::FaxSDK;
 using Common::SDeviceRes;
@@ -64,6 +66,14 @@ protected:
     Progress progress_;
     SFaxSessionPtr session_;
 };
+
+// The process's peak resident memory so far.
+long peakKilobytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
 std::string item(std::uint16_t job, std::uint8_t kind, std::uint8_t result, std::uint8_t form, const std::string& number)
 {
@@ -129,16 +139,23 @@ TEST_F(TxReportTest, LengthsAndItemSizes)
         {"byte 255", std::nullopt, {broken}, ERROR, 0, "[FAX GET REPORT] ERROR: item data size is 0"},
         {"past the end", 20u + 40, {item(1, 1, 0, 1, std::string(23, '1')), std::string(1, '\x20')}, ERROR, 0,
          "[FAX GET REPORT] ERROR: item data size is incorrect (data size = '33', report size = '40', offset = '39'"},
+        // A length far beyond what comes takes memory only for the bytes that came.
+        {"4 GB announced", 0xFFFFFFFFu, {item(1, 1, 0, 1, "")}, ERROR, 0, "[FAX GET REPORT] ERROR: read report data"},
+        {"200 KB of items", std::nullopt, std::vector<std::string>(200000 / 16, item(1, 1, 0, 1, "")), SUCCESS,
+         200000 / 16, nullptr},
     };
     for (const Case& c : cases) {
         fwtest::FrameworkLog log({"VF_FAX_SDK", "VF_CMN_DEVICE"});
         start([&](devsim::FaxScript& f) {
             f.txItems = c.items;
             f.txLength = c.length;
+            f.txCloses = std::string(c.what) == "4 GB announced"; // and nothing more comes
         });
         log.trace.clear();
         std::vector<SFaxTxReportEntry> entries;
+        long peakBefore = peakKilobytes();
         EXPECT_EQ(session_.getTxReport(entries), c.status) << c.what;
+        EXPECT_LT(peakKilobytes() - peakBefore, 64 * 1024) << c.what << ": no memory ahead of the data";
         EXPECT_EQ(entries.size(), c.entries) << c.what;
         if (c.line)
             EXPECT_TRUE(log.contains(c.line)) << c.line;

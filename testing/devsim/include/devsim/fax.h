@@ -11,7 +11,8 @@
 //     <reply query="3" attempt="1" kind="late|cut|header|silent" [delay-ms="3000"]/>
 //                                               the attempt-th query of that sub-command answered so
 //     <reset page="2" after="100"/>             resets the connection once page 2 brought 100 bytes
-//     <txreport [length="N"]>                   answers the TX report request (class 03) with its items
+//     <txreport [length="N"] [close="true"]>    answers the TX report request (class 03) with its items
+//                                               (and then closes the connection)
 //       <item job="5" month="3" day="14" hour="9" minute="30" minutes="1" seconds="5" kind="1"
 //             sent="2" total="2" result="0" form="0" number="0123"/>   or <item raw="hex"/>
 //     </txreport>

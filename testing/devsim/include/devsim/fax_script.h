@@ -41,6 +41,7 @@ struct FaxScript {
     // real one (20 plus the items' bytes).
     std::vector<std::string> txItems;
     std::optional<std::uint32_t> txLength;
+    bool txCloses = false; // the connection closes once the TX report is sent
     // The notify table the USB side serves (vendor request 0x1E).
     std::optional<std::string> notifyTable;
 };
