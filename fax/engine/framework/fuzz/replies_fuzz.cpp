@@ -1,9 +1,10 @@
-// Device replies of any shape to the fax session's query steps, and the text decoders of device
-// answers: packed fax numbers and device-ID values.
+// Device replies of any shape to the fax session's query steps and TX report, and the text decoders
+// of device answers: packed fax numbers and device-ID values.
 #include "device/DeviceId.h"
 #include "device/ISDevicePort.h"
 #include "device/SDevice.h"
 #include "fax/FaxNumber.h"
+#include "fax/SFaxReports.h"
 #include "fax/SFaxSession.h"
 
 #include "qvrtest/fakeclock.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace VeltorFramework;
 
@@ -104,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         job.password.assign(L"pass");
         job.addressees.push_back({1, SWString(L"123")});
         if (session.checkConnection(job) == FaxSDK::SUCCESS) {
+            std::vector<FaxSDK::SFaxTxReportEntry> report;
+            session.getTxReport(report);
             const std::uint8_t page[3] = {1, 2, 3};
             session.sendDocument(3, page);
         }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <map>
+#include <random>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -205,6 +206,20 @@ TEST(FaxNotifyReport, NetworkTableRecordsAndAddressTexts)
         std::uint8_t b[16];
         ASSERT_EQ(inet_pton(AF_INET6, in, b), 1);
         EXPECT_EQ(std::wstring(FaxSDK::formatIPv6(b).c_str()), want) << in;
+    }
+    // Addresses of zero runs of every length and place, and mapped and compatible tails.
+    std::mt19937 pick(5);
+    for (int n = 0; n < 3000; ++n) {
+        std::uint8_t b[16];
+        for (int w = 0; w < 8; ++w) {
+            std::uint16_t v = pick() % 3 ? 0 : pick() % 2 ? 0xFFFF : static_cast<std::uint16_t>(pick() >> 8);
+            b[2 * w] = static_cast<std::uint8_t>(v >> 8);
+            b[2 * w + 1] = static_cast<std::uint8_t>(v);
+        }
+        char system[INET6_ADDRSTRLEN];
+        ASSERT_NE(inet_ntop(AF_INET6, b, system, sizeof system), nullptr);
+        std::wstring ours(FaxSDK::formatIPv6(b).c_str());
+        ASSERT_EQ(std::string(ours.begin(), ours.end()), system);
     }
     const std::uint8_t four[4] = {10, 0, 255, 7};
     EXPECT_EQ(std::wstring(FaxSDK::formatIPv4(four).c_str()), L"10.0.255.7");
