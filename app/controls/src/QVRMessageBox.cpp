@@ -55,7 +55,7 @@ QMessageBox::Icon iconOf(unsigned type)
 
 QVRMessageBox::QVRMessageBox(QWidget* owner, const std::wstring& caption, const std::wstring& text,
                              unsigned type, const std::wstring& styleSheetFile)
-    : QMessageBox(owner)
+    : QMessageBox(owner), m_foreground((type & kSetForeground) != 0)
 {
     // No system menu and no close button: the box ends by its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -116,4 +116,8 @@ void QVRMessageBox::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
     setFixedSize(width(), height() + kExtraHeight);
+    if (m_foreground) {
+        raise();
+        activateWindow();
+    }
 }

@@ -77,3 +77,21 @@ TEST(DialogScreens, MessageBoxShowsMarkupAsText)
     EXPECT_EQ(box.textFormat(), Qt::PlainText);
     EXPECT_EQ(box.text().toStdWString(), text);
 }
+
+// A box of the foreground style comes in front of the window that was active and takes the focus.
+TEST(DialogScreens, AForegroundMessageBoxComesInFrontOfTheActiveWindow)
+{
+    app();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    EXPECT_FALSE(QVRMessageBox(nullptr, L"", L"Scanner is on error", 0x10, L"").TakesForeground());
+    QVRMessageBox box(nullptr, L"", L"Scanner is on error", 0x10 | QVRMessageBox::kSetForeground, L"");
+    EXPECT_TRUE(box.TakesForeground());
+    box.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &box);
+    EXPECT_FALSE(other.isActiveWindow());
+}

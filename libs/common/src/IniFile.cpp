@@ -59,6 +59,7 @@ bool IniFile::Load()
     if (!ReadSectionNames(raw))
         return false;
     ReadKeys(raw);
+    written = std::move(raw);
     return true;
 }
 
@@ -185,6 +186,23 @@ std::wstring IniFile::GetValueNoCase(const std::wstring& section, const std::wst
         return {};
     }
     return {};
+}
+
+// The first section and key of those names in any letter case, as written.
+std::optional<std::wstring> IniFile::FindValueNoCase(const std::wstring& section,
+                                                     const std::wstring& key) const
+{
+    if (!loaded)
+        return std::nullopt;
+    for (const RawSection& s : written) {
+        if (!sameNoCase(s.name, section))
+            continue;
+        for (const auto& [k, v] : s.lines)
+            if (sameNoCase(k, key))
+                return v;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // The first section of that exact name.

@@ -38,6 +38,11 @@ TEST(IniFile, ProfileRules)
     EXPECT_EQ(ini.GetValueNoCase(L"PATHS", L"HOME"), L"/opt/app");
     EXPECT_EQ(ini.GetValueNoCase(L"PATHS", L"Other"), L"");
     EXPECT_EQ(ini.GetSection(L"Paths").size(), 3u);
+    // Only the read with a default tells a key written empty from a missing one.
+    EXPECT_EQ(ini.FindValueNoCase(L"PATHS", L"empty"), std::optional<std::wstring>(L""));
+    EXPECT_EQ(ini.FindValueNoCase(L"paths", L"HOME"), std::optional<std::wstring>(L"/opt/app"));
+    EXPECT_EQ(ini.FindValueNoCase(L"PATHS", L"Other"), std::nullopt);
+    EXPECT_EQ(ini.FindValueNoCase(L"Missing", L"Home"), std::nullopt);
     EXPECT_FALSE(IniFile(writeIni("empty.ini", "")).IsLoaded());
     EXPECT_FALSE(IniFile(writeIni("nosection.ini", "Home=/x\n")).IsLoaded());
     EXPECT_FALSE(

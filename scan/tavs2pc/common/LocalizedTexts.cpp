@@ -68,12 +68,9 @@ std::wstring GetIniString(const std::wstring& file, const std::wstring& section,
 {
     std::wstring text = fallback;
     if (!file.empty()) {
-        IniFile ini(file);
-        if (ini.IsLoaded()) {
-            std::wstring value = ini.GetValueNoCase(section, key);
-            if (!value.empty())
-                text = std::move(value);
-        }
+        // A key written with an empty value gives the empty text, not the default.
+        if (std::optional<std::wstring> value = IniFile(file).FindValueNoCase(section, key))
+            text = std::move(*value);
     }
     if (text.size() > kTextChars)
         text.resize(kTextChars);

@@ -17,7 +17,8 @@ int GetModuleFolder(wchar_t* out, int capacity);
 // buffer untouched when the library or its function is missing or it names no file.
 int GetFullLangFileName(const wchar_t* baseName, const wchar_t* folder, wchar_t* out, int capacity);
 // The key's text in the section of the INI file (UTF-16 with its byte-order mark or UTF-8), at most
-// 511 characters; the default for an empty file name or a missing file, section or key.
+// 511 characters (empty when the key is written empty); the default for an empty file name or a
+// missing file, section or key.
 std::wstring GetIniString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                           const std::wstring& fallback);
 // The text from the program's language file, or the default.

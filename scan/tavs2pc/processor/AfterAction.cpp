@@ -4,6 +4,7 @@
 #include "S2PCScanProcessor.h"
 
 #include "LangTexts.h"
+#include "LocalizedTexts.h"
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
 
@@ -120,8 +121,8 @@ void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles)
     S2PC_TRACE("CS2PCScanProcessor::DoAfterAction: Notification Type (%d) \n", notify);
     if (notify) {
         const std::wstring message =
-            s2pctexts::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCMSG",
-                                    L"Complete Receiving\nClick to open the save location");
+            s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCMSG",
+                               L"Complete Receiving\nClick to open the save location");
         const std::vector<std::string> arguments = {"/f", u8(m_tcDestinationPath), "/m", u8(message), "/w", "0"};
         S2PC_TRACE("Notification : %s",
                    plat::joinCommandLine(std::vector<std::string>{(s2pc::ProgramFolder() / kPingback).string()})

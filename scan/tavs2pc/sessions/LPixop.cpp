@@ -2,6 +2,7 @@
 #include "LPixop.h"
 
 #include "LangTexts.h"
+#include "LocalizedTexts.h"
 #include "ModuleLock.h"
 #include "PixopScripts.h"
 #include "SessionLoop.h"
@@ -611,7 +612,10 @@ void CLPixop::ShowUserErrorMsg(std::wstring errorText)
                                       ? L"Cannot save file to destination folder.Access is denied.Please check "
                                         L"Scan to PC settings."
                                       : L"Scanner is on error";
-    const std::wstring message = s2pctexts::GetIniString(file, L"Progress", key, fallback);
-    QVRMessageBox box(nullptr, L"", message, type, L"");
+    const std::wstring message = s2pc::GetIniString(file, L"Progress", key, fallback);
+    if (message.empty())
+        return;
+    // The session window is never shown: the box itself comes in front, modal for the program.
+    QVRMessageBox box(nullptr, L"", message, type | QVRMessageBox::kSetForeground, L"");
     box.DoModal();
 }

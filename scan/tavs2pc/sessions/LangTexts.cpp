@@ -1,9 +1,8 @@
-// The localized texts through the multilingual library and the INI reader.
+// The language file through the multilingual library.
 #include "LangTexts.h"
 
 #include "ProgramFolder.h"
 
-#include <common/IniFile.h>
 #include <plat/library.h>
 #include <plat/text.h>
 
@@ -29,19 +28,6 @@ std::wstring LanguageFile(const std::wstring& wideFolder)
     if (fn(wideFolder.c_str(), L"TavS2PC_$$.DAT", name, 512) == 0)
         return {};
     return name;
-}
-
-// One value, the section and key matched in any letter case.
-std::wstring GetIniString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                          const std::wstring& fallback)
-{
-    if (file.empty())
-        return fallback;
-    IniFile ini(file);
-    if (!ini.IsLoaded())
-        return fallback;
-    std::wstring value = ini.GetValueNoCase(section, key);
-    return value.empty() ? fallback : value.substr(0, 511);
 }
 
 } // namespace s2pctexts

@@ -9,6 +9,8 @@
 class QVRMessageBox : public QMessageBox {
 public:
     static constexpr unsigned kRtlReading = 0x100000;
+    // The box comes in front of the other windows and takes the focus when it is shown.
+    static constexpr unsigned kSetForeground = 0x10000;
     static constexpr int kExtraHeight = 10;
 
     // A box owned by `owner`, with the caption, the text and the style; the style sheet file is
@@ -18,16 +20,21 @@ public:
 
     // Runs the box (or its test hook): the number of the button pressed, 0 when none.
     int DoModal();
+    // Whether the box takes the foreground when it is shown.
+    bool TakesForeground() const { return m_foreground; }
     // The answer of a pressed button.
     int AnswerOf(QAbstractButton* button) const;
     // The button with the answer, or null.
     QAbstractButton* ButtonFor(int answer) const;
 
 protected:
-    // Makes the box 10 pixels taller than its layout each time it is shown.
+    // Makes the box 10 pixels taller than its layout each time it is shown; a foreground box comes
+    // in front and takes the focus.
     void showEvent(QShowEvent* event) override;
 
 private:
     // Adds the buttons of the style's button group with their answers.
     void addButtons(unsigned type);
+
+    bool m_foreground = false;
 };

@@ -1,9 +1,11 @@
 // An INI file read once at construction, with the visible rules of the profile calls: "[name]"
 // opens a section, "key=value" lines fill it (names and values trimmed, one pair of enclosing quotes
 // dropped from a value), lines starting with ";" and lines before the first section are ignored,
-// and a key whose value is empty is absent. The file may be UTF-8 or UTF-16LE with its byte-order mark.
+// and a key whose value is empty is absent (FindValueNoCase alone tells it from a missing one). The
+// file may be UTF-8 or UTF-16LE with its byte-order mark.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,10 @@ public:
     // The value as one profile read gives it: the first section and the first key of those names in
     // any letter case (A-Z and a-z taken as the same).
     std::wstring GetValueNoCase(const std::wstring& section, const std::wstring& key) const;
+    // The value as a profile read with a default tells it: the first section and the first key of
+    // those names in any letter case, also when written with an empty value; nothing when the file,
+    // the section or the key is missing.
+    std::optional<std::wstring> FindValueNoCase(const std::wstring& section, const std::wstring& key) const;
     // A copy of the section's keys and values; empty when absent.
     KeyValues GetSection(const std::wstring& section) const;
 
@@ -41,6 +47,8 @@ private:
 
     std::vector<std::wstring> sectionNames;
     std::vector<std::pair<std::wstring, KeyValues>> sections;
+    // The sections as written, empty values kept.
+    std::vector<RawSection> written;
     std::wstring path;
     bool loaded = false;
 };

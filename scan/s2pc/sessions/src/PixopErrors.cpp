@@ -3,6 +3,7 @@
 #include "Pixop.h"
 
 #include "LangTexts.h"
+#include "LocalizedTexts.h"
 #include "PixopScripts.h"
 
 #include "controls/QVRMessageBox.h"
@@ -72,7 +73,10 @@ void CPixop::ShowUserErrorMsg(BSTR strEngineErrMsg)
     const std::wstring key = pixop::ErrorMessageKey(text);
     if (key.empty())
         return;
-    const std::wstring message = s2pctexts::GetIniString(file, L"Progress", key, L"Scanner is on error");
-    QVRMessageBox box(nullptr, L"Error", message, style, L"");
+    const std::wstring message = s2pc::GetIniString(file, L"Progress", key, L"Scanner is on error");
+    if (message.empty())
+        return;
+    // The session window is never shown: the box itself comes in front, modal for the program.
+    QVRMessageBox box(nullptr, L"Error", message, style | QVRMessageBox::kSetForeground, L"");
     box.DoModal();
 }

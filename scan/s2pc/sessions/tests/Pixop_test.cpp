@@ -131,6 +131,7 @@ protected:
         DialogHook<QVRMessageBox>::Set([this](QVRMessageBox& box) {
             boxes.push_back(box.text().toStdString());
             rtl.push_back(box.layoutDirection() == Qt::RightToLeft);
+            foreground.push_back(box.TakesForeground());
             fs::create_directories(QVR_SCREENSHOT_DIR);
             box.grab().save(
                 QString::fromStdString(std::string(QVR_SCREENSHOT_DIR) + "/pixop-scanner-error.png"));
@@ -189,6 +190,7 @@ protected:
     std::vector<std::wstring> results;
     std::vector<std::string> boxes;
     std::vector<bool> rtl;
+    std::vector<bool> foreground;
 };
 
 // One job of a session against the test backend.
@@ -431,6 +433,33 @@ TEST_F(PixopJob, WithoutALanguageFileTheBoxSaysTheDefault)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Scanner is on error");
     EXPECT_FALSE(rtl[0]);
+}
+
+// The box comes in front with the key's text; a key written empty shows no box, a missing key the
+// default.
+TEST_F(PixopSession, TheErrorBoxComesInFrontUnlessItsTextIsWrittenEmpty)
+{
+    const char* oldLang = std::getenv("LANG");
+    const std::string saved = oldLang ? oldLang : "";
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    languageFolder({{"TavS2PC_EN.DAT", "[Progress]\nTIMEOUTERR=\nUNKNOWNERR=Scanner fault text\n"}});
+    const struct {
+        const wchar_t* error;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {L"##err_vf_timeout##", {}},
+        {L"plain failure", {"Scanner fault text"}},
+        {L"##err_vf_no_permission##", {"Scanner is on error"}},
+    };
+    auto session = plat::com::makeObject<CPixop>();
+    for (const auto& c : cases) {
+        boxes.clear();
+        foreground.clear();
+        session->ShowUserErrorMsg(BSTR(c.error));
+        EXPECT_EQ(boxes, c.boxes) << plat::toUtf8(c.error);
+        EXPECT_EQ(foreground, std::vector<bool>(c.boxes.size(), true)) << plat::toUtf8(c.error);
+    }
+    ::setenv("LANG", saved.c_str(), 1);
 }
 
 TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)

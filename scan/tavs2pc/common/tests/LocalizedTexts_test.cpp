@@ -82,9 +82,11 @@ TEST_F(LocalizedTexts, TextsComeFromTheUsersFileInEitherEncoding)
     EXPECT_EQ(s2pc::LocalizedText(L"Progress", L"UNKNOWNERR", L"Scanner is on error"), L"Erreur du scanner");
     EXPECT_EQ(s2pc::LocalizedText(L"Progress", L"QUOTAERR", L"Scanner is on error"), L"Scanner is on error");
 
-    // UTF-8, without the section of the fax texts; a 600-character text is cut to 511.
-    write("TavS2PC_FN.DAT", "[Progress]\nUNKNOWNERR=" + std::string(600, 'e') + "\n");
+    // UTF-8, without the section of the fax texts; a 600-character text is cut to 511; a key written
+    // empty gives the empty text.
+    write("TavS2PC_FN.DAT", "[Progress]\nUNKNOWNERR=" + std::string(600, 'e') + "\nQUOTAERR=\n");
     EXPECT_EQ(s2pc::LocalizedText(L"FaxToPC", L"FXOFFMSG", L"default"), L"default");
+    EXPECT_EQ(s2pc::LocalizedText(L"Progress", L"QUOTAERR", L"Scanner is on error"), L"");
     EXPECT_EQ(s2pc::LocalizedText(L"Progress", L"UNKNOWNERR", L"x"), std::wstring(511, L'e'));
 
     // A buffer too small for the name leaves it untouched.
