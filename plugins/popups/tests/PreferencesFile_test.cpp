@@ -126,16 +126,21 @@ TEST(PreferencesFile, ATrayOfDefaultsIsSavedWithItsFiveEntriesExplicit)
         << readFile();
 }
 
+// The file is shared: the main program's last user mode and any element of another program stay as
+// they were written, after the preferences, while the preferences' own elements are written anew.
 TEST(PreferencesFile, ASaveKeepsWhatAnotherProgramStoresInTheFile)
 {
-    writeFile(prefs("<last_saved value=\"1\"/><usermode>1</usermode>"));
+    writeFile(prefs("<last_saved value=\"1\"/><usermode>1</usermode><viewer a=\"b\"><pane>2</pane></viewer>"
+                    "<trayicon><default>0</default><Wex>0</Wex></trayicon>"));
     PreferenceRecord r;
     PreferencesFile::Load(r);
     r.userMode = L"2";
     ASSERT_TRUE(PreferencesFile::Save(r));
     const std::string disk = readFile();
-    EXPECT_NE(disk.find("</trayicon><last_saved value=\"1\"/></preferences>"), std::string::npos) << disk;
+    const std::string kept = "<last_saved value=\"1\"/><viewer a=\"b\"><pane>2</pane></viewer>";
+    EXPECT_NE(disk.find("</trayicon>" + kept + "</preferences>"), std::string::npos) << disk;
     EXPECT_EQ(disk.find("<usermode>1"), std::string::npos) << disk;
+    EXPECT_NE(disk.find("<Wex>0</Wex>"), std::string::npos) << disk;
 }
 
 TEST(PreferencesFile, PasswordsAreStoredProtectedAndReadBackWithMarkup)
