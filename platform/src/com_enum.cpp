@@ -23,7 +23,7 @@ public:
     {
         if (fetched)
             *fetched = 0;
-        if (!strings || (count > 1 && !fetched))
+        if (!strings || (count != 1 && !fetched))
             return E_POINTER;
         std::lock_guard g(lock_);
         ULONG n = 0;

@@ -1,6 +1,6 @@
-// The library's entry points. Its classes join the process's class table when their Parts are
-// built; until then, and for CLSID_FaxCore always, DllGetClassObject answers
-// CLASS_E_CLASSNOTAVAILABLE.
+// The library's entry points. DeviceEngine is in the process's class table while the library is
+// loaded; FaxCore never is (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE for it).
+#include "CDeviceEngine.h"
 #include "EngineGlobal.h"
 #include "FaxCoreRegistration.h"
 
@@ -26,6 +26,23 @@ HRESULT UnregisterServer(bool perUser)
 {
     return UnregisterFaxCore(ModulePath(), perUser);
 }
+
+// A DeviceEngine object; no aggregation.
+HRESULT CreateDeviceEngineObject(IUnknown* outer, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    return CreateDeviceEngine(riid, object);
+}
+
+// The library's classes, in the class table from load to unload.
+struct ClassTable {
+    ClassTable() { plat::com::registerClass(CLSID_DeviceEngine, &CreateDeviceEngineObject); }
+    ~ClassTable() { plat::com::unregisterClass(CLSID_DeviceEngine); }
+} g_classTable;
 
 // No object of the library is alive.
 bool CanUnload()

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace VeltorFramework::Common {
+class ISDeviceInfo;
+}
+
 class CFaxCore
     : public FaxComObject<IFaxCore, IFaxStorage, IFaxHelper, IFaxJournal, IFaxReceive, IFaxAuth, ICommunity> {
 public:
@@ -89,6 +93,12 @@ public:
     bool AcquireFaxSelection(DWORD fax);
     bool IsFaxSelected(DWORD fax);
     void ReleaseFaxSelection(DWORD fax);
+
+    // A new description of the device at the address, owned by the caller: a TCP one on its fax
+    // port, or for no address the local device's USB one (a device-manager one when that library
+    // is installed). Null when it cannot be allocated.
+    static VeltorFramework::Common::ISDeviceInfo* OpenDeviceSettings(const char* address,
+                                                                     const wchar_t* community);
 
     // The device-sending layer's account check; E_NOTIMPL until sending is built.
     HRESULT CheckDeviceAccount(const char* device, const char* community, const char* user,

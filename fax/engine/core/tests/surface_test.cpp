@@ -187,8 +187,7 @@ struct FaxCoreLibrary {
 
 } // namespace
 
-// The library exports only its entry points and has no class object for FaxCore (or any other
-// class, until the package and device engine join).
+// The library exports only its entry points and has no class object for FaxCore.
 TEST(FaxSurface, LibraryExportsOnlyItsEntryPoints)
 {
     FaxCoreLibrary faxcore;
