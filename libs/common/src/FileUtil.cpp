@@ -365,6 +365,15 @@ bool CreateParentFolder(const std::wstring& path)
     return static_cast<bool>(file);
 }
 
+// Folders first, then the bytes through a replacement file.
+bool ReplaceFile(const std::wstring& path, const std::string& bytes)
+{
+    if (path.empty())
+        return false;
+    const fs::path p = toPath(path);
+    return (p.parent_path().empty() || createFolder(p.parent_path())) && plat::replaceFile(p, bytes);
+}
+
 // A regular file with bytes that opens for reading, renamed without replacing anything.
 std::wstring KeepDamagedAside(const std::wstring& path)
 {

@@ -99,14 +99,23 @@ bool Load(const std::wstring& path, TaskMap& tasks)
     return root != nullptr;
 }
 
-// The text built whole, parsed, saved.
+// "<tavdata>", a line end, the elements one after another, "</tavdata>".
+std::wstring Text(const TaskMap& tasks)
+{
+    std::wstring text = L"<tavdata>\r\n";
+    for (const auto& [key, id] : tasks) {
+        const std::wstring name = ElementName(key);
+        text += L"<" + name + L">" + XmlText::Escape(id) + L"</" + name + L">";
+    }
+    return text + L"</tavdata>";
+}
+
+// The text checked by parsing it, then written as it stands in one replacement.
 bool Save(const std::wstring& path, const TaskMap& tasks)
 {
-    std::wstring text = L"<tavdata>";
-    for (const auto& [key, id] : tasks)
-        XmlText::SetTagValue(text, ElementName(key), id);
-    MsXmlWrapper doc(text + L"</tavdata>", false);
-    return doc.IsLoaded() && !path.empty() && FileUtil::CreateParentFolder(path) && doc.Save(path);
+    const std::wstring text = Text(tasks);
+    MsXmlWrapper doc(text, false);
+    return doc.IsLoaded() && FileUtil::ReplaceFile(path, plat::toUtf8(text));
 }
 
 } // namespace TavDataFile

@@ -64,6 +64,14 @@ std::uint32_t ParseHex(const std::wstring& text)
     return StringUtil::ParseNumber(text);
 }
 
+// "%04x".
+std::wstring WriteHex(std::uint32_t value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04x", static_cast<unsigned>(value));
+    return plat::fromUtf8(buffer);
+}
+
 // One character a byte, control bytes of a line as ".".
 void BytesToText(const BYTE* bytes, std::size_t length, std::wstring& out, int separator)
 {

@@ -91,6 +91,15 @@ std::wstring EscapeAttribute(const std::wstring& value)
     return out;
 }
 
+// The attribute form with "&apos;" for the apostrophe.
+std::wstring EscapeMarkup(const std::wstring& value)
+{
+    std::wstring out;
+    for (wchar_t c : EscapeAttribute(value))
+        out += c == L'\'' ? std::wstring(L"&apos;") : std::wstring(1, c);
+    return out;
+}
+
 // Runs of plain characters go in whole; each markup character as its entity.
 void AppendEscapedAttribute(std::wstring& out, std::wstring_view value)
 {

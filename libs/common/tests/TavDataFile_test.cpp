@@ -36,10 +36,14 @@ TEST(TavDataFile, FileExactlyAndItsFailures)
     ASSERT_TRUE(TavDataFile::Save(path, tasks));
     std::stringstream s;
     s << std::ifstream(plat::toUtf8(path)).rdbuf();
-    EXPECT_EQ(s.str(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tavdata><_192.168.0.10>17</_192.168.0.10>"
-              "<_fe80_x003A__x003A_1_x0025_4>19</_fe80_x003A__x003A_1_x0025_4><_usb001>18</_usb001>"
-              "</tavdata>\n");
+    EXPECT_EQ(s.str(), "<tavdata>\r\n<_192.168.0.10>17</_192.168.0.10>"
+                       "<_fe80_x003A__x003A_1_x0025_4>19</_fe80_x003A__x003A_1_x0025_4><_usb001>18</_usb001>"
+                       "</tavdata>");
+    ASSERT_TRUE(TavDataFile::Save(path, {}));
+    s.str({});
+    s << std::ifstream(plat::toUtf8(path)).rdbuf();
+    EXPECT_EQ(s.str(), "<tavdata>\r\n</tavdata>");
+    ASSERT_TRUE(TavDataFile::Save(path, tasks));
     TavDataFile::TaskMap back{{L"stale", L"1"}};
     ASSERT_TRUE(TavDataFile::Load(path, back));
     EXPECT_EQ(back, tasks);

@@ -24,9 +24,8 @@ TEST(FaxActivationFiles, TheThreeFilesAsTheyAreWritten)
 {
     TavDataFile::TaskMap tasks{{L"10.0.0.7", L"12"}, {L"USB001", L"3"}, {L"_odd", L"4"}};
     ASSERT_TRUE(TavDataFile::Save(FaxActivationFiles::TaskFilePath(data()), tasks));
-    EXPECT_EQ(readFile(faxFile("tav.xml")), "<?xml version=\"1.0\" "
-                                            "encoding=\"UTF-8\"?>\n<tavdata><_10.0.0.7>12</"
-                                            "_10.0.0.7><_USB001>3</_USB001><_odd>4</_odd></tavdata>\n");
+    EXPECT_EQ(readFile(faxFile("tav.xml")),
+              "<tavdata>\r\n<_10.0.0.7>12</_10.0.0.7><_USB001>3</_USB001><_odd>4</_odd></tavdata>");
     TavDataFile::TaskMap back;
     ASSERT_TRUE(TavDataFile::Load(FaxActivationFiles::TaskFilePath(data()), back));
     EXPECT_EQ(back, (TavDataFile::TaskMap{{L"10.0.0.7", L"12"}, {L"USB001", L"3"}, {L"odd", L"4"}}));
@@ -36,8 +35,8 @@ TEST(FaxActivationFiles, TheThreeFilesAsTheyAreWritten)
         FaxActivationFiles::SaveCredentials(FaxActivationFiles::CredentialFilePath(data()), credentials));
     EXPECT_EQ(
         readFile(faxFile("pcfaxactivationcred.xml")),
-        "<activationlist><device userid=\"A&amp;B\" uniqueid=\"\" instanceid=\"&quot;\">10.0.0.7</device>"
-        "<device userid=\"PC1\" uniqueid=\"u-1\" instanceid=\"7\">host-b</device></activationlist>\n");
+        "<activationlist>\r\n<device userid=\"A&amp;B\" uniqueid=\"\" instanceid=\"&quot;\">10.0.0.7</device>"
+        "<device userid=\"PC1\" uniqueid=\"u-1\" instanceid=\"7\">host-b</device>\r\n</activationlist>");
     FaxCredentialMap credentialsBack;
     ASSERT_TRUE(
         FaxActivationFiles::LoadCredentials(FaxActivationFiles::CredentialFilePath(data()), credentialsBack));
@@ -58,10 +57,10 @@ TEST(FaxActivationFiles, TheThreeFilesAsTheyAreWritten)
     FaxDeviceMap devices{{L"usb001", usb}, {L"myhost", net}};
     ASSERT_TRUE(FaxActivationFiles::SaveDevices(FaxActivationFiles::DeviceFilePath(data()), devices));
     EXPECT_EQ(readFile(faxFile("FaxActivatedDeviceInfo.xml")),
-              "<activationlist><device is_usb=\"0\" model=\"QVR &lt;net&gt;\" vid=\"0000\" "
+              "<activationlist>\r\n<device is_usb=\"0\" model=\"QVR &lt;net&gt;\" vid=\"0000\" "
               "pid=\"0000\">MYHOST</device>"
               "<device is_usb=\"1\" model=\"QVR M5521cdn\" vid=\"0a2b\" "
-              "pid=\"3c4d\">USB001</device></activationlist>\n");
+              "pid=\"3c4d\">USB001</device>\r\n</activationlist>");
 
     // Read back: keys upper-cased; the host-name device carries its name as address.
     FaxDeviceMap devicesBack;

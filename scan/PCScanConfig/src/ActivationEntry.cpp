@@ -3,7 +3,7 @@
 #include "common/MD5.h"
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
-#include "common/XmlText.h"
+#include "pcscan/ScanActivationFiles.h"
 
 #include <plat/secret.h>
 
@@ -53,11 +53,6 @@ bool ActivationEntry::ToXml(const std::wstring& binding, std::wstring& xml) cons
     std::optional<std::wstring> pin = plat::protectSecret(password, binding + deviceKey);
     if (!pin)
         return false;
-    auto attribute = [](const wchar_t* name, const std::wstring& value) {
-        return std::wstring(L" ") + name + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
-    };
-    xml = L"<device" + attribute(L"userid", userId) + attribute(L"password", *pin) +
-          attribute(L"instanceid", instanceId) + attribute(L"uniqueid", uniqueId) + L">" +
-          XmlText::Escape(deviceKey) + L"</device>";
+    xml = ScanActivationFiles::CredentialElement(deviceKey, userId, *pin, instanceId, uniqueId);
     return true;
 }

@@ -53,7 +53,7 @@ RegistrationReply DeviceCommUtil::ExchangeScanRegistration(const std::wstring& h
         return RegistrationReply::Unreadable;
     }
     LogSys(L"result data ==== ");
-    LogSys(reply);
+    LogSys(TraceableRequest(reply));
     const RegistrationReply r = ReadScanRegistrationReply(reply, instanceId, result);
     LogSys(L"End : DeviceCommUtil::RegisterUserScan2PC()");
     return r;
@@ -86,7 +86,7 @@ RegistrationReply DeviceCommUtil::ExchangeFaxRegistration(const std::wstring& ho
         LogSys(L"Fax2PC Registration failed");
         return RegistrationReply::Unreadable;
     }
-    LogSys(L"Registration resultdata = " + reply);
+    LogSys(L"Registration resultdata = " + TraceableRequest(reply));
     const RegistrationReply r = ReadFaxRegistrationReply(reply, instanceId);
     if (r == RegistrationReply::Accepted)
         SendFaxToPcOption(host, BuildFaxToPcOptionXml());

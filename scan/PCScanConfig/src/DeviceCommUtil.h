@@ -36,7 +36,7 @@ public:
     // "SUCCESS".
     static bool SendFaxToPcOption(const std::wstring& host, const std::wstring& document);
 
-    // A request as it may be traced: the PIN and unique id values blanked out.
+    // A request or an answer as it may be traced: the PIN and unique id values blanked out.
     static std::wstring TraceableRequest(const std::wstring& document);
 };
 

@@ -10,10 +10,7 @@ namespace PCScanConfig {
 // The attribute escapes and the apostrophe's.
 std::wstring EscapeRequestValue(const std::wstring& value)
 {
-    std::wstring out;
-    for (wchar_t c : XmlText::EscapeAttribute(value))
-        out += c == L'\'' ? std::wstring(L"&apos;") : std::wstring(1, c);
-    return out;
+    return XmlText::EscapeMarkup(value);
 }
 
 // The first entry of the key in the fax list.

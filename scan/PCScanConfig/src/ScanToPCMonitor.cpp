@@ -1,7 +1,7 @@
 #include "ScanToPCMonitor.h"
 
 #include "LogSys.h"
-#include "Tav_Helper.h"
+#include "common/ActivationListFile.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
@@ -45,18 +45,16 @@ bool loadList(const std::wstring& path, const std::wstring& binding, ActivationL
 // The entries not taken, written whole.
 bool saveList(const std::wstring& path, const std::wstring& binding, const ActivationList& list)
 {
-    std::wstring text = L"<activationlist>\r\n";
+    std::wstring devices;
     for (const auto& entry : list) {
         std::wstring xml;
         if (entry->taken)
             continue;
         if (!entry->ToXml(binding, xml))
             return false;
-        text += xml;
+        devices += xml;
     }
-    text += L"\r\n</activationlist>";
-    MsXmlWrapper doc(text, false);
-    return doc.IsLoaded() && FileUtil::CreateParentFolder(path) && doc.Save(path);
+    return ActivationListFile::Save(path, ActivationListFile::Text(devices));
 }
 
 } // namespace
@@ -172,68 +170,4 @@ bool ScanToPCMonitor::SaveFaxActivationList(const ActivationList& list)
 void ScanToPCMonitor::ClearActivationList(ActivationList& list)
 {
     list.clear();
-}
-
-// The sweeps for code 1 only.
-int ScanToPCMonitor::Notify(std::uint16_t code)
-{
-    if (code == 1) {
-        StartScanToPCRegistration();
-        StartFaxToPCRegistration();
-    }
-    return 0;
-}
-
-// The scan-to-PC sweep's frame: no device is contacted yet.
-void ScanToPCMonitor::StartScanToPCRegistration()
-{
-    PCScanConfig::LogSys(L"Start : ScanToPCMonitor::StartScanToPCRegistration()");
-    PCScanConfig::LogSys(L"End : ScanToPCMonitor::StartScanToPCRegistration()");
-}
-
-// The fax-to-PC sweep's frame: no device is contacted yet.
-void ScanToPCMonitor::StartFaxToPCRegistration()
-{
-}
-
-// The server's delete of the number.
-bool ScanToPCMonitor::DeleteTavTask(const std::wstring& taskId)
-{
-    PCScanConfig::LogSys(L"Start : ScanToPCMonitor::DeleteTavTask() , task id = " + taskId);
-    const std::int32_t id = StringUtil::ToInt(taskId);
-    return SUCCEEDED(Tav_Helper::Instance()->DeleteTask(static_cast<ULONG>(id)));
-}
-
-namespace {
-
-// The map's first entry of the task number loses its task and leaves the saved map.
-void deleteTask(const std::wstring& taskId, bool (*load)(TavTaskMap&), bool (*save)(const TavTaskMap&))
-{
-    TavTaskMap tasks;
-    load(tasks);
-    for (auto it = tasks.begin(); it != tasks.end(); ++it) {
-        if (it->second != taskId)
-            continue;
-        if (ScanToPCMonitor::DeleteTavTask(taskId)) {
-            tasks.erase(it);
-            save(tasks);
-        }
-        return;
-    }
-}
-
-} // namespace
-
-// The scan task map's entry of the number.
-int ScanToPCMonitor::DeleteScanToPcTask(const std::wstring& taskId)
-{
-    deleteTask(taskId, &ScanToPCMonitor::LoadTavTaskStatus, &ScanToPCMonitor::SaveTavInfo);
-    return 1;
-}
-
-// The fax task map's entry of the number.
-bool DeleteFaxToPcTask(const std::wstring& taskId)
-{
-    deleteTask(taskId, &ScanToPCMonitor::LoadFaxTavTaskStatus, &ScanToPCMonitor::SaveFaxTavInfo);
-    return true;
 }

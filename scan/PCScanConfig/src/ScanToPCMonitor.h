@@ -1,8 +1,8 @@
 // The scan-to-PC and fax-to-PC task data ("tav.xml": device key to the device-task server's task
-// number) and activation credential lists of this user, as the configuration server and the spooler
-// companion read and write them. Every operation works on the caller's table. In the spooler
-// companion it is also the monitor of the status callback, whose code 1 starts the registration
-// sweeps, and it carries out the commands that delete one scan-to-PC or fax-to-PC task.
+// number) and activation credential lists of this user, as the configuration server reads and
+// writes them, and the USB registration exchanges. Every operation works on the caller's table.
+// The spooler companion's registration monitor (utilities/Tandry) uses the task data and the USB
+// exchanges.
 #pragma once
 
 #include <list>
@@ -11,26 +11,12 @@
 #include <string>
 
 #include "ActivationEntry.h"
-#include "IMonitor.h"
 
 using TavTaskMap = std::map<std::wstring, std::wstring>;
 using ActivationList = std::list<std::unique_ptr<ActivationEntry>>;
 
-class ScanToPCMonitor : public IMonitor {
+class ScanToPCMonitor {
 public:
-    // Code 1 runs the scan-to-PC sweep, then the fax-to-PC sweep; any other code nothing. 0.
-    int Notify(std::uint16_t code) override;
-    // The registration sweeps.
-    void StartScanToPCRegistration();
-    void StartFaxToPCRegistration();
-    // Deletes the device-task server's task of the number (read as _wtoi reads it); true when the
-    // server deleted it. A number of 0 always fails.
-    static bool DeleteTavTask(const std::wstring& taskId);
-    // The "/SCAN2PC_DELETETASK=" command: the scan task map's first entry of that task number (the
-    // text compared exactly) loses its task and leaves the map, which is saved; nothing else is
-    // touched, and a number of no entry changes nothing. 1.
-    int DeleteScanToPcTask(const std::wstring& taskId);
-
     // Adds the entries of "<data>/ScanConfig/tav.xml" (or FaxConfig's) to the map, a later element
     // of a key winning; false when the file does not load or has no "tavdata".
     static bool LoadTavTaskStatus(TavTaskMap& tasks);
@@ -72,6 +58,3 @@ public:
 // The current-user document "<data>/ScanConfig/pcscan_leddevice_data.xml" of one device, replaced
 // whole; false when it cannot be written.
 bool SaveLEDDeviceData(const std::wstring& port, const std::wstring& user, bool usb);
-
-// The "/FAX2PC_DELETETASK=" command: the same over the fax task map.
-bool DeleteFaxToPcTask(const std::wstring& taskId);

@@ -4,7 +4,7 @@
 
 #include "CTandryModule.h"
 #include "Registration.h"
-#include "ScanToPCMonitor.h"
+#include "RegistrationMonitor.h"
 #include "SpoolerEventReciever.h"
 #include "SpoolerListSync.h"
 #include "SpoolerTaskFile.h"
@@ -38,13 +38,13 @@ void TandryCommands::SelfCheck()
 // "/FAX2PC_DELETETASK=".
 void TandryCommands::DeleteFaxTask(const std::wstring& argument)
 {
-    DeleteFaxToPcTask(argument);
+    tandry::DeleteFaxToPcTask(argument);
 }
 
 // "/SCAN2PC_DELETETASK=".
 void TandryCommands::DeleteScanTask(const std::wstring& argument)
 {
-    ScanToPCMonitor().DeleteScanToPcTask(argument);
+    tandry::ScanToPCMonitor().DeleteScanToPcTask(argument);
 }
 
 // "/SCAN2PC_MODIFYTASK=".

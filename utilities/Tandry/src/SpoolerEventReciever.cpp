@@ -73,7 +73,7 @@ HRESULT SpoolerEventReciever::OnEventNotify(ULONG, ULONG data, ITavTaskInfo* tas
 // The status's upper 16 bits to the monitors, then the quit.
 HRESULT SpoolerEventReciever::OnStatusNotify(ULONG, ULONG status, ITavTaskInfo*)
 {
-    SystemMonitor monitor;
+    tandry::SystemMonitor monitor;
     monitor.Notify(static_cast<std::uint16_t>(status >> 16));
     CTandryModule::Instance().PostQuit();
     return S_OK;

@@ -1,6 +1,8 @@
 #include "SystemMonitor.h"
 
-#include "ScanToPCMonitor.h"
+#include "RegistrationMonitor.h"
+
+namespace tandry {
 
 // The scan-to-PC and fax-to-PC registration monitor.
 SystemMonitor::SystemMonitor()
@@ -14,3 +16,5 @@ void SystemMonitor::Notify(std::uint16_t code)
     for (const auto& m : monitors_)
         m->Notify(code);
 }
+
+} // namespace tandry

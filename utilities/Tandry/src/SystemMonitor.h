@@ -7,6 +7,8 @@
 
 #include "IMonitor.h"
 
+namespace tandry {
+
 class SystemMonitor {
 public:
     // One registration monitor.
@@ -17,3 +19,5 @@ public:
 private:
     std::vector<std::unique_ptr<IMonitor>> monitors_;
 };
+
+} // namespace tandry

@@ -1,6 +1,6 @@
 // The program through private buses, the device-task daemon and its face, against a private
 // scheduler: "client" and "client_u" keep one spooler task, a queue added reaches the program started
-// by the bus, each change flag its "/udl" form, a status its registration monitors, and "/RegServer"
+// by the bus, each change flag its "/udl" form, a status its registration sweeps, and "/RegServer"
 // and "/UnregServer" write and remove the class.
 #include "TandryTestFiles.h"
 #include "TavBusFixture.h"
@@ -178,9 +178,39 @@ TEST(TandryBus, OneSpoolerTaskItsChangesAndStatusesReachTheProgramTheBusStarts)
     runs.next();
     EXPECT_EQ(log.read().size(), starts.size()) << "nothing started for 0x8 or an SNMP agent record";
 
-    // A status's upper 16 bits reach the registration monitors: 65536 starts the sweep, 1 does not.
+    // A status's upper 16 bits reach the registration monitors: 65536 runs both sweeps, 1 does not.
+    // A device refusing both registrations loses its scan and fax tasks in the daemon.
+    tandrytest::NetDevice refusing("<root><S2PC_Regi Result=\"REGI_BY\"/><F2PC_Regi Result=\"NG\"/></root>");
+    std::vector<BYTE> watch(1236);
+    TavRecordWriter w(watch.data(), watch.size());
+    w.U32(0, 0x10001);
+    w.U32(4, 0x30000);
+    const ULONG scanTask = f.AddTask(watch, kTandry), faxTask = f.AddTask(watch, kTandry);
+    ASSERT_NE(scanTask, 0u);
+    ASSERT_NE(faxTask, 0u);
+    const fs::path data = qvrtest::currentHome().dataHome() / "Calder" / "Wexley";
+    const std::string ip = refusing.ip();
+    tandrytest::writeFile(data / "ScanConfig" / "tav.xml",
+                          "<tavdata><_" + ip + ">" + std::to_string(scanTask) + "</_" + ip + "></tavdata>");
+    tandrytest::writeFile(data / "FaxConfig" / "tav.xml",
+                          "<tavdata><_" + ip + ">" + std::to_string(faxTask) + "</_" + ip + "></tavdata>");
+    const std::string record = "<activationlist><device is_usb=\"0\">" + ip + "</device></activationlist>";
+    tandrytest::writeFile(data / "ScanConfig" / "ScanActivatedDeviceInfo.xml", record);
+    tandrytest::writeFile(data / "FaxConfig" / "FaxActivatedDeviceInfo.xml", record);
+    const std::string credentials =
+        "<activationlist><device userid=\"u\" uniqueid=\"Q\">" + ip + "</device></activationlist>";
+    tandrytest::writeFile(data / "ScanConfig" / "pcscanactivationcred.xml", credentials);
+    tandrytest::writeFile(data / "FaxConfig" / "pcfaxactivationcred.xml", credentials);
     EXPECT_EQ(f.Control("FireStatus", {task, 65536u}), S_OK);
     EXPECT_TRUE(holds(runs.next(), "[Tav_QVR_SYS] : Start : ScanToPCMonitor::StartScanToPCRegistration()"));
+    EXPECT_EQ(refusing.posts(), 2u);
+    std::vector<ULONG> left;
+    for (const auto& t : TavTaskStore(TavTaskStore::DefaultFile()).Load().tasks)
+        left.push_back(t.id);
+    EXPECT_EQ(std::count(left.begin(), left.end(), scanTask), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), faxTask), 0);
+    EXPECT_EQ(readFile(data / "ScanConfig" / "tav.xml"), "<tavdata>\r\n</tavdata>");
+    EXPECT_EQ(readFile(data / "FaxConfig" / "tav.xml"), "<tavdata>\r\n</tavdata>");
     EXPECT_EQ(f.Control("FireStatus", {task, 1u}), S_OK);
     const std::vector<std::string> quiet = runs.next();
     EXPECT_FALSE(quiet.empty());

@@ -1,16 +1,21 @@
 // What the companion's tests share: files read and written whole, the maker's PPD of the queues,
-// the task number splTask.xml holds, and the records of the spooler task.
+// the task number splTask.xml holds, the records of the spooler task, and a device answering the
+// registration page.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "common/TavRecordWriter.h"
+#include "devsim/description.h"
+#include "devsim/device.h"
 #include "plat/guid.h"
 #include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
 
 namespace tandrytest {
 
@@ -62,5 +67,37 @@ inline void spoolerTaskRecords(const CLSID& clsid, std::vector<BYTE>& monitor, s
     a.Guid(12, plat::com::guid("{C4C3EE6C-EC97-4063-A41D-45DCBBC6AD13}"));
     a.Guid(28, clsid);
 }
+
+// A device on a loopback address of its own answering the registration page with the body, or
+// never ("silent").
+class NetDevice {
+public:
+    explicit NetDevice(const std::string& body)
+    {
+        std::string quoted;
+        for (char c : body)
+            quoted += c == '"' ? std::string("&quot;") : c == '<' ? std::string("&lt;") : std::string(1, c);
+        const std::string page =
+            body == "silent" ? "<path name=\"/QVR/ScanFaxToPC.cgi\" serve=\"silent\"/>"
+                             : "<path name=\"/QVR/ScanFaxToPC.cgi\" type=\"text/xml\"><answer status=\"200\" "
+                               "body=\"" +
+                                   quoted + "\"/></path>";
+        devsim::Options o = devsim::Options::at(address_.ip());
+        o.rawPort = 0;
+        o.faxPort = 0;
+        dev_ = std::make_unique<devsim::Device>(
+            devsim::parseDescription("<device model=\"QVR T100\"><http>" + page + "</http></device>", "."),
+            o);
+        dev_->start();
+    }
+    std::string ip() const { return address_.ip(); }
+    // The registration requests it was sent.
+    std::size_t posts() const { return dev_->records().httpTo("/QVR/ScanFaxToPC.cgi").size(); }
+    std::string lastBody() const { return dev_->records().httpTo("/QVR/ScanFaxToPC.cgi").back().body; }
+
+private:
+    qvrtest::LoopbackAddress address_;
+    std::unique_ptr<devsim::Device> dev_;
+};
 
 } // namespace tandrytest

@@ -5,7 +5,7 @@
 #include "CSplCmdLine.h"
 #include "CTandryApp.h"
 #include "CTandryModule.h"
-#include "ScanToPCMonitor.h"
+#include "RegistrationMonitor.h"
 #include "SpoolerEventReciever.h"
 #include "SpoolerListSync.h"
 #include "SpoolerTaskFile.h"
@@ -14,6 +14,8 @@
 #include "XmlDocument.h"
 #include "TandryTestFiles.h"
 
+#include "common/FileUtil.h"
+#include "common/TavDataFile.h"
 #include "common/TavRecordWriter.h"
 #include "plat/registry.h"
 #include "plat/resolve.h"
@@ -132,6 +134,12 @@ SpoolerPrinterRecord record(const wchar_t* name, const wchar_t* port, const wcha
     r.driver = r.model = driver;
     r.mfg = L"Calder";
     return r;
+}
+
+// The scan task map's file.
+std::wstring scanTasks()
+{
+    return FileUtil::GetAllUsersFolder() + L"/ScanConfig/tav.xml";
 }
 
 // The splTask.xml of a task number.
@@ -469,26 +477,24 @@ TEST(TandryDeleteCommands, TheEntryOfTheTaskLeavesItsMapAndNothingElse)
     ULONG scan = 0, fax = 0;
     ASSERT_EQ(server.table().CreateTask(::getuid(), 128, monitorRecord(0x20001, 1844), action, scan), S_OK);
     ASSERT_EQ(server.table().CreateTask(::getuid(), 128, monitorRecord(0x20001, 1844), action, fax), S_OK);
-    ASSERT_TRUE(ScanToPCMonitor::SaveTavInfo({{L"10.0.0.5", std::to_wstring(scan)}, {L"10.0.0.6", L"77"}}));
-    ASSERT_TRUE(ScanToPCMonitor::SaveFaxTavInfo({{L"USB001", std::to_wstring(fax)}}));
+    ASSERT_TRUE(TavDataFile::Save(scanTasks(), {{L"10.0.0.5", std::to_wstring(scan)}, {L"10.0.0.6", L"77"}}));
+    ASSERT_TRUE(tandry::ScanToPCMonitor::SaveFaxTavInfo({{L"USB001", std::to_wstring(fax)}}));
 
-    EXPECT_EQ(ScanToPCMonitor().DeleteScanToPcTask(L"12345"), 1) << "no entry: nothing changes";
+    EXPECT_EQ(tandry::ScanToPCMonitor().DeleteScanToPcTask(L"12345"), 1) << "no entry: nothing changes";
     EXPECT_EQ(server.tasks().size(), 2u);
-    EXPECT_EQ(ScanToPCMonitor().DeleteScanToPcTask(std::to_wstring(scan)), 1);
-    TavTaskMap left;
-    ScanToPCMonitor::LoadTavTaskStatus(left);
-    EXPECT_EQ(left, (TavTaskMap{{L"10.0.0.6", L"77"}}));
-    EXPECT_TRUE(DeleteFaxToPcTask(std::to_wstring(fax)));
-    left.clear();
-    ScanToPCMonitor::LoadFaxTavTaskStatus(left);
+    EXPECT_EQ(tandry::ScanToPCMonitor().DeleteScanToPcTask(std::to_wstring(scan)), 1);
+    tandry::TaskMap left;
+    TavDataFile::Load(scanTasks(), left);
+    EXPECT_EQ(left, (tandry::TaskMap{{L"10.0.0.6", L"77"}}));
+    EXPECT_TRUE(tandry::DeleteFaxToPcTask(std::to_wstring(fax)));
+    tandry::ScanToPCMonitor::LoadFaxTavTaskStatus(left);
     EXPECT_TRUE(left.empty());
     EXPECT_TRUE(server.tasks().empty());
     // The server's refusal keeps the entry.
-    EXPECT_EQ(ScanToPCMonitor().DeleteScanToPcTask(L"77"), 1);
-    left.clear();
-    ScanToPCMonitor::LoadTavTaskStatus(left);
+    EXPECT_EQ(tandry::ScanToPCMonitor().DeleteScanToPcTask(L"77"), 1);
+    TavDataFile::Load(scanTasks(), left);
     EXPECT_EQ(left.size(), 1u);
-    EXPECT_FALSE(ScanToPCMonitor::DeleteTavTask(L"0"));
+    EXPECT_FALSE(tandry::ScanToPCMonitor::DeleteTavTask(L"0"));
 }
 
 // Another user's side: a task file it may read but not write makes a task that is deleted again.

@@ -24,6 +24,9 @@ bool FileExists(const std::wstring& path);
 std::wstring GetFirstFileName(const std::wstring& pattern);
 // Creates the missing folders of a file's path, then the file itself, empty.
 bool CreateParentFolder(const std::wstring& path);
+// Creates the missing folders of a file's path, then replaces the file's content with the bytes in
+// one rename; false leaves an old file whole.
+bool ReplaceFile(const std::wstring& path, const std::string& bytes);
 // Moves a readable file that holds bytes but did not load to "<name>.damaged" (or "-N"), so what is
 // written in its place loses nothing; a missing, empty or unreadable file stays. The new path, empty
 // when nothing moved.

@@ -20,7 +20,10 @@ std::wstring KeyOf(const std::wstring& elementName);
 // The emptied map filled from the file (a later element of the same key wins); false when the file
 // does not load (the file is not created).
 bool Load(const std::wstring& path, TaskMap& tasks);
-// The whole file written from the map in key order; false, the file kept, when it cannot be.
+// The file's text: "<tavdata>" and a line end (CR LF), the elements in key order with nothing
+// between them, "</tavdata>".
+std::wstring Text(const TaskMap& tasks);
+// The whole file written as that text (no declaration); false, the file kept, when it cannot be.
 bool Save(const std::wstring& path, const TaskMap& tasks);
 
 } // namespace TavDataFile

@@ -30,6 +30,8 @@ std::string ToNarrow(const std::wstring& text);
 // Hexadecimal digits after the first "x" (the whole text without one), each worth its place; a
 // character that is no digit counts 0. No check for overflow.
 std::uint32_t ParseHex(const std::wstring& text);
+// Small hexadecimal digits without prefix, left-padded with "0" to at least four (0x1A2 is "01a2").
+std::wstring WriteHex(std::uint32_t value);
 // Each byte as one character (0x00, 0x08, 0x0A, 0x0C and 0x0D as "."; bytes from 0x80 as U+FF80 to
 // U+FFFF); separator 1 puts one blank between characters.
 void BytesToText(const BYTE* bytes, std::size_t length, std::wstring& out, int separator);

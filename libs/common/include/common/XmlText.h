@@ -20,6 +20,8 @@ void GetTagNames(const std::wstring& text, std::list<std::wstring>& names);
 std::wstring Escape(const std::wstring& value);
 // As Escape, with the quotation mark too, for a value between double quotes.
 std::wstring EscapeAttribute(const std::wstring& value);
+// As EscapeAttribute, with the apostrophe too: all five XML entities.
+std::wstring EscapeMarkup(const std::wstring& value);
 // Appends the value as EscapeAttribute writes it.
 void AppendEscapedAttribute(std::wstring& out, std::wstring_view value);
 std::wstring Unescape(const std::wstring& value);

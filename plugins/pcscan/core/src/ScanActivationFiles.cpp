@@ -1,17 +1,17 @@
 #include "pcscan/ScanActivationFiles.h"
 
+#include "common/ActivationListFile.h"
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
-#include "common/XmlText.h"
+#include "common/TextUtil.h"
 #include "pcscan/ScanProfileMgr.h"
 
 #include <plat/secret.h>
 #include <plat/text.h>
 #include <plat/xml.h>
 
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,30 +49,7 @@ std::wstring attributeOf(xmlNode* n, const wchar_t* name)
     return v;
 }
 
-// ` name="value"`, escaped.
-std::wstring attributeText(const wchar_t* name, const std::wstring& value)
-{
-    return std::wstring(L" ") + name + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
-}
-
-// The list parsed and written whole; the root given the isupdate attribute when asked.
-bool saveList(const std::wstring& path, const std::wstring& devices, const wchar_t* isUpdate)
-{
-    MsXmlWrapper doc(L"<activationlist>" + devices + L"</activationlist>", false);
-    if (!doc.IsLoaded() || path.empty())
-        return false;
-    if (isUpdate != nullptr)
-        doc.SelectSetAttribute(L"/activationlist", L"isupdate", isUpdate);
-    return FileUtil::CreateParentFolder(path) && doc.Save(path);
-}
-
-// A USB id in small hexadecimal digits, at least four.
-std::wstring hexId(unsigned id)
-{
-    wchar_t text[16];
-    std::swprintf(text, 16, L"%04x", id);
-    return text;
-}
+using ActivationListFile::Attribute;
 
 } // namespace
 
@@ -134,11 +111,9 @@ bool SaveCredentials(const std::wstring& path, const ActivationCredentialMap& ma
         std::optional<std::wstring> pin = plat::protectSecret(c.password, PasswordBinding(key));
         if (!pin)
             return false;
-        devices += L"<device" + attributeText(L"userid", c.userid) + attributeText(L"password", *pin) +
-                   attributeText(L"instanceid", c.instanceid) + attributeText(L"uniqueid", c.uniqueid) +
-                   L">" + XmlText::Escape(key) + L"</device>";
+        devices += CredentialElement(key, c.userid, *pin, c.instanceid, c.uniqueid);
     }
-    return saveList(path, devices, nullptr);
+    return ActivationListFile::Save(path, ActivationListFile::Text(devices));
 }
 
 // The six attributes per device, the key in capitals, and whether the upgrade wrote it.
@@ -148,13 +123,33 @@ bool SaveActivatedDevices(const std::wstring& path, const ActivationRecordMap& m
     for (const auto& [key, r] : map) {
         std::wstring upper = key;
         StringUtil::ToUpper(upper);
-        devices += L"<device" + attributeText(L"is_autoauthenticate", r.autoauth ? L"1" : L"0") +
-                   attributeText(L"is_usb", r.usb ? L"1" : L"0") +
-                   attributeText(L"nonelcd", r.isDeviceLCD ? L"0" : L"1") + attributeText(L"model", r.model) +
-                   attributeText(L"vid", r.vid) + attributeText(L"pid", r.pid) + L">" +
-                   XmlText::Escape(upper) + L"</device>";
+        devices += ActivatedDeviceElement(upper, r.autoauth, r.usb, !r.isDeviceLCD, r.model, r.vid, r.pid);
     }
-    return saveList(path, devices, isUpdate ? L"1" : L"0");
+    return ActivationListFile::Save(path, ActivationListFile::Text(devices, isUpdate ? L"1" : L"0"));
+}
+
+// The four attributes in their order.
+std::wstring CredentialElement(const std::wstring& port, const std::wstring& userid,
+                               const std::wstring& password, const std::wstring& instanceid,
+                               const std::wstring& uniqueid)
+{
+    return ActivationListFile::Device(Attribute(L"userid", userid) + Attribute(L"password", password) +
+                                          Attribute(L"instanceid", instanceid) +
+                                          Attribute(L"uniqueid", uniqueid),
+                                      port);
+}
+
+// The six attributes in their order, the flags "1" or "0".
+std::wstring ActivatedDeviceElement(const std::wstring& port, bool autoauthenticate, bool usb, bool nonelcd,
+                                    const std::wstring& model, const std::wstring& vid,
+                                    const std::wstring& pid)
+{
+    auto flag = [](bool on) { return std::wstring(on ? L"1" : L"0"); };
+    return ActivationListFile::Device(Attribute(L"is_autoauthenticate", flag(autoauthenticate)) +
+                                          Attribute(L"is_usb", flag(usb)) +
+                                          Attribute(L"nonelcd", flag(nonelcd)) + Attribute(L"model", model) +
+                                          Attribute(L"vid", vid) + Attribute(L"pid", pid),
+                                      port);
 }
 
 // USB: the port; network: the host name when shown by it, else the address.
@@ -172,8 +167,8 @@ bool FillScanActivationRecord(const DeviceData& device, ScanActivationRecord& re
     record.portorip = DeviceKey(device);
     if (record.usb)
         record.model = device.modelname;
-    record.pid = hexId(device.productid);
-    record.vid = hexId(device.vendorid);
+    record.pid = TextUtil::WriteHex(device.productid);
+    record.vid = TextUtil::WriteHex(device.vendorid);
     record.deviceid = device.deviceid;
     StringUtil::TrimQuotes(record.deviceid);
     record.isDeviceLCD = ScanProfileMgr::Instance()->caps_.lcdPanel_;

@@ -81,11 +81,10 @@ TEST(ScanActivationFiles, ActivatedDevicesExactlyAndTheirDefaults)
     map[L"scanner.example"] = net;
     ASSERT_TRUE(ScanActivationFiles::SaveActivatedDevices(path, map, true));
     EXPECT_EQ(readFile(plat::toUtf8(path)),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<activationlist isupdate=\"1\"><device "
-              "is_autoauthenticate=\"1\" "
+              "<activationlist isupdate=\"1\">\r\n<device is_autoauthenticate=\"1\" "
               "is_usb=\"0\" nonelcd=\"0\" model=\"\" vid=\"\" pid=\"\">SCANNER.EXAMPLE</device><device "
               "is_autoauthenticate=\"0\" is_usb=\"1\" nonelcd=\"1\" model=\"QVR &quot;M&quot; &amp; co\" "
-              "vid=\"1a2b\" pid=\"3c4d\">USB001</device></activationlist>\n");
+              "vid=\"1a2b\" pid=\"3c4d\">USB001</device>\r\n</activationlist>");
 
     ActivationRecordMap back;
     ASSERT_TRUE(ScanActivationFiles::LoadActivatedDevices(path, back));

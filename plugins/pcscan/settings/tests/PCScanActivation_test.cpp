@@ -160,8 +160,7 @@ TEST_F(Activation, NetworkDeviceRegisteredTaskMadeAndDeleted)
     EXPECT_EQ(narrowAt(task.monitor, 464), "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.41");
     EXPECT_EQ(task.action.size(), 44u);
     const std::string id = std::to_string(task.id);
-    EXPECT_EQ(file(L"tav.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tavdata><_192.168.0.10>" + id +
-                                    "</_192.168.0.10></tavdata>\n");
+    EXPECT_EQ(file(L"tav.xml"), "<tavdata>\r\n<_192.168.0.10>" + id + "</_192.168.0.10></tavdata>");
     EXPECT_NE(file(L"ScanActivatedDeviceInfo.xml").find(">192.168.0.10</device>"), std::string::npos);
     // The credential list holds the user and the PIN only in its protected form.
     const std::string cred = file(L"pcscanactivationcred.xml");
@@ -181,7 +180,7 @@ TEST_F(Activation, NetworkDeviceRegisteredTaskMadeAndDeleted)
     ASSERT_EQ(ui.notified.size(), 2u);
     EXPECT_NE(ui.notified[1].find(L"<add>0</add>"), std::wstring::npos);
     EXPECT_TRUE(tav.server().tasks().empty());
-    EXPECT_EQ(file(L"tav.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tavdata/>\n");
+    EXPECT_EQ(file(L"tav.xml"), "<tavdata>\r\n</tavdata>");
     EXPECT_EQ(file(L"ScanActivatedDeviceInfo.xml").find("192.168.0.10"), std::string::npos);
 }
 

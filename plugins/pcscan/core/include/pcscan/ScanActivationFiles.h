@@ -28,10 +28,20 @@ std::wstring PasswordBinding(const std::wstring& deviceKey);
 // empty (with its folders); a file that exists and does not load is left as it is.
 bool LoadCredentials(const std::wstring& path, ActivationCredentialMap& map);
 bool LoadActivatedDevices(const std::wstring& path, ActivationRecordMap& map);
-// Writes the whole list in key order; false, the file kept, when it cannot be written (a PIN that
-// cannot be protected is not written in the clear: the whole list is not written).
+// Writes the whole list in key order, as ActivationListFile writes a list; false, the file kept, when it
+// cannot be written (a PIN that cannot be protected is not written in the clear: the whole list is not
+// written).
 bool SaveCredentials(const std::wstring& path, const ActivationCredentialMap& map);
 bool SaveActivatedDevices(const std::wstring& path, const ActivationRecordMap& map, bool isUpdate);
+
+// One device element of each list as it is written: the attributes in their order, the values
+// as given (the password in its stored form; the USB ids as their text).
+std::wstring CredentialElement(const std::wstring& port, const std::wstring& userid,
+                               const std::wstring& password, const std::wstring& instanceid,
+                               const std::wstring& uniqueid);
+std::wstring ActivatedDeviceElement(const std::wstring& port, bool autoauthenticate, bool usb, bool nonelcd,
+                                    const std::wstring& model, const std::wstring& vid,
+                                    const std::wstring& pid);
 
 // The text by which the plug-in names a device: the port of a USB device, else its host name when
 // it is shown by that, else its address.

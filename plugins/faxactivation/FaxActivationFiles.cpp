@@ -1,14 +1,13 @@
 #include "FaxActivationFiles.h"
 
 #include "FaxFiles.h"
+#include "common/ActivationListFile.h"
 #include "common/FileUtil.h"
 #include "common/TextUtil.h"
-#include "common/XmlText.h"
 
 #include <plat/text.h>
 #include <plat/xml.h>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -21,24 +20,13 @@ plat::xml::DocPtr loadFile(const std::wstring& path)
     return plat::xml::parseFile(fs::path(plat::toUtf8(path))).doc;
 }
 
-// The text parsed and written in place of the file.
-bool saveText(const std::wstring& path, const std::wstring& text)
-{
-    auto parsed = plat::xml::parseMemory(plat::toUtf8(text));
-    return parsed && FaxFiles::WriteDocument(path, parsed.doc.get());
-}
-
 // An attribute as wide text, empty when it is missing.
 std::wstring attributeOf(const xmlNode* node, const char* name)
 {
     return plat::fromUtf8(plat::xml::attributeOr(node, name));
 }
 
-// " name="value"" with the value escaped.
-std::wstring attributeText(const wchar_t* name, const std::wstring& value)
-{
-    return L" " + std::wstring(name) + L"=\"" + XmlText::EscapeAttribute(value) + L"\"";
-}
+using ActivationListFile::Attribute;
 
 // The credential entries of a parsed list.
 void readCredentials(xmlDoc* doc, FaxCredentialMap& map)
@@ -144,44 +132,44 @@ bool ReadDevices(const std::string& bytes, FaxDeviceMap& map)
 // "activationlist" with one "device" per entry: user, registration and instance, the key as text.
 std::wstring CredentialText(const FaxCredentialMap& map)
 {
-    std::wstring text = L"<activationlist>";
+    std::wstring devices;
     for (const auto& [key, record] : map)
-        text += L"<device" + attributeText(L"userid", record.userid) +
-                attributeText(L"uniqueid", record.uniqueid) +
-                attributeText(L"instanceid", record.instanceid) + L">" + XmlText::Escape(key) + L"</device>";
-    return text + L"</activationlist>";
+        devices += ActivationListFile::Device(Attribute(L"userid", record.userid) +
+                                                  Attribute(L"uniqueid", record.uniqueid) +
+                                                  Attribute(L"instanceid", record.instanceid),
+                                              key);
+    return ActivationListFile::Text(devices);
 }
 
 // "activationlist" with one "device" per entry, the key upper-cased as its text.
 std::wstring DeviceText(const FaxDeviceMap& map)
 {
-    std::wstring text = L"<activationlist>";
+    std::wstring devices;
     for (const auto& [key, device] : map)
-        text += L"<device" + attributeText(L"is_usb", device.isusb != 0 ? L"1" : L"0") +
-                attributeText(L"model", device.modelname) + attributeText(L"vid", WriteHex(device.vendorid)) +
-                attributeText(L"pid", WriteHex(device.productid)) + L">" +
-                XmlText::Escape(plat::toUpperAscii(key)) + L"</device>";
-    return text + L"</activationlist>";
+        devices += ActivationListFile::Device(Attribute(L"is_usb", device.isusb != 0 ? L"1" : L"0") +
+                                                  Attribute(L"model", device.modelname) +
+                                                  Attribute(L"vid", WriteHex(device.vendorid)) +
+                                                  Attribute(L"pid", WriteHex(device.productid)),
+                                              plat::toUpperAscii(key));
+    return ActivationListFile::Text(devices);
 }
 
 // The credential list in place of the file.
 bool SaveCredentials(const std::wstring& path, const FaxCredentialMap& map)
 {
-    return saveText(path, CredentialText(map));
+    return ActivationListFile::Save(path, CredentialText(map));
 }
 
 // The activated-device list in place of the file.
 bool SaveDevices(const std::wstring& path, const FaxDeviceMap& map)
 {
-    return saveText(path, DeviceText(map));
+    return ActivationListFile::Save(path, DeviceText(map));
 }
 
-// "%x", zero-padded to four digits.
+// The common hexadecimal form.
 std::wstring WriteHex(std::uint16_t value)
 {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%04x", static_cast<unsigned>(value));
-    return plat::fromUtf8(buffer);
+    return TextUtil::WriteHex(value);
 }
 
 // ASCII letters folded, everything else compared as it is.

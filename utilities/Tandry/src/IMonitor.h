@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+namespace tandry {
+
 class IMonitor {
 public:
     // Acts on the code; the answer is not read.
     virtual int Notify(std::uint16_t code) = 0;
     virtual ~IMonitor() = default;
 };
+
+} // namespace tandry
