@@ -18,6 +18,7 @@
 #include "plat/resolve.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 #include "qvrtest/snmpdlab.h"
@@ -215,6 +216,32 @@ TEST(FaxDeviceSettings, TheLocalDeviceByTheLibrarysPresence)
     u = dynamic_cast<SUSBDeviceInfo*>(bare.get());
     ASSERT_NE(u, nullptr);
     EXPECT_TRUE(u->getDevicePath().empty());
+    VeltorFramework::Common::DM::setDMLibraryFolderForTesting({});
+}
+
+// A page reaches the simulated fax unit over the engine's own local descriptions: through its copy
+// of the device-manager library, and over USB without it.
+TEST(FaxDeviceSettings, APageOverEachLocalDescription)
+{
+    qvrtest::ScopedFakeClock clock;
+    devsim::Description d = fwtest::usbDevice(0x00FF, "MFG:Acme;MDL:X 100;MODE:PCL,FAX3;", "S-1", "X 100");
+    d.fax.present = true;
+    fwtest::UsbLab lab({d});
+    for (bool dm : {true, false}) {
+        if (!dm)
+            VeltorFramework::Common::DM::setDMLibraryFolderForTesting(qvrtest::currentHome().tmp());
+        Settings settings(CFaxCore::OpenDeviceSettings("", nullptr));
+        ASSERT_EQ(dynamic_cast<SDMDeviceInfo*>(settings.get()) != nullptr, dm);
+        VeltorFramework::Common::SDevice device;
+        ASSERT_EQ(device.open(*settings), VeltorFramework::Common::SDeviceRes::SUCCESS) << dm;
+        const std::vector<std::string> pages = {fwtest::pageBytes(5000, dm ? 1 : 2)};
+        bool sent = false;
+        devsim::FaxRecords rec = fwtest::sendFax(device, lab.device(0), pages, sent);
+        ASSERT_TRUE(sent) << dm;
+        ASSERT_FALSE(rec.pages.empty());
+        EXPECT_TRUE(rec.pages.back().data == pages[0]) << dm;
+        EXPECT_TRUE(device.close());
+    }
     VeltorFramework::Common::DM::setDMLibraryFolderForTesting({});
 }
 
