@@ -28,6 +28,6 @@ void BridgeListener::incomingConnection(qintptr descriptor)
         delete relay;
         return;
     }
-    relay->Serve(inner);
+    relay->Serve(inner, afterRead_);
     addPendingConnection(inner);
 }

@@ -62,9 +62,10 @@ bool BridgeRelay::Start(qintptr client, int server)
 }
 
 // The server's socket reads at once what the relay passed, and its answers leave as it writes them.
-void BridgeRelay::Serve(QTcpSocket* inner)
+void BridgeRelay::Serve(QTcpSocket* inner, std::function<void()> afterRead)
 {
     inner_ = inner;
+    afterRead_ = std::move(afterRead);
     FollowWrites();
 }
 
@@ -111,6 +112,8 @@ void BridgeRelay::Carry(End& from, End& to)
         if (fromClient && inner_ && server_.fd >= 0 && server_.pending.isEmpty()) {
             const QPointer<BridgeRelay> alive(this);
             inner_->waitForReadyRead(0);
+            if (alive && afterRead_)
+                afterRead_();
             if (!alive)
                 return;
             FollowWrites();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -25,7 +26,8 @@ public:
 
     // The HTTP server's socket on the pair's other end: it reads what the relay passes on at once,
     // and what it writes is carried to the client at once, in the same turn of the event loop.
-    void Serve(QTcpSocket* inner);
+    // `afterRead` runs once the server has read, outside the socket's read signal.
+    void Serve(QTcpSocket* inner, std::function<void()> afterRead = {});
 
     // Reads client bytes; false at the first byte that breaks the rules above.
     bool Check(const char* data, qint64 size);
@@ -76,10 +78,11 @@ private:
     std::unique_ptr<char[]> buffer_; // what was just read, either way
     QPointer<QTcpSocket> inner_;
     QMetaObject::Connection written_; // inner_'s bytesWritten to FromServer
-    bool frames_ = false;             // an upgrade request went by: frames follow
-    QByteArray head_;                 // the request head being read
-    qint64 bodyLeft_ = 0;             // body bytes of the current request still to pass
-    QByteArray frameHead_;            // the frame header being read
-    quint64 payloadLeft_ = 0;         // payload bytes of the current frame still to pass
+    std::function<void()> afterRead_;
+    bool frames_ = false;     // an upgrade request went by: frames follow
+    QByteArray head_;         // the request head being read
+    qint64 bodyLeft_ = 0;     // body bytes of the current request still to pass
+    QByteArray frameHead_;    // the frame header being read
+    quint64 payloadLeft_ = 0; // payload bytes of the current frame still to pass
     bool finished_ = false;
 };

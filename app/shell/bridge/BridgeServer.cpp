@@ -1,5 +1,6 @@
 #include "bridge/BridgeServer.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -99,7 +100,10 @@ BridgeServer::~BridgeServer()
 // the client's bytes.
 bool BridgeServer::Start()
 {
-    auto* listener = new BridgeListener(this);
+    // What the server queued while a page's bytes were read (its calls and links) runs as soon as the
+    // read is over, not one turn of the event loop later.
+    auto* listener =
+        new BridgeListener(this, [this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
     if (!listener->listen(QHostAddress::LocalHost, 0)) {
         delete listener;
         return false;

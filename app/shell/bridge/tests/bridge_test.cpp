@@ -448,6 +448,31 @@ TEST_F(BridgeTest, PageCallsOfOneViewRunOneAtATime)
     EXPECT_EQ(most, 1);
 }
 
+TEST_F(BridgeTest, APageCallThatCallsThePageGetsThePagesAnswerMeanwhile)
+{
+    PageSocket page(*server, "http://" + QString::fromLatin1(host));
+    ASSERT_TRUE(spinUntil([&] { return page.socket.state() == QAbstractSocket::ConnectedState; }));
+    // The page answers the program's call while its own call waits for the program.
+    QObject::connect(&page.socket, &QWebSocket::textMessageReceived, [&](const QString& t) {
+        QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+        if (o.contains("call"))
+            page.socket.sendTextMessage(
+                QJsonDocument(QJsonObject{{"id", o["id"]}, {"ok", true}, {"value", 42}}).toJson());
+    });
+    IHtmlView::ScriptCall answer = IHtmlView::ScriptCall::Failed;
+    LONG value = 0;
+    dispatch.onInvoke = [&] {
+        VARIANT v;
+        answer = server->CallScript("main", L"number", nullptr, &v);
+        value = v.vt == VT_I4 ? v.lVal : 0;
+    };
+    page.socket.sendTextMessage(R"({"id":3,"method":"Echo","args":[]})");
+    ASSERT_TRUE(spinUntil([&] { return !page.received.filter("\"hr\"").empty(); }));
+    EXPECT_EQ(answer, IHtmlView::ScriptCall::Done);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(page.received.filter("\"hr\"")[0], R"({"hr":0,"id":3,"result":""})");
+}
+
 TEST_F(BridgeTest, LargeBodiesAndFramesPassTheRelayWhole)
 {
     // More than the sockets hold at once, in both directions.
