@@ -76,30 +76,35 @@ void CWorkerTask::Join()
         m_thread.join();
 }
 
+// Whether a cancel was asked for since the run began.
 bool CWorkerTask::IsCancelled() const
 {
     std::lock_guard<std::mutex> g(m_lock);
     return m_cancel;
 }
 
+// The state under the lock.
 DWORD CWorkerTask::GetState() const
 {
     std::lock_guard<std::mutex> g(m_lock);
     return m_state;
 }
 
+// The progress, kept within 0 .. 1.
 void CWorkerTask::SetProgress(double value)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_progress = std::clamp(value, 0.0, 1.0);
 }
 
+// The progress under the lock.
 double CWorkerTask::GetProgress() const
 {
     std::lock_guard<std::mutex> g(m_lock);
     return m_progress;
 }
 
+// The function told of each change.
 void CWorkerTask::SetStateCallback(StateCallback callback)
 {
     std::lock_guard<std::mutex> g(m_lock);

@@ -29,6 +29,7 @@ constexpr unsigned long kQueryInfo = 0x3B;
 constexpr DISPID kOnDeviceFound = 1;
 constexpr DISPID kOnSearchFinished = 2;
 
+// A framework string as a standard one.
 std::wstring Text(const VeltorFramework::SWString& s)
 {
     return std::wstring(s.view());
@@ -97,6 +98,7 @@ private:
     CWorkerTask& m_worker;
 };
 
+// No device listed, no community, the worker idle; the object holds the module.
 CDeviceEngine::CDeviceEngine()
     : m_events(static_cast<IUnknown*>(static_cast<LocFaxManagerDispatch*>(this)), DIID__ITelvoManagerEvents),
       m_worker(&CDeviceEngine::SearchTask, this)
@@ -153,6 +155,7 @@ HRESULT CDeviceEngine::GetLocalFaxInfo(const BSTR& bstrPortFileName, BSTR* pbstr
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 
+// Not implemented.
 HRESULT CDeviceEngine::GetLocalFaxProperty(const BSTR&, ULONG, BSTR*)
 {
     return E_NOTIMPL;
@@ -200,6 +203,7 @@ HRESULT CDeviceEngine::StartSearch(ULONG)
     return S_OK;
 }
 
+// Asks a running search to stop at its next device; nothing else changes.
 HRESULT CDeviceEngine::CancelSearch()
 {
     m_worker.Cancel();
@@ -223,6 +227,7 @@ HRESULT CDeviceEngine::GetDeviceProperty(const BSTR& bstrAddress, ULONG dwProper
     return E_INVALIDARG;
 }
 
+// Keeps a copy of the community; null is refused.
 HRESULT CDeviceEngine::SetCommunityName(const BSTR& bstrCommunity)
 {
     if (bstrCommunity.isNull())
@@ -232,11 +237,13 @@ HRESULT CDeviceEngine::SetCommunityName(const BSTR& bstrCommunity)
     return S_OK;
 }
 
+// The one connection point.
 HRESULT CDeviceEngine::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
     return plat::com::ConnectionPoint::enumerate({&m_events}, points);
 }
 
+// The point of _ITelvoManagerEvents; CONNECT_E_NOCONNECTION for any other.
 HRESULT CDeviceEngine::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
 {
     return plat::com::ConnectionPoint::find({&m_events}, riid, point);
@@ -282,12 +289,14 @@ HRESULT CDeviceEngine::InvokeNetworkMember(const plat::com::MemberInfo& member,
     }
 }
 
+// The community set, "public" for none or an empty one.
 std::wstring CDeviceEngine::Community() const
 {
     std::lock_guard<std::mutex> g(m_cs);
     return m_community && !m_community->empty() ? *m_community : std::wstring(L"public");
 }
 
+// Appends an entry at the end of the list.
 void CDeviceEngine::AddEntry(DeviceSearchEntry entry)
 {
     std::lock_guard<std::mutex> g(m_cs);

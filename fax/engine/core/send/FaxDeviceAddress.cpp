@@ -38,6 +38,7 @@ HRESULT ResolverResult(int code)
     }
 }
 
+// 0-9, a-f, A-F.
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -152,6 +153,7 @@ HRESULT ResolveHostIPv4(std::string_view text, IPv4AddressBytes& address)
     return E_FAIL;
 }
 
+// Four decimal numbers with dots.
 std::string FormatIPv4Address(const IPv4AddressBytes& address)
 {
     return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
