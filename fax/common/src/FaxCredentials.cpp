@@ -66,9 +66,13 @@ HRESULT scrambleField(const char* text, char* field, DWORD capacity, std::uint8_
     return hr;
 }
 
-// Unscrambles a field into a caller's buffer, two zero bytes behind the text.
-HRESULT unscrambleField(const char* field, std::uint8_t fieldLength, char* out, DWORD capacity)
+// Unscrambles a field into a caller's buffer, two zero bytes behind the text. A length byte past the
+// field's room is damaged data.
+template <std::size_t Room>
+HRESULT unscrambleField(const char (&field)[Room], std::uint8_t fieldLength, char* out, DWORD capacity)
 {
+    if (fieldLength > Room)
+        return NTE_BAD_DATA;
     if (fieldLength == 0) {
         if (capacity < 1)
             return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);

@@ -115,6 +115,17 @@ TEST(FaxCredentials, DamageIsBadDataAndTheKeyIsASetting)
     damaged = r;
     damaged.NameLength = 7; // not a whole block
     EXPECT_EQ(CFaxCredentials::GetNameAndPassword(&damaged, user, sizeof user, password, sizeof password), NTE_BAD_DATA);
+    // A length byte past its field's room reads nothing beyond the field (the domain ends the record).
+    for (std::uint8_t length : {std::uint8_t{128}, std::uint8_t{136}, std::uint8_t{255}}) {
+        damaged = r;
+        damaged.DomainLength = length;
+        EXPECT_EQ(CFaxCredentials::Get(&damaged, user, sizeof user, password, sizeof password, domain, sizeof domain),
+                  NTE_BAD_DATA) << int(length);
+        damaged = r;
+        damaged.NameLength = length;
+        EXPECT_EQ(CFaxCredentials::GetNameAndPassword(&damaged, user, sizeof user, password, sizeof password), NTE_BAD_DATA)
+            << int(length);
+    }
 
     // Another constant in the machine's setting scrambles differently; the default returns.
     plat::RegKey key;
