@@ -12,6 +12,7 @@
 #include "common/FileUtil.h"
 #include "common/ILogger.h"
 #include "common/XmlText.h"
+#include "deviceio/ConfigDocumentForm.h"
 #include "deviceio/DeviceIoLog.h"
 #include "devicelist/NetworkAddress.h"
 #include "localization/Localize.h"
@@ -439,13 +440,8 @@ int HTTPClient::PostConfigDocument(const std::wstring& path, const std::wstring&
     XmlText::SetTagValue(result, L"cancel", L"FALSE");
     XmlText::SetTagValue(result, L"DisplayMsg", L"TRUE");
     std::string target = plat::toCodePage(path);
-    std::string header = std::string("Content-Type: multipart/form-data; boundary=") + kBoundary;
-    std::string body =
-        std::string("--") + kBoundary +
-        "\r\nContent-Disposition: form-data; name=\"qvr_download\";filename=\"c:\\QVR.XML\"\r\n"
-        "Content-Type: application/octet-stream\r\n\r\n";
-    body += plat::toUtf8(document);
-    body += std::string("\r\n--") + kBoundary + "--\r\n";
+    std::string header = ConfigDocumentFormHeader();
+    std::string body = ConfigDocumentFormBody(plat::toUtf8(document));
     if (target.empty() || target[0] != '/') {
         logLine("POST: not a device path");
         CloseAll();

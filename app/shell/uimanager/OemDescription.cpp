@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "deviceio/SnmpCommunityStore.h"
 #include "plat/registry.h"
 
 // The property of the OEM category.
@@ -47,39 +48,10 @@ long OemDescription::GetModelCode(const std::wstring& modelName, std::wstring& c
     return oem_.GetModelCode(modelName, code);
 }
 
-// The key path and value name read once from the installed description, then the user's value.
+// The community the user stored for the suite.
 std::wstring OemDescription::GetSnmpCommunity()
 {
-    std::wstring keyPath, valueName;
-    {
-        std::lock_guard<std::mutex> l(communityLock_);
-        if (communityKey_.empty() || communityValue_.empty()) {
-            COEMManager oem;
-            oem.Initialize();
-            if (communityKey_.empty())
-                oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.snmpcommunityname",
-                                     communityKey_);
-            if (communityValue_.empty())
-                oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_code", communityValue_);
-            oem.UnInitialize();
-        }
-        keyPath = communityKey_;
-        valueName = communityValue_;
-    }
-    if (keyPath.empty())
-        return std::wstring();
-    plat::RegKey key;
-    if (key.open(HKEY_CURRENT_USER, keyPath, KEY_READ) != ERROR_SUCCESS)
-        return std::wstring();
-    DWORD type = REG_NONE;
-    std::optional<std::vector<BYTE>> raw = key.getBinary(valueName, &type);
-    if (!raw || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::wstring();
-    // At most 260 bytes of UTF-16 text with its terminator.
-    std::optional<std::wstring> text = key.getString(valueName);
-    if (!text || (text->size() + 1) * 2 > 260)
-        return std::wstring();
-    return *text;
+    return StoredSnmpCommunity();
 }
 
 // Forgets the loaded description and loads it again.

@@ -37,7 +37,4 @@ private:
     std::mutex lock_;
     COEMManager oem_;
     bool loaded_ = false;
-    std::mutex communityLock_;
-    std::wstring communityKey_;   // registry key path, from the description
-    std::wstring communityValue_; // value name: the product code
 };

@@ -9,12 +9,29 @@
 #include "plat/text.h"
 #include "uimanager/PageData.h"
 
+#include <mutex>
+
 namespace {
 
 // Removes spaces at both ends of a text.
 std::wstring trimBlanks(const std::wstring& s)
 {
     return std::wstring(plat::trim(s, L" "));
+}
+
+// The power-save library, asked with the model codes of the UI manager's OEM description.
+PwrnapLibrary* powerSave()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PwrnapLibrary::SetModelCodeLookup([](const std::wstring& modelName) {
+            std::wstring code;
+            if (IUIManagerServices* ui = IUIManagerServices::Instance())
+                ui->GetModelCode(modelName, code);
+            return code;
+        });
+    });
+    return PwrnapLibrary::Instance();
 }
 
 } // namespace
@@ -154,7 +171,7 @@ bool UIManager::IsUSBDeviceInPowerSave()
     DeviceData d;
     if (GetSelectedDevice(&d) != 1 || !d.isusb)
         return false;
-    return PwrnapLibrary::Instance()->IsUSBInPowerSave(d.modelname, d.portname) == 1;
+    return powerSave()->IsUSBInPowerSave(d.modelname, d.portname) == 1;
 }
 
 // Whether the selected network device is asleep; a device that does not answer is not asked.
@@ -163,7 +180,7 @@ bool UIManager::IsNetworkDeviceInPowerSave()
     DeviceData d;
     if (GetSelectedDevice(&d) != 1 || d.isusb || d.status == 5)
         return false;
-    return PwrnapLibrary::Instance()->IsNetworkInPowerSave(d.ipaddress);
+    return powerSave()->IsNetworkInPowerSave(d.ipaddress);
 }
 
 // Wakes the selected USB device when it sleeps; 0 for a device that is not USB.
@@ -172,5 +189,5 @@ int UIManager::WakeUpUSBDevice()
     DeviceData d;
     if (GetSelectedDevice(&d) != 1 || !d.isusb)
         return 0;
-    return PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(d.modelname, d.portname);
+    return powerSave()->WakeUpUSBIfAsleep(d.modelname, d.portname);
 }

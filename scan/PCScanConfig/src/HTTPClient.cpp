@@ -1,6 +1,7 @@
 #include "HTTPClient.h"
 
 #include "DeviceIO/DeviceFetch.h"
+#include "deviceio/ConfigDocumentForm.h"
 #include "devicelist/NetworkAddress.h"
 
 #include <plat/text.h>
@@ -35,12 +36,7 @@ bool HTTPClient::PostConfigDocument(const std::wstring& path, const std::wstring
                                     std::wstring& reply, int, bool readReply)
 {
     const std::string target = plat::toCodePage(path);
-    std::string body =
-        std::string("--") + kBoundary +
-        "\r\nContent-Disposition: form-data; name=\"qvr_download\";filename=\"c:\\QVR.XML\"\r\n"
-        "Content-Type: application/octet-stream\r\n\r\n";
-    body += plat::toUtf8(document);
-    body += std::string("\r\n--") + kBoundary + "--\r\n";
+    const std::string body = QVR::DeviceIO::ConfigDocumentFormBody(plat::toUtf8(document));
     const bool connected = connected_;
     // Another upload needs Connect again.
     Disconnect();
@@ -51,8 +47,7 @@ bool HTTPClient::PostConfigDocument(const std::wstring& path, const std::wstring
     request.method = "POST";
     request.target = target;
     request.agent = "QVR";
-    request.headers = {std::string("Content-Type: multipart/form-data; boundary=") + kBoundary,
-                       "Accept: */*"};
+    request.headers = {QVR::DeviceIO::ConfigDocumentFormHeader(), "Accept: */*"};
     if (requestFlags_ & 0x100)
         request.headers.push_back("Pragma: no-cache");
     request.headers.push_back("Expect:");

@@ -52,7 +52,6 @@ public:
     static constexpr long kDeadlineMs = 3 * kTimeoutMs;
     // The longest answer taken; a longer one fails the upload.
     static constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
-    static constexpr const char* kBoundary = "---------------------------qvrupdater";
 
 private:
     std::wstring host_;

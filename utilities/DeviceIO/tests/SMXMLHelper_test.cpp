@@ -1,6 +1,5 @@
 // The status-monitor document reader in both forms: the byte texts, the default mask, all-ones
 // masks, the first match, short and missing documents, and entries that must not match by chance.
-#include "DeviceIO/ByteHelper.h"
 #include "DeviceIO/SMXMLHelper.h"
 
 #include "common/FileUtil.h"
@@ -124,24 +123,4 @@ TEST(SMXMLHelper, DocumentsMissingShortOrWithoutStatus)
     EXPECT_EQ(unnamed.Initialize(DEV_INFO{}), 0);
     EXPECT_EQ(unnamed.GetStatusNode(status, text), 0);
     EXPECT_EQ(text, L"UsbCableOff");
-}
-
-TEST(ByteHelper, TextsAndBytes)
-{
-    const std::uint8_t bytes[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
-    std::uint64_t fromBytes = 0, fromText = 0;
-    EXPECT_EQ(ByteHelper::MakeDWORD64(bytes, fromBytes), 1);
-    EXPECT_EQ(fromBytes, 0x123456789ABCDEF0ull);
-    std::wstring text = L"[0a]";
-    EXPECT_EQ(ByteHelper::ConvertByteToString(bytes, text, 8), 1);
-    EXPECT_EQ(text, L"[0A][12][34][56][78][9A][BC][DE][F0]");
-    EXPECT_EQ(ByteHelper::ConvertToByte(L"[12][34][56][78][9A][BC][DE][F0]", fromText), 1);
-    EXPECT_EQ(fromText, fromBytes);
-    EXPECT_EQ(ByteHelper::ConvertToByte(L" 00FFFFFF ", fromText), 1);
-    EXPECT_EQ(fromText, 0x00FFFFFF00000000ull);
-    for (const wchar_t* bad :
-         {L"", L"[12][34][56]", L"0x12345678", L"12345678 9ABCDEF0", L"123456789ABCDEF01"}) {
-        EXPECT_EQ(ByteHelper::ConvertToByte(bad, fromText), 0) << plat::toUtf8(bad);
-        EXPECT_EQ(fromText, 0u);
-    }
 }

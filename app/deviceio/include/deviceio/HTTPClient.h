@@ -51,8 +51,6 @@ public:
     // The body of the current POST request as text.
     void ReadResponseToFile(std::wstring& reply);
 
-    // The boundary of the configuration-document form.
-    static constexpr const char* kBoundary = "---------------------------qvrupdater";
     // The most redirects one download follows.
     static constexpr int kMaxRedirects = 10;
     // A request's whole exchange must end within this many of its send and receive time-outs.

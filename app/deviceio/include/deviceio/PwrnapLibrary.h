@@ -1,11 +1,13 @@
 // The process-wide wrapper over the outside power-save library: loaded once, it tells whether a USB
-// or network device is in its deep power-save state and wakes a USB device.
+// or network device is in its deep power-save state and wakes a USB device. Every program that asks
+// the library goes through it; a program gives its own way to the model code of a model name.
 #pragma once
 
 #include "plat/library.h"
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // 1 when the library did not load or lacks one of its three entries, 0 when all three were found.
@@ -30,6 +32,12 @@ public:
     // The library's file name.
     static const char* libraryName();
 
+    // The model code of a model name (empty when unknown).
+    using ModelCodeLookup = std::function<std::wstring(const std::wstring& modelName)>;
+    // Sets the process's model-code lookup; an empty one goes back to the OEM description's
+    // (COEMManager::GetModelCode).
+    static void SetModelCodeLookup(ModelCodeLookup lookup);
+
     // Loads the library from where plat::locateLibrary finds it; true when it loaded.
     bool Load();
     // Looks up the three entries; true only when all three were found.
@@ -51,7 +59,7 @@ private:
     using UsbEntry = int (*)(const char* modelCode, const char* portName);
     using NetworkEntry = int (*)(const char* address, const char* community);
 
-    // The model code the UI manager gives for the model name (empty when unknown).
+    // The model code the process's lookup gives for the model name (empty when unknown).
     static std::wstring modelCodeOf(const std::wstring& modelName);
     // Calls a USB entry with the model code and the upper-cased port.
     int callUsb(UsbEntry entry, const std::wstring& modelCode, const std::wstring& portName);

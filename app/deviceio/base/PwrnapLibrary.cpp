@@ -1,10 +1,14 @@
 #include "deviceio/PwrnapLibrary.h"
 
+#include <OEMFramework/COEMManager.h>
+
+#include <mutex>
+
 #include "common/CriticalSectionLock.h"
+#include "deviceio/SnmpCommunityStore.h"
 #include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/trace.h"
-#include "uimanager/IUIManagerServices.h"
 
 std::atomic<int> g_pwrnapUnavailable{1};
 
@@ -16,6 +20,21 @@ constexpr int kEmptyText = 122; // ERROR_INSUFFICIENT_BUFFER
 
 std::atomic<PwrnapLibrary*> g_instance{nullptr};
 CriticalSection g_instanceLock;
+
+std::mutex g_lookupLock;
+PwrnapLibrary::ModelCodeLookup g_modelCodeLookup;
+
+// The OEM description's model code; empty for a model it does not know.
+std::wstring oemModelCode(const std::wstring& modelName)
+{
+    COEMManager oem;
+    oem.Initialize();
+    std::wstring code;
+    if (oem.GetModelCode(modelName, code) < 0)
+        code.clear();
+    oem.UnInitialize();
+    return code;
+}
 
 } // namespace
 
@@ -87,12 +106,22 @@ bool PwrnapLibrary::ResolveEntries()
     return false;
 }
 
-// The UI manager's model code for the model name; its result code is not used.
+// Sets the process's model-code lookup.
+void PwrnapLibrary::SetModelCodeLookup(ModelCodeLookup lookup)
+{
+    std::lock_guard<std::mutex> hold(g_lookupLock);
+    g_modelCodeLookup = std::move(lookup);
+}
+
+// The process's lookup's model code for the model name.
 std::wstring PwrnapLibrary::modelCodeOf(const std::wstring& modelName)
 {
-    std::wstring code;
-    IUIManagerServices::Instance()->GetModelCode(modelName, code);
-    return code;
+    ModelCodeLookup lookup;
+    {
+        std::lock_guard<std::mutex> hold(g_lookupLock);
+        lookup = g_modelCodeLookup;
+    }
+    return lookup ? lookup(modelName) : oemModelCode(modelName);
 }
 
 // Calls a USB entry with the 8-bit model code and upper-cased port name.
@@ -150,8 +179,8 @@ bool PwrnapLibrary::IsNetworkInPowerSave(std::wstring ipAddress)
     return networkQuery_(address.c_str(), name.c_str()) == 1;
 }
 
-// The SNMP community from the user registry, as the UI manager reads it.
+// The SNMP community stored for the product in the user registry.
 std::wstring PwrnapLibrary::GetCommunityName()
 {
-    return IUIManagerServices::Instance()->GetSnmpCommunity();
+    return StoredSnmpCommunity();
 }

@@ -1,0 +1,35 @@
+// The records that cross the device I/O library's boundary beside DEV_INFO, and its result codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Alert::DevIO {
+
+// One SNMP value as the library returns it. `bytes` belongs to the record's owner, who releases it
+// with delete[]; the library never fills it.
+struct OID_VAL {
+    std::wstring value;
+    unsigned char* bytes = nullptr;
+};
+
+// One entry of a device's job table.
+struct _tabJOB {
+    std::uint32_t jobId = 0; // the device's job number
+    std::uint8_t status = 0; // the device's job state code
+};
+
+// The kind of a spooler port.
+enum PORT_TYPE : int { PT_USB = 0, PT_NETWORK = 1, PT_OTHER = 2 };
+
+// Result codes of the library's `long` members.
+inline constexpr long kDevIOFailed = static_cast<long>(0x8000065B);        // a request or lookup failed
+inline constexpr long kDevIONoValue = static_cast<long>(0x80004005);       // E_FAIL: no value
+inline constexpr long kDevIOSizeQuery = static_cast<long>(0x8003007A);     // a spooler size query failed
+inline constexpr long kDevIOInvalidHandle = static_cast<long>(0x80000006); // the USB device cannot be opened
+inline constexpr long kDevIONotAvailable = static_cast<long>(0x800010DF);  // no USB printer has the port
+inline constexpr long kDevIOOutOfMemory = static_cast<long>(0x8000000E);
+inline constexpr long kDevIONoConnection = static_cast<long>(0x8000023A); // no HTTP connection to the device
+inline constexpr long kDevIONoFolder = static_cast<long>(0x8000010B); // the local image folder cannot be made
+
+} // namespace Alert::DevIO
