@@ -1,4 +1,5 @@
-// 8-bit bitmaps and their encoders: multi-page TIFF (libtiff, LZW), PNG (libpng) and BMP (writeBMP).
+// Indexed bitmaps and their encoders: multi-page TIFF (libtiff, LZW), PNG (libpng) and BMP (writeBMP)
+// for 8-bit pages, PNG for 1-bit ones.
 #include "Bitmap.h"
 
 #include "appbox/writeBMP.h"
@@ -67,7 +68,7 @@ bool WriteTiffPage(TIFF* tif, const Bitmap& page)
     return TIFFWriteDirectory(tif) == 1;
 }
 
-// An 8-bit PNG: grey, or palette colour.
+// An 8-bit PNG (grey, or palette colour), or a 1-bit grey one (0 black, 1 white).
 bool WritePng(const Bitmap& page, const std::filesystem::path& file)
 {
     FILE* out = std::fopen(file.c_str(), "wb");
@@ -77,9 +78,10 @@ bool WritePng(const Bitmap& page, const std::filesystem::path& file)
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        const bool grey = IsGreyPalette(page.Palette());
+        const bool mono = page.Format() == PixelFormat::Indexed1;
+        const bool grey = mono || IsGreyPalette(page.Palette());
         png_init_io(png, out);
-        png_set_IHDR(png, info, page.Width(), page.Height(), 8,
+        png_set_IHDR(png, info, page.Width(), page.Height(), mono ? 1 : 8,
                      grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_color colours[256] = {};
@@ -153,9 +155,22 @@ bool IsGreyPalette(const ColorPalette& palette)
     return true;
 }
 
-Bitmap::Bitmap(std::uint32_t width, std::uint32_t height)
-    : m_width(width), m_height(height),
-      m_stride(static_cast<std::uint32_t>((std::uint64_t(width) + 3) & ~3ull))
+// Two opaque entries, black and white.
+ColorPalette BlackWhitePalette()
+{
+    ColorPalette p;
+    p.Count = 2;
+    p.Entries[0] = 0xFF000000u;
+    p.Entries[1] = 0xFFFFFFFFu;
+    return p;
+}
+
+Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format)
+    : m_width(width), m_height(height), m_format(format),
+      m_stride(format == PixelFormat::Indexed1
+                   ? static_cast<std::uint32_t>((std::uint64_t(width) + 31) / 32 * 4)
+                   : static_cast<std::uint32_t>((std::uint64_t(width) + 3) & ~3ull)),
+      m_palette(format == PixelFormat::Indexed1 ? BlackWhitePalette() : GreyPalette())
 {
     try {
         m_pixels.assign(std::size_t(m_stride) * height, 0);
@@ -189,7 +204,7 @@ HRESULT Bitmap::TakeLastError()
 // A copy of pixels, palette and resolution; null without memory.
 std::unique_ptr<Bitmap> Bitmap::Clone() const
 {
-    auto copy = std::make_unique<Bitmap>(m_width, m_height);
+    auto copy = std::make_unique<Bitmap>(m_width, m_height, m_format);
     if (!copy->ok())
         return nullptr;
     copy->m_pixels = m_pixels;
@@ -202,6 +217,8 @@ std::unique_ptr<Bitmap> Bitmap::Clone() const
 // Writes the file with the encoder; a multi-frame TIFF stays open for SaveAdd.
 HRESULT Bitmap::Save(const std::filesystem::path& file, const CLSID& encoder, std::uint32_t saveFlag)
 {
+    if (m_format != PixelFormat::Indexed8 && encoder != kEncoders[1].clsid)
+        return E_INVALIDARG;
     if (encoder == kEncoders[0].clsid) {
         m_file.reset();
         TIFF* tif = TIFFOpen(file.c_str(), "w");
@@ -225,7 +242,7 @@ HRESULT Bitmap::Save(const std::filesystem::path& file, const CLSID& encoder, st
 // The next page of the open multi-page file (EncoderValueFlush closes it).
 HRESULT Bitmap::SaveAdd(const Bitmap& page, std::uint32_t saveFlag)
 {
-    if (!m_file || !m_file->tif)
+    if (!m_file || !m_file->tif || page.Format() != PixelFormat::Indexed8)
         return E_FAIL;
     if (saveFlag == EncoderValueFlush) {
         m_file.reset();
