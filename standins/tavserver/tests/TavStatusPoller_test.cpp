@@ -24,6 +24,10 @@ namespace {
 
 constexpr std::uint32_t kOwner = 1000;
 constexpr std::uint64_t kSafetyMs = 20000;
+// One get of 5 s: the responder answers at once, but a loaded machine can hold an answer past the
+// daemon's second, and a press answers one get only, so a second try would find nothing.
+constexpr int kReadSeconds = 5;
+constexpr int kReadRetries = 0;
 
 // The events the table hands on, from the reads' threads.
 class Events {
@@ -110,8 +114,8 @@ protected:
     Events events;
     TavTaskTable table{std::nullopt, [this](const TavTaskEvent& e) { events.add(e); },
                        [this](ULONG id, const TavStatusTarget& target) { poller.Poll(id, target); }};
-    TavStatusPoller poller{[this](ULONG id, const TavTaskTable::StatusBytes& bytes) { table.StatusRead(id, bytes); }, 1,
-                           1, [this](ULONG id) { table.StatusSilent(id); }};
+    TavStatusPoller poller{[this](ULONG id, const TavTaskTable::StatusBytes& bytes) { table.StatusRead(id, bytes); },
+                           kReadSeconds, kReadRetries, [this](ULONG id) { table.StatusSilent(id); }};
 };
 
 } // namespace
@@ -264,6 +268,9 @@ TEST_F(StatusPoller, EveryAnswerOfTheScanRequestIsAPressOnThePanel)
     EXPECT_GT(responder.requestCount(), 0);
     EXPECT_TRUE(events.all().empty()) << "no answer, no press";
 
+    // The SNMP layer sends a get on every socket it has: a copy of the last get the device takes
+    // after the press would take the press's answer from the next get.
+    ASSERT_TRUE(responder.settle());
     devsim::Scan2Pc::press(responder, object, "01 00 00 00 00 00 00 00");
     nextInterval();
     ASSERT_TRUE(events.waitFor(1));
@@ -271,6 +278,7 @@ TEST_F(StatusPoller, EveryAnswerOfTheScanRequestIsAPressOnThePanel)
     EXPECT_EQ(dataOf(id), (std::vector<BYTE>{0x01, 0, 0, 0, 0, 0, 0, 0}));
 
     // A second press before the next read, with no silent read between: a press of its own.
+    ASSERT_TRUE(responder.settle());
     devsim::Scan2Pc::press(responder, object, "02 00 00 00 00 00 00 00");
     nextInterval();
     ASSERT_TRUE(events.waitFor(2));

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace devsim {
 
@@ -561,6 +562,39 @@ void SnmpResponder::loopBelow(const std::string& root, const std::string& answer
 }
 
 // Answers datagrams on both sockets until stopped.
+namespace {
+
+// What settle() sends: no request, as a request begins with a sequence's tag.
+constexpr std::string_view kSettleMarker = "devsim: settle";
+
+} // namespace
+
+bool SnmpResponder::settle(std::uint32_t ms)
+{
+    std::unique_lock<std::mutex> l(lock_);
+    const std::uint64_t wanted = markers_ + (fd6_ >= 0 ? 2 : 1);
+    l.unlock();
+    for (int fd : {fd_, fd6_}) {
+        if (fd < 0)
+            continue;
+        sockaddr_storage self{};
+        socklen_t length = sizeof self;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0)
+            return false;
+        const int s = socket(self.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return false;
+        const bool sent = sendto(s, kSettleMarker.data(), kSettleMarker.size(), 0,
+                                 reinterpret_cast<sockaddr*>(&self), length) ==
+                          static_cast<ssize_t>(kSettleMarker.size());
+        close(s);
+        if (!sent)
+            return false;
+    }
+    l.lock();
+    return markerTaken_.wait_for(l, std::chrono::milliseconds(ms), [&] { return markers_ >= wanted; });
+}
+
 void SnmpResponder::run()
 {
     std::string buf(65536, '\0');
@@ -579,6 +613,12 @@ void SnmpResponder::run()
         ssize_t n = recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
         if (n <= 0)
             continue;
+        if (std::string_view(buf.data(), static_cast<std::size_t>(n)) == kSettleMarker) {
+            std::lock_guard<std::mutex> l(lock_);
+            ++markers_;
+            markerTaken_.notify_all();
+            continue;
+        }
         char sender[INET6_ADDRSTRLEN] = {};
         const void* address = from.ss_family == AF_INET6
                                   ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6&>(from).sin6_addr)

@@ -9,6 +9,7 @@
 #include "devsim/description.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -89,6 +90,10 @@ public:
     void failNext(int errorStatus, int skip = 0);
     // Answers every get-next below `root` with `answer` and its value: an agent that loops.
     void loopBelow(const std::string& root, const std::string& answer);
+    // Returns once every request that reached the responder before the call has been answered: a
+    // marker sent to each of its sockets comes out of the socket's queue after them. False when the
+    // markers did not come within `ms`.
+    bool settle(std::uint32_t ms = 10000);
     // Requests received so far (answered or not).
     int requestCount() const { return requests_.load(); }
     // Those of them that came from the address ("127.0.0.1").
@@ -122,6 +127,8 @@ private:
     std::atomic<int> requests_{0};
     std::atomic<std::uint32_t> delayMs_{0};
     mutable std::mutex lock_;
+    std::condition_variable markerTaken_;
+    std::uint64_t markers_ = 0; // settle() markers taken
     std::map<std::vector<std::uint32_t>, std::pair<std::uint8_t, std::string>> values_; // tag, content
     std::map<std::vector<std::uint32_t>, std::pair<bool, int>> answers_; // silent, else the error status
     std::map<std::vector<std::uint32_t>, Script> scripts_;
