@@ -1212,6 +1212,47 @@ LONG regDeleteTree(HKEY key, std::wstring_view subKey)
     });
 }
 
+// Replaces a key's content in one change.
+LONG regReplaceKey(HKEY key, std::wstring_view subKey, const std::vector<RegValueData>& values,
+                   const std::vector<RegSubKeyData>& subKeys)
+{
+    for (const RegSubKeyData& sub : subKeys) {
+        std::vector<std::wstring> one;
+        if (!splitPath(sub.name, one) || one.size() != 1)
+            return ERROR_INVALID_PARAMETER;
+    }
+    return onKey(key, kAnyWrite, ERROR_ACCESS_DENIED, [&](HKEY__& k) -> LONG {
+        if (!splitPath(subKey, k.path))
+            return ERROR_INVALID_PARAMETER;
+        Place place;
+        writePlace(k, place);
+        return modify(place.hive, [&](Key& root, bool& dirty) -> LONG {
+            Key* target = makeKey(root, place.path, nullptr);
+            target->values.clear();
+            target->subs.clear();
+            const auto fill = [](Key& into, const std::vector<RegValueData>& from) {
+                for (const RegValueData& v : from) {
+                    if (Value* existing = findValue(into, v.name)) {
+                        existing->type = v.type;
+                        existing->data = v.data;
+                    } else {
+                        into.values.push_back(Value{v.name, v.type, v.data});
+                    }
+                }
+            };
+            fill(*target, values);
+            for (const RegSubKeyData& sub : subKeys) {
+                auto& slot = target->subs[fold(sub.name)];
+                slot = std::make_unique<Key>();
+                slot->name = sub.name;
+                fill(*slot, sub.values);
+            }
+            dirty = true;
+            return ERROR_SUCCESS;
+        });
+    });
+}
+
 // The name of the index-th subkey.
 LONG regEnumKey(HKEY key, DWORD index, std::wstring& name)
 {

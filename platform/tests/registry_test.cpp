@@ -219,6 +219,37 @@ TEST(Registry, DeleteTreeAndEnumerate)
     EXPECT_EQ(readOnly.open(HKEY_CURRENT_USER, L"Software\\T", KEY_READ), LONG(ERROR_SUCCESS));
 }
 
+// A key's whole content is replaced in one change: the old subkeys and values go, the new come.
+TEST(Registry, ReplaceKeyPutsItsWholeContent)
+{
+    RegKey old;
+    ASSERT_EQ(old.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\R\\List\\07"), LONG(ERROR_SUCCESS));
+    ASSERT_EQ(old.setDword(L"x", 1), LONG(ERROR_SUCCESS));
+    const std::vector<BYTE> four{1, 0, 0, 0};
+    std::vector<plat::RegSubKeyData> subs;
+    for (int i = 0; i < 3; ++i)
+        subs.push_back({L"0" + std::to_wstring(i),
+                        {{L"JobID", REG_DWORD, four}, {L"MFP", REG_SZ, plat::regStringBytes(L"a")}}});
+    ASSERT_EQ(
+        plat::regReplaceKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\R\\List", {{L"Count", REG_DWORD, four}}, subs),
+        LONG(ERROR_SUCCESS));
+    RegKey list;
+    ASSERT_EQ(list.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\R\\List"), LONG(ERROR_SUCCESS));
+    EXPECT_EQ(list.subKeyNames(), (std::vector<std::wstring>{L"00", L"01", L"02"}));
+    EXPECT_EQ(list.getDword(L"Count"), std::optional<DWORD>(1));
+    RegKey one;
+    ASSERT_EQ(one.open(list.handle(), L"01"), LONG(ERROR_SUCCESS));
+    EXPECT_EQ(one.getString(L"MFP"), std::optional<std::wstring>(L"a"));
+    EXPECT_EQ(old.setDword(L"x", 2), LONG(ERROR_KEY_DELETED));
+    EXPECT_EQ(plat::regReplaceKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\R\\List", {}, {{L"a\\b", {}}}),
+              LONG(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(plat::regReplaceKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\R\\List", {}, {}), LONG(ERROR_SUCCESS));
+    EXPECT_TRUE(list.subKeyNames().empty());
+    RegKey readOnly;
+    ASSERT_EQ(readOnly.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\R", KEY_READ), LONG(ERROR_SUCCESS));
+    EXPECT_EQ(plat::regReplaceKey(readOnly.handle(), L"List", {}, {}), LONG(ERROR_ACCESS_DENIED));
+}
+
 TEST(Registry, ClassesRootPrefersTheUsersClasses)
 {
     RegKey machine, user;

@@ -88,6 +88,21 @@ LONG regSetValue(HKEY key, std::wstring_view valueName, DWORD type, const BYTE* 
 LONG regDeleteValue(HKEY key, std::wstring_view valueName);
 // Removes the key subKey below key with everything under it; an empty subKey empties key itself.
 LONG regDeleteTree(HKEY key, std::wstring_view subKey);
+// One value, and one subkey with its values, of a key's whole content.
+struct RegValueData {
+    std::wstring name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+struct RegSubKeyData {
+    std::wstring name;
+    std::vector<RegValueData> values;
+};
+// Replaces everything the key subKey below key holds (made when missing) by the values and the
+// subkeys given, in one change of the hive: a reader sees the old content or the new, never a part.
+// ERROR_INVALID_PARAMETER for a subkey name that is not one key name.
+LONG regReplaceKey(HKEY key, std::wstring_view subKey, const std::vector<RegValueData>& values,
+                   const std::vector<RegSubKeyData>& subKeys);
 // The name of the index-th subkey; ERROR_NO_MORE_ITEMS past the last.
 LONG regEnumKey(HKEY key, DWORD index, std::wstring& name);
 // The name (and optionally the type) of the index-th value; ERROR_NO_MORE_ITEMS past the last.
