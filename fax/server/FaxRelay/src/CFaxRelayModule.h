@@ -3,17 +3,23 @@
 // process or in emulation mode.
 #pragma once
 
+#include "CControlEventHandler.h"
 #include "FaxRelayRecords.h"
 #include "TrayControl.h"
 
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/PipeServer.h>
 
+#include <faxcore/TelvoLib.h>
+
 #include <plat/registry.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +32,18 @@ inline constexpr wchar_t kServiceName[] = L"Calder Network Fax Server";
 inline constexpr char kUnitName[] = "faxrelay.service";
 inline constexpr wchar_t kAppId[] = L"{5E41DA15-416A-440B-8D20-FE8292CD9847}";
 inline constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\CALDER\\PC Fax\\FaxRelay";
+inline constexpr wchar_t kTrackListKey[] = L"SOFTWARE\\CALDER\\PC Fax\\TrackList";
 inline constexpr DWORD kPortPipeTimeoutMs = 120000;
+// The longest a send waits for the package's end, and for the end after its cancel.
+inline constexpr std::uint64_t kSendWaitMs = 30ull * 60 * 1000;
+inline constexpr std::uint64_t kCancelWaitMs = 60000;
+// Device account checks: failures a caller may have in a window before the next check waits.
+inline constexpr std::size_t kCredentialFailures = 5;
+inline constexpr std::uint64_t kCredentialWindowMs = 60000;
+// The most job identifiers a send collects.
+inline constexpr std::size_t kMaxSendJobs = 15;
+// Fax record Flags bit exchanged by the image commands.
+inline constexpr std::uint32_t kFaxImageFlag = 0x4;
 
 class CFaxRelayModule {
 public:
@@ -60,8 +77,70 @@ public:
     HRESULT RunTask(FaxRelayTask& task);
     HRESULT StartWorker();
     void StopWorker();
+    bool WorkerRunning() const { return worker_.joinable(); }
     SYSTEMTIME LastChange();
     void SetLastChange();
+
+    // --- the fax package
+    // A new package in this process; its trace switched by the TracePackage setting.
+    static HRESULT CreatePackage(ComPtr<IFaxPackage>& package);
+    static HRESULT SwitchPackageTrace(IFaxPackage* package);
+
+    // --- send and resend
+    HRESULT SendTask(const FaxRelayTask& task);
+    HRESULT ResendTask(const FaxRelayTask& task);
+    HRESULT StartSendingAndWait(IFaxPackage* package, bool highQuality, std::uint32_t taskId);
+    HRESULT StartResendingAndWait(IFaxPackage* package, std::uint32_t taskId, SAFEARRAY* jobIds);
+    enum class SendWait { Finished, Cancelled, TimedOut };
+    SendWait WaitForSendingFinished(std::uint32_t taskId, std::uint64_t deadlineMs);
+    static HRESULT CollectJobIds(IFaxPackage* package, std::uint32_t faxId, std::vector<std::uint32_t>& ids,
+                                 std::vector<std::wstring>& recipients);
+    static HRESULT SetCommunity(IFaxPackage* package, const std::wstring& community);
+    static HRESULT ResolveDeviceAddress(const std::wstring& deviceName, std::uint32_t& address);
+    CControlEventHandler* eventSink() { return sink_.get(); }
+
+    // --- journal
+    // Who may read a fax: everyone when empty.
+    using FaxFilter = std::function<bool(const FaxRecord&)>;
+    HRESULT BuildJournal(std::vector<FaxJournalEntry>& out, const FaxFilter& mayRead = {});
+    HRESULT JournalQueryTask(const std::wstring& device, const std::wstring& community, std::uint32_t* ids,
+                             std::uint32_t* states, std::uint32_t* count);
+    HRESULT QueryJournalFast(const std::wstring& device, const std::wstring& community, std::uint32_t* ids,
+                             std::uint32_t* states, std::uint32_t* count);
+    // Jobs that mayDelete refuses stay (the result is then E_ACCESSDENIED); everyone's go without it.
+    HRESULT DeleteJobs(IFaxPackage* package, const std::uint32_t* ids, std::uint32_t count,
+                       const std::function<bool(std::uint32_t jobId)>& mayDelete = {});
+    static std::uint32_t ResolveComputerAddress(const std::wstring& computer);
+    // Whether the caller may see and change the fax: its account, the service's user or root.
+    static bool OwnsFax(const faxpipe::PipeCaller& caller, const FaxRecord& record);
+
+    // --- print-job intake and images
+    // A stored fax of a print job's data file: converted by the package (convert) or the file as
+    // its image; the file is opened for the caller.
+    HRESULT ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile, const std::wstring& machine,
+                       const std::wstring& account, const std::wstring& document, bool convert, std::uint32_t& faxId);
+    static HRESULT FillFaxRecord(IFaxPackage* package, std::uint32_t faxId, const std::wstring& machine,
+                                 const std::wstring& account, const std::wstring& document);
+    struct ReceivedFax {
+        std::wstring imageFile, remoteParty, machine, account;
+        SYSTEMTIME received;
+        std::uint32_t pages = 0;
+    };
+    HRESULT AddReceivedFax(const faxpipe::PipeCaller& caller, const ReceivedFax& fax, std::uint32_t& faxId,
+                           std::uint32_t& jobId);
+
+    // --- track list
+    void LoadTrackList();
+    void SaveTrackList();
+    void UpdateTrackList();
+    void PollDeviceJournal(const std::wstring& mfp, const std::wstring& community);
+    HRESULT ExpireWaitingJobs(const std::vector<std::uint32_t>* jobIds);
+    static bool ReadTrackEntry(HKEY key, TrackEntry& entry);
+    // The six values of an entry as its subkey holds them.
+    static std::vector<plat::RegValueData> TrackEntryValues(const TrackEntry& entry);
+    static std::wstring FormatTrackEntry(const TrackEntry& entry);
+    std::vector<TrackEntry> TrackListCopy();
+    void AddTrackEntries(const std::vector<TrackEntry>& entries);
 
     // --- the program
     // The command line: a registration switch's result (true), or false when the program runs.
@@ -84,10 +163,27 @@ private:
     HRESULT QueryProgress(const faxpipe::PipeCaller& caller, std::string& request);
     void CancelSend(const faxpipe::PipeCaller& caller, std::uint32_t taskId);
     HRESULT GetJournal(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
+    HRESULT DeleteJobs(const faxpipe::PipeCaller& caller, std::string& request);
+    HRESULT DeleteFax(const faxpipe::PipeCaller& caller, std::string& request);
+    HRESULT CheckConnection(std::string& request);
+    void CheckCredentials(const faxpipe::PipeCaller& caller, std::string& request, bool extended);
+    // Whether the caller may use the fax (or the fax of the job, when jobId is given): S_OK, the
+    // record's error, or E_ACCESSDENIED.
+    HRESULT CheckFaxOwner(const faxpipe::PipeCaller& caller, std::uint32_t faxId, std::uint32_t jobId = 0);
+    void ProcessJobRequest(const faxpipe::PipeCaller& caller, std::string& request, bool convert);
+    void AddReceivedFaxRequest(const faxpipe::PipeCaller& caller, std::string& request);
+    HRESULT GetImage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply, bool secure);
+    void SetImage(const faxpipe::PipeCaller& caller, std::string& request, bool secure);
+    bool CredentialChecksLeft(std::uint32_t uid);
+    void NoteCredentialFailure(std::uint32_t uid);
     HRESULT QueryChanges(std::string& request);
+    void SetTaskJobList(std::uint32_t taskId, const std::vector<std::uint32_t>& ids,
+                        const std::vector<std::wstring>& recipients);
     HRESULT ReadPortSettings(const std::wstring& port, FaxRelayTask& task);
     HRESULT CallPortPipe(const wchar_t* server, const wchar_t* port, const std::string& request, std::string& reply,
                          DWORD timeoutMs);
+    HRESULT QueryDeviceJournal(bool slow, const std::wstring& device, const std::wstring& community,
+                               std::uint32_t* ids, std::uint32_t* states, std::uint32_t* count);
     static HRESULT DecodeCredentials(const FaxCredentials& record, bool extended, std::wstring& account,
                                      std::wstring& password);
     void WorkerThread();
@@ -98,6 +194,12 @@ private:
     std::list<FaxRelayTask> tasks_;
     std::uint32_t lastTaskId_ = 0;
     SYSTEMTIME lastChange_;
+    std::vector<TrackEntry> trackList_;
+    std::vector<TrackEntry> savedTrackList_; // what the registry holds, when savedTrackListValid_
+    bool savedTrackListValid_ = false;
+    std::map<std::uint32_t, std::deque<std::uint64_t>> credentialFailures_; // per caller, the pipe thread's
+
+    ComPtr<CControlEventHandler> sink_;
 
     std::thread worker_;
     std::atomic<bool> stopWorker_{false};
@@ -111,5 +213,8 @@ private:
     std::function<std::unique_ptr<ITrayControl>()> makeTray_;
     std::unique_ptr<ITrayControl> tray_;
 };
+
+// The track list's update keeps the name it has in the traces.
+using CFaxManager = CFaxRelayModule;
 
 } // namespace faxrelay

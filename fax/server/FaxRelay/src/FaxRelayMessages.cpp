@@ -1,9 +1,13 @@
 // The fax server pipe's requests: the dispatcher with its traces, and the handlers that queue work,
 // report on it and read the last change. Every handler checks the caller: a task is its owner's.
 #include "CFaxRelayModule.h"
+#include "FaxRelayBlocks.h"
+#include "FaxRelayPackage.h"
 
 #include <faxcommon/PipeClient.h>
 
+#include <plat/clock.h>
+#include <plat/com_enum.h>
 #include <plat/text.h>
 
 #include <algorithm>
@@ -22,30 +26,7 @@ constexpr std::size_t kRecipientsAt = 536;
 constexpr std::size_t kRecipientsSize = 1500;
 constexpr std::size_t kSendCredentialsAt = 2036;
 constexpr std::size_t kMaxRecipients = 15;
-
-// A UTF-16 text of at most `units` units at the offset, up to its terminator.
-std::wstring textAt(const std::string& block, std::size_t at, std::size_t units)
-{
-    std::u16string s;
-    for (std::size_t i = 0; i < units && at + 2 * i + 1 < block.size(); ++i) {
-        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(block[at + 2 * i]) |
-                                                 (static_cast<unsigned char>(block[at + 2 * i + 1]) << 8));
-        if (c == 0)
-            break;
-        s.push_back(c);
-    }
-    return plat::fromUtf16(s);
-}
-
-// Writes a text as UTF-16 into a field of `bytes` bytes, cut so that its terminator stays.
-void putText(std::string& block, std::size_t at, std::size_t bytes, const std::wstring& text)
-{
-    std::string utf16 = plat::toUtf16LeBytes(text);
-    std::size_t keep = std::min(utf16.size(), bytes - 2);
-    keep -= keep % 2;
-    std::memset(block.data() + at, 0, bytes);
-    std::memcpy(block.data() + at, utf16.data(), keep);
-}
+constexpr std::size_t kCheckCredentialsAt = 532;
 
 // The number of texts in a recipient list (ended by an empty text, or by the list's end).
 std::size_t recipientCount(const char* list, std::size_t size)
@@ -62,14 +43,37 @@ std::size_t recipientCount(const char* list, std::size_t size)
     return count;
 }
 
-FaxCredentials recordAt(const std::string& block, std::size_t at)
+} // namespace
+
+std::wstring BlockText(const std::string& block, std::size_t at, std::size_t units)
 {
-    FaxCredentials r{};
-    std::memcpy(&r, block.data() + at, std::min(sizeof r, block.size() - std::min(at, block.size())));
-    return r;
+    std::u16string s;
+    for (std::size_t i = 0; i < units && at + 2 * i + 1 < block.size(); ++i) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(block[at + 2 * i]) |
+                                                 (static_cast<unsigned char>(block[at + 2 * i + 1]) << 8));
+        if (c == 0)
+            break;
+        s.push_back(c);
+    }
+    return plat::fromUtf16(s);
 }
 
-} // namespace
+void PutBlockText(std::string& block, std::size_t at, std::size_t bytes, const std::wstring& text)
+{
+    std::string utf16 = plat::toUtf16LeBytes(text);
+    std::size_t keep = std::min(utf16.size(), bytes - 2);
+    keep -= keep % 2;
+    std::memset(block.data() + at, 0, bytes);
+    std::memcpy(block.data() + at, utf16.data(), keep);
+}
+
+FaxCredentials CredentialsAt(const std::string& block, std::size_t at)
+{
+    FaxCredentials r{};
+    if (at < block.size())
+        std::memcpy(&r, block.data() + at, std::min(sizeof r, block.size() - at));
+    return r;
+}
 
 bool CFaxRelayModule::IsPrivileged(const faxpipe::PipeCaller& caller)
 {
@@ -91,7 +95,7 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
             Trace("%s=%i PrintJobID=%i\n", name, command, static_cast<int>(GetU32(request, 4)));
         else if (command == faxpipe::FAXWATCH_CMD_FAX_START_RESEND)
             Trace("%s=%i\n JobID=%i Port=\"%s\"\n", name, command, static_cast<int>(GetU32(request, 8)),
-                  plat::toUtf8(textAt(request, 12, 260)).c_str());
+                  plat::toUtf8(BlockText(request, 12, 260)).c_str());
         else
             Trace("%s=%i\n", name, command);
     }
@@ -100,7 +104,11 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
         if (request.size() < faxpipe::kRequestSize) {
             hr = E_INVALIDARG;
         } else if (request.size() > faxpipe::kRequestSize) {
-            hr = E_NOTIMPL; // image replacements come with the fax package
+            if (command == faxpipe::FAXWATCH_CMD_SET_IMAGE || command == faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE) {
+                SetImage(caller, request, command == faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+                hr = S_OK;
+                reply.useRequest();
+            }
         } else {
             switch (command) {
             case faxpipe::FAXWATCH_CMD_FAX_START_SEND:
@@ -133,6 +141,39 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
             case faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES:
                 hr = QueryChanges(request);
                 reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS:
+                hr = DeleteJobs(caller, request);
+                reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_DELETE_FAX:
+                hr = DeleteFax(caller, request);
+                reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_CHECK_CONNECTION:
+                hr = CheckConnection(request);
+                reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS:
+            case faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2:
+                CheckCredentials(caller, request, command == faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2);
+                hr = S_OK;
+                reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_PROCESS_JOB:
+            case faxpipe::FAXWATCH_CMD_PROCESS_JOB_2:
+                ProcessJobRequest(caller, request, command == faxpipe::FAXWATCH_CMD_PROCESS_JOB);
+                hr = S_OK;
+                reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_ADD_RECEIVED_FAX:
+                AddReceivedFaxRequest(caller, request);
+                hr = S_OK;
+                reply.useRequest();
+                break;
+            case faxpipe::FAXWATCH_CMD_GET_IMAGE:
+            case faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE:
+                hr = GetImage(caller, request, reply, command == faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE);
                 break;
             default:
                 hr = E_NOTIMPL;
@@ -179,11 +220,11 @@ HRESULT CFaxRelayModule::ReadPortSettings(const std::wstring& port, FaxRelayTask
     HRESULT hr = CallPortPipe(nullptr, port.c_str(), request, reply, kPortPipeTimeoutMs);
     if (FAILED(hr))
         return hr;
-    task.DeviceName = textAt(reply, 12, 259);
+    task.DeviceName = BlockText(reply, 12, 259);
     PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2);
     PutU32(request, 4, 1);
     if (SUCCEEDED(CallPortPipe(nullptr, port.c_str(), request, reply, kPortPipeTimeoutMs)))
-        task.Community = textAt(reply, 12, 259);
+        task.Community = BlockText(reply, 12, 259);
     return S_OK;
 }
 
@@ -231,10 +272,14 @@ HRESULT CFaxRelayModule::StartSend(const faxpipe::PipeCaller& caller, std::strin
     // No job record may name a recipient that is never sent to.
     if (recipientCount(task.SendBlock.data(), kRecipientsSize) > kMaxRecipients)
         return E_INVALIDARG;
-    HRESULT hr = ReadPortSettings(textAt(request, kSendPortAt, 260), task);
+    // Only the fax's own user sends it.
+    HRESULT hr = CheckFaxOwner(caller, task.FaxID);
     if (FAILED(hr))
         return hr;
-    const FaxCredentials record = recordAt(request, kSendCredentialsAt);
+    hr = ReadPortSettings(BlockText(request, kSendPortAt, 260), task);
+    if (FAILED(hr))
+        return hr;
+    const FaxCredentials record = CredentialsAt(request, kSendCredentialsAt);
     if (size >= 2024 && record.NameLength != 0) {
         hr = DecodeCredentials(record, true, task.UserName, task.Password);
         if (FAILED(hr))
@@ -257,16 +302,21 @@ HRESULT CFaxRelayModule::StartResend(const faxpipe::PipeCaller& caller, std::str
     task.OwnerUid = caller.uid;
     if ((GetU32(request, 4) & 1) && GetU32(request, 532) >= 908) {
         // A record that does not unscramble resends without an account.
-        if (FAILED(DecodeCredentials(recordAt(request, 536), true, task.UserName, task.Password))) {
+        if (FAILED(DecodeCredentials(CredentialsAt(request, 536), true, task.UserName, task.Password))) {
             wipeText(task.UserName);
             wipeText(task.Password);
         }
         task.UserName.resize(std::min<std::size_t>(task.UserName.size(), 129));
         task.Password.resize(std::min<std::size_t>(task.Password.size(), 64));
     }
-    const HRESULT hr = ReadPortSettings(textAt(request, 12, 260), task);
-    if (FAILED(hr))
+    HRESULT hr = CheckFaxOwner(caller, 0, task.JobID);
+    if (SUCCEEDED(hr))
+        hr = ReadPortSettings(BlockText(request, 12, 260), task);
+    if (FAILED(hr)) {
+        wipeText(task.UserName);
+        wipeText(task.Password);
         return hr;
+    }
     PutU32(request, 4, QueueTask(std::move(task)));
     return S_OK;
 }
@@ -276,7 +326,7 @@ HRESULT CFaxRelayModule::StartQueryJournal(const faxpipe::PipeCaller& caller, st
     FaxRelayTask task;
     task.Type = TASK_QUERY_JOURNAL;
     task.OwnerUid = caller.uid;
-    const std::wstring port = textAt(request, 12, 260);
+    const std::wstring port = BlockText(request, 12, 260);
     if (port.empty())
         return E_INVALIDARG;
     const HRESULT hr = ReadPortSettings(port, task);
@@ -299,33 +349,235 @@ HRESULT CFaxRelayModule::QueryProgress(const faxpipe::PipeCaller& caller, std::s
     PutU32(request, 4, done ? 2 : 1);
     PutU32(request, 8, done ? static_cast<std::uint32_t>(task.Result) : 0);
     if (task.Type == TASK_SEND)
-        putText(request, 12, faxpipe::kRequestDataSize, done ? task.JobList : std::wstring());
+        PutBlockText(request, 12, faxpipe::kRequestDataSize, done ? task.JobList : std::wstring());
     return S_OK;
 }
 
 void CFaxRelayModule::CancelSend(const faxpipe::PipeCaller& caller, std::uint32_t taskId)
 {
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    for (FaxRelayTask& t : tasks_)
-        if (t.TaskID == taskId) {
-            if (t.OwnerUid == caller.uid || IsPrivileged(caller))
-                t.CancelRequested = true;
-            return;
-        }
+    bool running = false;
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        for (FaxRelayTask& t : tasks_)
+            if (t.TaskID == taskId) {
+                if (t.OwnerUid == caller.uid || IsPrivileged(caller)) {
+                    t.CancelRequested = true;
+                    running = t.State == TASK_RUNNING;
+                }
+                break;
+            }
+    }
+    // Only the running send's wait is woken: a cancel of a queued task or of none leaves it be.
+    if (running && sink_)
+        sink_->Signal();
 }
 
 HRESULT CFaxRelayModule::GetJournal(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply)
 {
     const std::uint32_t taskId = GetU32(request, 4);
-    if (taskId == 0)
-        return E_NOTIMPL; // the journal of the fax package's job records comes with the package
-    const FaxRelayTask task = GetTaskCopy(taskId);
     std::string out(4, '\0');
     PutU32(out, 0, sizeof(FaxJournalEntry));
-    if (task.TaskID != 0 && (task.OwnerUid == caller.uid || IsPrivileged(caller)))
-        out.append(reinterpret_cast<const char*>(task.Journal.data()), task.Journal.size() * sizeof(FaxJournalEntry));
+    const auto append = [&out](const std::vector<FaxJournalEntry>& entries) {
+        out.append(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(FaxJournalEntry));
+    };
+    if (taskId != 0) {
+        const FaxRelayTask task = GetTaskCopy(taskId);
+        if (task.TaskID != 0 && (task.OwnerUid == caller.uid || IsPrivileged(caller)))
+            append(task.Journal);
+        reply.set(std::move(out));
+        return S_OK;
+    }
+    ComScope com;
+    if (FAILED(com.result())) {
+        reply.useRequest();
+        return com.result();
+    }
+    // The caller's own faxes' jobs only.
+    std::vector<FaxJournalEntry> journal;
+    const HRESULT hr = BuildJournal(journal, [&caller](const FaxRecord& fax) { return OwnsFax(caller, fax); });
+    append(journal);
     reply.set(std::move(out));
-    return S_OK;
+    return hr;
+}
+
+HRESULT CFaxRelayModule::CheckFaxOwner(const faxpipe::PipeCaller& caller, std::uint32_t faxId, std::uint32_t jobId)
+{
+    if (IsPrivileged(caller))
+        return S_OK;
+    RequestPackage package;
+    HRESULT hr = package.open(false);
+    if (FAILED(hr))
+        return hr;
+    if (jobId != 0) {
+        JobRecord job;
+        if (FAILED(hr = ReadJobRecord(package.get(), jobId, job)))
+            return hr;
+        faxId = job.RefFaxID;
+    }
+    FaxRecord fax;
+    if (FAILED(hr = ReadFaxRecord(package.get(), faxId, fax)))
+        return hr;
+    return OwnsFax(caller, fax) ? S_OK : E_ACCESSDENIED;
+}
+
+HRESULT CFaxRelayModule::DeleteJobs(const faxpipe::PipeCaller& caller, std::string& request)
+{
+    const std::uint32_t count = GetU32(request, 8);
+    if (count < 1 || count > 2047)
+        return E_INVALIDARG;
+    std::vector<std::uint32_t> ids(count);
+    std::memcpy(ids.data(), request.data() + 12, count * sizeof(std::uint32_t));
+    RequestPackage package;
+    const HRESULT hr = package.open(false);
+    if (FAILED(hr))
+        return hr;
+    if (IsPrivileged(caller))
+        return DeleteJobs(package.get(), ids.data(), count);
+    // Another user's job stays; one already gone may leave the track list.
+    IFaxPackage* p = package.get();
+    return DeleteJobs(p, ids.data(), count, [&caller, p](std::uint32_t id) {
+        JobRecord job;
+        FaxRecord fax;
+        const HRESULT read = ReadJobRecord(p, id, job);
+        if (read == E_FE_RECORD_NOT_FOUND)
+            return true;
+        return SUCCEEDED(read) && SUCCEEDED(ReadFaxRecord(p, job.RefFaxID, fax)) && OwnsFax(caller, fax);
+    });
+}
+
+HRESULT CFaxRelayModule::DeleteFax(const faxpipe::PipeCaller& caller, std::string& request)
+{
+    const std::uint32_t faxId = GetU32(request, 4);
+    const bool evenReferenced = (GetU32(request, 8) & 1) != 0;
+    if (faxId == 0 || faxId == 0xFFFFFFFFu)
+        return E_INVALIDARG;
+    HRESULT hr = CheckFaxOwner(caller, faxId);
+    if (FAILED(hr))
+        return hr;
+    RequestPackage package;
+    if (FAILED(hr = package.open(false)))
+        return hr;
+    if (!evenReferenced) {
+        // Without the job storage nobody can tell whether a job still needs the fax: it stays.
+        if (FAILED(hr = package->LockJobStorage(0, 5000)))
+            return hr;
+        bool referenced = false;
+        ULONG id = 0;
+        for (HRESULT walk = package->GetFirstJobID(&id); walk == S_OK && !referenced;
+             walk = package->GetNextJobID(id, &id)) {
+            JobRecord job;
+            referenced = SUCCEEDED(ReadJobRecord(package.get(), id, job)) && job.RefFaxID == faxId;
+        }
+        package->UnlockJobStorage(0);
+        if (referenced)
+            return S_FALSE;
+    }
+    if (FAILED(hr = package->LockFaxStorage(0, 3000)))
+        return hr;
+    hr = package->DeleteFaxRecord(faxId);
+    package->UnlockFaxStorage(0);
+    return hr;
+}
+
+HRESULT CFaxRelayModule::CheckConnection(std::string& request)
+{
+    const std::uint32_t mode = GetU32(request, 4);
+    if (mode > 1)
+        return E_INVALIDARG;
+    const std::wstring address = BlockText(request, 12, faxpipe::kRequestDataSize / 2);
+    std::wstring deviceId;
+    HRESULT hr;
+    {
+        ComScope com;
+        if (FAILED(hr = com.result())) {
+            PutU32(request, 8, static_cast<std::uint32_t>(hr));
+            return hr;
+        }
+        ComPtr<ILocFaxManager> local;
+        ComPtr<ITelvoManager> network;
+        hr = CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, local);
+        if (SUCCEEDED(hr))
+            hr = local.as(network);
+        if (SUCCEEDED(hr) && mode == 0) {
+            ComPtr<IEnumString> faxes;
+            wchar_t* first = nullptr;
+            ULONG fetched = 0;
+            hr = local->EnumLocalFaxes(faxes.put());
+            if (SUCCEEDED(hr) && faxes && faxes->Next(1, &first, &fetched) == S_OK && fetched == 1 && first) {
+                BSTR manufacturer, model, id, port;
+                unsigned short vid = 0, pid = 0;
+                hr = local->GetLocalFaxInfo(BSTR(first), &manufacturer, &model, &id, &port, &vid, &pid);
+                deviceId = id.str();
+            } else {
+                hr = E_FAIL;
+            }
+            CoTaskMemFree(first);
+        } else if (SUCCEEDED(hr)) {
+            BSTR model, id;
+            hr = network->QueryDeviceInfo(BSTR(address), &model, &id);
+            deviceId = id.str();
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        PutBlockText(request, 12, faxpipe::kRequestDataSize, deviceId);
+        const std::size_t mark = deviceId.find(L"MODE:");
+        PutU32(request, 4, mark != std::wstring::npos && deviceId.find(L"FAX", mark + 5) != std::wstring::npos);
+    }
+    PutU32(request, 8, static_cast<std::uint32_t>(hr));
+    return hr;
+}
+
+bool CFaxRelayModule::CredentialChecksLeft(std::uint32_t uid)
+{
+    const std::uint64_t now = plat::tickMs();
+    auto it = credentialFailures_.find(uid);
+    if (it == credentialFailures_.end())
+        return true;
+    std::deque<std::uint64_t>& failures = it->second;
+    while (!failures.empty() && now - failures.front() >= kCredentialWindowMs)
+        failures.pop_front();
+    if (failures.empty()) {
+        credentialFailures_.erase(it);
+        return true;
+    }
+    return failures.size() < kCredentialFailures;
+}
+
+void CFaxRelayModule::NoteCredentialFailure(std::uint32_t uid)
+{
+    credentialFailures_[uid].push_back(plat::tickMs());
+}
+
+void CFaxRelayModule::CheckCredentials(const faxpipe::PipeCaller& caller, std::string& request, bool extended)
+{
+    HRESULT hr;
+    // A caller that failed too often lately waits before it may guess again.
+    if (!CredentialChecksLeft(caller.uid)) {
+        hr = HRESULT_FROM_WIN32(ERROR_RETRY);
+    } else {
+        const FaxCredentials record = CredentialsAt(request, kCheckCredentialsAt);
+        std::wstring account, password;
+        hr = DecodeCredentials(record, extended, account, password);
+        if (SUCCEEDED(hr)) {
+            RequestPackage package;
+            hr = package.open(false);
+            const BSTR device(BlockText(request, 12, 260)), name(account), pass(password);
+            if (SUCCEEDED(hr) && extended) {
+                ComPtr<IFaxPackage4> p4;
+                if (SUCCEEDED(hr = package.as(p4)))
+                    hr = p4->CheckCredentials2(device, name, pass, (record.Flags & FAX_CREDENTIALS_GROUP) ? 1 : 0);
+            } else if (SUCCEEDED(hr)) {
+                ComPtr<IFaxPackage3> p3;
+                if (SUCCEEDED(hr = package.as(p3)))
+                    hr = p3->CheckCredentials(device, name, pass);
+            }
+            if (FAILED(hr))
+                NoteCredentialFailure(caller.uid);
+        }
+        wipeText(account);
+        wipeText(password);
+    }
+    PutU32(request, 8, static_cast<std::uint32_t>(hr));
 }
 
 HRESULT CFaxRelayModule::QueryChanges(std::string& request)

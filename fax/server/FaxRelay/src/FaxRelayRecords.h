@@ -19,6 +19,14 @@ static_assert(sizeof(SYSTEMTIME) == 16);
 
 // The current time in UTC from the process's clock.
 SYSTEMTIME utcNow();
+// A UTC time as milliseconds since the Unix epoch; false for a time that names no moment (a zero
+// year, a month or day out of range).
+bool systemTimeToMs(const SYSTEMTIME& t, std::int64_t& ms);
+// The UTC time of milliseconds since the Unix epoch.
+SYSTEMTIME msToSystemTime(std::int64_t ms);
+// A local calendar time (year, month, day, hour, minute, second) in UTC; false when it names no
+// moment.
+bool localToUtc(int year, int month, int day, int hour, int minute, int second, SYSTEMTIME& out);
 
 // One entry of the journal reply, 860 bytes as it crosses the pipe.
 #pragma pack(push, 1)
@@ -63,6 +71,23 @@ struct FaxRelayTask {
     std::wstring JobList;
     std::vector<FaxJournalEntry> Journal;
     std::uint32_t OwnerUid = 0; // who asked for it: only that user (or the service's own) reads or cancels it
+};
+
+// One device job handed over and awaited: its last known state and when its device is asked next.
+struct TrackEntry {
+    std::uint32_t JobID = 0;
+    std::wstring MFP;       // the device's name or address, at most 259 characters
+    std::wstring Community; // the device's SNMP community (empty after a resend)
+    std::uint32_t Status = 23;
+    SYSTEMTIME TimeDownload;
+    SYSTEMTIME TimeNextQuery;
+
+    // Still awaited: neither 27 nor a completed state other than 23.
+    bool pending() const
+    {
+        const std::uint32_t low = Status & 0xFF;
+        return low != 27 && ((Status & 0x100) != 0 || low == 23);
+    }
 };
 
 // Wipes a clear text in place and empties it.

@@ -2,10 +2,10 @@
 #include "CFaxRelayModule.h"
 
 #include <plat/clock.h>
+#include <plat/fileaccess.h>
 #include <plat/folders.h>
 #include <plat/trace.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -114,13 +113,9 @@ void CFaxRelayModule::Trace(const char* format, ...)
 void CFaxRelayModule::InstallCrashHandler()
 {
     const std::string folder = (plat::tempDir() / "CALDER PC Fax").string();
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return;
-    struct stat st {};
     // Only a folder of our own, which nobody else can read: a backtrace may show what was handled.
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (!plat::privateFolder(folder))
         return;
-    ::chmod(folder.c_str(), 0700);
     std::snprintf(g_crashFolder, sizeof g_crashFolder, "%s", folder.c_str());
     std::snprintf(g_program, sizeof g_program, "%s", plat::modulePath(reinterpret_cast<const void*>(&onCrash)).filename().c_str());
     void* warm[1];
@@ -129,10 +124,10 @@ void CFaxRelayModule::InstallCrashHandler()
         std::signal(sig, onCrash);
 }
 
-SYSTEMTIME utcNow()
+SYSTEMTIME msToSystemTime(std::int64_t ms)
 {
-    const std::int64_t ms = plat::currentClock()->wallMs();
-    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    const std::int64_t floorSecs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    const std::time_t secs = static_cast<std::time_t>(floorSecs);
     std::tm tm{};
     gmtime_r(&secs, &tm);
     SYSTEMTIME t;
@@ -143,8 +138,51 @@ SYSTEMTIME utcNow()
     t.wHour = static_cast<std::uint16_t>(tm.tm_hour);
     t.wMinute = static_cast<std::uint16_t>(tm.tm_min);
     t.wSecond = static_cast<std::uint16_t>(tm.tm_sec);
-    t.wMilliseconds = static_cast<std::uint16_t>(ms % 1000);
+    t.wMilliseconds = static_cast<std::uint16_t>(ms - floorSecs * 1000);
     return t;
+}
+
+SYSTEMTIME utcNow()
+{
+    return msToSystemTime(plat::currentClock()->wallMs());
+}
+
+bool systemTimeToMs(const SYSTEMTIME& t, std::int64_t& ms)
+{
+    if (t.wYear < 1601 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > 31 || t.wHour > 23 ||
+        t.wMinute > 59 || t.wSecond > 59 || t.wMilliseconds > 999)
+        return false;
+    std::tm tm{};
+    tm.tm_year = t.wYear - 1900;
+    tm.tm_mon = t.wMonth - 1;
+    tm.tm_mday = t.wDay;
+    tm.tm_hour = t.wHour;
+    tm.tm_min = t.wMinute;
+    tm.tm_sec = t.wSecond;
+    const std::time_t secs = timegm(&tm);
+    ms = static_cast<std::int64_t>(secs) * 1000 + t.wMilliseconds;
+    return true;
+}
+
+bool localToUtc(int year, int month, int day, int hour, int minute, int second, SYSTEMTIME& out)
+{
+    out = SYSTEMTIME();
+    if (year < 1601 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return false;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    const std::time_t secs = std::mktime(&tm);
+    if (secs == static_cast<std::time_t>(-1))
+        return false;
+    out = msToSystemTime(static_cast<std::int64_t>(secs) * 1000);
+    return true;
 }
 
 void wipeText(std::wstring& text)

@@ -4,11 +4,13 @@
 #include <plat/clock.h>
 #include <plat/com.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace faxrelay {
 
-CFaxRelayModule::CFaxRelayModule() : lastChange_(utcNow()) {}
+// The event sink lives as long as the module: the pipe thread's cancels may reach it at any time.
+CFaxRelayModule::CFaxRelayModule() : lastChange_(utcNow()), sink_(plat::com::makeObject<CControlEventHandler>()) {}
 
 CFaxRelayModule::~CFaxRelayModule()
 {
@@ -70,9 +72,30 @@ HRESULT CFaxRelayModule::RunTask(FaxRelayTask& task)
         case TASK_TYPE_NONE:
             return S_OK;
         case TASK_SEND:
+            return SendTask(task);
         case TASK_RESEND:
-        case TASK_QUERY_JOURNAL:
-            return E_NOTIMPL; // the fax package does this work
+            return ResendTask(task);
+        case TASK_QUERY_JOURNAL: {
+            std::uint32_t ids[100], states[100], count = 100;
+            HRESULT hr = JournalQueryTask(task.DeviceName, task.Community, ids, states, &count);
+            if (FAILED(hr))
+                return hr;
+            ExpireWaitingJobs(nullptr);
+            std::vector<FaxJournalEntry> journal;
+            const std::uint32_t owner = task.OwnerUid;
+            hr = BuildJournal(journal, [owner](const FaxRecord& fax) {
+                return OwnsFax(faxpipe::PipeCaller{owner, 0, 0}, fax);
+            });
+            if (SUCCEEDED(hr)) {
+                std::lock_guard<std::recursive_mutex> l(lock_);
+                for (FaxRelayTask& t : tasks_)
+                    if (t.TaskID == task.TaskID) {
+                        t.Journal = std::move(journal);
+                        break;
+                    }
+            }
+            return hr;
+        }
         default:
             return E_UNEXPECTED;
         }
@@ -81,15 +104,31 @@ HRESULT CFaxRelayModule::RunTask(FaxRelayTask& task)
     }
 }
 
+namespace {
+
+// A pause of the worker: under a test clock time moves only when the test moves it, so it looks
+// again soon.
+std::chrono::milliseconds workerPause(std::uint64_t ms)
+{
+    return std::chrono::milliseconds(plat::realClockInForce() ? ms : std::min<std::uint64_t>(ms, 20));
+}
+
+} // namespace
+
 void CFaxRelayModule::WorkerThread()
 {
+    std::uint64_t lastUpdate = plat::tickMs();
     const HRESULT init = CoInitialize(nullptr);
     if (FAILED(init))
         return;
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        LoadTrackList();
+    }
     while (!stopWorker_) {
         try {
             FaxRelayTask task = TakeNextTask();
-            std::chrono::milliseconds pause(1000);
+            std::chrono::milliseconds pause = workerPause(1000);
             if (task.Type != TASK_TYPE_NONE) {
                 const HRESULT hr = RunTask(task);
                 wipeText(task.UserName);
@@ -103,7 +142,22 @@ void CFaxRelayModule::WorkerThread()
                             break;
                         }
                 }
-                pause = std::chrono::milliseconds(100);
+                pause = workerPause(100);
+            } else {
+                std::size_t entries;
+                {
+                    std::lock_guard<std::recursive_mutex> l(lock_);
+                    entries = trackList_.size();
+                }
+                if (entries != 0 && plat::tickMs() - lastUpdate > 1000) {
+                    UpdateTrackList();
+                    {
+                        std::lock_guard<std::recursive_mutex> l(lock_);
+                        SaveTrackList();
+                    }
+                    lastUpdate = plat::tickMs();
+                    continue;
+                }
             }
             // The pause ends early for a new task or the stop.
             std::unique_lock<std::mutex> w(wakeLock_);
@@ -118,6 +172,10 @@ void CFaxRelayModule::WorkerThread()
             });
         } catch (...) {
         }
+    }
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        SaveTrackList();
     }
     CoUninitialize();
 }
@@ -144,7 +202,10 @@ void CFaxRelayModule::StopWorker()
         stopWorker_ = true;
     }
     wake_.notify_all();
-    worker_.join(); // a running send ends at the stop: the worker is never left running
+    // A send waiting for the device ends now: the package is cancelled and let go, then the worker
+    // ends; it is never left running or killed.
+    sink_->Signal();
+    worker_.join();
 }
 
 SYSTEMTIME CFaxRelayModule::LastChange()

@@ -1,0 +1,318 @@
+// Send and resend tasks on the worker: the fax package selects the device, takes the account, the
+// fax and its recipients and sends; the wait for its end is bounded and ends early for a cancel or
+// the stop. Device jobs of a send go into the track list and the task's job list.
+#include "CFaxRelayModule.h"
+#include "FaxRelayPackage.h"
+
+#include <plat/clock.h>
+#include <plat/com_connection.h>
+#include <plat/resolve.h>
+#include <plat/text.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace faxrelay {
+namespace {
+
+// The recipient texts at the start of a send block: each ended by a zero character, the list by an
+// empty text (a text without its terminator at the block's end is not taken).
+std::vector<std::wstring> recipientTexts(const std::array<char, 1500>& block)
+{
+    std::vector<std::wstring> out;
+    std::u16string current;
+    for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(block[i]) |
+                                                 (static_cast<unsigned char>(block[i + 1]) << 8));
+        if (c != 0) {
+            current.push_back(c);
+            continue;
+        }
+        if (current.empty())
+            break;
+        out.push_back(plat::fromUtf16(current));
+        current.clear();
+    }
+    return out;
+}
+
+// The device refusals whose jobs are still listed (though not tracked).
+bool isDeviceRefusal(HRESULT hr)
+{
+    return hr == E_FE_MFP_AUTH_FAILED || hr == E_FE_MFP_NO_PERMISSION || hr == E_FE_MFP_EXCEEDED_QUOTA;
+}
+
+// A new track-list entry for a job handed to the device now.
+TrackEntry newTrackEntry(std::uint32_t jobId, const std::wstring& mfp, const std::wstring& community)
+{
+    TrackEntry e;
+    e.JobID = jobId;
+    e.MFP = mfp.substr(0, 259);
+    e.Community = community.substr(0, 259);
+    e.Status = 23;
+    std::int64_t now = 0;
+    e.TimeDownload = utcNow();
+    systemTimeToMs(e.TimeDownload, now);
+    e.TimeNextQuery = msToSystemTime(now + 20000);
+    return e;
+}
+
+// Sets the last change and lets the package go at the end of a task, whatever its path.
+struct TaskEnd {
+    CFaxRelayModule& module;
+    ~TaskEnd() { module.SetLastChange(); }
+};
+
+} // namespace
+
+HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
+{
+    TaskEnd end{*this};
+    RequestPackage package;
+    HRESULT hr = package.open(true);
+    if (FAILED(hr) || task.FaxID == 0)
+        return hr;
+
+    std::uint32_t address = 0;
+    std::wstring device = task.DeviceName;
+    if (!device.empty() && SUCCEEDED(ResolveDeviceAddress(device, address))) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &address, text, sizeof text);
+        device = plat::fromUtf8(text);
+    }
+    hr = package->SelectDevice(BSTR(device));
+    if (FAILED(hr))
+        return hr;
+
+    if (!task.UserName.empty()) {
+        BSTR name(task.UserName), password(task.Password);
+        if (auto p4 = package.as<IFaxPackage4>())
+            p4->SetCredentials2(name, password, task.GroupAccount ? 1 : 0);
+        else if (auto p3 = package.as<IFaxPackage3>())
+            p3->SetCredentials(name, password);
+    }
+
+    hr = package->SelectFax(task.FaxID);
+    if (FAILED(hr))
+        return hr;
+    hr = SetCommunity(package.get(), task.Community);
+    if (SUCCEEDED(hr)) {
+        const std::vector<std::wstring> recipients = recipientTexts(task.SendBlock);
+        if (recipients.empty())
+            hr = E_FE_INVALID_FAX_NUMBER;
+        // A recipient the package refuses ends the task: nobody is sent a fax meant for a list it
+        // did not take whole.
+        for (const std::wstring& r : recipients)
+            if (FAILED(hr = package->AddRecipient(BSTR(r), BSTR(r))))
+                break;
+        if (SUCCEEDED(hr))
+            hr = StartSendingAndWait(package.get(), task.HighQuality, task.TaskID);
+    }
+    package->SelectFax(0);
+
+    if (SUCCEEDED(hr) || isDeviceRefusal(hr)) {
+        std::vector<std::uint32_t> ids;
+        std::vector<std::wstring> recipients;
+        CollectJobIds(package.get(), task.FaxID, ids, recipients);
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        if (SUCCEEDED(hr)) {
+            std::vector<TrackEntry> entries;
+            for (std::uint32_t id : ids)
+                entries.push_back(newTrackEntry(id, task.DeviceName, task.Community));
+            AddTrackEntries(entries);
+        }
+        SetTaskJobList(task.TaskID, ids, recipients);
+    }
+    return hr;
+}
+
+HRESULT CFaxRelayModule::ResendTask(const FaxRelayTask& task)
+{
+    TaskEnd end{*this};
+    RequestPackage package;
+    HRESULT hr = package.open(true);
+    if (FAILED(hr) || task.JobID == 0)
+        return hr;
+    hr = package->SelectDevice(BSTR(task.DeviceName));
+    if (FAILED(hr))
+        return hr;
+    if (!task.UserName.empty() && !task.Password.empty())
+        if (auto p3 = package.as<IFaxPackage3>())
+            p3->SetCredentials(BSTR(task.UserName), BSTR(task.Password));
+    hr = SetCommunity(package.get(), task.Community);
+    if (FAILED(hr))
+        return hr;
+    SAFEARRAY jobs(VT_UI4, 1);
+    jobs.putElement(0, VARIANT::fromUI4(task.JobID));
+    hr = StartResendingAndWait(package.get(), task.TaskID, &jobs);
+    if (SUCCEEDED(hr))
+        AddTrackEntries({newTrackEntry(task.JobID, task.DeviceName, std::wstring())});
+    return hr;
+}
+
+namespace {
+
+// The package's connection point of its events, connected to the sink for one wait.
+class SinkConnection {
+public:
+    SinkConnection(IFaxPackage* package, IDispatch* sink)
+    {
+        ComPtr<IConnectionPointContainer> container;
+        hr_ = package->QueryInterface(IID_IConnectionPointContainer, container.putVoid());
+        if (SUCCEEDED(hr_))
+            hr_ = container->FindConnectionPoint(DIID__IFaxPackageEvents, point_.put());
+        if (SUCCEEDED(hr_) && !point_)
+            hr_ = E_UNEXPECTED;
+        if (SUCCEEDED(hr_))
+            hr_ = point_->Advise(sink, &cookie_);
+        if (FAILED(hr_))
+            point_.reset();
+    }
+    ~SinkConnection()
+    {
+        if (point_)
+            point_->Unadvise(cookie_);
+    }
+    SinkConnection(const SinkConnection&) = delete;
+    SinkConnection& operator=(const SinkConnection&) = delete;
+    HRESULT result() const { return hr_; }
+
+private:
+    HRESULT hr_ = S_OK;
+    ComPtr<IConnectionPoint> point_;
+    DWORD cookie_ = 0;
+};
+
+} // namespace
+
+// Starts the package's sending with `start` and waits for its end.
+template <class Start>
+static HRESULT startAndWait(CFaxRelayModule& module, IFaxPackage* package, std::uint32_t taskId, Start start)
+{
+    CControlEventHandler* sink = module.eventSink();
+    if (!sink)
+        return E_UNEXPECTED;
+    if (!package)
+        return E_INVALIDARG;
+    SinkConnection connection(package, sink);
+    if (FAILED(connection.result()))
+        return connection.result();
+    sink->Reset();
+    HRESULT hr = start();
+    if (FAILED(hr))
+        return hr;
+    switch (module.WaitForSendingFinished(taskId, plat::tickMs() + kSendWaitMs)) {
+    case CFaxRelayModule::SendWait::Finished:
+        return sink->FinishedResult();
+    case CFaxRelayModule::SendWait::Cancelled:
+        package->Cancel();
+        return S_FALSE;
+    case CFaxRelayModule::SendWait::TimedOut:
+        break;
+    }
+    // A package that never reports the end: it is cancelled and given a while to stop.
+    package->Cancel();
+    const std::uint64_t until = plat::tickMs() + kCancelWaitMs;
+    while (plat::tickMs() < until && !sink->Wait(plat::realClockInForce() ? 1000 : 20, {}))
+        ;
+    return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+}
+
+HRESULT CFaxRelayModule::StartSendingAndWait(IFaxPackage* package, bool highQuality, std::uint32_t taskId)
+{
+    return startAndWait(*this, package, taskId, [&] { return package->StartSending(highQuality ? 1 : 0); });
+}
+
+HRESULT CFaxRelayModule::StartResendingAndWait(IFaxPackage* package, std::uint32_t taskId, SAFEARRAY* jobIds)
+{
+    return startAndWait(*this, package, taskId, [&] { return package->StartResending(jobIds); });
+}
+
+CFaxRelayModule::SendWait CFaxRelayModule::WaitForSendingFinished(std::uint32_t taskId,
+                                                                  std::uint64_t deadlineMs)
+{
+    const auto cancelled = [&] {
+        if (stopWorker_)
+            return true;
+        const FaxRelayTask t = GetTaskCopy(taskId);
+        return t.TaskID == taskId && t.CancelRequested;
+    };
+    for (;;) {
+        if (cancelled())
+            return SendWait::Cancelled;
+        const std::uint64_t now = plat::tickMs();
+        if (now >= deadlineMs)
+            return SendWait::TimedOut;
+        // Under a test clock time moves only when the test moves it: look often.
+        const std::uint64_t slice =
+            plat::realClockInForce() ? std::min<std::uint64_t>(deadlineMs - now, 1000) : 20;
+        if (sink_->Wait(slice, [this] { return stopWorker_.load(); }))
+            return cancelled() ? SendWait::Cancelled : SendWait::Finished;
+    }
+}
+
+HRESULT CFaxRelayModule::CollectJobIds(IFaxPackage* package, std::uint32_t faxId,
+                                       std::vector<std::uint32_t>& ids, std::vector<std::wstring>& recipients)
+{
+    ids.clear();
+    recipients.clear();
+    // Another holder of the whole job storage delays the send's end by a bounded time only.
+    HRESULT hr = package->LockJobStorage(0, kPortPipeTimeoutMs);
+    if (FAILED(hr))
+        return hr;
+    ULONG id = 0;
+    hr = package->GetFirstJobID(&id);
+    while (hr == S_OK && ids.size() < kMaxSendJobs) {
+        JobRecord job;
+        if (SUCCEEDED(ReadJobRecord(package, id, job)) && job.RefFaxID == faxId) {
+            ids.push_back(job.head.ID);
+            std::wstring recipient = RecordText(job.szRecipient, 512);
+            recipients.push_back(recipient.substr(0, recipient.find(L'\t')));
+        }
+        hr = package->GetNextJobID(id, &id);
+    }
+    package->UnlockJobStorage(0);
+    return hr;
+}
+
+void CFaxRelayModule::SetTaskJobList(std::uint32_t taskId, const std::vector<std::uint32_t>& ids,
+                                     const std::vector<std::wstring>& recipients)
+{
+    std::wstring list;
+    for (std::size_t i = 0; i < ids.size() && i < kMaxSendJobs; ++i) {
+        if (ids[i] == 0 || ids[i] == 0xFFFFFFFFu)
+            break;
+        list += std::to_wstring(static_cast<std::int32_t>(ids[i])) + L"\t" +
+                (i < recipients.size() ? recipients[i] : std::wstring()) + L"\r\n";
+    }
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    for (FaxRelayTask& t : tasks_)
+        if (t.TaskID == taskId) {
+            t.JobList = list;
+            break;
+        }
+}
+
+HRESULT CFaxRelayModule::SetCommunity(IFaxPackage* package, const std::wstring& community)
+{
+    ComPtr<ICommunity> c;
+    if (FAILED(package->QueryInterface(IID_ICommunity, c.putVoid())) || !c)
+        return S_OK;
+    return c->SetCommunityName(BSTR(community));
+}
+
+HRESULT CFaxRelayModule::ResolveDeviceAddress(const std::wstring& deviceName, std::uint32_t& address)
+{
+    address = 0;
+    std::vector<plat::ResolvedAddress> found;
+    if (plat::resolveHost(plat::toCodePage(deviceName), AF_INET, found) != 0 || found.empty())
+        return E_FAIL;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&found.front().address);
+    const std::uint32_t a = in->sin_addr.s_addr;
+    if (a == 0 || a == 0xFFFFFFFFu)
+        return E_FAIL;
+    address = a;
+    return S_OK;
+}
+
+} // namespace faxrelay
