@@ -1,6 +1,11 @@
 #include "FaxReport.h"
 
+#include "CFaxRelayModule.h"
+#include "FaxRelayPackage.h"
+#include "RecordingPackage.h"
+
 #include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/PipeClient.h>
 
 #include <plat/system.h>
 #include <plat/text.h>
@@ -13,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -164,6 +170,38 @@ TEST_F(FaxReport, FailedExchangesGiveOneAndTheJobGoesOn)
                                [answer](const std::string&) { return std::optional<std::string>(answer); });
         EXPECT_EQ(s2pcfax::SendFaxInfoToFaxRelay(L"/f.pdf", job, ""), 1u);
     }
+}
+
+// The fax server stores what the report says: a fax of this user with the image, and a job with
+// the sender, the time and the pages.
+TEST_F(FaxReport, TheFaxServerStoresTheReportedFax)
+{
+    faxrelaytest::Registration registration;
+    faxrelaytest::resetScript(dir_ / "FaxData");
+    faxrelay::CFaxRelayModule relay;
+    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    const fs::path image = dir_ / "2013Y-04M-05D 06h_07m_08s.pdf";
+    std::ofstream(image) << "PDF";
+    const s2pcfax::FaxReportJob job{"0312-345-6789", "2013Y-04M-05D", "06h_07m_08s", 3};
+    EXPECT_EQ(s2pcfax::SendFaxInfoToFaxRelay(plat::fromUtf8(image.string()), job, "CALDER"), 0u);
+    faxrelaytest::PackageScript& stored = faxrelaytest::script();
+    std::lock_guard<std::mutex> l(stored.lock);
+    ASSERT_EQ(stored.faxes.size(), 1u);
+    ASSERT_EQ(stored.jobs.size(), 1u);
+    const FaxRecord& fax = stored.faxes.begin()->second;
+    EXPECT_EQ(faxrelay::RecordText(fax.szUser, 260), plat::fromUtf8(plat::userName()));
+    EXPECT_EQ(faxrelay::RecordText(fax.szComputer, 260), plat::fromUtf8(plat::computerName()).substr(0, 16));
+    std::ifstream in(plat::toUtf8(faxrelay::RecordText(fax.ImageFile, 256)));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "PDF");
+    const JobRecord& received = stored.jobs.begin()->second;
+    EXPECT_EQ(received.RefFaxID, stored.faxes.begin()->first);
+    EXPECT_EQ(received.TotalPages, 3);
+    EXPECT_EQ(faxrelay::RecordText(received.szRecipient, 512), L"0312-345-6789");
+    EXPECT_EQ(received.TimeReserved.year, 2013);
+    EXPECT_EQ(received.TimeReserved.month, 4);
+    EXPECT_EQ(received.TimeReserved.day, 5);
+    EXPECT_EQ(received.TimeReserved.hour, 6);
+    EXPECT_EQ(received.TimeReserved.second, 8);
 }
 
 } // namespace
