@@ -11,7 +11,18 @@ SWString getDeviceIdValue(const SWString& id, const wchar_t* key)
     if (!key || !key[0])
         return out;
     std::wstring_view text = id.view(), k(key);
+    // The key counts only as a whole key: at the start of a pair and followed by its ':', so "MODE" is
+    // not found inside "MODEL:" or "XMODE:".
+    auto startsPair = [&](std::size_t at) {
+        std::size_t i = at;
+        while (i > 0 && (text[i - 1] == L' ' || text[i - 1] == L'\t'))
+            --i;
+        return i == 0 || text[i - 1] == L';';
+    };
     std::size_t at = text.find(k);
+    while (at != std::wstring_view::npos &&
+           !(startsPair(at) && at + k.size() < text.size() && text[at + k.size()] == L':'))
+        at = text.find(k, at + 1);
     if (at == std::wstring_view::npos)
         return out;
     std::size_t from = at + k.size() + 1;

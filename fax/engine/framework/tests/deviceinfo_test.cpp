@@ -80,6 +80,10 @@ TEST(FrameworkDeviceId, ValuesAndModes)
         {L"MFG: \"Acme\" ;", L"MFG", L"Acme", false, false},
         {L"MFG:Acme;", L"CMD", L"", false, false},
         {L"MODE", L"MODE", L"", false, false},
+        {L"MFG:Acme;MODEL:X 100;MODE:PCL,FAX3;", L"MODE", L"PCL,FAX3", false, true},
+        {L"MFG:Acme;MODEL:FAX3;", L"MODE", L"", false, false},
+        {L"XMODE:FAX2; MODE:FAX3", L"MODE", L"FAX3", false, true},
+        {L"CMD:MDL;MDL:X 100", L"MDL", L"X 100", false, false},
         {L"", L"MODE", L"", false, false},
     };
     for (const auto& c : cases) {
