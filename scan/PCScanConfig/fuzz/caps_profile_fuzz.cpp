@@ -1,6 +1,6 @@
 // Feeds arbitrary documents to the server's capability reader, its profile reader and scan-program
 // form, and its watermark reader.
-#include "ScanDeviceCaps.h"
+#include "pcscan/ScanDeviceCaps.h"
 #include "ScanProfile.h"
 #include "ScanProfileMgr.h"
 
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static PCScanConfig::ScanProfileMgr mgr;
     const std::wstring text = plat::fromUtf8(std::string(reinterpret_cast<const char*>(data), size));
     try {
-        PCScanConfig::ScanDeviceCaps& caps = mgr.Caps();
-        caps = PCScanConfig::ScanDeviceCaps();
+        ScanDeviceCaps& caps = mgr.Caps();
+        caps.Clear(false);
         caps.capsFilePath_ = plat::fromUtf8(file);
         caps.Parse();
         mgr.SetProfileTemplate(text);

@@ -94,8 +94,8 @@ HRESULT QVRFaxConfig::HandleFax2pcUserRegistration(const BSTR& portOrIp, INTERFA
         } else if (interfacetype == INTERFACE_USB) {
             const ScanDeviceCaps& caps = mgr->Caps();
             if (!ScanToPCMonitor::SetFax2PCOptionsOverUSB(
-                    static_cast<int>(StringUtil::ParseNumber(caps.Vid())),
-                    static_cast<int>(StringUtil::ParseNumber(caps.Pid())), caps.ModelCode()))
+                    static_cast<int>(StringUtil::ParseNumber(caps.vid_)),
+                    static_cast<int>(StringUtil::ParseNumber(caps.pid_)), caps.modelCode_))
                 StartTandry(task, 1);
         }
     } catch (...) {

@@ -68,7 +68,7 @@ std::vector<std::wstring> ScanProfile::CapabilityReadKey(const ScanDeviceCaps& c
     std::vector<std::wstring> key;
     for (int code : {CAPS_ORIGINAL_TYPE, CAPS_DARKNESS, CAPS_ORIENTATION, CAPS_QUALITY})
         key.push_back(caps.ListsEnumOption(code) ? L"1" : L"0");
-    key.push_back(caps.CustomSizeSupported() ? L"1" : L"0");
+    key.push_back(caps.customSizeSupported_ ? L"1" : L"0");
     key.insert(key.end(), caps.fileFormatIds_.begin(), caps.fileFormatIds_.end());
     return key;
 }
@@ -109,7 +109,7 @@ void ScanProfile::Read(MsXmlWrapper& doc)
         doc.SelectText(L"/profile/basic/OrientationP", orientation);
     if (caps.ListsEnumOption(CAPS_QUALITY))
         doc.SelectText(L"/profile/basic/Quality", quality);
-    if (caps.CustomSizeSupported() && scanSize == L"SIZE_CUSTOM") {
+    if (caps.customSizeSupported_ && scanSize == L"SIZE_CUSTOM") {
         doc.SelectAttribute(L"/profile/basic/scansize/CustomWidth", L"CURRENT", customWidth);
         doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"CURRENT", customHeight);
         doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"UNIT", customUnit);
@@ -186,7 +186,7 @@ std::wstring ScanProfile::GetScanXml()
             doc.SelectAppendChild(L"/profile/basic", o.element, L"", added);
             doc.SelectSetText(std::wstring(L"/profile/basic/") + o.element, o.value);
         }
-    if (caps.CustomSizeSupported() && scanSize == L"SIZE_CUSTOM") {
+    if (caps.customSizeSupported_ && scanSize == L"SIZE_CUSTOM") {
         doc.SelectAppendChild(L"/profile/basic/scansize", L"custom", L"", added);
         MsXmlWrapper::SetAttribute(added, L"unit", customUnit);
         doc.SelectAppendChild(L"/profile/basic/scansize/custom", L"width", L"", added);

@@ -9,12 +9,12 @@
 
 #include "WatermarkInfo.h"
 #include "pcscan/OutputFormatTable.h"
+#include "pcscan/ScanDeviceCaps.h"
 
 class MsXmlWrapper;
 
 namespace PCScanConfig {
 
-class ScanDeviceCaps;
 class ScanProfileMgr;
 
 class ScanProfile {

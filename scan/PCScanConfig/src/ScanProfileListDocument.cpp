@@ -35,14 +35,14 @@ std::wstring BuildScanProfileList(ScanProfileMgr& mgr, int index)
     const ScanProfileMgr::OptionListHold lists(mgr);
     const ScanDeviceCaps& caps = mgr.Caps();
     std::wstring doc = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><pcscansettings>";
-    doc += L"<HTTPURL>" + valueElement(L"POST", caps.PostUrl()) + valueElement(L"GET", caps.GetUrl()) +
+    doc += L"<HTTPURL>" + valueElement(L"POST", caps.postUrl_) + valueElement(L"GET", caps.getUrl_) +
            L"</HTTPURL>";
-    if (!caps.ScanMethod().empty())
-        doc += valueElement(L"ScanMethod", caps.ScanMethod());
-    if (!caps.TransferDataType().empty())
-        doc += valueElement(L"TransferDataType", caps.TransferDataType());
+    if (!caps.scanMethod_.empty())
+        doc += valueElement(L"ScanMethod", caps.scanMethod_);
+    if (!caps.transferDataType_.empty())
+        doc += valueElement(L"TransferDataType", caps.transferDataType_);
     doc += valueElement(L"keshenocrsupport", mgr.GetKeshenOcrSupport());
-    doc += caps.LcdPanel() ? L"<UIType Value=\"LCD\"/>" : L" <UIType Value=\"NoneLCD\"/>";
+    doc += caps.lcdPanel_ ? L"<UIType Value=\"LCD\"/>" : L" <UIType Value=\"NoneLCD\"/>";
     doc += mgr.GetApplicationListXml();
     doc += L"<profiles>";
     // The forms first, so that the document grows once.

@@ -147,7 +147,7 @@ DeviceLookup ScanProfileMgr::SelectListedDevice(const std::wstring& deviceKey)
     DeviceLookup found = FindListedDevice(deviceKey, name);
     if (found != DeviceLookup::Found) {
         // Nothing of the device selected before may answer for this one.
-        caps_ = ScanDeviceCaps();
+        caps_.Clear(false);
         ClearProfiles();
         configFilePath_.clear();
         return found;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ScanDeviceCaps.h"
 #include "ScanProfile.h"
 #include "pcscan/OutputFormatTable.h"
+#include "pcscan/ScanDeviceCaps.h"
 #include "pcscan/ScanProfileMgr.h"
 
 class MsXmlWrapper;

@@ -148,9 +148,9 @@ HRESULT WexConfig::HandleScan2pcUserRegistration(const BSTR& portOrIp, INTERFACE
             return S_OK;
         const ScanDeviceCaps& caps = mgr->Caps();
         if (interfacetype == INTERFACE_NW)
-            RegisterNetworkDevice(device, type, task, caps.LcdPanel());
-        else if (interfacetype == INTERFACE_USB && !caps.LcdPanel())
-            RegisterUsbDevice(device, task, caps.Vid(), caps.Pid(), caps.ModelCode());
+            RegisterNetworkDevice(device, type, task, caps.lcdPanel_);
+        else if (interfacetype == INTERFACE_USB && !caps.lcdPanel_)
+            RegisterUsbDevice(device, task, caps.vid_, caps.pid_, caps.modelCode_);
     } catch (...) {
         return E_FAIL;
     }

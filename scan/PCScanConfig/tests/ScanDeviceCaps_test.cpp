@@ -1,5 +1,5 @@
 // The server's capability record over the cache folder: the devsim fixtures and small documents.
-#include "ScanDeviceCaps.h"
+#include "pcscan/ScanDeviceCaps.h"
 
 #include "common/FileUtil.h"
 
@@ -11,7 +11,6 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using PCScanConfig::ScanDeviceCaps;
 
 namespace {
 
@@ -57,17 +56,17 @@ TEST(ServerScanDeviceCaps, Table)
 
     ScanDeviceCaps caps;
     caps.LoadFromCache(L"10.0.0.1");
-    EXPECT_EQ(fs::path(plat::toUtf8(caps.CapsFilePath())).filename(), "10.0.0.1.xml");
+    EXPECT_EQ(fs::path(plat::toUtf8(caps.capsFilePath_)).filename(), "10.0.0.1.xml");
     EXPECT_TRUE(caps.dadfSupported_);
-    EXPECT_TRUE(caps.LcdPanel());
-    EXPECT_EQ(caps.Vid(), L"1A2B");
-    EXPECT_EQ(caps.Pid(), L"3C4D");
-    EXPECT_EQ(caps.ModelCode(), L"QVR M5521cdn");
-    EXPECT_EQ(caps.PostUrl(), L"/scan/ScanToPC.cgi");
-    EXPECT_EQ(caps.GetUrl(), L"/scan/scan.xml");
-    EXPECT_EQ(caps.ScanMethod(), L"Light Pixop");
-    EXPECT_EQ(caps.TransferDataType(), L"RAW_IMG");
-    EXPECT_TRUE(caps.CustomSizeSupported());
+    EXPECT_TRUE(caps.lcdPanel_);
+    EXPECT_EQ(caps.vid_, L"1A2B");
+    EXPECT_EQ(caps.pid_, L"3C4D");
+    EXPECT_EQ(caps.modelCode_, L"QVR M5521cdn");
+    EXPECT_EQ(caps.postUrl_, L"/scan/ScanToPC.cgi");
+    EXPECT_EQ(caps.getUrl_, L"/scan/scan.xml");
+    EXPECT_EQ(caps.scanMethod_, L"Light Pixop");
+    EXPECT_EQ(caps.transferDataType_, L"RAW_IMG");
+    EXPECT_TRUE(caps.customSizeSupported_);
     EXPECT_TRUE(caps.IsScanSizeSupported(L"SIZE_A5"));
     EXPECT_TRUE(caps.IsResolutionSupported(L"DPI_600"));
     EXPECT_TRUE(caps.IsFileFormatSupported(L"FORMAT_M_TIFF"));
@@ -84,20 +83,20 @@ TEST(ServerScanDeviceCaps, Table)
 
     // The neighbour whose name begins the same is its own document: a flatbed one.
     caps.LoadFromCache(L"10.0.0.12");
-    EXPECT_EQ(fs::path(plat::toUtf8(caps.CapsFilePath())).filename(), "10.0.0.12.xml");
+    EXPECT_EQ(fs::path(plat::toUtf8(caps.capsFilePath_)).filename(), "10.0.0.12.xml");
     EXPECT_FALSE(caps.dadfSupported_);
-    EXPECT_FALSE(caps.LcdPanel());
-    EXPECT_EQ(caps.Pid(), L"0F10");
-    EXPECT_FALSE(caps.CustomSizeSupported());
-    EXPECT_EQ(caps.ScanMethod(), L"");
+    EXPECT_FALSE(caps.lcdPanel_);
+    EXPECT_EQ(caps.pid_, L"0F10");
+    EXPECT_FALSE(caps.customSizeSupported_);
+    EXPECT_EQ(caps.scanMethod_, L"");
 
     caps.LoadFromCache(L"fe80::1%12");
-    EXPECT_EQ(fs::path(plat::toUtf8(caps.CapsFilePath())).filename(), "fe80__1.xml");
+    EXPECT_EQ(fs::path(plat::toUtf8(caps.capsFilePath_)).filename(), "fe80__1.xml");
     EXPECT_TRUE(caps.dadfSupported_);
 
     // Another case of the custom size, a repeated Quality id, a ScanSize-only rule.
     caps.LoadFromCache(L"lower-custom");
-    EXPECT_FALSE(caps.CustomSizeSupported());
+    EXPECT_FALSE(caps.customSizeSupported_);
     EXPECT_TRUE(caps.IsScanSizeSupported(L""));
     EXPECT_EQ(caps.qualityNames_.at(L"Q1"), L"first");
     EXPECT_TRUE(caps.IsColorAllowedForFormat(L"COLOR_MONO", L"FORMAT_JPEG"));
@@ -106,19 +105,19 @@ TEST(ServerScanDeviceCaps, Table)
     // A device without a document after one with: nothing of the earlier one is kept.
     caps.LoadFromCache(L"10.0.0.1");
     caps.LoadFromCache(L"10.0.0.99");
-    EXPECT_EQ(caps.CapsFilePath(), L"");
-    EXPECT_EQ(caps.Vid(), L"");
-    EXPECT_EQ(caps.Pid(), L"");
-    EXPECT_EQ(caps.ModelCode(), L"");
-    EXPECT_FALSE(caps.LcdPanel());
+    EXPECT_EQ(caps.capsFilePath_, L"");
+    EXPECT_EQ(caps.vid_, L"");
+    EXPECT_EQ(caps.pid_, L"");
+    EXPECT_EQ(caps.modelCode_, L"");
+    EXPECT_FALSE(caps.lcdPanel_);
     EXPECT_FALSE(caps.dadfSupported_);
-    EXPECT_EQ(caps.PostUrl(), L"");
+    EXPECT_EQ(caps.postUrl_, L"");
     EXPECT_FALSE(caps.IsScanSizeSupported(L"SIZE_A4"));
     EXPECT_FALSE(caps.ListsEnumOption(111));
 
     // A document that does not load: empty, both flags false.
     std::ofstream(cacheDir() / "broken.xml") << "<DeviceCapability>";
     caps.LoadFromCache(L"broken");
-    EXPECT_FALSE(caps.LcdPanel());
+    EXPECT_FALSE(caps.lcdPanel_);
     EXPECT_TRUE(caps.scanSizeIds_.empty());
 }

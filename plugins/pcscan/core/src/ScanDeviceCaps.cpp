@@ -1,6 +1,8 @@
 #include "pcscan/ScanDeviceCaps.h"
 
+#include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
+#include "common/StringUtil.h"
 #include "uimanager/IUIManager.h"
 
 #include <plat/text.h>
@@ -10,6 +12,8 @@
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -144,15 +148,58 @@ bool holds(const CapsTextList& list, const std::wstring& text)
 // The path from the UI manager, the values before reading, then the document.
 void ScanDeviceCaps::Load(IUIManager* uiManager, DeviceData& device)
 {
+    std::wstring path = capsFilePath_;
     if (uiManager != nullptr) {
         bool renewed = false;
-        capsFilePath_ = uiManager->GetDeviceData(device, L"CAP", &renewed, true);
+        path = uiManager->GetDeviceData(device, L"CAP", &renewed, true);
     }
-    scan2pcInfoPresent_ = false;
-    lcdPanel_ = true;
-    processedImageTransfer_ = false;
-    fileNameSettable_ = true;
     // The addresses, the model and the rules belong to the device read, like everything else.
+    Clear(true);
+    capsFilePath_ = std::move(path);
+    Parse();
+}
+
+// The cache's own file of the device, everything of the last device cleared first.
+void ScanDeviceCaps::LoadFromCache(const std::wstring& deviceName)
+{
+    Clear(false);
+    const std::wstring safe = StringUtil::ToSafeName(deviceName);
+    if (safe.empty())
+        return;
+    const std::wstring path = FileUtil::GetAllUsersFolder() + L"/DeviceCaps/" + safe + L".xml";
+    if (!FileUtil::FileExists(path))
+        return;
+    capsFilePath_ = path;
+    // One record is kept when its document read the same before and after its parse.
+    struct Kept {
+        std::wstring path;
+        std::string bytes;
+        std::unique_ptr<ScanDeviceCaps> caps;
+    };
+    thread_local std::optional<Kept> last;
+    std::string bytes;
+    const bool readable = MsXmlWrapper::ReadFile(path, bytes);
+    if (readable && last && last->path == path && last->bytes == bytes) {
+        *this = *last->caps;
+        return;
+    }
+    last.reset();
+    Parse();
+    std::string after;
+    if (readable && MsXmlWrapper::ReadFile(path, after) && after == bytes)
+        last = Kept{path, std::move(bytes), std::unique_ptr<ScanDeviceCaps>(new ScanDeviceCaps(*this))};
+}
+
+// The values of a record before any load.
+void ScanDeviceCaps::Clear(bool lcdPanel)
+{
+    capsFilePath_.clear();
+    scan2pcInfoPresent_ = false;
+    lcdPanel_ = lcdPanel;
+    processedImageTransfer_ = false;
+    transferDataType_.clear();
+    scanMethod_.clear();
+    fileNameSettable_ = true;
     postUrl_.clear();
     getUrl_.clear();
     dependenciesXml_.clear();
@@ -170,8 +217,6 @@ void ScanDeviceCaps::Load(IUIManager* uiManager, DeviceData& device)
     vid_.clear();
     pid_.clear();
     Reset();
-    flatbedSupported_ = false;
-    Parse();
 }
 
 // Empties the lists, maps, defaults, limits and rules.
@@ -243,8 +288,11 @@ void ScanDeviceCaps::Parse()
             if (name == "UIType") {
                 lcdPanel_ = value == L"LCD";
             } else if (name == "TransferDataType") {
+                transferDataType_ = value;
                 if (value == L"Processed_IMG")
                     processedImageTransfer_ = true;
+            } else if (name == "ScanMethod") {
+                scanMethod_ = value;
             } else if (name == "MaxUser") {
                 maxUser_ = number(value);
             } else if (name == "MaxUserIDLength") {
@@ -337,6 +385,12 @@ bool ScanDeviceCaps::IsResolutionSupported(const std::wstring& id) const
     return holds(resolutionIds_, id);
 }
 
+// Listed by the device, compared exactly.
+bool ScanDeviceCaps::IsFileFormatSupported(const std::wstring& id) const
+{
+    return holds(fileFormatIds_, id);
+}
+
 // A listed colour mode that no rule hides for the format.
 bool ScanDeviceCaps::IsColorAllowedForFormat(const std::wstring& colorId, const std::wstring& formatId) const
 {
@@ -367,6 +421,20 @@ ScanDeviceCaps::EnumParts ScanDeviceCaps::EnumOf(int code) const
     default:
         return {};
     }
+}
+
+// The option's text map holds an item.
+bool ScanDeviceCaps::ListsEnumOption(int code) const
+{
+    EnumParts p = EnumOf(code);
+    return p.names != nullptr && !p.names->empty();
+}
+
+// Identifier to itself.
+void ScanDeviceCaps::CopyFileFormats(std::map<std::wstring, std::wstring>& out) const
+{
+    for (const std::wstring& id : fileFormatIds_)
+        out[id] = id;
 }
 
 // The option's default, empty for another code.

@@ -1,6 +1,7 @@
 // A device's scan-to-PC capabilities as its capability document gives them: identity, limits, the
 // option lists with their display texts and defaults, the custom-size limits and the dependency
-// rules; and the option-list fragments the settings page shows.
+// rules; and the option-list fragments the settings page shows. The settings plug-in finds the
+// document through the UI manager, the configuration server in the cache folder by the device's name.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +35,17 @@ using CapsTextMap = std::map<std::wstring, std::wstring>;
 class ScanDeviceCaps {
 public:
     ScanDeviceCaps() = default;
-    ScanDeviceCaps(const ScanDeviceCaps&) = delete;
-    ScanDeviceCaps& operator=(const ScanDeviceCaps&) = delete;
 
     // Reads the device's cached capability document (its path from the UI manager when one is given);
     // everything read for an earlier device is replaced.
     void Load(IUIManager* uiManager, DeviceData& device);
+    // Reads "<data>/DeviceCaps/<safe name>.xml" of the device, as the configuration server finds it;
+    // everything is cleared first, and a document without a user-interface type means no LCD panel.
+    // A document that reads the same as the thread's last one gives the same record without a parse.
+    void LoadFromCache(const std::wstring& deviceName);
+    // Every field as before any load, the path too; `lcdPanel` is what a missing user-interface
+    // type means.
+    void Clear(bool lcdPanel);
     // Empties the option lists, maps, defaults, limits and rules.
     void Reset();
     // Reads capsFilePath_ into the record.
@@ -47,7 +53,12 @@ public:
 
     bool IsScanSizeSupported(const std::wstring& id) const;
     bool IsResolutionSupported(const std::wstring& id) const;
+    bool IsFileFormatSupported(const std::wstring& id) const;
     bool IsColorAllowedForFormat(const std::wstring& colorId, const std::wstring& formatId) const;
+    // Whether the device lists the enumerated option (an enCapsEnumOption); false for another code.
+    bool ListsEnumOption(int code) const;
+    // Every file format as key and value.
+    void CopyFileFormats(std::map<std::wstring, std::wstring>& out) const;
     bool IsLanguageSupported(const std::wstring& code) const;
     std::wstring GetProductKey() const { return productKey_; }
     std::vector<std::wstring> GetCustomSizeLimits() const { return customSizeLimitsXml_; }
@@ -72,6 +83,8 @@ public:
     bool scan2pcInfoPresent_ = false;
     bool lcdPanel_ = true;
     bool processedImageTransfer_ = false;
+    std::wstring transferDataType_;
+    std::wstring scanMethod_;
     bool fileNameSettable_ = true;
     std::wstring postUrl_;
     std::wstring getUrl_;
@@ -120,6 +133,10 @@ public:
     std::map<std::wstring, CapsTextList> colorHiddenByFormat_;
 
 private:
+    // Copies only for the kept record of LoadFromCache.
+    ScanDeviceCaps(const ScanDeviceCaps&) = default;
+    ScanDeviceCaps& operator=(const ScanDeviceCaps&) = default;
+
     // The ID vector, text map and default of an enumerated option; null pointers for another code.
     struct EnumParts {
         const std::vector<std::wstring>* ids = nullptr;
