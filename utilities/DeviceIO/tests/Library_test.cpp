@@ -3,7 +3,12 @@
 #include "DeviceIO/AlDeviceInfo.h"
 #include "DeviceIO/ByteHelper.h"
 #include "DeviceIO/DEV_INFO.h"
+#include "DeviceIO/DeviceCaps_Helper.h"
+#include "DeviceIO/DeviceIO_Helper.h"
+#include "DeviceIO/HTTPClient.h"
 #include "DeviceIO/NWAlDeviceIO.h"
+#include "DeviceIO/NWAlDeviceIO2.h"
+#include "DeviceIO/QVRDeviceFileMgr.h"
 #include "DeviceIO/SMXMLHelper.h"
 
 #include <cxxabi.h>
@@ -137,6 +142,41 @@ TEST(DeviceIOLibrary, EveryClassThroughTheLibrary)
         EXPECT_EQ(back.*texts[i], L"text " + std::to_wstring(i)) << i;
     EXPECT_EQ(back.connectionType, 1);
     EXPECT_EQ(back.auxValue, 9);
+
+    // The network reader and its HTTP client: nothing to ask without a host.
+    Alert::DevIO::NWAlDeviceIO2 io2;
+    io2.Initialize(DEV_INFO{});
+    std::wstring file = L"unused";
+    EXPECT_EQ(io2.GetXML(L"/Glintpad/sm.xml", file), static_cast<long>(0x8000023A));
+    Alert::DevIO::NWAlDeviceIO2 io2copy(io2);
+    Alert::DevIO::HTTPClient http;
+    http.Initialize(L"127.0.0.1");
+    BYTE* bytes = nullptr;
+    EXPECT_EQ(http.Get(L"/x", bytes), 0u);
+    Alert::DevIO::HTTPClient httpCopy(http);
+    EXPECT_EQ(httpCopy.Get(L"/x", bytes), 0u);
+
+    Alert::DevIO::DeviceIO_Helper helper;
+    std::wstring manufacturer;
+    EXPECT_EQ(helper.GetManufacturer(L"MFG:Acme;CMD:PCL;", manufacturer), 0);
+    EXPECT_EQ(manufacturer, L"Acme");
+    EXPECT_EQ(helper.IsIPAddress(L"192.168.0.10"), TRUE);
+    DeviceCaps_Helper caps;
+    std::wstring capsFile;
+    EXPECT_EQ(caps.getAppCapsFileName(L"Calder QX 10", L"scan", capsFile), 1);
+
+    // The file manager's static members are the library's.
+    using Alert::DevIO::QVRDeviceFileMgr;
+    EXPECT_EQ(QVRDeviceFileMgr::leftTag_, L"[");
+    EXPECT_EQ(QVRDeviceFileMgr::rightTag_, L"]");
+    EXPECT_EQ(plat::fileTimeValue(QVRDeviceFileMgr::currentSystemTime_), 0u);
+    QVRDeviceFileMgr::InitSystemTime();
+    EXPECT_NE(plat::fileTimeValue(QVRDeviceFileMgr::currentSystemTime_), 0u);
+    EXPECT_EQ(QVRDeviceFileMgr::GetModelCodeFromModelName(L"Calder QX 10 Series"), L"QX 10");
+    EXPECT_EQ(QVRDeviceFileMgr::modelNameToModelCode.count(L"Calder QX 10 Series"), 1u);
+    QVRDeviceFileMgr files;
+    QVRDeviceFileMgr filesCopy(files);
+    files = filesCopy;
 
     SMXMLHelper sm;
     DEV_INFO info;

@@ -1,0 +1,72 @@
+// A device's cached files and the stamps in their names: for a USB device the firmware version and
+// the time of the fetch, for a network device the time it last started. The static members write
+// and read those stamps, compare times with a five-second tolerance, read SNMP time texts and
+// bracketed byte texts, compare masked bytes and keep the OEM model code of each model name.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "DeviceIO/DEV_INFO.h"
+#include "plat/filetime.h"
+#include "plat/types.h"
+
+namespace Alert::DevIO {
+
+class QVRDeviceFileMgr {
+public:
+    QVRDeviceFileMgr();
+    ~QVRDeviceFileMgr();
+    QVRDeviceFileMgr(const QVRDeviceFileMgr& other);
+    QVRDeviceFileMgr& operator=(const QVRDeviceFileMgr& other);
+
+    // Zero until InitSystemTime; nothing in the library reads it.
+    static FILETIME currentSystemTime_;
+    // The delimiters ToByteArray looks for: "[" and "]".
+    static std::wstring leftTag_;
+    static std::wstring rightTag_;
+    // Model name to OEM model code, filled by GetModelCodeFromModelName and never emptied.
+    static std::map<std::wstring, std::wstring> modelNameToModelCode;
+
+    // currentSystemTime_ = now, from the process's clock.
+    static void InitSystemTime();
+    // The stamp of a time: hundredths of a second since 1601 as "<high>~<low>", each half of 32
+    // bits written as a signed decimal number.
+    static std::wstring FileTimeTostring(FILETIME& time);
+    // The time of a stamp, to 10 ms; false (time unchanged) unless the text has exactly two parts
+    // that read as numbers.
+    static bool StringtoFileTime(std::wstring text, FILETIME& time);
+    // Moves the time back by the ticks (hundredths of a second; negative moves it on).
+    static void SubstractFromFileTime(FILETIME& time, int ticks);
+    // Whether the two times are less than 5 seconds apart.
+    static bool QVRIsEqualFileTime(FILETIME& a, FILETIME& b);
+    // 1 when a is later, -1 when earlier, 0 when equal.
+    static int CompareQVRFileTime(FILETIME& a, FILETIME& b);
+    // The version before "^" and the time stamp after it; parts that are missing leave their
+    // output as it was. Returns true.
+    static bool GetFWVersionAndTimeStamp(std::wstring text, std::wstring& version, std::wstring& stamp);
+    // The stamp of a cached file's name: the text after the last "_" without its extension; empty
+    // when there is no "_" or it ends the name.
+    static std::wstring GetSubStringForLastPosition(std::wstring name);
+    // An SNMP time text ("days:hours:minutes:seconds.fraction", the leading parts optional) in
+    // hundredths of a second.
+    static long long GetTimeFromSNMPTime(std::wstring text);
+    // The bytes of a text of bracketed hexadecimal numbers ("[1B][a0]"), at most `max`; the number
+    // written. An entry that does not read as hexadecimal gives 0.
+    static int ToByteArray(std::wstring text, int max, BYTE* out);
+    // Whether the n bytes are equal, under the mask when one is given (which must have a bit set).
+    static bool IsEqualBytes(int n, const BYTE* a, const BYTE* b, const BYTE* mask);
+    // The OEM model code of the model name (asked again with the OEM's name before it when the
+    // description does not know the name), remembered for the process; empty when unknown.
+    static std::wstring GetModelCodeFromModelName(std::wstring name);
+
+private:
+    bool connected_ = false;
+    std::wstring modelName_;
+    std::wstring deviceId_;
+    std::wstring carried7_;
+    std::wstring carried8_;
+    DEV_INFO devInfo_;
+};
+
+} // namespace Alert::DevIO

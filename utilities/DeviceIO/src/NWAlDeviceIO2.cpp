@@ -1,0 +1,194 @@
+#include "DeviceIO/NWAlDeviceIO2.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "DevIOTrace.h"
+#include "DeviceIO/ByteHelper.h"
+#include "JobTableRecords.h"
+#include "OemModelCode.h"
+#include "plat/localaddresses.h"
+#include "plat/text.h"
+
+namespace Alert::DevIO {
+
+namespace {
+
+// The text without the double quotes at either end.
+std::wstring withoutQuotes(const std::wstring& text)
+{
+    const std::size_t start = text.find_first_not_of(L'"');
+    if (start == std::wstring::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(L'"') - start + 1);
+}
+
+} // namespace
+
+// A default record, a client without a host.
+NWAlDeviceIO2::NWAlDeviceIO2() = default;
+
+// Nothing beyond the members.
+NWAlDeviceIO2::~NWAlDeviceIO2() = default;
+
+// The base, then the client's host (the copy opens nothing of the original's).
+NWAlDeviceIO2::NWAlDeviceIO2(NWAlDeviceIO2& other) : NWAlDeviceIO(other), http_(other.http_) {}
+
+// The same onto this object.
+NWAlDeviceIO2& NWAlDeviceIO2::operator=(NWAlDeviceIO2& other)
+{
+    if (this != &other) {
+        NWAlDeviceIO::operator=(other);
+        http_ = other.http_;
+    }
+    return *this;
+}
+
+// The status object's hexadecimal text, two upper-case digits a byte.
+long NWAlDeviceIO2::GetStatus(BYTE* status)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetStatus");
+    OID_VAL value;
+    if (GetOIDVal(kStatusOid, value) != 0)
+        return kDevIOFailed;
+    std::vector<BYTE> bytes;
+    ByteHelper::ConverHexStringToByte2(value.value, bytes);
+    for (std::size_t i = 0; i < 8; ++i)
+        status[i] = bytes[i];
+    return 0;
+}
+
+// One GET; the body goes to the file only when it came whole with 200.
+long NWAlDeviceIO2::FetchToFile(const std::wstring& path, const std::wstring& file)
+{
+    http_.Initialize(devInfo_.ipAddress);
+    if (!http_.Connect()) {
+        http_.DisConnect();
+        return kDevIONoConnection;
+    }
+    wchar_t* buffer = nullptr;
+    DWORD count = 0;
+    const int got = http_.Get(path, buffer, count, FALSE, L"", 0);
+    http_.DisConnect();
+    long rc = got && http_.LastStatus() == 200 ? 0 : kDevIOFailed;
+    if (rc == 0) {
+        std::ofstream out(plat::toUtf8(file), std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(reinterpret_cast<const char*>(buffer), count) || !out.flush())
+            rc = kDevIOFailed;
+    }
+    std::free(buffer);
+    return rc;
+}
+
+// The document of the path.
+long NWAlDeviceIO2::GetXML(std::wstring path, std::wstring& file)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetXML");
+    return FetchToFile(path, file);
+}
+
+// The platform's own-address helper: the first IPv4 address of this computer's interfaces.
+int NWAlDeviceIO2::GetHostIPAddress(std::wstring& address)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetHostIPAddress");
+    const std::string own = plat::firstLocalIPv4();
+    if (own.empty()) {
+        trace.Log(L"Failed to get the host information.");
+        return FALSE;
+    }
+    address = plat::fromUtf8(own);
+    return TRUE;
+}
+
+// The records of this computer's address.
+long NWAlDeviceIO2::InterpretJobTable(const std::string& raw, std::vector<_tabJOB>& jobs)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::InterpretJobTable");
+    std::wstring host;
+    GetHostIPAddress(host);
+    qvrdevio::ReadJobTable(raw, plat::toCodePage(host), jobs);
+    return 0;
+}
+
+// The table object's bytes, zero bytes and all.
+long NWAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetJobTable");
+    std::string raw;
+    if (GetOIDBytes(kJobTableOid, raw) != 0)
+        return kDevIOFailed;
+    return InterpretJobTable(raw, jobs);
+}
+
+// No job of this computer printing, waiting or held.
+int NWAlDeviceIO2::isPrinterJobTableEmpty()
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::isPrinterJobTableEmpty");
+    std::vector<_tabJOB> jobs;
+    if (GetJobTable(jobs) != 0)
+        return FALSE;
+    for (const _tabJOB& job : jobs)
+        if (job.status == 1 || job.status == 5 || job.status == 8)
+            return FALSE;
+    return TRUE;
+}
+
+// The device ID object.
+long NWAlDeviceIO2::GetDeviceID(std::wstring& id)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetDeviceID");
+    OID_VAL value;
+    if (GetOIDVal(kDeviceIdOid, value) != 0)
+        return kDevIONoValue;
+    id = value.value;
+    return 0;
+}
+
+// The first device's description.
+long NWAlDeviceIO2::GetFullModelName(std::wstring& text)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetFullModelName");
+    OID_VAL value;
+    if (GetNext(kDescriptionOid, value) != 0)
+        return kDevIONoValue;
+    text = value.value;
+    return 0;
+}
+
+// The description's model code.
+long NWAlDeviceIO2::GetModelName(std::wstring& code)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetModelName");
+    OID_VAL value;
+    if (GetNext(kDescriptionOid, value) != 0)
+        return 0;
+    code = qvrdevio::OemModelCode(value.value);
+    return 0;
+}
+
+// The picture's name over SNMP, the picture over HTTP.
+long NWAlDeviceIO2::GetPrinterImage2(std::wstring& file)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetPrinterImage2");
+    OID_VAL value;
+    if (GetNext(kPictureOid, value) != 0)
+        return kDevIOFailed;
+    return FetchToFile(L"/images/" + withoutQuotes(value.value), file);
+}
+
+// The cached picture, else the device's.
+long NWAlDeviceIO2::GetPrinterImage(std::wstring& name)
+{
+    qvrdevio::Trace trace(L"NWAlDeviceIO2::GetPrinterImage");
+    std::wstring folder;
+    if (helper_.GetImageFilePath(folder, false) != 0)
+        return kDevIONoFolder;
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring::npos)
+        return kDevIOFailed;
+    name = folder + L"/" + name + L".gif";
+    if (helper_.isFileExist(name))
+        return 0;
+    return GetPrinterImage2(name);
+}
+
+} // namespace Alert::DevIO
