@@ -100,37 +100,53 @@ HRESULT removeKeyTable(const KeyTable& table, bool perUser)
     return fromRegistry(first);
 }
 
-// The two ProgID keys and the class key of one class.
+namespace {
+
+// Both ProgIDs of a class (the versioned one with its CLSID, the plain one with its CLSID and CurVer)
+// and, below a kept "CLSID", the class key (written afresh) with its ProgIDs and the given subkeys.
+KeyTable classKeys(const std::wstring& clsid, const std::wstring& progId, const std::wstring& version,
+                   const std::wstring& description, std::vector<RegistryKeySpec> subKeys)
+{
+    std::wstring versioned = progId + L"." + version;
+    RegistryKeySpec classKey{clsid,
+                             KeyRemoval::forceRemove,
+                             description,
+                             {},
+                             {{L"ProgID", KeyRemoval::normal, versioned, {}, {}},
+                              {L"VersionIndependentProgID", KeyRemoval::normal, progId, {}, {}}}};
+    for (RegistryKeySpec& key : subKeys)
+        classKey.subKeys.push_back(std::move(key));
+    return {
+        {versioned, KeyRemoval::normal, description, {}, {{L"CLSID", KeyRemoval::normal, clsid, {}, {}}}},
+        {progId,
+         KeyRemoval::normal,
+         description,
+         {},
+         {{L"CLSID", KeyRemoval::normal, clsid, {}, {}}, {L"CurVer", KeyRemoval::normal, versioned, {}, {}}}},
+        {L"CLSID", KeyRemoval::noRemove, std::nullopt, {}, {std::move(classKey)}},
+    };
+}
+
+} // namespace
+
+// The registration of one in-process class.
 KeyTable inprocClassKeys(const InprocClass& cls)
 {
-    std::wstring versioned = cls.progId + L"." + cls.version;
     RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, cls.module, {}, {}};
     if (!cls.threadingModel.empty())
         server.values.push_back({L"ThreadingModel", cls.threadingModel});
-    RegistryKeySpec classKey{cls.clsid,
-                             KeyRemoval::forceRemove,
-                             cls.description,
-                             {},
-                             {{L"ProgID", KeyRemoval::normal, versioned, {}, {}},
-                              {L"VersionIndependentProgID", KeyRemoval::normal, cls.progId, {}, {}},
-                              {L"Programmable", KeyRemoval::normal, std::nullopt, {}, {}},
-                              std::move(server)}};
+    std::vector<RegistryKeySpec> subKeys{{L"Programmable", KeyRemoval::normal, std::nullopt, {}, {}},
+                                         std::move(server)};
     if (!cls.typeLib.empty())
-        classKey.subKeys.push_back({L"TypeLib", KeyRemoval::normal, cls.typeLib, {}, {}});
-    return {
-        {versioned,
-         KeyRemoval::normal,
-         cls.description,
-         {},
-         {{L"CLSID", KeyRemoval::normal, cls.clsid, {}, {}}}},
-        {cls.progId,
-         KeyRemoval::normal,
-         cls.description,
-         {},
-         {{L"CLSID", KeyRemoval::normal, cls.clsid, {}, {}},
-          {L"CurVer", KeyRemoval::normal, versioned, {}, {}}}},
-        {L"CLSID", KeyRemoval::noRemove, std::nullopt, {}, {std::move(classKey)}},
-    };
+        subKeys.push_back({L"TypeLib", KeyRemoval::normal, cls.typeLib, {}, {}});
+    return classKeys(cls.clsid, cls.progId, cls.version, cls.description, std::move(subKeys));
+}
+
+// The registration of one class a program serves.
+KeyTable localServerClassKeys(const LocalServerClass& cls)
+{
+    return classKeys(cls.clsid, cls.progId, cls.version, cls.description,
+                     {{L"LocalServer32", KeyRemoval::normal, cls.program, {}, {}}});
 }
 
 // The registration of one type library.

@@ -6,6 +6,7 @@
 
 #include "plat/folders.h"
 #include "plat/replacefile.h"
+#include "platbus/bus.h"
 
 namespace plat::bus {
 namespace {
@@ -78,6 +79,26 @@ bool removeActivationFile(const std::filesystem::path& dir, const QString& name)
     std::error_code ec;
     std::filesystem::remove(fileOf(dir, name), ec);
     return !std::filesystem::exists(fileOf(dir, name), ec);
+}
+
+// The keys, then the file.
+HRESULT registerLocalServer(const plat::com::KeyTable& keys, REFCLSID clsid,
+                            const std::vector<std::string>& exec, bool perUser)
+{
+    const HRESULT hr = plat::com::applyKeyTable(keys, perUser);
+    if (FAILED(hr))
+        return hr;
+    return writeActivationFile(sessionServiceDir(perUser), serviceName(clsid), exec) ? S_OK : E_FAIL;
+}
+
+// Both, whatever the keys' removal gave.
+HRESULT unregisterLocalServer(const plat::com::KeyTable& keys, REFCLSID clsid, bool perUser)
+{
+    const HRESULT hr = plat::com::removeKeyTable(keys, perUser);
+    const bool removed = removeActivationFile(sessionServiceDir(perUser), serviceName(clsid));
+    if (FAILED(hr))
+        return hr;
+    return removed ? S_OK : E_FAIL;
 }
 
 } // namespace plat::bus

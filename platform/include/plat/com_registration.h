@@ -69,6 +69,18 @@ struct InprocClass {
 // The key table of one class.
 KeyTable inprocClassKeys(const InprocClass& cls);
 
+// One class a program serves to other processes (its local server).
+struct LocalServerClass {
+    std::wstring clsid;
+    std::wstring progId; // version-independent; the versioned one appends "." + version
+    std::wstring version = L"1";
+    std::wstring description;
+    std::wstring program; // the program's full path
+};
+// Its key table: both ProgIDs and the class key with ProgID, VersionIndependentProgID and
+// LocalServer32.
+KeyTable localServerClassKeys(const LocalServerClass& cls);
+
 // A type library carried by a module.
 struct TypeLibrary {
     std::wstring libid;

@@ -1,10 +1,12 @@
-// The scan-to-PC program's registration switches: tokens after "-" or "/" anywhere in the command
-// line, compared without case up to the next blank, tab or end; the first that matches decides.
+// The scan-to-PC program's registration switches, as every local server of the suite reads them.
 #pragma once
 
-#include <string_view>
+#include <plat/com_localserver.h>
 
-enum class ServerSwitch { None, RegServer, UnregServer, RegServerPerUser, UnregServerPerUser };
+using ServerSwitch = plat::com::ServerSwitch;
 
 // The switch the command line asks for.
-ServerSwitch ParseServerSwitch(std::wstring_view commandLine);
+inline ServerSwitch ParseServerSwitch(std::wstring_view commandLine)
+{
+    return plat::com::parseServerSwitch(commandLine);
+}

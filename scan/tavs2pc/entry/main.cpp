@@ -82,14 +82,6 @@ HRESULT RunServer(QApplication& app)
     return S_OK;
 }
 
-// The exit code of a result: a failure never reads as success.
-int ExitCode(HRESULT hr)
-{
-    if (SUCCEEDED(hr))
-        return static_cast<int>(hr & 0xFF);
-    return (hr & 0xFF) != 0 ? static_cast<int>(hr & 0xFF) : 255;
-}
-
 } // namespace
 
 // Runs the program.
@@ -155,5 +147,5 @@ int main(int argc, char** argv)
     ShutdownCommonLogger();
     if (comReady)
         CoUninitialize();
-    return ExitCode(result);
+    return plat::com::exitCodeOf(result);
 }

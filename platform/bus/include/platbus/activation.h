@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include "plat/com.h"
+#include "plat/com_registration.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,5 +22,12 @@ bool writeActivationFile(const std::filesystem::path& dir, const QString& name,
                          const std::vector<std::string>& exec, std::string* error = nullptr);
 // Removes the name's file; true when none is left.
 bool removeActivationFile(const std::filesystem::path& dir, const QString& name);
+
+// A local server's registration: its classes' keys under the classes root (the user's or the
+// machine's), then the activation file of `clsid` naming `exec`; the first failure.
+HRESULT registerLocalServer(const plat::com::KeyTable& keys, REFCLSID clsid,
+                            const std::vector<std::string>& exec, bool perUser);
+// Removes the keys and the file; the first failure.
+HRESULT unregisterLocalServer(const plat::com::KeyTable& keys, REFCLSID clsid, bool perUser);
 
 } // namespace plat::bus

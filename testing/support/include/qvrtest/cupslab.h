@@ -2,6 +2,7 @@
 // home, the test's loopback address and a free port (or the standard port 631 on that address),
 // stopped by its process id. Printers are added with lpadmin -h, with a PPD file or as raw queues;
 // the suite reaches the scheduler through CUPS_SERVER, and CUPS_SERVERROOT names its ServerRoot.
+// The backends keep each job's bytes and title (jobs()).
 //
 //   qvrtest::CupsLab lab(FIXTURES "/calder.ppd");   // the PPD of every add() that names none
 //   ASSERT_TRUE(lab.started()) << lab.log();
@@ -53,6 +54,14 @@ public:
     // Stops a queue (cupsdisable), or starts it again.
     bool stop(const std::string& name);
     bool resume(const std::string& name);
+    // A job a backend took: its id, its title and the bytes it was given.
+    struct Job {
+        int id = 0;
+        std::string title;
+        std::string bytes;
+    };
+    // The jobs the printer's backend has finished taking, in the order of their ids.
+    std::vector<Job> jobs(const std::string& printer) const;
     // Runs lpadmin with these arguments against the lab's scheduler.
     bool lpadmin(std::vector<std::string> args);
 

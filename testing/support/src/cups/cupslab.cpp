@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,13 +23,17 @@ namespace fs = std::filesystem;
 CupsLab::CupsLab(Options options) : options_(std::move(options))
 {
     dir_ = qvrtest::currentHome().root() / "cups";
-    for (const char* sub : {"state", "cache", "spool", "tmp", "ppd", "bin/backend", "bin/filter"})
+    for (const char* sub : {"state", "cache", "spool", "tmp", "ppd", "bin/backend", "bin/filter", "jobs"})
         fs::create_directories(dir_ / sub);
-    // Backends of every scheme the tests use: each takes its job and ends well. Mode 0700 runs them
-    // as the scheduler's own user, who can reach the test's home.
+    // Backends of every scheme the tests use: each keeps its job's bytes and title in the jobs folder
+    // and ends well. Mode 0700 runs them as the scheduler's own user, who can reach the test's home.
+    const std::string jobs = (dir_ / "jobs").string();
     for (const char* b : {"usb", "socket", "lpd", "ipp", "ipps", "http", "dnssd", "wsd"}) {
         fs::path f = dir_ / "bin/backend" / b;
-        std::ofstream(f) << "#!/bin/sh\ncat >/dev/null\nexit 0\n";
+        std::ofstream(f) << "#!/bin/sh\n[ $# -ge 5 ] || exit 0\nout='" << jobs
+                         << "'/\"$PRINTER.$1\"\nprintf '%s' \"$3\" >\"$out.title\"\n"
+                            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >\"$out.part\"\n"
+                            "mv \"$out.part\" \"$out\"\nexit 0\n";
         ::chmod(f.c_str(), 0700);
     }
     // The scheduler starts every backend through its helper in the server's program folder.
@@ -76,6 +81,30 @@ CupsLab::~CupsLab()
     cupsSetServer(nullptr);
     ::unsetenv("CUPS_SERVER");
     ::unsetenv("CUPS_SERVERROOT");
+}
+
+// The files "<printer>.<id>" of the jobs folder, in the order of their ids.
+std::vector<CupsLab::Job> CupsLab::jobs(const std::string& printer) const
+{
+    std::vector<Job> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_ / "jobs", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(printer + ".", 0) != 0)
+            continue;
+        const std::string id = name.substr(printer.size() + 1);
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        Job job;
+        job.id = std::stoi(id);
+        std::ifstream bytes(entry.path(), std::ios::binary);
+        job.bytes.assign(std::istreambuf_iterator<char>(bytes), {});
+        std::ifstream title(entry.path().string() + ".title", std::ios::binary);
+        job.title.assign(std::istreambuf_iterator<char>(title), {});
+        out.push_back(std::move(job));
+    }
+    std::sort(out.begin(), out.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+    return out;
 }
 
 // The scheduler's error log.

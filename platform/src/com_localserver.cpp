@@ -1,27 +1,62 @@
-// The scan-to-PC program's module and its shutdown monitor.
-#include "CTavS2PCModule.h"
+#include "plat/com_localserver.h"
 
-#include <plat/clock.h>
+#include "plat/clock.h"
+#include "plat/text.h"
 
 #include <algorithm>
 #include <system_error>
 
-CTavS2PCModule::CTavS2PCModule(std::function<void()> quit) : quit_(std::move(quit)) {}
+namespace plat::com {
+
+// The switch the command line asks for.
+ServerSwitch parseServerSwitch(std::wstring_view line)
+{
+    static const struct {
+        const wchar_t* name;
+        ServerSwitch value;
+    } kSwitches[] = {{L"UnregServerPerUser", ServerSwitch::UnregServerPerUser},
+                     {L"RegServerPerUser", ServerSwitch::RegServerPerUser},
+                     {L"UnregServer", ServerSwitch::UnregServer},
+                     {L"RegServer", ServerSwitch::RegServer}};
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != L'-' && line[i] != L'/')
+            continue;
+        std::size_t end = i + 1;
+        while (end < line.size() && line[end] != L' ' && line[end] != L'\t')
+            ++end;
+        const std::wstring_view token = line.substr(i + 1, end - i - 1);
+        for (const auto& s : kSwitches)
+            if (plat::equalsNoCaseAscii(token, s.name))
+                return s.value;
+    }
+    return ServerSwitch::None;
+}
+
+// The low byte, never 0 for a failure.
+int exitCodeOf(HRESULT hr)
+{
+    if (SUCCEEDED(hr))
+        return static_cast<int>(hr & 0xFF);
+    return (hr & 0xFF) != 0 ? static_cast<int>(hr & 0xFF) : 255;
+}
+
+// Keeps what ends the run.
+LocalServerModule::LocalServerModule(std::function<void()> quit) : quit_(std::move(quit)) {}
 
 // Releases the object.
-CTavS2PCModule::~CTavS2PCModule()
+LocalServerModule::~LocalServerModule()
 {
     StopMonitor();
 }
 
 // Adds one lock.
-void CTavS2PCModule::Lock()
+void LocalServerModule::Lock()
 {
     ++locks_;
 }
 
 // Gives one lock back; the last one signals the monitor.
-void CTavS2PCModule::Unlock()
+void LocalServerModule::Unlock()
 {
     if (--locks_ == 0) {
         std::lock_guard<std::mutex> l(lock_);
@@ -32,7 +67,7 @@ void CTavS2PCModule::Unlock()
 }
 
 // Signals the shutdown event, as the last unlock does.
-void CTavS2PCModule::Signal()
+void LocalServerModule::Signal()
 {
     std::lock_guard<std::mutex> l(lock_);
     signalled_ = true;
@@ -40,7 +75,7 @@ void CTavS2PCModule::Signal()
 }
 
 // Starts the monitor; false when its thread cannot be made.
-bool CTavS2PCModule::StartMonitor()
+bool LocalServerModule::StartMonitor()
 {
     try {
         monitor_ = std::thread([this] { Monitor(); });
@@ -51,7 +86,7 @@ bool CTavS2PCModule::StartMonitor()
 }
 
 // Stops and joins the monitor.
-void CTavS2PCModule::StopMonitor()
+void LocalServerModule::StopMonitor()
 {
     {
         std::lock_guard<std::mutex> l(lock_);
@@ -63,7 +98,7 @@ void CTavS2PCModule::StopMonitor()
 }
 
 // Waits for the shutdown event at most `ms` on the process's clock; true when it came.
-bool CTavS2PCModule::WaitEvent(std::uint64_t ms)
+bool LocalServerModule::WaitEvent(std::uint64_t ms)
 {
     const std::uint64_t deadline = plat::tickMs() + ms;
     for (;;) {
@@ -83,8 +118,8 @@ bool CTavS2PCModule::WaitEvent(std::uint64_t ms)
     }
 }
 
-// Ends the run once no object is left 5 seconds after the last one went.
-void CTavS2PCModule::Monitor()
+// Ends the run once no object is left the time-out after the last one went.
+void LocalServerModule::Monitor()
 {
     for (;;) {
         {
@@ -116,3 +151,5 @@ void CTavS2PCModule::Monitor()
         }
     }
 }
+
+} // namespace plat::com

@@ -1,0 +1,117 @@
+#include "CTavTaskNotifyCallback.h"
+
+#include "CExecSnaprel.h"
+#include "UsbPrintRecord.h"
+
+#include "OEMFramework/COEMManager.h"
+#include "common/Registry.h"
+#include "launch/ProgramLaunch.h"
+#include "plat/folders.h"
+#include "plat/registry.h"
+#include "plat/trace.h"
+
+#include <vector>
+
+namespace {
+
+constexpr ULONG kMonitorBuffer = 4096;
+constexpr ULONG kDataBytes = 8;
+
+// The program of the file name in this program's folder, with the arguments, started there.
+void startBeside(const std::wstring& fileName, const std::vector<std::wstring>& arguments)
+{
+    const std::filesystem::path folder = plat::programDir();
+    if (!ProgramLaunch::Start(folder / fileName, arguments, folder))
+        plat::trace(L"Snaprel: could not start " + fileName);
+}
+
+} // namespace
+
+// The OEM values and the paths built from them.
+CTavTaskNotifyCallback::CTavTaskNotifyCallback(plat::com::LocalServerModule* module)
+    : m_module(module), m_root(L"HKCU")
+{
+    if (m_module != nullptr)
+        m_module->Lock();
+    COEMManager oem;
+    oem.Initialize();
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.userkeyproduct", m_productKey);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.registry.properties.userkey", m_userKey);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.product_name", m_productName);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.qvrapp_exe_name",
+                         m_applicationExe);
+    oem.getPropertyValue(enAgentCategoryOEM, L"oem.paths.apppaths.properties.pennant_exe_name", m_pennantExe);
+    oem.UnInitialize();
+    m_basePath = m_root + L"\\" + m_productKey;
+    m_portNumberPath = m_basePath + L"\\portnumber";
+    m_modelNamePath = m_basePath + L"\\mdlname";
+    m_balloonTimePath = m_basePath + L"\\apoballoonshowtime";
+}
+
+// Gives the module's lock back.
+CTavTaskNotifyCallback::~CTavTaskNotifyCallback()
+{
+    if (m_module != nullptr)
+        m_module->Unlock();
+}
+
+// The monitor record, then the request of the event's data.
+HRESULT CTavTaskNotifyCallback::OnEventNotify(ULONG, ULONG, ITavTaskInfo* task)
+{
+    CExecSnaprel exec;
+    if (task == nullptr)
+        return E_FAIL;
+    ComPtr<ITavTaskInfo> held(task);
+    std::vector<BYTE> monitor(kMonitorBuffer);
+    ULONG size = kMonitorBuffer;
+    snaprel::MonitorRecord record;
+    if (FAILED(task->GetMonitor(kMonitorBuffer, monitor.data(), &size)) || size > kMonitorBuffer ||
+        !snaprel::ReadMonitorRecord(monitor.data(), size, record))
+        return E_FAIL;
+    if (record.type == snaprel::kTrayMessageMonitor) {
+        TrayMessageAction();
+        return S_OK;
+    }
+    if (record.deviceText.empty() || record.portName.empty())
+        return E_FAIL;
+    BYTE data[kDataBytes] = {};
+    ULONG dataSize = kDataBytes;
+    if (FAILED(task->GetData(kDataBytes, data, &dataSize)))
+        return E_FAIL;
+    if (data[7] == 1 || data[7] == 2)
+        exec.InvokeScreenPrint(record.deviceText, record.portName, data[7]);
+    else if (data[6] == 1)
+        AutoPowerOffNotice(record.portName, record.deviceText);
+    return S_OK;
+}
+
+// Statuses change nothing.
+HRESULT CTavTaskNotifyCallback::OnStatusNotify(ULONG, ULONG, ITavTaskInfo*)
+{
+    return S_OK;
+}
+
+// The stored port, the main program, the balloon's time.
+void CTavTaskNotifyCallback::TrayMessageAction()
+{
+    std::wstring port, model;
+    Registry::ReadValue(m_portNumberPath, port);
+    Registry::ReadValue(m_modelNamePath, model);
+    std::vector<std::wstring> arguments;
+    if (!port.empty())
+        arguments = {L"/T=2", L"/P=" + port};
+    startBeside(m_applicationExe, arguments);
+    Registry::WriteDWORD(m_balloonTimePath, 0);
+}
+
+// The two values under the product's key (made when missing), then the tray configurator.
+void CTavTaskNotifyCallback::AutoPowerOffNotice(const std::wstring& portName, const std::wstring& deviceText)
+{
+    plat::RegKey key;
+    if (key.create(HKEY_CURRENT_USER, m_productKey) != ERROR_SUCCESS)
+        return;
+    key.setString(L"portnumber", portName);
+    key.setString(L"mdlname", deviceText);
+    key.close();
+    startBeside(m_pennantExe, {L"/show_ballon_APO", L"/i"});
+}
