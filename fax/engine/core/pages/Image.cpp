@@ -11,12 +11,13 @@ std::unique_ptr<Image> Image::FromFile(const std::filesystem::path& file)
     const std::vector<imagecheck::Declared> frames = imagecheck::ReadTiffDirectories(file);
     if (frames.empty())
         return nullptr;
-    for (const imagecheck::Declared& d : frames)
+    auto image = std::unique_ptr<Image>(new Image);
+    for (const imagecheck::Declared& d : frames) {
         if (!imagecheck::SizeFault(d, 8).empty())
             return nullptr;
-    auto image = std::unique_ptr<Image>(new Image);
+        image->m_widths.push_back(d.width);
+    }
     image->m_file = file;
-    image->m_frames = frames.size();
     return image;
 }
 
@@ -24,7 +25,7 @@ std::unique_ptr<Image> Image::FromFile(const std::filesystem::path& file)
 HRESULT Image::LoadFrame(std::uint32_t index, std::unique_ptr<Bitmap>& out) const
 {
     out.reset();
-    if (index >= m_frames)
+    if (index >= m_widths.size())
         return E_INVALIDARG;
     TIFF* tif = TIFFOpen(m_file.c_str(), "r");
     if (!tif)

@@ -186,9 +186,7 @@ HRESULT CFaxCore::CheckCredentials(const BSTR& bstrDeviceName, const BSTR& bstrN
     ToAnsiField(bstrDeviceName.str(), device, sizeof device);
     ToAnsiField(bstrName.str(), user, sizeof user);
     ToAnsiField(bstrPass.str(), password, sizeof password);
-    char community[260];
-    ToAnsiField(Community(), community, sizeof community);
-    const HRESULT hr = CheckDeviceAccount(device, community, user, password, bGroup != 0);
+    const HRESULT hr = CheckDeviceAccount(device, Community().c_str(), user, password, bGroup != 0);
     plat::wipeSecret(password, sizeof password);
     return hr;
 }

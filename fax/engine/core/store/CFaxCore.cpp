@@ -174,9 +174,3 @@ HRESULT CFaxCore::AddReceivedFax(const BSTR&, ULONG* pdwFaxID, ULONG* pdwJobID)
         *pdwJobID = 0;
     return E_NOTIMPL;
 }
-
-// The sending layer's account check: not built yet.
-HRESULT CFaxCore::CheckDeviceAccount(const char*, const char*, const char*, const char*, bool)
-{
-    return E_NOTIMPL;
-}

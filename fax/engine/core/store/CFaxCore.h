@@ -22,6 +22,10 @@
 namespace VeltorFramework::Common {
 class ISDeviceInfo;
 }
+namespace VeltorFramework::FaxSDK {
+struct SFaxTxReportEntry;
+}
+struct EncodedPage;
 
 class CFaxCore
     : public FaxComObject<IFaxCore, IFaxStorage, IFaxHelper, IFaxJournal, IFaxReceive, IFaxAuth, ICommunity> {
@@ -100,9 +104,32 @@ public:
     static VeltorFramework::Common::ISDeviceInfo* OpenDeviceSettings(const char* address,
                                                                      const wchar_t* community);
 
-    // The device-sending layer's account check; E_NOTIMPL until sending is built.
-    HRESULT CheckDeviceAccount(const char* device, const char* community, const char* user,
-                               const char* password, bool group);
+    // The device-sending layer (../send/CFaxCoreSend.cpp). An empty or null address is the local
+    // device; the host address is not used.
+    // Prepares every page of the image file (scaled, halftoned, coded) and sends them with the
+    // numbers, each the addressee of the job at the same place (its low 16 bits), retrying a busy
+    // device twice, 5 s and 10 s later. E_INVALIDARG for no number, more than 15 or a job list of
+    // another length; E_FAIL for an image of more than 100 pages; E_FE_DEVICE_IO_ERROR when a page
+    // cannot be prepared; E_FE_ABORTED when the cancel flag stops it.
+    static HRESULT PrepareAndSend(const char* address, const wchar_t* community, const char* userId,
+                                  const char* password, bool group, DWORD hostAddress,
+                                  const std::vector<std::string>& numbers, const wchar_t* imagePath,
+                                  bool fine, const std::vector<DWORD>& jobIds, bool* cancelFlag);
+    // One attempt with the coded pages.
+    static HRESULT SendToDevice(const char* address, const wchar_t* community, const char* userId,
+                                const char* password, bool group, DWORD hostAddress,
+                                const std::vector<std::string>& numbers,
+                                const std::vector<EncodedPage>& pages, bool fine,
+                                const std::vector<DWORD>& jobIds, bool* cancelFlag);
+    // The account at the device: S_OK when taken, S_FE_MFP_AUTH_DISABLED when the device needs
+    // none, else the device's refusal. An empty user id sends no password.
+    static HRESULT CheckDeviceAccount(const char* address, const wchar_t* community, const char* userId,
+                                      const char* password, bool group);
+    // The device's TX report; the account is not used.
+    static HRESULT QueryDeviceTxReport(const char* address, const wchar_t* community, const char* userId,
+                                       const char* password, bool group,
+                                       std::vector<VeltorFramework::FaxSDK::SFaxTxReportEntry>& report,
+                                       bool* cancelFlag);
 
     DWORD LockObjectID() const { return m_lockObjectID; }
     const std::filesystem::path& DataFolder() const { return m_dataFolder; }

@@ -3,6 +3,7 @@
 #include "CFaxCore.h"
 
 #include "CFaxCoreCall.h"
+#include "FaxDeviceSend.h"
 #include "EngineSupport.h"
 #include "RecordDump.h"
 
@@ -359,6 +360,8 @@ void CFaxCore::DeleteImageFile(const FaxRecord& fax)
     }
     if (!plat::deleteFileOrAtRestart(image))
         plat::tracef("CFaxCore - the image file %s cannot be deleted.\n", image.c_str());
+    // The debug copies of its pages go with it.
+    RemoveDebugPageFiles(image);
 }
 
 // The reservations are waited for without holding the storage mutex, so the callers holding them can

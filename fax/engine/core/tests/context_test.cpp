@@ -157,7 +157,5 @@ TEST(SendContext, DeviceCommunityAndAccount)
     EXPECT_STREQ(core->Device(), "192.0.2.7");
     ASSERT_EQ(core->SetCredentials(BSTR(L"ann"), BSTR(std::wstring(80, L'p')), 0), S_OK);
     EXPECT_FALSE(core->GroupAccount());
-    EXPECT_EQ(core->CheckCredentials(BSTR(L"192.0.2.8"), BSTR(L"bob"), BSTR(L"pw"), 0), E_NOTIMPL);
-    EXPECT_STREQ(core->Device(), "192.0.2.7"); // the stored context is not used nor changed
     EXPECT_STREQ(core->UserName(), "ann");
 }
