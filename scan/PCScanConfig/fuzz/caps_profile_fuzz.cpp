@@ -1,8 +1,9 @@
 // Feeds arbitrary documents to the server's capability reader, its profile reader and scan-program
 // form, and its watermark reader.
-#include "pcscan/ScanDeviceCaps.h"
 #include "ScanProfile.h"
 #include "ScanProfileMgr.h"
+#include "WatermarkInfo.h"
+#include "pcscan/ScanDeviceCaps.h"
 
 #include "common/ComError.h"
 
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         profile.ReadXml(text);
         profile.GetScanXml();
         profile.IsUsableOnDevice();
-        PCScanConfig::WatermarkInfo watermark;
-        watermark.ReadInfoXml(text);
-        watermark.GetScanInfoXml(mgr);
+        ::WatermarkInfo watermark;
+        watermark.ReadInfoXml(text, true);
+        PCScanConfig::GetScanInfoXml(watermark, mgr);
     } catch (const _com_error&) {
     }
     std::remove(file.c_str());

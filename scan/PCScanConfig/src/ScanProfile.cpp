@@ -1,6 +1,7 @@
 #include "ScanProfile.h"
 
 #include "ScanProfileMgr.h"
+#include "WatermarkInfo.h"
 
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"
@@ -20,14 +21,6 @@ namespace {
 bool same(const std::wstring& a, const wchar_t* b)
 {
     return StringUtil::CompareNoCase(a, b) == 0;
-}
-
-// A stored boolean: true only for "1".
-bool boolOf(const MsXmlWrapper& doc, const wchar_t* xpath)
-{
-    std::wstring text;
-    doc.SelectText(xpath, text);
-    return text == L"1";
 }
 
 const wchar_t* bit(bool value)
@@ -50,9 +43,9 @@ long leadingNumber(const std::wstring& text)
 
 } // namespace
 
-// The record keeps the template.
+// The record keeps the template and reads against the manager.
 ScanProfile::ScanProfile(const std::wstring& templateText, const ScanProfileMgr& mgr)
-    : templateXml(templateText), mgr_(mgr)
+    : ::ScanProfile(templateText, mgr, kReadRules), mgr_(mgr)
 {
 }
 
@@ -62,7 +55,7 @@ std::unique_ptr<ScanProfile> ScanProfile::Clone() const
     return std::unique_ptr<ScanProfile>(new ScanProfile(*this));
 }
 
-// The option flags, the custom size flag and the file formats (see Read).
+// The option flags, the custom size flag and the file formats (see the core's ReadDocument).
 std::vector<std::wstring> ScanProfile::CapabilityReadKey(const ScanDeviceCaps& caps)
 {
     std::vector<std::wstring> key;
@@ -73,14 +66,6 @@ std::vector<std::wstring> ScanProfile::CapabilityReadKey(const ScanDeviceCaps& c
     return key;
 }
 
-// A text that parses is read.
-void ScanProfile::ReadXml(const std::wstring& xml)
-{
-    MsXmlWrapper doc(xml, false);
-    if (doc.IsLoaded())
-        Read(doc);
-}
-
 // A copy of a plain element loads as its markup would; any other goes through its markup.
 void ScanProfile::ReadElement(const xmlNode* profile)
 {
@@ -89,74 +74,7 @@ void ScanProfile::ReadElement(const xmlNode* profile)
         return;
     }
     MsXmlWrapper doc(profile);
-    Read(doc);
-}
-
-// The stored elements by their paths, checked against the device's capabilities; whatever more it
-// takes from them belongs in CapabilityReadKey.
-void ScanProfile::Read(MsXmlWrapper& doc)
-{
-    const ScanDeviceCaps& caps = mgr_.Caps();
-    doc.SelectAttribute(L"/profile", L"displayname", name);
-    doc.SelectText(L"/profile/basic/imagetype", imageType);
-    doc.SelectText(L"/profile/basic/resolution", resolution);
-    doc.SelectText(L"/profile/basic/scansize/type", scanSize);
-    if (caps.ListsEnumOption(CAPS_ORIGINAL_TYPE))
-        doc.SelectText(L"/profile/basic/OriginalType", originalType);
-    if (caps.ListsEnumOption(CAPS_DARKNESS))
-        doc.SelectText(L"/profile/basic/DarknessN", darkness);
-    if (caps.ListsEnumOption(CAPS_ORIENTATION))
-        doc.SelectText(L"/profile/basic/OrientationP", orientation);
-    if (caps.ListsEnumOption(CAPS_QUALITY))
-        doc.SelectText(L"/profile/basic/Quality", quality);
-    if (caps.customSizeSupported_ && scanSize == L"SIZE_CUSTOM") {
-        doc.SelectAttribute(L"/profile/basic/scansize/CustomWidth", L"CURRENT", customWidth);
-        doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"CURRENT", customHeight);
-        doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"UNIT", customUnit);
-    }
-    duplex.clear();
-    doc.SelectText(L"/profile/basic/duplex", duplex);
-    doc.SelectText(L"/profile/basic/saveto", saveTo);
-    doc.SelectText(L"/profile/basic/format/prefix", filePrefix);
-    doc.SelectText(L"/profile/basic/format/decoration", fileDecoration);
-    doc.SelectText(L"/profile/basic/format/defaultquality", defaultQuality);
-    doc.SelectText(L"/profile/basic/format/selectedtype", selectedFormat);
-    if (defaultQuality.empty())
-        doc.SelectText(L"/profile/basic/format/quality", defaultQuality);
-    if (defaultQuality.empty())
-        defaultQuality = L"50";
-    if (selectedFormat.empty())
-        doc.SelectText(L"/profile/basic/format/type[@supported='1']", selectedFormat);
-    if (selectedFormat.empty())
-        selectedFormat = L"FORMAT_JPEG";
-
-    mgr_.BuildOutputFormatTable(formats, true);
-    ReadFormatQualities(doc, formats);
-
-    doc.SelectText(L"/profile/basic/ocr/ocrlanguage", ocrLanguage);
-    deleteOnOcr = boolOf(doc, L"/profile/basic/ocr/deleteonocr");
-    doc.SelectText(L"/profile/basic/actionaftersaving/type", actionType);
-    doc.SelectText(L"/profile/basic/actionaftersaving/application", actionApplication);
-    descreen = boolOf(doc, L"/profile/imagesetup/enhancements/descreen");
-    fringeScreen = boolOf(doc, L"/profile/imagesetup/enhancements/fringescreen");
-    autoExposure = boolOf(doc, L"/profile/imagesetup/enhancements/autoexposure");
-    autoColorBalance = boolOf(doc, L"/profile/imagesetup/enhancements/autocolorbalance");
-    backgroundRemoval = boolOf(doc, L"/profile/imagesetup/enhancements/backgroundremoval/enabled");
-    doc.SelectText(L"/profile/imagesetup/enhancements/backgroundremoval/type", backgroundRemovalType);
-    doc.SelectText(L"/profile/imagesetup/enhancements/backgroundremoval/amount", backgroundRemovalAmount);
-    autoCrop = boolOf(doc, L"/profile/imagesetup/imageadjustment/autocrop");
-    autoStraighten = boolOf(doc, L"/profile/imagesetup/imageadjustment/autostraighten");
-    autoRotation = boolOf(doc, L"/profile/imagesetup/imageadjustment/autorotation/enabled");
-    doc.SelectText(L"/profile/imagesetup/imageadjustment/autorotation/type", autoRotationType);
-    doc.SelectText(L"/profile/imagesetup/imageadjustment/autorotation/ltor", autoRotationLtoR);
-    blankPageDetection = boolOf(doc, L"/profile/imagesetup/imageadjustment/blankpagedetection/enabled");
-    doc.SelectText(L"/profile/imagesetup/imageadjustment/blankpagedetection/type", blankPageDetectionType);
-    barcodeSeparation = boolOf(doc, L"/profile/imagesetup/imageadjustment/barcodeseparation");
-    watermarkEnabled = boolOf(doc, L"/profile/imagesetup/imageadjustment/watermark/enabled");
-    doc.SelectText(L"/profile/imagesetup/imageadjustment/watermark/type", watermarkKind);
-    watermark.type = watermarkKind;
-    if (xmlNode* info = doc.SelectFirst(L"/profile/imagesetup/imageadjustment/watermark/info"))
-        watermark.ReadInfoElement(info);
+    ReadDocument(doc);
 }
 
 // The template with the record's values in the scan program's terms.
@@ -166,9 +84,9 @@ std::wstring ScanProfile::GetScanXml()
     if (parsedTemplate == nullptr)
         return {};
     MsXmlWrapper doc(parsedTemplate, true);
-    const ScanDeviceCaps& caps = mgr_.Caps();
+    const ScanDeviceCaps& caps = Caps();
     xmlNode* added = nullptr;
-    doc.SelectUpdateAttribute(L"/profile", L"name", name);
+    doc.SelectUpdateAttribute(L"/profile", L"name", displayName);
     doc.SelectSetText(L"/profile/basic/imagetype", imageType);
     doc.SelectUpdateAttribute(L"/profile/basic/imagetype", L"supported",
                               bit(caps.IsColorAllowedForFormat(imageType, selectedFormat)));
@@ -263,8 +181,8 @@ std::wstring ScanProfile::GetScanXml()
                            {},
                            {},
                            {{L"enabled", {}, bit(watermarkEnabled), {}},
-                            {L"type", {}, same(watermarkKind, L"text") ? L"0" : L"1", {}},
-                            watermark.GetScanInfo(mgr_)}};
+                            {L"type", {}, same(watermark.type, L"text") ? L"0" : L"1", {}},
+                            GetScanInfo(watermark, mgr_)}};
     if (xmlNode* node = doc.SelectFirst(adj + L"watermark"))
         if (!content.ReplaceContentOf(node))
             MsXmlWrapper::ReplaceNodeXml(node, content.ChildrenMarkup());
@@ -274,7 +192,7 @@ std::wstring ScanProfile::GetScanXml()
 // The selected format's check format, then colour, resolution and size, then the format itself.
 bool ScanProfile::IsUsableOnDevice() const
 {
-    const ScanDeviceCaps& caps = mgr_.Caps();
+    const ScanDeviceCaps& caps = Caps();
     const std::wstring& f = selectedFormat;
     std::wstring check = f;
     if (!mgr_.HasOptionId(L"imageformattypes", f)) {

@@ -24,7 +24,7 @@ int CountUserProfiles(const ScanProfileMgr& mgr)
 {
     int count = 0;
     for (const auto& p : mgr.Profiles())
-        if (p->name != L"Default")
+        if (p->displayName != L"Default")
             ++count;
     return count;
 }
@@ -49,7 +49,7 @@ std::wstring BuildScanProfileList(ScanProfileMgr& mgr, int index)
     std::vector<std::wstring> forms;
     int position = 0;
     for (const auto& p : mgr.Profiles()) {
-        if (p->name == L"Default")
+        if (p->displayName == L"Default")
             continue;
         if (index < 0 || position == index)
             forms.push_back(p->GetScanXml());

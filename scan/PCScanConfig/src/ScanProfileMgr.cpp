@@ -249,7 +249,7 @@ void ScanProfileMgr::LoadProfiles(const MsXmlWrapper& doc, bool recreate)
 ScanProfile* ScanProfileMgr::FindProfileByName(const std::wstring& name) const
 {
     for (const auto& p : profiles_)
-        if (p->name == name)
+        if (p->displayName == name)
             return p.get();
     return nullptr;
 }

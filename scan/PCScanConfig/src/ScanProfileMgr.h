@@ -22,7 +22,7 @@ namespace PCScanConfig {
 // What a look-up in the saved device list found.
 enum class DeviceLookup { Found, NotListed, ListUnreadable };
 
-class ScanProfileMgr {
+class ScanProfileMgr : public ::ScanProfile::Source {
 public:
     // The instance, created and initialised on the first call.
     static ScanProfileMgr* Instance();
@@ -37,7 +37,7 @@ public:
     static std::recursive_mutex& CallLock();
 
     ScanProfileMgr();
-    ~ScanProfileMgr();
+    ~ScanProfileMgr() override;
     ScanProfileMgr(const ScanProfileMgr&) = delete;
     ScanProfileMgr& operator=(const ScanProfileMgr&) = delete;
 
@@ -86,13 +86,18 @@ public:
     std::wstring GetKeshenOcrSupport() const;
     // The device's file formats as image entries, keyed "IMG_" + id when prefixed.
     void BuildOutputFormatTable(OutputFormatTable& table, bool prefixed) const;
+    // The prefixed entries, for the profiles read against this manager.
+    void BuildOutputFormatTable(OutputFormatTable& table) const override
+    {
+        BuildOutputFormatTable(table, true);
+    }
 
     // The scan-to-PC registration request of the device from the scan credential list; empty when
     // the device has no usable entry.
     std::wstring GetNetUserInfo(const std::wstring& deviceKey);
 
     const std::list<std::unique_ptr<ScanProfile>>& Profiles() const { return profiles_; }
-    const ScanDeviceCaps& Caps() const { return caps_; }
+    const ScanDeviceCaps& Caps() const override { return caps_; }
     ScanDeviceCaps& Caps() { return caps_; }
     const std::wstring& ConfigFilePath() const { return configFilePath_; }
     const std::wstring& ProfileTemplate() const { return profileTemplate_; }

@@ -2,17 +2,14 @@
 
 #include "ScanProfileMgr.h"
 
-#include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
 
 #include <plat/text.h>
-#include <plat/xml.h>
 
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
-#include <string_view>
 
 namespace PCScanConfig {
 
@@ -46,80 +43,37 @@ std::wstring twoDecimals(float value)
 
 } // namespace
 
-// A text that parses is read.
-void WatermarkInfo::ReadInfoXml(const std::wstring& xml)
-{
-    MsXmlWrapper doc(xml, false);
-    if (doc.IsLoaded())
-        ReadInfo(doc);
-}
-
-// A copy of a plain element loads as its markup would; any other goes through its markup.
-void WatermarkInfo::ReadInfoElement(const xmlNode* info)
-{
-    if (!MsXmlWrapper::IsPlainTree(info)) {
-        ReadInfoXml(plat::fromUtf8(plat::xml::serializeNode(info)));
-        return;
-    }
-    ReadInfo(MsXmlWrapper(info));
-}
-
-// The stored texts, unmapped.
-void WatermarkInfo::ReadInfo(const MsXmlWrapper& doc)
-{
-    doc.SelectText(L"/info/texts/selected", selected);
-    texts.clear();
-    // Every "text" of every "texts" of the root, as "/info/texts/text" selects them.
-    auto named = [](const xmlNode* n, std::string_view name) {
-        return n->type == XML_ELEMENT_NODE && n->ns == nullptr && name == reinterpret_cast<const char*>(n->name);
-    };
-    const xmlNode* root = plat::xml::rootElement(doc.GetDocument().get());
-    if (root != nullptr && named(root, "info"))
-        for (const xmlNode* list : plat::xml::childElements(root))
-            if (named(list, "texts"))
-                for (const xmlNode* n : plat::xml::childElements(list))
-                    if (named(n, "text"))
-                        texts.push_back(plat::fromUtf8(plat::xml::textOf(n)));
-    doc.SelectText(L"/info/font", font);
-    doc.SelectText(L"/info/size", size);
-    doc.SelectText(L"/info/color", color);
-    doc.SelectText(L"/info/style", style);
-    doc.SelectText(L"/info/shade", shade);
-    doc.SelectText(L"/info/angle/type", angleType);
-    doc.SelectText(L"/info/angle/amount", angleAmount);
-    doc.SelectText(L"/info/imagefile", imageFile);
-    std::wstring first;
-    doc.SelectText(L"/info/firstpageonly", first);
-    firstPageOnly = first == L"1";
-}
-
 // The elements in the scan program's order and values.
-XmlTextElement WatermarkInfo::GetScanInfo(const ScanProfileMgr& mgr)
+XmlTextElement GetScanInfo(::WatermarkInfo& info, const ScanProfileMgr& mgr)
 {
     auto leaf = [](const wchar_t* name, std::wstring text) { return XmlTextElement{name, {}, std::move(text), {}}; };
-    XmlTextElement list{L"texts", {}, {}, {leaf(L"selected", selected)}};
-    for (const std::wstring& t : texts)
+    XmlTextElement list{L"texts", {}, {}, {leaf(L"selected", info.selected)}};
+    for (const std::wstring& t : info.texts)
         list.children.push_back(leaf(L"text", t));
-    const auto v = static_cast<std::uint32_t>(leadingNumber(color));
+    const auto v = static_cast<std::uint32_t>(leadingNumber(info.color));
     const std::uint32_t rgb = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
-    const std::wstring styleId = mgr.GetOptionId(L"styles", style);
-    if (shade.empty())
-        shade = L"0";
-    const std::wstring fraction = twoDecimals(static_cast<float>(leadingNumber(shade)) / 100.0f);
+    const std::wstring styleId = mgr.GetOptionId(L"styles", info.style);
+    if (info.shade.empty())
+        info.shade = L"0";
+    const std::wstring fraction = twoDecimals(static_cast<float>(leadingNumber(info.shade)) / 100.0f);
     XmlTextElement angle{
-        L"angle", {}, {}, {leaf(L"type", mgr.GetOptionId(L"angles", angleType)), leaf(L"amount", angleAmount)}};
+        L"angle",
+        {},
+        {},
+        {leaf(L"type", mgr.GetOptionId(L"angles", info.angleType)), leaf(L"amount", info.angleAmount)}};
     return XmlTextElement{L"info",
                           {},
                           {},
-                          {std::move(list), leaf(L"font", font), leaf(L"size", size),
-                           leaf(L"color", std::to_wstring(rgb)), leaf(L"style", styleId), leaf(L"shade", fraction),
-                           std::move(angle), leaf(L"imagefile", imageFile),
-                           leaf(L"firstpageonly", firstPageOnly ? L"1" : L"0")}};
+                          {std::move(list), leaf(L"font", info.font), leaf(L"size", info.size),
+                           leaf(L"color", std::to_wstring(rgb)), leaf(L"style", styleId),
+                           leaf(L"shade", fraction), std::move(angle), leaf(L"imagefile", info.imageFile),
+                           leaf(L"firstpageonly", info.firstPageOnly ? L"1" : L"0")}};
 }
 
-std::wstring WatermarkInfo::GetScanInfoXml(const ScanProfileMgr& mgr)
+// The same as markup.
+std::wstring GetScanInfoXml(::WatermarkInfo& info, const ScanProfileMgr& mgr)
 {
-    return GetScanInfo(mgr).Markup();
+    return GetScanInfo(info, mgr).Markup();
 }
 
 } // namespace PCScanConfig

@@ -2,6 +2,7 @@
 // watermark's form and the scan program's document, against files the settings plug-in saved.
 #include "ScanProfileListDocument.h"
 #include "ScanProfileMgr.h"
+#include "WatermarkInfo.h"
 #include "WexConfig.h"
 
 #include "Config/IConfigMgr.h"
@@ -205,7 +206,7 @@ TEST_F(ProfileDocuments, ProfileReadingTable)
     ASSERT_EQ(mgr_->Profiles().size(), 3u);
     auto it = mgr_->Profiles().begin();
     const PCScanConfig::ScanProfile& def = **it++;
-    EXPECT_EQ(def.name, L"Default");
+    EXPECT_EQ(def.displayName, L"Default");
     EXPECT_EQ(def.defaultQuality, L"50");
     EXPECT_EQ(def.selectedFormat, L"FORMAT_JPEG");
     const PCScanConfig::ScanProfile& a = **it++;
@@ -218,7 +219,7 @@ TEST_F(ProfileDocuments, ProfileReadingTable)
     EXPECT_EQ(a.formats.at(L"IMG_FORMAT_TIFF").quality, L"9");
     EXPECT_EQ(a.formats.count(L"IMG_FORMAT_NONE"), 0u);
     const PCScanConfig::ScanProfile& x = **it;
-    EXPECT_EQ(x.name, L"Default");
+    EXPECT_EQ(x.displayName, L"Default");
     EXPECT_EQ(x.defaultQuality, L"70");
     EXPECT_EQ(x.selectedFormat, L"FORMAT_PDF");
 
@@ -249,7 +250,7 @@ TEST_F(ProfileDocuments, PluginSavedFileReadsBack)
     ASSERT_TRUE(fs::exists(configFile("10.0.0.42")));
     ASSERT_TRUE(mgr_->SelectDevice(L"10.0.0.42"));
     ASSERT_FALSE(mgr_->Profiles().empty());
-    EXPECT_EQ(mgr_->Profiles().front()->name, L"Default");
+    EXPECT_EQ(mgr_->Profiles().front()->displayName, L"Default");
     EXPECT_EQ(mgr_->Profiles().front()->ocrLanguage, L"English");
 }
 
@@ -268,11 +269,12 @@ TEST_F(ProfileDocuments, WatermarkForTheScanProgram)
                  {L"256", L"", L"1", L"256", L"0.00", L""},
                  {L"red", L"x", L"Normal", L"0", L"0.00", L"0"}};
     for (const Case& c : cases) {
-        PCScanConfig::WatermarkInfo w;
+        ::WatermarkInfo w;
         w.ReadInfoXml(std::wstring(L"<info><texts><selected>S</selected></texts><color>") + c.color +
-                      L"</color><style>" + c.style + L"</style><shade>" + c.shade +
-                      L"</shade><angle><type>Defined</type><amount>45</amount></angle></info>");
-        std::wstring xml = w.GetScanInfoXml(*mgr_);
+                          L"</color><style>" + c.style + L"</style><shade>" + c.shade +
+                          L"</shade><angle><type>Defined</type><amount>45</amount></angle></info>",
+                      PCScanConfig::ScanProfile::kReadRules.watermarkAsStored);
+        std::wstring xml = PCScanConfig::GetScanInfoXml(w, *mgr_);
         SCOPED_TRACE(plat::toUtf8(xml));
         EXPECT_TRUE(has(xml, std::wstring(L"<color>") + c.colorOut + L"</color>"));
         EXPECT_TRUE(has(xml, std::wstring(L"<shade>") + c.shadeOut + L"</shade>"));

@@ -79,36 +79,45 @@ const wchar_t* const kBlankType = L"/profile/imagesetup/imageadjustment/blankpag
 const wchar_t* const kBarcode = L"/profile/imagesetup/imageadjustment/barcodeseparation";
 const wchar_t* const kWatermark = L"/profile/imagesetup/imageadjustment/watermark";
 
-// The capabilities of the device shown.
-const ScanDeviceCaps& caps()
-{
-    return ScanProfileMgr::Instance()->caps_;
-}
-
 } // namespace
 
-// The members from the document, in the order of the profile's paths.
+// The source's capabilities, or the settings plug-in's device shown.
+const ScanDeviceCaps& ScanProfile::Caps() const
+{
+    return source_ != nullptr ? source_->Caps() : ScanProfileMgr::Instance()->caps_;
+}
+
+// A text that parses is read.
 void ScanProfile::ReadXml(const std::wstring& xml)
 {
     MsXmlWrapper doc(xml, false);
-    if (!doc.IsLoaded())
-        return;
-    const ScanDeviceCaps& device = caps();
+    if (doc.IsLoaded())
+        ReadDocument(doc);
+}
+
+// The members from the document, in the order of the profile's paths.
+void ScanProfile::ReadDocument(MsXmlWrapper& doc)
+{
+    const ScanDeviceCaps& device = Caps();
     doc.SelectAttribute(L"/profile", L"name", name);
     doc.SelectAttribute(L"/profile", L"displayname", displayName);
     doc.SelectText(L"/profile/basic/imagetype", imageType);
     doc.SelectText(L"/profile/basic/resolution", resolution);
     doc.SelectText(L"/profile/basic/scansize/type", scanSize);
-    if (device.customSizeSupported_) {
+    if (device.customSizeSupported_ && (!rules_.customSizeOnlyWhenSelected || scanSize == L"SIZE_CUSTOM")) {
         doc.SelectAttribute(L"/profile/basic/scansize/CustomWidth", L"CURRENT", customWidth);
         doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"CURRENT", customHeight);
+        doc.SelectAttribute(L"/profile/basic/scansize/CustomHeight", L"UNIT", customUnit);
     }
     for (const EnumOption& o : kEnumOptions) {
         if ((device.*o.names).empty())
             continue;
-        if (doc.SelectText(std::wstring(kBasic) + L"/" + o.element, this->*o.member) == kNotFound)
+        if (doc.SelectText(std::wstring(kBasic) + L"/" + o.element, this->*o.member) == kNotFound &&
+            rules_.enumDefaults)
             this->*o.member = device.GetEnumDefault(o.code);
     }
+    if (rules_.duplexCleared)
+        duplex.clear();
     doc.SelectText(L"/profile/basic/duplex", duplex);
     doc.SelectText(L"/profile/basic/saveto", saveTo);
     doc.SelectText(L"/profile/basic/format/prefix", filePrefix);
@@ -124,7 +133,10 @@ void ScanProfile::ReadXml(const std::wstring& xml)
     if (selectedFormat.empty())
         selectedFormat = L"FORMAT_JPEG";
 
-    ScanProfileMgr::Instance()->BuildOutputFormatTable(formats);
+    if (source_ != nullptr)
+        source_->BuildOutputFormatTable(formats);
+    else
+        ScanProfileMgr::Instance()->BuildOutputFormatTable(formats);
     ReadFormatQualities(doc, formats);
 
     doc.SelectText(L"/profile/basic/ocr/ocrlanguage", ocrLanguage);
@@ -145,7 +157,7 @@ void ScanProfile::ReadXml(const std::wstring& xml)
     watermarkEnabled = flagOf(doc, L"/profile/imagesetup/imageadjustment/watermark/enabled");
     doc.SelectText(L"/profile/imagesetup/imageadjustment/watermark/type", watermark.type);
     if (xmlNode* info = doc.SelectFirst(L"/profile/imagesetup/imageadjustment/watermark/info"))
-        watermark.ReadInfoXml(plat::fromUtf8(plat::xml::serializeNode(info)));
+        watermark.ReadInfoElement(info, rules_.watermarkAsStored);
 }
 
 // The stored form.
@@ -167,7 +179,7 @@ std::wstring ScanProfile::Write(bool pageForm)
     if (parsedTemplate == nullptr)
         return {};
     MsXmlWrapper doc(parsedTemplate, true);
-    const ScanDeviceCaps& device = caps();
+    const ScanDeviceCaps& device = Caps();
     doc.SelectUpdateAttribute(L"/profile", L"name", name);
     const std::wstring shown = displayName.empty() ? name : displayName;
     std::wstring existing;
@@ -263,7 +275,7 @@ std::wstring ScanProfile::Write(bool pageForm)
 // Both limit elements appended with the profile's current values, when the template has none.
 void ScanProfile::WriteCustomSize(MsXmlWrapper& doc)
 {
-    const ScanDeviceCaps& device = caps();
+    const ScanDeviceCaps& device = Caps();
     if (!device.customSizeSupported_)
         return;
     xmlNode* scanSizeNode = doc.SelectFirst(L"/profile/basic/scansize");

@@ -8,6 +8,7 @@
 #include <plat/text.h>
 #include <plat/xml.h>
 
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -96,26 +97,59 @@ std::wstring WatermarkInfo::GetPageInfoXml() const
     return GetPageInfo().Markup();
 }
 
-// The members from the element's children; codes of style and angle type become their names.
-void WatermarkInfo::ReadInfoXml(const std::wstring& xml)
+// A text that parses is read.
+void WatermarkInfo::ReadInfoXml(const std::wstring& xml, bool namesAsStored)
 {
     MsXmlWrapper doc(xml, false);
-    if (!doc.IsLoaded())
+    if (doc.IsLoaded())
+        ReadInfo(doc, namesAsStored);
+}
+
+// A copy of a plain element loads as its markup would; any other goes through its markup.
+void WatermarkInfo::ReadInfoElement(const xmlNode* info, bool namesAsStored)
+{
+    if (!MsXmlWrapper::IsPlainTree(info)) {
+        ReadInfoXml(plat::fromUtf8(plat::xml::serializeNode(info)), namesAsStored);
         return;
+    }
+    ReadInfo(MsXmlWrapper(info), namesAsStored);
+}
+
+// The members from the element's children.
+void WatermarkInfo::ReadInfo(const MsXmlWrapper& doc, bool namesAsStored)
+{
     doc.SelectText(L"/info/texts/selected", selected);
     texts.clear();
-    for (xmlNode* n : plat::xml::selectAll(doc.GetDocument().get(), "/info/texts/text"))
-        texts.push_back(plat::fromUtf8(plat::xml::textOf(n)));
+    // Every "text" of every "texts" of the root, as "/info/texts/text" selects them.
+    auto named = [](const xmlNode* n, std::string_view name) {
+        return n->type == XML_ELEMENT_NODE && n->ns == nullptr &&
+               name == reinterpret_cast<const char*>(n->name);
+    };
+    const xmlNode* root = plat::xml::rootElement(doc.GetDocument().get());
+    if (root != nullptr && named(root, "info"))
+        for (const xmlNode* list : plat::xml::childElements(root))
+            if (named(list, "texts"))
+                for (const xmlNode* n : plat::xml::childElements(list))
+                    if (named(n, "text"))
+                        texts.push_back(plat::fromUtf8(plat::xml::textOf(n)));
     doc.SelectText(L"/info/font", font);
     doc.SelectText(L"/info/size", size);
     doc.SelectText(L"/info/color", color);
     std::wstring text;
-    doc.SelectText(L"/info/style", text);
-    style = nameOfCode(text, {L"Normal", L"Bold", L"Italic", L"Bold Italic"});
+    if (namesAsStored) {
+        doc.SelectText(L"/info/style", style);
+    } else {
+        doc.SelectText(L"/info/style", text);
+        style = nameOfCode(text, {L"Normal", L"Bold", L"Italic", L"Bold Italic"});
+    }
     doc.SelectText(L"/info/shade", shade);
-    text.clear();
-    doc.SelectText(L"/info/angle/type", text);
-    angleType = nameOfCode(text, {L"Horizontal", L"Vertical", L"Defined"});
+    if (namesAsStored) {
+        doc.SelectText(L"/info/angle/type", angleType);
+    } else {
+        text.clear();
+        doc.SelectText(L"/info/angle/type", text);
+        angleType = nameOfCode(text, {L"Horizontal", L"Vertical", L"Defined"});
+    }
     doc.SelectText(L"/info/angle/amount", angleAmount);
     doc.SelectText(L"/info/imagefile", imageFile);
     text.clear();

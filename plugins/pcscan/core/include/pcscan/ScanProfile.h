@@ -1,6 +1,8 @@
 // One scan profile of the selected device: what to scan, where and how to save it, what to do
 // afterwards and the image processing; read from a profile document and written as the stored form
 // (the configuration file) or the page form (the settings page), both over the profile template.
+// The settings plug-in's profiles read against its profile manager; the configuration server's
+// against a source of its own, with its reading rules.
 #pragma once
 
 #include <string>
@@ -9,16 +11,44 @@
 #include "pcscan/WatermarkInfo.h"
 
 class MsXmlWrapper;
+class ScanDeviceCaps;
 
 class ScanProfile {
 public:
+    // What a profile reads and writes against: the device's capabilities and its output formats.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual const ScanDeviceCaps& Caps() const = 0;
+        virtual void BuildOutputFormatTable(OutputFormatTable& table) const = 0;
+    };
+    // Where the readings of the two holders of profiles differ.
+    struct ReadRules {
+        // A listed option that the document lacks takes the device's default.
+        bool enumDefaults = true;
+        // The custom size is read only for a profile of the custom size.
+        bool customSizeOnlyWhenSelected = false;
+        // A document without a duplex element leaves it empty, not as it was.
+        bool duplexCleared = false;
+        // The watermark's style and angle type stay as stored, not turned into names.
+        bool watermarkAsStored = false;
+    };
+
+    // A profile of the settings plug-in's profile manager.
     explicit ScanProfile(const std::wstring& templateText) : templateXml(templateText) {}
+    // A profile of another source, read by its rules.
+    ScanProfile(const std::wstring& templateText, const Source& source, const ReadRules& rules)
+        : templateXml(templateText), source_(&source), rules_(rules)
+    {
+    }
     ScanProfile(const ScanProfile&) = default;
     ScanProfile& operator=(const ScanProfile&) = default;
 
     // Sets the members from a profile document, with device and fixed defaults; nothing when the
     // text does not parse.
     void ReadXml(const std::wstring& xml);
+    // The same from a loaded profile document.
+    void ReadDocument(MsXmlWrapper& doc);
     // The stored form; may fill empty custom sizes and JPEG and PDF qualities. Empty when the
     // template does not parse.
     std::wstring GetStoredXml();
@@ -36,6 +66,7 @@ public:
     std::wstring scanSize;
     std::wstring customWidth;
     std::wstring customHeight;
+    std::wstring customUnit;
     std::wstring duplex;
     std::wstring saveTo;
     std::wstring originalType;
@@ -70,6 +101,10 @@ public:
     WatermarkInfo watermark;
     std::wstring templateXml;
 
+protected:
+    // The capabilities of the source's device.
+    const ScanDeviceCaps& Caps() const;
+
 private:
     // The template with the record's values set in; the page form brings values into line first.
     std::wstring Write(bool pageForm);
@@ -79,4 +114,7 @@ private:
     bool WriteFormats(MsXmlWrapper& doc);
     // The entry of a format key, "IMG_" + key or "OCR_" + key; null when there is none.
     OutputFormatEntry* FindFormat(const std::wstring& key);
+
+    const Source* source_ = nullptr;
+    ReadRules rules_;
 };

@@ -7,6 +7,9 @@
 
 #include "common/XmlTextElement.h"
 
+#include <libxml/tree.h>
+
+class MsXmlWrapper;
 class ScanProfile;
 
 class WatermarkInfo {
@@ -19,8 +22,12 @@ public:
     // The same two forms as elements.
     XmlTextElement GetInfo() const;
     XmlTextElement GetPageInfo() const;
-    // Sets the members from an "info" element; a text that does not parse changes nothing.
-    void ReadInfoXml(const std::wstring& xml);
+    // Sets the members from an "info" element; a text that does not parse changes nothing. Codes of
+    // style and angle type become their names, unless they are kept as stored (the configuration
+    // server's reading).
+    void ReadInfoXml(const std::wstring& xml, bool namesAsStored = false);
+    // As ReadInfoXml with the element's markup, read from the element itself where that reads the same.
+    void ReadInfoElement(const xmlNode* info, bool namesAsStored = false);
 
     std::wstring type;
     std::wstring selected;
@@ -36,6 +43,7 @@ public:
     bool firstPageOnly = false;
 
 private:
+    void ReadInfo(const MsXmlWrapper& doc, bool namesAsStored);
     // The "info" element with the given style, angle type, "angleamount" element and "firstpageonly".
     XmlTextElement Info(const std::wstring& styleText, const std::wstring& angleTypeText,
                         XmlTextElement amountElement, XmlTextElement firstPageElement) const;
