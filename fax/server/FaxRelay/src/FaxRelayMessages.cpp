@@ -518,6 +518,8 @@ HRESULT CFaxRelayModule::CheckConnection(std::string& request)
             deviceId = id.str();
         }
     }
+    // A failure reads as no fax device, not as the mode asked for.
+    PutU32(request, 4, 0);
     if (SUCCEEDED(hr)) {
         PutBlockText(request, 12, faxpipe::kRequestDataSize, deviceId);
         const std::size_t mark = deviceId.find(L"MODE:");

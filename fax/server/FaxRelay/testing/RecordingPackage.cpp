@@ -17,12 +17,20 @@
 namespace faxrelaytest {
 namespace {
 
-PackageScript* g_script = new PackageScript; // lives as long as the process
+// Made at its first use, whatever the order in which static objects start; lives as long as the
+// process.
+PackageScript& theScript()
+{
+    static PackageScript* s = new PackageScript;
+    return *s;
+}
 
 void record(std::wstring call)
 {
-    std::lock_guard<std::mutex> l(g_script->lock);
-    g_script->calls.push_back(std::move(call));
+    std::lock_guard<std::mutex> l(theScript().lock);
+    if (!theScript().callLog.empty())
+        std::ofstream(theScript().callLog, std::ios::app) << plat::toUtf8(call) << "\n";
+    theScript().calls.push_back(std::move(call));
 }
 
 void setText(char16_t* field, std::size_t units, const std::wstring& text)
@@ -37,7 +45,7 @@ std::filesystem::path imagePath(ULONG id)
 {
     char name[16];
     std::snprintf(name, sizeof name, "%09u", id);
-    return g_script->dataFolder / name;
+    return theScript().dataFolder / name;
 }
 
 void writeFile(const std::filesystem::path& p, const std::string& bytes)
@@ -49,18 +57,18 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes)
 // Under the script's lock: a new fax record, its image path set.
 ULONG newFaxLocked()
 {
-    const ULONG id = ++g_script->lastFax;
+    const ULONG id = ++theScript().lastFax;
     FaxRecord r{};
     r.head.RecordSize = FAX_RECORD_SIZE;
     r.head.ID = id;
     setText(r.ImageFile, 256, plat::fromUtf8(imagePath(id).string()));
-    g_script->faxes[id] = r;
+    theScript().faxes[id] = r;
     return id;
 }
 
 ULONG newJobLocked(ULONG faxId, std::int32_t state, const std::wstring& recipient)
 {
-    const ULONG id = ++g_script->lastJob;
+    const ULONG id = ++theScript().lastJob;
     JobRecord j{};
     j.head.RecordSize = JOB_RECORD_SIZE;
     j.head.ID = id;
@@ -77,7 +85,7 @@ ULONG newJobLocked(ULONG faxId, std::int32_t state, const std::wstring& recipien
                    static_cast<std::uint16_t>(tm.tm_mday),        static_cast<std::uint16_t>(tm.tm_hour),
                    static_cast<std::uint16_t>(tm.tm_min),         static_cast<std::uint16_t>(tm.tm_sec)};
     setText(j.szDeviceModel, 40, L"Calder FX-100");
-    g_script->jobs[id] = j;
+    theScript().jobs[id] = j;
     return id;
 }
 
@@ -85,7 +93,7 @@ template <class Map> HRESULT firstId(Map& map, ULONG* out)
 {
     if (!out)
         return E_POINTER;
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     *out = 0;
     if (map.empty())
         return S_FALSE;
@@ -97,7 +105,7 @@ template <class Map> HRESULT nextId(Map& map, ULONG id, ULONG* out)
 {
     if (!out)
         return E_POINTER;
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     *out = 0;
     auto it = map.upper_bound(id);
     if (it == map.end())
@@ -110,7 +118,7 @@ template <class Map> HRESULT getRecord(Map& map, ULONG id, IStream** out, ULONG 
 {
     if (!out)
         return E_POINTER;
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     auto it = map.find(id);
     if (it == map.end())
         return E_FE_RECORD_NOT_FOUND;
@@ -126,7 +134,7 @@ template <class Map> HRESULT setRecord(Map& map, ULONG id, IStream* in, ULONG si
     ULONG read = 0;
     if (FAILED(in->Read(&r, size, &read)) || read != size)
         return E_FE_DATA_DAMAGED;
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     auto it = map.find(id);
     if (it == map.end())
         return E_FE_RECORD_NOT_FOUND;
@@ -139,8 +147,8 @@ class RecordingPackage final : public plat::com::ComObject<plat::com::DispatchIm
 public:
     RecordingPackage()
     {
-        std::lock_guard<std::mutex> l(g_script->lock);
-        ++g_script->instances;
+        std::lock_guard<std::mutex> l(theScript().lock);
+        ++theScript().instances;
     }
 
     // --- records
@@ -148,32 +156,32 @@ public:
     {
         if (!pID)
             return E_POINTER;
-        std::lock_guard<std::mutex> l(g_script->lock);
+        std::lock_guard<std::mutex> l(theScript().lock);
         *pID = newFaxLocked();
-        g_script->calls.push_back(L"CreateEmptyFaxRecord");
+        theScript().calls.push_back(L"CreateEmptyFaxRecord");
         return S_OK;
     }
     HRESULT DeleteFaxRecord(ULONG ID) override
     {
         record(L"DeleteFaxRecord " + std::to_wstring(ID));
-        std::lock_guard<std::mutex> l(g_script->lock);
-        return g_script->faxes.erase(ID) ? S_OK : E_FE_RECORD_NOT_FOUND;
+        std::lock_guard<std::mutex> l(theScript().lock);
+        return theScript().faxes.erase(ID) ? S_OK : E_FE_RECORD_NOT_FOUND;
     }
-    HRESULT GetFirstFaxID(ULONG* pID) override { return firstId(g_script->faxes, pID); }
-    HRESULT GetNextFaxID(ULONG ID, ULONG* pID) override { return nextId(g_script->faxes, ID, pID); }
+    HRESULT GetFirstFaxID(ULONG* pID) override { return firstId(theScript().faxes, pID); }
+    HRESULT GetNextFaxID(ULONG ID, ULONG* pID) override { return nextId(theScript().faxes, ID, pID); }
     HRESULT GetFaxRecord(ULONG ID, IStream** ppinf, ULONG size) override
     {
-        return getRecord(g_script->faxes, ID, ppinf, size);
+        return getRecord(theScript().faxes, ID, ppinf, size);
     }
     HRESULT SetFaxRecord(ULONG ID, IStream* pinfRecord, ULONG size) override
     {
         record(L"SetFaxRecord " + std::to_wstring(ID));
-        return setRecord(g_script->faxes, ID, pinfRecord, size);
+        return setRecord(theScript().faxes, ID, pinfRecord, size);
     }
     HRESULT LockFaxStorage(ULONG ID, ULONG dwTimeoutMS) override
     {
         record(L"LockFaxStorage " + std::to_wstring(ID) + L" " + std::to_wstring(dwTimeoutMS));
-        return g_script->faxLockResult;
+        return theScript().faxLockResult;
     }
     HRESULT UnlockFaxStorage(ULONG ID) override
     {
@@ -184,24 +192,24 @@ public:
     HRESULT DeleteJobRecord(ULONG ID) override
     {
         record(L"DeleteJobRecord " + std::to_wstring(ID));
-        std::lock_guard<std::mutex> l(g_script->lock);
-        return g_script->jobs.erase(ID) ? S_OK : E_FE_RECORD_NOT_FOUND;
+        std::lock_guard<std::mutex> l(theScript().lock);
+        return theScript().jobs.erase(ID) ? S_OK : E_FE_RECORD_NOT_FOUND;
     }
-    HRESULT GetFirstJobID(ULONG* pID) override { return firstId(g_script->jobs, pID); }
-    HRESULT GetNextJobID(ULONG ID, ULONG* pID) override { return nextId(g_script->jobs, ID, pID); }
+    HRESULT GetFirstJobID(ULONG* pID) override { return firstId(theScript().jobs, pID); }
+    HRESULT GetNextJobID(ULONG ID, ULONG* pID) override { return nextId(theScript().jobs, ID, pID); }
     HRESULT GetJobRecord(ULONG ID, IStream** ppinf, ULONG size) override
     {
-        return getRecord(g_script->jobs, ID, ppinf, size);
+        return getRecord(theScript().jobs, ID, ppinf, size);
     }
     HRESULT SetJobRecord(ULONG ID, IStream* pinfRecord, ULONG size) override
     {
         record(L"SetJobRecord " + std::to_wstring(ID));
-        return setRecord(g_script->jobs, ID, pinfRecord, size);
+        return setRecord(theScript().jobs, ID, pinfRecord, size);
     }
     HRESULT LockJobStorage(ULONG ID, ULONG dwTimeoutMS) override
     {
         record(L"LockJobStorage " + std::to_wstring(ID) + L" " + std::to_wstring(dwTimeoutMS));
-        return g_script->jobLockResult;
+        return theScript().jobLockResult;
     }
     HRESULT UnlockJobStorage(ULONG ID) override
     {
@@ -232,9 +240,9 @@ public:
         if (!in)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         const std::string data((std::istreambuf_iterator<char>(in)), {});
-        std::lock_guard<std::mutex> l(g_script->lock);
+        std::lock_guard<std::mutex> l(theScript().lock);
         *pID = newFaxLocked();
-        g_script->faxes[*pID].State = 5;
+        theScript().faxes[*pID].State = 5;
         writeFile(imagePath(*pID), "converted:" + data);
         return S_OK;
     }
@@ -243,13 +251,13 @@ public:
     HRESULT SelectDevice(const BSTR& bstrDeviceName) override
     {
         record(L"SelectDevice " + bstrDeviceName.str());
-        return g_script->selectDeviceResult;
+        return theScript().selectDeviceResult;
     }
     HRESULT SelectFax(ULONG FaxID) override
     {
         record(L"SelectFax " + std::to_wstring(FaxID));
-        std::lock_guard<std::mutex> l(g_script->lock);
-        if (FaxID != 0 && !g_script->faxes.count(FaxID))
+        std::lock_guard<std::mutex> l(theScript().lock);
+        if (FaxID != 0 && !theScript().faxes.count(FaxID))
             return E_FE_RECORD_NOT_FOUND;
         fax_ = FaxID;
         return S_OK;
@@ -257,22 +265,22 @@ public:
     HRESULT AddRecipient(const BSTR& strName, const BSTR& strNumber) override
     {
         record(L"AddRecipient " + strName.str() + L" " + strNumber.str());
-        if (FAILED(g_script->addRecipientResult))
-            return g_script->addRecipientResult;
+        if (FAILED(theScript().addRecipientResult))
+            return theScript().addRecipientResult;
         recipients_.push_back(strNumber.str());
         return S_OK;
     }
     HRESULT StartSending(LONG bHighQuality) override
     {
         record(L"StartSending " + std::to_wstring(bHighQuality));
-        if (FAILED(g_script->startResult))
-            return g_script->startResult;
+        if (FAILED(theScript().startResult))
+            return theScript().startResult;
         if (recipients_.empty() || fax_ == 0)
             return E_FAIL;
         {
-            std::lock_guard<std::mutex> l(g_script->lock);
+            std::lock_guard<std::mutex> l(theScript().lock);
             for (const std::wstring& r : recipients_)
-                for (int i = 0; i < g_script->jobsPerRecipient; ++i)
+                for (int i = 0; i < theScript().jobsPerRecipient; ++i)
                     newJobLocked(fax_, JS_SENDING, r + L"\t" + r);
         }
         finishLater();
@@ -286,8 +294,8 @@ public:
         for (const VARIANT& v : saJobIDs->items())
             ids += L" " + std::to_wstring(v.ulVal);
         record(L"StartResending" + ids);
-        if (FAILED(g_script->startResult))
-            return g_script->startResult;
+        if (FAILED(theScript().startResult))
+            return theScript().startResult;
         finishLater();
         return S_OK;
     }
@@ -305,19 +313,19 @@ public:
     HRESULT EnableDebugTrace(LONG bEnabled) override
     {
         record(L"EnableDebugTrace " + std::to_wstring(bEnabled));
-        if (g_script->traceThrows)
+        if (theScript().traceThrows)
             throw std::runtime_error("trace");
-        return g_script->traceResult;
+        return theScript().traceResult;
     }
 
     // --- journal, intake, accounts
     HRESULT QueryJournalFast(const BSTR& bstrDeviceName, SAFEARRAY** out) override
     {
-        return query(L"QueryJournalFast", g_script->fastJournal, bstrDeviceName, out);
+        return query(L"QueryJournalFast", theScript().fastJournal, bstrDeviceName, out);
     }
     HRESULT QueryJournalSlow(const BSTR& bstrDeviceName, SAFEARRAY** out) override
     {
-        return query(L"QueryJournalSlow", g_script->slowJournal, bstrDeviceName, out);
+        return query(L"QueryJournalSlow", theScript().slowJournal, bstrDeviceName, out);
     }
     HRESULT AddReceivedFax(const BSTR& bstrImageFile, ULONG* pdwFaxID, ULONG* pdwJobID) override
     {
@@ -328,9 +336,9 @@ public:
         if (!in)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         const std::string data((std::istreambuf_iterator<char>(in)), {});
-        std::lock_guard<std::mutex> l(g_script->lock);
+        std::lock_guard<std::mutex> l(theScript().lock);
         *pdwFaxID = newFaxLocked();
-        g_script->faxes[*pdwFaxID].head.Flags |= FAX_RECEIVED;
+        theScript().faxes[*pdwFaxID].head.Flags |= FAX_RECEIVED;
         writeFile(imagePath(*pdwFaxID), data);
         *pdwJobID = newJobLocked(*pdwFaxID, JS_RECEIVED, L"");
         return S_OK;
@@ -338,7 +346,7 @@ public:
     HRESULT CheckCredentials(const BSTR& device, const BSTR& name, const BSTR& pass) override
     {
         record(L"CheckCredentials " + device.str() + L" " + name.str() + L" " + pass.str());
-        return g_script->credentialsResult;
+        return theScript().credentialsResult;
     }
     HRESULT SetCredentials(const BSTR& name, const BSTR& pass) override
     {
@@ -349,7 +357,7 @@ public:
     {
         record(L"CheckCredentials2 " + device.str() + L" " + name.str() + L" " + pass.str() + L" " +
                std::to_wstring(bGroup));
-        return g_script->credentialsResult;
+        return theScript().credentialsResult;
     }
     HRESULT SetCredentials2(const BSTR& name, const BSTR& pass, LONG bGroup) override
     {
@@ -389,8 +397,8 @@ private:
             join();
         }
         point_.clear();
-        std::lock_guard<std::mutex> l(g_script->lock);
-        --g_script->instances;
+        std::lock_guard<std::mutex> l(theScript().lock);
+        --theScript().instances;
     }
 
     void join()
@@ -405,9 +413,9 @@ private:
         std::lock_guard<std::mutex> l(sendLock_);
         join();
         sending_ = true;
-        finished_ = g_script->holdSend ? false : true;
+        finished_ = theScript().holdSend ? false : true;
         if (finished_) {
-            const HRESULT result = g_script->finishResult;
+            const HRESULT result = theScript().finishResult;
             thread_ = std::thread([this, result] { fire(result); });
         }
     }
@@ -421,7 +429,7 @@ private:
             return E_POINTER;
         *out = nullptr;
         record(std::wstring(name) + L" " + device.str());
-        std::lock_guard<std::mutex> l(g_script->lock);
+        std::lock_guard<std::mutex> l(theScript().lock);
         auto it = answers.find(device.str());
         if (it == answers.end())
             return E_FAIL;
@@ -432,8 +440,8 @@ private:
         for (const auto& [id, state] : it->second.jobs) {
             pairs->putElement(i++, VARIANT::fromUI4(id));
             pairs->putElement(i++, VARIANT::fromUI4(state));
-            auto job = g_script->jobs.find(id);
-            if (job != g_script->jobs.end())
+            auto job = theScript().jobs.find(id);
+            if (job != theScript().jobs.end())
                 job->second.JobState = static_cast<std::int32_t>(state);
         }
         *out = pairs;
@@ -454,16 +462,16 @@ public:
     HRESULT EnumLocalFaxes(IEnumString** pEnum) override
     {
         record(L"EnumLocalFaxes");
-        std::lock_guard<std::mutex> l(g_script->lock);
-        return plat::com::createStringEnumerator(g_script->localFaxes, pEnum);
+        std::lock_guard<std::mutex> l(theScript().lock);
+        return plat::com::createStringEnumerator(theScript().localFaxes, pEnum);
     }
     HRESULT GetLocalFaxInfo(const BSTR& port, BSTR* manufacturer, BSTR* model, BSTR* deviceId, BSTR* portName,
                             unsigned short* vid, unsigned short* pid) override
     {
         record(L"GetLocalFaxInfo " + port.str());
-        std::lock_guard<std::mutex> l(g_script->lock);
-        auto it = g_script->deviceIds.find(port.str());
-        if (it == g_script->deviceIds.end())
+        std::lock_guard<std::mutex> l(theScript().lock);
+        auto it = theScript().deviceIds.find(port.str());
+        if (it == theScript().deviceIds.end())
             return E_FAIL;
         *manufacturer = BSTR(L"Calder");
         *model = BSTR(L"FX-100");
@@ -477,11 +485,11 @@ public:
     HRESULT QueryDeviceInfo(const BSTR& address, BSTR* model, BSTR* deviceId) override
     {
         record(L"QueryDeviceInfo " + address.str());
-        std::lock_guard<std::mutex> l(g_script->lock);
-        if (FAILED(g_script->queryResult))
-            return g_script->queryResult;
-        auto it = g_script->deviceIds.find(address.str());
-        if (it == g_script->deviceIds.end())
+        std::lock_guard<std::mutex> l(theScript().lock);
+        if (FAILED(theScript().queryResult))
+            return theScript().queryResult;
+        auto it = theScript().deviceIds.find(address.str());
+        if (it == theScript().deviceIds.end())
             return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         *model = BSTR(L"FX-100");
         *deviceId = BSTR(it->second);
@@ -501,9 +509,9 @@ protected:
 
 HRESULT createPackage(IUnknown* outer, REFIID riid, void** object)
 {
-    if (FAILED(g_script->createResult)) {
+    if (FAILED(theScript().createResult)) {
         *object = nullptr;
-        return g_script->createResult;
+        return theScript().createResult;
     }
     return plat::com::createObject<RecordingPackage>(outer, riid, object);
 }
@@ -512,12 +520,12 @@ HRESULT createPackage(IUnknown* outer, REFIID riid, void** object)
 
 PackageScript& script()
 {
-    return *g_script;
+    return theScript();
 }
 
 void resetScript(const std::filesystem::path& dataFolder)
 {
-    PackageScript& s = *g_script;
+    PackageScript& s = theScript();
     std::lock_guard<std::mutex> l(s.lock);
     s.dataFolder = dataFolder;
     std::error_code ec;
@@ -545,15 +553,15 @@ bool called(const std::wstring& call)
 
 int callCount(const std::wstring& call)
 {
-    std::lock_guard<std::mutex> l(g_script->lock);
-    return static_cast<int>(std::count(g_script->calls.begin(), g_script->calls.end(), call));
+    std::lock_guard<std::mutex> l(theScript().lock);
+    return static_cast<int>(std::count(theScript().calls.begin(), theScript().calls.end(), call));
 }
 
 std::vector<std::wstring> callsStartingWith(const std::wstring& prefix)
 {
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     std::vector<std::wstring> out;
-    for (const std::wstring& c : g_script->calls)
+    for (const std::wstring& c : theScript().calls)
         if (c.rfind(prefix, 0) == 0)
             out.push_back(c);
     return out;
@@ -561,9 +569,9 @@ std::vector<std::wstring> callsStartingWith(const std::wstring& prefix)
 
 ULONG addFax(const std::wstring& domain, const std::wstring& user, const std::string& image)
 {
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     const ULONG id = newFaxLocked();
-    FaxRecord& r = g_script->faxes[id];
+    FaxRecord& r = theScript().faxes[id];
     setText(r.szDomain, 260, domain);
     setText(r.szUser, 260, user);
     setText(r.szComputer, 260, L"desk");
@@ -575,20 +583,22 @@ ULONG addFax(const std::wstring& domain, const std::wstring& user, const std::st
 
 ULONG addJob(ULONG faxId, std::int32_t state, const std::wstring& recipient)
 {
-    std::lock_guard<std::mutex> l(g_script->lock);
+    std::lock_guard<std::mutex> l(theScript().lock);
     return newJobLocked(faxId, state, recipient);
 }
 
-Registration::Registration()
+Registration::Registration(bool deviceEngine) : deviceEngine_(deviceEngine)
 {
     plat::com::registerClass(CLSID_FaxPackage, &createPackage);
-    plat::com::registerClass(CLSID_DeviceEngine, &plat::com::createObject<RecordingDeviceEngine>);
+    if (deviceEngine_)
+        plat::com::registerClass(CLSID_DeviceEngine, &plat::com::createObject<RecordingDeviceEngine>);
 }
 
 Registration::~Registration()
 {
     plat::com::unregisterClass(CLSID_FaxPackage);
-    plat::com::unregisterClass(CLSID_DeviceEngine);
+    if (deviceEngine_)
+        plat::com::unregisterClass(CLSID_DeviceEngine);
 }
 
 } // namespace faxrelaytest

@@ -49,6 +49,7 @@ struct PackageScript {
     HRESULT queryResult = S_OK;
 
     std::vector<std::wstring> calls; // "Name arg arg" of every call that matters
+    std::filesystem::path callLog;   // each call also appended here as a line, when set
     int instances = 0;               // packages alive
 };
 
@@ -65,13 +66,17 @@ std::vector<std::wstring> callsStartingWith(const std::wstring& prefix);
 ULONG addFax(const std::wstring& domain, const std::wstring& user, const std::string& image = "image");
 ULONG addJob(ULONG faxId, std::int32_t state, const std::wstring& recipient = L"0123\tAlice");
 
-// The package and device engine classes registered while it lives.
+// The package and (unless the engine library's own is used) device engine classes registered
+// while it lives.
 class Registration {
 public:
-    Registration();
+    explicit Registration(bool deviceEngine = true);
     ~Registration();
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
+
+private:
+    bool deviceEngine_;
 };
 
 } // namespace faxrelaytest

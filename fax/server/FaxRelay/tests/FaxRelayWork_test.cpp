@@ -7,6 +7,7 @@
 #include <plat/system.h>
 #include <plat/trace.h>
 
+#include "fax_agents.h"
 #include "qvrtest/fakeclock.h"
 
 #include <chrono>
@@ -528,6 +529,34 @@ TEST_F(FaxRelayWork, DevicesAndAccountsAreChecked)
     EXPECT_EQ(check(false, "carol", otherUser()), S_OK); // another caller is
     clock->advance(kCredentialWindowMs);
     EXPECT_EQ(check(false, "carol", me), S_OK);
+}
+
+// The connection check asks the engine library's own device engine, which asks the device: a fax
+// device answers with its identification, one that is no fax device is not found.
+TEST(FaxRelayDeviceEngine, ConnectionOfANetworkDeviceComesFromTheEngine)
+{
+    faxrelaytest::Registration registration(false);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, false), S_OK);
+    faxtest::FaxAgent fax("MFG:Calder;MDL:QVR F100;MODE:PCL,FAX3;"),
+        printer("FAX:1;MFG:Calder;MDL:P1;MODE:PCL;");
+    CFaxRelayModule module;
+    const auto check = [&](const faxtest::FaxAgent& agent, std::string& r) {
+        r = request(faxpipe::FAXWATCH_CMD_CHECK_CONNECTION);
+        PutU32(r, 4, 1);
+        putText(r, 12, agent.ip());
+        faxpipe::PipeReply reply;
+        const HRESULT hr = module.OnMessage({0, 0, 1}, r, reply);
+        EXPECT_EQ(reply.kind, faxpipe::PipeReply::Kind::Request);
+        EXPECT_EQ(static_cast<HRESULT>(GetU32(r, 8)), hr);
+        return hr;
+    };
+    std::string r;
+    ASSERT_EQ(check(fax, r), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 1u);
+    const std::wstring id = plat::fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(r.data() + 12)));
+    EXPECT_NE(id.find(L"MDL:QVR F100;MODE:PCL,FAX3;"), std::wstring::npos) << plat::toUtf8(id);
+    EXPECT_EQ(check(printer, r), E_FAIL);
+    EXPECT_EQ(GetU32(r, 4), 0u); // not the mode asked for: no fax device was reached
 }
 
 // --- the track list (a fake clock; updates run here as the worker runs them)

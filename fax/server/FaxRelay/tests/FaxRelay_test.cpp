@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -254,6 +255,48 @@ TEST(FaxRelayProgram, SwitchesRegisterAndRun)
     const auto unreg = runRelay({"-UnregServer"});
     ASSERT_TRUE(unreg.ok()) << unreg.describe();
     EXPECT_FALSE(appIdValue(L""));
+}
+
+// SIGTERM while a send waits for the device: the send is cancelled, the worker joined, the program
+// ends at once.
+TEST(FaxRelayProgram, StopDuringASendCancelsItAndJoinsTheWorker)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, FAXRELAY_RECORDING_MODULE, false), S_OK);
+    ASSERT_TRUE(runRelay({"/RegServer"}).ok());
+    PortOwner portOwner;
+    faxpipe::CPipeServerT<PortOwner> port{portOwner};
+    ASSERT_EQ(port.Start(L"\\\\.\\pipe\\CALDER PC Fax Port"), S_OK);
+    const std::filesystem::path log = plat::tempDir() / "package.log";
+    qvrtest::Child relay;
+    ASSERT_TRUE(relay.start(FAXRELAY_PROGRAM, {},
+                            {{"FAXRELAY_RECORDING_DATA", (plat::tempDir() / "FaxData").string()},
+                             {"FAXRELAY_RECORDING_LOG", log.string()},
+                             {"FAXRELAY_RECORDING_HOLD", "1"}}));
+    std::string r = sendRequest(1, 1), reply(faxpipe::kRequestSize, '\0');
+    HRESULT hr = E_FAIL;
+    for (int i = 0; i < 100 && FAILED(hr); ++i) {
+        hr = faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), kTimeout);
+        if (FAILED(hr))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(hr, S_OK);
+    const auto logged = [&](const char* call) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line))
+            if (line == call)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && !logged("StartSending 0"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(logged("StartSending 0"));
+    const auto stop = std::chrono::steady_clock::now();
+    ::kill(relay.pid(), SIGTERM);
+    const auto done = relay.finish(10000);
+    EXPECT_TRUE(done.ok()) << done.describe();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+    EXPECT_TRUE(logged("Cancel"));
 }
 
 TEST(FaxRelayProgram, ServiceIsEnabledThroughTheManagerAndReportsReady)
