@@ -187,6 +187,8 @@ private:
     static HRESULT DecodeCredentials(const FaxCredentials& record, bool extended, std::wstring& account,
                                      std::wstring& password);
     void WorkerThread();
+    // A pause of the worker that the stop ends early (a test clock's sleep under a test clock).
+    void PauseWorker(std::uint64_t ms);
     int Run();
     void Event(int priority, const std::string& text);
 

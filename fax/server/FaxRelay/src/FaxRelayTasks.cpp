@@ -115,6 +115,16 @@ std::chrono::milliseconds workerPause(std::uint64_t ms)
 
 } // namespace
 
+void CFaxRelayModule::PauseWorker(std::uint64_t ms)
+{
+    if (!plat::realClockInForce()) {
+        plat::sleepMs(ms);
+        return;
+    }
+    std::unique_lock<std::mutex> w(wakeLock_);
+    wake_.wait_for(w, std::chrono::milliseconds(ms), [this] { return stopWorker_.load(); });
+}
+
 void CFaxRelayModule::WorkerThread()
 {
     std::uint64_t lastUpdate = plat::tickMs();

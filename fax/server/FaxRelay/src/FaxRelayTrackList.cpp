@@ -221,8 +221,8 @@ void CFaxRelayModule::UpdateTrackList()
     std::stable_sort(due.begin(), due.end(), [](const TrackEntry& a, const TrackEntry& b) {
         return msOf(a.TimeNextQuery) < msOf(b.TimeNextQuery);
     });
-    // Each device and community once.
-    while (!due.empty()) {
+    // Each device and community once; a stop leaves the devices not yet asked for the next run.
+    while (!due.empty() && !stopWorker_) {
         const TrackEntry first = due.front();
         PollDeviceJournal(first.MFP, first.Community);
         due.erase(std::remove_if(due.begin(), due.end(),
@@ -278,10 +278,12 @@ void CFaxRelayModule::PollDeviceJournal(const std::wstring& mfp, const std::wstr
     if (trace)
         Trace("Calling QueryJournalFast() ...\n");
     HRESULT hr = QueryJournalFast(mfp, community, ids, states, &count);
-    if (FAILED(hr) && hr != E_FE_NO_FAXNOTIFY) {
-        plat::sleepMs(5000);
-        count = kJournalRoom;
-        hr = QueryJournalFast(mfp, community, ids, states, &count);
+    if (FAILED(hr) && hr != E_FE_NO_FAXNOTIFY && !stopWorker_) {
+        PauseWorker(5000);
+        if (!stopWorker_) {
+            count = kJournalRoom;
+            hr = QueryJournalFast(mfp, community, ids, states, &count);
+        }
     }
     if (trace)
         Trace("QueryJournalFast() returned hr=%08.8Xh\n\n", static_cast<unsigned>(hr));

@@ -235,6 +235,29 @@ TEST_F(FaxRelayWork, CancelAndStopEndTheSendsThatWait)
     EXPECT_EQ(script().instances, 0);
 }
 
+// The worker polls the track list when idle; a stop during its pause before a second try of a
+// failed device ends the pause at once.
+TEST_F(FaxRelayWork, StopEndsTheTrackListsPause)
+{
+    TrackEntry e;
+    e.JobID = 5;
+    e.MFP = L"10.0.0.1";
+    std::int64_t now = 0;
+    ASSERT_TRUE(systemTimeToMs(utcNow(), now));
+    e.TimeDownload = inMs(now - 30000);
+    e.TimeNextQuery = inMs(now - 10000);
+    module_.AddTrackEntries({e});
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    ASSERT_TRUE(waitCalled(L"QueryJournalFast 10.0.0.1"));
+    const auto stop = std::chrono::steady_clock::now();
+    module_.StopWorker();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(3));
+    EXPECT_EQ(faxrelaytest::callCount(L"QueryJournalFast 10.0.0.1"), 1);
+    plat::RegKey saved;
+    ASSERT_EQ(saved.open(HKEY_LOCAL_MACHINE, kTrackListKey), ERROR_SUCCESS); // kept for the next run
+    EXPECT_EQ(saved.subKeyNames(), std::vector<std::wstring>{L"00"});
+}
+
 // A package that never reports the end: the wait ends after its bound, the send is cancelled.
 TEST_F(FaxRelayWork, ASendThatNeverEndsIsCancelledAfterItsBound)
 {
