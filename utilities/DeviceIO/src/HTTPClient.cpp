@@ -81,12 +81,14 @@ int HTTPClient::Initialize(std::wstring host)
     return TRUE;
 }
 
-// The session, then the connection; the host must be one a request can name.
+// The session, then a connection to the host's port 80 within the time-out (made and closed: each
+// request makes its own).
 int HTTPClient::Connect()
 {
     qvrdevio::Trace trace(L"HTTPClient::Connect");
     internet_ = true;
-    if (!QVR::DeviceIO::IsFetchHost(plat::toUtf8(host_))) {
+    const std::string host = plat::toUtf8(host_);
+    if (!QVR::DeviceIO::IsFetchHost(host) || !QVR::DeviceIO::ProbeConnect(host, 80, TimeoutOf()).ok()) {
         trace.Log(L"HTTPClient::Connect Failed- Cause of InternetConnect fail");
         return FALSE;
     }

@@ -119,6 +119,15 @@ TEST_F(HTTPClientTest, RequestsNeedAConnectEach)
     delete[] text;
     client.Connect();
     EXPECT_EQ(client.Get(L"/" + std::wstring(259, L'a'), text, 0), 0u);
+
+    // A host that takes no connection, or no host at all, fails at Connect.
+    qvrtest::LoopbackAddress nobody;
+    for (const std::wstring& host : {plat::fromUtf8(nobody.ip()), std::wstring(), std::wstring(L"a/b")}) {
+        HTTPClient none;
+        none.Initialize(host);
+        EXPECT_EQ(none.Connect(), FALSE) << plat::toUtf8(host);
+        EXPECT_EQ(none.Get(L"/QVR/doc.xml", bytes), 0u);
+    }
 }
 
 TEST_F(HTTPClientTest, LogInRequestEndsWithoutAnotherRequest)

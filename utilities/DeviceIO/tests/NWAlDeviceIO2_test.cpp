@@ -111,6 +111,9 @@ TEST(NWAlDeviceIO2, SilentDevice)
     EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
     std::wstring file = plat::fromUtf8((qvrtest::currentHome().tmp() / "p.gif").string());
     EXPECT_EQ(io.GetPrinterImage2(file), static_cast<long>(0x8000065B));
+    // Nothing takes the connection.
+    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", file), static_cast<long>(0x8000023A));
+    EXPECT_FALSE(fs::exists(plat::toUtf8(file)));
 }
 
 TEST_F(NWAlDeviceIO2Test, JobTableHoldsThisComputersJobsOnly)

@@ -29,8 +29,8 @@ public:
 
     // Keeps the host (an address or host name) and sets the request flags. TRUE.
     int Initialize(std::wstring host);
-    // Opens the session and the connection to the host's port 80; FALSE when the host cannot be
-    // reached by name (not a host name or address).
+    // Opens the session and the connection to the host's port 80; FALSE when the host is no host
+    // name or address or does not take a connection within the time-out.
     int Connect();
     // Opens nothing (no credentials are kept). TRUE.
     int ConnectWithAuth(int attempt);
