@@ -198,7 +198,7 @@ int EventExecutive::ShowAlertList(int showOnly, int needUpdate, int fromTray)
     }
     DeviceStatusEntry entry;
     GetAlertXMLNode(CurrentEvent(), entry);
-    device_.model = entry.device.model;
+    device_.modelName = entry.device.modelName;
     const std::wstring key = DeviceKey(device_);
     if (needUpdate == 1) {
         plat::trace(L"EventExecutive::ShowAlertList: need_update!");

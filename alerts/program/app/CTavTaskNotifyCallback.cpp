@@ -44,8 +44,8 @@ void logAlert(const DeviceStatusEntry& entry, const DEV_INFO& device, const std:
     record.ALERTTYPE = lowToner != 0 ? ALERT_TONER : ALERT_DEVICE;
     record.ERRORTYPE = static_cast<::ERRORTYPE>(errorType);
     record.strMessage = message;
-    record.modelName = entry.device.fullModelName;
-    record.ipOrPort = device.isUSB == 1 ? device.port : device.printerName;
+    record.modelName = entry.device.preferredModelName;
+    record.ipOrPort = device.connectionType == 1 ? device.portName : device.printerName;
     log->LogAlert(&record);
 }
 
@@ -72,9 +72,9 @@ void onStatusTask(EventExecutive::Event& ev, bool snmp)
     StatusInfoDecoder(entry.status).DecodeStatusType(type);
     const std::wstring word = typeWord(type);
     const int errorType = word == L"WARNING" ? 1 : word == L"ERROR" ? 2 : 3;
-    if ((errorType == 1 || errorType == 2) && !entry.device.fullModelName.empty())
+    if ((errorType == 1 || errorType == 2) && !entry.device.preferredModelName.empty())
         logAlert(entry, device, message, errorType, lowToner);
-    const std::wstring key = entry.device.isUSB != 0 ? entry.device.port : entry.device.ipAddress;
+    const std::wstring key = entry.device.connectionType != 0 ? entry.device.portName : entry.device.ipAddress;
     unsigned char bytes[8] = {};
     if (ev.DataBytes() != nullptr)
         std::memcpy(bytes, ev.DataBytes(), 8);

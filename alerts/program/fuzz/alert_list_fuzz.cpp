@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     states.getState(L"USB001", state);
     Alert::SortedAlertList list(file, {});
     Alert::DeviceStatusEntry entry;
-    entry.device.isUSB = 1;
-    entry.device.port = L"USB001";
+    entry.device.connectionType = 1;
+    entry.device.portName = L"USB001";
     list.FindDevice(entry);
     ::unlink((file + ".damaged").c_str());
     return 0;

@@ -1,10 +1,9 @@
-// The job-table readers over any bytes: whole records only, nothing read past the end.
+// The USB job-table reader over any bytes: whole entries only, nothing read past the end.
 #include "alertcore/JobTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Alert::JobTable::NoActiveJob(Alert::JobTable::ReadNetwork(bytes, {"10.0.0.1", "192.168.1.20"}));
     Alert::JobTable::NoActiveJob(Alert::JobTable::ReadUsb(bytes));
     return 0;
 }

@@ -56,12 +56,14 @@ std::wstring attr(const xmlNode* n, const char* name)
 
 // The selected device, its status bytes read now and its status document; false when the item
 // does not parse or the device cannot be read.
-bool readSelectedItem(const std::wstring& data, DEV_INFO& device, unsigned char status[8], SMXMLHelper& helper)
+bool readSelectedItem(const std::wstring& data, DEV_INFO& device, unsigned char status[8],
+                      SMXMLHelper& helper)
 {
     std::wstring text;
     std::wstring level;
     EventExecutive exec;
-    if (!AlertListLogicClass::ParseSelectedItem(data, device) || !exec.GetNewState(text, level, status, device))
+    if (!AlertListLogicClass::ParseSelectedItem(data, device) ||
+        !exec.GetNewState(text, level, status, device))
         return false;
     helper.Initialize(device);
     return true;
@@ -217,16 +219,17 @@ int AlertListLogicClass::LaunchEmailAlert()
 // The device the page shows: one "device" element's name, model, USB flag and port.
 bool AlertListLogicClass::ParseSelectedItem(const std::wstring& data, DEV_INFO& device)
 {
-    plat::xml::ParseResult r = plat::xml::parseMemory("<SelectedItem>" + plat::toUtf8(data) + "</SelectedItem>");
+    plat::xml::ParseResult r =
+        plat::xml::parseMemory("<SelectedItem>" + plat::toUtf8(data) + "</SelectedItem>");
     xmlNode* root = r.doc ? plat::xml::rootElement(r.doc.get()) : nullptr;
     xmlNode* item = root != nullptr ? plat::xml::firstChildElement(root, "device") : nullptr;
     if (item == nullptr)
         return false;
     device = DEV_INFO();
     device.printerName = attr(item, "name");
-    device.model = attr(item, "model");
-    device.isUSB = attr(item, "isUSB") == L"1" ? 1 : 0;
-    device.port = device.ipAddress = attr(item, "portname");
+    device.modelName = attr(item, "model");
+    device.connectionType = attr(item, "isUSB") == L"1" ? 1 : 0;
+    device.portName = device.ipAddress = attr(item, "portname");
     return true;
 }
 
@@ -237,9 +240,9 @@ int AlertListLogicClass::GetDeviceStatus(const DEV_INFO& device, DeviceStatusEnt
     if (helper.Initialize(device) != 1)
         return 0;
     unsigned char status[8] = {};
-    if (device.isUSB != 0) {
+    if (device.connectionType != 0) {
         USBAlDeviceIO2 usb;
-        if (usb.OpenByPort(device.port) != 0 || usb.GetDevStatus(status) != 0)
+        if (usb.OpenByPort(device.portName) != 0 || usb.GetDevStatus(status) != 0)
             return 0;
     } else {
         NWAlDeviceIO2 net;
@@ -263,17 +266,18 @@ void AlertListLogicClass::Refresh(bool saved)
         UIConfigMgr::Instance()->GetConfigData1(L"UI", L"devicelist", value);
         plat::xml::ParseResult r =
             plat::xml::parseMemory("<devicelist>" + plat::toUtf8(value) + "</devicelist>");
-        for (xmlNode* p : r.doc ? plat::xml::selectAll(r.doc.get(), "//printerinfo") : std::vector<xmlNode*>{}) {
+        for (xmlNode* p :
+             r.doc ? plat::xml::selectAll(r.doc.get(), "//printerinfo") : std::vector<xmlNode*>{}) {
             DEV_INFO d;
             d.printerName = attr(p, "printername");
-            d.vendorId = attr(p, "vendorid");
-            d.productId = attr(p, "productid");
-            d.model = attr(p, "modelname");
-            d.deviceId = attr(p, "status");
-            d.isUSB = static_cast<std::int32_t>(std::wcstol(attr(p, "isusb").c_str(), nullptr, 10));
+            d.auxText1 = attr(p, "vendorid");
+            d.auxText0 = attr(p, "productid");
+            d.modelName = attr(p, "modelname");
+            d.auxText7 = attr(p, "status");
+            d.connectionType = static_cast<std::int32_t>(std::wcstol(attr(p, "isusb").c_str(), nullptr, 10));
             // The address is the network device's address; a USB device keeps its port.
             d.ipAddress = attr(p, "ipaddress");
-            d.port = d.isUSB != 0 ? attr(p, "portname") : d.ipAddress;
+            d.portName = d.connectionType != 0 ? attr(p, "portname") : d.ipAddress;
             devices.push_back(d);
         }
     } else {
@@ -323,8 +327,8 @@ void AlertListLogicClass::WriteSortedList()
             xmlNode* device = plat::xml::appendElement(list, "device");
             plat::xml::setAttribute(device, "name", plat::toUtf8(entry.device.printerName));
             plat::xml::setAttribute(device, "timestamp", "123");
-            plat::xml::setAttribute(device, "model", plat::toUtf8(entry.device.model));
-            plat::xml::setAttribute(device, "isUSB", entry.device.isUSB != 0 ? "1" : "0");
+            plat::xml::setAttribute(device, "model", plat::toUtf8(entry.device.modelName));
+            plat::xml::setAttribute(device, "isUSB", entry.device.connectionType != 0 ? "1" : "0");
             xmlNode* info = plat::xml::appendElement(device, "info");
             plat::xml::setAttribute(info, "status", plat::toUtf8(entry.statusText));
             plat::xml::setAttribute(info, "image", plat::toUtf8(entry.image));
@@ -376,7 +380,7 @@ int AlertListLogicClass::OnTroubleShoot(const std::wstring& data, wchar_t*)
         return 1;
     const int errorType = (status[0] & 0x02) != 0 ? 1 : (status[0] & 0x04) != 0 ? 2 : 0;
     const HRESULT hr =
-        guide->LaunchHelp(raw, plat::com::Bstr(device.model), plat::com::Bstr(node), errorType);
+        guide->LaunchHelp(raw, plat::com::Bstr(device.modelName), plat::com::Bstr(node), errorType);
     if (hr == GUIDEPOST_E_NOPDFREADER) {
         std::wstring message = L"This feature requires pdf reader to be present on your system. Please "
                                L"install a pdf reader on your system.";

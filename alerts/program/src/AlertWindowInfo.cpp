@@ -96,8 +96,8 @@ int AlertWindowInfo::WriteDocument(const std::wstring& templateFile, const std::
     set("//AlertWindow/printer", {{"name", deviceName},
                                   {"title", L"Alert - " + text},
                                   {"ip", device.ipAddress},
-                                  {"port", device.isUSB != 0 ? device.port : std::wstring()},
-                                  {"model", device.model}});
+                                  {"port", device.connectionType != 0 ? device.portName : std::wstring()},
+                                  {"model", device.modelName}});
     set(path + "/info", {{"name", text}});
     set(path + "/info/image", {{"img1", deviceImage}, {"img2", statusIcon}});
     set(path + "/info/toner", {{"cyan", cyan}, {"magenta", magenta}, {"yellow", yellow}, {"black", black}});

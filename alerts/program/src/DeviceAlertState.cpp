@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "alertcore/ByteHelper.h"
 #include "common/MsXmlWrapper.h"
+#include "plat/hex.h"
 
 namespace Alert {
 
@@ -25,8 +25,9 @@ bool AlertStatusItem::FromValueText(const std::wstring& text, AlertStatusItem& i
     if (text.size() != 16 || text.find_first_not_of(L"0123456789abcdefABCDEF") != std::wstring::npos)
         return false;
     for (std::size_t i = 0; i < 8; ++i)
-        item.status[i] = static_cast<unsigned char>(ByteHelper::HexDigit(text[2 * i]) << 4 |
-                                                    ByteHelper::HexDigit(text[2 * i + 1]));
+        item.status[i] =
+            static_cast<unsigned char>(plat::hexDigitValue(static_cast<char32_t>(text[2 * i])) << 4 |
+                                       plat::hexDigitValue(static_cast<char32_t>(text[2 * i + 1])));
     item.valid = 1;
     return true;
 }

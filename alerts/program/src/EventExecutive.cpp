@@ -9,11 +9,11 @@
 #include "alertcore/DeviceIO_Helper.h"
 #include "alertcore/FunctionTrace.h"
 #include "alertcore/NWAlDeviceIO2.h"
-#include "alertcore/PowerSaveHelper.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/StatusInfoDecoder.h"
 #include "alertcore/USBAlDeviceIO.h"
 #include "common/FileUtil.h"
+#include "deviceio/SnmpCommunityStore.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "plat/xml.h"
@@ -64,7 +64,8 @@ bool typeIs(const std::wstring& type, const std::wstring& wanted)
     if (begin == std::wstring::npos)
         return false;
     const std::size_t end = type.find(L' ', begin);
-    const std::wstring word = type.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+    const std::wstring word =
+        type.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
     return plat::toLowerAscii(word) == plat::toLowerAscii(wanted.substr(1));
 }
 
@@ -134,8 +135,8 @@ bool EventExecutive::Event::GetDevInfo(DEV_INFO& device) const
         if (!spooler)
             return shortRecord();
         device.printerName = spooler->printerName;
-        device.port = spooler->portName;
-        device.sourceKind = 0;
+        device.portName = spooler->portName;
+        device.auxValue = 0;
         return true;
     }
     case TAV_MONITOR_TYPE_USB_PRINT: {
@@ -143,12 +144,12 @@ bool EventExecutive::Event::GetDevInfo(DEV_INFO& device) const
         auto usb = TavRecords::ReadUSBPrintMonitor(record_.data(), size);
         if (!usb)
             return shortRecord();
-        device.deviceId = usb->modelName;
-        device.port = usb->portName;
-        device.productId = device.vendorId = std::to_wstring(static_cast<std::int32_t>(u32At(record_, 32)));
-        device.isUSB = 1;
-        device.sourceKind = 1;
-        device.printerName = device.model = device.deviceId;
+        device.auxText7 = usb->modelName;
+        device.portName = usb->portName;
+        device.auxText0 = device.auxText1 = std::to_wstring(static_cast<std::int32_t>(u32At(record_, 32)));
+        device.connectionType = 1;
+        device.auxValue = 1;
+        device.printerName = device.modelName = device.auxText7;
         return true;
     }
     case TAV_MONITOR_TYPE_SNMPAGENT: {
@@ -157,8 +158,8 @@ bool EventExecutive::Event::GetDevInfo(DEV_INFO& device) const
         if (!snmp)
             return shortRecord();
         device.ipAddress = device.printerName = plat::fromUtf8(snmp->address);
-        device.isUSB = 0;
-        device.sourceKind = 2;
+        device.connectionType = 0;
+        device.auxValue = 2;
         return true;
     }
     default:
@@ -248,12 +249,12 @@ int EventExecutive::Initialize(Event event, bool identityOnly)
     const bool identity = event_.GetDevInfo(device_);
     if (identityOnly)
         return identity ? 1 : 0;
-    switch (device_.sourceKind) {
+    switch (device_.auxValue) {
     case 0: {
-        if (device_.port.empty())
-            DeviceIO_Helper::GetPortNameByPrinterName(device_.printerName, device_.port);
+        if (device_.portName.empty())
+            DeviceIO_Helper::GetPortNameByPrinterName(device_.printerName, device_.portName);
         PORT_TYPE type = PORT_TYPE_OTHER;
-        if (DeviceIO_Helper::GetPortType(device_.port, type) != 0)
+        if (DeviceIO_Helper::GetPortType(device_.portName, type) != 0)
             type = PORT_TYPE_OTHER;
         kind_ = type == PORT_TYPE_USB ? kUsb : type == PORT_TYPE_NETWORK ? kNetwork : kOther;
         break;
@@ -262,7 +263,7 @@ int EventExecutive::Initialize(Event event, bool identityOnly)
         kind_ = kUsb;
         break;
     case 2:
-        device_.port = device_.printerName;
+        device_.portName = device_.printerName;
         kind_ = kNetwork;
         break;
     default:
@@ -271,42 +272,42 @@ int EventExecutive::Initialize(Event event, bool identityOnly)
     }
     if (kind_ == kUsb) {
         USBAlDeviceIO usb;
-        const long opened = device_.sourceKind == 1 ? usb.OpenByPort(device_.port)
-                                                    : usb.OpenByPrinterName(device_.printerName);
+        const long opened = device_.auxValue == 1 ? usb.OpenByPort(device_.portName)
+                                                  : usb.OpenByPrinterName(device_.printerName);
         if (opened != 0)
             trace.Log(L"EventExecutive::Initialize OpenDevice Failed");
-        device_.isUSB = 1;
+        device_.connectionType = 1;
         std::wstring id;
         std::wstring ext;
         if (opened == 0 && usb.GetDeviceID(id) == 0 && !id.empty())
-            device_.deviceId = id;
+            device_.auxText7 = id;
         if (opened == 0 && usb.GetDeviceExtID(ext) == 0 && !ext.empty())
-            device_.extendedId = ext;
+            device_.auxText8 = ext;
         std::wstring model;
-        if (DeviceIO_Helper::GetModelName(device_.deviceId, model) == 0 && !model.empty())
-            device_.model = model;
+        if (DeviceIO_Helper::GetModelName(device_.auxText7, model) == 0 && !model.empty())
+            device_.modelName = model;
         if (helper_.Initialize(device_) != 1)
             trace.Log(L"EventExecutive::Initialize SMHelper::Initialize Failed");
     } else if (kind_ == kNetwork) {
-        device_.readCommunity = ReadSnmpCommunityName();
+        device_.readCommunity = StoredSnmpCommunity();
         if (device_.readCommunity.empty())
             device_.readCommunity = L"public";
         if (device_.ipAddress.empty())
-            DeviceIO_Helper::GetIpAddrFromPortNm(device_.port, device_.ipAddress);
+            DeviceIO_Helper::GetIpAddrFromPortNm(device_.portName, device_.ipAddress);
         session_.Initialize(device_);
-        device_.isUSB = 0;
+        device_.connectionType = 0;
         NWAlDeviceIO2 io;
         io.Initialize(device_);
         std::wstring model;
         std::wstring id;
         if (io.GetDeviceID(id) == 0 && DeviceIO_Helper::GetModelName(id, model) == 0 && !model.empty())
-            device_.model = model;
+            device_.modelName = model;
         // A device without the device-ID object: its model from the description it answers.
         std::wstring description;
-        if (device_.model.empty() && io.GetFullModelName(description) == 0 && !description.empty() &&
+        if (device_.modelName.empty() && io.GetFullModelName(description) == 0 && !description.empty() &&
             DeviceIO_Helper::GetModelName(L"MDL:" + modelOfDescription(description) + L";", model) == 0 &&
             !model.empty())
-            device_.model = model;
+            device_.modelName = model;
         if (helper_.Initialize(device_) != 1)
             trace.Log(L"EventExecutive::Initialize SMHelper Initialize Failed");
     }
@@ -328,7 +329,8 @@ bool EventExecutive::ReadStatus(const DEV_INFO& device, bool usb, bool byPort, u
     if (usb) {
         trace.Log(L"EventExecutive::GetNewState Device is type of USB Device");
         USBAlDeviceIO2 io;
-        const long opened = byPort ? io.OpenByPort(device.port) : io.OpenByPrinterName(device.printerName);
+        const long opened =
+            byPort ? io.OpenByPort(device.portName) : io.OpenByPrinterName(device.printerName);
         if (opened != 0) {
             trace.Log(L"EventExecutive::GetNewState OpenDevice Failed");
             return false;
@@ -352,7 +354,7 @@ bool EventExecutive::GetNewState(std::wstring& statusString, unsigned char statu
         plat::trace(L"EventExecutive::GetNewState Failed ,Device type is unknown");
         return false;
     }
-    if (!ReadStatus(device_, kind_ == kUsb, device_.sourceKind == 1, status))
+    if (!ReadStatus(device_, kind_ == kUsb, device_.auxValue == 1, status))
         return false;
     LevelOf(status, level);
     helper_.GetStatusString(status, statusString);
@@ -363,7 +365,7 @@ bool EventExecutive::GetNewState(std::wstring& statusString, unsigned char statu
 bool EventExecutive::GetNewState(std::wstring& statusString, std::wstring& level, unsigned char status[8],
                                  DEV_INFO device)
 {
-    if (!ReadStatus(device, device.isUSB != 0, true, status))
+    if (!ReadStatus(device, device.connectionType != 0, true, status))
         return false;
     LevelOf(status, level);
     helper_.GetStatusString(status, statusString);
@@ -423,7 +425,7 @@ int EventExecutive::GetAlertXMLNode(const Event& event, DeviceStatusEntry& entry
 {
     FunctionTrace trace(L"EventExecutive::GetAlertXMLNode");
     event.GetAlertXMLNode(entry);
-    if (entry.device.sourceKind == 1 || entry.device.sourceKind == 2)
+    if (entry.device.auxValue == 1 || entry.device.auxValue == 2)
         helper_.GetStatusString(entry.status, entry.statusText);
     FillDisplayName(entry);
     return 1;
@@ -433,13 +435,13 @@ int EventExecutive::GetAlertXMLNode(const Event& event, DeviceStatusEntry& entry
 void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
 {
     FunctionTrace trace(L"EventExecutive::FillDisplayName");
-    if (!entry.device.model.empty()) {
+    if (!entry.device.modelName.empty()) {
         std::wstring name;
         GetFullModelNameFromConfig(entry, name);
         entry.displayName = name;
         return;
     }
-    if (entry.device.isUSB != 0)
+    if (entry.device.connectionType != 0)
         return;
     NWAlDeviceIO2 io;
     io.Initialize(entry.device);
@@ -450,7 +452,7 @@ void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
         std::wstring model;
         io.GetDeviceID(id);
         DeviceIO_Helper::GetModelName(id, model);
-        entry.device.model = model;
+        entry.device.modelName = model;
         full = model;
         COEMManager oem;
         std::wstring listed;
@@ -464,8 +466,8 @@ void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
         if (!named.empty())
             full = named;
     }
-    entry.device.fullModelName = withoutSemicolons(full);
-    entry.displayName = entry.device.fullModelName;
+    entry.device.preferredModelName = withoutSemicolons(full);
+    entry.displayName = entry.device.preferredModelName;
 }
 
 // The first saved printer whose port (USB) or address matches exactly and whose model name holds
@@ -473,21 +475,21 @@ void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
 void EventExecutive::GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::wstring& name)
 {
     plat::trace(L"[QVR.Alert] +EventExecutive::GetFullModelNameFromConfig()");
-    entry.device.model = withoutSemicolons(entry.device.model);
+    entry.device.modelName = withoutSemicolons(entry.device.modelName);
     const std::filesystem::path file = std::filesystem::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
     plat::xml::ParseResult config = plat::xml::parseFile(file);
     if (!config.doc)
         return;
-    const bool usb = entry.device.isUSB != 0;
-    const std::string key = plat::toUtf8(usb ? entry.device.port : entry.device.ipAddress);
-    const std::string model = plat::toUtf8(entry.device.model);
+    const bool usb = entry.device.connectionType != 0;
+    const std::string key = plat::toUtf8(usb ? entry.device.portName : entry.device.ipAddress);
+    const std::string model = plat::toUtf8(entry.device.modelName);
     for (xmlNode* printer :
          plat::xml::selectAll(config.doc.get(), "/QVRConfig/section[@id='UI']/devicelist/printerinfo")) {
         if (plat::xml::attributeOr(printer, usb ? "portname" : "ipaddress") != key ||
             plat::xml::attributeOr(printer, "modelname").find(model) == std::string::npos)
             continue;
         const std::wstring full = plat::fromUtf8(plat::xml::attributeOr(printer, "fullmodelname"));
-        entry.device.fullModelName = full;
+        entry.device.preferredModelName = full;
         if (!full.empty()) {
             name = full;
         } else {
@@ -502,12 +504,12 @@ void EventExecutive::GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::w
 bool EventExecutive::isJobInJobTable()
 {
     FunctionTrace trace(L"EventExecutive::isJobInJobTable");
-    if (device_.isUSB != 0) {
+    if (device_.connectionType != 0) {
         if (DeviceIO_Helper::isSplJobTableEmpty(device_.printerName) != 1)
             return true;
         USBAlDeviceIO2 io;
-        const long opened = device_.sourceKind == 1 ? io.OpenByPort(device_.port)
-                                                    : io.OpenByPrinterName(device_.printerName);
+        const long opened = device_.auxValue == 1 ? io.OpenByPort(device_.portName)
+                                                  : io.OpenByPrinterName(device_.printerName);
         return opened == 0 && io.isPrinterJobTableEmpty() == 0;
     }
     if (DeviceIO_Helper::isSplJobTableEmpty(device_.printerName) != 1)
@@ -537,7 +539,7 @@ int EventExecutive::GetXMLInfo(AlertWindowInfo& info)
 // Port or address.
 std::wstring EventExecutive::DeviceKey(const DEV_INFO& device)
 {
-    return device.isUSB != 0 ? device.port : device.ipAddress;
+    return device.connectionType != 0 ? device.portName : device.ipAddress;
 }
 
 // Information before warning before error.

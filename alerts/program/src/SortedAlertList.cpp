@@ -36,9 +36,9 @@ std::vector<xmlNode*> devicesOf(xmlNode* list)
 // The index of the entry's element among the devices; -1 when absent.
 int indexOf(const std::vector<xmlNode*>& devices, const DeviceStatusEntry& entry)
 {
-    const bool usb = entry.device.isUSB != 0;
+    const bool usb = entry.device.connectionType != 0;
     const std::string name = plat::toUtf8(withoutSemicolons(entry.displayName));
-    const std::string port = plat::toUtf8(usb ? entry.device.port : entry.device.ipAddress);
+    const std::string port = plat::toUtf8(usb ? entry.device.portName : entry.device.ipAddress);
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (plat::xml::attributeOr(devices[i], "portname") != port)
             continue;
@@ -128,8 +128,8 @@ int SortedAlertList::FindDevice(const DeviceStatusEntry& entry)
 // The element's attributes and, when the device has active items, its info children.
 long SortedAlertList::AddOrUpdate(const DeviceStatusEntry& entry)
 {
-    const bool usb = entry.device.isUSB != 0;
-    const std::wstring key = usb ? entry.device.port : entry.device.ipAddress;
+    const bool usb = entry.device.connectionType != 0;
+    const std::wstring key = usb ? entry.device.portName : entry.device.ipAddress;
     std::vector<AlertStatusItem> items = activeItems_ ? activeItems_(key) : std::vector<AlertStatusItem>();
     const std::wstring image = GetImagePath(entry);
     std::lock_guard<std::mutex> l(FileLock());
@@ -141,7 +141,8 @@ long SortedAlertList::AddOrUpdate(const DeviceStatusEntry& entry)
     plat::xml::setAttribute(device, "name", plat::toUtf8(withoutSemicolons(entry.displayName)));
     plat::xml::setAttribute(device, "portname", plat::toUtf8(key));
     plat::xml::setAttribute(device, "timestamp", std::to_string(static_cast<unsigned>(std::time(nullptr))));
-    plat::xml::setAttribute(device, "model", plat::toUtf8(withoutSemicolons(entry.device.fullModelName)));
+    plat::xml::setAttribute(device, "model",
+                            plat::toUtf8(withoutSemicolons(entry.device.preferredModelName)));
     plat::xml::setAttribute(device, "image", plat::toUtf8(image));
     plat::xml::setAttribute(device, "isUSB", usb ? "1" : "0");
     if (!items.empty()) {
@@ -195,7 +196,7 @@ void SortedAlertList::Remove(const DeviceStatusEntry& entry)
 void SortedAlertList::WriteAll()
 {
     for (const DeviceStatusEntry& entry : entries_)
-        if (!entry.device.fullModelName.empty() || !entry.statusText.empty())
+        if (!entry.device.preferredModelName.empty() || !entry.statusText.empty())
             AddOrUpdate(entry);
 }
 

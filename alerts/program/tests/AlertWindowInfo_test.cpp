@@ -74,8 +74,8 @@ TEST(AlertWindowDocument, PageFileFromTheTemplate)
     DEV_INFO net;
     net.printerName = L"Office";
     net.ipAddress = L"10.0.0.5";
-    net.port = L"socket://10.0.0.5";
-    net.model = L"QVR T100";
+    net.portName = L"socket://10.0.0.5";
+    net.modelName = L"QVR T100";
     AlertWindowInfo info;
     info.Fill(net, true, status, L"Warning", L"Toner low", L"/data/IMG_DB/x.gif");
     const fs::path page = dir / AlertWindowInfo::PageFileName(net.printerName);
@@ -91,8 +91,8 @@ TEST(AlertWindowDocument, PageFileFromTheTemplate)
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer/error", "level"), "<none>");
 
     DEV_INFO usb = net;
-    usb.isUSB = 1;
-    usb.port = L"USB001";
+    usb.connectionType = 1;
+    usb.portName = L"USB001";
     info.Fill(usb, true, status, L"Error", L"Jam", L"");
     info.WriteDocument(templ.wstring(), page.wstring());
     EXPECT_EQ(attributeOf(page, "//AlertWindow/printer", "port"), "USB001");

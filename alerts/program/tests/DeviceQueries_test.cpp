@@ -1,5 +1,6 @@
 // The network device classes against a simulated device: SNMP from devsim's responder, HTTP from
 // its web server.
+#include "alertcore/JobTable.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 
@@ -64,7 +65,7 @@ protected:
     {
         DEV_INFO d;
         d.ipAddress = plat::fromUtf8(address.ip());
-        d.model = L"QVR T100";
+        d.modelName = L"QVR T100";
         d.readCommunity = L"never-used";
         return d;
     }
@@ -199,7 +200,7 @@ TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
     devsim::SnmpValue table;
     table.type = "hex";
     table.value = hexOf(other + mine + second);
-    device->snmpResponder()->script(NWAlDeviceIO::kJobTableOid, {table});
+    device->snmpResponder()->script(plat::toUtf8(NWAlDeviceIO2::kJobTableOid), {table});
     NWAlDeviceIO2 io;
     io.Initialize(record());
     std::vector<_tabJOB> jobs;
@@ -207,6 +208,6 @@ TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
     const int empty = io.isPrinterJobTableEmpty();
     plat::setLocalAddressesTestHook({});
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].jobNumber, 42u);
+    EXPECT_EQ(jobs[0].jobId, 42u);
     EXPECT_EQ(empty, 0);
 }

@@ -101,7 +101,7 @@ TEST_F(AlertExecutiveDevice, NetworkDeviceLevelsAndStateTests)
     initialize(exec, address.ip(), data);
     EXPECT_EQ(exec.Kind(), EventExecutive::kNetwork);
     EXPECT_EQ(exec.Device().ipAddress, plat::fromUtf8(address.ip()));
-    EXPECT_EQ(exec.Device().port, plat::fromUtf8(address.ip()));
+    EXPECT_EQ(exec.Device().portName, plat::fromUtf8(address.ip()));
     EXPECT_EQ(exec.Device().readCommunity, L"public");
     EXPECT_EQ(EventExecutive::DeviceKey(exec.Device()), plat::fromUtf8(address.ip()));
 
@@ -153,7 +153,7 @@ TEST_F(AlertExecutiveDevice, ADeviceWithoutItsDeviceIdTakesTheModelFromItsDescri
         const unsigned char data[8] = {0x04, 0x10, 0, 0, 0, 0, 0, 0};
         EventExecutive exec;
         initialize(exec, address.ip(), data);
-        withId = exec.Device().model;
+        withId = exec.Device().modelName;
         device.reset();
     }
     ASSERT_FALSE(withId.empty());
@@ -161,7 +161,7 @@ TEST_F(AlertExecutiveDevice, ADeviceWithoutItsDeviceIdTakesTheModelFromItsDescri
     const unsigned char data[8] = {0x04, 0x10, 0, 0, 0, 0, 0, 0};
     EventExecutive exec;
     initialize(exec, address.ip(), data);
-    EXPECT_EQ(exec.Device().model, withId);
+    EXPECT_EQ(exec.Device().modelName, withId);
     unsigned char status[8] = {};
     std::wstring text, level;
     ASSERT_TRUE(exec.GetNewState(text, status, level));
@@ -199,7 +199,7 @@ TEST_F(AlertExecutiveDevice, IdentityOnlyOfAShortRecord)
     ASSERT_TRUE(ev.Initialize(&task, 3, 0));
     EventExecutive exec;
     EXPECT_EQ(exec.Initialize(ev, true), 0);
-    EXPECT_EQ(exec.Device().port, L"");
+    EXPECT_EQ(exec.Device().portName, L"");
 }
 
 TEST_F(AlertExecutiveDevice, UnreadUsbStatusIsAFailure)
@@ -226,7 +226,7 @@ TEST_F(AlertExecutiveDevice, UnreadUsbStatusIsAFailure)
     EventExecutive exec;
     EXPECT_EQ(exec.Initialize(ev, false), 1);
     EXPECT_EQ(exec.Kind(), EventExecutive::kUsb);
-    EXPECT_EQ(exec.Device().deviceId, L"MFG:Calder;MDL:QVR T100;");
+    EXPECT_EQ(exec.Device().auxText7, L"MFG:Calder;MDL:QVR T100;");
     unsigned char status[8] = {};
     std::wstring text;
     std::wstring level;
@@ -264,13 +264,13 @@ TEST(AlertExecutiveConfig, FullModelNameFromTheSavedList)
     for (const Case& c : cases) {
         SCOPED_TRACE(plat::toUtf8(c.model));
         DeviceStatusEntry entry;
-        entry.device.isUSB = c.isUSB;
-        (c.isUSB ? entry.device.port : entry.device.ipAddress) = c.key;
-        entry.device.model = c.model;
-        entry.device.fullModelName = L"unchanged";
+        entry.device.connectionType = c.isUSB;
+        (c.isUSB ? entry.device.portName : entry.device.ipAddress) = c.key;
+        entry.device.modelName = c.model;
+        entry.device.preferredModelName = L"unchanged";
         std::wstring name;
         exec.GetFullModelNameFromConfig(entry, name);
         EXPECT_EQ(name, c.name);
-        EXPECT_EQ(entry.device.fullModelName, c.full);
+        EXPECT_EQ(entry.device.preferredModelName, c.full);
     }
 }

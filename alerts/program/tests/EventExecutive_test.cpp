@@ -47,25 +47,25 @@ TEST(AlertEventExecutive, RecordsNameTheirDevices)
     EXPECT_EQ(usb.MonitorType(), TAV_MONITOR_TYPE_USB_PRINT);
     DEV_INFO d;
     ASSERT_TRUE(usb.GetDevInfo(d));
-    EXPECT_EQ(d.port, L"USB001");
+    EXPECT_EQ(d.portName, L"USB001");
     EXPECT_EQ(d.printerName, L"QVR T100");
-    EXPECT_EQ(d.model, L"QVR T100");
-    EXPECT_EQ(d.isUSB, 1);
-    EXPECT_EQ(d.sourceKind, 1);
+    EXPECT_EQ(d.modelName, L"QVR T100");
+    EXPECT_EQ(d.connectionType, 1);
+    EXPECT_EQ(d.auxValue, 1);
     EXPECT_EQ(EventExecutive::DeviceKey(d), L"USB001");
     DeviceStatusEntry entry;
     EXPECT_EQ(usb.GetAlertXMLNode(entry), 1);
     EXPECT_EQ(entry.status[0], 0x03);
-    EXPECT_EQ(entry.device.port, L"USB001");
+    EXPECT_EQ(entry.device.portName, L"USB001");
 
     // 1843 bytes are one short of a USB print record.
     task.record = usbRecord(TavRecords::kUSBPrintSize - 1);
     EventExecutive::Event shortOne;
     ASSERT_TRUE(shortOne.Initialize(&task, 7, 0));
     DEV_INFO untouched;
-    untouched.port = L"kept";
+    untouched.portName = L"kept";
     EXPECT_FALSE(shortOne.GetDevInfo(untouched));
-    EXPECT_EQ(untouched.port, L"kept");
+    EXPECT_EQ(untouched.portName, L"kept");
 
     task.record = snmpRecord("10.0.0.5", 0x07);
     EventExecutive::Event snmp;
@@ -74,8 +74,8 @@ TEST(AlertEventExecutive, RecordsNameTheirDevices)
     ASSERT_TRUE(snmp.GetDevInfo(n));
     EXPECT_EQ(n.ipAddress, L"10.0.0.5");
     EXPECT_EQ(n.printerName, L"10.0.0.5");
-    EXPECT_EQ(n.isUSB, 0);
-    EXPECT_EQ(n.sourceKind, 2);
+    EXPECT_EQ(n.connectionType, 0);
+    EXPECT_EQ(n.auxValue, 2);
     EXPECT_EQ(EventExecutive::DeviceKey(n), L"10.0.0.5");
 
     // An unreadable record: no type, no success; unreadable data: eight zero bytes.
@@ -130,7 +130,7 @@ TEST(AlertEventExecutive, TheInformationBitFollowsTheDevicesTrouble)
     DEV_INFO d;
     ASSERT_TRUE(sp.GetDevInfo(d));
     EXPECT_EQ(d.printerName, L"Office");
-    EXPECT_EQ(d.sourceKind, 0);
+    EXPECT_EQ(d.auxValue, 0);
     EventExecutive::Event unread;
     EXPECT_FALSE(unread.RegisterForInformationStatus(warning));
     EXPECT_FALSE(unread.UnregisterForInformationStatus(info, {}));

@@ -1,6 +1,5 @@
 // The HTTP client against a simulated device, and the power-save test that picks its time-outs.
 #include "alertcore/HTTPClient.h"
-#include "alertcore/PowerSaveHelper.h"
 
 #include "DeviceTestSupport.h"
 #include "devsim/device.h"
@@ -57,10 +56,10 @@ protected:
                                                   devsim::Options::at(address.ip()));
         device->start();
     }
-    // A connected client with a fixed power-save answer.
-    std::unique_ptr<HTTPClient> connected(bool sleeping = false)
+    // A connected client.
+    std::unique_ptr<HTTPClient> connected()
     {
-        auto c = std::make_unique<HTTPClient>([sleeping](const std::wstring&) { return sleeping; });
+        auto c = std::make_unique<HTTPClient>();
         c->Initialize(plat::fromUtf8(address.ip()));
         EXPECT_TRUE(c->Connect());
         return c;
@@ -125,7 +124,7 @@ TEST_F(AlertHttpClient, AuthenticationAndEndlessRedirectsFail)
 
 TEST_F(AlertHttpClient, UnconnectedClientTouchesNothing)
 {
-    HTTPClient never([](const std::wstring&) { return false; });
+    HTTPClient never;
     std::string result = "kept";
     DWORD returned = 3;
     EXPECT_EQ(never.Get(L"/target", result, returned, false, L"", 0), 1);
@@ -135,7 +134,7 @@ TEST_F(AlertHttpClient, UnconnectedClientTouchesNothing)
     // Nothing listens on port 80 of this address; a host that would change the URL is refused.
     qvrtest::LoopbackAddress silent;
     for (std::string host : {silent.ip(), address.ip() + "/x", address.ip() + "@evil"}) {
-        HTTPClient c([](const std::wstring&) { return false; });
+        HTTPClient c;
         c.Initialize(plat::fromUtf8(host));
         EXPECT_FALSE(c.Connect()) << host;
         EXPECT_EQ(c.Get(L"/target", result, returned, false, L"", 0), 1);
@@ -178,35 +177,14 @@ TEST_F(AlertHttpClient, TricklingAndEndlessDevicesEndWithinTheBounds)
 
 TEST_F(AlertHttpClient, SleepingDeviceGetsTheLongerTimeOut)
 {
-    EXPECT_EQ(connected(false)->SetHttpTimeOuts(), HTTPClient::kTimeoutMs);
-    EXPECT_EQ(connected(true)->SetHttpTimeOuts(), HTTPClient::kSleepingTimeoutMs);
-
     pwrnaptest::PowerSaveState state;
+    EXPECT_EQ(connected()->SetHttpTimeOuts(), HTTPClient::kTimeoutMs);
+    // The community stored for the user reaches the power-save library; "public" when none is stored.
     state.sleepNetwork(address.ip(), "secret");
-    Alert::PowerSaveHelper helper;
-    ASSERT_TRUE(helper.Available());
-    // The community stored for the user reaches the library; "public" when none is stored.
-    EXPECT_EQ(Alert::ReadSnmpCommunityName(), L"");
-    EXPECT_FALSE(helper.IsNetworkDeviceSleeping(plat::fromUtf8(address.ip())));
+    EXPECT_EQ(connected()->SetHttpTimeOuts(), HTTPClient::kTimeoutMs);
     storeCommunity(L"secret");
-    EXPECT_EQ(Alert::ReadSnmpCommunityName(), L"secret");
-    EXPECT_TRUE(helper.IsNetworkDeviceSleeping(plat::fromUtf8(address.ip())));
+    EXPECT_EQ(connected()->SetHttpTimeOuts(), HTTPClient::kSleepingTimeoutMs);
     HTTPClient c;
     c.Initialize(plat::fromUtf8(address.ip()));
     EXPECT_EQ(c.SetHttpTimeOuts(), HTTPClient::kSleepingTimeoutMs);
-
-    Alert::PowerSaveHelper absent(L"libpwrnap-absent.so");
-    EXPECT_FALSE(absent.Available());
-    EXPECT_FALSE(absent.IsNetworkDeviceSleeping(plat::fromUtf8(address.ip())));
-    EXPECT_EQ(absent.WakeIfSleeping(L"CODE", L"usb001"), -1);
-}
-
-TEST_F(AlertHttpClient, UsbWakeGoesThroughTheLibrary)
-{
-    pwrnaptest::PowerSaveState state;
-    state.sleepUsb("USB001", 7);
-    Alert::PowerSaveHelper helper;
-    EXPECT_EQ(helper.WakeIfSleeping(L"", L"usb001"), 122);
-    EXPECT_EQ(helper.WakeIfSleeping(L"CODE", L"usb001"), 7);
-    EXPECT_EQ(helper.WakeIfSleeping(L"CODE", L"usb001"), 0);
 }

@@ -25,9 +25,9 @@ DeviceStatusEntry entry(const wchar_t* name, bool usb, const wchar_t* where,
     DeviceStatusEntry e;
     e.displayName = name;
     e.device.printerName = name;
-    e.device.isUSB = usb ? 1 : 0;
-    (usb ? e.device.port : e.device.ipAddress) = where;
-    e.device.fullModelName = model;
+    e.device.connectionType = usb ? 1 : 0;
+    (usb ? e.device.portName : e.device.ipAddress) = where;
+    e.device.preferredModelName = model;
     // The picture is cached already: nothing is fetched.
     fs::path images = plat::toUtf8(QVRDeviceFileMgr::Folder(L"IMG_DB"));
     fs::create_directories(images);

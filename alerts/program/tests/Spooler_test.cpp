@@ -1,5 +1,4 @@
-// The spooler helpers against a private CUPS scheduler, and the status byte conversions.
-#include "alertcore/ByteHelper.h"
+// The spooler helpers against a private CUPS scheduler.
 #include "alertcore/DeviceIO_Helper.h"
 
 #include "plat/resolve.h"
@@ -103,31 +102,4 @@ TEST(AlertSpooler, AddressTextsAndModelsOfDeviceIds)
     EXPECT_EQ(DeviceIO_Helper::GetModelName(L"MFG:Calder;MDL:QVR T100", code), E_FAIL);
     EXPECT_EQ(code, L"unchanged");
     EXPECT_EQ(DeviceIO_Helper::GetModelName(L"MFG:Calder;MDL:QVR T100;", code), 0);
-}
-
-TEST(AlertByteHelper, StatusBytesAsTextsAndNumbers)
-{
-    const unsigned char status[8] = {0x01, 0xAB, 0x00, 0xFF, 0x0A, 0x14, 0x1E, 0x28};
-    std::wstring text = L">";
-    EXPECT_EQ(ByteHelper::ConvertByteToString(status, text), 1);
-    EXPECT_EQ(text, L">[01][AB][00][FF][0A][14][1E][28]");
-    std::uint64_t value = 0;
-    EXPECT_EQ(ByteHelper::MakeDWORD64(status, value), 1);
-    EXPECT_EQ(value, 0x01AB00FF0A141E28ull);
-    const std::pair<const wchar_t*, std::uint64_t> texts[] = {
-        {L"[01][AB][00][FF][0A][14][1E][28]", 0x01AB00FF0A141E28ull},
-        {L"[00FFFFFF][00000000]", 0x00FFFFFF00000000ull},
-        {L"0102", 0x0102000000000000ull},
-        {L"[zz]", 0},
-    };
-    for (const auto& [t, expected] : texts) {
-        EXPECT_EQ(ByteHelper::ConvertToByte(t, value), 1);
-        EXPECT_EQ(value, expected) << plat::toUtf8(t);
-    }
-    std::vector<unsigned char> bytes = {9};
-    EXPECT_EQ(ByteHelper::ConverHexStringToByte2(L"01AB00FF0A14", bytes), 0);
-    EXPECT_EQ(bytes, (std::vector<unsigned char>{9, 0x01, 0xAB, 0x00, 0xFF, 0x0A, 0x14, 0, 0}));
-    bytes.clear();
-    EXPECT_EQ(ByteHelper::ConverHexStringToByte(L"AB", bytes), 1);
-    EXPECT_EQ(bytes, (std::vector<unsigned char>{'A', 'B'}));
 }

@@ -51,9 +51,9 @@ protected:
     {
         DeviceStatusEntry e;
         e.displayName = key;
-        e.device.isUSB = key.rfind(L"USB", 0) == 0 ? 1 : 0;
-        (e.device.isUSB ? e.device.port : e.device.ipAddress) = key;
-        e.device.fullModelName = L"QVR T100";
+        e.device.connectionType = key.rfind(L"USB", 0) == 0 ? 1 : 0;
+        (e.device.connectionType ? e.device.portName : e.device.ipAddress) = key;
+        e.device.preferredModelName = L"QVR T100";
         return e;
     }
     fs::path file;

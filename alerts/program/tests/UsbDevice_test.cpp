@@ -53,11 +53,11 @@ protected:
     static DEV_INFO record()
     {
         DEV_INFO d;
-        d.vendorId = L"0A5F";
-        d.productId = L"0123";
-        d.port = L"USB001";
-        d.model = L"QVR T100";
-        d.isUSB = 1;
+        d.auxText1 = L"0A5F";
+        d.auxText0 = L"0123";
+        d.portName = L"USB001";
+        d.modelName = L"QVR T100";
+        d.connectionType = 1;
         return d;
     }
 
@@ -112,12 +112,12 @@ TEST_F(AlertUsbDevice, NoDeviceNoFile)
 {
     start("");
     DEV_INFO other = record();
-    other.productId = L"0999";
+    other.auxText0 = L"0999";
     USBAlDeviceIO2 io;
     EXPECT_NE(io.OpenDevice(other), 0);
     unsigned char status[8];
     EXPECT_EQ(io.GetDevStatus(status), kDeviceFailure);
-    other.vendorId = L"zz";
+    other.auxText1 = L"zz";
     EXPECT_EQ(io.OpenDevice(other), kDeviceFailure);
     QVRDeviceFileMgr files;
     files.Initialize(other);
@@ -146,7 +146,7 @@ TEST_F(AlertUsbDevice, DeviceIdsAndTheModelsPicture)
     EXPECT_EQ(path, QVRDeviceFileMgr::Folder(L"IMG_DB") + L"QVR T100.gif");
     EXPECT_EQ(readFile(plat::toUtf8(path)), kGif);
     DEV_INFO unknown = record();
-    unknown.model = L"../QVR T100";
+    unknown.modelName = L"../QVR T100";
     EXPECT_EQ(CQVRPrinterImage::GetPrinterImage(unknown, path), 1);
     EXPECT_EQ(path, QVRDeviceFileMgr::Folder(L"UIScripts") + L"IMG_DB/default.gif");
 }

@@ -135,7 +135,7 @@ int PwrnapLibrary::callUsb(UsbEntry entry, const std::wstring& modelCode, const 
 // The library's USB power-save answer for the model and port.
 int PwrnapLibrary::IsUSBInPowerSave(std::wstring modelName, std::wstring portName)
 {
-    if (g_pwrnapUnavailable.load() || !usbQuery_)
+    if (!usbQuery_)
         return kUnavailable;
     if (modelName.empty() || portName.empty())
         return kEmptyText;
@@ -145,7 +145,7 @@ int PwrnapLibrary::IsUSBInPowerSave(std::wstring modelName, std::wstring portNam
 // Wakes the USB device and waits; the library's answer is handed back unchanged.
 int PwrnapLibrary::WakeUpUSB(std::wstring modelCode, std::wstring portName)
 {
-    if (g_pwrnapUnavailable.load() || !usbWakeUp_)
+    if (!usbWakeUp_)
         return kUnavailable;
     if (modelCode.empty() || portName.empty())
         return kEmptyText;
@@ -155,7 +155,7 @@ int PwrnapLibrary::WakeUpUSB(std::wstring modelCode, std::wstring portName)
 // Wakes the USB device only when the query answers 1.
 int PwrnapLibrary::WakeUpUSBIfAsleep(std::wstring modelName, std::wstring portName)
 {
-    if (g_pwrnapUnavailable.load() || !usbQuery_)
+    if (!usbQuery_)
         return kUnavailable;
     const std::wstring code = modelCodeOf(modelName);
     if (code.empty() || portName.empty())
@@ -172,7 +172,7 @@ bool PwrnapLibrary::IsNetworkInPowerSave(std::wstring ipAddress)
     std::wstring community = GetCommunityName();
     if (community.empty())
         community = L"public";
-    if (g_pwrnapUnavailable.load() || !networkQuery_)
+    if (!networkQuery_)
         return false;
     const std::string address = plat::toCodePage(ipAddress);
     const std::string name = plat::toCodePage(community);

@@ -16,19 +16,15 @@ using QVR::DeviceIO::FetchRequest;
 using QVR::DeviceIO::FetchResult;
 using QVR::DeviceIO::HttpReply;
 
-// What one GET brought.
-struct HTTPClient::Answer {
-    HttpReply reply;
-};
-
 namespace {
 
 // The longest path the text form takes (its buffer holds 260 characters with the terminator).
 constexpr std::size_t kTextFormPath = 260;
 
-// A request of the method and target to the host, bounded by the time-out.
+// A request of the method and target to the host, bounded by the time-out: the connection and any
+// pause within it, the whole exchange within the deadline factor's time-outs.
 FetchRequest requestOf(const std::wstring& host, const char* method, const std::string& target, DWORD flags,
-                       long timeoutMs)
+                       long timeoutMs, long deadlineFactor, std::size_t maxBody)
 {
     FetchRequest r;
     r.host = plat::toUtf8(host);
@@ -41,8 +37,8 @@ FetchRequest requestOf(const std::wstring& host, const char* method, const std::
     r.headers.push_back("Expect:");
     r.bounds.connectMs = timeoutMs;
     r.bounds.idleMs = timeoutMs;
-    r.bounds.totalMs = timeoutMs;
-    r.bounds.maxBody = HttpReply::kMaxBody;
+    r.bounds.totalMs = deadlineFactor * timeoutMs;
+    r.bounds.maxBody = maxBody;
     return r;
 }
 
@@ -57,8 +53,12 @@ HTTPClient::~HTTPClient()
     DisConnect();
 }
 
-// The host and flags; handles are each object's own.
-HTTPClient::HTTPClient(const HTTPClient& other) : host_(other.host_), flags_(other.flags_) {}
+// The host, flags and bounds; handles are each object's own.
+HTTPClient::HTTPClient(const HTTPClient& other)
+    : host_(other.host_), flags_(other.flags_), deadlineFactor_(other.deadlineFactor_),
+      maxBody_(other.maxBody_)
+{
+}
 
 // The host and flags; this object's handles are closed first.
 HTTPClient& HTTPClient::operator=(const HTTPClient& other)
@@ -68,6 +68,8 @@ HTTPClient& HTTPClient::operator=(const HTTPClient& other)
         postRequest_ = false;
         host_ = other.host_;
         flags_ = other.flags_;
+        deadlineFactor_ = other.deadlineFactor_;
+        maxBody_ = other.maxBody_;
     }
     return *this;
 }
@@ -114,6 +116,13 @@ int HTTPClient::DisConnect()
     return TRUE;
 }
 
+// The program's bounds.
+void HTTPClient::SetBounds(long deadlineFactor, std::size_t maxBody)
+{
+    deadlineFactor_ = deadlineFactor < 1 ? 1 : deadlineFactor;
+    maxBody_ = maxBody;
+}
+
 // Whether the power-save library reports the device asleep.
 long HTTPClient::TimeoutOf() const
 {
@@ -141,8 +150,8 @@ bool HTTPClient::Fetch(const std::wstring& path, int attempt, Answer& answer)
     }
     getRequest_ = true;
     SetHttpTimeOuts();
-    const FetchResult sent =
-        QVR::DeviceIO::DeviceFetch(requestOf(host_, "GET", target, flags_, timeoutMs_), answer.reply);
+    const FetchResult sent = QVR::DeviceIO::DeviceFetch(
+        requestOf(host_, "GET", target, flags_, timeoutMs_, deadlineFactor_, maxBody_), answer.reply);
     if (!sent.ok()) {
         // Nothing whole came: no status, no body.
         getRequest_ = false;
@@ -246,7 +255,7 @@ int HTTPClient::POST(std::wstring path, std::wstring& document, std::wstring& ex
         return FALSE;
     }
     postRequest_ = true;
-    FetchRequest request = requestOf(host_, "POST", target, flags_, TimeoutOf());
+    FetchRequest request = requestOf(host_, "POST", target, flags_, TimeoutOf(), deadlineFactor_, maxBody_);
     request.headers.push_back(QVR::DeviceIO::ConfigDocumentFormHeader());
     request.body = body;
     HttpReply reply;

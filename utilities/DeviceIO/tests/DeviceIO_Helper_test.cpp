@@ -1,6 +1,7 @@
 // The address, device-ID, model, folder and capability-file helpers: tables of texts, a private CUPS
 // scheduler for the spooler's ports and the resolver's test hook for host names.
 #include "DeviceIO/DeviceCaps_Helper.h"
+#include "DeviceIO/DeviceIORecords.h"
 #include "DeviceIO/DeviceIO_Helper.h"
 
 #include "common/FileUtil.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kNoValue = static_cast<long>(0x80004005);
+constexpr long kNoValue = kDevIONoValue;
 
 // Answers look-ups of the names with their addresses while it lives; any other name is unknown.
 class ResolveNames {
@@ -150,7 +151,7 @@ TEST(DeviceIOHelper, FoldersAndFiles)
     // A file stands in the folder's way.
     fs::remove_all(plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/IMG_DB_A"));
     std::ofstream(plat::toUtf8(FileUtil::GetAllUsersFolder() + L"/IMG_DB_A")) << "x";
-    EXPECT_EQ(h.GetImageFilePath(folder, false), static_cast<long>(0x8000065B));
+    EXPECT_EQ(h.GetImageFilePath(folder, false), kDevIOFailed);
     EXPECT_EQ(folder, L" ");
 
     const fs::path dir = qvrtest::currentHome().tmp();

@@ -147,7 +147,8 @@ TEST(DeviceIOLibrary, EveryClassThroughTheLibrary)
     Alert::DevIO::NWAlDeviceIO2 io2;
     io2.Initialize(DEV_INFO{});
     std::wstring file = L"unused";
-    EXPECT_EQ(io2.GetXML(L"/Glintpad/sm.xml", file), static_cast<long>(0x8000023A));
+    EXPECT_EQ(io2.GetXML(L"/Glintpad/sm.xml", file), Alert::DevIO::kDevIONoConnection);
+    EXPECT_LT(Alert::DevIO::kDevIONoConnection, 0); // failures are negative numbers
     Alert::DevIO::NWAlDeviceIO2 io2copy(io2);
     Alert::DevIO::HTTPClient http;
     http.Initialize(L"127.0.0.1");

@@ -102,17 +102,17 @@ TEST(NWAlDeviceIO2, SilentDevice)
     std::wstring code = L"unchanged";
     EXPECT_EQ(io.GetModelName(code), 0);
     EXPECT_EQ(code, L"unchanged");
-    EXPECT_EQ(io.GetFullModelName(code), static_cast<long>(0x80004005));
-    EXPECT_EQ(io.GetDeviceID(code), static_cast<long>(0x80004005));
+    EXPECT_EQ(io.GetFullModelName(code), kDevIONoValue);
+    EXPECT_EQ(io.GetDeviceID(code), kDevIONoValue);
     BYTE status[8] = {};
-    EXPECT_EQ(io.GetStatus(status), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetStatus(status), kDevIOFailed);
     std::vector<_tabJOB> jobs;
-    EXPECT_EQ(io.GetJobTable(jobs), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetJobTable(jobs), kDevIOFailed);
     EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
     std::wstring file = plat::fromUtf8((qvrtest::currentHome().tmp() / "p.gif").string());
-    EXPECT_EQ(io.GetPrinterImage2(file), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetPrinterImage2(file), kDevIOFailed);
     // Nothing takes the connection.
-    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", file), static_cast<long>(0x8000023A));
+    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", file), kDevIONoConnection);
     EXPECT_FALSE(fs::exists(plat::toUtf8(file)));
 }
 
@@ -219,7 +219,7 @@ TEST_F(NWAlDeviceIO2Test, PictureAndDocument)
     EXPECT_EQ(readFile(tmp / "sm.xml"), "<StatusMonitorInfo/>");
     // An error page is no document: the file is not touched.
     std::wstring other = plat::fromUtf8((tmp / "other.xml").string());
-    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", other), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", other), kDevIOFailed);
     EXPECT_FALSE(fs::exists(tmp / "other.xml"));
 
     // The picture by its name, quotes trimmed, under "/images/".
@@ -244,11 +244,11 @@ TEST_F(NWAlDeviceIO2Test, PictureAndDocument)
     EXPECT_EQ(device->records().http().size(), 4u);
     // A name that is no plain file name stays out of the folder.
     std::wstring away = L"../t100";
-    EXPECT_EQ(io.GetPrinterImage(away), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetPrinterImage(away), kDevIOFailed);
 
     // Without a host there is no connection.
     DEV_INFO none = record();
     none.ipAddress.clear();
     io.Initialize(none);
-    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", doc), static_cast<long>(0x8000023A));
+    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", doc), kDevIONoConnection);
 }

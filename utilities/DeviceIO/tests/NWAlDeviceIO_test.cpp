@@ -73,10 +73,10 @@ TEST_F(NWAlDeviceIOTest, ValuesFromSnmpd)
     EXPECT_EQ(v.value, L"MFG:Calder;MDL:QVR T100;");
     // An integer answer is no text.
     v.value = L"unchanged";
-    EXPECT_EQ(io.GetOIDVal(L"1.3.6.1.4.1.236.11.5.1.1.1.2.0", v), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetOIDVal(L"1.3.6.1.4.1.236.11.5.1.1.1.2.0", v), kDevIOFailed);
     EXPECT_EQ(v.value, L"unchanged");
     // Nothing there: the agent's error.
-    EXPECT_EQ(io.GetOIDVal(L"1.3.6.1.4.1.236.11.5.1.1.1.99.0", v), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetOIDVal(L"1.3.6.1.4.1.236.11.5.1.1.1.99.0", v), kDevIOFailed);
 
     // GetNext reaches the first device's description and the picture's name, quotes and all.
     ASSERT_EQ(io.GetNext(L"1.3.6.1.2.1.25.3.2.1.3", v), 0);
@@ -98,7 +98,7 @@ TEST_F(NWAlDeviceIOTest, ValuesFromSnmpd)
     DEV_INFO wrong = info;
     wrong.readCommunity = L"other";
     io.Initialize(wrong);
-    EXPECT_EQ(io.GetOIDVal(NWAlDeviceIO::kStatusOid, v), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetOIDVal(NWAlDeviceIO::kStatusOid, v), kDevIOFailed);
 
     // Copies ask the same device.
     io.Initialize(info);
@@ -122,7 +122,7 @@ TEST_F(NWAlDeviceIOTest, EmptyStatusIsNoValue)
     io.Initialize(record());
     OID_VAL v;
     v.value = L"unchanged";
-    EXPECT_EQ(io.GetOIDVal(NWAlDeviceIO::kStatusOid, v), static_cast<long>(0x80004005));
+    EXPECT_EQ(io.GetOIDVal(NWAlDeviceIO::kStatusOid, v), E_FAIL);
     EXPECT_EQ(v.value, L"unchanged");
 }
 
@@ -133,8 +133,8 @@ TEST_F(NWAlDeviceIOTest, SilentAgentFailsAfterOneTry)
     NWAlDeviceIO io;
     io.Initialize(record());
     OID_VAL v;
-    EXPECT_EQ(io.GetOIDVal(NWAlDeviceIO::kStatusOid, v), static_cast<long>(0x8000065B));
-    EXPECT_EQ(io.GetNext(L"1.3.6.1.2.1.1.3", v), static_cast<long>(0x8000065B));
+    EXPECT_EQ(io.GetOIDVal(NWAlDeviceIO::kStatusOid, v), kDevIOFailed);
+    EXPECT_EQ(io.GetNext(L"1.3.6.1.2.1.1.3", v), kDevIOFailed);
     // One try each: the SNMP layer sends a request once on each socket it has, one per address of
     // this computer; the loopback address's is always among them.
     EXPECT_EQ(device->snmpResponder()->requestsFrom("127.0.0.1"), 2);

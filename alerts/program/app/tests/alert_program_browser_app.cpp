@@ -165,7 +165,7 @@ int main(int argc, char** argv)
             entry.device = exec.Device();
             entry.statusText = text;
             entry.displayName = L"t100";
-            entry.device.fullModelName = L"Calder QVR T100";
+            entry.device.preferredModelName = L"Calder QVR T100";
             StateControl& states = AlertListLogicClass::Instance()->m_state_mgr;
             states.Update(EventExecutive::DeviceKey(entry.device), entry.status, text, entry);
             states.updateAllStates();

@@ -1,32 +1,20 @@
-// The device identity record of the alert program's device classes.
+// The device identity record of the alert program's device classes: the device I/O library's. The
+// alert program keeps a USB device's product and vendor ids in auxText0 and auxText1, the device ID
+// and the extended ID in auxText7 and auxText8, the full model name in preferredModelName and where
+// the record came from in auxValue (-1 new, 0 spooler monitor, 1 USB-print monitor, 2 SNMP-agent
+// monitor).
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "DeviceIO/DEV_INFO.h"
+#include "DeviceIO/DeviceIORecords.h"
 
 namespace Alert {
 
-struct DEV_INFO {
-    std::wstring productId;
-    std::wstring vendorId;
-    std::wstring printerName;
-    std::wstring driverName;
-    std::wstring model;
-    std::wstring fullModelName;
-    std::wstring port;
-    std::wstring deviceId;
-    std::wstring extendedId;
-    std::wstring ipAddress;
-    std::wstring readCommunity;
-    std::wstring other;
-    std::int32_t isUSB = 0;
-    // -1 new, 0 spooler monitor, 1 USB-print monitor, 2 SNMP-agent monitor.
-    std::int32_t sourceKind = -1;
-};
+using DEV_INFO = ::DEV_INFO;
 
 // The general failure of the device classes.
-inline constexpr long kDeviceFailure = static_cast<long>(0x8000065B);
+inline constexpr long kDeviceFailure = DevIO::kDevIOFailed;
 // A picture download that could not connect.
-inline constexpr long kNoConnection = static_cast<long>(0x8000023A);
+inline constexpr long kNoConnection = DevIO::kDevIONoConnection;
 
 } // namespace Alert

@@ -3,11 +3,10 @@
 #include <cups/cups.h>
 #include <netinet/in.h>
 
-#include <OEMFramework/COEMManager.h>
 #include <vector>
 
+#include "DeviceIO/DeviceIO_Helper.h"
 #include "common/StringUtil.h"
-#include "plat/resolve.h"
 #include "plat/text.h"
 #include "spoolerport/SpoolerPort.h"
 
@@ -27,13 +26,6 @@ std::vector<std::pair<std::wstring, std::wstring>> printerUris()
     }
     cupsFreeDests(count, dests);
     return out;
-}
-
-// Blanks removed at both ends.
-std::wstring trimmed(std::wstring text)
-{
-    StringUtil::Trim(text, L' ');
-    return text;
 }
 
 } // namespace
@@ -80,68 +72,22 @@ long DeviceIO_Helper::GetIpAddrFromPortNm(const std::wstring& port, std::wstring
     return 0;
 }
 
-// The first IPv4 address of the name (a dotted text stays as it is).
+// The device I/O library's look-up.
 long DeviceIO_Helper::ResolveHostName(const std::wstring& name, std::wstring& address)
 {
-    std::string text = plat::toUtf8(name);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    std::vector<plat::ResolvedAddress> found;
-    plat::ResolveQuery query;
-    query.family = AF_INET;
-    if (plat::resolveHost(text, query, found) != 0 || found.empty())
-        return E_FAIL;
-    address = plat::fromUtf8(found.front().text);
-    return 0;
+    return DevIO::DeviceIO_Helper().ResolveHostName(name, address);
 }
 
-// Digits and dots only, groups of one to three digits below 256, no leading "0".
+// The device I/O library's rule.
 int DeviceIO_Helper::IsIPAddress(const std::wstring& text)
 {
-    if (text.size() < 7 || text.size() > 15 || text[0] == L'0')
-        return 0;
-    int groups = 0;
-    int digits = 0;
-    int value = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const wchar_t c = i < text.size() ? text[i] : L'.';
-        if (c == L'.') {
-            if (digits == 0 || value > 255)
-                return 0;
-            ++groups;
-            digits = 0;
-            value = 0;
-        } else if (c >= L'0' && c <= L'9') {
-            if (++digits > 3)
-                return 0;
-            value = value * 10 + (c - L'0');
-        } else {
-            return 0;
-        }
-    }
-    return groups == 4 ? 1 : 0;
+    return DevIO::DeviceIO_Helper().IsIPAddress(text.c_str());
 }
 
-// "MDL:" (or "MODEL:") up to ";", then the OEM description's code.
+// The device I/O library's model code of the "MDL" value.
 long DeviceIO_Helper::GetModelName(const std::wstring& deviceId, std::wstring& code)
 {
-    std::size_t at = deviceId.find(L"MDL");
-    if (deviceId.empty() || at == std::wstring::npos || at + 4 > deviceId.size())
-        return E_FAIL;
-    const std::size_t end = deviceId.find(L';', at + 4);
-    if (end == std::wstring::npos)
-        return E_FAIL;
-    const std::wstring model = deviceId.substr(at + 4, end - at - 4);
-    COEMManager oem;
-    std::wstring found;
-    if (oem.GetModelCode(model, found) != 0 || found.empty()) {
-        std::wstring oemName;
-        oem.getPropertyValue(enAgentCategoryOEM, L"oem.properties.name", oemName);
-        found.clear();
-        oem.GetModelCode(oemName + L" " + model, found);
-    }
-    code = trimmed(found);
-    return 0;
+    return DevIO::DeviceIO_Helper().GetModelName(deviceId, code);
 }
 
 // No job in the queue, held ones included.

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "alertcore/NWAlDeviceIO2.h"
-#include "alertcore/PowerSaveHelper.h"
 #include "alertcore/USBAlDeviceIO.h"
+#include "deviceio/PwrnapLibrary.h"
 #include <OEMFramework/COEMManager.h>
 
 #include "common/FileUtil.h"
@@ -44,16 +44,16 @@ bool createEmpty(const fs::path& file)
 void QVRDeviceFileMgr::Initialize(const DEV_INFO& device)
 {
     device_ = device;
-    usb_ = device.isUSB != 0;
-    key_ = usb_ ? device.port : device.ipAddress;
-    model_ = trimmed(device.fullModelName.empty() ? device.model : device.fullModelName);
+    usb_ = device.connectionType != 0;
+    key_ = usb_ ? device.portName : device.ipAddress;
+    model_ = trimmed(device.preferredModelName.empty() ? device.modelName : device.preferredModelName);
 }
 
 // The model's name as the key.
 void QVRDeviceFileMgr::InitializeByModel(const DEV_INFO& device)
 {
     Initialize(device);
-    key_ = trimmed(device.model);
+    key_ = trimmed(device.modelName);
 }
 
 // The key with ":" made "_".
@@ -106,9 +106,7 @@ std::wstring QVRDeviceFileMgr::CachedOrFetched(const wchar_t* folderName, const 
     std::wstring file = folder + name + extension;
     long fetched = E_FAIL;
     if (usb_) {
-        std::wstring code;
-        COEMManager().GetModelCode(device_.model, code);
-        PowerSaveHelper::Instance()->WakeIfSleeping(code, device_.port);
+        PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(device_.modelName, device_.portName);
         USBAlDeviceIO2 device;
         if (device.OpenDevice(device_, kUsbTimeoutMs) != 0 || !createEmpty(plat::toUtf8(file)))
             return folder;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "alertcore/ByteHelper.h"
+#include "DeviceIO/ByteHelper.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/USBAlDeviceIO.h"
@@ -35,7 +35,7 @@ SMXMLHelper::SMXMLHelper() : folder_(QVRDeviceFileMgr::Folder(L"SM")) {}
 // The model's document, fetched over USB or from the web server when missing.
 int SMXMLHelper::Initialize(const DEV_INFO& device)
 {
-    const std::wstring& model = device.model;
+    const std::wstring& model = device.modelName;
     if (model.empty() || model.find_first_of(L"/\\") != std::wstring::npos || model == L"." || model == L"..")
         return 0;
     path_ = folder_ + model + L".xml";
@@ -44,7 +44,7 @@ int SMXMLHelper::Initialize(const DEV_INFO& device)
     std::error_code ec;
     fs::create_directories(plat::toUtf8(folder_), ec);
     long fetched = E_FAIL;
-    if (device.isUSB) {
+    if (device.connectionType) {
         USBAlDeviceIO2 usb;
         if (usb.OpenDevice(device) == 0)
             fetched = usb.GetSMXML(path_);

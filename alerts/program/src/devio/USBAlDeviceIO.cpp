@@ -54,7 +54,7 @@ long USBAlDeviceIO::OpenDevice(const DEV_INFO& device, std::uint32_t timeoutMs)
 {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
-    if (!parseId(device.vendorId, vendor) || !parseId(device.productId, product))
+    if (!parseId(device.auxText1, vendor) || !parseId(device.auxText0, product))
         return kDeviceFailure;
     usb_ = plat::makeUsbDevice();
     plat::UsbStatus st = usb_ ? usb_->open(vendor, product) : plat::UsbStatus::NoDevice;

@@ -42,6 +42,8 @@ public:
     bool Load();
     // Looks up the three entries; true only when all three were found.
     bool ResolveEntries();
+    // Whether this wrapper has the library's three entries.
+    bool Available() const { return usbQuery_ && usbWakeUp_ && networkQuery_; }
 
     // The library's USB power-save answer (1: asleep) for the model and port; -1 when the library
     // is unavailable, 122 when a text is empty.

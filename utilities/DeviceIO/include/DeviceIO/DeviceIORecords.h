@@ -22,14 +22,18 @@ struct _tabJOB {
 // The kind of a spooler port.
 enum PORT_TYPE : int { PT_USB = 0, PT_NETWORK = 1, PT_OTHER = 2 };
 
-// Result codes of the library's `long` members.
-inline constexpr long kDevIOFailed = static_cast<long>(0x8000065B);        // a request or lookup failed
-inline constexpr long kDevIONoValue = static_cast<long>(0x80004005);       // E_FAIL: no value
-inline constexpr long kDevIOSizeQuery = static_cast<long>(0x8003007A);     // a spooler size query failed
-inline constexpr long kDevIOInvalidHandle = static_cast<long>(0x80000006); // the USB device cannot be opened
-inline constexpr long kDevIONotAvailable = static_cast<long>(0x800010DF);  // no USB printer has the port
-inline constexpr long kDevIOOutOfMemory = static_cast<long>(0x8000000E);
-inline constexpr long kDevIONoConnection = static_cast<long>(0x8000023A); // no HTTP connection to the device
-inline constexpr long kDevIONoFolder = static_cast<long>(0x8000010B); // the local image folder cannot be made
+// Result codes of the library's `long` members: negative, as 32-bit codes read as numbers.
+constexpr long DevIOCode(std::uint32_t code)
+{
+    return static_cast<long>(static_cast<std::int32_t>(code));
+}
+inline constexpr long kDevIOFailed = DevIOCode(0x8000065B);        // a request or lookup failed
+inline constexpr long kDevIONoValue = DevIOCode(0x80004005);       // E_FAIL: no value
+inline constexpr long kDevIOSizeQuery = DevIOCode(0x8003007A);     // a spooler size query failed
+inline constexpr long kDevIOInvalidHandle = DevIOCode(0x80000006); // the USB device cannot be opened
+inline constexpr long kDevIONotAvailable = DevIOCode(0x800010DF);  // no USB printer has the port
+inline constexpr long kDevIOOutOfMemory = DevIOCode(0x8000000E);
+inline constexpr long kDevIONoConnection = DevIOCode(0x8000023A); // no HTTP connection to the device
+inline constexpr long kDevIONoFolder = DevIOCode(0x8000010B);     // the local image folder cannot be made
 
 } // namespace Alert::DevIO

@@ -6,8 +6,10 @@
 // mode, and the body within the fetch's ceiling. Bodies stay in memory; no credentials are sent.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "DeviceIO/HttpReply.h"
 #include "plat/types.h"
 
 namespace Alert::DevIO {
@@ -64,15 +66,26 @@ public:
     // The status of the last answer, 0 before one or when the last request got none.
     long LastStatus() const { return lastStatus_; }
 
-private:
-    struct Answer;
+protected:
+    // What one GET brought.
+    struct Answer {
+        QVR::DeviceIO::HttpReply reply;
+    };
     // One GET of the path on the open connection into the answer; false when it failed (the
     // handles are then closed as the failure asks). A 401 before the second attempt ends in false
     // after ConnectWithAuth.
     bool Fetch(const std::wstring& path, int attempt, Answer& answer);
     // The time-out of the next request: the power-save library's answer for the host.
     long TimeoutOf() const;
+    // Whether a connection is open for the next request.
+    bool IsConnected() const { return connection_; }
+    // The host Initialize kept.
+    const std::wstring& Host() const { return host_; }
+    // A program's own bounds: the whole exchange within deadlineFactor time-outs, bodies up to
+    // maxBody bytes (by default one time-out and the fetch's ceiling).
+    void SetBounds(long deadlineFactor, std::size_t maxBody);
 
+private:
     std::wstring host_;
     bool connection_ = false;
     bool internet_ = false;
@@ -81,6 +94,8 @@ private:
     DWORD flags_ = 0;
     long timeoutMs_ = kTimeoutMs;
     long lastStatus_ = 0;
+    long deadlineFactor_ = 1;
+    std::size_t maxBody_ = QVR::DeviceIO::HttpReply::kMaxBody;
 };
 
 } // namespace Alert::DevIO
