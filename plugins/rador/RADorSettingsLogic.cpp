@@ -62,8 +62,8 @@ int RADorSettingsLogic::initLogicClass(IUIManager* manager)
     AddEvent(L"pcfaxsettings.status.refresh", &RADorSettingsLogic::OnFaxStatusRefresh);
     AddEvent(L"pcfaxsettings.appdetail.onclick", &RADorSettingsLogic::OnAppDetailsBtnClick);
     AddEvent(L"pcfaxsettings.applist.getsupportedapplist", &RADorSettingsLogic::GetSupportedAppList);
-    settings_ = std::make_unique<RaDorConfig>(manager);
     config_ = manager != nullptr ? manager->GetConfig() : nullptr;
+    settings_ = std::make_unique<RaDorConfig>(config_);
     localize_ = manager != nullptr ? manager->GetLocalize() : nullptr;
     if (manager != nullptr)
         RegisterScreens({kScreen});

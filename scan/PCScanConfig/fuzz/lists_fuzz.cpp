@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the task-data and credential list readers, the saved device list's
 // look-up, the PC-fax settings reader and the registration reply readers; what is read of a task file writes
 // back and reads again the same.
-#include "RADorConfig.h"
+#include "FaxSettingsDocument.h"
 #include "RegistrationRequests.h"
 #include "ScanProfileMgr.h"
 #include "ScanToPCMonitor.h"
@@ -69,13 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", value);
         mgr.SelectListedDevice(L"10.0.0.1");
         mgr.SelectListedDevice(L"USB001");
-        PCScanConfig::RADorConfig fax;
-        writeFile(fax.filePath, bytes);
-        fax.Load();
-        fax.SelectDevice(L"10.0.0.1");
-        fax.GetSettingsXml();
+        writeFile(RaDorConfig().FilePath(), bytes);
+        const RaDorConfig fax = PCScanConfig::LoadFaxSettings(L"10.0.0.1");
+        PCScanConfig::GetFaxSettingsXml(fax);
         tagQVR_FAX_PROFILE profile{};
-        fax.FillFaxProfile(profile);
+        PCScanConfig::FillFaxProfile(fax, profile);
         std::wstring instance, result, user;
         PCScanConfig::ReadScanRegistrationReply(value, instance, result);
         PCScanConfig::ReadFaxRegistrationReply(value, instance);

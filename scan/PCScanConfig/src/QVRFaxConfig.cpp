@@ -1,9 +1,9 @@
 #include "QVRFaxConfig.h"
 
 #include "DeviceCommUtil.h"
+#include "FaxSettingsDocument.h"
 #include "LogSys.h"
 #include "ProgramStarter.h"
-#include "RADorConfig.h"
 #include "ScanProfileMgr.h"
 #include "ScanToPCMonitor.h"
 #include "SmtpWrapper.h"
@@ -38,10 +38,7 @@ HRESULT QVRFaxConfig::GetFaxSetting(tagQVR_FAX_PROFILE* faxProfile, int, const B
     if (!faxProfile)
         return E_POINTER;
     CallLock lock = LockCall();
-    RADorConfig settings;
-    settings.Load();
-    settings.SelectDevice(portOrIp.str());
-    settings.FillFaxProfile(*faxProfile);
+    FillFaxProfile(LoadFaxSettings(portOrIp.str()), *faxProfile);
     return S_OK;
 }
 
@@ -51,18 +48,12 @@ HRESULT QVRFaxConfig::EnableRADor(const BSTR& portOrIp, LONG bEnable)
     if (bEnable != 0)
         return S_FALSE;
     CallLock lock = LockCall();
-    RADorConfig settings;
-    settings.Load();
-    settings.SelectDevice(portOrIp.str());
-    if (!settings.isReceivingDevice)
+    RaDorConfig settings = LoadFaxSettings(portOrIp.str());
+    if (settings.currentReceiving_ != 1)
         return S_FALSE;
-    settings.isReceivingDevice = false;
+    settings.currentReceiving_ = 0;
     settings.Save();
-    TavTaskMap tasks;
-    std::wstring task;
-    if (ScanToPCMonitor::LoadFaxTavTaskStatus(tasks) &&
-        ScanToPCMonitor::GetTavTaskId(portOrIp.str(), tasks, task))
-        StartTandry(task, 1);
+    SetFax2PCStatus(portOrIp.str(), true);
     return S_OK;
 }
 

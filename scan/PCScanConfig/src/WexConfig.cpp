@@ -1,9 +1,9 @@
 #include "WexConfig.h"
 
 #include "DeviceCommUtil.h"
+#include "FaxSettingsDocument.h"
 #include "LogSys.h"
 #include "ProgramStarter.h"
-#include "RADorConfig.h"
 #include "RegistrationRequests.h"
 #include "ScanProfileListDocument.h"
 #include "ScanProfileMgr.h"
@@ -100,8 +100,7 @@ HRESULT WexConfig::CountUsableProfiles(int* count, const BSTR& portOrIp)
 HRESULT WexConfig::SetFaxEnableStatus(const BSTR& portOrIp, const BSTR& bstrStaus)
 {
     CallLock lock = LockCall();
-    RADorConfig settings;
-    return settings.SetFax2PCStatus(portOrIp.str(), bstrStaus.str() == L"0") ? S_OK : S_FALSE;
+    return SetFax2PCStatus(portOrIp.str(), bstrStaus.str() == L"0") ? S_OK : S_FALSE;
 }
 
 // The device's fax settings document from the PC-fax settings.
@@ -110,10 +109,7 @@ HRESULT WexConfig::GetFaxProfile(BSTR* bstrResponse, const BSTR& portOrIp)
     if (!bstrResponse)
         return E_POINTER;
     CallLock lock = LockCall();
-    RADorConfig settings;
-    settings.Load();
-    settings.SelectDevice(portOrIp.str());
-    *bstrResponse = SysAllocString(settings.GetSettingsXml().c_str());
+    *bstrResponse = SysAllocString(GetFaxSettingsXml(LoadFaxSettings(portOrIp.str())).c_str());
     return S_OK;
 }
 

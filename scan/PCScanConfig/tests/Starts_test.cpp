@@ -62,6 +62,9 @@ TEST_F(Starts, SwitchingFaxOffDeletesTheDevicesOwnTask)
     EXPECT_EQ(record.bFaxEnable, 0);
     BSTR profile;
     ASSERT_EQ(wex->GetFaxProfile(&profile, L"prn-7"), S_OK);
-    EXPECT_EQ(profile.str().rfind(L"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><pcfaxsettings><saveto>", 0),
-              0u);
+    // The file as the settings writer left it: its application list written, empty.
+    EXPECT_EQ(profile.str().rfind(
+                  L"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><pcfaxsettings><applicationlist/><saveto>", 0),
+              0u)
+        << plat::toUtf8(profile.str());
 }

@@ -1,7 +1,9 @@
-// The user's PC-fax settings and the only writer of "FaxConfig/pcfaxconfig.xml" under the suite's
-// per-user data folder: sender, save and after-receipt settings, the applications offered for
-// opening faxes and the devices that forward received faxes to this PC. It also knows the device
-// on the screen, and for it whether it is the default device and whether receiving is on.
+// The user's PC-fax settings in "FaxConfig/pcfaxconfig.xml" under the suite's per-user data folder:
+// sender, save and after-receipt settings, the applications offered for opening faxes and the devices
+// that forward received faxes to this PC. It also knows the device on the screen (or the one the
+// configuration server is asked about), and for it whether it is the default device and whether
+// receiving is on. The settings page and the configuration server both read and write the file
+// through it; their first-start values differ.
 #pragma once
 
 #include <list>
@@ -11,12 +13,22 @@
 #include "FaxApplicationEntry.h"
 
 class IConfig;
-class IUIManager;
 
 class RaDorConfig {
 public:
-    // The settings of the UI manager's user; the manager may be null (no configuration then).
-    explicit RaDorConfig(IUIManager* manager);
+    // The first-start values where the settings page and the configuration server differ.
+    struct Defaults {
+        // Received faxes go to the pictures folder, not to "FAX" in the documents folder.
+        bool picturesFolder = false;
+        std::wstring prefix = L"FAX";
+        // The first start also switches off opening a fax and doing nothing.
+        bool clearsActions = true;
+    };
+
+    // The settings of the user, the callback class from the configuration when one is given; the
+    // settings page's first-start values unless others are given.
+    explicit RaDorConfig(IConfig* config = nullptr);
+    RaDorConfig(IConfig* config, const Defaults& defaults);
 
     // The file's settings, defaults for a part it lacks; the callback class from the configuration.
     bool Load();
@@ -56,6 +68,8 @@ public:
     std::wstring currentDevice_;
     std::wstring callbackClassId_;
     std::vector<FaxApplicationEntry> applications_;
+    // The file's "applicationlist" element as it stands, for readers that pass it on; empty without one.
+    std::wstring applicationListXml_;
     std::list<std::wstring> receivingDevices_;
 
 private:
@@ -64,6 +78,6 @@ private:
     void ParseApplicationList(const std::wstring& xml);
 
     std::wstring filePath_;
-    IUIManager* manager_;
     IConfig* config_;
+    Defaults defaults_;
 };

@@ -4,7 +4,6 @@
 #include "IConfig.h"
 #include "common/FileUtil.h"
 #include "common/XmlText.h"
-#include "uimanager/IUIManager.h"
 
 #include <glib.h>
 #include <plat/folders.h>
@@ -46,12 +45,12 @@ plat::xml::DocPtr parse(const std::wstring& xml)
     return plat::xml::parseMemory(plat::toUtf8(xml)).doc;
 }
 
-// The user's documents folder, created when missing: the desktop's setting, else "Documents" in
-// the home folder.
-std::wstring documentsFolder()
+// One of the user's folders, created when missing: the desktop's setting, else the name in the
+// home folder.
+std::wstring userFolder(GUserDirectory which, const char* name)
 {
-    const gchar* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    fs::path folder = configured != nullptr ? fs::path(configured) : plat::homeDir() / "Documents";
+    const gchar* configured = g_get_user_special_dir(which);
+    fs::path folder = configured != nullptr ? fs::path(configured) : plat::homeDir() / name;
     std::error_code ec;
     fs::create_directories(folder, ec);
     return plat::fromUtf8(folder.string());
@@ -75,9 +74,12 @@ std::wstring applicationXml(const FaxApplicationEntry& app)
 } // namespace
 
 // The fields at their starting values and the file under the user's data folder.
-RaDorConfig::RaDorConfig(IUIManager* manager)
-    : filePath_(FileUtil::GetAllUsersFolder() + L"/FaxConfig/pcfaxconfig.xml"), manager_(manager),
-      config_(manager != nullptr ? manager->GetConfig() : nullptr)
+RaDorConfig::RaDorConfig(IConfig* config) : RaDorConfig(config, Defaults()) {}
+
+// The fields at their starting values and the file under the user's data folder.
+RaDorConfig::RaDorConfig(IConfig* config, const Defaults& defaults)
+    : filePath_(FileUtil::GetAllUsersFolder() + L"/FaxConfig/pcfaxconfig.xml"), config_(config),
+      defaults_(defaults)
 {
 }
 
@@ -88,6 +90,7 @@ bool RaDorConfig::Load()
     auto parsed = plat::xml::parseFile(fs::path(plat::toUtf8(filePath_)));
     bool common = false;
     bool receiving = false;
+    applicationListXml_.clear();
     if (parsed) {
         xmlDoc* doc = parsed.doc.get();
         if (xmlNode* node = plat::xml::selectSingle(doc, "/pcfaxconfig/common")) {
@@ -99,8 +102,10 @@ bool RaDorConfig::Load()
             receiving = true;
         }
         // The list written at every save comes back, so a save after a restart keeps it.
-        if (xmlNode* node = plat::xml::selectSingle(doc, "/pcfaxconfig/applicationlist"))
-            ParseApplicationList(plat::fromUtf8(plat::xml::serializeNode(node)));
+        if (xmlNode* node = plat::xml::selectSingle(doc, "/pcfaxconfig/applicationlist")) {
+            applicationListXml_ = plat::fromUtf8(plat::xml::serializeNode(node));
+            ParseApplicationList(applicationListXml_);
+        }
     }
     if (!common)
         SetDefaults();
@@ -129,8 +134,11 @@ bool RaDorConfig::ReadFileText(const std::string& bytes)
         ParseReceivingInfo(plat::fromUtf8(plat::xml::serializeNode(node)));
     else
         receivingDevices_.clear();
-    if (xmlNode* node = plat::xml::selectSingle(doc, "/pcfaxconfig/applicationlist"))
-        ParseApplicationList(plat::fromUtf8(plat::xml::serializeNode(node)));
+    applicationListXml_.clear();
+    if (xmlNode* node = plat::xml::selectSingle(doc, "/pcfaxconfig/applicationlist")) {
+        applicationListXml_ = plat::fromUtf8(plat::xml::serializeNode(node));
+        ParseApplicationList(applicationListXml_);
+    }
     return true;
 }
 
@@ -208,13 +216,16 @@ void RaDorConfig::SetDefaults()
     skipCoverPage_ = 0;
     addressBook_ = L"AddressBookSelection_Outlook";
     imageType_ = L"PDF";
-    saveFolder_ = documentsFolder() + L"/FAX";
-    prefix_ = L"FAX";
+    saveFolder_ = defaults_.picturesFolder ? userFolder(G_USER_DIRECTORY_PICTURES, "Pictures")
+                                           : userFolder(G_USER_DIRECTORY_DOCUMENTS, "Documents") + L"/FAX";
+    prefix_ = defaults_.prefix;
     nameFormat_ = L"PDT";
     printFax_ = 0;
     alertOnFax_ = 0;
-    openOnFax_ = 0;
-    doNothing_ = 0;
+    if (defaults_.clearsActions) {
+        openOnFax_ = 0;
+        doNothing_ = 0;
+    }
 }
 
 // The device on the screen, and its two flags from the settings.

@@ -1,6 +1,6 @@
 // The PC-fax settings file as the server reads and writes it, the fax profile record and the scan
 // program's fax settings document.
-#include "RADorConfig.h"
+#include "FaxSettingsDocument.h"
 
 #include <plat/text.h>
 
@@ -13,21 +13,23 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using PCScanConfig::RADorConfig;
+using PCScanConfig::FillFaxProfile;
+using PCScanConfig::GetFaxSettingsXml;
+using PCScanConfig::LoadFaxSettings;
 
 namespace {
 
 // Writes the settings file.
-void writeSettings(const RADorConfig& c, const std::string& text)
+void writeSettings(const RaDorConfig& c, const std::string& text)
 {
-    fs::path p(plat::toUtf8(c.filePath));
+    fs::path p(plat::toUtf8(c.FilePath()));
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string readSettings(const RADorConfig& c)
+std::string readSettings(const RaDorConfig& c)
 {
-    std::ifstream in(plat::toUtf8(c.filePath), std::ios::binary);
+    std::ifstream in(plat::toUtf8(c.FilePath()), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -65,7 +67,7 @@ std::u16string field(const tagQVR_FAX_PROFILE& p, std::size_t offset)
 
 } // namespace
 
-TEST(RADorConfig, Table)
+TEST(FaxSettingsDocument, Table)
 {
     const std::string list = "<receivinginfo><devicelist><device>10.0.0.5</device><device>printer-a</device>"
                              "<device>Printer-B</device></devicelist></receivinginfo>";
@@ -84,21 +86,19 @@ TEST(RADorConfig, Table)
                  {"PT", "GIF", L"10.0.0.6", false, 7, 7, L"0", L"FORMAT_GIF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nameFormat);
-        RADorConfig config;
-        writeSettings(config, pluginFile(c.nameFormat, c.imageType, list));
-        ASSERT_TRUE(config.Load());
-        config.SelectDevice(c.key);
-        EXPECT_EQ(config.isReceivingDevice, c.receiving);
+        writeSettings(RaDorConfig(), pluginFile(c.nameFormat, c.imageType, list));
+        const RaDorConfig config = LoadFaxSettings(c.key);
+        EXPECT_EQ(config.currentReceiving_, c.receiving ? 1 : 0);
         tagQVR_FAX_PROFILE p;
         std::memset(&p, 7, sizeof p);
-        config.FillFaxProfile(p);
+        FillFaxProfile(config, p);
         EXPECT_EQ(p.bFaxEnable, c.receiving ? 1 : 0);
         EXPECT_EQ(p.bImageType, c.imageByte);
         EXPECT_EQ(p.bPrefixType, c.prefixByte);
         EXPECT_EQ(p.bNotify, 1);
         EXPECT_EQ(field(p, offsetof(tagQVR_FAX_PROFILE, szSaveLocation)), u"/home/faxes");
         EXPECT_EQ(field(p, 4094), u"F_");
-        std::wstring xml = config.GetSettingsXml();
+        std::wstring xml = GetFaxSettingsXml(config);
         EXPECT_NE(xml.find(std::wstring(L"<decoration>") + c.decoration + L"</decoration>"),
                   std::wstring::npos);
         EXPECT_NE(xml.find(std::wstring(L"<type>") + c.format + L"</type>"), std::wstring::npos)
@@ -106,19 +106,19 @@ TEST(RADorConfig, Table)
     }
 }
 
-TEST(RADorConfig, DocumentsDefaultsAndSaves)
+TEST(FaxSettingsDocument, DocumentsDefaultsAndSaves)
 {
-    RADorConfig config;
+    RaDorConfig config(nullptr, PCScanConfig::kFaxSettingsDefaults);
     writeSettings(config, pluginFile("PDT", "PDF", "", ""));
     ASSERT_TRUE(config.Load());
-    config.skipCoverPage = 9;
+    config.skipCoverPage_ = 9;
     config.Load();
-    EXPECT_EQ(config.skipCoverPage, 9);
-    config.SelectDevice(L"10.0.0.5");
-    EXPECT_FALSE(config.isReceivingDevice);
-    EXPECT_TRUE(config.isDefaultDevice);
+    EXPECT_EQ(config.skipCoverPage_, 9);
+    config.SetCurrentDevice(L"10.0.0.5");
+    EXPECT_EQ(config.currentReceiving_, 0);
+    EXPECT_EQ(config.currentIsDefault_, 1);
     EXPECT_EQ(
-        config.GetSettingsXml(),
+        GetFaxSettingsXml(config),
         L"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><pcfaxsettings><applicationlist><application "
         L"id=\"viewer\"><name>V</name></application></applicationlist><saveto>/home/faxes</saveto><format>"
         L"<type>FORMAT_PDF</type><prefix>F_</prefix><decoration>0</decoration></format><actionaftersaving>"
@@ -131,31 +131,31 @@ TEST(RADorConfig, DocumentsDefaultsAndSaves)
                              "<receivinginfo><devicelist><device>10.0.0.5</device><device>usb001</device>"
                              "</devicelist></receivinginfo>"));
     config.Load();
-    config.SelectDevice(L"USB001");
-    ASSERT_TRUE(config.isReceivingDevice);
-    config.isReceivingDevice = false;
+    config.SetCurrentDevice(L"USB001");
+    ASSERT_EQ(config.currentReceiving_, 1);
+    config.currentReceiving_ = 0;
     ASSERT_TRUE(config.Save());
-    RADorConfig again;
-    again.Load();
-    EXPECT_EQ(again.receivingDevices, std::list<std::wstring>{L"10.0.0.5"});
-    EXPECT_EQ(again.fromName, L"Me & Co");
-    EXPECT_EQ(again.openWithAppId, L"viewer");
-    EXPECT_EQ(again.skipCoverPage, 3);
-    EXPECT_EQ(again.printFax, 1);
-    EXPECT_NE(readSettings(again).find("<applicationlist><application id=\"viewer\">"), std::string::npos);
+    const RaDorConfig again = LoadFaxSettings(L"");
+    EXPECT_EQ(again.receivingDevices_, std::list<std::wstring>{L"10.0.0.5"});
+    EXPECT_EQ(again.fromName_, L"Me & Co");
+    EXPECT_EQ(again.openWithAppId_, L"viewer");
+    EXPECT_EQ(again.skipCoverPage_, 3);
+    EXPECT_EQ(again.printFax_, 1);
+    EXPECT_NE(readSettings(again).find("<applicationlist><application id=\"viewer\""), std::string::npos);
+    EXPECT_NE(GetFaxSettingsXml(again).find(L"<name>V</name>"), std::wstring::npos);
 
-    // No file: the defaults, the pictures folder; a long location is cut to its field.
-    fs::remove(plat::toUtf8(config.filePath));
-    RADorConfig none;
-    none.Load();
-    EXPECT_EQ(none.imageType, L"PDF");
-    EXPECT_EQ(none.prefix, L"FAX_");
-    EXPECT_EQ(none.addressBook, L"AddressBookSelection_Outlook");
-    EXPECT_TRUE(fs::is_directory(plat::toUtf8(none.location)));
-    none.location = std::wstring(3000, L'x');
-    none.prefix = std::wstring(254, L'p') + L"\U0001F600";
+    // No file: the server's defaults, the pictures folder; a long location is cut to its field.
+    fs::remove(plat::toUtf8(config.FilePath()));
+    RaDorConfig none = LoadFaxSettings(L"10.0.0.5");
+    EXPECT_EQ(none.imageType_, L"PDF");
+    EXPECT_EQ(none.prefix_, L"FAX_");
+    EXPECT_EQ(none.addressBook_, L"AddressBookSelection_Outlook");
+    EXPECT_TRUE(fs::is_directory(plat::toUtf8(none.saveFolder_)));
+    EXPECT_EQ(fs::path(plat::toUtf8(none.saveFolder_)).filename(), "Pictures");
+    none.saveFolder_ = std::wstring(3000, L'x');
+    none.prefix_ = std::wstring(254, L'p') + L"\U0001F600";
     tagQVR_FAX_PROFILE p{};
-    none.FillFaxProfile(p);
+    FillFaxProfile(none, p);
     EXPECT_EQ(field(p, 2).size(), 2045u);
     EXPECT_EQ(field(p, 4094), std::u16string(254, u'p'));
     EXPECT_EQ(p.bPrefixType, 0);
