@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plat/usb_ports.h"
+
 namespace Alert::DevIO {
 
 // One SNMP value as the library returns it. `bytes` belongs to the record's owner, who releases it
@@ -21,6 +23,38 @@ struct _tabJOB {
 
 // The kind of a spooler port.
 enum PORT_TYPE : int { PT_USB = 0, PT_NETWORK = 1, PT_OTHER = 2 };
+
+// What the spooler tells of one printer.
+struct PRINTER_INFO_2W {
+    std::wstring printerName;
+    std::wstring portName;
+    std::wstring driverName;
+    std::uint32_t status = 0;     // the printer's state bits
+    std::uint32_t attributes = 0; // its attribute bits
+    std::uint32_t jobs = 0;       // its queued jobs
+};
+
+// What the spooler tells of one job.
+struct JOB_INFO_2W {
+    std::uint32_t jobId = 0;
+    std::wstring printerName;
+    std::wstring document;
+    std::uint32_t status = 0; // the job's state bits
+};
+
+// What the spooler tells of one port.
+struct PORT_INFO_2W {
+    std::wstring portName;
+    std::wstring monitorName;
+    std::wstring description;
+    std::uint32_t portType = 0;
+};
+
+// The USB printer interface behind a port: the path that opens it and the attached device.
+struct SP_DEVICE_INTERFACE_DETAIL_DATA_W {
+    std::wstring devicePath;
+    plat::UsbPrinterPort port;
+};
 
 // Result codes of the library's `long` members: negative, as 32-bit codes read as numbers.
 constexpr long DevIOCode(std::uint32_t code)

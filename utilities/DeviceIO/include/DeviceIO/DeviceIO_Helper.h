@@ -1,9 +1,15 @@
-// What a caller knows about a printer turned into what the device classes need: the address of a
-// TCP/IP port, a host name's IPv4 address, the manufacturer and model code of an IEEE 1284 device
-// ID, the OEM description's full model name, the picture folder and the cached-file check.
+// What a caller knows about a printer turned into what the device classes need: the spooler's
+// printers, jobs and ports, the USB printer interface behind a port, the address of a TCP/IP port, a
+// host name's IPv4 address, the manufacturer and model code of an IEEE 1284 device ID, the OEM
+// description's full model name, the picture folder and the cached-file check.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "DeviceIO/DEV_INFO.h"
+#include "DeviceIO/DeviceIORecords.h"
+#include "plat/types.h"
 
 namespace Alert::DevIO {
 
@@ -14,6 +20,30 @@ public:
     DeviceIO_Helper(const DeviceIO_Helper& other);
     // Copies nothing.
     DeviceIO_Helper& operator=(const DeviceIO_Helper& other);
+
+    // TRUE when the printer exists and holds no spooled job.
+    int isSplJobTableEmpty(std::wstring printer);
+    // The printer, port and driver names of the first local printer that holds the job go into the
+    // record (unchanged when none does): 0, or 0x8000065B when the printers cannot be listed.
+    long GetDevInfoFromJobID(DEV_INFO& info, DWORD jobId);
+    // The job of the printer: 0, or 0x8000065B when the printer cannot be read or has no such job.
+    long GetJobInfo(std::wstring printer, DWORD jobId, JOB_INFO_2W& out);
+    // The printer's jobs (replaced): 0, or 0x8000065B when the printer cannot be read.
+    long GetAllJobsInfo(std::wstring printer, std::vector<JOB_INFO_2W>& out);
+    // The printer's information: 0, or 0x8000065B when the printer cannot be read.
+    long GetPrinterInfo(std::wstring printer, PRINTER_INFO_2W& out);
+    // The printer's port name: 0, or 0x8000065B.
+    long GetPortNameByPrinterName(std::wstring printer, std::wstring& port);
+    // The port of that name (compared exactly): 0, or 0x8000065B when no port has it.
+    long GetPortInfo(std::wstring port, PORT_INFO_2W& out);
+    // The port's kind by its monitor: "USB" in it is a USB port, "TCPMON.DLL" a network port, any
+    // other (a WSD port's too) another kind: 0, or 0x8000065B when no port has the name.
+    long GetPortType(std::wstring port, PORT_TYPE& type);
+    // The attached USB printer whose port number, as "USB%03d", is the port name: 0, 0x800010DF
+    // when none is.
+    long GetDeviceInterfaceInfo(std::wstring port, SP_DEVICE_INTERFACE_DETAIL_DATA_W& out);
+    // Does nothing: 0x8000065B.
+    long GetIpAddrByPortName();
 
     // The IPv4 address of a spooler TCP/IP port: its host when that is an address, else the host
     // name's address (the result of ResolveHostName); its IP address when it has no host name; the
@@ -40,6 +70,10 @@ public:
     long GetImageFilePath(std::wstring& folder, bool forUI);
     // TRUE when the file opens and holds at least 30 bytes.
     int isFileExist(std::wstring path);
+
+private:
+    // Whether the printer holds the job.
+    bool CompareWithJobInfo(const std::wstring& printer, DWORD& jobId);
 };
 
 } // namespace Alert::DevIO
