@@ -4,9 +4,10 @@
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 
+#include <faxcommon/AddressLookup.h>
+
 #include <plat/clock.h>
 #include <plat/com_connection.h>
-#include <plat/resolve.h>
 #include <plat/text.h>
 
 #include <arpa/inet.h>
@@ -303,16 +304,7 @@ HRESULT CFaxRelayModule::SetCommunity(IFaxPackage* package, const std::wstring& 
 
 HRESULT CFaxRelayModule::ResolveDeviceAddress(const std::wstring& deviceName, std::uint32_t& address)
 {
-    address = 0;
-    std::vector<plat::ResolvedAddress> found;
-    if (plat::resolveHost(plat::toCodePage(deviceName), AF_INET, found) != 0 || found.empty())
-        return E_FAIL;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&found.front().address);
-    const std::uint32_t a = in->sin_addr.s_addr;
-    if (a == 0 || a == 0xFFFFFFFFu)
-        return E_FAIL;
-    address = a;
-    return S_OK;
+    return faxaddr::ResolveIPv4Address(deviceName, &address);
 }
 
 } // namespace faxrelay

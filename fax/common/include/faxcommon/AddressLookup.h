@@ -1,0 +1,33 @@
+// The fax programs' look-ups of a device named by host name or address text: its IPv4 address, or
+// its IPv6 addresses. Each text is taken in the ANSI code page; every look-up goes through the
+// platform's resolver.
+#pragma once
+
+#include <plat/types.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace faxaddr {
+
+// One IPv6 address: its 16 bytes and its scope id.
+#pragma pack(push, 1)
+struct IPv6AddressRecord {
+    std::uint8_t address[16];
+    std::uint32_t scopeId;
+};
+#pragma pack(pop)
+static_assert(sizeof(IPv6AddressRecord) == 20);
+
+// The text's first IPv4 address, in network byte order: E_FAIL when it has none, or when that
+// address is 0.0.0.0 or 255.255.255.255.
+HRESULT ResolveIPv4Address(std::wstring_view text, std::uint32_t* address);
+// The text's IPv6 addresses in the resolver's order: the resolver's error as an HRESULT, E_FAIL
+// when it has none, E_OUTOFMEMORY when there are more than `capacity`; `count` gets the number
+// written.
+HRESULT ResolveIPv6Addresses(std::wstring_view text, IPv6AddressRecord* records, std::uint32_t capacity,
+                             std::uint32_t* count);
+// The first of at most 16 IPv6 addresses (more fail with E_OUTOFMEMORY).
+HRESULT ResolveFirstIPv6Address(std::wstring_view text, IPv6AddressRecord* record);
+
+} // namespace faxaddr

@@ -1,0 +1,92 @@
+// Device address look-ups over the platform's resolver.
+#include "faxcommon/AddressLookup.h"
+
+#include <plat/resolve.h>
+#include <plat/text.h>
+
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <vector>
+
+namespace faxaddr {
+namespace {
+
+// The socket error a look-up error stands for, as an HRESULT.
+HRESULT lookupError(int code)
+{
+    switch (code) {
+    case EAI_AGAIN:
+        return HRESULT_FROM_WIN32(11002); // WSATRY_AGAIN
+    case EAI_FAIL:
+        return HRESULT_FROM_WIN32(11003); // WSANO_RECOVERY
+    case EAI_MEMORY:
+        return E_OUTOFMEMORY;
+    case EAI_NODATA:
+        return HRESULT_FROM_WIN32(11004); // WSANO_DATA
+    default:
+        return HRESULT_FROM_WIN32(11001); // WSAHOST_NOT_FOUND
+    }
+}
+
+} // namespace
+
+// The first address of an IPv4 look-up.
+HRESULT ResolveIPv4Address(std::wstring_view text, std::uint32_t* address)
+{
+    if (address)
+        *address = 0;
+    std::vector<plat::ResolvedAddress> found;
+    if (plat::resolveHost(plat::toCodePage(std::wstring(text)), AF_INET, found) != 0 || found.empty())
+        return E_FAIL;
+    const std::uint32_t a = reinterpret_cast<const sockaddr_in*>(&found.front().address)->sin_addr.s_addr;
+    if (a == 0 || a == 0xFFFFFFFFu)
+        return E_FAIL;
+    if (address)
+        *address = a;
+    return S_OK;
+}
+
+// Every IPv6 result of a look-up of the name, in order. The name is looked up whole, so a name
+// with only IPv4 addresses is one without IPv6 ones (E_FAIL), not an unknown one.
+HRESULT ResolveIPv6Addresses(std::wstring_view text, IPv6AddressRecord* records, std::uint32_t capacity,
+                             std::uint32_t* count)
+{
+    if (count)
+        *count = 0;
+    std::vector<plat::ResolvedAddress> found;
+    const int rc = plat::resolveHost(plat::toCodePage(std::wstring(text)), AF_UNSPEC, found);
+    if (rc != 0)
+        return lookupError(rc);
+    std::vector<const sockaddr_in6*> v6;
+    for (const plat::ResolvedAddress& r : found)
+        if (r.family == AF_INET6)
+            v6.push_back(reinterpret_cast<const sockaddr_in6*>(&r.address));
+    if (v6.empty())
+        return E_FAIL;
+    if (v6.size() > capacity)
+        return E_OUTOFMEMORY;
+    if (!records)
+        return E_INVALIDARG;
+    for (std::size_t i = 0; i < v6.size(); ++i) {
+        std::memcpy(records[i].address, &v6[i]->sin6_addr, 16);
+        records[i].scopeId = v6[i]->sin6_scope_id;
+    }
+    if (count)
+        *count = static_cast<std::uint32_t>(v6.size());
+    return S_OK;
+}
+
+// The first of at most 16.
+HRESULT ResolveFirstIPv6Address(std::wstring_view text, IPv6AddressRecord* record)
+{
+    IPv6AddressRecord all[16];
+    std::uint32_t count = 0;
+    const HRESULT hr = ResolveIPv6Addresses(text, all, 16, &count);
+    if (SUCCEEDED(hr) && record)
+        *record = all[0];
+    return hr;
+}
+
+} // namespace faxaddr
