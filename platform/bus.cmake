@@ -6,5 +6,8 @@ file(GLOB PLATBUS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/bus/src/*.
 add_library(platbus STATIC ${PLATBUS_SOURCES})
 target_include_directories(platbus PUBLIC ${CMAKE_CURRENT_LIST_DIR}/bus/include)
 target_link_libraries(platbus PUBLIC plat Qt6::DBus)
-qvr_add_test(platbus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/bus/tests/bus_test.cpp LIBS platbus qvr_testing_bus
+# The published windows' bus object.
+set_target_properties(platbus PROPERTIES AUTOMOC ON)
+qvr_add_test(platbus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/bus/tests/bus_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bus/tests/window_test.cpp LIBS platbus qvr_testing_bus
   LABELS platform)

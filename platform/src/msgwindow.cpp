@@ -176,6 +176,16 @@ UINT registerWindowMessage(std::wstring_view name)
     return it->second;
 }
 
+std::wstring registeredMessageName(UINT message)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    for (const auto& [name, number] : r.names)
+        if (number == message)
+            return name;
+    return {};
+}
+
 bool postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Registry& r = registry();

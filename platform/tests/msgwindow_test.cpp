@@ -7,8 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -190,6 +190,8 @@ TEST(MessageWindow, RegisteredNumbersAreStableByName)
     EXPECT_NE(a, b);
     EXPECT_EQ(plat::registerWindowMessage(L"MsgWindowTest A"), a);
     EXPECT_EQ(plat::registerWindowMessage(L""), 0u);
+    EXPECT_EQ(plat::registeredMessageName(b), L"MsgWindowTest B");
+    EXPECT_EQ(plat::registeredMessageName(plat::WM_USER), L"");
 }
 
 TEST(MessageWindow, PumpRunsToItsDeadlineOnTheProcessClockAndServesPosts)
@@ -240,7 +242,8 @@ TEST(MessageWindow, OwnerTakesItsOwnedWindowsAlongAndCloseDestroysByDefault)
     ASSERT_TRUE(plat::postMessage(h, plat::WM_CLOSE, 0, 0));
     plat::dispatchMessages();
     EXPECT_FALSE(plat::isWindow(h));
-    plat::MessageWindow keeps([](UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT&) { return m == plat::WM_CLOSE; });
+    plat::MessageWindow keeps(
+        [](UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT&) { return m == plat::WM_CLOSE; });
     const plat::HWND k = keeps.create();
     plat::sendMessage(k, plat::WM_CLOSE, 0, 0);
     EXPECT_TRUE(plat::isWindow(k));

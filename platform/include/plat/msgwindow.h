@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -24,8 +25,17 @@ using LRESULT = std::intptr_t;
 
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
-inline constexpr UINT WM_CLOSE = 0x0010; // unhandled, it destroys the window
+inline constexpr UINT WM_CLOSE = 0x0010;    // unhandled, it destroys the window
+inline constexpr UINT WM_COPYDATA = 0x004A; // lParam: a COPYDATASTRUCT the handler only reads
+inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_USER = 0x0400;
+
+// The record of WM_COPYDATA: a kind chosen by the sender and its bytes, valid while the handler runs.
+struct COPYDATASTRUCT {
+    std::uintptr_t dwData = 0;
+    DWORD cbData = 0;
+    const void* lpData = nullptr;
+};
 
 class MessageWindow {
 public:
@@ -59,6 +69,8 @@ private:
 
 // The number of a registered message: one name gives one number (from 0xC000); 0 for no name.
 UINT registerWindowMessage(std::wstring_view name);
+// The name a registered message number was given for; empty for any other number.
+std::wstring registeredMessageName(UINT message);
 
 // Queues a message for the window's thread; false when the handle names no window.
 bool postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
