@@ -5,9 +5,12 @@
 #include "plat/text.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace plat {
 namespace {
@@ -140,6 +143,99 @@ std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port)
 {
     UsbStatus status = UsbStatus::Ok;
     return openUsbPrinterPort(port, status);
+}
+
+struct UsbPrinterWatcher::State {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+    Callback callback;
+    std::vector<UsbPrinterPort> known;
+
+    // Whether two entries stand for one attached device.
+    static bool same(const UsbPrinterPort& a, const UsbPrinterPort& b)
+    {
+        return a.path == b.path && a.portNumber == b.portNumber;
+    }
+
+    // Lists the devices again and reports the ones that left, then the ones that came.
+    void look()
+    {
+        std::vector<UsbPrinterPort> now = listUsbPrinterPorts();
+        for (const UsbPrinterPort& old : known)
+            if (std::none_of(now.begin(), now.end(), [&](const UsbPrinterPort& p) { return same(p, old); }))
+                callback(Change::Removal, old);
+        for (const UsbPrinterPort& port : now)
+            if (std::none_of(known.begin(), known.end(),
+                             [&](const UsbPrinterPort& p) { return same(p, port); }))
+                callback(Change::Arrival, port);
+        known = std::move(now);
+    }
+
+    bool stopRequested()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return stopping;
+    }
+
+    // A look a second until stopped.
+    void poll()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        while (!stopping) {
+            wake.wait_for(l, std::chrono::seconds(1), [this] { return stopping; });
+            if (stopping)
+                break;
+            l.unlock();
+            look();
+            l.lock();
+        }
+    }
+
+    void run()
+    {
+        if (loopbackPaths().empty() &&
+            detail::watchLibusbHotplug([this] { return stopRequested(); }, [this] { look(); }))
+            return;
+        poll();
+    }
+};
+
+UsbPrinterWatcher::UsbPrinterWatcher() : state_(std::make_unique<State>()) {}
+
+UsbPrinterWatcher::~UsbPrinterWatcher()
+{
+    stop();
+}
+
+// The first list is taken here, on the caller's thread.
+bool UsbPrinterWatcher::start(Callback callback)
+{
+    if (state_->thread.joinable() || !callback)
+        return false;
+    state_->stopping = false;
+    state_->callback = std::move(callback);
+    state_->known = listUsbPrinterPorts();
+    state_->thread = std::thread([s = state_.get()] { s->run(); });
+    return true;
+}
+
+void UsbPrinterWatcher::stop()
+{
+    if (!state_->thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->stopping = true;
+    }
+    state_->wake.notify_all();
+    state_->thread.join();
+}
+
+bool UsbPrinterWatcher::running() const
+{
+    return state_->thread.joinable();
 }
 
 } // namespace plat

@@ -79,4 +79,50 @@ std::vector<UsbPrinterPort> listLibusbPrinters()
     return found;
 }
 
+namespace detail {
+namespace {
+
+// Notes that the device set changed.
+int LIBUSB_CALL onHotplug(libusb_context*, libusb_device*, libusb_hotplug_event, void* changed)
+{
+    *static_cast<bool*>(changed) = true;
+    return 0;
+}
+
+} // namespace
+
+// Events of every device, handled half a second at a time; a change is looked at after the events
+// (the callback itself may not talk to devices).
+bool watchLibusbHotplug(const std::function<bool()>& stop, const std::function<void()>& changed)
+{
+    if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG))
+        return false;
+    libusb_context* ctx = nullptr;
+    if (libusb_init(&ctx) != LIBUSB_SUCCESS)
+        return false;
+    bool pending = false;
+    libusb_hotplug_callback_handle handle = 0;
+    const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+    if (libusb_hotplug_register_callback(ctx, static_cast<libusb_hotplug_event>(events),
+                                         static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY,
+                                         LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, onHotplug,
+                                         &pending, &handle) != LIBUSB_SUCCESS) {
+        libusb_exit(ctx);
+        return false;
+    }
+    while (!stop()) {
+        timeval half{0, 500000};
+        libusb_handle_events_timeout_completed(ctx, &half, nullptr);
+        if (pending) {
+            pending = false;
+            changed();
+        }
+    }
+    libusb_hotplug_deregister_callback(ctx, handle);
+    libusb_exit(ctx);
+    return true;
+}
+
+} // namespace detail
+
 } // namespace plat

@@ -9,6 +9,7 @@
 #include "plat/usb.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,5 +42,39 @@ std::unique_ptr<UsbDevice> openUsbPrinterPort(const UsbPrinterPort& port, UsbSta
 
 // The real backend's printer-class devices: ids, strings and "libusb:" path (no port numbers).
 std::vector<UsbPrinterPort> listLibusbPrinters();
+
+// Printer-class devices as they come and go. The real backend wakes on libusb's hotplug events (and
+// looks once a second where libusb has none); the loopback backend's list is looked at once a
+// second. A device is known by its path and port number; the devices attached when watching starts
+// are not reported.
+class UsbPrinterWatcher {
+public:
+    enum class Change { Arrival, Removal };
+    // Runs on the watcher's own thread.
+    using Callback = std::function<void(Change change, const UsbPrinterPort& port)>;
+
+    UsbPrinterWatcher();
+    // Stops and joins the watcher.
+    ~UsbPrinterWatcher();
+    UsbPrinterWatcher(const UsbPrinterWatcher&) = delete;
+    UsbPrinterWatcher& operator=(const UsbPrinterWatcher&) = delete;
+
+    // Lists the devices attached now and starts watching; false when it watches already.
+    bool start(Callback callback);
+    // Ends the watch and waits for its thread (at most one look and one callback more).
+    void stop();
+    bool running() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+namespace detail {
+// Waits for libusb's hotplug events and calls `changed` after each, until `stop` holds (looked at
+// at least twice a second); false at once when libusb cannot report them.
+bool watchLibusbHotplug(const std::function<bool()>& stop, const std::function<void()>& changed);
+} // namespace detail
 
 } // namespace plat

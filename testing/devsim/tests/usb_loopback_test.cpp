@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 using devsim::fromHex;
@@ -136,6 +141,45 @@ TEST(UsbPortList, ShowsTheDescriptorStrings)
     EXPECT_EQ(ports[0].manufacturer, "Veltor");
     EXPECT_EQ(ports[1].productId, 0x0001);
     EXPECT_EQ(ports[1].serial + ports[1].product + ports[1].manufacturer, "");
+}
+
+// The watcher reports a device that starts answering after the watch began, and its leaving.
+TEST(UsbPortList, TheWatcherReportsArrivalsAndRemovals)
+{
+    qvrtest::LoopbackAddress a;
+    auto o = devsim::Options::at(a.ip());
+    o.usbSocket = qvrtest::currentHome().tmp() / "watched.usb";
+    devsim::Description d;
+    d.usb.serial = "SER-W";
+    const std::string list = "loopback:" + o.usbSocket.string();
+    setenv("QVR_USB_BACKEND", list.c_str(), 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<plat::UsbPrinterWatcher::Change, std::wstring>> seen;
+    plat::UsbPrinterWatcher watcher;
+    ASSERT_TRUE(watcher.start([&](plat::UsbPrinterWatcher::Change c, const plat::UsbPrinterPort& p) {
+        std::lock_guard<std::mutex> g(lock);
+        seen.emplace_back(c, p.portName);
+        changed.notify_all();
+    }));
+    EXPECT_FALSE(watcher.start([](auto, const auto&) {}));
+    auto waitFor = [&](std::size_t n) {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, std::chrono::seconds(10), [&] { return seen.size() >= n; });
+    };
+    auto device = std::make_unique<devsim::Device>(d, o);
+    device->start();
+    ASSERT_TRUE(waitFor(1));
+    device.reset();
+    ASSERT_TRUE(waitFor(2));
+    watcher.stop();
+    unsetenv("QVR_USB_BACKEND");
+    EXPECT_FALSE(watcher.running());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, plat::UsbPrinterWatcher::Change::Arrival);
+    EXPECT_EQ(seen[1].first, plat::UsbPrinterWatcher::Change::Removal);
+    EXPECT_EQ(seen[0].second, plat::usbPortNameForSerial("SER-W"));
+    EXPECT_EQ(seen[1].second, seen[0].second);
 }
 
 TEST_F(Usb, DocumentFramesReadAndWrite)
