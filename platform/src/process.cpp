@@ -247,9 +247,11 @@ bool Process::start(const std::filesystem::path& program, const std::vector<std:
     argStore.reserve(arguments.size() + 1);
     argStore.push_back(program.string());
     argStore.insert(argStore.end(), arguments.begin(), arguments.end());
+    std::string shownName = options.argv0.empty() ? argStore[0] : options.argv0;
     std::vector<char*> argv;
     for (auto& a : argStore)
         argv.push_back(a.data());
+    argv[0] = shownName.data();
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore;

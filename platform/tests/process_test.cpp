@@ -3,9 +3,9 @@
 #include "qvrtest/home.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -101,6 +101,13 @@ TEST(Process, ExitCodeWorkingFolderEnvironmentAndOutput)
     EXPECT_FALSE(p.signaled());
     EXPECT_FALSE(p.running());
     EXPECT_EQ(readFile(dir / "out.txt"), fs::canonical(dir).string() + "\nvalue \u00e9\nerr\n");
+
+    // The program may be shown another first argument than its path.
+    opts.argv0 = "/Shown";
+    plat::Process named;
+    ASSERT_TRUE(named.start("sh", {"-c", "echo \"$0\""}, opts));
+    ASSERT_EQ(named.wait(10000), plat::Process::WaitResult::Exited);
+    EXPECT_EQ(readFile(dir / "out.txt"), "/Shown\n");
 }
 
 TEST(Process, CommandLineFormsAndStdin)
@@ -132,8 +139,9 @@ TEST(Process, OnlyTheThreeStreamsAreInherited)
     plat::ProcessOptions opts;
     opts.stdoutFile = dir / "fds.txt";
     plat::Process p;
-    const std::string script = "for f in 0 1 2 " + std::to_string(fd) +
-                               "; do if [ -e /proc/$$/fd/$f ]; then echo \"$f open\"; else echo \"$f shut\"; fi; done";
+    const std::string script =
+        "for f in 0 1 2 " + std::to_string(fd) +
+        "; do if [ -e /proc/$$/fd/$f ]; then echo \"$f open\"; else echo \"$f shut\"; fi; done";
     ASSERT_TRUE(p.start("/bin/sh", {"-c", script}, opts));
     ASSERT_EQ(p.wait(10000), plat::Process::WaitResult::Exited);
     ::close(fd);

@@ -32,6 +32,8 @@ std::string joinCommandLine(const std::vector<std::string>& arguments);
 struct ProcessOptions {
     // The working folder of the new program; empty for the caller's.
     std::filesystem::path workingDir;
+    // The first argument the program is shown in place of its path; empty for the path.
+    std::string argv0;
     // Variables added to (or replacing in) the caller's environment.
     std::map<std::string, std::string> environment;
     // Files that standard input, output and error are read from or written to (output files are

@@ -1,13 +1,10 @@
 // Device alerts into the suite's alert history: the record, the library's version and permission,
 // and the build's history interface.
-#include <fstream>
-#include <iterator>
-#include <regex>
-
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "CMainDlg.h"
 #include "UiLog.h"
 #include "plat/com.h"
+#include "plat/fileversion.h"
 #include "plat/library.h"
 #include "plat/text.h"
 #include "statusmon/Logger.h"
@@ -47,25 +44,10 @@ int CMainDlg::SetAlertHistoryInitData()
     return 1;
 }
 
-// The version our build stamps into a library ("QVR-FILE-VERSION a.b.c.d" among its bytes).
+// The version our build stamps into a library.
 bool CMainDlg::ReadFileVersion(const std::wstring& path, unsigned (&version)[4])
 {
-    std::ifstream in(plat::toUtf8(path), std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    static const std::regex stamp(
-        "QVR-FILE-VERSION ([0-9]{1,5})\\.([0-9]{1,5})\\.([0-9]{1,5})\\.([0-9]{1,5})");
-    std::smatch m;
-    const std::size_t at = bytes.find("QVR-FILE-VERSION ");
-    if (at == std::string::npos)
-        return false;
-    const std::string tail = bytes.substr(at, 64);
-    if (!std::regex_search(tail, m, stamp))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        version[i] = static_cast<unsigned>(std::stoul(m[i + 1].str()) & 0xFFFF);
-    return true;
+    return plat::readFileVersion(plat::toUtf8(path), version);
 }
 
 // Version 1.1 or later (a later major number passes whatever its minor number).
@@ -79,7 +61,8 @@ int CMainDlg::CheckAlertConfigDllVersion()
 {
     logLine(L"IN CheckAlertConfigDllVersion()");
     const std::wstring path = plat::fromUtf8(
-        plat::locateLibrary(L"QVR.AlertConfig.so", plat::toUtf8(m_settingDlg.GetProgramFileDataPath())).string());
+        plat::locateLibrary(L"QVR.AlertConfig.so", plat::toUtf8(m_settingDlg.GetProgramFileDataPath()))
+            .string());
     unsigned version[4] = {};
     if (!ReadFileVersion(path, version)) {
         logLine(L"strWexAlertConfigDllPath = %ls, dwInfoSize = %d", path.c_str(), 0);

@@ -36,13 +36,15 @@ std::string randomTag()
 TempHome::TempHome() : root_(makeRoot())
 {
     static std::atomic<int> serial{0};
-    for (auto sub : {"data", "config", "machine-data", "machine-config", "machine-runtime", "tmp", "runtime", "home"})
+    for (auto sub : {"data", "config", "machine-data", "machine-config", "machine-runtime", "tmp", "runtime",
+                     "home", "xdg-config"})
         std::filesystem::create_directories(root_ / sub);
     std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
     const std::map<std::string, std::string> vars = {
         {"HOME", (root_ / "home").string()},
         {"XDG_DATA_HOME", dataHome().string()},
         {"XDG_CONFIG_HOME", configHome().string()},
+        {"XDG_CONFIG_DIRS", configDirs().string()},
         {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
         {"TMPDIR", tmp().string()},
         {"QVR_MACHINE_DATA_DIR", machineData().string()},
