@@ -38,6 +38,12 @@ bool sameNoCase(const std::wstring& a, const std::wstring& b)
     return plat::toLowerAscii(a) == plat::toLowerAscii(b);
 }
 
+// An asked name as the file's names are kept: trimmed.
+std::wstring asked(const std::wstring& name)
+{
+    return std::wstring(plat::trim(name));
+}
+
 } // namespace
 
 // Stores the path and reads the file.
@@ -157,8 +163,9 @@ std::vector<std::wstring> IniFile::SplitMultiString(const std::wstring& list)
 }
 
 // The value of the key in the section, both matched exactly.
-std::wstring IniFile::GetValue(const std::wstring& section, const std::wstring& key) const
+std::wstring IniFile::GetValue(const std::wstring& section_, const std::wstring& key_) const
 {
+    const std::wstring section = asked(section_), key = asked(key_);
     if (!loaded)
         return {};
     for (const auto& [name, keys] : sections) {
@@ -173,8 +180,9 @@ std::wstring IniFile::GetValue(const std::wstring& section, const std::wstring& 
 }
 
 // The first section and key of those names in any letter case.
-std::wstring IniFile::GetValueNoCase(const std::wstring& section, const std::wstring& key) const
+std::wstring IniFile::GetValueNoCase(const std::wstring& section_, const std::wstring& key_) const
 {
+    const std::wstring section = asked(section_), key = asked(key_);
     if (!loaded)
         return {};
     for (const auto& [name, keys] : sections) {
@@ -189,9 +197,10 @@ std::wstring IniFile::GetValueNoCase(const std::wstring& section, const std::wst
 }
 
 // The first section and key of those names in any letter case, as written.
-std::optional<std::wstring> IniFile::FindValueNoCase(const std::wstring& section,
-                                                     const std::wstring& key) const
+std::optional<std::wstring> IniFile::FindValueNoCase(const std::wstring& section_,
+                                                     const std::wstring& key_) const
 {
+    const std::wstring section = asked(section_), key = asked(key_);
     if (!loaded)
         return std::nullopt;
     for (const RawSection& s : written) {
@@ -206,11 +215,23 @@ std::optional<std::wstring> IniFile::FindValueNoCase(const std::wstring& section
 }
 
 // The first section of that exact name.
-IniFile::KeyValues IniFile::GetSection(const std::wstring& section) const
+IniFile::KeyValues IniFile::GetSection(const std::wstring& section_) const
 {
+    const std::wstring section = asked(section_);
     if (loaded)
         for (const auto& [name, keys] : sections)
             if (name == section)
                 return keys;
+    return {};
+}
+
+// The first section of that name in any case, as written.
+IniFile::KeyValues IniFile::GetSectionLines(const std::wstring& section_) const
+{
+    const std::wstring section = asked(section_);
+    if (loaded)
+        for (const RawSection& s : written)
+            if (sameNoCase(s.name, section))
+                return s.lines;
     return {};
 }

@@ -53,3 +53,17 @@ TEST(IniFile, ProfileRules)
         utf16 += c, utf16 += '\0';
     EXPECT_EQ(IniFile(writeIni("utf16.ini", utf16)).GetValue(L"S", L"k"), L"v");
 }
+
+// An asked name is trimmed as the file's are; a whole section's lines come as written.
+TEST(IniFile, AskedNamesAndWholeSections)
+{
+    IniFile ini(writeIni("opts.dat", "[Model]\nRegKey =Software\\X\nUserGuideIndex = idx.htm\n"
+                                     "[NetworkPort]\nP=a,b\np=c\nEmpty=\nP=d\n"));
+    EXPECT_EQ(ini.GetValueNoCase(L"Model", L"RegKey "), L"Software\\X");
+    EXPECT_EQ(ini.GetValue(L" Model", L"UserGuideIndex "), L"idx.htm");
+    EXPECT_EQ(ini.FindValueNoCase(L"MODEL", L"regkey "), std::optional<std::wstring>(L"Software\\X"));
+    const IniFile::KeyValues lines = ini.GetSectionLines(L"networkport");
+    const IniFile::KeyValues expected{{L"P", L"a,b"}, {L"p", L"c"}, {L"Empty", L""}, {L"P", L"d"}};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(ini.GetSectionLines(L"Missing").empty());
+}

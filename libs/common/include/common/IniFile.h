@@ -1,7 +1,8 @@
 // An INI file read once at construction, with the visible rules of the profile calls: "[name]"
 // opens a section, "key=value" lines fill it (names and values trimmed, one pair of enclosing quotes
 // dropped from a value), lines starting with ";" and lines before the first section are ignored,
-// and a key whose value is empty is absent (FindValueNoCase alone tells it from a missing one). The
+// and a key whose value is empty is absent (FindValueNoCase alone tells it from a missing one). An
+// asked section or key name is trimmed as the file's names are ("RegKey " finds "RegKey"). The
 // file may be UTF-8 or UTF-16LE with its byte-order mark.
 #pragma once
 
@@ -29,6 +30,9 @@ public:
     std::optional<std::wstring> FindValueNoCase(const std::wstring& section, const std::wstring& key) const;
     // A copy of the section's keys and values; empty when absent.
     KeyValues GetSection(const std::wstring& section) const;
+    // The key lines of the first section of that name in any letter case, as the profile call that
+    // reads a whole section gives them: every line in file order, duplicates and empty values kept.
+    KeyValues GetSectionLines(const std::wstring& section) const;
 
 private:
     // One section of the file as written, before the profile rules pick keys from it.
