@@ -1,0 +1,85 @@
+#include "Oldwatch.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "plat/folders.h"
+
+namespace oldwatch {
+namespace {
+
+std::mutex g_settingsLock;
+std::filesystem::path g_programFolder;
+std::function<void(int)> g_endHook;
+
+} // namespace
+
+// The set folder, else the running program's.
+std::filesystem::path ProgramFolder()
+{
+    std::lock_guard<std::mutex> l(g_settingsLock);
+    return g_programFolder.empty() ? plat::programDir() : g_programFolder;
+}
+
+void SetProgramFolder(const std::filesystem::path& folder)
+{
+    std::lock_guard<std::mutex> l(g_settingsLock);
+    g_programFolder = folder;
+}
+
+// _exit ends every thread at once, as the manager's fatal paths expect.
+void EndProcess(int code)
+{
+    std::function<void(int)> hook;
+    {
+        std::lock_guard<std::mutex> l(g_settingsLock);
+        hook = g_endHook;
+    }
+    if (hook) {
+        hook(code);
+        return;
+    }
+    ::_exit(code);
+}
+
+void SetEndProcessHook(std::function<void(int)> hook)
+{
+    std::lock_guard<std::mutex> l(g_settingsLock);
+    g_endHook = std::move(hook);
+}
+
+// Never destroyed: threads may still hold it while the process ends.
+CriticalSection& GlobalLock()
+{
+    static CriticalSection* section = new CriticalSection;
+    return *section;
+}
+
+std::wstring Cut(std::wstring_view text, std::size_t max)
+{
+    return std::wstring(text.substr(0, max));
+}
+
+// Two bytes a character and two for the terminator, as the value is stored where it came from.
+std::optional<std::wstring> ReadRegString(HKEY root, std::wstring_view key, std::wstring_view value,
+                                          std::size_t maxBytes)
+{
+    plat::RegKey k;
+    if (k.open(root, key, KEY_READ) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<std::wstring> text = k.getString(value);
+    if (!text || (text->size() + 1) * 2 > maxBytes)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<DWORD> ReadRegDword(HKEY root, std::wstring_view key, std::wstring_view value)
+{
+    plat::RegKey k;
+    if (k.open(root, key, KEY_READ) != ERROR_SUCCESS)
+        return std::nullopt;
+    return k.getDword(value);
+}
+
+} // namespace oldwatch

@@ -1,0 +1,41 @@
+// What every part of the legacy status-monitor manager shares: the program's folder, the one lock
+// around the printer lists, the end of the process, and the registry reads with their size limits.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/CriticalSection.h"
+#include "plat/registry.h"
+#include "plat/types.h"
+
+namespace oldwatch {
+
+// The folder of the running program: the data file, the language files, the model list and the
+// outside libraries lie there. The program's own folder unless set.
+std::filesystem::path ProgramFolder();
+void SetProgramFolder(const std::filesystem::path& folder);
+
+// Ends the process at once with the code, no message, every thread with it. Where a test set a hook
+// the hook runs instead and the caller goes on to return.
+void EndProcess(int code);
+void SetEndProcessHook(std::function<void(int code)> hook);
+
+// The program's one critical section around the printer lists (re-entrant).
+CriticalSection& GlobalLock();
+
+// The first `max` characters of a text.
+std::wstring Cut(std::wstring_view text, std::size_t max);
+// A string value of a key below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER, as a read into a buffer of
+// `maxBytes` bytes of UTF-16 gives it: none when the key or the value is missing, is no string, or
+// does not fit with its terminator.
+std::optional<std::wstring> ReadRegString(HKEY root, std::wstring_view key, std::wstring_view value,
+                                          std::size_t maxBytes);
+// A REG_DWORD value; none when the key or the value is missing or of another type.
+std::optional<DWORD> ReadRegDword(HKEY root, std::wstring_view key, std::wstring_view value);
+
+} // namespace oldwatch

@@ -1,0 +1,133 @@
+// What the manager's tests share: the offscreen application, private buses, a program folder with
+// its data file beside the executable, the registry's product key and a window of the test's own
+// that records what reaches it.
+#pragma once
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Oldwatch.h"
+#include "plat/msgwindow.h"
+#include "plat/registry.h"
+#include "plat/text.h"
+#include "platbus/window.h"
+#include "qvrtest/home.h"
+#include "qvrtest/privatebus.h"
+#include "qvrtest/qtapp.h"
+
+namespace owtest {
+
+inline const std::wstring kProductKey = L"SOFTWARE\\Veltor\\Veltor";
+
+// A data file naming the family, the class and the key.
+inline std::string dataFile(const std::string& className = "VeltorMgrTest", const std::string& extra = "")
+{
+    return "[Vendor]\nMFG=Veltor\nPath=SOFTWARE\\Veltor\nClassName=" + className + "\nSmMode=1\n" + extra;
+}
+
+class Lab {
+public:
+    Lab() : folder_(qvrtest::currentHome().tmp() / "prog")
+    {
+        std::filesystem::create_directories(folder_);
+        oldwatch::SetProgramFolder(folder_);
+        oldwatch::SetEndProcessHook([this](int code) { ended.push_back(code); });
+    }
+    ~Lab()
+    {
+        oldwatch::SetEndProcessHook({});
+        oldwatch::SetProgramFolder({});
+    }
+
+    bool busStarted() const { return bus_.started(); }
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path executable() const { return folder_ / "Oldwatch"; }
+
+    // Writes a file of the program folder (folders made on the way).
+    void write(const std::filesystem::path& relative, const std::string& bytes) const
+    {
+        std::filesystem::create_directories((folder_ / relative).parent_path());
+        std::ofstream(folder_ / relative, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // Sets a value below HKEY_LOCAL_MACHINE, the key made.
+    static void setDword(const std::wstring& key, const std::wstring& name, DWORD value)
+    {
+        plat::RegKey k;
+        k.create(HKEY_LOCAL_MACHINE, key);
+        k.setDword(name, value);
+    }
+    static void setString(const std::wstring& key, const std::wstring& name, const std::wstring& value,
+                          HKEY root = HKEY_LOCAL_MACHINE)
+    {
+        plat::RegKey k;
+        k.create(root, key);
+        k.setString(name, value);
+    }
+
+    // The codes the manager ended the process with.
+    std::vector<int> ended;
+
+private:
+    // The application comes before the buses, whose connections need one.
+    bool app_ = (qvrtest::qtApp("oldwatch_tests"), true);
+    qvrtest::PrivateBus bus_;
+    std::filesystem::path folder_;
+};
+
+// A window published under a class and title that keeps what reaches it.
+class RecordingWindow {
+public:
+    struct Got {
+        UINT message = 0;
+        plat::WPARAM wParam = 0;
+        std::uintptr_t kind = 0;
+        std::string bytes;
+    };
+
+    explicit RecordingWindow(const std::wstring& className)
+        : window_([this](UINT m, plat::WPARAM w, plat::LPARAM l, plat::LRESULT& r) {
+              if (m == plat::WM_CREATE || m == plat::WM_DESTROY)
+                  return false;
+              Got g{m, w, 0, {}};
+              if (m == plat::WM_COPYDATA) {
+                  const auto* record = reinterpret_cast<const plat::COPYDATASTRUCT*>(l);
+                  g.kind = record->dwData;
+                  g.bytes.assign(static_cast<const char*>(record->lpData), record->cbData);
+                  r = 1;
+              }
+              got.push_back(g);
+              return true;
+          })
+    {
+        window_.create();
+        published = publication_.publish(window_.handle(), className, className);
+    }
+
+    // The UTF-16 text of a record's field of `units` units from unit `from`, up to its zero.
+    static std::wstring field(const std::string& bytes, std::size_t from, std::size_t units)
+    {
+        std::u16string text;
+        for (std::size_t i = from; i < from + units && (i + 1) * 2 <= bytes.size(); ++i) {
+            const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i * 2]) |
+                                                     (static_cast<unsigned char>(bytes[i * 2 + 1]) << 8));
+            if (c == 0)
+                break;
+            text += c;
+        }
+        return plat::fromUtf16(text);
+    }
+
+    std::vector<Got> got;
+    bool published = false;
+
+private:
+    plat::MessageWindow window_;
+    plat::bus::WindowPublication publication_;
+};
+
+} // namespace owtest
