@@ -209,11 +209,12 @@ void CImageEx::SetSleeper(Sleeper sleeper)
     sleeper_ = std::move(sleeper);
 }
 
-// Repaints on the GUI thread; a request left when the control is gone is dropped with it.
+// Repaints on the GUI thread; a request left when the control is gone is dropped with it. The slot
+// is called by name: a call object of ours, made here and dropped by whichever thread lets it go
+// last, would be freed under Qt's own reference count, which the thread checker cannot see.
 void CImageEx::Repaint()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
 }
 
 // Restores the frame's area before the next frame.
