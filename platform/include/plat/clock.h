@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -37,6 +38,11 @@ inline void sleepMs(std::uint64_t ms)
 {
     currentClock()->sleepMs(ms);
 }
+// Runs a bounded wait in slices: `attempt(ms)` waits at most ms real milliseconds (0: just tries)
+// and answers true once the wait is over. A wait over a second follows the clock in force, so with a
+// test's fake clock it runs in a moment; 0xFFFFFFFF waits for ever. False when the time ran out.
+bool waitInSlices(std::uint32_t timeoutMs, const std::function<bool(std::uint32_t)>& attempt);
+
 // 32-bit tick count, wrapping as the suite's stored tick values do.
 inline std::uint32_t tickCount()
 {

@@ -323,6 +323,13 @@ private:
         std::string items;
         for (const std::string& item : f.txItems)
             items += item;
+        for (const FaxImageHeaderRecord& h : s_->records.headers)
+            for (const auto& [job, number] : h.addressees) {
+                const auto outcome = f.outcomes.find(job);
+                if (outcome != f.outcomes.end())
+                    items += faxTxReportItem(job, 3, 14, 9, 30, 0, 30, 1, outcome->second.sent.value_or(h.pageCount),
+                                             h.pageCount, outcome->second.result, 0, number);
+            }
         std::string r = frame(0x04, 0x00, f.txLength.value_or(static_cast<std::uint32_t>(20 + items.size())));
         r.append(20, '\0');
         reply += r + items;
@@ -592,6 +599,23 @@ void FaxSim::script(const std::function<void(FaxScript&)>& change)
         state_->script.keyResults = {0};
     if (state_->script.accounts.empty())
         state_->script.accounts = {FaxAccountAnswer{}};
+}
+
+std::string FaxSim::notifyTable() const
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    std::string table;
+    for (const FaxImageHeaderRecord& h : state_->records.headers)
+        for (const auto& addressee : h.addressees) {
+            const auto outcome = state_->script.outcomes.find(addressee.first);
+            if (outcome == state_->script.outcomes.end())
+                continue;
+            table += h.hostBlock.substr(0, 4);
+            table.append(2, '\0');
+            putU16(table, addressee.first);
+            table.push_back(static_cast<char>(outcome->second.result | (outcome->second.completed ? 0 : 0x80)));
+        }
+    return table;
 }
 
 FaxRecords FaxSim::records() const

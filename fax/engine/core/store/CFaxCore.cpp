@@ -10,6 +10,7 @@
 #include "plat/secret.h"
 #include "plat/trace.h"
 
+#include <algorithm>
 #include <utility>
 
 // Steps 1 to 9 of the construction.
@@ -51,9 +52,11 @@ HRESULT CFaxCore::PrepareStore(CRecords& file, const char* name, DWORD recordSiz
     return hr;
 }
 
-// Leaves the live list first, so this object's reservations count as stale from now on.
+// Stops and joins the workers, then leaves the live list, so this object's reservations count as
+// stale from now on.
 CFaxCore::~CFaxCore()
 {
+    StopWorkers();
     RemoveLiveEngine(m_lockObjectID);
     if (m_heldSelection)
         m_selection.Release(std::exchange(m_heldSelection, 0));
@@ -103,74 +106,17 @@ HRESULT CFaxCore::RemoveCoverPage()
     return E_NOTIMPL;
 }
 
-// Keeps the package's callback without a reference.
+// Keeps the package's callback without a reference; once this returns, a notification under way
+// has ended and none reaches the callback it replaced.
 HRESULT CFaxCore::SetCallback(IFaxPackageCallback* pinf)
 {
-    std::lock_guard g(m_cs);
+    std::unique_lock l(m_callbackLock);
     m_callback = pinf;
+    // A callback on this very thread (one that changes the callback from inside) is not waited for.
+    const std::thread::id self = std::this_thread::get_id();
+    m_callbackIdle.wait(l, [&] {
+        return std::all_of(m_callbackCallers.begin(), m_callbackCallers.end(),
+                           [&](std::thread::id caller) { return caller == self; });
+    });
     return S_OK;
-}
-
-// Sending, resending, the journal, print jobs and received faxes are not built yet.
-HRESULT CFaxCore::Cancel()
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::StartSending()
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::StartResending(LONG_PTR, ULONG)
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::ProcessPrintJobFile(LONG_PTR, ULONG, LONG_PTR, LONG, ULONG*)
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::SendFax(ULONG)
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::ResendJob(ULONG)
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::QueryJournal()
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::QueryJournalFast(const BSTR&, ULONG*, ULONG*, ULONG*)
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet.
-HRESULT CFaxCore::QueryJournalSlow(const BSTR&, ULONG*, ULONG*, ULONG*)
-{
-    return E_NOTIMPL;
-}
-
-// Not built yet: no identifiers.
-HRESULT CFaxCore::AddReceivedFax(const BSTR&, ULONG* pdwFaxID, ULONG* pdwJobID)
-{
-    if (pdwFaxID)
-        *pdwFaxID = 0;
-    if (pdwJobID)
-        *pdwJobID = 0;
-    return E_NOTIMPL;
 }

@@ -1,8 +1,12 @@
 // The fax engine object (class FaxCore): the record storage of fax and job records with its
-// reservations, the shared table of selected faxes and the send context (selected fax,
-// recipients, quality, device, community and account). Only the library creates it, as the worker
-// behind a fax package. Its sibling sources: CFaxCore.cpp (life and the named objects),
-// CFaxCoreStorage.cpp (IFaxStorage), ../send/CFaxCoreContext.cpp (the send context).
+// reservations, the shared table of selected faxes, the send context (selected fax, recipients,
+// quality, device, community and account), sending and resending on threads of their own, the job
+// journal, print jobs and received faxes. Only the library creates it, as the worker behind a fax
+// package. Its sibling sources: CFaxCore.cpp (life and the named objects), CFaxCoreStorage.cpp
+// (IFaxStorage), ../send/CFaxCoreContext.cpp (the send context), ../send/CFaxCoreSend.cpp (the
+// device-sending layer), ../send/CFaxCoreSending.cpp (the sending and resending threads),
+// ../send/CFaxCoreJournal.cpp (the journal) and ../send/CFaxCorePrintJob.cpp (print jobs and
+// received faxes).
 #pragma once
 
 #include "CRecords.h"
@@ -13,10 +17,16 @@
 
 #include "plat/named.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace VeltorFramework::Common {
@@ -169,6 +179,46 @@ private:
     // Drops the password.
     void WipeCredentials();
 
+    // Sending and resending (../send/CFaxCoreSending.cpp). A worker is a sending or resending
+    // thread; it counts as ended once it has released the print queue, just before its "Sent".
+    struct Worker {
+        std::thread thread;
+        bool running = false;
+    };
+    // Starts the body on the worker: E_FAIL while it runs, else the earlier thread joined (or let go
+    // when it is the calling thread) and the cancel flag cleared.
+    HRESULT StartWorker(Worker& worker, void (CFaxCore::*body)(std::shared_ptr<std::atomic<bool>>));
+    // The thread of a worker: the print queue (10 s at most), the body's result, "Sent".
+    void RunWorker(Worker& worker, HRESULT (CFaxCore::*body)(), const char* threadName, const char* bodyName,
+                   std::shared_ptr<std::atomic<bool>> alive);
+    void SendingThread(std::shared_ptr<std::atomic<bool>> alive);
+    void ResendingThread(std::shared_ptr<std::atomic<bool>> alive);
+    HRESULT Send();
+    HRESULT Resend();
+    // Fills a send's new job record for its recipient, the fax's pages and the device.
+    HRESULT FillSentJob(DWORD id, DWORD fax, const std::wstring& recipient, std::uint32_t pages,
+                        const wchar_t* model, const std::uint8_t (&address)[40], bool local, bool ipv6);
+    // Sets the state of the job (reserved, read, stored, released); false when any step failed.
+    bool SetJobState(DWORD job, std::int32_t state);
+    // Tells the package (1 "Progress", 2 "Sent"); without a callback, or one cleared meanwhile, the
+    // debugger message. `alive` false: the engine went inside the callback.
+    void PostNotification(UINT type, LONG wParam, ULONG dwParam, const char* caller,
+                          const std::shared_ptr<std::atomic<bool>>& alive = nullptr);
+    // Whether the cancel flag is set (under EngineGlobalLock).
+    bool Cancelled();
+    // Sets the cancel flag and joins both workers (a worker destroying the object from its own
+    // callback is let go).
+    void StopWorkers();
+
+    // The journal (../send/CFaxCoreJournal.cpp): the newest job for each low 16 bits, and one job's
+    // change under a reservation of at most 1000 ms.
+    std::map<std::uint16_t, DWORD> JobsByDeviceId();
+    bool UpdateJob(DWORD id, const std::function<void(JobRecord&)>& change);
+
+    // Print jobs and received faxes (../send/CFaxCorePrintJob.cpp).
+    HRESULT StoreReceivedImage(DWORD fax, const std::wstring& source);
+    HRESULT FillReceivedJob(DWORD fax, DWORD job);
+
     DWORD m_lockObjectID = 0;
     bool m_traceStorage = false;
     bool m_traceRecords = false;
@@ -195,4 +245,19 @@ private:
     char m_szPassword[65] = {};
     bool m_bGroup = false;
     IFaxPackageCallback* m_callback = nullptr; // not referenced: the package clears it first
+    std::mutex m_callbackLock;                 // the callback and the threads calling it
+    std::condition_variable m_callbackIdle;
+    std::vector<std::thread::id> m_callbackCallers;
+
+    // Sending and resending.
+    bool m_cancel = false; // under EngineGlobalLock
+    std::atomic<HRESULT> m_sendResult{S_OK};
+    std::mutex m_workerLock; // the workers' state and the resend list
+    std::condition_variable m_workerEnded;
+    Worker m_sending;
+    Worker m_resending;
+    std::vector<DWORD> m_resendList;
+    // False once the object is being destroyed: a worker whose callback destroyed the object
+    // touches nothing after it.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,6 +95,28 @@ inline std::filesystem::path WriteFaxImage(const std::string& name, const std::v
         EXPECT_EQ(CreatePageBitmap(i, blocks[i].header, blocks[i].pixels.data(), GreyPalette(),
                                    file.wstring().c_str(), first),
                   S_OK);
+    return file;
+}
+
+// A fax image file of the blocks' pixels as they are, landscape ones too (the page import would turn
+// those).
+inline std::filesystem::path WriteFaxImageAsIs(const std::string& name, const std::vector<GreyBlock>& blocks)
+{
+    const std::filesystem::path file = plat::tempDir() / name;
+    CLSID tiff{};
+    GetEncoderClsid(L"image/tiff", tiff);
+    std::unique_ptr<Bitmap> first;
+    for (const GreyBlock& b : blocks) {
+        auto page = std::make_unique<Bitmap>(b.header.width, b.header.height);
+        std::memcpy(page->LockBits(), b.pixels.data(), b.pixels.size());
+        page->SetResolution(203, 196);
+        if (!first) {
+            first = std::move(page);
+            EXPECT_EQ(first->Save(file, tiff, EncoderValueMultiFrame), S_OK);
+        } else {
+            EXPECT_EQ(first->SaveAdd(*page), S_OK);
+        }
+    }
     return file;
 }
 

@@ -142,8 +142,8 @@ TEST(FaxSendLayer, PageWidthsAndTheDecodedPages)
         SCOPED_TRACE(c.sent);
         std::vector<GreyBlock> blocks;
         for (std::uint32_t w : c.widths)
-            blocks.emplace_back(w, w + 6, w); // portrait: stored as it is
-        const fs::path image = faxtest::WriteFaxImage("widths.tif", blocks);
+            blocks.emplace_back(w, 240, w);
+        const fs::path image = faxtest::WriteFaxImageAsIs("widths.tif", blocks);
         FaxDevice device([&](devsim::Description& d) { d.fax.caps = c.caps; });
         ASSERT_EQ(Send(device, image, {"0123", "4567"}, c.fine), S_OK);
         const devsim::FaxRecords r = device.settle([&](const auto& r) { return r.jobEnds == 1; });
@@ -151,7 +151,7 @@ TEST(FaxSendLayer, PageWidthsAndTheDecodedPages)
         EXPECT_EQ(r.headers[0].width, c.sent);
         EXPECT_EQ(r.headers[0].quality, c.fine ? 2 : 1) << "the protocol's codes of normal and high";
         EXPECT_EQ(r.headers[0].pageCount, c.widths.size());
-        const std::uint32_t w0 = c.widths[0], h0 = w0 + 6;
+        const std::uint32_t w0 = c.widths[0], h0 = 240;
         const std::uint32_t rows = w0 <= c.sent ? h0 : h0 * c.sent / w0;
         EXPECT_EQ(r.headers[0].height, c.fine ? rows : rows / 2) << "the first page's";
         const std::vector<std::pair<std::uint16_t, std::string>> addressees = {{0, "0123"}, {7, "4567"}};

@@ -87,6 +87,10 @@ public:
     void script(const std::function<void(FaxScript&)>& change);
     FaxRecords records() const;
     void clearRecords();
+    // The network notify table of the jobs taken that have an outcome (9-byte IPv4 records: the
+    // host block's address and two zero bytes, the job id, the result with 0x80 while not
+    // completed), in the order the jobs came.
+    std::string notifyTable() const;
 
     struct State;
 

@@ -22,6 +22,14 @@ struct FaxReply {
     std::uint32_t delayMs = 3000; // Late
 };
 
+// What became of a job the unit took, as its reports tell: the device's result code, whether it is
+// completed, and the pages sent (the job's page count when not given).
+struct FaxJobOutcome {
+    std::uint8_t result = 0;
+    bool completed = true;
+    std::optional<std::uint16_t> sent;
+};
+
 struct FaxScript {
     bool present = false;
     bool fax3 = false; // also listens on TCP port 9402
@@ -44,6 +52,9 @@ struct FaxScript {
     bool txCloses = false; // the connection closes once the TX report is sent
     // The notify table the USB side serves (vendor request 0x1E).
     std::optional<std::string> notifyTable;
+    // Outcomes of the jobs the unit took, by job id: each such job shows in the TX report after the
+    // items above, and in FaxSim::notifyTable().
+    std::map<std::uint16_t, FaxJobOutcome> outcomes;
 };
 
 // The raw bytes of one TX report item: job, start time, duration, kind, pages, the device's result

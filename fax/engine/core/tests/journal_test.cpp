@@ -1,0 +1,179 @@
+// The job journal: the device's notify table (fast) and TX report (slow) into the caller's arrays
+// and the job records, each entry to the newest job with its low 16 bits and a notify entry only
+// when this computer sent the job.
+#include "CFaxCore.h"
+#include "fax_device.h"
+
+#include "fax/SFaxReports.h"
+
+#include "plat/sharedfile.h"
+#include "plat/text.h"
+#include "qvrtest/fakeclock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using faxtest::FaxDevice;
+
+namespace {
+
+// A new job record in JS_SENDING, its PC start in 2031.
+DWORD SendingJob(CFaxCore& core)
+{
+    DWORD id = 0;
+    EXPECT_EQ(core.LockJobStorage(0, 1000), S_OK);
+    EXPECT_EQ(core.CreateEmptyJobRecord(&id), S_OK);
+    core.UnlockJobStorage(0);
+    JobRecord job{};
+    core.GetJobRecord(id, reinterpret_cast<LONG_PTR>(&job), JOB_RECORD_SIZE);
+    job.JobState = JS_SENDING;
+    job.TimePCStart = {2031, 1, 2, 3, 4, 5};
+    EXPECT_EQ(core.SetJobRecord(id, reinterpret_cast<LONG_PTR>(&job), JOB_RECORD_SIZE), S_OK);
+    return id;
+}
+
+JobRecord Job(CFaxCore& core, DWORD id)
+{
+    JobRecord r{};
+    EXPECT_EQ(core.GetJobRecord(id, reinterpret_cast<LONG_PTR>(&r), JOB_RECORD_SIZE), S_OK);
+    return r;
+}
+
+// The job file's last identifier, so the next job gets `last` + 1.
+void SetLastJobId(CFaxCore& core, DWORD last)
+{
+    plat::SharedFile file;
+    ASSERT_TRUE(file.open(core.DataFolder() / "JobRecs.bin"));
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(last), static_cast<std::uint8_t>(last >> 8),
+                                   static_cast<std::uint8_t>(last >> 16),
+                                   static_cast<std::uint8_t>(last >> 24)};
+    ASSERT_TRUE(file.writeAt(4, bytes, 4));
+}
+
+// One IPv4 record of the network notify table.
+std::string NotifyRecord(const std::string& origin, std::uint16_t job, std::uint8_t status)
+{
+    std::string r = origin;
+    r.append(2, '\0');
+    r.push_back(static_cast<char>(job >> 8));
+    r.push_back(static_cast<char>(job));
+    r.push_back(static_cast<char>(status));
+    return r;
+}
+
+const std::string kLoopbackOrigin("\x7F\x00\x00\x01", 4);
+
+} // namespace
+
+// Jobs 0x..(completed, normal), another not completed with no answer, a job 0 and one another
+// computer sent: three entries, the first two at their positions with states 24 and 284, the
+// records changed; with room for three, E_OUTOFMEMORY and the records changed all the same. A job
+// still sending gets its device start once. An entry goes to the newest job with its low 16 bits.
+TEST(FaxJournal, FastQueryFromTheNotifyTable)
+{
+    qvrtest::ScopedFakeClock clock;
+    auto core = plat::com::makeObject<CFaxCore>();
+    const DWORD old = SendingJob(*core);
+    SetLastJobId(*core, old + 0xFFFF);
+    const DWORD a = SendingJob(*core), b = SendingJob(*core);
+    ASSERT_EQ(a, old + 0x10000);
+    const std::string table =
+        NotifyRecord(kLoopbackOrigin, static_cast<std::uint16_t>(old), 0x00) +
+        NotifyRecord(kLoopbackOrigin, static_cast<std::uint16_t>(b), 0x81) +
+        NotifyRecord(kLoopbackOrigin, 0, 0x00) +
+        NotifyRecord(std::string("\xC6\x33\x64\x07", 4), static_cast<std::uint16_t>(b), 0x07);
+    FaxDevice device([&](devsim::Description& d) {
+        d.snmp.values.push_back(
+            {plat::toUtf8(VeltorFramework::FaxSDK::kNotifyTableOid), "hex", faxtest::Hex(table)});
+    });
+    const BSTR name(plat::fromUtf8(device.ip()));
+    ULONG ids[5] = {7, 7, 7, 7, 7}, states[5] = {7, 7, 7, 7, 7}, count = 5;
+    ASSERT_EQ(core->QueryJournalFast(name, ids, states, &count), S_OK);
+    EXPECT_EQ(count, 3u) << "another computer's job is not this journal's";
+    EXPECT_EQ(ids[0], a);
+    EXPECT_EQ(ids[1], b);
+    EXPECT_EQ(ids[2], 7u);
+    EXPECT_EQ(states[0], 24u);
+    EXPECT_EQ(states[1], 284u);
+    EXPECT_EQ(states[2], 7u);
+    EXPECT_EQ(Job(*core, old).JobState, JS_SENDING) << "the older job with the same low bits";
+    const JobRecord first = Job(*core, a);
+    EXPECT_EQ(first.JobState, JS_SENT);
+    EXPECT_NE(first.TimeDevStart.year, 0);
+    EXPECT_EQ(Job(*core, b).JobState, 284);
+
+    clock->advance(3600 * 1000);
+    ULONG small[3], smallStates[3], three = 3;
+    EXPECT_EQ(core->QueryJournalFast(name, small, smallStates, &three), E_OUTOFMEMORY);
+    EXPECT_EQ(three, 3u);
+    const JobRecord again = Job(*core, a);
+    EXPECT_EQ(std::memcmp(&again.TimeDevStart, &first.TimeDevStart, sizeof first.TimeDevStart), 0)
+        << "the device start is set once";
+
+    ULONG none = 0;
+    EXPECT_EQ(core->QueryJournalFast(name, nullptr, nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(core->QueryJournalFast(name, nullptr, nullptr, &none), S_OK);
+    qvrtest::LoopbackAddress silent;
+    count = 5;
+    EXPECT_EQ(core->QueryJournalFast(BSTR(plat::fromUtf8(silent.ip())), ids, states, &count),
+              E_FE_DEVICE_IO_ERROR);
+    EXPECT_EQ(count, 0u);
+    unsetenv("QVR_USB_BACKEND");
+    count = 5;
+    EXPECT_EQ(core->QueryJournalFast(BSTR(L"USB"), ids, states, &count), E_FAIL) << "no USB fax device";
+}
+
+// A TX report of seven jobs with room for five: five entries and five records with the device's
+// outcome, the last two left; at least 3000 ms after the report. A device that cannot be reached
+// is a failure, without the wait.
+TEST(FaxJournal, SlowQueryFromTheTxReport)
+{
+    qvrtest::ScopedFakeClock clock;
+    auto core = plat::com::makeObject<CFaxCore>();
+    std::vector<DWORD> jobs;
+    for (int i = 0; i < 7; ++i)
+        jobs.push_back(SendingJob(*core));
+    const std::uint8_t results[] = {0x00, 0x01, 0x07, 0x0A, 0x0D, 0x0E, 0x00};
+    FaxDevice device([&](devsim::Description& d) {
+        for (int i = 0; i < 7; ++i)
+            d.fax.txItems.push_back(devsim::faxTxReportItem(
+                static_cast<std::uint16_t>(jobs[i]), 3, 14, 9, static_cast<std::uint8_t>(30 + i), 1,
+                static_cast<std::uint8_t>(5 + i), 1, 2, 3, results[i], 0, "0123"));
+    });
+    core->SelectDevice(BSTR(plat::fromUtf8(device.ip())));
+    ULONG ids[5], states[5], count = 5;
+    const std::size_t sleeps = clock->sleeps().size();
+    ASSERT_EQ(core->QueryJournalSlow(BSTR(), ids, states, &count), S_OK);
+    EXPECT_EQ(count, 5u);
+    const std::int32_t expected[][2] = {{24, 0}, {28, 1}, {29, 7}, {31, 10}, {27, 13}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ids[i], jobs[i]);
+        EXPECT_EQ(states[i], static_cast<ULONG>(expected[i][0]));
+        const JobRecord job = Job(*core, jobs[i]);
+        EXPECT_EQ(job.JobState, expected[i][0]) << i;
+        EXPECT_EQ(job.ErrorCode, expected[i][1]) << i;
+        EXPECT_EQ(job.SentPages, 2);
+        EXPECT_EQ(job.TotalPages, 3);
+        EXPECT_EQ(job.TimeDevStart.year, 2031);
+        EXPECT_EQ(job.TimeDevStart.month, 3);
+        EXPECT_EQ(job.TimeDevStart.minute, 30 + i);
+        EXPECT_EQ(job.TimeDevElapsed.second, 5 + i);
+    }
+    for (int i = 5; i < 7; ++i)
+        EXPECT_EQ(Job(*core, jobs[i]).JobState, JS_SENDING) << i;
+    const std::vector<std::uint64_t> after = clock->sleeps();
+    ASSERT_GT(after.size(), sleeps);
+    EXPECT_EQ(after.back(), 3000u);
+    EXPECT_EQ(core->QueryJournal(), S_OK);
+
+    qvrtest::LoopbackAddress silent;
+    core->SelectDevice(BSTR(plat::fromUtf8(silent.ip())));
+    count = 5;
+    const std::size_t before = clock->sleeps().size();
+    EXPECT_EQ(core->QueryJournalSlow(BSTR(), ids, states, &count), E_FE_DEVICE_IO_ERROR);
+    EXPECT_EQ(count, 0u);
+    for (std::size_t i = before; i < clock->sleeps().size(); ++i)
+        EXPECT_NE(clock->sleeps()[i], 3000u);
+}
