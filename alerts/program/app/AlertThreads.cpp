@@ -7,7 +7,7 @@
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/CQVRPopupDlg.h"
 #include "alertcore/EventExecutive.h"
-#include "alertcore/FunctionTrace.h"
+#include "alertbase/FunctionTrace.h"
 #include "alertcore/SortedAlertList.h"
 #include "alertcore/UIManager.h"
 #include "plat/clock.h"

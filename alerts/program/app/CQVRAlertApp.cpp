@@ -7,7 +7,7 @@
 #include "tray/AlertSettingsMgr.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/EventExecutive.h"
-#include "alertcore/FunctionTrace.h"
+#include "alertbase/FunctionTrace.h"
 #include "alertcore/UIManager.h"
 #include "plat/trace.h"
 

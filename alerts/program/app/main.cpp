@@ -18,7 +18,7 @@
 #include "WebViews.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/QVRDeviceFileMgr.h"
-#include "alertcore/UIConfigMgr.h"
+#include "alertbase/UIConfigMgr.h"
 #include "alertcore/UIManager.h"
 #include "plat/folders.h"
 #include "plat/text.h"

@@ -11,8 +11,8 @@
 
 #include "CWebPane.h"
 #include "ViewHost.h"
-#include "alertcore/FunctionTrace.h"
-#include "alertcore/Localize.h"
+#include "alertbase/FunctionTrace.h"
+#include "alertbase/Localize.h"
 #include "alertcore/UIManager.h"
 
 namespace Alert {

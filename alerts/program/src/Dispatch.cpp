@@ -5,7 +5,7 @@
 #include <string>
 
 #include "alertcore/IAlert.h"
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 #include "alertcore/UIManager.h"
 #include "plat/text.h"
 

@@ -7,7 +7,7 @@
 
 #include "alertcore/AlertWindowInfo.h"
 #include "alertcore/DeviceIO_Helper.h"
-#include "alertcore/FunctionTrace.h"
+#include "alertbase/FunctionTrace.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/QVRDeviceFileMgr.h"
 #include "alertcore/StatusInfoDecoder.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "DeviceIO/HttpReply.h"
-#include "alertcore/FunctionTrace.h"
+#include "alertbase/FunctionTrace.h"
 #include "plat/text.h"
 
 namespace Alert {

@@ -6,7 +6,7 @@
 #include "alertcore/UIManager.h"
 
 #include "AlertConfigHome.h"
-#include "alertcore/UIConfigMgr.h"
+#include "alertbase/UIConfigMgr.h"
 #include "common/MsXmlWrapper.h"
 #include "plat/text.h"
 #include "qvrtest/home.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "tavbus/TavProxies.h"

@@ -14,7 +14,7 @@
 #include <OEMFramework/COEMManager.h>
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 #include "common/FileUtil.h"
 #include "common/StringUtil.h"
 #include "plat/clock.h"

@@ -7,7 +7,7 @@
 
 #include <OEMFramework/COEMManager.h>
 
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
 #include "mail/SmtpClient.h"

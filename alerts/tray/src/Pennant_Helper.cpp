@@ -6,7 +6,7 @@
 
 #include <OEMFramework/COEMManager.h>
 
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 #include "common/FileUtil.h"
 #include "common/Registry.h"
 #include "plat/env.h"

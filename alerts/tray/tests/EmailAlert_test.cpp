@@ -4,7 +4,7 @@
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "TrayTestHome.h"
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 #include "mail/SmtpSecret.h"
 #include "plat/secret.h"
 #include "plat/text.h"

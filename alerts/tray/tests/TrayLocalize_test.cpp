@@ -1,6 +1,6 @@
 // The localisation classes in the tray configurator's build: the default translator, the server
 // initialised without caching, the table of translators, and threads translating at once.
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 
 #include "Localization/IQVRLocalize_CALDER.h"
 #include "TrayTestHome.h"

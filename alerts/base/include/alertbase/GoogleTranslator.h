@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "alertcore/ITranslator.h"
+#include "alertbase/ITranslator.h"
 
 namespace Alert {
 

@@ -1,4 +1,4 @@
-#include "alertcore/ITranslator.h"
+#include "alertbase/ITranslator.h"
 
 #include "common/MsXmlWrapper.h"
 #include "common/StringUtil.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Logger/IQVRLogger_CALDER.h"
-#include "alertcore/ILogger.h"
+#include "alertbase/ILogger.h"
 
 namespace Alert {
 

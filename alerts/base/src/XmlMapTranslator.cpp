@@ -1,6 +1,6 @@
-#include "alertcore/XmlMapTranslator.h"
+#include "alertbase/XmlMapTranslator.h"
 
-#include "alertcore/StringMapFile.h"
+#include "alertbase/StringMapFile.h"
 #include "common/MsXmlWrapper.h"
 
 namespace Alert {

@@ -1,5 +1,5 @@
-// The alert program's localisation: one translator chosen by the "UI"/"Localize" entry, and the
-// built-in product titles replaced by the installation's.
+// The localisation of the alert, tray and supplies programs: one translator chosen by the
+// "UI"/"Localize" entry, and the built-in product titles replaced by the installation's.
 #pragma once
 
 #include <memory>
@@ -8,8 +8,8 @@
 
 #include <libxml/tree.h>
 
-#include "alertcore/ILocalize.h"
-#include "alertcore/ITranslator.h"
+#include "alertbase/ILocalize.h"
+#include "alertbase/ITranslator.h"
 
 namespace Alert {
 
@@ -22,6 +22,10 @@ public:
     // the localization server with the system's UI language, and it initialises that server without
     // caching. Called before the first Instance().
     static void UseTrayBuild();
+    // What the supplies program's build does differently: the localization server also prepares the
+    // status-monitor's supplies strings (PSU). Called before the first Instance(); false goes back
+    // to the alert program's modules.
+    static void UseSuppliesBuild(bool on = true);
 
     // Reads the configuration and the OEM product texts.
     Localize();
@@ -32,8 +36,11 @@ public:
                                     const std::wstring& tagValues, std::wstring& out) override;
     bool GetLocalizedString(const std::wstring& localeId, const std::wstring& english, std::wstring& out,
                             int module) override;
+    bool GetLocalizedString(const std::wstring& language, const std::wstring& english,
+                            std::wstring& out) override;
     bool GetLocalizedString(const std::wstring& english, std::wstring& out) override;
     std::wstring GetLocale() override;
+    std::wstring GetLanguageName() override;
     bool IsRightToLeft() override;
     std::wstring LocalizeXml(const std::wstring& xml, const std::wstring& attribute,
                              const std::wstring& rootName,

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "alertcore/ITranslator.h"
+#include "alertbase/ITranslator.h"
 
 namespace Alert {
 

@@ -1,4 +1,4 @@
-#include "alertcore/StringMapFile.h"
+#include "alertbase/StringMapFile.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
-#include "alertcore/SingletonLogger.h"
+#include "alertbase/SingletonLogger.h"
 
 #include "LoggerSystem.h"
 #include "SettingsFileCheck.h"
-#include "alertcore/UIConfigMgr.h"
+#include "alertbase/UIConfigMgr.h"
 #include "common/MsXmlWrapper.h"
 #include "common/Singleton.h"
 #include "plat/trace.h"

@@ -1,4 +1,4 @@
-#include "alertcore/UIConfigMgr.h"
+#include "alertbase/UIConfigMgr.h"
 
 #include "Config/IConfigMgr.h"
 #include "common/MsXmlWrapper.h"

@@ -1,6 +1,6 @@
-#include "alertcore/GoogleTranslator.h"
+#include "alertbase/GoogleTranslator.h"
 
-#include "alertcore/StringMapFile.h"
+#include "alertbase/StringMapFile.h"
 #include "common/FileUtil.h"
 
 namespace Alert {

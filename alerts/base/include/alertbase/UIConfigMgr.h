@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ReqrMnts.h"
-#include "alertcore/IConfig.h"
+#include "alertbase/IConfig.h"
 
 namespace Alert {
 

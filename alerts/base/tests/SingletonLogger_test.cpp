@@ -1,7 +1,10 @@
-#include "alertcore/FunctionTrace.h"
-#include "alertcore/SingletonLogger.h"
+#include "alertbase/FunctionTrace.h"
+#include "alertbase/SingletonLogger.h"
 
-#include "AlertConfigHome.h"
+#include "qvrtest/confighome.h"
+
+using AlertConfigHome = qvrtest::ConfigHome;
+using qvrtest::section;
 
 #include <gtest/gtest.h>
 

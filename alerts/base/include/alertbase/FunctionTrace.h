@@ -1,5 +1,5 @@
-// Logs the entry and exit of the scope's function through the alert program's logger, and messages
-// under it.
+// Logs the entry and exit of the scope's function through the program's logger under the
+// process's component, and messages under it.
 #pragma once
 
 #include <string>
@@ -8,7 +8,12 @@ namespace Alert {
 
 class FunctionTrace {
 public:
-    // Writes the entry line under the alert program's component.
+    // The component every trace of the process logs under (the alert program's unless set); set
+    // before the first trace.
+    static void SetComponent(const wchar_t* component);
+    static const wchar_t* Component();
+
+    // Writes the entry line under the process's component.
     explicit FunctionTrace(std::wstring functionName);
     // Writes the exit line.
     ~FunctionTrace();

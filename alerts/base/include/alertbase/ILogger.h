@@ -1,4 +1,4 @@
-// The alert program's logger interface. Callers never delete a logger through it.
+// The logger interface of the alert and supplies programs.
 #pragma once
 
 #include <string>
@@ -7,9 +7,12 @@ namespace Alert {
 
 // The component the alert program logs under.
 inline constexpr const wchar_t* kAlertComponent = L"qvr.alertmodule";
+// The component the supplies program logs under.
+inline constexpr const wchar_t* kOrderSupplyComponent = L"qvr.ordersupply";
 
 class ILogger {
 public:
+    virtual ~ILogger() = default;
     // Sends one line to the logger server: true when it took it.
     virtual bool Write(const std::wstring& component, int level, const std::wstring& text) = 0;
     // Writes the level's text, " >> " and the message.
@@ -21,9 +24,6 @@ public:
     // Writes a message under the calling thread's innermost open function when it is this one.
     virtual bool FunctionLog(const std::wstring& component, const std::wstring& name,
                              const std::wstring& message) = 0;
-
-protected:
-    ~ILogger() = default;
 };
 
 } // namespace Alert

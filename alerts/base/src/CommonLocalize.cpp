@@ -1,4 +1,4 @@
-#include "alertcore/CommonLocalize.h"
+#include "alertbase/CommonLocalize.h"
 
 namespace Alert {
 
@@ -22,7 +22,7 @@ void CommonLocalize::SetLocale(const std::wstring& locale)
     if (FAILED(hr) || !server)
         return;
     server_ = server;
-    int flags = kModules | (genMode_ ? kGenerationMode : 0);
+    int flags = modules_ | (genMode_ ? kGenerationMode : 0);
     if (ignoreMui_) {
         server_->InitializeWithLocale(flags, 1, BSTR(locale));
     } else {

@@ -1,9 +1,12 @@
-#include "alertcore/CommonLocalize.h"
-#include "alertcore/GoogleTranslator.h"
-#include "alertcore/Localize.h"
-#include "alertcore/XmlMapTranslator.h"
+#include "alertbase/CommonLocalize.h"
+#include "alertbase/GoogleTranslator.h"
+#include "alertbase/Localize.h"
+#include "alertbase/XmlMapTranslator.h"
 
-#include "AlertConfigHome.h"
+#include "qvrtest/confighome.h"
+
+using AlertConfigHome = qvrtest::ConfigHome;
+using qvrtest::section;
 #include "plat/text.h"
 
 #include <gtest/gtest.h>
@@ -268,4 +271,60 @@ TEST_F(AlertLocalize, LocalizeXmlSkipsNamedSubtrees)
               L"<item other=\"O\"/></page>");
     EXPECT_EQ(loc.LocalizeXml(xml, L"text", L"missing"), xml);
     EXPECT_EQ(loc.LocalizeXml(L"not xml", L"text", L"page"), L"not xml");
+}
+
+TEST_F(AlertLocalize, SuppliesBuildAlsoAsksForTheSuppliesStrings)
+{
+    Localize::UseSuppliesBuild();
+    struct Case {
+        const char* translator;
+        int flags;
+    } cases[] = {
+        {"<translator type=\"commonlocalize\"/>", 7},
+        {"<translator type=\"commonlocalize\"><genmode>1</genmode></translator>", 135},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.translator);
+        g_server = ServerLog{};
+        auto home = configure(std::string("<Localize>") + c.translator + "</Localize>");
+        Localize loc;
+        ASSERT_EQ(g_server.initialize.size(), 1u);
+        EXPECT_EQ(g_server.initialize[0], std::make_pair(c.flags, LONG{1}));
+        // The explicit language is not used: the three forms agree.
+        std::wstring two, three;
+        loc.GetLocalizedString(L"Order", two);
+        loc.GetLocalizedString(L"xx", L"Order", three);
+        EXPECT_EQ(two, L"[Order]");
+        EXPECT_EQ(three, two);
+    }
+    Localize::UseSuppliesBuild(false);
+}
+
+TEST_F(AlertLocalize, LanguageNameByTheStoredCode)
+{
+    struct Case {
+        const char* locale;
+        const wchar_t* name;
+    } cases[] = {
+        {"gr", L"german"},     {"kr", L"english"},    {"ab", L"english"},
+        {"bp", L"portuguese"}, {"pt", L"portuguese"}, {"FN", L"english"},
+        {"fn", L"french"},     {"tk", L"turkish"},    {"zz", L"english"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        // The file translator keeps the code as configured; without a translator the code counts too.
+        fs::path folder = mapFolder(c.locale, "<string en=\"Jam\" local=\"J\"/>");
+        auto home = configure(std::string("<Localize><locale>") + c.locale +
+                              "</locale><translator type=\"xmlmap\"><path>" + folder.string() +
+                              "</path></translator></Localize>");
+        EXPECT_EQ(Localize().GetLanguageName(), c.name);
+        auto bare = configure(std::string("<Localize><locale>") + c.locale + "</locale></Localize>");
+        Localize none;
+        EXPECT_EQ(none.GetLanguageName(), c.name);
+        std::wstring out;
+        EXPECT_TRUE(none.GetLocalizedString(c.locale == std::string("gr") ? L"de" : L"en", L"Jam", out));
+        EXPECT_EQ(out, L"Jam");
+    }
+    auto home = configure("");
+    EXPECT_EQ(Localize().GetLanguageName(), L"english");
 }

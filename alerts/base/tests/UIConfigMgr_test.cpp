@@ -1,6 +1,9 @@
-#include "alertcore/UIConfigMgr.h"
+#include "alertbase/UIConfigMgr.h"
 
-#include "AlertConfigHome.h"
+#include "qvrtest/confighome.h"
+
+using AlertConfigHome = qvrtest::ConfigHome;
+using qvrtest::section;
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "alertcore/Localize.h"
+#include "alertbase/Localize.h"
 
 #include <map>
 
 #include <OEMFramework/COEMManager.h>
 
-#include "alertcore/CommonLocalize.h"
-#include "alertcore/GoogleTranslator.h"
-#include "alertcore/UIConfigMgr.h"
-#include "alertcore/XmlMapTranslator.h"
+#include "alertbase/CommonLocalize.h"
+#include "alertbase/GoogleTranslator.h"
+#include "alertbase/UIConfigMgr.h"
+#include "alertbase/XmlMapTranslator.h"
 #include "common/MsXmlWrapper.h"
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
@@ -22,6 +22,24 @@ constexpr const wchar_t* kRightToLeftList = L"ab;hb;AB;HB";
 constexpr int kAppModule = 1;
 // Set by the tray configurator before its object is made.
 bool trayBuild = false;
+// The server's module flags: APP and SM, and PSU in the supplies program's build.
+int serverModules = CommonLocalize::kModules;
+
+// The language words of the locale codes.
+constexpr std::pair<const wchar_t*, const wchar_t*> kLanguageNames[] = {
+    {L"ab", L"english"},        {L"bp", L"portuguese"},
+    {L"cp", L"simple-chinese"}, {L"ct", L"traditional-chinese"},
+    {L"cz", L"czech"},          {L"dn", L"danish"},
+    {L"dt", L"dutch"},          {L"el", L"greek"},
+    {L"en", L"english"},        {L"fi", L"finnish"},
+    {L"fn", L"french"},         {L"gr", L"german"},
+    {L"hb", L"hebrew"},         {L"hu", L"hungarian"},
+    {L"it", L"italian"},        {L"kr", L"english"},
+    {L"nr", L"norwegian"},      {L"po", L"polish"},
+    {L"pt", L"portuguese"},     {L"ru", L"russian"},
+    {L"sp", L"spanish"},        {L"sw", L"swedish"},
+    {L"tk", L"turkish"},
+};
 
 // The next "^[item]^" of a run from pos on; pos moves past it.
 bool nextTagItem(const std::wstring& run, std::size_t& pos, std::wstring& item)
@@ -51,6 +69,12 @@ void Localize::UseTrayBuild()
     trayBuild = true;
 }
 
+// The supplies program's module flags: APP, SM and PSU.
+void Localize::UseSuppliesBuild(bool on)
+{
+    serverModules = on ? CommonLocalize::kSuppliesModules : CommonLocalize::kModules;
+}
+
 // English, left to right and no translator until the configuration says otherwise.
 Localize::Localize()
 {
@@ -66,7 +90,7 @@ void Localize::GetLocaleInformation()
     if (UIConfigMgr::Instance()->GetConfigData0(L"UI", L"Localize", entry) != 0 || entry.empty()) {
         if (!trayBuild)
             return;
-        translator_ = std::make_unique<CommonLocalize>(0);
+        translator_ = std::make_unique<CommonLocalize>(0, serverModules);
         translator_->SetLocale(L"");
         locale_ = translator_->GetLocale();
         SetRightToLeft();
@@ -90,7 +114,7 @@ void Localize::GetLocaleInformation()
     else if (StringUtil::EqualNoCase(type, L"xmlmap"))
         translator_ = std::make_unique<XmlMapTranslator>();
     else if (StringUtil::EqualNoCase(type, L"commonlocalize")) {
-        translator_ = std::make_unique<CommonLocalize>(trayBuild ? 0 : 1);
+        translator_ = std::make_unique<CommonLocalize>(trayBuild ? 0 : 1, serverModules);
         common = true;
     } else
         return;
@@ -176,6 +200,13 @@ bool Localize::GetLocalizedString(const std::wstring& english, std::wstring& out
     return GetLocalizedString(locale_, english, out, kAppModule);
 }
 
+// The three-argument form: the application module; the language is not used.
+bool Localize::GetLocalizedString(const std::wstring& language, const std::wstring& english,
+                                  std::wstring& out)
+{
+    return GetLocalizedString(language, english, out, kAppModule);
+}
+
 // Names and values taken pairwise; the translation with each tag, in tag order, filled in once.
 bool Localize::GetLocalizedStringWithTags(const std::wstring& english, const std::wstring& tagNames,
                                           const std::wstring& tagValues, std::wstring& out)
@@ -210,6 +241,15 @@ bool Localize::GetLocalizedStringWithTags(const std::wstring& english, const std
 std::wstring Localize::GetLocale()
 {
     return locale_;
+}
+
+// The table's word for the code exactly as stored, else "english".
+std::wstring Localize::GetLanguageName()
+{
+    for (const auto& [code, name] : kLanguageNames)
+        if (locale_ == code)
+            return name;
+    return L"english";
 }
 
 // The right-to-left flag.
