@@ -8,7 +8,7 @@ option(QVR_TSAN "Build with ThreadSanitizer (clang)" OFF)
 set(QVR_THREADED_TESTS
     plat_tests platmsgloop_tests faxcommon_tests faxrelay_tests qvrcommon_tests qvrlogging_tests qvrlogger_tests qvrconfig_tests qvrsnmp_tests deviceio_tests
     qvrsettings_tests qvrlocalize_tests localization_tests guidepost_tests devicelist_tests qvrcontrols_tests addressbook_tests
-    deviceio_status_tests deviceio_details_tests workflow_tests
+    deviceio_status_tests deviceio_details_tests workflow_tests lumowizard_tests
     devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests
     platbus_tests tavbus_tests qvrtavbus_tests tickwell_server_tests alertconfig_bus_tests
     scanframe_tests imagemill_engine_tests

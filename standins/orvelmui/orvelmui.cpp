@@ -4,6 +4,7 @@
 
 #include "plat/text.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,44 @@ ORVEL_EXPORT int ConvertLocaleTime(int hour, int minute, int second, char* out)
 ORVEL_EXPORT int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* out)
 {
     return validTime(hour, minute, second) ? format(timeTm(hour, minute, second), false, out) : refuse(out);
+}
+
+// The user's preferred UI languages as ":"-separated codes such as "de-DE:en-US", from LANGUAGE (or the
+// locale's language); the test build takes the list from ORVELMUI_TEST_PREFERRED_LANGS. Non-zero on
+// success; the list is cut to the buffer.
+ORVEL_EXPORT int GetOriginalPreferredUILanguagesListW(unsigned long flags, wchar_t* buffer, unsigned long size)
+{
+    (void)flags;
+    if (buffer == nullptr || size == 0)
+        return 0;
+    std::string list;
+#ifdef ORVELMUI_LANGUAGES_FROM_ENV
+    if (const char* v = std::getenv("ORVELMUI_TEST_PREFERRED_LANGS"); v != nullptr)
+        list = v;
+#else
+    list = firstSet({"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"});
+    std::string codes;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t colon = std::min(list.find(':', from), list.size());
+        std::string one = list.substr(from, colon - from);
+        one = one.substr(0, one.find_first_of(".@"));
+        for (char& c : one)
+            if (c == '_')
+                c = '-';
+        if (!one.empty() && one != "C" && one != "POSIX")
+            codes += (codes.empty() ? "" : ":") + one;
+        from = colon + 1;
+    }
+    list = codes;
+#endif
+    if (list.empty())
+        return 0;
+    const std::wstring wide = plat::fromUtf8(list);
+    const std::size_t n = std::min<std::size_t>(wide.size(), size - 1);
+    std::wmemcpy(buffer, wide.data(), n);
+    buffer[n] = L'\0';
+    return 1;
 }
 
 #ifndef ORVELMUI_WITHOUT_LANGCODE

@@ -1,0 +1,130 @@
+#include "CLumoWizard.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <cstdlib>
+
+#include "LumoText.h"
+#include "plat/registry.h"
+
+namespace lumo {
+namespace {
+
+// Dialog units of the window's font, as a template lays them out.
+QRect dialogRect(const QFont& font, int x, int y, int cx, int cy)
+{
+    const QFontMetrics m(font);
+    const int bx = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+    const int by = std::max(1, m.height());
+    return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
+}
+
+DWORD number(const std::wstring& text)
+{
+    return static_cast<DWORD>(std::wcstoul(text.c_str(), nullptr, 10));
+}
+
+} // namespace
+
+void StoreHandOver(const HandOver& h)
+{
+    plat::RegKey key;
+    if (key.create(HKEY_CURRENT_USER, kHandOverKey, KEY_WRITE) != ERROR_SUCCESS)
+        return;
+    const std::pair<const wchar_t*, const std::wstring*> texts[] = {
+        {L"Address", &h.Address}, {L"MDL", &h.MDL}, {L"MFG", &h.MFG},
+        {L"ProductName", &h.ProductName}, {L"DeviceID", &h.DeviceID}};
+    for (const auto& [name, value] : texts)
+        if (!value->empty())
+            key.setString(name, *value);
+    if (!h.ConnectionType.empty())
+        key.setDword(L"ConnectionType", number(h.ConnectionType));
+    if (!h.DeviceSelect.empty())
+        key.setDword(L"DeviceSelect", number(h.DeviceSelect));
+}
+
+CLumoWizard::CLumoWizard(QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("102"));
+    setWindowTitle(QStringLiteral("Lumora"));
+    auto* header = new QLabel(this);
+    Add(header, 2007, 0, 0, 393, 26, sizeX);
+    Add(new QPushButton(QStringLiteral("Home"), this), 2001, 399, 1, 26, 23, moveX);
+    Add(new QPushButton(QStringLiteral("Info"), this), 2002, 428, 1, 26, 23, moveX);
+    Add(new QPushButton(QStringLiteral("Help"), this), 2003, 457, 1, 26, 23, moveX);
+    auto* area = new QFrame(this);
+    area->setFrameShape(QFrame::Box);
+    Add(area, 202, 0, 26, 490, 295, sizeX | sizeY);
+    Add(new QLabel(this), 2009, 0, 321, 242, 26, sizeX | moveY);
+    auto* bar = new QProgressBar(this);
+    bar->setTextVisible(false);
+    Add(bar, 2010, 5, 325, 233, 18, sizeX | moveY);
+    Add(new QPushButton(QStringLiteral("Func1"), this), 2004, 247, 325, 70, 18, moveX | moveY);
+    Add(new QPushButton(QStringLiteral("Func2"), this), 2005, 341, 325, 70, 18, moveX | moveY);
+    auto* func3 = new QPushButton(QStringLiteral("Func3"), this);
+    func3->setDefault(true);
+    Add(func3, 2006, 414, 325, 70, 18, moveX | moveY);
+    m_startSize = dialogRect(font(), 0, 0, 490, 347).size();
+    resize(m_startSize);
+}
+
+CLumoWizard::~CLumoWizard() = default;
+
+QWidget* CLumoWizard::Add(QWidget* w, int id, int x, int y, int cx, int cy, int flags)
+{
+    w->setObjectName(QString::number(id));
+    const QRect r = dialogRect(font(), x, y, cx, cy);
+    w->setGeometry(r);
+    m_placed.push_back({w, r, flags});
+    return w;
+}
+
+void CLumoWizard::SetHandOver(const HandOver& handOver, bool given)
+{
+    m_handOver = handOver;
+    m_hasHandOver = given;
+}
+
+bool CLumoWizard::InitDialog()
+{
+    PrepareDialog(this, 102, kWizardFonts);
+    setWindowTitle(QString::fromStdWString(LoadString(102)));
+    if (m_hasHandOver)
+        StoreHandOver(m_handOver);
+    setMinimumSize(m_startSize);
+    m_window.create();
+    plat::bus::WindowOptions options;
+    options.x11Id = static_cast<std::uint64_t>(winId());
+    options.comeForward = [this] { ActivateWindow(this); };
+    m_publication.publish(m_window.handle(), kWindowClass, windowTitle().toStdWString(), options);
+    return true;
+}
+
+// Proportional growth: each control moves and grows by its share of the change.
+void CLumoWizard::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int dx = width() - m_startSize.width();
+    const int dy = height() - m_startSize.height();
+    for (const Placed& p : m_placed) {
+        QRect r = p.start;
+        if (p.flags & moveX)
+            r.translate(dx, 0);
+        if (p.flags & moveY)
+            r.translate(0, dy);
+        if (p.flags & sizeX)
+            r.setWidth(r.width() + dx);
+        if (p.flags & sizeY)
+            r.setHeight(r.height() + dy);
+        p.widget->setGeometry(r);
+    }
+}
+
+} // namespace lumo

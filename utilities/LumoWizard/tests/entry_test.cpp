@@ -1,0 +1,151 @@
+// The wizard's start: the hand-over list, registration, the single instance and the wait on the string
+// cache.
+#include "CLumoWizard.h"
+#include "LumoEntry.h"
+#include "WizardLab.h"
+
+#include "plat/named.h"
+#include "plat/text.h"
+#include "plat/registry.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/pumpuntil.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+using lumotest::Lab;
+
+TEST(HandOver, FieldsOfTheList)
+{
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* field;
+        const wchar_t* value;
+    };
+    const std::wstring list = L"x /QVR\"Address:10.0.0.5;MDL:X1;DeviceID:MFG:A;MDL:B;\" y";
+    const Case cases[] = {
+        {list.c_str(), L"Address", L"10.0.0.5"},
+        {list.c_str(), L"MDL", L"X1"},         // the first occurrence
+        {list.c_str(), L"DeviceID", L"MFG:A"}, // ends at the first ";"
+        {list.c_str(), L"MFG", L"A"},          // found inside the device id
+        {list.c_str(), L"ProductName", L""},
+        {L"/QVR\"Address :1.2.3.4;\"", L"Address", L""},          // a blank before ":"
+        {L"/QVR\"MDL:X1;ProductName: Nice One \"", L"ProductName", L"Nice One"}, // ended by the quote
+        {L"/QVR \"Address:1.2.3.4;\"", L"Address", L""},          // a blank after /QVR
+        {L"/QVR\"Address:1.2.3.4;", L"Address", L""},             // no closing quote
+    };
+    for (const Case& c : cases) {
+        const lumo::HandOver h = lumo::ParseHandOver(c.line);
+        const std::map<std::wstring, std::wstring> fields = {
+            {L"Address", h.Address}, {L"MDL", h.MDL}, {L"DeviceID", h.DeviceID}, {L"MFG", h.MFG},
+            {L"ProductName", h.ProductName}};
+        EXPECT_EQ(fields.at(c.field), c.value) << plat::toUtf8(c.line) << " " << plat::toUtf8(c.field);
+    }
+    EXPECT_EQ(lumo::HandOverText(list), L"\"Address:10.0.0.5;MDL:X1;DeviceID:MFG:A;MDL:B;\"");
+    EXPECT_FALSE(lumo::HandOverText(L"/QVR \"a\""));
+}
+
+TEST(HandOver, StoredAsTextsAndNumbers)
+{
+    Lab lab;
+    const lumo::HandOver h = lumo::ParseHandOver(
+        L"/QVR\"Address:10.0.0.5;ConnectionType:2;DeviceSelect:7;MDL:X1;MFG:Calder;ProductName:X1 Pro\"");
+    lumo::StoreHandOver(h);
+    plat::RegKey k;
+    ASSERT_EQ(k.open(HKEY_CURRENT_USER, lumo::kHandOverKey), ERROR_SUCCESS);
+    EXPECT_EQ(k.getString(L"Address"), L"10.0.0.5");
+    EXPECT_EQ(k.getString(L"ProductName"), L"X1 Pro");
+    EXPECT_EQ(k.getDword(L"ConnectionType"), 2u);
+    EXPECT_EQ(k.getDword(L"DeviceSelect"), 7u);
+    EXPECT_FALSE(k.getString(L"DeviceID")); // empty fields are not written
+}
+
+TEST(Registration, TheFourFormsWriteAndRemoveTheAppIdAndLibrary)
+{
+    Lab lab;
+    using R = lumo::Registration;
+    EXPECT_EQ(lumo::FindRegistration(L"prog -regserver"), R::regServer);
+    EXPECT_EQ(lumo::FindRegistration(L"prog /UnregServer -RegServer"), R::unregServer);
+    EXPECT_EQ(lumo::FindRegistration(L"prog /RegServerPerUser"), R::regServerPerUser);
+    EXPECT_EQ(lumo::FindRegistration(L"prog -unregserverperuser"), R::unregServerPerUser);
+    EXPECT_EQ(lumo::FindRegistration(L"prog RegServer /QVR\"a\""), R::none);
+
+    const auto run = [](const wchar_t* line) {
+        return lumo::LumoMain(line, "/opt/lumo/LumoWizard", [](const lumo::HandOver&, bool) { FAIL(); });
+    };
+    const std::wstring appId = std::wstring(L"AppID\\") + lumo::kAppId;
+    for (const bool perUser : {false, true}) {
+        HKEY root = perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        const std::wstring classes = perUser ? L"Software\\Classes\\" : L"SOFTWARE\\Classes\\";
+        EXPECT_EQ(run(perUser ? L"p /RegServerPerUser" : L"p /RegServer"), 0);
+        plat::RegKey k;
+        ASSERT_EQ(k.open(root, classes + appId), ERROR_SUCCESS) << perUser;
+        EXPECT_EQ(k.getString(L""), L"LumoWizard");
+        ASSERT_EQ(k.open(root, classes + L"AppID\\LUMOWIZARD.EXE"), ERROR_SUCCESS);
+        EXPECT_EQ(k.getString(L"AppID"), lumo::kAppId);
+        ASSERT_EQ(k.open(root, classes + L"TypeLib\\" + lumo::kLibId + L"\\1.0"), ERROR_SUCCESS);
+        EXPECT_EQ(k.getString(L""), L"Lumo 1.0 Type Library");
+        EXPECT_EQ(run(perUser ? L"p -unregserverperuser" : L"p -unregserver"), 0);
+        EXPECT_NE(k.open(root, classes + appId), ERROR_SUCCESS);
+        EXPECT_EQ(k.open(root, classes + L"AppID"), ERROR_SUCCESS); // kept
+    }
+}
+
+TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds)
+{
+    Lab lab;
+    ASSERT_TRUE(lab.busStarted());
+    int runs = 0;
+    lumo::HandOver got;
+    const int code = lumo::LumoMain(L"p /QVR\"MDL:X1;\"", "/x/LumoWizard", [&](const lumo::HandOver& h, bool given) {
+        ++runs;
+        got = h;
+        EXPECT_TRUE(given);
+        lumo::CLumoWizard first;
+        first.SetHandOver(h, given);
+        ASSERT_TRUE(first.InitDialog());
+        first.show();
+        lumotest::screenshot(&first, "lumowizard_window");
+        first.showMinimized();
+        ASSERT_TRUE(first.isMinimized());
+        EXPECT_EQ(lumo::LumoMain(L"p", "/x/LumoWizard", [&](const lumo::HandOver&, bool) { ++runs; }), 0);
+        EXPECT_TRUE(qvrtest::PumpUntil([&] { return !first.isMinimized(); }, 5));
+        first.setEnabled(false);
+        lumo::ActivateWindow(&first);
+        EXPECT_TRUE(first.isEnabled());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(got.MDL, L"X1");
+}
+
+TEST(SingleInstance, AHeldCacheMutexDelaysTheStartTwentySeconds)
+{
+    Lab lab;
+    qvrtest::ScopedFakeClock clock;
+    plat::NamedMutex held;
+    std::atomic<bool> holding{false}, done{false};
+    std::thread holder([&] {
+        plat::NamedMutex m;
+        m.create(lumo::kLocaleCacheMutex, true);
+        holding = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m.release();
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::uint64_t before = clock->nowMs();
+    int runs = 0;
+    EXPECT_EQ(lumo::LumoMain(L"p", "/x/LumoWizard", [&](const lumo::HandOver&, bool given) {
+                  ++runs;
+                  EXPECT_FALSE(given);
+              }),
+              0);
+    EXPECT_GE(clock->nowMs() - before, lumo::kLocaleCacheWaitMs);
+    EXPECT_EQ(runs, 1);
+    done = true;
+    holder.join();
+}
