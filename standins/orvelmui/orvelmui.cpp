@@ -292,3 +292,24 @@ ORVEL_EXPORT int GetFullLangFileNameW(const wchar_t* folder, const wchar_t* base
     return 1;
 }
 #endif
+
+#ifndef ORVELMUI_WITHOUT_LANGCODE
+// The user's language code and the name of its file beside the caller (whether or not it exists).
+ORVEL_EXPORT int GetFullLangFileNameW2(const wchar_t* folder, const wchar_t* pattern, wchar_t* fullName,
+                                       wchar_t* code)
+{
+    const char* langCode = LangIDtoLangCode(orvelGetUserDefaultUILanguage());
+    if (folder == nullptr || pattern == nullptr || fullName == nullptr || code == nullptr ||
+        langCode == nullptr)
+        return 0;
+    const std::wstring wideCode(langCode, langCode + std::strlen(langCode));
+    std::wstring name(pattern);
+    const std::size_t marker = name.find(L"$$");
+    if (marker != std::wstring::npos)
+        name.replace(marker, 2, wideCode);
+    const std::wstring full = (std::wstring(folder) + name).substr(0, kOrvelPathChars - 1);
+    std::wmemcpy(fullName, full.c_str(), full.size() + 1);
+    std::wmemcpy(code, wideCode.c_str(), wideCode.size() + 1);
+    return 1;
+}
+#endif

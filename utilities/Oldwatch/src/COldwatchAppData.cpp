@@ -1,6 +1,5 @@
 // The manager's data file, its autostart entry, the one-time move of the notification settings and
 // the version of a program file.
-#include <cstdio>
 #include <cwchar>
 
 #include "COldwatchApp.h"
@@ -32,17 +31,6 @@ const struct {
 } kDefaults[] = {{L"NotifyBalloonShow", 1}, {L"NotifyError", 1}, {L"NotifyJobFinish", 1},
                  {L"NotifyWaitStatus", 1},  {L"PanelType", 0},   {L"LaunchJobMonitor", 0}};
 
-// A profile integer as GetPrivateProfileInt reads it: the default when the value is empty or
-// missing, its leading decimal (or "0x" hexadecimal) number otherwise, 0 when it starts with none.
-int profileInt(const IniFile& file, const wchar_t* section, const wchar_t* key, int fallback)
-{
-    const std::wstring value = file.GetValueNoCase(section, key);
-    if (value.empty())
-        return fallback;
-    const bool hex = value.size() > 2 && value[0] == L'0' && (value[1] == L'x' || value[1] == L'X');
-    return static_cast<int>(std::wcstol(value.c_str() + (hex ? 2 : 0), nullptr, hex ? 16 : 10));
-}
-
 // Whether a value name contains one of the notification names; its index in kRecognised.
 int recognised(const std::wstring& valueName)
 {
@@ -69,8 +57,7 @@ BOOL COldwatchApp::ReadDataFile()
     m_className = Cut(file.GetValueNoCase(L"Vendor", L"ClassName"), 254);
     if (m_className.empty())
         return FALSE;
-    const int smMode = profileInt(file, L"Vendor", L"SmMode", -1);
-    m_smMode = smMode == -1 ? 0 : smMode;
+    m_smMode = ProfileIntOr(file, L"Vendor", L"SmMode", 0);
     m_networkMonitors.clear();
     for (int i = 1; i <= 6; ++i) {
         const std::wstring monitor =

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cwchar>
 #include <mutex>
 
 #include "plat/folders.h"
@@ -80,6 +81,26 @@ std::optional<DWORD> ReadRegDword(HKEY root, std::wstring_view key, std::wstring
     if (k.open(root, key, KEY_READ) != ERROR_SUCCESS)
         return std::nullopt;
     return k.getDword(value);
+}
+
+int ProfileInt(const IniFile& file, const wchar_t* section, const wchar_t* key, int fallback)
+{
+    const std::wstring value = file.GetValueNoCase(section, key);
+    if (value.empty())
+        return fallback;
+    const bool hex = value.size() > 2 && value[0] == L'0' && (value[1] == L'x' || value[1] == L'X');
+    return static_cast<int>(std::wcstol(value.c_str() + (hex ? 2 : 0), nullptr, hex ? 16 : 10));
+}
+
+int ProfileIntOr(const IniFile& file, const wchar_t* section, const wchar_t* key, int absent)
+{
+    const int value = ProfileInt(file, section, key, -1);
+    return value == -1 ? absent : value;
+}
+
+std::wstring ProfileString(const IniFile& file, const wchar_t* section, const wchar_t* key, std::size_t max)
+{
+    return Cut(file.GetValueNoCase(section, key), max);
 }
 
 } // namespace oldwatch

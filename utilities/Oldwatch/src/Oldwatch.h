@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/CriticalSection.h"
+#include "common/IniFile.h"
 #include "plat/registry.h"
 #include "plat/types.h"
 
@@ -37,5 +38,13 @@ std::optional<std::wstring> ReadRegString(HKEY root, std::wstring_view key, std:
                                           std::size_t maxBytes);
 // A REG_DWORD value; none when the key or the value is missing or of another type.
 std::optional<DWORD> ReadRegDword(HKEY root, std::wstring_view key, std::wstring_view value);
+
+// A profile integer as the profile call reads it: the default when the value is empty or missing,
+// else its leading decimal (or "0x" hexadecimal) number, 0 when it starts with none.
+int ProfileInt(const IniFile& file, const wchar_t* section, const wchar_t* key, int fallback);
+// A profile integer read with default -1, where -1 stands for `absent`.
+int ProfileIntOr(const IniFile& file, const wchar_t* section, const wchar_t* key, int absent);
+// A profile text of at most `max` characters; empty when missing.
+std::wstring ProfileString(const IniFile& file, const wchar_t* section, const wchar_t* key, std::size_t max);
 
 } // namespace oldwatch

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +40,7 @@ public:
     }
     ~Lab()
     {
+        unsetenv("ORVELMUI_TEST_USER_LANGID");
         oldwatch::SetEndProcessHook({});
         oldwatch::SetProgramFolder({});
     }
@@ -52,6 +54,23 @@ public:
     {
         std::filesystem::create_directories((folder_ / relative).parent_path());
         std::ofstream(folder_ / relative, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // The model's base folder: OPTS.DAT, its lang and help folders; its key names it as
+    // "SMOptionPath" of the model key below the product key.
+    std::filesystem::path base() const { return folder_ / "base"; }
+    void writeOpts(const std::string& text, const std::wstring& model = L"AB-100") const
+    {
+        write("base/OPTS.DAT", text);
+        setString(kProductKey + L"\\" + model, L"SMOptionPath",
+                  plat::fromUtf8((base() / "SMOption.exe").string()));
+    }
+    // The multilingual library beside the program (a build of it), answering the language id.
+    void installLanguageLibrary(const char* build, const char* langId) const
+    {
+        std::filesystem::copy_file(build, folder_ / "ORVELMUIDLL.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        setenv("ORVELMUI_TEST_USER_LANGID", langId, 1);
     }
 
     // Sets a value below HKEY_LOCAL_MACHINE, the key made.

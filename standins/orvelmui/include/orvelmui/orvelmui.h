@@ -6,6 +6,8 @@
 
 // The size of the buffer every converter is handed.
 inline constexpr int kOrvelTextChars = 256;
+// The size of each buffer GetFullLangFileNameW2 writes.
+inline constexpr int kOrvelPathChars = 260;
 
 extern "C" {
 // The user's UI language (from LC_ALL, LC_MESSAGES or LANG) as a language identifier.
@@ -24,4 +26,7 @@ int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* out);
 // code, in the folder (which ends with a separator); non-zero and at most size characters (the
 // terminating zero included) written when that file exists, else 0 with the buffer untouched.
 int GetFullLangFileNameW(const wchar_t* folder, const wchar_t* baseName, wchar_t* out, int size);
+// The user's language code into `code` and the folder with the pattern's "$$" replaced by it into
+// `fullName`, each a buffer of kOrvelPathChars (cut to fit); non-zero when written.
+int GetFullLangFileNameW2(const wchar_t* folder, const wchar_t* pattern, wchar_t* fullName, wchar_t* code);
 }
