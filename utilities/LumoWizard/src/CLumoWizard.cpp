@@ -3,12 +3,12 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include <cstdlib>
 
+#include "CLumoProgressCtrl.h"
 #include "LumoText.h"
 #include "plat/registry.h"
 
@@ -63,9 +63,7 @@ CLumoWizard::CLumoWizard(QWidget* owner)
     area->setFrameShape(QFrame::Box);
     Add(area, 202, 0, 26, 490, 295, sizeX | sizeY);
     Add(new QLabel(this), 2009, 0, 321, 242, 26, sizeX | moveY);
-    auto* bar = new QProgressBar(this);
-    bar->setTextVisible(false);
-    Add(bar, 2010, 5, 325, 233, 18, sizeX | moveY);
+    Add(new CLumoProgressCtrl(this), 2010, 5, 325, 233, 18, sizeX | moveY);
     Add(new QPushButton(QStringLiteral("Func1"), this), 2004, 247, 325, 70, 18, moveX | moveY);
     Add(new QPushButton(QStringLiteral("Func2"), this), 2005, 341, 325, 70, 18, moveX | moveY);
     auto* func3 = new QPushButton(QStringLiteral("Func3"), this);
