@@ -9,7 +9,7 @@ add_library(deviceio_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/base/SDevice.cpp ${CMAKE_CURRENT_LIST_DIR}/base/SDMDeviceInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base/DeviceManagerLibrary.cpp ${CMAKE_CURRENT_LIST_DIR}/base/PwrnapLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base/SnmpCommunityStore.cpp ${CMAKE_CURRENT_LIST_DIR}/base/ConfigDocumentForm.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/base/UsbPrintPort.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/base/UsbPrintPort.cpp ${CMAKE_CURRENT_LIST_DIR}/base/UsbDeviceReplies.cpp)
 target_include_directories(deviceio_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(deviceio_base PUBLIC plat qvrsnmp qvrcommon qvrdevicedata QVR.OEMFramework ${CMAKE_DL_LIBS})
 target_link_libraries(deviceio PUBLIC deviceio_base)

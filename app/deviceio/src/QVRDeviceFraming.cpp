@@ -5,6 +5,7 @@
 #include "common/DeviceData.h"
 #include "common/FileUtil.h"
 #include "common/FunctionTrace.h"
+#include "deviceio/UsbDeviceReplies.h"
 #include "uimanager/IUIManagerServices.h"
 
 #include "plat/clock.h"
@@ -22,7 +23,6 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDocument = 0x24;
 constexpr std::uint8_t kSettings = 0x23;
 constexpr std::uint8_t kRegistration = 0x9A;
-constexpr std::uint8_t kCommand = 0x91;
 // Document selectors and operations.
 constexpr std::uint8_t kCapability = 0xF4;
 constexpr std::uint8_t kConfiguration = 0xF5;
@@ -53,14 +53,6 @@ std::uint32_t getU32(const std::vector<std::uint8_t>& in, std::size_t at)
 std::vector<std::uint8_t> documentHeader(std::uint8_t selector, std::uint8_t operation, std::uint32_t length)
 {
     std::vector<std::uint8_t> h{kEsc, kDocument, selector, operation, 0x00, 0x00};
-    putU32(h, length);
-    return h;
-}
-
-// A command frame header.
-std::vector<std::uint8_t> commandHeader(std::uint8_t command, std::uint32_t length)
-{
-    std::vector<std::uint8_t> h{kEsc, kCommand, 0, 0, 0, 0, 0, command, 0, 0, 0, 1};
     putU32(h, length);
     return h;
 }
@@ -312,7 +304,7 @@ bool QVRDevice::GetPrintImage(const std::wstring& filePath)
         return false;
     SetMemoryUsbTimeouts();
     std::vector<std::uint8_t> head, picture;
-    if (!send(commandHeader(3, 0)) || !receive(head, 16)) {
+    if (!send(CommandFrame(3, 0)) || !receive(head, 16)) {
         Close();
         return false;
     }
@@ -353,7 +345,7 @@ HRESULT QVRDevice::GetJobAccountingInfo(const char* userId, const char* password
         return E_FAIL;
     if (!Open())
         return E_FAIL;
-    std::vector<std::uint8_t> frame = commandHeader(4, 177);
+    std::vector<std::uint8_t> frame = CommandFrame(4, 177);
     frame.resize(193, 0);
     // 32 bytes of each buffer; a shorter text ends at its terminator and the rest stays zero.
     std::memcpy(frame.data() + 16, userId, strnlen(userId, 32));

@@ -4,6 +4,7 @@
 
 #include "deviceio/QVRDMDevPort.h"
 #include "deviceio/UsbDeviceRecord.h"
+#include "deviceio/UsbDeviceReplies.h"
 #include "deviceio/UsbPrintPort.h"
 
 #include "uimanager/IUIManagerServices.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr DWORD kIoctlVendorGetCommand = 0x22003C;
 // The reply buffer of one vendor read, and the bytes of a document chunk.
 constexpr std::uint32_t kReplyBuffer = 255;
-constexpr std::int32_t kChunk = 255;
 
 // Wakes the selected USB device when it sleeps.
 void wakeDevice()
@@ -33,16 +33,8 @@ void wakeDevice()
 // The signed 32-bit big-endian document length in reply bytes 2 to 5; a negative one counts as 0.
 std::int32_t documentLength(const std::uint8_t* reply)
 {
-    auto n = static_cast<std::int32_t>((std::uint32_t(reply[2]) << 24) | (std::uint32_t(reply[3]) << 16) |
-                                       (std::uint32_t(reply[4]) << 8) | reply[5]);
+    const auto n = static_cast<std::int32_t>(ChunkedDocumentLength(reply));
     return n < 0 ? 0 : n;
-}
-
-// The bytes of chunk n (from 1) that count toward a document of n bytes.
-std::int32_t chunkCount(std::int32_t length, std::int32_t chunk)
-{
-    std::int64_t rest = std::int64_t(length) - std::int64_t(chunk - 1) * kChunk;
-    return static_cast<std::int32_t>(rest < 0 ? 0 : rest > kChunk ? kChunk : rest);
 }
 
 // An 8-bit text up to its first zero byte, from the system code page.
@@ -66,18 +58,17 @@ template <class Exchange>
 bool readChunks(std::uint8_t (&request)[3], std::int32_t n, std::vector<char>& buffer, std::fstream& file,
                 bool toFile, std::wstring& document, Exchange&& exchange)
 {
-    std::vector<std::uint8_t> reply(kReplyBuffer);
-    for (std::int32_t chunk = 1; chunk <= n / kChunk + 1; ++chunk) {
-        request[1] = static_cast<std::uint8_t>(chunk >> 8);
-        request[2] = static_cast<std::uint8_t>(chunk);
-        std::fill(reply.begin(), reply.end(), 0);
-        if (!exchange(reply))
+    const VendorExchange ask = [&](const std::uint8_t(&chunk)[3], std::uint8_t* reply, std::uint32_t length) {
+        std::memcpy(request, chunk, 3);
+        std::vector<std::uint8_t> answer(length, 0);
+        if (!exchange(answer))
             return false;
-        std::int32_t count = chunkCount(n, chunk);
-        std::memcpy(buffer.data() + std::size_t(chunk - 1) * kChunk, reply.data(), std::size_t(count));
-        if (toFile)
-            file.write(reinterpret_cast<const char*>(reply.data()), count);
-    }
+        std::memcpy(reply, answer.data(), length);
+        return true;
+    };
+    if (!ReadDocumentChunks(request[0], static_cast<std::uint32_t>(n), ask,
+                            reinterpret_cast<std::uint8_t*>(buffer.data()), toFile ? &file : nullptr))
+        return false;
     document = textOf(buffer);
     if (toFile)
         file.close();
@@ -160,15 +151,9 @@ bool QVRUSBDevInfo::ReadFirmwareVersion(const std::wstring& identification, std:
         port->releasePort();
         return false;
     }
-    std::string text(reply.data(), strnlen(reply.data(), reply.size()));
-    std::size_t underscore = text.find('_');
-    if (underscore != std::string::npos && underscore + 1 < text.size()) {
-        std::string part = text.substr(underscore + 1);
-        std::size_t blank = part.find(' ');
-        if (blank != std::string::npos)
-            part.resize(blank);
+    std::string part;
+    if (FirmwareVersionOfReply(std::string_view(reply.data(), reply.size()), part))
         version = plat::fromCodePage(part);
-    }
     port->releasePort();
     return true;
 }

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -72,6 +73,7 @@ struct Device::Impl {
     std::mutex usbStatusLock;
     std::optional<std::string> usbStatus;           // the status request's reply set while running
     std::map<std::uint32_t, std::string> usbVendor; // (code << 16 | value) -> reply set while running
+    std::set<std::uint32_t> usbRefused;             // (code << 16 | value) the device refuses
     std::optional<std::uint64_t> usbAwakeAt;        // a sleeper's wake-up time once it was asked to wake
 
     // State touched only on the I/O thread.
@@ -769,6 +771,8 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
         std::optional<std::string> changed;
         {
             std::lock_guard<std::mutex> l(usbStatusLock);
+            if (usbRefused.count((std::uint32_t(code) << 16) | value))
+                return status(UsbStatus::Failed);
             if (auto it = usbVendor.find((std::uint32_t(code) << 16) | value); it != usbVendor.end())
                 changed = it->second;
             else if (code == 0x02 && value == 0)
@@ -1041,6 +1045,16 @@ void Device::setUsbVendorReply(std::uint8_t code, std::uint16_t value, std::opti
         impl_->usbVendor[key] = *reply;
     else
         impl_->usbVendor.erase(key);
+}
+
+void Device::refuseUsbVendorRequest(std::uint8_t code, std::uint16_t value, bool refuse)
+{
+    std::lock_guard<std::mutex> l(impl_->usbStatusLock);
+    const std::uint32_t key = (std::uint32_t(code) << 16) | value;
+    if (refuse)
+        impl_->usbRefused.insert(key);
+    else
+        impl_->usbRefused.erase(key);
 }
 
 void Device::refuseConnections(std::uint64_t ms)

@@ -40,4 +40,31 @@ void ReadJobTable(std::string_view bytes, std::string_view host, std::vector<Ale
     }
 }
 
+// Whole entries only, the empty ones skipped.
+std::size_t ReadUsbJobTable(std::string_view bytes, std::vector<Alert::DevIO::_tabJOB>& jobs)
+{
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < kUsbJobEntries && (i + 1) * kUsbJobEntryBytes <= bytes.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i * kUsbJobEntryBytes;
+        if (p[4] == 0)
+            continue;
+        Alert::DevIO::_tabJOB job;
+        job.jobId = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                    std::uint32_t(p[3]) << 24;
+        job.status = p[4];
+        jobs.push_back(job);
+        ++added;
+    }
+    return added;
+}
+
+// States 1, 5 and 8 are pending.
+bool NoPendingJob(const std::vector<Alert::DevIO::_tabJOB>& jobs)
+{
+    for (const Alert::DevIO::_tabJOB& job : jobs)
+        if (job.status == 1 || job.status == 5 || job.status == 8)
+            return false;
+    return true;
+}
+
 } // namespace qvrdevio

@@ -125,12 +125,7 @@ int NWAlDeviceIO2::isPrinterJobTableEmpty()
 {
     qvrdevio::Trace trace(L"NWAlDeviceIO2::isPrinterJobTableEmpty");
     std::vector<_tabJOB> jobs;
-    if (GetJobTable(jobs) != 0)
-        return FALSE;
-    for (const _tabJOB& job : jobs)
-        if (job.status == 1 || job.status == 5 || job.status == 8)
-            return FALSE;
-    return TRUE;
+    return GetJobTable(jobs) == 0 && qvrdevio::NoPendingJob(jobs) ? TRUE : FALSE;
 }
 
 // The device ID object.

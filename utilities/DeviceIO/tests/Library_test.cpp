@@ -10,6 +10,7 @@
 #include "DeviceIO/NWAlDeviceIO2.h"
 #include "DeviceIO/QVRDeviceFileMgr.h"
 #include "DeviceIO/SMXMLHelper.h"
+#include "DeviceIO/USBAlDeviceIO.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -175,6 +176,14 @@ TEST(DeviceIOLibrary, EveryClassThroughTheLibrary)
     EXPECT_NE(plat::fileTimeValue(QVRDeviceFileMgr::currentSystemTime_), 0u);
     EXPECT_EQ(QVRDeviceFileMgr::GetModelCodeFromModelName(L"Calder QX 10 Series"), L"QX 10");
     EXPECT_EQ(QVRDeviceFileMgr::modelNameToModelCode.count(L"Calder QX 10 Series"), 1u);
+    // The USB classes: nothing open.
+    Alert::DevIO::USBAlDeviceIO usb;
+    EXPECT_EQ(usb.CloseDevice(), Alert::DevIO::kDevIOInvalidHandle);
+    Alert::DevIO::USBAlDeviceIO2 usb2;
+    Alert::DevIO::USBAlDeviceIO2 usb2copy(usb2);
+    BYTE bytes8[8] = {};
+    EXPECT_EQ(usb2copy.GetDevStatus(bytes8, 8), Alert::DevIO::kDevIOFailed);
+
     QVRDeviceFileMgr files;
     QVRDeviceFileMgr filesCopy(files);
     files = filesCopy;

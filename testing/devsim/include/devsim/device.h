@@ -73,6 +73,9 @@ public:
     // Replaces the USB side's reply to one vendor request (code and 16-bit value) while it runs;
     // nullopt goes back to the description's reply.
     void setUsbVendorReply(std::uint8_t code, std::uint16_t value, std::optional<std::string> reply);
+    // Makes the USB side refuse one vendor request (code and 16-bit value) while it runs, or take it
+    // again.
+    void refuseUsbVendorRequest(std::uint8_t code, std::uint16_t value, bool refuse = true);
     // HTTP and port 9100 connections open right now (a client that closed its own is gone).
     int openConnections() const;
 

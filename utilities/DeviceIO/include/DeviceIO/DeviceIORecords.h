@@ -69,5 +69,9 @@ inline constexpr long kDevIONotAvailable = DevIOCode(0x800010DF);  // no USB pri
 inline constexpr long kDevIOOutOfMemory = DevIOCode(0x8000000E);
 inline constexpr long kDevIONoConnection = DevIOCode(0x8000023A); // no HTTP connection to the device
 inline constexpr long kDevIONoFolder = DevIOCode(0x8000010B);     // the local image folder cannot be made
+inline constexpr long kDevIOCloseFailed = DevIOCode(0x800004CD);  // the USB device did not close
+inline constexpr long kDevIOWriteFault = DevIOCode(0x8000001D);   // a USB vendor command failed
+inline constexpr long kDevIOOpenFiles = DevIOCode(0x80000961);    // a local file cannot be created
+inline constexpr long kDevIOIoDevice = DevIOCode(0x8000045D);     // the device has no picture to give
 
 } // namespace Alert::DevIO
