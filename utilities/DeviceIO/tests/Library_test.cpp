@@ -2,6 +2,7 @@
 // and the library exports the classes' members and nothing else.
 #include "DeviceIO/AlDeviceInfo.h"
 #include "DeviceIO/ByteHelper.h"
+#include "DeviceIO/CQVRPrinterImage.h"
 #include "DeviceIO/DEV_INFO.h"
 #include "DeviceIO/DeviceCaps_Helper.h"
 #include "DeviceIO/DeviceIO_Helper.h"
@@ -187,6 +188,14 @@ TEST(DeviceIOLibrary, EveryClassThroughTheLibrary)
     QVRDeviceFileMgr files;
     QVRDeviceFileMgr filesCopy(files);
     files = filesCopy;
+    DEV_INFO nowhere;
+    nowhere.ipAddress = L"a/b";
+    files.Initialize(nowhere);
+    EXPECT_EQ(files.GetDeviceSMFile(), L"");
+    CQVRPrinterImage image;
+    std::wstring picture;
+    EXPECT_EQ(image.GetPrinterImage(3, nowhere, picture), 1);
+    EXPECT_NE(picture.find(L"default.gif"), std::wstring::npos);
 
     SMXMLHelper sm;
     DEV_INFO info;

@@ -1,7 +1,10 @@
-// A device's cached files and the stamps in their names: for a USB device the firmware version and
-// the time of the fetch, for a network device the time it last started. The static members write
-// and read those stamps, compare times with a five-second tolerance, read SNMP time texts and
-// bracketed byte texts, compare masked bytes and keep the OEM model code of each model name.
+// A device's two cached files in the user's data folder: its picture ("IMG_DB/<id>.gif") and its
+// status-monitor document ("SM/<model code>_<id>_<stamp>.xml"), fetched from the device (over HTTP
+// for a network device, over USB otherwise) when there is no copy, or, for the document, when the
+// copy's stamp is not the device's: for a USB device the firmware version and the time of the
+// fetch, for a network device the time it last started. The static members write and read those
+// stamps, compare times with a five-second tolerance, read SNMP time texts and bracketed byte
+// texts, compare masked bytes and keep the OEM model code of each model name.
 #pragma once
 
 #include <map>
@@ -19,6 +22,18 @@ public:
     ~QVRDeviceFileMgr();
     QVRDeviceFileMgr(const QVRDeviceFileMgr& other);
     QVRDeviceFileMgr& operator=(const QVRDeviceFileMgr& other);
+
+    // Keeps the record, whether it is a USB device (connectionType 1), its id (the port of a USB
+    // device, else the address), its model name (preferredModelName, else modelName, blanks trimmed)
+    // and its auxText7 and auxText8.
+    void Initialize(DEV_INFO& info);
+    // The device's picture: the cached one (the file named after the id, whatever its ending), else
+    // the device's fetched into "<id>.gif", else the pages' default picture.
+    std::wstring GetDeviceImageFile();
+    // The device's status-monitor document: the cached one while its stamp is the device's (or the
+    // device cannot tell), else the device's fetched under the new stamp (the old copy removed);
+    // empty when there is neither.
+    std::wstring GetDeviceSMFile();
 
     // Zero until InitSystemTime; nothing in the library reads it.
     static FILETIME currentSystemTime_;
@@ -61,7 +76,16 @@ public:
     static std::wstring GetModelCodeFromModelName(std::wstring name);
 
 private:
-    bool connected_ = false;
+    // The firmware version of a network device; false when it does not answer.
+    bool GetNWFWVersion(std::wstring& version);
+    // The device's up time: its text and, when it answers, its ticks (hundredths of a second).
+    bool GetDeviceUpTime(std::wstring& text, int& ticks);
+    // The firmware version of the USB device (woken first); false when it does not answer.
+    bool GetUSBFWVersion(std::wstring& version);
+    // The id as it stands in file names; empty when it cannot stand in one.
+    std::wstring SafeId() const;
+
+    bool isUsb_ = false;
     std::wstring modelName_;
     std::wstring deviceId_;
     std::wstring carried7_;
