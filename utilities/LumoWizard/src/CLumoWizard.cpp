@@ -24,6 +24,21 @@ QRect dialogRect(const QFont& font, int x, int y, int cx, int cy)
     return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
 }
 
+// The page area: its child windows, the pages', always fill it.
+class CLumoWraper : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        for (QObject* child : children())
+            if (child->isWidgetType())
+                static_cast<QWidget*>(child)->setGeometry(rect());
+    }
+};
+
 DWORD number(const std::wstring& text)
 {
     return static_cast<DWORD>(std::wcstoul(text.c_str(), nullptr, 10));
@@ -59,8 +74,9 @@ CLumoWizard::CLumoWizard(QWidget* owner)
     Add(new QPushButton(QStringLiteral("Home"), this), 2001, 399, 1, 26, 23, moveX);
     Add(new QPushButton(QStringLiteral("Info"), this), 2002, 428, 1, 26, 23, moveX);
     Add(new QPushButton(QStringLiteral("Help"), this), 2003, 457, 1, 26, 23, moveX);
-    auto* area = new QFrame(this);
+    auto* area = new CLumoWraper(this);
     area->setFrameShape(QFrame::Box);
+    m_area = area;
     Add(area, 202, 0, 26, 490, 295, sizeX | sizeY);
     Add(new QLabel(this), 2009, 0, 321, 242, 26, sizeX | moveY);
     Add(new CLumoProgressCtrl(this), 2010, 5, 325, 233, 18, sizeX | moveY);
@@ -73,7 +89,10 @@ CLumoWizard::CLumoWizard(QWidget* owner)
     resize(m_startSize);
 }
 
-CLumoWizard::~CLumoWizard() = default;
+CLumoWizard::~CLumoWizard()
+{
+    ShutDownPages();
+}
 
 QWidget* CLumoWizard::Add(QWidget* w, int id, int x, int y, int cx, int cy, int flags)
 {
@@ -97,6 +116,7 @@ bool CLumoWizard::InitDialog()
     if (m_hasHandOver)
         StoreHandOver(m_handOver);
     setMinimumSize(m_startSize);
+    m_homeMessage = plat::registerWindowMessage(kHomeMessage);
     m_window.create();
     plat::bus::WindowOptions options;
     options.x11Id = static_cast<std::uint64_t>(winId());

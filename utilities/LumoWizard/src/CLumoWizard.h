@@ -6,10 +6,15 @@
 #include <QDialog>
 #include <QRect>
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "LumoEntry.h"
+#include "lumora/interfaces.h"
 #include "plat/msgwindow.h"
 #include "platbus/window.h"
 
@@ -21,10 +26,55 @@ inline constexpr wchar_t kHandOverKey[] = L"Software\\ORVELScan\\CALDER Lumora";
 // choice as REG_DWORD.
 void StoreHandOver(const HandOver& handOver);
 
-class CLumoWizard : public QDialog {
+// The registered message that brings the wizard back to its home page.
+inline constexpr wchar_t kHomeMessage[] = L"Lumo to Home Screen";
+
+// The functions' page chains: six rows (one per home-page button 2051 to 2056) of five pairs of a
+// page class id and a page style as texts. Pair 0 is fixed; pages fill pairs 1 to 4 with Next, and
+// what they wrote stays until the process ends.
+struct FunctionPair {
+    std::wstring clsid;
+    std::wstring style;
+};
+using FunctionRow = std::array<FunctionPair, 5>;
+std::array<FunctionRow, 6>& FunctionTable();
+
+// The wizard is also the object its pages and engines talk to. Its references only count: the window
+// lives as long as its owner keeps it, and it takes its pages off before it goes.
+class CLumoWizard : public QDialog,
+                    public IOleCommandTarget,
+                    public IServiceProvider,
+                    public IOleWindow,
+                    public ILumoNotify {
 public:
     explicit CLumoWizard(QWidget* owner = nullptr);
     ~CLumoWizard() override;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+    HRESULT Exec(const GUID* group, DWORD id, DWORD option, VARIANT* input, VARIANT* output) override;
+    HRESULT QueryService(REFGUID service, REFIID riid, void** object) override;
+    // The page area, where pages make their windows.
+    HRESULT GetWindow(HWND* window) override;
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT Notify(GUID component, BSTR key, VARIANT* value) override;
+    HRESULT Update(DWORD window, DWORD flags, DWORD value) override;
+
+    // The scan and the send engine the pages are loaded with (either may be null).
+    void SetEngines(ComPtr<IPropertyBag> scan, ComPtr<IPropertyBag> send);
+    // Pushes the home page as the stack's bottom: the wizard its site, loaded with the scan engine
+    // and then the send engine.
+    HRESULT PushHomePage(ComPtr<IObjectWithSite> home);
+    // Takes every page off, the home page last.
+    void ShutDownPages();
+
+    std::size_t PageCount() const { return m_pages.size(); }
+    ComPtr<IObjectWithSite> TopPage() const { return m_pages.empty() ? nullptr : m_pages.back(); }
+    int CurrentRow() const { return m_row; }
+    int ChainPosition() const { return m_position; }
 
     void SetHandOver(const HandOver& handOver, bool given);
     const HandOver& GetHandOver() const { return m_handOver; }
@@ -46,11 +96,36 @@ private:
     };
     QWidget* Add(QWidget* w, int id, int x, int y, int cx, int cy, int flags);
 
+    HRESULT OpenFunction(int row);
+    HRESULT Next(VARIANT* input);
+    // Makes a page of the class, gives it its style and the wizard as its site, loads it with the
+    // engine and pushes it.
+    HRESULT PushPage(const std::wstring& clsid, const std::wstring& style, IPropertyBag* engine);
+    HRESULT PushPage(const CLSID& clsid, const std::wstring& style, IPropertyBag* engine);
+    void TakeTopPageOff();
+    void GoHome();
+    HRESULT Search(const GUID* group);
+    HRESULT OfferToTopPage(const GUID* group, DWORD id);
+    void OpenHelp();
+    void ShowAbout();
+    void RefreshControls();
+    bool HandleWindowMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT& result);
+
+    std::vector<ComPtr<IObjectWithSite>> m_pages;
+    int m_row = -1;
+    int m_position = -1;
+    ComPtr<IPropertyBag> m_scanEngine;
+    ComPtr<IPropertyBag> m_sendEngine;
+    ComPtr<IDispatch> m_theme;
+    QWidget* m_area = nullptr;
+    UINT m_homeMessage = 0;
+    std::atomic<ULONG> m_refs{0};
+
     HandOver m_handOver;
     bool m_hasHandOver = false;
     QSize m_startSize;
     std::vector<Placed> m_placed;
-    plat::MessageWindow m_window;
+    plat::MessageWindow m_window{[this](UINT m, plat::WPARAM w, plat::LPARAM l, plat::LRESULT& r) { return HandleWindowMessage(m, w, l, r); }};
     plat::bus::WindowPublication m_publication;
 };
 

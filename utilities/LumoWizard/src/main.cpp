@@ -6,6 +6,7 @@
 #include "LumoEntry.h"
 #include "LumoText.h"
 #include "plat/folders.h"
+#include "plat/msgloop.h"
 #include "plat/text.h"
 
 namespace {
@@ -18,6 +19,7 @@ void here() {}
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
+    plat::serveWindowsOnQtLoop();
     const std::filesystem::path executable = plat::modulePath(reinterpret_cast<const void*>(&here));
     lumo::SetProgramFolder(executable.parent_path());
     std::wstring line = L"\"" + plat::fromUtf8(executable.string()) + L"\"";

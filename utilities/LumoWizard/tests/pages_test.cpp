@@ -1,0 +1,271 @@
+// The wizard's page stack and commands with the Lumora stand-ins: functions, Next chains, Back and
+// Home, the fallback commands of the frame buttons and what the frame shows of the top page.
+#include "CLumoWizard.h"
+#include "WizardLab.h"
+#include "lumora/standins.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+namespace sd = lumora::standin;
+using lumotest::Lab;
+
+const GUID* group()
+{
+    return &lumora::kCommandGroup;
+}
+
+bool called(const std::wstring& call)
+{
+    const auto& calls = sd::Calls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+std::wstring text(const GUID& g)
+{
+    wchar_t buf[40];
+    StringFromGUID2(g, buf, 40);
+    return buf;
+}
+
+// A wizard with both engines and a stand-in home page (the Configuration class answering as the
+// home page does: Func1 "Search" falling back to 2012, the other buttons hidden).
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sd::Reset();
+        sd::RegisterClasses();
+        sd::PageAnswers& home = sd::Answers(lumora::CLSID_ConfigurationPage);
+        home.title = L"Home";
+        home.status = {{2001, 1 | 0x10}, {2002, 3}, {2003, 3}, {2004, 3}, {2005, 0}, {2006, 0}};
+        home.names = {{2004, L"Search"}};
+        home.statusTexts = {{2004, std::wstring(1, wchar_t(2012))}};
+        sd::PageAnswers& scan = sd::Answers(lumora::CLSID_ScanPage);
+        scan.title = L"Scan settings";
+        scan.status = {{2001, 3}, {2004, 3}, {2005, 1}, {2006, 3}};
+        scan.names = {{2004, L"Preview"}, {2006, L"Back"}};
+        scan.statusTexts = {{2006, std::wstring(1, wchar_t(2013))}};
+        scan.exec = {{2004, S_OK}};
+        for (const CLSID& c : {lumora::CLSID_QuickScanPage, lumora::CLSID_SendFaxPage}) {
+            sd::Answers(c).status = {{2001, 3}, {2004, 3}};
+            sd::Answers(c).title = c == lumora::CLSID_SendFaxPage ? L"Fax page" : L"Quick page";
+        }
+
+        ComPtr<IPropertyBag> scanEngine, sendEngine;
+        ASSERT_EQ(CoCreateInstance(lumora::CLSID_ScanEngine, nullptr, CLSCTX_ALL, scanEngine), S_OK);
+        ASSERT_EQ(CoCreateInstance(lumora::CLSID_SendEngine, nullptr, CLSCTX_ALL, sendEngine), S_OK);
+        wizard = std::make_unique<lumo::CLumoWizard>();
+        ASSERT_TRUE(wizard->InitDialog());
+        wizard->SetEngines(scanEngine, sendEngine);
+        ComPtr<IObjectWithSite> homePage;
+        ASSERT_EQ(CoCreateInstance(lumora::CLSID_ConfigurationPage, nullptr, CLSCTX_INPROC_SERVER, homePage), S_OK);
+        ASSERT_EQ(wizard->PushHomePage(homePage), S_OK);
+        sd::Calls().clear();
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        sd::UnregisterClasses();
+        sd::Reset();
+    }
+    HRESULT exec(DWORD id, VARIANT* input = nullptr) { return wizard->Exec(group(), id, 0, input, nullptr); }
+    QPushButton* button(int id) { return wizard->findChild<QPushButton*>(QString::number(id)); }
+    QWidget* page(const char* name) { return wizard->findChild<QWidget*>(name); }
+
+    Lab lab{"en-US"};
+    std::unique_ptr<lumo::CLumoWizard> wizard;
+};
+
+TEST_F(Pages, FuncOneOnTheHomePageSearchesThroughItsFallback)
+{
+    EXPECT_EQ(button(2004)->text(), "Search");
+    EXPECT_FALSE(button(2004)->isHidden());
+    EXPECT_TRUE(button(2005)->isHidden());
+    EXPECT_TRUE(button(2001)->isHidden()); // invisible on the home page
+    EXPECT_EQ(exec(2004), S_OK);
+    EXPECT_TRUE(called(L"ScanEngine Exec 2204"));
+    EXPECT_FALSE(called(L"Configuration Exec 2004")); // the home page is never offered Func commands
+}
+
+TEST_F(Pages, NextFillsTheChainAndBackReturns)
+{
+    ASSERT_EQ(exec(2052), S_OK);
+    EXPECT_TRUE(called(L"Scan style 1"));
+    EXPECT_TRUE(called(L"Scan Load scan"));
+    EXPECT_EQ(wizard->CurrentRow(), 1);
+    EXPECT_EQ(wizard->ChainPosition(), 0);
+    EXPECT_TRUE(page("Configuration")->isHidden());
+    EXPECT_FALSE(page("Scan")->isHidden());
+    EXPECT_EQ(button(2004)->text(), "Preview");
+    EXPECT_FALSE(button(2005)->isHidden());
+    EXPECT_FALSE(button(2005)->isEnabled()); // supported, not enabled
+
+    plat::com::SafeArray chain(VT_BSTR);
+    for (const std::wstring& s : {text(lumora::CLSID_QuickScanPage), std::wstring(L"7"),
+                                  text(lumora::CLSID_SendFaxPage), std::wstring(L"8")})
+        chain.append(VARIANT(s));
+    VARIANT input(std::move(chain));
+    ASSERT_EQ(exec(2014, &input), S_OK);
+    EXPECT_EQ(lumo::FunctionTable()[1][1].style, L"7");
+    EXPECT_EQ(lumo::FunctionTable()[1][2].clsid, text(lumora::CLSID_SendFaxPage));
+    EXPECT_TRUE(called(L"QuickScan style 7"));
+    EXPECT_EQ(wizard->ChainPosition(), 1);
+    EXPECT_TRUE(page("Scan")->isHidden());
+
+    ASSERT_EQ(exec(2014), S_OK);
+    EXPECT_TRUE(called(L"SendFax style 8"));
+    EXPECT_TRUE(called(L"SendFax Load scan")); // later pages work with the scan engine
+    EXPECT_EQ(wizard->ChainPosition(), 2);
+    EXPECT_EQ(wizard->PageCount(), 4u);
+    wizard->show();
+    lumotest::screenshot(wizard.get(), "lumowizard_function_third_page");
+
+    ASSERT_EQ(exec(2013), S_OK);
+    EXPECT_TRUE(called(L"SendFax Load null"));
+    EXPECT_TRUE(called(L"SendFax SetSite null"));
+    EXPECT_EQ(wizard->ChainPosition(), 1);
+    EXPECT_FALSE(page("QuickScan")->isHidden());
+    EXPECT_EQ(page("SendFax"), nullptr);
+
+    ASSERT_EQ(exec(2001), S_OK);
+    EXPECT_EQ(wizard->PageCount(), 1u);
+    EXPECT_FALSE(page("Configuration")->isHidden());
+    EXPECT_EQ(exec(2013), S_OK); // Back on the home page only refreshes
+    EXPECT_EQ(wizard->PageCount(), 1u);
+}
+
+TEST_F(Pages, NextWithoutAPageClassChangesNothing)
+{
+    ASSERT_EQ(exec(2056), S_OK);
+    EXPECT_EQ(exec(2014), CO_E_CLASSSTRING); // pair 1 is empty until a page fills it
+    EXPECT_EQ(wizard->PageCount(), 2u);
+    EXPECT_EQ(wizard->ChainPosition(), 0);
+}
+
+TEST_F(Pages, SendFaxGetsTheScannedFileInTheSendEngine)
+{
+    VARIANT temp(L"/tmp/scan-0001.tif");
+    ASSERT_EQ(sd::Engine(lumora::CLSID_ScanEngine)->Write(L"scan.temp", &temp), S_OK);
+    ASSERT_EQ(exec(2055), S_OK);
+    VARIANT copied;
+    ASSERT_EQ(sd::Engine(lumora::CLSID_SendEngine)->Read(L"scan.temp", &copied, nullptr), S_OK);
+    EXPECT_EQ(copied.bstrVal, L"/tmp/scan-0001.tif");
+    EXPECT_TRUE(called(L"SendFax Load send"));
+    EXPECT_TRUE(called(L"SendFax style 6"));
+}
+
+TEST_F(Pages, AnUnregisteredPageLeavesTheHomePage)
+{
+    plat::com::unregisterClass(lumora::CLSID_QuickScanPage);
+    EXPECT_EQ(exec(2051), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(wizard->PageCount(), 1u);
+    EXPECT_EQ(wizard->CurrentRow(), -1);
+    EXPECT_EQ(wizard->ChainPosition(), -1);
+    EXPECT_FALSE(page("Configuration")->isHidden());
+}
+
+TEST_F(Pages, FrameButtonsGoToThePageFirstAndFallBack)
+{
+    ASSERT_EQ(exec(2052), S_OK);
+    sd::Calls().clear();
+    EXPECT_EQ(exec(2004), S_OK); // the page takes it
+    EXPECT_TRUE(called(L"Scan Exec 2004"));
+    EXPECT_EQ(wizard->PageCount(), 2u);
+    EXPECT_EQ(exec(2006), S_OK); // refused: its fallback 2013 takes the page off
+    EXPECT_TRUE(called(L"Scan Exec 2006"));
+    EXPECT_EQ(wizard->PageCount(), 1u);
+    EXPECT_EQ(exec(2005), OLECMDERR_E_NOTSUPPORTED); // the home page does not support it
+}
+
+TEST_F(Pages, HomeLaterGoesHomeWhenTheMessageComes)
+{
+    ASSERT_EQ(exec(2053), S_OK);
+    ASSERT_EQ(exec(2011), S_OK);
+    EXPECT_EQ(wizard->PageCount(), 2u);
+    plat::dispatchMessages();
+    EXPECT_EQ(wizard->PageCount(), 1u);
+}
+
+TEST_F(Pages, UpdateWithFlagFourMovesOnAndPagesHearIt)
+{
+    plat::com::SafeArray chain(VT_BSTR);
+    chain.append(VARIANT(text(lumora::CLSID_QuickScanPage)));
+    chain.append(VARIANT(L"4"));
+    VARIANT input(std::move(chain));
+    ASSERT_EQ(exec(2054), S_OK);
+    ASSERT_EQ(exec(2014, &input), S_OK);
+    ASSERT_EQ(exec(2013), S_OK);
+    sd::Calls().clear();
+    ASSERT_EQ(wizard->Update(static_cast<DWORD>(wizard->Handle()), 4 | 1, 0), S_OK);
+    EXPECT_TRUE(called(L"QuickScan style 4"));
+    EXPECT_TRUE(called(L"Scan Update 1"));
+    EXPECT_TRUE(called(L"QuickScan Update 1"));
+    EXPECT_EQ(wizard->ChainPosition(), 1);
+}
+
+struct StatusCase {
+    const char* name;
+    ULONG count;
+    ULONG id;
+    DWORD textKind;
+    ULONG textBuffer;
+    HRESULT result;
+    DWORD flags;
+};
+
+TEST_F(Pages, QueryStatusAnswers)
+{
+    const StatusCase cases[] = {
+        {"own command", 1, 2012, 0, 0, S_OK, 3},
+        {"function", 1, 2056, 0, 0, S_OK, 3},
+        {"unknown number left as given", 1, 3000, 0, 0, S_OK, 0x20},
+        {"routed to the home page", 1, 2004, 0, 0, S_OK, 3},
+        {"name of one command", 1, 2004, OLECMDTEXTF_NAME, 20, S_OK, 3},
+        {"text for two commands", 2, 2004, OLECMDTEXTF_NAME, 20, E_UNEXPECTED, 0x20},
+        {"text with no room", 1, 2004, OLECMDTEXTF_NAME, 0, E_UNEXPECTED, 0x20},
+        {"text of another kind", 1, 2004, 4, 20, E_UNEXPECTED, 0x20},
+    };
+    for (const StatusCase& c : cases) {
+        OLECMD commands[2] = {{c.id, 0x20}, {c.id, 0x20}};
+        wchar_t buf[20] = {};
+        OLECMDTEXT t{c.textKind, 0, c.textBuffer, buf};
+        EXPECT_EQ(wizard->QueryStatus(group(), c.count, commands, c.textKind ? &t : nullptr), c.result) << c.name;
+        EXPECT_EQ(commands[0].cmdf, c.flags) << c.name;
+    }
+    OLECMD c{2004, 0};
+    wchar_t buf[20] = {};
+    OLECMDTEXT t{OLECMDTEXTF_NAME, 0, 20, buf};
+    ASSERT_EQ(wizard->QueryStatus(group(), 1, &c, &t), S_OK);
+    EXPECT_EQ(std::wstring(buf), L"Search");
+    EXPECT_EQ(wizard->QueryStatus(group(), 1, nullptr, nullptr), E_POINTER);
+
+    const GUID other = plat::com::guid("{00000000-0000-4500-1100-000000000071}");
+    EXPECT_EQ(wizard->QueryStatus(&other, 1, &c, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+    EXPECT_EQ(wizard->Exec(&other, 2013, 0, nullptr, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+
+    wizard->ShutDownPages();
+    OLECMD routed{2004, 0};
+    EXPECT_EQ(wizard->QueryStatus(group(), 1, &routed, nullptr), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(exec(2004), OLECMDERR_E_NOTSUPPORTED);
+    OLECMD own{2013, 0};
+    buf[0] = L'x';
+    OLECMDTEXT emptied{OLECMDTEXTF_NAME, 0, 20, buf};
+    EXPECT_EQ(wizard->QueryStatus(group(), 1, &own, &emptied), S_OK);
+    EXPECT_EQ(buf[0], L'\0'); // no page: the text is emptied
+}
+
+TEST_F(Pages, OnlyTheThemeServiceIsServed)
+{
+    ComPtr<IUnknown> out;
+    EXPECT_EQ(wizard->QueryService(lumora::CLSID_ThemeService, IUnknown::iid, nullptr), E_INVALIDARG);
+    EXPECT_EQ(wizard->QueryService(lumora::CLSID_ThemeService, IUnknown::iid, out.putVoid()), E_NOINTERFACE);
+    EXPECT_EQ(wizard->QueryService(lumora::CLSID_ScanEngine, IUnknown::iid, out.putVoid()), E_NOINTERFACE);
+}
+
+} // namespace
