@@ -44,3 +44,28 @@ bool ReqrMnts::Load(const std::wstring& xml)
         return false;
     }
 }
+
+// Each "reqmnts" element of the list, in order.
+bool ReqrMnts::LoadList(const std::wstring& text, std::map<std::wstring, std::unique_ptr<ReqrMnts>>& sets)
+{
+    try {
+        MsXmlWrapper doc(text, false);
+        if (!doc.IsLoaded())
+            return false;
+        XmlDocumentPtr d = doc.GetDocument();
+        if (plat::xml::selectSingle(d.get(), "/reqmntlist") == nullptr)
+            return false;
+        for (xmlNode* n = plat::xml::selectSingle(d.get(), "/reqmntlist/reqmnts"); n != nullptr;
+             n = n->next) {
+            if (!plat::xml::isElement(n))
+                continue;
+            auto list = std::make_unique<ReqrMnts>();
+            list->Load(plat::fromUtf8(plat::xml::serializeNode(n)));
+            std::wstring id = list->GetId();
+            sets[id] = std::move(list);
+        }
+    } catch (const _com_error&) {
+        return false;
+    }
+    return true;
+}

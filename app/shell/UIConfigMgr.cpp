@@ -91,26 +91,7 @@ bool UIConfigMgr::LoadRequirements()
     std::wstring entry;
     if (GetConfigData(L"requirements", L"reqmntlist", entry) != 0 || entry.empty())
         return false;
-    try {
-        MsXmlWrapper doc(entry, false);
-        if (!doc.IsLoaded())
-            return false;
-        XmlDocumentPtr d = doc.GetDocument();
-        if (plat::xml::selectSingle(d.get(), "/reqmntlist") == nullptr)
-            return false;
-        for (xmlNode* n = plat::xml::selectSingle(d.get(), "/reqmntlist/reqmnts"); n != nullptr;
-             n = n->next) {
-            if (!plat::xml::isElement(n))
-                continue;
-            auto list = std::make_unique<ReqrMnts>();
-            list->Load(plat::fromUtf8(plat::xml::serializeNode(n)));
-            std::wstring id = list->GetId();
-            requirements_[id] = std::move(list);
-        }
-    } catch (const _com_error&) {
-        return false;
-    }
-    return true;
+    return ReqrMnts::LoadList(entry, requirements_);
 }
 
 // Appends the "src" of "/logicclasslibs/library" and each later sibling that has one.

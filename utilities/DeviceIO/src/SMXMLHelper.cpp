@@ -1,6 +1,9 @@
 #include "DeviceIO/SMXMLHelper.h"
 
+#include "DevIOLocalize.h"
 #include "DeviceIO/ByteHelper.h"
+#include "DeviceIO/NWAlDeviceIO2.h"
+#include "DeviceIO/USBAlDeviceIO.h"
 
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
@@ -57,10 +60,9 @@ bool entryPattern(const xmlNode* entry, std::uint64_t& pattern, std::uint64_t& m
 // The path names the folder until Initialize names the document.
 SMXMLHelper::SMXMLHelper(Form form) : form_(form), path_(smFolder()) {}
 
-// The model's document in the "SM" folder; nothing is fetched.
+// The model's document in the "SM" folder; the device I/O form fetches a missing one.
 int SMXMLHelper::Initialize(const DEV_INFO& info)
 {
-    device_ = info;
     const std::wstring folder = smFolder();
     if (!folder.empty()) {
         std::error_code ec;
@@ -70,7 +72,38 @@ int SMXMLHelper::Initialize(const DEV_INFO& info)
                                : !info.printerName.empty() ? info.printerName
                                                            : info.auxText7;
     path_ = folder.empty() || name.empty() ? folder : folder + plat::safeFileName(name) + L".xml";
-    return isXMLExist();
+    if (isXMLExist() || form_ == Form::helpGuide || path_.empty() || path_.back() == L'/')
+        return isXMLExist();
+    device_ = info;
+    if (FetchDocument(info) && isXMLExist())
+        return 1;
+    std::error_code ec;
+    fs::remove(plat::toUtf8(path_), ec);
+    return 0;
+}
+
+// USB by its port (by its printer name when it has no port), else over HTTP.
+bool SMXMLHelper::FetchDocument(const DEV_INFO& info)
+{
+    if (info.connectionType != 0) {
+        Alert::DevIO::USBAlDeviceIO2 usb;
+        DEV_INFO record = info;
+        const long opened = record.portName.empty() && !record.printerName.empty()
+                                ? usb.OpenDevice(record.printerName)
+                                : usb.OpenDevice(record);
+        if (opened != 0)
+            return false;
+        BYTE* buffer = nullptr;
+        DWORD length = 0;
+        const long rc = usb.GetSMXML(buffer, length, 1, path_);
+        delete[] buffer;
+        usb.CloseDevice();
+        return rc == 0;
+    }
+    Alert::DevIO::NWAlDeviceIO2 net;
+    net.Initialize(info);
+    std::wstring file = path_;
+    return net.GetXML(L"/Glintpad/sm.xml", file) == 0;
 }
 
 // Readable and long enough.
@@ -84,8 +117,22 @@ int SMXMLHelper::isXMLExist() const
     return in && fs::is_regular_file(file, ec) && fs::file_size(file, ec) >= kMinDocumentBytes ? 1 : 0;
 }
 
-// The document loaded afresh and its entries tried in order.
+// The entry's general message or element name.
 int SMXMLHelper::GetStatusNode(const std::uint8_t* status, std::wstring& text, int* kind)
+{
+    return Lookup(status, text, kind, false);
+}
+
+// The entry's text; the locale is read and the texts go as the document gives them.
+int SMXMLHelper::GetStatusString(const std::uint8_t* status, std::wstring& text)
+{
+    const std::wstring locale = Alert::DevIO::Localize::Instance()->GetCurrentLocale();
+    (void)locale;
+    return Lookup(status, text, nullptr, true);
+}
+
+// The document loaded afresh and its entries tried in order.
+int SMXMLHelper::Lookup(const std::uint8_t* status, std::wstring& text, int* kind, bool asString)
 {
     const bool guide = form_ == Form::helpGuide;
     const bool named = !path_.empty() && path_.back() != L'/';
@@ -93,6 +140,8 @@ int SMXMLHelper::GetStatusNode(const std::uint8_t* status, std::wstring& text, i
     if (!document.IsLoaded()) {
         if (guide)
             text = kNoDocument;
+        else if (asString)
+            text = kCableOff;
         return 0;
     }
     xmlNode* list = plat::xml::selectSingle(document.GetDocument().get(), "//StatusMonitorInfo/Status");
@@ -113,6 +162,10 @@ int SMXMLHelper::GetStatusNode(const std::uint8_t* status, std::wstring& text, i
         std::uint64_t pattern = 0, mask = 0;
         if (!entryPattern(entry, pattern, mask) || (device & mask) != (pattern & mask))
             continue;
+        if (asString) {
+            text = plat::fromUtf8(plat::xml::attributeOr(entry, "STRING"));
+            return 1;
+        }
         const bool byName = guide || general.empty();
         text = plat::fromUtf8(byName ? plat::xml::nameOf(entry) : general);
         if (kind != nullptr && !guide)

@@ -124,3 +124,59 @@ TEST(SMXMLHelper, DocumentsMissingShortOrWithoutStatus)
     EXPECT_EQ(unnamed.GetStatusNode(status, text), 0);
     EXPECT_EQ(text, L"UsbCableOff");
 }
+
+TEST(SMXMLHelper, StatusStringsAndFlags)
+{
+    writeDocument("QVR T100", kDocument);
+    SMXMLHelper helper;
+    DEV_INFO info;
+    info.modelName = L"QVR T100";
+    ASSERT_EQ(helper.Initialize(info), 1);
+    struct StringCase {
+        std::uint8_t status[8];
+        const wchar_t* text;
+        int toner;
+    };
+    const StringCase cases[] = {
+        {{0xAB, 0x10, 0, 0, 0xFF, 0, 0, 0}, L"Front cover open", 0}, // default mask, the first of two matches
+        {{0x02, 0x20, 0, 0, 0, 0, 0, 0x01}, L"Paper jam", 0},        // all-ones mask
+        {{0, 0x30, 0, 0, 0, 0, 0, 0}, L"Unknown Error", 0},          // no STRING: no entry
+        {{0, 0x70, 0, 0, 0, 0, 0, 0}, L"Toner low", 1},              // LOWTONERSTATUS
+        {{0, 0x71, 0, 0, 0, 0, 0, 0}, L"Unknown Error", 0},          // the last entry tried (no mark) sets it
+    };
+    for (const StringCase& c : cases) {
+        std::wstring text;
+        EXPECT_EQ(helper.GetStatusString(c.status, text), 1);
+        EXPECT_EQ(text, c.text);
+        int flag = -1;
+        helper.isTonerError(flag);
+        EXPECT_EQ(flag, c.toner) << plat::toUtf8(c.text);
+        helper.isError(flag);
+        EXPECT_EQ(flag, 0);
+        helper.isWarning(flag);
+        EXPECT_EQ(flag, 0);
+    }
+    // An empty general message gives the element name, kind 1.
+    writeDocument(
+        "Empty",
+        R"(<StatusMonitorInfo><Status><Quiet STRING="q" GeneralMSG=""><Status>[00][10][00][00][00][00][00][00]</Status></Quiet></Status></StatusMonitorInfo>)");
+    SMXMLHelper empty;
+    info.modelName = L"Empty";
+    empty.Initialize(info);
+    std::wstring text;
+    int kind = -1;
+    const std::uint8_t cover[8] = {0, 0x10, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(empty.GetStatusNode(cover, text, &kind), 1);
+    EXPECT_EQ(text, L"Quiet");
+    EXPECT_EQ(kind, 1);
+    // No document: "Cable off"; no Status element: not available.
+    SMXMLHelper none;
+    EXPECT_EQ(none.GetStatusString(cover, text), 0);
+    EXPECT_EQ(text, L"Cable off");
+    writeDocument("NoList", "<StatusMonitorInfo><Other/><Padding>............</Padding></StatusMonitorInfo>");
+    SMXMLHelper noList;
+    info.modelName = L"NoList";
+    noList.Initialize(info);
+    EXPECT_EQ(noList.GetStatusString(cover, text), 0);
+    EXPECT_EQ(text, L"Printer status not available");
+}

@@ -2,9 +2,10 @@
 // and the matching of eight status bytes against its status entries: the first entry whose pattern
 // equals the device status under the entry's mask (default: bytes 1 to 3) wins.
 //
-// Two forms: the device I/O library's, and the help guide's reduced one, which never fetches the
-// document, answers "UsbCableOff" when it cannot be read and takes every entry's element name as
-// its topic, consulting no attribute.
+// Two forms: the device I/O library's, which fetches a missing document from the device (over USB in
+// 255-byte chunks, over HTTP as "/Glintpad/sm.xml"), and the help guide's reduced one, which never
+// fetches the document, answers "UsbCableOff" when it cannot be read and takes every entry's
+// element name as its topic, consulting no attribute.
 #pragma once
 
 #include "DeviceIO/DEV_INFO.h"
@@ -18,6 +19,7 @@ public:
 
     // The topic of a document that cannot be read (help-guide form).
     static constexpr const wchar_t* kNoDocument = L"UsbCableOff";
+    static constexpr const wchar_t* kCableOff = L"Cable off";
     static constexpr const wchar_t* kNoStatus = L"Printer status not available";
     static constexpr const wchar_t* kNoMatch = L"Unknown Error";
 
@@ -25,9 +27,14 @@ public:
     explicit SMXMLHelper(Form form = Form::deviceIO);
 
     // Names the device's document (its model, else printer name, else auxText7, as one file name)
-    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes).
-    // Fetching a missing document from the device comes with the device classes: 0 until then.
+    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes). The
+    // device I/O form fetches a missing one from the device first (keeping the record): 1 when it
+    // came, 0 when it did not (no part of it is kept).
     int Initialize(const DEV_INFO& info);
+    // Matches the 8 status bytes (device I/O form): the matching entry's "STRING", "Unknown Error"
+    // when none matches (TRUE); "Cable off" when the document cannot be read and "Printer status not
+    // available" without a "Status" element (FALSE).
+    int GetStatusString(const std::uint8_t* status, std::wstring& text);
     // Matches the 8 status bytes. Help-guide form: the entry's element name, or the fixed texts;
     // 1 when the document had a "Status" element. Device I/O form: entries need a "STRING"
     // attribute; a match gives its "GeneralMSG" (kind 0) or its element name (kind 1); an unread
@@ -35,15 +42,24 @@ public:
     int GetStatusNode(const std::uint8_t* status, std::wstring& text, int* kind = nullptr);
     // Whether the last match's entry was a low-toner entry (device I/O form).
     void isTonerError(int& flag) const { flag = toner_; }
+    // The error and warning flags: nothing sets them.
+    void isError(int& flag) const { flag = error_; }
+    void isWarning(int& flag) const { flag = warning_; }
 
     const std::wstring& GetDocumentPath() const { return path_; }
 
 private:
     // Whether the document can be read and holds at least 30 bytes.
     int isXMLExist() const;
+    // Fetches the document from the record's device into the path; whether it came whole.
+    bool FetchDocument(const DEV_INFO& info);
+    // The lookup of both forms: the entry's "STRING" (asString), "GeneralMSG" or element name.
+    int Lookup(const std::uint8_t* status, std::wstring& text, int* kind, bool asString);
 
     Form form_;
     DEV_INFO device_;
     std::wstring path_;
     int toner_ = 0;
+    int error_ = 0;
+    int warning_ = 0;
 };

@@ -1,0 +1,90 @@
+// The status-monitor document fetched from the device when it is missing: over HTTP from devsim's
+// "/Glintpad/sm.xml", over USB in chunks; a short copy fetched again, a whole one used.
+#include "DeviceIO/SMXMLHelper.h"
+
+#include "NetworkDevice_fixture.h"
+#include "UsbDevice_fixture.h"
+
+#include "common/FileUtil.h"
+#include "plat/text.h"
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path smFolder()
+{
+    return fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "SM";
+}
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kDocument = "<StatusMonitorInfo><Status><Ready STRING=\"Ready\"><Status>[00][00][00][00]"
+                              "[00][00][00][00]</Status></Ready></Status></StatusMonitorInfo>";
+
+class SMXMLHelperNetwork : public devio_test::NetworkDevice {};
+class SMXMLHelperUsb : public devio_test::UsbDevice {};
+
+} // namespace
+
+TEST_F(SMXMLHelperNetwork, FetchedOverHttpWhenMissingOrShort)
+{
+    std::ofstream(qvrtest::currentHome().tmp() / "sm.xml", std::ios::binary) << kDocument;
+    start("", "<path name=\"/Glintpad/sm.xml\" file=\"../sm.xml\"/>");
+    DEV_INFO info = record();
+    info.modelName = L"QVR T100";
+    SMXMLHelper helper;
+    ASSERT_EQ(helper.Initialize(info), 1);
+    EXPECT_EQ(readFile(smFolder() / "QVR T100.xml"), kDocument);
+    const std::uint8_t status[8] = {};
+    std::wstring text;
+    EXPECT_EQ(helper.GetStatusString(status, text), 1);
+    EXPECT_EQ(text, L"Ready");
+    // 30 bytes are a document; 29 are fetched again.
+    std::ofstream(smFolder() / "QVR T100.xml", std::ios::binary | std::ios::trunc) << std::string(30, ' ');
+    EXPECT_EQ(SMXMLHelper().Initialize(info), 1);
+    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 1u);
+    std::ofstream(smFolder() / "QVR T100.xml", std::ios::binary | std::ios::trunc) << std::string(29, ' ');
+    EXPECT_EQ(SMXMLHelper().Initialize(info), 1);
+    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 2u);
+    EXPECT_EQ(readFile(smFolder() / "QVR T100.xml"), kDocument);
+    // Without model and printer names the document is named after auxText7.
+    DEV_INFO unnamed = record();
+    unnamed.modelName.clear();
+    unnamed.printerName.clear();
+    unnamed.auxText7 = L"MFG_T100";
+    EXPECT_EQ(SMXMLHelper().Initialize(unnamed), 1);
+    EXPECT_TRUE(fs::exists(smFolder() / "MFG_T100.xml"));
+}
+
+TEST_F(SMXMLHelperNetwork, AnErrorPageIsNoDocument)
+{
+    start("", "<path name=\"/Glintpad/sm.xml\"><answer status=\"404\" body=\"not found, not found, not "
+              "found\"/></path>");
+    DEV_INFO info = record();
+    EXPECT_EQ(SMXMLHelper().Initialize(info), 0);
+    EXPECT_FALSE(fs::exists(smFolder() / "QVR T100.xml"));
+}
+
+TEST_F(SMXMLHelperUsb, FetchedInChunks)
+{
+    devsim::Description d = description();
+    d.usb.chunked[0x0D].bytes = kDocument;
+    start(d);
+    DEV_INFO info = record();
+    info.modelName = L"QVR T100";
+    SMXMLHelper helper;
+    ASSERT_EQ(helper.Initialize(info), 1);
+    EXPECT_EQ(readFile(smFolder() / "QVR T100.xml"), kDocument);
+    // A device that refuses a chunk leaves no part of the document behind.
+    device->refuseUsbVendorRequest(0x0D, 1);
+    info.modelName = L"Other";
+    EXPECT_EQ(SMXMLHelper().Initialize(info), 0);
+    EXPECT_FALSE(fs::exists(smFolder() / "Other.xml"));
+}
