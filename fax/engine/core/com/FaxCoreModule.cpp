@@ -1,6 +1,7 @@
-// The library's entry points. DeviceEngine is in the process's class table while the library is
-// loaded; FaxCore never is (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE for it).
+// The library's entry points. FaxPackage and DeviceEngine are in the process's class table while the
+// library is loaded; FaxCore never is (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE for it).
 #include "CDeviceEngine.h"
+#include "CFaxPackage.h"
 #include "EngineGlobal.h"
 #include "FaxCoreRegistration.h"
 
@@ -27,21 +28,30 @@ HRESULT UnregisterServer(bool perUser)
     return UnregisterFaxCore(ModulePath(), perUser);
 }
 
-// A DeviceEngine object; no aggregation.
-HRESULT CreateDeviceEngineObject(IUnknown* outer, REFIID riid, void** object)
+// An object of one of the library's classes; no aggregation.
+template <HRESULT (*Create)(REFIID, void**)>
+HRESULT CreateClassObject(IUnknown* outer, REFIID riid, void** object)
 {
     if (!object)
         return E_POINTER;
     *object = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    return CreateDeviceEngine(riid, object);
+    return Create(riid, object);
 }
 
 // The library's classes, in the class table from load to unload.
 struct ClassTable {
-    ClassTable() { plat::com::registerClass(CLSID_DeviceEngine, &CreateDeviceEngineObject); }
-    ~ClassTable() { plat::com::unregisterClass(CLSID_DeviceEngine); }
+    ClassTable()
+    {
+        plat::com::registerClass(CLSID_FaxPackage, &CreateClassObject<&CreateFaxPackage>);
+        plat::com::registerClass(CLSID_DeviceEngine, &CreateClassObject<&CreateDeviceEngine>);
+    }
+    ~ClassTable()
+    {
+        plat::com::unregisterClass(CLSID_DeviceEngine);
+        plat::com::unregisterClass(CLSID_FaxPackage);
+    }
 } g_classTable;
 
 // No object of the library is alive.

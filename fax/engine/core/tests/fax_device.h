@@ -27,8 +27,9 @@ namespace faxtest {
 inline constexpr const char* kFax3DeviceId = "MFG:Acme;CMD:PCL;MDL:X 100;MODE:PCL,FAX3;";
 
 struct FaxDevice {
+    // `responder`: SNMP from devsim's own responder, whose values a test changes while it runs.
     explicit FaxDevice(const std::function<void(devsim::Description&)>& edit = {},
-                       const std::string& deviceId = kFax3DeviceId)
+                       const std::string& deviceId = kFax3DeviceId, bool responder = false)
     {
         devsim::Description d;
         d.model = "QVR F100";
@@ -37,7 +38,9 @@ struct FaxDevice {
         d.fax.fax3 = true;
         if (edit)
             edit(d);
-        sim = std::make_unique<devsim::Device>(d, devsim::Options::at(address.ip()));
+        devsim::Options options = devsim::Options::at(address.ip());
+        options.snmpResponder = responder;
+        sim = std::make_unique<devsim::Device>(d, options);
         sim->start();
     }
     const std::string& ip() const { return address.ip(); }
