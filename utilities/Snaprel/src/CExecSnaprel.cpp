@@ -43,29 +43,35 @@ CExecSnaprel::CExecSnaprel()
 }
 
 // Queues with one retry, then ports.
-bool CExecSnaprel::FindPrinters()
+bool snaprel::FindPrinters(std::vector<Spooler::Printer>& printers, std::vector<Spooler::Port>& ports)
 {
-    m_printers.clear();
-    m_ports.clear();
-    if (!Spooler::EnumPrinters(m_printers)) {
+    printers.clear();
+    ports.clear();
+    if (!Spooler::EnumPrinters(printers)) {
         plat::tracef("EnumPrinters Error, %d", lastError());
         plat::sleepMs(kRetryMs);
         plat::trace("Try to EnumPrinters() to recovery error");
-        if (!Spooler::EnumPrinters(m_printers)) {
+        if (!Spooler::EnumPrinters(printers)) {
             plat::tracef("EnumPrinters Error, %d", lastError());
             plat::trace("In second time, EnumPrinters() failed");
-            m_printers.clear();
+            printers.clear();
             return false;
         }
         plat::trace("In second, EnumPrinters() is success");
     }
-    if (!Spooler::EnumPorts(m_ports)) {
-        m_ports.clear();
+    if (!Spooler::EnumPorts(ports)) {
+        ports.clear();
         plat::tracef("Get Last Error : [%d]", lastError());
         return false;
     }
-    plat::tracef("printers %zu, ports %zu", m_printers.size(), m_ports.size());
+    plat::tracef("printers %zu, ports %zu", printers.size(), ports.size());
     return true;
+}
+
+// The tables of the request.
+bool CExecSnaprel::FindPrinters()
+{
+    return snaprel::FindPrinters(m_printers, m_ports);
 }
 
 // The model rule of the device text.

@@ -9,6 +9,15 @@
 
 #include "statusmon/Spooler.h"
 
+namespace snaprel {
+
+// The spooler's queues and ports as the screen print reads them: the queues, asked once more after
+// 200 ms when the first ask fails, then their ports; false (a failed table left empty) when either
+// cannot be had.
+bool FindPrinters(std::vector<Spooler::Printer>& printers, std::vector<Spooler::Port>& ports);
+
+} // namespace snaprel
+
 class CExecSnaprel {
 public:
     // Reads the queues and ports; when that fails the tables stay empty.
