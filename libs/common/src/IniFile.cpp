@@ -9,8 +9,9 @@
 
 namespace {
 
-// The file's text: UTF-16LE after its byte-order mark, else UTF-8 (a byte-order mark dropped).
-std::wstring decode(const std::string& bytes)
+// The file's text: UTF-16LE after its byte-order mark, else UTF-8 (a byte-order mark dropped), or
+// the 8-bit charset given.
+std::wstring decode(const std::string& bytes, const std::string& charset)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE)
@@ -19,6 +20,8 @@ std::wstring decode(const std::string& bytes)
     std::string_view text(bytes);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
+    else if (!charset.empty())
+        return plat::fromCodePage(text, charset);
     return plat::fromUtf8(text);
 }
 
@@ -52,6 +55,13 @@ IniFile::IniFile(std::wstring path_) : path(std::move(path_))
     loaded = Load();
 }
 
+// Stores the path and the charset, and reads the file.
+IniFile::IniFile(std::wstring path_, std::string eightBitCharset)
+    : path(std::move(path_)), charset(std::move(eightBitCharset))
+{
+    loaded = Load();
+}
+
 // Reads the section names, then every section's keys; false when the file holds no section.
 bool IniFile::Load()
 {
@@ -61,7 +71,7 @@ bool IniFile::Load()
     if (!in)
         return false;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<RawSection> raw = Parse(decode(bytes));
+    std::vector<RawSection> raw = Parse(decode(bytes, charset));
     if (!ReadSectionNames(raw))
         return false;
     ReadKeys(raw);

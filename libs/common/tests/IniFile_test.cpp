@@ -66,4 +66,11 @@ TEST(IniFile, AskedNamesAndWholeSections)
     const IniFile::KeyValues expected{{L"P", L"a,b"}, {L"p", L"c"}, {L"Empty", L""}, {L"P", L"d"}};
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(ini.GetSectionLines(L"Missing").empty());
+
+    // An 8-bit file in the charset it was written in; a byte-order mark still decides.
+    const std::wstring cp1255 = writeIni("he.trs", "[Msg]\nOK_BUTTON=\xE0\xE9\xF9\xE5\xF8\n");
+    EXPECT_EQ(IniFile(cp1255, "CP1255").GetValueNoCase(L"msg", L"OK_BUTTON"),
+              L"\u05d0\u05d9\u05e9\u05d5\u05e8");
+    const std::wstring utf8 = writeIni("u.trs", "\xEF\xBB\xBF[Msg]\nK=\xD7\x90\n");
+    EXPECT_EQ(IniFile(utf8, "CP1255").GetValue(L"Msg", L"K"), L"\u05d0");
 }

@@ -17,6 +17,9 @@ public:
 
     // Reads the file; IsLoaded tells whether it held any section.
     explicit IniFile(std::wstring path);
+    // The same, with a file without a byte-order mark read in that 8-bit charset (iconv's name)
+    // instead of UTF-8.
+    IniFile(std::wstring path, std::string eightBitCharset);
 
     bool IsLoaded() const { return loaded; }
     // The value of the first key named exactly `key` in the first section named exactly `section`.
@@ -54,5 +57,6 @@ private:
     // The sections as written, empty values kept.
     std::vector<RawSection> written;
     std::wstring path;
+    std::string charset;
     bool loaded = false;
 };
