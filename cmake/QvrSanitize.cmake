@@ -28,6 +28,7 @@ set(QVR_THREADED_TESTS
     faxframework_tests
     faxcrypto_threads_tests
     faxcore_tests
+    oldwatch_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

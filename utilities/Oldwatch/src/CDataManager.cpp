@@ -107,9 +107,7 @@ int CDataManager::Initialize()
     m_serviceName = L"Service_" + m_values.LangKey;
     m_panelMgrName = m_values.CompanyName + L" PanelMgr";
     m_panelTable.Initialize(m_panelFilePath);
-    const std::filesystem::path languages = ProgramFolder() / "MgrMLang";
-    const std::wstring code = m_languageCode.empty() ? L"en" : m_languageCode;
-    m_managerTable.Initialize(plat::fromUtf8((languages / plat::toUtf8(L"Mgr_" + code + L".trs")).string()));
+    m_managerTable.Initialize(ManagerLanguageFile());
     ParseTonerStatus();
     ParseCartErrorStatus();
     m_optionValue = std::make_unique<COptionValue>(m_modelRegPath, m_productKey);
@@ -262,6 +260,12 @@ void CDataManager::ReadBars(const IniFile& file)
         r.second = second;
         m_bars.push_back(r);
     }
+}
+
+std::wstring CDataManager::ManagerLanguageFile() const
+{
+    const std::wstring code = m_languageCode.empty() ? L"en" : m_languageCode;
+    return plat::fromUtf8((ProgramFolder() / "MgrMLang" / plat::toUtf8(L"Mgr_" + code + L".trs")).string());
 }
 
 std::wstring CDataManager::ReadModelID()

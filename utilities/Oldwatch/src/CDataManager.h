@@ -71,6 +71,9 @@ public:
     // [Toner] ModelID and [XML] XMLOrderURL read again from the file.
     std::wstring ReadModelID();
     std::wstring ReadXMLOrderURL();
+    // The manager's language file beside the program: MgrMLang/Mgr_<code>.trs, Mgr_en.trs without a
+    // code.
+    std::wstring ManagerLanguageFile() const;
     // The manager table's text of a key (at most 255 characters).
     int GetMgrString(const std::wstring& key, std::wstring& out) const;
     int GetPanelString(const std::wstring& key, std::wstring& out) const;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "CDataManager.h"
+#include "CDefPrnNameMgr.h"
 #include "Oldwatch.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -157,9 +159,21 @@ BOOL COldwatchApp::InitInstance(const CommandLine& line)
     return StartManager();
 }
 
-// Filled by the printer and frame steps.
+// The printers and their default, the model's data (or the fatal error without a printer).
 BOOL COldwatchApp::StartManager()
 {
+    gDefPrnMgr.SetRegistryKey(m_productKey);
+    gDefPrnMgr.LoadUnsupportedModelList();
+    gDefPrnMgr.LoadLastPrintModel();
+    gDefPrnMgr.Refresh();
+    gDataMgr.SetProductKey(m_productKey);
+    if (gDefPrnMgr.IsValid()) {
+        gDataMgr.SetCustomDirectory(m_productKey, gDefPrnMgr.GetDefaultModelName());
+        gDataMgr.Initialize();
+        gDefPrnMgr.Refresh();
+    } else {
+        gDataMgr.SetFatalError(1);
+    }
     return TRUE;
 }
 

@@ -53,6 +53,11 @@ public:
 
     // The data file's values; FALSE at the first missing required one. Registers the autostart.
     BOOL ReadDataFile();
+    BOOL ReadDataFile(const std::wstring& path)
+    {
+        m_dataFilePath = path;
+        return ReadDataFile();
+    }
     // The autostart entry that starts the program with " /autorun" at log-on.
     void SetRegMgrAutoRun();
     // Moves the notification settings from the model keys to the product key, once.

@@ -29,8 +29,9 @@ bool sameKey(const std::wstring& a, const std::wstring& b)
     return true;
 }
 
-// The charset of a code page number.
-std::string charsetOf(int codePage)
+} // namespace
+
+std::string CharsetOfCodePage(int codePage)
 {
     if (codePage == CStrTableList::kSystemCodePage || codePage == 0)
         return plat::systemCodePage();
@@ -38,8 +39,6 @@ std::string charsetOf(int codePage)
         return "UTF-8";
     return "CP" + std::to_string(codePage);
 }
-
-} // namespace
 
 std::wstring StrTableLanguage()
 {
@@ -59,7 +58,7 @@ int CStrTableList::MultiByteToWide(std::string_view text, std::wstring& out, std
     out.clear();
     if (text.empty() || capacity == 0)
         return 0;
-    out = plat::fromCodePage(text, charsetOf(codePage));
+    out = plat::fromCodePage(text, CharsetOfCodePage(codePage));
     if (out.size() > capacity - 1)
         out.resize(capacity - 1);
     return static_cast<int>(out.size());

@@ -36,6 +36,9 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> m_entries;
 };
 
+// The iconv charset of a code page number (the system's for kSystemCodePage or 0).
+std::string CharsetOfCodePage(int codePage);
+
 // The language code the reader takes the code page of an 8-bit manager file from.
 std::wstring StrTableLanguage();
 void SetStrTableLanguage(const std::wstring& code);

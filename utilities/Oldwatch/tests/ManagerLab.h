@@ -37,10 +37,13 @@ public:
         std::filesystem::create_directories(folder_);
         oldwatch::SetProgramFolder(folder_);
         oldwatch::SetEndProcessHook([this](int code) { ended.push_back(code); });
+        // No test reaches the machine's own scheduler: a lab's sets its address over this one.
+        setenv("CUPS_SERVER", "127.0.0.1:9", 1);
     }
     ~Lab()
     {
         unsetenv("ORVELMUI_TEST_USER_LANGID");
+        unsetenv("CUPS_SERVER");
         oldwatch::SetEndProcessHook({});
         oldwatch::SetProgramFolder({});
     }
