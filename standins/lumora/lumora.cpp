@@ -1,5 +1,7 @@
 #include "lumora/standins.h"
 
+#include "plat/com_dispatch.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -243,7 +245,20 @@ public:
         record(class_.name, L"Update " + std::to_wstring(flags));
         return S_OK;
     }
-    HRESULT Read(const wchar_t*, VARIANT*, IErrorLog*) override { return E_INVALIDARG; }
+    HRESULT Read(const wchar_t* key, VARIANT* value, IErrorLog*) override
+    {
+        if (!key || !value)
+            return E_POINTER;
+        const PageAnswers& a = Answers(class_.clsid);
+        const std::wstring_view name(key);
+        if (name == L"base.title" && !a.title.empty())
+            *value = VARIANT(a.title);
+        else if (name == L"base.label" && !a.label.empty())
+            *value = VARIANT(a.label);
+        else
+            return E_INVALIDARG;
+        return S_OK;
+    }
     HRESULT Write(const wchar_t* key, VARIANT* value) override
     {
         if (!key || !value)
@@ -258,6 +273,40 @@ private:
     ComPtr<IUnknown> site_;
     QPointer<QWidget> window_;
     std::vector<ComPtr<IPropertyBag>> engines_;
+};
+
+struct ILumoTheme : IDispatch {
+    static constexpr IID iid = plat::com::guid("{6A7972C2-41A7-4cdb-BADF-CF7B5BFC3222}");
+
+protected:
+    ~ILumoTheme() = default;
+};
+
+ULONG& themeColour()
+{
+    static ULONG colour = 0x00F0F0F0;
+    return colour;
+}
+
+const plat::com::InterfaceInfo kThemeInfo{L"ILumoTheme",
+                                          ILumoTheme::iid,
+                                          L"",
+                                          {{L"Window", 1, {{L"window", VT_UI4}}},
+                                           {L"Themes", 2, {{L"window", VT_UI4}, {L"index", VT_UI4}}},
+                                           {L"Colors", 3, {{L"window", VT_UI4}, {L"index", VT_UI4}}}}};
+
+class Theme : public plat::com::ComObject<plat::com::DispatchImpl<ILumoTheme>> {
+    const plat::com::InterfaceInfo& DispatchInfo() const override { return kThemeInfo; }
+    HRESULT InvokeMember(const plat::com::MemberInfo& m, const plat::com::DispatchArgs& args, VARIANT* result) override
+    {
+        std::wstring call(m.name);
+        if (m.id != 1)
+            call += L" " + std::to_wstring(static_cast<ULONG>(args.number(1)));
+        record(L"Theme", call);
+        if (m.id == 3 && result)
+            *result = VARIANT::fromUI4(themeColour());
+        return S_OK;
+    }
 };
 
 template <class E> HRESULT makeEngine(IUnknown* outer, REFIID riid, void** object)
@@ -282,6 +331,7 @@ bool RegisterClasses()
         });
     all &= plat::com::registerClass(CLSID_ScanEngine, &makeEngine<ScanEngine>);
     all &= plat::com::registerClass(CLSID_SendEngine, &makeEngine<SendEngine>);
+    all &= plat::com::registerClass(CLSID_ThemeService, &plat::com::createObject<Theme>);
     return all;
 }
 
@@ -291,6 +341,12 @@ void UnregisterClasses()
         plat::com::unregisterClass(c.clsid);
     plat::com::unregisterClass(CLSID_ScanEngine);
     plat::com::unregisterClass(CLSID_SendEngine);
+    plat::com::unregisterClass(CLSID_ThemeService);
+}
+
+void SetThemeColour(ULONG colour)
+{
+    themeColour() = colour;
 }
 
 PageAnswers& Answers(REFCLSID page)
@@ -309,6 +365,7 @@ void Reset()
     answers().clear();
     Calls().clear();
     engines().clear();
+    themeColour() = 0x00F0F0F0;
 }
 
 ComPtr<IPropertyBag> Engine(REFCLSID engine)

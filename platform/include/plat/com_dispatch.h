@@ -117,4 +117,23 @@ template <class I> struct InterfaceBase<TypedDispatchImpl<I>> {
     using type = I;
 };
 
+// Calls an object's method by its name with the arguments in declaration order; its value goes to
+// result when one is given.
+inline HRESULT invokeByName(IDispatch* object, const wchar_t* name, std::vector<Variant> args,
+                            Variant* result = nullptr)
+{
+    if (!object || !name)
+        return E_POINTER;
+    DISPID id = DISPID_UNKNOWN;
+    if (HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr))
+        return hr;
+    std::vector<Variant> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params;
+    params.rgvarg = reversed.data();
+    params.cArgs = static_cast<UINT>(reversed.size());
+    Variant ignored;
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result ? result : &ignored,
+                          nullptr, nullptr);
+}
+
 } // namespace plat::com

@@ -69,16 +69,17 @@ CLumoWizard::CLumoWizard(QWidget* owner)
 {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(QStringLiteral("Lumora"));
-    auto* header = new QLabel(this);
-    Add(header, 2007, 0, 0, 393, 26, sizeX);
-    Add(new QPushButton(QStringLiteral("Home"), this), 2001, 399, 1, 26, 23, moveX);
-    Add(new QPushButton(QStringLiteral("Info"), this), 2002, 428, 1, 26, 23, moveX);
-    Add(new QPushButton(QStringLiteral("Help"), this), 2003, 457, 1, 26, 23, moveX);
+    auto face = [this] { return FaceColour(); };
+    Add(new OwnerDrawnStatic(this, [this](QPainter& g, const QRect& r) { DrawHeader(g, r); }), 2007, 0, 0, 393, 26, sizeX);
+    Add(new PictureButton(this, 220, face), 2001, 399, 1, 26, 23, moveX);
+    Add(new PictureButton(this, 222, face), 2002, 428, 1, 26, 23, moveX);
+    Add(new PictureButton(this, 224, face), 2003, 457, 1, 26, 23, moveX);
     auto* area = new CLumoWraper(this);
     area->setFrameShape(QFrame::Box);
     m_area = area;
     Add(area, 202, 0, 26, 490, 295, sizeX | sizeY);
-    Add(new QLabel(this), 2009, 0, 321, 242, 26, sizeX | moveY);
+    Add(new OwnerDrawnStatic(this, [this](QPainter& g, const QRect& r) { DrawStatus(g, r); }), 2009, 0, 321, 242, 26,
+        sizeX | moveY);
     Add(new CLumoProgressCtrl(this), 2010, 5, 325, 233, 18, sizeX | moveY);
     Add(new QPushButton(QStringLiteral("Func1"), this), 2004, 247, 325, 70, 18, moveX | moveY);
     Add(new QPushButton(QStringLiteral("Func2"), this), 2005, 341, 325, 70, 18, moveX | moveY);
@@ -118,6 +119,7 @@ bool CLumoWizard::InitDialog()
     setMinimumSize(m_startSize);
     m_homeMessage = plat::registerWindowMessage(kHomeMessage);
     m_window.create();
+    CreateThemeService();
     plat::bus::WindowOptions options;
     options.x11Id = static_cast<std::uint64_t>(winId());
     options.comeForward = [this] { ActivateWindow(this); };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LumoEntry.h"
+#include "LumoFrame.h"
 #include "lumora/interfaces.h"
 #include "plat/msgwindow.h"
 #include "platbus/window.h"
@@ -71,6 +72,16 @@ public:
     // Takes every page off, the home page last.
     void ShutDownPages();
 
+    // The background of the controls the wizard draws: the theme service's colour, else the system's.
+    QColor FaceColour() const;
+    // The header's texts after the logo or the function's label: the pages' titles, the last bold.
+    std::vector<HeaderText> HeaderTexts() const;
+    // The function label of the header (its first page's base.label), empty when none.
+    QString FunctionLabel() const;
+    // A window as the number services are given, and back (null for a number of no window).
+    DWORD WindowId(QWidget* w) const;
+    QWidget* WindowFromId(DWORD id) const;
+
     std::size_t PageCount() const { return m_pages.size(); }
     ComPtr<IObjectWithSite> TopPage() const { return m_pages.empty() ? nullptr : m_pages.back(); }
     int CurrentRow() const { return m_row; }
@@ -107,6 +118,10 @@ private:
     HRESULT Search(const GUID* group);
     HRESULT OfferToTopPage(const GUID* group, DWORD id);
     void OpenHelp();
+    void CreateThemeService();
+    void DrawHeader(QPainter& g, const QRect& r);
+    void DrawStatus(QPainter& g, const QRect& r);
+    QFont TextFont(QWidget* control, int points, int weight) const;
     void ShowAbout();
     void RefreshControls();
     bool HandleWindowMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT& result);

@@ -264,8 +264,120 @@ TEST_F(Pages, OnlyTheThemeServiceIsServed)
 {
     ComPtr<IUnknown> out;
     EXPECT_EQ(wizard->QueryService(lumora::CLSID_ThemeService, IUnknown::iid, nullptr), E_INVALIDARG);
-    EXPECT_EQ(wizard->QueryService(lumora::CLSID_ThemeService, IUnknown::iid, out.putVoid()), E_NOINTERFACE);
     EXPECT_EQ(wizard->QueryService(lumora::CLSID_ScanEngine, IUnknown::iid, out.putVoid()), E_NOINTERFACE);
+}
+
+} // namespace
+
+namespace {
+
+bool hasColour(const QImage& image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+    return false;
+}
+
+TEST_F(Pages, TheHeaderShowsTheBreadcrumbWithTheLastTitleBold)
+{
+    sd::Answers(lumora::CLSID_ScanPage).label = L"Scan";
+    ASSERT_EQ(exec(2052), S_OK);
+    plat::com::SafeArray chain(VT_BSTR);
+    for (const std::wstring& s : {text(lumora::CLSID_QuickScanPage), std::wstring(L"1"),
+                                  text(lumora::CLSID_SendFaxPage), std::wstring(L"1")})
+        chain.append(VARIANT(s));
+    VARIANT input(std::move(chain));
+    ASSERT_EQ(exec(2014, &input), S_OK);
+    ASSERT_EQ(exec(2014), S_OK);
+    EXPECT_EQ(wizard->FunctionLabel(), "Scan");
+    const auto texts = wizard->HeaderTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "Scan settings > ");
+    EXPECT_FALSE(texts[0].bold);
+    EXPECT_EQ(texts[0].colour, QColor(0x8C, 0x8C, 0x8C));
+    EXPECT_EQ(texts[1].text, "Quick page > ");
+    EXPECT_EQ(texts[2].text, "Fax page");
+    EXPECT_TRUE(texts[2].bold);
+    EXPECT_EQ(texts[2].colour, QColor(0x5A, 0x5A, 0x5A));
+    QWidget* header = wizard->findChild<QWidget*>("2007");
+    lumotest::screenshot(header, "lumowizard_header_breadcrumb");
+    EXPECT_TRUE(hasColour(header->grab().toImage(), qRgb(0x5A, 0x5A, 0x5A)));
+
+    const QFontMetrics m(header->font());
+    const int room = m.horizontalAdvance("one two...");
+    EXPECT_EQ(lumo::CutAtWord("one two three four", m, room), "one two...");
+    EXPECT_EQ(lumo::CutAtWord("one two", m, room), "one two");
+}
+
+TEST_F(Pages, TheStatusStripShowsTheGreenDotWhenTheScannerIsReady)
+{
+    VARIANT name(L"Scanner A");
+    sd::Engine(lumora::CLSID_ScanEngine)->Write(L"scan.name", &name);
+    QWidget* strip = wizard->findChild<QWidget*>("2009");
+    sd::Answers(lumora::CLSID_ConfigurationPage).status[2009] = OLECMDF_SUPPORTED | OLECMDF_ENABLED | OLECMDF_LATCHED;
+    QImage ready = strip->grab().toImage();
+    EXPECT_TRUE(hasColour(ready, qRgb(0x22, 0xB1, 0x4C)));
+    EXPECT_TRUE(hasColour(ready, qRgb(0x5A, 0x5A, 0x5A)));
+    lumotest::screenshot(strip, "lumowizard_status_ready");
+    sd::Answers(lumora::CLSID_ConfigurationPage).status[2009] = OLECMDF_SUPPORTED | OLECMDF_LATCHED;
+    QImage notReady = strip->grab().toImage();
+    EXPECT_FALSE(hasColour(notReady, qRgb(0x22, 0xB1, 0x4C)));
+    EXPECT_TRUE(hasColour(notReady, qRgb(0xA0, 0xA0, 0xA0)));
+}
+
+TEST_F(Pages, PicturesShiftWhenPressedAndNotWhenDisabled)
+{
+    auto* home = wizard->findChild<QPushButton*>("2001");
+    home->show();
+    home->setEnabled(true);
+    const QImage normal = home->grab().toImage();
+    home->setDown(true);
+    const QImage pressed = home->grab().toImage();
+    EXPECT_NE(normal, pressed);
+    EXPECT_EQ(normal.copy(2, 2, 20, 20), pressed.copy(3, 3, 20, 20));
+    home->setDown(false);
+    home->setEnabled(false);
+    const QImage disabled = home->grab().toImage();
+    home->setDown(true);
+    EXPECT_EQ(home->grab().toImage(), disabled);
+    EXPECT_NE(disabled, normal);
+}
+
+TEST_F(Pages, TheThemeServiceColoursTheFace)
+{
+    sd::SetThemeColour(0x00332211);
+    EXPECT_EQ(wizard->FaceColour(), QColor(0x11, 0x22, 0x33));
+    ComPtr<IUnknown> theme;
+    EXPECT_EQ(wizard->QueryService(lumora::CLSID_ThemeService, IUnknown::iid, theme.putVoid()), S_OK);
+
+    sd::Calls().clear();
+    plat::com::unregisterClass(lumora::CLSID_ThemeService);
+    lumo::CLumoWizard plain;
+    ASSERT_TRUE(plain.InitDialog());
+    EXPECT_EQ(plain.FaceColour(), plain.palette().color(QPalette::Button));
+    EXPECT_EQ(plain.QueryService(lumora::CLSID_ThemeService, IUnknown::iid, theme.putVoid()), E_NOINTERFACE);
+}
+
+TEST(Theme, TheWizardTellsTheServiceItsWindowAndButtons)
+{
+    Lab lab("en-US");
+    sd::Reset();
+    sd::RegisterClasses();
+    {
+        lumo::CLumoWizard w;
+        ASSERT_TRUE(w.InitDialog());
+        const std::vector<std::wstring> expected = {L"Theme Window", L"Theme Themes 1", L"Theme Themes 0",
+                                                    L"Theme Themes 1", L"Theme Themes 2"};
+        EXPECT_EQ(sd::Calls(), expected);
+        EXPECT_EQ(w.WindowFromId(w.WindowId(&w)), &w);
+        QWidget* func2 = w.findChild<QWidget*>("2005");
+        EXPECT_EQ(w.WindowFromId(w.WindowId(func2)), func2);
+        EXPECT_EQ(w.WindowFromId(12345), nullptr);
+    }
+    sd::UnregisterClasses();
+    sd::Reset();
 }
 
 } // namespace

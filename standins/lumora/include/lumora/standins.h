@@ -13,14 +13,15 @@
 namespace lumora::standin {
 
 struct PageAnswers {
-    std::wstring title;
+    std::wstring title; // also its base.title
+    std::wstring label; // its base.label, when not empty
     std::map<ULONG, DWORD> status;             // QueryStatus flags by command; others left as given
     std::map<ULONG, std::wstring> names;       // name texts by command
     std::map<ULONG, std::wstring> statusTexts; // status texts by command
     std::map<ULONG, HRESULT> exec;             // Exec answers; others OLECMDERR_E_NOTSUPPORTED
 };
 
-// Registers the four page classes and the two engines in the process's class table; false when
+// Registers the four page classes, the two engines and the theme service in the process's class table; false when
 // one of them was registered already.
 bool RegisterClasses();
 void UnregisterClasses();
@@ -35,6 +36,10 @@ void Reset();
 
 // The last engine made of a class (null before).
 ComPtr<IPropertyBag> Engine(REFCLSID engine);
+// What the theme service's "Colors" answers (0x00BBGGRR); its calls are recorded as
+// "Theme Window", "Theme Themes 1" (the index), "Theme Colors 15".
+void SetThemeColour(ULONG colour);
+
 // Calls each advised sink's ILumoNotify::Notify(component, key, value).
 HRESULT FireNotify(REFCLSID engine, REFGUID component, const std::wstring& key, VARIANT* value);
 

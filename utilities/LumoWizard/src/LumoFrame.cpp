@@ -1,0 +1,114 @@
+#include "LumoFrame.h"
+
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace lumo {
+
+QPixmap Picture(int id)
+{
+    auto blank = [](int w, int h) {
+        QPixmap p(w, h);
+        p.fill(Qt::transparent);
+        return p;
+    };
+    const QColor ink = (id % 2 == 1 && id >= 220 && id <= 225) ? QColor(0xA0, 0xA0, 0xA0) : QColor(0x2C, 0x6E, 0xB5);
+    if (id == 203) {
+        QPixmap p = blank(2, 32);
+        QPainter g(&p);
+        g.fillRect(0, 0, 1, 32, QColor(0xC8, 0xC8, 0xC8));
+        g.fillRect(1, 0, 1, 32, Qt::white);
+        return p;
+    }
+    if (id == 204) {
+        QPixmap p = blank(228, 22);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setBrush(QColor(0x2C, 0x6E, 0xB5));
+        g.setPen(Qt::NoPen);
+        g.drawEllipse(1, 1, 20, 20);
+        QFont f = g.font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        g.setFont(f);
+        g.setPen(QColor(0x5A, 0x5A, 0x5A));
+        g.drawText(QRect(28, 0, 200, 22), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Lumora"));
+        return p;
+    }
+    if (id >= 220 && id <= 225) {
+        QPixmap p = blank(24, 24);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(ink, 2));
+        g.setBrush(Qt::NoBrush);
+        if (id <= 221) { // a house
+            g.drawPolyline(QPolygon({QPoint(4, 12), QPoint(12, 4), QPoint(20, 12)}));
+            g.drawRect(7, 12, 10, 8);
+        } else if (id <= 223) { // an i in a circle
+            g.drawEllipse(3, 3, 18, 18);
+            g.drawLine(12, 10, 12, 17);
+            g.drawPoint(12, 7);
+        } else { // a question mark in a circle
+            g.drawEllipse(3, 3, 18, 18);
+            g.drawArc(8, 6, 8, 7, 0, 180 * 16);
+            g.drawLine(16, 9, 12, 14);
+            g.drawPoint(12, 17);
+        }
+        return p;
+    }
+    if (id == 226 || id == 227) {
+        QPixmap p = blank(18, 18);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(id == 226 ? QColor(0x22, 0xB1, 0x4C) : QColor(0xA0, 0xA0, 0xA0));
+        g.drawEllipse(3, 3, 12, 12);
+        return p;
+    }
+    return {};
+}
+
+void OwnerDrawnStatic::paintEvent(QPaintEvent*)
+{
+    // Drawn off screen, then copied.
+    QPixmap buffer(size());
+    {
+        QPainter g(&buffer);
+        m_paint(g, rect());
+    }
+    QPainter(this).drawPixmap(0, 0, buffer);
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    g.fillRect(rect(), m_face());
+    const QPixmap picture = Picture(m_picture + (isEnabled() ? 0 : 1));
+    QPoint at((width() - 24) / 2, (height() - 24) / 2);
+    if (isDown() && isEnabled())
+        at += QPoint(1, 1);
+    g.drawPixmap(at, picture);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &g, this);
+    }
+}
+
+QString CutAtWord(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("...");
+    QString cut = text;
+    while (!cut.isEmpty()) {
+        const int blank = cut.lastIndexOf(QLatin1Char(' '));
+        cut = blank > 0 ? cut.left(blank).trimmed() : QString();
+        if (metrics.horizontalAdvance(cut + ellipsis) <= width)
+            return cut + ellipsis;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+} // namespace lumo
