@@ -109,7 +109,7 @@ HRESULT CFaxPackage::EnsureEngine()
         if (core)
             core->SetCallback(nullptr);
         char line[64];
-        std::snprintf(line, sizeof line, "Cannot create FaxCore. hr=%08.8Xh\n", static_cast<unsigned>(hr));
+        std::snprintf(line, sizeof line, "Cannot create FaxCore. hr=%08Xh\n", static_cast<unsigned>(hr));
         plat::trace(line);
         return hr;
     }
@@ -147,7 +147,7 @@ void CFaxPackage::Trace(const char* format, ...) const
 
 void CFaxPackage::TraceProcess() const
 {
-    Trace("   ProcessID=%08.8Xh ThreadID=%08.8Xh\n", static_cast<unsigned>(plat::currentProcessId()),
+    Trace("   ProcessID=%08Xh ThreadID=%08Xh\n", static_cast<unsigned>(plat::currentProcessId()),
           static_cast<unsigned>(plat::currentThreadId()));
 }
 
@@ -171,7 +171,7 @@ HRESULT CFaxPackage::ClearFileList()
     HRESULT hr = Busy() ? E_FAIL : EnsureEngine();
     if (SUCCEEDED(hr))
         hr = m_core->ClearFileList();
-    Trace("LEAVE CFaxPackage::ClearFileList hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::ClearFileList hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -182,7 +182,7 @@ HRESULT CFaxPackage::AddFile(const BSTR& strFileName)
     HRESULT hr = Busy() ? E_FAIL : EnsureEngine();
     if (SUCCEEDED(hr))
         hr = m_core->AddFile(strFileName);
-    Trace("LEAVE CFaxPackage::AddFile hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::AddFile hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -193,7 +193,7 @@ HRESULT CFaxPackage::StartPrinting()
     if ((m_state.load() & kFileAdded) == 0)
         CallError(kNoDocumentsText);
     Busy();
-    Trace("LEAVE CFaxPackage::StartPrinting hr=%08.8Xh\n", static_cast<unsigned>(E_NOTIMPL));
+    Trace("LEAVE CFaxPackage::StartPrinting hr=%08Xh\n", static_cast<unsigned>(E_NOTIMPL));
     return E_NOTIMPL;
 }
 
@@ -206,7 +206,7 @@ HRESULT CFaxPackage::Cancel()
         hr = m_core->Cancel();
     if (SUCCEEDED(hr))
         m_state.fetch_and(~(kBusy | kPagesReady));
-    Trace("LEAVE CFaxPackage::Cancel hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::Cancel hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -221,7 +221,7 @@ HRESULT CFaxPackage::SetCoverPage(IStream* pinfCover)
         if (SUCCEEDED(hr) && read >= sizeof(std::uint32_t) && read == cover.size)
             hr = m_core->SetCoverPage(reinterpret_cast<LONG_PTR>(&cover));
     }
-    Trace("LEAVE CFaxPackage::SetCoverPage hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::SetCoverPage hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -232,7 +232,7 @@ HRESULT CFaxPackage::RemoveCoverPage()
     HRESULT hr = Busy() ? E_FAIL : EnsureEngine();
     if (SUCCEEDED(hr))
         hr = m_core->RemoveCoverPage();
-    Trace("LEAVE CFaxPackage::RemoveCoverPage hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::RemoveCoverPage hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -248,7 +248,7 @@ HRESULT CFaxPackage::AddRecipient(const BSTR& strName, const BSTR& strNumber)
         ++m_recipientCount;
         m_state.fetch_or(kRecipients);
     }
-    Trace("LEAVE CFaxPackage::AddRecipient hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::AddRecipient hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -263,7 +263,7 @@ HRESULT CFaxPackage::ClearRecipientList()
         m_recipientCount = 0;
         m_state.fetch_and(~kRecipients);
     }
-    Trace("LEAVE CFaxPackage::ClearRecipientList hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::ClearRecipientList hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -297,7 +297,7 @@ HRESULT CFaxPackage::StartSending(LONG bHighQuality)
                 m_state.fetch_and(~kBusy);
         }
     }
-    Trace("LEAVE CFaxPackage::StartSending hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::StartSending hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -334,7 +334,7 @@ HRESULT CFaxPackage::StartResending(SAFEARRAY* saJobIDs)
                 m_state.fetch_and(~kBusy);
         }
     }
-    Trace("LEAVE CFaxPackage::StartResending hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::StartResending hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -350,7 +350,7 @@ HRESULT CFaxPackage::SelectFax(ULONG FaxID)
         m_recipientCount = 0;
         m_state = kPagesReady | kRecipients;
     }
-    Trace("LEAVE CFaxPackage::SelectFax hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::SelectFax hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -366,7 +366,7 @@ HRESULT CFaxPackage::DestroySelectedFax()
         m_recipientCount = 0;
         m_state = 0;
     }
-    Trace("LEAVE CFaxPackage::DestroySelectedFax hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::DestroySelectedFax hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -377,7 +377,7 @@ HRESULT CFaxPackage::SelectDevice(const BSTR& bstrDeviceName)
     HRESULT hr = Busy() ? E_FAIL : EnsureEngine();
     if (SUCCEEDED(hr))
         hr = m_core->SelectDevice(bstrDeviceName);
-    Trace("LEAVE CFaxPackage::SelectDevice hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::SelectDevice hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -390,7 +390,7 @@ HRESULT CFaxPackage::QueryJournal()
         HandCommunity();
         hr = m_helper->QueryJournal();
     }
-    Trace("LEAVE CFaxPackage::QueryJournal hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::QueryJournal hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -408,7 +408,7 @@ HRESULT CFaxPackage::EnableInternalPrinting(LONG bEnabled)
 {
     Trace("ENTER CFaxPackage::EnableInternalPrinting(bEnabled=%i)\n", static_cast<int>(bEnabled));
     TraceProcess();
-    Trace("LEAVE CFaxPackage::EnableInternalPrinting(bEnabled=%i) hr=%08.8Xh\n", static_cast<int>(bEnabled),
+    Trace("LEAVE CFaxPackage::EnableInternalPrinting(bEnabled=%i) hr=%08Xh\n", static_cast<int>(bEnabled),
           static_cast<unsigned>(E_NOTIMPL));
     return E_NOTIMPL;
 }
@@ -417,14 +417,14 @@ HRESULT CFaxPackage::EnableInternalPrinting(LONG bEnabled)
 HRESULT CFaxPackage::GetNetworkFaxLocationDescription(const BSTR& bstrDeviceName, BSTR* pbstrLocation,
                                                       BSTR* pbstrDescription)
 {
-    Trace("ENTER CFaxPackage::GetNetworkFaxLocationDescription(bstrDeviceName=%ls, pbstrLocation=%08.8Xh, "
-          "pbstrDescription=%08.8Xh)\n",
+    Trace("ENTER CFaxPackage::GetNetworkFaxLocationDescription(bstrDeviceName=%ls, pbstrLocation=%08Xh, "
+          "pbstrDescription=%08Xh)\n",
           Shown(bstrDeviceName).c_str(), Low32(pbstrLocation), Low32(pbstrDescription));
     if (!pbstrLocation)
         plat::trace("CFaxPackage::GetNetworkFaxLocationDescription(): Wrong pbstrLocation parameter.\n");
     if (!pbstrDescription)
         plat::trace("CFaxPackage::GetNetworkFaxLocationDescription(): Wrong pbstrDescription parameter.\n");
-    Trace("LEAVE CFaxPackage::GetNetworkFaxLocationDescription hr=%08.8Xh\n",
+    Trace("LEAVE CFaxPackage::GetNetworkFaxLocationDescription hr=%08Xh\n",
           static_cast<unsigned>(E_NOTIMPL));
     return E_NOTIMPL;
 }
@@ -467,7 +467,7 @@ HRESULT CFaxPackage::QueryJournalFast(const BSTR& bstrDeviceName, SAFEARRAY** pp
     Trace("ENTER CFaxPackage::QueryJournalFast(bstrDeviceName=%ls)\n", Shown(bstrDeviceName).c_str());
     TraceProcess();
     const HRESULT hr = QueryJournalPairs(true, bstrDeviceName, ppsaIDsAndStates);
-    Trace("LEAVE CFaxPackage::QueryJournalFast() hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::QueryJournalFast() hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -476,7 +476,7 @@ HRESULT CFaxPackage::QueryJournalSlow(const BSTR& bstrDeviceName, SAFEARRAY** pp
     Trace("ENTER CFaxPackage::QueryJournalSlow(bstrDeviceName=%ls)\n", Shown(bstrDeviceName).c_str());
     TraceProcess();
     const HRESULT hr = QueryJournalPairs(false, bstrDeviceName, ppsaIDsAndStates);
-    Trace("LEAVE CFaxPackage::QueryJournalSlow() hr=%08.8Xh\n", static_cast<unsigned>(hr));
+    Trace("LEAVE CFaxPackage::QueryJournalSlow() hr=%08Xh\n", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -505,7 +505,7 @@ HRESULT CFaxPackage::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
 // pages in all); any other message nothing.
 HRESULT CFaxPackage::Callback(UINT uMsg, LONG wParam, ULONG dwParam)
 {
-    Trace("CFaxPackage::MainWndProc(msg=%i, wParam=%08.8Xh, lParam=%08.8Xh)\n", static_cast<int>(uMsg),
+    Trace("CFaxPackage::MainWndProc(msg=%i, wParam=%08Xh, lParam=%08Xh)\n", static_cast<int>(uMsg),
           static_cast<unsigned>(wParam), static_cast<unsigned>(dwParam));
     try {
         if (uMsg == FAXCORE_CALLBACK_SENT) {

@@ -55,26 +55,26 @@ bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& bytes)
 // Under the whole fax storage.
 HRESULT CFaxPackage::CreateEmptyFaxRecord(ULONG* pID)
 {
-    Trace("ENTER CFaxPackage::CreateEmptyFaxRecord(pID=%08.8Xh)\n", Low32(pID));
+    Trace("ENTER CFaxPackage::CreateEmptyFaxRecord(pID=%08Xh)\n", Low32(pID));
     HRESULT hr = EnsureEngine();
     if (SUCCEEDED(hr) && SUCCEEDED(hr = m_storage->LockFaxStorage(0, 0xFFFFFFFFu))) {
         hr = m_storage->CreateEmptyFaxRecord(pID);
         m_storage->UnlockFaxStorage(0);
     }
-    Trace("LEAVE CFaxPackage::CreateEmptyFaxRecord hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::CreateEmptyFaxRecord hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
 // Under the whole job storage.
 HRESULT CFaxPackage::CreateEmptyJobRecord(ULONG* pID)
 {
-    Trace("ENTER CFaxPackage::CreateEmptyJobRecord(pID=%08.8Xh)\n", Low32(pID));
+    Trace("ENTER CFaxPackage::CreateEmptyJobRecord(pID=%08Xh)\n", Low32(pID));
     HRESULT hr = EnsureEngine();
     if (SUCCEEDED(hr) && SUCCEEDED(hr = m_storage->LockJobStorage(0, 0xFFFFFFFFu))) {
         hr = m_storage->CreateEmptyJobRecord(pID);
         m_storage->UnlockJobStorage(0);
     }
-    Trace("LEAVE CFaxPackage::CreateEmptyJobRecord hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::CreateEmptyJobRecord hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -89,39 +89,39 @@ HRESULT CFaxPackage::CreateEmptyJobRecord(ULONG* pID)
 HRESULT CFaxPackage::DeleteFaxRecord(ULONG ID)
 {
     FORWARD(DeleteFaxRecord(ID), ("ENTER CFaxPackage::DeleteFaxRecord(ID=%i)\n", static_cast<int>(ID)),
-            "LEAVE CFaxPackage::DeleteFaxRecord hr=%08.8Xh\n", Hex(hr));
+            "LEAVE CFaxPackage::DeleteFaxRecord hr=%08Xh\n", Hex(hr));
 }
 
 HRESULT CFaxPackage::DeleteJobRecord(ULONG ID)
 {
     FORWARD(DeleteJobRecord(ID), ("ENTER CFaxPackage::DeleteJobRecord(ID=%i)\n", static_cast<int>(ID)),
-            "LEAVE CFaxPackage::DeleteJobRecord hr=%08.8Xh\n", Hex(hr));
+            "LEAVE CFaxPackage::DeleteJobRecord hr=%08Xh\n", Hex(hr));
 }
 
 HRESULT CFaxPackage::GetFirstFaxID(ULONG* pID)
 {
-    FORWARD(GetFirstFaxID(pID), ("ENTER CFaxPackage::GetFirstFaxID(pID=%08.8Xh)\n", Low32(pID)),
-            "LEAVE CFaxPackage::GetFirstFaxID hr=%08.8Xh\n", Hex(hr));
+    FORWARD(GetFirstFaxID(pID), ("ENTER CFaxPackage::GetFirstFaxID(pID=%08Xh)\n", Low32(pID)),
+            "LEAVE CFaxPackage::GetFirstFaxID hr=%08Xh\n", Hex(hr));
 }
 
 HRESULT CFaxPackage::GetFirstJobID(ULONG* pID)
 {
-    FORWARD(GetFirstJobID(pID), ("ENTER CFaxPackage::GetFirstJobID(pID=%08.8Xh)\n", Low32(pID)),
-            "LEAVE CFaxPackage::GetFirstJobID hr=%08.8Xh\n", Hex(hr));
+    FORWARD(GetFirstJobID(pID), ("ENTER CFaxPackage::GetFirstJobID(pID=%08Xh)\n", Low32(pID)),
+            "LEAVE CFaxPackage::GetFirstJobID hr=%08Xh\n", Hex(hr));
 }
 
 HRESULT CFaxPackage::GetNextFaxID(ULONG ID, ULONG* pID)
 {
     FORWARD(GetNextFaxID(ID, pID),
-            ("ENTER CFaxPackage::GetNextFaxID(pID=%08.8Xh, ID=%u)\n", Low32(pID), Value(pID)),
-            "LEAVE CFaxPackage::GetNextFaxID hr=%08.8Xh\n", Hex(hr));
+            ("ENTER CFaxPackage::GetNextFaxID(pID=%08Xh, ID=%u)\n", Low32(pID), Value(pID)),
+            "LEAVE CFaxPackage::GetNextFaxID hr=%08Xh\n", Hex(hr));
 }
 
 HRESULT CFaxPackage::GetNextJobID(ULONG ID, ULONG* pID)
 {
     FORWARD(GetNextJobID(ID, pID),
-            ("ENTER CFaxPackage::GetNextJobID(pID=%08.8Xh, ID=%u)\n", Low32(pID), Value(pID)),
-            "LEAVE CFaxPackage::GetNextJobID hr=%08.8Xh\n", Hex(hr));
+            ("ENTER CFaxPackage::GetNextJobID(pID=%08Xh, ID=%u)\n", Low32(pID), Value(pID)),
+            "LEAVE CFaxPackage::GetNextJobID hr=%08Xh\n", Hex(hr));
 }
 
 // The reservations, each with the process line; 0xFFFFFFFF waits for ever.
@@ -130,7 +130,7 @@ HRESULT CFaxPackage::LockFaxStorage(ULONG ID, ULONG dwTimeoutMS)
     FORWARD(LockFaxStorage(ID, dwTimeoutMS),
             ("ENTER CFaxPackage::LockFaxStorage<NONBLOCKING>(ID=%i Timeout=%s)\n", static_cast<int>(ID),
              TimeoutText(dwTimeoutMS).c_str());
-            TraceProcess(), "LEAVE CFaxPackage::LockFaxStorage<NONBLOCKING>(ID=%i) hr=%08.8Xh\n",
+            TraceProcess(), "LEAVE CFaxPackage::LockFaxStorage<NONBLOCKING>(ID=%i) hr=%08Xh\n",
             static_cast<int>(ID), Hex(hr));
 }
 
@@ -139,7 +139,7 @@ HRESULT CFaxPackage::LockJobStorage(ULONG ID, ULONG dwTimeoutMS)
     FORWARD(LockJobStorage(ID, dwTimeoutMS),
             ("ENTER CFaxPackage::LockJobStorage<NONBLOCKING>(ID=%i Timeout=%s)\n", static_cast<int>(ID),
              TimeoutText(dwTimeoutMS).c_str());
-            TraceProcess(), "LEAVE CFaxPackage::LockJobStorage<NONBLOCKING>(ID=%i) hr=%08.8Xh\n",
+            TraceProcess(), "LEAVE CFaxPackage::LockJobStorage<NONBLOCKING>(ID=%i) hr=%08Xh\n",
             static_cast<int>(ID), Hex(hr));
 }
 
@@ -147,28 +147,28 @@ HRESULT CFaxPackage::LockStorage(ULONG ID, ULONG dwTimeoutMS)
 {
     FORWARD(LockStorage(ID, dwTimeoutMS), ("ENTER CFaxPackage::LockStorage(ID=%i Timeout=%s)\n",
                                            static_cast<int>(ID), TimeoutText(dwTimeoutMS).c_str());
-            TraceProcess(), "LEAVE CFaxPackage::LockStorage(ID=%i) hr=%08.8Xh\n", static_cast<int>(ID),
+            TraceProcess(), "LEAVE CFaxPackage::LockStorage(ID=%i) hr=%08Xh\n", static_cast<int>(ID),
             Hex(hr));
 }
 
 HRESULT CFaxPackage::UnlockFaxStorage(ULONG ID)
 {
     FORWARD(UnlockFaxStorage(ID), ("ENTER CFaxPackage::UnlockFaxStorage(ID=%i)\n", static_cast<int>(ID));
-            TraceProcess(), "LEAVE CFaxPackage::UnlockFaxStorage(ID=%i) hr=%08.8Xh\n", static_cast<int>(ID),
+            TraceProcess(), "LEAVE CFaxPackage::UnlockFaxStorage(ID=%i) hr=%08Xh\n", static_cast<int>(ID),
             Hex(hr));
 }
 
 HRESULT CFaxPackage::UnlockJobStorage(ULONG ID)
 {
     FORWARD(UnlockJobStorage(ID), ("ENTER CFaxPackage::UnlockJobStorage(ID=%i)\n", static_cast<int>(ID));
-            TraceProcess(), "LEAVE CFaxPackage::UnlockJobStorage(ID=%i) hr=%08.8Xh\n", static_cast<int>(ID),
+            TraceProcess(), "LEAVE CFaxPackage::UnlockJobStorage(ID=%i) hr=%08Xh\n", static_cast<int>(ID),
             Hex(hr));
 }
 
 HRESULT CFaxPackage::UnlockStorage(ULONG ID)
 {
     FORWARD(UnlockStorage(ID), ("ENTER CFaxPackage::UnlockStorage(ID=%i)\n", static_cast<int>(ID));
-            TraceProcess(), "LEAVE CFaxPackage::UnlockStorage(ID=%i) hr=%08.8Xh\n", static_cast<int>(ID),
+            TraceProcess(), "LEAVE CFaxPackage::UnlockStorage(ID=%i) hr=%08Xh\n", static_cast<int>(ID),
             Hex(hr));
 }
 
@@ -224,17 +224,17 @@ HRESULT CFaxPackage::SetRecord(bool fax, ULONG ID, IStream* pinfRecord)
 
 HRESULT CFaxPackage::GetFaxRecord(ULONG ID, IStream** ppinf, ULONG size)
 {
-    Trace("ENTER CFaxPackage::GetFaxRecord(ID=%i ppinf=%08.8Xh)\n", static_cast<int>(ID), Low32(ppinf));
+    Trace("ENTER CFaxPackage::GetFaxRecord(ID=%i ppinf=%08Xh)\n", static_cast<int>(ID), Low32(ppinf));
     const HRESULT hr = GetRecord(true, ID, ppinf, size);
-    Trace("LEAVE CFaxPackage::GetFaxRecord hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::GetFaxRecord hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
 HRESULT CFaxPackage::GetJobRecord(ULONG ID, IStream** ppinf, ULONG size)
 {
-    Trace("ENTER CFaxPackage::GetJobRecord(ID=%i p=%08.8Xh)\n", static_cast<int>(ID), Low32(ppinf));
+    Trace("ENTER CFaxPackage::GetJobRecord(ID=%i p=%08Xh)\n", static_cast<int>(ID), Low32(ppinf));
     const HRESULT hr = GetRecord(false, ID, ppinf, size);
-    Trace("LEAVE CFaxPackage::GetJobRecord hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::GetJobRecord hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -242,7 +242,7 @@ HRESULT CFaxPackage::SetFaxRecord(ULONG ID, IStream* pinfRecord, ULONG)
 {
     Trace("ENTER CFaxPackage::SetFaxRecord(ID=%i)\n", static_cast<int>(ID));
     const HRESULT hr = SetRecord(true, ID, pinfRecord);
-    Trace("LEAVE CFaxPackage::SetFaxRecord hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::SetFaxRecord hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -250,7 +250,7 @@ HRESULT CFaxPackage::SetJobRecord(ULONG ID, IStream* pinfRecord, ULONG)
 {
     Trace("ENTER CFaxPackage::SetJobRecord(ID=%i)\n", static_cast<int>(ID));
     const HRESULT hr = SetRecord(false, ID, pinfRecord);
-    Trace("LEAVE CFaxPackage::SetJobRecord hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::SetJobRecord hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -279,7 +279,7 @@ HRESULT CFaxPackage::ProcessPrintJobFile(const BSTR& strFileName, ULONG* pID)
         if (SUCCEEDED(hr) && pID)
             *pID = id;
     }
-    Trace("LEAVE CFaxPackage::ProcessPrintJobFile() hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::ProcessPrintJobFile() hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -294,7 +294,7 @@ HRESULT CFaxPackage::AddReceivedFax(const BSTR& bstrImageFile, ULONG* pdwFaxID, 
         ComPtr<IFaxReceive> receive = EngineAs<IFaxReceive>();
         hr = receive ? receive->AddReceivedFax(bstrImageFile, pdwFaxID, pdwJobID) : E_NOINTERFACE;
     }
-    Trace("LEAVE CFaxPackage::AddReceivedFax hr=%08.8Xh FaxID=%u JobID=%u\n", Hex(hr), Value(pdwFaxID),
+    Trace("LEAVE CFaxPackage::AddReceivedFax hr=%08Xh FaxID=%u JobID=%u\n", Hex(hr), Value(pdwFaxID),
           Value(pdwJobID));
     return hr;
 }
@@ -311,7 +311,7 @@ HRESULT CFaxPackage::CheckCredentials(const BSTR& bstrDeviceName, const BSTR& bs
         ComPtr<IFaxAuth> auth = EngineAs<IFaxAuth>();
         hr = auth ? auth->CheckCredentials(bstrDeviceName, bstrName, bstrPass, 0) : E_NOINTERFACE;
     }
-    Trace("LEAVE CFaxPackage::CheckCredentials hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::CheckCredentials hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -327,7 +327,7 @@ HRESULT CFaxPackage::CheckCredentials2(const BSTR& bstrDeviceName, const BSTR& b
         ComPtr<IFaxAuth> auth = EngineAs<IFaxAuth>();
         hr = auth ? auth->CheckCredentials(bstrDeviceName, bstrName, bstrPass, bGroup) : E_NOINTERFACE;
     }
-    Trace("LEAVE CFaxPackage::CheckCredentials2 hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::CheckCredentials2 hr=%08Xh\n", Hex(hr));
     return hr;
 }
 
@@ -347,7 +347,7 @@ HRESULT CFaxPackage::SetCredentials2(const BSTR& bstrName, const BSTR& bstrPass,
         ComPtr<IFaxAuth> auth = EngineAs<IFaxAuth>();
         hr = auth ? auth->SetCredentials(bstrName, bstrPass, bGroup) : E_NOINTERFACE;
     }
-    Trace("LEAVE CFaxPackage::SetCredentials hr=%08.8Xh\n", Hex(hr));
+    Trace("LEAVE CFaxPackage::SetCredentials hr=%08Xh\n", Hex(hr));
     return hr;
 }
 

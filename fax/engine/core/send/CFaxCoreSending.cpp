@@ -447,7 +447,7 @@ void CFaxCore::PostNotification(UINT type, LONG wParam, ULONG dwParam, const cha
             return;
     }
     char line[512];
-    std::snprintf(line, sizeof line, "%s: Can't send msg='%s'\n W=%i (%08.8Xh)   L=%i (%08.8Xh)\n",
+    std::snprintf(line, sizeof line, "%s: Can't send msg='%s'\n W=%i (%08Xh)   L=%i (%08Xh)\n",
                   caller ? caller : "", MessageName(type), static_cast<int>(wParam),
                   static_cast<unsigned>(wParam), static_cast<int>(dwParam), static_cast<unsigned>(dwParam));
     plat::trace(line);
