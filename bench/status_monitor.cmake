@@ -1,5 +1,5 @@
 # The status monitor's cycle over 100 simulated devices next to 100 bare status gets through the SNMP
-# library, both as process CPU time per 100 reads.
+# library, one after the other and side by side, all as process CPU time per read.
 qvr_add_benchmark(status_monitor_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/status_monitor_bench.cpp
   LIBS deviceio devsim)
 if(TARGET status_monitor_bench)

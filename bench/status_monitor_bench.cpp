@@ -1,11 +1,15 @@
 // One period of the status monitor over 100 devices (devsim's responder on 100 loopback addresses,
-// a steady status, so no decode) next to 100 bare gets of the status object through the SNMP library.
-// Both report the process's CPU time per 100 reads. The monitor's workers sleep their period through
+// a steady status, so no decode) next to 100 bare gets of the status object through the SNMP library,
+// one after the other and, as the monitor's workers make them, side by side from 100 threads.
+// All report the process's CPU time per read. The monitor's workers sleep their period through
 // a clock that lets each of them sleep one period per round, so every round is one read per device.
-// Measured (release, on a shared 15-core machine): with one shared allowance of 100 periods some
-// workers slept more than their period and the rest waited out the gate's real minute per step, so
-// no round ended in 10 minutes; with a period per worker the program ends in 3 s, the cycle at
-// 588-613 us of CPU per read next to 270-297 us for a bare get (two runs).
+// Measured (release, shared 15-core machine at load 30-45, five runs): the cycle 307-372 us of CPU
+// per read, the bare gets one after the other 188-284 us (the cycle 1.17-1.73x, median 1.43x), side
+// by side 316-360 us (the cycle 0.97-1.04x). Most of a read is the kernel's (a socket per address of
+// this computer and a reading of the interface list, whose lock 100 readers at once contend for), so
+// reads made side by side cost what the cycle costs. Before, with a clock that woke every sleeper at
+// each change and a get that read the interface list twice, cleared its 64 KB request buffer and
+// formatted every trace line: the cycle 498-568 us next to 271-300 us (1.78-2.09x).
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
@@ -22,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -134,5 +140,50 @@ static void BM_BareStatusGets100(benchmark::State& state)
     state.counters["cpu_us_per_read"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kDevices);
 }
 BENCHMARK(BM_BareStatusGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same 100 gets made by 100 threads at once, one each per round: what reads side by side cost
+// (the kernel's locks on sockets and on the interface list, the threads' wake-ups) without the
+// monitor.
+static void BM_SideBySideStatusGets100(benchmark::State& state)
+{
+    qvrbench::useTemporaryHome();
+    Devices& d = devices();
+    std::barrier start(kDevices + 1);
+    std::barrier done(kDevices + 1);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kDevices; ++i)
+        threads.emplace_back([&, i] {
+            snmp::SNMPManager manager;
+            snmp::Target t;
+            t.setAgentAddress(d.addresses[i].c_str());
+            t.setReadCommunity("public");
+            t.setTimeout(1);
+            t.setRetryCount(2);
+            for (start.arrive_and_wait(); !stop; start.arrive_and_wait()) {
+                snmp::VarBind bind;
+                bind.setOID(snmp::OID(devsim::snmpoid::kStatus));
+                snmp::ReqRespPDU pdu;
+                pdu.setVarBindList(&bind, 1);
+                benchmark::DoNotOptimize(manager.get(pdu, t));
+                done.arrive_and_wait();
+            }
+        });
+    double cpu = 0;
+    for (auto _ : state) {
+        const double begin = qvrbench::cpuSeconds();
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        const double spent = qvrbench::cpuSeconds() - begin;
+        cpu += spent;
+        state.SetIterationTime(spent);
+    }
+    stop = true;
+    start.arrive_and_wait();
+    for (std::thread& t : threads)
+        t.join();
+    state.counters["cpu_us_per_read"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kDevices);
+}
+BENCHMARK(BM_SideBySideStatusGets100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 BENCHMARK_MAIN();

@@ -123,6 +123,11 @@ std::wstring formatWide(const wchar_t* fmt, va_list args)
 
 } // namespace
 
+bool tracing()
+{
+    return anyoneListening();
+}
+
 void trace(std::wstring_view text)
 {
     if (!anyoneListening())

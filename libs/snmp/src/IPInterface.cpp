@@ -114,7 +114,15 @@ void IPInterface::RetrieveAdapterInformation()
         trace("getifaddrs() failed(%d)\n", errno);
         return;
     }
-    for (ifaddrs* i = list; i && linkLocal_.size() < maxLinkLocal; i = i->ifa_next) {
+    fillLinkLocal(list);
+    freeifaddrs(list);
+}
+
+// The link-local table from the IPv6 addresses in the list of the interfaces that are up.
+void IPInterface::fillLinkLocal(const ifaddrs* list)
+{
+    linkLocal_.clear();
+    for (const ifaddrs* i = list; i && linkLocal_.size() < maxLinkLocal; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET6)
             continue;
         trace("Adapter Name : %s\n", i->ifa_name);
@@ -131,11 +139,10 @@ void IPInterface::RetrieveAdapterInformation()
         trace("Storing [%s], scope id[%u]\n", text, a->sin6_scope_id);
         linkLocal_.push_back({text, a->sin6_scope_id});
     }
-    freeifaddrs(list);
 }
 
 // Opens and binds one non-blocking UDP socket per IPv4 address and link-local IPv6 address of the
-// interfaces that are up.
+// interfaces that are up, from one reading of the interface list.
 int IPInterface::initialize()
 {
     trace("IPInterface::initialize() ->\n");
@@ -147,13 +154,14 @@ int IPInterface::initialize()
         return IP_CREATE_SOCKET_ERROR;
     }
     trace("Name of local host: %s\n", host);
-    RetrieveAdapterInformation();
-
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         trace("getifaddrs() failed(%d)\n", errno);
+        linkLocal_.clear();
         return IP_INIT_ERROR;
     }
+    fillLinkLocal(list);
+
     int rc = 0;
     for (ifaddrs* i = list; i && static_cast<int>(sockets_.size()) < maxSockets; i = i->ifa_next) {
         if (!i->ifa_addr || !(i->ifa_flags & IFF_UP))

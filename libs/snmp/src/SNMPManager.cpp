@@ -6,6 +6,7 @@
 
 #include "Trace.h"
 
+#include <memory>
 #include <vector>
 
 using snmp::detail::trace;
@@ -105,8 +106,9 @@ int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType typ
     pdu.setErrorIndex(0);
     pdu.setPDUType(type);
     pdu.setRequestId(requestId_);
-    std::vector<char> request(Codec::maxUnicastRequest);
-    const int length = encodePacket(pdu, target, request.data(), static_cast<int>(request.size()));
+    // The encoder writes what it sends: the buffer is not cleared first.
+    const auto request = std::make_unique_for_overwrite<char[]>(Codec::maxUnicastRequest);
+    const int length = encodePacket(pdu, target, request.get(), Codec::maxUnicastRequest);
     if (length < 0)
         return SNMP_GET_ERROR;
 
@@ -126,7 +128,7 @@ int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType typ
             auto* ip = static_cast<IPInterface*>(t);
             for (const NetworkAddress* a = target.getFirstAddress(); a; a = target.getNextAddress()) {
                 trace("Trying with [%s] address...\n", a->getValue());
-                int rc = ip->transmit(a->getValue(), request.data(), length);
+                int rc = ip->transmit(a->getValue(), request.get(), length);
                 if (rc == 0) {
                     int got = static_cast<int>(reply.size());
                     rc = ip->receive(reply.data(), &got, nullptr);
@@ -140,7 +142,7 @@ int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType typ
                 lastError = rc;
             }
         } else if (target.getIPXAddress().isValid() == 0) {
-            int rc = t->send(target, request.data(), length);
+            int rc = t->send(target, request.get(), length);
             if (rc == 0) {
                 int got = static_cast<int>(reply.size());
                 rc = t->receive(reply.data(), &got, nullptr);

@@ -8,9 +8,12 @@
 
 namespace snmp::detail {
 
-// Writes one formatted debug line (printf style) to the trace sink.
+// Writes one formatted debug line (printf style) to the trace sink; formats nothing when no one
+// listens.
 void trace(const char* fmt, ...)
 {
+    if (!plat::tracing())
+        return;
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);

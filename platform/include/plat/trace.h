@@ -14,6 +14,8 @@
 
 namespace plat {
 
+// Whether a trace line goes anywhere (a capture or the sink), so a caller may skip formatting one.
+bool tracing();
 // Traces wide text.
 void trace(std::wstring_view text);
 // Traces UTF-8 text.

@@ -90,7 +90,7 @@ public:
         auto fits = [&] { return open_ || slept + ms <= rounds_ * period_; };
         if (!fits()) {
             ++idle_;
-            changed_.notify_all();
+            idleChanged_.notify_all(); // the waiter only: the other sleepers wait for the round
             changed_.wait(l, fits);
         }
         slept += ms;
@@ -109,10 +109,11 @@ public:
     bool waitIdle(int count)
     {
         std::unique_lock<std::mutex> l(lock_);
-        return changed_.wait_for(l, std::chrono::seconds(10), [&] { return idle_ >= count; });
+        return idleChanged_.wait_for(l, std::chrono::seconds(10), [&] { return idle_ >= count; });
     }
 
 private:
+    std::condition_variable idleChanged_;
     const std::uint64_t period_;
     std::map<std::thread::id, std::uint64_t> slept_;
     std::uint64_t rounds_ = 0;
