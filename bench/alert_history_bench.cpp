@@ -1,6 +1,9 @@
 // The alert history against plain sqlite3 on the same schema: storing 2,000 device alerts over 20
 // devices (find the device, test for a repeat, insert, a transaction each), and reading one
 // device's 1,000 rows (the history XML next to a plain select of the same columns).
+// Measured (release, shared 15-core machine at load 30-40, four interleaved runs of eight): the plain
+// select at 0.77-0.85x of the history read's CPU time (0.88x in instructions), from 0.67-0.76x
+// before rows of plain ASCII were written in place.
 #include "AlertHistoryDatabase.h"
 #include "bench_home.h"
 

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <iterator>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -139,6 +141,25 @@ void appendValue(std::wstring& out, const char* utf8, bool stamp = false)
         for (wchar_t& c : text)
             c = c == L'-' || c == L' ' ? L':' : c;
     XmlText::AppendEscapedAttribute(out, text);
+}
+
+// Widens `size` bytes of a column's text at `to`, with `Stamp` every "-" and blank as ":"; false
+// when the text is not ASCII without a markup character, which then goes through its wide form.
+template <bool Stamp> bool putAscii(wchar_t* to, const char* text, std::size_t size)
+{
+    unsigned other = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        other |= static_cast<unsigned>(c >= 0x80) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
+        to[i] = Stamp && (c == '-' || c == ' ') ? L':' : static_cast<wchar_t>(c);
+    }
+    return other == 0;
+}
+
+// Writes the text at `to`; the end of what was written.
+wchar_t* put(wchar_t* to, std::wstring_view text)
+{
+    return std::copy(text.begin(), text.end(), to);
 }
 
 } // namespace
@@ -399,15 +420,38 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
     std::wstring xml;
     xml.reserve(lastXmlSize_);
     xml += L"<ALERTHISTORY>";
+    static constexpr std::size_t kFixed =
+        kDate.size() + kSeverity.size() + kDescription.size() + kStamp.size();
     for (; !rows.eof(); rows.nextRow()) {
+        const char* values[] = {rows.fieldValue(date), rows.fieldValue(severity),
+                                rows.fieldValue(description), rows.fieldValue(stamp)};
+        std::size_t sizes[4];
+        for (int i = 0; i < 4; ++i)
+            sizes[i] = values[i] != nullptr ? std::strlen(values[i]) : 0;
+        // A row of ASCII texts without markup is written in place, sized once; any other row is
+        // taken back and appended piece by piece.
+        const std::size_t at = xml.size();
+        xml.resize(at + kFixed + sizes[0] + sizes[1] + sizes[2] + sizes[3] + tail.size());
+        wchar_t* p = put(xml.data() + at, kDate);
+        bool plain = putAscii<false>(p, values[0], sizes[0]);
+        p = put(p + sizes[0], kSeverity);
+        plain = putAscii<false>(p, values[1], sizes[1]) && plain;
+        p = put(p + sizes[1], kDescription);
+        plain = putAscii<false>(p, values[2], sizes[2]) && plain;
+        p = put(p + sizes[2], kStamp);
+        plain = putAscii<true>(p, values[3], sizes[3]) && plain;
+        put(p + sizes[3], tail);
+        if (plain)
+            continue;
+        xml.resize(at);
         xml += kDate;
-        appendValue(xml, rows.fieldValue(date));
+        appendValue(xml, values[0]);
         xml += kSeverity;
-        appendValue(xml, rows.fieldValue(severity));
+        appendValue(xml, values[1]);
         xml += kDescription;
-        appendValue(xml, rows.fieldValue(description));
+        appendValue(xml, values[2]);
         xml += kStamp;
-        appendValue(xml, rows.fieldValue(stamp), true);
+        appendValue(xml, values[3], true);
         xml += tail;
     }
     xml += L"</ALERTHISTORY>";

@@ -310,12 +310,23 @@ TEST(AlertHistory, HistoryXmlStaysWellFormedAndIndexesAreChecked)
 {
     AlertHistoryDatabase db;
     const std::wstring text = L"Tray \"2\" & <3> \u00e9";
-    ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_OTHER, text), true, L"100"));
+    ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Paper jam", 1), true, L"100"));
+    ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_OTHER, text, 2), true, L"100"));
+    ASSERT_TRUE(db.LogAlert(entry(L"10.0.0.5", false, ALERT_ERROR, L"Cover open", 3), true, L"100"));
     std::wstring xml;
     ASSERT_TRUE(db.GetLogForDeviceIndex(1, xml));
+    // The row with markup and a letter beyond ASCII is escaped between rows of plain text.
+    auto row = [](const std::wstring& description, int second) {
+        return L"<Log Date=\"2024-03-10\" Severity=\"error\" Description=\"" + description +
+               L"\" Timestamp=\"2024:03:10:12:00:0" + std::to_wstring(second) +
+               L"\" Model=\"QL-1100\" ipOrPort=\"10.0.0.5\"/>";
+    };
+    EXPECT_EQ(xml, L"<ALERTHISTORY>" + row(L"Paper jam", 1) +
+                       row(L"Tray &quot;2&quot; &amp; &lt;3&gt; \u00e9", 2) + row(L"Cover open", 3) +
+                       L"</ALERTHISTORY>");
     plat::xml::ParseResult r = plat::xml::parseMemory(plat::toUtf8(xml));
     ASSERT_TRUE(r) << r.firstError();
-    xmlNode* log = plat::xml::selectSingle(r.doc.get(), "/ALERTHISTORY/Log");
+    xmlNode* log = plat::xml::selectSingle(r.doc.get(), "/ALERTHISTORY/Log[2]");
     EXPECT_EQ(plat::fromUtf8(plat::xml::attributeOr(log, "Description")), text);
     EXPECT_EQ(plat::xml::attributeOr(log, "Severity"), "error");
     EXPECT_FALSE(db.GetLogForDeviceIndex(0, xml));
