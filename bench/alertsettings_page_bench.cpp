@@ -1,6 +1,10 @@
 // The history part of the alert settings page: ten history documents of 500 alerts each get their
 // time stamps formatted and addresses padded, and their entries go into the page document, which
 // is serialised; next to libxml2 parsing and serialising the same ten documents.
+// Measured (release, shared 15-core machine, interleaved runs of eight): 1.66-1.78x of libxml2's
+// time at load 30-40 (1.35x in instructions); 2.1-2.3x at load 45 (the page holds every device's
+// entries at once, which a busier machine's caches feel more); 7.1-7.3x before each document was
+// taken in once.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>

@@ -87,13 +87,15 @@ bool formatTimestamps(AlertSettingsRecord& r, MsXmlWrapper& doc)
         xmlNode* text = stamp != nullptr && stamp->atype == 0 ? stamp->children : nullptr;
         if (text != nullptr && (text->next != nullptr || text->type != XML_TEXT_NODE))
             text = nullptr;
-        const std::wstring time = FormatTimestamp(
-            r, text != nullptr ? plat::fromUtf8(reinterpret_cast<const char*>(text->content)) : attributeOf(log, "Timestamp"));
+        const std::wstring raw = text != nullptr
+                                     ? plat::fromUtf8(reinterpret_cast<const char*>(text->content))
+                                     : attributeOf(log, "Timestamp");
+        const std::wstring time = FormatTimestamp(r, raw);
         legal = legal && xmlCharacters(time);
-        if (text != nullptr)
-            xmlNodeSetContent(text, plat::xml::xs(plat::toUtf8(time).c_str()));
-        else
+        if (text == nullptr)
             AlertXml::SetAttribute(log, L"Timestamp", time);
+        else if (time != raw)
+            xmlNodeSetContent(text, plat::xml::xs(plat::toUtf8(time).c_str()));
     }
     return legal;
 }
@@ -331,6 +333,8 @@ std::wstring FormatTimestamp(AlertSettingsRecord& r, const std::wstring& raw)
 {
     if (raw.empty())
         return {};
+    if (!r.dateTimeConverter)
+        return raw;
     // The first six pieces between colons that are not empty.
     int n[6] = {0, 0, 0, 0, 0, 0};
     std::size_t count = 0;
@@ -342,8 +346,6 @@ std::wstring FormatTimestamp(AlertSettingsRecord& r, const std::wstring& raw)
             n[count++] = WideToInt(raw.c_str() + start);
         start = end + 1;
     }
-    if (!r.dateTimeConverter)
-        return raw;
     std::wstring date;
     if (!r.dateTimeConverter->ConvertDate(date, n[0], n[1], n[2]))
         return raw;
