@@ -309,6 +309,39 @@ class Theme : public plat::com::ComObject<plat::com::DispatchImpl<ILumoTheme>> {
     }
 };
 
+struct ILumoMessage : IDispatch {
+    static constexpr IID iid = plat::com::guid("{0BA1EADF-12C8-429c-BADE-F66F9AE54D02}");
+
+protected:
+    ~ILumoMessage() = default;
+};
+
+LONG& messageAnswer()
+{
+    static LONG answer = 1;
+    return answer;
+}
+
+const plat::com::InterfaceInfo kMessageInfo{
+    L"ILumoMessage",
+    ILumoMessage::iid,
+    L"",
+    {{L"DoMessage", 1, {{L"owner", VT_I4}, {L"text", VT_BSTR}, {L"type", VT_UI4}, {L"answer", VT_VARIANT}}}}};
+
+class MessageService : public plat::com::ComObject<plat::com::DispatchImpl<ILumoMessage>> {
+    const plat::com::InterfaceInfo& DispatchInfo() const override { return kMessageInfo; }
+    HRESULT InvokeMember(const plat::com::MemberInfo&, const plat::com::DispatchArgs& args, VARIANT* result) override
+    {
+        record(L"Message", std::to_wstring(static_cast<ULONG>(args.number(2))) + L" " + args.text(1).str());
+        const VARIANT& answer = args[3];
+        if ((answer.vt & VT_BYREF) && answer.byref)
+            *answer.ref<LONG>() = messageAnswer();
+        if (result)
+            *result = VARIANT(messageAnswer());
+        return S_OK;
+    }
+};
+
 template <class E> HRESULT makeEngine(IUnknown* outer, REFIID riid, void** object)
 {
     if (outer)
@@ -332,6 +365,7 @@ bool RegisterClasses()
     all &= plat::com::registerClass(CLSID_ScanEngine, &makeEngine<ScanEngine>);
     all &= plat::com::registerClass(CLSID_SendEngine, &makeEngine<SendEngine>);
     all &= plat::com::registerClass(CLSID_ThemeService, &plat::com::createObject<Theme>);
+    all &= plat::com::registerClass(CLSID_MessageService, &plat::com::createObject<MessageService>);
     return all;
 }
 
@@ -342,6 +376,12 @@ void UnregisterClasses()
     plat::com::unregisterClass(CLSID_ScanEngine);
     plat::com::unregisterClass(CLSID_SendEngine);
     plat::com::unregisterClass(CLSID_ThemeService);
+    plat::com::unregisterClass(CLSID_MessageService);
+}
+
+void SetMessageAnswer(LONG answer)
+{
+    messageAnswer() = answer;
 }
 
 void SetThemeColour(ULONG colour)
@@ -366,6 +406,7 @@ void Reset()
     Calls().clear();
     engines().clear();
     themeColour() = 0x00F0F0F0;
+    messageAnswer() = 1;
 }
 
 ComPtr<IPropertyBag> Engine(REFCLSID engine)

@@ -56,6 +56,31 @@ QPixmap Picture(int id)
         }
         return p;
     }
+    if (id == 650) { // the product collage
+        QPixmap p = blank(165, 150);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x2C, 0x6E, 0xB5));
+        g.drawRoundedRect(10, 30, 90, 70, 8, 8);
+        g.setBrush(QColor(0x7F, 0xB2, 0xE5));
+        g.drawRoundedRect(60, 60, 95, 80, 8, 8);
+        g.setBrush(Qt::white);
+        g.drawRect(75, 75, 50, 6);
+        g.drawRect(75, 90, 65, 6);
+        return p;
+    }
+    if (id == 651) { // the product name lettering
+        QPixmap p = blank(117, 65);
+        QPainter g(&p);
+        QFont f = g.font();
+        f.setPixelSize(24);
+        f.setBold(true);
+        g.setFont(f);
+        g.setPen(QColor(0x2C, 0x6E, 0xB5));
+        g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("Lumora"));
+        return p;
+    }
     if (id == 226 || id == 227) {
         QPixmap p = blank(18, 18);
         QPainter g(&p);

@@ -14,7 +14,8 @@ namespace lumo {
 
 // The program's picture of that number at its size (null for another number): 203 the header's
 // separator, 204 the logo strip, 220 to 225 the Home, Info and Help buttons (normal, disabled),
-// 226 and 227 the connected and not connected status icons.
+// 226 and 227 the connected and not connected status icons, 650 and 651 the About box's collage and
+// lettering.
 QPixmap Picture(int id);
 
 // COLORREF (0x00BBGGRR) as a colour.

@@ -2,6 +2,8 @@
 // every button and page move goes through Exec in the wizard's command group.
 #include "CLumoWizard.h"
 
+#include "CLumoAbout.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -431,6 +433,10 @@ void CLumoWizard::RefreshControls()
 
 void CLumoWizard::OpenHelp() {}
 
-void CLumoWizard::ShowAbout() {}
+void CLumoWizard::ShowAbout()
+{
+    CLumoAbout about(this);
+    about.DoModal();
+}
 
 } // namespace lumo

@@ -1,9 +1,14 @@
 // The wizard's page stack and commands with the Lumora stand-ins: functions, Next chains, Back and
 // Home, the fallback commands of the frame buttons and what the frame shows of the top page.
+#include "CLumoAbout.h"
 #include "CLumoWizard.h"
 #include "WizardLab.h"
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
 #include "lumora/standins.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -378,6 +383,71 @@ TEST(Theme, TheWizardTellsTheServiceItsWindowAndButtons)
     }
     sd::UnregisterClasses();
     sd::Reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Pages, InfoShowsTheAboutBoxWithVersionAndNotice)
+{
+    bool shown = false;
+    DialogHook<lumo::CLumoAbout>::Set([&](lumo::CLumoAbout& about) {
+        shown = true;
+        about.show();
+        EXPECT_EQ(about.size(), QSize(356, 355));
+        const QString version = QString::fromStdWString(L"Version 1.0.0.0 (" + lumo::BuildDateText() + L")");
+        EXPECT_TRUE(about.Text().startsWith(version + "\n")) << about.Text().toStdString();
+        EXPECT_TRUE(about.Text().endsWith(QString::fromStdWString(lumo::LegalCopyright())));
+        auto* ok = about.findChild<QPushButton*>("1");
+        EXPECT_EQ(ok->geometry().top(), 355 - 42);
+        EXPECT_EQ(ok->geometry().left(), 356 / 2 - ok->width() / 2);
+        auto* face = about.findChild<QLabel*>("651");
+        EXPECT_EQ(face->pixmap().size(), QSize(356, 355));
+        EXPECT_FALSE(about.RightToLeftReading());
+        lumotest::screenshot(&about, "lumowizard_about");
+        return 1;
+    });
+    EXPECT_EQ(exec(2002), S_OK);
+    DialogHook<lumo::CLumoAbout>::Set({});
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(Pages, QuestionsGoToTheMessageServiceWithARealPlaceForItsAnswer)
+{
+    sd::SetMessageAnswer(7);
+    EXPECT_EQ(lumo::AskUser(wizard.get(), wizard->WindowId(wizard.get()), L"Close?", 4), 7);
+    EXPECT_TRUE(called(L"Message 4 Close?"));
+
+    plat::com::unregisterClass(lumora::CLSID_MessageService);
+    QString caption;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        caption = box.windowTitle();
+        return 6;
+    });
+    EXPECT_EQ(lumo::AskUser(wizard.get(), wizard->WindowId(wizard.get()), L"Close?", 4), 6);
+    DialogHook<QVRMessageBox>::Set({});
+    EXPECT_EQ(caption, "Lumora");
+}
+
+TEST(About, HebrewMirrorsTheBoxAndReadsRightToLeft)
+{
+    Lab lab;
+    Lab::language(L"Hebrew", L"he-IL", 1);
+    Lab::currentLanguage(L"Hebrew");
+    lumo::CLumoAbout about(nullptr);
+    EXPECT_EQ(about.layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(about.RightToLeftReading());
+}
+
+TEST(About, WithoutTheMultilingualLibraryTheDateIsTheShortForm)
+{
+    Lab lab;
+    const QDate built = lumo::BuildDate();
+    ASSERT_TRUE(built.isValid());
+    EXPECT_EQ(lumo::BuildDateText(), QLocale().toString(built, QLocale::ShortFormat).toStdWString());
+    Lab withLibrary("en-US"); // a library without the date conversion changes nothing
+    EXPECT_EQ(lumo::BuildDateText(), QLocale().toString(built, QLocale::ShortFormat).toStdWString());
 }
 
 } // namespace

@@ -21,7 +21,7 @@ struct PageAnswers {
     std::map<ULONG, HRESULT> exec;             // Exec answers; others OLECMDERR_E_NOTSUPPORTED
 };
 
-// Registers the four page classes, the two engines and the theme service in the process's class table; false when
+// Registers the four page classes, the two engines, the theme and the message service in the process's class table; false when
 // one of them was registered already.
 bool RegisterClasses();
 void UnregisterClasses();
@@ -39,6 +39,10 @@ ComPtr<IPropertyBag> Engine(REFCLSID engine);
 // What the theme service's "Colors" answers (0x00BBGGRR); its calls are recorded as
 // "Theme Window", "Theme Themes 1" (the index), "Theme Colors 15".
 void SetThemeColour(ULONG colour);
+
+// What the message service's "DoMessage" answers; it records "Message <type> <text>" and writes
+// the answer through its by-reference argument when that points somewhere.
+void SetMessageAnswer(LONG answer);
 
 // Calls each advised sink's ILumoNotify::Notify(component, key, value).
 HRESULT FireNotify(REFCLSID engine, REFGUID component, const std::wstring& key, VARIANT* value);
