@@ -63,6 +63,12 @@ Localize* Localize::Instance()
     return Singleton<Localize>::Instance();
 }
 
+// Deleted under the same lock.
+void Localize::DestroyInstance()
+{
+    Singleton<Localize>::DestroyInstance();
+}
+
 // The tray configurator's choices: a default translator, and no caching asked of the server.
 void Localize::UseTrayBuild()
 {

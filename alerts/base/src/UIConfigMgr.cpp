@@ -14,6 +14,12 @@ UIConfigMgr* UIConfigMgr::Instance()
     return Singleton<UIConfigMgr>::Instance();
 }
 
+// Deleted under the same lock.
+void UIConfigMgr::DestroyInstance()
+{
+    Singleton<UIConfigMgr>::DestroyInstance();
+}
+
 // Loads the requirement lists once.
 UIConfigMgr::UIConfigMgr()
 {

@@ -8,7 +8,7 @@
 
 #include "Guidepost/IGuidepost2_CALDER.h"
 #include "alertcore/EventExecutive.h"
-#include "alertcore/IUIManager.h"
+#include "alertbase/IUIManager.h"
 #include "alertbase/Localize.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/PageProgram.h"

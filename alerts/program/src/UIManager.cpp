@@ -11,7 +11,7 @@
 
 #include "PageFolder.h"
 #include "alertcore/CQVRPopupDlg.h"
-#include "alertcore/ILogicClass.h"
+#include "alertbase/ILogicClass.h"
 #include "alertbase/Localize.h"
 #include "alertbase/SingletonLogger.h"
 #include "alertbase/UIConfigMgr.h"

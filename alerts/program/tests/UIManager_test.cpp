@@ -2,7 +2,7 @@
 // a bridge (the browser test drives the pages).
 #include "alertcore/CQVRPopupDlg.h"
 #include "alertcore/Dispatch.h"
-#include "alertcore/ILogicClass.h"
+#include "alertbase/ILogicClass.h"
 #include "alertcore/UIManager.h"
 
 #include "AlertConfigHome.h"

@@ -7,7 +7,7 @@
 
 #include "ViewHost.h"
 #include "alertcore/CQVRPopupDlg.h"
-#include "alertcore/ILogicClass.h"
+#include "alertbase/ILogicClass.h"
 #include "alertcore/UIManager.h"
 #include "qvrtest/stdinlines.h"
 

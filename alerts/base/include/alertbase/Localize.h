@@ -17,6 +17,8 @@ class Localize : public ILocalize {
 public:
     // The process-wide object, created on first call.
     static Localize* Instance();
+    // Deletes the object with its translator; the next Instance() makes a new one.
+    static void DestroyInstance();
 
     // What the tray configurator's build does differently: without a configuration entry it takes
     // the localization server with the system's UI language, and it initialises that server without

@@ -15,6 +15,8 @@ class UIConfigMgr : public IConfig {
 public:
     // The process-wide manager, created (and its requirement lists loaded) on first call.
     static UIConfigMgr* Instance();
+    // Deletes the manager; the next Instance() makes a new one.
+    static void DestroyInstance();
 
     // Loads the requirement lists.
     UIConfigMgr();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alertcore/DeviceStatusEntry.h"
-#include "alertcore/ILogicClass.h"
+#include "alertbase/ILogicClass.h"
 #include "alertcore/StateControl.h"
 
 namespace Alert {

@@ -14,7 +14,7 @@
 #include <OEMFramework/COEMManager.h>
 
 #include "alertcore/Dispatch.h"
-#include "alertcore/IUIManager.h"
+#include "alertbase/IUIManager.h"
 
 namespace Alert {
 

@@ -1,4 +1,4 @@
-// The alert program's UI manager as its logic classes and windows see it.
+// The UI manager of the alert and supplies programs as their logic classes and windows see it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The page logic of one of the alert program's screens, as the UI manager calls it.
+// The page logic of one screen of the alert or supplies program, as the UI manager calls it.
 #pragma once
 
 namespace Alert {
