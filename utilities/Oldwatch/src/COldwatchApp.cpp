@@ -6,7 +6,9 @@
 
 #include "CDataManager.h"
 #include "CDefPrnNameMgr.h"
+#include "CMainFrame.h"
 #include "Oldwatch.h"
+#include "plat/msgloop.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -35,6 +37,7 @@ COldwatchApp::COldwatchApp() : m_executable(ProgramFolder() / "Oldwatch")
 
 COldwatchApp::~COldwatchApp()
 {
+    m_frame.reset();
     ReleaseMutex();
     if (g_app == this)
         g_app = nullptr;
@@ -174,6 +177,13 @@ BOOL COldwatchApp::StartManager()
     } else {
         gDataMgr.SetFatalError(1);
     }
+    plat::serveWindowsOnQtLoop();
+    m_frame = std::make_unique<CMainFrame>(m_makeParts ? m_makeParts() : DefaultFrameParts());
+    if (!m_frame->CreateFrame())
+        return FALSE;
+    if (m_parameter.find(L"glintpad") != std::wstring::npos)
+        if (const plat::bus::FoundWindow self = plat::bus::findWindow(m_className, m_className))
+            LaunchGlintpad(self, m_parameter);
     return TRUE;
 }
 

@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FrameParts.h"
 #include "plat/named.h"
 #include "plat/types.h"
 #include "platbus/window.h"
 
 namespace oldwatch {
+
+class CMainFrame;
 
 class COldwatchApp {
 public:
@@ -86,6 +90,9 @@ public:
     const std::u16string& HandOver() const { return m_handOver; }
     const std::wstring& FamilyDriverName() const { return m_familyDriverName; }
     const std::wstring& Parameter() const { return m_parameter; }
+    // The parts the main frame is made with (the program's own unless set).
+    void SetFrameParts(std::function<FrameParts()> make) { m_makeParts = std::move(make); }
+    CMainFrame* MainFrame() const { return m_frame.get(); }
     // Whether this instance owns the single-instance mutex.
     bool OwnsMutex() const { return m_ownsMutex; }
     // Releases the single-instance mutex (the main frame's end).
@@ -115,6 +122,8 @@ private:
     std::wstring m_familyDriverName;
     std::wstring m_parameter;
     std::filesystem::path m_executable;
+    std::function<FrameParts()> m_makeParts;
+    std::unique_ptr<CMainFrame> m_frame;
 };
 
 // The application object of the process; null before one is made.

@@ -1,6 +1,7 @@
 // The manager's start: its command-line forms, the single instance, the hand-over records and the
 // data file with its settings.
 #include "COldwatchApp.h"
+#include "FrameLab.h"
 #include "ManagerLab.h"
 
 #include "plat/named.h"
@@ -103,6 +104,7 @@ TEST(Startup, FormsOfTheCommandLine)
         }
         COldwatchApp app;
         app.SetExecutable(lab.executable());
+        owtest::recordFrame(app, std::make_shared<owtest::FrameRecord>());
         EXPECT_EQ(app.InitInstance(lineOf(lab, c.first, c.args)), c.started);
         EXPECT_FALSE(app.OwnsMutex());
         if (!running)
@@ -136,16 +138,19 @@ TEST(Startup, OneInstanceOwnsTheMutexAndStartsEndWithoutTheirDataFile)
     ASSERT_TRUE(lab.busStarted());
     COldwatchApp none;
     none.SetExecutable(lab.executable());
+    owtest::recordFrame(none, std::make_shared<owtest::FrameRecord>());
     EXPECT_FALSE(none.InitInstance(lineOf(lab, "", {"/autorun"}))) << "no data file";
 
     lab.write("Oldwatch.dat", owtest::dataFile());
     COldwatchApp first;
     first.SetExecutable(lab.executable());
+    owtest::recordFrame(first, std::make_shared<owtest::FrameRecord>());
     ASSERT_TRUE(first.InitInstance(lineOf(lab, "", {"/autorun"})));
     EXPECT_TRUE(first.OwnsMutex());
     EXPECT_EQ(first.Parameter(), L"autorun");
     COldwatchApp second;
     second.SetExecutable(lab.executable());
+    owtest::recordFrame(second, std::make_shared<owtest::FrameRecord>());
     EXPECT_FALSE(second.InitInstance(lineOf(lab, "", {"/autorun"})));
     EXPECT_FALSE(second.OwnsMutex());
     first.ReleaseMutex();
@@ -157,6 +162,7 @@ TEST(Startup, OneInstanceOwnsTheMutexAndStartsEndWithoutTheirDataFile)
     lab.write("../x.dat", owtest::dataFile());
     COldwatchApp outside;
     outside.SetExecutable(lab.executable());
+    owtest::recordFrame(outside, std::make_shared<owtest::FrameRecord>());
     RecordingWindow running(L"VeltorMgrTest");
     EXPECT_FALSE(outside.InitInstance(lineOf(lab, "/../x", {"/\\\\.\\pipe\\y"})));
     EXPECT_TRUE(running.got.empty());
@@ -167,6 +173,7 @@ TEST(DataFile, RequiredValuesListsAndTheAutostartEntry)
     Lab lab;
     COldwatchApp app;
     app.SetExecutable(lab.executable());
+    owtest::recordFrame(app, std::make_shared<owtest::FrameRecord>());
     lab.write("Oldwatch.dat", "[Vendor]\nMFG=Veltor\nPath=SOFTWARE\\Veltor\n");
     EXPECT_FALSE(app.InitInstance(lineOf(lab, "", {"/autorun"}))) << "no ClassName";
     EXPECT_FALSE(std::filesystem::exists(qvrtest::currentHome().configDirs() / "autostart"));
@@ -191,6 +198,7 @@ TEST(DataFile, RequiredValuesListsAndTheAutostartEntry)
 
     COldwatchApp ossin;
     ossin.SetExecutable(lab.executable());
+    owtest::recordFrame(ossin, std::make_shared<owtest::FrameRecord>());
     lab.write("Oldwatch.dat", "[Vendor]\nMFG=Ossin\nPath=P\nClassName=O\nSmMode=-1\n[Dravon]\nDriverName=\n");
     ASSERT_TRUE(ossin.InitInstance(lineOf(lab, "", {"/autorun"})));
     EXPECT_TRUE(ossin.IsOssin());
@@ -209,6 +217,7 @@ TEST(DataFile, NotificationSettingsMoveOnceAndOnlyWhereTheyExist)
     {
         COldwatchApp app;
         app.SetExecutable(lab.executable());
+        owtest::recordFrame(app, std::make_shared<owtest::FrameRecord>());
         ASSERT_TRUE(app.InitInstance(lineOf(lab, "", {"/autorun"})));
     }
     EXPECT_EQ(oldwatch::ReadRegDword(HKEY_LOCAL_MACHINE, model, L"NotifyError"), 1u);
@@ -225,6 +234,7 @@ TEST(DataFile, NotificationSettingsMoveOnceAndOnlyWhereTheyExist)
     Lab::setDword(model, L"NotifyError", 0);
     COldwatchApp again;
     again.SetExecutable(lab.executable());
+    owtest::recordFrame(again, std::make_shared<owtest::FrameRecord>());
     ASSERT_TRUE(again.InitInstance(lineOf(lab, "", {"/autorun"})));
     EXPECT_EQ(oldwatch::ReadRegDword(HKEY_LOCAL_MACHINE, model, L"NotifyError"), 0u);
 }
