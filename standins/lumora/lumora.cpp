@@ -102,10 +102,27 @@ public:
         return hr;
     }
 
+    HRESULT next(ULONG count, VARIANT* out, ULONG* fetched)
+    {
+        if (!out)
+            return E_POINTER;
+        ULONG n = 0;
+        auto it = values_.begin();
+        std::advance(it, std::min(position_, values_.size()));
+        for (; n < count && it != values_.end(); ++n, ++it, ++position_)
+            out[n] = VARIANT(it->first);
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    void reset() { position_ = 0; }
+    void skip(ULONG count) { position_ += count; }
+
     CLSID clsid_;
     std::wstring name_;
 
 private:
+    std::size_t position_ = 0;
     std::map<std::wstring, VARIANT> values_;
     std::map<DWORD, ComPtr<ILumoNotify>> sinks_;
     DWORD lastCookie_ = 0;
@@ -125,23 +142,38 @@ private:
     HRESULT Read(const wchar_t* key, VARIANT* value, IErrorLog*) override { return core_.read(key, value); } \
     HRESULT Write(const wchar_t* key, VARIANT* value) override { return core_.write(key, value); }         \
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override { return core_.advise(sink, cookie); }          \
-    HRESULT Unadvise(DWORD cookie) override { return core_.unadvise(cookie); }
+    HRESULT Unadvise(DWORD cookie) override { return core_.unadvise(cookie); }                             \
+    HRESULT Next(ULONG count, VARIANT* values, ULONG* fetched) override                                    \
+    {                                                                                                      \
+        return core_.next(count, values, fetched);                                                         \
+    }                                                                                                      \
+    HRESULT Skip(ULONG count) override                                                                     \
+    {                                                                                                      \
+        core_.skip(count);                                                                                 \
+        return S_OK;                                                                                       \
+    }                                                                                                      \
+    HRESULT Reset() override                                                                               \
+    {                                                                                                      \
+        core_.reset();                                                                                     \
+        return S_OK;                                                                                       \
+    }                                                                                                      \
+    HRESULT Clone(IEnumVARIANT** copy) override { return E_NOTIMPL; }
 
 class ScanEngine
-    : public plat::com::ComObject<IPersistPropertyBag, IPropertyBag, IOleCommandTarget, IEngineConnection> {
+    : public plat::com::ComObject<IPersistPropertyBag, IPropertyBag, IEnumVARIANT, IOleCommandTarget, IEngineConnection> {
 public:
     LUMORA_ENGINE_COMMON
     HRESULT QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) override { return E_NOTIMPL; }
     HRESULT Exec(const GUID* group, DWORD id, DWORD, VARIANT* input, VARIANT*) override
     {
         record(core_.name_, L"Exec " + std::to_wstring(id) + (group && *group == kCommandGroup ? L"" : L" other") +
-                                (input ? L" input" : L""));
+                                (input ? L" input " + std::to_wstring(input->lVal) : L""));
         return id == 2204 ? S_OK : OLECMDERR_E_NOTSUPPORTED;
     }
     EngineCore core_{CLSID_ScanEngine, L"ScanEngine"};
 };
 
-class SendEngine : public plat::com::ComObject<IPersistPropertyBag, IPropertyBag, IEngineConnection> {
+class SendEngine : public plat::com::ComObject<IPersistPropertyBag, IPropertyBag, IEnumVARIANT, IEngineConnection> {
 public:
     LUMORA_ENGINE_COMMON
     EngineCore core_{CLSID_SendEngine, L"SendEngine"};

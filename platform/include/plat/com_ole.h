@@ -92,6 +92,18 @@ protected:
     ~IPersistPropertyBag() = default;
 };
 
+// Values one after another.
+struct IEnumVARIANT : IUnknown {
+    static constexpr IID iid = plat::com::guid("{00020404-0000-0000-C000-000000000046}");
+    virtual HRESULT Next(ULONG count, VARIANT* values, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT** copy) = 0;
+
+protected:
+    ~IEnumVARIANT() = default;
+};
+
 template <> struct plat::com::InterfaceBase<IPersistPropertyBag> {
     using type = IPersist;
 };

@@ -93,6 +93,7 @@ CLumoWizard::CLumoWizard(QWidget* owner)
 CLumoWizard::~CLumoWizard()
 {
     ShutDownPages();
+    StopEngines();
 }
 
 QWidget* CLumoWizard::Add(QWidget* w, int id, int x, int y, int cx, int cy, int flags)
@@ -118,8 +119,10 @@ bool CLumoWizard::InitDialog()
         StoreHandOver(m_handOver);
     setMinimumSize(m_startSize);
     m_homeMessage = plat::registerWindowMessage(kHomeMessage);
+    m_capsMessage = plat::registerWindowMessage(L"GetCaps for LumoEngine");
     m_window.create();
     CreateThemeService();
+    StartEngines();
     plat::bus::WindowOptions options;
     options.x11Id = static_cast<std::uint64_t>(winId());
     options.comeForward = [this] { ActivateWindow(this); };

@@ -40,6 +40,12 @@ struct FunctionPair {
 using FunctionRow = std::array<FunctionPair, 5>;
 std::array<FunctionRow, 6>& FunctionTable();
 
+// The engines' values kept between runs (HKCU's boot key) and the crop defaults of the paper of the
+// country with that dialling code; the user's country's dialling code.
+void LoadBootValues(IPropertyBag* engine, int countryCode);
+void SaveBootValues(IPropertyBag* engine);
+int UserCountryCode();
+
 // The wizard is also the object its pages and engines talk to. Its references only count: the window
 // lives as long as its owner keeps it, and it takes its pages off before it goes.
 class CLumoWizard : public QDialog,
@@ -118,6 +124,12 @@ private:
     HRESULT Search(const GUID* group);
     HRESULT OfferToTopPage(const GUID* group, DWORD id);
     void OpenHelp();
+    void StartEngines();
+    void StopEngines();
+    void UpdateFaxAvailability();
+    void FetchCapabilities();
+    void HideSearchHint() {}
+    void ScanBusy(bool) {}
     void CreateThemeService();
     void DrawHeader(QPainter& g, const QRect& r);
     void DrawStatus(QPainter& g, const QRect& r);
@@ -134,6 +146,9 @@ private:
     ComPtr<IDispatch> m_theme;
     QWidget* m_area = nullptr;
     UINT m_homeMessage = 0;
+    UINT m_capsMessage = 0;
+    DWORD m_scanCookie = 0;
+    DWORD m_sendCookie = 0;
     std::atomic<ULONG> m_refs{0};
 
     HandOver m_handOver;

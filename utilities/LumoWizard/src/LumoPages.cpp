@@ -229,11 +229,6 @@ HRESULT CLumoWizard::GetWindow(HWND* window)
     return S_OK;
 }
 
-HRESULT CLumoWizard::Notify(GUID, BSTR, VARIANT*)
-{
-    return S_OK;
-}
-
 void CLumoWizard::SetEngines(ComPtr<IPropertyBag> scan, ComPtr<IPropertyBag> send)
 {
     m_scanEngine = std::move(scan);
@@ -349,9 +344,14 @@ void CLumoWizard::ShutDownPages()
 
 bool CLumoWizard::HandleWindowMessage(UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result)
 {
-    if (message == 0 || message != m_homeMessage)
+    if (message == 0)
         return false;
-    GoHome();
+    if (message == m_homeMessage)
+        GoHome();
+    else if (message == m_capsMessage)
+        FetchCapabilities();
+    else
+        return false;
     result = 0;
     return true;
 }

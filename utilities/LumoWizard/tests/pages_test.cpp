@@ -62,12 +62,8 @@ protected:
             sd::Answers(c).title = c == lumora::CLSID_SendFaxPage ? L"Fax page" : L"Quick page";
         }
 
-        ComPtr<IPropertyBag> scanEngine, sendEngine;
-        ASSERT_EQ(CoCreateInstance(lumora::CLSID_ScanEngine, nullptr, CLSCTX_ALL, scanEngine), S_OK);
-        ASSERT_EQ(CoCreateInstance(lumora::CLSID_SendEngine, nullptr, CLSCTX_ALL, sendEngine), S_OK);
         wizard = std::make_unique<lumo::CLumoWizard>();
         ASSERT_TRUE(wizard->InitDialog());
-        wizard->SetEngines(scanEngine, sendEngine);
         ComPtr<IObjectWithSite> homePage;
         ASSERT_EQ(CoCreateInstance(lumora::CLSID_ConfigurationPage, nullptr, CLSCTX_INPROC_SERVER, homePage), S_OK);
         ASSERT_EQ(wizard->PushHomePage(homePage), S_OK);
@@ -375,7 +371,11 @@ TEST(Theme, TheWizardTellsTheServiceItsWindowAndButtons)
         ASSERT_TRUE(w.InitDialog());
         const std::vector<std::wstring> expected = {L"Theme Window", L"Theme Themes 1", L"Theme Themes 0",
                                                     L"Theme Themes 1", L"Theme Themes 2"};
-        EXPECT_EQ(sd::Calls(), expected);
+        std::vector<std::wstring> theme;
+        for (const std::wstring& c : sd::Calls())
+            if (c.rfind(L"Theme ", 0) == 0)
+                theme.push_back(c);
+        EXPECT_EQ(theme, expected);
         EXPECT_EQ(w.WindowFromId(w.WindowId(&w)), &w);
         QWidget* func2 = w.findChild<QWidget*>("2005");
         EXPECT_EQ(w.WindowFromId(w.WindowId(func2)), func2);
