@@ -1,12 +1,11 @@
 #include "alertcore/USBAlDeviceIO.h"
 
-#include <fstream>
-#include <vector>
+#include <filesystem>
+#include <system_error>
 
 #include "alertcore/DeviceIO_Helper.h"
 #include "common/FileUtil.h"
 #include "plat/text.h"
-#include "plat/usb_ports.h"
 
 namespace Alert {
 
@@ -34,19 +33,6 @@ bool parseId(const std::wstring& text, std::uint16_t& id)
     return true;
 }
 
-// Big-endian 32 bits at the offset.
-std::uint32_t bigEndian(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// Writes the bytes as the whole file; false when it cannot.
-bool writeFile(const std::wstring& file, const std::string& bytes)
-{
-    std::ofstream out(plat::toUtf8(file), std::ios::binary | std::ios::trunc);
-    return out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
-}
-
 } // namespace
 
 // The device by the record's ids.
@@ -56,10 +42,10 @@ long USBAlDeviceIO::OpenDevice(const DEV_INFO& device, std::uint32_t timeoutMs)
     std::uint16_t product = 0;
     if (!parseId(device.auxText1, vendor) || !parseId(device.auxText0, product))
         return kDeviceFailure;
-    usb_ = plat::makeUsbDevice();
-    plat::UsbStatus st = usb_ ? usb_->open(vendor, product) : plat::UsbStatus::NoDevice;
+    device_ = plat::makeUsbDevice();
+    plat::UsbStatus st = device_ ? device_->open(vendor, product) : plat::UsbStatus::NoDevice;
     if (st != plat::UsbStatus::Ok) {
-        usb_.reset();
+        device_.reset();
         return st == plat::UsbStatus::NoDevice ? kDeviceFailure : kNoDevice;
     }
     UseTimeout(timeoutMs);
@@ -69,29 +55,25 @@ long USBAlDeviceIO::OpenDevice(const DEV_INFO& device, std::uint32_t timeoutMs)
 // The read and write time-out of the open device.
 void USBAlDeviceIO::UseTimeout(std::uint32_t timeoutMs)
 {
-    timeoutMs_ = timeoutMs;
-    plat::UsbTimeouts t = usb_->timeouts();
+    waitMs_ = timeoutMs;
+    plat::UsbTimeouts t = device_->timeouts();
     t.readMs = timeoutMs;
     t.writeMs = timeoutMs;
-    usb_->setTimeouts(t);
+    device_->setTimeouts(t);
 }
 
-// The attached device listed under the port.
+// The library's open of the port.
 long USBAlDeviceIO::OpenByPort(const std::wstring& port, std::uint32_t timeoutMs)
 {
-    usb_.reset();
+    device_.reset();
     if (port.empty())
         return kDeviceFailure;
-    for (const plat::UsbPrinterPort& p : plat::listUsbPrinterPorts()) {
-        if (p.portName != port)
-            continue;
-        usb_ = plat::openUsbPrinterPort(p);
-        if (!usb_)
-            return kNoDevice;
+    DEV_INFO record;
+    record.portName = port;
+    const long rc = DevIO::USBAlDeviceIO2::OpenDevice(record);
+    if (rc == 0)
         UseTimeout(timeoutMs);
-        return 0;
-    }
-    return kDeviceFailure;
+    return rc;
 }
 
 // The printer's port, then its device.
@@ -103,45 +85,28 @@ long USBAlDeviceIO::OpenByPrinterName(const std::wstring& printer, std::uint32_t
     return OpenByPort(port, timeoutMs);
 }
 
-// All 16 bytes within the time-out.
+// All 16 bytes.
 long USBAlDeviceIO::Write(const unsigned char request[16])
 {
-    if (!usb_)
-        return kNoDevice;
-    std::size_t written = 0;
-    return usb_->write(request, 16, written, timeoutMs_) == plat::UsbStatus::Ok && written == 16 ? 0 : E_FAIL;
+    return DevIO::USBAlDeviceIO2::Write(request, 16);
 }
 
-// One read within the time-out.
+// One read.
 long USBAlDeviceIO::Read(unsigned char* buffer, std::size_t length, std::size_t& got)
 {
-    got = 0;
-    if (!usb_)
-        return kNoDevice;
-    return usb_->read(buffer, length, got, timeoutMs_) == plat::UsbStatus::Ok ? 0 : E_FAIL;
+    DWORD n = static_cast<DWORD>(length);
+    const long rc = DevIO::USBAlDeviceIO2::Read(buffer, n);
+    got = rc == 0 ? n : 0;
+    return rc;
 }
 
-// One vendor request.
-bool USBAlDeviceIO::Vendor(std::uint8_t code, std::uint8_t high, std::uint8_t low, std::size_t length,
-                           std::string& reply)
-{
-    if (!usb_)
-        return false;
-    reply.assign(length, '\0');
-    std::size_t got = 0;
-    if (usb_->vendorRequest({code, high, low}, reply.data(), length, got) != plat::UsbStatus::Ok)
-        return false;
-    reply.resize(got);
-    return true;
-}
-
-// The identification text of the device.
+// The identification text as the device gives it.
 long USBAlDeviceIO::GetDeviceID(std::wstring& id)
 {
-    if (!usb_)
+    if (!device_)
         return kNoDevice;
     std::string text;
-    if (usb_->deviceId(text) != plat::UsbStatus::Ok) {
+    if (device_->deviceId(text) != plat::UsbStatus::Ok) {
         id.clear();
         return 0;
     }
@@ -149,92 +114,46 @@ long USBAlDeviceIO::GetDeviceID(std::wstring& id)
     return 0;
 }
 
-// Asked only of a device whose ID announces it.
-long USBAlDeviceIO::GetDeviceExtID(std::wstring& id)
-{
-    std::wstring deviceId;
-    if (long hr = GetDeviceID(deviceId); hr != 0)
-        return hr;
-    std::string reply;
-    if (deviceId.find(L"EXT") != std::wstring::npos && Vendor(0xE0, 0x01, 0x00, 255, reply))
-        id = plat::fromUtf8(reply.substr(0, reply.find('\0')));
-    return 0;
-}
-
-// Vendor request 02 00 00.
+// The library's status request.
 long USBAlDeviceIO2::GetDevStatus(unsigned char status[8])
 {
-    std::string reply;
-    if (!Vendor(0x02, 0, 0, 8, reply) || reply.size() < 8)
-        return kDeviceFailure;
-    for (int i = 0; i < 8; ++i)
-        status[i] = static_cast<unsigned char>(reply[static_cast<std::size_t>(i)]);
-    return 0;
+    return DevIO::USBAlDeviceIO2::GetDevStatus(status, 8);
 }
 
-// Vendor request 05 00 00: 5-byte entries.
-long USBAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
-{
-    std::string reply;
-    if (!Vendor(0x05, 0, 0, JobTable::kUsbEntries * JobTable::kUsbEntry, reply))
-        return kDeviceFailure;
-    jobs = JobTable::ReadUsb(reply);
-    return 0;
-}
-
-// The table read and looked at for active jobs.
-int USBAlDeviceIO2::isPrinterJobTableEmpty()
-{
-    std::vector<_tabJOB> jobs;
-    return GetJobTable(jobs) == 0 && JobTable::NoActiveJob(jobs) ? 1 : 0;
-}
-
-// The size from 0D 00 00 (bytes 2 to 5), then blocks 1, 2, ... of 255 bytes, the last one shorter.
+// The library's chunked document into the file; nothing of a failed read stays.
 long USBAlDeviceIO2::GetSMXML(const std::wstring& outputFile)
 {
-    std::string head;
-    if (!Vendor(0x0D, 0, 0, 8, head) || head.size() < 6)
-        return E_FAIL;
-    std::uint32_t size = bigEndian(reinterpret_cast<const unsigned char*>(head.data()) + 2);
-    if (size > kMaxSMBytes)
-        return E_FAIL;
-    std::string doc;
-    for (std::uint32_t n = 1; doc.size() < size; ++n) {
-        std::size_t want = std::min<std::size_t>(255, size - doc.size());
-        std::string block;
-        if (!Vendor(0x0D, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n & 0xFF), 255,
-                    block) ||
-            block.size() < want)
-            return E_FAIL;
-        doc.append(block, 0, want);
+    BYTE* buffer = nullptr;
+    DWORD length = 0;
+    const long rc = DevIO::USBAlDeviceIO2::GetSMXML(buffer, length, 1, outputFile);
+    delete[] buffer;
+    if (rc == 0)
+        return 0;
+    if (rc != DevIO::kDevIOFailed) {
+        std::error_code ec;
+        std::filesystem::remove(plat::toUtf8(outputFile), ec);
     }
-    return writeFile(outputFile, doc) ? 0 : E_FAIL;
+    return E_FAIL;
 }
 
-// The picture request, its 16-byte reply with the size in bytes 12 to 15, the bytes in 512-byte
-// blocks and the rest, then the check that they are a picture.
+// The library's picture, then the check that it is one.
 long USBAlDeviceIO2::GetPrinterImage2(const std::wstring& outputFile)
 {
-    static const unsigned char request[16] = {0x1B, 0x91, 0, 0, 0, 0, 0, 0x03, 0, 0, 0, 0x01, 0, 0, 0, 0};
-    unsigned char reply[16] = {};
-    std::size_t got = 0;
-    if (Write(request) != 0 || Read(reply, sizeof reply, got) != 0 || got != sizeof reply)
-        return E_FAIL;
-    std::uint32_t size = bigEndian(reply + 12);
-    if (size > kMaxPictureBytes)
-        return E_FAIL;
-    std::vector<unsigned char> picture(size);
-    std::size_t have = 0;
-    while (have < size) {
-        std::size_t want = std::min<std::size_t>(512, size - have);
-        std::size_t n = 0;
-        if (Read(picture.data() + have, want, n) != 0 || n == 0)
-            break;
-        have += n;
-    }
-    if (!writeFile(outputFile, std::string(reinterpret_cast<const char*>(picture.data()), size)))
+    std::wstring path = outputFile;
+    if (DevIO::USBAlDeviceIO2::GetPrinterImage2(path) != 0)
         return E_FAIL;
     return FileUtil::LoadPicture(outputFile) == 0 ? 0 : E_FAIL;
+}
+
+// The library's job table.
+long USBAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
+{
+    std::vector<_tabJOB> read;
+    DWORD count = 0;
+    if (DevIO::USBAlDeviceIO2::GetJobTable(read, count) != 0)
+        return kDeviceFailure;
+    jobs = std::move(read);
+    return 0;
 }
 
 } // namespace Alert
