@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-using Alert::SMXMLHelper;
+using AlertSMXMLHelper = Alert::SMXMLHelper;
 
 TEST(AlertSMXMLHelper, StatusEntriesOfTheDevicesDocument)
 {
@@ -26,7 +26,7 @@ TEST(AlertSMXMLHelper, StatusEntriesOfTheDevicesDocument)
         {{0x00, 0, 0, 0, 0, 0, 0, 0}, L"Ready", L"Ready", 1, 0},
         {{0x00, 0, 0, 0x09, 0, 0, 0, 0}, L"Unknown Error", L"Unknown Error", -1, 0},
     };
-    SMXMLHelper helper;
+    AlertSMXMLHelper helper;
     helper.SetDocument(plat::fromUtf8(QVR_DEVSIM_SM_XML));
     ASSERT_TRUE(helper.isXMLExist());
     for (const Case& c : cases) {
@@ -46,7 +46,7 @@ TEST(AlertSMXMLHelper, MissingDocumentOrStatusNode)
 {
     const unsigned char status[8] = {4, 0x10, 0, 0, 0, 0, 0, 0};
     std::filesystem::path file = qvrtest::currentHome().tmp() / "sm.xml";
-    SMXMLHelper helper;
+    AlertSMXMLHelper helper;
     helper.SetDocument(plat::fromUtf8(file.string()));
     std::wstring text;
     EXPECT_FALSE(helper.isXMLExist());

@@ -1,13 +1,16 @@
-// A device's status-monitor document: the status entry its 8 status bytes match.
+// A device's status-monitor document as the alert program reads it: the device I/O library's
+// reader, its document named after the device's model and fetched with the alert program's device
+// classes when it is not there yet.
 #pragma once
 
 #include <string>
 
+#include "DeviceIO/SMXMLHelper.h"
 #include "alertcore/DEV_INFO.h"
 
 namespace Alert {
 
-class SMXMLHelper {
+class SMXMLHelper : public ::SMXMLHelper {
 public:
     // The document folder (the data folder's SM folder).
     SMXMLHelper();
@@ -16,25 +19,32 @@ public:
     // not there yet; 1 when the document is there.
     int Initialize(const DEV_INFO& device);
     // Points at a document file.
-    void SetDocument(const std::wstring& path) { path_ = path; }
-    // Whether the document is there.
-    bool isXMLExist() const;
+    void SetDocument(const std::wstring& path) { UseDocument(path); }
+    // Whether the document is there (readable, at least 30 bytes).
+    bool isXMLExist() const { return ::SMXMLHelper::isXMLExist() == 1; }
 
     // The "STRING" of the entry the status matches, "Unknown Error" when none does (1); "Printer
     // status not available" without a Status node and "Cable off" when the document does not load (0).
-    int GetStatusString(const unsigned char status[8], std::wstring& text);
+    int GetStatusString(const unsigned char status[8], std::wstring& text)
+    {
+        return ::SMXMLHelper::GetStatusString(status, text);
+    }
     // The "GeneralMSG" of the matching entry (raw flag 0), else the entry's name (raw flag 1).
-    int GetStatusNode(const unsigned char status[8], std::wstring& text, int* raw);
+    int GetStatusNode(const unsigned char status[8], std::wstring& text, int* raw)
+    {
+        return ::SMXMLHelper::GetStatusNode(status, text, raw);
+    }
 
-    // Whether the last matched (or, with no match, the last) entry marks low toner.
-    int LowToner() const { return lowToner_; }
+    // Whether the last entry tried marks low toner.
+    int LowToner() const
+    {
+        int flag = 0;
+        isTonerError(flag);
+        return flag;
+    }
 
 private:
-    int Match(const unsigned char status[8], std::wstring& text, int* raw, bool node);
-
     std::wstring folder_;
-    std::wstring path_;
-    int lowToner_ = 0;
 };
 
 } // namespace Alert

@@ -48,9 +48,13 @@ public:
 
     const std::wstring& GetDocumentPath() const { return path_; }
 
-private:
+protected:
     // Whether the document can be read and holds at least 30 bytes.
     int isXMLExist() const;
+    // Points at a document file (a program that names its documents itself).
+    void UseDocument(const std::wstring& path) { path_ = path; }
+
+private:
     // Fetches the document from the record's device into the path; whether it came whole.
     bool FetchDocument(const DEV_INFO& info);
     // The lookup of both forms: the entry's "STRING" (asString), "GeneralMSG" or element name.
