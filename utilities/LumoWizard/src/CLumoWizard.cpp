@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "CLumoDialog.h"
 #include "CLumoProgressCtrl.h"
 #include "LumoText.h"
 #include "plat/registry.h"
@@ -123,6 +124,8 @@ bool CLumoWizard::InitDialog()
     m_window.create();
     CreateThemeService();
     StartEngines();
+    if (FAILED(PushHomePage(plat::com::makeObject<CLumoDialog>())))
+        return false;
     plat::bus::WindowOptions options;
     options.x11Id = static_cast<std::uint64_t>(winId());
     options.comeForward = [this] { ActivateWindow(this); };

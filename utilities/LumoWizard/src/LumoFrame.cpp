@@ -1,5 +1,6 @@
 #include "LumoFrame.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -54,6 +55,29 @@ QPixmap Picture(int id)
             g.drawLine(16, 9, 12, 14);
             g.drawPoint(12, 17);
         }
+        return p;
+    }
+    if (id == 206 || id == 207) { // the pressed and the hot button backgrounds
+        QPixmap p = blank(170, 170);
+        QPainter g(&p);
+        QLinearGradient shade(0, 0, 0, 170);
+        shade.setColorAt(0, id == 206 ? QColor(0x4A, 0x8A, 0xD0) : QColor(0xE4, 0xF0, 0xFB));
+        shade.setColorAt(1, id == 206 ? QColor(0x1E, 0x5A, 0xA0) : QColor(0xC8, 0xE0, 0xF7));
+        g.fillRect(p.rect(), shade);
+        return p;
+    }
+    if (id >= 208 && id <= 219) { // the functions' pictures, normal and disabled
+        QPixmap p = blank(128, 128);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        const bool disabled = id % 2 == 1;
+        const QColor shades[] = {QColor(0x2C, 0x6E, 0xB5), QColor(0x3A, 0x9A, 0x5B), QColor(0xD9, 0x7B, 0x29),
+                                 QColor(0x8E, 0x44, 0xAD), QColor(0xC0, 0x39, 0x2B), QColor(0x60, 0x60, 0x60)};
+        g.setPen(Qt::NoPen);
+        g.setBrush(disabled ? QColor(0xC8, 0xC8, 0xC8) : shades[(id - 208) / 2]);
+        g.drawRoundedRect(24, 24, 80, 80, 14, 14);
+        g.setBrush(Qt::white);
+        g.drawRect(40, 48 + ((id - 208) / 2) * 4, 48, 8);
         return p;
     }
     if (id == 650) { // the product collage

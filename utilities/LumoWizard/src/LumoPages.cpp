@@ -397,9 +397,20 @@ void CLumoWizard::RefreshControls()
         OLECMDTEXT text{OLECMDTEXTF_NAME, 0, 260, name};
         if (FAILED(QueryStatus(&lumora::kCommandGroup, 1, &command, &text)))
             continue;
-        // The header and the progress bar are the wizard's own: no answer leaves them as they are.
-        if (!routedToPage(id) && !ownCommand(id))
+        // The header and the progress bar follow the top page when it answers for them (the home page
+        // hides the bar); no answer leaves them as they are.
+        if (id == 2007 || id == 2010) {
+            if (!m_pages.empty()) {
+                OLECMD asked{id, 0};
+                if (ComPtr<IOleCommandTarget> top = m_pages.back().as<IOleCommandTarget>())
+                    top->QueryStatus(&lumora::kCommandGroup, 1, &asked, nullptr);
+                command.cmdf = asked.cmdf;
+            }
+            if (command.cmdf == 0)
+                continue;
+        } else if (!routedToPage(id) && !ownCommand(id)) {
             continue;
+        }
         QWidget* control = findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
         if (!control)
             continue;

@@ -38,19 +38,13 @@ std::wstring text(const GUID& g)
     return buf;
 }
 
-// A wizard with both engines and a stand-in home page (the Configuration class answering as the
-// home page does: Func1 "Search" falling back to 2012, the other buttons hidden).
+// A wizard with both engines and its home page.
 class Pages : public ::testing::Test {
 protected:
     void SetUp() override
     {
         sd::Reset();
         sd::RegisterClasses();
-        sd::PageAnswers& home = sd::Answers(lumora::CLSID_ConfigurationPage);
-        home.title = L"Home";
-        home.status = {{2001, 1 | 0x10}, {2002, 3}, {2003, 3}, {2004, 3}, {2005, 0}, {2006, 0}};
-        home.names = {{2004, L"Search"}};
-        home.statusTexts = {{2004, std::wstring(1, wchar_t(2012))}};
         sd::PageAnswers& scan = sd::Answers(lumora::CLSID_ScanPage);
         scan.title = L"Scan settings";
         scan.status = {{2001, 3}, {2004, 3}, {2005, 1}, {2006, 3}};
@@ -64,9 +58,6 @@ protected:
 
         wizard = std::make_unique<lumo::CLumoWizard>();
         ASSERT_TRUE(wizard->InitDialog());
-        ComPtr<IObjectWithSite> homePage;
-        ASSERT_EQ(CoCreateInstance(lumora::CLSID_ConfigurationPage, nullptr, CLSCTX_INPROC_SERVER, homePage), S_OK);
-        ASSERT_EQ(wizard->PushHomePage(homePage), S_OK);
         sd::Calls().clear();
     }
     void TearDown() override
@@ -91,7 +82,7 @@ TEST_F(Pages, FuncOneOnTheHomePageSearchesThroughItsFallback)
     EXPECT_TRUE(button(2001)->isHidden()); // invisible on the home page
     EXPECT_EQ(exec(2004), S_OK);
     EXPECT_TRUE(called(L"ScanEngine Exec 2204"));
-    EXPECT_FALSE(called(L"Configuration Exec 2004")); // the home page is never offered Func commands
+
 }
 
 TEST_F(Pages, NextFillsTheChainAndBackReturns)
@@ -101,7 +92,7 @@ TEST_F(Pages, NextFillsTheChainAndBackReturns)
     EXPECT_TRUE(called(L"Scan Load scan"));
     EXPECT_EQ(wizard->CurrentRow(), 1);
     EXPECT_EQ(wizard->ChainPosition(), 0);
-    EXPECT_TRUE(page("Configuration")->isHidden());
+    EXPECT_TRUE(page("103")->isHidden());
     EXPECT_FALSE(page("Scan")->isHidden());
     EXPECT_EQ(button(2004)->text(), "Preview");
     EXPECT_FALSE(button(2005)->isHidden());
@@ -136,7 +127,7 @@ TEST_F(Pages, NextFillsTheChainAndBackReturns)
 
     ASSERT_EQ(exec(2001), S_OK);
     EXPECT_EQ(wizard->PageCount(), 1u);
-    EXPECT_FALSE(page("Configuration")->isHidden());
+    EXPECT_FALSE(page("103")->isHidden());
     EXPECT_EQ(exec(2013), S_OK); // Back on the home page only refreshes
     EXPECT_EQ(wizard->PageCount(), 1u);
 }
@@ -168,7 +159,7 @@ TEST_F(Pages, AnUnregisteredPageLeavesTheHomePage)
     EXPECT_EQ(wizard->PageCount(), 1u);
     EXPECT_EQ(wizard->CurrentRow(), -1);
     EXPECT_EQ(wizard->ChainPosition(), -1);
-    EXPECT_FALSE(page("Configuration")->isHidden());
+    EXPECT_FALSE(page("103")->isHidden());
 }
 
 TEST_F(Pages, FrameButtonsGoToThePageFirstAndFallBack)
@@ -181,7 +172,7 @@ TEST_F(Pages, FrameButtonsGoToThePageFirstAndFallBack)
     EXPECT_EQ(exec(2006), S_OK); // refused: its fallback 2013 takes the page off
     EXPECT_TRUE(called(L"Scan Exec 2006"));
     EXPECT_EQ(wizard->PageCount(), 1u);
-    EXPECT_EQ(exec(2005), OLECMDERR_E_NOTSUPPORTED); // the home page does not support it
+    EXPECT_EQ(exec(2005), OLECMDERR_E_DISABLED); // the home page has no Func2
 }
 
 TEST_F(Pages, HomeLaterGoesHomeWhenTheMessageComes)
@@ -317,12 +308,14 @@ TEST_F(Pages, TheStatusStripShowsTheGreenDotWhenTheScannerIsReady)
     VARIANT name(L"Scanner A");
     sd::Engine(lumora::CLSID_ScanEngine)->Write(L"scan.name", &name);
     QWidget* strip = wizard->findChild<QWidget*>("2009");
-    sd::Answers(lumora::CLSID_ConfigurationPage).status[2009] = OLECMDF_SUPPORTED | OLECMDF_ENABLED | OLECMDF_LATCHED;
+    VARIANT initTrue(true);
+    sd::Engine(lumora::CLSID_ScanEngine)->Write(L"scan.init", &initTrue);
     QImage ready = strip->grab().toImage();
     EXPECT_TRUE(hasColour(ready, qRgb(0x22, 0xB1, 0x4C)));
     EXPECT_TRUE(hasColour(ready, qRgb(0x5A, 0x5A, 0x5A)));
     lumotest::screenshot(strip, "lumowizard_status_ready");
-    sd::Answers(lumora::CLSID_ConfigurationPage).status[2009] = OLECMDF_SUPPORTED | OLECMDF_LATCHED;
+    VARIANT initFalse(false);
+    sd::Engine(lumora::CLSID_ScanEngine)->Write(L"scan.init", &initFalse);
     QImage notReady = strip->grab().toImage();
     EXPECT_FALSE(hasColour(notReady, qRgb(0x22, 0xB1, 0x4C)));
     EXPECT_TRUE(hasColour(notReady, qRgb(0xA0, 0xA0, 0xA0)));
