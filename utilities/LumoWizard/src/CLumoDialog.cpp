@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kFirst = 2051, kLast = 2056;
 
-QRect dialogUnits(const QFont& font, int x, int y, int cx, int cy)
-{
-    const QFontMetrics m(font);
-    const int bx = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
-    const int by = std::max(1, m.height());
-    return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
-}
-
 // A function's button: its background when pressed or hot, its picture and its label.
 class HomeButton : public QPushButton {
 public:
@@ -110,7 +102,7 @@ HRESULT CLumoDialog::SetSite(IUnknown* site)
         auto* b = new HomeButton(w, kFirst + i);
         b->setObjectName(QString::number(kFirst + i));
         b->setText(QString::fromUtf8(texts[i]));
-        b->setGeometry(dialogUnits(w->font(), at[i][0], at[i][1], 118, 106));
+        b->setGeometry(DialogRect(w->font(), at[i][0], at[i][1], 118, 106));
         const int id = kFirst + i;
         QObject::connect(b, &QPushButton::clicked, w, [this, id] { Clicked(id); });
     }

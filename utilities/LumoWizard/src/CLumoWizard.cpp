@@ -16,15 +16,6 @@
 namespace lumo {
 namespace {
 
-// Dialog units of the window's font, as a template lays them out.
-QRect dialogRect(const QFont& font, int x, int y, int cx, int cy)
-{
-    const QFontMetrics m(font);
-    const int bx = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
-    const int by = std::max(1, m.height());
-    return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
-}
-
 // The page area: its child windows, the pages', always fill it.
 class CLumoWraper : public QFrame {
 public:
@@ -87,7 +78,7 @@ CLumoWizard::CLumoWizard(QWidget* owner)
     auto* func3 = new QPushButton(QStringLiteral("Func3"), this);
     func3->setDefault(true);
     Add(func3, 2006, 414, 325, 70, 18, moveX | moveY);
-    m_startSize = dialogRect(font(), 0, 0, 490, 347).size();
+    m_startSize = DialogRect(font(), 0, 0, 490, 347).size();
     resize(m_startSize);
 }
 
@@ -100,7 +91,7 @@ CLumoWizard::~CLumoWizard()
 QWidget* CLumoWizard::Add(QWidget* w, int id, int x, int y, int cx, int cy, int flags)
 {
     w->setObjectName(QString::number(id));
-    const QRect r = dialogRect(font(), x, y, cx, cy);
+    const QRect r = DialogRect(font(), x, y, cx, cy);
     w->setGeometry(r);
     m_placed.push_back({w, r, flags});
     return w;

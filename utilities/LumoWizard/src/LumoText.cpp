@@ -1,6 +1,7 @@
 #include "LumoText.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVariant>
 
@@ -312,5 +313,13 @@ const FontEntry kAboutFonts[] = {
     {kAllControls, "Segoe UI", K, K, KF, KF},
     {kTableEnd, nullptr, K, K, KF, KF},
 };
+
+QRect DialogRect(const QFont& font, int x, int y, int cx, int cy)
+{
+    const QFontMetrics m(font);
+    const int bx = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+    const int by = std::max(1, m.height());
+    return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
+}
 
 } // namespace lumo

@@ -3,6 +3,9 @@
 // the dialogs' font tables.
 #pragma once
 
+#include <QFont>
+#include <QRect>
+
 #include <QWidget>
 
 #include <cstdint>
@@ -70,6 +73,9 @@ extern const FontEntry kAboutFonts[];
 void PrepareDialog(QWidget* dialog, int dialogId, const FontEntry* fonts);
 void ApplyDialogFonts(QWidget* dialog, const FontEntry* table);
 void ApplyLayoutDirection(QWidget* dialog);
+
+// A template's rectangle in dialog units of the font, in pixels.
+QRect DialogRect(const QFont& font, int x, int y, int cx, int cy);
 
 // The control of a dialog with that id, or null.
 QWidget* Control(const QWidget* dialog, int id);
