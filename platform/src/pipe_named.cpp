@@ -165,11 +165,40 @@ long PipeConnection::peek(void* buffer, std::size_t size) const
 
 DWORD PipeConnection::send(std::string_view message, std::uint64_t timeoutMs)
 {
+    return sendWithDescriptor(message, -1, timeoutMs);
+}
+
+DWORD PipeConnection::receive(std::string& message, std::size_t capacity, std::uint64_t timeoutMs)
+{
+    // A descriptor nobody asked for is not kept.
+    int descriptor = -1;
+    const DWORD e = receiveWithDescriptor(message, capacity, timeoutMs, descriptor);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return e;
+}
+
+DWORD PipeConnection::sendWithDescriptor(std::string_view message, int fd, std::uint64_t timeoutMs)
+{
     const std::uint64_t deadline = tickMs() + timeoutMs;
     if (fd_ < 0)
         return ERROR_BROKEN_PIPE;
     for (;;) {
-        const ssize_t n = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        iovec io{const_cast<char*>(message.data()), message.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        if (fd >= 0) {
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&m);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+        }
+        const ssize_t n = ::sendmsg(fd_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n == static_cast<ssize_t>(message.size()))
             return ERROR_SUCCESS;
         if (n >= 0)
@@ -183,16 +212,39 @@ DWORD PipeConnection::send(std::string_view message, std::uint64_t timeoutMs)
     }
 }
 
-DWORD PipeConnection::receive(std::string& message, std::size_t capacity, std::uint64_t timeoutMs)
+DWORD PipeConnection::receiveWithDescriptor(std::string& message, std::size_t capacity,
+                                            std::uint64_t timeoutMs, int& descriptor)
 {
     const std::uint64_t deadline = tickMs() + timeoutMs;
+    descriptor = -1;
     message.clear();
     if (fd_ < 0)
         return ERROR_BROKEN_PIPE;
     message.resize(std::max<std::size_t>(capacity, 1));
     for (;;) {
-        const ssize_t n = ::recv(fd_, message.data(), capacity, MSG_TRUNC | MSG_DONTWAIT);
+        iovec io{message.data(), capacity};
+        alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd_, &m, MSG_TRUNC | MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (n > 0) {
+            // Every descriptor that came is taken; only the first is kept.
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+                    continue;
+                const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i) {
+                    int got = -1;
+                    std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+                    if (descriptor < 0)
+                        descriptor = got;
+                    else
+                        ::close(got);
+                }
+            }
             message.resize(std::min(static_cast<std::size_t>(n), capacity));
             return static_cast<std::size_t>(n) > capacity ? ERROR_MORE_DATA : ERROR_SUCCESS;
         }

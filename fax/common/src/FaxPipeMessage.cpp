@@ -1,7 +1,10 @@
 // The fax pipes' message format: parts, headers, the sequence counter and the part reader.
 #include "faxcommon/FaxPipeMessage.h"
 
+#include <plat/text.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace faxpipe {
 namespace {
@@ -83,6 +86,27 @@ void PutU32(std::string& bytes, std::size_t at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::wstring GetText16(std::string_view bytes, std::size_t at, std::size_t units)
+{
+    std::u16string s;
+    for (std::size_t i = 0; i < units && at + 2 * i + 1 < bytes.size(); ++i) {
+        const char16_t c = GetU16(bytes, at + 2 * i);
+        if (c == 0)
+            break;
+        s.push_back(c);
+    }
+    return plat::fromUtf16(s);
+}
+
+void PutText16(std::string& bytes, std::size_t at, std::size_t fieldBytes, const std::wstring& text)
+{
+    const std::string utf16 = plat::toUtf16LeBytes(text);
+    std::size_t keep = std::min(utf16.size(), fieldBytes - 2);
+    keep -= keep % 2;
+    std::memset(bytes.data() + at, 0, fieldBytes);
+    std::memcpy(bytes.data() + at, utf16.data(), keep);
 }
 
 FaxPipeHeader ReadPipeHeader(std::string_view part)

@@ -86,6 +86,12 @@ public:
     // ERROR_MORE_DATA (the message was longer: it is taken, its first capacity bytes kept);
     // ERROR_SEM_TIMEOUT; ERROR_BROKEN_PIPE (the peer went).
     DWORD receive(std::string& message, std::size_t capacity, std::uint64_t timeoutMs);
+    // The same with an open descriptor passed beside the message (none when fd is -1; the peer's
+    // copy is its own); a received one is descriptor (-1 when none came), closed on exec, the
+    // caller's to close. A plain receive closes any descriptor that came.
+    DWORD sendWithDescriptor(std::string_view message, int fd, std::uint64_t timeoutMs);
+    DWORD receiveWithDescriptor(std::string& message, std::size_t capacity, std::uint64_t timeoutMs,
+                                int& descriptor);
 
     // Who is at the other end, as the kernel saw it when the connection was made.
     struct Peer {

@@ -81,6 +81,11 @@ std::uint16_t GetU16(std::string_view bytes, std::size_t at);
 std::uint32_t GetU32(std::string_view bytes, std::size_t at);
 void PutU16(std::string& bytes, std::size_t at, std::uint16_t value);
 void PutU32(std::string& bytes, std::size_t at, std::uint32_t value);
+// A UTF-16 text of at most `units` units at the offset, up to its terminator or the buffer's end.
+std::wstring GetText16(std::string_view bytes, std::size_t at, std::size_t units);
+// Writes a text as UTF-16 into a field of `fieldBytes` bytes, cut so that its terminator stays;
+// the rest of the field is zero.
+void PutText16(std::string& bytes, std::size_t at, std::size_t fieldBytes, const std::wstring& text);
 
 // The header at the start of a part (at least 20 bytes), and back.
 FaxPipeHeader ReadPipeHeader(std::string_view part);

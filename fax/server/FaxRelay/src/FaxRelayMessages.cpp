@@ -47,24 +47,12 @@ std::size_t recipientCount(const char* list, std::size_t size)
 
 std::wstring BlockText(const std::string& block, std::size_t at, std::size_t units)
 {
-    std::u16string s;
-    for (std::size_t i = 0; i < units && at + 2 * i + 1 < block.size(); ++i) {
-        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(block[at + 2 * i]) |
-                                                 (static_cast<unsigned char>(block[at + 2 * i + 1]) << 8));
-        if (c == 0)
-            break;
-        s.push_back(c);
-    }
-    return plat::fromUtf16(s);
+    return faxpipe::GetText16(block, at, units);
 }
 
 void PutBlockText(std::string& block, std::size_t at, std::size_t bytes, const std::wstring& text)
 {
-    std::string utf16 = plat::toUtf16LeBytes(text);
-    std::size_t keep = std::min(utf16.size(), bytes - 2);
-    keep -= keep % 2;
-    std::memset(block.data() + at, 0, bytes);
-    std::memcpy(block.data() + at, utf16.data(), keep);
+    faxpipe::PutText16(block, at, bytes, text);
 }
 
 FaxCredentials CredentialsAt(const std::string& block, std::size_t at)

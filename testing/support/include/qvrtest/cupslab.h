@@ -27,10 +27,15 @@ public:
         std::filesystem::path defaultPpd;
         // Listen on port 631 of the lab's own loopback address, as a print server does.
         bool standardPort = false;
+        // The fax queue's filter (rastertocdrfax) and backend (cdrfax), with cups-filters' PDF
+        // filters before them; empty: none. The scheduler's programs then reach the test's home
+        // (it is opened for traversal) and get its machine folders.
+        std::filesystem::path faxFilter;
+        std::filesystem::path faxBackend;
     };
 
     CupsLab() : CupsLab(Options{}) {}
-    explicit CupsLab(const std::filesystem::path& defaultPpd) : CupsLab(Options{defaultPpd, false}) {}
+    explicit CupsLab(const std::filesystem::path& defaultPpd) : CupsLab(Options{defaultPpd, false, {}, {}}) {}
     explicit CupsLab(Options options);
     ~CupsLab();
     CupsLab(const CupsLab&) = delete;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -36,9 +37,35 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
                             "mv \"$out.part\" \"$out\"\nexit 0\n";
         ::chmod(f.c_str(), 0700);
     }
+    // The fax queue's programs: its filter (run as the scheduler's user, who must reach it and the
+    // spool files through the home), its backend (run as root) and the PDF filters before them.
+    std::string passEnv; // SetEnv lines of cups-files.conf
+    std::error_code ec;
+    if (!options_.faxFilter.empty() || !options_.faxBackend.empty()) {
+        fs::permissions(qvrtest::currentHome().root(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        for (const char* f : {"pdftopdf", "pdftoraster"})
+            fs::create_symlink(fs::path("/usr/lib/cups/filter") / f, dir_ / "bin/filter" / f, ec);
+        if (!options_.faxFilter.empty()) {
+            fs::copy_file(options_.faxFilter, dir_ / "bin/filter/rastertocdrfax",
+                          fs::copy_options::overwrite_existing, ec);
+            ::chmod((dir_ / "bin/filter/rastertocdrfax").c_str(), 0755);
+        }
+        if (!options_.faxBackend.empty()) {
+            fs::copy_file(options_.faxBackend, dir_ / "bin/backend/cdrfax",
+                          fs::copy_options::overwrite_existing, ec);
+            ::chmod((dir_ / "bin/backend/cdrfax").c_str(), 0700);
+        }
+        // The filters' temporary files.
+        fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+        for (const char* v :
+             {"QVR_MACHINE_RUNTIME_DIR", "QVR_MACHINE_CONFIG_DIR", "QVR_MACHINE_DATA_DIR",
+              "QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* value = std::getenv(v); value && *value && !std::strchr(value, '\n'))
+                passEnv += std::string("SetEnv ") + v + " " + value + "\n";
+    }
     // The scheduler starts every backend through its helper in the server's program folder.
     fs::create_directories(dir_ / "bin/daemon");
-    std::error_code ec;
     fs::create_symlink("/usr/lib/cups/daemon/cups-exec", dir_ / "bin/daemon/cups-exec", ec);
     for (const char* d : {"", "bin", "bin/backend", "bin/filter", "bin/daemon"})
         ::chmod((dir_ / d).c_str(), 0755);
@@ -55,7 +82,8 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         << "ServerRoot " << d << "\nStateDir " << d << "/state\nCacheDir " << d << "/cache\nRequestRoot " << d
         << "/spool\nTempDir " << d << "/tmp\nServerBin " << d << "/bin\nErrorLog " << d
         << "/error_log\nAccessLog " << d << "/access_log\nPageLog " << d
-        << "/page_log\nFileDevice Yes\nSandboxing Relaxed\n";
+        << "/page_log\nFileDevice Yes\nSandboxing Relaxed\n"
+        << passEnv;
     fs::path program = "/usr/sbin/cupsd";
     std::vector<std::string> args{"-f", "-c", (dir_ / "cupsd.conf").string(), "-s",
                                   (dir_ / "cups-files.conf").string()};

@@ -1,0 +1,155 @@
+// A fax port: its settings, its pipe, the job it prints now, its table of jobs and the compound
+// runs of its users. The spooler's threads run one job at a time on a port (start, writes, end);
+// the port's pipe thread answers questions about its jobs meanwhile.
+//
+// A compound fax (a header marker, documents, a trailer marker, each a print job of its own)
+// collects its pages in one page file. Each user of the port has a run of their own: their
+// documents join their open run, and a header naming another GUID than the open run's begins a new
+// one, so two users' compound faxes never become one.
+#pragma once
+
+#include "PageWriter.h"
+#include "PortSettings.h"
+
+#include <faxcommon/FaxCredentials.h>
+#include <faxcommon/PipeServer.h>
+#include <faxspool/SpoolerApi.h>
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t kMarkerPrefix[] = L"__$$#CALDER~";
+inline constexpr wchar_t kHeaderMarker[] = L"__$$#CALDER~Header#$$__";
+inline constexpr wchar_t kTrailerMarker[] = L"__$$#CALDER~Trailer#$$__";
+inline constexpr wchar_t kPostCompoundMarker[] = L"__$$#CALDER~PostCompound#$$__";
+inline constexpr wchar_t kCancelMarker[] = L"__$$#CALDER~Cancel#$$__";
+
+// Offsets in the job parameter block and in a device mode.
+inline constexpr std::size_t kBlockFaxParamAt = 1204;
+inline constexpr std::size_t kBlockReportIdAt = 4760;
+inline constexpr std::size_t kDevModeFaxParamAt = 220;
+inline constexpr std::size_t kMaxDevModeCopy = 3776;
+inline constexpr std::size_t kResultTextUnits = 900;
+
+// The library-wide lock of every port's job table and device-mode copies.
+std::mutex& PortLock();
+
+// One print job a port took.
+struct PortJobRecord {
+    std::uint32_t printJobId = 0;
+    std::uint32_t reportId = 0; // the id clients ask by: the print job's, or the block's
+    HRESULT result = E_FAIL;
+    std::uint32_t faxId = 0;
+    std::wstring text;               // result text of a send the port started
+    std::uint32_t deviceAddress = 0; // network byte order
+    bool completed = false;
+    bool partOfCompound = false;
+    bool cancelRequested = false;
+    std::vector<std::uint8_t> devMode; // the job's device mode
+    std::wstring owner;                // the job's user
+    // Credentials a client gave for the job, kept until its hand-off.
+    std::optional<FaxCredentials> credentials;
+    bool credentialsWithDomain = false;
+};
+
+// The job a port prints now.
+struct PortJobContext {
+    std::uint32_t jobId = 0;
+    std::wstring document;
+    faxspool::HANDLE printer = nullptr;
+    std::wstring machine;
+    std::wstring account; // "computer\user"
+    std::wstring user;
+};
+
+// A user's page file, parameter block and compound state.
+struct CompoundRun {
+    PageWriter writer;
+    std::array<std::uint8_t, kJobParameterBlockSize> block{};
+    bool compoundActive = false;
+    bool trailerSeen = false;
+    bool abort = false;
+    std::wstring compoundName;
+    std::wstring guid;
+};
+
+class FaxPort {
+public:
+    static constexpr const char* kPipeOwnerName = "FaxPort";
+
+    // Copies the settings and starts the port's pipe (a port without a pipe still prints).
+    explicit FaxPort(const PortSettings& settings);
+    // Stops the pipe; pages of an unfinished job are dropped.
+    ~FaxPort();
+    FaxPort(const FaxPort&) = delete;
+    FaxPort& operator=(const FaxPort&) = delete;
+
+    std::string Name() const;
+    PortSettings Settings() const;
+    // Takes device name, community and network flag (not the name) and saves them.
+    HRESULT ApplySettings(const PortSettings& settings);
+
+    // --- the job path
+    BOOL StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std::wstring& document);
+    BOOL WriteJobData(const void* data, std::uint32_t size);
+    BOOL EndJob();
+    bool HasCurrentJob() const;
+    // Forgets a job whose start failed.
+    void DropCurrentJob();
+    std::uint32_t CurrentJobId() const;
+    faxspool::HANDLE CurrentPrinter() const;
+
+    // --- the job table (the port lock held by the caller)
+    PortJobRecord& FindOrAddJob(std::uint32_t printJobId);
+    PortJobRecord* FindJobByReportId(std::uint32_t reportId);
+    // Updates the run's compound state from a document name.
+    static BOOL ParseJobMarkers(CompoundRun& run, const std::wstring& document);
+
+    // --- hand-off
+    HRESULT ProcessFaxData();
+    HRESULT StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text);
+
+    // --- the port pipe
+    HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
+    bool PipeRunning() const { return pipe_.running(); }
+    // Ends the pipe (the port no longer listed).
+    void StopPipe() { pipe_.Stop(); }
+
+    // A copy of the table, for tests.
+    std::vector<PortJobRecord> JobsCopy() const;
+    // The run of a user, when one is open.
+    bool HasOpenRun(const std::wstring& user) const;
+
+private:
+    CompoundRun& RunOf(const std::wstring& user);
+    std::uint32_t CurrentJobIdLocked() const { return current_ ? current_->jobId : 0; }
+    void EndRunIfIdle(const std::wstring& user);
+    void GetJobInfo(faxspool::HANDLE printer, std::uint32_t jobId, PortJobContext& context,
+                    std::vector<std::uint8_t>& devMode, bool& haveInfo);
+    void MergeCredentials(PortJobRecord& record);
+    // Commands of the pipe.
+    void GetJobInfoCommand(const faxpipe::PipeCaller& caller, std::string& request);
+    void GetPortInfoCommand(const faxpipe::PipeCaller& caller, std::string& request, bool second);
+    HRESULT SetPortInfoCommand(const faxpipe::PipeCaller& caller, std::string& request, bool second);
+    HRESULT CancelJobCommand(const faxpipe::PipeCaller& caller, std::string& request);
+    HRESULT ModifyDevModeCommand(const faxpipe::PipeCaller& caller, std::string& request);
+    HRESULT SetCredentialsCommand(const faxpipe::PipeCaller& caller, std::string& request, bool withDomain);
+    bool MayUseJob(const faxpipe::PipeCaller& caller, const PortJobRecord& record) const;
+
+    mutable std::mutex settingsLock_;
+    PortSettings settings_;
+    std::unique_ptr<PortJobContext> current_;
+    std::map<std::wstring, std::unique_ptr<CompoundRun>> runs_;
+    std::list<PortJobRecord> jobs_;
+    faxpipe::CPipeServerT<FaxPort> pipe_{*this};
+};
+
+// Whether a document name begins with the marker (case-sensitive, over the marker's length).
+bool BeginsWith(const std::wstring& document, const wchar_t* marker);

@@ -1,0 +1,319 @@
+// Jobs on a fax port through faxportd in this process: the job path with compound faxes, cancels
+// and failed streams, the port pipe's commands, and the hand-off to a fax server's pipe with the
+// port's own send.
+#include "PortTestSupport.h"
+
+#include "qvrtest/child.h"
+#include "qvrtest/fakeclock.h"
+
+#include <faxcommon/FaxCredentials.h>
+
+#include <plat/system.h>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace porttest;
+
+const std::wstring kHeader = L"__$$#CALDER~Header#$$__{5A0F2C9E-1111-4222-8333-944455556666}";
+const std::wstring kTrailer = L"__$$#CALDER~Trailer#$$__";
+const std::wstring kCancel = L"__$$#CALDER~Cancel#$$__";
+const std::wstring kDialogSends = L"FaxAskBeforeSend=True";
+const std::wstring kPortSends = L"FaxAskBeforeSend=False FaxNumber1=Custom.0123456 FaxNumber2=777";
+
+std::string oneJob(int pages = 1)
+{
+    std::string s = block();
+    for (int i = 0; i < pages; ++i)
+        s += page(64, 96, static_cast<std::uint8_t>(40 * i));
+    return s;
+}
+
+std::size_t tiffPages(const std::filesystem::path& tif)
+{
+    const qvrtest::ChildResult r = qvrtest::runChild("tiffinfo", {tif.string()});
+    std::size_t n = 0;
+    for (std::size_t at = r.out.find("TIFF Directory"); at != std::string::npos;
+         at = r.out.find("TIFF Directory", at + 1))
+        ++n;
+    return n;
+}
+
+PortJobRecord recordOf(FaxPort* port, std::uint32_t id)
+{
+    for (const PortJobRecord& r : port->JobsCopy())
+        if (r.printJobId == id)
+            return r;
+    return {};
+}
+
+class PortJobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(lab_.started());
+        ASSERT_EQ(relay_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    }
+    RelayPeer peer_;
+    faxpipe::CPipeServerT<RelayPeer> relay_{peer_};
+    SpoolerLab lab_;
+};
+
+TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
+{
+    // One document: handed with 26 as it printed, its page file then removed.
+    auto o = lab_.print(1, L"report.pdf", oneJob(), kDialogSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    ASSERT_EQ(peer_.commands(), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
+    std::string r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+    EXPECT_EQ(GetU32(r26, 12), 2608u);
+    EXPECT_EQ(GetU32(r26, 16), 1u);
+    const std::wstring pagePath = dataText(r26, 20);
+    EXPECT_EQ(std::filesystem::path(plat::toUtf8(pagePath)).parent_path(), PageWriter::PageFolder());
+    EXPECT_FALSE(std::filesystem::exists(plat::toUtf8(pagePath)));
+    EXPECT_EQ(dataText(r26, 540), L"localhost");
+    EXPECT_EQ(dataText(r26, 1060), plat::fromUtf8(plat::computerName()) + L"\\root");
+    EXPECT_EQ(dataText(r26, 1580), L"fax");
+    EXPECT_EQ(dataText(r26, 2100), L"report.pdf");
+    PortJobRecord rec = recordOf(lab_.port(), 1);
+    EXPECT_TRUE(rec.completed);
+    EXPECT_EQ(rec.result, S_OK);
+    EXPECT_EQ(rec.faxId, 41u);
+
+    // Header, two documents, trailer: one page file, handed once under the first document's name.
+    for (auto [id, title, bytes] : {std::tuple{2, kHeader, std::string()},
+                                    {3, std::wstring(L"first.pdf"), oneJob(2)},
+                                    {4, std::wstring(L"second.pdf"), oneJob(1)},
+                                    {5, kTrailer, std::string()}})
+        EXPECT_EQ(lab_.print(id, title, bytes, kDialogSends).outcome, faxspool::kJobSent) << id;
+    ASSERT_EQ(peer_.commands().size(), 2u);
+    r26 = peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+    EXPECT_EQ(dataText(r26, 2100), L"first.pdf");
+    EXPECT_EQ(GetU32(r26, 16), 5u);
+    EXPECT_EQ(tiffPages(peer_.copies.back()), 3u);
+    EXPECT_TRUE(recordOf(lab_.port(), 3).partOfCompound);
+    EXPECT_FALSE(recordOf(lab_.port(), 5).partOfCompound);
+
+    // A header, a document, then the cancel marker: nothing handed on, every job ends well.
+    for (auto [id, title, bytes] : {std::tuple{6, kHeader, std::string()},
+                                    {7, std::wstring(L"x.pdf"), oneJob()},
+                                    {8, kCancel, std::string()}})
+        EXPECT_EQ(lab_.print(id, title, bytes, kDialogSends).outcome, faxspool::kJobSent) << id;
+    // A trailer with no compound fax open changes nothing.
+    EXPECT_EQ(lab_.print(9, kTrailer, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_EQ(peer_.commands().size(), 2u);
+    EXPECT_FALSE(lab_.port()->HasOpenRun(L"root"));
+
+    // The fail record: held, not handed on.
+    o = lab_.print(10, L"bad.pdf", block() + page(64, 96) + failRecord(), kDialogSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    EXPECT_EQ(peer_.commands().size(), 2u);
+    EXPECT_EQ(recordOf(lab_.port(), 10).result, E_FAIL);
+    // A stream without its parameter block: held.
+    EXPECT_EQ(lab_.print(11, L"short.pdf", std::string(100, 'x'), kDialogSends).outcome, faxspool::kJobHeld);
+
+    // Cancelled through the port pipe before its end: running until then, not handed on, ends well.
+    o = lab_.print(
+        12, L"cancelled.pdf",
+        [](int fd) {
+            const std::string bytes = oneJob();
+            ::write(fd, bytes.data(), bytes.size());
+            std::string r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, 12);
+            PutU32(r, 8, 0xABCD);
+            for (int i = 0; i < 200 && GetU32(r, 4) != 1; ++i) {
+                r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, 12);
+                PutU32(r, 8, 0xABCD);
+                EXPECT_EQ(portCall(r), S_OK);
+                if (GetU32(r, 4) != 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(GetU32(r, 4), 1u) << "running";
+            EXPECT_EQ(GetU32(r, 8), 0xABCDu) << "left as sent";
+            std::string cancel = request(faxpipe::FAXWATCH_CMD_CANCEL_JOB, 12);
+            EXPECT_EQ(portCall(cancel), S_OK);
+            ::close(fd);
+        },
+        kDialogSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent);
+    EXPECT_EQ(peer_.commands().size(), 2u);
+    EXPECT_EQ(recordOf(lab_.port(), 12).result, S_FALSE);
+}
+
+TEST_F(PortJobs, PortPipeStatesSettingsDeviceModesAndCallers)
+{
+    ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    ASSERT_EQ(lab_.print(2, kHeader, std::string(), kDialogSends).outcome, faxspool::kJobSent);
+
+    // States: 2 with the job block, 3 for a marker document, 0 for a job never printed.
+    std::string r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, 1);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 2u);
+    EXPECT_EQ(GetU32(r, 12), 3364u);
+    EXPECT_EQ(GetU32(r, 16), 41u);
+    EXPECT_EQ(GetU32(r, 20), 0u) << "flags: the port sends";
+    EXPECT_EQ(GetU32(r, 24), static_cast<std::uint32_t>(S_OK));
+    EXPECT_EQ(dataText(r, 12 + 1864), L"0123456");
+    r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, 2);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 3u);
+    EXPECT_EQ(GetU32(r, 16), 0u);
+    r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, 99);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 0u);
+
+    // A local port, then a network one set through the pipe, then local again.
+    r = request(faxpipe::FAXWATCH_CMD_GET_PORT_INFO);
+    PutU32(r, 8, 7);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 0u);
+    EXPECT_EQ(GetU32(r, 8), 0u);
+    EXPECT_EQ(dataText(r), L"");
+    r = request(faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
+    const std::u16string host = u"127.0.0.9";
+    std::memcpy(r.data() + 12, host.data(), host.size() * 2);
+    ASSERT_EQ(portCall(r), S_OK);
+    r = request(faxpipe::FAXWATCH_CMD_SET_PORT_INFO_2, 1);
+    const std::u16string community = u"private";
+    std::memcpy(r.data() + 12, community.data(), community.size() * 2);
+    ASSERT_EQ(portCall(r), S_OK);
+    r = request(faxpipe::FAXWATCH_CMD_GET_PORT_INFO);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 1u);
+    EXPECT_EQ(GetU32(r, 8), ::inet_addr("127.0.0.9"));
+    EXPECT_EQ(dataText(r), L"127.0.0.9");
+    r = request(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, 1);
+    PutU32(r, 8, 0x1234);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(dataText(r), L"private");
+    EXPECT_EQ(GetU32(r, 4), 1u);
+    EXPECT_EQ(GetU32(r, 8), 0x1234u);
+    PortSettings stored;
+    stored.portName = "CALDER PC Fax Port";
+    ASSERT_EQ(stored.Load(), S_OK);
+    EXPECT_EQ(stored, (PortSettings{"CALDER PC Fax Port", "127.0.0.9", "private", true}));
+    r = request(faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_FALSE(lab_.port()->Settings().network);
+    EXPECT_EQ(lab_.port()->Settings().deviceName, "");
+
+    // A device mode of 220 + 4000 bytes: clamped to the 3776 of the job's copy.
+    r = request(faxpipe::FAXWATCH_CMD_MODIFY_DEVMODE, 1);
+    for (std::size_t i = 12; i < 12 + 4220; ++i)
+        r[i] = static_cast<char>(i * 7);
+    faxpipe::PutU16(r, 80, 220);
+    faxpipe::PutU16(r, 82, 4000);
+    const std::string sent = r;
+    ASSERT_EQ(portCall(r), S_OK);
+    const PortJobRecord rec = recordOf(lab_.port(), 1);
+    ASSERT_EQ(rec.devMode.size(), 3776u);
+    EXPECT_EQ(std::string(rec.devMode.begin(), rec.devMode.end()), sent.substr(12, 3776));
+
+    // Commands the port does not answer, and a request a byte short.
+    r = request(faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2, 1);
+    EXPECT_EQ(portCall(r), E_INVALIDARG);
+    std::string shortRequest(8203, '\0');
+    PutU32(shortRequest, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+    std::string reply(8204, '\0');
+    DWORD length = 0;
+    EXPECT_EQ(faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, kPort), shortRequest.data(),
+                                               8203, reply.data(), 8204, &length, kTimeout),
+              E_INVALIDARG);
+
+    // Another user may neither give a job's credentials nor change the port, nor read the community
+    // or another's job.
+    const faxpipe::PipeCaller other{65534, 65534, 1};
+    faxpipe::PipeReply answer;
+    r = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, 1);
+    EXPECT_EQ(lab_.port()->OnMessage(other, r, answer), E_ACCESSDENIED);
+    r = request(faxpipe::FAXWATCH_CMD_SET_PORT_INFO_2, 1);
+    EXPECT_EQ(lab_.port()->OnMessage(other, r, answer), E_ACCESSDENIED);
+    r = request(faxpipe::FAXWATCH_CMD_CANCEL_JOB, 1);
+    EXPECT_EQ(lab_.port()->OnMessage(other, r, answer), E_ACCESSDENIED);
+    r = request(faxpipe::FAXWATCH_CMD_GET_JOB_INFO, 1);
+    EXPECT_EQ(lab_.port()->OnMessage(other, r, answer), S_OK);
+    EXPECT_EQ(GetU32(r, 4), 0u);
+}
+
+TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
+{
+    qvrtest::ScopedFakeClock clock;
+    // Flags bit 1 set: 26 only.
+    ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
+    EXPECT_EQ(peer_.commands(), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
+
+    // Bit 1 clear with numbers: 7 with the fax, high quality and the port, then 8 every 2 s; the
+    // credentials given on the port pipe while it printed go with it and are then forgotten.
+    peer_.states = {1, 1, 2};
+    peer_.resultText = "12 13";
+    FaxCredentials given{};
+    ASSERT_EQ(CFaxCredentials::SetFromAccount(&given, "dom\\alice", "secret"), S_OK);
+    auto o = lab_.print(
+        2, L"b.pdf",
+        [&](int fd) {
+            const std::string bytes = oneJob();
+            ::write(fd, bytes.data(), bytes.size());
+            std::string r = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, 2);
+            std::memcpy(r.data() + 12, &given, sizeof given);
+            for (int i = 0; i < 200 && recordOf(lab_.port(), 2).printJobId == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(portCall(r), S_OK);
+            EXPECT_EQ(r.substr(12), std::string(8192, '\0')) << "never sent back";
+            ::close(fd);
+        },
+        kPortSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobSent);
+    const std::vector<std::uint32_t> commands = peer_.commands();
+    ASSERT_EQ(commands.size(), 6u);
+    EXPECT_EQ(commands[2], faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    const std::string r7 = peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    EXPECT_EQ(GetU32(r7, 4), 42u);
+    EXPECT_EQ(GetU32(r7, 8), 1u);
+    EXPECT_EQ(GetU32(r7, 12), 2408u);
+    EXPECT_EQ(dataText(r7, 16), kPort);
+    EXPECT_EQ(dataText(r7, 536), L"0123456");
+    EXPECT_EQ(dataText(r7, 536 + 16), L"777");
+    EXPECT_EQ(std::memcmp(r7.data() + 2036, &given, sizeof given), 0);
+    PortJobRecord rec = recordOf(lab_.port(), 2);
+    EXPECT_EQ(rec.result, S_OK);
+    EXPECT_EQ(rec.text, L"12 13");
+    EXPECT_EQ(rec.deviceAddress, 0u) << "a local port";
+    EXPECT_FALSE(rec.credentials);
+    EXPECT_EQ(std::string(rec.devMode.begin() + 1724, rec.devMode.begin() + 2108), std::string(384, '\0'));
+    int twoSeconds = 0;
+    for (std::uint64_t s : clock->sleeps())
+        twoSeconds += s == 2000;
+    EXPECT_EQ(twoSeconds, 2);
+
+    // A send that never ends is followed for 180 s; the job counts as handed on.
+    peer_.states.assign(1000, 1);
+    const std::uint64_t before = clock->nowMs();
+    ASSERT_EQ(lab_.print(3, L"c.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    EXPECT_GE(clock->nowMs() - before, 180000u);
+    int progress = 0;
+    for (std::uint32_t c : peer_.commands())
+        progress += c == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS;
+    // Every 2 s for 180 s (the exchanges' own waits take time on the test clock too).
+    EXPECT_GT(progress - 3, 45);
+    EXPECT_LE(progress - 3, 91);
+    EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
+}
+
+TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)
+{
+    qvrtest::ScopedFakeClock clock;
+    SpoolerLab lab;
+    ASSERT_TRUE(lab.started());
+    const auto o = lab.print(1, L"a.pdf", oneJob(), L"");
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    const PortJobRecord rec = recordOf(lab.port(), 1);
+    EXPECT_TRUE(rec.completed);
+    EXPECT_EQ(rec.result, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    int threeSeconds = 0;
+    for (std::uint64_t s : clock->sleeps())
+        threeSeconds += s == 3000;
+    EXPECT_EQ(threeSeconds, 1);
+}
+
+} // namespace

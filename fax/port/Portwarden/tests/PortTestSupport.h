@@ -1,0 +1,236 @@
+// What the port monitor's tests share: the stream's records, faxportd in this process over the
+// monitor linked in, and a fax server's pipe that records what the port asks.
+#pragma once
+
+#include "FaxPortDaemon.h"
+#include "PortList.h"
+#include "Portwarden.h"
+
+#include "faxdriverui/FaxDevMode.h"
+
+#include <faxcommon/PipeClient.h>
+#include <faxcommon/PipeServer.h>
+
+#include <plat/folders.h>
+#include <plat/text.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace porttest {
+
+using faxpipe::GetU32;
+using faxpipe::PutU32;
+
+inline constexpr wchar_t kPort[] = L"CALDER PC Fax Port";
+inline constexpr DWORD kTimeout = 10000;
+
+// The parameter block of a job: flags and numbers in its private part, a report id.
+inline std::string block(std::uint32_t flags = faxdrv::FAXPARAM_ASK_BEFORE_SEND,
+                         const std::vector<std::wstring>& numbers = {}, std::uint32_t reportId = 0)
+{
+    std::string b(4764, '\0');
+    PutU32(b, 0, 4764);
+    faxdrv::RORADOVURU p;
+    faxdrv::InitFaxParam(p);
+    faxdrv::SetPhoneList(p, numbers);
+    p.dwFlags = flags;
+    std::memcpy(b.data() + 1204, &p, sizeof p);
+    PutU32(b, 4760, reportId);
+    return b;
+}
+
+// A page record of one grey value.
+inline std::string page(std::uint32_t width, std::uint32_t height, std::uint8_t grey = 0x80)
+{
+    std::string r(20, '\0');
+    PutU32(r, 0, 0x70616765);
+    PutU32(r, 4, 20);
+    PutU32(r, 8, width * height);
+    PutU32(r, 12, width);
+    PutU32(r, 16, height);
+    r.append(static_cast<std::size_t>(width) * height, static_cast<char>(grey));
+    return r;
+}
+
+inline std::string failRecord()
+{
+    std::string r(12, '\0');
+    PutU32(r, 0, 0x6661696C);
+    return r;
+}
+
+// One port pipe exchange: the status, the reply block in `r`.
+inline HRESULT portCall(std::string& r, const wchar_t* port = kPort)
+{
+    std::string reply(faxpipe::kRequestSize, '\0');
+    const HRESULT hr = faxpipe::SendPortPipeRequest(nullptr, port, r.data(), reply.data(), kTimeout);
+    r = reply;
+    return hr;
+}
+
+inline std::string request(std::uint32_t command, std::uint32_t first = 0)
+{
+    std::string r(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, command);
+    PutU32(r, 4, first);
+    return r;
+}
+
+inline std::wstring dataText(const std::string& r, std::size_t at = 12)
+{
+    return faxpipe::GetText16(r, at, (r.size() - at) / 2);
+}
+
+// The fax server's pipe as the port sees it: 26 answered with a new fax (its page file copied
+// aside), 7 with a task, 8 with the states a test gives (then 2 with S_OK).
+struct RelayPeer {
+    static constexpr const char* kPipeOwnerName = "CFaxRelayModule";
+    std::mutex lock;
+    std::vector<std::string> requests;
+    std::vector<std::filesystem::path> copies;
+    std::vector<std::uint32_t> states;
+    std::uint32_t nextFax = 40;
+    HRESULT processResult = S_OK;
+    std::string resultText = "";
+
+    HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& r, faxpipe::PipeReply& reply)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        requests.push_back(r);
+        const std::uint32_t command = GetU32(r, 0);
+        if (command == faxpipe::FAXWATCH_CMD_PROCESS_JOB_2) {
+            const std::filesystem::path file = plat::toUtf8(dataText(r, 20));
+            const std::filesystem::path copy =
+                plat::tempDir() / ("handed" + std::to_string(copies.size()) + ".tif");
+            std::error_code ec;
+            std::filesystem::copy_file(file, copy, ec);
+            copies.push_back(copy);
+            PutU32(r, 4, ++nextFax);
+            PutU32(r, 8, static_cast<std::uint32_t>(processResult));
+        } else if (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND) {
+            PutU32(r, 4, 5);
+        } else if (command == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) {
+            std::uint32_t state = 2;
+            if (!states.empty()) {
+                state = states.front();
+                states.erase(states.begin());
+            }
+            PutU32(r, 4, state);
+            PutU32(r, 8, 0);
+            std::memset(r.data() + 12, 0, 8192);
+            const std::u16string t = plat::toUtf16(plat::fromUtf8(resultText));
+            std::memcpy(r.data() + 12, t.data(), t.size() * 2);
+        }
+        reply.useRequest();
+        return S_OK;
+    }
+    std::vector<std::uint32_t> commands()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        std::vector<std::uint32_t> out;
+        for (const std::string& r : requests)
+            out.push_back(GetU32(r, 0));
+        return out;
+    }
+    std::string last(std::uint32_t command)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (GetU32(*it, 0) == command)
+                return *it;
+        return {};
+    }
+};
+
+// faxportd in this process, serving the monitor linked into the test.
+class SpoolerLab {
+public:
+    SpoolerLab()
+    {
+        started_ = SUCCEEDED(daemon_.Start(&portwarden::InitializePrintMonitor2));
+        if (started_)
+            thread_ = std::thread([this] { daemon_.Run(); });
+    }
+    ~SpoolerLab()
+    {
+        daemon_.Stop();
+        if (thread_.joinable())
+            thread_.join();
+        SetMonitor(nullptr);
+    }
+    bool started() const { return started_; }
+    FaxPort* port(const wchar_t* name = kPort) { return Monitor()->FindPort(plat::toCodePage(name)); }
+
+    // A job handed over as the backend hands it; the outcome and its reason.
+    struct Outcome {
+        DWORD call = ERROR_SUCCESS;
+        std::uint32_t outcome = faxspool::kJobHeld;
+        std::wstring why;
+    };
+    // The job's bytes come from `feed`, which writes them into the descriptor it is given and
+    // closes it (on a thread of its own).
+    Outcome print(std::uint32_t id, const std::wstring& title, const std::function<void(int)>& feed,
+                  const std::wstring& options = L"", const std::wstring& port = kPort,
+                  const std::wstring& user = L"root")
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return {};
+        std::thread writer([&feed, w = fds[1]] { feed(w); });
+        std::string reply;
+        Outcome o;
+        o.call = faxspool::SpoolCall(faxspool::SpoolWriter()
+                                         .u32(faxspool::kSpoolSubmitJob)
+                                         .text(port)
+                                         .text(L"fax")
+                                         .u32(id)
+                                         .text(user)
+                                         .text(title)
+                                         .text(L"localhost")
+                                         .text(options)
+                                         .data(),
+                                     reply, fds[0], 600000);
+        ::close(fds[0]);
+        writer.join();
+        faxspool::SpoolReader r(reply);
+        o.outcome = r.u32();
+        o.why = r.text();
+        return o;
+    }
+    Outcome print(std::uint32_t id, const std::wstring& title, const std::string& bytes,
+                  const std::wstring& options = L"")
+    {
+        return print(
+            id, title,
+            [bytes](int fd) {
+                std::size_t at = 0;
+                while (at < bytes.size()) {
+                    const ssize_t n =
+                        ::write(fd, bytes.data() + at, std::min<std::size_t>(4096, bytes.size() - at));
+                    if (n <= 0)
+                        break;
+                    at += static_cast<std::size_t>(n);
+                }
+                ::close(fd);
+            },
+            options);
+    }
+
+private:
+    FaxPortDaemon daemon_;
+    std::thread thread_;
+    bool started_ = false;
+};
+
+} // namespace porttest

@@ -1,0 +1,299 @@
+// The fax queue of a private scheduler with the queue's PPD, filter and backend: the filter's stream
+// of a PDF, the backend's port list, and jobs printed with lp reaching the fax server through
+// faxportd (the program) as the fax server in this process keeps them.
+#include "CFaxRelayModule.h"
+#include "FaxRelayPackage.h"
+#include "RecordingPackage.h"
+
+#include "qvrtest/child.h"
+#include "qvrtest/cupslab.h"
+
+#include <faxcommon/PipeClient.h>
+
+#include <plat/folders.h>
+#include <plat/text.h>
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using faxpipe::GetU32;
+using faxpipe::PutU32;
+
+constexpr char kFaxUri[] = "cdrfax:/CALDER%20PC%20Fax%20Port";
+
+// A PDF of `pages` A4 pages, each with solid black bars.
+fs::path barsPdf(int pages, const std::string& name = "bars.pdf")
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        const int pageObject = 3 + 2 * i;
+        kids += std::to_string(pageObject) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                          std::to_string(pageObject + 1) + " 0 R >>");
+        std::string content = "0 g\n";
+        for (int bar = 0; bar < 6; ++bar)
+            content += "60 " + std::to_string(100 + 110 * bar) + " 470 50 re f\n";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                          "endstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    const fs::path file = plat::tempDir() / name;
+    std::ofstream(file, std::ios::binary) << pdf;
+    return file;
+}
+
+fs::path rawFile(const std::string& bytes, const std::string& name)
+{
+    const fs::path file = plat::tempDir() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// lp against the lab: the new job's id, 0 when lp failed.
+int lp(const qvrtest::CupsLab& lab, const std::string& queue, const std::vector<std::string>& options,
+       const fs::path& file)
+{
+    std::vector<std::string> args{"-h", lab.server(), "-d", queue};
+    for (const std::string& o : options)
+        args.insert(args.end(), {"-o", o});
+    args.push_back(file.string());
+    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
+    const std::size_t at = r.out.find(queue + "-");
+    return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + queue.size() + 1) : 0;
+}
+
+int lpTitled(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file, bool raw = false)
+{
+    std::vector<std::string> args{"-h", lab.server(), "-d", "fax", "-t", title};
+    if (raw)
+        args.insert(args.end(), {"-o", "raw"});
+    args.push_back(file.string());
+    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
+    const std::size_t at = r.out.find("fax-");
+    return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 4) : 0;
+}
+
+// The job's state at the scheduler, once it is no longer pending or processing (or after 60 s).
+ipp_jstate_t settledState(int job)
+{
+    for (int i = 0; i < 600; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int j = 0; j < n; ++j)
+            if (jobs[j].id == job)
+                state = jobs[j].state;
+        cupsFreeJobs(n, jobs);
+        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING)
+            return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return IPP_JSTATE_PROCESSING;
+}
+
+std::string fileBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::u16string utf16At(const std::string& bytes, std::size_t at, std::size_t units)
+{
+    std::u16string u(units, u'\0');
+    std::memcpy(u.data(), bytes.data() + at, units * 2);
+    return u;
+}
+
+qvrtest::CupsLab::Options faxLab()
+{
+    qvrtest::CupsLab::Options o;
+    o.defaultPpd = FAX_PPD;
+    o.faxFilter = FAX_FILTER;
+    o.faxBackend = FAX_BACKEND;
+    return o;
+}
+
+TEST(FaxFilter, APdfOfBarsBecomesTheStreamWithItsNumbersAndFlags)
+{
+    qvrtest::CupsLab lab(faxLab());
+    ASSERT_TRUE(lab.started()) << lab.log();
+    // The socket backend of the lab keeps what the filter wrote.
+    ASSERT_TRUE(lab.add("capture", "socket://127.0.0.1:9"));
+    const int job =
+        lp(lab, "capture",
+           {"FaxNumber1=Custom.0123", "FaxNumber2=456", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"},
+           barsPdf(1));
+    ASSERT_GT(job, 0) << lab.log();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab.log();
+    const auto jobs = lab.jobs("capture");
+    ASSERT_EQ(jobs.size(), 1u) << lab.log();
+    const std::string& s = jobs[0].bytes;
+    ASSERT_GE(s.size(), 4764u + 20);
+    EXPECT_EQ(GetU32(s, 0), 4764u);
+    EXPECT_EQ(GetU32(s, 1204), 3556u);
+    EXPECT_EQ(utf16At(s, 1208, 10), std::u16string(u"0123\0"
+                                                   u"456\0\0\0",
+                                                   10));
+    EXPECT_EQ(GetU32(s, 4756), 0x1u) << "no delivery notice, the port sends";
+    EXPECT_EQ(GetU32(s, 4760), 0u) << "report id";
+    EXPECT_EQ(std::string(s.data() + 1204 + 1504, 384), std::string(384, '\0')) << "no credentials";
+    // One A4 page at 203x196 dpi with black bars on white.
+    EXPECT_EQ(GetU32(s, 4764), 0x70616765u);
+    EXPECT_EQ(GetU32(s, 4768), 20u);
+    EXPECT_EQ(GetU32(s, 4776), 1678u);
+    EXPECT_EQ(GetU32(s, 4780), 2292u);
+    EXPECT_EQ(GetU32(s, 4772), 1678u * 2292u);
+    ASSERT_EQ(s.size(), 4764u + 20 + 1678u * 2292u);
+    std::size_t black = 0, white = 0;
+    for (std::size_t i = 4784; i < s.size(); ++i) {
+        black += static_cast<unsigned char>(s[i]) < 32;
+        white += static_cast<unsigned char>(s[i]) > 223;
+    }
+    EXPECT_GT(black, 1678u * 2292u / 10);
+    EXPECT_GT(white, 1678u * 2292u / 2);
+
+    // Raster that is no raster of the fax printer: the block, then the fail record.
+    qvrtest::Child filter;
+    const fs::path junk = rawFile("this is not raster", "junk.ras");
+    const auto r = qvrtest::runChild(FAX_FILTER, {"1", "root", "t", "1", "FaxNumber1=9", junk.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 4764u + 12);
+    EXPECT_EQ(GetU32(r.out, 4764), 0x6661696Cu);
+    EXPECT_NE(r.err.find("ERROR:"), std::string::npos);
+}
+
+// The fax server in this process (its package recording), faxportd as a program, and a fax queue.
+class FaxQueue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        faxrelaytest::resetScript(plat::tempDir() / "FaxData");
+        ASSERT_EQ(relay_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)),
+                  S_OK);
+        ASSERT_TRUE(faxportd_.start(FAXPORTD_PROGRAM, {}));
+        for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Spooler"));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_TRUE(lab_.started()) << lab_.log();
+        ASSERT_TRUE(lab_.add("fax", kFaxUri)) << lab_.log();
+    }
+    // The stored faxes' documents, in the order of their ids.
+    std::vector<std::wstring> documents()
+    {
+        std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+        std::vector<std::wstring> out;
+        for (const auto& [id, record] : faxrelaytest::script().faxes)
+            out.push_back(faxrelay::RecordText(record.szDocument, 260));
+        return out;
+    }
+    faxrelaytest::Registration registration_;
+    faxrelay::CFaxRelayModule relay_;
+    qvrtest::Child faxportd_;
+    qvrtest::CupsLab lab_{faxLab()};
+};
+
+TEST_F(FaxQueue, JobsThroughLpReachTheFaxServer)
+{
+    // The backend lists the fax ports as devices.
+    const auto list = qvrtest::runChild(FAX_BACKEND, {});
+    EXPECT_NE(list.out.find(std::string("network ") + kFaxUri + " \"CALDER PC Fax\""), std::string::npos)
+        << list.out;
+
+    // A PDF: one stored fax with the job's title, its image 8-bit grey A4 pages at the fax resolution.
+    int job = lpTitled(lab_, "Quarterly", barsPdf(2));
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab_.log();
+    ASSERT_EQ(documents(), std::vector<std::wstring>{L"Quarterly"});
+    {
+        std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+        const fs::path image =
+            plat::toUtf8(faxrelay::RecordText(faxrelaytest::script().faxes.begin()->second.ImageFile, 256));
+        const auto info = qvrtest::runChild("tiffinfo", {image.string()});
+        EXPECT_NE(info.out.find("Image Width: 1678 Image Length: 2292"), std::string::npos)
+            << info.out << info.err;
+        EXPECT_NE(info.out.find("Bits/Sample: 8"), std::string::npos);
+        EXPECT_NE(info.out.find("Resolution: 202.958, 196.016"), std::string::npos);
+        EXPECT_NE(info.out.find("TIFF Directory at offset", info.out.find("TIFF Directory at offset") + 1),
+                  std::string::npos)
+            << "two pages";
+    }
+
+    // Header, two documents, trailer: one fax under the first document's name.
+    const fs::path marker = rawFile("x", "marker");
+    const int header =
+        lpTitled(lab_, "__$$#CALDER~Header#$$__{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", marker, true);
+    const int first = lpTitled(lab_, "Part one", barsPdf(1, "one.pdf"));
+    const int second = lpTitled(lab_, "Part two", barsPdf(1, "two.pdf"));
+    const int trailer = lpTitled(lab_, "__$$#CALDER~Trailer#$$__", marker, true);
+    for (int j : {header, first, second, trailer})
+        EXPECT_EQ(settledState(j), IPP_JSTATE_COMPLETED) << j << lab_.log();
+    EXPECT_EQ(documents(), (std::vector<std::wstring>{L"Quarterly", L"Part one"}));
+
+    // A header then the cancel marker: no fax.
+    for (int j :
+         {lpTitled(lab_, "__$$#CALDER~Header#$$__{11111111-2222-3333-4444-555555555555}", marker, true),
+          lpTitled(lab_, "Dropped", barsPdf(1, "three.pdf")),
+          lpTitled(lab_, "__$$#CALDER~Cancel#$$__", marker, true)})
+        EXPECT_EQ(settledState(j), IPP_JSTATE_COMPLETED) << j;
+    EXPECT_EQ(documents().size(), 2u);
+
+    // A stream with the fail record: the job is held, no fax.
+    std::string failed(4764, '\0');
+    PutU32(failed, 0, 4764);
+    failed += std::string("\x6C\x69\x61\x66", 4) + std::string(8, '\0');
+    job = lpTitled(lab_, "Broken", rawFile(failed, "broken.raw"), true);
+    EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
+    EXPECT_EQ(documents().size(), 2u);
+
+    // Cancelled on the port pipe while its pages are still being rendered: not handed on, and
+    // the job ends well.
+    job = lpTitled(lab_, "Long", barsPdf(40, "long.pdf"));
+    ASSERT_GT(job, 0);
+    std::string r(faxpipe::kRequestSize, '\0');
+    for (int i = 0; i < 600; ++i) {
+        r.assign(faxpipe::kRequestSize, '\0');
+        PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        PutU32(r, 4, static_cast<std::uint32_t>(job));
+        std::string reply(faxpipe::kRequestSize, '\0');
+        if (SUCCEEDED(
+                faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000)) &&
+            GetU32(reply, 4) == 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.assign(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, faxpipe::FAXWATCH_CMD_CANCEL_JOB);
+    PutU32(r, 4, static_cast<std::uint32_t>(job));
+    std::string reply(faxpipe::kRequestSize, '\0');
+    EXPECT_EQ(faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000),
+              S_OK);
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab_.log();
+    EXPECT_EQ(documents().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// faxportd's socket, its jobs and the monitor's spooler calls.
+#include "FaxPortDaemon.h"
+
+#include "faxdriverui/FaxDevMode.h"
+#include "faxdriverui/JobOptions.h"
+
+#include <plat/text.h>
+#include <plat/trace.h>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace faxspool;
+
+constexpr std::size_t kMaxClients = 64;
+constexpr std::size_t kDataChunk = 64 * 1024;
+constexpr std::size_t kMaxXcvOutput = 60000;
+constexpr std::uint64_t kRequestWaitMs = 10000;
+
+std::string result(DWORD error)
+{
+    return SpoolWriter().u32(error).data();
+}
+
+// Who may hand faxportd a job: root, the scheduler's user, faxportd's own.
+bool maySubmit(std::uint32_t uid)
+{
+    if (uid == 0 || uid == ::geteuid())
+        return true;
+    const passwd* lp = ::getpwnam("lp");
+    return lp && lp->pw_uid == uid;
+}
+
+// Who may ask about and settle jobs: root and faxportd's own user (the monitor).
+bool mayTouchJobs(std::uint32_t uid)
+{
+    return uid == 0 || uid == ::geteuid();
+}
+
+} // namespace
+
+FaxPortDaemon::FaxPortDaemon() = default;
+
+FaxPortDaemon::~FaxPortDaemon()
+{
+    Stop();
+    ReapClients(true);
+}
+
+HRESULT FaxPortDaemon::Start(const std::filesystem::path& monitorLibrary)
+{
+    if (!library_.load(monitorLibrary)) {
+        plat::tracef("faxportd: %s\n", library_.error().c_str());
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    return Start(library_.function<InitializePrintMonitor2Fn>("InitializePrintMonitor2"));
+}
+
+HRESULT FaxPortDaemon::Start(InitializePrintMonitor2Fn init)
+{
+    if (!init)
+        return E_NOINTERFACE;
+    MONITORINIT info{sizeof(MONITORINIT), nullptr, nullptr, nullptr, TRUE, nullptr};
+    monitor_ = init(&info, &monitorHandle_);
+    if (!monitor_ || monitor_->cbSize < 152)
+        return E_FAIL;
+    if (!plat::Pipe::create(wakeRead_, wakeWrite_))
+        return E_OUTOFMEMORY;
+    const DWORD e = listener_.listen(kSpoolerPipeName);
+    return e == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(e);
+}
+
+void FaxPortDaemon::Stop()
+{
+    stop_ = true;
+    if (wakeWrite_.isOpen())
+        wakeWrite_.write("x");
+}
+
+void FaxPortDaemon::ReapClients(bool all)
+{
+    std::list<Client> finished;
+    {
+        std::lock_guard<std::mutex> l(clientsLock_);
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            if (all || it->done->load()) {
+                finished.push_back(std::move(*it));
+                it = clients_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Client& c : finished)
+        if (c.thread.joinable())
+            c.thread.join();
+}
+
+void FaxPortDaemon::Run()
+{
+    while (!stop_) {
+        std::vector<plat::PollItem> items{{wakeRead_.fd()}, {listener_.fd()}};
+        plat::waitAny(items, 1000);
+        ReapClients(false);
+        if (stop_)
+            break;
+        plat::PipeConnection connection;
+        if (!items[1].ready || !listener_.accept(connection))
+            continue;
+        std::lock_guard<std::mutex> l(clientsLock_);
+        if (clients_.size() >= kMaxClients)
+            continue; // the caller sees its connection end and may try again
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        clients_.push_back(Client{std::thread([this, c = std::move(connection), done]() mutable {
+                                      Serve(std::move(c));
+                                      *done = true;
+                                  }),
+                                  done});
+    }
+    listener_.close();
+    ReapClients(true);
+}
+
+void FaxPortDaemon::Serve(plat::PipeConnection connection)
+{
+    plat::PipeConnection::Peer peer;
+    if (!connection.peer(peer))
+        return;
+    std::string request;
+    int fd = -1;
+    if (connection.receiveWithDescriptor(request, kMaxSpoolMessage, kRequestWaitMs, fd) != ERROR_SUCCESS) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    SpoolReader r(request);
+    const std::uint32_t op = r.u32();
+    std::string reply;
+    switch (op) {
+    case kSpoolSubmitJob:
+        reply = RunJob(peer, r, fd);
+        fd = -1;
+        break;
+    case kSpoolEnumPorts:
+        reply = EnumPorts();
+        break;
+    case kSpoolGetJob:
+        reply = GetJob(peer, r);
+        break;
+    case kSpoolSetJob:
+        reply = SetJob(peer, r);
+        break;
+    case kSpoolXcvData:
+        reply = XcvData(peer, r);
+        break;
+    default:
+        reply = result(ERROR_INVALID_FUNCTION);
+        break;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    connection.send(reply, kRequestWaitMs);
+}
+
+std::string FaxPortDaemon::EnumPorts()
+{
+    DWORD needed = 0, count = 0;
+    monitor_->pfnEnumPorts(monitorHandle_, nullptr, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    SpoolWriter w;
+    if (!monitor_->pfnEnumPorts(monitorHandle_, nullptr, 1, buffer.data(), needed, &needed, &count))
+        return w.u32(0).data();
+    const auto* ports = reinterpret_cast<const PORT_INFO_1W*>(buffer.data());
+    w.u32(count);
+    for (DWORD i = 0; i < count; ++i)
+        w.text(ports[i].pName ? ports[i].pName : L"");
+    return w.data();
+}
+
+std::string FaxPortDaemon::GetJob(const plat::PipeConnection::Peer& peer, SpoolReader& r)
+{
+    const std::wstring printer = r.text();
+    const std::uint32_t id = r.u32();
+    if (!r.done())
+        return result(ERROR_INVALID_PARAMETER);
+    if (!mayTouchJobs(peer.uid))
+        return result(ERROR_ACCESS_DENIED);
+    std::lock_guard<std::mutex> l(jobsLock_);
+    const auto it = jobs_.find({printer, id});
+    if (it == jobs_.end())
+        return result(ERROR_INVALID_PARAMETER);
+    const Job& job = *it->second;
+    return SpoolWriter()
+        .u32(ERROR_SUCCESS)
+        .text(job.title)
+        .text(job.user)
+        .text(job.host)
+        .u32(JOB_STATUS_PRINTING)
+        .bytes(job.devMode)
+        .data();
+}
+
+std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolReader& r)
+{
+    const std::wstring printer = r.text();
+    const std::uint32_t id = r.u32();
+    const std::uint32_t level = r.u32();
+    const std::uint32_t command = r.u32();
+    const std::uint32_t status = r.u32();
+    if (!r.done())
+        return result(ERROR_INVALID_PARAMETER);
+    if (!mayTouchJobs(peer.uid))
+        return result(ERROR_ACCESS_DENIED);
+    std::lock_guard<std::mutex> l(jobsLock_);
+    const auto it = jobs_.find({printer, id});
+    if (it == jobs_.end())
+        return result(ERROR_INVALID_PARAMETER);
+    Job& job = *it->second;
+    if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER)
+        job.sent = true;
+    else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR)))
+        job.held = true;
+    return result(ERROR_SUCCESS);
+}
+
+std::string FaxPortDaemon::XcvData(const plat::PipeConnection::Peer& peer, SpoolReader& r)
+{
+    const std::wstring object = r.text();
+    const DWORD desired = r.u32();
+    const std::wstring command = r.text();
+    std::string input = r.bytes();
+    const DWORD capacity = std::min<DWORD>(r.u32(), kMaxXcvOutput);
+    if (!r.done())
+        return result(ERROR_INVALID_PARAMETER);
+    // Administration is granted to the administrators alone; others may still read.
+    const DWORD granted = IsSpoolerAdmin(peer.uid) ? desired : desired & ~SERVER_ACCESS_ADMINISTER;
+    HANDLE xcv = nullptr;
+    if (!monitor_->pfnXcvOpenPort(monitorHandle_, object.c_str(), granted, &xcv))
+        return result(GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> output(capacity);
+    DWORD needed = 0;
+    const DWORD status =
+        monitor_->pfnXcvDataPort(xcv, command.c_str(), reinterpret_cast<BYTE*>(input.data()),
+                                 static_cast<DWORD>(input.size()), output.data(), capacity, &needed);
+    monitor_->pfnXcvClosePort(xcv);
+    const std::size_t kept = status == ERROR_SUCCESS ? std::min<std::size_t>(needed, capacity) : 0;
+    return SpoolWriter()
+        .u32(ERROR_SUCCESS)
+        .u32(status)
+        .u32(needed)
+        .bytes(std::string_view(reinterpret_cast<const char*>(output.data()), kept))
+        .data();
+}
+
+std::mutex& FaxPortDaemon::PortMutex(const std::wstring& port)
+{
+    std::lock_guard<std::mutex> l(portsLock_);
+    std::unique_ptr<std::mutex>& m = portMutexes_[port];
+    if (!m)
+        m = std::make_unique<std::mutex>();
+    return *m;
+}
+
+std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolReader& r, int fd)
+{
+    struct FdCloser {
+        int fd;
+        ~FdCloser()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
+    auto job = std::make_shared<Job>();
+    job->port = r.text();
+    job->printer = r.text();
+    job->id = r.u32();
+    job->user = r.text();
+    job->title = r.text();
+    job->host = r.text();
+    const std::string options = plat::toUtf8(r.text());
+    const auto held = [](const std::string& why) {
+        return SpoolWriter().u32(kJobHeld).text(plat::fromUtf8(why)).data();
+    };
+    if (!r.done() || fd < 0 || job->port.empty() || job->printer.empty())
+        return held("The fax job could not be read.");
+    if (!maySubmit(peer.uid))
+        return held("Only the scheduler hands jobs to the fax ports.");
+
+    // The job's device mode: the queue's defaults with the job's fax options.
+    faxdrv::FaxDevMode devMode;
+    faxdrv::InitDevMode(devMode, &job->printer);
+    faxdrv::ReadJobOptions(options.c_str(), devMode.fax);
+    job->devMode.assign(reinterpret_cast<const char*>(&devMode), sizeof devMode);
+
+    std::lock_guard<std::mutex> portLock(PortMutex(job->port));
+    {
+        std::lock_guard<std::mutex> l(jobsLock_);
+        jobs_[{job->printer, job->id}] = job;
+    }
+    struct Unlist {
+        FaxPortDaemon* self;
+        std::pair<std::wstring, std::uint32_t> key;
+        ~Unlist()
+        {
+            std::lock_guard<std::mutex> l(self->jobsLock_);
+            self->jobs_.erase(key);
+        }
+    } unlist{this, {job->printer, job->id}};
+
+    std::wstring portName = job->port, printer = job->printer, title = job->title, datatype = L"RAW";
+    HANDLE port = nullptr;
+    if (!monitor_->pfnOpenPort(monitorHandle_, portName.data(), &port))
+        return held("There is no fax port \"" + plat::toUtf8(portName) + "\".");
+    DOC_INFO_1W doc{title.data(), nullptr, datatype.data()};
+    if (!monitor_->pfnStartDocPort(port, printer.data(), job->id, 1, reinterpret_cast<LPBYTE>(&doc)))
+        return held("The fax port could not start the job.");
+    std::vector<BYTE> chunk(kDataChunk);
+    bool complete = true;
+    for (;;) {
+        if (stop_) {
+            complete = false;
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) == 0)
+            continue;
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            complete = false;
+            break;
+        }
+        DWORD written = 0;
+        if (!monitor_->pfnWritePort(port, chunk.data(), static_cast<DWORD>(n), &written)) {
+            complete = false;
+            break;
+        }
+    }
+    monitor_->pfnEndDocPort(port);
+    if (complete && job->sent && !job->held)
+        return SpoolWriter().u32(kJobSent).text(L"").data();
+    return held(complete ? "The fax was not handed to the fax server."
+                         : "The fax job's data did not arrive whole.");
+}

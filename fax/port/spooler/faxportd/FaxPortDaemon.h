@@ -1,0 +1,76 @@
+// faxportd: the spooler side of the fax ports. It loads the port monitor (Portwarden.so beside it),
+// starts it once and serves its socket: the fax queue's backend hands it each job (its data as a
+// descriptor), which runs on a thread of its own through the monitor's StartDocPort, WritePort and
+// EndDocPort, one job at a time on a port; the monitor asks it for the job's information and tells
+// it the job's outcome; anyone may list the ports and use the port administration channel, whose
+// changes only root, faxportd's user and members of "lpadmin" may make.
+#pragma once
+
+#include <faxspool/SpoolProtocol.h>
+#include <faxspool/SpoolerApi.h>
+
+#include <plat/library.h>
+#include <plat/pipe.h>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class FaxPortDaemon {
+public:
+    FaxPortDaemon();
+    ~FaxPortDaemon();
+    FaxPortDaemon(const FaxPortDaemon&) = delete;
+    FaxPortDaemon& operator=(const FaxPortDaemon&) = delete;
+
+    // Loads and starts the monitor and takes the socket: S_OK or why not.
+    HRESULT Start(const std::filesystem::path& monitorLibrary);
+    // The same with a monitor already loaded: its InitializePrintMonitor2.
+    HRESULT Start(faxspool::InitializePrintMonitor2Fn init);
+    // Serves until Stop; then waits for the jobs under way.
+    void Run();
+    // Ends Run (from any thread or a signal's thread).
+    void Stop();
+
+private:
+    struct Job {
+        std::wstring printer, port, user, title, host;
+        std::uint32_t id = 0;
+        std::string devMode;
+        bool sent = false;
+        bool held = false;
+    };
+
+    void Serve(plat::PipeConnection connection);
+    std::string GetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
+    std::string SetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
+    std::string EnumPorts();
+    std::string XcvData(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
+    std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd);
+    std::mutex& PortMutex(const std::wstring& port);
+    void ReapClients(bool all);
+
+    plat::SharedLibrary library_;
+    faxspool::MONITOR2* monitor_ = nullptr;
+    faxspool::HANDLE monitorHandle_ = nullptr;
+    plat::PipeListener listener_;
+    plat::Pipe wakeRead_, wakeWrite_;
+    std::atomic<bool> stop_{false};
+
+    std::mutex jobsLock_;
+    std::map<std::pair<std::wstring, std::uint32_t>, std::shared_ptr<Job>> jobs_;
+    std::mutex portsLock_;
+    std::map<std::wstring, std::unique_ptr<std::mutex>> portMutexes_;
+
+    struct Client {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex clientsLock_;
+    std::list<Client> clients_;
+};
