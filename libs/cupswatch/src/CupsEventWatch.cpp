@@ -6,6 +6,9 @@
 
 namespace {
 
+// The most jobs whose owner and format are remembered.
+constexpr std::size_t kKnownJobs = 512;
+
 // The subscription's lifetime in seconds: one left behind by a crash ends by itself, and a live one
 // that ends is taken again as a lost one.
 constexpr int kLeaseSeconds = 3600;
@@ -101,8 +104,11 @@ CupsEventWatch::Check CupsEventWatch::Poll(std::vector<Event>* events)
         if (event.sequence >= nextSequence_) {
             nextSequence_ = event.sequence + 1;
             found = Check::Changed;
-            if (events)
+            if (events) {
+                if (event.job > 0)
+                    FillJob(event);
                 events->push_back(event);
+            }
         }
         event = Event{};
     };
@@ -123,11 +129,45 @@ CupsEventWatch::Check CupsEventWatch::Poll(std::vector<Event>* events)
             event.printer = textOf(a);
         } else if (n == "notify-job-id") {
             event.job = ippGetInteger(a, 0);
+        } else if (n == "job-state" || n == "printer-state") {
+            event.state = ippGetInteger(a, 0);
         }
     }
     flush();
     ippDelete(response);
     return found;
+}
+
+// Get-Job-Attributes once a job: its owner and document format, remembered once both are known.
+void CupsEventWatch::FillJob(Event& event)
+{
+    if (const auto known = jobs_.find(event.job); known != jobs_.end()) {
+        event.user = known->second.first;
+        event.format = known->second.second;
+        return;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     event.job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"job-originating-user-name", "document-format-supplied"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        event.user = textOf(ippFindAttribute(response, "job-originating-user-name", IPP_TAG_ZERO));
+        event.format = textOf(ippFindAttribute(response, "document-format-supplied", IPP_TAG_ZERO));
+    }
+    ippDelete(response);
+    if (event.user.empty() || event.format.empty())
+        return;
+    jobs_[event.job] = {event.user, event.format};
+    jobOrder_.push_back(event.job);
+    if (jobOrder_.size() > kKnownJobs) {
+        jobs_.erase(jobOrder_.front());
+        jobOrder_.pop_front();
+    }
 }
 
 // Cancel-Subscription for the one held; nothing when none is.

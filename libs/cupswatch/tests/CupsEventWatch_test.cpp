@@ -80,6 +80,30 @@ TEST(CupsEventWatch, QueueAddedModifiedDeletedEachOnceAndTheSchedulerGone)
     ASSERT_FALSE(jobEvents.empty());
     EXPECT_EQ(jobEvents.front().job, job);
     EXPECT_EQ(jobEvents.front().printer, "jobs");
+    // With its owner and state; its format once its document came.
+    EXPECT_EQ(jobEvents.front().user, cupsUser());
+    EXPECT_EQ(jobEvents.front().state, IPP_JSTATE_HELD);
+    EXPECT_EQ(jobEvents.front().format, "");
+    ASSERT_EQ(cupsStartDocument(CUPS_HTTP_DEFAULT, "jobs", job, "doc", "application/vnd.cups-raw", 1),
+              HTTP_STATUS_CONTINUE);
+    cupsWriteRequestData(CUPS_HTTP_DEFAULT, "x", 1);
+    ASSERT_EQ(cupsFinishDocument(CUPS_HTTP_DEFAULT, "jobs"), IPP_STATUS_OK) << cupsLastErrorString();
+    ipp_t* release = ippNewRequest(IPP_OP_RELEASE_JOB);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", job);
+    ippAddString(release, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(release, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, release, "/jobs"));
+    std::string format;
+    for (int i = 0; i < 40 && format.empty(); ++i) {
+        Events more;
+        jobs.Poll(&more);
+        for (const CupsEventWatch::Event& e : more)
+            if (e.job == job && !e.format.empty())
+                format = e.format;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(format, "application/vnd.cups-raw");
 
     cups.reset();
     EXPECT_EQ(printers.Poll(), CupsEventWatch::Check::Lost);

@@ -166,7 +166,8 @@ void PageWriter::Scan()
         page->pixels.assign(p + headerLength, p + whole);
         head_ += whole;
         {
-            std::lock_guard<std::mutex> l(queueLock_);
+            std::unique_lock<std::mutex> l(queueLock_);
+            room_.wait(l, [this] { return queue_.size() < kMaxQueuedPages || stopping_ || finishing_; });
             queue_.push_back(std::move(page));
         }
         wake_.notify_one();
@@ -193,6 +194,7 @@ void PageWriter::ThreadMain()
                 page = std::move(queue_.front());
                 queue_.pop_front();
             }
+            room_.notify_one();
             if (SUCCEEDED(status_.load())) {
                 const HRESULT hr = CreatePageBitmap(pageCount_.load(), page->header, page->pixels.data(),
                                                     palette_, path_.c_str(), image);
@@ -220,6 +222,7 @@ void PageWriter::StopWorker(bool finish)
         (finish ? finishing_ : stopping_) = true;
     }
     wake_.notify_one();
+    room_.notify_all();
     worker_.join();
 }
 

@@ -30,6 +30,9 @@ inline constexpr std::uint32_t kFailTag = 0x6661696C;
 inline constexpr std::size_t kPageHeaderSize = 20;
 // The largest page a record may carry (an A3 page at the fax resolution is under 8 MB).
 inline constexpr std::uint32_t kMaxPageData = 64u << 20;
+// The most pages waiting for the worker: a writer faster than the encoding waits for room, so a
+// long fax never holds all its pages in memory.
+inline constexpr std::size_t kMaxQueuedPages = 8;
 
 class PageWriter {
 public:
@@ -84,6 +87,7 @@ private:
 
     std::mutex queueLock_;
     std::condition_variable wake_;
+    std::condition_variable room_;
     std::deque<std::unique_ptr<QueuedPage>> queue_;
     bool finishing_ = false;
     bool stopping_ = false;

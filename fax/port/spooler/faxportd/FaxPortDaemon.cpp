@@ -139,6 +139,11 @@ void FaxPortDaemon::Serve(plat::PipeConnection connection)
             ::close(fd);
         return;
     }
+    connection.send(Handle(peer, request, fd), kRequestWaitMs);
+}
+
+std::string FaxPortDaemon::Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd)
+{
     SpoolReader r(request);
     const std::uint32_t op = r.u32();
     std::string reply;
@@ -165,7 +170,7 @@ void FaxPortDaemon::Serve(plat::PipeConnection connection)
     }
     if (fd >= 0)
         ::close(fd);
-    connection.send(reply, kRequestWaitMs);
+    return reply;
 }
 
 std::string FaxPortDaemon::EnumPorts()

@@ -36,6 +36,9 @@ public:
     void Run();
     // Ends Run (from any thread or a signal's thread).
     void Stop();
+    // One request from the peer (with the descriptor that came beside it, -1 for none, which it
+    // takes): the reply.
+    std::string Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd);
 
 private:
     struct Job {

@@ -48,7 +48,9 @@ HRESULT SaveUserDevMode(const std::wstring& printer, const FaxDevMode& devMode)
         key.deleteValue(credentialsValue(printer));
         return S_OK;
     }
-    std::wstring clear = plat::fromUtf8(plat::hexEncode(devMode.fax.credentials, kCredentialsSize));
+    std::string hex = plat::hexEncode(devMode.fax.credentials, kCredentialsSize);
+    std::wstring clear = plat::fromUtf8(hex);
+    plat::wipeSecret(hex);
     const auto sealed = plat::protectSecret(clear, credentialsValue(printer));
     plat::wipeSecret(clear);
     if (!sealed)

@@ -1,5 +1,6 @@
 // A pull subscription to the local scheduler's events (CUPS_SERVER names it): the events named at
-// construction, of every queue, read with Get-Notifications without waiting. A subscription left
+// construction, of every queue, read with Get-Notifications without waiting; each event with its
+// job or printer, its state and, for a job, the job's owner and document format. A subscription left
 // behind by a crash ends with its lease; one that ended under a live watch is reported lost.
 //
 //   CupsEventWatch watch(CupsEventWatch::PrinterEvents());
@@ -8,7 +9,10 @@
 //   if (watch.Poll(&events) == CupsEventWatch::Check::Changed) ...
 #pragma once
 
+#include <deque>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CupsEventWatch {
@@ -21,6 +25,11 @@ public:
         std::string name;    // notify-subscribed-event: "printer-added", "job-created", ...
         std::string printer; // printer-name, when the event names a queue
         int job = 0;         // notify-job-id of a job event
+        int state = 0;       // job-state of a job event, printer-state of a printer event
+        // A job event's job as the scheduler shows it to this user: its owner (empty when it is not
+        // shown) and the format its document came in (empty until its document came).
+        std::string user;
+        std::string format;
     };
 
     // The job events of every queue: created, completed, state, options and progress changed.
@@ -48,8 +57,14 @@ public:
     int LastError() const { return lastError_; }
 
 private:
+    // Fills the owner and the document format of a job event.
+    void FillJob(Event& event);
+
     std::vector<std::string> events_;
     int id_ = 0;
     int nextSequence_ = 1;
     int lastError_ = 0;
+    // Jobs whose owner and format are known, the oldest forgotten first.
+    std::map<int, std::pair<std::string, std::string>> jobs_;
+    std::deque<int> jobOrder_;
 };

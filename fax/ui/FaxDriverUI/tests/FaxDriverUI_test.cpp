@@ -1,0 +1,226 @@
+// The fax printer's driver side: a job's options in the device mode, the user's own device mode
+// with its sealed credentials, the fax monitor's start, and the per-user agent against a private
+// scheduler starting the fax monitor once for each new fax job.
+#include "faxdriverui/FaxDevMode.h"
+#include "faxdriverui/JobOptions.h"
+#include "faxdriverui/LaunchFaxWatch.h"
+#include "faxdriverui/UserDevMode.h"
+
+#include "qvrtest/child.h"
+#include "qvrtest/cupslab.h"
+
+#include <plat/folders.h>
+#include <plat/registry.h>
+#include <plat/secret.h>
+#include <plat/text.h>
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace faxdrv;
+
+TEST(FaxJobOptions, NumbersAndFlagsAsTheSchedulerPassesThem)
+{
+    struct Case {
+        const char* options;
+        std::vector<std::wstring> numbers;
+        std::uint32_t flags;
+    } cases[] = {
+        {"", {}, FAXPARAM_ASK_BEFORE_SEND},
+        {"FaxNumber1=Custom.0123 FaxNumber2=456 FaxNumber3=None",
+         {L"0123", L"456"},
+         FAXPARAM_ASK_BEFORE_SEND},
+        {"noFaxAskBeforeSend noFaxNotifyDelivery FaxNumber15=9", {L"9"}, FAXPARAM_NO_DELIVERY_NOTIFY},
+        {"FaxAskBeforeSend=False FaxNotifyDelivery=True", {}, 0},
+        {"FaxAskBeforeSend FaxNumber16=5 FaxNumber1=' 77 '", {L"77"}, FAXPARAM_ASK_BEFORE_SEND},
+    };
+    for (const Case& c : cases) {
+        RORADOVURU p;
+        ReadJobOptions(c.options, p);
+        EXPECT_EQ(p.dwSizeOf, 3556u) << c.options;
+        EXPECT_EQ(PhoneList(p.szzPhones), c.numbers) << c.options;
+        EXPECT_EQ(p.dwFlags, c.flags) << c.options;
+        EXPECT_EQ(std::count(std::begin(p.credentials), std::end(p.credentials), 0), 384) << c.options;
+    }
+    // Numbers that no longer fit the 750 units are left out whole; the list stays ended.
+    std::string many;
+    const std::string sixty(60, '1');
+    for (int i = 1; i <= 15; ++i)
+        many += "FaxNumber" + std::to_string(i) + "=" + sixty + " ";
+    RORADOVURU p;
+    ReadJobOptions(many.c_str(), p);
+    EXPECT_EQ(PhoneList(p.szzPhones).size(), 12u);
+    EXPECT_EQ(p.szzPhones[749], 0);
+}
+
+TEST(UserDevMode, StoredWithTheCredentialsSealedForTheUserAndQueue)
+{
+    FaxDevMode d;
+    const std::wstring printer = L"My Fax";
+    EXPECT_EQ(LoadUserDevMode(printer, d), S_FALSE);
+    EXPECT_EQ(d.dm.dmSize, 220);
+    EXPECT_EQ(d.dm.dmDriverExtra, 3556);
+    EXPECT_EQ(d.fax.dwFlags, FAXPARAM_ASK_BEFORE_SEND);
+    EXPECT_EQ(std::u16string(d.dm.dmDeviceName), u"My Fax");
+
+    SetPhoneList(d.fax, {L"0123"});
+    for (std::size_t i = 0; i < kCredentialsSize; ++i)
+        d.fax.credentials[i] = static_cast<std::uint8_t>(i + 1);
+    d.fax.dwFlags = FAXPARAM_HAS_CREDENTIALS | FAXPARAM_CREDENTIALS_V2;
+    ASSERT_EQ(SaveUserDevMode(printer, d), S_OK);
+    plat::RegKey key;
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, kDevModePerUserKey), ERROR_SUCCESS);
+    const auto stored = key.getBinary(printer);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 3776u);
+    EXPECT_EQ(std::count(stored->begin() + 220 + 1504, stored->begin() + 220 + 1888, 0), 384)
+        << "no clear credentials";
+    const auto sealed = key.getString(printer + L":Credentials");
+    ASSERT_TRUE(sealed);
+    EXPECT_TRUE(plat::isProtectedSecret(*sealed));
+
+    FaxDevMode back;
+    ASSERT_EQ(LoadUserDevMode(printer, back), S_OK);
+    EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
+    // Sealed for that queue: under another name they do not open, and are left out.
+    key.close();
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, kDevModePerUserKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    key.setBinary(L"Other", *stored);
+    key.setString(L"Other:Credentials", *sealed);
+    FaxDevMode other;
+    ASSERT_EQ(LoadUserDevMode(L"Other", other), S_OK);
+    EXPECT_EQ(other.fax.dwFlags & (FAXPARAM_HAS_CREDENTIALS | FAXPARAM_CREDENTIALS_V2), 0u);
+    EXPECT_EQ(std::count(std::begin(other.fax.credentials), std::end(other.fax.credentials), 0), 384);
+    // Bytes that are no device mode of the fax printer count as none.
+    key.setBinary(L"Broken", std::vector<BYTE>(3775, 1));
+    EXPECT_EQ(LoadUserDevMode(L"Broken", other), S_FALSE);
+    EXPECT_EQ(DeleteUserDevMode(printer), S_OK);
+    EXPECT_EQ(CurrentDevMode(printer).fax.dwFlags, FAXPARAM_ASK_BEFORE_SEND);
+}
+
+std::vector<std::string> recordedArgs(const fs::path& record)
+{
+    std::ifstream in(record);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("arg=", 0) == 0)
+            args.push_back(line.substr(4));
+    return args;
+}
+
+std::vector<std::string> waitForRecord(const fs::path& record, int ms = 10000)
+{
+    for (int i = 0; i < ms / 20 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return recordedArgs(record);
+}
+
+TEST(LaunchFaxWatch, TheJobInEightHexDigitsAndThePrinterWhole)
+{
+    const fs::path record = plat::tempDir() / "record.txt";
+    ::setenv("QVR_RECORD_ARGS", record.c_str(), 1);
+    EXPECT_GT(LaunchFaxWatch(FAX_RECORDER, 0x2A, L"Fax on floor 2"), 0);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{"0000002A", "Fax on floor 2"}));
+    fs::remove(record);
+    EXPECT_GT(LaunchFaxWatch(FAX_RECORDER, 7, L""), 0);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{"00000007", "CALDER PC Fax"}));
+    EXPECT_EQ(LaunchFaxWatch(plat::tempDir() / "missing", 7, L"x"), -1);
+}
+
+// A job printed with lp: its id.
+int lp(const qvrtest::CupsLab& lab, std::vector<std::string> args, const fs::path& file)
+{
+    args.insert(args.begin(), {"-h", lab.server()});
+    args.push_back(file.string());
+    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
+    const std::size_t dash = r.out.find('-');
+    return r.exitCode == 0 && dash != std::string::npos ? std::atoi(r.out.c_str() + dash + 1) : 0;
+}
+
+bool completed(int job)
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_COMPLETED);
+    bool done = false;
+    for (int i = 0; i < n; ++i)
+        done = done || jobs[i].id == job;
+    cupsFreeJobs(n, jobs);
+    return done;
+}
+
+// A one-page PDF.
+fs::path onePagePdf()
+{
+    const std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const fs::path file = plat::tempDir() / "page.pdf";
+    std::ofstream(file, std::ios::binary) << pdf;
+    return file;
+}
+
+TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
+{
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", "socket://127.0.0.1:9"));
+    ASSERT_TRUE(lab.lpadmin({"-p", "plain", "-E", "-v", "socket://127.0.0.1:9"}));
+    // The agent as installed: the fax monitor beside it.
+    const fs::path folder = plat::tempDir() / "driver";
+    fs::create_directories(folder);
+    fs::copy_file(FAX_AGENT, folder / "FaxWatchAgent");
+    fs::copy_file(FAX_RECORDER, folder / "FaxWatch");
+    const fs::path record = plat::tempDir() / "record.txt";
+    qvrtest::Child agent;
+    ASSERT_TRUE(agent.start(folder / "FaxWatchAgent", {}, {{"QVR_RECORD_ARGS", record.string()}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // subscribed
+
+    const fs::path text = onePagePdf();
+    const int job = lp(lab, {"-d", "fax"}, text);
+    ASSERT_GT(job, 0);
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", job);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
+    fs::remove(record);
+    for (int i = 0; i < 200 && !completed(job); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    // Raw, on another queue, or another user's: nothing; and the first job's later events start
+    // nothing more.
+    ASSERT_GT(lp(lab, {"-d", "fax", "-o", "raw"}, text), 0);
+    ASSERT_GT(lp(lab, {"-d", "plain"}, text), 0);
+    ASSERT_GT(lp(lab, {"-d", "fax", "-U", "somebodyelse"}, text), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(fs::exists(record)) << recordedArgs(record).size();
+    const int next = lp(lab, {"-d", "fax"}, text);
+    std::snprintf(id, sizeof id, "%08X", next);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));
+    agent.kill();
+}
+
+} // namespace
