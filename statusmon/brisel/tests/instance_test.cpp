@@ -555,7 +555,10 @@ namespace {
 std::string outputOf(const std::string& command)
 {
     std::string out;
-    if (FILE* pipe = ::popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
+    // One thread each: OpenMP's waiting threads (Tesseract's, ImageMagick's) take far past the bound
+    // of a loaded machine.
+    if (FILE* pipe =
+            ::popen(("timeout 10 env OMP_THREAD_LIMIT=1 " + command + " 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
             out.append(buffer, n);
@@ -612,10 +615,14 @@ TEST(Instances, WindowShowsTheStateAndEachChange)
     const std::string display = desk.display.name();
     const std::filesystem::path shots = std::filesystem::path(QVR_SCREENSHOT_DIR);
     std::filesystem::create_directories(shots);
-    // Waits up to the bound for the status line to read the text; the text, or the last one read.
+    // Waits up to the bound for the status line to read the text, and reads it once more after it; the
+    // text, or the last one read. The bound is of time: a picture and its reading take seconds of
+    // their own on a loaded machine.
     const auto waitForLine = [&](const std::string& want, const std::string& shot, int seconds) {
         std::string window, text;
-        for (int i = 0; i < seconds * 2 && text.find(want) == std::string::npos; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (bool last = false; !last && text.find(want) == std::string::npos;) {
+            last = std::chrono::steady_clock::now() >= end;
             if (p.wait(500) == plat::Process::WaitResult::Exited)
                 break;
             if (window.empty())
