@@ -2,11 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <cstring>
 #include <filesystem>
@@ -14,13 +10,14 @@
 #include "AlertThread.h"
 #include "CQVRAlertApp.h"
 #include "CWebPane.h"
-#include "alertcore/GuiQueue.h"
 #include "Guidepost/IGuidepost2_CALDER.h"
+#include "PopupPlacement.h"
 #include "ViewHost.h"
-#include "alertcore/AlertWindowInfo.h"
-#include "alertcore/CQVRPopupDlg.h"
 #include "alertbase/FunctionTrace.h"
 #include "alertbase/Localize.h"
+#include "alertcore/AlertWindowInfo.h"
+#include "alertcore/CQVRPopupDlg.h"
+#include "alertcore/GuiQueue.h"
 #include "alertcore/PageProgram.h"
 #include "alertcore/UIManager.h"
 #include "common/FileUtil.h"
@@ -229,7 +226,8 @@ int CAlertWindow::onExternalEvent(const wchar_t*, const wchar_t* event, const wc
     }
     if (name == L"ButtonOK")
         Hide();
-    if (name == L"UPDATE_STATUS" || name == L"OnClose" || name == L"OnTroubleShoot" || name == L"OnOrderSupply")
+    if (name == L"UPDATE_STATUS" || name == L"OnClose" || name == L"OnTroubleShoot" ||
+        name == L"OnOrderSupply")
         thread_->Post(WM_PAGE_EVENT, name, data != nullptr ? data : L"");
     return 1;
 }

@@ -10,15 +10,13 @@
 #include <cwchar>
 
 #include "PageFolder.h"
-#include "alertcore/CQVRPopupDlg.h"
 #include "alertbase/ILogicClass.h"
 #include "alertbase/Localize.h"
 #include "alertbase/SingletonLogger.h"
-#include "alertbase/UIConfigMgr.h"
+#include "alertcore/CQVRPopupDlg.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "plat/text.h"
-#include "plat/trace.h"
 
 namespace fs = std::filesystem;
 
@@ -120,22 +118,7 @@ fs::path UIManager::PageFolderPath() const
 void UIManager::InstallPages(bool rightToLeft)
 {
     fs::path program = programFolder_.empty() ? fs::path(FileUtil::GetModuleFolder()) : programFolder_;
-    PageFolder folder(PageFolderPath(), program);
-    std::wstring entry, stored;
-    if (UIConfigMgr::Instance()->GetConfigData1(L"UI", L"ScriptUpdater", entry) == 0 && !entry.empty()) {
-        MsXmlWrapper doc(entry, false);
-        if (doc.IsLoaded())
-            doc.SelectAttribute(L"//ScriptUpdater/scriptfolder", L"name", stored);
-    }
-    const std::wstring layout = rightToLeft ? L"HTML Layouts_RTL" : L"HTML Layouts";
-    if (!stored.empty() && Normalize(stored) == Normalize(layout))
-        return;
-    if (!folder.CopyLayout(layout, stored)) {
-        plat::trace(L"Alert::UIManager::Initialize: the layout could not be copied: " + layout);
-        return;
-    }
-    std::wstring text = L"<ScriptUpdater><scriptfolder name = \"" + layout + L"\"/></ScriptUpdater>";
-    UIConfigMgr::Instance()->SetConfigData1(L"UI", L"ScriptUpdater", text);
+    PageFolder(PageFolderPath(), program).InstallLayout(rightToLeft);
 }
 
 // Filed under the normalised name.

@@ -18,7 +18,8 @@ target_link_libraries(qvrpageobject PUBLIC plat)
 # The panes that show a view and the host that starts the bridge for them, for every program with
 # screens (no UI manager in it).
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
-add_library(qvrviewhost STATIC ${BRIDGE_DIR}/host/ViewHost.cpp ${BRIDGE_DIR}/host/CWebPane.cpp)
+add_library(qvrviewhost STATIC ${BRIDGE_DIR}/host/ViewHost.cpp ${BRIDGE_DIR}/host/CWebPane.cpp
+  ${BRIDGE_DIR}/host/PopupPlacement.cpp)
 set_target_properties(qvrviewhost PROPERTIES AUTOMOC ON)
 target_include_directories(qvrviewhost PUBLIC ${BRIDGE_DIR}/host)
 target_link_libraries(qvrviewhost PUBLIC qvrbridge Qt6::Widgets)
@@ -26,7 +27,7 @@ target_link_libraries(qvrviewhost PUBLIC qvrbridge Qt6::Widgets)
 # The user's page folder, filled from one of a program's layout folders.
 add_library(qvrpagefolder STATIC ${BRIDGE_DIR}/host/PageFolder.cpp)
 target_include_directories(qvrpagefolder PUBLIC ${BRIDGE_DIR}/host)
-target_link_libraries(qvrpagefolder PUBLIC qvrcommon plat)
+target_link_libraries(qvrpagefolder PUBLIC qvrcommon plat PRIVATE QVRConfig)
 
 # The programs' web views: only programs link the web engine, the tests drive pages in a browser.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)

@@ -33,12 +33,12 @@ add_custom_command(TARGET Calder.Application POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/../Config.xml
           $<TARGET_FILE_DIR:Calder.Application>/Config.xml
   VERBATIM)
-# The settings, address-book, popups, alert settings, PC-fax settings, alert program and scan-to-PC
-# settings screens' pages join both page sets; the shell's own files win.
+# The settings, address-book, popups, alert settings, PC-fax settings, alert program, scan-to-PC
+# settings and supplies program's screens' pages join both page sets; the shell's own files win.
 set(SCREEN_PAGES "${PROJECT_SOURCE_DIR}/app/settings/pages;${PROJECT_SOURCE_DIR}/app/addressbook/pages"
   "${PROJECT_SOURCE_DIR}/plugins/popups/pages" "${PROJECT_SOURCE_DIR}/plugins/alertsettings/pages"
   "${PROJECT_SOURCE_DIR}/plugins/rador/pages" "${PROJECT_SOURCE_DIR}/alerts/program/pages"
-  "${PROJECT_SOURCE_DIR}/plugins/pcscan/pages")
+  "${PROJECT_SOURCE_DIR}/plugins/pcscan/pages" "${PROJECT_SOURCE_DIR}/utilities/Calder.OrderSupplies/pages")
 set(SHELL_PAGES "${CMAKE_CURRENT_LIST_DIR}/../pages/HTML Layouts")
 set(MERGE_PAGES ${CMAKE_CURRENT_LIST_DIR}/../pages/merge_pages.cmake)
 add_custom_command(TARGET Calder.Application POST_BUILD

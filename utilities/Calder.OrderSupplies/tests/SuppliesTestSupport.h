@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 // The pages the program copies into the user's folder.
 inline fs::path layoutFolder()
 {
-    return fs::path(QVR_SUPPLIES_PAGES) / "HTML Layouts";
+    return fs::path(QVR_SUPPLIES_PAGES);
 }
 
 inline std::string readFile(const fs::path& p)

@@ -16,11 +16,6 @@ class CWebPane;
 
 namespace Alert {
 
-// Moves the window so its right and bottom edges lie the gaps inside the primary screen's.
-void PlaceAtScreenCorner(QWidget* window, int rightGap, int bottomGap);
-// The title and body size a view's loaded page reports; false when it does not answer.
-bool ReadDocumentInfo(const QString& view, std::wstring& title, int& width, int& height);
-
 class CQVRPopupDlg : public QWidget {
 public:
     // Appends the text lParam points at to the return text, then cancels.

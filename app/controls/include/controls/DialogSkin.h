@@ -8,3 +8,6 @@ class QWidget;
 
 // Applies the schema to the dialog; true when there was one.
 bool SkinDialog(QWidget& dialog, const std::string& schemaFile = "QVR_popupwindow.ini");
+// The same with the schema of the given skin file, for a program without a dialog host.
+bool SkinDialog(QWidget& dialog, const std::wstring& skinFile,
+                const std::string& schemaFile = "QVR_popupwindow.ini");

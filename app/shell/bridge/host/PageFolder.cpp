@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "Config/IConfigMgr.h"
 #include "common/FileUtil.h"
 #include "common/MsXmlWrapper.h"
 #include "common/XmlText.h"
@@ -22,6 +23,27 @@ bool PageFolder::Exists() const
 {
     std::error_code ec;
     return fs::is_directory(folder_, ec);
+}
+
+// The recorded choice, then the copy and the new record when it names another layout.
+bool PageFolder::InstallLayout(bool rightToLeft)
+{
+    std::wstring entry, stored;
+    if (IConfigMgr::IGetConfigData(1, L"UI", L"ScriptUpdater", entry) == 0 && !entry.empty()) {
+        MsXmlWrapper doc(entry, false);
+        if (doc.IsLoaded())
+            doc.SelectAttribute(L"//ScriptUpdater/scriptfolder", L"name", stored);
+    }
+    const std::wstring layout = rightToLeft ? L"HTML Layouts_RTL" : L"HTML Layouts";
+    if (!stored.empty() && plat::toLowerAscii(stored) == plat::toLowerAscii(layout))
+        return true;
+    if (!CopyLayout(layout, stored)) {
+        plat::trace(L"PageFolder::InstallLayout: the layout could not be copied: " + layout);
+        return false;
+    }
+    std::wstring text = L"<ScriptUpdater><scriptfolder name = \"" + layout + L"\"/></ScriptUpdater>";
+    IConfigMgr::ISetConfigData(1, L"UI", L"ScriptUpdater", text);
+    return true;
 }
 
 // Copies the layout into a new folder, carries the user's entries over and swaps it in.

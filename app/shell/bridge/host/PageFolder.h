@@ -15,6 +15,10 @@ public:
     // `previous` names the layout the old pages came from (empty when unknown). False (and the old
     // folder untouched) when the layout is missing or does not copy.
     bool CopyLayout(const std::wstring& layout, const std::wstring& previous);
+    // The layout of the reading direction ("HTML Layouts", "HTML Layouts_RTL") copied when the
+    // choice recorded under "UI"/"ScriptUpdater" names another one (letter case aside), and then
+    // recorded; false when it had to be copied and could not be (the old pages stay).
+    bool InstallLayout(bool rightToLeft);
     // Writes "langinfo.xml" with the language id and its long-string class.
     bool WriteLangInfo(const std::wstring& locale, const std::wstring& longString);
 

@@ -50,8 +50,14 @@ public:
     // Whether a bridge address belongs to the view (its token and view prefix).
     bool IsViewUrl(const QString& view, const QUrl& url) const;
 
+    // What a page's link to a new window ("_blank") is handed to; none opens nothing.
+    using NewWindowHandler = std::function<void(const QUrl&)>;
+    void SetNewWindowHandler(NewWindowHandler handler) { newWindow_ = std::move(handler); }
+    const NewWindowHandler& NewWindow() const { return newWindow_; }
+
 private:
     std::unique_ptr<BridgeServer> server_;
     WebViewFactory factory_;
+    NewWindowHandler newWindow_;
     std::map<QString, const void*> owners_;
 };

@@ -14,7 +14,8 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    // Page windows ("_blank", window.open) are not opened.
+    // A page window ("_blank") goes to the host's new-window handler as its address, when it has
+    // one; none is opened otherwise.
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:

@@ -1,0 +1,66 @@
+// The supplies program: one instance at a time (a named mutex named after the program file), its
+// command line, the skin and the one modal screen "OrderSupplies" that is its whole life. A second
+// start asks the first one's window forward and ends.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ordersupply/OsCmdLine.h"
+#include "plat/named.h"
+
+namespace OrderSupply {
+
+class COrderSupplies_isolatedApp {
+public:
+    // The command line's arguments after the program's name, and the program file.
+    COrderSupplies_isolatedApp(std::vector<std::wstring> arguments, std::filesystem::path programFile);
+    ~COrderSupplies_isolatedApp();
+    COrderSupplies_isolatedApp(const COrderSupplies_isolatedApp&) = delete;
+    COrderSupplies_isolatedApp& operator=(const COrderSupplies_isolatedApp&) = delete;
+
+    // The start-up: the OEM texts, the single-instance rule, the command line, the skin and the
+    // screen. FALSE always: the program ends when it returns.
+    int InitInstance();
+    // Shows the screen as a modal popup window until it closes. 1.
+    int ShowOrder();
+    // The UI configuration, UI manager and localizer go; the mutex is released and closed.
+    int ExitInstance();
+
+    // The single-instance mutex's name: the program file's path with every "/" made "_", "_mutex"
+    // after it, lower-cased.
+    static std::wstring MutexName(const std::filesystem::path& programFile);
+
+    const OsCmdLine& CommandLine() const { return cmdInfo_; }
+    const std::wstring& OemName() const { return oemName_; }
+    const std::wstring& WindowTitle() const { return suppliesTitle_; }
+    // Whether this process holds the single-instance mutex.
+    bool HoldsMutex() const { return held_; }
+    // Whether the screen ran.
+    bool Showed() const { return showed_; }
+    // Whether this start found another instance and asked its window forward.
+    bool RaisedOther() const { return raisedOther_; }
+
+private:
+    // The five OEM texts.
+    void ReadOemStrings();
+    // Asks the running instance's window forward.
+    void RaiseRunningInstance();
+
+    std::vector<std::wstring> arguments_;
+    std::filesystem::path programFile_;
+    std::unique_ptr<plat::NamedMutex> mutex_;
+    bool held_ = false;
+    bool showed_ = false;
+    bool raisedOther_ = false;
+    std::wstring oemName_;
+    std::wstring productCode_;
+    std::wstring productName_;
+    std::wstring productTitle_;
+    std::wstring suppliesTitle_;
+    OsCmdLine cmdInfo_;
+};
+
+} // namespace OrderSupply

@@ -1,0 +1,88 @@
+// The supplies program's screen in a window of its own: the page of the screen's logic class on
+// the bridge view "popup:<screen id>", skinned, in the bottom-right corner of the screen, sized and
+// titled by its page. Run modally: it ends with the end request (message 1025), message 1035, Esc
+// or the close box. Published on the window bus, so a second start can ask it forward.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plat/msgwindow.h"
+#include "platbus/window.h"
+#include "uimanager/HtmlView.h"
+
+class CWebPane;
+class QEventLoop;
+
+namespace OrderSupply {
+
+class CQVRPopupDlg : public QWidget {
+public:
+    // Appends the text lParam points at to the return text, then closes.
+    static constexpr unsigned kEndDialog = 1025;
+    // Hands the picture path to the page ("UpdateImage").
+    static constexpr unsigned kUpdateImage = 1026;
+    static constexpr unsigned kShow = 1034;
+    static constexpr unsigned kClose = 1035;
+    static constexpr int kDefaultWidth = 320;
+    static constexpr int kDefaultHeight = 240;
+    // The gaps to the screen's right and bottom edges.
+    static constexpr int kRightGap = 2;
+    static constexpr int kBottomGap = 30;
+    // The class the window is published under.
+    static constexpr const wchar_t* kWindowClass = L"OrderSupplies";
+
+    // Asks the screen's logic class for its page and registers with the UI manager.
+    explicit CQVRPopupDlg(std::wstring screenId, QWidget* parent = nullptr);
+    // Leaves the UI manager and the window bus.
+    ~CQVRPopupDlg() override;
+
+    // Initialises, shows and runs the window until it closes.
+    void RunModal();
+    // Loads the page, skins the window, places it and sets its reading direction.
+    bool OnInitDialog();
+    // The page has loaded: the window takes its size (320 x 240 without one) keeping its
+    // bottom-right corner and its title, an OEM property when it names one, translated; with a
+    // device asked for on the command line the page selects it.
+    void OnDocumentComplete(const std::wstring& title, int width, int height);
+    // Messages 1025, 1026 (wParam: a wide text pointer), 1034 and 1035; each answers 0.
+    long SendMessageToWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Message 1026 from any thread: the page gets the picture path on the GUI thread.
+    void PostPicture(std::wstring path);
+    // Calls a function of the page.
+    IHtmlView::ScriptCall CallScript(const std::wstring& method, DISPPARAMS* params, VARIANT* result);
+    // Closes the window; its modal run ends.
+    void EndWindow();
+
+    const std::wstring& ScreenId() const { return screenId_; }
+    const std::wstring& ReturnText() const { return returnText_; }
+    const std::wstring& PageAddress() const { return page_; }
+    const QString& ViewName() const { return view_; }
+    bool Published() const { return publication_.published(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Asks the connected page for its title and size.
+    void ReportLoad();
+    // Publishes the window under its class and caption, once.
+    void Publish();
+
+    std::wstring returnText_;
+    std::wstring screenId_;
+    std::wstring page_;
+    QString view_;
+    CWebPane* pane_ = nullptr;
+    bool navigationAllowed_ = false;
+    bool ended_ = false;
+    QEventLoop* loop_ = nullptr;
+    plat::MessageWindow window_;
+    plat::bus::WindowPublication publication_;
+};
+
+} // namespace OrderSupply

@@ -1,0 +1,51 @@
+// The supplies program in Chromium: the answering devices by name without the silent one, the
+// levels of bytes 4 to 7, the picture, the command line's model and port choosing the USB device,
+// the emptiest toner first, a selection redrawing toners, picture and link (with the user's
+// language), and the link opening in a new window.
+export default async function (t) {
+  const { assert } = t;
+  const page = await t.open('popup:OrderSupplies');
+  await page.waitForSelector('#devicelist option');
+  const names = () => page.$$eval('#devicelist option', (o) => o.map((e) => e.textContent));
+  const levels = () => page.$$eval('#toners .level', (c) => c.map((e) => e.textContent));
+  assert.deepEqual(await names(), ['Lab', 'x200usb']);
+
+  // "/m:" and "/p:" reach the page; the port chooses the USB device, whose levels then show.
+  await page.waitForFunction(() => document.body.dataset.asked !== undefined);
+  const asked = await page.evaluate(() => document.body.dataset.asked);
+  assert.ok(/^X100\|USB\d{3}$/.test(asked), 'selectDevice was asked ' + asked);
+  await page.waitForFunction(() => document.querySelector('#toners .level') &&
+    document.querySelector('#toners .level').textContent === '5');
+  assert.deepEqual(await levels(), ['5', '34', '56', '78']);
+  assert.equal(await page.$eval('#devicelist', (l) => l.options[l.selectedIndex].textContent), 'x200usb');
+
+  // The network device by the model name: its levels, picture and link with the language filled in.
+  const reloads = () => page.evaluate(() => Number(document.body.dataset.reloads || 0));
+  let before = await reloads();
+  assert.equal(await page.evaluate(() => selectDevice('X100', '')), true);
+  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
+  assert.deepEqual(await levels(), ['10', '20', '30', '40']);
+  assert.deepEqual(await page.$$eval('#toners th', (c) => c.map((e) => e.textContent)),
+    ['Black', 'Cyan', 'Magenta', 'Yellow']);
+  assert.equal(await page.getAttribute('#order', 'href'), 'https://shop.example/english/toner');
+  assert.ok(await page.$eval('#picture', (img) => img.decode().then(() => img.naturalWidth > 0, () => false)),
+    'the picture did not load: ' + await page.getAttribute('#picture', 'src'));
+  await t.screenshot(page, 'ordersupplies', { clip: { x: 0, y: 0, width: 560, height: 380 } });
+
+  // Emptiest toner first: the USB device's 5 before the network device's 10.
+  before = await reloads();
+  await page.click('#sorttoner');
+  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
+  assert.deepEqual(await names(), ['x200usb', 'Lab']);
+  before = await reloads();
+  await page.click('#sortname');
+  await page.waitForFunction((n) => Number(document.body.dataset.reloads || 0) > n, before);
+  assert.deepEqual(await names(), ['Lab', 'x200usb']);
+
+  // The order link opens in a new window.
+  await t.context.route('https://shop.example/**', (route) => route.fulfill({ status: 200, body: 'shop' }));
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#order')]);
+  await popup.waitForLoadState();
+  assert.equal(popup.url(), 'https://shop.example/english/toner');
+  await popup.close();
+}
