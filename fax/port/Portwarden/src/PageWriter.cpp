@@ -88,6 +88,8 @@ HRESULT PageWriter::Open()
     if (open_)
         Close();
     const std::filesystem::path folder = PageFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder.parent_path(), ec);
     if (!plat::privateFolder(folder))
         return E_ACCESSDENIED;
     pageCount_ = 0;

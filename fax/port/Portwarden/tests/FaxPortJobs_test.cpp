@@ -300,6 +300,39 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
 }
 
+TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    {
+        plat::PipeConnection backend;
+        ASSERT_EQ(backend.connect(faxspool::kSpoolerPipeName, kTimeout), ERROR_SUCCESS);
+        const std::string submit = faxspool::SpoolWriter()
+                                       .u32(faxspool::kSpoolSubmitJob)
+                                       .text(kPort)
+                                       .text(L"fax")
+                                       .u32(1)
+                                       .text(L"root")
+                                       .text(L"cancelled.pdf")
+                                       .text(L"")
+                                       .text(kDialogSends)
+                                       .data();
+        ASSERT_EQ(backend.sendWithDescriptor(submit, fds[0], kTimeout), ERROR_SUCCESS);
+        ::close(fds[0]);
+        const std::string first = oneJob(2);
+        ASSERT_EQ(::write(fds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        for (int i = 0; i < 200 && !lab_.port()->HasCurrentJob(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(lab_.port()->HasCurrentJob());
+    } // the backend ends: its job was cancelled
+    ::close(fds[1]);
+    for (int i = 0; i < 300 && (lab_.port()->HasCurrentJob() || !recordOf(lab_.port(), 1).completed); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(recordOf(lab_.port(), 1).completed);
+    EXPECT_EQ(recordOf(lab_.port(), 1).result, S_FALSE);
+    EXPECT_TRUE(peer_.commands().empty());
+}
+
 TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)
 {
     qvrtest::ScopedFakeClock clock;

@@ -4,6 +4,7 @@
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "RecordingPackage.h"
+#include "TestPdf.h"
 
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
@@ -33,38 +34,7 @@ constexpr char kFaxUri[] = "cdrfax:/CALDER%20PC%20Fax%20Port";
 // A PDF of `pages` A4 pages, each with solid black bars.
 fs::path barsPdf(int pages, const std::string& name = "bars.pdf")
 {
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (int i = 0; i < pages; ++i) {
-        const int pageObject = 3 + 2 * i;
-        kids += std::to_string(pageObject) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
-                          std::to_string(pageObject + 1) + " 0 R >>");
-        std::string content = "0 g\n";
-        for (int bar = 0; bar < 6; ++bar)
-            content += "60 " + std::to_string(100 + 110 * bar) + " 470 50 re f\n";
-        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                          "endstream");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    const fs::path file = plat::tempDir() / name;
-    std::ofstream(file, std::ios::binary) << pdf;
-    return file;
+    return faxtest::writeTestPdf(plat::tempDir() / name, pages, true);
 }
 
 fs::path rawFile(const std::string& bytes, const std::string& name)

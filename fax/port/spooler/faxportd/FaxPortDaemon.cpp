@@ -4,6 +4,8 @@
 #include "faxdriverui/FaxDevMode.h"
 #include "faxdriverui/JobOptions.h"
 
+#include <faxcommon/PipeClient.h>
+
 #include <plat/text.h>
 #include <plat/trace.h>
 
@@ -41,6 +43,25 @@ bool maySubmit(std::uint32_t uid)
 bool mayTouchJobs(std::uint32_t uid)
 {
     return uid == 0 || uid == ::geteuid();
+}
+
+// Whether the caller's end of its connection has gone.
+bool callerGone(int caller)
+{
+    if (caller < 0)
+        return false;
+    pollfd p{caller, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Asks the port, on its pipe, not to hand the job on.
+void cancelOnPort(const std::wstring& port, std::uint32_t job)
+{
+    std::string request(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_CANCEL_JOB);
+    faxpipe::PutU32(request, 4, job);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    faxpipe::SendPortPipeRequest(nullptr, port.c_str(), request.data(), reply.data(), 10000);
 }
 
 } // namespace
@@ -139,17 +160,18 @@ void FaxPortDaemon::Serve(plat::PipeConnection connection)
             ::close(fd);
         return;
     }
-    connection.send(Handle(peer, request, fd), kRequestWaitMs);
+    connection.send(Handle(peer, request, fd, connection.fd()), kRequestWaitMs);
 }
 
-std::string FaxPortDaemon::Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd)
+std::string FaxPortDaemon::Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd,
+                                  int caller)
 {
     SpoolReader r(request);
     const std::uint32_t op = r.u32();
     std::string reply;
     switch (op) {
     case kSpoolSubmitJob:
-        reply = RunJob(peer, r, fd);
+        reply = RunJob(peer, r, fd, caller);
         fd = -1;
         break;
     case kSpoolEnumPorts:
@@ -188,26 +210,39 @@ std::string FaxPortDaemon::EnumPorts()
     return w.data();
 }
 
+std::shared_ptr<FaxPortDaemon::Job> FaxPortDaemon::CallersJob(const plat::PipeConnection::Peer& peer,
+                                                              const std::wstring& printer, std::uint32_t id,
+                                                              bool wellFormed, DWORD& error)
+{
+    error = !wellFormed               ? ERROR_INVALID_PARAMETER
+            : !mayTouchJobs(peer.uid) ? ERROR_ACCESS_DENIED
+                                      : ERROR_SUCCESS;
+    if (error != ERROR_SUCCESS)
+        return nullptr;
+    std::lock_guard<std::mutex> l(jobsLock_);
+    const auto it = jobs_.find({printer, id});
+    if (it == jobs_.end()) {
+        error = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    return it->second;
+}
+
 std::string FaxPortDaemon::GetJob(const plat::PipeConnection::Peer& peer, SpoolReader& r)
 {
     const std::wstring printer = r.text();
     const std::uint32_t id = r.u32();
-    if (!r.done())
-        return result(ERROR_INVALID_PARAMETER);
-    if (!mayTouchJobs(peer.uid))
-        return result(ERROR_ACCESS_DENIED);
-    std::lock_guard<std::mutex> l(jobsLock_);
-    const auto it = jobs_.find({printer, id});
-    if (it == jobs_.end())
-        return result(ERROR_INVALID_PARAMETER);
-    const Job& job = *it->second;
+    DWORD error = ERROR_SUCCESS;
+    const auto job = CallersJob(peer, printer, id, r.done(), error);
+    if (!job)
+        return result(error);
     return SpoolWriter()
         .u32(ERROR_SUCCESS)
-        .text(job.title)
-        .text(job.user)
-        .text(job.host)
+        .text(job->title)
+        .text(job->user)
+        .text(job->host)
         .u32(JOB_STATUS_PRINTING)
-        .bytes(job.devMode)
+        .bytes(job->devMode)
         .data();
 }
 
@@ -218,19 +253,14 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     const std::uint32_t level = r.u32();
     const std::uint32_t command = r.u32();
     const std::uint32_t status = r.u32();
-    if (!r.done())
-        return result(ERROR_INVALID_PARAMETER);
-    if (!mayTouchJobs(peer.uid))
-        return result(ERROR_ACCESS_DENIED);
-    std::lock_guard<std::mutex> l(jobsLock_);
-    const auto it = jobs_.find({printer, id});
-    if (it == jobs_.end())
-        return result(ERROR_INVALID_PARAMETER);
-    Job& job = *it->second;
+    DWORD error = ERROR_SUCCESS;
+    const auto job = CallersJob(peer, printer, id, r.done(), error);
+    if (!job)
+        return result(error);
     if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER)
-        job.sent = true;
+        job->sent = true;
     else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR)))
-        job.held = true;
+        job->held = true;
     return result(ERROR_SUCCESS);
 }
 
@@ -272,7 +302,7 @@ std::mutex& FaxPortDaemon::PortMutex(const std::wstring& port)
     return *m;
 }
 
-std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolReader& r, int fd)
+std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolReader& r, int fd, int caller)
 {
     struct FdCloser {
         int fd;
@@ -329,7 +359,8 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     std::vector<BYTE> chunk(kDataChunk);
     bool complete = true;
     for (;;) {
-        if (stop_) {
+        // The job ends early when faxportd stops or the backend went (its job was cancelled).
+        if (stop_ || callerGone(caller)) {
             complete = false;
             break;
         }
@@ -351,6 +382,9 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
             break;
         }
     }
+    // A job whose data did not arrive whole is not handed on in part.
+    if (!complete || callerGone(caller))
+        cancelOnPort(job->port, job->id);
     monitor_->pfnEndDocPort(port);
     if (complete && job->sent && !job->held)
         return SpoolWriter().u32(kJobSent).text(L"").data();

@@ -37,24 +37,30 @@ public:
     // Ends Run (from any thread or a signal's thread).
     void Stop();
     // One request from the peer (with the descriptor that came beside it, -1 for none, which it
-    // takes): the reply.
-    std::string Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd);
+    // takes; caller is the peer's connection, -1 for none): the reply.
+    std::string Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd,
+                       int caller = -1);
 
 private:
     struct Job {
         std::wstring printer, port, user, title, host;
         std::uint32_t id = 0;
         std::string devMode;
-        bool sent = false;
-        bool held = false;
+        // What the monitor told of the job's end.
+        std::atomic<bool> sent{false};
+        std::atomic<bool> held{false};
     };
+    // The job a monitor's call names, when the request was well formed and the caller may ask
+    // (root and faxportd's user); else null with the error.
+    std::shared_ptr<Job> CallersJob(const plat::PipeConnection::Peer& peer, const std::wstring& printer,
+                                    std::uint32_t id, bool wellFormed, DWORD& error);
 
     void Serve(plat::PipeConnection connection);
     std::string GetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string SetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string EnumPorts();
     std::string XcvData(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
-    std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd);
+    std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd, int caller);
     std::mutex& PortMutex(const std::wstring& port);
     void ReapClients(bool all);
 

@@ -6,6 +6,7 @@
 #include "faxdriverui/LaunchFaxWatch.h"
 #include "faxdriverui/UserDevMode.h"
 
+#include "TestPdf.h"
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
 
@@ -159,26 +160,7 @@ bool completed(int job)
 // A one-page PDF.
 fs::path onePagePdf()
 {
-    const std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 4\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    const fs::path file = plat::tempDir() / "page.pdf";
-    std::ofstream(file, std::ios::binary) << pdf;
-    return file;
+    return faxtest::writeTestPdf(plat::tempDir() / "page.pdf", 1, false);
 }
 
 TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
