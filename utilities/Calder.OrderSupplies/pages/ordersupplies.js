@@ -39,7 +39,16 @@
   // the translated texts.
   function dress() {
     const picture = document.getElementById('picture');
-    if (picture && picture.dataset.path) picture.src = fileUrl(picture.dataset.path);
+    if (picture) {
+      // A picture that is not there yet (a USB device's comes later) shows the default one.
+      picture.addEventListener('error', () => {
+        if (!picture.dataset.fallback) {
+          picture.dataset.fallback = '1';
+          picture.src = 'IMG_DB/default.gif';
+        }
+      });
+      if (picture.dataset.path) picture.src = fileUrl(picture.dataset.path);
+    }
     for (const bar of document.querySelectorAll('.bar')) {
       const level = parseInt(bar.dataset.level, 10);
       bar.style.width = (isNaN(level) || level > 100 ? 0 : level) + '%';
@@ -99,8 +108,12 @@
 
   // The device's picture has come: shown when it is the one of the chosen device.
   window.UpdateImage = function (path) {
+    document.body.dataset.updated = path;
     const picture = document.getElementById('picture');
-    if (picture && picture.dataset.path === path) picture.src = fileUrl(path) + '?t=' + Date.now();
+    if (picture && picture.dataset.path === path) {
+      delete picture.dataset.fallback;
+      picture.src = fileUrl(path) + '?t=' + Date.now();
+    }
     return true;
   };
 

@@ -6,6 +6,7 @@
 #include "alertbase/Localize.h"
 #include "alertbase/UIConfigMgr.h"
 #include "ordersupply/CQVRPopupDlg.h"
+#include "ordersupply/GetDevImgHandler.h"
 #include "ordersupply/QVRDeviceFileMgr.h"
 #include "ordersupply/TraceOrderSupply.h"
 #include "ordersupply/UIManager.h"
@@ -118,6 +119,8 @@ int COrderSupplies_isolatedApp::ShowOrder()
 {
     TraceOrderSupply(L"COrderSupplies_isolatedApp::ShowOrder() - Begin");
     UIManager::Instance()->Initialize();
+    // A USB device's picture fetched in the background reaches the screen as message 1026.
+    GetDevImgHandler::SetProgramCompletion([](const std::wstring& path) { CQVRPopupDlg::PostPicture(path); });
     // The devices' pictures are served by full path; their folder must exist when the bridge starts.
     const std::filesystem::path pictures = QVRDeviceFileMgr::Folder(L"IMG_DB");
     std::error_code ec;
@@ -137,6 +140,8 @@ int COrderSupplies_isolatedApp::ShowOrder()
 // The singletons go, then the mutex with every hold of this thread.
 int COrderSupplies_isolatedApp::ExitInstance()
 {
+    // The picture fetches end first: their workers use the device classes and post to the screen.
+    GetDevImgHandler::StopFetches();
     Alert::UIConfigMgr::DestroyInstance();
     UIManager::DestroyInstance();
     if (mutex_) {

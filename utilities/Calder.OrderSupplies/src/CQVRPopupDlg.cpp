@@ -1,6 +1,7 @@
 #include "ordersupply/CQVRPopupDlg.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -216,13 +217,17 @@ long CQVRPopupDlg::SendMessageToWindow(unsigned message, std::uintptr_t wParam, 
     return 0;
 }
 
-// A copy of the path crosses to the GUI thread in a queued call.
+// A copy of the path crosses to the GUI thread in a queued call; the window is looked up there.
 void CQVRPopupDlg::PostPicture(std::wstring path)
 {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
     QMetaObject::invokeMethod(
-        this,
-        [this, path = std::move(path)] {
-            SendMessageToWindow(kUpdateImage, reinterpret_cast<std::uintptr_t>(path.c_str()), 0);
+        app,
+        [path = std::move(path)] {
+            UIManager::Instance()->SendMessageToScreen(L"OrderSupplies", kUpdateImage,
+                                                       reinterpret_cast<std::uintptr_t>(path.c_str()), 0);
         },
         Qt::QueuedConnection);
 }

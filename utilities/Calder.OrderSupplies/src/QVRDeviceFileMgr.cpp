@@ -9,6 +9,7 @@
 #include "common/FileUtil.h"
 #include "common/StringUtil.h"
 #include "deviceio/PwrnapLibrary.h"
+#include "ordersupply/GetDevImgHandler.h"
 #include "ordersupply/NWAlDeviceIO2.h"
 #include "plat/text.h"
 
@@ -126,7 +127,12 @@ std::wstring QVRDeviceFileMgr::GetDeviceImageFile()
     const fs::path picture = folder / plat::toUtf8(safe + L".gif");
     if (Usable(picture))
         return wide(picture);
-    if (!usb_) {
+    // A USB device's picture comes in the background; the page is told once it is there.
+    if (usb_) {
+        GetDevImgHandler::StartOnce(address_, wide(picture), device_);
+        return wide(picture);
+    }
+    {
         NWAlDeviceIO2 device;
         device.Initialize(device_);
         if (FetchInto(picture, [&](const std::wstring& file) { return device.GetPrinterImage2(file); }))

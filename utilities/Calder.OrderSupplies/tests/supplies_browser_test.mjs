@@ -1,5 +1,6 @@
 // The supplies program in Chromium: the answering devices by name without the silent one, the
-// levels of bytes 4 to 7, the picture, the command line's model and port choosing the USB device,
+// levels of bytes 4 to 7, the pictures (the USB device's from the background fetch), the command
+// line's model and port choosing the USB device,
 // the emptiest toner first, a selection redrawing toners, picture and link (with the user's
 // language), and the link opening in a new window.
 export default async function (t) {
@@ -18,6 +19,15 @@ export default async function (t) {
     document.querySelector('#toners .level').textContent === '5');
   assert.deepEqual(await levels(), ['5', '34', '56', '78']);
   assert.equal(await page.$eval('#devicelist', (l) => l.options[l.selectedIndex].textContent), 'x200usb');
+  // Its picture comes in the background and reaches the page.
+  await page.waitForFunction(() => /\/IMG_DB\/USB\d{3}\.gif$/.test(document.body.dataset.updated || ''),
+    null, { timeout: 20000 });
+  // Whether the page redrew before or after the picture came, it shows the device's own picture.
+  await page.waitForFunction(() => {
+    const img = document.getElementById('picture');
+    return img && img.dataset.path === document.body.dataset.updated && !img.dataset.fallback &&
+      img.complete && img.naturalWidth > 0;
+  }, null, { timeout: 10000 });
 
   // The network device by the model name: its levels, picture and link with the language filled in.
   const reloads = () => page.evaluate(() => Number(document.body.dataset.reloads || 0));

@@ -26,7 +26,8 @@ public:
     int InitInstance();
     // Shows the screen as a modal popup window until it closes. 1.
     int ShowOrder();
-    // The UI configuration, UI manager and localizer go; the mutex is released and closed.
+    // The picture fetches end (their workers joined); the UI configuration, UI manager and
+    // localizer go; the mutex is released and closed.
     int ExitInstance();
 
     // The single-instance mutex's name: the program file's path with every "/" made "_", "_mutex"

@@ -50,8 +50,9 @@ public:
     void OnDocumentComplete(const std::wstring& title, int width, int height);
     // Messages 1025, 1026 (wParam: a wide text pointer), 1034 and 1035; each answers 0.
     long SendMessageToWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-    // Message 1026 from any thread: the page gets the picture path on the GUI thread.
-    void PostPicture(std::wstring path);
+    // Message 1026 from any thread: a copy of the path crosses to the GUI thread in a queued call,
+    // where the screen's window (when there is one) hands it to its page.
+    static void PostPicture(std::wstring path);
     // Calls a function of the page.
     IHtmlView::ScriptCall CallScript(const std::wstring& method, DISPPARAMS* params, VARIANT* result);
     // Closes the window; its modal run ends.

@@ -35,6 +35,10 @@ public:
     static std::filesystem::path Folder(const wchar_t* name);
     // The picture shown for a device that has none.
     static std::filesystem::path DefaultPicture();
+    // Runs the fetch into a file beside the target and puts it in the target's place when it
+    // answers 0; true then. A failed fetch leaves the target as it was and nothing beside it.
+    static bool FetchInto(const std::filesystem::path& target,
+                          const std::function<long(const std::wstring&)>& fetch);
 
 private:
     // The first file of the folder (by name) named the safe address and one extension; empty when
@@ -44,10 +48,6 @@ private:
     static bool Usable(const std::filesystem::path& file);
     // Makes the file's folders and the file itself, empty.
     static bool CreateEmpty(const std::filesystem::path& file);
-    // Runs the fetch into a file beside the target and puts it in the target's place when it
-    // answers 0; true then.
-    static bool FetchInto(const std::filesystem::path& target,
-                          const std::function<long(const std::wstring&)>& fetch);
 
     DEV_INFO device_;
     bool usb_ = false;
