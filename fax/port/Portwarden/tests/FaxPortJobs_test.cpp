@@ -189,6 +189,14 @@ TEST_F(PortJobs, PortPipeStatesSettingsDeviceModesAndCallers)
     EXPECT_EQ(dataText(r), L"private");
     EXPECT_EQ(GetU32(r, 4), 1u);
     EXPECT_EQ(GetU32(r, 8), 0x1234u);
+    // The community is the administrators' to read.
+    {
+        const faxpipe::PipeCaller other{65534, 65534, 1};
+        faxpipe::PipeReply answer;
+        r = request(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, 1);
+        EXPECT_EQ(lab_.port()->OnMessage(other, r, answer), S_OK);
+        EXPECT_EQ(dataText(r), L"");
+    }
     PortSettings stored;
     stored.portName = "CALDER PC Fax Port";
     ASSERT_EQ(stored.Load(), S_OK);
