@@ -16,24 +16,6 @@ bool IsDialable(wchar_t c)
 
 } // namespace
 
-// At most 50 characters, 3 to 45 of them dialable, blanks and parentheses allowed unless strict.
-bool IsValidFaxNumber(const wchar_t* number, bool strict)
-{
-    if (!number)
-        return false;
-    int dialable = 0;
-    for (std::size_t i = 0; number[i] != 0; ++i) {
-        if (i == 50)
-            return false;
-        const wchar_t c = number[i];
-        if (IsDialable(c))
-            ++dialable;
-        else if (strict || (c != L' ' && c != L'(' && c != L')'))
-            return false;
-    }
-    return dialable >= 3 && dialable <= 45;
-}
-
 // Drops everything but dialable characters and commas.
 void FilterFaxNumber(std::wstring& number)
 {

@@ -2,9 +2,9 @@
 // blanks and parentheses between them unless strict.
 #pragma once
 
+#include "faxcommon/FaxNumbers.h"
+
 #include <string>
 
-// Whether the number (null: not valid) follows the rules.
-bool IsValidFaxNumber(const wchar_t* number, bool strict);
 // Keeps only the dialable characters and commas, at most 750 of them.
 void FilterFaxNumber(std::wstring& number);
