@@ -22,6 +22,7 @@ namespace plat {
 namespace {
 
 constexpr std::wstring_view kLocalPrefix = L"\\\\.\\pipe\\";
+constexpr std::wstring_view kUserPrefix = L"Local\\";
 // Polling step under a test clock: short, so a long wait runs at once.
 constexpr std::uint64_t kStepMs = 10;
 
@@ -84,10 +85,13 @@ std::filesystem::path namedPipeSocket(std::wstring_view pipeName)
     if (pipeName.size() <= kLocalPrefix.size() ||
         !equalsNoCaseAscii(pipeName.substr(0, kLocalPrefix.size()), kLocalPrefix))
         return {};
-    const std::wstring_view name = pipeName.substr(kLocalPrefix.size());
+    std::wstring_view name = pipeName.substr(kLocalPrefix.size());
+    const bool user = name.size() > kUserPrefix.size() && equalsNoCaseAscii(name.substr(0, kUserPrefix.size()), kUserPrefix);
+    if (user)
+        name.remove_prefix(kUserPrefix.size());
     if (name == L"." || name == L".." || name.find_first_of(std::wstring_view(L"/\0", 2)) != std::wstring_view::npos)
         return {};
-    return machineRuntimeDir() / toUtf8(name);
+    return (user ? runtimeDir() : machineRuntimeDir()) / toUtf8(name);
 }
 
 PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept

@@ -1,4 +1,5 @@
 #include "plat/pipe.h"
+#include "plat/folders.h"
 #include "plat/text.h"
 
 #include "envguard.h"
@@ -63,6 +64,8 @@ TEST(NamedPipe, NamesMapToSocketsOfTheRuntimeFolderOnly)
     RuntimeFolder dir;
     EXPECT_EQ(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server"), dir.path() / "CALDER Fax Server");
     EXPECT_EQ(plat::namedPipeSocket(L"\\\\.\\PIPE\\x"), dir.path() / "x");
+    EXPECT_EQ(plat::namedPipeSocket(L"\\\\.\\pipe\\Local\\CALDER Fax Tray"), plat::runtimeDir() / "CALDER Fax Tray");
+    EXPECT_TRUE(plat::namedPipeSocket(L"\\\\.\\pipe\\Local\\..").empty());
     for (const wchar_t* bad : {L"\\\\.\\pipe\\", L"\\\\.\\pipe\\..", L"\\\\.\\pipe\\.", L"\\\\.\\pipe\\a/b",
                                L"\\\\.\\pipe\\../x", L"\\\\host\\pipe\\x", L"x", L""}) {
         EXPECT_TRUE(plat::namedPipeSocket(bad).empty()) << plat::toUtf8(bad);
