@@ -17,6 +17,8 @@ namespace faxpipe {
 inline constexpr std::uint64_t kPipeOpenBudgetMs = 15000;
 inline constexpr std::uint64_t kPipeMissingRetryMs = 3000;
 inline constexpr wchar_t kFaxServerPipeName[] = L"CALDER Fax Server";
+// The fax tray's pipe, one of each user's session.
+inline constexpr wchar_t kFaxTrayPipeName[] = L"Local\\CALDER Fax Tray";
 
 // "<server>\pipe\<name>", cut at 260 characters; the server "\\." when none is given.
 std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name);

@@ -22,7 +22,7 @@ CFaxBeacon::~CFaxBeacon()
 
 HRESULT CFaxBeacon::Start()
 {
-    return server_.Start(faxpipe::FaxPipePath(L"\\\\.", kFaxTrayPipeName));
+    return server_.Start(faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName));
 }
 
 HRESULT CFaxBeacon::OnRequest(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply)

@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// The tray pipe of this user's session.
-inline constexpr wchar_t kFaxTrayPipeName[] = L"Local\\CALDER Fax Tray";
-
 class CFaxBeacon {
 public:
     struct Job {

@@ -16,7 +16,7 @@ namespace {
 
 std::wstring TrayPipe()
 {
-    return faxpipe::FaxPipePath(L"\\\\.", kFaxTrayPipeName);
+    return faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName);
 }
 
 // An add-jobs request for the job and printer.

@@ -1,0 +1,327 @@
+// The send progress window and the hand-off to the fax tray.
+#include "CFaxSendDlg.h"
+
+#include "FaxDialogsText.h"
+
+#include "controls/DialogHook.h"
+
+#include <faxcommon/FaxCredentials.h>
+#include <faxcommon/FaxNumbers.h>
+#include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/PipeClient.h>
+#include <faxcore/TelvoTypes.h>
+#include <launch/ProgramLaunch.h>
+
+#include <plat/clock.h>
+#include <plat/trace.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+
+namespace {
+
+constexpr std::size_t kSendBlockAt = 12;
+constexpr std::uint32_t kSendBlockSize = 2408;
+constexpr std::size_t kPortAt = 16;
+constexpr std::size_t kRecipientsAt = 536;
+constexpr std::size_t kRecipientsUnits = 750;
+constexpr std::size_t kCredentialsAt = 2036;
+constexpr std::size_t kCredentialFlagsAt = 2419;
+constexpr std::size_t kErrorTextCharacters = 200;
+
+// Copies a text of at most 260 characters; a null text is the empty one.
+std::wstring PathText(const wchar_t* text)
+{
+    std::wstring s = text ? text : L"";
+    if (s.size() > 259)
+        s.resize(259);
+    return s;
+}
+
+// Fills the pattern's "%s" placeholders with the values in turn (the empty text once they run
+// out) and "%08.8X" with the number; the result cut to the buffer's 199 characters.
+std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<std::wstring>& values,
+                              std::uint32_t number)
+{
+    std::wstring out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, L"%s") == 0) {
+            if (next < values.size())
+                out += values[next];
+            ++next;
+            ++i;
+        } else if (pattern.compare(i, 6, L"%08.8X") == 0) {
+            wchar_t hex[16];
+            std::swprintf(hex, 16, L"%08X", number);
+            out += hex;
+            i += 5;
+        } else {
+            out += pattern[i];
+        }
+    }
+    if (out.size() > kErrorTextCharacters - 1)
+        out.resize(kErrorTextCharacters - 1);
+    return out;
+}
+
+// A request block with the command and the value at offset 4.
+std::string CommandBlock(std::uint32_t command, std::uint32_t value)
+{
+    std::string r(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(r, 0, command);
+    faxpipe::PutU32(r, 4, value);
+    return r;
+}
+
+} // namespace
+
+CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool highQuality, bool notifyOnDelivery,
+                         const wchar_t* recipients, const wchar_t* userName, const wchar_t* password,
+                         bool groupAccount)
+    : printerName_(PathText(printerName.c_str())), userName_(PathText(userName)), password_(PathText(password)),
+      groupAccount_(groupAccount), notify_(notifyOnDelivery), highQuality_(highQuality), faxId_(faxId)
+{
+    WriteNumberList(ParseNumberList(recipients), recipients_, kRecipientsUnits);
+    setObjectName(QStringLiteral("104"));
+    auto* layout = new QVBoxLayout(this);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("1053"));
+    status_->setWordWrap(true);
+    status_->setMinimumWidth(320);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(status_, 1);
+    close_ = new QPushButton(QStringLiteral("Cancel"), this);
+    close_->setObjectName(QStringLiteral("1055"));
+    close_->setAutoDefault(false);
+    layout->addWidget(close_, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    setSizeGripEnabled(true);
+    connect(close_, &QPushButton::clicked, this, [this] { OnCancelButton(); });
+    timer_.setInterval(kPollPeriodMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(kPollTimer); });
+}
+
+int CFaxSendDlg::DoModal(QWidget* parent)
+{
+    if (parent)
+        setParent(parent, windowFlags() | Qt::Dialog);
+    setWindowModality(Qt::ApplicationModal);
+    OnInitDialog();
+    DialogHook<CFaxSendDlg>::Run(*this);
+    timer_.stop();
+    std::fill(password_.begin(), password_.end(), L'\0');
+    return 2;
+}
+
+QString CFaxSendDlg::StatusText() const
+{
+    return status_->text();
+}
+
+void CFaxSendDlg::OnInitDialog()
+{
+    setWindowTitle(QStringLiteral("CALDER PC Fax"));
+    QueryFaxPrinter(printerName_, printer_);
+    adjustSize();
+    setMinimumSize(size());
+    StartSend();
+}
+
+bool CFaxSendDlg::StartSend()
+{
+    std::string request(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    faxpipe::PutU32(request, 4, faxId_);
+    faxpipe::PutU32(request, 8, highQuality_ ? 1 : 0);
+    faxpipe::PutU32(request, kSendBlockAt, kSendBlockSize);
+    if (printer_.loaded)
+        faxpipe::PutText16(request, kPortAt, kRecipientsAt - kPortAt, printer_.portName);
+    wchar_t numbers[kRecipientsUnits] = {};
+    WriteNumberList(ParseNumberList(recipients_), numbers, kRecipientsUnits);
+    for (std::size_t i = 0; i < kRecipientsUnits; ++i)
+        faxpipe::PutU16(request, kRecipientsAt + 2 * i, static_cast<std::uint16_t>(numbers[i]));
+
+    FaxCredentials record{};
+    HRESULT hr = CFaxCredentials::SetW(&record, userName_.c_str(), password_.c_str());
+    record.Flags = groupAccount_ ? 1 : 0;
+    std::memcpy(request.data() + kCredentialsAt, &record, sizeof record);
+    request[kCredentialFlagsAt] = static_cast<char>(groupAccount_ ? 1 : 0);
+    std::memset(&record, 0, sizeof record);
+
+    std::string reply(faxpipe::kRequestSize, '\0');
+    if (SUCCEEDED(hr)) {
+        const std::wstring server = printer_.PipeServer();
+        hr = faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs);
+        if (SUCCEEDED(hr) && static_cast<HRESULT>(faxpipe::GetU32(reply, 8)) < 0)
+            hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+    }
+    std::memset(request.data() + kCredentialsAt, 0, sizeof record);
+    if (FAILED(hr)) {
+        ShowStartFailure(hr);
+        return false;
+    }
+    taskId_ = faxpipe::GetU32(reply, 4);
+    state_ = Sending;
+    timer_.start();
+    status_->setText(QString::fromStdWString(DlgText(204)));
+    return true;
+}
+
+void CFaxSendDlg::ShowStartFailure(HRESULT result)
+{
+    // The send never began: say so, and let the button close the window.
+    status_->setText(QString::fromStdWString(FormatErrorText(result)));
+    close_->setText(QString::fromStdWString(DlgText(203)));
+}
+
+void CFaxSendDlg::OnTimer(int timerId)
+{
+    if (timerId != kPollTimer || (state_ != Sending && state_ != CancelRequested))
+        return;
+    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, taskId_);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    const std::wstring server = printer_.PipeServer();
+    if (FAILED(faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs)) ||
+        faxpipe::GetU32(reply, 4) != 2)
+        return;
+    taskId_ = 0;
+    timer_.stop();
+    state_ = Idle;
+    const HRESULT result = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+    QMetaObject::invokeMethod(
+        this, [this, result] { OnFaxSent(result); }, Qt::QueuedConnection);
+    if (result == S_FE_FINISHED && notify_) {
+        deviceJobs_ = ParseJobList(faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2));
+        HandJobsToTray();
+    }
+}
+
+std::vector<int> CFaxSendDlg::ParseJobList(const std::wstring& text)
+{
+    std::vector<int> jobs;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find(L'\n', at);
+        const std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+        int number = -1;
+        if (std::swscanf(line.c_str(), L"%i", &number) != 1)
+            number = -1;
+        if (number != -1)
+            jobs.push_back(number);
+        if (end == std::wstring::npos)
+            break;
+        at = end + 1;
+    }
+    return jobs;
+}
+
+void CFaxSendDlg::HandJobsToTray()
+{
+    const std::filesystem::path tray = std::filesystem::path(FaxDialogsFolder()) / "FaxBeacon";
+    plat::trace(L"FaxDialogs: starting the fax tray " + tray.wstring());
+    ProgramLaunch::Start(tray, {}, {});
+    plat::sleepMs(kTrayStartWaitMs);
+    const std::wstring pipe = faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName);
+    for (int job : deviceJobs_) {
+        std::string request = CommandBlock(faxpipe::FAXBEACON_CMD_ADD_JOBS, static_cast<std::uint32_t>(job));
+        faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printerName_);
+        std::string reply(faxpipe::kRequestSize, '\0');
+        DWORD length = 0;
+        faxpipe::SendMessageReceiveReply(pipe, request.data(), static_cast<DWORD>(request.size()), reply.data(),
+                                         static_cast<DWORD>(reply.size()), &length, kPipeTimeoutMs);
+    }
+}
+
+void CFaxSendDlg::OnCancelButton()
+{
+    if (state_ == Sending)
+        CancelSend();
+    else
+        reject();
+}
+
+void CFaxSendDlg::CancelSend()
+{
+    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, taskId_);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    const std::wstring server = printer_.PipeServer();
+    if (FAILED(faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs)))
+        return;
+    state_ = CancelRequested;
+    status_->setText(QString::fromStdWString(DlgText(205)));
+    close_->setEnabled(false);
+}
+
+void CFaxSendDlg::OnFaxSent(HRESULT result)
+{
+    if (result < 0)
+        status_->setText(QString::fromStdWString(FormatErrorText(result)));
+    else if (result == 1)
+        status_->setText(QString::fromStdWString(DlgText(202)));
+    else
+        status_->setText(QString::fromStdWString(DlgText(201)));
+    state_ = Idle;
+    close_->setText(QString::fromStdWString(DlgText(203)));
+    close_->setEnabled(true);
+}
+
+std::wstring CFaxSendDlg::FormatErrorText(HRESULT result) const
+{
+    // A print server's name: two backslashes and a name that is not ".".
+    const std::wstring& server = printer_.serverName;
+    const bool remote = printer_.hasServer && server.size() > 2 && server[0] == L'\\' && server[1] == L'\\' &&
+                        server[2] != L'.';
+    const std::wstring remoteName = remote ? server.substr(2) : std::wstring();
+    unsigned id = 600;
+    std::vector<std::wstring> values;
+    switch (result) {
+    case E_FE_DATA_DAMAGED:
+    case E_FE_INVALID_HEADER:
+    case E_FE_RECORD_NOT_FOUND:
+    case E_FE_RECORD_INCOMPATIBLE:
+        id = remote ? 603 : 602;
+        values = {remoteName, remoteName};
+        break;
+    case E_FE_HEADER_LOCKED:
+    case E_FE_RECORD_PROTECTED:
+    case E_FE_RECORD_LOCKED:
+        id = remote ? 605 : 604;
+        values = {remoteName};
+        break;
+    case E_FE_INVALID_FAX_NUMBER:
+        return DlgText(601);
+    case E_FE_LOW_MEMORY:
+        id = 612;
+        break;
+    case E_FE_BUSY:
+        id = 611;
+        break;
+    case E_FE_DEVICE_IO_ERROR:
+        id = 613;
+        break;
+    case E_FE_MFP_AUTH_FAILED:
+        id = 623;
+        break;
+    case E_FE_MFP_NO_PERMISSION:
+        id = 620;
+        break;
+    case E_FE_MFP_EXCEEDED_QUOTA:
+        id = 621;
+        break;
+    case E_FE_JOB_ACCOUNT_DENIED:
+        id = 624;
+        break;
+    case E_FE_FAX_DEVICE_BLOCKED:
+        id = 625;
+        break;
+    default:
+        break;
+    }
+    return FillPlaceholders(DlgText(id), values, static_cast<std::uint32_t>(result));
+}

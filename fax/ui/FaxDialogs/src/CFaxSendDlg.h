@@ -1,0 +1,76 @@
+// The send progress window: asks the fax server to send a stored fax to its recipients, polls the
+// server once a second until the send has ended, lets the user cancel it and shows the result;
+// after a finished send with notify-on-delivery it starts the fax tray and hands it the device's
+// job numbers. A test answers it through its DialogHook and drives the poll with OnTimer.
+#pragma once
+
+#include "FaxPrinter.h"
+
+#include <plat/types.h>
+
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+class CFaxSendDlg : public QDialog {
+public:
+    enum State { Idle = 0, Sending = 1, CancelRequested = 2 };
+    static constexpr int kPollTimer = 1;
+    static constexpr int kPollPeriodMs = 1000;
+    static constexpr DWORD kPipeTimeoutMs = 120000;
+    static constexpr std::uint64_t kTrayStartWaitMs = 3000;
+
+    CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool highQuality, bool notifyOnDelivery,
+                const wchar_t* recipients, const wchar_t* userName, const wchar_t* password, bool groupAccount);
+
+    // Starts the send and runs the window (or its hook): always 2 (IDCANCEL).
+    int DoModal(QWidget* parent = nullptr);
+
+    // One tick of a timer: the poll of the send task for timer 1 while sending.
+    void OnTimer(int timerId);
+    // The close button: a cancel while sending, else the end of the window.
+    void OnCancelButton();
+
+    State GetState() const { return state_; }
+    DWORD TaskId() const { return taskId_; }
+    const std::vector<int>& DeviceJobs() const { return deviceJobs_; }
+    QString StatusText() const;
+
+    // The text for a failed send's result, with the local or remote form of the printer's server.
+    std::wstring FormatErrorText(HRESULT result) const;
+    // The device job numbers at the start of each line of the server's job list.
+    static std::vector<int> ParseJobList(const std::wstring& text);
+
+private:
+    void OnInitDialog();
+    // Builds and sends the start request; whether the send began.
+    bool StartSend();
+    void CancelSend();
+    // The end of the task with its result.
+    void OnFaxSent(HRESULT result);
+    // Starts the fax tray and hands it the device jobs.
+    void HandJobsToTray();
+    // Shows the start's failure and lets the button close the window.
+    void ShowStartFailure(HRESULT result);
+
+    State state_ = Idle;
+    FaxPrinterInfo printer_;
+    std::wstring printerName_;
+    std::wstring userName_, password_;
+    bool groupAccount_;
+    bool notify_;
+    bool highQuality_;
+    DWORD faxId_;
+    DWORD taskId_ = 0;
+    wchar_t recipients_[750] = {};
+    std::vector<int> deviceJobs_;
+    QLabel* status_;
+    QPushButton* close_;
+    QTimer timer_;
+};

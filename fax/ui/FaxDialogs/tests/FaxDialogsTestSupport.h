@@ -1,0 +1,161 @@
+// What the send dialogs' tests share: a scripted fax server on this test's fax server pipe, the
+// fax tray's pipe held by the tray's own class, and the offscreen application.
+#pragma once
+
+#include "CFaxBeacon.h"
+#include "FaxPrinter.h"
+
+#include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/PipeClient.h>
+#include <faxcommon/PipeServer.h>
+
+#include <qvrtest/qtapp.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace faxtest {
+
+// The fax server as the dialogs see it: every request is recorded; a command's answer is the
+// script's (the request block with its fields written in), else the request with status S_OK.
+class ScriptedRelay {
+public:
+    using Answer = std::function<HRESULT(std::string& request)>;
+
+    ScriptedRelay()
+        : server_("ScriptedRelay", [this](const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply) {
+              return Handle(request, reply);
+          })
+    {
+    }
+    ~ScriptedRelay() { server_.Stop(); }
+
+    HRESULT Start() { return server_.Start(faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxServerPipeName)); }
+    // The answer to every request of the command.
+    void On(std::uint32_t command, Answer answer)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        answers_[command] = std::move(answer);
+    }
+    // Answers for the next requests of the command, one each, before its lasting answer.
+    void Queue(std::uint32_t command, Answer answer)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        queued_[command].push_back(std::move(answer));
+    }
+    // The requests of the command so far.
+    std::vector<std::string> Requests(std::uint32_t command) const
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        std::vector<std::string> out;
+        for (const std::string& r : requests_)
+            if (r.size() >= 4 && faxpipe::GetU32(r, 0) == command)
+                out.push_back(r);
+        return out;
+    }
+
+private:
+    HRESULT Handle(std::string& request, faxpipe::PipeReply& reply)
+    {
+        Answer answer;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            requests_.push_back(request);
+            const std::uint32_t command = request.size() >= 4 ? faxpipe::GetU32(request, 0) : 0;
+            auto& q = queued_[command];
+            if (!q.empty()) {
+                answer = std::move(q.front());
+                q.pop_front();
+            } else if (answers_.count(command)) {
+                answer = answers_[command];
+            }
+        }
+        reply.useRequest();
+        return answer ? answer(request) : S_OK;
+    }
+
+    faxpipe::PipeServerCore server_;
+    mutable std::mutex lock_;
+    std::vector<std::string> requests_;
+    std::map<std::uint32_t, Answer> answers_;
+    std::map<std::uint32_t, std::deque<Answer>> queued_;
+};
+
+// A progress answer: the task's state, its result and the job list.
+inline ScriptedRelay::Answer Progress(std::uint32_t state, HRESULT result = S_OK, const std::wstring& jobs = {})
+{
+    return [=](std::string& r) {
+        faxpipe::PutU32(r, 4, state);
+        faxpipe::PutU32(r, 8, static_cast<std::uint32_t>(result));
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, jobs);
+        return S_OK;
+    };
+}
+
+// The fax tray of the test: its own class on the tray pipe, taking jobs until it is stopped.
+class TrayPeer {
+public:
+    HRESULT Start()
+    {
+        const HRESULT hr = beacon_.Start();
+        if (SUCCEEDED(hr))
+            thread_ = std::thread([this] { beacon_.Run(); });
+        return hr;
+    }
+    // Ends the tray and answers the jobs it kept.
+    std::vector<CFaxBeacon::Job> Stop()
+    {
+        if (thread_.joinable()) {
+            std::string r(faxpipe::kRequestSize, '\0');
+            faxpipe::PutU32(r, 0, faxpipe::FAXBEACON_CMD_ADD_JOBS);
+            std::string reply(faxpipe::kRequestSize, '\0');
+            DWORD length = 0;
+            faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName), r.data(),
+                                             static_cast<DWORD>(r.size()), reply.data(),
+                                             static_cast<DWORD>(reply.size()), &length, 10000);
+            thread_.join();
+        }
+        return beacon_.Jobs();
+    }
+    ~TrayPeer() { Stop(); }
+
+private:
+    CFaxBeacon beacon_;
+    std::thread thread_;
+};
+
+// A fax printer of the test's own: its port, attributes and print server (none: this computer).
+inline void UsePrinter(const std::wstring& port, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
+                       const wchar_t* server = nullptr)
+{
+    SetFaxPrinterReader([=](const std::wstring&, FaxPrinterInfo& out) {
+        out.portName = port;
+        out.attributes = attributes;
+        out.hasServer = server != nullptr;
+        out.serverName = server ? server : L"";
+        return S_OK;
+    });
+}
+
+// Runs the queued calls and events a few times.
+inline void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Saves the widget's picture as <screenshots>/<name>.png.
+inline void Screenshot(QWidget& w, const char* name)
+{
+    w.grab().save(QString::fromStdString(std::string(QVR_SCREENSHOTS) + "/" + name + ".png"));
+}
+
+} // namespace faxtest

@@ -1,0 +1,240 @@
+// The send progress window at a scripted fax server: the start request, polling, cancel, the
+// result texts and the hand-off to the fax tray.
+#include "CFaxSendDlg.h"
+#include "FaxDialogsTestSupport.h"
+
+#include "controls/UserHook.h"
+
+#include <faxcommon/FaxCredentials.h>
+#include <faxcore/TelvoTypes.h>
+
+#include <plat/text.h>
+#include <plat/trace.h>
+
+#include <qvrtest/fakeclock.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using faxtest::Progress;
+
+namespace {
+
+class FaxSendDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvrtest::qtApp();
+        faxtest::UsePrinter(L"FAX1");
+        ASSERT_EQ(relay.Start(), S_OK);
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
+            faxpipe::PutU32(r, 4, 42);
+            faxpipe::PutU32(r, 8, 0);
+            return S_OK;
+        });
+    }
+    void TearDown() override
+    {
+        UserHook<CFaxSendDlg>::Set({});
+        SetFaxPrinterReader({});
+    }
+
+    // Runs the window for the fax with the hook as its user.
+    void Run(std::function<void(CFaxSendDlg&)> hook, bool notify = true, const wchar_t* user = L"",
+             const wchar_t* password = L"")
+    {
+        UserHook<CFaxSendDlg>::Set(std::move(hook));
+        CFaxSendDlg dlg(L"Fax Printer", 7, true, notify, L"0891234\0" L"0895678\0", user, password, false);
+        EXPECT_EQ(dlg.DoModal(), 2);
+    }
+    static void Click(CFaxSendDlg& d)
+    {
+        d.findChild<QPushButton*>(QStringLiteral("1055"))->click();
+        faxtest::Settle();
+    }
+    static QString Button(CFaxSendDlg& d) { return d.findChild<QPushButton*>(QStringLiteral("1055"))->text(); }
+
+    qvrtest::ScopedFakeClock clock;
+    faxtest::ScriptedRelay relay;
+};
+
+} // namespace
+
+TEST_F(FaxSendDlgTest, StartsTheSendWithTheFaxItsNumbersAndAccount)
+{
+    Run([](CFaxSendDlg& d) { EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending); }, true, L"office\\anna", L"s3cret");
+    const auto starts = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    ASSERT_EQ(starts.size(), 1u);
+    const std::string& r = starts[0];
+    EXPECT_EQ(faxpipe::GetU32(r, 4), 7u);
+    EXPECT_EQ(faxpipe::GetU32(r, 8), 1u);
+    EXPECT_EQ(faxpipe::GetU32(r, 12), 2408u);
+    EXPECT_EQ(faxpipe::GetText16(r, 16, 260), L"FAX1");
+    EXPECT_EQ(faxpipe::GetText16(r, 536, 750), L"0891234");
+    EXPECT_EQ(faxpipe::GetText16(r, 536 + 16, 750), L"0895678");
+    EXPECT_EQ(faxpipe::GetU16(r, 536 + 32), 0);
+    FaxCredentials record;
+    std::memcpy(&record, r.data() + 2036, sizeof record);
+    wchar_t account[260];
+    wchar_t password[260];
+    ASSERT_EQ(CFaxCredentials::GetAccountW(&record, account, 260, password, sizeof password), S_OK);
+    EXPECT_EQ(std::wstring(account), L"office\\anna");
+    EXPECT_EQ(std::wstring(password), L"s3cret");
+    EXPECT_EQ(static_cast<unsigned char>(r[2419]), 0);
+}
+
+TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
+{
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(0));
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS,
+                Progress(2, S_FE_FINISHED, L"101\t0891234\nnone\t0895678\n0x66\t0895679\n"));
+    plat::TraceCapture trace;
+    Run([&](CFaxSendDlg& d) {
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
+        EXPECT_EQ(Button(d), QStringLiteral("Cancel"));
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a task the server does not know is polled on";
+        EXPECT_EQ(d.TaskId(), 42u);
+        d.OnTimer(2); // another timer is no poll
+        EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).size(), 2u);
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Settle();
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
+        EXPECT_EQ(Button(d), QStringLiteral("Close"));
+        EXPECT_EQ(d.DeviceJobs(), (std::vector<int>{101, 0x66}));
+        d.OnTimer(CFaxSendDlg::kPollTimer); // ended: no more polls
+        faxtest::Screenshot(d, "FaxSendDlg-finished");
+        Click(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    for (const std::string& q : relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS))
+        EXPECT_EQ(faxpipe::GetU32(q, 4), 42u);
+    EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).size(), 3u);
+    const auto jobs = tray.Stop();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].jobId, 101u);
+    EXPECT_EQ(jobs[0].printer, L"Fax Printer");
+    EXPECT_EQ(jobs[1].jobId, 0x66u);
+    bool started = false;
+    for (const std::string& line : trace.lines())
+        started = started || line.find("FaxBeacon") != std::string::npos;
+    EXPECT_TRUE(started) << "the fax tray is started";
+    const auto sleeps = clock->sleeps();
+    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 3000u), sleeps.end()) << "the tray gets 3000 ms for its pipe";
+}
+
+TEST_F(FaxSendDlgTest, ACancelShowsItsTextAndSkipsTheTray)
+{
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, 1, L"5\tx\n"));
+    Run([&](CFaxSendDlg& d) {
+        Click(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::CancelRequested);
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Canceling transfer ..."));
+        EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Settle();
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been canceled."));
+        EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+        faxtest::Screenshot(d, "FaxSendDlg-canceled");
+    });
+    const auto cancels = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(faxpipe::GetU32(cancels[0], 4), 42u);
+    EXPECT_TRUE(tray.Stop().empty());
+}
+
+TEST_F(FaxSendDlgTest, FinishedWithoutNotifyAndEscapeMidTransferLeaveTheTrayAlone)
+{
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, S_FE_FINISHED, L"8\tx\n"));
+    Run(
+        [&](CFaxSendDlg& d) {
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Settle();
+            EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
+        },
+        false);
+    Run([&](CFaxSendDlg& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << "Escape ends the window at once";
+    });
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty()) << "Escape sends no cancel";
+    EXPECT_TRUE(tray.Stop().empty());
+}
+
+TEST_F(FaxSendDlgTest, AFailedStartSaysSoAndTheButtonCloses)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string&) { return E_ACCESSDENIED; });
+    Run([&](CFaxSendDlg& d) {
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Unknown Fax error (80070005h)."));
+        EXPECT_EQ(Button(d), QStringLiteral("Close"));
+        faxtest::Screenshot(d, "FaxSendDlg-start-failed");
+        Click(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).empty());
+}
+
+TEST_F(FaxSendDlgTest, ResultTexts)
+{
+    struct Case {
+        HRESULT result;
+        const wchar_t* server;
+        std::wstring text;
+    } cases[] = {
+        {E_FAIL, nullptr, L"Unknown Fax error (80004005h)."},
+        {E_FE_DATA_DAMAGED, nullptr, L"File I/O error. Please, reinstall  software"},
+        {E_FE_RECORD_NOT_FOUND, L"\\\\.", L"File I/O error. Please, reinstall  software"},
+        {E_FE_INVALID_HEADER, L"\\\\printhost",
+         L"File I/O error. Please, install the latest version printhost software in both this and printhost computers"},
+        {E_FE_RECORD_LOCKED, nullptr, L"File I/O error. Please, restart the computer and try again."},
+        {E_FE_HEADER_LOCKED, L"\\\\printhost", L"File I/O error. Please, restart printhost computer and try again."},
+        {E_FE_INVALID_FAX_NUMBER, nullptr, L"Invalid Fax Number.\n\"%s\", %s"},
+        {E_FE_MFP_NO_PERMISSION, nullptr,
+         L"You are not allowed to send fax messages with this device. Please check your job accounting permission, "
+         L"and then try again."},
+        {E_FE_MFP_EXCEEDED_QUOTA, nullptr,
+         L"You don't have enough remaining account for this device. Please check your job accounting permission, "
+         L"and then try again."},
+        {E_FE_MFP_AUTH_FAILED, nullptr,
+         L"You are not authenticated. Please check your user ID and password, and then try again."},
+        {E_FE_JOB_ACCOUNT_DENIED, nullptr, L"You are not allowed to send fax messages with this device."},
+        {E_FE_FAX_DEVICE_BLOCKED, nullptr, L"Fax device is disabled. Please try again later."},
+    };
+    for (const Case& c : cases) {
+        faxtest::UsePrinter(L"FAX1", PRINTER_ATTRIBUTE_LOCAL, c.server);
+        // A print server's pipe is not reached from here: only the text is asked of that form.
+        const bool local = !c.server || std::wstring(c.server) == L"\\\\.";
+        if (local)
+            relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, c.result, L"3\tx\n"));
+        Run([&](CFaxSendDlg& d) {
+            EXPECT_EQ(d.FormatErrorText(c.result), c.text);
+            if (!local)
+                return;
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Settle();
+            EXPECT_EQ(d.StatusText().toStdWString(), c.text);
+            EXPECT_TRUE(d.DeviceJobs().empty()) << "a failed send hands nothing to the tray";
+        });
+    }
+}
+
+TEST(FaxSendJobList, NumbersAtTheStartOfEachLine)
+{
+    EXPECT_EQ(CFaxSendDlg::ParseJobList(L""), std::vector<int>{});
+    EXPECT_EQ(CFaxSendDlg::ParseJobList(L"12\t555\nx\t7\n  13\tx"), (std::vector<int>{12, 13}));
+    EXPECT_EQ(CFaxSendDlg::ParseJobList(L"-1\tx\n010\ty\n"), (std::vector<int>{8}));
+}
