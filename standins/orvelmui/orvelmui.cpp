@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -234,12 +235,13 @@ ORVEL_EXPORT int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* o
     return validTime(hour, minute, second) ? format(timeTm(hour, minute, second), false, out) : refuse(out);
 }
 
-// The user's preferred UI languages as ":"-separated codes such as "de-DE:en-US", from LANGUAGE (or the
-// locale's language); the test build takes the list from ORVELMUI_TEST_PREFERRED_LANGS. Non-zero on
+// The user's preferred UI languages as ":"-separated codes such as "de-DE:en-US" (with flags 4 their
+// identifiers in hexadecimal, "0407:0409"), from LANGUAGE (or the locale's language); the test build
+// takes the list from ORVELMUI_TEST_PREFERRED_LANGS. Non-zero on
 // success; the list is cut to the buffer.
-ORVEL_EXPORT int GetOriginalPreferredUILanguagesListW(unsigned long flags, wchar_t* buffer, unsigned long size)
+ORVEL_EXPORT int GetOriginalPreferredUILanguagesListW(unsigned long flags, wchar_t* buffer,
+                                                      unsigned long size)
 {
-    (void)flags;
     if (buffer == nullptr || size == 0)
         return 0;
     std::string list;
@@ -265,6 +267,24 @@ ORVEL_EXPORT int GetOriginalPreferredUILanguagesListW(unsigned long flags, wchar
 #endif
     if (list.empty())
         return 0;
+    // MUI_LANGUAGE_ID (4): the languages as hexadecimal identifiers.
+    if (flags & 4) {
+        std::string ids;
+        std::size_t at = 0;
+        while (at <= list.size()) {
+            const std::size_t colon = std::min(list.find(':', at), list.size());
+            std::string one = list.substr(at, colon - at);
+            for (char& c : one)
+                if (c == '-')
+                    c = '_';
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", langIdOfLocale(one));
+            if (!one.empty())
+                ids += (ids.empty() ? "" : ":") + std::string(hex);
+            at = colon + 1;
+        }
+        list = ids;
+    }
     const std::wstring wide = plat::fromUtf8(list);
     const std::size_t n = std::min<std::size_t>(wide.size(), size - 1);
     std::wmemcpy(buffer, wide.data(), n);
