@@ -2,12 +2,16 @@
 
 #include <OEMFramework/COEMManager.h>
 
+#include <QUrl>
+
 #include "ViewHost.h"
 #include "alertbase/Localize.h"
 #include "alertbase/UIConfigMgr.h"
+#include "launch/ProgramLaunch.h"
 #include "ordersupply/CQVRPopupDlg.h"
 #include "ordersupply/GetDevImgHandler.h"
 #include "ordersupply/QVRDeviceFileMgr.h"
+#include "ordersupply/TonerLevels.h"
 #include "ordersupply/TraceOrderSupply.h"
 #include "ordersupply/UIManager.h"
 #include "plat/com.h"
@@ -46,6 +50,18 @@ std::wstring COrderSupplies_isolatedApp::MutexName(const std::filesystem::path& 
         if (c == L'/' || c == L'\\')
             c = L'_';
     return plat::toLower(name + L"_mutex");
+}
+
+// Only a web address reaches the desktop's opener; anything else is traced and dropped.
+bool COrderSupplies_isolatedApp::OpenOrderLink(const QUrl& url)
+{
+    const std::wstring link = url.toString().toStdWString();
+    if (!url.isValid() || !IsWebLink(link) ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        TraceOrderSupply(L"COrderSupplies_isolatedApp::OpenOrderLink - not a web address: " + link);
+        return false;
+    }
+    return ProgramLaunch::OpenWithDesktop(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
 // The OEM name, product code, name and title, and the supplies window's title.

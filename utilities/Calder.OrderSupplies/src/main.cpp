@@ -2,7 +2,6 @@
 // name choose the device shown first; every other argument ("/T=5" among them) is ignored. One
 // instance at a time: a second start brings the first one's window forward and ends.
 #include <QApplication>
-#include <QUrl>
 
 #include <filesystem>
 #include <string>
@@ -12,12 +11,9 @@
 
 #include "ViewHost.h"
 #include "WebViews.h"
-#include "launch/ProgramLaunch.h"
 #include "ordersupply/COrderSupplies_isolatedApp.h"
-#include "ordersupply/TonerLevels.h"
 #include "plat/folders.h"
 #include "plat/text.h"
-#include "plat/trace.h"
 
 // Runs the program.
 int main(int argc, char** argv)
@@ -34,14 +30,8 @@ int main(int argc, char** argv)
     if (!ViewHost::BrowserMode())
         InstallWebViews(*ViewHost::Instance());
     // The order link opens in the desktop's browser, and only a web address.
-    ViewHost::Instance()->SetNewWindowHandler([](const QUrl& url) {
-        const std::wstring link = url.toString().toStdWString();
-        if (OrderSupply::IsWebLink(link) &&
-            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-            ProgramLaunch::OpenWithDesktop(url.toString().toStdString());
-        else
-            plat::trace(L"Calder.OrderSupplies: not a web address: " + link);
-    });
+    ViewHost::Instance()->SetNewWindowHandler(
+        [](const QUrl& url) { OrderSupply::COrderSupplies_isolatedApp::OpenOrderLink(url); });
     OrderSupply::COrderSupplies_isolatedApp theApp(arguments,
                                                    plat::modulePath(reinterpret_cast<const void*>(&main)));
     theApp.InitInstance();

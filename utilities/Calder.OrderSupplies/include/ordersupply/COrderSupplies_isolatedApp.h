@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ordersupply/OsCmdLine.h"
+
+class QUrl;
 #include "plat/named.h"
 
 namespace OrderSupply {
@@ -33,6 +35,9 @@ public:
     // The single-instance mutex's name: the program file's path with every "/" made "_", "_mutex"
     // after it, lower-cased.
     static std::wstring MutexName(const std::filesystem::path& programFile);
+    // The page's link to a new window: an http or https address opens in the desktop's browser;
+    // true when it was handed there.
+    static bool OpenOrderLink(const QUrl& url);
 
     const OsCmdLine& CommandLine() const { return cmdInfo_; }
     const std::wstring& OemName() const { return oemName_; }
