@@ -73,6 +73,9 @@ public:
         if (!key || !value)
             return E_POINTER;
         values_[key] = *value;
+        // The hint state the pages and the wizard share is told to every sink.
+        if (std::wstring_view(key) == L"base.tool")
+            fire(kBaseComponent, key, value);
         return S_OK;
     }
     HRESULT advise(IUnknown* sink, DWORD* cookie)

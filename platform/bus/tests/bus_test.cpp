@@ -2,7 +2,9 @@
 #include "platbus/CallerCache.h"
 #include "platbus/activation.h"
 #include "platbus/bus.h"
+#include "platbus/login.h"
 
+#include "qvrtest/login1stub.h"
 #include "qvrtest/privatebus.h"
 
 #include <QDBusConnectionInterface>
@@ -11,10 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
-#include <thread>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -165,6 +168,32 @@ TEST(Systemd, UnitsAreStartedStoppedEnabledAndDisabledOverTheBus)
                                             "GetUnit faxrelay.service", "StopUnit faxrelay.service",
                                             "DisableUnitFiles faxrelay.service", "Reload", "StartUnit nothere.service"};
     EXPECT_EQ(systemd.calls(), expected);
+}
+
+} // namespace
+
+namespace {
+
+// Takes the login manager's inhibitor lock.
+TEST(Login, AnInhibitorIsHeldWhileItsDescriptorIsOpen)
+{
+    using namespace plat::bus;
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    QString error;
+    // No login manager on the bus: refused, and why.
+    EXPECT_EQ(login::inhibit("sleep", "test", "no manager", "block", &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    qvrtest::Login1Stub manager;
+    ASSERT_TRUE(manager.started()) << manager.error();
+    const int fd = login::inhibit("sleep:idle", "test", "busy", "block");
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(manager.heldInhibitors(), std::vector<std::string>{"sleep:idle:test:busy:block"});
+    ::close(fd);
+    for (int i = 0; i < 500 && !manager.heldInhibitors().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(manager.heldInhibitors().empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "CAxDialogTool.h"
 #include "LumoFrame.h"
 #include "LumoText.h"
 #include "launch/ProgramLaunch.h"
@@ -20,7 +21,10 @@ constexpr int kFirst = 2051, kLast = 2056;
 // A function's button: its background when pressed or hot, its picture and its label.
 class HomeButton : public QPushButton {
 public:
-    HomeButton(QWidget* parent, int id) : QPushButton(parent), m_id(id) { setAttribute(Qt::WA_Hover); }
+    HomeButton(QWidget* parent, int id, const CAxDialogTool* tool)
+        : QPushButton(parent), m_id(id), m_tool(tool)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -33,7 +37,7 @@ protected:
             const bool pressed = isDown();
             if (pressed && hasFocus())
                 g.drawPixmap(rect(), Picture(206));
-            else if (underMouse() && !pressed)
+            else if (m_tool && m_tool->Hot() == this && QWidget::mouseGrabber() != this)
                 g.drawPixmap(rect(), Picture(207));
             const int normal = 208 + 2 * (m_id - kFirst);
             const QPixmap picture = Picture(isEnabled() ? normal : normal + 1);
@@ -60,6 +64,7 @@ protected:
 
 private:
     int m_id;
+    QPointer<const CAxDialogTool> m_tool;
 };
 
 } // namespace
@@ -96,10 +101,13 @@ HRESULT CLumoDialog::SetSite(IUnknown* site)
     auto* parentWidget = plat::com::widgetOf<QWidget>(parent);
     auto* w = new HomeWindow(parentWidget, this);
     w->setObjectName(QStringLiteral("103"));
+    auto* tool = new CAxDialogTool(
+        w, [this](int id) { return TipText(id); }, [this](int id) { FollowTipLink(id); });
+    m_tool = tool;
     const char* texts[] = {"Quick\nScan", "Scan", "SNS\nUpload", "E-Book\nConversion", "Send\nFax", "Configuration"};
     const int at[][2] = {{48, 28}, {186, 28}, {324, 28}, {48, 161}, {186, 161}, {324, 161}};
     for (int i = 0; i < 6; ++i) {
-        auto* b = new HomeButton(w, kFirst + i);
+        auto* b = new HomeButton(w, kFirst + i, tool);
         b->setObjectName(QString::number(kFirst + i));
         b->setText(QString::fromUtf8(texts[i]));
         b->setGeometry(DialogRect(w->font(), at[i][0], at[i][1], 118, 106));

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "CAxDialogTool.h"
 #include "lumora/interfaces.h"
 
 namespace lumo {
@@ -32,6 +33,8 @@ public:
     HRESULT Update(DWORD window, DWORD flags, DWORD value) override;
 
     QWidget* Window() const { return m_window; }
+    // The hover balloons of the buttons (null without a window).
+    CAxDialogTool* Tool() const { return m_tool; }
     // The hover text of a control (empty: none).
     std::wstring TipText(int id) const;
     // The link of control 2053's text: starts the sender's installer beside the program.
@@ -52,6 +55,7 @@ private:
     ComPtr<IPropertyBag> m_scan;
     ComPtr<IPropertyBag> m_send;
     QPointer<QWidget> m_window;
+    QPointer<CAxDialogTool> m_tool;
     QRect m_area;
     std::vector<std::pair<QWidget*, QRect>> m_layout;
 };

@@ -1,10 +1,12 @@
 #include "CLumoWizard.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <cstdlib>
 
@@ -78,14 +80,21 @@ CLumoWizard::CLumoWizard(QWidget* owner)
     auto* func3 = new QPushButton(QStringLiteral("Func3"), this);
     func3->setDefault(true);
     Add(func3, 2006, 414, 325, 70, 18, moveX | moveY);
+    for (int id = 2001; id <= 2006; ++id)
+        if (auto* b = findChild<QAbstractButton*>(QString::number(id), Qt::FindDirectChildrenOnly))
+            connect(b, &QAbstractButton::clicked, this, [this, id] { Command(id); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { Command(2003); });
     m_startSize = DialogRect(font(), 0, 0, 490, 347).size();
     resize(m_startSize);
 }
 
 CLumoWizard::~CLumoWizard()
 {
+    JoinHelp(true);
     ShutDownPages();
     StopEngines();
+    ScanBusy(false);
 }
 
 QWidget* CLumoWizard::Add(QWidget* w, int id, int x, int y, int cx, int cy, int flags)
@@ -106,6 +115,7 @@ void CLumoWizard::SetHandOver(const HandOver& handOver, bool given)
 bool CLumoWizard::InitDialog()
 {
     PrepareDialog(this, 102, kWizardFonts);
+    setWindowIcon(ProgramIcon());
     setWindowTitle(QString::fromStdWString(LoadString(102)));
     if (m_hasHandOver)
         StoreHandOver(m_handOver);
@@ -117,6 +127,7 @@ bool CLumoWizard::InitDialog()
     StartEngines();
     if (FAILED(PushHomePage(plat::com::makeObject<CLumoDialog>())))
         return false;
+    SetUpTips();
     plat::bus::WindowOptions options;
     options.x11Id = static_cast<std::uint64_t>(winId());
     options.comeForward = [this] { ActivateWindow(this); };
@@ -142,6 +153,7 @@ void CLumoWizard::resizeEvent(QResizeEvent* event)
             r.setHeight(r.height() + dy);
         p.widget->setGeometry(r);
     }
+    PlaceSearchHint();
 }
 
 } // namespace lumo

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LumoEntry.h"
@@ -20,6 +21,9 @@
 #include "platbus/window.h"
 
 namespace lumo {
+
+class CAxDialogTool;
+class LumoBalloon;
 
 inline constexpr wchar_t kHandOverKey[] = L"Software\\ORVELScan\\CALDER Lumora";
 
@@ -101,8 +105,25 @@ public:
     // The window's id in the wizard's table, as the 32-bit number services and notifications carry.
     plat::HWND Handle() const { return m_window.handle(); }
 
+    // The hover text of the frame's own controls (empty: none).
+    std::wstring TipText(int id) const;
+    // The frame's hover balloons, the search hint over Func1 and whether it is up.
+    CAxDialogTool* Tool() const { return m_tool; }
+    LumoBalloon* SearchHint() const { return m_hint; }
+    bool HintShown() const { return m_hintShown; }
+    // Whether the login manager's sleep block is held (while a scan runs).
+    bool HoldsSleepBlock() const { return m_sleepBlock >= 0; }
+    // Esc is a command the wizard does not have: it only resets the hint.
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // The close box, Alt+F4 and a close handed on by a balloon: the close confirmation.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum Resize { sizeX = 1, sizeY = 2, moveX = 4, moveY = 8 };
@@ -128,8 +149,16 @@ private:
     void StopEngines();
     void UpdateFaxAvailability();
     void FetchCapabilities();
-    void HideSearchHint() {}
-    void ScanBusy(bool) {}
+    // A control's or key's command: the hint state reset, then the command executed.
+    void Command(int id);
+    void ResetHintState();
+    void SetUpTips();
+    void PlaceSearchHint();
+    void HideSearchHint();
+    void SearchHintPopped();
+    bool ConfirmClose();
+    void ScanBusy(bool busy);
+    void JoinHelp(bool all);
     void CreateThemeService();
     void DrawHeader(QPainter& g, const QRect& r);
     void DrawStatus(QPainter& g, const QRect& r);
@@ -157,6 +186,17 @@ private:
     std::vector<Placed> m_placed;
     plat::MessageWindow m_window{[this](UINT m, plat::WPARAM w, plat::LPARAM l, plat::LRESULT& r) { return HandleWindowMessage(m, w, l, r); }};
     plat::bus::WindowPublication m_publication;
+
+    CAxDialogTool* m_tool = nullptr;
+    LumoBalloon* m_hint = nullptr;
+    bool m_hintShown = false;
+    int m_sleepBlock = -1;
+    // Help files being opened, each on its thread, joined at the end.
+    struct HelpOpen {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<HelpOpen> m_helpOpens;
 };
 
 } // namespace lumo

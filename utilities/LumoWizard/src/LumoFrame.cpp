@@ -117,6 +117,28 @@ QPixmap Picture(int id)
     return {};
 }
 
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap p(size, size);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x2C, 0x6E, 0xB5));
+        g.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+        g.setBrush(Qt::white);
+        const qreal s = size / 16.0;
+        g.drawRect(QRectF(4 * s, 4 * s, 8 * s, 1.5 * s));
+        g.drawRect(QRectF(4 * s, 7.25 * s, 8 * s, 1.5 * s));
+        g.drawRect(QRectF(4 * s, 10.5 * s, 5 * s, 1.5 * s));
+        g.end();
+        icon.addPixmap(p);
+    }
+    return icon;
+}
+
 void OwnerDrawnStatic::paintEvent(QPaintEvent*)
 {
     // Drawn off screen, then copied.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -17,6 +18,8 @@ namespace lumo {
 // 226 and 227 the connected and not connected status icons, 650 and 651 the About box's collage and
 // lettering.
 QPixmap Picture(int id);
+// The program's icon (icon group 101) at 16, 32 and 48 pixels.
+QIcon ProgramIcon();
 
 // COLORREF (0x00BBGGRR) as a colour.
 inline QColor FromColorRef(unsigned long c)

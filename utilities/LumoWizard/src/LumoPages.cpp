@@ -442,8 +442,6 @@ void CLumoWizard::RefreshControls()
             w->update();
 }
 
-void CLumoWizard::OpenHelp() {}
-
 void CLumoWizard::ShowAbout()
 {
     CLumoAbout about(this);

@@ -159,6 +159,35 @@ TEST_F(Engines, SendFaxFollowsTheDeviceMode)
     EXPECT_EQ(std::count(sd::Calls().begin(), sd::Calls().end(), L"ScanEngine Exec 2204 input 1"), 5); // one for each name
 }
 
+// The hand-over the main application writes ends with the device's MODE field, so Send Fax follows
+// the device handed over.
+TEST_F(Engines, SendFaxFollowsTheHandedOverDevice)
+{
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"/QVR\"ConnectionType:0;DeviceSelect:2;MDL:QX 10;MFG:Calder;ProductName:P;DeviceID:MODE:PCL,FAX\"",
+         true},
+        {L"/QVR\"ConnectionType:1;Address:10.0.0.5;DeviceSelect:0;MDL:QX 20;MFG:Calder;ProductName:P;"
+         L"DeviceID:MODE:PCL,PS\"",
+         false},
+    };
+    for (const auto& [line, fax] : cases) {
+        lumo::CLumoWizard w;
+        const lumo::HandOver handOver = lumo::ParseHandOver(line);
+        w.SetHandOver(handOver, true);
+        ASSERT_TRUE(w.InitDialog());
+        ComPtr<IPropertyBag> send = sd::Engine(lumora::CLSID_SendEngine);
+        VARIANT unknown(!fax);
+        send->Write(L"send.init", &unknown);
+        VARIANT name(L"Scanner");
+        ASSERT_EQ(sd::FireNotify(lumora::CLSID_ScanEngine, lumora::kScanComponent, L"scan.name", &name),
+                  S_OK);
+        VARIANT init;
+        ASSERT_EQ(send->Read(L"send.init", &init, nullptr), S_OK);
+        EXPECT_EQ(init.boolVal != VARIANT_FALSE, fax) << plat::toUtf8(line);
+        EXPECT_EQ(handOver.DeviceID.substr(0, 5), L"MODE:") << plat::toUtf8(line);
+    }
+}
+
 TEST_F(Engines, ProgressNotificationsAndNullValues)
 {
     lumo::CLumoWizard w;
