@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
@@ -40,7 +39,6 @@ LumoBalloon::LumoBalloon(QWidget* dialog, int maxWidth, bool closeButton)
     : QWidget(dialog, Qt::ToolTip | Qt::FramelessWindowHint), m_dialog(dialog)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 8, 8, 10);
     grid->setHorizontalSpacing(6);
@@ -111,13 +109,11 @@ void LumoBalloon::ShowAt(const QPoint& corner)
 
 void LumoBalloon::paintEvent(QPaintEvent*)
 {
+    // Square and opaque: it needs no compositing desktop.
     QPainter g(this);
-    g.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    g.fillPath(shape, QColor(0xFF, 0xFF, 0xE1));
+    g.fillRect(rect(), QColor(0xFF, 0xFF, 0xE1));
     g.setPen(QColor(0x76, 0x76, 0x76));
-    g.drawPath(shape);
+    g.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void LumoBalloon::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDir>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdlib>
@@ -84,6 +85,22 @@ inline void screenshot(QWidget* w, const char* name)
 {
     QDir().mkpath(QVR_SCREENSHOT_DIR);
     w->grab().save(QString(QVR_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+// The same with a popup window of it drawn where it shows.
+inline void screenshot(QWidget* w, QWidget* popup, const char* name)
+{
+    const QRect window(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QRect both = window.united(popup->geometry());
+    QPixmap picture(both.size());
+    picture.fill(Qt::white);
+    {
+        QPainter g(&picture);
+        g.drawPixmap(window.topLeft() - both.topLeft(), w->grab());
+        g.drawPixmap(popup->pos() - both.topLeft(), popup->grab());
+    }
+    QDir().mkpath(QVR_SCREENSHOT_DIR);
+    picture.save(QString(QVR_SCREENSHOT_DIR) + "/" + name + ".png");
 }
 
 } // namespace lumotest

@@ -122,8 +122,7 @@ TEST_F(Window, ADisabledFunctionExplainsItselfAfterASecondWhileTheMouseRestsOnIt
     ASSERT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->Text().toStdWString(), lumo::LoadString(3051));
     EXPECT_EQ(tip->pos(), quick->mapToGlobal(QPoint(0, quick->height())) + QPoint(10, -24));
-    lumotest::screenshot(wizard.get(), "lumowizard_tip_wizard");
-    lumotest::screenshot(tip, "lumowizard_tip");
+    lumotest::screenshot(wizard.get(), tip, "lumowizard_tip");
 
     // On the balloon it stays past nine seconds; on the page's background it goes at once.
     hover(tip);
@@ -246,7 +245,7 @@ TEST_F(Window, TheSearchHintOfTheFirstStartStaysAwayOnceItsButtonClosedIt)
     VARIANT tool;
     ASSERT_EQ(sd::Engine(lumora::CLSID_ScanEngine)->Read(L"base.tool", &tool, nullptr), S_OK);
     EXPECT_EQ(tool.lVal, 1);
-    lumotest::screenshot(hint, "lumowizard_search_hint");
+    lumotest::screenshot(wizard.get(), hint, "lumowizard_search_hint");
 
     // Pressing a button takes the hint away for this run only.
     search->click();
