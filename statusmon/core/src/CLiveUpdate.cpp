@@ -1,8 +1,6 @@
 // The live-update hand-over.
 #include "statusmon/CLiveUpdate.h"
 
-#include <cups/cups.h>
-
 #include <cwctype>
 
 #include "SMFactory.h"
@@ -86,9 +84,7 @@ void CLiveUpdate::SetLiveUpdateRegValue(const std::wstring& modelName, const std
 // The port of the scheduler's default queue (named from its device URI).
 std::wstring CLiveUpdate::GetDefaultPrinterPortName()
 {
-    cups_dest_t* chosen = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    const std::wstring name = chosen ? plat::fromUtf8(chosen->name) : std::wstring();
-    cupsFreeDests(chosen ? 1 : 0, chosen);
+    const std::wstring name = Spooler::DefaultPrinterName();
     Spooler::Printer printer;
     if (name.empty() || !Spooler::GetPrinter(name, printer))
         return {};

@@ -166,6 +166,14 @@ bool Spooler::EnumPorts(std::vector<Port>& ports, const std::wstring& server)
 
 // The named queue alone: one Get-Printer-Attributes of the few attributes read (the list of every
 // queue, or a destination with all its options, costs a poll of many printers too much).
+std::wstring Spooler::DefaultPrinterName()
+{
+    cups_dest_t* chosen = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    const std::wstring name = chosen ? plat::fromUtf8(chosen->name) : std::wstring();
+    cupsFreeDests(chosen ? 1 : 0, chosen);
+    return name;
+}
+
 bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
 {
     if (name.empty())

@@ -4,8 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 
 #include <fcntl.h>
@@ -66,6 +66,12 @@ public:
                                                                  : sessionPath(state_->active));
                 active.endStructure();
                 return c.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(active)))));
+            }
+            if (path.startsWith(kSessionPrefix) && property == QLatin1String("LockedHint")) {
+                const std::string id = path.mid(kSessionPrefix.size()).toStdString();
+                if (state_->sessions.count(id))
+                    return c.send(
+                        m.createReply(QVariant::fromValue(QDBusVariant(state_->locked.count(id) > 0))));
             }
             if (path.startsWith(kSessionPrefix) && property == QLatin1String("Id")) {
                 const std::string id = path.mid(kSessionPrefix.size()).toStdString();
@@ -129,6 +135,16 @@ bool Login1Stub::prepareForSleep(bool start)
                                                      QStringLiteral("PrepareForSleep"));
     signal << start;
     return QDBusConnection(name).send(signal);
+}
+
+// The session's LockedHint.
+void Login1Stub::setLocked(const std::string& id, bool locked)
+{
+    std::lock_guard<std::mutex> l(state_->lock);
+    if (locked)
+        state_->locked.insert(id);
+    else
+        state_->locked.erase(id);
 }
 
 // The session and the process in it.

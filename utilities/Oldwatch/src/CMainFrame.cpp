@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "COldwatchApp.h"
 #include "OEMFramework/CSystemHelper.h"
 #include "Oldwatch.h"
+#include "SMgrOptDlg.h"
 #include "plat/clock.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -66,6 +68,8 @@ CMainFrame::CMainFrame(FrameParts parts) : m_parts(std::move(parts))
 // The parts' threads are told to end before the parts go with the frame.
 CMainFrame::~CMainFrame()
 {
+    delete m_options;
+    m_pipeTimer.reset();
     m_usb.stop();
     m_publication.withdraw();
     destroy();
@@ -124,6 +128,7 @@ bool CMainFrame::handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM l
         result = 0;
         return true;
     case kMsgOptionsGone:
+        m_options = nullptr;
         result = 0;
         return true;
     case plat::WM_COMMAND:
@@ -304,18 +309,6 @@ int CMainFrame::VersionCode()
     if (kind == 0 && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 6)
         return 6;
     return kind;
-}
-
-plat::LRESULT CMainFrame::OnCopyData(const plat::COPYDATASTRUCT&)
-{
-    return 0;
-}
-
-void CMainFrame::OnCommand(UINT) {}
-
-bool CMainFrame::OnFrameMessage(UINT, plat::WPARAM, plat::LPARAM, plat::LRESULT&)
-{
-    return false;
 }
 
 } // namespace oldwatch

@@ -86,6 +86,12 @@ public:
     bool Is64Bit() const { return m_64bit; }
     void Set64Bit(bool on) { m_64bit = on; }
     const std::wstring& PipeName() const { return m_pipeName; }
+    // The names a second instance handed over (record 500).
+    void SetHandOverNames(std::wstring pipe, std::wstring program)
+    {
+        m_pipeName = std::move(pipe);
+        m_programName = std::move(program);
+    }
     const std::wstring& ProgramName() const { return m_programName; }
     const std::u16string& HandOver() const { return m_handOver; }
     const std::wstring& FamilyDriverName() const { return m_familyDriverName; }

@@ -12,6 +12,12 @@
 
 namespace oldwatch {
 
+// A point on the screen.
+struct TrayPoint {
+    int x = 0;
+    int y = 0;
+};
+
 // The icon in the notification area.
 class IManagerTray {
 public:
@@ -22,6 +28,14 @@ public:
     virtual int SetTooltipText(const std::wstring& text) = 0;
     virtual int SetMenuDefaultItem(UINT item, bool byPosition) = 0;
     virtual void RemoveIcon() = 0;
+    // The icon of a status type (0 to 4).
+    virtual void SetIconType(int type) = 0;
+    // Removes the icon and adds it again.
+    virtual void Refresh() = 0;
+    // Looks for the icon on the screen (at most once in the finder's interval) and keeps the point.
+    virtual void FindIconPosition() = 0;
+    // The point last found or estimated.
+    virtual TrayPoint LastPosition() const = 0;
 };
 
 // A thread the frame starts at its creation and waits for at its end; it ends once the frame's

@@ -5,8 +5,11 @@
 #include "CMainFrame.h"
 #include "COldwatchApp.h"
 #include "FrameParts.h"
+#include "ManagerLab.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +26,9 @@ struct FrameRecord {
     std::wstring tooltip;
     UINT defaultItem = 0;
     bool iconShown = false;
+    int iconType = -1;
+    int positionSearches = 0;
+    oldwatch::TrayPoint position{1000, 700};
     int liveUpdates = 0;
     std::vector<std::wstring> arrivals, removals;
     // The job-start thread sends this message to the frame after the stop flag, before it ends.
@@ -71,6 +77,10 @@ public:
         r_->note("tray remove");
         r_->iconShown = false;
     }
+    void SetIconType(int type) override { r_->iconType = type; }
+    void Refresh() override { r_->note("tray refresh"); }
+    void FindIconPosition() override { ++r_->positionSearches; }
+    oldwatch::TrayPoint LastPosition() const override { return r_->position; }
 
 private:
     std::shared_ptr<FrameRecord> r_;
@@ -188,5 +198,45 @@ inline void recordFrame(oldwatch::COldwatchApp& app, const std::shared_ptr<Frame
 {
     app.SetFrameParts(recordingParts(r));
 }
+
+// Serves this thread's events and windows until `done` holds, at most ten seconds.
+template <class Done> bool serveUntil(Done done, int seconds = 10)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        plat::dispatchMessages();
+    }
+    return true;
+}
+
+// A manager of the family (the vendor given) started with "/autorun", its frame recording (or made
+// of the parts given); `extra` follows the data file's [Vendor] section.
+struct Started {
+    Started(Lab& lab, const std::string& vendor = "Veltor", int smMode = 1,
+            const std::string& className = "VeltorMgrTest", const std::string& extra = "",
+            std::function<oldwatch::FrameParts()> parts = {})
+    {
+        lab.write("Oldwatch.dat", "[Vendor]\nMFG=" + vendor + "\nPath=SOFTWARE\\Veltor\nClassName=" +
+                                      className + "\nSmMode=" + std::to_string(smMode) + "\n" + extra);
+        Lab::setDword(owtest::kProductKey, L"NotifyBalloonShow", 1);
+        app.SetExecutable(lab.executable());
+        if (parts)
+            app.SetFrameParts(std::move(parts));
+        else
+            owtest::recordFrame(app, record);
+        std::string exe = lab.executable().string(), arg = "/autorun";
+        char* argv[] = {exe.data(), arg.data()};
+        started = app.InitInstance(oldwatch::COldwatchApp::CommandLineOf(2, argv, lab.executable()));
+        if (app.MainFrame() != nullptr)
+            app.MainFrame()->SetQuitHook([this](int code) { quit = code; });
+    }
+    std::shared_ptr<FrameRecord> record = std::make_shared<FrameRecord>();
+    oldwatch::COldwatchApp app;
+    BOOL started = FALSE;
+    int quit = -1;
+};
 
 } // namespace owtest

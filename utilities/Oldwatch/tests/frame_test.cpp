@@ -24,45 +24,8 @@ using oldwatch::COldwatchApp;
 using owtest::FrameRecord;
 using owtest::Lab;
 using owtest::RecordingWindow;
-
-namespace {
-
-// Serves this thread's events and windows until `done` holds, at most ten seconds.
-template <class Done> bool serveUntil(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        plat::dispatchMessages();
-    }
-    return true;
-}
-
-// A manager of the family (the vendor given) started with "/autorun", its frame recording.
-struct Started {
-    Started(Lab& lab, const std::string& vendor = "Veltor", int smMode = 1,
-            const std::string& className = "VeltorMgrTest")
-    {
-        lab.write("Oldwatch.dat", "[Vendor]\nMFG=" + vendor + "\nPath=SOFTWARE\\Veltor\nClassName=" +
-                                      className + "\nSmMode=" + std::to_string(smMode) + "\n");
-        Lab::setDword(owtest::kProductKey, L"NotifyBalloonShow", 1);
-        app.SetExecutable(lab.executable());
-        owtest::recordFrame(app, record);
-        std::string exe = lab.executable().string(), arg = "/autorun";
-        char* argv[] = {exe.data(), arg.data()};
-        started = app.InitInstance(COldwatchApp::CommandLineOf(2, argv, lab.executable()));
-        if (app.MainFrame() != nullptr)
-            app.MainFrame()->SetQuitHook([this](int code) { quit = code; });
-    }
-    std::shared_ptr<FrameRecord> record = std::make_shared<FrameRecord>();
-    COldwatchApp app;
-    BOOL started = FALSE;
-    int quit = -1;
-};
-
-} // namespace
+using owtest::serveUntil;
+using owtest::Started;
 
 TEST(MainFrame, IconThreadsAndHelpersOfTheMakersBrand)
 {

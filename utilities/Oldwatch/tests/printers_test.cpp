@@ -21,6 +21,8 @@ using oldwatch::COldwatchApp;
 using oldwatch::gDefPrnMgr;
 using oldwatch::PrinterInfoManager;
 using owtest::Lab;
+using owtest::ppdOf;
+using owtest::usbPort;
 
 namespace {
 
@@ -49,36 +51,6 @@ Spooler::Port port(const wchar_t* name, const wchar_t* monitor, const wchar_t* d
                    DWORD type = 3)
 {
     return {name, monitor, description ? description : monitor, type};
-}
-
-// A PPD whose make and model is the driver name given.
-std::string ppdOf(Lab& lab, const std::string& driver)
-{
-    std::string file = "ppd/" + driver + ".ppd";
-    lab.write(
-        file,
-        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"X.PPD\"\n*Manufacturer: \"Veltor\"\n"
-        "*Product: \"(X)\"\n*ModelName: \"" +
-            driver + "\"\n*ShortNickName: \"X\"\n*NickName: \"" + driver +
-            "\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
-            "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
-            "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
-            "*cupsFilter: \"application/pdf 0 -\"\n*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
-            "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
-            "*DefaultPageRegion: A4\n*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-            "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
-            "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n");
-    return (lab.folder() / file).string();
-}
-
-// The USB layer's port number of a serial number.
-void usbPort(const std::wstring& serial, DWORD number)
-{
-    plat::RegKey usb;
-    usb.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\QVR\\UsbPrinterPorts\\1A2B_3C4D_" + serial);
-    usb.setDword(L"Port Number", number);
-    usb.setString(L"Serial Number", serial);
 }
 
 } // namespace

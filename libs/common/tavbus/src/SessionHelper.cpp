@@ -59,6 +59,21 @@ QString activeSession(const QDBusConnection& c)
     return id.isEmpty() ? QString() : path.path();
 }
 
+// Whether the session's LockedHint says it is locked; a session that cannot be asked counts as
+// locked.
+bool sessionLocked(const QDBusConnection& c, const QString& session)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        kLogin1, session, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m.setArguments({QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("LockedHint")});
+    HRESULT hr = S_OK;
+    QDBusMessage reply = plat::bus::call(c, m, hr);
+    if (FAILED(hr) || reply.signature() != QLatin1String("v"))
+        return true;
+    const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+    return value.typeId() != QMetaType::Bool || value.toBool();
+}
+
 } // namespace
 
 // The login manager is there when its name is owned or can be started.
@@ -106,6 +121,18 @@ bool SessionHelper::IsMultiSession(const OSVERSIONINFOEXW& v)
 int SessionHelper::GetWindowsKind()
 {
     return KindOf(CSystemHelper::RunningVersion());
+}
+
+// This process's session is seat0's active one and is not locked.
+bool SessionHelper::IsActiveConsoleUnlocked()
+{
+    QDBusConnection c = plat::bus::connection(plat::bus::Bus::System);
+    if (!c.isConnected())
+        return false;
+    const QString own = ownSession(c);
+    if (own.isEmpty() || own != activeSession(c))
+        return false;
+    return !sessionLocked(c, own);
 }
 
 // A temporary enrolment object sends it.

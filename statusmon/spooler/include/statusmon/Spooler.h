@@ -70,6 +70,8 @@ public:
     // One queue by name (without its port name), with its count of unfinished jobs; false when it is
     // not there or the scheduler cannot be asked.
     static bool GetPrinter(const std::wstring& name, Printer& printer);
+    // The scheduler's (or the user's lpoptions') default queue; empty when there is none.
+    static std::wstring DefaultPrinterName();
     // The queue's unfinished jobs; false when the scheduler cannot be asked.
     static bool EnumJobs(const std::wstring& printer, std::vector<Job>& jobs);
     // The configuration of a TCP/IP port of the queues; false when no queue has that port.

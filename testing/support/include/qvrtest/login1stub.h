@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 
     // A session; the process joins it (a process is in one session).
     void addSession(const std::string& id, std::uint32_t pid);
+    // Whether the session is locked (its LockedHint).
+    void setLocked(const std::string& id, bool locked);
     // seat0's active session; an empty id for none.
     void setActiveSession(const std::string& id);
     // The manager's PrepareForSleep signal: true before the system sleeps, false after it woke.
@@ -51,6 +54,7 @@ public:
         std::vector<Inhibitor> inhibitors;
         std::map<std::uint32_t, std::string> sessionOfPid;
         std::map<std::string, bool> sessions;
+        std::set<std::string> locked;
         std::string active;
     };
 

@@ -26,6 +26,9 @@ public:
     bool NotifyLiveUpdate();
     // The notice, from the console's session only where sessions are several; raises nothing.
     void NotifyLiveUpdateFromConsole();
+    // Whether this process's session has the seat's console and is not locked (its input can be
+    // had); false without the login manager.
+    static bool IsActiveConsoleUnlocked();
     // Whether the login manager's functions were found.
     static bool HasSessionFunctions();
 };
