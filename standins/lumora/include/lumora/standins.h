@@ -1,7 +1,7 @@
 // The stand-ins of the Lumora pages and engines, created by class id once registered. A page is a
 // child window of its site's window showing its title; it answers the commands its test set gives
 // and records every call. An engine is a bag of named values that lists their names and notifies
-// the sinks advised to it when a test says so.
+// the sinks advised to it when a test says so, and of every write of the hint state base.tool.
 #pragma once
 
 #include "lumora/interfaces.h"
