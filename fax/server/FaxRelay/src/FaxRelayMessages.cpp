@@ -561,7 +561,9 @@ void CFaxRelayModule::CheckCredentials(const faxpipe::PipeCaller& caller, std::s
                 if (SUCCEEDED(hr = package.as(p3)))
                     hr = p3->CheckCredentials(device, name, pass);
             }
-            if (FAILED(hr))
+            // Only a refused account counts: a device without accounts or one out of reach tells
+            // nothing of the password.
+            if (hr == E_FE_MFP_AUTH_FAILED || hr == E_FE_MFP_WRONG_ID_PASS)
                 NoteCredentialFailure(caller.uid);
         }
         wipeText(account);

@@ -1,0 +1,563 @@
+// The fax server on the engine library's own fax package, sending to the simulated device's fax
+// unit over the network and over the loopback USB backend: print jobs become faxes, sends are
+// followed and cancelled, the journal, jobs and faxes, images, device accounts and the last change.
+#include "CFaxRelayModule.h"
+#include "FaxRelayPackage.h"
+
+#include "fax_agents.h"
+
+#include <faxcommon/PipeClient.h>
+
+#include <plat/com.h>
+#include <plat/folders.h>
+#include <plat/text.h>
+
+#include "devsim/device.h"
+#include "qvrtest/fakeclock.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace faxrelay;
+using faxpipe::GetU32;
+using faxpipe::PutU32;
+namespace fs = std::filesystem;
+
+// The tests' bound on an exchange: ten minutes of a test clock pass in about a second.
+constexpr DWORD kTimeout = 600000;
+constexpr const wchar_t* kPort = L"CALDER PC Fax Port";
+constexpr std::uint32_t kPageMagic = 0x70616765;
+
+// A fax port's pipe naming the device (empty: the local one) and its community.
+struct PortOwner {
+    static constexpr const char* kPipeOwnerName = "FaxPort";
+    std::wstring address, community = L"public";
+    HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply)
+    {
+        faxpipe::PutText16(request, 12, 520,
+                           GetU32(request, 0) == faxpipe::FAXWATCH_CMD_GET_PORT_INFO ? address : community);
+        reply.useRequest();
+        return S_OK;
+    }
+};
+
+std::string request(std::uint32_t command)
+{
+    std::string r(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, command);
+    return r;
+}
+
+// A print job's data: page blocks of grey bars, `pages` of them.
+fs::path printJob(const char* name, int pages)
+{
+    const std::uint32_t w = 1678, h = 600, row = (w + 3) & ~3u;
+    std::string bytes;
+    for (int p = 0; p < pages; ++p) {
+        const std::uint32_t header[5] = {kPageMagic, 20, row * h, w, h};
+        bytes.append(reinterpret_cast<const char*>(header), sizeof header);
+        std::string pixels(std::size_t(row) * h, '\xFF');
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x)
+                if ((x / (60 + 20 * p)) % 2)
+                    pixels[std::size_t(y) * row + x] = 0;
+        bytes += pixels;
+    }
+    const fs::path file = plat::tempDir() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// The intake block of 16 and 26 as the port's user sends it.
+std::string jobRequest(std::uint32_t command, const fs::path& data)
+{
+    std::string r = request(command);
+    PutU32(r, 12, 2608);
+    faxpipe::PutText16(r, 20, 520, plat::fromUtf8(data.string()));
+    faxpipe::PutText16(r, 540, 520, L"\\\\desk");
+    faxpipe::PutText16(r, 1060, 520, L"root");
+    faxpipe::PutText16(r, 1580, 520, L"CALDER PC Fax");
+    faxpipe::PutText16(r, 2100, 520, L"Letter.odt");
+    return r;
+}
+
+// A send of the fax to the numbers through the test's port.
+std::string sendRequest(std::uint32_t faxId, std::initializer_list<const wchar_t*> numbers)
+{
+    std::string r = request(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    PutU32(r, 4, faxId);
+    PutU32(r, 12, 2408);
+    faxpipe::PutText16(r, 16, 520, kPort);
+    std::size_t at = 536;
+    for (const wchar_t* n : numbers) {
+        faxpipe::PutText16(r, at, 2 * (std::wcslen(n) + 1), n);
+        at += 2 * (std::wcslen(n) + 1);
+    }
+    return r;
+}
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The simulated fax device (FAX3, so on port 9402) with SNMP from devsim's responder; also on the
+// loopback USB backend when `usb`.
+struct Device {
+    explicit Device(const std::function<void(devsim::Description&)>& edit = {}, bool usb = false)
+    {
+        devsim::Description d;
+        d.model = "QVR F100";
+        d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
+        d.fax.present = true;
+        d.fax.fax3 = true;
+        if (edit)
+            edit(d);
+        if (usb) {
+            d.usb.productId = 0x0010;
+            d.usb.deviceId = "MFG:Calder;MDL:QVR F100;MODE:PCL,FAX3;";
+        }
+        devsim::Options o = devsim::Options::at(address.ip());
+        o.snmpResponder = true;
+        if (usb)
+            o.usbSocket = qvrtest::currentHome().tmp() / "usb-fax.sock";
+        sim = std::make_unique<devsim::Device>(d, o);
+        sim->start();
+        if (usb)
+            setenv("QVR_USB_BACKEND", ("loopback:" + o.usbSocket.string()).c_str(), 1);
+    }
+    ~Device() { unsetenv("QVR_USB_BACKEND"); }
+    std::wstring ip() const { return plat::fromUtf8(address.ip()); }
+    // The records once `done` holds of them (at most 10 s).
+    devsim::FaxRecords settle(const std::function<bool(const devsim::FaxRecords&)>& done) const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            devsim::FaxRecords r = sim->fax()->records();
+            if (done(r))
+                return r;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return sim->fax()->records();
+    }
+    qvrtest::LoopbackAddress address;
+    std::unique_ptr<devsim::Device> sim;
+};
+
+class FaxRelayEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+        ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, false), S_OK);
+        ASSERT_EQ(port_.Start(std::wstring(L"\\\\.\\pipe\\") + kPort), S_OK);
+        ASSERT_EQ(module_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)),
+                  S_OK);
+    }
+    void TearDown() override { module_.StopWorker(); }
+    HRESULT call(std::string& r)
+    {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), kTimeout);
+        r = reply;
+        return hr;
+    }
+    // A large reply (10, 12, 21) of the request.
+    std::string callLarge(const std::string& r)
+    {
+        std::string copy = r, reply;
+        EXPECT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, copy.data(), &reply, kTimeout), S_OK);
+        return reply;
+    }
+    // A new fax of the print job (16, converted by the package).
+    std::uint32_t convertedFax(int pages)
+    {
+        std::string r = jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB, printJob("job.prn", pages));
+        EXPECT_EQ(call(r), S_OK);
+        EXPECT_EQ(GetU32(r, 8), 0u);
+        return GetU32(r, 4);
+    }
+    // The fax's record as the package keeps it.
+    FaxRecord faxRecord(std::uint32_t id)
+    {
+        ComScope com;
+        RequestPackage p;
+        FaxRecord record{};
+        EXPECT_EQ(p.open(false), S_OK);
+        EXPECT_EQ(ReadFaxRecord(p.get(), id, record), S_OK);
+        return record;
+    }
+    std::vector<JobRecord> jobsOf(std::uint32_t faxId)
+    {
+        RequestPackage p;
+        std::vector<JobRecord> out;
+        EXPECT_EQ(p.open(false), S_OK);
+        EXPECT_EQ(p->LockJobStorage(0, 5000), S_OK);
+        ULONG id = 0;
+        for (HRESULT hr = p->GetFirstJobID(&id); hr == S_OK; hr = p->GetNextJobID(id, &id)) {
+            JobRecord job{};
+            if (SUCCEEDED(ReadJobRecord(p.get(), id, job)) && job.RefFaxID == faxId)
+                out.push_back(job);
+        }
+        p->UnlockJobStorage(0);
+        return out;
+    }
+    // Sends the fax to the number (7) and follows the send to its end: its result.
+    HRESULT sendToItsEnd(std::uint32_t fax, const wchar_t* number)
+    {
+        std::string r = sendRequest(fax, {number}), progress;
+        const HRESULT hr = call(r);
+        return FAILED(hr) ? hr : follow(GetU32(r, 4), progress);
+    }
+    // Follows the task (8) until it is done: its result and the progress reply.
+    HRESULT follow(std::uint32_t task, std::string& progress, int seconds = 60)
+    {
+        for (int i = 0; i < seconds * 50; ++i) {
+            progress = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+            PutU32(progress, 4, task);
+            EXPECT_EQ(call(progress), S_OK);
+            if (GetU32(progress, 4) == 2)
+                return static_cast<HRESULT>(GetU32(progress, 8));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
+    // The fax protocol's pauses pass at once.
+    std::unique_ptr<qvrtest::ScopedFakeClock> clock_ = std::make_unique<qvrtest::ScopedFakeClock>();
+    PortOwner portOwner_;
+    faxpipe::CPipeServerT<PortOwner> port_{portOwner_};
+    CFaxRelayModule module_;
+};
+
+// A print job converted (16) and a port's page file taken as the image (26) are faxes of the
+// account the port names; the second is sent to two numbers (7), followed (8) to its end with both
+// device jobs listed and tracked, and the device decodes its pages; the journal (10) lists the jobs,
+// a device journal query (11) brings the device's outcomes into the task's journal (10 with its id).
+TEST_F(FaxRelayEngine, PrintJobsBecomeFaxesThatAreSentFollowedAndJournalled)
+{
+    Device device;
+    portOwner_.address = device.ip();
+    const std::uint32_t converted = convertedFax(2);
+    ASSERT_NE(converted, 0u);
+    const FaxRecord first = faxRecord(converted);
+    EXPECT_EQ(RecordText(first.szUser, 260), L"root");
+    EXPECT_EQ(RecordText(first.szComputer, 260), L"desk");
+    EXPECT_EQ(RecordText(first.szDocument, 260), L"Letter.odt");
+    const std::string image = readFile(plat::toUtf8(RecordText(first.ImageFile, 256)));
+    ASSERT_GT(image.size(), 100u);
+    EXPECT_TRUE(image.rfind("II*", 0) == 0 || image.rfind("MM", 0) == 0) << "a TIFF";
+
+    // The port's page file: a fax image as it stands.
+    const fs::path pageFile = plat::tempDir() / "pages.tif";
+    std::ofstream(pageFile, std::ios::binary) << image;
+    std::string r = jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2, pageFile);
+    ASSERT_EQ(call(r), S_OK);
+    ASSERT_EQ(GetU32(r, 8), 0u);
+    const std::uint32_t fax = GetU32(r, 4);
+    ASSERT_NE(fax, 0u);
+    EXPECT_NE(fax, converted);
+    EXPECT_EQ(readFile(plat::toUtf8(RecordText(faxRecord(fax).ImageFile, 256))), image);
+
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    r = sendRequest(fax, {L"0123 456", L"789"});
+    ASSERT_EQ(call(r), S_OK);
+    const std::uint32_t task = GetU32(r, 4);
+    ASSERT_NE(task, 0u);
+    std::string progress;
+    ASSERT_EQ(follow(task, progress), S_FE_FINISHED);
+    const std::vector<JobRecord> jobs = jobsOf(fax);
+    ASSERT_EQ(jobs.size(), 2u);
+    const std::wstring list =
+        plat::fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(progress.data() + 12)));
+    // The numbers as the jobs hold them, without their spaces.
+    EXPECT_EQ(list, std::to_wstring(jobs[0].head.ID) + L"\t0123456\r\n" + std::to_wstring(jobs[1].head.ID) +
+                        L"\t789\r\n");
+    const std::vector<TrackEntry> track = module_.TrackListCopy();
+    ASSERT_EQ(track.size(), 2u);
+    EXPECT_EQ(track[0].MFP, device.ip());
+    EXPECT_EQ(track[0].Community, L"public");
+
+    const devsim::FaxRecords sent = device.settle([](const auto& s) { return s.jobEnds == 1; });
+    ASSERT_EQ(sent.headers.size(), 1u);
+    ASSERT_EQ(sent.headers[0].addressees.size(), 2u);
+    ASSERT_EQ(sent.pages.size(), 2u);
+    for (const devsim::FaxPageRecord& page : sent.pages)
+        EXPECT_TRUE(page.decoded) << page.number;
+    EXPECT_TRUE(sent.faults.empty());
+
+    // The whole journal: both jobs of the fax, with who printed.
+    std::string journal = callLarge(request(faxpipe::FAXWATCH_CMD_GET_JOURNAL));
+    ASSERT_EQ(GetU32(journal, 0), sizeof(FaxJournalEntry));
+    std::vector<FaxJournalEntry> entries((journal.size() - 4) / sizeof(FaxJournalEntry));
+    std::memcpy(entries.data(), journal.data() + 4, entries.size() * sizeof(FaxJournalEntry));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].RefFaxID, fax);
+    EXPECT_EQ(plat::fromUtf16(std::u16string(entries[0].UserName)), L"root");
+    EXPECT_EQ(plat::fromUtf16(std::u16string(entries[0].DocumentName)), L"Letter.odt");
+    EXPECT_EQ(entries[0].TotalPages, 2u);
+    EXPECT_EQ(entries[0].DeviceKind, 2); // IPv4
+
+    // The device's report: the first number reached, the second not answered.
+    const std::uint16_t ann = sent.headers[0].addressees[0].first, bob = sent.headers[0].addressees[1].first;
+    device.sim->fax()->script([&](devsim::FaxScript& f) {
+        f.outcomes[ann] = {0, true, {}};
+        f.outcomes[bob] = {1, false, std::uint16_t(1)};
+    });
+    std::string q = request(faxpipe::FAXWATCH_CMD_FAX_START_QUERY_JOURNAL);
+    faxpipe::PutText16(q, 12, 520, kPort);
+    ASSERT_EQ(call(q), S_OK);
+    const std::uint32_t query = GetU32(q, 4);
+    EXPECT_EQ(follow(query, progress), S_OK);
+    std::string byTask = request(faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    PutU32(byTask, 4, query);
+    journal = callLarge(byTask);
+    ASSERT_EQ(journal.size(), 4 + 2 * sizeof(FaxJournalEntry));
+    std::memcpy(entries.data(), journal.data() + 4, 2 * sizeof(FaxJournalEntry));
+    EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+    EXPECT_EQ(entries[1].JobState & 0xFF, static_cast<std::uint32_t>(JS_NO_ANSWER));
+
+    // The unanswered job sent again (14): the device gets it for its one number, and it is tracked.
+    std::string resend = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
+    PutU32(resend, 8, entries[1].JobID);
+    faxpipe::PutText16(resend, 12, 520, kPort);
+    ASSERT_EQ(call(resend), S_OK);
+    EXPECT_EQ(follow(GetU32(resend, 4), progress), S_FE_FINISHED);
+    const devsim::FaxRecords again = device.settle([](const auto& s) { return s.jobEnds == 2; });
+    ASSERT_EQ(again.headers.size(), 2u);
+    ASSERT_EQ(again.headers[1].addressees.size(), 1u);
+    EXPECT_EQ(again.headers[1].addressees[0].second, "789");
+    EXPECT_EQ(again.pages.size(), 4u);
+    ASSERT_EQ(module_.TrackListCopy().size(), 3u);
+    EXPECT_EQ(module_.TrackListCopy()[2].JobID, entries[1].JobID);
+}
+
+// Deleting: 15 with no id or more than 2047 is refused; the fax is kept (19: S_FALSE) while a job
+// refers to it, and goes with its image with its last job; a fax without jobs is deleted (19). The
+// last change (25) moves with each change.
+TEST_F(FaxRelayEngine, JobsAndFaxesAreDeleted)
+{
+    Device device;
+    portOwner_.address = device.ip();
+    const std::uint32_t fax = convertedFax(1), unsent = convertedFax(1);
+    ASSERT_NE(fax, 0u);
+    ASSERT_NE(unsent, 0u);
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    ASSERT_EQ(sendToItsEnd(fax, L"0123"), S_FE_FINISHED);
+    const std::vector<JobRecord> jobs = jobsOf(fax);
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(module_.TrackListCopy().size(), 1u);
+
+    std::string changes = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+    ASSERT_EQ(call(changes), S_OK);
+    EXPECT_EQ(GetU32(changes, 12), 24u);
+    EXPECT_EQ(GetU32(changes, 32), 1u);
+    SYSTEMTIME before{};
+    std::memcpy(&before, changes.data() + 16, sizeof before);
+
+    for (std::uint32_t count : {0u, 2048u}) {
+        std::string d = request(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+        PutU32(d, 8, count);
+        PutU32(d, 12, jobs[0].head.ID);
+        EXPECT_EQ(call(d), E_INVALIDARG) << count;
+    }
+    const auto deleteFax = [&](std::uint32_t id) {
+        std::string del = request(faxpipe::FAXWATCH_CMD_DELETE_FAX);
+        PutU32(del, 4, id);
+        return call(del);
+    };
+    ASSERT_EQ(deleteFax(fax), S_FALSE);
+    const fs::path image = plat::toUtf8(RecordText(faxRecord(fax).ImageFile, 256));
+    EXPECT_TRUE(fs::exists(image));
+
+    (**clock_).advance(1000);
+    std::string d = request(faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS);
+    PutU32(d, 8, 1);
+    PutU32(d, 12, jobs[0].head.ID);
+    ASSERT_EQ(call(d), S_OK);
+    EXPECT_TRUE(jobsOf(fax).empty());
+    EXPECT_TRUE(module_.TrackListCopy().empty());
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_EQ(deleteFax(fax), E_FE_RECORD_NOT_FOUND);
+    changes = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+    ASSERT_EQ(call(changes), S_OK);
+    SYSTEMTIME after{};
+    std::memcpy(&after, changes.data() + 16, sizeof after);
+    EXPECT_NE(std::memcmp(&before, &after, sizeof before), 0);
+
+    const fs::path unsentImage = plat::toUtf8(RecordText(faxRecord(unsent).ImageFile, 256));
+    ASSERT_EQ(deleteFax(unsent), S_OK);
+    EXPECT_FALSE(fs::exists(unsentImage));
+    ComScope com;
+    RequestPackage p;
+    ASSERT_EQ(p.open(false), S_OK);
+    FaxRecord gone{};
+    EXPECT_EQ(ReadFaxRecord(p.get(), unsent, gone), E_FE_RECORD_NOT_FOUND);
+}
+
+// A cancel (9) of the send while the device is slow to answer ends it: the task's result is
+// S_FALSE, the device gets no page, and the package stopped its send before the task ended.
+TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
+{
+    clock_.reset(); // the device's late answer takes real time
+    Device device;
+    portOwner_.address = device.ip();
+    device.sim->fax()->script([](devsim::FaxScript& f) {
+        f.replies[3u << 16 | 1] = {devsim::FaxReply::Kind::Late, 3000};
+    });
+    const std::uint32_t fax = convertedFax(1);
+    ASSERT_NE(fax, 0u);
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    std::string r = sendRequest(fax, {L"0123"});
+    ASSERT_EQ(call(r), S_OK);
+    const std::uint32_t task = GetU32(r, 4);
+    device.settle([](const auto& s) { return !s.queries.empty(); });
+    std::string c = request(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+    PutU32(c, 4, task);
+    ASSERT_EQ(call(c), S_OK);
+    std::string progress;
+    EXPECT_EQ(follow(task, progress), S_FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const devsim::FaxRecords records = device.sim->fax()->records();
+    EXPECT_TRUE(records.pages.empty());
+    EXPECT_EQ(records.jobEnds, 0);
+    EXPECT_TRUE(module_.TrackListCopy().empty());
+}
+
+// The image (12, 21) as the fax holds it and its flag; a new image with the flag (13, 22) replaces
+// it, the secure forms scrambled both ways.
+TEST_F(FaxRelayEngine, ImagesAreReadAndReplacedWithTheirFlag)
+{
+    const std::uint32_t fax = convertedFax(1);
+    ASSERT_NE(fax, 0u);
+    const std::string image = readFile(plat::toUtf8(RecordText(faxRecord(fax).ImageFile, 256)));
+    std::string get = request(faxpipe::FAXWATCH_CMD_GET_IMAGE);
+    PutU32(get, 4, fax);
+    std::string reply = callLarge(get);
+    ASSERT_GE(reply.size(), 16u);
+    EXPECT_EQ(GetU32(reply, 12), 0u);
+    EXPECT_EQ(GetU32(reply, 8), 0u);
+    EXPECT_EQ(reply.substr(16), image);
+
+    const std::string replaced = image + "more";
+    for (bool secure : {false, true}) {
+        std::string set =
+            request(secure ? faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE : faxpipe::FAXWATCH_CMD_SET_IMAGE);
+        PutU32(set, 4, fax);
+        std::string bytes = replaced;
+        if (secure) {
+            std::string scrambled(bytes.size() + 8, '\0');
+            DWORD n = static_cast<DWORD>(scrambled.size());
+            ASSERT_EQ(CFaxCredentials::Scramble(bytes.data(), static_cast<DWORD>(bytes.size()),
+                                                scrambled.data(), &n, true),
+                      S_OK);
+            bytes = scrambled.substr(0, n);
+        }
+        std::string header(16, '\0');
+        PutU32(header, 0, 16);
+        PutU32(header, 4, static_cast<std::uint32_t>(bytes.size()));
+        PutU32(header, 8, secure ? 0 : 1);
+        set += header + bytes;
+        std::string answer(faxpipe::kRequestSize, '\0');
+        ASSERT_EQ(faxpipe::SendFaxRelayDataRequest(nullptr, set.data(), static_cast<DWORD>(set.size()),
+                                                   answer.data(), kTimeout),
+                  S_OK);
+        EXPECT_EQ(GetU32(answer, 8), 0u) << secure;
+        EXPECT_EQ((faxRecord(fax).head.Flags & kFaxImageFlag) != 0, !secure) << secure;
+
+        std::string read =
+            request(secure ? faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE : faxpipe::FAXWATCH_CMD_GET_IMAGE);
+        PutU32(read, 4, fax);
+        reply = callLarge(read);
+        EXPECT_EQ(GetU32(reply, 8), secure ? 0u : 1u);
+        std::string body = reply.substr(16);
+        if (secure) {
+            DWORD n = static_cast<DWORD>(body.size());
+            ASSERT_EQ(CFaxCredentials::Scramble(body.data(), n, body.data(), &n, false), S_OK);
+            body.resize(n);
+        }
+        EXPECT_EQ(body, replaced) << secure;
+    }
+}
+
+// Device accounts (23 and its extended form 27) are checked by the device. A device without
+// accounts answers S_FE_MFP_AUTH_DISABLED however often it is asked: no account was refused, so no
+// check waits. One with accounts takes the right one and refuses the wrong one, and after five
+// refusals the next check waits without asking it.
+TEST_F(FaxRelayEngine, DeviceAccountsAreCheckedByTheDevice)
+{
+    const auto check = [&](const Device& device, std::uint32_t command, const char* account,
+                           const char* password) {
+        std::string r = request(command);
+        faxpipe::PutText16(r, 12, 520, device.ip());
+        FaxCredentials c{};
+        EXPECT_EQ(CFaxCredentials::SetFromAccount(&c, account, password), S_OK);
+        std::memcpy(r.data() + 532, &c, sizeof c);
+        EXPECT_EQ(call(r), S_OK);
+        return static_cast<HRESULT>(GetU32(r, 8));
+    };
+    {
+        Device open;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(check(open,
+                            i % 2 ? faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2
+                                  : faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS,
+                            "carol", "pw"),
+                      S_FE_MFP_AUTH_DISABLED)
+                << i;
+    }
+    Device accounts([](devsim::Description& d) {
+        d.fax.caps = 0x01;
+        d.fax.accounts = {{0, 10, 0}, {1, 10, 0}}; // each named account asked, the last repeating
+    });
+    EXPECT_EQ(check(accounts, faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2, "SALES\\carol", "right"), S_OK);
+    const devsim::FaxRecords seen = accounts.sim->fax()->records();
+    ASSERT_EQ(seen.accounts.size(), 1u);
+    EXPECT_NE(seen.accounts[0].userId.find("carol"), std::string::npos) << seen.accounts[0].userId;
+    EXPECT_EQ(seen.accounts[0].password, "right");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(check(accounts, faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS, "carol", "wrong"),
+                  E_FE_MFP_AUTH_FAILED)
+            << i;
+    const std::size_t asked = accounts.sim->fax()->records().accounts.size();
+    EXPECT_EQ(check(accounts, faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS, "carol", "wrong"),
+              HRESULT_FROM_WIN32(ERROR_RETRY));
+    EXPECT_EQ(accounts.sim->fax()->records().accounts.size(), asked);
+}
+
+// A local port (no address) sends over USB: the device's USB side takes the pages, the job is the
+// USB kind.
+TEST_F(FaxRelayEngine, ALocalPortSendsOverUsb)
+{
+    Device device({}, true);
+    portOwner_.address.clear();
+    const std::uint32_t fax = convertedFax(1);
+    ASSERT_NE(fax, 0u);
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    ASSERT_EQ(sendToItsEnd(fax, L"0123"), S_FE_FINISHED);
+    const devsim::FaxRecords sent = device.settle([](const auto& s) { return s.jobEnds == 1; });
+    ASSERT_EQ(sent.pages.size(), 1u);
+    EXPECT_TRUE(sent.pages[0].decoded);
+    const std::vector<JobRecord> jobs = jobsOf(fax);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].head.Flags & JOB_DEVICE_USB);
+
+    // The connection check of the first local fax device (20, mode 0) finds it.
+    std::string c = request(faxpipe::FAXWATCH_CMD_CHECK_CONNECTION);
+    ASSERT_EQ(call(c), S_OK);
+    EXPECT_EQ(GetU32(c, 4), 1u);
+    EXPECT_EQ(GetU32(c, 8), 0u);
+    EXPECT_NE(faxpipe::GetText16(c, 12, 4096).find(L"MODE:PCL,FAX3;"), std::wstring::npos);
+}
+
+} // namespace
