@@ -7,6 +7,7 @@
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PipeClient.h>
 
+#include <plat/com.h>
 #include <plat/system.h>
 #include <plat/text.h>
 
@@ -82,6 +83,17 @@ protected:
         ::unsetenv("QVR_MACHINE_RUNTIME_DIR");
         std::error_code ec;
         fs::remove_all(dir_, ec);
+    }
+    // A received PDF of three pages reported to a fax server on its pipe: the PDF's path.
+    fs::path reportToFaxServer()
+    {
+        faxrelay::CFaxRelayModule relay;
+        EXPECT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+        const fs::path image = dir_ / "2013Y-04M-05D 06h_07m_08s.pdf";
+        std::ofstream(image) << "PDF";
+        const s2pcfax::FaxReportJob job{"0312-345-6789", "2013Y-04M-05D", "06h_07m_08s", 3};
+        EXPECT_EQ(s2pcfax::SendFaxInfoToFaxRelay(plat::fromUtf8(image.string()), job, "CALDER"), 0u);
+        return image;
     }
     fs::path dir_;
 };
@@ -178,12 +190,7 @@ TEST_F(FaxReport, TheFaxServerStoresTheReportedFax)
 {
     faxrelaytest::Registration registration;
     faxrelaytest::resetScript(dir_ / "FaxData");
-    faxrelay::CFaxRelayModule relay;
-    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
-    const fs::path image = dir_ / "2013Y-04M-05D 06h_07m_08s.pdf";
-    std::ofstream(image) << "PDF";
-    const s2pcfax::FaxReportJob job{"0312-345-6789", "2013Y-04M-05D", "06h_07m_08s", 3};
-    EXPECT_EQ(s2pcfax::SendFaxInfoToFaxRelay(plat::fromUtf8(image.string()), job, "CALDER"), 0u);
+    reportToFaxServer();
     faxrelaytest::PackageScript& stored = faxrelaytest::script();
     std::lock_guard<std::mutex> l(stored.lock);
     ASSERT_EQ(stored.faxes.size(), 1u);
@@ -202,6 +209,40 @@ TEST_F(FaxReport, TheFaxServerStoresTheReportedFax)
     EXPECT_EQ(received.TimeReserved.day, 5);
     EXPECT_EQ(received.TimeReserved.hour, 6);
     EXPECT_EQ(received.TimeReserved.second, 8);
+}
+
+// The same report stored by the engine library's own fax package: a received fax of this user
+// with a copy of the image, and its job in the received state with the sender, time and pages.
+TEST_F(FaxReport, TheEnginesFaxPackageStoresTheReportedFax)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+    const fs::path image = reportToFaxServer();
+
+    faxrelay::ComScope com;
+    faxrelay::RequestPackage package;
+    ASSERT_EQ(package.open(false), S_OK);
+    ULONG faxId = 0, jobId = 0;
+    ASSERT_EQ(package->GetFirstFaxID(&faxId), S_OK);
+    ASSERT_EQ(package->LockJobStorage(0, 5000), S_OK);
+    EXPECT_EQ(package->GetFirstJobID(&jobId), S_OK);
+    package->UnlockJobStorage(0);
+    FaxRecord fax{};
+    JobRecord received{};
+    ASSERT_EQ(faxrelay::ReadFaxRecord(package.get(), faxId, fax), S_OK);
+    ASSERT_EQ(faxrelay::ReadJobRecord(package.get(), jobId, received), S_OK);
+    EXPECT_TRUE(fax.head.Flags & FAX_RECEIVED);
+    EXPECT_EQ(faxrelay::RecordText(fax.szUser, 260), plat::fromUtf8(plat::userName()));
+    const fs::path copy = plat::toUtf8(faxrelay::RecordText(fax.ImageFile, 256));
+    EXPECT_NE(copy, image);
+    EXPECT_EQ(copy.extension(), ".pdf");
+    std::ifstream in(copy);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "PDF");
+    EXPECT_EQ(received.RefFaxID, faxId);
+    EXPECT_EQ(received.JobState, JS_RECEIVED);
+    EXPECT_EQ(received.TotalPages, 3);
+    EXPECT_EQ(faxrelay::RecordText(received.szRecipient, 512), L"0312-345-6789");
+    EXPECT_EQ(received.TimeReserved.year, 2013);
+    EXPECT_EQ(received.TimeReserved.hour, 6);
 }
 
 } // namespace
