@@ -96,6 +96,7 @@ void CJobWatch::JobStartDetectThread()
         plat::trace("Oldwatch: the scheduler's job events cannot be had");
         return;
     }
+    m_jobsWatched = true;
     const std::string user = SessionUser();
     while (!CMainFrame::StopFlag()) {
         std::vector<CupsEventWatch::Event> events;
@@ -138,6 +139,7 @@ void CJobWatch::WaitForChangePrinterThread()
         plat::trace("Oldwatch: the scheduler's printer events cannot be had");
         return;
     }
+    m_printersWatched = true;
     while (!CMainFrame::StopFlag()) {
         std::vector<CupsEventWatch::Event> events;
         const CupsEventWatch::Check check = watch.Poll(&events);

@@ -25,6 +25,9 @@ public:
 
     // The printer list's refreshes the printer-change thread made.
     int Refreshes() const { return m_refreshes; }
+    // Whether each thread holds its subscription.
+    bool JobsWatched() const { return m_jobsWatched; }
+    bool PrintersWatched() const { return m_printersWatched; }
     // The user whose jobs count: this process's.
     static std::string SessionUser();
 
@@ -47,6 +50,8 @@ private:
     Thread m_printerThread;
     Thread m_jobThread;
     std::atomic<int> m_refreshes{0};
+    std::atomic<bool> m_jobsWatched{false};
+    std::atomic<bool> m_printersWatched{false};
 };
 
 } // namespace oldwatch
