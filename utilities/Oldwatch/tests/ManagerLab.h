@@ -95,8 +95,9 @@ public:
     std::vector<int> ended;
 
 private:
-    // The application comes before the buses, whose connections need one.
-    bool app_ = (qvrtest::qtApp("oldwatch_tests"), true);
+    // The application comes before the buses, whose connections need one (a desktop test's own,
+    // made before, else the offscreen one).
+    bool app_ = QCoreApplication::instance() != nullptr || (qvrtest::qtApp("oldwatch_tests"), true);
     qvrtest::PrivateBus bus_;
     std::filesystem::path folder_;
 };
