@@ -185,10 +185,10 @@ BOOL FaxPort::ParseJobMarkers(CompoundRun& run, const std::wstring& document)
     if (!isMarker(document))
         return TRUE;
     if (BeginsWith(document, kHeaderMarker)) {
-        // Another compound fax than the open one: its pages are not this one's.
+        // Another compound fax than the open one: its pages are not this one's, and go.
         const std::wstring guid = document.substr(std::wcslen(kHeaderMarker));
         if (run.compoundActive && !run.guid.empty() && guid != run.guid) {
-            run.writer.Close();
+            run.writer.Discard();
             run.compoundName.clear();
         }
         run.guid = guid;
@@ -307,7 +307,6 @@ BOOL FaxPort::EndJob()
     const bool handOff = !((marker || run.compoundActive) && (!run.compoundActive || !run.trailerSeen));
     const bool closeFile = handOff || run.abort;
     BOOL result = TRUE;
-    bool handedOn = false;
     if (!cancel && !run.abort) {
         if (handOff) {
             run.writer.Finish();
@@ -349,7 +348,6 @@ BOOL FaxPort::EndJob()
                     } catch (...) {
                         status = E_UNEXPECTED;
                     }
-                    handedOn = SUCCEEDED(status);
                 } else {
                     status = E_FAIL;
                 }
@@ -373,12 +371,9 @@ BOOL FaxPort::EndJob()
         FaxPort::FindOrAddJob(jobId).completed = true;
     }
     if (closeFile) {
-        // The fax server keeps its own copy of a page file it took.
-        if (handedOn) {
-            std::error_code ec;
-            std::filesystem::remove(plat::toUtf8(run.writer.PagePath()), ec);
-        }
-        run.writer.Close();
+        // Nothing reads a page file once its run ends: the fax server keeps its own copy of one it
+        // took, and a job held or printed again is written anew.
+        run.writer.Discard();
     }
     if (!run.compoundActive)
         run.compoundName.clear();

@@ -234,6 +234,15 @@ void PageWriter::Finish()
         StopWorker(true);
 }
 
+void PageWriter::Discard()
+{
+    const std::string pages = plat::toUtf8(path_);
+    Close();
+    std::error_code ec;
+    if (!pages.empty())
+        std::filesystem::remove(pages, ec);
+}
+
 void PageWriter::Close()
 {
     if (!open_)

@@ -49,6 +49,8 @@ public:
     void Finish();
     // Stops the worker, drops what is queued and forgets the stream; the page file stays.
     void Close();
+    // Closes and removes the page file.
+    void Discard();
 
     bool IsOpen() const { return open_; }
     // S_OK while every page went well; the failure of a fail record or a page that did not encode.

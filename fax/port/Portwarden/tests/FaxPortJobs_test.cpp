@@ -139,6 +139,26 @@ TEST_F(PortJobs, DocumentsCompoundFaxesCancelsAndFailedStreams)
     EXPECT_EQ(o.outcome, faxspool::kJobSent);
     EXPECT_EQ(peer_.commands().size(), 2u);
     EXPECT_EQ(recordOf(lab_.port(), 12).result, S_FALSE);
+
+    // The header of another compound fax while one is open: the open one's pages go, the new one's
+    // are handed on alone.
+    for (auto [id, title, bytes] :
+         {std::tuple{13, kHeader, std::string()},
+          {14, std::wstring(L"left.pdf"), oneJob()},
+          {15, std::wstring(L"__$$#CALDER~Header#$$__{0B1C2D3E-4F50-4162-8374-958697A8B9CA}"), std::string()},
+          {16, std::wstring(L"kept.pdf"), oneJob(2)},
+          {17, kTrailer, std::string()}})
+        EXPECT_EQ(lab_.print(id, title, bytes, kDialogSends).outcome, faxspool::kJobSent) << id;
+    ASSERT_EQ(peer_.commands().size(), 3u);
+    EXPECT_EQ(dataText(peer_.last(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 2100), L"kept.pdf");
+    EXPECT_EQ(tiffPages(peer_.copies.back()), 2u);
+
+    // No page file stays behind: neither one handed on, nor one of a cancelled, failed, held or
+    // abandoned run.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(PageWriter::PageFolder()))
+        left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
 }
 
 TEST_F(PortJobs, PortPipeStatesSettingsDeviceModesAndCallers)

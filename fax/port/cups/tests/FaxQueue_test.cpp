@@ -86,12 +86,6 @@ ipp_jstate_t settledState(int job)
     return IPP_JSTATE_PROCESSING;
 }
 
-std::string fileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::u16string utf16At(const std::string& bytes, std::size_t at, std::size_t units)
 {
     std::u16string u(units, u'\0');
