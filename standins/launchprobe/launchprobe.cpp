@@ -29,7 +29,8 @@ std::string escaped(const char* text)
 
 } // namespace
 
-// Writes the start's line and exits 0; 1 without a log file.
+// Writes the start's line and exits 0 (or the code QVR_LAUNCH_EXIT_CODE names); 1 without a log
+// file.
 int main(int argc, char** argv)
 {
     const char* log = std::getenv("QVR_LAUNCH_LOG");
@@ -45,5 +46,8 @@ int main(int argc, char** argv)
         return 1;
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(fd);
-    return written ? 0 : 1;
+    if (!written)
+        return 1;
+    const char* code = std::getenv("QVR_LAUNCH_EXIT_CODE");
+    return code != nullptr && *code != '\0' ? std::atoi(code) : 0;
 }
