@@ -1,7 +1,7 @@
 // The program the supplies program's browser test drives: a network device (snmpd, its picture and a
 // status-monitor document whose order link names the language), a USB device behind a private
-// CUPS queue, and a saved address nobody answers on; the program started with the test's arguments
-// and "/p:" with the USB device's port. The screen closes when standard input ends.
+// CUPS queue (its document's order link a script), and a saved address nobody answers on; the program started
+// with the test's arguments and "/p:" with the USB device's port. The screen closes when standard input ends.
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -85,7 +85,11 @@ int main(int argc, char** argv)
     d.usb.productId = 0x3C4D;
     d.usb.serial = "X200-1";
     d.usb.deviceId = "MFG:Calder;MDL:X200;";
-    d.usb.chunked[0x0D].bytes = readFile(fs::path(fixtures) / "sm.xml");
+    // Its document's order link is a script, which is no order link: the OEM's takes its place.
+    std::string usbSm = readFile(fs::path(fixtures) / "sm.xml");
+    usbSm.replace(usbSm.find(link), link.size(),
+                  "<TonerOrder>javascript:alert(document.domain)</TonerOrder>");
+    d.usb.chunked[0x0D].bytes = usbSm;
     d.usb.vendor[0x02u << 16] = std::string("\x04\0\0\0\x05\x22\x38\x4E", 8);
     d.usb.picture = readFile(fs::path(fixtures) / "printer.png");
     devsim::Options o;

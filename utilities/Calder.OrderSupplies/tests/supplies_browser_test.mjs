@@ -2,7 +2,7 @@
 // levels of bytes 4 to 7, the pictures (the USB device's from the background fetch), the command
 // line's model and port choosing the USB device,
 // the emptiest toner first, a selection redrawing toners, picture and link (with the user's
-// language), and the link opening in a new window.
+// language; a script in the device's document is no link), and the link opening in a new window.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('popup:OrderSupplies');
@@ -19,6 +19,8 @@ export default async function (t) {
     document.querySelector('#toners .level').textContent === '5');
   assert.deepEqual(await levels(), ['5', '34', '56', '78']);
   assert.equal(await page.$eval('#devicelist', (l) => l.options[l.selectedIndex].textContent), 'x200usb');
+  // Its document's link is a script: the page offers the OEM's web address in its place.
+  assert.equal(await page.getAttribute('#order', 'href'), 'https://supplies.calder.example/order');
   // Its picture comes in the background and reaches the page.
   await page.waitForFunction(() => /\/IMG_DB\/USB\d{3}\.gif$/.test(document.body.dataset.updated || ''),
     null, { timeout: 20000 });
