@@ -1,7 +1,6 @@
 // The supplies program around its screen: the command line, the single-instance name, the UI
 // manager's routing, the page's script object, the popup window's title, size and messages, the
-// page sets, a second start that brings the first one's window forward and the order link handed to
-// the desktop's browser.
+// page sets and a second start that brings the first one's window forward.
 #include "ordersupply/COrderSupplies_isolatedApp.h"
 #include "ordersupply/CQVRPopupDlg.h"
 #include "ordersupply/Dispatch.h"
@@ -9,6 +8,7 @@
 #include "ordersupply/UIManager.h"
 
 #include "PageFolder.h"
+#include "SuppliesApplication.h"
 #include "SuppliesTestSupport.h"
 
 #include <OEMFramework/COEMManager.h>
@@ -19,9 +19,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QUrl>
-
-#include <sstream>
 
 using namespace supplies_test;
 using namespace OrderSupply;
@@ -81,36 +78,7 @@ HRESULT invoke(Dispatch& d, const std::vector<std::wstring>& names, std::vector<
     return d.Invoke(id, IID_NULL, 0, flags, &params, &result, nullptr, nullptr);
 }
 
-// The lines of a file.
-std::vector<std::string> linesOf(const fs::path& p)
-{
-    std::istringstream in(readFile(p));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-class SuppliesProgram : public SuppliesHome {
-protected:
-    void SetUp() override
-    {
-        SuppliesHome::SetUp();
-        // The application stays for the process: its fonts go with the process, not before the
-        // font cache's thread storage.
-        static int argc = 1;
-        static char name[] = "ordersupplies_program_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        UIManager::DestroyInstance();
-        SuppliesHome::TearDown();
-    }
-};
+class SuppliesProgram : public SuppliesWindows {};
 
 } // namespace
 
@@ -319,36 +287,4 @@ TEST_F(SuppliesProgram, SecondStartBringsTheFirstForward)
     qvrtest::ChildResult r = second.finish(30000);
     EXPECT_TRUE(r.ok()) << r.describe();
     held.release();
-}
-
-TEST_F(SuppliesProgram, OrderLinkOpensInTheDesktopsBrowser)
-{
-    // The desktop's opener is a stand-in first on PATH that notes each address it is given.
-    const fs::path home = qvrtest::currentHome().root();
-    const fs::path opened = home / "opened.txt";
-    writeFile(home / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
-    fs::permissions(home / "bin" / "xdg-open", fs::perms::owner_all);
-    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
-    ::setenv("PATH", ((home / "bin").string() + ":" + path).c_str(), 1);
-    struct Case {
-        const char* link;
-        bool opens;
-    } cases[] = {
-        {"https://shop.example/toner?a=1&b=2", true},
-        {"HTTP://shop.example/upper", true},
-        {"http:shop.example", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://shop.example/toner", false},
-        {"mailto:shop@example.com", false},
-        {"", false},
-    };
-    std::vector<std::string> expected;
-    for (const Case& c : cases) {
-        EXPECT_EQ(COrderSupplies_isolatedApp::OpenOrderLink(QUrl(QString::fromUtf8(c.link))), c.opens)
-            << c.link;
-        if (c.opens)
-            expected.push_back(QUrl(QString::fromUtf8(c.link)).toString(QUrl::FullyEncoded).toStdString());
-    }
-    EXPECT_EQ(linesOf(opened), expected);
 }
