@@ -2,6 +2,7 @@
 #include "CFaxSendDlg.h"
 
 #include "FaxDialogsText.h"
+#include "FaxRequests.h"
 
 #include "controls/DialogHook.h"
 
@@ -34,15 +35,6 @@ constexpr std::size_t kCredentialsAt = 2036;
 constexpr std::size_t kCredentialFlagsAt = 2419;
 constexpr std::size_t kErrorTextCharacters = 200;
 
-// Copies a text of at most 260 characters; a null text is the empty one.
-std::wstring PathText(const wchar_t* text)
-{
-    std::wstring s = text ? text : L"";
-    if (s.size() > 259)
-        s.resize(259);
-    return s;
-}
-
 // Fills the pattern's "%s" placeholders with the values in turn (the empty text once they run
 // out) and "%08.8X" with the number; the result cut to the buffer's 199 characters.
 std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<std::wstring>& values,
@@ -68,15 +60,6 @@ std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<std
     if (out.size() > kErrorTextCharacters - 1)
         out.resize(kErrorTextCharacters - 1);
     return out;
-}
-
-// A request block with the command and the value at offset 4.
-std::string CommandBlock(std::uint32_t command, std::uint32_t value)
-{
-    std::string r(faxpipe::kRequestSize, '\0');
-    faxpipe::PutU32(r, 0, command);
-    faxpipe::PutU32(r, 4, value);
-    return r;
 }
 
 } // namespace

@@ -38,7 +38,11 @@ public:
     }
     ~ScriptedRelay() { server_.Stop(); }
 
-    HRESULT Start() { return server_.Start(faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxServerPipeName)); }
+    // Serves the fax server's pipe, or the pipe of that name (a fax port's).
+    HRESULT Start(const wchar_t* pipe = faxpipe::kFaxServerPipeName)
+    {
+        return server_.Start(faxpipe::FaxPipePath(L"\\\\.", pipe));
+    }
     // The answer to every request of the command.
     void On(std::uint32_t command, Answer answer)
     {

@@ -1,0 +1,725 @@
+// The send options dialog.
+#include "CFaxParsDlg.h"
+
+#include "CFaxSendDlg.h"
+#include "FaxDialogsText.h"
+#include "FaxRequests.h"
+#include "FaxImageFile.h"
+#include "NfpTempFile.h"
+
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
+
+#include <faxcommon/AddressLookup.h>
+#include <faxcommon/Beep.h>
+#include <faxcommon/DeviceIdText.h>
+#include <faxcommon/FaxCredentials.h>
+#include <faxcommon/FaxNumbers.h>
+#include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/MiboPhonebookControl.h>
+#include <faxcommon/PipeClient.h>
+#include <faxcore/TelvoLib.h>
+
+#include <plat/library.h>
+#include <plat/resolve.h>
+#include <plat/text.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cwctype>
+#include <netdb.h>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+constexpr std::size_t kRecipientsUnits = 750;
+constexpr std::size_t kImageHeaderSize = 16;
+constexpr unsigned MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20;
+constexpr int IDYES = 6;
+
+// The port setup exports of the port monitor.
+using ShowConfigurePortDlgFn = HRESULT (*)(const wchar_t*, wchar_t*, BOOL*);
+using ShowConfigurePortDlgExFn = HRESULT (*)(void*, const wchar_t*, wchar_t*, BOOL*);
+using ShowConfigurePortDlgEx2Fn = HRESULT (*)(void*, const wchar_t*, wchar_t*, BOOL*, BSTR*, BSTR*, BSTR*);
+using ShowConfigurePortDlgEx3Fn = HRESULT (*)(void*, const wchar_t*, wchar_t*, wchar_t*, BOOL*, BSTR*, BSTR*,
+                                              BSTR*);
+
+std::mutex& PhonebookLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::filesystem::path& PhonebookOverride()
+{
+    static std::filesystem::path p;
+    return p;
+}
+
+// "address (location)", or the address alone without a location.
+std::wstring WithLocation(const std::wstring& address, const std::wstring& location)
+{
+    return location.empty() ? address : address + L" (" + location + L")";
+}
+
+// Only digits and "." with runs of at most 3 digits and exactly 3 dots, and it resolves.
+bool IsValidIPv4Address(const std::wstring& text)
+{
+    int dots = 0, run = 0;
+    for (wchar_t c : text) {
+        if (c == L'.') {
+            ++dots;
+            run = 0;
+        } else if (c >= L'0' && c <= L'9') {
+            if (++run > 3)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    std::uint32_t address = 0;
+    return dots == 3 && SUCCEEDED(faxaddr::ResolveIPv4Address(text, &address));
+}
+
+// Only hex digits, ":", "." and "%" with runs of at most 4 hex digits, 2 to 7 colons and at most 3
+// dots, and it resolves.
+bool IsValidIPv6Address(const std::wstring& text)
+{
+    int colons = 0, dots = 0, run = 0;
+    for (wchar_t c : text) {
+        if (c == L':' || c == L'.' || c == L'%') {
+            colons += c == L':';
+            dots += c == L'.';
+            run = 0;
+        } else if (std::iswxdigit(c)) {
+            if (++run > 4)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    faxaddr::IPv6AddressRecord record{};
+    return colons >= 2 && colons <= 7 && dots <= 3 && SUCCEEDED(faxaddr::ResolveFirstIPv6Address(text, &record));
+}
+
+// Reads a whole file; false when it cannot be read.
+bool ReadFile(const std::filesystem::path& file, std::string& out)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+} // namespace
+
+CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery,
+                         const wchar_t* recipients)
+    : printerName_(PathText(printerName.c_str())), notify_(notifyOnDelivery), faxId_(faxId)
+{
+    WriteNumberList(ParseNumberList(recipients), recipients_, kRecipientsUnits);
+    setObjectName(QStringLiteral("101"));
+    setWindowTitle(QStringLiteral("Fax Options"));
+    auto* top = new QVBoxLayout(this);
+
+    auto* machine = new QGroupBox(QStringLiteral("Fax Machine"), this);
+    machine->setObjectName(QStringLiteral("1001"));
+    auto* machineLayout = new QGridLayout(machine);
+    model_ = new QLabel(machine);
+    model_->setObjectName(QStringLiteral("1003"));
+    addressText_ = new QLabel(machine);
+    addressText_->setObjectName(QStringLiteral("1005"));
+    change_ = new QPushButton(QStringLiteral("Change ..."), machine);
+    change_->setObjectName(QStringLiteral("1008"));
+    machineLayout->addWidget(new QLabel(QStringLiteral("Model:"), machine), 0, 0);
+    machineLayout->addWidget(model_, 0, 1);
+    machineLayout->addWidget(new QLabel(QStringLiteral("Address:"), machine), 1, 0);
+    machineLayout->addWidget(addressText_, 1, 1);
+    machineLayout->addWidget(change_, 0, 2, 2, 1);
+    machineLayout->setColumnStretch(1, 1);
+    top->addWidget(machine);
+    notifyBox_ = new QCheckBox(QStringLiteral("Notify me on delivery"), this);
+    notifyBox_->setObjectName(QStringLiteral("1036"));
+    top->addWidget(notifyBox_);
+
+    auto* recipients1 = new QHBoxLayout;
+    auto* bookBox = new QGroupBox(QStringLiteral("Phonebook"), this);
+    bookBox->setObjectName(QStringLiteral("1010"));
+    auto* bookLayout = new QVBoxLayout(bookBox);
+    container_ = new QWidget(bookBox);
+    container_->setObjectName(QStringLiteral("99"));
+    container_->setMinimumSize(220, 160);
+    bookLayout->addWidget(container_, 1);
+    windowsBook_ = new QRadioButton(QStringLiteral("Windows Address Book"), bookBox);
+    windowsBook_->setObjectName(QStringLiteral("1019"));
+    outlookBook_ = new QRadioButton(QStringLiteral("Outlook Address Book"), bookBox);
+    outlookBook_->setObjectName(QStringLiteral("1020"));
+    bookLayout->addWidget(windowsBook_);
+    bookLayout->addWidget(outlookBook_);
+    recipients1->addWidget(bookBox, 1);
+    fromPhonebook_ = new QPushButton(QStringLiteral(">>"), this);
+    fromPhonebook_->setObjectName(QStringLiteral("1012"));
+    recipients1->addWidget(fromPhonebook_, 0, Qt::AlignVCenter);
+    auto* numbersBox = new QGroupBox(QStringLiteral("Recipients"), this);
+    numbersBox->setObjectName(QStringLiteral("1014"));
+    auto* numbersLayout = new QVBoxLayout(numbersBox);
+    list_ = new CFaxRcpListView(numbersBox);
+    list_->setObjectName(QStringLiteral("1015"));
+    numbersLayout->addWidget(list_, 1);
+    auto* numberButtons = new QHBoxLayout;
+    add_ = new QPushButton(QStringLiteral("Add"), numbersBox);
+    add_->setObjectName(QStringLiteral("1018"));
+    remove_ = new QPushButton(QStringLiteral("Remove"), numbersBox);
+    remove_->setObjectName(QStringLiteral("1041"));
+    numberButtons->addWidget(add_);
+    numberButtons->addWidget(remove_);
+    numbersLayout->addLayout(numberButtons);
+    recipients1->addWidget(numbersBox, 1);
+    top->addLayout(recipients1, 1);
+
+    auto* quality = new QGroupBox(QStringLiteral("Quality"), this);
+    quality->setObjectName(QStringLiteral("1031"));
+    auto* qualityLayout = new QHBoxLayout(quality);
+    fine_ = new QRadioButton(QStringLiteral("Fine"), quality);
+    fine_->setObjectName(QStringLiteral("1032"));
+    standard_ = new QRadioButton(QStringLiteral("Standard"), quality);
+    standard_->setObjectName(QStringLiteral("1033"));
+    qualityLayout->addWidget(standard_);
+    qualityLayout->addWidget(fine_);
+    top->addWidget(quality);
+
+    auto* coverBox = new QGroupBox(QStringLiteral("Cover page"), this);
+    coverBox->setObjectName(QStringLiteral("1021"));
+    auto* coverLayout = new QGridLayout(coverBox);
+    useCover_ = new QCheckBox(QStringLiteral("Use cover page"), coverBox);
+    useCover_->setObjectName(QStringLiteral("1022"));
+    from_ = new QLineEdit(coverBox);
+    from_->setObjectName(QStringLiteral("1028"));
+    to_ = new QLineEdit(coverBox);
+    to_->setObjectName(QStringLiteral("1027"));
+    subject_ = new QLineEdit(coverBox);
+    subject_->setObjectName(QStringLiteral("1030"));
+    message_ = new QPlainTextEdit(coverBox);
+    message_->setObjectName(QStringLiteral("1035"));
+    message_->setMaximumHeight(60);
+    date_ = new QDateTimeEdit(QDateTime::currentDateTime(), coverBox);
+    date_->setObjectName(QStringLiteral("1029"));
+    advanced_ = new QPushButton(QStringLiteral("Advanced ..."), coverBox);
+    advanced_->setObjectName(QStringLiteral("1037"));
+    coverLayout->addWidget(useCover_, 0, 0, 1, 2);
+    coverLayout->addWidget(advanced_, 0, 3);
+    coverLayout->addWidget(new QLabel(QStringLiteral("From:"), coverBox), 1, 0);
+    coverLayout->addWidget(from_, 1, 1);
+    coverLayout->addWidget(new QLabel(QStringLiteral("To:"), coverBox), 1, 2);
+    coverLayout->addWidget(to_, 1, 3);
+    coverLayout->addWidget(new QLabel(QStringLiteral("Subject:"), coverBox), 2, 0);
+    coverLayout->addWidget(subject_, 2, 1);
+    coverLayout->addWidget(new QLabel(QStringLiteral("Date:"), coverBox), 2, 2);
+    coverLayout->addWidget(date_, 2, 3);
+    coverLayout->addWidget(new QLabel(QStringLiteral("Message:"), coverBox), 3, 0);
+    coverLayout->addWidget(message_, 3, 1, 1, 3);
+    top->addWidget(coverBox);
+
+    auto* buttons = new QHBoxLayout;
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("9"));
+    preview_ = new QPushButton(QStringLiteral("Preview ..."), this);
+    preview_->setObjectName(QStringLiteral("1038"));
+    send_ = new QPushButton(QStringLiteral("Send"), this);
+    send_->setObjectName(QStringLiteral("1039"));
+    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_->setObjectName(QStringLiteral("1040"));
+    for (QPushButton* b : {help, preview_, send_, close_})
+        b->setAutoDefault(false);
+    buttons->addWidget(help);
+    buttons->addStretch(1);
+    buttons->addWidget(preview_);
+    buttons->addWidget(send_);
+    buttons->addWidget(close_);
+    top->addLayout(buttons);
+
+    connect(change_, &QPushButton::clicked, this, [this] { OnChangePort(); });
+    connect(windowsBook_, &QRadioButton::clicked, this, [this] { OnAddressBookChoice(false); });
+    connect(outlookBook_, &QRadioButton::clicked, this, [this] { OnAddressBookChoice(true); });
+    connect(fromPhonebook_, &QPushButton::clicked, this, [this] { OnAddFromPhonebook(); });
+    connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { OnRemove(); });
+    connect(useCover_, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(send_, &QPushButton::clicked, this, [this] { OnSend(); });
+    connect(close_, &QPushButton::clicked, this, [this] { OnClose(); });
+    connect(list_, &CLVEditable::endEdit, this, [this](const LvEditNotify& n) { OnEndEditNumber(n); });
+}
+
+CFaxParsDlg::~CFaxParsDlg()
+{
+    std::fill(password_.begin(), password_.end(), L'\0');
+}
+
+void CFaxParsDlg::SetCredentials(const wchar_t* userName, const wchar_t* password, bool groupAccount)
+{
+    userName_ = PathText(userName);
+    password_ = PathText(password);
+    groupAccount_ = groupAccount;
+}
+
+std::filesystem::path CFaxParsDlg::PhonebookLibrary()
+{
+    {
+        std::lock_guard<std::mutex> l(PhonebookLock());
+        if (!PhonebookOverride().empty())
+            return PhonebookOverride();
+    }
+    return std::filesystem::path(FaxDialogsFolder()) / "MiboPhonebook.so";
+}
+
+void CFaxParsDlg::SetPhonebookLibraryForTests(const std::filesystem::path& library)
+{
+    std::lock_guard<std::mutex> l(PhonebookLock());
+    PhonebookOverride() = library;
+}
+
+int CFaxParsDlg::DoModal(QWidget* parent)
+{
+    if (parent)
+        setParent(parent, windowFlags() | Qt::Dialog);
+    setWindowModality(Qt::ApplicationModal);
+    OnInitDialog();
+    const int result = DialogHook<CFaxParsDlg>::Run(*this);
+    // The end of the dialog: the fax goes, unless device jobs still refer to it.
+    DeleteFax();
+    list_->disconnect(this);
+    phonebook_.Release();
+    return result;
+}
+
+void CFaxParsDlg::OnInitDialog()
+{
+    notifyBox_->setChecked(notify_);
+    const std::filesystem::path library = PhonebookLibrary();
+    std::error_code ec;
+    const HRESULT hosted = std::filesystem::exists(library, ec)
+                               ? phonebook_.Create(library, CLSID_MiboPhonebookControl, container_)
+                               : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (FAILED(hosted)) {
+        fromPhonebook_->hide();
+        windowsBook_->hide();
+        outlookBook_->hide();
+    }
+    setTabOrder(notifyBox_, container_);
+    windowsBook_->setChecked(true);
+    // No Outlook here: the phonebook shows the system's address book.
+    windowsBook_->setEnabled(false);
+    outlookBook_->setEnabled(false);
+    list_->InitColumns();
+    standard_->setChecked(true);
+    from_->setMaxLength(59);
+    to_->setMaxLength(59);
+    subject_->setMaxLength(119);
+    list_->LoadNumbers(recipients_);
+    QueryFaxPrinter(printerName_, printer_);
+    ShowFaxMachine();
+    CoverPageInfo defaults;
+    if (LoadCoverDefaults(defaults))
+        cover_ = defaults;
+    useCover_->setChecked(false);
+    UpdateControls();
+    adjustSize();
+    setMinimumSize(size());
+    raise();
+    activateWindow();
+}
+
+void CFaxParsDlg::ShowFaxMachine()
+{
+    bool network = false;
+    if (printer_.loaded && !printer_.portName.empty()) {
+        const std::wstring server = printer_.PipeServer();
+        std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, 0);
+        std::string reply(faxpipe::kRequestSize, '\0');
+        if (SUCCEEDED(faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(),
+                                                   reply.data(), kPipeTimeoutMs))) {
+            network = faxpipe::GetU32(reply, 8) != 0;
+            const std::wstring text = faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
+            if (!text.empty())
+                address_ = text;
+            request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, 1);
+            if (SUCCEEDED(faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(),
+                                                       reply.data(), kPipeTimeoutMs)))
+                community_ = faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
+        }
+    }
+    model_->clear();
+    addressText_->clear();
+    if (network) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        plat::com::ComPtr<ITelvoManager> engine;
+        if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, engine)) && engine) {
+            if (!community_.empty()) {
+                plat::com::ComPtr<ICommunity> community;
+                if (SUCCEEDED(engine->QueryInterface(ICommunity::iid, reinterpret_cast<void**>(community.put()))))
+                    community->SetCommunityName(BSTR(community_));
+            }
+            BSTR model, deviceId, location;
+            std::wstring shown = address_;
+            if (SUCCEEDED(engine->QueryDeviceInfo(BSTR(address_), &model, &deviceId))) {
+                engine->GetDeviceProperty(BSTR(address_), 4, &location);
+                shown = WithLocation(address_, location.str());
+            }
+            addressText_->setText(QString::fromStdWString(shown));
+            if (!deviceId.str().empty())
+                model_->setText(QString::fromStdString(DeviceIdModel(plat::toCodePage(deviceId.str()))));
+        }
+        QApplication::restoreOverrideCursor();
+    } else {
+        plat::com::ComPtr<ILocFaxManager> local;
+        std::wstring model;
+        if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, local)) && local) {
+            plat::com::ComPtr<IEnumString> faxes;
+            wchar_t* port = nullptr;
+            ULONG fetched = 0;
+            if (SUCCEEDED(local->EnumLocalFaxes(faxes.put())) && faxes && SUCCEEDED(faxes->Reset()) &&
+                faxes->Next(1, &port, &fetched) == S_OK && port) {
+                BSTR maker, name, id, portName;
+                unsigned short vid = 0, pid = 0;
+                if (SUCCEEDED(local->GetLocalFaxInfo(BSTR(std::wstring(port)), &maker, &name, &id, &portName, &vid, &pid)))
+                    model = name.str();
+                CoTaskMemFree(port);
+            }
+        }
+        model_->setText(QString::fromStdWString(model));
+        addressText_->setText(QStringLiteral("USB"));
+    }
+}
+
+void CFaxParsDlg::UpdateControls()
+{
+    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL));
+    // Cover pages are not drawn yet: the fields stay off with "Use cover page".
+    useCover_->setEnabled(false);
+    const bool cover = useCover_->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_})
+        w->setEnabled(cover);
+    advanced_->setEnabled(false);
+    preview_->setEnabled(false);
+    const int count = list_->rowCount();
+    add_->setEnabled(count < kMaxRecipients);
+    fromPhonebook_->setEnabled(count < kMaxRecipients);
+    send_->setEnabled(count >= 1);
+    remove_->setEnabled(true);
+}
+
+void CFaxParsDlg::OnAdd()
+{
+    list_->AddNumber(kNewNumber);
+    UpdateControls();
+    const int row = list_->rowCount() - 1;
+    list_->clearSelection();
+    list_->selectionModel()->setCurrentIndex(list_->model()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list_->EditCell(row, 0);
+}
+
+void CFaxParsDlg::OnEndEditNumber(const LvEditNotify& n)
+{
+    if (n.hasText && n.item >= 0 && n.subItem == 0) {
+        const std::wstring text = n.text.left(49).toStdWString();
+        if (text.size() >= 3 && text.size() <= 49 && IsValidFaxNumber(text.c_str(), true)) {
+            if (QTableWidgetItem* cell = list_->item(n.item, 0))
+                cell->setText(QString::fromStdWString(text));
+        } else {
+            list_->ReopenEdit();
+        }
+    }
+    UpdateControls();
+}
+
+void CFaxParsDlg::OnRemove()
+{
+    int first = -1;
+    for (int r = list_->rowCount() - 1; r >= 0; --r) {
+        if (list_->selectionModel()->isRowSelected(r, QModelIndex())) {
+            list_->removeRow(r);
+            first = r;
+        }
+    }
+    if (first >= 0 && list_->rowCount() > 0) {
+        const int row = std::min(first, list_->rowCount() - 1);
+        list_->selectionModel()->setCurrentIndex(list_->model()->index(row, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    UpdateControls();
+}
+
+void CFaxParsDlg::OnAddFromPhonebook()
+{
+    plat::com::ComPtr<IMiboPhonebookControl> book = phonebook_.Query<IMiboPhonebookControl>();
+    if (!book)
+        return;
+    LONG n = book->GetSelItemCount();
+    const int count = list_->rowCount();
+    if (count + n > kMaxRecipients) {
+        n = kMaxRecipients - count;
+        faxui::Beep();
+    }
+    LONG index = -1;
+    for (LONG i = 0; i < n; ++i) {
+        DWORD id = 0;
+        BSTR name, number;
+        index = book->GetSelItem(index, &id, &name, &number);
+        if (index < 0)
+            break;
+        std::wstring digits;
+        for (wchar_t c : number.str())
+            if (c != L'+' && c != L'(' && c != L')' && c != L' ')
+                digits.push_back(c);
+        list_->AddNumber(digits);
+    }
+    if (n > 0)
+        UpdateControls();
+}
+
+void CFaxParsDlg::OnAddressBookChoice(bool outlook)
+{
+    if (auto book = phonebook_.Query<IMiboPhonebookControl2>())
+        book->SelectOutlookAddressBook(outlook ? 1 : 0);
+}
+
+void CFaxParsDlg::OnChangePort()
+{
+    std::filesystem::path file = std::filesystem::path(FaxDialogsFolder()) / "Portwarden.so";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        file = plat::locateLibrary(L"Portwarden.so");
+    plat::SharedLibrary library;
+    if (file.empty() || !library.load(file))
+        return;
+    auto ex3 = library.function<ShowConfigurePortDlgEx3Fn>("ShowConfigurePortDlgEx3");
+    auto ex2 = library.function<ShowConfigurePortDlgEx2Fn>("ShowConfigurePortDlgEx2");
+    auto ex = library.function<ShowConfigurePortDlgExFn>("ShowConfigurePortDlgEx");
+    auto plain = library.function<ShowConfigurePortDlgFn>("ShowConfigurePortDlg");
+    if ((!ex3 && !ex2 && !ex && !plain) || !printer_.loaded || printer_.portName.empty())
+        return;
+    wchar_t address[260] = {};
+    std::wstring shown = addressText_->text().toStdWString();
+    if (plat::toLowerAscii(shown) == L"usb")
+        shown.clear();
+    shown = shown.substr(0, shown.find(L' '));
+    shown.copy(address, 259);
+    wchar_t community[260] = {};
+    community_.substr(0, 259).copy(community, 259);
+    BOOL changed = 0;
+    BSTR description, location, deviceId;
+    if (ex3)
+        ex3(this, printer_.portName.c_str(), address, community, &changed, &description, &location, &deviceId);
+    else if (ex2)
+        ex2(this, printer_.portName.c_str(), address, &changed, &description, &location, &deviceId);
+    else if (ex)
+        ex(this, printer_.portName.c_str(), address, &changed);
+    else
+        plain(printer_.portName.c_str(), address, &changed);
+    if (!changed)
+        return;
+    const std::wstring server = printer_.PipeServer();
+    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_SET_PORT_INFO, 0);
+    faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, address);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    if (FAILED(faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(), reply.data(),
+                                            kPipeTimeoutMs))) {
+        ShowFaxMachine();
+        return;
+    }
+    community_ = community;
+    request = CommandBlock(faxpipe::FAXWATCH_CMD_SET_PORT_INFO_2, 1);
+    faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, community_);
+    faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(), reply.data(),
+                                 kPipeTimeoutMs);
+    address_ = address;
+    addressText_->setText(QString::fromStdWString(address_));
+    std::vector<plat::ResolvedAddress> found;
+    const bool valid = IsValidIPv4Address(address_) || IsValidIPv6Address(address_) ||
+                       plat::resolveHost(plat::toCodePage(address_), AF_INET, found) == 0;
+    if (valid && !description.str().empty()) {
+        model_->setText(QString::fromStdWString(description.str()));
+        addressText_->setText(QString::fromStdWString(WithLocation(address_, location.str())));
+    } else {
+        ShowFaxMachine();
+    }
+}
+
+HRESULT CFaxParsDlg::GetFaxImage(const std::filesystem::path& file, bool& hadCover)
+{
+    const std::wstring server = printer_.PipeServer();
+    const std::wstring port = printer_.portName.empty() ? std::wstring(L"CALDER PC Fax Port") : printer_.portName;
+    bool secure = true;
+    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, faxId_);
+    faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, port);
+    std::string reply;
+    HRESULT hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs);
+    if (hr == E_INVALIDARG || hr == E_NOTIMPL) {
+        secure = false;
+        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_IMAGE);
+        reply.clear();
+        hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs);
+    }
+    if (FAILED(hr))
+        return hr;
+    if (reply.size() < kImageHeaderSize)
+        return E_FAIL;
+    // The server's own read of the image.
+    const HRESULT read = static_cast<HRESULT>(faxpipe::GetU32(reply, 12));
+    if (FAILED(read))
+        return read;
+    if (reply.size() == kImageHeaderSize)
+        return E_FAIL;
+    const std::uint64_t at = faxpipe::GetU32(reply, 0);
+    std::uint64_t size = faxpipe::GetU32(reply, 4);
+    if (at > reply.size() || size > reply.size() - at)
+        return E_FAIL;
+    std::string data = reply.substr(at, size);
+    if (secure) {
+        DWORD length = static_cast<DWORD>(data.size());
+        hr = CFaxCredentials::Scramble(data.data(), length, data.data(), &length, false);
+        if (FAILED(hr))
+            return hr;
+        data.resize(length);
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out)
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    hadCover = faxpipe::GetU32(reply, 8) != 0;
+    return S_OK;
+}
+
+HRESULT CFaxParsDlg::PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted)
+{
+    changed = false;
+    bool hadCover = false;
+    const HRESULT hr = GetFaxImage(file, hadCover);
+    coverWanted = false; // cover pages are not drawn yet
+    if (FAILED(hr))
+        return hr;
+    if (hadCover) {
+        const HRESULT removed = RemoveFirstPage(file);
+        if (FAILED(removed))
+            return removed;
+        changed = true;
+    }
+    return S_OK;
+}
+
+HRESULT CFaxParsDlg::PutFaxImage(const std::filesystem::path& file, bool cover)
+{
+    std::string data;
+    if (!ReadFile(file, data) || data.empty())
+        return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+    const std::wstring server = printer_.PipeServer();
+    const DWORD clearSize = static_cast<DWORD>(data.size());
+    std::string block(faxpipe::kRequestSize + kImageHeaderSize, '\0');
+    faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+    faxpipe::PutU32(block, 4, faxId_);
+    faxpipe::PutU32(block, faxpipe::kRequestSize, kImageHeaderSize);
+    faxpipe::PutU32(block, faxpipe::kRequestSize + 8, cover ? 1 : 0);
+    std::string scrambled(data.size() + data.size() / 8 + 8, '\0');
+    DWORD length = static_cast<DWORD>(scrambled.size());
+    HRESULT hr = CFaxCredentials::Scramble(data.data(), clearSize, scrambled.data(), &length, true);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    if (SUCCEEDED(hr)) {
+        scrambled.resize(length);
+        faxpipe::PutU32(block, faxpipe::kRequestSize + 4, length);
+        std::string secure = block + scrambled;
+        hr = faxpipe::SendFaxRelayDataRequest(server.c_str(), secure.data(), static_cast<DWORD>(secure.size()),
+                                              reply.data(), kPipeTimeoutMs);
+        if (SUCCEEDED(hr))
+            hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+    }
+    if (hr == E_INVALIDARG || hr == E_NOTIMPL) {
+        faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE);
+        faxpipe::PutU32(block, faxpipe::kRequestSize + 4, clearSize);
+        std::string plain = block + data;
+        hr = faxpipe::SendFaxRelayDataRequest(server.c_str(), plain.data(), static_cast<DWORD>(plain.size()),
+                                              reply.data(), kPipeTimeoutMs);
+        if (SUCCEEDED(hr))
+            hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+    }
+    return hr;
+}
+
+void CFaxParsDlg::OnSend()
+{
+    // A number added but never typed is no recipient: it is edited again.
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        const QTableWidgetItem* cell = list_->item(r, 0);
+        if (cell && cell->text() == QString::fromWCharArray(kNewNumber)) {
+            faxui::Beep();
+            list_->clearSelection();
+            list_->selectionModel()->setCurrentIndex(list_->model()->index(r, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list_->EditCell(r, 0);
+            return;
+        }
+    }
+    HRESULT hr = E_FAIL;
+    bool changed = false, coverWanted = false;
+    {
+        NfpTempFile temp;
+        if (!temp.path().empty()) {
+            hr = PrepareFaxImage(temp.path(), changed, coverWanted);
+            if (SUCCEEDED(hr) && changed)
+                hr = PutFaxImage(temp.path(), coverWanted);
+        }
+    }
+    if (FAILED(hr)) {
+        // The fax stays: the user is told and may try again or close.
+        wchar_t code[16];
+        std::swprintf(code, 16, L"%08X", static_cast<unsigned>(hr));
+        std::wstring text = DlgText(630);
+        text.replace(text.find(L"%08.8X"), 6, code);
+        QVRMessageBox box(this, windowTitle().toStdWString(), text, MB_OK | MB_ICONERROR, L"");
+        box.DoModal();
+        return;
+    }
+    wchar_t numbers[kRecipientsUnits] = {};
+    list_->SaveNumbers(numbers, kRecipientsUnits);
+    hide();
+    CFaxSendDlg sending(printerName_, faxId_, fine_->isChecked(), notifyBox_->isChecked(), numbers,
+                        userName_.c_str(), password_.c_str(), groupAccount_);
+    sending.DoModal(QApplication::activeWindow());
+    accept();
+}
+
+void CFaxParsDlg::OnClose()
+{
+    QVRMessageBox box(this, windowTitle().toStdWString(), DlgText(216), MB_YESNO | MB_ICONQUESTION, L"");
+    if (box.DoModal() == IDYES)
+        reject();
+}
+
+void CFaxParsDlg::DeleteFax()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_DELETE_FAX, faxId_);
+    faxpipe::PutU32(request, 8, 0);
+    std::string reply(faxpipe::kRequestSize, '\0');
+    const std::wstring server = printer_.PipeServer();
+    faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kDeleteTimeoutMs);
+}

@@ -1,0 +1,109 @@
+// "Fax Options": opens after a document was printed to the fax printer and decides what becomes of
+// the fax the server holds: its numbers (typed, or taken from the phonebook control), its quality,
+// the fax device of the printer's port (changeable here), and Send, which runs the send progress
+// window. Whatever the outcome, the server is asked to delete the fax when the dialog ends (it
+// keeps a fax that device jobs still refer to). A test answers it through its DialogHook.
+#pragma once
+
+#include "CFaxRcpListView.h"
+#include "CoverPageInfo.h"
+#include "FaxPrinter.h"
+
+#include <faxcommon/CDllComObject.h>
+#include <faxcommon/MiboPhonebookControl.h>
+
+#include <plat/types.h>
+
+#include <QDialog>
+
+#include <filesystem>
+#include <string>
+
+class QAbstractButton;
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class CFaxParsDlg : public QDialog {
+public:
+    static constexpr int kMaxRecipients = 15;
+    static constexpr DWORD kPipeTimeoutMs = 120000;
+    static constexpr DWORD kDeleteTimeoutMs = 4000;
+    static constexpr wchar_t kNewNumber[] = L"000-00-00";
+
+    CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery, const wchar_t* recipients);
+    ~CFaxParsDlg() override;
+
+    // The device account the send uses ("name" or "domain\name").
+    void SetCredentials(const wchar_t* userName, const wchar_t* password, bool groupAccount);
+    // Runs the dialog (or its hook): 1 (IDOK) after Send, 2 (IDCANCEL) otherwise. The fax is
+    // deleted on the server afterwards.
+    int DoModal(QWidget* parent = nullptr);
+
+    // What the user does in the dialog.
+    void OnAdd();
+    void OnRemove();
+    void OnAddFromPhonebook();
+    void OnChangePort();
+    void OnSend();
+    void OnClose();
+
+    CFaxRcpListView* RecipientList() const { return list_; }
+    QWidget* PhonebookHost() const { return container_; }
+    // The phonebook control's library: MiboPhonebook.so beside this library, or a test's.
+    static std::filesystem::path PhonebookLibrary();
+    static void SetPhonebookLibraryForTests(const std::filesystem::path& library);
+
+private:
+    void OnInitDialog();
+    void ShowFaxMachine();
+    void UpdateControls();
+    void OnEndEditNumber(const LvEditNotify& n);
+    void OnAddressBookChoice(bool outlook);
+    // Fetches the fax image into the file and brings its cover page up to date: whether it changed.
+    HRESULT PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted);
+    HRESULT GetFaxImage(const std::filesystem::path& file, bool& hadCover);
+    HRESULT PutFaxImage(const std::filesystem::path& file, bool cover);
+    void DeleteFax();
+
+    FaxPrinterInfo printer_;
+    std::wstring printerName_;
+    std::wstring address_;
+    std::wstring community_;
+    bool notify_;
+    DWORD faxId_;
+    wchar_t recipients_[750] = {};
+    std::wstring userName_, password_;
+    bool groupAccount_ = false;
+    CoverPageInfo cover_;
+    bool ended_ = false;
+
+    QLabel* model_;
+    QLabel* addressText_;
+    QPushButton* change_;
+    QCheckBox* notifyBox_;
+    QWidget* container_;
+    QRadioButton* windowsBook_;
+    QRadioButton* outlookBook_;
+    QPushButton* fromPhonebook_;
+    CFaxRcpListView* list_;
+    QPushButton* add_;
+    QPushButton* remove_;
+    QRadioButton* fine_;
+    QRadioButton* standard_;
+    QCheckBox* useCover_;
+    QLineEdit* from_;
+    QLineEdit* to_;
+    QLineEdit* subject_;
+    QPlainTextEdit* message_;
+    QDateTimeEdit* date_;
+    QPushButton* advanced_;
+    QPushButton* preview_;
+    QPushButton* send_;
+    QPushButton* close_;
+    CDllComObject phonebook_;
+};

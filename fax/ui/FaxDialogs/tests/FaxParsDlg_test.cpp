@@ -1,0 +1,399 @@
+// The send options dialog answered as a user does: numbers typed and taken from the phonebook, the
+// fax device shown from the port and the device engine, Close and Escape, Send with its image work,
+// and the fax's deletion at the end.
+#include "CFaxParsDlg.h"
+#include "CFaxSendDlg.h"
+#include "FakeDeviceEngine.h"
+#include "FaxDialogsTestSupport.h"
+
+#include "controls/QVRMessageBox.h"
+#include "controls/UserHook.h"
+
+#include <faxcommon/Beep.h>
+#include <faxcommon/FaxCredentials.h>
+
+#include <plat/text.h>
+
+#include <qvrtest/fakeclock.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace faxtest {
+
+DeviceAnswers& Device()
+{
+    static DeviceAnswers d;
+    return d;
+}
+
+HRESULT FakeDeviceEngine::EnumLocalFaxes(IEnumString** out)
+{
+    return plat::com::createStringEnumerator({L"/dev/usb/fax0"}, out);
+}
+
+} // namespace faxtest
+
+using faxtest::ScriptedRelay;
+
+namespace {
+
+// A TIFF of the pages, each 16 x 8 pixels of one grey value.
+std::string TiffOf(const std::vector<unsigned char>& pages)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "pages.tif").string();
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    for (unsigned char grey : pages) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+        std::vector<unsigned char> row(16, grey);
+        for (int y = 0; y < 8; ++y)
+            TIFFWriteScanline(t, row.data(), y);
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The grey value of each page of a TIFF's bytes.
+std::vector<int> PagesOf(const std::string& bytes)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "uploaded.tif").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::vector<int> out;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t)
+        return out;
+    do {
+        std::vector<unsigned char> row(TIFFScanlineSize(t));
+        TIFFReadScanline(t, row.data(), 0);
+        out.push_back(row.empty() ? -1 : row[0]);
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return out;
+}
+
+// The server's image reply: header {16, size, cover, 0} and the scrambled image.
+ScriptedRelay::Answer ImageReply(const std::string& image, bool cover)
+{
+    return [=](std::string& r) {
+        std::string scrambled(image.size() + 16, '\0');
+        DWORD length = static_cast<DWORD>(scrambled.size());
+        CFaxCredentials::Scramble(image.data(), static_cast<DWORD>(image.size()), scrambled.data(), &length, true);
+        scrambled.resize(length);
+        r.assign(16, '\0');
+        faxpipe::PutU32(r, 0, 16);
+        faxpipe::PutU32(r, 4, length);
+        faxpipe::PutU32(r, 8, cover ? 1 : 0);
+        r += scrambled;
+        return S_OK;
+    };
+}
+
+class FaxParsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvrtest::qtApp();
+        faxtest::UsePrinter(L"FAXPORT");
+        ASSERT_EQ(relay.Start(), S_OK);
+        ASSERT_EQ(port.Start(L"FAXPORT"), S_OK);
+        relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200}), false));
+        CFaxParsDlg::SetPhonebookLibraryForTests(PHONEBOOK_DOUBLE);
+        faxui::SetBeepHook([this] { ++beeps; });
+        plat::com::registerClass(CLSID_DeviceEngine, &plat::com::createObject<faxtest::FakeDeviceEngine>);
+        faxtest::Device() = {};
+        faxtest::Device().localModel = L"Calder FX-1 USB";
+    }
+    void TearDown() override
+    {
+        UserHook<CFaxParsDlg>::Set({});
+        UserHook<CFaxSendDlg>::Set({});
+        DialogHook<QVRMessageBox>::Set({});
+        SetFaxPrinterReader({});
+        CFaxParsDlg::SetPhonebookLibraryForTests({});
+        faxui::SetBeepHook({});
+        plat::com::unregisterClass(CLSID_DeviceEngine);
+    }
+
+    // Runs the dialog for fax 9 with the hook as its user: its result.
+    int Run(std::function<void(CFaxParsDlg&)> hook, const wchar_t* numbers = L"")
+    {
+        UserHook<CFaxParsDlg>::Set(std::move(hook));
+        CFaxParsDlg dlg(L"Fax Printer", 9, true, numbers);
+        dlg.SetCredentials(L"anna", L"pw", false);
+        return dlg.DoModal();
+    }
+    static QPushButton* Button(QDialog& d, const char* id) { return d.findChild<QPushButton*>(QString::fromLatin1(id)); }
+    static QString Label(QDialog& d, const char* id) { return d.findChild<QLabel*>(QString::fromLatin1(id))->text(); }
+    static void Type(CFaxParsDlg& d, const char* text)
+    {
+        ASSERT_NE(d.RecipientList()->Editor(), nullptr);
+        QTest::keyClicks(d.RecipientList()->Editor(), text);
+        QTest::keyClick(d.RecipientList()->Editor(), Qt::Key_Return);
+        faxtest::Settle();
+    }
+    // The fax deletions the server was asked for.
+    void ExpectDeleted()
+    {
+        const auto deletes = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX);
+        ASSERT_EQ(deletes.size(), 1u);
+        EXPECT_EQ(faxpipe::GetU32(deletes[0], 4), 9u);
+        EXPECT_EQ(faxpipe::GetU32(deletes[0], 8), 0u);
+    }
+
+    qvrtest::ScopedFakeClock clock;
+    ScriptedRelay relay;
+    ScriptedRelay port;
+    int beeps = 0;
+};
+
+} // namespace
+
+TEST_F(FaxParsDlgTest, AddedNumbersAreEditedUntilTheyPassTheStrictCheck)
+{
+    const int result = Run([&](CFaxParsDlg& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_FALSE(Button(d, "1039")->isEnabled()) << "Send needs a number";
+        Button(d, "1018")->click();
+        CFaxRcpListView* list = d.RecipientList();
+        ASSERT_TRUE(list->IsEditing());
+        EXPECT_EQ(list->Editor()->selectedText(), QStringLiteral("000-00-00"));
+        EXPECT_TRUE(Button(d, "1039")->isEnabled());
+        Type(d, "12");
+        EXPECT_TRUE(list->IsEditing()) << "two digits are edited again";
+        list->Editor()->selectAll();
+        Type(d, "(089) 1");
+        EXPECT_TRUE(list->IsEditing()) << "brackets and spaces are refused";
+        list->Editor()->selectAll();
+        QTest::keyClicks(list->Editor(), "x");
+        EXPECT_EQ(beeps, 1);
+        Type(d, "0891234567");
+        EXPECT_FALSE(list->IsEditing());
+        EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("0891234567"));
+        faxtest::Screenshot(d, "FaxParsDlg-numbers");
+    });
+    EXPECT_EQ(result, 2);
+    ExpectDeleted();
+}
+
+TEST_F(FaxParsDlgTest, ThePhonebookFillsUpToFifteenNumbersAndBeeps)
+{
+    std::wstring thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen += L"089100" + std::to_wstring(i) + L'\0';
+    Run(
+        [&](CFaxParsDlg& d) {
+            ASSERT_NE(d.PhonebookHost()->findChild<QListWidget*>(QStringLiteral("PhonebookList")), nullptr);
+            EXPECT_TRUE(Button(d, "1012")->isVisible());
+            EXPECT_FALSE(d.findChild<QRadioButton*>(QStringLiteral("1020"))->isEnabled()) << "no Outlook here";
+            EXPECT_EQ(d.RecipientList()->rowCount(), 13);
+            Button(d, "1012")->click();
+            EXPECT_EQ(d.RecipientList()->rowCount(), 15);
+            EXPECT_EQ(beeps, 1);
+            EXPECT_EQ(d.RecipientList()->item(13, 0)->text(), QStringLiteral("4989100-01"));
+            EXPECT_EQ(d.RecipientList()->item(14, 0)->text(), QStringLiteral("4989100-02"));
+            EXPECT_FALSE(Button(d, "1018")->isEnabled());
+            EXPECT_FALSE(Button(d, "1012")->isEnabled());
+            faxtest::Screenshot(d, "FaxParsDlg-phonebook");
+            d.RecipientList()->selectRow(14);
+            Button(d, "1041")->click();
+            EXPECT_EQ(d.RecipientList()->rowCount(), 14);
+            EXPECT_TRUE(Button(d, "1018")->isEnabled());
+        },
+        thirteen.c_str());
+    ExpectDeleted();
+}
+
+TEST_F(FaxParsDlgTest, WithoutThePhonebookItsButtonsAreHidden)
+{
+    CFaxParsDlg::SetPhonebookLibraryForTests("/nonexistent/MiboPhonebook.so");
+    Run([&](CFaxParsDlg& d) {
+        EXPECT_FALSE(Button(d, "1012")->isVisible());
+        EXPECT_FALSE(d.findChild<QRadioButton*>(QStringLiteral("1019"))->isVisible());
+    });
+}
+
+TEST_F(FaxParsDlgTest, TheFaxMachineShowsTheDeviceIdsModelAndTheLocation)
+{
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [](std::string& r) {
+        faxpipe::PutU32(r, 8, 0x0100007F);
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"fax.example");
+        return S_OK;
+    });
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, [](std::string& r) {
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"private1");
+        return S_OK;
+    });
+    struct Case {
+        const wchar_t* deviceId;
+        const char* model;
+    } cases[] = {{L"MFG:X;MDL:Y;", "Y"}, {L"\"MODEL: Z ;MDL:Y\"", "Z"}, {L"MFG:X", ""}};
+    for (const Case& c : cases) {
+        faxtest::Device().deviceId = c.deviceId;
+        faxtest::Device().location = L"Room 2";
+        Run([&](CFaxParsDlg& d) {
+            EXPECT_EQ(Label(d, "1003"), QString::fromLatin1(c.model));
+            EXPECT_EQ(Label(d, "1005"), QStringLiteral("fax.example (Room 2)"));
+            EXPECT_TRUE(Button(d, "1008")->isEnabled());
+        });
+        EXPECT_EQ(faxtest::Device().asked, L"fax.example");
+        EXPECT_EQ(faxtest::Device().community, L"private1");
+    }
+}
+
+TEST_F(FaxParsDlgTest, ALocalPortShowsTheUsbDeviceAndARemoteQueueCannotChangeIt)
+{
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [](std::string& r) {
+        faxpipe::PutU32(r, 8, 0);
+        return S_OK;
+    });
+    Run([&](CFaxParsDlg& d) {
+        EXPECT_EQ(Label(d, "1003"), QStringLiteral("Calder FX-1 USB"));
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("USB"));
+        EXPECT_TRUE(Button(d, "1008")->isEnabled());
+    });
+    faxtest::UsePrinter(L"FAXPORT", 0);
+    Run([&](CFaxParsDlg& d) { EXPECT_FALSE(Button(d, "1008")->isEnabled()) << "a print server's queue"; });
+}
+
+TEST_F(FaxParsDlgTest, CloseAsksEscapeDoesNot)
+{
+    std::vector<std::wstring> asked;
+    int answer = 7;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        asked.push_back(box.text().toStdWString());
+        return answer;
+    });
+    Run([&](CFaxParsDlg& d) {
+        Button(d, "1040")->click();
+        EXPECT_TRUE(d.isVisible()) << "No keeps the dialog";
+        answer = 6;
+        Button(d, "1040")->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], L"Do you want to close the window without sending fax message?");
+    ExpectDeleted();
+
+    Run([&](CFaxParsDlg& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(asked.size(), 2u) << "Escape closes without asking";
+    EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size(), 2u);
+}
+
+TEST_F(FaxParsDlgTest, SendRunsTheProgressWindowWithTheListsNumbers)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
+        faxpipe::PutU32(r, 4, 5);
+        return S_OK;
+    });
+    bool progressShown = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) {
+        progressShown = true;
+        EXPECT_EQ(s.GetState(), CFaxSendDlg::Sending);
+    });
+    const int result = Run(
+        [&](CFaxParsDlg& d) {
+            d.findChild<QRadioButton*>(QStringLiteral("1032"))->click();
+            Button(d, "1039")->click();
+            EXPECT_FALSE(d.isVisible());
+        },
+        L"0891111\0" L"0892222\0");
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).empty()) << "no cover change, no upload";
+    const auto starts = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(faxpipe::GetU32(starts[0], 4), 9u);
+    EXPECT_EQ(faxpipe::GetU32(starts[0], 8), 1u) << "Fine";
+    EXPECT_EQ(faxpipe::GetText16(starts[0], 536, 750), L"0891111");
+    EXPECT_EQ(faxpipe::GetText16(starts[0], 536 + 16, 750), L"0892222");
+    ExpectDeleted();
+}
+
+TEST_F(FaxParsDlgTest, AStoredCoverPageIsRemovedBeforeTheSend)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({10, 20, 30}), true));
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, [](std::string& r) {
+        r.resize(faxpipe::kRequestSize);
+        faxpipe::PutU32(r, 8, 0);
+        return S_OK;
+    });
+    UserHook<CFaxSendDlg>::Set([](CFaxSendDlg&) {});
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0"), 1);
+    const auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+    ASSERT_EQ(uploads.size(), 1u);
+    const std::string& u = uploads[0];
+    ASSERT_GT(u.size(), faxpipe::kRequestSize + 16);
+    EXPECT_EQ(faxpipe::GetU32(u, 4), 9u);
+    EXPECT_EQ(faxpipe::GetU32(u, faxpipe::kRequestSize + 8), 0u) << "uploaded without a cover";
+    std::string data = u.substr(faxpipe::kRequestSize + 16, faxpipe::GetU32(u, faxpipe::kRequestSize + 4));
+    DWORD length = static_cast<DWORD>(data.size());
+    ASSERT_EQ(CFaxCredentials::Scramble(data.data(), length, data.data(), &length, false), S_OK);
+    data.resize(length);
+    EXPECT_EQ(PagesOf(data), (std::vector<int>{20, 30}));
+}
+
+TEST_F(FaxParsDlgTest, AFailedImageFetchKeepsTheFaxAndSaysSo)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, [](std::string& r) {
+        r.assign(16, '\0');
+        faxpipe::PutU32(r, 0, 16);
+        faxpipe::PutU32(r, 12, static_cast<std::uint32_t>(E_ACCESSDENIED));
+        return S_OK;
+    });
+    std::wstring said;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        said = box.text().toStdWString();
+        return 1;
+    });
+    bool progressShown = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
+    Run(
+        [&](CFaxParsDlg& d) {
+            Button(d, "1039")->click();
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
+            EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).empty());
+        },
+        L"0891111\0");
+    EXPECT_FALSE(progressShown);
+    EXPECT_NE(said.find(L"80070005"), std::wstring::npos) << plat::toUtf8(said);
+}
+
+TEST_F(FaxParsDlgTest, AnUntypedNewNumberIsNotSent)
+{
+    bool progressShown = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
+    Run([&](CFaxParsDlg& d) {
+        Button(d, "1018")->click();
+        QTest::keyClick(d.RecipientList()->Editor(), Qt::Key_Return);
+        faxtest::Settle();
+        EXPECT_EQ(d.RecipientList()->item(0, 0)->text(), QStringLiteral("000-00-00"));
+        Button(d, "1039")->click();
+        EXPECT_TRUE(d.RecipientList()->IsEditing()) << "the placeholder is edited again";
+        EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_FALSE(progressShown);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).empty());
+}
