@@ -16,6 +16,7 @@
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxNumbers.h>
 #include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/LocalizeDialog.h>
 #include <faxcommon/MiboPhonebookControl.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcore/TelvoLib.h>
@@ -131,7 +132,8 @@ bool ReadFile(const std::filesystem::path& file, std::string& out)
 
 CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery,
                          const wchar_t* recipients)
-    : printerName_(PathText(printerName.c_str())), notify_(notifyOnDelivery), faxId_(faxId)
+    : CHelpWindowT(faxui::kTopicOptions), printerName_(PathText(printerName.c_str())), notify_(notifyOnDelivery),
+      faxId_(faxId)
 {
     WriteNumberList(ParseNumberList(recipients), recipients_, kRecipientsUnits);
     setObjectName(QStringLiteral("101"));
@@ -245,6 +247,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
     send_->setObjectName(QStringLiteral("1039"));
     close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("1040"));
+    ConnectHelpButton(help);
     for (QPushButton* b : {help, preview_, send_, close_})
         b->setAutoDefault(false);
     buttons->addWidget(help);
@@ -331,6 +334,7 @@ void CFaxParsDlg::OnInitDialog()
     from_->setMaxLength(59);
     to_->setMaxLength(59);
     subject_->setMaxLength(119);
+    faxloc::LocalizeDialog(this, 101);
     list_->LoadNumbers(recipients_);
     QueryFaxPrinter(printerName_, printer_);
     ShowFaxMachine();
@@ -688,10 +692,7 @@ void CFaxParsDlg::OnSend()
     }
     if (FAILED(hr)) {
         // The fax stays: the user is told and may try again or close.
-        wchar_t code[16];
-        std::swprintf(code, 16, L"%08X", static_cast<unsigned>(hr));
-        std::wstring text = DlgText(630);
-        text.replace(text.find(L"%08.8X"), 6, code);
+        const std::wstring text = faxloc::FormatText(DlgText(630), static_cast<std::uint32_t>(hr));
         QVRMessageBox box(this, windowTitle().toStdWString(), text, MB_OK | MB_ICONERROR, L"");
         box.DoModal();
         return;

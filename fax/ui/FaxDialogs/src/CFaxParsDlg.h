@@ -10,6 +10,7 @@
 #include "FaxPrinter.h"
 
 #include <faxcommon/CDllComObject.h>
+#include <faxcommon/HelpWindow.h>
 #include <faxcommon/MiboPhonebookControl.h>
 
 #include <plat/types.h>
@@ -28,7 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class CFaxParsDlg : public QDialog {
+class CFaxParsDlg : public faxui::CHelpWindowT<QDialog> {
 public:
     static constexpr int kMaxRecipients = 15;
     static constexpr DWORD kPipeTimeoutMs = 120000;

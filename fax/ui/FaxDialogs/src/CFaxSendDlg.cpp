@@ -9,6 +9,7 @@
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxNumbers.h>
 #include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/LocalizeDialog.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcore/TelvoTypes.h>
 #include <launch/ProgramLaunch.h>
@@ -34,33 +35,6 @@ constexpr std::size_t kRecipientsUnits = 750;
 constexpr std::size_t kCredentialsAt = 2036;
 constexpr std::size_t kCredentialFlagsAt = 2419;
 constexpr std::size_t kErrorTextCharacters = 200;
-
-// Fills the pattern's "%s" placeholders with the values in turn (the empty text once they run
-// out) and "%08.8X" with the number; the result cut to the buffer's 199 characters.
-std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<std::wstring>& values,
-                              std::uint32_t number)
-{
-    std::wstring out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 2, L"%s") == 0) {
-            if (next < values.size())
-                out += values[next];
-            ++next;
-            ++i;
-        } else if (pattern.compare(i, 6, L"%08.8X") == 0) {
-            wchar_t hex[16];
-            std::swprintf(hex, 16, L"%08X", number);
-            out += hex;
-            i += 5;
-        } else {
-            out += pattern[i];
-        }
-    }
-    if (out.size() > kErrorTextCharacters - 1)
-        out.resize(kErrorTextCharacters - 1);
-    return out;
-}
 
 } // namespace
 
@@ -109,6 +83,7 @@ QString CFaxSendDlg::StatusText() const
 
 void CFaxSendDlg::OnInitDialog()
 {
+    faxloc::LocalizeDialog(this, 104);
     setWindowTitle(QStringLiteral("CALDER PC Fax"));
     QueryFaxPrinter(printerName_, printer_);
     adjustSize();
@@ -306,5 +281,17 @@ std::wstring CFaxSendDlg::FormatErrorText(HRESULT result) const
     default:
         break;
     }
-    return FillPlaceholders(DlgText(id), values, static_cast<std::uint32_t>(result));
+    const std::wstring pattern = DlgText(id);
+    std::wstring text;
+    if (id == 600)
+        text = faxloc::FormatText(pattern, static_cast<std::uint32_t>(result));
+    else if (values.size() == 2)
+        text = faxloc::FormatText(pattern, values[0], values[1]);
+    else if (values.size() == 1)
+        text = faxloc::FormatText(pattern, values[0]);
+    else
+        text = pattern;
+    if (text.size() > kErrorTextCharacters - 1)
+        text.resize(kErrorTextCharacters - 1);
+    return text;
 }

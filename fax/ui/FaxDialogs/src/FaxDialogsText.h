@@ -3,5 +3,6 @@
 
 #include <string>
 
-// The text of the id; empty for an id the table does not hold.
+// The text of the id in the user's language (the language file the export loaded), else the
+// built-in English one; empty for an id the table does not hold.
 std::wstring DlgText(unsigned id);

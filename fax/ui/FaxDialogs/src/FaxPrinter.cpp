@@ -1,6 +1,8 @@
 // The fax printer's data for the dialogs.
 #include "FaxPrinter.h"
 
+#include <faxcommon/PrinterInfo.h>
+
 #include <plat/folders.h>
 
 #include <mutex>
@@ -31,9 +33,20 @@ HRESULT QueryFaxPrinter(const std::wstring& printer, FaxPrinterInfo& out)
         std::lock_guard<std::mutex> l(ReaderLock());
         reader = TestReader();
     }
-    if (!reader)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_PRINTER_NAME);
-    const HRESULT hr = reader(printer, out);
+    HRESULT hr = S_OK;
+    if (reader) {
+        hr = reader(printer, out);
+    } else {
+        faxutil::PRINTER_INFO_2W* info = nullptr;
+        hr = faxutil::QueryPrinterInfo2(&info, printer, faxutil::PRINTER_ACCESS_USE);
+        if (SUCCEEDED(hr) && info) {
+            out.hasServer = info->pServerName != nullptr;
+            out.serverName = info->pServerName ? info->pServerName : L"";
+            out.portName = info->pPortName ? info->pPortName : L"";
+            out.attributes = info->Attributes;
+        }
+        faxutil::FreePrinterInfo(info);
+    }
     if (FAILED(hr))
         out = FaxPrinterInfo{};
     else

@@ -2,12 +2,14 @@
 // and its attributes.
 #pragma once
 
+#include <faxcommon/PrinterInfo.h>
+
 #include <plat/types.h>
 
 #include <functional>
 #include <string>
 
-inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x40;
+using faxutil::PRINTER_ATTRIBUTE_LOCAL;
 
 struct FaxPrinterInfo {
     bool loaded = false;
@@ -20,7 +22,7 @@ struct FaxPrinterInfo {
     std::wstring PipeServer() const { return hasServer ? serverName : std::wstring(L"\\\\."); }
 };
 
-// Reads the printer's data; a failure leaves the record empty (not loaded).
+// Reads the printer's data from the print scheduler; a failure leaves the record empty (not loaded).
 HRESULT QueryFaxPrinter(const std::wstring& printer, FaxPrinterInfo& out);
 // Replaces the reader (a test's printers); an empty function restores the spooler's.
 void SetFaxPrinterReader(std::function<HRESULT(const std::wstring&, FaxPrinterInfo&)> reader);
