@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <QPointingDevice>
 
 namespace qvrtest {
@@ -12,7 +13,8 @@ inline QApplication& qtApp(const char* name = "qvr_tests")
     // Statics end in the reverse order of their making, and the application's destructor takes its
     // input devices off Qt's own list of them. Qt makes that list when a window first needs a
     // device, after the application: it would then be gone before the application. Made here,
-    // before the holder is complete, it outlives the application.
+    // before the holder is complete, it outlives the application. The icon theme's loader is made
+    // here for the same reason: its clean-up runs among the application's.
     struct Holder {
         int argc = 1;
         char* argv[2];
@@ -20,6 +22,7 @@ inline QApplication& qtApp(const char* name = "qvr_tests")
         explicit Holder(const char* program) : argv{const_cast<char*>(program), nullptr}, app(argc, argv)
         {
             QPointingDevice::primaryPointingDevice();
+            QIcon::hasThemeIcon(QStringLiteral("printer"));
         }
     };
     qputenv("QT_QPA_PLATFORM", "offscreen");
