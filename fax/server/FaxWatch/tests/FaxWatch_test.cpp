@@ -309,6 +309,43 @@ TEST(FaxWatchJob, ExportsItFallsBackOnAndTheJournal)
     EXPECT_TRUE(elsewhere.calls().empty());
 }
 
+TEST(FaxWatchJob, AccountOfThePrintersDeviceModeWhenTheJobCannotBeRead)
+{
+    qvrtest::CupsLab::Options o;
+    o.defaultPpd = FAX_PPD;
+    o.faxFilter = FAX_FILTER;
+    o.faxBackend = FAX_BACKEND;
+    qvrtest::CupsLab lab(o);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
+    // The user's own device mode: an account whose domain is stored but not flagged.
+    faxdrv::FaxDevMode d;
+    faxdrv::InitDevMode(d);
+    FaxCredentials account{};
+    ASSERT_EQ(CFaxCredentials::Set(&account, "alice", "secret", "OFFICE"), S_OK);
+    std::memcpy(d.fax.credentials, &account, sizeof account);
+    d.fax.dwFlags = faxdrv::FAXPARAM_HAS_CREDENTIALS;
+    ASSERT_EQ(faxdrv::SaveUserDevMode(L"fax", d), S_OK);
+
+    ClockInForce<qvrtest::FakeClock> clock;
+    ScriptedPort port({3});
+    ASSERT_TRUE(port.start());
+    Dialogs dialogs;
+    EXPECT_EQ(RunFaxWatch({"00000999", "fax"}, dialogs.hooks), 0); // no such job at the scheduler
+    const std::vector<std::string> requests = port.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(GetU32(requests[0], 0), static_cast<DWORD>(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2));
+    FaxCredentials sent;
+    std::memcpy(&sent, requests[0].data() + 12, sizeof sent);
+    char name[260], password[260];
+    ASSERT_EQ(CFaxCredentials::GetAccount(&sent, name, sizeof name, password, sizeof password), S_OK);
+    EXPECT_STREQ(name, "alice");
+    EXPECT_STREQ(password, "secret");
+    EXPECT_EQ(sent.DomainLength, 0);
+    EXPECT_EQ(std::count(std::begin(sent.Domain), std::end(sent.Domain), 0), 126);
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
 TEST(FaxWatchJob, JobInfoReplies)
 {
     std::string reply(faxpipe::kRequestSize, '\0');
