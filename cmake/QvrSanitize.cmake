@@ -19,7 +19,7 @@ set(QVR_THREADED_TESTS
     alertbase_logger_tests alertcore_http_tests alertapp_tests
     alertsettings_mail_tests alertsettings_save_tests
     rador_logic_tests rador_bus_tests
-    tray_localize_tests ordersupplies_tests
+    tray_localize_tests ordersupplies_tests ordersupplies_webview_tests
     tavs2pc_http_tests tavs2pc_usb_tests tavs2pc_exchanges_tests tavs2pc_entry_tests tavs2pc_bus_tests
     tavs2pc_roundtrip_tests tavs2pc_faxreport_tests
     faxdesk_tests tavs2pc_faxprocessor_tests tavs2pc_faxevents_tests
