@@ -54,6 +54,10 @@ public:
     void OnClose();
 
     CFaxRcpListView* RecipientList() const { return list_; }
+    const std::wstring& UserName() const { return userName_; }
+    const std::wstring& Password() const { return password_; }
+    bool GroupAccount() const { return groupAccount_; }
+    DWORD FaxId() const { return faxId_; }
     QWidget* PhonebookHost() const { return container_; }
     // The phonebook control's library: MiboPhonebook.so beside this library, or a test's.
     static std::filesystem::path PhonebookLibrary();
