@@ -98,16 +98,6 @@ HRESULT CContactsBook::Close()
     return S_OK;
 }
 
-// The position of the key in the id table, appended when absent.
-std::uint64_t CContactsBook::IdFromKey(const std::wstring& key)
-{
-    for (std::size_t i = 0; i < ids_.size(); ++i)
-        if (ids_[i] == key)
-            return i;
-    ids_.push_back(key);
-    return ids_.size() - 1;
-}
-
 // Every vCard file below the folder with its text, in path order; unreadable files are left out.
 HRESULT CContactsBook::Contacts(std::vector<Contact>& out) const
 {
@@ -141,11 +131,11 @@ HRESULT CContactsBook::FindContact(std::uint64_t id, Contact& out) const
     HRESULT hr = Contacts(all);
     if (FAILED(hr))
         return hr;
-    if (id == 0 || id >= ids_.size())
+    if (!ids_.Valid(id))
         return S_FALSE;
     for (auto& c : all) {
         auto fields = ReadVCardText(c.text);
-        if (fields && !fields->uid.empty() && fields->uid == ids_[id]) {
+        if (fields && !fields->uid.empty() && fields->uid == ids_.Key(id)) {
             out = std::move(c);
             return S_OK;
         }
@@ -168,7 +158,7 @@ HRESULT CContactsBook::ReadContact(const Contact& contact, PhonebookEntry& entry
         return E_FAIL;
     entry.sourceKey = fields->uid;
     if (!fields->uid.empty())
-        entry.id = IdFromKey(fields->uid);
+        entry.id = ids_.IdFromKey(fields->uid);
     entry.name = fields->name;
     entry.businessFax = fields->fax;
     return S_OK;

@@ -42,14 +42,13 @@ private:
         std::filesystem::path path;
         std::string text;
     };
-    std::uint64_t IdFromKey(const std::wstring& key);
     HRESULT Contacts(std::vector<Contact>& out) const;
     HRESULT FindContact(std::uint64_t id, Contact& out) const;
     HRESULT FoundContact(std::uint64_t id, Contact& out) const;
     HRESULT ReadContact(const Contact& contact, PhonebookEntry& entry);
 
     bool open_ = false;
-    std::vector<std::wstring> ids_{L""};
+    EntryKeyTable ids_;
     std::filesystem::path folder_;
     WatcherRecord watcher_;
 };

@@ -1,0 +1,311 @@
+// The system address book over the data server's book client.
+#include "CSKWABook.h"
+
+#include "plat/text.h"
+#include "plat/trace.h"
+
+#include <libebook/libebook.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+namespace {
+
+// Every contact of a book.
+constexpr const char* kAll = "(contains \"x-evolution-any-field\" \"\")";
+constexpr guint32 kConnectSeconds = static_cast<guint32>(-1); // no wait for a network book to go online
+
+// The seven texts of an entry and their contact fields.
+struct FieldMap {
+    std::wstring PhonebookEntry::*member;
+    EContactField field;
+};
+constexpr FieldMap kFields[] = {
+    {&PhonebookEntry::name, E_CONTACT_FULL_NAME},
+    {&PhonebookEntry::company, E_CONTACT_ORG},
+    {&PhonebookEntry::email, E_CONTACT_EMAIL_1},
+    {&PhonebookEntry::nickname, E_CONTACT_NICKNAME},
+    {&PhonebookEntry::homeFax, E_CONTACT_PHONE_HOME_FAX},
+    {&PhonebookEntry::primaryFax, E_CONTACT_PHONE_OTHER_FAX},
+    {&PhonebookEntry::businessFax, E_CONTACT_PHONE_BUSINESS_FAX},
+};
+
+// A contact's seven texts into the entry.
+void readFields(EContact* contact, PhonebookEntry& entry)
+{
+    for (const auto& f : kFields) {
+        const char* text = static_cast<const char*>(e_contact_get_const(contact, f.field));
+        entry.*f.member = text ? plat::fromUtf8(text) : std::wstring();
+    }
+}
+
+// The contact's UID.
+std::string uidOf(EContact* contact)
+{
+    const char* uid = static_cast<const char*>(e_contact_get_const(contact, E_CONTACT_UID));
+    return uid ? uid : "";
+}
+
+// Logs and drops a failure.
+bool failed(GError* error, const char* what)
+{
+    if (!error)
+        return false;
+    plat::trace(std::string("CSKWABook: ") + what + ": " + error->message);
+    g_error_free(error);
+    return true;
+}
+
+} // namespace
+
+// The book client and the thread whose loop serves its view's change signals.
+struct CSKWABook::Book {
+    EBookClient* client = nullptr;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    EBookClientView* view = nullptr;
+    std::thread thread;
+
+    ~Book()
+    {
+        if (loop) {
+            g_main_loop_quit(loop);
+            if (thread.joinable())
+                thread.join();
+            g_main_loop_unref(loop);
+        }
+        if (context)
+            g_main_context_unref(context);
+        if (client)
+            g_object_unref(client);
+    }
+};
+
+// Connects to the built-in address book and watches it for changes.
+CSKWABook::CSKWABook()
+{
+    AcquireWatcherShare();
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    if (failed(error, "no source registry") || !registry)
+        return;
+    ESource* source = e_source_registry_ref_builtin_address_book(registry);
+    EClient* client = source ? e_book_client_connect_sync(source, kConnectSeconds, nullptr, &error) : nullptr;
+    if (source)
+        g_object_unref(source);
+    g_object_unref(registry);
+    if (failed(error, "no address book") || !client)
+        return;
+    book_ = std::make_unique<Book>();
+    book_->client = E_BOOK_CLIENT(client);
+
+    StartSignalWatcher(watcher_);
+    book_->context = g_main_context_new();
+    book_->loop = g_main_loop_new(book_->context, FALSE);
+    Book* book = book_.get();
+    WatcherRecord* watcher = &watcher_;
+    std::promise<void> started;
+    auto ready = started.get_future();
+    book_->thread = std::thread([book, watcher, &started] {
+        g_main_context_push_thread_default(book->context);
+        GError* e = nullptr;
+        if (e_book_client_get_view_sync(book->client, kAll, &book->view, nullptr, &e) && book->view) {
+            auto changed = +[](EBookClientView*, gpointer, gpointer data) {
+                NotifyWatcher(*static_cast<WatcherRecord*>(data));
+            };
+            for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
+                g_signal_connect(book->view, signal, G_CALLBACK(changed), watcher);
+            e_book_client_view_start(book->view, &e);
+        }
+        failed(e, "no view of the address book");
+        started.set_value();
+        g_main_loop_run(book->loop);
+        if (book->view) {
+            e_book_client_view_stop(book->view, nullptr);
+            g_signal_handlers_disconnect_by_data(book->view, watcher);
+            g_object_unref(book->view);
+            book->view = nullptr;
+        }
+        g_main_context_pop_thread_default(book->context);
+    });
+    ready.wait();
+}
+
+// Closes the book, then gives up the watching share.
+CSKWABook::~CSKWABook()
+{
+    book_.reset();
+    known_.clear();
+    ReleaseWatcherShare(watcher_);
+}
+
+bool CSKWABook::IsUsable() const
+{
+    return book_ && book_->client;
+}
+
+std::uint64_t CSKWABook::Remember(const std::string& uid)
+{
+    for (auto it = known_.rbegin(); it != known_.rend(); ++it)
+        if (it->uid == uid)
+            return it->id;
+    known_.push_back({uid, ++lastId_});
+    return lastId_;
+}
+
+std::string CSKWABook::UidOf(std::uint64_t id) const
+{
+    for (auto it = known_.rbegin(); it != known_.rend(); ++it)
+        if (it->id == id)
+            return it->uid;
+    return {};
+}
+
+// Every entry of the book; with remember, each UID is remembered and gives the entry's id.
+bool CSKWABook::ReadAll(PhonebookEntryArray* array, bool remember)
+{
+    if (!array)
+        return false;
+    array->clear();
+    if (!IsUsable())
+        return false;
+    GSList* contacts = nullptr;
+    GError* error = nullptr;
+    if (!e_book_client_get_contacts_sync(book_->client, kAll, &contacts, nullptr, &error) || failed(error, "read"))
+        return false;
+    for (GSList* c = contacts; c; c = c->next) {
+        PhonebookEntry e;
+        EContact* contact = E_CONTACT(c->data);
+        readFields(contact, e);
+        if (remember)
+            e.id = Remember(uidOf(contact));
+        array->push_back(std::move(e));
+    }
+    g_slist_free_full(contacts, g_object_unref);
+    return true;
+}
+
+// The entries since the UIDs were remembered: those gone, those still there and the new ones.
+bool CSKWABook::ReadChanges(PhonebookEntryArray* removed, PhonebookEntryArray* kept, PhonebookEntryArray* added)
+{
+    if (!IsUsable())
+        return false;
+    GSList* contacts = nullptr;
+    GError* error = nullptr;
+    if (!e_book_client_get_contacts_sync(book_->client, kAll, &contacts, nullptr, &error) || failed(error, "read"))
+        return false;
+    std::vector<Known> left = known_;
+    std::vector<EContact*> all;
+    for (GSList* c = contacts; c; c = c->next)
+        all.push_back(E_CONTACT(c->data));
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        PhonebookEntry e;
+        readFields(*it, e);
+        const std::string uid = uidOf(*it);
+        auto found = std::find_if(left.rbegin(), left.rend(), [&](const Known& k) { return k.uid == uid; });
+        if (found != left.rend()) {
+            e.id = found->id;
+            left.erase(std::next(found).base());
+            if (kept)
+                kept->push_back(std::move(e));
+        } else {
+            e.id = Remember(uid);
+            if (added)
+                added->push_back(std::move(e));
+        }
+    }
+    g_slist_free_full(contacts, g_object_unref);
+    if (removed)
+        for (auto it = left.rbegin(); it != left.rend(); ++it) {
+            PhonebookEntry gone;
+            gone.id = it->id;
+            removed->push_back(gone);
+        }
+    return true;
+}
+
+// The contact of an id, or null; the caller unrefs it.
+EContact* CSKWABook::FetchContact(std::uint64_t id) const
+{
+    const std::string uid = UidOf(id);
+    if (!IsUsable() || uid.empty())
+        return nullptr;
+    EContact* contact = nullptr;
+    GError* error = nullptr;
+    if (!e_book_client_get_contact_sync(book_->client, uid.c_str(), &contact, nullptr, &error) || failed(error, "get"))
+        return nullptr;
+    return contact;
+}
+
+// The entry of an id.
+bool CSKWABook::GetById(std::uint64_t id, PhonebookEntry& entry)
+{
+    entry = PhonebookEntry();
+    EContact* contact = FetchContact(id);
+    if (!contact)
+        return false;
+    readFields(contact, entry);
+    entry.id = id;
+    g_object_unref(contact);
+    return true;
+}
+
+// Adds a contact with the entry's non-empty texts; the entry takes its new id.
+bool CSKWABook::Add(PhonebookEntry& entry)
+{
+    if (!IsUsable())
+        return false;
+    EContact* contact = e_contact_new();
+    for (const auto& f : kFields)
+        if (!(entry.*f.member).empty())
+            e_contact_set(contact, f.field, plat::toUtf8(entry.*f.member).c_str());
+    gchar* uid = nullptr;
+    GError* error = nullptr;
+    bool ok = e_book_client_add_contact_sync(book_->client, contact, E_BOOK_OPERATION_FLAG_NONE, &uid, nullptr, &error) &&
+              !failed(error, "add") && uid;
+    g_object_unref(contact);
+    if (ok)
+        entry.id = Remember(uid);
+    g_free(uid);
+    return ok;
+}
+
+// Writes the entry's texts into the contact of an id: a field it has takes the text (an empty one
+// clears it), a field it lacks is added when the text is not empty.
+bool CSKWABook::Update(std::uint64_t id, const PhonebookEntry& entry)
+{
+    EContact* contact = FetchContact(id);
+    if (!contact)
+        return false;
+    bool changed = false;
+    for (const auto& f : kFields) {
+        const bool has = e_contact_get_const(contact, f.field) != nullptr;
+        const std::wstring& text = entry.*f.member;
+        if (has || !text.empty()) {
+            e_contact_set(contact, f.field, text.empty() ? nullptr : plat::toUtf8(text).c_str());
+            changed = true;
+        }
+    }
+    GError* error = nullptr;
+    bool ok = !changed ||
+              (e_book_client_modify_contact_sync(book_->client, contact, E_BOOK_OPERATION_FLAG_NONE, nullptr, &error) &&
+               !failed(error, "modify"));
+    g_object_unref(contact);
+    return ok;
+}
+
+// Removes the contact of an id and forgets its UID.
+bool CSKWABook::Remove(std::uint64_t id)
+{
+    const std::string uid = UidOf(id);
+    if (id == 0 || !IsUsable() || uid.empty())
+        return false;
+    GError* error = nullptr;
+    if (!e_book_client_remove_contact_by_uid_sync(book_->client, uid.c_str(), E_BOOK_OPERATION_FLAG_NONE, nullptr,
+                                                  &error) ||
+        failed(error, "remove"))
+        return false;
+    std::erase_if(known_, [&](const Known& k) { return k.uid == uid; });
+    return true;
+}

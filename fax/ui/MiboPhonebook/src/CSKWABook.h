@@ -1,0 +1,48 @@
+// The phonebook's source over the system address book: the desktop's built-in address book of its
+// data server, reached through its book client. When the server cannot be reached the source is
+// absent and every operation fails. An entry's id stands for its UID, the same for the life of the
+// control; its changes reach the registered windows through a signal watcher.
+#pragma once
+#include "ChangeWatcher.h"
+#include "PhonebookEntry.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _EContact;
+
+class CSKWABook {
+public:
+    CSKWABook();
+    virtual ~CSKWABook();
+    CSKWABook(const CSKWABook&) = delete;
+    CSKWABook& operator=(const CSKWABook&) = delete;
+
+    bool ReadAll(PhonebookEntryArray* array, bool remember);
+    bool ReadChanges(PhonebookEntryArray* removed, PhonebookEntryArray* kept, PhonebookEntryArray* added);
+    bool GetById(std::uint64_t id, PhonebookEntry& entry);
+    bool Add(PhonebookEntry& entry);
+    bool Update(std::uint64_t id, const PhonebookEntry& entry);
+    bool Remove(std::uint64_t id);
+
+    bool IsUsable() const;
+    WatcherRecord& Watcher() { return watcher_; }
+
+private:
+    struct Known {
+        std::string uid;
+        std::uint64_t id;
+    };
+    // The id remembered for a UID, remembered now when new.
+    std::uint64_t Remember(const std::string& uid);
+    // The UID of an id; empty when none.
+    std::string UidOf(std::uint64_t id) const;
+    _EContact* FetchContact(std::uint64_t id) const;
+
+    struct Book;
+    std::unique_ptr<Book> book_;
+    WatcherRecord watcher_;
+    std::vector<Known> known_;
+    std::uint64_t lastId_ = 0;
+};

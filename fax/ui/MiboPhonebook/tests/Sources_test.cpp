@@ -1,0 +1,150 @@
+// The system address book over a data server started on the test's own session bus, and the mail
+// program's source, which finds no mail program here.
+#include "COutlookBook.h"
+#include "CSKWABook.h"
+
+#include "plat/folders.h"
+#include "qvrtest/privatebus.h"
+#include "qvrtest/qtapp.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The data server on a private session bus: its registry and address-book factory started on
+// demand from activation files in the test's home, stopped by their pids at the end.
+struct DataServer {
+    std::unique_ptr<qvrtest::PrivateBus> bus;
+    DataServer()
+    {
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        fs::path services = plat::userDataDir() / "dbus-1" / "services";
+        fs::create_directories(services);
+        for (auto [name, exec] : {std::pair{"Sources5", "/usr/libexec/evolution-source-registry"},
+                                  std::pair{"AddressBook10", "/usr/libexec/evolution-addressbook-factory"}})
+            std::ofstream(services / ("org.gnome.evolution.dataserver." + std::string(name) + ".service"))
+                << "[D-BUS Service]\nName=org.gnome.evolution.dataserver." << name << "\nExec=" << exec << "\n";
+        bus = std::make_unique<qvrtest::PrivateBus>();
+    }
+    ~DataServer()
+    {
+        for (const char* name : {"org.gnome.evolution.dataserver.AddressBook10", "org.gnome.evolution.dataserver.Sources5"})
+            if (auto pid = bus->ownerPid(false, name))
+                ::kill(static_cast<pid_t>(*pid), SIGTERM);
+        bus.reset();
+    }
+};
+
+// The entry with that name in a read of the whole book.
+bool hasName(CSKWABook& book, const std::wstring& name)
+{
+    PhonebookEntryArray all;
+    EXPECT_TRUE(book.ReadAll(&all, false));
+    for (auto& e : all)
+        if (e.name == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(SystemBook, AddReadUpdateRemoveAndAnotherClientsChanges)
+{
+    if (!fs::exists("/usr/libexec/evolution-addressbook-factory"))
+        GTEST_SKIP() << "no address-book data server installed";
+    qvrtest::busApp();
+    DataServer server;
+    ASSERT_TRUE(server.bus->started()) << server.bus->error();
+    CSKWABook book;
+    ASSERT_TRUE(book.IsUsable());
+    PhonebookEntryArray start;
+    ASSERT_TRUE(book.ReadAll(&start, true));
+
+    PhonebookEntry ann;
+    ann.name = L"Ann Example";
+    ann.nickname = L"annie";
+    ann.businessFax = L"+49 (30) 123-456";
+    ASSERT_TRUE(book.Add(ann));
+    ASSERT_NE(ann.id, 0u);
+    PhonebookEntry read;
+    ASSERT_TRUE(book.GetById(ann.id, read));
+    EXPECT_EQ(read.id, ann.id);
+    EXPECT_EQ(read.name, L"Ann Example");
+    EXPECT_EQ(read.nickname, L"annie");
+    EXPECT_EQ(read.businessFax, L"+49 (30) 123-456");
+
+    read.nickname.clear(); // a field it has is blanked, one it lacks is added
+    read.homeFax = L"555-1";
+    ASSERT_TRUE(book.Update(ann.id, read));
+    PhonebookEntry after;
+    ASSERT_TRUE(book.GetById(ann.id, after));
+    EXPECT_EQ(after.nickname, L"");
+    EXPECT_EQ(after.homeFax, L"555-1");
+
+    { // another client adds one and removes Ann
+        CSKWABook other;
+        ASSERT_TRUE(other.IsUsable());
+        PhonebookEntryArray all;
+        ASSERT_TRUE(other.ReadAll(&all, true));
+        PhonebookEntry bob;
+        bob.name = L"Bob";
+        bob.businessFax = L"1234";
+        ASSERT_TRUE(other.Add(bob));
+        for (auto& e : all)
+            if (e.name == L"Ann Example")
+                ASSERT_TRUE(other.Remove(e.id));
+    }
+    PhonebookEntryArray removed, kept, added;
+    ASSERT_TRUE(book.ReadChanges(&removed, &kept, &added));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].name, L"Bob");
+    EXPECT_EQ(added[0].businessFax, L"1234");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].id, ann.id);
+    EXPECT_EQ(kept.size(), start.size());
+    EXPECT_FALSE(book.Remove(ann.id)); // gone already
+    EXPECT_FALSE(book.GetById(ann.id, read));
+    EXPECT_TRUE(hasName(book, L"Bob"));
+    PhonebookEntryArray again;
+    ASSERT_TRUE(book.ReadChanges(&removed, &kept, &again));
+    EXPECT_TRUE(again.empty()); // Bob is remembered now
+}
+
+TEST(SystemBook, WithoutADataServerTheSourceIsAbsent)
+{
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("DISPLAY");
+    CSKWABook book;
+    EXPECT_FALSE(book.IsUsable());
+    PhonebookEntryArray all;
+    PhonebookEntry e;
+    EXPECT_FALSE(book.ReadAll(&all, true));
+    EXPECT_FALSE(book.ReadChanges(&all, &all, &all));
+    EXPECT_FALSE(book.Add(e));
+    EXPECT_FALSE(book.GetById(1, e));
+    EXPECT_FALSE(book.Update(1, e));
+    EXPECT_FALSE(book.Remove(1));
+}
+
+TEST(MailBook, NoMailProgramFailsOpenWithTheLookupsResult)
+{
+    COutlookBook book;
+    CLSID clsid;
+    HRESULT lookup = CLSIDFromProgID(L"Outlook.Application", &clsid);
+    ASSERT_TRUE(FAILED(lookup));
+    EXPECT_EQ(book.Open(), lookup);
+    EXPECT_FALSE(book.IsOpen());
+    PhonebookEntryList all;
+    PhonebookEntry e;
+    EXPECT_EQ(book.ReadAll(all), E_FAIL);
+    EXPECT_EQ(book.Add(e), E_FAIL);
+    EXPECT_EQ(book.GetById(1, e), E_FAIL);
+    EXPECT_FALSE(book.AdviseEvents(nullptr));
+}
