@@ -33,11 +33,16 @@ template <class Record> std::wstring printerOf(const Record& record)
     return longName.size() > kShortNameMax ? longName : FieldText(record.printerName);
 }
 
-// An 8-bit field from a wide one: converted, then cut to fit with its terminator.
+// An 8-bit field from a wide one: converted, then cut to fit with its terminator (in UTF-8 before
+// the character the cut would split).
 template <std::size_t N, std::size_t M> void ansiField(char (&out)[N], const char16_t (&in)[M])
 {
-    const std::string bytes = plat::toCodePage(FieldText(in));
-    const std::size_t n = std::min(bytes.size(), N - 1);
+    const std::string charset = plat::systemCodePage();
+    const std::string bytes = plat::toCodePage(FieldText(in), charset);
+    std::size_t n = std::min(bytes.size(), N - 1);
+    if (n < bytes.size() && plat::equalsNoCaseAscii(charset, "UTF-8"))
+        while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+            --n;
     std::memcpy(out, bytes.data(), n);
     std::memset(out + n, 0, N - n);
 }

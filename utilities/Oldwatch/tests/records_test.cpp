@@ -70,6 +70,9 @@ TEST(JobRecords, FieldsLieWhereTheMonitorsReadThem)
     oldwatch::FillAnsiTexts(w, a);
     EXPECT_STREQ(a.printerName, "B\xc3\xbcro");
     EXPECT_EQ(std::strlen(a.documentName), 255u);
+    oldwatch::SetField(w.printerName, std::wstring(123, L'p') + L"ü");
+    oldwatch::FillAnsiTexts(w, a);
+    EXPECT_EQ(std::strlen(a.printerName), 123u) << "no character cut in two";
 
     // A short record is read into a zeroed one; the service pipe's fields end at their last unit.
     const LMJobRecord part = oldwatch::ReadJobRecord(&r, 10);
