@@ -1,10 +1,15 @@
 // The fax queue of a private scheduler with the queue's PPD, filter and backend: the filter's stream
 // of a PDF, the backend's port list, and jobs printed with lp reaching the fax server through
-// faxportd (the program) as the fax server in this process keeps them.
+// faxportd (the program) as the fax server in this process keeps them; a fax printed with its
+// numbers sent on by the fax server's engine to the simulated device.
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "RecordingPackage.h"
 #include "TestPdf.h"
+#include "fax_agents.h"
+
+#include "devsim/device.h"
+#include "qvrtest/loopback.h"
 
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
@@ -258,6 +263,76 @@ TEST_F(FaxQueue, JobsThroughLpReachTheFaxServer)
               S_OK);
     EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab_.log();
     EXPECT_EQ(documents().size(), 2u);
+}
+
+// A fax printed with its number and no send dialog goes the whole way: the port hands its page file
+// to the fax server (26), which stores it with the engine library's own fax package and sends it
+// (7) to the port's device, the simulated one, while the port follows the send (8).
+TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+    qvrtest::LoopbackAddress address;
+    devsim::Description d;
+    d.model = "QVR F100";
+    d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
+    d.fax.present = true;
+    d.fax.fax3 = true;
+    devsim::Options o = devsim::Options::at(address.ip());
+    o.snmpResponder = true;
+    devsim::Device device(d, o);
+    device.start();
+
+    faxrelay::CFaxRelayModule relay;
+    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    ASSERT_EQ(relay.StartWorker(), S_OK);
+    qvrtest::Child faxportd;
+    ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
+    for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // The port's device, set by an administrator on the port pipe.
+    std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
+    faxpipe::PutText16(r, 12, 520, plat::fromUtf8(address.ip()));
+    ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000),
+              S_OK);
+
+    qvrtest::CupsLab lab(faxLab());
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", kFaxUri)) << lab.log();
+    const int job =
+        lp(lab, "fax", {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"},
+           barsPdf(1, "Invoice.pdf"));
+    ASSERT_GT(job, 0) << lab.log();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab.log();
+
+    devsim::FaxRecords sent;
+    for (int i = 0; i < 500 && (sent = device.fax()->records()).jobEnds < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(sent.headers.size(), 1u);
+    ASSERT_EQ(sent.headers[0].addressees.size(), 1u);
+    EXPECT_EQ(sent.headers[0].addressees[0].second, "0123");
+    ASSERT_EQ(sent.pages.size(), 1u);
+    EXPECT_TRUE(sent.pages[0].decoded);
+    EXPECT_TRUE(sent.faults.empty());
+
+    // The fax server's records: the fax of the printed document and its one job.
+    faxrelay::ComScope com;
+    faxrelay::RequestPackage package;
+    ASSERT_EQ(package.open(false), S_OK);
+    ULONG faxId = 0, jobId = 0;
+    ASSERT_EQ(package->GetFirstFaxID(&faxId), S_OK);
+    FaxRecord fax{};
+    ASSERT_EQ(faxrelay::ReadFaxRecord(package.get(), faxId, fax), S_OK);
+    EXPECT_EQ(faxrelay::RecordText(fax.szDocument, 260), L"Invoice.pdf");
+    EXPECT_EQ(faxrelay::RecordText(fax.szUser, 260), L"root");
+    ASSERT_EQ(package->LockJobStorage(0, 5000), S_OK);
+    EXPECT_EQ(package->GetFirstJobID(&jobId), S_OK);
+    package->UnlockJobStorage(0);
+    JobRecord sentJob{};
+    ASSERT_EQ(faxrelay::ReadJobRecord(package.get(), jobId, sentJob), S_OK);
+    EXPECT_EQ(sentJob.RefFaxID, faxId);
+    EXPECT_EQ(relay.TrackListCopy().size(), 1u);
+    relay.StopWorker();
 }
 
 } // namespace
