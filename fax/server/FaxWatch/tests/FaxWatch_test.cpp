@@ -346,6 +346,27 @@ TEST(FaxWatchJob, AccountOfThePrintersDeviceModeWhenTheJobCannotBeRead)
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
+TEST(FaxWatchProgram, JournalFromTheDialogsBesideTheProgram)
+{
+    // The program as installed: FaxDialogs.so in its folder.
+    const fs::path folder = plat::tempDir() / "installed";
+    fs::create_directories(folder);
+    fs::copy_file(FAXWATCH_PROGRAM, folder / "FaxWatch");
+    fs::copy_file(std::string(FAKE_DIALOGS) + "all/FaxDialogs.so", folder / "FaxDialogs.so");
+    const fs::path record = plat::tempDir() / "program.txt";
+    const qvrtest::ChildResult r = qvrtest::runChild(
+        folder / "FaxWatch", {"-ShowJournal"},
+        {{"QVR_FAKE_DIALOGS_RECORD", record.string()}, {"QT_QPA_PLATFORM", "offscreen"}}, 60000);
+    EXPECT_TRUE(r.ok()) << r.describe();
+    std::ifstream in(record);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "ShowLocalJournal parent=none");
+    // Job 0 ends at once, asking nothing.
+    const qvrtest::ChildResult zero = qvrtest::runChild(folder / "FaxWatch", {"00000000", "fax"}, {}, 60000);
+    EXPECT_TRUE(zero.ok()) << zero.describe();
+}
+
 TEST(FaxWatchJob, JobInfoReplies)
 {
     std::string reply(faxpipe::kRequestSize, '\0');
