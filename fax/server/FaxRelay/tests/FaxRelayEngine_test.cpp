@@ -405,6 +405,40 @@ TEST_F(FaxRelayEngine, JobsAndFaxesAreDeleted)
     EXPECT_EQ(ReadFaxRecord(p.get(), unsent, gone), E_FE_RECORD_NOT_FOUND);
 }
 
+// The track list asks the device's quick journal (its notify table over SNMP) once its entries are
+// due: the outcomes the device reports end the entries and reach the job records; before they are
+// due the device is not asked.
+TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
+{
+    Device device;
+    portOwner_.address = device.ip();
+    const std::uint32_t fax = convertedFax(1);
+    ASSERT_NE(fax, 0u);
+    std::string r = sendRequest(fax, {L"0123", L"0456"});
+    ASSERT_EQ(call(r), S_OK);
+    ASSERT_EQ(module_.SendTask(module_.TakeNextTask()), S_FE_FINISHED);
+    ASSERT_EQ(module_.TrackListCopy().size(), 2u);
+    const devsim::FaxRecords sent = device.settle([](const auto& s) { return s.jobEnds == 1; });
+    ASSERT_EQ(sent.headers.size(), 1u);
+    ASSERT_EQ(sent.headers[0].addressees.size(), 2u);
+    device.sim->fax()->script([&](devsim::FaxScript& f) {
+        f.outcomes[sent.headers[0].addressees[0].first] = {0, true, {}};
+        f.outcomes[sent.headers[0].addressees[1].first] = {1, true, std::uint16_t(0)};
+    });
+    device.sim->snmpResponder()->set(
+        {"1.3.6.1.4.1.236.11.5.11.53.91.6.1.0", "hex", faxtest::Hex(device.sim->fax()->notifyTable())});
+
+    module_.UpdateTrackList();
+    EXPECT_EQ(module_.TrackListCopy().size(), 2u) << "not due for 20 s";
+    (**clock_).advance(21000);
+    module_.UpdateTrackList();
+    EXPECT_TRUE(module_.TrackListCopy().empty());
+    const std::vector<JobRecord> jobs = jobsOf(fax);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].JobState, JS_SENT);
+    EXPECT_EQ(jobs[1].JobState, JS_NO_ANSWER);
+}
+
 // A cancel (9) of the send while the device is slow to answer ends it: the task's result is
 // S_FALSE, the device gets no page, and the package stopped its send before the task ended.
 TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
