@@ -3,6 +3,7 @@
 
 #include "CFaxSendDlg.h"
 #include "FaxDialogsText.h"
+#include "FaxImageFetch.h"
 #include "FaxRequests.h"
 #include "FaxImageFile.h"
 #include "NfpTempFile.h"
@@ -568,48 +569,8 @@ void CFaxParsDlg::OnChangePort()
 
 HRESULT CFaxParsDlg::GetFaxImage(const std::filesystem::path& file, bool& hadCover)
 {
-    const std::wstring server = printer_.PipeServer();
     const std::wstring port = printer_.portName.empty() ? std::wstring(L"CALDER PC Fax Port") : printer_.portName;
-    bool secure = true;
-    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, faxId_);
-    faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, port);
-    std::string reply;
-    HRESULT hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs);
-    if (hr == E_INVALIDARG || hr == E_NOTIMPL) {
-        secure = false;
-        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_IMAGE);
-        reply.clear();
-        hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs);
-    }
-    if (FAILED(hr))
-        return hr;
-    if (reply.size() < kImageHeaderSize)
-        return E_FAIL;
-    // The server's own read of the image.
-    const HRESULT read = static_cast<HRESULT>(faxpipe::GetU32(reply, 12));
-    if (FAILED(read))
-        return read;
-    if (reply.size() == kImageHeaderSize)
-        return E_FAIL;
-    const std::uint64_t at = faxpipe::GetU32(reply, 0);
-    std::uint64_t size = faxpipe::GetU32(reply, 4);
-    if (at > reply.size() || size > reply.size() - at)
-        return E_FAIL;
-    std::string data = reply.substr(at, size);
-    if (secure) {
-        DWORD length = static_cast<DWORD>(data.size());
-        hr = CFaxCredentials::Scramble(data.data(), length, data.data(), &length, false);
-        if (FAILED(hr))
-            return hr;
-        data.resize(length);
-    }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out)
-        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-    hadCover = faxpipe::GetU32(reply, 8) != 0;
-    return S_OK;
+    return ::GetFaxImage(printer_.PipeServer(), port, faxId_, file, hadCover);
 }
 
 HRESULT CFaxParsDlg::PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted)

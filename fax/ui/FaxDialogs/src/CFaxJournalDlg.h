@@ -1,0 +1,122 @@
+// "Fax Journal": the fax server's journal of the jobs of its fax printers, refreshed, previewed,
+// sent again through the printer chosen under "Resend using", deleted, printed as a page and
+// filtered by state. Requests go to the current printer's server over the fax server's pipe. A
+// test answers it through DialogHook<CFaxJournalDlg> and drives the resend poll with OnTimer.
+#pragma once
+
+#include "CJobRecsListView.h"
+#include "DialogLayout.h"
+#include "FaxImageFetch.h"
+#include "FaxPrinter.h"
+
+#include <faxcommon/HelpWindow.h>
+
+#include <plat/types.h>
+
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+class QToolBar;
+
+// A fax printer of the printer box: its name, driver and print server (empty for this computer's).
+struct FaxPrinterItem {
+    std::wstring printerName;
+    std::wstring driverName;
+    std::wstring serverName;
+};
+// The scheduler's fax printers (driver "CALDER PC Fax", any case), in its order; a queue that
+// cannot be read is left out.
+std::vector<FaxPrinterItem> EnumFaxPrinters();
+// Replaces the lister (a test's printers); an empty function restores the scheduler's.
+void SetFaxPrinterLister(std::function<std::vector<FaxPrinterItem>()> lister);
+// Replaces the opener of pages and documents (a test's); an empty function restores the desktop's.
+void SetJournalOpener(std::function<bool(const std::filesystem::path&)> opener);
+
+class CFaxJournalDlg : public faxui::CHelpWindowT<QDialog> {
+public:
+    static constexpr int kDialogId = 102;
+    static constexpr int kResendTimer = 2;
+    static constexpr int kResendPeriodMs = 2000;
+    static constexpr DWORD kPipeTimeoutMs = 120000;
+    static constexpr std::size_t kMaxDeleted = 2048;
+    enum Command { Refresh = 11, Preview = 12, Resend = 13, Delete = 14, PrintList = 15, Filter = 16 };
+
+    // The printer's name (cut at 259 characters); empty for this computer's first fax printer.
+    explicit CFaxJournalDlg(const std::wstring& printerName);
+    ~CFaxJournalDlg() override;
+
+    // Runs the dialog (or its hook): always IDCANCEL (2).
+    int DoModal(QWidget* owner = nullptr);
+
+    void OnCommand(int command);
+    void OnTimer(int timerId);
+    // The filter menu's choice, as the menu hands it back (0: dismissed).
+    void ApplyFilterChoice(int itemId);
+    // The item of the filter menu that is checked for the list's mask.
+    int CheckedFilterItem() const;
+    // Loads the journal: the reply of a finished journal task (taskId), or the server's now (0, and
+    // after a resend); nothing after a failed task.
+    void OnJournalCompleted(std::uintptr_t taskId, std::intptr_t result, bool resendCompleted = false);
+    // The menu the filter button shows, localised, with the current choice checked.
+    QMenu* MakeFilterMenu();
+    // Whether the command's button is enabled.
+    bool CommandEnabled(int command) const;
+
+    CJobRecsListView* List() const { return list_; }
+    QComboBox* PrinterBox() const { return printers_; }
+    QAction* Action(int command) const;
+    std::uint32_t ResendState() const { return resendState_; }
+    const std::wstring& CurrentPrinter() const { return printerName_; }
+    QTimer& ResendTimer() { return resendTimer_; }
+
+    // Hook for the filter menu's run: the chosen item id, 0 when dismissed.
+    static void SetFilterMenuHook(std::function<int(QMenu&)> hook);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void UpdateCommandStates();
+    bool GetSelectedEntry(JournalEntry& entry) const;
+    void OnPreview();
+    void OnResend();
+    void OnDelete();
+    void OnPrintList();
+    void OnFilter();
+    void OnPrinterChanged();
+    void FillFaxPrinters();
+    void ReadPrinterDetails();
+    void UpdateCursor();
+    void ContextMenu(const QPoint& at);
+    std::wstring PortName() const;
+    HRESULT Request(std::string& request);
+    HRESULT RequestLarge(const std::string& request, std::string& reply);
+
+    std::wstring printerName_;
+    FaxPrinterInfo details_;
+    std::uint32_t resendState_ = 0;
+    std::uint32_t resendTask_ = 0;
+    QToolBar* toolbar_;
+    CJobRecsListView* list_;
+    QGroupBox* resendBox_;
+    QComboBox* printers_;
+    QPushButton* help_;
+    QPushButton* close_;
+    std::vector<FaxPrinterItem> items_;
+    faxdlg::CDialogResize resize_;
+    QTimer resendTimer_;
+    bool initialised_ = false;
+};

@@ -1,0 +1,428 @@
+// The fax journal: its list (filter, sorting, updates that keep the selection), its printable page
+// read back by libxml2's HTML parser, and the dialog against the fax server's own request handling
+// holding faxes and jobs in its journal.
+#include "CFaxJournalDlg.h"
+#include "CFaxPreviewDlg.h"
+#include "CJobRecsListView.h"
+#include "FaxDialogsTestSupport.h"
+#include "FaxPageFiles.h"
+#include "JournalHtml.h"
+
+#include "CFaxRelayModule.h"
+#include "RecordingPackage.h"
+
+#include <plat/folders.h>
+#include <plat/text.h>
+#include <plat/system.h>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/xpath.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+JournalEntry Entry(std::uint32_t id, std::uint32_t state, const std::wstring& number = L"0123",
+                   const std::wstring& document = L"Letter.odt", std::uint32_t pages = 1)
+{
+    JournalEntry e;
+    faxpipe::PutU32(e.raw, 0, id);
+    faxpipe::PutU32(e.raw, 4, 100 + id);
+    const std::uint16_t time[8] = {2026, 3, 0, 5, 14, 30, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        e.raw[8 + 2 * i] = static_cast<char>(time[i] & 0xFF);
+        e.raw[9 + 2 * i] = static_cast<char>(time[i] >> 8);
+    }
+    faxpipe::PutText16(e.raw, 24, 40, L"anna");
+    faxpipe::PutText16(e.raw, 64, 40, L"desk");
+    faxpipe::PutText16(e.raw, 104, 100, number);
+    faxpipe::PutU32(e.raw, 204, pages);
+    faxpipe::PutU32(e.raw, 208, state);
+    faxpipe::PutText16(e.raw, 216, 520, document);
+    faxpipe::PutText16(e.raw, 736, 80, L"MFP 5");
+    return e;
+}
+
+std::vector<std::uint32_t> Shown(const CJobRecsListView& list)
+{
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        ids.push_back(CJobRecsListView::ItemId(list.topLevelItem(i)));
+    return ids;
+}
+
+class JournalListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.InitColumns();
+        list.resize(900, 400);
+    }
+    struct App {
+        App() { qvrtest::qtApp(); }
+    } app;
+    CJobRecsListView list;
+};
+
+} // namespace
+
+TEST_F(JournalListTest, MarkedEntriesOnlyWithoutFilterAndTheirStar)
+{
+    list.Update({Entry(1, 24), Entry(2, 0x118), Entry(3, 0x11B), Entry(4, 23), Entry(5, 25), Entry(6, 33)});
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(list.topLevelItem(0)->text(7), "Sent");
+    EXPECT_EQ(list.topLevelItem(1)->text(7), "Sent *"); // 0x18 is 24, still marked
+    EXPECT_EQ(list.topLevelItem(2)->text(7), "Stop pressed");
+    EXPECT_EQ(list.topLevelItem(3)->text(7), "Sending *");
+    EXPECT_EQ(list.topLevelItem(1)->text(2), "MFP 5");
+    EXPECT_EQ(list.topLevelItem(0)->text(5), "Letter.odt");
+    EXPECT_EQ(list.topLevelItem(0)->text(6), "1");
+    for (std::uint32_t mask : {0x1u, 0x2u, 0x4u, 0x1F8u, 0x80u, 0xFFFFu})
+        EXPECT_FALSE(CJobRecsListView::PassesFilter(mask, 0x118)) << mask;
+    list.SetFilter(0x1F8);
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{5, 6}));
+    list.SetFilter(0x2);
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{1}));
+    list.SetFilter(CJobRecsListView::kAll);
+    EXPECT_EQ(Shown(list).size(), 6u);
+}
+
+TEST_F(JournalListTest, ColumnClicksSortUpDownUpWithTheArrow)
+{
+    list.Update({Entry(1, 24, L"b", L"x", 3), Entry(2, 24, L"C", L"y", 1), Entry(3, 24, L"a", L"z", 2)});
+    list.OnColumnClick(1);
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{3, 1, 2})); // without letter case
+    EXPECT_TRUE(list.header()->isSortIndicatorShown());
+    EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    list.OnColumnClick(1);
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{2, 1, 3}));
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    list.OnColumnClick(1);
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{3, 1, 2}));
+    list.OnColumnClick(6); // pages, as numbers
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{2, 3, 1}));
+}
+
+TEST_F(JournalListTest, UpdatesKeepTheSelectionByIdOrDropIt)
+{
+    list.SetSortColumn(1, true);
+    list.Update({Entry(1, 24, L"1"), Entry(2, 24, L"2"), Entry(3, 24, L"3")});
+    list.topLevelItem(1)->setSelected(true);
+    list.setCurrentItem(list.topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    // Entry 2 moves to the end by its new number and keeps selection and focus; a newcomer is added.
+    list.Update({Entry(1, 24, L"1"), Entry(2, 24, L"9"), Entry(3, 24, L"3"), Entry(4, 24, L"4")});
+    EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{1, 3, 4, 2}));
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(CJobRecsListView::ItemId(list.selectedItems()[0]), 2u);
+    EXPECT_EQ(CJobRecsListView::ItemId(list.currentItem()), 2u);
+    EXPECT_EQ(list.topLevelItem(3)->text(1), "9");
+    // Dropped: no selection is left.
+    list.Update({Entry(1, 24, L"1"), Entry(3, 24, L"3")});
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    JournalEntry found;
+    EXPECT_FALSE(list.FindEntry(2, found));
+    ASSERT_TRUE(list.FindEntry(3, found));
+    EXPECT_EQ(found.Number(), L"3");
+}
+
+TEST(JournalReply, EntrySizesAndTheEmptyReply)
+{
+    std::vector<JournalEntry> entries;
+    std::string reply(4, '\0');
+    faxpipe::PutU32(reply, 0, 216);
+    std::string shortEntry = Entry(7, 24).raw.substr(0, 216);
+    ASSERT_TRUE(ParseJournalReply(reply + shortEntry + shortEntry, entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Id(), 7u);
+    EXPECT_EQ(entries[0].Document(), std::wstring(1, wchar_t(0xFFFE)));
+    ASSERT_TRUE(ParseJournalReply(reply, entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(ParseJournalReply("ab", entries));
+    std::string zero(4, '\0');
+    EXPECT_FALSE(ParseJournalReply(zero + "xxxx", entries));
+    // A longer entry is cut to the record.
+    faxpipe::PutU32(reply, 0, 900);
+    ASSERT_TRUE(ParseJournalReply(reply + Entry(9, 23).raw + std::string(40, 'x'), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].State(), 23u);
+}
+
+namespace {
+
+// The page's cells by row, as a browser's parser reads them.
+std::vector<std::vector<std::string>> ReadTable(const std::string& page)
+{
+    std::vector<std::vector<std::string>> rows;
+    htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "utf-8",
+                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    if (!doc)
+        return rows;
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+    xmlXPathObjectPtr trs = xmlXPathEvalExpression(BAD_CAST "//table/tr", ctx);
+    for (int i = 0; trs && trs->nodesetval && i < trs->nodesetval->nodeNr; ++i) {
+        std::vector<std::string> cells;
+        for (xmlNodePtr td = trs->nodesetval->nodeTab[i]->children; td; td = td->next)
+            if (td->type == XML_ELEMENT_NODE) {
+                xmlChar* text = xmlNodeGetContent(td);
+                xmlChar* width = xmlGetProp(td, BAD_CAST "width");
+                cells.push_back(std::string(reinterpret_cast<char*>(text)) + "|" + reinterpret_cast<char*>(width));
+                xmlFree(text);
+                xmlFree(width);
+            }
+        rows.push_back(cells);
+    }
+    xmlXPathFreeObject(trs);
+    xmlXPathObjectPtr scripts = xmlXPathEvalExpression(BAD_CAST "count(//script)", ctx);
+    rows.push_back({std::to_string(static_cast<int>(scripts->floatval))});
+    xmlXPathFreeObject(scripts);
+    xmlXPathFreeContext(ctx);
+    xmlFreeDoc(doc);
+    return rows;
+}
+
+} // namespace
+
+TEST_F(JournalListTest, PrintedPageReadBackByAnHtmlParser)
+{
+    EXPECT_EQ(JournalHtmlCell(L"x", 100, 998, 0), "<td width=\"10%\">x</td>\n");
+    EXPECT_EQ(JournalHtmlCell(L"", 50, 100, 0), "<td width=\"50%\">&nbsp;</td>\n");
+    EXPECT_EQ(JournalHtmlCell(L"", 50, 100, 552), "<td width=\"50%\"><b>Date</b></td>\n");
+
+    // An empty journal: the header row alone.
+    auto rows = ReadTable(JournalHtmlPage(L"Fax Journal", list));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].size(), 8u);
+    EXPECT_EQ(rows[0][5].substr(0, rows[0][5].find('|')), "Document Name");
+
+    list.Update({Entry(1, 24, L"0123", L"<script>alert(1)</script> & \"x\""), Entry(2, 25), Entry(3, 24, L"9", L"")});
+    list.SetFilter(0x2);
+    const fs::path file = plat::tempDir() / "journal.htm";
+    std::ofstream(file) << "old";
+    ASSERT_TRUE(WriteJournalHtml(file, L"Fax Journal (<srv>)", list));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream in(file);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(page.rfind("<html>\n<head>\n", 0), 0u);
+    EXPECT_NE(page.find("<title>Fax Journal (&lt;srv&gt;)</title>"), std::string::npos);
+    rows = ReadTable(page);
+    ASSERT_EQ(rows.size(), 4u); // header, the two sent entries, the script count
+    EXPECT_EQ(rows[1][5].substr(0, rows[1][5].find('|')), "<script>alert(1)</script> & \"x\"");
+    EXPECT_EQ(rows[2][5].substr(0, rows[2][5].find('|')), "\xC2\xA0"); // &nbsp;
+    EXPECT_EQ(rows[3][0], "1");                                        // only the print request
+    const int client = list.viewport()->width();
+    EXPECT_EQ(rows[1][0].substr(rows[1][0].find('|') + 1), std::to_string(list.columnWidth(0) * 100 / client) + "%");
+    // A file that cannot be made: nothing written, no error left behind.
+    EXPECT_FALSE(WriteJournalHtml(plat::tempDir() / "missing" / "j.htm", L"Fax Journal", list));
+}
+
+namespace {
+
+// The fax port's pipe as the server asks it before a resend: the port's device and community.
+struct PortOwner {
+    static constexpr const char* kPipeOwnerName = "FaxPort";
+    HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply)
+    {
+        const std::wstring text =
+            faxpipe::GetU32(request, 0) == faxpipe::FAXWATCH_CMD_GET_PORT_INFO ? L"127.0.0.9" : L"private";
+        faxpipe::PutText16(request, 12, 520, text);
+        reply.useRequest();
+        return S_OK;
+    }
+};
+
+// The journal dialog at the fax server's request handling with the recording fax package: faxes of
+// this user with jobs in its journal.
+class FaxJournalDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvrtest::qtApp();
+        faxrelaytest::resetScript(plat::tempDir() / "FaxData");
+        ASSERT_EQ(port_.Start(L"\\\\.\\pipe\\CALDER PC Fax Port"), S_OK);
+        ASSERT_EQ(module_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+        faxtest::UsePrinter(L"CALDER PC Fax Port");
+        user_ = plat::fromUtf8(plat::userNameOf(::getuid()));
+        SetFaxPrinterLister([this] { return printers_; });
+        SetJournalOpener([this](const fs::path& file) {
+            opened_.push_back(file);
+            std::ifstream in(file, std::ios::binary);
+            openedBytes_.assign(std::istreambuf_iterator<char>(in), {});
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        DialogHook<CFaxJournalDlg>::Set({});
+        DialogHook<CFaxPreviewDlg>::Set({});
+        CFaxJournalDlg::SetFilterMenuHook({});
+        SetFaxPrinterLister({});
+        SetJournalOpener({});
+        SetFaxPrinterReader({});
+        module_.pipeServer().Stop();
+        port_.Stop();
+    }
+    // Runs the journal of the printer with the hook as its user, once the first load is in.
+    void Run(const std::wstring& printer, std::function<void(CFaxJournalDlg&)> user)
+    {
+        DialogHook<CFaxJournalDlg>::Set([user](CFaxJournalDlg& d) {
+            d.show();
+            faxtest::Settle();
+            user(d);
+            return 2;
+        });
+        CFaxJournalDlg dlg(printer);
+        EXPECT_EQ(dlg.DoModal(), 2);
+    }
+    static void Select(CFaxJournalDlg& d, std::initializer_list<std::uint32_t> ids)
+    {
+        d.List()->clearSelection();
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            for (std::uint32_t id : ids)
+                if (CJobRecsListView::ItemId(d.List()->topLevelItem(i)) == id)
+                    d.List()->topLevelItem(i)->setSelected(true);
+        faxtest::Settle();
+    }
+
+    faxrelaytest::Registration registration_;
+    PortOwner portOwner_;
+    faxpipe::CPipeServerT<PortOwner> port_{portOwner_};
+    faxrelay::CFaxRelayModule module_;
+    std::wstring user_;
+    std::vector<FaxPrinterItem> printers_{{L"Fax A", L"CALDER PC Fax", L""}, {L"Fax B", L"CALDER PC Fax", L"srv"}};
+    std::vector<fs::path> opened_;
+    std::string openedBytes_;
+};
+
+} // namespace
+
+TEST_F(FaxJournalDlgTest, LocalJournalOfTheFirstFaxPrinterWithItsJobs)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    const ULONG sent = faxrelaytest::addJob(fax, 24, L"0123\tAlice");
+    const ULONG failed = faxrelaytest::addJob(fax, 28, L"0456\tBob");
+    Run(L"", [&](CFaxJournalDlg& d) {
+        EXPECT_EQ(d.windowTitle(), "Fax Journal");
+        EXPECT_EQ(d.CurrentPrinter(), L"Fax A");
+        EXPECT_TRUE(d.PrinterBox()->isEnabled());
+        EXPECT_EQ(d.PrinterBox()->itemText(1), "CALDER PC Fax on srv");
+        ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+        Select(d, {sent});
+        EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Preview));
+        EXPECT_FALSE(d.CommandEnabled(CFaxJournalDlg::Resend)); // already sent
+        EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Delete));
+        Select(d, {sent, failed});
+        EXPECT_FALSE(d.CommandEnabled(CFaxJournalDlg::Preview));
+        EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Delete));
+        Select(d, {failed});
+        EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Resend));
+        faxtest::Screenshot(d, "fax-journal");
+    });
+    printers_.resize(1);
+    Run(L"", [&](CFaxJournalDlg& d) { EXPECT_FALSE(d.PrinterBox()->isEnabled()); });
+}
+
+TEST_F(FaxJournalDlgTest, FilterErrorsIsCheckedTheNextTime)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    faxrelaytest::addJob(fax, 24);
+    const ULONG busy = faxrelaytest::addJob(fax, 31);
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        std::vector<int> checked;
+        CFaxJournalDlg::SetFilterMenuHook([&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->isChecked())
+                    checked.push_back(a->objectName().toInt());
+            return 40008;
+        });
+        d.OnCommand(CFaxJournalDlg::Filter);
+        EXPECT_EQ(d.List()->GetFilter(), 0x1F8u);
+        EXPECT_EQ(d.Action(CFaxJournalDlg::Filter)->text(), "Errors");
+        EXPECT_EQ(Shown(*d.List()), (std::vector<std::uint32_t>{busy}));
+        d.OnCommand(CFaxJournalDlg::Filter);
+        EXPECT_EQ(checked, (std::vector<int>{40003, 40008}));
+        // Dismissed: nothing changes.
+        CFaxJournalDlg::SetFilterMenuHook([](QMenu&) { return 0; });
+        d.OnCommand(CFaxJournalDlg::Filter);
+        EXPECT_EQ(d.List()->GetFilter(), 0x1F8u);
+    });
+}
+
+TEST_F(FaxJournalDlgTest, PreviewOfAFaxsPagesAndAReceivedFaxAsDocument)
+{
+    const fs::path pages = plat::tempDir() / "pages.tif";
+    ASSERT_TRUE(faxtest::WriteFaxPages(pages, {{1678, 2292}, {1678, 2292}}));
+    std::ifstream in(pages, std::ios::binary);
+    const std::string tiff((std::istreambuf_iterator<char>(in)), {});
+    const ULONG fax = faxrelaytest::addFax(L"", user_, tiff);
+    const ULONG job = faxrelaytest::addJob(fax, 24);
+    const ULONG received = faxrelaytest::addJob(faxrelaytest::addFax(L"", user_, "%PDF-1.4 received"), 20);
+    int previews = 0;
+    DialogHook<CFaxPreviewDlg>::Set([&](CFaxPreviewDlg& p) {
+        ++previews;
+        EXPECT_EQ(p.PageCount(), 2);
+        EXPECT_FALSE(p.findChild<QWidget*>("1039")->isEnabled());
+        return 2;
+    });
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        Select(d, {job});
+        d.OnCommand(CFaxJournalDlg::Preview);
+        EXPECT_EQ(previews, 1);
+        Select(d, {received});
+        d.OnCommand(CFaxJournalDlg::Preview);
+        EXPECT_EQ(previews, 1);
+        ASSERT_EQ(opened_.size(), 1u);
+        EXPECT_EQ(opened_[0].extension(), ".pdf");
+        EXPECT_EQ(openedBytes_, "%PDF-1.4 received");
+        EXPECT_EQ(fs::status(opened_[0].parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    });
+}
+
+TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSelection)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    const ULONG failed = faxrelaytest::addJob(fax, 28);
+    faxrelaytest::addJob(fax, 24);
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        Select(d, {failed});
+        d.OnCommand(CFaxJournalDlg::Resend);
+        EXPECT_EQ(d.ResendState(), 3u);
+        EXPECT_TRUE(d.ResendTimer().isActive());
+        EXPECT_EQ(d.ResendTimer().interval(), 2000);
+        EXPECT_EQ(d.cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(d.findChild<QWidget*>("1040")->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_FALSE(d.List()->isEnabled());
+        EXPECT_FALSE(d.CommandEnabled(CFaxJournalDlg::Refresh));
+        EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::PrintList));
+        for (int i = 0; i < 100 && d.ResendState() == 3; ++i) {
+            QTest::qWait(50);
+            d.OnTimer(CFaxJournalDlg::kResendTimer);
+        }
+        EXPECT_EQ(d.ResendState(), 0u);
+        EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+        faxtest::Settle();
+        EXPECT_TRUE(d.List()->isEnabled());
+
+        // Delete: every selected job, the journal read again.
+        d.List()->selectAll();
+        const int before = d.List()->topLevelItemCount();
+        ASSERT_GE(before, 2);
+        d.OnCommand(CFaxJournalDlg::Delete);
+        faxtest::Settle();
+        EXPECT_EQ(d.List()->topLevelItemCount(), 0);
+    });
+    module_.StopWorker();
+}
