@@ -146,8 +146,10 @@ HRESULT CFaxRelayModule::ResendTask(const FaxRelayTask& task)
     SAFEARRAY jobs(VT_UI4, 1);
     jobs.putElement(0, VARIANT::fromUI4(task.JobID));
     hr = StartResendingAndWait(package.get(), task.TaskID, &jobs);
+    // Tracked with the port's community, as a send's jobs are: a device that answers another one
+    // than the default still reports the job's end.
     if (SUCCEEDED(hr))
-        AddTrackEntries({newTrackEntry(task.JobID, task.DeviceName, std::wstring())});
+        AddTrackEntries({newTrackEntry(task.JobID, task.DeviceName, task.Community)});
     return hr;
 }
 

@@ -405,36 +405,57 @@ TEST_F(FaxRelayEngine, JobsAndFaxesAreDeleted)
     EXPECT_EQ(ReadFaxRecord(p.get(), unsent, gone), E_FE_RECORD_NOT_FOUND);
 }
 
-// The track list asks the device's quick journal (its notify table over SNMP) once its entries are
-// due: the outcomes the device reports end the entries and reach the job records; before they are
-// due the device is not asked.
+// The track list asks the device's quick journal (its notify table over SNMP, with the port's
+// community) once its entries are due: the outcomes the device reports end the entries and reach the
+// job records; before they are due the device is not asked. A job sent again is tracked so too.
 TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
 {
-    Device device;
+    Device device([](devsim::Description& d) {
+        d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;", "private");
+    });
     portOwner_.address = device.ip();
+    portOwner_.community = L"private";
+    const auto report = [&](std::uint8_t result) {
+        const devsim::FaxRecords sent = device.sim->fax()->records();
+        device.sim->fax()->script([&](devsim::FaxScript& f) {
+            for (const auto& [job, number] : sent.headers.back().addressees)
+                f.outcomes[job] = {result, true, std::uint16_t(result ? 0 : 1)};
+        });
+        device.sim->snmpResponder()->set(
+            {"1.3.6.1.4.1.236.11.5.11.53.91.6.1.0", "hex", faxtest::Hex(device.sim->fax()->notifyTable())});
+    };
     const std::uint32_t fax = convertedFax(1);
     ASSERT_NE(fax, 0u);
     std::string r = sendRequest(fax, {L"0123", L"0456"});
     ASSERT_EQ(call(r), S_OK);
     ASSERT_EQ(module_.SendTask(module_.TakeNextTask()), S_FE_FINISHED);
     ASSERT_EQ(module_.TrackListCopy().size(), 2u);
-    const devsim::FaxRecords sent = device.settle([](const auto& s) { return s.jobEnds == 1; });
-    ASSERT_EQ(sent.headers.size(), 1u);
-    ASSERT_EQ(sent.headers[0].addressees.size(), 2u);
-    device.sim->fax()->script([&](devsim::FaxScript& f) {
-        f.outcomes[sent.headers[0].addressees[0].first] = {0, true, {}};
-        f.outcomes[sent.headers[0].addressees[1].first] = {1, true, std::uint16_t(0)};
-    });
-    device.sim->snmpResponder()->set(
-        {"1.3.6.1.4.1.236.11.5.11.53.91.6.1.0", "hex", faxtest::Hex(device.sim->fax()->notifyTable())});
+    ASSERT_EQ(device.settle([](const auto& s) { return s.jobEnds == 1; }).headers.size(), 1u);
+    report(1); // no answer from either
 
     module_.UpdateTrackList();
     EXPECT_EQ(module_.TrackListCopy().size(), 2u) << "not due for 20 s";
     (**clock_).advance(21000);
     module_.UpdateTrackList();
     EXPECT_TRUE(module_.TrackListCopy().empty());
-    const std::vector<JobRecord> jobs = jobsOf(fax);
+    std::vector<JobRecord> jobs = jobsOf(fax);
     ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].JobState, JS_NO_ANSWER);
+    EXPECT_EQ(jobs[1].JobState, JS_NO_ANSWER);
+
+    std::string resend = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
+    PutU32(resend, 8, jobs[0].head.ID);
+    faxpipe::PutText16(resend, 12, 520, kPort);
+    ASSERT_EQ(call(resend), S_OK);
+    ASSERT_EQ(module_.ResendTask(module_.TakeNextTask()), S_FE_FINISHED);
+    ASSERT_EQ(module_.TrackListCopy().size(), 1u);
+    EXPECT_EQ(module_.TrackListCopy()[0].Community, L"private");
+    ASSERT_EQ(device.settle([](const auto& s) { return s.jobEnds == 2; }).headers.size(), 2u);
+    report(0); // reached this time
+    (**clock_).advance(21000);
+    module_.UpdateTrackList();
+    EXPECT_TRUE(module_.TrackListCopy().empty());
+    jobs = jobsOf(fax);
     EXPECT_EQ(jobs[0].JobState, JS_SENT);
     EXPECT_EQ(jobs[1].JobState, JS_NO_ANSWER);
 }

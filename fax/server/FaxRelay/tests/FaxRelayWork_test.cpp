@@ -306,7 +306,7 @@ TEST_F(FaxRelayWork, ResendSendsTheJobAgainAndTracksIt)
         const std::vector<TrackEntry> track = module.TrackListCopy();
         ASSERT_EQ(track.size(), 1u);
         EXPECT_EQ(track[0].JobID, job);
-        EXPECT_TRUE(track[0].Community.empty());
+        EXPECT_EQ(track[0].Community, L"private");
     }
     // Another user resends no job of someone else's fax.
     std::string r = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
