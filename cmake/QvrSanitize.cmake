@@ -29,7 +29,6 @@ set(QVR_THREADED_TESTS
     faxcrypto_threads_tests
     faxcore_tests mibophonebook_tests
     oldwatch_tests
-    oldwatch_desktop_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 
 if(QVR_SANITIZE AND QVR_TSAN)

@@ -23,11 +23,10 @@ namespace {
 constexpr std::uint64_t kPollMs = 200;
 constexpr std::uint64_t kRearmMs = 200;
 
-// Sleeps in short steps until the time passed or the stop flag is set.
+// Sleeps until the time passed or the frame's stop flag is set.
 void pause(std::uint64_t ms)
 {
-    for (std::uint64_t slept = 0; slept < ms && !CMainFrame::StopFlag(); slept += 50)
-        plat::sleepMs(50);
+    PauseUnless(ms, [] { return CMainFrame::StopFlag().load(); });
 }
 
 plat::HWND frameWindow()

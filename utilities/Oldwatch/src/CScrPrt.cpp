@@ -172,8 +172,7 @@ bool CScrPrt::Stopping() const
 
 void CScrPrt::Pause(std::uint64_t ms)
 {
-    for (std::uint64_t slept = 0; slept < ms && !Stopping(); slept += 50)
-        plat::sleepMs(50);
+    PauseUnless(ms, [this] { return Stopping(); });
 }
 
 // Only the console's unlocked session is polled; a wake-up's live update runs on the frame.

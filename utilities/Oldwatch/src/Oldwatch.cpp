@@ -1,5 +1,7 @@
 #include "Oldwatch.h"
 
+#include "plat/clock.h"
+
 #include <unistd.h>
 
 #include <cwchar>
@@ -55,6 +57,12 @@ CriticalSection& GlobalLock()
 {
     static CriticalSection* section = new CriticalSection;
     return *section;
+}
+
+void PauseUnless(std::uint64_t ms, const std::function<bool()>& stop)
+{
+    for (std::uint64_t slept = 0; slept < ms && !stop(); slept += 50)
+        plat::sleepMs(50);
 }
 
 std::wstring Cut(std::wstring_view text, std::size_t max)

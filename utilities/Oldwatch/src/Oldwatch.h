@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +29,9 @@ void SetEndProcessHook(std::function<void(int code)> hook);
 
 // The program's one critical section around the printer lists (re-entrant).
 CriticalSection& GlobalLock();
+
+// Sleeps on the process's clock in short steps until `ms` passed or `stop` holds.
+void PauseUnless(std::uint64_t ms, const std::function<bool()>& stop);
 
 // The first `max` characters of a text.
 std::wstring Cut(std::wstring_view text, std::size_t max);

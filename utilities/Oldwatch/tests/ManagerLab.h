@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,14 @@ private:
     qvrtest::PrivateBus bus_;
     std::filesystem::path folder_;
 };
+
+// Keeps a picture of the widget in the build's screenshot folder.
+inline void savePicture(QWidget& w, const std::string& name)
+{
+    const std::filesystem::path dir = QVR_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    w.grab().save(QString::fromStdString((dir / (name + ".png")).string()), "PNG");
+}
 
 // A PPD whose make and model is the driver name given.
 inline std::string ppdOf(Lab& lab, const std::string& driver)

@@ -18,13 +18,6 @@ using owtest::Lab;
 
 namespace {
 
-void savePicture(QWidget& w, const std::string& name)
-{
-    const std::filesystem::path dir = QVR_SCREENSHOT_DIR;
-    std::filesystem::create_directories(dir);
-    w.grab().save(QString::fromStdString((dir / (name + ".png")).string()), "PNG");
-}
-
 std::optional<DWORD> dword(const std::wstring& key, const std::wstring& name)
 {
     return oldwatch::ReadRegDword(HKEY_LOCAL_MACHINE, key, name);
@@ -108,7 +101,7 @@ TEST(Options, TheDialogInEnglishAndHebrew)
     EXPECT_TRUE(dialog->JobMonitorCheck()->isChecked());
     EXPECT_EQ(dialog->size(), QSize(555, 97 + 85));
     EXPECT_EQ(dialog->OkButton()->geometry(), QRect(340, 118, 90, 22));
-    savePicture(*dialog, "oldwatch-options-en");
+    owtest::savePicture(*dialog, "oldwatch-options-en");
     frame.OnCommand(oldwatch::kCmdOptions);
     EXPECT_EQ(frame.OptionsDialog(), dialog) << "the one dialog comes forward";
     dialog->ShowCheck()->setChecked(false);
@@ -133,7 +126,7 @@ TEST(Options, TheDialogInEnglishAndHebrew)
     EXPECT_EQ(dialog->Group()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(dialog->OkButton()->geometry().left(), 555 - 340 - 90) << "mirrored";
     EXPECT_FALSE(dialog->ShowCheck()->isChecked());
-    savePicture(*dialog, "oldwatch-options-he");
+    owtest::savePicture(*dialog, "oldwatch-options-he");
     dialog->CancelButton()->click();
     ASSERT_TRUE(owtest::serveUntil([&] { return frame.OptionsDialog() == nullptr; }));
     EXPECT_EQ(dword(owtest::kProductKey, L"NotifyBalloonShow"), 0u) << "Cancel writes nothing";

@@ -31,6 +31,13 @@ std::uint32_t u32At(const std::string& bytes, std::size_t at)
     return v;
 }
 
+// What the status monitor sends the manager's window, found over the window bus.
+plat::LRESULT toManager(UINT message, plat::WPARAM wParam = 0, plat::LPARAM lParam = 0)
+{
+    return plat::bus::sendTo(plat::bus::findWindow(L"VeltorMgrTest", L"VeltorMgrTest"), message, wParam,
+                             lParam);
+}
+
 } // namespace
 
 TEST(JobRecords, FieldsLieWhereTheMonitorsReadThem)
@@ -123,14 +130,13 @@ TEST(JobRecords, TheMonitorsRecordsAndMessages)
     EXPECT_EQ(m->record->tooltip, L"b-net");
 
     // The job's end: the first 1476 bytes with the notification area's corner.
-    plat::LRESULT r = 0;
-    frame.handleMessage(oldwatch::kMsgJobEnd, 0, 0, r);
+    toManager(oldwatch::kMsgJobEnd);
     ASSERT_TRUE(serveUntil([&] { return monitor.got.size() >= 3; }));
     EXPECT_EQ(monitor.got[2].kind, oldwatch::kRecordJobEnd);
     EXPECT_EQ(monitor.got[2].bytes.size(), 1476u);
 
     // Status reports set the icon; the end clears the running printer.
-    frame.handleMessage(oldwatch::kMsgMonitorStatus, 4, 1, r);
+    toManager(oldwatch::kMsgMonitorStatus, 4, 1);
     EXPECT_EQ(frame.MonitorStatus(), 4);
     EXPECT_TRUE(frame.MonitorPrinting());
     EXPECT_EQ(m->record->iconType, -1) << "status-monitor mode keeps its icon";
@@ -143,7 +149,7 @@ TEST(JobRecords, TheMonitorsRecordsAndMessages)
     EXPECT_EQ(j.messages, std::vector<std::string>{"Other printer"});
     EXPECT_EQ(oldwatch::gDefPrnMgr.GetDefaultPrinterName(), L"b-net");
 
-    frame.handleMessage(oldwatch::kMsgMonitorFinished, 0, 0, r);
+    toManager(oldwatch::kMsgMonitorFinished);
     EXPECT_EQ(frame.MonitorStatus(), 0);
     EXPECT_FALSE(frame.MonitorPrinting());
     EXPECT_EQ(frame.CurrentRunningPrinter(), L"");
@@ -151,15 +157,16 @@ TEST(JobRecords, TheMonitorsRecordsAndMessages)
     // The icon's position: posted to the class the monitor announced, then sent to the registry's.
     RecordingWindow announced(L"AnnouncedSM");
     const std::u16string cls = u"AnnouncedSM";
-    EXPECT_EQ(owtest::copyData(frame, oldwatch::kRecordMonitorClass, cls.data(),
-                               static_cast<DWORD>(cls.size() * 2)),
+    EXPECT_EQ(plat::bus::copyDataTo(plat::bus::findWindow(L"VeltorMgrTest", L"VeltorMgrTest"),
+                                    oldwatch::kRecordMonitorClass, cls.data(),
+                                    static_cast<DWORD>(cls.size() * 2)),
               TRUE);
-    frame.handleMessage(oldwatch::kMsgCalcTray, 0, 0, r);
+    toManager(oldwatch::kMsgCalcTray);
     ASSERT_TRUE(serveUntil([&] { return !announced.got.empty(); }));
     EXPECT_EQ(announced.got[0].message, oldwatch::kMsgTrayResponse);
     EXPECT_EQ(announced.got[0].wParam, 1000u);
     const std::size_t before = monitor.got.size();
-    frame.handleMessage(oldwatch::kMsgCalcTray, 0, 0, r);
+    toManager(oldwatch::kMsgCalcTray);
     ASSERT_TRUE(serveUntil([&] { return monitor.got.size() > before; }));
     EXPECT_EQ(monitor.got.back().message, oldwatch::kMsgTrayResponse);
     EXPECT_EQ(announced.got.size(), 1u);

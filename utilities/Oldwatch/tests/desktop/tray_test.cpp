@@ -28,7 +28,8 @@ using owtest::serveUntil;
 
 namespace {
 
-// The display and the application object under the X platform, for the whole program.
+// The display and the application object under the X platform, made first in a test and taken
+// down last (the X platform's reader thread ends with the application, before the process does).
 struct Desktop {
     Desktop()
     {
@@ -36,11 +37,6 @@ struct Desktop {
             return;
         display.UseForQt();
         app = std::make_unique<QApplication>(argc, argv);
-    }
-    static Desktop& get()
-    {
-        static Desktop desktop;
-        return desktop;
     }
     bool up() const { return app != nullptr; }
     qvrtest::XServer display;
@@ -75,13 +71,6 @@ std::vector<std::string> shown(const std::vector<TrayMenuItem>& items)
     return out;
 }
 
-void savePicture(QWidget& w, const std::string& name)
-{
-    const std::filesystem::path dir = QVR_SCREENSHOT_DIR;
-    std::filesystem::create_directories(dir);
-    w.grab().save(QString::fromStdString((dir / (name + ".png")).string()), "PNG");
-}
-
 // The menu texts of the English language file beside the messages.
 const char* const kEnglish =
     "[msg]\nFATAL_ERR_TITLE=Error\nOK_BUTTON=OK\n"
@@ -93,7 +82,8 @@ const char* const kEnglish =
 // The icon registers as a notification item; a host's context request shows the menu.
 TEST(TrayDesktop, TheIconItsTextsAndItsMenuOnTheBus)
 {
-    ASSERT_TRUE(Desktop::get().up()) << "Xvfb did not start";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "Xvfb did not start";
     JobLab j;
     ASSERT_TRUE(j.ok) << j.cups.log();
     j.lab.write("MgrMLang/Mgr_en.trs", kEnglish);
@@ -131,7 +121,7 @@ TEST(TrayDesktop, TheIconItsTextsAndItsMenuOnTheBus)
     EXPECT_EQ(labels, (QStringList{"Glintpad", "Options...", "-", "Printer Setting", "Buy Now", "-",
                                    "Driver Setting", "-", "a-net", "b-net", "c-cd", "-", "Exit"}));
     EXPECT_EQ(tray.Menu()->defaultAction()->objectName(), QStringLiteral("32771"));
-    savePicture(*tray.Menu(), "oldwatch-tray-menu");
+    owtest::savePicture(*tray.Menu(), "oldwatch-tray-menu");
 
     // Choosing an entry is the frame's command: the second printer.
     tray.Menu()->actions()[9]->trigger();
@@ -142,7 +132,8 @@ TEST(TrayDesktop, TheIconItsTextsAndItsMenuOnTheBus)
 // The menu's layouts and states as a table.
 TEST(TrayDesktop, TheMenuInEachLayoutAndState)
 {
-    ASSERT_TRUE(Desktop::get().up()) << "Xvfb did not start";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "Xvfb did not start";
     JobLab j;
     ASSERT_TRUE(j.ok) << j.cups.log();
     j.lab.write("MgrMLang/Mgr_en.trs", kEnglish);
@@ -246,7 +237,8 @@ TEST(TrayDesktop, TheMenuInEachLayoutAndState)
 // The status monitor's and the Ossin layouts.
 TEST(TrayDesktop, TheStatusMonitorAndOssinLayouts)
 {
-    ASSERT_TRUE(Desktop::get().up()) << "Xvfb did not start";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "Xvfb did not start";
     JobLab j("TarkinCustomMode=1\n[OPTION]\nIsJobMonitior=1\n");
     ASSERT_TRUE(j.ok) << j.cups.log();
     j.lab.write("MgrMLang/Mgr_en.trs", kEnglish);
@@ -273,7 +265,8 @@ TEST(TrayDesktop, TheStatusMonitorAndOssinLayouts)
 // A Hebrew language file in its code page, the menu right to left.
 TEST(TrayDesktop, AHebrewMenu)
 {
-    ASSERT_TRUE(Desktop::get().up()) << "Xvfb did not start";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "Xvfb did not start";
     JobLab j("[Language]\nLangRegKey=SOFTWARE\\Veltor\nLangKey=AB-100\nLangRegValue=Lang\n");
     ASSERT_TRUE(j.ok) << j.cups.log();
     Lab::setString(L"SOFTWARE\\Veltor\\AB-100", L"Lang", L"HB");
@@ -292,7 +285,7 @@ TEST(TrayDesktop, AHebrewMenu)
     EXPECT_EQ(tray.Menu()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(tray.Menu()->actions().back()->text(), QStringLiteral("יציאה"));
     serveUntil([&] { return tray.Menu()->isVisible(); }, 2);
-    savePicture(*tray.Menu(), "oldwatch-tray-menu-he");
+    owtest::savePicture(*tray.Menu(), "oldwatch-tray-menu-he");
     tray.Menu()->close();
 }
 
@@ -300,7 +293,8 @@ TEST(TrayDesktop, AHebrewMenu)
 // light corner gives the estimate.
 TEST(TrayDesktop, TheIconsPlaceOnTheScreen)
 {
-    ASSERT_TRUE(Desktop::get().up()) << "Xvfb did not start";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "Xvfb did not start";
     Lab lab; // the private buses the platform's connections go to
     const QRect area = oldwatch::CTrayIconPosition::NotifyArea();
     // The corner white (the bare screen is black), the marker's square in it.
@@ -351,7 +345,8 @@ TEST(TrayDesktop, TheIconsPlaceOnTheScreen)
 // An active-window print with only the desktop: the manager's message, no program.
 TEST(TrayDesktop, AnActiveWindowPrintWithOnlyTheDesktop)
 {
-    ASSERT_TRUE(Desktop::get().up()) << "Xvfb did not start";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "Xvfb did not start";
     JobLab j;
     ASSERT_TRUE(j.ok) << j.cups.log();
     j.lab.write("MgrMLang/Mgr_en.trs", kEnglish);
