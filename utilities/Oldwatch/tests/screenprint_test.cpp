@@ -96,6 +96,13 @@ TEST(ScreenPrint, RequestsOfTheUsbPrinters)
     EXPECT_TRUE(devices[0].screenPrint);
     EXPECT_NE(devices[0].deviceId.find(L"EXT"), std::wstring::npos);
     EXPECT_FALSE(devices[1].screenPrint) << "no EXT";
+    // A device that goes and comes again: its record dropped, then added once more.
+    p.poll.DeviceRemoved(L"USB002");
+    EXPECT_EQ(p.poll.Devices().size(), 1u);
+    p.poll.DeviceArrived(L"USB002");
+    p.poll.DeviceArrived(L"USB002");
+    ASSERT_EQ(p.poll.Devices().size(), 2u);
+    EXPECT_EQ(p.poll.Devices()[1].port, 2u);
 
     // No request: nothing; the device without EXT is never asked.
     p.poll.PollOnce();
