@@ -2,50 +2,108 @@
 #include "CConfigPortDlg.h"
 
 #include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
 
-#include <plat/text.h>
+#include <devfinder/DevFinder.h>
+#include <faxcommon/AddressLookup.h>
+#include <faxcommon/LocalizeDialog.h>
+#include <faxcommon/WindowUtil.h>
 
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
+
+namespace {
+
+// A dialog-unit rectangle of the dialog's 8-point font in pixels.
+QRect Dlu(int x, int y, int w, int h)
+{
+    return {x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8};
+}
+
+QPushButton* Button(QWidget* parent, const char* text, int id, const QRect& place)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::number(id));
+    b->setGeometry(place);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A browser object of the interface; null when the class cannot be made.
+template <class I> plat::com::ComPtr<I> MakeFinder()
+{
+    plat::com::ComPtr<I> finder;
+    if (FAILED(CoCreateInstance(CLSID_DevFinder, nullptr, CLSCTX_ALL, finder)))
+        return {};
+    return finder;
+}
+
+} // namespace
 
 CConfigPortDlg::CConfigPortDlg(bool portNameEditable, bool network, const std::wstring& deviceText,
                                bool communityAllowed, const std::wstring& community,
                                const std::wstring& portName)
-    : portNameEditable_(portNameEditable), network_(network), communityAllowed_(communityAllowed),
-      deviceText_(deviceText), community_(community), portName_(portName)
+    : CHelpWindowT(L"setup_port.htm"), portNameEditable_(portNameEditable), network_(network),
+      communityAllowed_(communityAllowed), deviceText_(deviceText), community_(community), portName_(portName),
+      localizer_(faxloc::ThisModule())
 {
+    localizer_.LoadForPreferredLanguages();
     setWindowTitle(QStringLiteral("Setup port"));
-    auto* layout = new QVBoxLayout(this);
     auto* nameBox = new QGroupBox(QStringLiteral("Port name"), this);
-    auto* nameLayout = new QVBoxLayout(nameBox);
-    portEdit_ = new QLineEdit(QString::fromStdWString(portName_), nameBox);
-    portEdit_->setObjectName(QStringLiteral("PortName"));
-    portEdit_->setEnabled(portNameEditable_);
-    nameLayout->addWidget(portEdit_);
-    layout->addWidget(nameBox);
+    nameBox->setObjectName(QStringLiteral("209"));
+    nameBox->setGeometry(Dlu(4, 5, 299, 32));
+    portEdit_ = new QLineEdit(this);
+    portEdit_->setObjectName(QStringLiteral("210"));
+    portEdit_->setGeometry(Dlu(9, 15, 285, 14));
     auto* deviceBox = new QGroupBox(QStringLiteral("Select Fax Machine"), this);
-    auto* deviceLayout = new QVBoxLayout(deviceBox);
-    local_ = new QRadioButton(QStringLiteral("Local"), deviceBox);
-    local_->setObjectName(QStringLiteral("Local"));
-    networkButton_ = new QRadioButton(QStringLiteral("Network"), deviceBox);
-    networkButton_->setObjectName(QStringLiteral("Network"));
-    deviceEdit_ = new QLineEdit(deviceBox);
-    deviceEdit_->setObjectName(QStringLiteral("Device"));
-    deviceLayout->addWidget(local_);
-    deviceLayout->addWidget(networkButton_);
-    deviceLayout->addWidget(deviceEdit_);
-    layout->addWidget(deviceBox);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    (network_ ? networkButton_ : local_)->setChecked(true);
+    deviceBox->setObjectName(QStringLiteral("201"));
+    deviceBox->setGeometry(Dlu(5, 40, 298, 62));
+    local_ = new QRadioButton(QStringLiteral("Local"), this);
+    local_->setObjectName(QStringLiteral("202"));
+    local_->setGeometry(Dlu(10, 52, 105, 11));
+    networkButton_ = new QRadioButton(QStringLiteral("Network"), this);
+    networkButton_->setObjectName(QStringLiteral("203"));
+    networkButton_->setGeometry(Dlu(10, 65, 129, 11));
+    setting_ = Button(this, "Setting", 205, Dlu(217, 64, 77, 14));
+    browse_ = Button(this, "Browse ...", 204, Dlu(217, 80, 77, 14));
+    deviceEdit_ = new QLineEdit(this);
+    deviceEdit_->setObjectName(QStringLiteral("206"));
+    deviceEdit_->setGeometry(Dlu(21, 80, 187, 15));
+    QPushButton* ok = Button(this, "OK", 1, Dlu(197, 111, 50, 14));
+    ok->setDefault(true);
+    QPushButton* cancel = Button(this, "Cancel", 2, Dlu(253, 111, 50, 14));
+    QPushButton* help = Button(this, "Help", faxui::IDHELP, Dlu(9, 111, 50, 14));
+    setFixedSize(Dlu(0, 0, 309, 134).size());
+    connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectHelpButton(help);
+    connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(setting_, &QPushButton::clicked, this, [this] { OnSetting(); });
+    connect(local_, &QRadioButton::clicked, this, [this] { OnLocalNetwork(); });
+    connect(networkButton_, &QRadioButton::clicked, this, [this] { OnLocalNetwork(); });
+    OnInitDialog();
+}
+
+CConfigPortDlg::~CConfigPortDlg()
+{
+    localizer_.Unload();
+}
+
+void CConfigPortDlg::OnInitDialog()
+{
+    faxloc::LocalizeDialog(this, kDialogId, localizer_);
+    faxui::SetDialogIconFromVersionInfo(this);
+    portEdit_->setEnabled(portNameEditable_);
+    portEdit_->setText(QString::fromStdWString(portName_));
+    QRadioButton* chosen = network_ ? networkButton_ : local_;
+    chosen->setChecked(true);
+    chosen->setFocus();
     if (network_)
         deviceEdit_->setText(QString::fromStdWString(deviceText_));
-    connect(local_, &QRadioButton::toggled, this, [this] { OnLocalNetwork(); });
+    plat::com::ComPtr<IDevFinder> finder = MakeFinder<IDevFinder>();
+    snmpUsable_ = finder && finder->CanUseSnmp() == S_OK;
     OnLocalNetwork();
 }
 
@@ -86,12 +144,81 @@ void CConfigPortDlg::OnLocalNetwork()
 {
     network_ = networkButton_->isChecked();
     deviceEdit_->setEnabled(network_);
+    browse_->setEnabled(snmpUsable_ && network_);
+    setting_->setEnabled(communityAllowed_ && snmpUsable_ && network_);
 }
 
-// OK takes the device text (empty for a local device) and the port name.
+std::wstring CConfigPortDlg::Text(int id, const wchar_t* english) const
+{
+    std::wstring text = english;
+    localizer_.GetString(id, text, english);
+    return text;
+}
+
 void CConfigPortDlg::accept()
 {
-    deviceText_ = network_ ? deviceEdit_->text().left(259).toStdWString() : std::wstring();
+    if (networkButton_->isChecked()) {
+        const std::wstring typed = deviceEdit_->text().left(259).toStdWString();
+        std::uint32_t v4 = 0;
+        faxaddr::IPv6AddressRecord v6{};
+        if (FAILED(faxaddr::ResolveIPv4Address(typed, &v4)) && FAILED(faxaddr::ResolveFirstIPv6Address(typed, &v6))) {
+            QVRMessageBox box(this,
+                              Text(kStringError, L"Error"),
+                              Text(kStringCannotConnect, L"Cannot connect to device. Please, check the name of the "
+                                                         L"device or its IP address is properly specified."),
+                              0x10, L"");
+            box.DoModal();
+            return;
+        }
+        deviceText_ = typed;
+    } else {
+        deviceText_.clear();
+    }
+    network_ = networkButton_->isChecked();
     portName_ = portEdit_->text().left(259).toStdWString();
     QDialog::accept();
+}
+
+void CConfigPortDlg::OnBrowse()
+{
+    plat::com::ComPtr<IDevFinder2> finder2 = MakeFinder<IDevFinder2>();
+    if (!finder2)
+        return;
+    if (networkButton_->isChecked())
+        deviceText_ = deviceEdit_->text().left(259).toStdWString();
+    BSTR device(deviceText_), community(community_), description, location, deviceId;
+    HRESULT hr;
+    bool withCommunity = false;
+    plat::com::ComPtr<IDevFinder4> finder4;
+    plat::com::ComPtr<IDevFinder3> finder3;
+    if (SUCCEEDED(finder2->QueryInterface(IDevFinder4::iid, reinterpret_cast<void**>(finder4.put())))) {
+        hr = finder4->DoModal4(this, &device, &community, &description, &location, &deviceId);
+        withCommunity = true;
+    } else if (SUCCEEDED(finder2->QueryInterface(IDevFinder3::iid, reinterpret_cast<void**>(finder3.put())))) {
+        hr = finder3->DoModal3(this, &device, &description, &location, &deviceId);
+    } else {
+        hr = finder2->DoModal2(this, &device);
+    }
+    if (hr != S_OK)
+        return;
+    deviceText_ = device.str().substr(0, 259);
+    deviceEdit_->setText(QString::fromStdWString(deviceText_));
+    if (withCommunity)
+        community_ = community.str();
+    if (!description.str().empty())
+        description_ = description.str();
+    if (!location.str().empty())
+        location_ = location.str();
+    if (!deviceId.str().empty())
+        deviceId_ = deviceId.str();
+}
+
+void CConfigPortDlg::OnSetting()
+{
+    plat::com::ComPtr<IDevFinder4> finder = MakeFinder<IDevFinder4>();
+    if (!finder)
+        return;
+    BSTR community(community_);
+    if (finder->ShowSettings(this, &community) == S_OK && !community.str().empty())
+        community_ = community.str();
 }

@@ -8,6 +8,10 @@
 #include "controls/UserHook.h"
 #include "qvrtest/qtapp.h"
 
+#include <plat/resolve.h>
+
+#include <netdb.h>
+
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -25,9 +29,20 @@ protected:
         ASSERT_TRUE(lab_.started());
         ui_ = portwarden::InitializePrintMonitorUI();
         ASSERT_EQ(ui_->dwMonitorUISize, 32u);
+        // The names of the tests' devices.
+        plat::setResolveTestHook([](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+            if (name == "printer7")
+                out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.7"));
+            else if (name == "v6only")
+                out.push_back(plat::ResolvedAddress::fromNumeric("2001:db8::7"));
+            else
+                return EAI_NONAME;
+            return 0;
+        });
     }
     void TearDown() override
     {
+        plat::setResolveTestHook({});
         UserHook<CConfigPortDlg>::Set({});
         DialogHook<QVRMessageBox>::Set({});
     }
@@ -40,9 +55,9 @@ TEST_F(PortAdminUI, AddConfigureAndDeletePorts)
     // The default name is the first free number; a network device with its community is stored.
     std::wstring proposed;
     UserHook<CConfigPortDlg>::Set([&](CConfigPortDlg& d) {
-        proposed = d.findChild<QLineEdit*>("PortName")->text().toStdWString();
+        proposed = d.findChild<QLineEdit*>("210")->text().toStdWString();
         EXPECT_TRUE(d.PortNameEditable());
-        EXPECT_FALSE(d.findChild<QLineEdit*>("Device")->isEnabled()) << "Local first";
+        EXPECT_FALSE(d.findChild<QLineEdit*>("206")->isEnabled()) << "Local first";
         d.SelectNetwork(true);
         d.SetDeviceText(L"127.0.0.9");
         d.SetCommunity(L"private");
@@ -64,7 +79,7 @@ TEST_F(PortAdminUI, AddConfigureAndDeletePorts)
         return 1;
     });
     UserHook<CConfigPortDlg>::Set([&](CConfigPortDlg& d) {
-        proposed = d.findChild<QLineEdit*>("PortName")->text().toStdWString();
+        proposed = d.findChild<QLineEdit*>("210")->text().toStdWString();
         d.SetPortName(L"CALDER PC Fax Port#1");
         d.accept();
     });
@@ -84,8 +99,8 @@ TEST_F(PortAdminUI, AddConfigureAndDeletePorts)
     // unchanged stores nothing and still answers TRUE.
     UserHook<CConfigPortDlg>::Set([&](CConfigPortDlg& d) {
         EXPECT_FALSE(d.PortNameEditable());
-        EXPECT_TRUE(d.findChild<QRadioButton*>("Network")->isChecked());
-        EXPECT_EQ(d.findChild<QLineEdit*>("Device")->text(), "127.0.0.9");
+        EXPECT_TRUE(d.findChild<QRadioButton*>("203")->isChecked());
+        EXPECT_EQ(d.findChild<QLineEdit*>("206")->text(), "127.0.0.9");
         EXPECT_EQ(d.GetCommunity(), L"private");
     });
     EXPECT_TRUE(ui_->pfnConfigurePortUI(nullptr, nullptr, L"CALDER PC Fax Port#1"));
@@ -109,7 +124,7 @@ TEST_F(PortAdminUI, DialogExportsAndTheInstallersAddress)
     // No address: the dialog starts on Local, and a cancel writes nothing back.
     bool local = false;
     UserHook<CConfigPortDlg>::Set([&](CConfigPortDlg& d) {
-        local = d.findChild<QRadioButton*>("Local")->isChecked();
+        local = d.findChild<QRadioButton*>("202")->isChecked();
         EXPECT_FALSE(d.CommunityAllowed());
     });
     BOOL ok = TRUE;
@@ -127,7 +142,7 @@ TEST_F(PortAdminUI, DialogExportsAndTheInstallersAddress)
     wchar_t address[260] = L"10.0.0.5";
     wchar_t community[260] = L"public";
     UserHook<CConfigPortDlg>::Set([&](CConfigPortDlg& d) {
-        EXPECT_TRUE(d.findChild<QRadioButton*>("Network")->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton*>("203")->isChecked());
         EXPECT_TRUE(d.CommunityAllowed());
         d.SetDeviceText(L"printer7");
         d.SetCommunity(L"secret");
