@@ -1,6 +1,7 @@
 #include "CScrPrt.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "CDataManager.h"
 #include "CDefPrnNameMgr.h"
@@ -181,8 +182,10 @@ void CScrPrt::PollingThread()
     UpdateDeviceList();
     while (!Stopping()) {
         {
+            // The frame's stop flag comes without a notification: looked at in short waits.
             std::unique_lock<std::mutex> l(m_suspendLock);
-            m_resumed.wait(l, [this] { return !m_suspended || Stopping(); });
+            while (m_suspended && !Stopping())
+                m_resumed.wait_for(l, std::chrono::milliseconds(100));
         }
         if (Stopping())
             break;

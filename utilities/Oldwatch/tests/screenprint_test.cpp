@@ -160,4 +160,13 @@ TEST(ScreenPrint, ALockedSessionIsNotPolled)
     while (p.capable.requests() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GE(p.capable.requests(), 1u) << "asked once the session is unlocked";
+
+    // Suspended (the machine sleeps) when the manager ends: the thread still sees the stop flag.
+    thread.SuspendPolling();
+    oldwatch::CMainFrame::StopFlag() = true;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!thread.Ended() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(thread.Ended());
+    oldwatch::CMainFrame::StopFlag() = false;
 }
