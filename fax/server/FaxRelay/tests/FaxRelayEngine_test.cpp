@@ -461,14 +461,15 @@ TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
 }
 
 // A cancel (9) of the send while the device is slow to answer ends it: the task's result is
-// S_FALSE, the device gets no page, and the package stopped its send before the task ended.
+// S_FALSE, the device gets no page, and the package stopped its send before the task ended. The
+// worker's stop does the same to the send it waits for.
 TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
 {
     clock_.reset(); // the device's late answer takes real time
     Device device;
     portOwner_.address = device.ip();
     device.sim->fax()->script([](devsim::FaxScript& f) {
-        f.replies[3u << 16 | 1] = {devsim::FaxReply::Kind::Late, 3000};
+        f.replies[3u << 16 | 1] = {devsim::FaxReply::Kind::Late, 1500};
     });
     const std::uint32_t fax = convertedFax(1);
     ASSERT_NE(fax, 0u);
@@ -487,6 +488,20 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     EXPECT_TRUE(records.pages.empty());
     EXPECT_EQ(records.jobEnds, 0);
     EXPECT_TRUE(module_.TrackListCopy().empty());
+
+    // The worker's stop while a send waits on the device: the send is cancelled, its task ends
+    // with S_FALSE and the worker is joined; the device gets no page.
+    device.sim->fax()->clearRecords();
+    r = sendRequest(fax, {L"0123"});
+    ASSERT_EQ(call(r), S_OK);
+    const std::uint32_t stopped = GetU32(r, 4);
+    device.settle([](const auto& s) { return !s.queries.empty(); });
+    module_.StopWorker();
+    EXPECT_FALSE(module_.WorkerRunning());
+    EXPECT_EQ(module_.GetTaskCopy(stopped).State, TASK_DONE);
+    EXPECT_EQ(module_.GetTaskCopy(stopped).Result, S_FALSE);
+    EXPECT_TRUE(device.sim->fax()->records().pages.empty());
+    EXPECT_TRUE(jobsOf(fax).empty());
 }
 
 // The image (12, 21) as the fax holds it and its flag; a new image with the flag (13, 22) replaces
