@@ -143,6 +143,18 @@ TEST_F(EditableListTest, EnterReportsTheTextOnlyWhenItChanged)
     EXPECT_EQ(beeps, 0);
 }
 
+TEST_F(EditableListTest, LeavingTheEditorCommits)
+{
+    list->EditCell(0, 0);
+    QTest::keyClicks(list->Editor(), "5");
+    dialog.findChild<QPushButton*>()->setFocus(Qt::MouseFocusReason);
+    Settle();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].hasText);
+    EXPECT_EQ(ends[0].text, QStringLiteral("5"));
+    EXPECT_FALSE(list->IsEditing());
+}
+
 TEST_F(EditableListTest, EscapeCancelsAndALetterBeeps)
 {
     list->EditCell(0, 0);

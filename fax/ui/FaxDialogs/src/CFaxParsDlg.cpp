@@ -18,6 +18,7 @@
 #include <faxcommon/FaxNumbers.h>
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/LocalizeDialog.h>
+#include <faxcommon/WindowUtil.h>
 #include <faxcommon/MiboPhonebookControl.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcore/TelvoLib.h>
@@ -336,6 +337,7 @@ void CFaxParsDlg::OnInitDialog()
     to_->setMaxLength(59);
     subject_->setMaxLength(119);
     faxloc::LocalizeDialog(this, 101);
+    faxui::SetDialogIconFromVersionInfo(this);
     list_->LoadNumbers(recipients_);
     QueryFaxPrinter(printerName_, printer_);
     ShowFaxMachine();

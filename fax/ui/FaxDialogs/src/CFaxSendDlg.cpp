@@ -10,6 +10,7 @@
 #include <faxcommon/FaxNumbers.h>
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/LocalizeDialog.h>
+#include <faxcommon/WindowUtil.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcore/TelvoTypes.h>
 #include <launch/ProgramLaunch.h>
@@ -62,6 +63,10 @@ CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool high
     connect(close_, &QPushButton::clicked, this, [this] { OnCancelButton(); });
     timer_.setInterval(kPollPeriodMs);
     connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(kPollTimer); });
+    messages_.Connect(this, [this](UINT message, quintptr, qintptr lParam) {
+        if (message == faxui::WMU_FAX_SENT)
+            OnFaxSent(static_cast<HRESULT>(lParam));
+    });
 }
 
 int CFaxSendDlg::DoModal(QWidget* parent)
@@ -85,6 +90,7 @@ void CFaxSendDlg::OnInitDialog()
 {
     faxloc::LocalizeDialog(this, 104);
     setWindowTitle(QStringLiteral("CALDER PC Fax"));
+    faxui::SetDialogIconFromVersionInfo(this);
     QueryFaxPrinter(printerName_, printer_);
     adjustSize();
     setMinimumSize(size());
@@ -152,8 +158,7 @@ void CFaxSendDlg::OnTimer(int timerId)
     timer_.stop();
     state_ = Idle;
     const HRESULT result = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
-    QMetaObject::invokeMethod(
-        this, [this, result] { OnFaxSent(result); }, Qt::QueuedConnection);
+    messages_.Post(faxui::WMU_FAX_SENT, 0, static_cast<std::intptr_t>(result));
     if (result == S_FE_FINISHED && notify_) {
         deviceJobs_ = ParseJobList(faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2));
         HandJobsToTray();

@@ -6,6 +6,8 @@
 
 #include "FaxPrinter.h"
 
+#include <faxcommon/WindowUtil.h>
+
 #include <plat/types.h>
 
 #include <QDialog>
@@ -73,4 +75,5 @@ private:
     QLabel* status_;
     QPushButton* close_;
     QTimer timer_;
+    faxui::CMessageChannel messages_;
 };
