@@ -27,7 +27,7 @@ set(QVR_THREADED_TESTS
     pcscanconfig_thread_tests qvrdevio_tests
     faxframework_tests
     faxcrypto_threads_tests
-    faxcore_tests mibophonebook_tests
+    faxcore_tests mibophonebook_tests mibophonebook_ui_tests
     oldwatch_tests
     CACHE STRING "Test programs that run threads, built and run by the tsan preset")
 

@@ -45,8 +45,21 @@ public:
         delete list_.data();
         return S_OK;
     }
-    LONG GetSelItemCount() override { return list_ ? static_cast<LONG>(list_->selectedItems().size()) : 0; }
-    LONG GetSelItem(LONG nFrom, DWORD* dwId, BSTR* name, BSTR* number) override
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, plat::com::Variant*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT GetItem(int, DWORD*, BSTR*, BSTR*) override { return -1; }
+    HRESULT GetItemCount() override { return list_ ? list_->count() : 0; }
+    HRESULT GetSelItemCount() override { return list_ ? static_cast<LONG>(list_->selectedItems().size()) : 0; }
+    HRESULT GetSelItem(int nFrom, DWORD* dwId, BSTR* name, BSTR* number) override
     {
         if (!list_)
             return -1;
@@ -61,7 +74,14 @@ public:
         }
         return -1;
     }
-    HRESULT SelectOutlookAddressBook(BOOL selected) override
+    HRESULT IsOutlookAddressBookSelected(LONG* selected) override
+    {
+        if (!selected)
+            return E_FAIL;
+        *selected = list_ && list_->property("outlook").toBool() ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT SelectOutlookAddressBook(LONG selected) override
     {
         if (list_)
             list_->setProperty("outlook", selected != 0);

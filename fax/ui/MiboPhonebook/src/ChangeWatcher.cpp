@@ -2,7 +2,9 @@
 // every file in them (a directory watch alone misses a file written in place).
 #include "ChangeWatcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QDirIterator>
 #include <QFileSystemWatcher>
 #include <QSet>
@@ -15,11 +17,28 @@
 #include <semaphore>
 #include <vector>
 
+// The watcher thread's receiver of wake-ups: each one runs the calls posted so far.
+class WatcherInbox final : public QObject {
+public:
+    explicit WatcherInbox(std::function<void()> wake) : wake_(std::move(wake)) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        wake_();
+        return true;
+    }
+
+private:
+    std::function<void()> wake_;
+};
+
 // The watcher thread: its loop serves registrations and change signals.
 class WatcherThread final : public QThread {
 public:
     // folder: the tree to watch; empty with `signalOnly`, whose changes come through notify().
-    WatcherThread(QString folder, bool signalOnly) : folder_(std::move(folder)), signalOnly_(signalOnly)
+    WatcherThread(QString folder, bool signalOnly)
+        : folder_(std::move(folder)), signalOnly_(signalOnly), inbox_([this] { runCalls(); })
     {
         inbox_.moveToThread(this);
     }
@@ -38,7 +57,8 @@ public:
             std::lock_guard guard(callsLock_);
             calls_.push_back(std::move(call));
         }
-        return QMetaObject::invokeMethod(&inbox_, [this] { runCalls(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(&inbox_, new QEvent(QEvent::User));
+        return true;
     }
 
     // Posts WMU_BOOK_CHANGED to the registered windows, from any thread.
@@ -181,7 +201,7 @@ private:
 
     QString folder_;
     bool signalOnly_;
-    QObject inbox_;
+    WatcherInbox inbox_;
     QFileSystemWatcher* watcher_ = nullptr;
     std::vector<plat::HWND> windows_; // the thread's own
     std::atomic<bool> ended_{false};
