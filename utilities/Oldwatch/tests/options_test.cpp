@@ -130,6 +130,19 @@ TEST(Options, TheDialogInEnglishAndHebrew)
     dialog->CancelButton()->click();
     ASSERT_TRUE(owtest::serveUntil([&] { return frame.OptionsDialog() == nullptr; }));
     EXPECT_EQ(dword(owtest::kProductKey, L"NotifyBalloonShow"), 0u) << "Cancel writes nothing";
+
+    // OK while the product key cannot be had: the user is told and the dialog stays.
+    frame.OnCommand(oldwatch::kCmdOptions);
+    dialog = frame.OptionsDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(plat::regDeleteTree(HKEY_LOCAL_MACHINE, owtest::kProductKey), ERROR_SUCCESS);
+    j.messages.clear();
+    dialog->OkButton()->click();
+    EXPECT_EQ(j.messages, std::vector<std::string>{"The options could not be saved."});
+    owtest::serveUntil([] { return false; }, 1);
+    EXPECT_EQ(frame.OptionsDialog(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->CancelButton()->click();
 }
 
 // The notification area: near the end of the panel the work area leaves, else the work area's
