@@ -74,6 +74,12 @@ std::filesystem::path& PhonebookOverride()
     return p;
 }
 
+std::filesystem::path& PortMonitorOverride()
+{
+    static std::filesystem::path p;
+    return p;
+}
+
 // "address (location)", or the address alone without a location.
 std::wstring WithLocation(const std::wstring& address, const std::wstring& location)
 {
@@ -299,6 +305,24 @@ void CFaxParsDlg::SetPhonebookLibraryForTests(const std::filesystem::path& libra
     PhonebookOverride() = library;
 }
 
+std::filesystem::path CFaxParsDlg::PortMonitorLibrary()
+{
+    {
+        std::lock_guard<std::mutex> l(PhonebookLock());
+        if (!PortMonitorOverride().empty())
+            return PortMonitorOverride();
+    }
+    const std::filesystem::path beside = std::filesystem::path(FaxDialogsFolder()) / "Portwarden.so";
+    std::error_code ec;
+    return std::filesystem::exists(beside, ec) ? beside : plat::locateLibrary(L"Portwarden.so");
+}
+
+void CFaxParsDlg::SetPortMonitorLibraryForTests(const std::filesystem::path& library)
+{
+    std::lock_guard<std::mutex> l(PhonebookLock());
+    PortMonitorOverride() = library;
+}
+
 int CFaxParsDlg::DoModal(QWidget* parent)
 {
     if (parent)
@@ -509,10 +533,7 @@ void CFaxParsDlg::OnAddressBookChoice(bool outlook)
 
 void CFaxParsDlg::OnChangePort()
 {
-    std::filesystem::path file = std::filesystem::path(FaxDialogsFolder()) / "Portwarden.so";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        file = plat::locateLibrary(L"Portwarden.so");
+    const std::filesystem::path file = PortMonitorLibrary();
     plat::SharedLibrary library;
     if (file.empty() || !library.load(file))
         return;

@@ -62,6 +62,10 @@ public:
     // The phonebook control's library: MiboPhonebook.so beside this library, or a test's.
     static std::filesystem::path PhonebookLibrary();
     static void SetPhonebookLibraryForTests(const std::filesystem::path& library);
+    // The port monitor's library of "Change ...": Portwarden.so beside this library, else as the
+    // program finds it, or a test's.
+    static std::filesystem::path PortMonitorLibrary();
+    static void SetPortMonitorLibraryForTests(const std::filesystem::path& library);
 
 private:
     void OnInitDialog();

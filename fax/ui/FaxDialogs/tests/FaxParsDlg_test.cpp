@@ -12,6 +12,7 @@
 #include <faxcommon/Beep.h>
 #include <faxcommon/FaxCredentials.h>
 
+#include <plat/library.h>
 #include <plat/text.h>
 
 #include <qvrtest/fakeclock.h>
@@ -396,4 +397,42 @@ TEST_F(FaxParsDlgTest, AnUntypedNewNumberIsNotSent)
     EXPECT_FALSE(progressShown);
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).empty());
+}
+
+TEST_F(FaxParsDlgTest, ChangeSetsThePortsNewDeviceAndShowsIt)
+{
+    plat::SharedLibrary monitor;
+    ASSERT_TRUE(monitor.load(PORTMONITOR_DOUBLE)) << monitor.error();
+    CFaxParsDlg::SetPortMonitorLibraryForTests(PORTMONITOR_DOUBLE);
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [](std::string& r) {
+        faxpipe::PutU32(r, 8, 0xFFFFFFFF);
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"old.example");
+        return S_OK;
+    });
+    faxtest::Device().deviceId = L"MDL:Old;";
+    faxtest::Device().location = L"Room 1";
+    HRESULT setResult = S_OK;
+    port.On(faxpipe::FAXWATCH_CMD_SET_PORT_INFO, [&](std::string&) { return setResult; });
+    Run([&](CFaxParsDlg& d) {
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("old.example (Room 1)"));
+        Button(d, "1008")->click();
+        EXPECT_EQ(Label(d, "1003"), QStringLiteral("Calder FX-9"));
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("127.0.0.1 (Lab 3)"));
+        // A port the monitor does not change keeps its device: the group is read again.
+        setResult = E_ACCESSDENIED;
+        Button(d, "1008")->click();
+        EXPECT_EQ(Label(d, "1003"), QStringLiteral("Old"));
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("old.example (Room 1)"));
+    });
+    using ShownFn = const wchar_t* (*)();
+    EXPECT_EQ(std::wstring(monitor.function<ShownFn>("PortMonitorDoubleShown")()), L"FAXPORT|127.0.0.1")
+        << "the address shown without its location";
+    const auto sets = port.Requests(faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(faxpipe::GetText16(sets[0], faxpipe::kRequestDataAt, 4096), L"127.0.0.1");
+    const auto communities = port.Requests(faxpipe::FAXWATCH_CMD_SET_PORT_INFO_2);
+    ASSERT_EQ(communities.size(), 1u);
+    EXPECT_EQ(faxpipe::GetU32(communities[0], 4), 1u);
+    EXPECT_EQ(faxpipe::GetText16(communities[0], faxpipe::kRequestDataAt, 4096), L"office");
+    CFaxParsDlg::SetPortMonitorLibraryForTests({});
 }
