@@ -12,6 +12,7 @@
 #include <faxcommon/Beep.h>
 #include <faxcommon/FaxCredentials.h>
 
+#include <plat/folders.h>
 #include <plat/library.h>
 #include <plat/text.h>
 
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -28,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace faxtest {
 
@@ -46,6 +51,7 @@ HRESULT FakeDeviceEngine::EnumLocalFaxes(IEnumString** out)
 } // namespace faxtest
 
 using faxtest::ScriptedRelay;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -435,4 +441,33 @@ TEST_F(FaxParsDlgTest, ChangeSetsThePortsNewDeviceAndShowsIt)
     EXPECT_EQ(faxpipe::GetU32(communities[0], 4), 1u);
     EXPECT_EQ(faxpipe::GetText16(communities[0], faxpipe::kRequestDataAt, 4096), L"office");
     CFaxParsDlg::SetPortMonitorLibraryForTests({});
+}
+
+TEST_F(FaxParsDlgTest, ThePhonebookControlBesideTheLibraryFeedsTheList)
+{
+    const fs::path contacts = plat::userDataDir() / "Contacts";
+    fs::create_directories(contacts);
+    std::ofstream(contacts / "ann.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a1\r\nFN:Ann\r\nTEL;TYPE=FAX:+49 (89) 12345\r\nEND:VCARD\r\n";
+    std::ofstream(contacts / "bob.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:b1\r\nFN:Bob\r\nTEL;TYPE=FAX:0891 777\r\nEND:VCARD\r\n";
+    CFaxParsDlg::SetPhonebookLibraryForTests(MIBOPHONEBOOK);
+    Run([&](CFaxParsDlg& d) {
+        QTableWidget* book = nullptr;
+        for (int i = 0; i < 500; ++i) {
+            for (QTableWidget* t : d.PhonebookHost()->findChildren<QTableWidget*>())
+                if (t->rowCount() == 2)
+                    book = t;
+            if (book)
+                break;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(book, nullptr) << "the control lists the user's contacts";
+        book->selectAll();
+        faxtest::Settle();
+        Button(d, "1012")->click();
+        ASSERT_EQ(d.RecipientList()->rowCount(), 2);
+        std::set<QString> numbers{d.RecipientList()->item(0, 0)->text(), d.RecipientList()->item(1, 0)->text()};
+        EXPECT_EQ(numbers, (std::set<QString>{QStringLiteral("498912345"), QStringLiteral("0891777")}));
+        faxtest::Screenshot(d, "FaxParsDlg-real-phonebook");
+    });
 }
