@@ -29,7 +29,8 @@ CMiboPhonebookControl::CMiboPhonebookControl()
     state_.wab = &wab_;
     state_.outlook = &outlook_;
     state_.contacts = &contacts_;
-    state_.adviseOutlook = [this] { return outlook_.AdviseEvents(this); };
+    sink_ = plat::com::makeObject<COutlookSink>(this);
+    state_.adviseOutlook = [this] { return outlook_.AdviseEvents(sink_.get()); };
     state_.unadviseOutlook = [this] { outlook_.UnadviseEvents(); };
     ++PhonebookModuleLocks();
 }
@@ -38,21 +39,49 @@ CMiboPhonebookControl::CMiboPhonebookControl()
 CMiboPhonebookControl::~CMiboPhonebookControl()
 {
     --PhonebookModuleLocks();
+    sink_->Forget();
     Deactivate();
     eventsPoint_.clear();
     propertyPoint_.clear();
     outlook_.Close();
 }
 
-// The control's interfaces, and IDispatch for the mail program's item events.
-HRESULT CMiboPhonebookControl::QueryInterface(REFIID riid, void** object)
+// IDispatch, also as the item events' interface.
+HRESULT COutlookSink::QueryInterface(REFIID riid, void** object)
 {
     if (object && riid == DIID_ItemsEvents) {
-        *object = static_cast<IDispatch*>(static_cast<IMiboPhonebookControl2*>(this));
+        *object = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
     }
     return ComObject::QueryInterface(riid, object);
+}
+
+HRESULT COutlookSink::GetTypeInfoCount(UINT* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT COutlookSink::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT COutlookSink::GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*)
+{
+    return E_NOTIMPL;
+}
+
+// Hands the event to the control's Invoke while the control lives.
+HRESULT COutlookSink::Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                             plat::com::Variant* result, EXCEPINFO* exception, UINT* argError)
+{
+    return owner_ ? owner_->Invoke(id, riid, locale, flags, params, result, exception, argError) : S_OK;
 }
 
 void CMiboPhonebookControl::ReadRow(int row, DWORD* dwId, BSTR* name, BSTR* number) const
@@ -107,13 +136,15 @@ HRESULT CMiboPhonebookControl::SelectOutlookAddressBook(LONG bSelected)
     if (select) {
         if (HRESULT hr = outlook_.Open(); FAILED(hr))
             return hr;
-        if (!outlook_.AdviseEvents(this)) {
+        if (!outlook_.AdviseEvents(sink_.get())) {
             outlook_.Close();
             return E_FAIL;
         }
     } else {
         outlook_.UnadviseEvents();
         outlook_.Close();
+        if (state_.useWindowsContacts) // the refresh reads the contacts, which the start-up left closed
+            contacts_.Open();
     }
     state_.outlookSelected = select;
     if (dialog_) {

@@ -38,14 +38,31 @@ inline constexpr DWORD kPersistVersion = 0x00000900;
 // The module's lock count: living controls, server locks and class factories held by clients.
 std::atomic<long>& PhonebookModuleLocks();
 
+class CMiboPhonebookControl;
+
+// The control's sink of the mail program's item events: a small object of its own, so that the
+// connection holds no reference to the control; it forwards to the control while that lives.
+class COutlookSink final : public plat::com::ComObject<IDispatch> {
+public:
+    explicit COutlookSink(CMiboPhonebookControl* owner) : owner_(owner) {}
+    void Forget() { owner_ = nullptr; }
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID riid, const wchar_t** names, UINT count, LCID locale, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, plat::com::Variant* result,
+                   EXCEPINFO* exception, UINT* argError) override;
+
+private:
+    CMiboPhonebookControl* owner_;
+};
+
 class CMiboPhonebookControl
     : public plat::com::ComObject<plat::com::TypedDispatchImpl<IMiboPhonebookControl2>, IWidgetControl,
                                   IConnectionPointContainer, IPersistStreamInit> {
 public:
     CMiboPhonebookControl();
     ~CMiboPhonebookControl() override;
-
-    HRESULT QueryInterface(REFIID riid, void** object) override;
 
     HRESULT GetItem(int nItem, DWORD* dwId, BSTR* pbsUserName, BSTR* pbsFaxNumber) override;
     HRESULT GetItemCount() override;
@@ -90,6 +107,7 @@ private:
     CContactsBook contacts_;
     PhonebookState state_;
     QPointer<CPhonebookDlg> dialog_;
+    plat::com::ComPtr<COutlookSink> sink_;
     plat::com::ConnectionPoint propertyPoint_;
     plat::com::ConnectionPoint eventsPoint_;
     DWORD cx_ = 0;
