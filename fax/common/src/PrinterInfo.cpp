@@ -248,7 +248,9 @@ HRESULT GetPrinterInfoLevel2(PRINTER_INFO_2W** info, HPRINTER printer)
     std::string host;
     const bool local = localScheduler(host);
     FaxDevMode devMode;
-    faxdrv::InitDevMode(devMode, &p.name);
+    faxdrv::RORADOVURU defaults;
+    faxdrv::InitFaxParam(defaults);
+    faxdrv::InitDevMode(devMode, &p.name, &defaults);
     Block block;
     const std::size_t server = block.text(local ? std::wstring() : L"\\\\" + plat::fromUtf8(host));
     const std::size_t name = block.text(p.name);

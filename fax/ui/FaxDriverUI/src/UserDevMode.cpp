@@ -61,7 +61,9 @@ HRESULT SaveUserDevMode(const std::wstring& printer, const FaxDevMode& devMode)
 
 HRESULT LoadUserDevMode(const std::wstring& printer, FaxDevMode& devMode)
 {
-    InitDevMode(devMode, &printer);
+    RORADOVURU defaults;
+    InitFaxParam(defaults);
+    InitDevMode(devMode, &printer, &defaults);
     plat::RegKey key;
     if (printer.empty() || key.open(HKEY_CURRENT_USER, kDevModePerUserKey) != ERROR_SUCCESS)
         return S_FALSE;
