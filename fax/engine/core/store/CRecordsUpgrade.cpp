@@ -122,7 +122,8 @@ DWORD CRecords::InitialLastID()
 // The header widened to 24 bytes, then each whole stored record converted.
 bool CRecords::ConvertContent(const Bytes& old, Bytes& out) const
 {
-    if (old.size() < 8)
+    // A file shorter than the header it declares is damaged, not an older layout.
+    if (old.size() < 8 || old.size() < m_storedHeaderSize)
         return false;
     out.assign(m_headerSize, 0);
     std::memcpy(out.data(), old.data(), std::min<std::size_t>(m_storedHeaderSize, m_headerSize));

@@ -434,6 +434,21 @@ TEST(Records, NewerLayoutIsClosed)
     }
 }
 
+// An older file cut inside its own header is damaged: nothing is converted and the file stays.
+TEST(Records, OldFileShorterThanItsHeaderIsDamagedAndKept)
+{
+    const fs::path p = plat::tempDir() / "cutheader";
+    Bytes file(8, 0);
+    PutU32(file, 0, 16);
+    WriteFile(p, file);
+    CRecords r;
+    ASSERT_EQ(r.Open(p, 24, JOB_RECORD_SIZE), S_FE_OLD_HEADER);
+    EXPECT_EQ(r.Upgrade(), E_FAIL);
+    EXPECT_FALSE(r.IsOpen());
+    EXPECT_EQ(ReadFile(p), file);
+    EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
+}
+
 // The child side: converts the store named in its environment and dies half-way through writing.
 TEST(RecordsChild, DISABLED_DiesInUpgrade)
 {

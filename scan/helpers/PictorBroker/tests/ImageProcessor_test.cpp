@@ -202,7 +202,9 @@ TEST(ImageProcessor, CompletionStringsInTurnAndErrorText)
     } cases[] = {
         {L"print('A:OK') pause(200) print('B:OK')\n", S_OK},
         {L"print('A:FAIL') pause(200) print('B:OK')\n", E_FAIL},
-        {L"emiterr('Error: disk full\\n') print('A:OK') print('B:OK') emiterr('Error: again\\n')\n", E_FAIL},
+        // The error stream is a pipe of its own: its text is read first only when it comes first.
+        {L"emiterr('Error: disk full\\n') pause(500) print('A:OK') print('B:OK') emiterr('Error: again\\n')\n",
+         E_FAIL},
         // A completion string's own progress line is no report and holds nothing back.
         {L"print('A:%50') print('A:OK') print('B:OK') print('B:OK')\n", S_OK},
     };
