@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -57,6 +58,28 @@ bool failed(GError* error, const char* what)
     return true;
 }
 
+// The data server's source registry, made once for the process and kept (its bus threads with it);
+// none when the server cannot be reached (asked again next time).
+ESourceRegistry* sourceRegistry()
+{
+    static std::mutex lock;
+    static ESourceRegistry* registry = nullptr;
+    std::lock_guard guard(lock);
+    if (!registry) {
+        GError* error = nullptr;
+        // The session bus going away must not end the host program (GLib's default raises SIGTERM).
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (failed(error, "no session bus") || !bus)
+            return nullptr;
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        registry = e_source_registry_new_sync(nullptr, &error);
+        g_object_unref(bus); // the registry holds the connection from here
+        if (failed(error, "no source registry"))
+            registry = nullptr;
+    }
+    return registry;
+}
+
 } // namespace
 
 // The book client and the thread whose loop serves its view's change signals.
@@ -87,14 +110,13 @@ CSKWABook::CSKWABook()
 {
     AcquireWatcherShare();
     GError* error = nullptr;
-    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
-    if (failed(error, "no source registry") || !registry)
+    ESourceRegistry* registry = sourceRegistry();
+    if (!registry)
         return;
     ESource* source = e_source_registry_ref_builtin_address_book(registry);
     EClient* client = source ? e_book_client_connect_sync(source, kConnectSeconds, nullptr, &error) : nullptr;
     if (source)
         g_object_unref(source);
-    g_object_unref(registry);
     if (failed(error, "no address book") || !client)
         return;
     book_ = std::make_unique<Book>();

@@ -1,4 +1,5 @@
 // MiboPhonebook.so bound by path as its hosts bind it, without registration; its registration.
+#include "faxcommon/CDllComObject.h"
 #include "faxcommon/MiboPhonebookControl.h"
 
 #include "plat/folders.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
 #include <QWidget>
 
 #include <cstdlib>
@@ -83,4 +85,34 @@ TEST(Module, RegistrationNamesTheClassByItsProgIds)
     EXPECT_EQ(CLSIDFromProgID(L"CdrFax.MiboPhonebookControl.1", &clsid), S_OK);
     ASSERT_EQ(unreg(), S_OK);
     EXPECT_TRUE(FAILED(CLSIDFromProgID(L"CdrFax.MiboPhonebookControl", &clsid)));
+}
+
+TEST(Module, TheSendDialogsHostShowsTheControlAndReadsItsSelection)
+{
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qvrtest::qtApp("mibophonebook_ui_tests");
+    std::filesystem::create_directories(plat::userDataDir() / "Contacts");
+    for (const char* n : {"Ann", "Bob"})
+        std::ofstream(plat::userDataDir() / "Contacts" / (std::string(n) + ".vcf"))
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" << n << "\r\nFN:" << n << "\r\nTEL;TYPE=FAX:+49 (89) 1\r\nEND:VCARD\r\n";
+    module(); // stays loaded for the process
+    QWidget container;
+    container.resize(300, 280);
+    CDllComObject host;
+    ASSERT_EQ(host.Create(MIBO_MODULE, CLSID_MiboPhonebookControl, &container), S_OK);
+    container.show();
+    auto book = host.Query<IMiboPhonebookControl>();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->GetItemCount(), 2);
+    auto* list = container.findChild<QTableWidget*>("204");
+    ASSERT_TRUE(list);
+    list->selectRow(1);
+    EXPECT_EQ(book->GetSelItemCount(), 1);
+    DWORD id = 0;
+    BSTR name, number;
+    EXPECT_EQ(book->GetSelItem(-1, &id, &name, &number), 1);
+    EXPECT_EQ(name, L"Bob");
+    EXPECT_EQ(number, L"+49 (89) 1");
+    host.Release();
+    EXPECT_FALSE(container.findChild<QTableWidget*>("204"));
 }

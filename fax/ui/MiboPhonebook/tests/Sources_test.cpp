@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -112,9 +113,33 @@ TEST(SystemBook, AddReadUpdateRemoveAndAnotherClientsChanges)
     EXPECT_FALSE(book.Remove(ann.id)); // gone already
     EXPECT_FALSE(book.GetById(ann.id, read));
     EXPECT_TRUE(hasName(book, L"Bob"));
+
     PhonebookEntryArray again;
     ASSERT_TRUE(book.ReadChanges(&removed, &kept, &again));
     EXPECT_TRUE(again.empty()); // Bob is remembered now
+
+    struct Window : plat::MessageWindow { // the book's changes reach a registered window
+        int changes = 0;
+        bool handleMessage(UINT m, plat::WPARAM, plat::LPARAM, plat::LRESULT& r) override
+        {
+            changes += m == WMU_BOOK_CHANGED;
+            r = 0;
+            return m == WMU_BOOK_CHANGED;
+        }
+    } window;
+    window.create();
+    ASSERT_TRUE(RegisterWindow(book.Watcher(), window.handle(), true));
+    PhonebookEntry cy;
+    cy.name = L"Cy";
+    {
+        CSKWABook other;
+        ASSERT_TRUE(other.Add(cy));
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window.changes == 0 && std::chrono::steady_clock::now() < until)
+        plat::pumpMessages(20);
+    EXPECT_GT(window.changes, 0);
+    window.destroy();
 }
 
 TEST(SystemBook, WithoutADataServerTheSourceIsAbsent)
