@@ -56,6 +56,13 @@ protected:
     ~IMiboPhonebookControl2() = default;
 };
 
+// Whether the mail program whose address book a host may offer beside the system's is installed:
+// never on this platform, so hosts keep to the system's book.
+inline bool IsOutlookInstalled()
+{
+    return false;
+}
+
 template <> struct plat::com::InterfaceBase<IMiboPhonebookControl2> {
     using type = IMiboPhonebookControl;
 };

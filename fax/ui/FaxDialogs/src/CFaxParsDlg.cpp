@@ -352,9 +352,10 @@ void CFaxParsDlg::OnInitDialog()
     }
     setTabOrder(notifyBox_, container_);
     windowsBook_->setChecked(true);
-    // No Outlook here: the phonebook shows the system's address book.
-    windowsBook_->setEnabled(false);
-    outlookBook_->setEnabled(false);
+    if (!IsOutlookInstalled()) {
+        windowsBook_->setEnabled(false);
+        outlookBook_->setEnabled(false);
+    }
     list_->InitColumns();
     standard_->setChecked(true);
     from_->setMaxLength(59);
