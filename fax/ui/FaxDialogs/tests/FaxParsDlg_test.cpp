@@ -10,6 +10,7 @@
 #include "controls/UserHook.h"
 
 #include <faxcommon/Beep.h>
+#include <faxcommon/HelpWindow.h>
 #include <faxcommon/FaxCredentials.h>
 
 #include <plat/folders.h>
@@ -470,4 +471,23 @@ TEST_F(FaxParsDlgTest, ThePhonebookControlBesideTheLibraryFeedsTheList)
         EXPECT_EQ(numbers, (std::set<QString>{QStringLiteral("498912345"), QStringLiteral("0891777")}));
         faxtest::Screenshot(d, "FaxParsDlg-real-phonebook");
     });
+}
+
+TEST_F(FaxParsDlgTest, HelpShowsTheOptionsTopic)
+{
+    std::vector<std::wstring> pages;
+    faxui::SetHelpHook([&](const std::wstring& page) {
+        pages.push_back(page);
+        return true;
+    });
+    Run([&](CFaxParsDlg& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(Button(d, "1018"), Qt::Key_F1);
+        Button(d, "9")->click();
+    });
+    faxui::SetHelpHook({});
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::wstring& page : pages)
+        EXPECT_NE(page.find(L"ravidezu_options.htm"), std::wstring::npos) << plat::toUtf8(page);
 }

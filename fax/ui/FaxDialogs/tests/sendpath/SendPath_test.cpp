@@ -163,7 +163,7 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
         if (entry.is_regular_file() && ReadAll(entry.path()).rfind("II*", 0) == 0)
             image = entry.path().string();
     const std::vector<std::vector<unsigned char>> grey = GreyPage(image);
-    ASSERT_FALSE(grey.empty()) << image;
+    ASSERT_FALSE(grey.empty()) << "the fax stays on the server while its device job refers to it";
     const devsim::FaxPageRecord& page = sent.pages[0];
     ASSERT_GT(page.rows, 0u);
     const std::size_t bytesPerRow = page.bitmap.size() / page.rows;
