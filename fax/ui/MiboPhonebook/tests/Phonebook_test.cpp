@@ -2,6 +2,7 @@
 // it: Add, in-place edits and their refusals, Remove, sorting, changes made by other programs, the
 // row methods, the selection event, persistence and late-bound calls.
 #include "CMiboPhonebookControl.h"
+#include "DataServer.h"
 #include "VCardText.h"
 
 #include "controls/DialogHook.h"
@@ -394,4 +395,46 @@ TEST_F(PhonebookTest, TheStreamIsTheVersionAndTheExtentAndANewerVersionIsRefused
     newer[1] = 0x08;
     ASSERT_EQ(plat::com::createMemoryStream(newer, sizeof newer, in.put()), S_OK);
     EXPECT_EQ(control->Load(in.get()), S_OK);
+}
+
+TEST(PhonebookOverSystemBook, WithoutAContactsFolderTheSystemBookIsListedAndFollowed)
+{
+    if (!fs::exists("/usr/libexec/evolution-addressbook-factory"))
+        GTEST_SKIP() << "no address-book data server installed";
+    qvrtest::qtApp("mibophonebook_ui_tests");
+    std::ofstream(plat::userDataDir() / "Contacts") << "a file where the folder would be";
+    DataServer server;
+    ASSERT_TRUE(server.bus->started()) << server.bus->error();
+    auto add = [](const wchar_t* name, const wchar_t* fax) {
+        CSKWABook other;
+        PhonebookEntry e;
+        e.name = name;
+        e.businessFax = fax;
+        return other.Add(e);
+    };
+    ASSERT_TRUE(add(L"Ann Book", L"+49 (30) 1"));
+    ASSERT_TRUE(add(L"No Fax", L""));
+
+    auto control = plat::com::makeObject<CMiboPhonebookControl>();
+    QWidget host;
+    host.resize(320, 300);
+    ASSERT_EQ(control->Activate(&host), S_OK);
+    host.show();
+    CPhonebookList* list = control->Dialog()->List();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->CellText(0, 1), "Ann Book");
+
+    ASSERT_TRUE(add(L"Bob Book", L"12345")); // another program's addition comes in
+    EXPECT_TRUE(qvrtest::PumpUntil([&] { return list->rowCount() == 2; }, 5));
+    EXPECT_EQ(list->CellText(1, 1), "Bob Book");
+
+    QTest::mouseClick(control->Dialog()->findChild<QPushButton*>("203"), Qt::LeftButton);
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->CellText(2, 1), "New Recipient");
+    QTest::keyClick(list->Editor(), Qt::Key_Escape);
+    PhonebookEntryArray all;
+    CSKWABook reader;
+    ASSERT_TRUE(reader.ReadAll(&all, false));
+    EXPECT_EQ(all.size(), 4u);
+    control->Deactivate();
 }

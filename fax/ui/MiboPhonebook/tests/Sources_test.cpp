@@ -4,7 +4,7 @@
 #include "CSKWABook.h"
 
 #include "plat/folders.h"
-#include "qvrtest/privatebus.h"
+#include "DataServer.h"
 #include "qvrtest/qtapp.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The data server on a private session bus: its registry and address-book factory started on
-// demand from activation files in the test's home, stopped by their pids at the end.
-struct DataServer {
-    std::unique_ptr<qvrtest::PrivateBus> bus;
-    DataServer()
-    {
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-        fs::path services = plat::userDataDir() / "dbus-1" / "services";
-        fs::create_directories(services);
-        for (auto [name, exec] : {std::pair{"Sources5", "/usr/libexec/evolution-source-registry"},
-                                  std::pair{"AddressBook10", "/usr/libexec/evolution-addressbook-factory"}})
-            std::ofstream(services / ("org.gnome.evolution.dataserver." + std::string(name) + ".service"))
-                << "[D-BUS Service]\nName=org.gnome.evolution.dataserver." << name << "\nExec=" << exec << "\n";
-        bus = std::make_unique<qvrtest::PrivateBus>();
-    }
-    ~DataServer()
-    {
-        for (const char* name : {"org.gnome.evolution.dataserver.AddressBook10", "org.gnome.evolution.dataserver.Sources5"})
-            if (auto pid = bus->ownerPid(false, name))
-                ::kill(static_cast<pid_t>(*pid), SIGTERM);
-        bus.reset();
-    }
-};
 
 // The entry with that name in a read of the whole book.
 bool hasName(CSKWABook& book, const std::wstring& name)
