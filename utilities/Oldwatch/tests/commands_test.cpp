@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using oldwatch::CMainFrame;
 using oldwatch::gDefPrnMgr;
 using owtest::JobLab;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using oldwatch::CScrPrt;
 using owtest::JobLab;
 using owtest::Lab;

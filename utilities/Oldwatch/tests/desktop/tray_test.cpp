@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using oldwatch::CSystemTray;
 using oldwatch::TrayMenuItem;
 using owtest::JobLab;
