@@ -688,6 +688,11 @@ void CFaxParsDlg::OnSend()
     CFaxSendDlg sending(printerName_, faxId_, fine_->isChecked(), notifyBox_->isChecked(), numbers,
                         userName_.c_str(), password_.c_str(), groupAccount_);
     sending.DoModal(QApplication::activeWindow());
+    // A send the server never took leaves the fax here, for another try or Close.
+    if (!sending.SendBegan()) {
+        show();
+        return;
+    }
     accept();
 }
 

@@ -132,6 +132,7 @@ bool CFaxSendDlg::StartSend()
     }
     taskId_ = faxpipe::GetU32(reply, 4);
     state_ = Sending;
+    began_ = true;
     timer_.start();
     status_->setText(QString::fromStdWString(DlgText(204)));
     return true;

@@ -40,6 +40,8 @@ public:
     void OnCancelButton();
 
     State GetState() const { return state_; }
+    // Whether the server took the send (its task began).
+    bool SendBegan() const { return began_; }
     DWORD TaskId() const { return taskId_; }
     const std::vector<int>& DeviceJobs() const { return deviceJobs_; }
     QString StatusText() const;
@@ -62,6 +64,7 @@ private:
     void ShowStartFailure(HRESULT result);
 
     State state_ = Idle;
+    bool began_ = false;
     FaxPrinterInfo printer_;
     std::wstring printerName_;
     std::wstring userName_, password_;

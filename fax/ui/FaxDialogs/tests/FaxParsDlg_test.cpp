@@ -491,3 +491,29 @@ TEST_F(FaxParsDlgTest, HelpShowsTheOptionsTopic)
     for (const std::wstring& page : pages)
         EXPECT_NE(page.find(L"ravidezu_options.htm"), std::wstring::npos) << plat::toUtf8(page);
 }
+
+TEST_F(FaxParsDlgTest, ASendTheServerRefusesComesBackToTheOptions)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string&) { return E_ACCESSDENIED; });
+    int progressShown = 0;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) {
+        ++progressShown;
+        EXPECT_EQ(s.SendBegan(), progressShown == 2) << "the second start is taken";
+    });
+    const int result = Run(
+        [&](CFaxParsDlg& d) {
+            Button(d, "1039")->click();
+            EXPECT_TRUE(d.isVisible()) << "the fax is not dropped";
+            EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).empty());
+            relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
+                faxpipe::PutU32(r, 4, 6);
+                return S_OK;
+            });
+            Button(d, "1039")->click();
+            EXPECT_FALSE(d.isVisible());
+        },
+        L"0891111\0");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(progressShown, 2);
+    ExpectDeleted();
+}
