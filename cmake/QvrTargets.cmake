@@ -1,5 +1,10 @@
 # Helpers that keep adding a target, a test, a benchmark or a fuzzer to one call.
 
+# Compiler options of the test programs' own sources, and of the benchmarks in a build that only
+# builds them: the sanitizer presets build both unoptimised, as a test's time goes to the suite's code.
+set(QVR_TEST_CXX_FLAGS "" CACHE STRING "Compiler options of the test programs' sources")
+set(QVR_BENCH_CXX_FLAGS "" CACHE STRING "Compiler options of the benchmarks' sources")
+
 # qvr_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
 # One test program; every GoogleTest case becomes its own CTest test.
 function(qvr_add_test name)
@@ -12,6 +17,8 @@ function(qvr_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qvr_testmain)
+  target_compile_options(${name} PRIVATE ${QVR_TEST_CXX_FLAGS})
+  set_property(GLOBAL APPEND PROPERTY QVR_TEST_PROGRAMS ${name})
   if(name IN_LIST QVR_THREADED_TESTS)
     list(APPEND T_LABELS threads)
     add_dependencies(qvr_threaded_tests ${name})
@@ -47,6 +54,8 @@ function(qvr_add_benchmark name)
   endforeach()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_compile_options(${name} PRIVATE ${QVR_BENCH_CXX_FLAGS})
+  set_property(GLOBAL APPEND PROPERTY QVR_BENCH_PROGRAMS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
 
@@ -62,6 +71,7 @@ function(qvr_add_fuzzer name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  set_property(GLOBAL APPEND PROPERTY QVR_FUZZ_PROGRAMS ${name})
   # qvrtest/fuzzhome.h: the fuzzer's own temporary folder.
   target_link_libraries(${name} PRIVATE ${F_LIBS} qvr_testing_headers)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

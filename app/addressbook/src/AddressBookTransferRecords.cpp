@@ -407,14 +407,14 @@ int AddressBookTransfer::CountFreeSlots(const std::wstring& viewType) const
 {
     std::wstring v = plat::toLowerAscii(viewType);
     auto legacy = [](const std::vector<BookRecord>& t, int first, int end, bool byName, const BookLayout& l) {
-        int slots = 0, used = 0;
+        int places = 0, used = 0;
         for (int r = std::max(0, first); r < end; ++r) {
-            ++slots;
+            ++places;
             if (r < static_cast<int>(t.size()) && (byName ? t[r].name[0] : t[r].number[0]) != 0)
                 ++used;
         }
         (void)l;
-        return slots - used;
+        return places - used;
     };
     if (bookKind == 0) {
         if (v == L"faxgroups")

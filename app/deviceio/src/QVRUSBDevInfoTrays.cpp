@@ -147,8 +147,8 @@ bool QVRUSBDevInfo::ReadTrayCapacities(TrayCapacityMap& capacities)
     static const struct {
         const wchar_t* name;
         std::size_t offset;
-    } slots[] = {{L"Tray 1", 0},  {L"Tray 2", 8},  {L"Tray 3", 12},
-                 {L"Tray 4", 16}, {L"Tray 5", 20}, {L"MP Tray", 4}};
+    } positions[] = {{L"Tray 1", 0},  {L"Tray 2", 8},  {L"Tray 3", 12},
+                     {L"Tray 4", 16}, {L"Tray 5", 20}, {L"MP Tray", 4}};
     std::vector<std::uint8_t> reply;
     if (!trayRequest(getVendorId(), getProductId(), 5, reply))
         return false;
@@ -156,7 +156,7 @@ bool QVRUSBDevInfo::ReadTrayCapacities(TrayCapacityMap& capacities)
         return false;
     TrayCapacityMap copy = capacities;
     for (const auto& [trayName, values] : capacities) {
-        for (const auto& slot : slots) {
+        for (const auto& slot : positions) {
             if (trayName.find(slot.name) == std::wstring::npos)
                 continue;
             std::wstring capacity = countText(u16At(reply, slot.offset));

@@ -1,0 +1,5 @@
+// The target that precompiles one shared header.
+int main()
+{
+    return 0;
+}

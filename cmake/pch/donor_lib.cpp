@@ -1,0 +1,1 @@
+// The library that precompiles one shared header: its header is all it holds.
