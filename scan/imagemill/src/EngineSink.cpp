@@ -5,7 +5,7 @@
 #include "PictorBroker/PictorBrokerLib.h"
 #include "plat/com_dispatch.h"
 
-#include <QObject>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -13,8 +13,20 @@
 
 namespace imagemill {
 
-// The events waiting for the engines of one thread, and the object a queued call to drain them goes
-// to. The events pass under the queue's own lock; the queued call carries nothing.
+// The thread's timer whose time-out drains its queue, started from other threads by a queued call of
+// its slot by name: the call's event is made and freed inside Qt, so nothing of ours made on one
+// thread is read or freed on another under Qt's own locks, which the thread checker cannot see.
+std::unique_ptr<QTimer> makeRelay()
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer.get(), &QTimer::timeout, [] { CEngineSink::DeliverQueued(); });
+    return timer;
+}
+
+// The events waiting for the engines of one thread, and the timer a wake-up to drain them starts.
+// The events pass under the queue's own lock; the wake-up carries nothing.
 struct EventQueue {
     struct Event {
         ComPtr<CEngineSink> sink;
@@ -23,7 +35,7 @@ struct EventQueue {
     };
     std::mutex lock;
     std::deque<Event> events;
-    std::unique_ptr<QObject> relay = std::make_unique<QObject>();
+    std::unique_ptr<QTimer> relay = makeRelay();
 };
 
 namespace {
@@ -79,8 +91,7 @@ HRESULT CEngineSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, V
         std::lock_guard g(m_pQueue->lock);
         m_pQueue->events.push_back({ComPtr<CEngineSink>(this), id, std::move(args)});
     }
-    QMetaObject::invokeMethod(
-        m_pQueue->relay.get(), [] { DeliverQueued(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_pQueue->relay.get(), "start", Qt::QueuedConnection);
     return S_OK;
 }
 
