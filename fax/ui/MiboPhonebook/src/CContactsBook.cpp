@@ -116,10 +116,14 @@ HRESULT CContactsBook::Contacts(std::vector<Contact>& out) const
             paths.push_back(it->path());
     }
     std::sort(paths.begin(), paths.end());
+    where_.clear();
     for (auto& p : paths) {
         Contact c{p, {}};
-        if (readFile(p, c.text))
-            out.push_back(std::move(c));
+        if (!readFile(p, c.text))
+            continue;
+        if (auto fields = ReadVCardText(c.text); fields && !fields->uid.empty())
+            where_.emplace(fields->uid, p); // the first file of each key
+        out.push_back(std::move(c));
     }
     return S_OK;
 }
@@ -127,15 +131,28 @@ HRESULT CContactsBook::Contacts(std::vector<Contact>& out) const
 // The first contact whose UID is the id's key: S_OK, or S_FALSE when none matches.
 HRESULT CContactsBook::FindContact(std::uint64_t id, Contact& out) const
 {
+    if (!open_)
+        return E_FAIL;
+    if (!ids_.Valid(id))
+        return S_FALSE;
+    const std::wstring& key = ids_.Key(id);
+    // The file the last walk found first for the key, when it still holds the key.
+    if (auto seen = where_.find(key); seen != where_.end()) {
+        Contact c{seen->second, {}};
+        std::error_code ec;
+        if (fs::is_regular_file(c.path, ec) && readFile(c.path, c.text))
+            if (auto fields = ReadVCardText(c.text); fields && fields->uid == key) {
+                out = std::move(c);
+                return S_OK;
+            }
+    }
     std::vector<Contact> all;
     HRESULT hr = Contacts(all);
     if (FAILED(hr))
         return hr;
-    if (!ids_.Valid(id))
-        return S_FALSE;
     for (auto& c : all) {
         auto fields = ReadVCardText(c.text);
-        if (fields && !fields->uid.empty() && fields->uid == ids_.Key(id)) {
+        if (fields && !fields->uid.empty() && fields->uid == key) {
             out = std::move(c);
             return S_OK;
         }

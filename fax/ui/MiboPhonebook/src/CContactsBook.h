@@ -8,6 +8,7 @@
 #include "plat/types.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,4 +52,7 @@ private:
     EntryKeyTable ids_;
     std::filesystem::path folder_;
     WatcherRecord watcher_;
+    // Each key's first file as the last walk of the folder found it: a lookup by id reads that file
+    // alone while it still holds the key.
+    mutable std::map<std::wstring, std::filesystem::path> where_;
 };
