@@ -29,17 +29,6 @@ QString Q(const std::wstring& s)
     return QString::fromStdWString(s);
 }
 
-// Case-insensitive order of two texts.
-int CompareText(const std::wstring& a, const std::wstring& b)
-{
-    return QString::compare(Q(a), Q(b), Qt::CaseInsensitive);
-}
-
-template <class T> int Compare(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 } // namespace
 
 CJobRecsListView::CJobRecsListView(QWidget* parent) : QTreeWidget(parent)
@@ -105,24 +94,40 @@ std::uint32_t CJobRecsListView::ItemId(const QTreeWidgetItem* item)
 
 void CJobRecsListView::SetEntryTexts(QTreeWidgetItem* item, const JournalEntry& entry) const
 {
-    item->setData(0, kIdRole, entry.Id());
+    if (ItemId(item) != entry.Id() || item->data(0, kIdRole).isNull())
+        item->setData(0, kIdRole, entry.Id());
     const QDateTime utc = entry.TimeUtc();
     QString date;
     if (utc.isValid()) {
         const QDateTime local = utc.toLocalTime();
-        const QLocale locale = QLocale::system();
-        date = QStringLiteral("%1 %2").arg(locale.toString(local.date(), QLocale::ShortFormat),
+        date = QStringLiteral("%1 %2").arg(texts_.locale.toString(local.date(), QLocale::ShortFormat),
                                            local.time().toString(QStringLiteral("HH:mm")));
     }
-    item->setText(0, date);
-    item->setText(1, Q(entry.Number()));
-    item->setText(2, Q(faxloc::FormatText(JournalText(entry.Usb() ? 225 : 226), entry.Device())));
-    item->setText(3, Q(entry.User()));
-    item->setText(4, Q(entry.Computer()));
     const std::wstring document = entry.Document();
-    item->setText(5, document == std::wstring(1, wchar_t(0xFFFE)) ? QString() : Q(document));
-    item->setText(6, QString::number(entry.Pages()));
-    item->setText(7, Q(StatusText(entry.State())));
+    const std::uint32_t status = entry.State();
+    auto statusText = texts_.status.find(status);
+    if (statusText == texts_.status.end())
+        statusText = texts_.status.emplace(status, Q(StatusText(status))).first;
+    const QString columns[kColumns] = {
+        date,
+        Q(entry.Number()),
+        Q(faxloc::FormatText(entry.Usb() ? texts_.usbFormat : texts_.plainFormat, entry.Device())),
+        Q(entry.User()),
+        Q(entry.Computer()),
+        document == std::wstring(1, wchar_t(0xFFFE)) ? QString() : Q(document),
+        QString::number(entry.Pages()),
+        statusText->second};
+    for (int c = 0; c < kColumns; ++c)
+        if (item->text(c) != columns[c])
+            item->setText(c, columns[c]);
+}
+
+void CJobRecsListView::PrepareTexts() const
+{
+    texts_.locale = QLocale::system();
+    texts_.usbFormat = JournalText(225);
+    texts_.plainFormat = JournalText(226);
+    texts_.status.clear();
 }
 
 const JournalEntry* CJobRecsListView::Stored(std::uint32_t id) const
@@ -161,6 +166,7 @@ void CJobRecsListView::MergeJournalEntries(const std::vector<JournalEntry>& entr
 
 void CJobRecsListView::UpdateItems()
 {
+    PrepareTexts();
     std::unordered_set<std::uint32_t> refreshed;
     std::vector<QTreeWidgetItem*> gone;
     for (int i = 0; i < topLevelItemCount(); ++i) {
@@ -253,39 +259,48 @@ void CJobRecsListView::SortItems()
         return;
     const int column = (sort_ > 0 ? sort_ : -sort_) - 1;
     const bool descending = sort_ < 0;
-    auto compare = [&](const JournalEntry& a, const JournalEntry& b) {
-        switch (column) {
-        case 0: {
-            const QDateTime ta = a.TimeUtc(), tb = b.TimeUtc();
-            return Compare(ta.isValid() ? ta.toMSecsSinceEpoch() : 0, tb.isValid() ? tb.toMSecsSinceEpoch() : 0);
-        }
-        case 1:
-            return CompareText(a.Number(), b.Number());
-        case 2:
-            return CompareText(a.Device(), b.Device());
-        case 3:
-            return CompareText(a.User(), b.User());
-        case 4:
-            return CompareText(a.Computer(), b.Computer());
-        case 5:
-            return CompareText(a.Document(), b.Document());
-        case 6:
-            return Compare(a.Pages(), b.Pages());
-        default:
-            return Compare(a.State(), b.State());
-        }
+    // Each item's key once: a number for the date, pages and status, else the text folded.
+    struct Keyed {
+        long long number;
+        QString text;
+        QTreeWidgetItem* item;
+        bool found;
     };
-    QList<QTreeWidgetItem*> items;
-    while (topLevelItemCount() > 0)
-        items.push_back(takeTopLevelItem(topLevelItemCount() - 1));
-    std::reverse(items.begin(), items.end());
-    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* x, QTreeWidgetItem* y) {
-        const JournalEntry* a = Stored(ItemId(x));
-        const JournalEntry* b = Stored(ItemId(y));
-        if (!a || !b)
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(topLevelItemCount()));
+    while (topLevelItemCount() > 0) {
+        QTreeWidgetItem* item = takeTopLevelItem(topLevelItemCount() - 1);
+        const JournalEntry* e = Stored(ItemId(item));
+        Keyed k{0, {}, item, e != nullptr};
+        if (e) {
+            switch (column) {
+            case 0: {
+                const QDateTime t = e->TimeUtc();
+                k.number = t.isValid() ? t.toMSecsSinceEpoch() : 0;
+                break;
+            }
+            case 1: k.text = Q(e->Number()).toCaseFolded(); break;
+            case 2: k.text = Q(e->Device()).toCaseFolded(); break;
+            case 3: k.text = Q(e->User()).toCaseFolded(); break;
+            case 4: k.text = Q(e->Computer()).toCaseFolded(); break;
+            case 5: k.text = Q(e->Document()).toCaseFolded(); break;
+            case 6: k.number = e->Pages(); break;
+            default: k.number = e->State(); break;
+            }
+        }
+        keyed.push_back(std::move(k));
+    }
+    std::reverse(keyed.begin(), keyed.end());
+    const bool byText = column >= 1 && column <= 5;
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (!a.found || !b.found)
             return false;
-        const int c = compare(*a, *b);
+        const int c = byText ? a.text.compare(b.text) : (a.number < b.number ? -1 : (b.number < a.number ? 1 : 0));
         return descending ? c > 0 : c < 0;
     });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(keyed.size()));
+    for (const Keyed& k : keyed)
+        items.push_back(k.item);
     addTopLevelItems(items);
 }

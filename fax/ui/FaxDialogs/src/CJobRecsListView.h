@@ -5,6 +5,7 @@
 
 #include "JournalEntry.h"
 
+#include <QLocale>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -44,6 +45,14 @@ private:
     void SortItems();
     void MergeJournalEntries(const std::vector<JournalEntry>& entries);
     const JournalEntry* Stored(std::uint32_t id) const;
+    // The texts every item of a refresh shares, read once for it.
+    void PrepareTexts() const;
+    struct SharedTexts {
+        QLocale locale;
+        std::wstring usbFormat, plainFormat;
+        std::unordered_map<std::uint32_t, QString> status;
+    };
+    mutable SharedTexts texts_;
 
     std::uint32_t filter_ = kAll;
     std::vector<JournalEntry> stored_;
