@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <unordered_set>
@@ -99,7 +100,7 @@ void CJobRecsListView::SetEntryTexts(QTreeWidgetItem* item, const JournalEntry& 
     const QDateTime utc = entry.TimeUtc();
     QString date;
     if (utc.isValid()) {
-        const QDateTime local = utc.toLocalTime();
+        const QDateTime local = utc.toTimeZone(texts_.zone);
         date = QStringLiteral("%1 %2").arg(texts_.locale.toString(local.date(), QLocale::ShortFormat),
                                            local.time().toString(QStringLiteral("HH:mm")));
     }
@@ -125,6 +126,7 @@ void CJobRecsListView::SetEntryTexts(QTreeWidgetItem* item, const JournalEntry& 
 void CJobRecsListView::PrepareTexts() const
 {
     texts_.locale = QLocale::system();
+    texts_.zone = QTimeZone::systemTimeZone();
     texts_.usbFormat = JournalText(225);
     texts_.plainFormat = JournalText(226);
     texts_.status.clear();
@@ -268,8 +270,8 @@ void CJobRecsListView::SortItems()
     };
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<std::size_t>(topLevelItemCount()));
-    while (topLevelItemCount() > 0) {
-        QTreeWidgetItem* item = takeTopLevelItem(topLevelItemCount() - 1);
+    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
+    for (QTreeWidgetItem* item : taken) {
         const JournalEntry* e = Stored(ItemId(item));
         Keyed k{0, {}, item, e != nullptr};
         if (e) {
@@ -290,7 +292,6 @@ void CJobRecsListView::SortItems()
         }
         keyed.push_back(std::move(k));
     }
-    std::reverse(keyed.begin(), keyed.end());
     const bool byText = column >= 1 && column <= 5;
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (!a.found || !b.found)

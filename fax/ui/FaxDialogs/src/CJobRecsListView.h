@@ -6,6 +6,7 @@
 #include "JournalEntry.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -49,6 +50,7 @@ private:
     void PrepareTexts() const;
     struct SharedTexts {
         QLocale locale;
+        QTimeZone zone;
         std::wstring usbFormat, plainFormat;
         std::unordered_map<std::uint32_t, QString> status;
     };
