@@ -12,7 +12,8 @@ class QWidget;
 
 inline constexpr CLSID CLSID_MiboPhonebookControl = plat::com::guid("{40F3E36F-1F28-4CE0-A488-B285B422BFAF}");
 inline constexpr GUID LIBID_MIBOPHONEBOOKLib = plat::com::guid("{CE4F3FA9-D401-43E3-8B46-00EAA0A60B7D}");
-inline constexpr IID DIID_IMiboPhonebookControlEvents = plat::com::guid("{676068BD-0075-47F3-AA0A-119BCC85C89D}");
+inline constexpr IID DIID_IMiboPhonebookControlEvents =
+    plat::com::guid("{676068BD-0075-47F3-AA0A-119BCC85C89D}");
 
 // A control that shows itself inside a host's widget.
 struct IWidgetControl : IUnknown {
@@ -69,24 +70,23 @@ template <> struct plat::com::InterfaceBase<IMiboPhonebookControl2> {
 
 inline constexpr DISPID DISPID_OnItemSelected = 1;
 
-inline const plat::com::InterfaceInfo kIMiboPhonebookControlInfo{
-    L"IMiboPhonebookControl",
-    IMiboPhonebookControl::iid,
-    L"IMiboPhonebookControl Interface",
-    {{L"GetItem",
-      0x60020000,
-      {{L"nItem", VT_I4},
-       {L"dwId", VT_UI4, true},
-       {L"pbsUserName", VT_BSTR, true},
-       {L"pbsFaxNumber", VT_BSTR, true}}},
-     {L"GetItemCount", 0x60020001, {}},
-     {L"GetSelItem",
-      0x60020002,
-      {{L"nFrom", VT_I4},
-       {L"dwId", VT_UI4, true},
-       {L"pbsUserName", VT_BSTR, true},
-       {L"pbsFaxNumber", VT_BSTR, true}}},
-     {L"GetSelItemCount", 0x60020003, {}}}};
+inline const plat::com::InterfaceInfo kIMiboPhonebookControlInfo{L"IMiboPhonebookControl",
+                                                                 IMiboPhonebookControl::iid,
+                                                                 L"IMiboPhonebookControl Interface",
+                                                                 {{L"GetItem",
+                                                                   0x60020000,
+                                                                   {{L"nItem", VT_I4},
+                                                                    {L"dwId", VT_UI4, true},
+                                                                    {L"pbsUserName", VT_BSTR, true},
+                                                                    {L"pbsFaxNumber", VT_BSTR, true}}},
+                                                                  {L"GetItemCount", 0x60020001, {}},
+                                                                  {L"GetSelItem",
+                                                                   0x60020002,
+                                                                   {{L"nFrom", VT_I4},
+                                                                    {L"dwId", VT_UI4, true},
+                                                                    {L"pbsUserName", VT_BSTR, true},
+                                                                    {L"pbsFaxNumber", VT_BSTR, true}}},
+                                                                  {L"GetSelItemCount", 0x60020003, {}}}};
 
 inline const plat::com::InterfaceInfo kIMiboPhonebookControl2Info{
     L"IMiboPhonebookControl2",
@@ -99,7 +99,9 @@ inline const plat::com::InterfaceInfo kIMiboPhonebookControlEventsInfo{
     L"IMiboPhonebookControlEvents",
     DIID_IMiboPhonebookControlEvents,
     L"IMiboPhonebookControlEvents Interface",
-    {{L"OnItemSelected", DISPID_OnItemSelected, {{L"nItem", VT_I4}, {L"bSelect", VT_BOOL}, {L"nSelCount", VT_I4}}}}};
+    {{L"OnItemSelected",
+      DISPID_OnItemSelected,
+      {{L"nItem", VT_I4}, {L"bSelect", VT_BOOL}, {L"nSelCount", VT_I4}}}}};
 
 inline const plat::com::TypeLibInfo kMIBOPHONEBOOKLib{
     L"MIBOPHONEBOOKLib",

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxPath = 259;               // characters of a path, without the terminator
+constexpr std::size_t kMaxPath = 259;              // characters of a path, without the terminator
 constexpr std::uintmax_t kMaxCardBytes = 1u << 20; // a larger file is no contact of ours
 
 // A file's bytes; false when it cannot be read or is too large.
@@ -232,7 +232,8 @@ HRESULT CContactsBook::Add(PhonebookEntry& entry)
 {
     if (!open_ || folder_.empty())
         return E_FAIL;
-    std::wstring uid = plat::toLowerAscii(std::wstring_view(plat::com::formatGuid(plat::com::newGuid(), false)));
+    std::wstring uid =
+        plat::toLowerAscii(std::wstring_view(plat::com::formatGuid(plat::com::newGuid(), false)));
     fs::path path;
     if (!MakeContactFileName(path, folder_, entry.name) && !MakeContactFileName(path, folder_, uid))
         return E_FAIL;

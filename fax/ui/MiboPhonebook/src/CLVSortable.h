@@ -18,7 +18,10 @@
 template <class T> class CLVSortable : public T {
 public:
     // Sort states: 0 none, 1/2 column 0 up/down, 3/4 column 1, 5/6 column 2; 7 re-applies the stored one.
-    explicit CLVSortable(QWidget* parent = nullptr) : T(parent) { this->horizontalHeader()->setMinimumSectionSize(10); }
+    explicit CLVSortable(QWidget* parent = nullptr) : T(parent)
+    {
+        this->horizontalHeader()->setMinimumSectionSize(10);
+    }
 
     // Stores the state (7 keeps the stored one), marks the sorted column's header and sorts the rows;
     // 0 for a state above 7, else 1.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+// The module's lock count.
 std::atomic<long>& PhonebookModuleLocks()
 {
     static std::atomic<long> locks{0};
@@ -57,6 +58,7 @@ HRESULT COutlookSink::QueryInterface(REFIID riid, void** object)
     return ComObject::QueryInterface(riid, object);
 }
 
+// No type information.
 HRESULT COutlookSink::GetTypeInfoCount(UINT* count)
 {
     if (!count)
@@ -65,6 +67,7 @@ HRESULT COutlookSink::GetTypeInfoCount(UINT* count)
     return S_OK;
 }
 
+// No type information.
 HRESULT COutlookSink::GetTypeInfo(UINT, LCID, ITypeInfo** info)
 {
     if (info)
@@ -72,6 +75,7 @@ HRESULT COutlookSink::GetTypeInfo(UINT, LCID, ITypeInfo** info)
     return E_NOTIMPL;
 }
 
+// Events come by DISPID only.
 HRESULT COutlookSink::GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*)
 {
     return E_NOTIMPL;
@@ -84,6 +88,7 @@ HRESULT COutlookSink::Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DI
     return owner_ ? owner_->Invoke(id, riid, locale, flags, params, result, exception, argError) : S_OK;
 }
 
+// Writes a row's id, name and fax number to the outputs that are given.
 void CMiboPhonebookControl::ReadRow(int row, DWORD* dwId, BSTR* name, BSTR* number) const
 {
     CPhonebookList* list = dialog_->List();
@@ -95,6 +100,7 @@ void CMiboPhonebookControl::ReadRow(int row, DWORD* dwId, BSTR* name, BSTR* numb
         *number = BSTR(list->CellText(row, 2).toStdWString());
 }
 
+// Row nItem into the outputs: its index, or -1 out of range or without a window.
 HRESULT CMiboPhonebookControl::GetItem(int nItem, DWORD* dwId, BSTR* pbsUserName, BSTR* pbsFaxNumber)
 {
     if (!dialog_ || nItem < 0 || nItem >= GetItemCount())
@@ -103,11 +109,13 @@ HRESULT CMiboPhonebookControl::GetItem(int nItem, DWORD* dwId, BSTR* pbsUserName
     return nItem;
 }
 
+// The number of rows; 0 without a window.
 HRESULT CMiboPhonebookControl::GetItemCount()
 {
     return dialog_ ? dialog_->List()->rowCount() : 0;
 }
 
+// The next selected row after nFrom into the outputs: its index, or -1.
 HRESULT CMiboPhonebookControl::GetSelItem(int nFrom, DWORD* dwId, BSTR* pbsUserName, BSTR* pbsFaxNumber)
 {
     if (!dialog_)
@@ -121,6 +129,7 @@ HRESULT CMiboPhonebookControl::GetSelItem(int nFrom, DWORD* dwId, BSTR* pbsUserN
     return -1;
 }
 
+// The number of selected rows; 0 without a window.
 HRESULT CMiboPhonebookControl::GetSelItemCount()
 {
     return dialog_ ? static_cast<HRESULT>(dialog_->List()->selectionModel()->selectedRows().size()) : 0;
@@ -154,6 +163,7 @@ HRESULT CMiboPhonebookControl::SelectOutlookAddressBook(LONG bSelected)
     return S_OK;
 }
 
+// Whether the mail program's book is in use, as 1 or 0.
 HRESULT CMiboPhonebookControl::IsOutlookAddressBookSelected(LONG* lpbSelected)
 {
     if (!lpbSelected)
@@ -177,8 +187,8 @@ HRESULT CMiboPhonebookControl::Invoke(DISPID id, REFIID riid, LCID locale, WORD 
     return S_OK;
 }
 
-HRESULT CMiboPhonebookControl::InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
-                                            plat::com::Variant* result)
+HRESULT CMiboPhonebookControl::InvokeMember(const plat::com::MemberInfo& member,
+                                            const plat::com::DispatchArgs& args, plat::com::Variant* result)
 {
     HRESULT value = 0;
     switch (member.id) {
@@ -209,10 +219,13 @@ HRESULT CMiboPhonebookControl::Activate(QWidget* parent)
         return E_INVALIDARG;
     Deactivate();
     dialog_ = new CPhonebookDlg(state_, localizer_, parent);
-    QObject::connect(dialog_.data(), &CPhonebookDlg::itemSelected, dialog_.data(), [this](int row, bool selected, int count) {
-        eventsPoint_.fire(DISPID_OnItemSelected, {plat::com::Variant(static_cast<LONG>(row)), plat::com::Variant(selected),
-                                                  plat::com::Variant(static_cast<LONG>(count))});
-    });
+    QObject::connect(dialog_.data(), &CPhonebookDlg::itemSelected, dialog_.data(),
+                     [this](int row, bool selected, int count) {
+                         eventsPoint_.fire(DISPID_OnItemSelected,
+                                           {plat::com::Variant(static_cast<LONG>(row)),
+                                            plat::com::Variant(selected),
+                                            plat::com::Variant(static_cast<LONG>(count))});
+                     });
     if (!parent->layout()) {
         auto* layout = new QVBoxLayout(parent);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -222,22 +235,26 @@ HRESULT CMiboPhonebookControl::Activate(QWidget* parent)
     return S_OK;
 }
 
+// Closes the dialog (its destruction runs the window's last steps).
 HRESULT CMiboPhonebookControl::Deactivate()
 {
     delete dialog_.data();
     return S_OK;
 }
 
+// The property-notification and event points, in that order.
 HRESULT CMiboPhonebookControl::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
     return plat::com::ConnectionPoint::enumerate({&propertyPoint_, &eventsPoint_}, points);
 }
 
+// The point of an interface.
 HRESULT CMiboPhonebookControl::FindConnectionPoint(REFIID riid, IConnectionPoint** point)
 {
     return plat::com::ConnectionPoint::find({&propertyPoint_, &eventsPoint_}, riid, point);
 }
 
+// The control's class.
 HRESULT CMiboPhonebookControl::GetClassID(CLSID* clsid)
 {
     if (!clsid)
@@ -246,6 +263,7 @@ HRESULT CMiboPhonebookControl::GetClassID(CLSID* clsid)
     return S_OK;
 }
 
+// S_OK while the extent is not saved.
 HRESULT CMiboPhonebookControl::IsDirty()
 {
     return dirty_ ? S_OK : S_FALSE;
@@ -292,6 +310,7 @@ HRESULT CMiboPhonebookControl::Save(IStream* stream, BOOL clearDirty)
     return S_OK;
 }
 
+// The record's 12 bytes.
 HRESULT CMiboPhonebookControl::GetSizeMax(ULONGLONG* size)
 {
     if (!size)
@@ -300,6 +319,7 @@ HRESULT CMiboPhonebookControl::GetSizeMax(ULONGLONG* size)
     return S_OK;
 }
 
+// A new control, not saved yet.
 HRESULT CMiboPhonebookControl::InitNew()
 {
     dirty_ = true;

@@ -50,8 +50,8 @@ public:
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     HRESULT GetIDsOfNames(REFIID riid, const wchar_t** names, UINT count, LCID locale, DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, plat::com::Variant* result,
-                   EXCEPINFO* exception, UINT* argError) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                   plat::com::Variant* result, EXCEPINFO* exception, UINT* argError) override;
 
 private:
     CMiboPhonebookControl* owner_;
@@ -71,8 +71,8 @@ public:
     HRESULT SelectOutlookAddressBook(LONG bSelected) override;
     HRESULT IsOutlookAddressBookSelected(LONG* lpbSelected) override;
     // The mail program's item change reaches the dialog; every other member goes to the table.
-    HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, plat::com::Variant* result,
-                   EXCEPINFO* exception, UINT* argError) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                   plat::com::Variant* result, EXCEPINFO* exception, UINT* argError) override;
 
     HRESULT Activate(QWidget* parent) override;
     HRESULT Deactivate() override;

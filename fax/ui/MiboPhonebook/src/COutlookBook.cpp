@@ -28,8 +28,8 @@ HRESULT call(IDispatch* object, const wchar_t* name, WORD flags, std::vector<pla
         params.cNamedArgs = 1;
     }
     plat::com::Variant ignored;
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result ? result : &ignored, nullptr,
-                          nullptr);
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result ? result : &ignored,
+                          nullptr, nullptr);
 }
 
 // A property of an object as an object.
@@ -38,7 +38,8 @@ HRESULT getObject(IDispatch* object, const wchar_t* name, plat::com::ComPtr<IDis
 {
     out.reset();
     plat::com::Variant v;
-    HRESULT hr = call(object, name, flags | (flags == DISPATCH_PROPERTYGET ? DISPATCH_METHOD : 0), std::move(args), &v);
+    HRESULT hr = call(object, name, flags | (flags == DISPATCH_PROPERTYGET ? DISPATCH_METHOD : 0),
+                      std::move(args), &v);
     if (FAILED(hr))
         return hr;
     if (v.vt != VT_DISPATCH || !v.pdispVal)
@@ -59,6 +60,8 @@ HRESULT getText(IDispatch* object, const wchar_t* name, std::wstring& out)
     }
     return hr;
 }
+
+// A property as a number.
 HRESULT getNumber(IDispatch* object, const wchar_t* name, LONG& out)
 {
     plat::com::Variant v;
@@ -80,6 +83,7 @@ HRESULT itemClass(IDispatch* item, LONG& cls)
 
 } // namespace
 
+// Disconnects from the mail program.
 COutlookBook::~COutlookBook()
 {
     Close();

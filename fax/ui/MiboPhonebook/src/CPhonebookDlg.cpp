@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr unsigned MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_DEFBUTTON2 = 0x100;
+constexpr unsigned MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+                   MB_DEFBUTTON2 = 0x100;
 constexpr int IDYES = 6;
 
 // Dialog units of the template's font in pixels at 96 DPI.
@@ -23,6 +24,8 @@ int dluX(int x)
 {
     return x * 3 / 2;
 }
+
+// Vertical dialog units in pixels.
 int dluY(int y)
 {
     return y * 13 / 8;
@@ -39,6 +42,8 @@ std::int32_t itemValue(std::uint64_t id)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(id));
 }
+
+// The id a row value stands for.
 std::uint64_t idOf(std::int32_t value)
 {
     return static_cast<std::uint32_t>(value);
@@ -46,7 +51,9 @@ std::uint64_t idOf(std::int32_t value)
 
 } // namespace
 
-CPhonebookDlg::CPhonebookDlg(PhonebookState& state, const faxloc::CLocalizerHelperAbs& localizer, QWidget* parent)
+// Lays out dialog 103 with its controls named by their ids and starts it.
+CPhonebookDlg::CPhonebookDlg(PhonebookState& state, const faxloc::CLocalizerHelperAbs& localizer,
+                             QWidget* parent)
     : QWidget(parent), state_(state), localizer_(localizer),
       window_([this](UINT message, plat::WPARAM, plat::LPARAM, plat::LRESULT& result) {
           if (message != WMU_BOOK_CHANGED)
@@ -81,12 +88,16 @@ CPhonebookDlg::CPhonebookDlg(PhonebookState& state, const faxloc::CLocalizerHelp
     connect(remove_, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(edit_, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(list_, &CLVEditable::endEdit, this, [this](const LvEditNotify& n) { OnEndEdit(n); });
-    connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
+    connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { OnColumnClick(c); });
     OnInitDialog();
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnSelectionChanged(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnSelectionChanged(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { OnSelectionChanged(); });
 }
 
+// The window's last steps: the mail program's events and source are let go when in use.
 CPhonebookDlg::~CPhonebookDlg()
 {
     refresh_.stop();
@@ -98,6 +109,7 @@ CPhonebookDlg::~CPhonebookDlg()
     window_.destroy();
 }
 
+// The mail program's book when selected, else the contacts folder, else the system book.
 CPhonebookDlg::Source CPhonebookDlg::InUse() const
 {
     if (state_.outlookSelected)
@@ -126,6 +138,7 @@ bool CPhonebookDlg::ReadAllInUse(PhonebookEntryArray& out, bool remember)
     return true;
 }
 
+// The entry of an id in the source in use.
 bool CPhonebookDlg::GetById(std::uint64_t id, PhonebookEntry& entry)
 {
     switch (InUse()) {
@@ -139,6 +152,7 @@ bool CPhonebookDlg::GetById(std::uint64_t id, PhonebookEntry& entry)
     return false;
 }
 
+// Adds the entry to the source in use.
 bool CPhonebookDlg::AddEntry(PhonebookEntry& entry)
 {
     switch (InUse()) {
@@ -152,6 +166,7 @@ bool CPhonebookDlg::AddEntry(PhonebookEntry& entry)
     return false;
 }
 
+// Writes the entry to the source in use.
 bool CPhonebookDlg::UpdateEntry(std::uint64_t id, const PhonebookEntry& entry)
 {
     switch (InUse()) {
@@ -165,6 +180,7 @@ bool CPhonebookDlg::UpdateEntry(std::uint64_t id, const PhonebookEntry& entry)
     return false;
 }
 
+// Removes the entry from the source in use.
 bool CPhonebookDlg::RemoveEntry(std::uint64_t id)
 {
     switch (InUse()) {
@@ -178,6 +194,7 @@ bool CPhonebookDlg::RemoveEntry(std::uint64_t id)
     return false;
 }
 
+// Registers or unregisters the dialog with the watcher of the source in use (the mail program has none).
 void CPhonebookDlg::Register(bool registerIt)
 {
     switch (InUse()) {
@@ -200,7 +217,8 @@ void CPhonebookDlg::OnInitDialog()
     faxloc::LocalizeDialog(this, IDD_PHONEBOOK, localizer_);
     const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     auto scaled = [dpi](int w) { return w * dpi / 96; };
-    list_->InsertColumn(0, QString::fromStdWString(PhonebookString(localizer_, IDS_COLUMN_NUMBER)), scaled(30));
+    list_->InsertColumn(0, QString::fromStdWString(PhonebookString(localizer_, IDS_COLUMN_NUMBER)),
+                        scaled(30));
     list_->InsertColumn(1, QString::fromStdWString(PhonebookString(localizer_, IDS_COLUMN_NAME)), scaled(94));
     list_->InsertColumn(2, QString::fromStdWString(PhonebookString(localizer_, IDS_COLUMN_FAX)), scaled(84));
     list_->SetColumnType(0, 0);
@@ -241,6 +259,7 @@ void CPhonebookDlg::OnInitDialog()
     Register(true);
 }
 
+// Appends the entry's row; its index.
 int CPhonebookDlg::AppendRow(const PhonebookEntry& entry)
 {
     const int row = list_->rowCount();
@@ -252,11 +271,13 @@ int CPhonebookDlg::AppendRow(const PhonebookEntry& entry)
     return row;
 }
 
+// Restarts the one-shot refresh timer.
 void CPhonebookDlg::BookChanged()
 {
     refresh_.start(500);
 }
 
+// Deletes every row.
 void CPhonebookDlg::Clear()
 {
     list_->setRowCount(0);
@@ -323,7 +344,8 @@ void CPhonebookDlg::RefreshList()
                     row = AppendRow(*it);
                     sort = renumber = true;
                 }
-                const QString name = QString::fromStdWString(it->name), number = QString::fromStdWString(it->businessFax);
+                const QString name = QString::fromStdWString(it->name),
+                              number = QString::fromStdWString(it->businessFax);
                 if (list_->CellText(row, 1) != name) {
                     list_->SetCellText(row, 1, name);
                     sort = renumber = true;
@@ -362,7 +384,8 @@ void CPhonebookDlg::OnAdd()
     const std::wstring base = PhonebookString(localizer_, IDS_NEW_RECIPIENT);
     std::wstring name = base;
     auto taken = [&entries](const std::wstring& n) {
-        return std::any_of(entries.begin(), entries.end(), [&n](const PhonebookEntry& e) { return e.name == n; });
+        return std::any_of(entries.begin(), entries.end(),
+                           [&n](const PhonebookEntry& e) { return e.name == n; });
     };
     for (int i = 1; taken(name); ++i)
         name = faxloc::FormatText(L"%s%d", base, i);
@@ -414,6 +437,7 @@ void CPhonebookDlg::OnEndEdit(const LvEditNotify& n)
     list_->ReopenEdit();
 }
 
+// Shows the text in a message box with the error icon and OK, owned by the host's window.
 void CPhonebookDlg::ShowError(int stringId)
 {
     QVRMessageBox box(window(), L"Error", PhonebookString(localizer_, stringId), MB_OK | MB_ICONERROR, L"");
@@ -430,7 +454,8 @@ void CPhonebookDlg::OnRemove()
     }
     Register(false);
     int selected = static_cast<int>(list_->selectionModel()->selectedRows().size());
-    const std::wstring question = faxloc::FormatText(PhonebookString(localizer_, IDS_REMOVE_QUESTION), selected);
+    const std::wstring question =
+        faxloc::FormatText(PhonebookString(localizer_, IDS_REMOVE_QUESTION), selected);
     if (list_->rowCount() > 0 && selected > 0) {
         QVRMessageBox box(window(), PhonebookString(localizer_, IDS_REMOVE), question,
                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, L"");
@@ -446,6 +471,7 @@ void CPhonebookDlg::OnRemove()
     list_->Renumber();
 }
 
+// Edit: the fax number of the one selected row.
 void CPhonebookDlg::OnEdit()
 {
     const auto rows = list_->selectionModel()->selectedRows();
@@ -458,7 +484,8 @@ void CPhonebookDlg::OnColumnClick(int column)
 {
     if (column < 0 || column > 2)
         return;
-    const auto ascending = static_cast<std::uint16_t>(1 + 2 * column), descending = static_cast<std::uint16_t>(2 + 2 * column);
+    const auto ascending = static_cast<std::uint16_t>(1 + 2 * column),
+               descending = static_cast<std::uint16_t>(2 + 2 * column);
     list_->SetSortState(list_->SortState() == descending ? ascending : descending);
     if (column != 0)
         list_->Renumber();

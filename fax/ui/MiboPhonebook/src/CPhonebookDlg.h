@@ -36,7 +36,8 @@ class CPhonebookDlg : public QWidget {
     Q_OBJECT
 public:
     // Starts the dialog: chooses the source, fills the list and registers for its changes.
-    CPhonebookDlg(PhonebookState& state, const faxloc::CLocalizerHelperAbs& localizer, QWidget* parent = nullptr);
+    CPhonebookDlg(PhonebookState& state, const faxloc::CLocalizerHelperAbs& localizer,
+                  QWidget* parent = nullptr);
     // Disconnects the mail program's events and closes its source when it is in use.
     ~CPhonebookDlg() override;
 

@@ -162,11 +162,13 @@ CSKWABook::~CSKWABook()
     ReleaseWatcherShare(watcher_);
 }
 
+// Whether the book was reached.
 bool CSKWABook::IsUsable() const
 {
     return book_ && book_->client;
 }
 
+// The id of a UID, remembered now when new.
 std::uint64_t CSKWABook::Remember(const std::string& uid)
 {
     for (auto it = known_.rbegin(); it != known_.rend(); ++it)
@@ -176,6 +178,7 @@ std::uint64_t CSKWABook::Remember(const std::string& uid)
     return lastId_;
 }
 
+// The UID of an id; empty when none.
 std::string CSKWABook::UidOf(std::uint64_t id) const
 {
     for (auto it = known_.rbegin(); it != known_.rend(); ++it)
@@ -194,7 +197,8 @@ bool CSKWABook::ReadAll(PhonebookEntryArray* array, bool remember)
         return false;
     GSList* contacts = nullptr;
     GError* error = nullptr;
-    if (!e_book_client_get_contacts_sync(book_->client, kAll, &contacts, nullptr, &error) || failed(error, "read"))
+    if (!e_book_client_get_contacts_sync(book_->client, kAll, &contacts, nullptr, &error) ||
+        failed(error, "read"))
         return false;
     for (GSList* c = contacts; c; c = c->next) {
         PhonebookEntry e;
@@ -209,13 +213,15 @@ bool CSKWABook::ReadAll(PhonebookEntryArray* array, bool remember)
 }
 
 // The entries since the UIDs were remembered: those gone, those still there and the new ones.
-bool CSKWABook::ReadChanges(PhonebookEntryArray* removed, PhonebookEntryArray* kept, PhonebookEntryArray* added)
+bool CSKWABook::ReadChanges(PhonebookEntryArray* removed, PhonebookEntryArray* kept,
+                            PhonebookEntryArray* added)
 {
     if (!IsUsable())
         return false;
     GSList* contacts = nullptr;
     GError* error = nullptr;
-    if (!e_book_client_get_contacts_sync(book_->client, kAll, &contacts, nullptr, &error) || failed(error, "read"))
+    if (!e_book_client_get_contacts_sync(book_->client, kAll, &contacts, nullptr, &error) ||
+        failed(error, "read"))
         return false;
     std::vector<Known> left = known_;
     std::vector<EContact*> all;
@@ -255,7 +261,8 @@ EContact* CSKWABook::FetchContact(std::uint64_t id) const
         return nullptr;
     EContact* contact = nullptr;
     GError* error = nullptr;
-    if (!e_book_client_get_contact_sync(book_->client, uid.c_str(), &contact, nullptr, &error) || failed(error, "get"))
+    if (!e_book_client_get_contact_sync(book_->client, uid.c_str(), &contact, nullptr, &error) ||
+        failed(error, "get"))
         return nullptr;
     return contact;
 }
@@ -284,7 +291,8 @@ bool CSKWABook::Add(PhonebookEntry& entry)
             e_contact_set(contact, f.field, plat::toUtf8(entry.*f.member).c_str());
     gchar* uid = nullptr;
     GError* error = nullptr;
-    bool ok = e_book_client_add_contact_sync(book_->client, contact, E_BOOK_OPERATION_FLAG_NONE, &uid, nullptr, &error) &&
+    bool ok = e_book_client_add_contact_sync(book_->client, contact, E_BOOK_OPERATION_FLAG_NONE, &uid,
+                                             nullptr, &error) &&
               !failed(error, "add") && uid;
     g_object_unref(contact);
     if (ok)
@@ -310,9 +318,9 @@ bool CSKWABook::Update(std::uint64_t id, const PhonebookEntry& entry)
         }
     }
     GError* error = nullptr;
-    bool ok = !changed ||
-              (e_book_client_modify_contact_sync(book_->client, contact, E_BOOK_OPERATION_FLAG_NONE, nullptr, &error) &&
-               !failed(error, "modify"));
+    bool ok = !changed || (e_book_client_modify_contact_sync(book_->client, contact,
+                                                             E_BOOK_OPERATION_FLAG_NONE, nullptr, &error) &&
+                           !failed(error, "modify"));
     g_object_unref(contact);
     return ok;
 }
@@ -324,8 +332,8 @@ bool CSKWABook::Remove(std::uint64_t id)
     if (id == 0 || !IsUsable() || uid.empty())
         return false;
     GError* error = nullptr;
-    if (!e_book_client_remove_contact_by_uid_sync(book_->client, uid.c_str(), E_BOOK_OPERATION_FLAG_NONE, nullptr,
-                                                  &error) ||
+    if (!e_book_client_remove_contact_by_uid_sync(book_->client, uid.c_str(), E_BOOK_OPERATION_FLAG_NONE,
+                                                  nullptr, &error) ||
         failed(error, "remove"))
         return false;
     std::erase_if(known_, [&](const Known& k) { return k.uid == uid; });

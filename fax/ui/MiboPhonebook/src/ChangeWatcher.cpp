@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QThread>
@@ -42,10 +42,7 @@ public:
     {
         inbox_.moveToThread(this);
     }
-    ~WatcherThread() override
-    {
-        stop();
-    }
+    ~WatcherThread() override { stop(); }
 
     // Runs `call` on the thread, after every call posted before it; false when the thread no
     // longer serves calls.
@@ -116,7 +113,8 @@ private:
             ready_.release();
             return;
         }
-        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &inbox_, [&settle] { settle.start(); });
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &inbox_,
+                         [&settle] { settle.start(); });
         QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &inbox_, [&settle] { settle.start(); });
         QObject::connect(&settle, &QTimer::timeout, &inbox_, [this] {
             renew();
@@ -222,6 +220,7 @@ struct Shares {
     std::vector<std::shared_ptr<WatcherThread>> watchers;
 };
 
+// The process's one record of watcher owners.
 Shares& shares()
 {
     static Shares s;

@@ -90,6 +90,7 @@ plat::com::KeyTable registryKeys()
 
 } // namespace
 
+// The class factory of the control; no other class.
 MIBO_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
     if (!object)
@@ -100,11 +101,13 @@ MIBO_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object
     return plat::com::makeObject<PhonebookFactory>()->QueryInterface(riid, object);
 }
 
+// S_OK once no control, server lock or factory remains.
 MIBO_EXPORT HRESULT DllCanUnloadNow()
 {
     return PhonebookModuleLocks().load() == 0 ? S_OK : S_FALSE;
 }
 
+// Writes the registry entries; a failure is traced and returned.
 MIBO_EXPORT HRESULT DllRegisterServer()
 {
     HRESULT hr = plat::com::applyKeyTable(registryKeys(), false);
@@ -113,6 +116,7 @@ MIBO_EXPORT HRESULT DllRegisterServer()
     return hr;
 }
 
+// Removes the registry entries.
 MIBO_EXPORT HRESULT DllUnregisterServer()
 {
     return plat::com::removeKeyTable(registryKeys(), false);

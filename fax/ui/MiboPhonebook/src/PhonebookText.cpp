@@ -30,6 +30,7 @@ struct Resources {
     std::vector<faxloc::StringEntry> table;
 };
 
+// The module's one resource record.
 Resources& resources()
 {
     static Resources r;
@@ -38,10 +39,13 @@ Resources& resources()
 
 } // namespace
 
+// The satellite's path for the module and language.
 std::filesystem::path SatellitePath(const std::filesystem::path& module, faxloc::LANGID language)
 {
     const WORD primary = faxloc::PrimaryLanguage(language);
-    const wchar_t* suffix = primary == 0x19 ? L".resources.ru.xml" : primary == 0x12 ? L".resources.ko.xml" : L".resources.xml";
+    const wchar_t* suffix = primary == 0x19   ? L".resources.ru.xml"
+                            : primary == 0x12 ? L".resources.ko.xml"
+                                              : L".resources.xml";
     std::filesystem::path p = module;
     p.replace_extension();
     std::wstring path = p.wstring() + suffix;
@@ -50,6 +54,7 @@ std::filesystem::path SatellitePath(const std::filesystem::path& module, faxloc:
     return path;
 }
 
+// The language of the locale's messages.
 faxloc::LANGID MessagesLanguage()
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
@@ -58,6 +63,7 @@ faxloc::LANGID MessagesLanguage()
     return 0;
 }
 
+// Registers the satellite's strings and the English table, once.
 void LoadPhonebookResources(const std::filesystem::path& module)
 {
     Resources& r = resources();
@@ -67,7 +73,8 @@ void LoadPhonebookResources(const std::filesystem::path& module)
     r.module = module;
     std::filesystem::path satellite = SatellitePath(module, MessagesLanguage());
     std::error_code ec;
-    if (!satellite.empty() && std::filesystem::is_regular_file(satellite, ec) && r.satellite.Load(satellite.wstring())) {
+    if (!satellite.empty() && std::filesystem::is_regular_file(satellite, ec) &&
+        r.satellite.Load(satellite.wstring())) {
         for (const auto& entry : kEnglish) {
             std::wstring text;
             if (r.satellite.GetString(entry.id, text, entry.text)) {
@@ -81,11 +88,13 @@ void LoadPhonebookResources(const std::filesystem::path& module)
     faxloc::RegisterStringTable(kEnglish);
 }
 
+// The satellite as loaded.
 const faxloc::CLocalizerHelperAbs& PhonebookSatellite()
 {
     return resources().satellite;
 }
 
+// The module the texts belong to.
 const std::filesystem::path& PhonebookModule()
 {
     Resources& r = resources();
@@ -94,6 +103,7 @@ const std::filesystem::path& PhonebookModule()
     return r.module;
 }
 
+// A text by id in the user's language.
 std::wstring PhonebookString(const faxloc::CLocalizerHelperAbs& localizer, int id)
 {
     LoadPhonebookResources(PhonebookModule());

@@ -73,7 +73,8 @@ void setSingle(EVCard* card, const char* attrName, const std::wstring& value)
         e_vcard_attribute_add_value(attr, plat::toUtf8(value).c_str());
         return;
     }
-    e_vcard_append_attribute_with_value(card, e_vcard_attribute_new(nullptr, attrName), plat::toUtf8(value).c_str());
+    e_vcard_append_attribute_with_value(card, e_vcard_attribute_new(nullptr, attrName),
+                                        plat::toUtf8(value).c_str());
 }
 
 // The card as vCard 3.0 text.
@@ -112,13 +113,15 @@ std::string NewVCardText(const std::wstring& uid, const std::wstring& name, cons
     setSingle(card.get(), EVC_UID, uid);
     setSingle(card.get(), EVC_FN, name);
     EVCardAttribute* tel = e_vcard_attribute_new(nullptr, EVC_TEL);
-    e_vcard_attribute_add_param_with_values(tel, e_vcard_attribute_param_new(EVC_TYPE), "FAX", "WORK", nullptr);
+    e_vcard_attribute_add_param_with_values(tel, e_vcard_attribute_param_new(EVC_TYPE), "FAX", "WORK",
+                                            nullptr);
     e_vcard_append_attribute_with_value(card.get(), tel, plat::toUtf8(fax).c_str());
     return textOf(card.get());
 }
 
 // Sets FN and the last FAX TEL's number.
-std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name, const std::wstring& fax)
+std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name,
+                                           const std::wstring& fax)
 {
     Card card = parse(text);
     if (!card)

@@ -8,8 +8,8 @@
 struct VCardFields {
     std::wstring uid;
     std::wstring name;
-    std::wstring fax;     // the last TEL of type FAX; empty when none
-    bool hasFax = false;  // a TEL of type FAX exists
+    std::wstring fax;    // the last TEL of type FAX; empty when none
+    bool hasFax = false; // a TEL of type FAX exists
 };
 
 // The fields of a vCard; none when the text is not a vCard.
@@ -20,4 +20,5 @@ std::string NewVCardText(const std::wstring& uid, const std::wstring& name, cons
 
 // The vCard with its FN set to the name and the number of its last FAX TEL set (none written when
 // it has no FAX TEL); everything else kept. None when the text is not a vCard.
-std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name, const std::wstring& fax);
+std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name,
+                                           const std::wstring& fax);

@@ -57,7 +57,8 @@ struct ListTest : ::testing::Test {
     bool editing(int row, int column)
     {
         return qvrtest::PumpUntil(
-            [&] { return list->IsEditing() && list->CurrentRow() == row && list->CurrentColumn() == column; }, 5);
+            [&] { return list->IsEditing() && list->CurrentRow() == row && list->CurrentColumn() == column; },
+            5);
     }
 };
 

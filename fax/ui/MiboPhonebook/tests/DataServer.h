@@ -24,15 +24,16 @@ struct DataServer {
         for (auto [name, exec] : {std::pair{"Sources5", "/usr/libexec/evolution-source-registry"},
                                   std::pair{"AddressBook10", "/usr/libexec/evolution-addressbook-factory"}})
             std::ofstream(services / ("org.gnome.evolution.dataserver." + std::string(name) + ".service"))
-                << "[D-BUS Service]\nName=org.gnome.evolution.dataserver." << name << "\nExec=" << exec << "\n";
+                << "[D-BUS Service]\nName=org.gnome.evolution.dataserver." << name << "\nExec=" << exec
+                << "\n";
         bus = std::make_unique<qvrtest::PrivateBus>();
     }
     ~DataServer()
     {
-        for (const char* name : {"org.gnome.evolution.dataserver.AddressBook10", "org.gnome.evolution.dataserver.Sources5"})
+        for (const char* name :
+             {"org.gnome.evolution.dataserver.AddressBook10", "org.gnome.evolution.dataserver.Sources5"})
             if (auto pid = bus->ownerPid(false, name); pid && *pid > 1)
                 ::kill(static_cast<pid_t>(*pid), SIGTERM);
         bus.reset();
     }
 };
-

@@ -53,7 +53,8 @@ public:
         *ids = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, Variant* result, EXCEPINFO*, UINT*) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, Variant* result, EXCEPINFO*,
+                   UINT*) override
     {
         auto it = members.begin();
         std::advance(it, id - 1);
@@ -100,7 +101,8 @@ struct FakeMail {
     std::vector<plat::com::ComPtr<Scripted>> contents;
     int saved = 0;
 
-    plat::com::ComPtr<Scripted> item(LONG cls, const std::wstring& entryId, const std::wstring& name, const std::wstring& fax)
+    plat::com::ComPtr<Scripted> item(LONG cls, const std::wstring& entryId, const std::wstring& name,
+                                     const std::wstring& fax)
     {
         auto i = plat::com::makeObject<Scripted>();
         i->property(L"Class", Variant(cls));
@@ -111,7 +113,8 @@ struct FakeMail {
             Variant key;
             raw->members[L"EntryID"](DISPATCH_PROPERTYGET, {}, key);
             if (key.bstrVal.str().empty()) {
-                raw->members[L"EntryID"](DISPATCH_PROPERTYPUT, {Variant(L"new-" + std::to_wstring(++saved))}, key);
+                raw->members[L"EntryID"](DISPATCH_PROPERTYPUT, {Variant(L"new-" + std::to_wstring(++saved))},
+                                         key);
                 contents.push_back(plat::com::ComPtr<Scripted>(raw));
             }
             return S_OK;
@@ -186,7 +189,8 @@ struct MailTest : ::testing::Test {
         ASSERT_EQ(plat::com::applyKeyTable({progId}, true), S_OK);
         std::filesystem::create_directories(plat::userDataDir() / "Contacts");
         std::ofstream(plat::userDataDir() / "Contacts" / "c.vcf")
-            << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u1\r\nFN:Card Person\r\nTEL;TYPE=FAX:12345\r\nEND:VCARD\r\n";
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u1\r\nFN:Card "
+               "Person\r\nTEL;TYPE=FAX:12345\r\nEND:VCARD\r\n";
         DialogHook<QVRMessageBox>::Set([this](QVRMessageBox& box) {
             messages.push_back(box.text().toStdWString());
             return 1;
@@ -246,7 +250,8 @@ TEST_F(MailTest, AnItemChangeRefreshesTheListAndReminderEventsAreLeftAlone)
     show();
     Variant unused;
     mail->contents[0]->members[L"FullName"](DISPATCH_PROPERTYPUT, {Variant(L"Ann Changed")}, unused);
-    mail->items->events.fire(DISPID_ItemChange, {Variant(plat::com::ComPtr<IDispatch>(mail->contents[0].get()))});
+    mail->items->events.fire(DISPID_ItemChange,
+                             {Variant(plat::com::ComPtr<IDispatch>(mail->contents[0].get()))});
     ASSERT_TRUE(qvrtest::PumpUntil([&] { return names().front() == L"Ann Changed"; }, 3));
 
     VARIANT_BOOL cancel = VARIANT_FALSE; // the mail program's reminder still shows
@@ -272,11 +277,13 @@ TEST_F(MailTest, AddEditAndRemoveGoToTheMailProgramAndAGoneItemCannotBeModified)
     list->Editor()->selectAll();
     QTest::keyClicks(list->Editor(), "Dora");
     QTest::keyClick(list->Editor(), Qt::Key_Return);
-    ASSERT_TRUE(qvrtest::PumpUntil([&] {
-        Variant n;
-        mail->contents[3]->members[L"FullName"](DISPATCH_PROPERTYGET, {}, n);
-        return n.bstrVal == L"Dora";
-    }, 3));
+    ASSERT_TRUE(qvrtest::PumpUntil(
+        [&] {
+            Variant n;
+            mail->contents[3]->members[L"FullName"](DISPATCH_PROPERTYGET, {}, n);
+            return n.bstrVal == L"Dora";
+        },
+        3));
 
     mail->contents.erase(mail->contents.begin()); // Ann goes behind the list's back
     ASSERT_TRUE(list->EditCell(0, 1));

@@ -46,7 +46,8 @@ TEST(Module, BoundByPathWithoutRegistrationAndUnloadableAfterTheLastRelease)
     EXPECT_FALSE(module().function<EntryFn>("DllInstall"));
     EXPECT_EQ(getClassObject(CLSID_MiboPhonebookControl, IID_IClassFactory, nullptr), E_POINTER);
     plat::com::ComPtr<IClassFactory> factory;
-    EXPECT_EQ(getClassObject(LIBID_MIBOPHONEBOOKLib, IID_IClassFactory, factory.putVoid()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(getClassObject(LIBID_MIBOPHONEBOOKLib, IID_IClassFactory, factory.putVoid()),
+              CLASS_E_CLASSNOTAVAILABLE);
     ASSERT_EQ(getClassObject(CLSID_MiboPhonebookControl, IID_IClassFactory, factory.putVoid()), S_OK);
     EXPECT_EQ(canUnloadNow(), S_FALSE); // the factory holds it
     {
@@ -94,7 +95,8 @@ TEST(Module, TheSendDialogsHostShowsTheControlAndReadsItsSelection)
     std::filesystem::create_directories(plat::userDataDir() / "Contacts");
     for (const char* n : {"Ann", "Bob"})
         std::ofstream(plat::userDataDir() / "Contacts" / (std::string(n) + ".vcf"))
-            << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" << n << "\r\nFN:" << n << "\r\nTEL;TYPE=FAX:+49 (89) 1\r\nEND:VCARD\r\n";
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" << n << "\r\nFN:" << n
+            << "\r\nTEL;TYPE=FAX:+49 (89) 1\r\nEND:VCARD\r\n";
     module(); // stays loaded for the process
     QWidget container;
     container.resize(300, 280);

@@ -25,8 +25,8 @@ struct TextTest : ::testing::Test {
     }
     void file(const std::string& name, const std::string& strings)
     {
-        std::ofstream(folder / name) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources><strings>" << strings
-                                     << "</strings></resources>\n";
+        std::ofstream(folder / name) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources><strings>"
+                                     << strings << "</strings></resources>\n";
     }
     // A control's localiser for the module, loaded for the user's languages.
     std::unique_ptr<faxloc::CLocalizerHelperT<faxloc::PFileSelector_DotNet>> localizer()
@@ -43,7 +43,8 @@ TEST_F(TextTest, ARussianSatelliteUnderAPolishLanguageFile)
 {
     setenv("LC_MESSAGES", "ru_RU.UTF-8", 1);
     setenv("LANGUAGE", "pl", 1);
-    file("MiboPhonebook.resources.ru.xml", "<string id=\"106\">Имя</string><string id=\"107\">Номер факса</string>");
+    file("MiboPhonebook.resources.ru.xml",
+         "<string id=\"106\">Имя</string><string id=\"107\">Номер факса</string>");
     file("MiboPhonebook.pl.xml", "<string id=\"106\">Nazwa</string>");
     EXPECT_EQ(SatellitePath(module, MessagesLanguage()), folder / "MiboPhonebook.resources.ru.xml");
     LoadPhonebookResources(module);
@@ -78,5 +79,6 @@ TEST_F(TextTest, EnglishFirstWithoutItsFileUsesNoLanguageFile)
     auto l = localizer();
     EXPECT_FALSE(l->IsLoaded());
     EXPECT_EQ(PhonebookString(*l, IDS_COLUMN_NAME), L"Name");
-    EXPECT_EQ(PhonebookString(*l, IDS_REMOVE_QUESTION), L"Are you sure you want to remove selected %d recipient(s)?");
+    EXPECT_EQ(PhonebookString(*l, IDS_REMOVE_QUESTION),
+              L"Are you sure you want to remove selected %d recipient(s)?");
 }

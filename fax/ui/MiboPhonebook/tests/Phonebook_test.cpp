@@ -55,11 +55,13 @@ public:
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, plat::com::Variant*, EXCEPINFO*, UINT*) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, plat::com::Variant*, EXCEPINFO*,
+                   UINT*) override
     {
         EXPECT_EQ(id, DISPID_OnItemSelected);
         EXPECT_EQ(p->cArgs, 3u);
-        events.push_back({p->rgvarg[2].lVal, p->rgvarg[1].vt, p->rgvarg[1].boolVal == VARIANT_TRUE, p->rgvarg[0].lVal});
+        events.push_back(
+            {p->rgvarg[2].lVal, p->rgvarg[1].vt, p->rgvarg[1].boolVal == VARIANT_TRUE, p->rgvarg[0].lVal});
         return S_OK;
     }
 };
@@ -180,7 +182,8 @@ TEST_F(PhonebookTest, RefusedCommitsShowTheirMessageAndReopenTheEditor)
         std::wstring message;
     } cases[] = {
         {"an empty name", "", L"This address is incorrect.\nPlease modify either user name or phone number."},
-        {"another row's name and number", "Ann", L"This address already exists.\nPlease modify either user name or phone number."},
+        {"another row's name and number", "Ann",
+         L"This address already exists.\nPlease modify either user name or phone number."},
         {"a contact gone from the folder", "Bo", L"Cannot modify the system address book."},
     };
     for (const auto& c : cases) {
@@ -195,9 +198,10 @@ TEST_F(PhonebookTest, RefusedCommitsShowTheirMessageAndReopenTheEditor)
         QTest::keyClick(list()->Editor(), Qt::Key_Return);
         ASSERT_TRUE(qvrtest::PumpUntil([&] { return !messages.empty(); }, 5));
         EXPECT_EQ(messages[0], c.message);
-        EXPECT_TRUE(qvrtest::PumpUntil([&] { return list()->IsEditing() && list()->CurrentColumn() == 1; }, 5));
+        EXPECT_TRUE(
+            qvrtest::PumpUntil([&] { return list()->IsEditing() && list()->CurrentColumn() == 1; }, 5));
         EXPECT_EQ(names(), (std::vector<QString>{"Ann", "Bob"})); // the row keeps its texts
-        QTest::keyClick(list()->Editor(), Qt::Key_Escape);         // cancelling says nothing more
+        QTest::keyClick(list()->Editor(), Qt::Key_Escape);        // cancelling says nothing more
         QCoreApplication::processEvents();
         EXPECT_EQ(messages.size(), 1u);
     }
@@ -214,7 +218,8 @@ TEST_F(PhonebookTest, RemoveAsksForTheSelectedRowsAndNoOrNoneRemovesNothing)
     EXPECT_EQ(list()->rowCount(), 3);
 
     list()->selectRow(0);
-    list()->selectionModel()->select(list()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list()->selectionModel()->select(list()->model()->index(2, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     answer = 7; // No
     QTest::mouseClick(button("202"), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1u);
@@ -290,7 +295,8 @@ TEST_F(PhonebookTest, RowMethodsReadTheListAndCountNothingBeforeActivation)
     EXPECT_EQ(control->GetItem(4, &id, &name, &number), -1);
 
     list()->selectRow(1);
-    list()->selectionModel()->select(list()->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list()->selectionModel()->select(list()->model()->index(3, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(control->GetSelItemCount(), 2);
     EXPECT_EQ(control->GetSelItem(-1, &id, &name, &number), 1);
     EXPECT_EQ(control->GetSelItem(1, &id, &name, &number), 3);
@@ -299,14 +305,16 @@ TEST_F(PhonebookTest, RowMethodsReadTheListAndCountNothingBeforeActivation)
 
     DISPPARAMS none; // late-bound: the row count answers, the source switch is not reachable
     plat::com::Variant result;
-    EXPECT_EQ(control->Invoke(0x60020001, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(control->Invoke(0x60020001, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+              S_OK);
     EXPECT_EQ(result.vt, VT_I4);
     EXPECT_EQ(result.lVal, 4);
     plat::com::Variant on(LONG{1}), ignored;
     DISPPARAMS one;
     one.rgvarg = &on;
     one.cArgs = 1;
-    EXPECT_EQ(control->Invoke(0x60030000, IID_NULL, 0, DISPATCH_METHOD, &one, &ignored, nullptr, nullptr), S_OK);
+    EXPECT_EQ(control->Invoke(0x60030000, IID_NULL, 0, DISPATCH_METHOD, &one, &ignored, nullptr, nullptr),
+              S_OK);
     LONG selected = 5;
     EXPECT_EQ(control->IsOutlookAddressBookSelected(&selected), S_OK);
     EXPECT_EQ(selected, 0);
@@ -332,7 +340,8 @@ TEST_F(PhonebookTest, SelectionEventsForSelectMoveAndFocusWithTheCountAfterEach)
     settle();
     sink->events.clear();
 
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(list()->model()->index(0, 0)).center());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualRect(list()->model()->index(0, 0)).center());
     settle();
     ASSERT_EQ(sink->events.size(), 1u);
     EXPECT_EQ(sink->events[0].item, 0);
@@ -342,7 +351,8 @@ TEST_F(PhonebookTest, SelectionEventsForSelectMoveAndFocusWithTheCountAfterEach)
     EXPECT_TRUE(button("208")->isEnabled());
 
     sink->events.clear();
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(list()->model()->index(2, 0)).center());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualRect(list()->model()->index(2, 0)).center());
     settle();
     ASSERT_EQ(sink->events.size(), 2u);
     EXPECT_EQ(sink->events[0].item, 0);
@@ -352,7 +362,8 @@ TEST_F(PhonebookTest, SelectionEventsForSelectMoveAndFocusWithTheCountAfterEach)
     EXPECT_TRUE(sink->events[1].selected);
     EXPECT_EQ(sink->events[1].count, 1);
 
-    list()->selectionModel()->select(list()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list()->selectionModel()->select(list()->model()->index(1, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     settle();
     EXPECT_FALSE(button("208")->isEnabled());
     sink->events.clear(); // the focus alone moves from the selected row 2 to the selected row 1

@@ -3,8 +3,8 @@
 #include "COutlookBook.h"
 #include "CSKWABook.h"
 
-#include "plat/folders.h"
 #include "DataServer.h"
+#include "plat/folders.h"
 #include "qvrtest/qtapp.h"
 
 #include <gtest/gtest.h>
