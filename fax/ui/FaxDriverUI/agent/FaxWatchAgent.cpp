@@ -1,11 +1,13 @@
 // The fax printer's per-user agent.
 #include "FaxWatchAgent.h"
 
-#include "faxdriverui/LaunchFaxWatch.h"
-
+#include <faxcommon/PrinterInfo.h>
 #include <statusmon/Spooler.h>
 
+#include <plat/secret.h>
 #include <plat/text.h>
+
+#include <cstring>
 
 namespace {
 
@@ -15,15 +17,65 @@ constexpr wchar_t kFaxDriver[] = L"CALDER PC Fax";
 
 } // namespace
 
-FaxWatchAgent::FaxWatchAgent(std::filesystem::path faxWatch, std::string user)
-    : faxWatch_(std::move(faxWatch)), user_(std::move(user)), jobs_(CupsEventWatch::JobEvents()),
+FaxWatchAgent::FaxWatchAgent(std::filesystem::path driver, std::string user)
+    : driverPath_(std::move(driver)), user_(std::move(user)), jobs_(CupsEventWatch::JobEvents()),
       printers_(CupsEventWatch::PrinterEvents())
 {
 }
 
 bool FaxWatchAgent::Start()
 {
+    if (!documentEvent_) {
+        if (driverPath_.empty() || !driver_.load(driverPath_)) {
+            error_ = driverPath_.empty() ? std::string("no driver library") : driver_.error();
+            return false;
+        }
+        documentEvent_ = driver_.function<faxdrv::PFN_DrvDocumentEvent>("DrvDocumentEvent");
+        if (!documentEvent_) {
+            error_ = driver_.error();
+            return false;
+        }
+    }
     return jobs_.Subscribe() && printers_.Subscribe();
+}
+
+// One job's document on a device context of its own, as a printing program's GDI calls the driver.
+void FaxWatchAgent::PlayJob(const std::string& printer, int job)
+{
+    faxutil::HPRINTER handle = nullptr;
+    const std::wstring name = plat::fromUtf8(printer);
+    if (FAILED(faxutil::OpenPrinterHandle(name, faxutil::PRINTER_ACCESS_USE, &handle)))
+        return;
+    faxutil::JOB_INFO_2W* info = nullptr;
+    if (FAILED(faxutil::GetJobInfoLevel2(&info, handle, static_cast<DWORD>(job))) || !info) {
+        faxutil::ClosePrinterHandle(handle);
+        return;
+    }
+    const std::wstring document = info->pDocument ? info->pDocument : L"";
+    // The job's device mode: its options over the user's own device mode of the queue.
+    faxdrv::FaxDevMode devMode;
+    faxdrv::InitDevMode(devMode);
+    if (info->pDevMode)
+        faxdrv::MergeDevMode(static_cast<const faxdrv::DEVMODEW*>(info->pDevMode), &devMode.dm);
+    faxutil::FreePrinterInfo(info);
+
+    int context = 0; // its address names the device context
+    void* hdc = &context;
+    faxdrv::DOCEVENT_CREATEDCPRE create{faxdrv::kDefaultFaxDriver, name.c_str(), &devMode.dm, FALSE};
+    faxdrv::DEVMODEW* contextMode = nullptr;
+    if (documentEvent_(handle, hdc, faxdrv::DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create,
+                       sizeof contextMode, &contextMode) == faxdrv::DOCUMENTEVENT_SUCCESS &&
+        documentEvent_(handle, hdc, faxdrv::DOCUMENTEVENT_CREATEDCPOST, sizeof contextMode, &contextMode, 0,
+                       nullptr) == faxdrv::DOCUMENTEVENT_SUCCESS) {
+        const faxdrv::DOCINFOW docInfo{sizeof(faxdrv::DOCINFOW), document.c_str(), nullptr, nullptr, 0};
+        const faxdrv::DOCINFOW* docInfoPtr = &docInfo;
+        documentEvent_(handle, hdc, faxdrv::DOCUMENTEVENT_STARTDOCPRE, sizeof docInfoPtr, &docInfoPtr, 0, nullptr);
+        DWORD id = static_cast<DWORD>(job);
+        documentEvent_(handle, hdc, faxdrv::DOCUMENTEVENT_STARTDOCPOST, sizeof id, &id, 0, nullptr);
+        documentEvent_(handle, hdc, faxdrv::DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    }
+    plat::wipeSecret(devMode.fax.credentials, sizeof devMode.fax.credentials);
+    faxutil::ClosePrinterHandle(handle);
 }
 
 // Whether the queue's driver is the fax printer's, remembered until the queue changes.
@@ -78,7 +130,7 @@ bool FaxWatchAgent::Poll()
             continue;
         }
         Decide(e.job, true);
-        faxdrv::LaunchFaxWatch(faxWatch_, static_cast<std::uint32_t>(e.job), plat::fromUtf8(e.printer));
+        PlayJob(e.printer, e.job);
     }
     return true;
 }

@@ -1,9 +1,15 @@
 // The per-user agent of the fax printer: it follows the scheduler's job events and, for each new
 // job of this user on a fax queue (a queue whose driver is "CALDER PC Fax") that did not come raw,
-// starts the fax monitor once, as the driver starts it when a fax document begins.
+// plays the printing process's part once through the driver library: a device context made with
+// the job's device mode, its document started under the job's name and job id, the context
+// deleted. The driver starts the fax monitor from those events; a raw job never passes the driver.
 #pragma once
 
 #include <cupswatch/CupsEventWatch.h>
+
+#include <faxdriverui/FaxDriverUI.h>
+
+#include <plat/library.h>
 
 #include <cstdint>
 #include <deque>
@@ -14,21 +20,28 @@
 
 class FaxWatchAgent {
 public:
-    FaxWatchAgent(std::filesystem::path faxWatch, std::string user);
+    // The driver library to load and the user whose jobs are followed.
+    FaxWatchAgent(std::filesystem::path driver, std::string user);
 
-    // Subscribes to the job and printer events; false when the scheduler refuses.
+    // Loads the driver and subscribes to the job and printer events; false when the driver does
+    // not load (error() tells why) or the scheduler refuses.
     bool Start();
+    const std::string& error() const { return error_; }
     // Takes the events that came and starts the fax monitor for each new fax job; a lost
     // subscription is taken again. False when the scheduler cannot be reached.
     bool Poll();
-    // The jobs the fax monitor was started for.
+    // The jobs played through the driver.
     const std::set<int>& Launched() const { return launched_; }
 
 private:
     bool IsFaxQueue(const std::string& printer);
     void Decide(int job, bool launch);
+    void PlayJob(const std::string& printer, int job);
 
-    std::filesystem::path faxWatch_;
+    std::filesystem::path driverPath_;
+    plat::SharedLibrary driver_;
+    faxdrv::PFN_DrvDocumentEvent documentEvent_ = nullptr;
+    std::string error_;
     std::string user_;
     CupsEventWatch jobs_;
     CupsEventWatch printers_;

@@ -1,7 +1,6 @@
 // Starting the fax monitor for a job.
 #include "faxdriverui/LaunchFaxWatch.h"
 
-#include <plat/folders.h>
 #include <plat/process.h>
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -27,11 +26,6 @@ int LaunchFaxWatch(const std::filesystem::path& program, std::uint32_t jobId, co
         return -1;
     }
     return static_cast<int>(process.pid());
-}
-
-std::filesystem::path FaxWatchPath()
-{
-    return plat::programDir() / "FaxWatch";
 }
 
 } // namespace faxdrv

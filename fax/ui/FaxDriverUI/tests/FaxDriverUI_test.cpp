@@ -176,6 +176,7 @@ TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
     const fs::path folder = plat::tempDir() / "driver";
     fs::create_directories(folder);
     fs::copy_file(FAX_AGENT, folder / "FaxWatchAgent");
+    fs::copy_file(FAX_DRIVER, folder / "FaxDriverUI.so");
     fs::copy_file(FAX_RECORDER, folder / "FaxWatch");
     const fs::path record = plat::tempDir() / "record.txt";
     qvrtest::Child agent;
@@ -183,7 +184,7 @@ TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // subscribed
 
     const fs::path text = onePagePdf();
-    const int job = lp(lab, {"-d", "fax"}, text);
+    const int job = lp(lab, {"-d", "fax", "-t", "Invoice.pdf"}, text);
     ASSERT_GT(job, 0);
     char id[16];
     std::snprintf(id, sizeof id, "%08X", job);
@@ -192,13 +193,20 @@ TEST(FaxWatchAgent, StartsTheFaxMonitorOnceForEachNewFaxJobOfItsUser)
     for (int i = 0; i < 200 && !completed(job); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    // Raw, on another queue, or another user's: nothing; and the first job's later events start
-    // nothing more.
+    // Raw (the compound markers among them), on another queue, or another user's: nothing; and the
+    // first job's later events start nothing more.
     ASSERT_GT(lp(lab, {"-d", "fax", "-o", "raw"}, text), 0);
+    for (const char* marker : {"__$$#CALDER~Header#$$__{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}",
+                               "__$$#CALDER~Trailer#$$__", "__$$#CALDER~Cancel#$$__"})
+        ASSERT_GT(lp(lab, {"-d", "fax", "-o", "raw", "-t", marker}, text), 0);
     ASSERT_GT(lp(lab, {"-d", "plain"}, text), 0);
     ASSERT_GT(lp(lab, {"-d", "fax", "-U", "somebodyelse"}, text), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_FALSE(fs::exists(record)) << recordedArgs(record).size();
+    // A compound fax's post-compound document starts the monitor for the job its name gives.
+    ASSERT_GT(lp(lab, {"-d", "fax", "-t", "__$$#CALDER~PostCompound#$$___17"}, text), 0);
+    EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{"00000011", "fax"}));
+    fs::remove(record);
     const int next = lp(lab, {"-d", "fax"}, text);
     std::snprintf(id, sizeof id, "%08X", next);
     EXPECT_EQ(waitForRecord(record), (std::vector<std::string>{id, "fax"}));

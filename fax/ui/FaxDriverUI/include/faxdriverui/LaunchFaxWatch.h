@@ -13,7 +13,5 @@ inline constexpr wchar_t kDefaultFaxPrinter[] = L"CALDER PC Fax";
 // Starts the program (nothing waits for it): its process id, or -1 with the failure traced. An
 // empty printer name is "CALDER PC Fax".
 int LaunchFaxWatch(const std::filesystem::path& program, std::uint32_t jobId, const std::wstring& printer);
-// The fax monitor beside the running program: "FaxWatch" in its folder.
-std::filesystem::path FaxWatchPath();
 
 } // namespace faxdrv
