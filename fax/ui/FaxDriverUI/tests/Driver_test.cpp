@@ -8,6 +8,7 @@
 #include <faxcommon/PrinterInfo.h>
 #include <faxspool/SpoolerApi.h>
 
+#include "RecordedArgs.h"
 #include "TestPdf.h"
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
@@ -180,22 +181,8 @@ TEST(FaxDriverEntries, ConvertDevMode)
     EXPECT_EQ(faxspool::GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-std::vector<std::string> recordedArgs(const fs::path& record)
-{
-    std::ifstream in(record);
-    std::vector<std::string> args;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("arg=", 0) == 0)
-            args.push_back(line.substr(4));
-    return args;
-}
-
-std::vector<std::string> waitForRecord(const fs::path& record, int ms)
-{
-    for (int i = 0; i < ms / 20 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return recordedArgs(record);
-}
+using faxdrvtest::recordedArgs;
+using faxdrvtest::waitForRecord;
 
 // A held job of the lab's fax queue with that title: its id.
 int heldJob(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file)

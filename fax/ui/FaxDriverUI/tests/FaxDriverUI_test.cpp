@@ -6,6 +6,7 @@
 #include "faxdriverui/LaunchFaxWatch.h"
 #include "faxdriverui/UserDevMode.h"
 
+#include "RecordedArgs.h"
 #include "TestPdf.h"
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
@@ -107,22 +108,8 @@ TEST(UserDevMode, StoredWithTheCredentialsSealedForTheUserAndQueue)
     EXPECT_EQ(CurrentDevMode(printer).fax.dwFlags, FAXPARAM_ASK_BEFORE_SEND);
 }
 
-std::vector<std::string> recordedArgs(const fs::path& record)
-{
-    std::ifstream in(record);
-    std::vector<std::string> args;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("arg=", 0) == 0)
-            args.push_back(line.substr(4));
-    return args;
-}
-
-std::vector<std::string> waitForRecord(const fs::path& record, int ms = 10000)
-{
-    for (int i = 0; i < ms / 20 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return recordedArgs(record);
-}
+using faxdrvtest::recordedArgs;
+using faxdrvtest::waitForRecord;
 
 TEST(LaunchFaxWatch, TheJobInEightHexDigitsAndThePrinterWhole)
 {
