@@ -49,7 +49,8 @@ public:
     static constexpr int kResendTimer = 2;
     static constexpr int kResendPeriodMs = 2000;
     static constexpr DWORD kPipeTimeoutMs = 120000;
-    static constexpr std::size_t kMaxDeleted = 2048;
+    // The most jobs one delete request names that the fax server takes.
+    static constexpr std::size_t kMaxDeleted = 2047;
     enum Command { Refresh = 11, Preview = 12, Resend = 13, Delete = 14, PrintList = 15, Filter = 16 };
 
     // The printer's name (cut at 259 characters); empty for this computer's first fax printer.

@@ -12,6 +12,7 @@
 #include "RecordingPackage.h"
 
 #include <plat/folders.h>
+#include <plat/pendingdelete.h>
 #include <plat/text.h>
 #include <plat/system.h>
 
@@ -376,6 +377,13 @@ TEST_F(FaxJournalDlgTest, PreviewOfAFaxsPagesAndAReceivedFaxAsDocument)
         EXPECT_FALSE(p.findChild<QWidget*>("1039")->isEnabled());
         return 2;
     });
+    // The desktop's opener is a recording program first on PATH.
+    SetJournalOpener({});
+    const fs::path bin = plat::tempDir() / "bin", record = plat::tempDir() / "opened.txt";
+    fs::create_directories(bin);
+    fs::copy_file(QVR_RECORDER, bin / "xdg-open");
+    ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    ::setenv("QVR_RECORD_ARGS", record.c_str(), 1);
     Run(L"Fax A", [&](CFaxJournalDlg& d) {
         Select(d, {job});
         d.OnCommand(CFaxJournalDlg::Preview);
@@ -383,11 +391,19 @@ TEST_F(FaxJournalDlgTest, PreviewOfAFaxsPagesAndAReceivedFaxAsDocument)
         Select(d, {received});
         d.OnCommand(CFaxJournalDlg::Preview);
         EXPECT_EQ(previews, 1);
-        ASSERT_EQ(opened_.size(), 1u);
-        EXPECT_EQ(opened_[0].extension(), ".pdf");
-        EXPECT_EQ(openedBytes_, "%PDF-1.4 received");
-        EXPECT_EQ(fs::status(opened_[0].parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     });
+    std::ifstream recorded(record);
+    const std::string args((std::istreambuf_iterator<char>(recorded)), {});
+    const std::size_t at = args.find("arg=");
+    ASSERT_NE(at, std::string::npos) << args;
+    const fs::path pdf = args.substr(at + 4, args.find('\n', at) - at - 4);
+    EXPECT_EQ(pdf.extension(), ".pdf");
+    std::ifstream copy(pdf, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copy)), {}), "%PDF-1.4 received");
+    EXPECT_EQ(fs::status(pdf.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    // It goes at the next start.
+    std::ifstream pending(plat::pendingDeleteList());
+    EXPECT_NE(std::string((std::istreambuf_iterator<char>(pending)), {}).find(pdf.string()), std::string::npos);
 }
 
 TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSelection)
@@ -425,4 +441,25 @@ TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSele
         EXPECT_EQ(d.List()->topLevelItemCount(), 0);
     });
     module_.StopWorker();
+}
+
+TEST_F(FaxJournalDlgTest, PrintedListAndTheMostJobsOneDeleteTakes)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    for (int i = 0; i < 2050; ++i)
+        faxrelaytest::addJob(fax, i == 0 ? 25 : 24, L"0123\t<b>Alice</b>");
+    Run(L"Fax A", [&](CFaxJournalDlg& d) {
+        ASSERT_EQ(d.List()->topLevelItemCount(), 2050);
+        d.OnCommand(CFaxJournalDlg::PrintList);
+        ASSERT_EQ(opened_.size(), 1u);
+        EXPECT_EQ(opened_[0].extension(), ".htm");
+        EXPECT_EQ(openedBytes_.rfind("<html>", 0), 0u);
+        EXPECT_EQ(openedBytes_.find("<b>Alice"), std::string::npos);
+        EXPECT_NE(openedBytes_.find("Error"), std::string::npos);
+        // The server takes at most 2047 jobs in one request: the first 2047 in list order go.
+        d.List()->selectAll();
+        d.OnCommand(CFaxJournalDlg::Delete);
+        faxtest::Settle();
+        EXPECT_EQ(d.List()->topLevelItemCount(), 2050 - 2047);
+    });
 }
