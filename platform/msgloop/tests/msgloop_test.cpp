@@ -4,6 +4,7 @@
 #include "qvrtest/fakeclock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,49 @@ TEST(QtMessageLoop, PostsFromAWorkerReachTheHandlerThroughTheRunningLoop)
     plat::pumpMessagesAndEvents(10'000);
     EXPECT_TRUE(timer);
     EXPECT_EQ(got.size(), 4u);
+}
+
+// Events of its own that a worker makes and posts reach the receiver's event() on the loop's thread,
+// which reads their type while the thread is also busy with other work: Qt's event queue hands each
+// one over (under the thread checker, whose suppressions name Qt's event header for it).
+TEST(QtEventHandOver, EventsAWorkerMakesAreReadOnTheReceiversThread)
+{
+    int argc = 1;
+    char name[] = "msgloop_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    static const auto kWake = static_cast<QEvent::Type>(QEvent::User + 7);
+    constexpr int kEvents = 20000;
+    struct Receiver : QObject {
+        int seen = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != kWake)
+                return QObject::event(e);
+            if (++seen == kEvents)
+                QCoreApplication::quit();
+            return true;
+        }
+    } receiver;
+    std::thread worker([&] {
+        for (int i = 0; i < kEvents; ++i)
+            QCoreApplication::postEvent(&receiver, new QEvent(kWake));
+    });
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] {
+        int sum = 0;
+        for (int i = 0; i < 1000; ++i)
+            sum += i;
+        EXPECT_GT(sum, 0);
+    });
+    busy.start(0);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    safety.start(60'000);
+    EXPECT_EQ(app.exec(), 0);
+    worker.join();
+    EXPECT_EQ(receiver.seen, kEvents);
 }
 
 } // namespace
