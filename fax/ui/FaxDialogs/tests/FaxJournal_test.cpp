@@ -13,6 +13,8 @@
 
 #include <plat/folders.h>
 #include <plat/pendingdelete.h>
+
+#include <qvrtest/cupslab.h>
 #include <plat/text.h>
 #include <plat/system.h>
 
@@ -461,5 +463,44 @@ TEST_F(FaxJournalDlgTest, PrintedListAndTheMostJobsOneDeleteTakes)
         d.OnCommand(CFaxJournalDlg::Delete);
         faxtest::Settle();
         EXPECT_EQ(d.List()->topLevelItemCount(), 2050 - 2047);
+    });
+}
+
+TEST_F(FaxJournalDlgTest, FaxQueuesOfThePrivateSchedulerInThePrinterBox)
+{
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    options.faxBackend = FAX_BACKEND;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("faxa", "cdrfax:/CALDER%20PC%20Fax%20Port"));
+    ASSERT_TRUE(lab.add("faxb", "cdrfax:/CALDER%20PC%20Fax%20Port"));
+    ASSERT_TRUE(lab.lpadmin({"-p", "plain", "-E", "-v", "socket://127.0.0.1:9"}));
+    SetFaxPrinterLister({});
+    SetFaxPrinterReader({});
+    std::vector<std::wstring> names;
+    for (const FaxPrinterItem& item : EnumFaxPrinters())
+        names.push_back(item.printerName);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"faxa", L"faxb"}));
+    // The local journal of the first fax queue, through its port's server.
+    const ULONG job = faxrelaytest::addJob(faxrelaytest::addFax(L"", user_), 24);
+    Run(L"", [&](CFaxJournalDlg& d) {
+        EXPECT_EQ(d.CurrentPrinter(), L"faxa");
+        EXPECT_TRUE(d.PrinterBox()->isEnabled());
+        EXPECT_EQ(d.PrinterBox()->itemText(1), "faxb");
+        ASSERT_EQ(d.List()->topLevelItemCount(), 1);
+        EXPECT_EQ(CJobRecsListView::ItemId(d.List()->topLevelItem(0)), job);
+    });
+    ASSERT_TRUE(lab.remove("faxb"));
+    Run(L"", [&](CFaxJournalDlg& d) {
+        EXPECT_EQ(d.PrinterBox()->count(), 1);
+        EXPECT_FALSE(d.PrinterBox()->isEnabled());
+        EXPECT_EQ(d.List()->topLevelItemCount(), 1);
+    });
+    // A printer of that name that cannot be read: the plain title, no journal.
+    Run(L"gone", [&](CFaxJournalDlg& d) {
+        EXPECT_EQ(d.windowTitle(), "Fax Journal");
+        EXPECT_EQ(d.List()->topLevelItemCount(), 0);
     });
 }
