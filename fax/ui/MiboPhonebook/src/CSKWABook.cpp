@@ -93,7 +93,14 @@ struct CSKWABook::Book {
     ~Book()
     {
         if (loop) {
-            g_main_loop_quit(loop);
+            // Quit from inside the loop: a quit before the thread entered it would be forgotten.
+            g_main_context_invoke(
+                context,
+                +[](gpointer data) {
+                    g_main_loop_quit(static_cast<GMainLoop*>(data));
+                    return G_SOURCE_REMOVE;
+                },
+                loop);
             if (thread.joinable())
                 thread.join();
             g_main_loop_unref(loop);
