@@ -142,3 +142,18 @@ TEST_F(ConfigPortDlgTest, BrowserPicksTheDeviceAndEditsTheCommunity)
     Click(d, "204");
     EXPECT_EQ(d.findChild<QLineEdit*>("206")->text(), "fax.example");
 }
+
+TEST_F(ConfigPortDlgTest, HelpShowsTheSetupTopic)
+{
+    std::vector<std::wstring> pages;
+    faxui::SetHelpHook([&](const std::wstring& page) {
+        pages.push_back(page);
+        return true;
+    });
+    CConfigPortDlg d(true, false, L"", true, L"", L"FAX1");
+    Click(d, "9");
+    faxui::SetHelpHook({});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(pages[0]).filename(), "setup_port.htm");
+    EXPECT_TRUE(std::filesystem::exists(pages[0]));
+}

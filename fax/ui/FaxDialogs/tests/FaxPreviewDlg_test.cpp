@@ -208,3 +208,20 @@ TEST_F(FaxPreviewDlgTest, MissingOrUnreadableFileShowsNoPages)
             return d.result();
         });
 }
+
+TEST_F(FaxPreviewDlgTest, HelpShowsThePreviewTopic)
+{
+    std::vector<std::wstring> pages;
+    faxui::SetHelpHook([&](const std::wstring& page) {
+        pages.push_back(page);
+        return true;
+    });
+    Run(Pages({{400, 500}}), false, [](CFaxPreviewDlg& d) {
+        Child<QPushButton>(d, 9)->click();
+        return d.result();
+    });
+    faxui::SetHelpHook({});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(fs::path(pages[0]).filename(), "ravidezu_preview.htm");
+    EXPECT_TRUE(fs::exists(pages[0]));
+}
