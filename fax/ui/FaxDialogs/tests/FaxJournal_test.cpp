@@ -504,3 +504,16 @@ TEST_F(FaxJournalDlgTest, FaxQueuesOfThePrivateSchedulerInThePrinterBox)
         EXPECT_EQ(d.List()->topLevelItemCount(), 0);
     });
 }
+
+TEST_F(FaxJournalDlgTest, NetworkPrintersNameTheirServerInTheTitle)
+{
+    faxtest::UsePrinter(L"CALDER PC Fax Port", 0x10, L"\\\\srv");
+    Run(L"Fax B", [](CFaxJournalDlg& d) {
+        EXPECT_EQ(d.windowTitle(), "Fax Journal (\\\\srv)");
+        EXPECT_EQ(d.List()->topLevelItemCount(), 0); // another computer's pipe is not reached
+    });
+    faxtest::UsePrinter(L"CALDER PC Fax Port", 0x10);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    Run(L"Fax A", [&](CFaxJournalDlg& d) { EXPECT_EQ(d.windowTitle(), QStringLiteral("Fax Journal (\\\\%1)").arg(host)); });
+}
