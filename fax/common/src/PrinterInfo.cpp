@@ -372,6 +372,21 @@ HRESULT QueryPrinterInfo9(PRINTER_INFO_9W** info, const std::wstring& printerNam
                      [&](HPRINTER h) { return GetPrinterInfoLevel9(info, h); });
 }
 
+std::vector<PRINTER_INFO_2W*> EnumPrintersInfo2(DWORD /*flags*/, const std::wstring& /*name*/)
+{
+    std::vector<PRINTER_INFO_2W*> out;
+    std::vector<Spooler::Printer> printers;
+    if (!Spooler::EnumPrinters(printers))
+        return out;
+    for (const Spooler::Printer& p : printers) {
+        PRINTER_INFO_2W* info = nullptr;
+        if (FAILED(QueryPrinterInfo2(&info, p.name, PRINTER_ACCESS_USE)))
+            info = nullptr;
+        out.push_back(info);
+    }
+    return out;
+}
+
 HRESULT QueryJobInfo2(JOB_INFO_2W** info, const std::wstring& printerName, DWORD jobId)
 {
     return queryOnce(info, printerName, PRINTER_ACCESS_USE,

@@ -17,6 +17,7 @@
 #include <plat/types.h>
 
 #include <string>
+#include <vector>
 
 namespace faxutil {
 
@@ -46,6 +47,10 @@ HRESULT GetPrinterInfoLevel9(PRINTER_INFO_9W** info, HPRINTER printer);
 // Opens the queue, reads the level, closes it.
 HRESULT QueryPrinterInfo2(PRINTER_INFO_2W** info, const std::wstring& printerName, DWORD desiredAccess);
 HRESULT QueryPrinterInfo9(PRINTER_INFO_9W** info, const std::wstring& printerName, DWORD desiredAccess);
+// Every queue of the scheduler in its order, each with its level 2 (null where it cannot be read).
+// Flags and name (the spooler's enumeration scope) are taken as given: the local scheduler's queues
+// are both its own and its connections. The caller frees each with FreePrinterInfo.
+std::vector<PRINTER_INFO_2W*> EnumPrintersInfo2(DWORD flags = 0, const std::wstring& name = {});
 // A job of the queue: HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER) when the queue has no such job.
 HRESULT GetJobInfoLevel2(JOB_INFO_2W** info, HPRINTER printer, DWORD jobId);
 HRESULT QueryJobInfo2(JOB_INFO_2W** info, const std::wstring& printerName, DWORD jobId);
