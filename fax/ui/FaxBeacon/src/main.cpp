@@ -1,11 +1,12 @@
-// FaxBeacon: the fax tray program. A second start, while one owns the tray pipe, ends at once.
-#include "CFaxBeacon.h"
+// FaxBeacon: the fax tray. It follows the device jobs of the faxes the user sent until the fax
+// server's journal tells their outcome.
+#include "CPipeManagerWindow.h"
 
-int main()
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    CFaxBeacon beacon;
-    if (FAILED(beacon.Start()))
-        return 0;
-    beacon.Run();
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return faxbeacon::RunFaxBeacon();
 }

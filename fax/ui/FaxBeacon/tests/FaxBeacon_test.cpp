@@ -1,92 +1,868 @@
-// The fax tray's pipe: every request echoed with status 0, whole add-jobs requests kept, the end
-// request, and a second instance that ends at once.
-#include "CFaxBeacon.h"
+// The fax tray as a user meets it: jobs handed over the tray pipe, a scripted fax server's journal
+// giving their outcomes, the balloons, the menu and the journal, the store between runs, the idle
+// end, the icon on a desktop bus, and the program itself.
+#include "CPipeManagerWindow.h"
+#include "CTrayManagerWindow.h"
+#include "FaxBeaconRecords.h"
+#include "TrackedJobs.h"
 
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PipeClient.h>
+#include <faxcommon/PipeServer.h>
+#include <faxcommon/RegistryUtil.h>
 
+#include <plat/clock.h>
+#include <plat/folders.h>
+#include <plat/library.h>
+#include <plat/msgloop.h>
+#include <plat/msgwindow.h>
+#include <plat/registry.h>
+#include <plat/text.h>
+
+#include <platbus/bus.h>
 #include <qvrtest/child.h>
+#include <qvrtest/cupslab.h>
+#include <qvrtest/fakeclock.h>
+#include <qvrtest/notifieritem.h>
+#include <qvrtest/privatebus.h>
+#include <qvrtest/qtapp.h>
+#include <qvrtest/statusnotifierwatcher.h>
+#include <qvrtest/xserver.h>
+
+#include <QAction>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDeadlineTimer>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-std::wstring TrayPipe()
+namespace fs = std::filesystem;
+using namespace faxbeacon;
+
+// The notification area of the tests: what the tray showed, and the icon's events on demand.
+class RecordingIcon final : public ITrayIconShell {
+public:
+    struct Record {
+        bool added = false, deleted = false;
+        QString tip;
+        std::vector<QString> balloons;
+        QMenu* menu = nullptr;
+        Notify notify;
+    };
+    explicit RecordingIcon(std::shared_ptr<Record> r) : r_(std::move(r)) {}
+    bool Add(Notify notify) override
+    {
+        r_->added = true;
+        r_->notify = std::move(notify);
+        return true;
+    }
+    void SetIcon(const QIcon&) override {}
+    void SetTip(const QString& tip) override { r_->tip = tip; }
+    void SetMenu(QMenu* menu) override { r_->menu = menu; }
+    void ShowBalloon(const QString&, const QString& text) override
+    {
+        r_->balloons.push_back(text);
+        r_->notify(NIN_BALLOONSHOW);
+    }
+    void Delete() override { r_->deleted = true; }
+
+private:
+    std::shared_ptr<Record> r_;
+};
+
+// Serves the window messages and the GUI loop until `done` or five seconds passed.
+template <typename F> bool spinUntil(F done)
 {
-    return faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName);
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) {
+        plat::dispatchMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+void spin()
+{
+    for (int i = 0; i < 5; ++i) {
+        plat::dispatchMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
-// An add-jobs request for the job and printer.
-std::string AddJob(std::uint32_t job, const std::wstring& printer, std::uint32_t command = faxpipe::FAXBEACON_CMD_ADD_JOBS)
+// A journal entry of the server.
+FaxJournalEntry Entry(std::uint32_t job, std::uint32_t state, const std::wstring& recipient = L"0891234567")
 {
-    std::string r(faxpipe::kRequestSize, '\0');
-    faxpipe::PutU32(r, 0, command);
-    faxpipe::PutU32(r, 4, job);
-    faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printer);
-    return r;
+    FaxJournalEntry e{};
+    e.JobID = job;
+    e.JobState = state;
+    e.Time = {2026, 12, 1, 28, 10, 30, 45, 0};
+    SetFieldText(e.Recipient, recipient);
+    return e;
 }
 
-// Sends the request: the exchange's result and the reply.
+// The fax server of the tests on this computer: the journal of each port as the test sets it.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(bool answer = true)
+        : core_("ScriptedServer",
+                [this, answer](const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply) {
+                    std::lock_guard<std::mutex> l(lock_);
+                    const std::wstring port = faxpipe::GetText16(request, 12, 4096);
+                    requests_.push_back(port);
+                    if (!answer) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        reply.none();
+                        return E_FAIL;
+                    }
+                    std::string out(4, '\0');
+                    faxpipe::PutU32(out, 0, entrySize_);
+                    for (const FaxJournalEntry& e : journal_[port]) {
+                        out.append(reinterpret_cast<const char*>(&e), sizeof e);
+                        out.append(entrySize_ - sizeof e, '\0');
+                    }
+                    reply.set(out);
+                    return S_OK;
+                })
+    {
+        started_ = SUCCEEDED(core_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)));
+    }
+    ~ScriptedServer() { core_.Stop(); }
+    bool started() const { return started_; }
+    void Set(const std::wstring& port, std::vector<FaxJournalEntry> entries)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        journal_[port] = std::move(entries);
+    }
+    void SetEntrySize(std::uint32_t size)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        entrySize_ = size;
+    }
+    std::vector<std::wstring> Requests()
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        return requests_;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::wstring, std::vector<FaxJournalEntry>> journal_;
+    std::vector<std::wstring> requests_;
+    std::uint32_t entrySize_ = 860;
+    faxpipe::PipeServerCore core_;
+    bool started_ = false;
+};
+
+// The printers the journal library was opened for, and what runs while it is open.
+std::vector<std::wstring> g_journals;
+std::function<void()> g_whileJournalOpen;
+void JournalOpened(const wchar_t* printer)
+{
+    g_journals.emplace_back(printer);
+    if (g_whileJournalOpen)
+        g_whileJournalOpen();
+}
+
+// An add-job request.
+std::string AddJob(std::uint32_t job, const std::wstring& printer, std::uint32_t command = kAddJobsCommand)
+{
+    FaxBeaconRequest r{};
+    r.Command = command;
+    r.JobID = job;
+    SetFieldText(r.Text, printer);
+    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+// One exchange on the tray pipe: the result and the reply.
 HRESULT Send(const std::string& request, std::string& reply)
 {
-    reply.assign(faxpipe::kRequestSize, '\0');
+    reply.assign(faxpipe::kRequestSize + 16, '\0');
     DWORD length = 0;
-    const HRESULT hr = faxpipe::SendMessageReceiveReply(TrayPipe(), request.data(), static_cast<DWORD>(request.size()),
-                                                        reply.data(), static_cast<DWORD>(reply.size()), &length, 10000);
-    reply.resize(length);
+    const HRESULT hr = faxpipe::SendMessageReceiveReply(CPipeManagerWindow::PipeName(), request.data(),
+                                                        static_cast<DWORD>(request.size()), reply.data(),
+                                                        static_cast<DWORD>(reply.size()), &length, 10000);
+    reply.resize(SUCCEEDED(hr) ? length : 0);
     return hr;
+}
+
+// A private scheduler whose fax queues take jobs.
+qvrtest::CupsLab::Options FaxLab()
+{
+    qvrtest::CupsLab::Options o;
+    o.defaultPpd = FAX_PPD;
+    o.faxFilter = FAX_FILTER;
+    o.faxBackend = FAX_BACKEND;
+    return o;
+}
+
+void SetTraceJobs(DWORD on)
+{
+    faxutil::RegWriteDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CALDER\\PC Fax\\FaxBeacon", L"TraceJobs", on);
+}
+
+// The tray of one test, on the GUI thread with a recording notification area and the test's journal.
+class FaxBeaconTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvrtest::qtApp();
+        RegisterFaxBeaconResources();
+        icon_ = std::make_shared<RecordingIcon::Record>();
+        CTrayManagerWindow::SetTrayIconFactory([r = icon_] { return std::make_unique<RecordingIcon>(r); });
+        CTrayManagerWindow::SetJournalLibrary(TEST_JOURNAL);
+        journal_.load(TEST_JOURNAL);
+        journal_.function<void (*)(void (*)(const wchar_t*))>("SetJournalHook")(&JournalOpened);
+        g_journals.clear();
+        g_whileJournalOpen = nullptr;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        CTrayManagerWindow::SetTrayIconFactory(nullptr);
+        CTrayManagerWindow::SetMenuRunner(nullptr);
+        CTrayManagerWindow::SetJournalLibrary({});
+        ::unsetenv("TZ");
+        ::tzset();
+    }
+    // The program's windows, made as the program makes them.
+    CPipeManagerWindow& Start()
+    {
+        window_ = std::make_unique<CPipeManagerWindow>([this] { ++quits_; });
+        window_->create();
+        return *window_;
+    }
+    CTrayManagerWindow& Tray() { return *window_->Tray(); }
+    // Hands over the job and waits until the window took it.
+    void Hand(std::uint32_t job, const std::wstring& printer)
+    {
+        const std::size_t before = Tray().Jobs().size();
+        std::string reply;
+        ASSERT_EQ(Send(AddJob(job, printer), reply), S_OK);
+        ASSERT_TRUE(spinUntil([&] { return Tray().Jobs().size() > before; }));
+    }
+    // One tick, then the balloon events it caused.
+    void Tick()
+    {
+        window_->OnTimer();
+        spin();
+    }
+
+    plat::QtMessageLoop loop_;
+    std::shared_ptr<RecordingIcon::Record> icon_;
+    plat::SharedLibrary journal_;
+    std::unique_ptr<CPipeManagerWindow> window_;
+    int quits_ = 0;
+};
+
+std::vector<TrackedJob> JobsOf(const TrackedJobList& list)
+{
+    std::vector<TrackedJob> out;
+    for (const auto& [server, job] : list)
+        out.push_back(job);
+    return out;
 }
 
 } // namespace
 
-TEST(FaxBeacon, KeepsWholeAddJobRequestsAndEndsOnJobZero)
+TEST(FaxBeaconRecords, AddJobRequestAndJournalReply)
 {
-    CFaxBeacon beacon;
-    ASSERT_EQ(beacon.Start(), S_OK);
-    CFaxBeacon second;
-    EXPECT_TRUE(FAILED(second.Start())) << "one instance owns the tray pipe";
-    std::thread run([&] { beacon.Run(); });
+    struct Case {
+        const char* what;
+        std::string message;
+        bool taken;
+        std::uint32_t job;
+        std::wstring printer;
+    };
+    std::string noEnd = AddJob(7, L"");
+    for (std::size_t i = 12; i < noEnd.size(); i += 2)
+        noEnd[i] = 'A';
+    const std::vector<Case> cases = {
+        {"whole", AddJob(5, L"CALDER PC Fax"), true, 5, L"CALDER PC Fax"},
+        {"other command", AddJob(5, L"x", kGetJournalCommand), false, 0, L""},
+        {"short", AddJob(5, L"x").substr(0, 8203), false, 0, L""},
+        {"name without end", noEnd, true, 7, std::wstring(4096, L'A')},
+        {"longer", AddJob(9, L"\U0001F4E0 fax") + "tail", true, 9, L"\U0001F4E0 fax"},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t job = 0;
+        std::wstring printer;
+        EXPECT_EQ(ReadAddJobRequest(c.message, job, printer), c.taken) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(job, c.job) << c.what;
+            EXPECT_EQ(printer, c.printer) << c.what;
+        }
+    }
 
-    std::string reply;
-    const std::string job = AddJob(1234, L"Fax on desk");
-    EXPECT_EQ(Send(job, reply), S_OK);
-    EXPECT_EQ(reply, job) << "the request comes back unchanged";
-    const std::string other = AddJob(77, L"x", faxpipe::FAXWATCH_CMD_GET_PORT_INFO);
-    EXPECT_EQ(Send(other, reply), S_OK);
-    EXPECT_EQ(reply, other);
-    const std::string shortOne = job.substr(0, 100);
-    EXPECT_EQ(Send(shortOne, reply), S_OK);
-    EXPECT_EQ(reply, shortOne);
-    EXPECT_EQ(Send(AddJob(5, L"Fax on desk"), reply), S_OK);
-    EXPECT_EQ(Send(AddJob(0, L""), reply), S_OK);
-    run.join();
-
-    const auto jobs = beacon.Jobs();
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0].jobId, 1234u);
-    EXPECT_EQ(jobs[0].printer, L"Fax on desk");
-    EXPECT_EQ(jobs[1].jobId, 5u);
+    const FaxJournalEntry e = Entry(5, 24, L"Ann");
+    std::string reply(4, '\0');
+    faxpipe::PutU32(reply, 0, 900);
+    reply.append(reinterpret_cast<const char*>(&e), sizeof e).append(40, '\0');
+    reply.append(reinterpret_cast<const char*>(&e), sizeof e).append(10, '\0'); // a part entry is left out
+    std::vector<FaxJournalEntry> entries;
+    ASSERT_TRUE(ReadJournalReply(reply, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].JobID, 5u);
+    EXPECT_EQ(FieldText(entries[0].Recipient), L"Ann");
+    faxpipe::PutU32(reply, 0, 859);
+    EXPECT_FALSE(ReadJournalReply(reply, entries));
+    EXPECT_TRUE(ReadJournalReply(std::string("\x5c\x03\0\0", 4), entries)) << "an empty journal";
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(ReadJournalReply(std::string("\x5c\x03\0", 3), entries));
+    EXPECT_EQ(faxpipe::GetU32(BuildJournalRequest(L"Port 1"), 0), 10u);
+    EXPECT_EQ(faxpipe::GetText16(BuildJournalRequest(L"Port 1"), 12, 4096), L"Port 1");
 }
 
-TEST(FaxBeacon, ASecondProgramEndsAtOnce)
+TEST(FaxBeaconStore, LoadsUpToTheFirstGapAndSavesRenumbered)
 {
-    qvrtest::Child first;
-    ASSERT_TRUE(first.start(FAXBEACON_PROGRAM, {}));
-    // The first instance serves once its pipe answers.
-    std::string reply;
-    HRESULT hr = E_FAIL;
-    for (int i = 0; i < 200 && FAILED(hr); ++i) {
-        hr = Send(AddJob(9, L"Fax"), reply);
-        if (FAILED(hr))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto put = [](const wchar_t* name, DWORD job, bool message, bool textStatus = false) {
+        const std::wstring key = std::wstring(kTrackJobsKey) + L"\\" + name;
+        faxutil::RegWriteDword(HKEY_CURRENT_USER, key.c_str(), L"JobID", job);
+        if (textStatus)
+            faxutil::RegWriteString(HKEY_CURRENT_USER, key.c_str(), L"JobStatus", L"23");
+        else
+            faxutil::RegWriteDword(HKEY_CURRENT_USER, key.c_str(), L"JobStatus", 23);
+        faxutil::RegWriteString(HKEY_CURRENT_USER, key.c_str(), L"ServerName", L"\\\\.");
+        faxutil::RegWriteString(HKEY_CURRENT_USER, key.c_str(), L"PrinterName", L"fax");
+        faxutil::RegWriteString(HKEY_CURRENT_USER, key.c_str(), L"PortName", L"Port");
+        if (message)
+            faxutil::RegWriteString(HKEY_CURRENT_USER, key.c_str(), L"Message", L"a\nb");
+    };
+    put(L"00", 1, true);
+    put(L"01", 2, true, true);
+    put(L"03", 4, true);
+    TrackedJobList list;
+    LoadTrackedJobs(list);
+    auto jobs = JobsOf(list);
+    ASSERT_EQ(jobs.size(), 2u) << "\"03\" is never read";
+    EXPECT_EQ(jobs[0].JobID, 1u);
+    EXPECT_EQ(jobs[0].Message, L"a\nb");
+    EXPECT_EQ(jobs[0].PortName, L"Port");
+    EXPECT_EQ(jobs[1].JobStatus, 0u) << "a text state loads as 0";
+
+    // A save renumbers and leaves out the completed job.
+    TrackedJobList three;
+    for (std::uint32_t id : {10u, 11u, 12u})
+        three.emplace(L"\\\\.", TrackedJob(id, L"fax", L"", L""));
+    std::next(three.begin())->second.JobStatus = 24;
+    SaveTrackedJobs(three);
+    LoadTrackedJobs(list);
+    jobs = JobsOf(list);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].JobID, 10u);
+    EXPECT_EQ(jobs[1].JobID, 12u);
+    EXPECT_EQ(jobs[1].PortName, kDefaultPort);
+    plat::RegKey key;
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, std::wstring(kTrackJobsKey) + L"\\02"), ERROR_FILE_NOT_FOUND);
+
+    // An empty list leaves the key, empty.
+    SaveTrackedJobs({});
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, kTrackJobsKey), ERROR_SUCCESS);
+    std::wstring name;
+    EXPECT_EQ(plat::regEnumKey(key.handle(), 0, name), ERROR_NO_MORE_ITEMS);
+
+    // Server and port pairs of the jobs still followed.
+    TrackedJobList ports;
+    ports.emplace(L"\\\\.", TrackedJob(1, L"a", L"", L"P1"));
+    ports.emplace(L"\\\\.", TrackedJob(2, L"b", L"", L"P2"));
+    ports.emplace(L"\\\\.", TrackedJob(3, L"c", L"", L"P1"));
+    ports.emplace(L"\\\\srv", TrackedJob(4, L"d", L"\\\\srv", L"P1"));
+    TrackedJob done(5, L"e", L"\\\\done", L"P9");
+    done.JobStatus = 27;
+    ports.emplace(done.ServerName, done);
+    ServerPortList pairs;
+    ASSERT_TRUE(CollectServerPorts(ports, pairs));
+    EXPECT_EQ(pairs, (ServerPortList{{L"\\\\.", L"P1"}, {L"\\\\.", L"P2"}, {L"\\\\srv", L"P1"}}));
+    EXPECT_EQ(FindTrackedJob(ports, L"\\\\.", 3)->second.PrinterName, L"c");
+    EXPECT_EQ(FindTrackedJob(ports, L"\\\\srv", 3), ports.end());
+}
+
+TEST(FaxBeaconStore, StateClasses)
+{
+    EXPECT_EQ(ClassifyJobStatus(27), 1u);
+    EXPECT_EQ(ClassifyJobStatus(0x11B), 1u);
+    EXPECT_EQ(ClassifyJobStatus(0x119), 0x100u);
+    EXPECT_EQ(ClassifyJobStatus(23), 0u);
+    EXPECT_EQ(ClassifyJobStatus(24), 1u);
+    TrackedJob job(1, L"", L"", L"");
+    EXPECT_EQ(job.PrinterName, kDefaultPrinter);
+    EXPECT_EQ(job.ServerName, kLocalServer);
+    EXPECT_FALSE(IsJobCompleted(job));
+    job.JobStatus = 0x119;
+    EXPECT_FALSE(IsJobCompleted(job)) << "a job tried again is followed to its outcome";
+}
+
+TEST_F(FaxBeaconTest, PipeRequestsAreEchoedAndTracked)
+{
+    qvrtest::CupsLab lab(FaxLab());
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
+    Start();
+    ASSERT_TRUE(icon_->added);
+    EXPECT_EQ(icon_->tip, QString::fromWCharArray(kFaxTitle));
+
+    struct Case {
+        const char* what;
+        std::string request;
+        std::size_t tracked; // jobs tracked after it
+    };
+    std::string noEnd = AddJob(8, L"");
+    for (std::size_t i = 12; i < noEnd.size(); i += 2)
+        noEnd[i] = 'B';
+    const std::vector<Case> cases = {
+        {"job 5", AddJob(5, L"fax"), 1},
+        {"job 5 again", AddJob(5, L"fax"), 2},
+        {"job 0 with a name", AddJob(0, L"Other fax"), 3},
+        {"command 10", AddJob(6, L"CALDER PC Fax", kGetJournalCommand), 3},
+        {"short", AddJob(6, L"CALDER PC Fax").substr(0, 100), 3},
+        {"name without end", noEnd, 4},
+    };
+    for (const Case& c : cases) {
+        std::string reply;
+        ASSERT_EQ(Send(c.request, reply), S_OK) << c.what;
+        EXPECT_EQ(reply, c.request) << c.what << ": echoed byte for byte";
+        spin();
+        EXPECT_EQ(Tray().Jobs().size(), c.tracked) << c.what;
     }
-    ASSERT_EQ(hr, S_OK);
-    const qvrtest::ChildResult second = qvrtest::runChild(FAXBEACON_PROGRAM, {}, {}, 10000);
-    EXPECT_TRUE(second.started && !second.timedOut && second.exitCode == 0) << second.describe();
+    const auto jobs = JobsOf(Tray().Jobs());
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[0].JobID, 5u);
+    EXPECT_EQ(jobs[0].ServerName, L"\\\\.");
+    EXPECT_EQ(jobs[0].PortName, L"CALDER PC Fax Port") << "the queue's port";
+    EXPECT_EQ(jobs[0].JobStatus, 23u);
+    EXPECT_EQ(jobs[2].PrinterName, L"Other fax");
+    EXPECT_EQ(jobs[2].PortName, kDefaultPort) << "a printer the spooler does not know";
+    EXPECT_EQ(jobs[3].PrinterName, std::wstring(4096, L'B')) << "cut at the end of the request";
+    EXPECT_EQ(quits_, 0);
+
+    // A second copy ends at once and shows no icon; the first goes on.
+    auto second = std::make_shared<RecordingIcon::Record>();
+    CTrayManagerWindow::SetTrayIconFactory([second] { return std::make_unique<RecordingIcon>(second); });
+    int secondQuits = 0;
+    {
+        CPipeManagerWindow copy([&] { ++secondQuits; });
+        copy.create();
+        EXPECT_EQ(secondQuits, 1);
+        EXPECT_FALSE(second->added);
+    }
+    std::string reply;
+    EXPECT_EQ(Send(AddJob(0, L""), reply), S_OK) << "the first still serves";
+    ASSERT_TRUE(spinUntil([&] { return quits_ == 1; })) << "job 0 without a name ends the program";
+    EXPECT_TRUE(icon_->deleted);
+    TrackedJobList stored;
+    LoadTrackedJobs(stored);
+    EXPECT_EQ(stored.size(), 4u) << "the list is saved on the way out";
+}
+
+TEST_F(FaxBeaconTest, PollsTellOutcomes)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    Start();
+    for (std::uint32_t id : {24u, 25u, 26u, 27u})
+        Hand(id, L"fax");
+    Tick();
+    EXPECT_EQ(Tray().Jobs().size(), 0u) << "jobs the journal does not list vanish";
+    for (std::uint32_t id : {1u, 2u, 3u, 4u})
+        Hand(id, L"fax");
+    server.Set(kDefaultPort, {Entry(1, 24), Entry(2, 0x119), Entry(3, 0x11B, L"Bob"), Entry(4, 23, L"Cy")});
+    Tick();
+    const auto& n = Tray().Notifications();
+    ASSERT_EQ(n.size(), 4u);
+    const std::wstring more = L"\nPlease, click here to see the full list of sent faxes.";
+    EXPECT_EQ(n[0], L"0891234567 Sent. 10:30" + more);
+    EXPECT_EQ(n[1], L"0891234567 Error. Retrying ..." + more);
+    EXPECT_EQ(n[2], L"Bob Stop pressed. 10:30" + more) << "27 is final even with the retry bit";
+    EXPECT_EQ(n[3], L"Cy Checking status ..." + more);
+    auto jobs = JobsOf(Tray().Jobs());
+    ASSERT_EQ(jobs.size(), 2u) << "the sent and the stopped job leave";
+    EXPECT_EQ(jobs[0].JobID, 2u) << "a job tried again stays followed";
+    EXPECT_EQ(jobs[1].JobID, 4u);
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)"));
+    ASSERT_EQ(icon_->balloons.size(), 1u);
+    EXPECT_EQ(icon_->balloons[0], QString::fromStdWString(n[0]));
+
+    // The same state twice queues one balloon; the retried job's outcome comes later.
+    server.Set(kDefaultPort, {Entry(2, 24), Entry(4, 23, L"Cy")});
+    icon_->notify(NIN_BALLOONTIMEOUT);
+    spin();
+    Tick();
+    ASSERT_EQ(n.size(), 5u);
+    EXPECT_EQ(n[4], L"0891234567 Sent. 10:30" + more);
+    ASSERT_EQ(icon_->balloons.size(), 2u) << "one balloon a tick, the next one not yet shown";
+    EXPECT_EQ(icon_->balloons[1], QString::fromStdWString(n[1]));
+    ASSERT_EQ(Tray().Jobs().size(), 1u);
+
+    // With the trace switch the balloon names the job and the tooltip lists each job.
+    SetTraceJobs(1);
+    Hand(9, L"fax");
+    server.Set(kDefaultPort, {Entry(4, 23, L"Cy"), Entry(9, 23, L"Di")});
+    Tick();
+    ASSERT_EQ(n.size(), 7u);
+    EXPECT_EQ(n[5].rfind(L"JobID=4 Cy Checking status ...", 0), 0u) << plat::toUtf8(n[5]);
+    EXPECT_EQ(n[6].rfind(L"JobID=9 Di", 0), 0u);
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)\n  JobID=4 State=0017h =>= "
+                                         "23\n  JobID=9 State=0017h =>= 23")
+                              .left(127));
+    SetTraceJobs(0);
+    EXPECT_EQ(server.Requests().size(), 4u) << "one request a tick for the one server and port";
+}
+
+TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
+{
+    qvrtest::ScopedFakeClock clock;
+    Start();
+    Hand(1, L"fax");
+    // No fax server at all: the jobs are kept while it may come back.
+    Tick();
+    ASSERT_EQ(Tray().Jobs().size(), 1u);
+    clock->advance(kServerGoneMs / 2);
+    Tick();
+    ASSERT_EQ(Tray().Jobs().size(), 1u);
+    {
+        // A server that takes the request and never answers.
+        ScriptedServer silent(false);
+        ASSERT_TRUE(silent.started());
+        Tick();
+        ASSERT_EQ(Tray().Jobs().size(), 1u);
+        clock->advance(kServerGoneMs);
+        Tick();
+        EXPECT_EQ(Tray().Jobs().size(), 0u) << "given up once gone for longer";
+        EXPECT_TRUE(Tray().Notifications().empty());
+    }
+    TrackedJobList stored;
+    LoadTrackedJobs(stored);
+    EXPECT_TRUE(stored.empty());
+
+    // Two ports of one server: one request each, and each job once.
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    window_.reset();
+    {
+        TrackedJobList two;
+        two.emplace(L"\\\\.", TrackedJob(1, L"a", L"", L"P1"));
+        two.emplace(L"\\\\.", TrackedJob(2, L"b", L"", L"P2"));
+        SaveTrackedJobs(two);
+    }
+    Start();
+    ASSERT_EQ(Tray().Jobs().size(), 2u) << "jobs survive a restart";
+    const std::vector<FaxJournalEntry> both = {Entry(1, 23), Entry(2, 23)};
+    server.Set(L"P1", both);
+    server.Set(L"P2", both);
+    Tick();
+    EXPECT_EQ(server.Requests(), (std::vector<std::wstring>{L"P1", L"P2"}));
+    EXPECT_EQ(Tray().Jobs().size(), 2u);
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)"));
+    // A server of another computer can never answer: its jobs go at once.
+    window_.reset();
+    {
+        TrackedJobList remote;
+        remote.emplace(L"\\\\print1", TrackedJob(3, L"\\\\print1\\fax", L"\\\\print1", L"P1"));
+        SaveTrackedJobs(remote);
+    }
+    Start();
+    ASSERT_EQ(Tray().Jobs().size(), 1u);
+    Tick();
+    EXPECT_EQ(Tray().Jobs().size(), 0u);
+}
+
+TEST_F(FaxBeaconTest, MenuAndJournal)
+{
+    qvrtest::CupsLab::Options options = FaxLab();
+    options.defaultPpd.clear();
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("A", "cdrfax:/PA", FAX_PPD)) << lab.log();
+    ASSERT_TRUE(lab.add("plain", "socket://127.0.0.1:9")) << lab.log();
+    ASSERT_TRUE(lab.add("B", "cdrfax:/PB", FAX_PPD)) << lab.log();
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    qvrtest::ScopedFakeClock clock;
+    Start();
+
+    // Two fax queues: a submenu of 20001 and 20002 under the journal item; B opens B's journal.
+    QStringList shown;
+    std::string pick;
+    CTrayManagerWindow::SetMenuRunner([&](QMenu& popup) -> QAction* {
+        if (pick == "20002") {
+            fs::create_directories(QVR_SCREENSHOTS);
+            popup.adjustSize();
+            popup.grab().save(QStringLiteral(QVR_SCREENSHOTS "/faxbeacon-menu.png"));
+        }
+        shown.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : popup.actions()) {
+            shown << (a->isSeparator() ? QStringLiteral("-")
+                                       : a->objectName() + QLatin1Char(' ') + a->text());
+            if (QMenu* sub = a->menu())
+                for (QAction* s : sub->actions()) {
+                    shown << QStringLiteral("  ") + s->objectName() + QLatin1Char(' ') + s->text();
+                    if (s->objectName().toStdString() == pick)
+                        chosen = s;
+                }
+            else if (a->objectName().toStdString() == pick)
+                chosen = a;
+        }
+        return chosen;
+    });
+    pick = "20002";
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    EXPECT_EQ(shown, (QStringList{"20000 Show the last &message", " &Show fax journal", "  20001 A",
+                                  "  20002 B", "-", "20010 E&xit"}));
+    EXPECT_EQ(g_journals, (std::vector<std::wstring>{L"B"}));
+
+    // The desktop's own menu of the icon has the same items.
+    ASSERT_NE(icon_->menu, nullptr);
+    ASSERT_GE(icon_->menu->actions().size(), 4);
+    ASSERT_NE(icon_->menu->actions().at(1)->menu(), nullptr);
+    EXPECT_EQ(icon_->menu->actions().at(1)->menu()->actions().size(), 2);
+
+    // 20000 does nothing before any notice; after three it shows the third again.
+    pick = "20000";
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    EXPECT_TRUE(icon_->balloons.empty());
+    for (std::uint32_t id : {1u, 2u, 3u})
+        Hand(id, L"A");
+    server.Set(kDefaultPort, {Entry(1, 24, L"one"), Entry(2, 24, L"two"), Entry(3, 24, L"three")});
+    server.Set(L"PA", {Entry(1, 24, L"one"), Entry(2, 24, L"two"), Entry(3, 24, L"three")});
+    Tick();
+    ASSERT_EQ(Tray().Notifications().size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        icon_->notify(NIN_BALLOONHIDE);
+        spin();
+        Tick();
+    }
+    ASSERT_EQ(icon_->balloons.size(), 3u);
+    icon_->notify(NIN_BALLOONTIMEOUT);
+    spin();
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    ASSERT_EQ(icon_->balloons.size(), 4u);
+    EXPECT_TRUE(icon_->balloons[3].startsWith(QStringLiteral("three Sent.")));
+
+    // A balloon click clears the flag before the journal opens (for the last job's printer); while it
+    // is open the program outlives the idle time, and the next balloon can show.
+    EXPECT_TRUE(Tray().BalloonVisible());
+    bool visibleInJournal = true, canQuitInJournal = true;
+    g_whileJournalOpen = [&] {
+        visibleInJournal = Tray().BalloonVisible();
+        canQuitInJournal = Tray().CanQuit();
+        clock->advance(kIdleMs + 1);
+        window_->OnTimer();
+    };
+    icon_->notify(NIN_BALLOONUSERCLICK);
+    spin();
+    EXPECT_FALSE(visibleInJournal);
+    EXPECT_FALSE(canQuitInJournal);
+    EXPECT_EQ(quits_, 0);
+    EXPECT_EQ(g_journals.back(), L"CALDER PC Fax") << "no job left: the default printer";
+    g_whileJournalOpen = nullptr;
+    // A double-click opens it too; Exit ends the program.
+    icon_->notify(WM_LBUTTONDBLCLK);
+    spin();
+    EXPECT_EQ(g_journals.size(), 3u);
+    pick = "20010";
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    EXPECT_EQ(quits_, 1);
+}
+
+TEST_F(FaxBeaconTest, OneFaxQueueAndTenQueues)
+{
+    qvrtest::CupsLab lab(FaxLab());
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("Only", "cdrfax:/P")) << lab.log();
+    Start();
+    std::vector<std::string> commands;
+    CTrayManagerWindow::SetMenuRunner([&](QMenu& popup) -> QAction* {
+        commands.clear();
+        for (QAction* a : popup.actions())
+            commands.push_back(a->objectName().toStdString());
+        return popup.actions().at(1);
+    });
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    EXPECT_EQ(commands, (std::vector<std::string>{"20000", "20001", "", "20010"}));
+    EXPECT_EQ(g_journals, (std::vector<std::wstring>{L"Only"}));
+
+    // The tenth printer has a command of its own, never Exit's.
+    std::vector<std::wstring> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(L"F" + std::to_wstring(i));
+    EXPECT_EQ(CTrayManagerWindow::JournalCommand(8), 20009u);
+    EXPECT_NE(CTrayManagerWindow::JournalCommand(9), ID_EXIT);
+    Tray().RunCommand(CTrayManagerWindow::JournalCommand(9), ten);
+    EXPECT_EQ(g_journals.back(), L"F9");
+    EXPECT_EQ(quits_, 0);
+    // A missing journal library: nothing happens.
+    CTrayManagerWindow::SetJournalLibrary(plat::tempDir() / "none" / "FaxDialogs.so");
+    icon_->notify(WM_LBUTTONDBLCLK);
+    spin();
+    EXPECT_EQ(g_journals.size(), 2u);
+    EXPECT_FALSE(Tray().JournalOpen());
+}
+
+TEST_F(FaxBeaconTest, IdleEnd)
+{
+    struct Case {
+        const char* what;
+        std::uint64_t start;
+    };
+    for (const Case& c : {Case{"plain", 1'000'000}, Case{"across the 32-bit wrap", 0xFFFFFFFFull - 1000}}) {
+        qvrtest::ScopedFakeClock clock(c.start);
+        quits_ = 0;
+        Start();
+        clock->advance(kIdleMs);
+        window_->OnTimer();
+        EXPECT_EQ(quits_, 0) << c.what << ": not yet";
+        // A request restarts the count.
+        std::string reply;
+        ASSERT_EQ(Send(AddJob(6, L"x", kGetJournalCommand), reply), S_OK);
+        // The exchange's own waits move the clock on.
+        clock->advance(kIdleMs - (plat::tickCount() - window_->LastActivity()));
+        window_->OnTimer();
+        EXPECT_EQ(quits_, 0) << c.what;
+        clock->advance(1);
+        window_->OnTimer();
+        EXPECT_EQ(quits_, 1) << c.what << ": just over the idle time";
+        window_.reset();
+    }
+    // A followed job keeps it running.
+    qvrtest::ScopedFakeClock clock;
+    quits_ = 0;
+    Start();
+    Hand(1, L"fax");
+    clock->advance(kIdleMs + 1);
+    window_->OnTimer();
+    EXPECT_EQ(quits_, 0);
+}
+
+TEST(FaxBeaconProgram, SecondStartEndsAndAKilledOneIsReplaced)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto serving = [] {
+        std::string reply;
+        for (int i = 0; i < 250; ++i) {
+            if (SUCCEEDED(Send(AddJob(9, L"x", kGetJournalCommand), reply)))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    {
+        qvrtest::Child first;
+        ASSERT_TRUE(first.start(FAXBEACON_PROGRAM, {}));
+        ASSERT_TRUE(serving());
+        const qvrtest::ChildResult second = qvrtest::runChild(FAXBEACON_PROGRAM, {}, {}, 10000);
+        EXPECT_TRUE(second.started && !second.timedOut && second.exitCode == 0) << second.describe();
+        first.kill();
+    }
+    // After a killed instance the next start serves, and job 0 without a name ends it.
+    qvrtest::Child next;
+    ASSERT_TRUE(next.start(FAXBEACON_PROGRAM, {}));
+    ASSERT_TRUE(serving());
+    std::string reply;
     EXPECT_EQ(Send(AddJob(0, L""), reply), S_OK);
-    const qvrtest::ChildResult r = first.finish(10000);
+    const qvrtest::ChildResult r = next.finish(10000);
+    EXPECT_TRUE(r.started && !r.timedOut && r.exitCode == 0) << r.describe();
+}
+
+namespace {
+
+// A call on the private session bus.
+QDBusMessage SessionCall(const QString& service, const QString& path, const QString& interface,
+                         const QString& member, const QVariantList& args)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, member);
+    m.setArguments(args);
+    HRESULT hr = S_OK;
+    return plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
+}
+
+QVariantMap ItemProperties(const QString& service, const QString& path)
+{
+    return qdbus_cast<QVariantMap>(
+        SessionCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("GetAll"), {QStringLiteral("org.kde.StatusNotifierItem")})
+            .arguments()
+            .value(0));
+}
+
+// Waits up to the time (in 50 ms steps) for the condition.
+template <typename F> bool WaitFor(F done, int ms = 10000)
+{
+    for (int i = 0; i < ms / 50 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
+} // namespace
+
+// The program on a desktop: its item at the watcher with tooltip and menu, a job handed over, the
+// journal's outcome in its balloon, and its end.
+TEST(FaxBeaconProgram, ItemOnTheSessionBusTellsTheOutcome)
+{
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    display.UseForQt();
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    qvrtest::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.started()) << watcher.error();
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    server.Set(kDefaultPort, {Entry(5, 23)});
+
+    qvrtest::Child tray;
+    ASSERT_TRUE(tray.start(FAXBEACON_PROGRAM, {}));
+    ASSERT_TRUE(WaitFor([&] { return !watcher.items().isEmpty(); })) << "no item registered";
+    const QString item = watcher.items().front();
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    ASSERT_GT(slash, 0);
+    const QString service = item.left(slash), path = item.mid(slash);
+    QVariantMap properties = ItemProperties(service, path);
+    EXPECT_EQ(qvrtest::toolTipOf(properties.value(QStringLiteral("ToolTip"))).first,
+              QStringLiteral("CALDER PC Fax"));
+    EXPECT_GT(qvrtest::wholePixmaps(properties.value(QStringLiteral("IconPixmap")).value<QDBusArgument>()),
+              0);
+    const QString menu = qdbus_cast<QDBusObjectPath>(properties.value(QStringLiteral("Menu"))).path();
+    ASSERT_FALSE(menu.isEmpty() || menu == QLatin1String("/"));
+    const QStringList labels = qvrtest::menuLabelsOf(
+        SessionCall(service, menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
+                    {0, -1, QStringList{QStringLiteral("label")}}));
+    EXPECT_TRUE(labels.join(QLatin1Char(',')).contains(QStringLiteral("how fax journal")))
+        << labels.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(labels.join(QLatin1Char(',')).contains(QStringLiteral("xit")));
+
+    // A job handed over is counted in the tooltip at the next tick, then its outcome is told.
+    std::string reply;
+    ASSERT_EQ(Send(AddJob(5, L"fax"), reply), S_OK);
+    const auto tip = [&] {
+        return qvrtest::toolTipOf(ItemProperties(service, path).value(QStringLiteral("ToolTip")));
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        return tip().first.contains(QStringLiteral("Processing 1 message(s)")) ||
+               tip().second.contains(QStringLiteral("Checking status"));
+    })) << tip().first.toStdString()
+        << " / " << tip().second.toStdString();
+    server.Set(kDefaultPort, {Entry(5, 24)});
+    // The balloon shown stays 10 s; the next one comes at the tick after.
+    EXPECT_TRUE(WaitFor([&] { return tip().second.contains(QStringLiteral("Sent.")); }, 25000))
+        << tip().first.toStdString() << " / " << tip().second.toStdString();
+
+    ASSERT_EQ(Send(AddJob(0, L""), reply), S_OK);
+    const qvrtest::ChildResult r = tray.finish(10000);
     EXPECT_TRUE(r.started && !r.timedOut && r.exitCode == 0) << r.describe();
 }

@@ -16,6 +16,7 @@
 #include "qvrtest/qtapp.h"
 
 #include <faxcommon/PipeClient.h>
+#include <faxcommon/RegistryUtil.h>
 #include <faxcore/TelvoLib.h>
 #include <faxwatch/FaxWatch.h>
 
@@ -112,7 +113,8 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
 
-    // The fax tray of this session, whose kept jobs its trace tells.
+    // The fax tray of this session, whose followed jobs its trace tells.
+    faxutil::RegWriteDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CALDER\\PC Fax\\FaxBeacon", L"TraceJobs", 1);
     const fs::path trace = plat::tempDir() / "trace.txt";
     setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
     const fs::path result = plat::tempDir() / "result.txt";
@@ -209,8 +211,8 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
                                      static_cast<DWORD>(end.size()), reply.data(), static_cast<DWORD>(reply.size()),
                                      &length, 10000);
     EXPECT_TRUE(tray.finish(10000).exitCode == 0);
-    EXPECT_NE(ReadAll(trace).find("FaxBeacon: device job "), std::string::npos) << ReadAll(trace);
-    EXPECT_NE(ReadAll(trace).find(" of fax kept"), std::string::npos);
+    EXPECT_NE(ReadAll(trace).find("[FaxBeacon]New Fax Job: JobID="), std::string::npos) << ReadAll(trace);
+    EXPECT_NE(ReadAll(trace).find(" Printer=\"fax\""), std::string::npos);
     unsetenv("QVR_TRACE");
     relay.StopWorker();
 }

@@ -1,0 +1,75 @@
+// The fax tray's hidden top window: it owns the user's tray pipe (the first instance makes it; a
+// second start ends at once), the icon window, and the 3000 ms tick that polls the jobs and ends the
+// program once it has been idle for 180000 ms with nothing left to follow.
+#pragma once
+
+#include "CTrayManagerWindow.h"
+
+#include <faxcommon/PipeServer.h>
+
+#include <plat/msgwindow.h>
+
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace faxbeacon {
+
+inline constexpr std::uint32_t kIdleMs = 180000;
+inline constexpr int kTickMs = 3000;
+
+class CPipeManagerWindow : public plat::MessageWindow {
+public:
+    static constexpr const char* kPipeOwnerName = "CPipeManagerWindow";
+
+    // quit ends the program's loop; it may be called before the loop runs.
+    explicit CPipeManagerWindow(std::function<void()> quit);
+    ~CPipeManagerWindow() override;
+
+    bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
+                       plat::LRESULT& result) override;
+    // A request on the tray pipe (the pipe's thread): answered with itself; an add-job request of
+    // this user is handed to the window. Another user's request is refused.
+    HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
+    // One tick of the timer.
+    void OnTimer();
+
+    CTrayManagerWindow* Tray() const { return tray_.get(); }
+    // Whether the program was told to end.
+    bool QuitPosted() const { return quitPosted_; }
+    std::uint32_t LastActivity() const { return lastActivity_.load(); }
+
+    // The registered message "WM_ADD_JOB".
+    static UINT AddJobMessage();
+    // The tray pipe: "\\.\pipe\Local\CALDER Fax Tray", the user's own.
+    static std::wstring PipeName();
+
+private:
+    plat::LRESULT OnCreate();
+    void OnDestroy();
+    void OnAddJob();
+    void PostQuit();
+
+    std::unique_ptr<CTrayManagerWindow> tray_;
+    std::atomic<std::uint32_t> lastActivity_;
+    std::atomic<plat::HWND> self_{0}; // the window, as the pipe's thread posts to it
+    std::function<void()> quit_;
+    bool quitPosted_ = false;
+    std::unique_ptr<QTimer> timer_;
+    // The jobs the pipe handed over, one per posted "WM_ADD_JOB".
+    std::mutex lock_;
+    std::deque<std::pair<std::uint32_t, std::wstring>> added_;
+    faxpipe::CPipeServerT<CPipeManagerWindow> server_;
+};
+
+// The program: its windows on the application's loop until it ends; the exit code.
+int RunFaxBeacon();
+
+} // namespace faxbeacon

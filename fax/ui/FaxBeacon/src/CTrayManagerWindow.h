@@ -1,0 +1,114 @@
+// The fax tray's icon window: a hidden window owned by the pipe window, holding the followed jobs,
+// the notifications of their outcomes and the icon with its tooltip, balloons and menu; every tick
+// it asks the fax servers' journals for its jobs. Everything here runs on the GUI thread.
+#pragma once
+
+#include "TrackedJobs.h"
+#include "TrayIconShell.h"
+
+#include <faxcommon/LocalizeDialog.h>
+
+#include <plat/msgwindow.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace faxbeacon {
+
+inline constexpr UINT kIconId = 117;
+inline constexpr int kMenuId = 101;
+inline constexpr UINT ID_SHOW_LAST_MESSAGE = 20000, ID_SHOW_JOURNAL = 20001, ID_EXIT = 20010;
+// Journal commands of the tenth fax printer and after: 20001 + 9 would be Exit.
+inline constexpr UINT ID_MORE_JOURNALS = 20100;
+inline constexpr wchar_t kFaxTitle[] = L"CALDER PC Fax";
+// How long a fax server may stay unreachable before its jobs are given up.
+inline constexpr std::uint32_t kServerGoneMs = 180000;
+inline constexpr std::uint32_t kJournalTimeoutMs = 120000;
+
+// The "TraceJobs" switch of the machine's settings.
+bool ReadTraceJobsSwitch();
+// The process's trace flag, refreshed from the switch by each added job.
+bool TraceJobsFlag();
+void RefreshTraceJobsFlag();
+
+// The program's English texts (strings 10-107) and menu 101; once per process.
+void RegisterFaxBeaconResources();
+
+class CTrayManagerWindow : public plat::MessageWindow {
+public:
+    // quit ends the program's loop.
+    explicit CTrayManagerWindow(std::function<void()> quit);
+    ~CTrayManagerWindow() override;
+
+    bool handleMessage(UINT message, plat::WPARAM wParam, plat::LPARAM lParam,
+                       plat::LRESULT& result) override;
+
+    // A new followed job of the printer (server and port from the spooler).
+    HRESULT AddJobW(std::uint32_t jobId, const std::wstring& printer);
+    // One poll of every server's journal for the followed jobs.
+    void PollJobs();
+    // No job is followed and no journal is open.
+    bool CanQuit() const { return m_jobs.empty() && !m_journalOpen; }
+    void ShowNextBalloon();
+    void ShowContextMenu();
+    void ShowJournalFor(std::wstring printer);
+    // The chosen menu command (the fax printers the menu listed, in its order).
+    void RunCommand(UINT command, const std::vector<std::wstring>& printers);
+
+    const TrackedJobList& Jobs() const { return m_jobs; }
+    const std::vector<std::wstring>& Notifications() const { return m_notifications; }
+    std::uint32_t NextNotification() const { return m_nextNotification; }
+    bool BalloonVisible() const { return m_balloonVisible; }
+    bool JournalOpen() const { return m_journalOpen; }
+    std::wstring Tooltip() const { return m_tip; }
+
+    // The fax printers: every queue whose driver is the fax driver, in the spooler's order.
+    static std::vector<std::wstring> FaxPrinters();
+    static UINT JournalCommand(std::size_t index);
+    // The callback message "ShellTrayIconNotify".
+    static UINT TrayNotifyMessage();
+
+    // Test hooks: the notification area (the desktop's by default), who runs a popup menu (by
+    // default it pops up at the cursor) and the journal library (FaxDialogs.so beside the program).
+    static void SetTrayIconFactory(std::function<std::unique_ptr<ITrayIconShell>()> factory);
+    static void SetMenuRunner(std::function<QAction*(QMenu&)> runner);
+    static void SetJournalLibrary(std::filesystem::path library);
+
+private:
+    plat::LRESULT OnCreate();
+    void OnDestroy();
+    void OnNotifyIcon(UINT event);
+    HRESULT QueryServerJournal(const std::wstring& server, const std::wstring& port, TrackedJobList& next);
+    void RemoveCompletedJobs(TrackedJobList& next);
+    void TraceDeletedJobs(const TrackedJobList& current, const TrackedJobList& next);
+    void UpdateTooltip();
+    // Puts the journal item at position 1 of the popup: one command, or a submenu of the printers.
+    void FillJournalItem(QMenu& popup, const std::vector<std::wstring>& printers);
+    void SetTip(const std::wstring& tip);
+
+    TrackedJobList m_jobs;
+    std::vector<std::wstring> m_notifications;
+    std::uint32_t m_nextNotification = 0;
+    bool m_balloonVisible = false;
+    bool m_journalOpen = false;
+    std::wstring m_tip;
+    std::function<void()> m_quit;
+    std::unique_ptr<ITrayIconShell> m_icon;
+    // The menu the desktop shows for the icon, its printers read again each time it opens.
+    std::unique_ptr<faxloc::CLocalizedMenu> m_iconMenu;
+    std::vector<std::wstring> m_iconMenuPrinters;
+    std::wstring m_journalText;
+    // When each (server, port) that does not answer first failed.
+    std::map<std::pair<std::wstring, std::wstring>, std::uint32_t> m_failingSince;
+};
+
+} // namespace faxbeacon
