@@ -44,6 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -444,6 +446,22 @@ TEST_F(FaxBeaconTest, PipeRequestsAreEchoedAndTracked)
     EXPECT_EQ(jobs[2].PortName, kDefaultPort) << "a printer the spooler does not know";
     EXPECT_EQ(jobs[3].PrinterName, std::wstring(4096, L'B')) << "cut at the end of the request";
     EXPECT_EQ(quits_, 0);
+
+    // A request of another user is refused, takes no job and does not count as activity.
+    {
+        qvrtest::ScopedFakeClock clock;
+        const std::uint32_t before = window_->LastActivity();
+        clock->advance(5000);
+        std::string request = AddJob(12, L"fax");
+        faxpipe::PipeReply reply;
+        faxpipe::PipeCaller other;
+        other.uid = ::geteuid() + 1;
+        EXPECT_EQ(window_->OnMessage(other, request, reply), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(reply.kind, faxpipe::PipeReply::Kind::None);
+        spin();
+        EXPECT_EQ(Tray().Jobs().size(), 4u);
+        EXPECT_EQ(window_->LastActivity(), before);
+    }
 
     // A second copy ends at once and shows no icon; the first goes on.
     auto second = std::make_shared<RecordingIcon::Record>();
