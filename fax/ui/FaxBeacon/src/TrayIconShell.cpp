@@ -28,7 +28,9 @@ public:
                          [this](QSystemTrayIcon::ActivationReason reason) {
                              switch (reason) {
                              case QSystemTrayIcon::Context:
-                                 post(WM_CONTEXTMENU);
+                                 // The desktop shows the icon's own menu itself.
+                                 if (!icon_->contextMenu())
+                                     post(WM_CONTEXTMENU);
                                  break;
                              case QSystemTrayIcon::DoubleClick:
                                  post(WM_LBUTTONDBLCLK);

@@ -33,7 +33,8 @@ public:
     virtual bool Add(Notify notify) = 0;
     virtual void SetIcon(const QIcon& icon) = 0;
     virtual void SetTip(const QString& tip) = 0;
-    // The menu the desktop shows for the icon itself (it stays the caller's).
+    // The menu the desktop shows for the icon itself (it stays the caller's); while there is one the
+    // desktop reports no WM_CONTEXTMENU.
     virtual void SetMenu(QMenu* menu) = 0;
     // A balloon: its show is reported as NIN_BALLOONSHOW, its end as NIN_BALLOONTIMEOUT or
     // NIN_BALLOONUSERCLICK.
