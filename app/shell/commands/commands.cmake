@@ -18,7 +18,7 @@ qvr_add_test(qvrcommands_tests
   SOURCES tests/MacroParams_test.cpp tests/PathResolver_test.cpp tests/CmdMgr_test.cpp tests/Actions_test.cpp
   LIBS qvrshell LABELS shell)
 if(TARGET qvrcommands_tests)
-  add_dependencies(qvrcommands_tests FaxAgent FaxLaunchpad)
+  add_dependencies(qvrcommands_tests FaxAgent ArgRecorder)
   target_compile_definitions(qvrcommands_tests PRIVATE QVR_FAXAGENT="$<TARGET_FILE:FaxAgent>"
-                                                       QVR_RECORDER="$<TARGET_FILE:FaxLaunchpad>")
+                                                       QVR_RECORDER="$<TARGET_FILE:ArgRecorder>")
 endif()

@@ -1,6 +1,6 @@
-// Stand-in for the PC-fax launcher, also used by tests as any program that is started: writes its
-// working folder and its arguments, one a line ("cwd=", then "arg=" lines), to the file named by
-// QVR_RECORD_ARGS, replaced whole so a reader never sees half a record.
+// Records how it was started, for tests of whatever starts a program: writes its working folder and
+// its arguments, one a line ("cwd=", then "arg=" lines), to the file named by QVR_RECORD_ARGS,
+// replaced whole so a reader never sees half a record.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
