@@ -43,6 +43,10 @@ DWORD DrvDeviceCapabilities(void* hPrinter, const wchar_t* pDeviceName, WORD iDe
                             const DEVMODEW* pDevMode);
 BOOL DrvDriverEvent(DWORD dwDriverEvent, DWORD dwLevel, void* pDriverInfo, std::intptr_t lParam);
 BOOL DrvPrinterEvent(const wchar_t* pPrinterName, int DriverEvent, DWORD Flags, std::intptr_t lParam);
+struct PROPSHEETUI_INFO;
+// The document sheet (and its device-mode requests without a sheet) and the printer sheet.
+LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, std::intptr_t lParam);
+LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* pPSUIInfo, std::intptr_t lParam);
 // The smallest and largest paper over the table, in tenths of a millimetre.
 void GetPaperExtents(POINT& minimum, POINT& maximum);
 

@@ -1,6 +1,8 @@
 // The library's exported entry points.
 #include "DriverInternal.h"
 
+#include "faxdriverui/PropertySheets.h"
+
 #define FAXDRV_EXPORT extern "C" __attribute__((visibility("default")))
 
 FAXDRV_EXPORT DWORD DrvDeviceCapabilities(void* hPrinter, const wchar_t* pDeviceName, WORD iDevCap,
@@ -34,4 +36,14 @@ FAXDRV_EXPORT BOOL DrvDriverEvent(DWORD dwDriverEvent, DWORD dwLevel, void* pDri
 FAXDRV_EXPORT BOOL DrvPrinterEvent(const wchar_t* pPrinterName, int DriverEvent, DWORD Flags, std::intptr_t lParam)
 {
     return faxdrv::DrvPrinterEvent(pPrinterName, DriverEvent, Flags, lParam);
+}
+
+FAXDRV_EXPORT LONG DrvDocumentPropertySheets(faxdrv::PROPSHEETUI_INFO* pPSUIInfo, std::intptr_t lParam)
+{
+    return faxdrv::DrvDocumentPropertySheets(pPSUIInfo, lParam);
+}
+
+FAXDRV_EXPORT LONG DrvDevicePropertySheets(faxdrv::PROPSHEETUI_INFO* pPSUIInfo, std::intptr_t lParam)
+{
+    return faxdrv::DrvDevicePropertySheets(pPSUIInfo, lParam);
 }
