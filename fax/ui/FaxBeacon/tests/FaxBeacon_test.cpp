@@ -884,3 +884,43 @@ TEST(FaxBeaconProgram, ItemOnTheSessionBusTellsTheOutcome)
     const qvrtest::ChildResult r = tray.finish(10000);
     EXPECT_TRUE(r.started && !r.timedOut && r.exitCode == 0) << r.describe();
 }
+
+// The child side: a request on the tray pipe of the parent's runtime folder, sent as another user.
+TEST(FaxBeaconChild, DISABLED_SendsAsAnotherUser)
+{
+    ASSERT_EQ(qvrtest::childRole(), "other");
+    std::string reply;
+    const HRESULT hr = Send(AddJob(12, L"fax"), reply);
+    std::printf("result %08X\n", static_cast<unsigned>(hr));
+    ASSERT_EQ(hr, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(FaxBeaconTest, AnotherUsersRequestIsRefused)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "another user's request needs root and setpriv";
+    Start();
+    // The way to the pipe is open to others (the pipe itself always is); the rest stays ours.
+    const fs::path runtime = plat::runtimeDir();
+    for (fs::path p = runtime; !p.empty() && p != p.root_path() && p != "/tmp"; p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    qvrtest::Child other;
+    ASSERT_TRUE(other.start("/usr/bin/setpriv",
+                            {"--reuid=65534", "--regid=65534", "--clear-groups", self.string(),
+                             "--gtest_filter=FaxBeaconChild.DISABLED_SendsAsAnotherUser",
+                             "--gtest_also_run_disabled_tests", "--gtest_color=no"},
+                            {{"QVR_CHILD_ROLE", "other"},
+                             {"QVR_CHILD_OF_TEST", "1"},
+                             {"QVR_PARENT_HOME_XDG_RUNTIME_DIR", runtime.string()},
+                             {"TMPDIR", "/tmp"}}));
+    // Serve while the child asks.
+    ASSERT_TRUE(spinUntil([&] { return other.output().find("result ") != std::string::npos; }))
+        << other.output();
+    const qvrtest::ChildResult r = other.finish(10000);
+    EXPECT_EQ(r.exitCode, 0) << r.describe() << other.output();
+    spin();
+    EXPECT_TRUE(Tray().Jobs().empty()) << "another user's job is not taken";
+}
