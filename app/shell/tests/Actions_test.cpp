@@ -2,10 +2,14 @@
 
 #include "UIManager.h"
 #include "faxagent/IFaxAgent.h"
+#include "faxcommon/FaxPipeMessage.h"
+#include "plat/pipe.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/xml.h"
+#include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
+#include "qvrtest/pipepeer.h"
 #include "uimanager/ILogicClass.h"
 #include "uimanager/MainWindowEvent.h"
 
@@ -247,6 +251,35 @@ TEST(SetRegistryCmd, ExistingKeysOnly)
     UIManager::Instance()->ClearSelectedDevice();
 }
 
+// The port's device as a peer on the fax port's pipe receives it: one SET_PORT_INFO request whose
+// address is what the action set.
+class PortPeer {
+public:
+    PortPeer()
+        : peer_(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port"), [](const std::string& r) {
+              return std::optional<std::string>(
+                  faxpipe::BuildPipeMessageParts(std::string(faxpipe::kRequestSize, '\0'), S_OK,
+                                                 faxpipe::GetU16(r, 4))
+                      .front());
+          })
+    {
+    }
+    bool listening() const { return peer_.listening(); }
+    // The address set, or "?" when no SET_PORT_INFO request came.
+    std::wstring address()
+    {
+        const std::string m = peer_.request();
+        if (m.size() < faxpipe::kPipeHeaderSize + faxpipe::kRequestSize)
+            return L"?";
+        const std::string p = m.substr(faxpipe::kPipeHeaderSize, faxpipe::kRequestSize);
+        return faxpipe::GetU32(p, 0) == faxpipe::FAXWATCH_CMD_SET_PORT_INFO ? faxpipe::GetText16(p, 12, 4096)
+                                                                            : L"?";
+    }
+
+private:
+    qvrtest::PipePeer peer_;
+};
+
 TEST(RADorCmd, FaxPortAndLauncher)
 {
     Launcher l;
@@ -254,9 +287,15 @@ TEST(RADorCmd, FaxPortAndLauncher)
     UIManager::Instance()->GetOemProperty(L"oem.paths.apppaths.properties.faxlaunchpad_exe_name", launcher);
     UIManager::Instance()->GetOemProperty(L"oem.properties.listener_name", listener);
     ASSERT_FALSE(launcher.empty());
-    fs::path log = l.root / "fax.log";
-    ::setenv("QVR_FAXAGENT_PRINTERS", "Fax A;Fax B", 1);
-    ::setenv("QVR_FAXAGENT_LOG", log.c_str(), 1);
+    // Two fax queues at a private scheduler: the last one listed is the action's.
+    qvrtest::CupsLab::Options labOptions;
+    labOptions.defaultPpd = FAX_PPD;
+    labOptions.faxFilter = FAX_FILTER;
+    labOptions.faxBackend = FAX_BACKEND;
+    qvrtest::CupsLab lab(labOptions);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("faxa", "cdrfax:/CALDER%20PC%20Fax%20Port"));
+    ASSERT_TRUE(lab.add("faxb", "cdrfax:/CALDER%20PC%20Fax%20Port"));
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgent, QVR_FAXAGENT, true), S_OK);
     DeviceData usb;
     usb.uniqueid = 9;
@@ -264,24 +303,31 @@ TEST(RADorCmd, FaxPortAndLauncher)
     usb.ipaddress = L"10.1.1.1";
     UIManager::Instance()->SetSelectedDevice(usb);
     // Without the fax user UI nothing starts, but the port is still pointed at the device.
-    EXPECT_FALSE(run(L"RADor", {}));
-    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgentUI, QVR_FAXAGENT, true), S_OK);
+    {
+        PortPeer port;
+        ASSERT_TRUE(port.listening());
+        EXPECT_FALSE(run(L"RADor", {}));
+        EXPECT_EQ(port.address(), L"");
+    }
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgentUI, QVR_FAXAGENTUI, true), S_OK);
     DeviceData network = usb;
     network.isusb = 0;
     UIManager::Instance()->SetSelectedDevice(network);
     // A launcher that is not installed does not start: the action fails.
-    EXPECT_FALSE(run(L"RADor", {}));
+    {
+        PortPeer port;
+        EXPECT_FALSE(run(L"RADor", {}));
+        EXPECT_EQ(port.address(), L"10.1.1.1");
+    }
     EXPECT_FALSE(fs::exists(l.record));
     fs::copy_file(QVR_RECORDER, l.prog / plat::toUtf8(launcher));
-    EXPECT_TRUE(run(L"RADor", {}));
+    {
+        PortPeer port;
+        EXPECT_TRUE(run(L"RADor", {}));
+        EXPECT_EQ(port.address(), L"10.1.1.1");
+    }
     std::vector<std::string> lines = l.started();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[1].starts_with("arg=/c_wn:" + plat::toUtf8(listener))) << lines[1];
-    EXPECT_EQ(lines[2], "arg=/app_pn:Fax B");
-    std::ifstream in(log);
-    std::string first, second;
-    std::getline(in, first);
-    std::getline(in, second);
-    EXPECT_EQ(first, "Fax B|0|");
-    EXPECT_EQ(second, "Fax B|1|10.1.1.1");
+    EXPECT_EQ(lines[2], "arg=/app_pn:faxb");
 }

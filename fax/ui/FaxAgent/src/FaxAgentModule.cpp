@@ -1,0 +1,102 @@
+// The library's entry points: the class object (an object is created only with a fax printer to
+// select), the unload check and the registration of the class, its AppID and its type library.
+#include "CFaxAgent.h"
+
+#include <plat/com_module.h>
+#include <plat/com_registration.h>
+#include <plat/folders.h>
+#include <plat/guid.h>
+
+#include <string>
+
+namespace {
+
+constexpr wchar_t kProgId[] = L"CdrFax.FaxAgent";
+constexpr wchar_t kDescription[] = L"CALDER PC Fax FaxAgent Class";
+
+// Creates an object and chooses its printer; a failure of that is the creation's failure.
+HRESULT CreateFaxAgent(IUnknown* outer, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    plat::com::ComPtr<faxagent::CFaxAgent> agent = plat::com::makeObject<faxagent::CFaxAgent>();
+    if (HRESULT hr = agent->FinalConstruct(); FAILED(hr))
+        return hr;
+    return agent->QueryInterface(riid, object);
+}
+
+struct Registrar {
+    Registrar() { plat::com::registerClass(CLSID_FaxAgent, &CreateFaxAgent); }
+    ~Registrar() { plat::com::unregisterClass(CLSID_FaxAgent); }
+} g_registrar;
+
+std::filesystem::path ModulePath()
+{
+    return plat::moduleDir(reinterpret_cast<const void*>(&ModulePath)) / "FaxAgent.so";
+}
+
+plat::com::InprocClass AgentClass()
+{
+    return {.clsid = plat::com::formatGuid(CLSID_FaxAgent),
+            .progId = kProgId,
+            .version = L"1",
+            .description = kDescription,
+            .module = ModulePath().wstring(),
+            .threadingModel = L"Free",
+            .typeLib = plat::com::formatGuid(LIBID_FaxAgentLib)};
+}
+
+// The AppID keys and the class's AppID value, whose parents are never removed.
+plat::com::KeyTable AppIdKeys()
+{
+    const std::wstring appId = plat::com::formatGuid(LIBID_FaxAgentLib);
+    using plat::com::KeyRemoval;
+    return {
+        {L"AppID",
+         KeyRemoval::noRemove,
+         std::nullopt,
+         {},
+         {{appId, KeyRemoval::forceRemove, kDescription, {{L"DllSurrogate", L""}}, {}},
+          {ModulePath().filename().wstring(), KeyRemoval::normal, std::nullopt, {{L"AppID", appId}}, {}}}},
+        {L"CLSID",
+         KeyRemoval::noRemove,
+         std::nullopt,
+         {},
+         {{plat::com::formatGuid(CLSID_FaxAgent),
+           KeyRemoval::normal,
+           std::nullopt,
+           {{L"AppID", appId}},
+           {}}}}};
+}
+
+HRESULT RegisterServer(bool perUser)
+{
+    const plat::com::TypeLibrary lib = kFaxAgentLib.registration(ModulePath());
+    if (HRESULT hr = plat::com::registerInprocModule({AgentClass()}, &lib, perUser); FAILED(hr))
+        return hr;
+    if (HRESULT hr = plat::com::applyKeyTable(AppIdKeys(), perUser); FAILED(hr)) {
+        plat::com::unregisterInprocModule({AgentClass()}, &lib, perUser);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT UnregisterServer(bool perUser)
+{
+    const plat::com::TypeLibrary lib = kFaxAgentLib.registration(ModulePath());
+    HRESULT removed = plat::com::removeKeyTable(AppIdKeys(), perUser);
+    HRESULT hr = plat::com::unregisterInprocModule({AgentClass()}, &lib, perUser);
+    return FAILED(removed) ? removed : hr;
+}
+
+bool CanUnload()
+{
+    return faxagent::CFaxAgent::LiveObjects() == 0;
+}
+
+} // namespace
+
+QVR_COM_MODULE_EXPORTS(CanUnload, RegisterServer, UnregisterServer)
