@@ -246,17 +246,18 @@ TEST_F(SheetsTest, CredentialTextRules)
         const wchar_t* text;
         bool user, ok;
     } cases[] = {
-        {L"alice", true, true},         {L"corp\\alice", true, true},     {L"\\alice", true, false},
-        {L"", true, false},             {L"al ice", true, false},         {L"a\u2018b", true, true},
-        {L"a'b", true, false},          {L"corp\\", true, true},          {L"corp\\a\\b", true, false},
+        {L"alice", true, true},         {L"corp\\alice", true, true},   {L"\\alice", true, true},
+        {L"corp\\", true, false},     {L"al ice", true, false},         {L"a\u2018b", true, true},
+        {L"a'b", true, false},          {L"a@corp", true, false},         {L"corp\\a\\b", true, false},
         {L"abc", false, false},         {L"abcd", false, true},           {L"a<cd", false, false},
-        {L"ab\\d", false, false},       {L"ab\u201Cd", false, false},     {L"ab\td", false, false},
-        {L"with space ok", false, true},
+        {L"ab\\d", false, false},     {L"ab\u201Cd", false, false},    {L"ab\td", false, false},
+        {L"with space ok", false, true}, {L"", false, true},              {L"ab\u00E9d", false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckCredentialText(c.text, c.user), c.ok) << plat::toUtf8(c.text);
     EXPECT_TRUE(CheckCredentialText(std::wstring(64, L'a'), true));
     EXPECT_FALSE(CheckCredentialText(std::wstring(65, L'a'), true));
+    EXPECT_FALSE(CheckCredentialText(L"corp\\" + std::wstring(65, L'a'), true));
     EXPECT_TRUE(CheckCredentialText(std::wstring(32, L'a'), false));
     EXPECT_FALSE(CheckCredentialText(std::wstring(33, L'a'), false));
 }

@@ -193,27 +193,43 @@ void CFaxNumbersDlg::OnApply()
 
 // --- the job account
 
+namespace {
+
+// A text's length within minimum..maximum, every character in the allowed set (when given) and
+// none in the forbidden one (when given).
+bool inRange(std::wstring_view text, std::size_t minimum, std::size_t maximum, std::wstring_view allowed,
+             std::wstring_view forbidden)
+{
+    if (maximum == 0 || maximum < minimum || text.size() < minimum || text.size() > maximum)
+        return false;
+    if (!allowed.empty() && text.find_first_not_of(allowed) != std::wstring_view::npos)
+        return false;
+    return forbidden.empty() || text.find_first_of(forbidden) == std::wstring_view::npos;
+}
+
+} // namespace
+
 bool CheckCredentialText(const std::wstring& text, bool isUserName)
 {
     if (isUserName) {
-        static const std::wstring allowed =
+        static const std::wstring_view allowed =
             L"0123456789QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm#&*+_\u2018,./_";
-        const auto fits = [&](std::wstring_view part) {
-            return part.find_first_not_of(allowed) == std::wstring_view::npos;
-        };
         const std::size_t slash = text.find(L'\\');
         const std::wstring_view whole = text;
-        if (slash == std::wstring::npos)
-            return !text.empty() && text.size() <= 64 && fits(whole);
-        const std::wstring_view domain = whole.substr(0, slash), user = whole.substr(slash + 1);
-        return user.size() <= 64 && !domain.empty() && domain.size() <= 64 && fits(domain) && fits(user);
-    }
-    if (text.size() < 4 || text.size() > 32)
-        return false;
-    for (wchar_t c : text)
-        if (c < 32 || c > 126 || c == L'\\' || c == L'<' || c == L'>' || c == L'\u201C')
+        const std::wstring_view domain = slash == std::wstring::npos ? whole : whole.substr(0, slash);
+        const std::wstring_view user = slash == std::wstring::npos ? std::wstring_view() : whole.substr(slash + 1);
+        if (slash != std::wstring::npos && user.empty())
             return false;
-    return true;
+        if (!user.empty() && !inRange(user, 0, 64, allowed, {}))
+            return false;
+        return domain.empty() || inRange(domain, 1, 64, allowed, {});
+    }
+    if (text.empty())
+        return true;
+    for (wchar_t c : text)
+        if (c < 32 || c > 126)
+            return false;
+    return inRange(text, 4, 32, {}, L"\u201C\\<>");
 }
 
 CCredentialsDlg::CCredentialsDlg(PropertySheetContext* context) : context_(context)
