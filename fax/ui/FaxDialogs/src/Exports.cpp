@@ -20,3 +20,18 @@ FAXDIALOGS_EXPORT void ShowDialogJI2(QWidget* parent, const wchar_t* printer, co
 {
     faxdlg::ShowDialogJI2(parent, printer, job, faxId, notify, recipients);
 }
+
+FAXDIALOGS_EXPORT void ShowJournal(QWidget* parent, const wchar_t* printer)
+{
+    faxdlg::ShowJournal(parent, printer);
+}
+
+FAXDIALOGS_EXPORT void ShowLocalJournal(QWidget* parent)
+{
+    faxdlg::ShowLocalJournal(parent);
+}
+
+FAXDIALOGS_EXPORT void ShowCoverStyle(QWidget* parent, const wchar_t* printer)
+{
+    faxdlg::ShowCoverStyle(parent, printer);
+}

@@ -1,7 +1,10 @@
 // The entry points' common frame and the send options' start.
 #include "FaxDialogsEntry.h"
 
+#include "CCoverPageStyleDlg.h"
+#include "CFaxJournalDlg.h"
 #include "CFaxParsDlg.h"
+#include "CoverPageInfo.h"
 
 #include <faxcommon/DevModeCredentials.h>
 #include <faxcommon/FaxCredentials.h>
@@ -121,6 +124,32 @@ void ShowDialogJI2(QWidget* parent, const wchar_t* printer, const faxspool::JOB_
         std::fill(password.begin(), password.end(), L'\0');
         dialog.DoModal(frame.Parent());
     }
+}
+
+void ShowJournal(QWidget* parent, const wchar_t* printer)
+{
+    EntryFrame frame(parent);
+    CFaxJournalDlg dialog(printer ? printer : L"");
+    dialog.DoModal(frame.Parent());
+}
+
+void ShowLocalJournal(QWidget* parent)
+{
+    ShowJournal(parent, L"");
+}
+
+void ShowCoverStyle(QWidget* parent, const wchar_t* printer)
+{
+    EntryFrame frame(parent);
+    CoverPageInfo info;
+    info.From = L"From value";
+    info.To = L"To value";
+    info.Subject = L"The subject of the fax message";
+    info.Message = L"The text of the fax message.";
+    info.Date = QDateTime::currentDateTime();
+    CCoverPageStyleDlg dialog(printer ? printer : L"");
+    dialog.SetCoverPageInfo(info);
+    dialog.DoModal(frame.Parent());
 }
 
 } // namespace faxdlg

@@ -17,6 +17,11 @@ void ShowDialogEx(QWidget* parent, const wchar_t* printer, DWORD jobId, DWORD fa
                   const wchar_t* recipients);
 void ShowDialogJI2(QWidget* parent, const wchar_t* printer, const faxspool::JOB_INFO_2W* job, DWORD faxId,
                    unsigned char notify, const wchar_t* recipients);
+// The fax journal of the printer; ShowLocalJournal: of this computer's first fax printer.
+void ShowJournal(QWidget* parent, const wchar_t* printer);
+void ShowLocalJournal(QWidget* parent);
+// The cover-page style dialog with sample texts and the user's defaults; OK stores them.
+void ShowCoverStyle(QWidget* parent, const wchar_t* printer);
 
 // The device account of a device mode: its user text ("domain\name" when a domain is present), its
 // password and group flag; E_INVALIDARG for none, E_FAIL without the fax printer's private part.

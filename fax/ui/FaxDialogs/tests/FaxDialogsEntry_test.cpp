@@ -1,5 +1,6 @@
 // The entry points: the library's exports, the send options with the account of the job's device
 // mode, and the parent a call gives.
+#include "CCoverPageStyleDlg.h"
 #include "CFaxParsDlg.h"
 #include "FaxDialogsEntry.h"
 #include "FaxDialogsTestSupport.h"
@@ -14,9 +15,14 @@
 #include <qvrtest/fakeclock.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -46,6 +52,7 @@ protected:
     void TearDown() override
     {
         UserHook<CFaxParsDlg>::Set({});
+        UserHook<CCoverPageStyleDlg>::Set({});
         SetFaxPrinterReader({});
     }
 
@@ -59,7 +66,8 @@ TEST(FaxDialogsLibrary, ExportsItsEntryPointsOnly)
 {
     plat::SharedLibrary library;
     ASSERT_TRUE(library.load(FAXDIALOGS_LIBRARY)) << library.error();
-    for (const char* name : {"ShowDialog", "ShowDialogEx", "ShowDialogJI2"})
+    for (const char* name :
+         {"ShowDialog", "ShowDialogEx", "ShowDialogJI2", "ShowJournal", "ShowLocalJournal", "ShowCoverStyle"})
         EXPECT_NE(library.symbol(name), nullptr) << name;
     EXPECT_EQ(library.symbol("_ZN11CFaxParsDlg6OnSendEv"), nullptr);
 }
@@ -115,4 +123,39 @@ TEST_F(FaxDialogsEntryTest, ShowDialogReadsNoJobAndAHiddenParentIsNone)
     });
     faxdlg::ShowDialog(&hidden, L"Fax Printer", 13, 1, L"0891234\0");
     EXPECT_TRUE(shown);
+}
+
+TEST_F(FaxDialogsEntryTest, ShowCoverStyleOpensOnSampleTextsAndOkStoresTheDefaults)
+{
+    QWidget hidden;
+    int runs = 0;
+    UserHook<CCoverPageStyleDlg>::Set([&](CCoverPageStyleDlg& d) {
+        ++runs;
+        EXPECT_EQ(d.parentWidget(), nullptr);
+        const CoverPageInfo& info = d.GetCoverPageInfo();
+        EXPECT_EQ(info.From, L"From value");
+        EXPECT_EQ(info.To, L"To value");
+        EXPECT_EQ(info.Subject, L"The subject of the fax message");
+        EXPECT_EQ(info.Message, L"The text of the fax message.");
+        EXPECT_LE(std::abs(info.Date.secsTo(QDateTime::currentDateTime())), 60);
+        if (runs == 1) {
+            EXPECT_FALSE(d.findChild<QCheckBox*>(QStringLiteral("1082"))->isChecked());
+            d.show();
+            d.findChild<QTabWidget*>(QStringLiteral("1079"))->setCurrentIndex(0);
+            auto* to = d.findChild<QLineEdit*>(QStringLiteral("1027"));
+            to->selectAll();
+            QTest::keyClicks(to, "Bob");
+            d.findChild<QCheckBox*>(QStringLiteral("1082"))->setChecked(true);
+        }
+        d.accept();
+    });
+    faxdlg::ShowCoverStyle(&hidden, L"Fax Printer");
+    CoverPageInfo stored;
+    ASSERT_TRUE(LoadCoverDefaults(stored));
+    EXPECT_TRUE(stored.SaveAsDefault);
+    EXPECT_EQ(stored.To, L"Bob");
+    EXPECT_EQ(stored.From, L"From value");
+    // A second call starts on the samples again, not on what was stored.
+    faxdlg::ShowCoverStyle(nullptr, L"Fax Printer");
+    EXPECT_EQ(runs, 2);
 }

@@ -11,6 +11,8 @@
 #include "CFaxRelayModule.h"
 #include "RecordingPackage.h"
 
+#include <faxwatch/FaxWatch.h>
+
 #include <plat/folders.h>
 #include <plat/pendingdelete.h>
 
@@ -22,10 +24,13 @@
 #include <libxml/xpath.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -309,6 +314,16 @@ protected:
     std::string openedBytes_;
 };
 
+// A private scheduler whose queues are fax printers.
+qvrtest::CupsLab::Options FaxLab()
+{
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    options.faxBackend = FAX_BACKEND;
+    return options;
+}
+
 } // namespace
 
 TEST_F(FaxJournalDlgTest, LocalJournalOfTheFirstFaxPrinterWithItsJobs)
@@ -468,11 +483,7 @@ TEST_F(FaxJournalDlgTest, PrintedListAndTheMostJobsOneDeleteTakes)
 
 TEST_F(FaxJournalDlgTest, FaxQueuesOfThePrivateSchedulerInThePrinterBox)
 {
-    qvrtest::CupsLab::Options options;
-    options.defaultPpd = FAX_PPD;
-    options.faxFilter = FAX_FILTER;
-    options.faxBackend = FAX_BACKEND;
-    qvrtest::CupsLab lab(options);
+    qvrtest::CupsLab lab(FaxLab());
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("faxa", "cdrfax:/CALDER%20PC%20Fax%20Port"));
     ASSERT_TRUE(lab.add("faxb", "cdrfax:/CALDER%20PC%20Fax%20Port"));
@@ -516,4 +527,42 @@ TEST_F(FaxJournalDlgTest, NetworkPrintersNameTheirServerInTheTitle)
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     Run(L"Fax A", [&](CFaxJournalDlg& d) { EXPECT_EQ(d.windowTitle(), QStringLiteral("Fax Journal (\\\\%1)").arg(host)); });
+}
+
+TEST_F(FaxJournalDlgTest, TheFaxMonitorsJournalModeOpensItThroughTheLibrary)
+{
+    qvrtest::CupsLab lab(FaxLab());
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("faxa", "cdrfax:/CALDER%20PC%20Fax%20Port"));
+    const ULONG job = faxrelaytest::addJob(faxrelaytest::addFax(L"", user_), 24);
+    // The library's dialogs are its own: the user finds the journal among the windows and closes it.
+    bool seen = false;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || d->windowTitle() != "Fax Journal")
+            return;
+        auto* list = d->findChild<QTreeWidget*>();
+        auto* printers = d->findChild<QComboBox*>(QStringLiteral("1081"));
+        if (!list || !printers || list->topLevelItemCount() == 0)
+            return;
+        user.stop();
+        seen = true;
+        EXPECT_EQ(printers->currentText(), "faxa");
+        EXPECT_FALSE(printers->isEnabled());
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(CJobRecsListView::ItemId(list->topLevelItem(0)), job);
+        faxtest::Screenshot(*d, "fax-journal-faxwatch");
+        d->close();
+    });
+    user.start();
+    QTimer::singleShot(30000, &user, [] {
+        if (QWidget* d = QApplication::activeModalWidget())
+            d->close();
+    });
+    faxwatch::Hooks hooks;
+    hooks.programFolder = fs::path(FAXDIALOGS_LIBRARY).parent_path();
+    EXPECT_EQ(faxwatch::RunFaxWatch({"-ShowJournal"}, hooks), 0);
+    EXPECT_TRUE(seen);
 }
