@@ -17,6 +17,7 @@
 #include "qvrtest/pipepeer.h"
 #include "qvrtest/qtapp.h"
 
+#include <plat/folders.h>
 #include <plat/library.h>
 #include <plat/pipe.h>
 #include <plat/text.h>
@@ -34,6 +35,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -337,6 +339,46 @@ TEST_F(SheetsTest, OlderRecordRewrittenWithBothBits)
     EXPECT_EQ(context.devMode.fax.dwFlags & 0xCu, 0xCu);
     std::memcpy(&record, context.devMode.fax.credentials, sizeof record);
     EXPECT_EQ(record.Flags, 0);
+}
+
+TEST_F(SheetsTest, LanguageFileRenamesAPaperAndTheFormNameFollows)
+{
+    // A copy of the library with a German language file beside it.
+    const fs::path folder = plat::tempDir() / "driver";
+    fs::create_directories(folder);
+    fs::copy_file(FAX_DRIVER, folder / "FaxDriverUI.so");
+    {
+        std::ofstream xml(folder / "FaxDriverUI.de.xml");
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources><strings>"
+               "<string id=\"2004\">DIN A4</string><string id=\"24650\">Seite</string>"
+               "</strings></resources>\n";
+    }
+    ::setenv("LANGUAGE", "de", 1);
+    plat::SharedLibrary driver(folder / "FaxDriverUI.so");
+    ASSERT_TRUE(driver) << driver.error();
+    const auto entry = driver.function<PFN_DrvPropertySheets>("DrvDocumentPropertySheets");
+    ASSERT_NE(entry, nullptr);
+    FaxDevMode out;
+    InitDevMode(out);
+    header = DOCUMENTPROPERTYHEADER{sizeof(DOCUMENTPROPERTYHEADER), 0, nullptr, L"fax", nullptr, &out.dm, 0,
+                                    DM_OUT_BUFFER};
+    UserHook<CPropSheetHost>::Set([&](CPropSheetHost& host) {
+        EXPECT_EQ(host.Tabs()->tabText(0), "Seite");
+        host.Tabs()->setCurrentIndex(0);
+        auto* paper = child<QComboBox>(*host.Tabs()->widget(0), "268");
+        QStringList shown;
+        for (int i = 0; i < paper->count(); ++i)
+            shown << paper->itemText(i);
+        EXPECT_EQ(shown, (QStringList{"A3", "B4", "DIN A4", "Legal", "Letter"}));
+        paper->setCurrentIndex(paper->findText("DIN A4"));
+        screenshot(host, "document-layout-de");
+        host.OkButton()->click();
+    });
+    CPropSheetHost host(entry, reinterpret_cast<std::intptr_t>(&header));
+    EXPECT_EQ(host.DoModal(), CPSUI_OK);
+    ::unsetenv("LANGUAGE");
+    EXPECT_EQ(out.dm.dmPaperSize, 9);
+    EXPECT_EQ(std::u16string(out.dm.dmFormName), u"DIN A4");
 }
 
 TEST_F(SheetsTest, PrinterSheetFromTheLibrary)
