@@ -1,6 +1,8 @@
 // The fax server's records: the task of the worker, the journal entry it sends, the time stamps.
 #pragma once
 
+#include <faxcommon/FaxJournalEntry.h>
+
 #include <plat/types.h>
 
 #include <array>
@@ -11,11 +13,7 @@
 namespace faxrelay {
 
 // A platform time stamp of eight 16-bit fields, as the pipe and the registry carry it.
-struct SYSTEMTIME {
-    std::uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0, wHour = 0, wMinute = 0, wSecond = 0,
-                  wMilliseconds = 0;
-};
-static_assert(sizeof(SYSTEMTIME) == 16);
+using SYSTEMTIME = faxpipe::FaxPipeTime;
 
 // The current time in UTC from the process's clock.
 SYSTEMTIME utcNow();
@@ -29,25 +27,7 @@ SYSTEMTIME msToSystemTime(std::int64_t ms);
 bool localToUtc(int year, int month, int day, int hour, int minute, int second, SYSTEMTIME& out);
 
 // One entry of the journal reply, 860 bytes as it crosses the pipe.
-#pragma pack(push, 1)
-struct FaxJournalEntry {
-    std::uint32_t JobID;
-    std::uint32_t RefFaxID;
-    SYSTEMTIME Time;
-    char16_t UserName[20];
-    char16_t ComputerName[20];
-    char16_t Recipient[50];
-    std::uint32_t TotalPages;
-    std::uint32_t JobState;
-    std::uint32_t ComputerAddress;
-    char16_t DocumentName[260];
-    char16_t DeviceText[40];
-    std::uint8_t DeviceAddress[40];
-    std::uint8_t DeviceKind;
-    std::uint8_t Reserved[3];
-};
-#pragma pack(pop)
-static_assert(sizeof(FaxJournalEntry) == 860);
+using faxpipe::FaxJournalEntry;
 
 enum FaxTaskState : std::uint32_t { TASK_NONE = 0, TASK_QUEUED = 1, TASK_RUNNING = 2, TASK_DONE = 3 };
 enum FaxTaskType : std::uint32_t { TASK_TYPE_NONE = 0, TASK_SEND = 1, TASK_RESEND = 2, TASK_QUERY_JOURNAL = 3 };

@@ -93,7 +93,7 @@ QString cut(const std::wstring& text, int chars)
 }
 
 // The entry's time in local time, the locale's short time without seconds; empty without a time.
-std::wstring localTimeText(const JournalTime& t)
+std::wstring localTimeText(const FaxPipeTime& t)
 {
     const QDateTime utc(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond),
                         QTimeZone::utc());

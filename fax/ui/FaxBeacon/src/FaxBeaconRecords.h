@@ -1,7 +1,9 @@
-// The records the fax tray reads and writes on the fax pipes: its own add-job request, the journal
-// request it sends to a fax server and the entries of the server's journal reply, each laid out
-// byte for byte as it crosses the pipe (little-endian, UTF-16 text).
+// The records the fax tray reads and writes on the fax pipes: its own add-job request and the
+// journal request it sends to a fax server, laid out byte for byte as they cross the pipe
+// (little-endian, UTF-16 text), and the reader of the server's journal reply.
 #pragma once
+
+#include <faxcommon/FaxJournalEntry.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,37 +21,12 @@ struct FaxBeaconRequest {
     std::uint32_t Reserved;
     char16_t Text[4096]; // the printer name, or the journal request's port name
 };
-
-// The time of a journal entry, in UTC.
-struct JournalTime {
-    std::uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
-};
-
-// One entry of the journal reply.
-struct FaxJournalEntry {
-    std::uint32_t JobID;
-    std::uint32_t RefFaxID;
-    JournalTime Time;
-    char16_t UserName[20];
-    char16_t ComputerName[20];
-    char16_t Recipient[50];
-    std::uint32_t TotalPages;
-    std::uint32_t JobState;
-    std::uint32_t ComputerAddress;
-    char16_t DocumentName[260];
-    char16_t DeviceText[40];
-    std::uint8_t DeviceAddress[40];
-    std::uint8_t DeviceKind;
-    std::uint8_t Reserved[3];
-};
 #pragma pack(pop)
 static_assert(sizeof(FaxBeaconRequest) == 8204);
 static_assert(offsetof(FaxBeaconRequest, Text) == 12);
-static_assert(sizeof(JournalTime) == 16);
-static_assert(sizeof(FaxJournalEntry) == 860);
-static_assert(offsetof(FaxJournalEntry, Time) == 8);
-static_assert(offsetof(FaxJournalEntry, Recipient) == 104);
-static_assert(offsetof(FaxJournalEntry, JobState) == 208);
+
+using faxpipe::FaxJournalEntry;
+using faxpipe::FaxPipeTime;
 
 inline constexpr std::uint32_t kAddJobsCommand = 17;
 inline constexpr std::uint32_t kGetJournalCommand = 10;
