@@ -11,6 +11,7 @@
 #include <faxcommon/Beep.h>
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxPipeMessage.h>
+#include <faxcommon/HelpWindow.h>
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,27 @@ TEST_F(SheetsTest, NotifyBoxOnlyWhenThePortHasANetworkDevice)
         EXPECT_FALSE(notifyShown());
         EXPECT_LT(timer.elapsed(), static_cast<qint64>(kPortQueryTimeoutMs) + 1500);
     }
+}
+
+TEST_F(SheetsTest, F1OpensThePrintingPreferencesPage)
+{
+    std::vector<std::wstring> pages;
+    faxui::SetHelpHook([&](const std::wstring& page) {
+        pages.push_back(page);
+        return true;
+    });
+    document(nullptr, nullptr, 0, [&](CPropSheetHost& host) {
+        for (int tab : {0, 1, 2}) {
+            host.Tabs()->setCurrentIndex(tab);
+            QWidget* page = host.Tabs()->currentWidget();
+            QWidget* control = page->findChild<QWidget*>(tab == 0 ? "268" : tab == 1 ? "Numbers" : "257");
+            QTest::keyClick(control, Qt::Key_F1);
+        }
+    });
+    faxui::SetHelpHook({});
+    ASSERT_EQ(pages.size(), 3u);
+    for (const std::wstring& page : pages)
+        EXPECT_NE(page.find(L"printing_preferences.htm"), std::wstring::npos) << plat::toUtf8(page);
 }
 
 TEST_F(SheetsTest, LayoutPageWritesEachPaper)

@@ -41,7 +41,7 @@ const int kPaperNames[kPaperCount][2] = {{9, 2004}, {8, 2003}, {12, 2010}, {1, 2
 
 // --- layout
 
-CLayoutDlg::CLayoutDlg(PropertySheetContext* context) : context_(context)
+CLayoutDlg::CLayoutDlg(PropertySheetContext* context) : CHelpPage(kTopicPrintingPreferences), context_(context)
 {
     setObjectName(QStringLiteral("102"));
     auto* layout = new QVBoxLayout(this);
@@ -125,7 +125,7 @@ void CLayoutDlg::OnApply()
 
 // --- fax recipients
 
-CFaxNumbersDlg::CFaxNumbersDlg(PropertySheetContext* context) : context_(context)
+CFaxNumbersDlg::CFaxNumbersDlg(PropertySheetContext* context) : CHelpPage(kTopicPrintingPreferences), context_(context)
 {
     setObjectName(QStringLiteral("240"));
     auto* layout = new QVBoxLayout(this);
@@ -232,7 +232,7 @@ bool CheckCredentialText(const std::wstring& text, bool isUserName)
     return inRange(text, 4, 32, {}, L"\u201C\\<>");
 }
 
-CCredentialsDlg::CCredentialsDlg(PropertySheetContext* context) : context_(context)
+CCredentialsDlg::CCredentialsDlg(PropertySheetContext* context) : CHelpPage(kTopicPrintingPreferences), context_(context)
 {
     setObjectName(QStringLiteral("239"));
     auto* layout = new QVBoxLayout(this);
@@ -387,7 +387,7 @@ void CCredentialsDlg::OnApply()
 
 // --- about
 
-CAboutDlg::CAboutDlg(PropertySheetContext* context) : context_(context)
+CAboutDlg::CAboutDlg(PropertySheetContext* context) : CHelpPage(kTopicPrintingPreferences), context_(context)
 {
     setObjectName(QStringLiteral("101"));
     auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,8 @@
 
 #include <faxdriverui/PropertySheets.h>
 
+#include <faxcommon/HelpWindow.h>
+
 #include <string>
 
 class QButtonGroup;
@@ -31,6 +33,11 @@ inline constexpr int IDS_ID_ONLY = 24611;
 inline constexpr int IDS_BAD_ACCOUNT = 24612;
 inline constexpr int IDS_ERROR = 24625;
 
+// The help page of every page of the sheets.
+inline constexpr wchar_t kTopicPrintingPreferences[] = L"printing_preferences.htm";
+// A page with its help on F1.
+using CHelpPage = faxui::CHelpWindowT<PropertyPage>;
+
 // Whether a user ID ("domain\user" or "user") or a password keeps to the device's rules.
 bool CheckCredentialText(const std::wstring& text, bool isUserName);
 
@@ -53,7 +60,7 @@ bool QueryPortConfigured(HANDLE hPrinter);
 inline constexpr DWORD kPortQueryTimeoutMs = 2000;
 
 // Paper size and orientation.
-class CLayoutDlg : public PropertyPage {
+class CLayoutDlg : public CHelpPage {
 public:
     explicit CLayoutDlg(PropertySheetContext* context);
     QString Title() const override;
@@ -71,7 +78,7 @@ private:
 
 // The recipients: the send dialog for every job, or these numbers sent at once; notification on
 // delivery where the port can report it.
-class CFaxNumbersDlg : public PropertyPage {
+class CFaxNumbersDlg : public CHelpPage {
 public:
     explicit CFaxNumbersDlg(PropertySheetContext* context);
     QString Title() const override;
@@ -89,7 +96,7 @@ private:
 
 // The job account the device accepts the job with, kept in the device mode when the page is left
 // with valid input.
-class CCredentialsDlg : public PropertyPage {
+class CCredentialsDlg : public CHelpPage {
 public:
     explicit CCredentialsDlg(PropertySheetContext* context);
     QString Title() const override;
@@ -113,7 +120,7 @@ private:
 };
 
 // The product, its version and legal notice.
-class CAboutDlg : public PropertyPage {
+class CAboutDlg : public CHelpPage {
 public:
     explicit CAboutDlg(PropertySheetContext* context);
     QString Title() const override;
