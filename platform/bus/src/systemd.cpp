@@ -61,6 +61,25 @@ HRESULT unitProperty(const QString& unit, const QString& name, QVariant& value)
     return hr;
 }
 
+// The lists of unit names in the given properties of a loaded unit, one after the other.
+HRESULT unitLists(const QString& unit, std::initializer_list<QString> names, QStringList& units)
+{
+    units.clear();
+    for (const QString& name : names) {
+        QVariant value;
+        const HRESULT hr = unitProperty(unit, name, value);
+        if (FAILED(hr))
+            return hr;
+        QStringList list;
+        if (value.canConvert<QDBusArgument>())
+            value.value<QDBusArgument>() >> list;
+        else
+            list = value.toStringList();
+        units += list;
+    }
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT startUnit(const QString& unit)
@@ -93,20 +112,12 @@ HRESULT disableUnit(const QString& unit)
 
 HRESULT unitDependents(const QString& unit, QStringList& dependents)
 {
-    dependents.clear();
-    for (const QString& name : {QStringLiteral("RequiredBy"), QStringLiteral("WantedBy")}) {
-        QVariant value;
-        const HRESULT hr = unitProperty(unit, name, value);
-        if (FAILED(hr))
-            return hr;
-        QStringList list;
-        if (value.canConvert<QDBusArgument>())
-            value.value<QDBusArgument>() >> list;
-        else
-            list = value.toStringList();
-        dependents += list;
-    }
-    return S_OK;
+    return unitLists(unit, {QStringLiteral("RequiredBy"), QStringLiteral("WantedBy")}, dependents);
+}
+
+HRESULT unitRequirers(const QString& unit, QStringList& requirers)
+{
+    return unitLists(unit, {QStringLiteral("RequiredBy"), QStringLiteral("BoundBy")}, requirers);
 }
 
 QString activeState(const QString& unit)

@@ -49,7 +49,11 @@ public:
                 return c.send(m.createErrorReply(QStringLiteral("org.freedesktop.systemd1.NoSuchUnit"),
                                                  QStringLiteral("Unit not found.")));
             if (member == QLatin1String("StartUnit") || member == QLatin1String("StopUnit")) {
-                it->second.active = member == QLatin1String("StartUnit") ? "active" : "inactive";
+                Systemd1Stub::Unit& unit = it->second;
+                if (member == QLatin1String("StartUnit"))
+                    unit.active = "active";
+                else
+                    unit.active = unit.ignoresStops ? "deactivating" : "inactive";
                 return c.send(m.createReply(QVariant::fromValue(QDBusObjectPath(kRoot + QStringLiteral("/job/1")))));
             }
             if (member == QLatin1String("EnableUnitFiles") || member == QLatin1String("DisableUnitFiles")) {
@@ -66,12 +70,16 @@ public:
                 if (property == QLatin1String("ActiveState"))
                     return c.send(m.createReply(
                         QVariant::fromValue(QDBusVariant(QString::fromStdString(unit.active)))));
-                QStringList list;
-                if (property == QLatin1String("WantedBy"))
-                    for (const std::string& w : unit.wantedBy)
+                const std::vector<std::string>* names = property == QLatin1String("WantedBy")     ? &unit.wantedBy
+                                                        : property == QLatin1String("RequiredBy") ? &unit.requiredBy
+                                                        : property == QLatin1String("BoundBy")    ? &unit.boundBy
+                                                                                                  : nullptr;
+                if (names != nullptr) {
+                    QStringList list;
+                    for (const std::string& w : *names)
                         list << QString::fromStdString(w);
-                if (property == QLatin1String("WantedBy") || property == QLatin1String("RequiredBy"))
                     return c.send(m.createReply(QVariant::fromValue(QDBusVariant(list))));
+                }
             }
         }
         return c.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
@@ -98,6 +106,26 @@ void Systemd1Stub::addUnit(const std::string& name, std::vector<std::string> wan
 {
     std::lock_guard<std::mutex> l(state_->lock);
     state_->units[name].wantedBy = std::move(wantedBy);
+}
+
+void Systemd1Stub::setRequiredBy(const std::string& name, std::vector<std::string> requiredBy,
+                                 std::vector<std::string> boundBy)
+{
+    std::lock_guard<std::mutex> l(state_->lock);
+    state_->units[name].requiredBy = std::move(requiredBy);
+    state_->units[name].boundBy = std::move(boundBy);
+}
+
+void Systemd1Stub::setActiveState(const std::string& name, const std::string& state)
+{
+    std::lock_guard<std::mutex> l(state_->lock);
+    state_->units[name].active = state;
+}
+
+void Systemd1Stub::ignoreStops(const std::string& name)
+{
+    std::lock_guard<std::mutex> l(state_->lock);
+    state_->units[name].ignoresStops = true;
 }
 
 bool Systemd1Stub::enabled(const std::string& name) const

@@ -18,6 +18,8 @@ HRESULT enableUnit(const QString& unit);
 HRESULT disableUnit(const QString& unit);
 // The units that require or want the unit (RequiredBy and WantedBy of a loaded unit).
 HRESULT unitDependents(const QString& unit, QStringList& dependents);
+// The units that cannot run without the unit (RequiredBy and BoundBy of a loaded unit).
+HRESULT unitRequirers(const QString& unit, QStringList& requirers);
 // The unit's ActiveState ("active", "inactive", ...); empty when the manager does not know it.
 QString activeState(const QString& unit);
 

@@ -1,7 +1,7 @@
 // A small stand-in of the service manager on the private system bus (PrivateBus): it owns
 // org.freedesktop.systemd1 and answers, from its own thread, the manager's StartUnit, StopUnit,
 // EnableUnitFiles, DisableUnitFiles, Reload and GetUnit and each known unit's ActiveState,
-// RequiredBy and WantedBy, recording every call.
+// RequiredBy, BoundBy and WantedBy, recording every call.
 //
 //   qvrtest::Systemd1Stub systemd;
 //   ASSERT_TRUE(systemd.started()) << systemd.error();
@@ -30,6 +30,12 @@ public:
 
     // A unit the manager knows, inactive and disabled, wanted by the given units.
     void addUnit(const std::string& name, std::vector<std::string> wantedBy = {});
+    // The units that require or bind a known unit.
+    void setRequiredBy(const std::string& name, std::vector<std::string> requiredBy,
+                       std::vector<std::string> boundBy = {});
+    // A known unit's state; one that ignores stops stays "deactivating" after StopUnit.
+    void setActiveState(const std::string& name, const std::string& state);
+    void ignoreStops(const std::string& name);
     bool enabled(const std::string& name) const;
     std::string activeState(const std::string& name) const;
     // The calls so far, as "Member name" ("StartUnit faxrelay.service", "Reload").
@@ -39,6 +45,9 @@ public:
         bool enabled = false;
         std::string active = "inactive";
         std::vector<std::string> wantedBy;
+        std::vector<std::string> requiredBy;
+        std::vector<std::string> boundBy;
+        bool ignoresStops = false;
     };
     struct State {
         std::mutex lock;
