@@ -223,6 +223,18 @@ ORVEL_EXPORT int ConvertLocaleDateW(int year, int month, int day, wchar_t* out)
     return validDate(year, month, day) ? format(dateTm(year, month, day), true, out) : refuse(out);
 }
 
+// The date in the user's locale into the caller's buffer of that many characters.
+ORVEL_EXPORT int OrvelconvertLocaleDateW(int year, int month, int day, int capacity, wchar_t* out)
+{
+    wchar_t text[kOrvelTextChars];
+    if (out == nullptr || capacity <= 0 || !ConvertLocaleDateW(year, month, day, text))
+        return 0;
+    const std::size_t n = std::min<std::size_t>(std::wcslen(text), static_cast<std::size_t>(capacity) - 1);
+    std::wmemcpy(out, text, n);
+    out[n] = 0;
+    return 1;
+}
+
 // The time in the user's locale, as narrow text.
 ORVEL_EXPORT int ConvertLocaleTime(int hour, int minute, int second, char* out)
 {

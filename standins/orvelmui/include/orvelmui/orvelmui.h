@@ -19,6 +19,9 @@ const char* LangIDtoLangCode(unsigned short langId);
 // The date (year, month 1-12, day) in the user's locale; 1 when written, 0 (empty text) otherwise.
 int ConvertLocaleDate(int year, int month, int day, char* out);
 int ConvertLocaleDateW(int year, int month, int day, wchar_t* out);
+// The same into a buffer of `capacity` characters (the terminating zero included), cut to fit; the
+// buffer is left as it was when the date is not written.
+int OrvelconvertLocaleDateW(int year, int month, int day, int capacity, wchar_t* out);
 // The time (hour, minute, second) in the user's locale; 1 when written, 0 (empty text) otherwise.
 int ConvertLocaleTime(int hour, int minute, int second, char* out);
 int ConvertLocaleTimeW(int hour, int minute, int second, wchar_t* out);
