@@ -1,6 +1,7 @@
 // The property sheets offscreen as a user works them: the document sheet's three pages over the
 // caller's device mode, its device-mode requests without a sheet, the port's notify box, the
 // printer sheet's about page from the library itself, the layout and credentials pages.
+#include "CFileVersionInfo.h"
 #include "CPropSheetHost.h"
 #include "DriverInternal.h"
 #include "SheetPages.h"
@@ -402,6 +403,21 @@ TEST_F(SheetsTest, LanguageFileRenamesAPaperAndTheFormNameFollows)
     ::unsetenv("LANGUAGE");
     EXPECT_EQ(out.dm.dmPaperSize, 9);
     EXPECT_EQ(std::u16string(out.dm.dmFormName), u"DIN A4");
+}
+
+TEST_F(SheetsTest, BuildDateInTheLocaleOrTheMultilingualLibrary)
+{
+    // The multilingual library lies beside the programs of the build, and so beside this one.
+    plat::SharedLibrary orvel(plat::locateLibrary(L"ORVELMUIDLL.so", DriverDir()));
+    ASSERT_TRUE(orvel) << orvel.error();
+    const auto convert = orvel.function<int (*)(int, int, int, wchar_t*)>("ConvertLocaleDateW");
+    ASSERT_NE(convert, nullptr);
+    wchar_t expected[256] = {};
+    ASSERT_EQ(convert(2012, 10, 5, expected), 1);
+    EXPECT_EQ(BuildDateText("Oct  5 2012"), expected);
+    for (const char* bad : {"Xyz  5 2012", "oct  5 2012", "Oct  0 2012", "Oct 5", ""})
+        EXPECT_EQ(BuildDateText(bad), L"") << bad;
+    EXPECT_FALSE(GetBuildDateText().empty());
 }
 
 TEST_F(SheetsTest, PrinterSheetFromTheLibrary)

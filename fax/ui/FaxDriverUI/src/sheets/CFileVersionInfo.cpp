@@ -1,7 +1,10 @@
 // The module's version record and build date.
 #include "CFileVersionInfo.h"
 
+#include "DriverInternal.h"
+
 #include <plat/fileversion.h>
+#include <plat/library.h>
 #include <plat/text.h>
 
 #include <QDate>
@@ -9,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 
@@ -78,7 +82,21 @@ std::wstring BuildDateText(const char* compilerDate)
     const QDate date(year, m, day);
     if (year == 0 || m == 0 || day == 0 || !date.isValid())
         return {};
-    return QLocale::system().toString(date, QLocale::ShortFormat).toStdWString();
+    std::wstring text = QLocale::system().toString(date, QLocale::ShortFormat).toStdWString();
+    // The multilingual library beside the driver may write it in the language of the interface.
+    const std::filesystem::path library = plat::locateLibrary(L"ORVELMUIDLL.so", DriverDir());
+    if (library.empty())
+        return text;
+    plat::SharedLibrary orvel(library);
+    using Convert = int (*)(int, int, int, int, wchar_t*);
+    if (const auto convert = orvel.function<Convert>("OrvelconvertLocaleDateW")) {
+        wchar_t buffer[64] = {};
+        std::wcsncpy(buffer, text.c_str(), 63);
+        convert(year, m, day, 64, buffer);
+        buffer[63] = 0;
+        text = buffer;
+    }
+    return text;
 }
 
 std::wstring GetBuildDateText()
