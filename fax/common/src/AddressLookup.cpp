@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <cwctype>
 #include <vector>
 
 namespace faxaddr {
@@ -87,6 +88,46 @@ HRESULT ResolveFirstIPv6Address(std::wstring_view text, IPv6AddressRecord* recor
     if (SUCCEEDED(hr) && record)
         *record = all[0];
     return hr;
+}
+
+// Only digits and "." with runs of at most 3 digits and exactly 3 dots, and it resolves.
+bool IsValidIPv4Address(std::wstring_view text)
+{
+    int dots = 0, run = 0;
+    for (wchar_t c : text) {
+        if (c == L'.') {
+            ++dots;
+            run = 0;
+        } else if (c >= L'0' && c <= L'9') {
+            if (++run > 3)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    std::uint32_t address = 0;
+    return dots == 3 && SUCCEEDED(ResolveIPv4Address(text, &address));
+}
+
+// Only hex digits, ":", "." and "%" with runs of at most 4 hex digits, 2 to 7 colons and at most 3
+// dots, and it resolves.
+bool IsValidIPv6Address(std::wstring_view text)
+{
+    int colons = 0, dots = 0, run = 0;
+    for (wchar_t c : text) {
+        if (c == L':' || c == L'.' || c == L'%') {
+            colons += c == L':';
+            dots += c == L'.';
+            run = 0;
+        } else if (std::iswxdigit(c)) {
+            if (++run > 4)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    IPv6AddressRecord record{};
+    return colons >= 2 && colons <= 7 && dots <= 3 && SUCCEEDED(ResolveFirstIPv6Address(text, &record));
 }
 
 } // namespace faxaddr

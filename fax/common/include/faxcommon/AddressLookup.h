@@ -30,4 +30,10 @@ HRESULT ResolveIPv6Addresses(std::wstring_view text, IPv6AddressRecord* records,
 // The first of at most 16 IPv6 addresses (more fail with E_OUTOFMEMORY).
 HRESULT ResolveFirstIPv6Address(std::wstring_view text, IPv6AddressRecord* record);
 
+// Only digits and "." with runs of at most 3 digits and exactly 3 dots, and it resolves.
+bool IsValidIPv4Address(std::wstring_view text);
+// Only hex digits, ":", "." and "%" with runs of at most 4 hex digits, 2 to 7 colons and at most 3
+// dots, and it resolves.
+bool IsValidIPv6Address(std::wstring_view text);
+
 } // namespace faxaddr

@@ -4,6 +4,7 @@
 
 #include "CDevFinder.h"
 #include "CDevFinderDlg.h"
+#include "CSettingsDlg.h"
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
@@ -46,6 +47,7 @@ protected:
         DialogHook<QVRMessageBox>::Set({});
         UserHook<CConfigPortDlg>::Set({});
         UserHook<CDevFinderDlg>::Set({});
+        UserHook<CSettingsDlg>::Set({});
     }
     static bool Enabled(CConfigPortDlg& d, const char* id) { return d.findChild<QWidget*>(id)->isEnabled(); }
     static void Click(CConfigPortDlg& d, const char* id) { d.findChild<QPushButton*>(id)->click(); }
@@ -112,14 +114,14 @@ TEST_F(ConfigPortDlgTest, BrowserPicksTheDeviceAndEditsTheCommunity)
     CConfigPortDlg d(false, true, L"10.0.0.5", true, L"public", L"FAX1");
     EXPECT_TRUE(Enabled(d, "204"));
     EXPECT_TRUE(Enabled(d, "205"));
-    // An emptied community in the settings keeps the old one.
-    UserHook<CDevFinderDlg>::Set([](CDevFinderDlg& f) {
+    // An emptied community in the settings gives the default one.
+    UserHook<CSettingsDlg>::Set([](CSettingsDlg& f) {
         f.CommunityEdit()->clear();
         f.accept();
     });
     Click(d, "205");
     EXPECT_EQ(d.GetCommunity(), L"public");
-    UserHook<CDevFinderDlg>::Set([](CDevFinderDlg& f) {
+    UserHook<CSettingsDlg>::Set([](CSettingsDlg& f) {
         f.CommunityEdit()->setText("office");
         f.accept();
     });
@@ -128,9 +130,10 @@ TEST_F(ConfigPortDlgTest, BrowserPicksTheDeviceAndEditsTheCommunity)
     // Browse: the typed device goes in, the chosen one comes back; an empty community clears it.
     d.SetDeviceText(L"10.0.0.9");
     UserHook<CDevFinderDlg>::Set([](CDevFinderDlg& f) {
-        EXPECT_EQ(f.DeviceEdit()->text(), "10.0.0.9");
+        EXPECT_EQ(f.AddressEdit()->text(), "10.0.0.9");
         EXPECT_EQ(f.CommunityEdit()->text(), "office");
-        f.DeviceEdit()->setText("fax.example");
+        f.AddressRadio()->click();
+        f.AddressEdit()->setText("fax.example");
         f.CommunityEdit()->clear();
         f.accept();
     });
@@ -138,7 +141,7 @@ TEST_F(ConfigPortDlgTest, BrowserPicksTheDeviceAndEditsTheCommunity)
     EXPECT_EQ(d.findChild<QLineEdit*>("206")->text(), "fax.example");
     EXPECT_EQ(d.GetCommunity(), L"");
     // Cancelled: nothing changes.
-    UserHook<CDevFinderDlg>::Set([](CDevFinderDlg& f) { f.DeviceEdit()->setText("other"); });
+    UserHook<CDevFinderDlg>::Set([](CDevFinderDlg& f) { f.AddressEdit()->setText("other"); });
     Click(d, "204");
     EXPECT_EQ(d.findChild<QLineEdit*>("206")->text(), "fax.example");
 }

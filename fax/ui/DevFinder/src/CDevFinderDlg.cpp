@@ -1,29 +1,241 @@
-// The browser's dialog.
+// The browse dialog and its event sink.
 #include "CDevFinderDlg.h"
+
+#include "AddressText.h"
 
 #include "controls/DialogHook.h"
 
-#include <QFormLayout>
+#include <faxcommon/AddressLookup.h>
+#include <faxcommon/LocalizeDialog.h>
+#include <faxcommon/WindowUtil.h>
+
+#include <plat/com_connection.h>
+#include <plat/com_dispatch.h>
+#include <plat/resolve.h>
+#include <plat/text.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
-CDevFinderDlg::CDevFinderDlg(QWidget* owner, bool withDevice, const std::wstring& device,
-                             const std::wstring& community)
-    : QDialog(owner)
+#include <sys/socket.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kAddressChars = 259;
+constexpr int kCommunityChars = 79;
+constexpr int kEngineCommunityChars = 63;
+constexpr DISPID kOnDeviceFound = 1;
+constexpr DISPID kOnSearchFinished = 2;
+constexpr ULONG kPropLocation = 4;
+
+// The name's first IPv4 address as dotted text, else its first IPv6 address, else empty.
+std::wstring PreselectAddress(const std::wstring& name)
 {
-    setWindowTitle(withDevice ? QStringLiteral("Select Fax Machine") : QStringLiteral("SNMP Settings"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    if (withDevice) {
-        device_ = new QLineEdit(QString::fromStdWString(device), this);
-        device_->setObjectName(QStringLiteral("Device"));
-        form->addRow(QStringLiteral("Device name or IP address:"), device_);
+    std::wstring text;
+    if (!name.empty() && FAILED(devfinder::ResolveHostIPv4Text(name, text)))
+        devfinder::ResolveHostIPv6Text(name, text);
+    return text;
+}
+
+bool IsAddressText(const std::wstring& text)
+{
+    return faxaddr::IsValidIPv4Address(text) || faxaddr::IsValidIPv6Address(text);
+}
+
+QPushButton* Button(const QString& text, const char* id, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+// The engine's events: each report is handed to the dialog's thread with copies of its texts; a
+// report that comes once the sink has no dialog is dropped.
+class CDevFinderDlg::CControlEventHandler : public plat::com::ComObject<plat::com::DispatchImpl<IDispatch>> {
+public:
+    explicit CControlEventHandler(CDevFinderDlg* dialog) : dialog_(dialog) {}
+
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        return ComObject::QueryInterface(riid == DIID__ITelvoManagerEvents ? IDispatch::iid : riid, object);
     }
-    community_ = new QLineEdit(QString::fromStdWString(community), this);
-    community_->setObjectName(QStringLiteral("Community"));
-    form->addRow(QStringLiteral("SNMP community:"), community_);
-    layout->addLayout(form);
-    AddOkCancel(*this, layout);
+    void Detach()
+    {
+        std::lock_guard g(lock_);
+        dialog_ = nullptr;
+    }
+
+private:
+    const plat::com::InterfaceInfo& DispatchInfo() const override { return k_ITelvoManagerEventsInfo; }
+    HRESULT InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
+                         plat::com::Variant*) override
+    {
+        std::lock_guard g(lock_);
+        if (!dialog_)
+            return S_OK;
+        CDevFinderDlg* dialog = dialog_;
+        if (member.id == kOnDeviceFound) {
+            std::wstring address = args.text(0).str();
+            if (!IsAddressText(address))
+                return S_OK;
+            std::string deviceId = plat::toCodePage(args.text(2).str());
+            QMetaObject::invokeMethod(
+                dialog, [dialog, address = std::move(address), deviceId = std::move(deviceId)] {
+                    dialog->AddFoundDevice(address, deviceId);
+                },
+                Qt::QueuedConnection);
+        } else if (member.id == kOnSearchFinished) {
+            const HRESULT hr = args.number(0);
+            QMetaObject::invokeMethod(dialog, [dialog, hr] { dialog->OnSearchFinished(hr); }, Qt::QueuedConnection);
+        }
+        return S_OK;
+    }
+
+    std::mutex lock_;
+    CDevFinderDlg* dialog_;
+};
+
+CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& community, QWidget* parent)
+    : CHelpWindowT(kTopicBrowse, parent), name_(name), community_(community),
+      preselect_(PreselectAddress(name)), localizer_(faxloc::ThisModule())
+{
+    RegisterDevFinderTexts();
+    localizer_.LoadForPreferredLanguages();
+    if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, engine_))) {
+        sink_ = new CControlEventHandler(this);
+        sink_->AddRef();
+        plat::com::ComPtr<IConnectionPointContainer> container;
+        HRESULT hr = engine_->QueryInterface(IConnectionPointContainer::iid, container.putVoid());
+        if (SUCCEEDED(hr))
+            hr = container->FindConnectionPoint(DIID__ITelvoManagerEvents, point_.put());
+        if (SUCCEEDED(hr))
+            hr = point_->Advise(sink_, &cookie_);
+        if (FAILED(hr)) {
+            point_ = nullptr;
+            sink_->Detach();
+            sink_->Release();
+            sink_ = nullptr;
+            engine_ = nullptr;
+        }
+    }
+
+    setWindowTitle(QStringLiteral("Browse for MFP"));
+    setSizeGripEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    group_ = new QGroupBox(QStringLiteral("Select network fax"), this);
+    group_->setObjectName(QStringLiteral("207"));
+    auto* grid = new QGridLayout(group_);
+    auto_ = new QRadioButton(QStringLiteral("Auto detection on the network"), group_);
+    auto_->setObjectName(QStringLiteral("202"));
+    byAddress_ = new QRadioButton(QStringLiteral("IP address or Name"), group_);
+    byAddress_->setObjectName(QStringLiteral("203"));
+    address_ = new QLineEdit(group_);
+    address_->setObjectName(QStringLiteral("204"));
+    search_ = Button(QStringLiteral("Search now"), "205", group_);
+    stop_ = Button(QStringLiteral("Stop search"), "206", group_);
+    grid->addWidget(auto_, 0, 0, 1, 2);
+    grid->addWidget(search_, 0, 2);
+    grid->addWidget(byAddress_, 1, 0);
+    grid->addWidget(address_, 1, 1);
+    grid->addWidget(stop_, 1, 2);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(group_);
+
+    devices_ = new CDevicesListView(store_, this);
+    devices_->setObjectName(QStringLiteral("1003"));
+    layout->addWidget(devices_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    help_ = Button(QStringLiteral("Help"), "9", this);
+    netvane_ = Button(QStringLiteral("Netvane"), "208", this);
+    communityLabel_ = new QLabel(QStringLiteral("SNMP Community:"), this);
+    communityLabel_->setObjectName(QStringLiteral("209"));
+    communityEdit_ = new QLineEdit(this);
+    communityEdit_->setObjectName(QStringLiteral("210"));
+    ok_ = Button(QStringLiteral("OK"), "1", this);
+    ok_->setDefault(true);
+    cancel_ = Button(QStringLiteral("Cancel"), "2", this);
+    bottom->addWidget(help_);
+    bottom->addWidget(communityLabel_);
+    bottom->addWidget(communityEdit_);
+    bottom->addStretch(1);
+    bottom->addWidget(netvane_);
+    bottom->addWidget(ok_);
+    bottom->addWidget(cancel_);
+    layout->addLayout(bottom);
+
+    connect(auto_, &QRadioButton::clicked, this, [this] {
+        address_->setEnabled(byAddress_->isChecked());
+        UpdateButtons();
+    });
+    connect(byAddress_, &QRadioButton::clicked, this, [this] {
+        address_->setEnabled(byAddress_->isChecked());
+        UpdateButtons();
+    });
+    connect(address_, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(search_, &QPushButton::clicked, this, [this] { OnSearchNow(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { OnStopSearch(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectHelpButton(help_);
+    QListWidget* list = devices_->List();
+    connect(list, &QListWidget::itemClicked, this, [this] { UpdateButtons(); });
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+        UpdateButtons();
+        if (ok_->isEnabled())
+            QMetaObject::invokeMethod(this, [this] { accept(); }, Qt::QueuedConnection);
+    });
+    OnInitDialog();
+}
+
+CDevFinderDlg::~CDevFinderDlg()
+{
+    if (sink_) {
+        if (point_)
+            point_->Unadvise(cookie_);
+        sink_->Detach();
+        sink_->Release();
+    }
+    point_ = nullptr;
+    engine_ = nullptr;
+}
+
+void CDevFinderDlg::OnInitDialog()
+{
+    faxloc::LocalizeDialog(this, kBrowseDialogId, localizer_);
+    faxui::SetDialogIconFromVersionInfo(this);
+    if (!name_.empty()) {
+        address_->setText(QString::fromStdWString(name_));
+        name_.clear();
+    }
+    address_->setEnabled(false);
+    auto_->setChecked(true);
+    communityEdit_->setText(QString::fromStdWString(community_));
+    devices_->Setup();
+    search_->setEnabled(true);
+    stop_->setEnabled(false);
+    cancel_->setEnabled(true);
+    UpdateButtons();
+    search_->setFocus();
+    for (QWidget* hidden : {static_cast<QWidget*>(netvane_), static_cast<QWidget*>(communityLabel_),
+                            static_cast<QWidget*>(communityEdit_)})
+        hidden->setVisible(false);
+    resize(sizeHint().expandedTo(QSize(faxui::DpiScaleX(560), faxui::DpiScaleY(400))));
+    setMinimumSize(size());
 }
 
 int CDevFinderDlg::DoModal()
@@ -31,12 +243,155 @@ int CDevFinderDlg::DoModal()
     return DialogHook<CDevFinderDlg>::Run(*this);
 }
 
-std::wstring CDevFinderDlg::Device() const
+void CDevFinderDlg::OnSearchNow()
 {
-    return device_ ? device_->text().trimmed().toStdWString() : std::wstring();
+    if (searching_)
+        return;
+    devices_->Clear();
+    store_.clear();
+    if (!engine_)
+        return;
+    if (plat::com::ComPtr<ICommunity> community = engine_.as<ICommunity>())
+        community->SetCommunityName(BSTR(communityEdit_->text().left(kEngineCommunityChars).toStdWString()));
+    if (auto_->isChecked()) {
+        if (SUCCEEDED(engine_->StartSearch(0)))
+            SetSearching(true);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::wstring text = address_->text().left(kAddressChars).toStdWString();
+    preselect_.clear();
+    std::uint32_t v4 = 0;
+    faxaddr::IPv6AddressRecord v6{};
+    if (SUCCEEDED(faxaddr::ResolveIPv4Address(text, &v4)) || SUCCEEDED(faxaddr::ResolveFirstIPv6Address(text, &v6))) {
+        BSTR model, deviceId;
+        if (SUCCEEDED(engine_->QueryDeviceInfo(BSTR(text), &model, &deviceId)))
+            AddFoundDevice(text, plat::toCodePage(deviceId.str()));
+    }
+    QApplication::restoreOverrideCursor();
 }
 
-std::wstring CDevFinderDlg::Community() const
+void CDevFinderDlg::OnStopSearch()
 {
-    return community_->text().toStdWString();
+    if (!searching_)
+        return;
+    if (engine_)
+        engine_->CancelSearch();
+    SetSearching(false);
+}
+
+void CDevFinderDlg::AddFoundDevice(const std::wstring& address, const std::string& deviceId)
+{
+    if (address.empty())
+        return;
+    std::wstring location;
+    if (engine_) {
+        BSTR value;
+        if (SUCCEEDED(engine_->GetDeviceProperty(BSTR(address), kPropLocation, &value)) && !value.isNull())
+            location = value.str();
+    }
+    std::size_t position = 0;
+    while (position < store_.size() && store_[position].address != address)
+        ++position;
+    if (position == store_.size())
+        store_.push_back({address, {}, {}, {}, false});
+    DeviceEntry& record = store_[position];
+    record.location = location;
+    ReadDeviceId(record, deviceId);
+    if (!record.faxCapable)
+        return;
+    const int index = devices_->AddDevice(record, static_cast<int>(position));
+    if (index >= 0 && record.address == preselect_) {
+        devices_->Select(index);
+        UpdateButtons();
+    }
+}
+
+void CDevFinderDlg::OnSearchFinished(HRESULT)
+{
+    SetSearching(false);
+}
+
+std::wstring CDevFinderDlg::GetChosenAddress() const
+{
+    const int position = devices_->SelectedPosition();
+    if (position >= 0 && static_cast<std::size_t>(position) < store_.size())
+        return store_[position].address;
+    if (byAddress_->isChecked())
+        return address_->text().left(kAddressChars).toStdWString();
+    return {};
+}
+
+void CDevFinderDlg::UpdateButtons()
+{
+    bool enable = false;
+    if (!searching_) {
+        const std::wstring chosen = GetChosenAddress();
+        if (!chosen.empty()) {
+            std::vector<plat::ResolvedAddress> found;
+            enable = IsAddressText(chosen) ||
+                     (plat::resolveHost(plat::toCodePage(chosen), AF_INET, found) == 0 && !found.empty());
+        }
+    }
+    ok_->setEnabled(enable);
+}
+
+void CDevFinderDlg::SetSearching(bool on)
+{
+    if (on == searching_)
+        return;
+    search_->setEnabled(!on);
+    stop_->setEnabled(on);
+    cancel_->setEnabled(!on);
+    searching_ = on;
+    UpdateButtons();
+}
+
+void CDevFinderDlg::accept()
+{
+    if (searching_) {
+        if (engine_)
+            engine_->CancelSearch();
+        SetSearching(false);
+    }
+    community_ = communityEdit_->text().left(kCommunityChars).toStdWString();
+    const std::wstring chosen = GetChosenAddress();
+    if (chosen.empty())
+        return;
+    preselect_ = chosen;
+    name_ = chosen;
+    if (!auto_->isChecked()) {
+        const std::wstring typed = address_->text().left(kAddressChars).toStdWString();
+        if (!IsAddressText(typed))
+            name_ = typed;
+    }
+    model_.clear();
+    location_.clear();
+    deviceId_.clear();
+    const int position = devices_->SelectedPosition();
+    if (position >= 0 && static_cast<std::size_t>(position) < store_.size()) {
+        const DeviceEntry& record = store_[position];
+        model_ = plat::fromCodePage(record.model);
+        location_ = record.location;
+        deviceId_ = plat::fromCodePage(record.deviceId);
+    }
+    QDialog::accept();
+}
+
+void CDevFinderDlg::reject()
+{
+    if (searching_) {
+        if (engine_)
+            engine_->CancelSearch();
+        SetSearching(false);
+    }
+    QDialog::reject();
+}
+
+std::uint32_t CDevFinderDlg::GetChosenIPv4() const
+{
+    std::uint32_t address = 0;
+    if (FAILED(faxaddr::ResolveIPv4Address(preselect_, &address)))
+        return 0;
+    return address;
 }

@@ -1,26 +1,103 @@
-// The browser's dialog: the device's host name or address and its SNMP community, or the community
-// alone. A test answers it through UserHook<CDevFinderDlg>.
+// The browse dialog: asks the device engine to search the network, or to ask one typed address,
+// lists the devices that can fax, and lets the user choose one entry or keep a typed address or
+// host name. Reports from the engine's search thread reach the dialog as queued calls with copies
+// of their texts. A test answers it through UserHook<CDevFinderDlg>.
 #pragma once
+
+#include "CDevicesListView.h"
+#include "DevFinderText.h"
+#include "DeviceEntry.h"
+
+#include <faxcommon/HelpWindow.h>
+#include <faxcommon/Localizer.h>
+#include <faxcore/TelvoLib.h>
+
+#include <plat/com_connection.h>
 
 #include <QDialog>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
-class CDevFinderDlg : public QDialog {
+class CDevFinderDlg : public faxui::CHelpWindowT<QDialog> {
 public:
-    // With the device edit (browse) or without it (the community alone).
-    CDevFinderDlg(QWidget* owner, bool withDevice, const std::wstring& device, const std::wstring& community);
+    CDevFinderDlg(const std::wstring& name, const std::wstring& community, QWidget* parent = nullptr);
+    ~CDevFinderDlg() override;
 
     // Runs the dialog (or its hook): 1 (OK) or 2 (Cancel).
     int DoModal();
-    std::wstring Device() const;
-    std::wstring Community() const;
-    QLineEdit* DeviceEdit() const { return device_; }
-    QLineEdit* CommunityEdit() const { return community_; }
+
+    // The results after OK.
+    std::wstring GetName() const { return name_; }
+    std::wstring GetCommunity() const { return community_; }
+    std::wstring GetModel() const { return model_; }
+    std::wstring GetLocation() const { return location_; }
+    std::wstring GetDeviceId() const { return deviceId_; }
+    // The chosen address's IPv4 value in network byte order; 0 when it has none.
+    std::uint32_t GetChosenIPv4() const;
+
+    // A device that answered, from a search or a typed address.
+    void AddFoundDevice(const std::wstring& address, const std::string& deviceId);
+    void OnSearchFinished(HRESULT hr);
+
+    bool Searching() const { return searching_; }
+    bool HasEngine() const { return engine_ != nullptr; }
+    const std::vector<DeviceEntry>& Entries() const { return store_; }
+    CDevicesListView* Devices() const { return devices_; }
+    QRadioButton* AutoRadio() const { return auto_; }
+    QRadioButton* AddressRadio() const { return byAddress_; }
+    QLineEdit* AddressEdit() const { return address_; }
+    QLineEdit* CommunityEdit() const { return communityEdit_; }
+    QPushButton* SearchButton() const { return search_; }
+    QPushButton* StopButton() const { return stop_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
+
+    void accept() override;
+    void reject() override;
 
 private:
-    QLineEdit* device_ = nullptr;
-    QLineEdit* community_;
+    class CControlEventHandler;
+
+    void OnInitDialog();
+    void OnSearchNow();
+    void OnStopSearch();
+    void UpdateButtons();
+    void SetSearching(bool on);
+    std::wstring GetChosenAddress() const;
+
+    std::wstring name_;
+    std::wstring community_;
+    std::wstring model_;
+    std::wstring location_;
+    std::wstring deviceId_;
+    std::wstring preselect_;
+    bool searching_ = false;
+    plat::com::ComPtr<ITelvoManager> engine_;
+    plat::com::ComPtr<IConnectionPoint> point_;
+    DWORD cookie_ = 0;
+    CControlEventHandler* sink_ = nullptr;
+    std::vector<DeviceEntry> store_;
+    faxloc::ModuleLocalizerType localizer_;
+
+    QGroupBox* group_;
+    QRadioButton* auto_;
+    QRadioButton* byAddress_;
+    QLineEdit* address_;
+    QPushButton* search_;
+    QPushButton* stop_;
+    CDevicesListView* devices_;
+    QPushButton* help_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+    QPushButton* netvane_;
+    QLabel* communityLabel_;
+    QLineEdit* communityEdit_;
 };

@@ -86,46 +86,6 @@ std::wstring WithLocation(const std::wstring& address, const std::wstring& locat
     return location.empty() ? address : address + L" (" + location + L")";
 }
 
-// Only digits and "." with runs of at most 3 digits and exactly 3 dots, and it resolves.
-bool IsValidIPv4Address(const std::wstring& text)
-{
-    int dots = 0, run = 0;
-    for (wchar_t c : text) {
-        if (c == L'.') {
-            ++dots;
-            run = 0;
-        } else if (c >= L'0' && c <= L'9') {
-            if (++run > 3)
-                return false;
-        } else {
-            return false;
-        }
-    }
-    std::uint32_t address = 0;
-    return dots == 3 && SUCCEEDED(faxaddr::ResolveIPv4Address(text, &address));
-}
-
-// Only hex digits, ":", "." and "%" with runs of at most 4 hex digits, 2 to 7 colons and at most 3
-// dots, and it resolves.
-bool IsValidIPv6Address(const std::wstring& text)
-{
-    int colons = 0, dots = 0, run = 0;
-    for (wchar_t c : text) {
-        if (c == L':' || c == L'.' || c == L'%') {
-            colons += c == L':';
-            dots += c == L'.';
-            run = 0;
-        } else if (std::iswxdigit(c)) {
-            if (++run > 4)
-                return false;
-        } else {
-            return false;
-        }
-    }
-    faxaddr::IPv6AddressRecord record{};
-    return colons >= 2 && colons <= 7 && dots <= 3 && SUCCEEDED(faxaddr::ResolveFirstIPv6Address(text, &record));
-}
-
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const std::filesystem::path& file, std::string& out)
 {
@@ -581,7 +541,7 @@ void CFaxParsDlg::OnChangePort()
     address_ = address;
     addressText_->setText(QString::fromStdWString(address_));
     std::vector<plat::ResolvedAddress> found;
-    const bool valid = IsValidIPv4Address(address_) || IsValidIPv6Address(address_) ||
+    const bool valid = faxaddr::IsValidIPv4Address(address_) || faxaddr::IsValidIPv6Address(address_) ||
                        plat::resolveHost(plat::toCodePage(address_), AF_INET, found) == 0;
     if (valid && !description.str().empty()) {
         model_->setText(QString::fromStdWString(description.str()));

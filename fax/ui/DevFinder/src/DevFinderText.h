@@ -1,0 +1,18 @@
+// The browser's texts and topic.
+#pragma once
+
+#include <string>
+
+inline constexpr int kIdsSettingsNote = 104;
+inline constexpr int kIdsIPAddress = 105;
+inline constexpr int kIdsLocation = 106;
+inline constexpr int kIdsDescription = 107;
+
+inline constexpr int kBrowseDialogId = 105;
+inline constexpr int kSettingsDialogId = 106;
+
+inline constexpr wchar_t kTopicBrowse[] = L"browse_for_telvo.htm";
+inline constexpr wchar_t kDefaultCommunity[] = L"public";
+
+// Registers the library's string table (once).
+void RegisterDevFinderTexts();
