@@ -76,9 +76,41 @@ std::atomic<long>& CFaxAgent::LiveObjects()
 }
 
 CFaxAgent::CFaxAgent()
-    : agent2Events_(Self(), DIID__IFaxAgent2Events), agentEvents_(Self(), DIID__IFaxAgentEvents)
+    : agent2Events_(Self(), DIID__IFaxAgent2Events), agentEvents_(Self(), DIID__IFaxAgentEvents),
+      printWorker_([this](CWorkerTask&) { return PrintAndWaitForFax(); }, this),
+      sendWorker_([this](CWorkerTask& worker) { return SendFaxWorker(worker); }, this)
 {
+    printWorker_.SetStateCallback(&PrintWorkerState);
+    sendWorker_.SetStateCallback(&SendWorkerState);
     ++LiveObjects();
+}
+
+void CFaxAgent::PrintWorkerState(void* owner, int kind, DWORD code, HRESULT)
+{
+    if (kind == CWorkerTask::KindStateChange && (code >> 16) == CWorkerTask::StateIdle)
+        static_cast<CFaxAgent*>(owner)->Self()->Release();
+}
+
+// The send run's end: OnFaxSent with its result, or S_FE_CANCELED after a cancel.
+void CFaxAgent::SendWorkerState(void* owner, int kind, DWORD code, HRESULT result)
+{
+    if (kind != CWorkerTask::KindStateChange || (code >> 16) != CWorkerTask::StateIdle)
+        return;
+    auto* agent = static_cast<CFaxAgent*>(owner);
+    {
+        std::lock_guard<std::recursive_mutex> hold(agent->lock_);
+        agent->flags_ &= ~kBusy; // also for a run cancelled before it began
+    }
+    const DWORD from = code & 0xFFFF;
+    if (from == CWorkerTask::StateRunning || from == CWorkerTask::StateCancelRequested) {
+        try {
+            agent->Fire(DISPID_FAX_SENT,
+                        {plat::com::Variant(static_cast<LONG>(
+                            from == CWorkerTask::StateCancelRequested ? S_FE_CANCELED : result))});
+        } catch (...) {
+        }
+    }
+    agent->Self()->Release();
 }
 
 CFaxAgent::~CFaxAgent()
@@ -167,27 +199,44 @@ HRESULT CFaxAgent::AddFile(const BSTR& strFileName)
     return S_OK;
 }
 
-// The print run is not part of this library yet.
+// The run on the caller's thread, the object's lock held throughout.
 HRESULT CFaxAgent::Print()
 {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (Busy())
         return E_FAIL;
-    return E_NOTIMPL;
+    flags_ |= kBusy;
+    printCancel_ = false;
+    const HRESULT hr = PrintDocuments();
+    flags_ &= ~kBusy;
+    return hr;
 }
 
 HRESULT CFaxAgent::StartPrinting()
 {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (Busy() || !(flags_ & kFilesAdded))
+    if (Busy() || !(flags_ & kFilesAdded) || printWorker_.IsRunning())
         return E_FAIL;
-    return E_NOTIMPL;
+    flags_ |= kBusy;
+    printCancel_ = false;
+    endMarkerJob_ = 0;
+    Self()->AddRef(); // the run's, let go at its end
+    if (!printWorker_.Start()) {
+        Self()->Release();
+        flags_ &= ~kBusy;
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 HRESULT CFaxAgent::CancelPrinting()
 {
-    plat::trace(L"No printing is on.");
-    return E_FAIL;
+    if (!printWorker_.IsRunning()) {
+        plat::trace(L"No printing is on.");
+        return E_FAIL;
+    }
+    printCancel_ = true;
+    return S_OK;
 }
 
 HRESULT CFaxAgent::GetFaxPrinterDrivers(SAFEARRAY** ppsaPrinters)
@@ -249,20 +298,30 @@ HRESULT CFaxAgent::SetCredentials(const BSTR& bstrName, const BSTR& bstrPass, LO
     return S_OK;
 }
 
-// The send run is not part of this library yet.
 HRESULT CFaxAgent::StartSending(LONG bHighQuality)
 {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (!(flags_ & kRecipientsAdded) || !(flags_ & kFaxHeld) || Busy())
+    if (!(flags_ & kRecipientsAdded) || !(flags_ & kFaxHeld) || Busy() || sendWorker_.IsRunning())
         return E_FAIL;
     highQuality_ = bHighQuality != 0;
-    return E_NOTIMPL;
+    flags_ |= kBusy;
+    Self()->AddRef(); // the run's, let go at its end
+    if (!sendWorker_.Start()) {
+        Self()->Release();
+        flags_ &= ~kBusy;
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 HRESULT CFaxAgent::CancelSending()
 {
-    plat::trace(L"No sending is on.");
-    return E_FAIL;
+    if (!sendWorker_.IsRunning()) {
+        plat::trace(L"No sending is on.");
+        return E_FAIL;
+    }
+    sendWorker_.Cancel();
+    return S_OK;
 }
 
 HRESULT CFaxAgent::DestroySelectedFax()
@@ -396,6 +455,18 @@ std::vector<std::wstring> CFaxAgent::Recipients() const
 {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     return recipients_;
+}
+
+ULONG CFaxAgent::EndMarkerJob() const
+{
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return endMarkerJob_;
+}
+
+void CFaxAgent::SetEndMarkerJob(ULONG job)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    endMarkerJob_ = job;
 }
 
 ULONG CFaxAgent::FaxId() const

@@ -4,6 +4,8 @@
 
 #include "faxagent/IFaxAgent.h"
 
+#include <common/WorkerTask.h>
+
 #include <plat/com_connection.h>
 #include <plat/com_dispatch.h>
 
@@ -68,6 +70,19 @@ std::vector<std::wstring> FaxPrinterNames();
 // and brackets beside them, within its first 49 characters (what is kept).
 bool CheckRecipientNumber(const std::wstring& number, std::wstring* kept);
 
+// What a START_SEND request carries.
+struct StartSendFields {
+    ULONG faxId = 0;
+    bool highQuality = true;
+    std::wstring portName;
+    std::vector<std::wstring> recipients;
+    std::wstring userName, password;
+    bool group = false;
+};
+// The 8204-byte START_SEND request: the fax, its quality and the send block (port, the numbers that
+// fit in 750 characters with a double terminator, the scrambled credentials and the group byte).
+std::string BuildStartSendRequest(const StartSendFields& fields);
+
 // The flag bits of the object's state.
 enum AgentFlags : unsigned {
     kBusy = 1u << 0,
@@ -119,6 +134,14 @@ public:
     std::vector<std::wstring> Recipients() const;
     ULONG FaxId() const;
     void SetHeldFax(ULONG faxId);
+    ULONG EndMarkerJob() const;
+    void SetEndMarkerJob(ULONG job);
+
+    // The documents between two marker jobs on the selected printer, then PostCompound unless the
+    // send dialog is hidden.
+    HRESULT PrintDocuments();
+    // Asks the port monitor for the fax the end marker's job became.
+    HRESULT WaitForFaxId();
 
 protected:
     HRESULT InvokeAgentMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
@@ -136,6 +159,12 @@ private:
     // The event to every sink of _IFaxAgentEvents, then of _IFaxAgent2Events.
     void Fire(DISPID id, std::initializer_list<plat::com::Variant> args) const;
     bool Busy() const { return (flags_ & kBusy) != 0; }
+    // The printing thread's run: print, wait for the fax id, OnFaxPrinted.
+    HRESULT PrintAndWaitForFax();
+    HRESULT SendFaxWorker(CWorkerTask& worker);
+    // The workers' ends: each run holds a reference to the object, let go here.
+    static void PrintWorkerState(void* owner, int kind, DWORD code, HRESULT result);
+    static void SendWorkerState(void* owner, int kind, DWORD code, HRESULT result);
 
     mutable std::recursive_mutex lock_;
     unsigned flags_ = 0;
@@ -147,8 +176,12 @@ private:
     std::wstring userName_, password_;
     bool group_ = false;
     bool highQuality_ = true;
+    ULONG endMarkerJob_ = 0;
+    std::atomic<bool> printCancel_{false};
     plat::com::ConnectionPoint agent2Events_;
     plat::com::ConnectionPoint agentEvents_;
+    CWorkerTask printWorker_;
+    CWorkerTask sendWorker_;
 };
 
 } // namespace faxagent

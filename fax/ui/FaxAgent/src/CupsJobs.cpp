@@ -1,0 +1,96 @@
+#include "CupsJobs.h"
+
+#include <plat/text.h>
+
+#include <cups/cups.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace faxagent {
+
+namespace {
+
+// A job of one document: created, its data written, the document finished; the id or 0.
+DWORD SubmitJob(const std::string& printer, const std::string& title, const char* format, const char* data,
+                std::size_t length)
+{
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), 0, nullptr);
+    if (id <= 0)
+        return 0;
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), id, title.c_str(), format, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
+        return 0;
+    }
+    if (length > 0 && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, length) != HTTP_STATUS_CONTINUE) {
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
+        return 0;
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
+        return 0;
+    }
+    return static_cast<DWORD>(id);
+}
+
+} // namespace
+
+DWORD SpoolMarkerJob(const std::wstring& printer, const std::string& name)
+{
+    std::string data = name;
+    data.push_back('\0');
+    return SubmitJob(plat::toUtf8(printer), name, CUPS_FORMAT_RAW, data.data(), data.size());
+}
+
+bool SignalPostCompound(const std::wstring& printer, DWORD endMarkerJob)
+{
+    // A raster stream's sync word and no page.
+    static const char kEmptyRaster[] = {'R', 'a', 'S', '2'};
+    const std::string name = std::string(kPostCompoundMarker) + "_" + std::to_string(endMarkerJob);
+    return SubmitJob(plat::toUtf8(printer), name, "application/vnd.cups-raster", kEmptyRaster,
+                     sizeof kEmptyRaster) != 0;
+}
+
+DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file)
+{
+    const std::filesystem::path path(file);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
+    if (data.empty())
+        return 0;
+    return SubmitJob(plat::toUtf8(printer), path.filename().string(), CUPS_FORMAT_AUTO, data.data(),
+                     data.size());
+}
+
+JobOutcome ReadJobOutcome(DWORD jobId)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    JobOutcome outcome = JobOutcome::failed;
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int value = state ? ippGetInteger(state, 0) : IPP_JSTATE_ABORTED;
+        if (value == IPP_JSTATE_COMPLETED)
+            outcome = JobOutcome::completed;
+        else if (value == IPP_JSTATE_PENDING || value == IPP_JSTATE_HELD || value == IPP_JSTATE_PROCESSING)
+            outcome = JobOutcome::pending;
+    }
+    ippDelete(response);
+    return outcome;
+}
+
+void CancelJob(const std::wstring& printer, DWORD jobId)
+{
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, plat::toUtf8(printer).c_str(), static_cast<int>(jobId), 0);
+}
+
+} // namespace faxagent

@@ -1,0 +1,255 @@
+// The print run (the documents between two marker jobs as one compound fax), the wait for the fax
+// id the port monitor gives it, and the send run at the fax server.
+#include "CFaxAgent.h"
+
+#include "CupsJobs.h"
+#include "PrinterPipes.h"
+
+#include <faxcommon/FaxCredentials.h>
+#include <faxcommon/FaxPipeMessage.h>
+
+#include <plat/clock.h>
+#include <plat/guid.h>
+#include <plat/named.h>
+
+#include <cstring>
+
+namespace faxagent {
+
+namespace {
+
+constexpr DWORD kRequestTimeoutMs = 120000;
+// A compound job of another run of this user is waited for this long at most.
+constexpr DWORD kCompoundMutexWaitMs = 600000;
+// A document's job that has not ended this long after it was taken is cut short.
+constexpr std::uint64_t kStuckJobMs = 300000;
+constexpr std::uint64_t kJobPollMs = 200;
+constexpr std::uint64_t kFaxIdRunningWaitMs = 5000;
+constexpr std::uint64_t kFaxIdUnknownWaitMs = 1000;
+constexpr int kFaxIdUnknownTries = 181;
+constexpr std::uint64_t kSendPollMs = 2000;
+// Failed progress questions in a row after which a send run ends (about two minutes).
+constexpr int kSendSilentTries = 60;
+
+constexpr std::uint32_t kJobRunning = 1;
+constexpr std::uint32_t kJobCompleted = 2;
+constexpr std::uint32_t kJobUnknown = 0;
+constexpr std::uint32_t kTaskFinished = 2;
+
+constexpr std::size_t kSendBlockAt = 12;
+constexpr std::uint32_t kSendBlockSize = 2408;
+constexpr std::size_t kRecipientChars = 750;
+constexpr std::size_t kCredentialsAt = kSendBlockAt + 2024;
+constexpr std::size_t kCredentialsBytes = 383;
+constexpr std::size_t kGroupAt = kSendBlockAt + 2407;
+
+// Waits for a document's job to end: true when it completed.
+bool WaitForDocument(const std::wstring& printer, DWORD job)
+{
+    const std::uint64_t start = plat::tickMs();
+    for (;;) {
+        const JobOutcome outcome = ReadJobOutcome(job);
+        if (outcome != JobOutcome::pending)
+            return outcome == JobOutcome::completed;
+        if (plat::tickMs() - start >= kStuckJobMs) {
+            CancelJob(printer, job);
+            return false;
+        }
+        plat::sleepMs(kJobPollMs);
+    }
+}
+
+// The fax server exchange of the send run: once more after 3000 ms when the pipe is missing.
+HRESULT SendRequest(const std::wstring& printer, const std::string& request, std::string& reply)
+{
+    reply.assign(faxpipe::kRequestSize, '\0');
+    HRESULT hr = CallPrinterFaxRelay(printer, request.data(), reply.data(), kRequestTimeoutMs);
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        plat::sleepMs(3000);
+        hr = CallPrinterFaxRelay(printer, request.data(), reply.data(), kRequestTimeoutMs);
+    }
+    return hr;
+}
+
+std::string TaskRequest(std::uint32_t command, std::uint32_t task)
+{
+    std::string request(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(request, 0, command);
+    faxpipe::PutU32(request, 4, task);
+    return request;
+}
+
+} // namespace
+
+std::string BuildStartSendRequest(const StartSendFields& fields)
+{
+    std::string request(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    faxpipe::PutU32(request, 4, fields.faxId);
+    faxpipe::PutU32(request, 8, fields.highQuality ? 1 : 0);
+    faxpipe::PutU32(request, kSendBlockAt, kSendBlockSize);
+    faxpipe::PutText16(request, kSendBlockAt + 4, 520, fields.portName);
+    // Each number with its terminator, while it and the closing terminator fit in 750 characters.
+    std::size_t used = 0;
+    for (const std::wstring& number : fields.recipients) {
+        if (used + number.size() + 1 + 1 > kRecipientChars)
+            break;
+        faxpipe::PutText16(request, kSendBlockAt + 524 + 2 * used, 2 * (number.size() + 1), number);
+        used += number.size() + 1;
+    }
+    FaxCredentials record{};
+    if (SUCCEEDED(CFaxCredentials::SetW(&record, fields.userName.c_str(), fields.password.c_str())))
+        std::memcpy(request.data() + kCredentialsAt, &record, kCredentialsBytes);
+    request[kGroupAt] = fields.group ? 1 : 0;
+    return request;
+}
+
+HRESULT CFaxAgent::PrintDocuments()
+{
+    std::wstring printer;
+    std::vector<std::wstring> documents;
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        printer = printerName_;
+        documents = documents_;
+        endMarkerJob_ = 0;
+    }
+    if (documents.empty())
+        return E_INVALIDARG;
+    plat::NamedMutex mutex;
+    const bool haveMutex = mutex.create(L"CALDER PC Fax") == ERROR_SUCCESS;
+    if (haveMutex) {
+        const plat::MutexWait wait = mutex.wait(kCompoundMutexWaitMs);
+        if (wait == plat::MutexWait::timedOut)
+            return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
+    // A tag of its own for each compound fax, so that two of one queue never pass for one.
+    const std::string tag = "_" + plat::com::formatGuidA(plat::com::newGuid());
+    SpoolMarkerJob(printer, kHeaderMarker + tag);
+    const LONG total = static_cast<LONG>(documents.size());
+    bool anyFailed = false;
+    bool cancelled = false;
+    for (LONG i = 0; i < total; ++i) {
+        if (printCancel_.load()) {
+            cancelled = true;
+            break;
+        }
+        const DWORD job = SubmitDocument(printer, documents[i]);
+        const bool printed = job != 0 && WaitForDocument(printer, job);
+        anyFailed = anyFailed || !printed;
+        Fire(DISPID_PROGRESS,
+             {plat::com::Variant(static_cast<LONG>(printed ? FN_DOCUMENT_PRINTED : FN_DOCUMENT_FAILED)),
+              plat::com::Variant(i + 1), plat::com::Variant(total)});
+    }
+    cancelled = cancelled || printCancel_.load();
+    const DWORD endMarker = SpoolMarkerJob(printer, (cancelled ? kCancelMarker : kTrailerMarker) + tag);
+    if (haveMutex)
+        mutex.release();
+    bool hideUi;
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        endMarkerJob_ = endMarker;
+        hideUi = hideUi_;
+    }
+    if (cancelled)
+        return S_FE_CANCELED;
+    if (endMarker == 0)
+        return E_FAIL;
+    if (!hideUi)
+        SignalPostCompound(printer, endMarker);
+    return anyFailed ? E_FE_INCOMPLETEPRINTING : S_OK;
+}
+
+HRESULT CFaxAgent::WaitForFaxId()
+{
+    std::string request(faxpipe::kRequestSize, '\0');
+    std::wstring printer;
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+        faxpipe::PutU32(request, 4, endMarkerJob_);
+        printer = printerName_;
+    }
+    int unknown = 0;
+    for (;;) {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        const HRESULT hr = CallPrinterPortPipe(printer, request.data(), reply.data(), kRequestTimeoutMs);
+        const std::uint32_t state = SUCCEEDED(hr) ? faxpipe::GetU32(reply, 4) : kJobUnknown;
+        if (state == kJobRunning) {
+            plat::sleepMs(kFaxIdRunningWaitMs);
+        } else if (state == kJobCompleted) {
+            std::lock_guard<std::recursive_mutex> hold(lock_);
+            faxId_ = faxpipe::GetU32(reply, 16);
+            return S_OK;
+        } else if (state == kJobUnknown) {
+            if (++unknown > kFaxIdUnknownTries)
+                return E_FAIL;
+            plat::sleepMs(kFaxIdUnknownWaitMs);
+        } else {
+            return E_FAIL;
+        }
+    }
+}
+
+HRESULT CFaxAgent::PrintAndWaitForFax()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        faxId_ = 0;
+    }
+    HRESULT hr = PrintDocuments();
+    if (hr == S_OK)
+        hr = WaitForFaxId();
+    const ULONG id = FaxId();
+    Fire(DISPID_FAX_PRINTED,
+         {plat::com::Variant(static_cast<LONG>(hr)), plat::com::Variant(static_cast<LONG>(id))});
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    flags_ &= ~kBusy;
+    if (SUCCEEDED(hr) && id != 0)
+        flags_ |= kFaxHeld;
+    return hr;
+}
+
+HRESULT CFaxAgent::SendFaxWorker(CWorkerTask& worker)
+{
+    worker.SetProgress(0);
+    StartSendFields fields;
+    std::wstring printer;
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        fields = {faxId_, highQuality_, portName_, recipients_, userName_, password_, group_};
+        printer = printerName_;
+    }
+    std::string reply;
+    HRESULT hr = SendRequest(printer, BuildStartSendRequest(fields), reply);
+    if (SUCCEEDED(hr)) {
+        const std::uint32_t task = faxpipe::GetU32(reply, 4);
+        bool cancelSent = false;
+        int silent = 0;
+        for (;;) {
+            if (worker.IsCancelled() && !cancelSent)
+                cancelSent = SUCCEEDED(
+                    SendRequest(printer, TaskRequest(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, task), reply));
+            const HRESULT asked =
+                SendRequest(printer, TaskRequest(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, task), reply);
+            if (SUCCEEDED(asked) && faxpipe::GetU32(reply, 4) == kTaskFinished) {
+                hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+                break;
+            }
+            // A server that no longer answers ends the run with its last failure.
+            silent = SUCCEEDED(asked) ? 0 : silent + 1;
+            if (silent >= kSendSilentTries) {
+                hr = asked;
+                break;
+            }
+            plat::sleepMs(kSendPollMs);
+        }
+    }
+    if (hr == S_OK)
+        worker.SetProgress(1);
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    flags_ &= ~kBusy;
+    return hr;
+}
+
+} // namespace faxagent
