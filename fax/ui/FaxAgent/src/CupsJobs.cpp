@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -36,6 +37,21 @@ DWORD SubmitJob(const std::string& printer, const std::string& title, const char
     return static_cast<DWORD>(id);
 }
 
+// Pages, web archives, mail and office documents: files only their own programs lay out.
+bool OnlyItsProgramPrints(const std::filesystem::path& path)
+{
+    static const char* const kTypes[] = {".htm", ".html", ".xhtml", ".mht",  ".mhtml", ".eml",  ".msg",
+                                         ".doc", ".docx", ".xls",   ".xlsx", ".ppt",   ".pptx", ".odt",
+                                         ".ods", ".odp",  ".rtf",   ".vsd",  ".pub"};
+    std::string ext = path.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* type : kTypes)
+        if (ext == type)
+            return true;
+    return false;
+}
+
 } // namespace
 
 DWORD SpoolMarkerJob(const std::wstring& printer, const std::string& name)
@@ -57,6 +73,8 @@ bool SignalPostCompound(const std::wstring& printer, DWORD endMarkerJob)
 DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file)
 {
     const std::filesystem::path path(file);
+    if (OnlyItsProgramPrints(path))
+        return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return 0;

@@ -21,7 +21,8 @@ DWORD SpoolMarkerJob(const std::wstring& printer, const std::string& name);
 // end marker's id; true when the scheduler took it.
 bool SignalPostCompound(const std::wstring& printer, DWORD endMarkerJob);
 // A file as a document of its own, typed by the scheduler; its job id, 0 when the file cannot be
-// read or the scheduler refused it (a format it cannot convert).
+// read, is a page, web archive, mail or office document (which only its own program lays out), or
+// the scheduler refused it (a format it cannot convert).
 DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file);
 
 // How a job stands.

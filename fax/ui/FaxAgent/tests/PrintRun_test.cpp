@@ -234,14 +234,19 @@ TEST_F(PrintRunTest, DocumentsBetweenTheMarkersAndAFailedOneReported)
     // A second run has a tag of its own; with HideUI no PostCompound follows.
     agent_->HideUI(1);
     ASSERT_EQ(agent_->ClearFileList(), S_OK);
-    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "d.pdf", 1, false).wstring()), S_OK);
-    EXPECT_EQ(agent_->Print(), S_OK);
-    const std::vector<qvrtest::CupsLab::Job> more = Settled(lab_, 8);
-    ASSERT_EQ(more.size(), 8u) << lab_.log();
+    // Text and PostScript are converted by the scheduler.
+    ASSERT_EQ(agent_->AddFile(plat::fromUtf8(Write(dir_ / "d.txt", "A fax of plain text.\n"))), S_OK);
+    ASSERT_EQ(agent_->AddFile(plat::fromUtf8(Write(dir_ / "e.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
+                                                                  "72 720 moveto (Fax) show showpage\n"))),
+              S_OK);
+    EXPECT_EQ(agent_->Print(), S_OK) << lab_.log();
+    const std::vector<qvrtest::CupsLab::Job> more = Settled(lab_, 9);
+    ASSERT_EQ(more.size(), 9u) << lab_.log();
     EXPECT_TRUE(more[5].title.starts_with("__$$#CALDER~Header#$$___{"));
     EXPECT_NE(more[5].title.substr(std::strlen("__$$#CALDER~Header#$$___")), tag);
-    EXPECT_EQ(more[6].title, "d.pdf");
-    EXPECT_TRUE(more[7].title.starts_with("__$$#CALDER~Trailer#$$___"));
+    EXPECT_EQ(more[6].title, "d.txt");
+    EXPECT_EQ(more[7].title, "e.ps");
+    EXPECT_TRUE(more[8].title.starts_with("__$$#CALDER~Trailer#$$___"));
 }
 
 TEST_F(PrintRunTest, StartPrintingCancelledInTheFirstDocument)

@@ -28,7 +28,7 @@ public:
         // Listen on port 631 of the lab's own loopback address, as a print server does.
         bool standardPort = false;
         // The fax queue's filter (rastertocdrfax) and backend (cdrfax), with cups-filters' PDF
-        // filters before them; empty: none. The scheduler's programs then reach the test's home
+        // filters (and those of text, PostScript and pictures to PDF) before them; empty: none. The scheduler's programs then reach the test's home
         // (it is opened for traversal) and get its machine folders.
         std::filesystem::path faxFilter;
         std::filesystem::path faxBackend;

@@ -38,13 +38,14 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         ::chmod(f.c_str(), 0700);
     }
     // The fax queue's programs: its filter (run as the scheduler's user, who must reach it and the
-    // spool files through the home), its backend (run as root) and the PDF filters before them.
+    // spool files through the home), its backend (run as root) and the PDF filters before them (with
+    // those of text, PostScript and pictures to PDF).
     std::string passEnv; // SetEnv lines of cups-files.conf
     std::error_code ec;
     if (!options_.faxFilter.empty() || !options_.faxBackend.empty()) {
         fs::permissions(qvrtest::currentHome().root(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        for (const char* f : {"pdftopdf", "pdftoraster"})
+        for (const char* f : {"pdftopdf", "pdftoraster", "texttopdf", "gstopdf", "gstoraster", "imagetopdf", "imagetoraster"})
             fs::create_symlink(fs::path("/usr/lib/cups/filter") / f, dir_ / "bin/filter" / f, ec);
         if (!options_.faxFilter.empty()) {
             fs::copy_file(options_.faxFilter, dir_ / "bin/filter/rastertocdrfax",
