@@ -15,16 +15,6 @@ TrackedJob::TrackedJob(std::uint32_t jobId, const std::wstring& printer, const s
 {
 }
 
-std::uint32_t ClassifyJobStatus(std::uint32_t state)
-{
-    const std::uint32_t low = state & 0xFF;
-    if (low == 27)
-        return 1;
-    if (state & 0x100)
-        return 0x100;
-    return low == kJobChecking ? 0 : 1;
-}
-
 bool IsJobCompleted(const TrackedJob& job)
 {
     // A job the server tries again is not finished: it is followed to its outcome.

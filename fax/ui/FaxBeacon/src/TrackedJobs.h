@@ -2,6 +2,7 @@
 // questions the poll asks of it and the registry store in which the list outlives a run.
 #pragma once
 
+#include <faxcommon/JobStatus.h>
 #include <plat/registry.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace faxbeacon {
 inline constexpr wchar_t kLocalServer[] = L"\\\\.";
 inline constexpr wchar_t kDefaultPrinter[] = L"CALDER PC Fax";
 inline constexpr wchar_t kDefaultPort[] = L"CALDER PC Fax Port";
-inline constexpr std::uint32_t kJobChecking = 23;
+inline constexpr std::uint32_t kJobChecking = faxutil::kJobStateChecking;
 // The user's store of the followed jobs, one subkey "00", "01", ... per job.
 inline constexpr wchar_t kTrackJobsKey[] = L"SOFTWARE\\CALDER\\PC Fax\\FaxBeacon\\TrackJobs";
 
@@ -36,9 +37,7 @@ using TrackedJobList = std::multimap<std::wstring, TrackedJob>;
 // Distinct (server, port) pairs in the order they were found.
 using ServerPortList = std::multimap<std::wstring, std::wstring>;
 
-// The server's word on a job state: 1 final (stopped, or done other than checking), 0x100 to be
-// tried again, 0 still being checked. Its low byte tells whether the state is final.
-std::uint32_t ClassifyJobStatus(std::uint32_t state);
+using faxutil::ClassifyJobStatus;
 // A job whose state is final: no later journal will change it.
 bool IsJobCompleted(const TrackedJob& job);
 // Among the jobs of exactly that server, the first with that id; the list's end when none.

@@ -391,11 +391,6 @@ TEST(FaxBeaconStore, LoadsUpToTheFirstGapAndSavesRenumbered)
 
 TEST(FaxBeaconStore, StateClasses)
 {
-    EXPECT_EQ(ClassifyJobStatus(27), 1u);
-    EXPECT_EQ(ClassifyJobStatus(0x11B), 1u);
-    EXPECT_EQ(ClassifyJobStatus(0x119), 0x100u);
-    EXPECT_EQ(ClassifyJobStatus(23), 0u);
-    EXPECT_EQ(ClassifyJobStatus(24), 1u);
     TrackedJob job(1, L"", L"", L"");
     EXPECT_EQ(job.PrinterName, kDefaultPrinter);
     EXPECT_EQ(job.ServerName, kLocalServer);

@@ -3,6 +3,7 @@
 
 #include "JournalText.h"
 
+#include <faxcommon/JobStatus.h>
 #include <faxcommon/Localizer.h>
 #include <faxcommon/WindowUtil.h>
 
@@ -83,7 +84,7 @@ std::wstring CJobRecsListView::StatusText(std::uint32_t status)
     const std::uint32_t code = status & 0xFF;
     std::wstring text = JournalText(500 + code);
     // Not yet finished: still sending, or marked and not stopped.
-    if (code == 23 || ((status & 0x100) && code != 27))
+    if (faxutil::ClassifyJobStatus(status) != 1)
         text += L" *";
     return text;
 }
