@@ -1,6 +1,11 @@
 #include "CupsJobs.h"
 
+#include "PicturePages.h"
+
 #include <plat/text.h>
+
+#include <QDir>
+#include <QTemporaryFile>
 
 #include <cups/cups.h>
 
@@ -75,6 +80,21 @@ DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file)
     const std::filesystem::path path(file);
     if (OnlyItsProgramPrints(path))
         return 0;
+    if (IsPicture(path)) {
+        // A page for each frame in a PDF of the queue's default media.
+        double width = 0, height = 0;
+        DefaultMediaPoints(printer, width, height);
+        QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/qvr-faxpicture-XXXXXX.pdf"));
+        if (!pdf.open())
+            return 0;
+        pdf.close();
+        if (!WritePicturePdf(path, pdf.fileName().toStdString(), width, height))
+            return 0;
+        std::ifstream in(pdf.fileName().toStdString(), std::ios::binary);
+        const std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
+        return SubmitJob(plat::toUtf8(printer), path.filename().string(), "application/pdf", data.data(),
+                         data.size());
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return 0;
