@@ -560,6 +560,19 @@ TEST_F(FaxRelayEngine, ImagesAreReadAndReplacedWithTheirFlag)
     }
 }
 
+// Time that stands still: pauses end at once and move nothing, so a run of checks happens at one
+// moment however long the machine's load makes each exchange's waits.
+class StillClock final : public plat::Clock {
+public:
+    explicit StillClock(std::uint64_t nowMs) : now_(nowMs) {}
+    std::uint64_t nowMs() override { return now_; }
+    std::int64_t wallMs() override { return 1'700'000'000'000 + static_cast<std::int64_t>(now_); }
+    void sleepMs(std::uint64_t) override { std::this_thread::yield(); }
+
+private:
+    const std::uint64_t now_;
+};
+
 // Device accounts (23 and its extended form 27) are checked by the device. A device without
 // accounts answers S_FE_MFP_AUTH_DISABLED however often it is asked: no account was refused, so no
 // check waits. One with accounts takes the right one and refuses the wrong one, and after five
@@ -595,6 +608,9 @@ TEST_F(FaxRelayEngine, DeviceAccountsAreCheckedByTheDevice)
     ASSERT_EQ(seen.accounts.size(), 1u);
     EXPECT_NE(seen.accounts[0].userId.find("carol"), std::string::npos) << seen.accounts[0].userId;
     EXPECT_EQ(seen.accounts[0].password, "right");
+    // The five refusals and the next check within one minute: on the fake clock each exchange's
+    // waits move time on by an amount the machine's load decides.
+    const std::shared_ptr<plat::Clock> fake = plat::setClock(std::make_shared<StillClock>((**clock_).nowMs()));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(check(accounts, faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS, "carol", "wrong"),
                   E_FE_MFP_AUTH_FAILED)
@@ -603,6 +619,7 @@ TEST_F(FaxRelayEngine, DeviceAccountsAreCheckedByTheDevice)
     EXPECT_EQ(check(accounts, faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS, "carol", "wrong"),
               HRESULT_FROM_WIN32(ERROR_RETRY));
     EXPECT_EQ(accounts.sim->fax()->records().accounts.size(), asked);
+    plat::setClock(fake);
 }
 
 // A local port (no address) sends over USB: the device's USB side takes the pages, the job is the
