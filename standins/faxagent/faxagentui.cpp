@@ -1,14 +1,53 @@
-// Stand-in for the fax user UI library: serves the fax user UI class through DllGetClassObject.
-#include "faxagent/IFaxAgent.h"
+// Stand-in for the fax user UI library: serves the fax user UI class, whose presence says the PC-fax
+// components are installed; its ShowDialogEx shows nothing, writes what it was given, one line, to
+// the file QVR_FAXUI_RECORD names (when set) and answers IDOK.
+#include "faxagentui/IFaxAgentUI.h"
+
+#include <plat/com_dispatch.h>
+#include <plat/text.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
-// The fax user UI: only its presence matters.
-class FaxAgentUI : public plat::com::ComObject<IFaxAgentUI> {};
+std::string describe(const BSTR& s)
+{
+    return s.isNull() ? "null" : "\"" + plat::toUtf8(s.str()) + "\"";
+}
+
+class RecordingFaxAgentUI : public plat::com::ComObject<plat::com::DispatchImpl<IFaxAgentUI>> {
+public:
+    HRESULT ShowDialog(OLE_HANDLE hwnd, ULONG* result) override { return ShowDialogEx(hwnd, 0, {}, nullptr, result); }
+    HRESULT ShowDialogEx(OLE_HANDLE hwnd, ULONG flags, const BSTR& printer, const SAFEARRAY* files,
+                         ULONG* result) override
+    {
+        std::string line = "hwnd=" + std::to_string(hwnd) + " flags=" + std::to_string(flags) +
+                           " printer=" + describe(printer) + " files=";
+        if (files != nullptr)
+            for (const plat::com::Variant& v : files->items())
+                line += describe(v.bstrVal) + ",";
+        if (const char* file = std::getenv("QVR_FAXUI_RECORD"))
+            if (std::FILE* f = std::fopen(file, "a")) {
+                std::fprintf(f, "%s\n", line.c_str());
+                std::fclose(f);
+            }
+        if (result != nullptr)
+            *result = 1;
+        return S_OK;
+    }
+
+private:
+    const plat::com::InterfaceInfo& DispatchInfo() const override { return kIFaxAgentUIInfo; }
+    HRESULT InvokeMember(const plat::com::MemberInfo&, const plat::com::DispatchArgs&, plat::com::Variant*) override
+    {
+        return E_NOTIMPL;
+    }
+};
 
 } // namespace
 
-// The class factory of the fax user UI class.
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                             void** object)
 {
@@ -17,6 +56,6 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
     *object = nullptr;
     if (clsid != CLSID_FaxAgentUI)
         return CLASS_E_CLASSNOTAVAILABLE;
-    return plat::com::makeObject<plat::com::ClassFactory>(&plat::com::createObject<FaxAgentUI>)
+    return plat::com::makeObject<plat::com::ClassFactory>(&plat::com::createObject<RecordingFaxAgentUI>)
         ->QueryInterface(riid, object);
 }

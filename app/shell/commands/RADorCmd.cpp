@@ -8,6 +8,7 @@
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
 #include "faxagent/IFaxAgent.h"
+#include "faxagentui/IFaxAgentUI.h"
 #include "plat/process.h"
 #include "plat/text.h"
 #include "uimanager/IUIManagerServices.h"

@@ -13,7 +13,7 @@ add_library(qvrcommands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RADorCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/NavigateWithParamCmd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateStatusCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/MethodInvokeCmd.cpp)
 target_link_libraries(qvrcommands PUBLIC qvruiface qvruiconfig qvrlaunch qvrlocalize qvrlogging qvrcommon plat
-  faxagent_interfaces)
+  faxagent_interfaces faxagentui_interfaces)
 target_link_libraries(qvrshell PUBLIC qvrcommands)
 qvr_add_test(qvrcommands_tests
   SOURCES tests/MacroParams_test.cpp tests/PathResolver_test.cpp tests/CmdMgr_test.cpp tests/Actions_test.cpp

@@ -2,6 +2,7 @@
 
 #include "UIManager.h"
 #include "faxagent/IFaxAgent.h"
+#include "faxagentui/IFaxAgentUI.h"
 #include "faxcommon/FaxPipeMessage.h"
 #include "plat/pipe.h"
 #include "plat/registry.h"

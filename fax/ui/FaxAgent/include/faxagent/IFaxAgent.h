@@ -1,6 +1,6 @@
 // The fax user classes as their clients call them: the fax user (class FaxAgent in FaxAgent.so) with
 // its three dual interfaces in their slot order, its two event interfaces and the type library's
-// table; and the fax user UI, whose presence says the PC-fax components are installed.
+// table.
 #pragma once
 
 #include <plat/com.h>
@@ -9,7 +9,6 @@
 #include <plat/variant.h>
 
 inline constexpr CLSID CLSID_FaxAgent = plat::com::guid("{9BE107FD-619A-44E2-8FD2-03B5FCCEA7FE}");
-inline constexpr CLSID CLSID_FaxAgentUI = plat::com::guid("{7058C8BD-1DF2-46C6-A2B7-42FBBC9751EE}");
 inline constexpr GUID LIBID_FaxAgentLib = plat::com::guid("{422A33DE-ABA1-458D-9AD8-972E1DE68077}");
 inline constexpr IID DIID__IFaxAgentEvents = plat::com::guid("{595E46E7-93E6-498F-88FE-4AC45A35E87C}");
 inline constexpr IID DIID__IFaxAgent2Events = plat::com::guid("{11A2D5EA-5CB3-4CDD-9F58-FAAC43FF6E20}");
@@ -104,13 +103,6 @@ struct IPortConfig : IDispatch {
 
 protected:
     ~IPortConfig() = default;
-};
-
-struct IFaxAgentUI : IUnknown {
-    static constexpr IID iid = plat::com::guid("{943F7559-D7D7-49E4-ADD2-8C1ED9B5351E}");
-
-protected:
-    ~IFaxAgentUI() = default;
 };
 
 inline const plat::com::InterfaceInfo kIFaxAgentInfo{
