@@ -1,7 +1,11 @@
 // The send options dialog.
 #include "CFaxParsDlg.h"
 
+#include "CCoverPageStyleDlg.h"
+#include "CFaxPageImage.h"
+#include "CFaxPreviewDlg.h"
 #include "CFaxSendDlg.h"
+#include "CoverPage.h"
 #include "FaxDialogsText.h"
 #include "FaxImageFetch.h"
 #include "FaxRequests.h"
@@ -18,6 +22,8 @@
 #include <faxcommon/FaxNumbers.h>
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/LocalizeDialog.h>
+#include <faxcommon/Localizer.h>
+#include <faxcommon/RegistryUtil.h>
 #include <faxcommon/WindowUtil.h>
 #include <faxcommon/MiboPhonebookControl.h>
 #include <faxcommon/PipeClient.h>
@@ -86,6 +92,29 @@ std::wstring WithLocation(const std::wstring& address, const std::wstring& locat
     return location.empty() ? address : address + L" (" + location + L")";
 }
 
+// The cover page's language: the machine's "LangID" when set, else the locale's.
+WORD CoverLanguage(WORD fallback)
+{
+    const DWORD machine = faxutil::RegReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CALDER\\PC Fax", L"LangID", 0);
+    if ((machine & 0xFFFF) != 0)
+        return static_cast<WORD>(machine & 0xFFFF);
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) {
+            const faxloc::LANGID id = faxloc::LangIdFromLocaleName(value);
+            return id ? id : fallback;
+        }
+    return fallback;
+}
+
+// The page size of a fax image's first page; none when it cannot be read.
+QSize FirstPageSize(const std::filesystem::path& file)
+{
+    std::unique_ptr<CFaxPageImage> image = CFaxPageImage::Load(file);
+    if (!image || image->PageCount() == 0 || !image->SelectPage(0))
+        return {};
+    return image->CurrentSize();
+}
+
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const std::filesystem::path& file, std::string& out)
 {
@@ -104,6 +133,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
       faxId_(faxId)
 {
     WriteNumberList(ParseNumberList(recipients), recipients_, kRecipientsUnits);
+    cover_.Language = CoverLanguage(cover_.Language);
     setObjectName(QStringLiteral("101"));
     setWindowTitle(QStringLiteral("Fax Options"));
     auto* top = new QVBoxLayout(this);
@@ -232,6 +262,12 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
     connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(remove_, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(useCover_, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(advanced_, &QPushButton::clicked, this, [this] { OnAdvancedCover(); });
+    connect(preview_, &QPushButton::clicked, this, [this] { OnPreview(); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && IsCoverControl(old))
+            OnCoverFieldKillFocus(now);
+    });
     connect(send_, &QPushButton::clicked, this, [this] { OnSend(); });
     connect(close_, &QPushButton::clicked, this, [this] { OnClose(); });
     connect(list_, &CLVEditable::endEdit, this, [this](const LvEditNotify& n) { OnEndEditNumber(n); });
@@ -239,6 +275,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
 
 CFaxParsDlg::~CFaxParsDlg()
 {
+    disconnect(focusWatch_); // the fields go before the base class
     std::fill(password_.begin(), password_.end(), L'\0');
 }
 
@@ -326,10 +363,11 @@ void CFaxParsDlg::OnInitDialog()
     list_->LoadNumbers(recipients_);
     QueryFaxPrinter(printerName_, printer_);
     ShowFaxMachine();
-    CoverPageInfo defaults;
+    CoverPageInfo defaults = cover_;
+    defaults.Date = QDateTime::currentDateTime();
     if (LoadCoverDefaults(defaults))
-        cover_ = defaults;
-    useCover_->setChecked(false);
+        SetCoverFields(defaults);
+    useCover_->setChecked(!defaults.IsEmpty());
     UpdateControls();
     adjustSize();
     setMinimumSize(size());
@@ -402,13 +440,9 @@ void CFaxParsDlg::ShowFaxMachine()
 void CFaxParsDlg::UpdateControls()
 {
     change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL));
-    // Cover pages are not drawn yet: the fields stay off with "Use cover page".
-    useCover_->setEnabled(false);
     const bool cover = useCover_->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_})
+    for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_, advanced_})
         w->setEnabled(cover);
-    advanced_->setEnabled(false);
-    preview_->setEnabled(false);
     const int count = list_->rowCount();
     add_->setEnabled(count < kMaxRecipients);
     fromPhonebook_->setEnabled(count < kMaxRecipients);
@@ -557,18 +591,90 @@ HRESULT CFaxParsDlg::GetFaxImage(const std::filesystem::path& file, bool& hadCov
     return ::GetFaxImage(printer_.PipeServer(), port, faxId_, file, hadCover);
 }
 
+bool CFaxParsDlg::ReadCoverFields(CoverPageInfo& info) const
+{
+    info.From = from_->text().left(CoverPageInfo::kMaxFrom - 1).toStdWString();
+    info.To = to_->text().left(CoverPageInfo::kMaxTo - 1).toStdWString();
+    info.Subject = subject_->text().left(CoverPageInfo::kMaxSubject - 1).toStdWString();
+    info.Message = message_->toPlainText().left(CoverPageInfo::kMaxMessage - 1).toStdWString();
+    info.Date = date_->dateTime();
+    return !info.IsEmpty();
+}
+
+void CFaxParsDlg::SetCoverFields(const CoverPageInfo& info)
+{
+    cover_ = info;
+    from_->setText(QString::fromStdWString(info.From));
+    to_->setText(QString::fromStdWString(info.To));
+    subject_->setText(QString::fromStdWString(info.Subject));
+    message_->setPlainText(QString::fromStdWString(info.Message));
+    date_->setDateTime(info.Date);
+}
+
+bool CFaxParsDlg::IsCoverControl(const QWidget* w) const
+{
+    for (const QWidget* c : {static_cast<const QWidget*>(useCover_), static_cast<const QWidget*>(from_),
+                             static_cast<const QWidget*>(to_), static_cast<const QWidget*>(subject_),
+                             static_cast<const QWidget*>(message_), static_cast<const QWidget*>(date_),
+                             static_cast<const QWidget*>(advanced_)})
+        if (w == c || c->isAncestorOf(w))
+            return true;
+    return false;
+}
+
+void CFaxParsDlg::OnCoverFieldKillFocus(QWidget* now)
+{
+    if (coverDialogOpen_ || (now && IsCoverControl(now)))
+        return;
+    CoverPageInfo scratch;
+    useCover_->setChecked(ReadCoverFields(scratch));
+    UpdateControls();
+}
+
+void CFaxParsDlg::OnAdvancedCover()
+{
+    ReadCoverFields(cover_);
+    QSize page(1678, 2292);
+    {
+        NfpTempFile temp;
+        bool hadCover = false;
+        if (!temp.path().empty() && SUCCEEDED(GetFaxImage(temp.path(), hadCover))) {
+            const QSize size = FirstPageSize(temp.path());
+            if (!size.isEmpty())
+                page = size;
+        }
+    }
+    CCoverPageStyleDlg style(printerName_);
+    style.SetCoverPageInfo(cover_);
+    style.SetPreviewPageSize(page.width(), page.height());
+    coverDialogOpen_ = true;
+    const int result = style.DoModal(this);
+    coverDialogOpen_ = false;
+    if (result == 1) {
+        SetCoverFields(style.GetCoverPageInfo());
+        UpdateControls();
+    }
+}
+
 HRESULT CFaxParsDlg::PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted)
 {
     changed = false;
     bool hadCover = false;
     const HRESULT hr = GetFaxImage(file, hadCover);
-    coverWanted = false; // cover pages are not drawn yet
+    coverWanted = useCover_->isChecked() && ReadCoverFields(cover_);
     if (FAILED(hr))
         return hr;
     if (hadCover) {
         const HRESULT removed = RemoveFirstPage(file);
         if (FAILED(removed))
             return removed;
+        changed = true;
+    }
+    if (coverWanted) {
+        // A cover page that cannot be drawn or added is a failure: the fax is not sent without it.
+        const HRESULT added = AddCoverPageToFax(file, printerName_, cover_);
+        if (FAILED(added))
+            return added;
         changed = true;
     }
     return S_OK;
@@ -654,6 +760,22 @@ void CFaxParsDlg::OnSend()
         return;
     }
     accept();
+}
+
+void CFaxParsDlg::OnPreview()
+{
+    int result = 0;
+    {
+        NfpTempFile temp;
+        if (temp.path().empty())
+            return;
+        bool changed = false, coverWanted = false;
+        PrepareFaxImage(temp.path(), changed, coverWanted); // the preview shows what the file holds
+        CFaxPreviewDlg preview(temp.path().wstring(), send_->isEnabled());
+        result = preview.DoModal(this);
+    }
+    if (result == CFaxPreviewDlg::IDC_SEND)
+        OnSend();
 }
 
 void CFaxParsDlg::OnClose()

@@ -52,8 +52,12 @@ public:
     void OnChangePort();
     void OnSend();
     void OnClose();
+    void OnPreview();
+    void OnAdvancedCover();
 
     CFaxRcpListView* RecipientList() const { return list_; }
+    // The cover page as last read from the fields or taken from the style dialog.
+    const CoverPageInfo& CoverPage() const { return cover_; }
     const std::wstring& UserName() const { return userName_; }
     const std::wstring& Password() const { return password_; }
     bool GroupAccount() const { return groupAccount_; }
@@ -73,7 +77,15 @@ private:
     void UpdateControls();
     void OnEndEditNumber(const LvEditNotify& n);
     void OnAddressBookChoice(bool outlook);
-    // Fetches the fax image into the file and brings its cover page up to date: whether it changed.
+    // The cover fields into the record: whether any of the four texts is set.
+    bool ReadCoverFields(CoverPageInfo& info) const;
+    void SetCoverFields(const CoverPageInfo& info);
+    // The focus left a cover field for a control outside the cover page: "Use cover page" follows
+    // the texts.
+    void OnCoverFieldKillFocus(QWidget* now);
+    bool IsCoverControl(const QWidget* w) const;
+    // Fetches the fax image into the file and brings its cover page up to date: whether it changed
+    // and whether it now starts with a cover page.
     HRESULT PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted);
     HRESULT GetFaxImage(const std::filesystem::path& file, bool& hadCover);
     HRESULT PutFaxImage(const std::filesystem::path& file, bool cover);
@@ -89,6 +101,8 @@ private:
     std::wstring userName_, password_;
     bool groupAccount_ = false;
     CoverPageInfo cover_;
+    bool coverDialogOpen_ = false;
+    QMetaObject::Connection focusWatch_;
     bool ended_ = false;
 
     QLabel* model_;

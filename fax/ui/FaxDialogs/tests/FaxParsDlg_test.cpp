@@ -1,7 +1,9 @@
 // The send options dialog answered as a user does: numbers typed and taken from the phonebook, the
 // fax device shown from the port and the device engine, Close and Escape, Send with its image work,
 // and the fax's deletion at the end.
+#include "CCoverPageStyleDlg.h"
 #include "CFaxParsDlg.h"
+#include "CFaxPreviewDlg.h"
 #include "CFaxSendDlg.h"
 #include "FakeDeviceEngine.h"
 #include "FaxDialogsTestSupport.h"
@@ -20,11 +22,15 @@
 #include <qvrtest/fakeclock.h>
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <tiffio.h>
@@ -56,21 +62,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A TIFF of the pages, each 16 x 8 pixels of one grey value.
-std::string TiffOf(const std::vector<unsigned char>& pages)
+// A TIFF of the pages, each of one grey value (16 x 8 pixels unless said).
+std::string TiffOf(const std::vector<unsigned char>& pages, int width = 16, int height = 8)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "pages.tif").string();
     TIFF* t = TIFFOpen(path.c_str(), "w");
     for (unsigned char grey : pages) {
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
-        std::vector<unsigned char> row(16, grey);
-        for (int y = 0; y < 8; ++y)
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        std::vector<unsigned char> row(width, grey);
+        for (int y = 0; y < height; ++y)
             TIFFWriteScanline(t, row.data(), y);
         TIFFWriteDirectory(t);
     }
@@ -79,22 +88,83 @@ std::string TiffOf(const std::vector<unsigned char>& pages)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The grey value of each page of a TIFF's bytes.
-std::vector<int> PagesOf(const std::string& bytes)
+// What a TIFF's bytes hold on each page: its first grey value, its size, its resolution and how
+// many of its pixels are dark.
+struct PageSeen {
+    int first = -1;
+    QSize size;
+    float xres = 0;
+    int dark = 0;
+};
+std::vector<PageSeen> PagesSeen(const std::string& bytes)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "uploaded.tif").string();
     std::ofstream(path, std::ios::binary) << bytes;
-    std::vector<int> out;
+    std::vector<PageSeen> out;
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (!t)
         return out;
     do {
+        PageSeen page;
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetField(t, TIFFTAG_XRESOLUTION, &page.xres);
+        page.size = QSize(static_cast<int>(width), static_cast<int>(height));
         std::vector<unsigned char> row(TIFFScanlineSize(t));
-        TIFFReadScanline(t, row.data(), 0);
-        out.push_back(row.empty() ? -1 : row[0]);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            TIFFReadScanline(t, row.data(), y);
+            if (y == 0)
+                page.first = row.empty() ? -1 : row[0];
+            page.dark += static_cast<int>(std::count_if(row.begin(), row.end(), [](unsigned char v) { return v < 128; }));
+        }
+        out.push_back(page);
     } while (TIFFReadDirectory(t));
     TIFFClose(t);
     return out;
+}
+
+// The grey value of each page of a TIFF's bytes.
+std::vector<int> PagesOf(const std::string& bytes)
+{
+    std::vector<int> out;
+    for (const PageSeen& p : PagesSeen(bytes))
+        out.push_back(p.first);
+    return out;
+}
+
+// The image of an upload request, unscrambled.
+std::string UploadedImage(const std::string& u)
+{
+    if (u.size() < faxpipe::kRequestSize + 16)
+        return {};
+    std::string data = u.substr(faxpipe::kRequestSize + 16, faxpipe::GetU32(u, faxpipe::kRequestSize + 4));
+    DWORD length = static_cast<DWORD>(data.size());
+    if (FAILED(CFaxCredentials::Scramble(data.data(), length, data.data(), &length, false)))
+        return {};
+    data.resize(length);
+    return data;
+}
+
+// The server's answer to an upload: taken.
+HRESULT UploadTaken(std::string& r)
+{
+    r.resize(faxpipe::kRequestSize);
+    faxpipe::PutU32(r, 8, 0);
+    return S_OK;
+}
+
+// The user's stored cover page: the texts and the style, kept as defaults.
+void StoreCoverDefaults(const std::wstring& from, const std::wstring& to, const std::wstring& subject,
+                        const std::wstring& style = L"Standard")
+{
+    CoverPageInfo info;
+    info.SaveAsDefault = true;
+    info.From = from;
+    info.To = to;
+    info.Subject = subject;
+    info.Style = style;
+    ASSERT_TRUE(SaveCoverDefaults(info));
 }
 
 // The server's image reply: header {16, size, cover, 0} and the scrambled image.
@@ -133,6 +203,8 @@ protected:
     {
         UserHook<CFaxParsDlg>::Set({});
         UserHook<CFaxSendDlg>::Set({});
+        UserHook<CCoverPageStyleDlg>::Set({});
+        DialogHook<CFaxPreviewDlg>::Set({});
         DialogHook<QVRMessageBox>::Set({});
         SetFaxPrinterReader({});
         CFaxParsDlg::SetPhonebookLibraryForTests({});
@@ -149,6 +221,8 @@ protected:
         return dlg.DoModal();
     }
     static QPushButton* Button(QDialog& d, const char* id) { return d.findChild<QPushButton*>(QString::fromLatin1(id)); }
+    static QLineEdit* Edit(QDialog& d, const char* id) { return d.findChild<QLineEdit*>(QString::fromLatin1(id)); }
+    static QCheckBox* UseCover(QDialog& d) { return d.findChild<QCheckBox*>(QStringLiteral("1022")); }
     static QString Label(QDialog& d, const char* id) { return d.findChild<QLabel*>(QString::fromLatin1(id))->text(); }
     static void Type(CFaxParsDlg& d, const char* text)
     {
@@ -342,11 +416,7 @@ TEST_F(FaxParsDlgTest, SendRunsTheProgressWindowWithTheListsNumbers)
 TEST_F(FaxParsDlgTest, AStoredCoverPageIsRemovedBeforeTheSend)
 {
     relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({10, 20, 30}), true));
-    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, [](std::string& r) {
-        r.resize(faxpipe::kRequestSize);
-        faxpipe::PutU32(r, 8, 0);
-        return S_OK;
-    });
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
     UserHook<CFaxSendDlg>::Set([](CFaxSendDlg&) {});
     EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0"), 1);
     const auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
@@ -355,11 +425,7 @@ TEST_F(FaxParsDlgTest, AStoredCoverPageIsRemovedBeforeTheSend)
     ASSERT_GT(u.size(), faxpipe::kRequestSize + 16);
     EXPECT_EQ(faxpipe::GetU32(u, 4), 9u);
     EXPECT_EQ(faxpipe::GetU32(u, faxpipe::kRequestSize + 8), 0u) << "uploaded without a cover";
-    std::string data = u.substr(faxpipe::kRequestSize + 16, faxpipe::GetU32(u, faxpipe::kRequestSize + 4));
-    DWORD length = static_cast<DWORD>(data.size());
-    ASSERT_EQ(CFaxCredentials::Scramble(data.data(), length, data.data(), &length, false), S_OK);
-    data.resize(length);
-    EXPECT_EQ(PagesOf(data), (std::vector<int>{20, 30}));
+    EXPECT_EQ(PagesOf(UploadedImage(u)), (std::vector<int>{20, 30}));
 }
 
 TEST_F(FaxParsDlgTest, AFailedImageFetchKeepsTheFaxAndSaysSo)
@@ -517,3 +583,158 @@ TEST_F(FaxParsDlgTest, ASendTheServerRefusesComesBackToTheOptions)
     EXPECT_EQ(progressShown, 2);
     ExpectDeleted();
 }
+
+TEST_F(FaxParsDlgTest, TheStoredCoverPageIsDrawnFirstOnSend)
+{
+    StoreCoverDefaults(L"Anna", L"Bob", L"Our offer", L"Business");
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200, 100}, 420, 594), false));
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
+    UserHook<CFaxSendDlg>::Set([](CFaxSendDlg&) {});
+    const int result = Run(
+        [&](CFaxParsDlg& d) {
+            EXPECT_TRUE(UseCover(d)->isChecked()) << "the stored texts ask for a cover page";
+            EXPECT_TRUE(UseCover(d)->isEnabled());
+            EXPECT_EQ(Edit(d, "1028")->text(), "Anna");
+            EXPECT_EQ(Edit(d, "1027")->text(), "Bob");
+            EXPECT_EQ(Edit(d, "1030")->text(), "Our offer");
+            for (const char* id : {"1028", "1027", "1030"})
+                EXPECT_TRUE(Edit(d, id)->isEnabled()) << id;
+            EXPECT_TRUE(Button(d, "1037")->isEnabled());
+            EXPECT_TRUE(Button(d, "1038")->isEnabled());
+            auto* message = d.findChild<QPlainTextEdit*>(QStringLiteral("1035"));
+            QTest::keyClicks(message, "See the pages behind.");
+            faxtest::Screenshot(d, "FaxParsDlg-cover");
+            Button(d, "1039")->click();
+        },
+        L"0891111\0");
+    EXPECT_EQ(result, 1);
+    const auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(faxpipe::GetU32(uploads[0], faxpipe::kRequestSize + 8), 1u) << "uploaded with a cover";
+    const std::vector<PageSeen> pages = PagesSeen(UploadedImage(uploads[0]));
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].size, QSize(420, 594)) << "the cover page has the fax's page size";
+    EXPECT_FLOAT_EQ(pages[0].xres, 204.0f);
+    EXPECT_EQ(pages[0].first, 255);
+    EXPECT_GT(pages[0].dark, 500) << "its texts and lines are drawn";
+    EXPECT_EQ(pages[1].first, 200);
+    EXPECT_EQ(pages[2].first, 100);
+    EXPECT_EQ(pages[1].dark, 0);
+}
+
+TEST_F(FaxParsDlgTest, AStoredCoverPageIsReplacedAndClearedTextsDropIt)
+{
+    // The fax came with a cover page: Send draws the current one in its place.
+    StoreCoverDefaults(L"Anna", L"", L"");
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({10, 20}, 210, 297), true));
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
+    UserHook<CFaxSendDlg>::Set([](CFaxSendDlg&) {});
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0"), 1);
+    auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(PagesOf(UploadedImage(uploads[0])), (std::vector<int>{255, 20}));
+    // The user empties the only text and leaves the cover page: it is off, and the fax goes without.
+    Run(
+        [&](CFaxParsDlg& d) {
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_TRUE(UseCover(d)->isChecked());
+            Edit(d, "1028")->setFocus();
+            Edit(d, "1028")->clear();
+            Button(d, "1037")->setFocus(); // still within the cover page
+            EXPECT_TRUE(UseCover(d)->isChecked());
+            d.RecipientList()->setFocus();
+            EXPECT_FALSE(UseCover(d)->isChecked());
+            EXPECT_FALSE(Edit(d, "1028")->isEnabled());
+            EXPECT_FALSE(Button(d, "1037")->isEnabled());
+            // Ticked again with a text typed: it stays on when the focus leaves.
+            UseCover(d)->click();
+            Edit(d, "1027")->setFocus();
+            QTest::keyClicks(Edit(d, "1027"), "Bob");
+            d.RecipientList()->setFocus();
+            EXPECT_TRUE(UseCover(d)->isChecked());
+            UseCover(d)->click();
+            Button(d, "1039")->click();
+        },
+        L"0891111\0");
+    uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(faxpipe::GetU32(uploads[1], faxpipe::kRequestSize + 8), 0u);
+    EXPECT_EQ(PagesOf(UploadedImage(uploads[1])), (std::vector<int>{20}));
+}
+
+TEST_F(FaxParsDlgTest, AdvancedEditsTheCoverPageAtTheFaxsPageSize)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200}, 300, 400), false));
+    int styleRuns = 0;
+    UserHook<CCoverPageStyleDlg>::Set([&](CCoverPageStyleDlg& s) {
+        ++styleRuns;
+        EXPECT_EQ(s.GetCoverPageInfo().From, L"Anna") << "the fields' texts";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.Renders() == 1; }, 3000));
+        EXPECT_EQ(s.PreviewBitmap().size(), QSize(300, 400)) << "the page size of the fax";
+        if (styleRuns == 1) {
+            s.findChild<QTabWidget*>(QStringLiteral("1079"))->setCurrentIndex(0);
+            auto* subject = s.findChild<QLineEdit*>(QStringLiteral("1030"));
+            subject->setFocus();
+            QTest::keyClicks(subject, "Prices");
+            faxtest::Screenshot(s, "FaxParsDlg-cover-style");
+            s.accept();
+        } else {
+            s.findChild<QLineEdit*>(QStringLiteral("1030"))->setText(QStringLiteral("dropped"));
+            s.reject();
+        }
+    });
+    Run([&](CFaxParsDlg& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_FALSE(UseCover(d)->isChecked()) << "no stored cover page";
+        EXPECT_FALSE(Button(d, "1037")->isEnabled());
+        UseCover(d)->click();
+        Edit(d, "1028")->setFocus();
+        QTest::keyClicks(Edit(d, "1028"), "Anna");
+        Button(d, "1037")->click();
+        EXPECT_EQ(Edit(d, "1030")->text(), "Prices");
+        EXPECT_EQ(Edit(d, "1028")->text(), "Anna");
+        EXPECT_TRUE(UseCover(d)->isChecked()) << "the style dialog's focus changes leave it";
+        EXPECT_EQ(d.CoverPage().Subject, L"Prices");
+        Button(d, "1037")->click(); // cancelled: nothing taken
+        EXPECT_EQ(Edit(d, "1030")->text(), "Prices");
+    });
+    EXPECT_EQ(styleRuns, 2);
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).empty()) << "the stored fax is not changed";
+}
+
+TEST_F(FaxParsDlgTest, PreviewShowsTheFaxWithItsCoverPageAndItsSendSends)
+{
+    StoreCoverDefaults(L"Anna", L"Bob", L"Our offer");
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200, 100}, 420, 594), false));
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
+    std::vector<bool> sendOffered;
+    DialogHook<CFaxPreviewDlg>::Set([&](CFaxPreviewDlg& p) {
+        p.show();
+        faxtest::Settle();
+        EXPECT_EQ(p.PageCount(), 3) << "the cover page and the fax's two";
+        const bool send = p.findChild<QPushButton*>(QStringLiteral("1039"))->isEnabled();
+        sendOffered.push_back(send);
+        if (send)
+            faxtest::Screenshot(p, "FaxParsDlg-preview");
+        return send ? CFaxPreviewDlg::IDC_SEND : CFaxPreviewDlg::IDCANCEL;
+    });
+    bool progressShown = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
+    // Without a number the preview offers no Send.
+    Run([&](CFaxParsDlg& d) {
+        Button(d, "1038")->click();
+        EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_FALSE(progressShown);
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).empty()) << "a preview uploads nothing";
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1038")->click(); }, L"0891111\0"), 1);
+    EXPECT_EQ(sendOffered, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).size(), 3u) << "fetched again for the send";
+    const auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(PagesOf(UploadedImage(uploads[0])), (std::vector<int>{255, 200, 100}));
+}
+
