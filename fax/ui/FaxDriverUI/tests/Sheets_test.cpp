@@ -106,11 +106,11 @@ TEST_F(SheetsTest, DocumentSheetWritesTheCallersDeviceModeOnOkOrAfterApply)
                            EXPECT_EQ(tabs->currentIndex(), 1);
                            EXPECT_TRUE(host.ApplyButton()->isVisible());
                            QWidget& numbers = *tabs->widget(1);
-                           EXPECT_TRUE(child<QRadioButton>(numbers, "AskBeforeSend")->isChecked());
-                           EXPECT_FALSE(child<QCheckBox>(numbers, "NotifyDelivery")->isVisible());
+                           EXPECT_TRUE(child<QRadioButton>(numbers, "250")->isChecked());
+                           EXPECT_FALSE(child<QCheckBox>(numbers, "249")->isVisible());
                            screenshot(host, "document-recipients");
-                           child<QRadioButton>(numbers, "SendTo")->click();
-                           child<QLineEdit>(numbers, "Numbers")->setText("0123, 456");
+                           child<QRadioButton>(numbers, "253")->click();
+                           child<QLineEdit>(numbers, "222")->setText("0123, 456");
                            tabs->setCurrentIndex(0);
                            screenshot(host, "document-layout");
                            tabs->setCurrentIndex(2);
@@ -193,7 +193,7 @@ TEST_F(SheetsTest, NotifyBoxOnlyWhenThePortHasANetworkDevice)
     auto notifyShown = [&] {
         bool shown = false;
         document(nullptr, nullptr, 0, [&](CPropSheetHost& host) {
-            shown = child<QCheckBox>(*host.Tabs()->widget(1), "NotifyDelivery")->isVisible();
+            shown = child<QCheckBox>(*host.Tabs()->widget(1), "249")->isVisible();
             if (shown)
                 screenshot(host, "document-recipients-notify");
         });
@@ -225,7 +225,7 @@ TEST_F(SheetsTest, F1OpensThePrintingPreferencesPage)
         for (int tab : {0, 1, 2}) {
             host.Tabs()->setCurrentIndex(tab);
             QWidget* page = host.Tabs()->currentWidget();
-            QWidget* control = page->findChild<QWidget*>(tab == 0 ? "268" : tab == 1 ? "Numbers" : "257");
+            QWidget* control = page->findChild<QWidget*>(tab == 0 ? "268" : tab == 1 ? "222" : "257");
             QTest::keyClick(control, Qt::Key_F1);
         }
     });

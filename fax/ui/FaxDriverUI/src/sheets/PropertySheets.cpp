@@ -1,5 +1,6 @@
 // The sheet entry points: the document sheet over a working copy of the device mode, its
 // device-mode requests without a user interface, and the printer sheet.
+#include "CFaxNumbersDlg.h"
 #include "SheetPages.h"
 
 #include "DriverInternal.h"

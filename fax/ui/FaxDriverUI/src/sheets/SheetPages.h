@@ -76,24 +76,6 @@ private:
     bool notify_ = false;
 };
 
-// The recipients: the send dialog for every job, or these numbers sent at once; notification on
-// delivery where the port can report it.
-class CFaxNumbersDlg : public CHelpPage {
-public:
-    explicit CFaxNumbersDlg(PropertySheetContext* context);
-    QString Title() const override;
-    bool OnKillActive() override;
-    void OnApply() override;
-
-private:
-    void Save();
-    PropertySheetContext* context_;
-    QRadioButton* ask_;
-    QRadioButton* automatic_;
-    QLineEdit* numbers_;
-    QCheckBox* notify_;
-};
-
 // The job account the device accepts the job with, kept in the device mode when the page is left
 // with valid input.
 class CCredentialsDlg : public CHelpPage {
