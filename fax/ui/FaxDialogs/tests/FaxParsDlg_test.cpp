@@ -6,6 +6,7 @@
 #include "CFaxPreviewDlg.h"
 #include "CFaxSendDlg.h"
 #include "FakeDeviceEngine.h"
+#include "FaxImageFile.h"
 #include "FaxDialogsTestSupport.h"
 
 #include "controls/QVRMessageBox.h"
@@ -738,3 +739,72 @@ TEST_F(FaxParsDlgTest, PreviewShowsTheFaxWithItsCoverPageAndItsSendSends)
     EXPECT_EQ(PagesOf(UploadedImage(uploads[0])), (std::vector<int>{255, 200, 100}));
 }
 
+
+TEST(FaxImageFile, ACoverPageIsWrittenAsTheFaxsPagesAre)
+{
+    struct Case {
+        std::uint16_t bits, photometric, compression;
+    } cases[] = {{1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4},
+                 {1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE},
+                 {8, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW},
+                 {8, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE}};
+    // A cover page black on its left half.
+    QImage cover(64, 32, QImage::Format_RGB32);
+    cover.fill(Qt::white);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            cover.setPixel(x, y, qRgb(0, 0, 0));
+    const fs::path file = fs::temp_directory_path() / "fax.tif";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression);
+        TIFF* t = TIFFOpen(file.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        for (int page = 0; page < 2; ++page) {
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 32);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 32);
+            TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+            TIFFSetField(t, TIFFTAG_YRESOLUTION, 98.0f);
+            std::vector<unsigned char> row(TIFFScanlineSize(t), 0); // white or black: either is a page
+            for (int y = 0; y < 32; ++y)
+                TIFFWriteScanline(t, row.data(), y);
+            TIFFWriteDirectory(t);
+        }
+        TIFFClose(t);
+        ASSERT_EQ(InsertCoverPage(file, cover), S_OK);
+        t = TIFFOpen(file.c_str(), "r");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(TIFFNumberOfDirectories(t), 3);
+        std::uint16_t bits = 0, photometric = 0, compression = 0;
+        float yres = 0;
+        TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
+        EXPECT_EQ(bits, c.bits);
+        EXPECT_EQ(photometric, c.photometric);
+        EXPECT_EQ(compression, c.compression);
+        EXPECT_FLOAT_EQ(yres, 98.0f);
+        // The first and the last pixel of a row: black and white as drawn.
+        std::vector<unsigned char> row(TIFFScanlineSize(t));
+        for (std::uint32_t y = 0; y <= 10; ++y)
+            ASSERT_EQ(TIFFReadScanline(t, row.data(), y), 1) << y;
+        const auto dark = [&](int x) {
+            const int v = c.bits == 1 ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x] >= 128;
+            return c.photometric == PHOTOMETRIC_MINISWHITE ? v == 1 : v == 0;
+        };
+        EXPECT_TRUE(dark(0));
+        EXPECT_FALSE(dark(63));
+        TIFFClose(t);
+    }
+    // A file that is no picture is left as it was.
+    std::ofstream(file, std::ios::binary) << "not a fax";
+    EXPECT_EQ(InsertCoverPage(file, cover), E_FAIL);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a fax");
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
