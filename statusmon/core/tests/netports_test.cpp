@@ -8,9 +8,11 @@
 #include <netdb.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
@@ -161,9 +163,11 @@ TEST(NetworkPort, SilentAgentCostsEightGetsAndTheWait)
     EXPECT_EQ(port.GetStatus(), 0);
     const std::uint8_t want[8] = {0x0C, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(std::memcmp(port.GetStatusBytes(), want, 8), 0);
-    // Eight gets, each sent from every IPv4 interface of this computer.
-    EXPECT_GE(dev.snmpResponder()->requestCount(), 8);
-    EXPECT_EQ(dev.snmpResponder()->requestCount() % 8, 0);
+    // Eight gets, each sent from every IPv4 address of this computer: counted from the loopback's own
+    // address, as other tests add and remove addresses meanwhile; the last may still be on its way.
+    for (int i = 0; i < 250 && dev.snmpResponder()->requestsFrom("127.0.0.1") < 8; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(dev.snmpResponder()->requestsFrom("127.0.0.1"), 8);
     EXPECT_EQ(clock->sleeps(), std::vector<std::uint64_t>{10000});
 }
 
