@@ -1,7 +1,9 @@
 #include "qvrtest/notifieritem.h"
 
+#include "platbus/bus.h"
+
+#include <QDBusMetaType>
 #include <QDBusVariant>
-#include <QVariantMap>
 
 namespace qvrtest {
 
@@ -20,6 +22,20 @@ int wholePixmaps(const QDBusArgument& pixmaps)
     }
     pixmaps.endArray();
     return count;
+}
+
+QVariantMap itemProperties(const QString& item)
+{
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return {};
+    QDBusMessage m = QDBusMessage::createMethodCall(item.left(slash), item.mid(slash),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("GetAll"));
+    m.setArguments({QStringLiteral("org.kde.StatusNotifierItem")});
+    HRESULT hr = S_OK;
+    const QDBusMessage reply = plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
+    return qdbus_cast<QVariantMap>(reply.arguments().value(0));
 }
 
 // Reads the (sa(iiay)ss) tooltip.

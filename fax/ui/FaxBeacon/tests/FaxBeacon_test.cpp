@@ -806,11 +806,7 @@ QDBusMessage SessionCall(const QString& service, const QString& path, const QStr
 
 QVariantMap ItemProperties(const QString& service, const QString& path)
 {
-    return qdbus_cast<QVariantMap>(
-        SessionCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                    QStringLiteral("GetAll"), {QStringLiteral("org.kde.StatusNotifierItem")})
-            .arguments()
-            .value(0));
+    return qvrtest::itemProperties(service + path);
 }
 
 // Waits up to the time (in 50 ms steps) for the condition.

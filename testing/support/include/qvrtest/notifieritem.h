@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <utility>
 #include <vector>
@@ -14,6 +15,10 @@ namespace qvrtest {
 
 // The number of whole, non-empty pixmaps in an a(iiay) list.
 int wholePixmaps(const QDBusArgument& pixmaps);
+
+// The StatusNotifierItem properties of an item ("service/path", as the watcher lists it), read on
+// the session bus; empty when it does not answer.
+QVariantMap itemProperties(const QString& item);
 
 // The ToolTip structure's title and text (icon name and pixmaps skipped).
 std::pair<QString, QString> toolTipOf(const QVariant& value);

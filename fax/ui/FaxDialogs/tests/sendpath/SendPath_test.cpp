@@ -1,7 +1,8 @@
 // The send path end to end: a PDF printed with lp to the fax queue of a private scheduler reaches
 // the fax server through faxportd; the fax monitor's job mode opens Fax Options (of a FaxDialogs.so
 // whose user types a number and presses Send); the progress window ends on the transfer's success,
-// the simulated device decodes the printed page and the fax tray gets the device's job.
+// the simulated device decodes the printed page and the fax tray gets the device's job, whose outcome
+// from the device's journal its balloon tells.
 #include "CFaxRelayModule.h"
 #include "PortSettings.h"
 #include "TestPdf.h"
@@ -13,7 +14,11 @@
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/notifieritem.h"
+#include "qvrtest/privatebus.h"
 #include "qvrtest/qtapp.h"
+#include "qvrtest/statusnotifierwatcher.h"
+#include "qvrtest/xserver.h"
 
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/RegistryUtil.h>
@@ -77,7 +82,7 @@ std::vector<std::vector<unsigned char>> GreyPage(const std::string& file)
 TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
 {
     qvrtest::qtApp();
-    const qvrtest::ScopedFakeClock clock;
+    qvrtest::ScopedFakeClock clock;
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, false), S_OK);
 
@@ -113,7 +118,14 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
     ASSERT_TRUE(lab.started()) << lab.log();
     ASSERT_TRUE(lab.add("fax", "cdrfax:/CALDER%20PC%20Fax%20Port")) << lab.log();
 
-    // The fax tray of this session, whose followed jobs its trace tells.
+    // The fax tray of this session on a desktop of the test's own, whose followed jobs its trace tells.
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    display.UseForQt();
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    qvrtest::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.started()) << watcher.error();
     faxutil::RegWriteDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CALDER\\PC Fax\\FaxBeacon", L"TraceJobs", 1);
     const fs::path trace = plat::tempDir() / "trace.txt";
     setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
@@ -157,6 +169,13 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
     ASSERT_EQ(sent.headers.size(), 1u);
     ASSERT_EQ(sent.pages.size(), 1u);
     EXPECT_TRUE(sent.pages[0].decoded);
+    // The device's journal tells the job's outcome: sent, completed (its notify table over SNMP).
+    device.fax()->script([&](devsim::FaxScript& f) {
+        for (const auto& [deviceJob, number] : sent.headers.back().addressees)
+            f.outcomes[deviceJob] = {0, true, std::nullopt};
+    });
+    device.snmpResponder()->set(
+        {"1.3.6.1.4.1.236.11.5.11.53.91.6.1.0", "hex", faxtest::Hex(device.fax()->notifyTable())});
 
     // The device's page is the printed one: black where the fax server's image of the job is dark,
     // white where it is light, but for pixels within 2 of an edge.
@@ -202,7 +221,21 @@ TEST(SendPath, APrintedFaxIsSentFromTheDialogToTheDevice)
     EXPECT_EQ(best, 0u) << "rows " << page.rows << " of " << grey.size() << ", " << bytesPerRow << " bytes a row";
     EXPECT_GT(blacks, width * page.rows / 20) << "the bars are there";
 
-    // The tray kept the device's job.
+    // The tray kept the device's job; once the fax server's look at the device's journal (20 s after
+    // the send, on the test's clock) finds it sent, the tray's balloon says so.
+    for (int i = 0; i < 200 && watcher.items().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(watcher.items().isEmpty()) << "the tray's item is not on the bus";
+    const QString item = watcher.items().front();
+    std::pair<QString, QString> tip;
+    for (int i = 0; i < 300 && !tip.second.contains(QStringLiteral("Sent.")); ++i) {
+        clock->advance(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        tip = qvrtest::toolTipOf(qvrtest::itemProperties(item).value(QStringLiteral("ToolTip")));
+    }
+    EXPECT_TRUE(tip.second.contains(QStringLiteral("Sent."))) << tip.first.toStdString() << " / "
+                                                             << tip.second.toStdString() << "\n"
+                                                             << ReadAll(trace);
     std::string reply(faxpipe::kRequestSize, '\0');
     std::string end(faxpipe::kRequestSize, '\0');
     faxpipe::PutU32(end, 0, faxpipe::FAXBEACON_CMD_ADD_JOBS);
