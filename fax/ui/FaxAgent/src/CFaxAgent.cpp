@@ -1,6 +1,7 @@
 #include "CFaxAgent.h"
 
 #include "PrinterPipes.h"
+#include "Replies.h"
 
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PrinterInfo.h>
@@ -367,11 +368,10 @@ HRESULT CFaxAgent::GetConnection(const BSTR& strPrinterName, LONG* pbNetwork, BS
             CallPrinterPortPipe(strPrinterName.str(), request.data(), reply.data(), kRequestTimeoutMs);
         FAILED(hr))
         return hr;
-    *pbNetwork = faxpipe::GetU32(reply, 8) != 0 ? 1 : 0;
-    const std::wstring address =
-        faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
-    if (!address.empty())
-        *pbstrAddressOrName = address;
+    const PortInfoReply info = ReadPortInfoReply(reply);
+    *pbNetwork = info.network ? 1 : 0;
+    if (!info.address.empty())
+        *pbstrAddressOrName = info.address;
     return S_OK;
 }
 

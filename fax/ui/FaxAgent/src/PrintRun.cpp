@@ -4,6 +4,7 @@
 
 #include "CupsJobs.h"
 #include "PrinterPipes.h"
+#include "Replies.h"
 
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxPipeMessage.h>
@@ -34,7 +35,6 @@ constexpr int kSendSilentTries = 60;
 constexpr std::uint32_t kJobRunning = 1;
 constexpr std::uint32_t kJobCompleted = 2;
 constexpr std::uint32_t kJobUnknown = 0;
-constexpr std::uint32_t kTaskFinished = 2;
 
 constexpr std::size_t kSendBlockAt = 12;
 constexpr std::uint32_t kSendBlockSize = 2408;
@@ -174,12 +174,13 @@ HRESULT CFaxAgent::WaitForFaxId()
     for (;;) {
         std::string reply(faxpipe::kRequestSize, '\0');
         const HRESULT hr = CallPrinterPortPipe(printer, request.data(), reply.data(), kRequestTimeoutMs);
-        const std::uint32_t state = SUCCEEDED(hr) ? faxpipe::GetU32(reply, 4) : kJobUnknown;
+        const JobInfoReply info = SUCCEEDED(hr) ? ReadJobInfoReply(reply) : JobInfoReply{};
+        const std::uint32_t state = info.state;
         if (state == kJobRunning) {
             plat::sleepMs(kFaxIdRunningWaitMs);
         } else if (state == kJobCompleted) {
             std::lock_guard<std::recursive_mutex> hold(lock_);
-            faxId_ = faxpipe::GetU32(reply, 16);
+            faxId_ = info.faxId;
             return S_OK;
         } else if (state == kJobUnknown) {
             if (++unknown > kFaxIdUnknownTries)
@@ -223,7 +224,7 @@ HRESULT CFaxAgent::SendFaxWorker(CWorkerTask& worker)
     std::string reply;
     HRESULT hr = SendRequest(printer, BuildStartSendRequest(fields), reply);
     if (SUCCEEDED(hr)) {
-        const std::uint32_t task = faxpipe::GetU32(reply, 4);
+        const std::uint32_t task = ReadSendTaskReply(reply);
         bool cancelSent = false;
         int silent = 0;
         for (;;) {
@@ -232,8 +233,9 @@ HRESULT CFaxAgent::SendFaxWorker(CWorkerTask& worker)
                     SendRequest(printer, TaskRequest(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, task), reply));
             const HRESULT asked =
                 SendRequest(printer, TaskRequest(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, task), reply);
-            if (SUCCEEDED(asked) && faxpipe::GetU32(reply, 4) == kTaskFinished) {
-                hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+            if (const SendProgressReply progress = ReadSendProgressReply(reply);
+                SUCCEEDED(asked) && progress.finished) {
+                hr = progress.result;
                 break;
             }
             // A server that no longer answers ends the run with its last failure.

@@ -13,6 +13,7 @@
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PipeClient.h>
 
+#include <plat/named.h>
 #include <plat/pipe.h>
 #include <plat/text.h>
 
@@ -422,4 +423,23 @@ TEST(FaxAgentSend, OneCancelThenTheServersEndAndASilentServerEnds)
             (Heard{true, DISPID_FAX_SENT, {static_cast<LONG>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))}}));
     }
     EXPECT_EQ(agent->CancelSending(), E_FAIL);
+}
+
+TEST_F(PrintRunTest, ACompoundFaxWaitsForTheOneUnderWay)
+{
+    // Another run of the user's holds the compound faxes' mutex.
+    plat::NamedMutex other;
+    ASSERT_EQ(other.create(L"CALDER PC Fax"), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(other.wait(0), plat::MutexWait::acquired);
+    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false).wstring()), S_OK);
+    HRESULT printed = E_PENDING;
+    std::thread run([&] { printed = agent_->Print(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(lab_.jobs("fax").empty()); // (Print holds the object meanwhile: no call of it here)
+    other.release();
+    run.join();
+    EXPECT_EQ(printed, S_OK);
+    const std::vector<qvrtest::CupsLab::Job> jobs = Settled(lab_, 4);
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_TRUE(jobs[0].title.starts_with("__$$#CALDER~Header#$$___{"));
 }
