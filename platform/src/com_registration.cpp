@@ -202,6 +202,42 @@ HRESULT unregisterInprocModule(const std::vector<InprocClass>& classes, const Ty
     return removeKeyTable(moduleKeys(classes, typeLib), perUser);
 }
 
+KeyTable surrogateAppIdKeys(const std::wstring& appId, const std::wstring& description,
+                            const std::wstring& moduleFileName, const std::wstring& clsid)
+{
+    return {{L"AppID",
+             KeyRemoval::noRemove,
+             std::nullopt,
+             {},
+             {{appId, KeyRemoval::forceRemove, description, {{L"DllSurrogate", L""}}, {}},
+              {moduleFileName, KeyRemoval::normal, std::nullopt, {{L"AppID", appId}}, {}}}},
+            {L"CLSID",
+             KeyRemoval::noRemove,
+             std::nullopt,
+             {},
+             {{clsid, KeyRemoval::normal, std::nullopt, {{L"AppID", appId}}, {}}}}};
+}
+
+HRESULT registerInprocModuleWithAppId(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
+                                      const KeyTable& appIdKeys, bool perUser)
+{
+    if (HRESULT hr = registerInprocModule(classes, typeLib, perUser); FAILED(hr))
+        return hr;
+    if (HRESULT hr = applyKeyTable(appIdKeys, perUser); FAILED(hr)) {
+        unregisterInprocModule(classes, typeLib, perUser);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT unregisterInprocModuleWithAppId(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
+                                        const KeyTable& appIdKeys, bool perUser)
+{
+    const HRESULT removed = removeKeyTable(appIdKeys, perUser);
+    const HRESULT hr = unregisterInprocModule(classes, typeLib, perUser);
+    return FAILED(removed) ? removed : hr;
+}
+
 // Registers or unregisters for the user or the machine, as a DllInstall command line says.
 HRESULT installModule(BOOL install, const wchar_t* cmdLine, const std::function<HRESULT(bool perUser)>& reg,
                       const std::function<HRESULT(bool perUser)>& unreg)

@@ -99,6 +99,17 @@ HRESULT registerInprocModule(const std::vector<InprocClass>& classes, const Type
 HRESULT unregisterInprocModule(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
                                bool perUser);
 
+// The AppID keys of a class the system's default surrogate may host: AppID\{appId} with the
+// description and an empty DllSurrogate, AppID\<module file name> naming it, and the class key's
+// AppID value. The AppID and CLSID parents are never removed.
+KeyTable surrogateAppIdKeys(const std::wstring& appId, const std::wstring& description,
+                            const std::wstring& moduleFileName, const std::wstring& clsid);
+// registerInprocModule, then the AppID table, all or nothing; and the removal of both.
+HRESULT registerInprocModuleWithAppId(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
+                                      const KeyTable& appIdKeys, bool perUser);
+HRESULT unregisterInprocModuleWithAppId(const std::vector<InprocClass>& classes, const TypeLibrary* typeLib,
+                                        const KeyTable& appIdKeys, bool perUser);
+
 // What a library's DllInstall does: per user when cmdLine is "user" in any letter case, else for the
 // machine; with install it registers and, when that fails, unregisters and returns the failure;
 // without it unregisters.

@@ -49,47 +49,22 @@ plat::com::InprocClass AgentClass()
             .typeLib = plat::com::formatGuid(LIBID_FaxAgentLib)};
 }
 
-// The AppID keys and the class's AppID value, whose parents are never removed.
 plat::com::KeyTable AppIdKeys()
 {
-    const std::wstring appId = plat::com::formatGuid(LIBID_FaxAgentLib);
-    using plat::com::KeyRemoval;
-    return {
-        {L"AppID",
-         KeyRemoval::noRemove,
-         std::nullopt,
-         {},
-         {{appId, KeyRemoval::forceRemove, kDescription, {{L"DllSurrogate", L""}}, {}},
-          {ModulePath().filename().wstring(), KeyRemoval::normal, std::nullopt, {{L"AppID", appId}}, {}}}},
-        {L"CLSID",
-         KeyRemoval::noRemove,
-         std::nullopt,
-         {},
-         {{plat::com::formatGuid(CLSID_FaxAgent),
-           KeyRemoval::normal,
-           std::nullopt,
-           {{L"AppID", appId}},
-           {}}}}};
+    return plat::com::surrogateAppIdKeys(plat::com::formatGuid(LIBID_FaxAgentLib), kDescription,
+                                         ModulePath().filename().wstring(), plat::com::formatGuid(CLSID_FaxAgent));
 }
 
 HRESULT RegisterServer(bool perUser)
 {
     const plat::com::TypeLibrary lib = kFaxAgentLib.registration(ModulePath());
-    if (HRESULT hr = plat::com::registerInprocModule({AgentClass()}, &lib, perUser); FAILED(hr))
-        return hr;
-    if (HRESULT hr = plat::com::applyKeyTable(AppIdKeys(), perUser); FAILED(hr)) {
-        plat::com::unregisterInprocModule({AgentClass()}, &lib, perUser);
-        return hr;
-    }
-    return S_OK;
+    return plat::com::registerInprocModuleWithAppId({AgentClass()}, &lib, AppIdKeys(), perUser);
 }
 
 HRESULT UnregisterServer(bool perUser)
 {
     const plat::com::TypeLibrary lib = kFaxAgentLib.registration(ModulePath());
-    HRESULT removed = plat::com::removeKeyTable(AppIdKeys(), perUser);
-    HRESULT hr = plat::com::unregisterInprocModule({AgentClass()}, &lib, perUser);
-    return FAILED(removed) ? removed : hr;
+    return plat::com::unregisterInprocModuleWithAppId({AgentClass()}, &lib, AppIdKeys(), perUser);
 }
 
 bool CanUnload()

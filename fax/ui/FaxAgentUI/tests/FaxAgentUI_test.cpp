@@ -1,0 +1,274 @@
+// The "Send by Fax" dialog offscreen, driven through its test hooks, with a fax user object that
+// records its calls (registered by its class id), and the fax user UI class's ShowDialogEx.
+#include "CFaxAgentUI.h"
+#include "CFilesToFaxDlg.h"
+#include "FileListView.h"
+
+#include <controls/DialogHook.h>
+#include <controls/QVRMessageBox.h>
+#include <controls/SystemDialogs.h>
+
+#include <plat/com_dispatch.h>
+#include <plat/com_enum.h>
+#include <plat/folders.h>
+
+#include "qvrtest/qtapp.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using faxagentui::CFilesToFaxDlg;
+
+namespace {
+
+// What the recording fax user object was asked, and how it answers.
+struct AgentScript {
+    std::vector<std::wstring> printers = {L"Fax One", L"Fax Two"};
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> refused; // files AddFile refuses
+    HRESULT printResult = S_OK;
+};
+AgentScript g_script;
+
+class RecordingFaxAgent : public plat::com::ComObject<plat::com::DispatchImpl<IFaxAgent>> {
+public:
+    HRESULT EnumFaxPrinterDrivers(IEnumString** out) override
+    {
+        return plat::com::createStringEnumerator(g_script.printers, out);
+    }
+    HRESULT SelectPrinter(const BSTR& name) override
+    {
+        g_script.calls.push_back(L"SelectPrinter " + name.str());
+        return S_OK;
+    }
+    HRESULT ClearFileList() override
+    {
+        g_script.calls.push_back(L"ClearFileList");
+        return S_OK;
+    }
+    HRESULT AddFile(const BSTR& name) override
+    {
+        g_script.calls.push_back(L"AddFile " + name.str());
+        for (const std::wstring& r : g_script.refused)
+            if (r == name.str())
+                return E_ACCESSDENIED;
+        return S_OK;
+    }
+    HRESULT Print() override
+    {
+        g_script.calls.push_back(L"Print");
+        return g_script.printResult;
+    }
+    HRESULT StartPrinting() override { return E_NOTIMPL; }
+    HRESULT CancelPrinting() override { return E_NOTIMPL; }
+
+private:
+    const plat::com::InterfaceInfo& DispatchInfo() const override { return kIFaxAgentInfo; }
+    HRESULT InvokeMember(const plat::com::MemberInfo&, const plat::com::DispatchArgs&, plat::com::Variant*) override
+    {
+        return E_NOTIMPL;
+    }
+};
+
+// The recording object registered, the message boxes and file dialog answered, for one test.
+struct Fixture {
+    std::vector<std::wstring> boxes;
+    Fixture()
+    {
+        qvrtest::qtApp();
+        g_script = AgentScript();
+        plat::com::registerClass(CLSID_FaxAgent, &plat::com::createObject<RecordingFaxAgent>);
+        DialogHook<QVRMessageBox>::Set([this](QVRMessageBox& box) {
+            boxes.push_back(box.text().toStdWString());
+            return 1;
+        });
+    }
+    ~Fixture()
+    {
+        plat::com::unregisterClass(CLSID_FaxAgent);
+        DialogHook<QVRMessageBox>::Set({});
+        DialogHook<CFilesToFaxDlg>::Set({});
+        SystemDialogs::SetFileTestHook({});
+    }
+};
+
+fs::path makeFile(const std::string& name)
+{
+    const fs::path p = plat::tempDir() / "docs" / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "text";
+    return p;
+}
+
+} // namespace
+
+TEST(FaxFileList, FoldersShownByTheirDisplayNames)
+{
+    qvrtest::qtApp();
+    const std::wstring documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdWString();
+    const std::wstring docName = QStandardPaths::displayName(QStandardPaths::DocumentsLocation).toStdWString();
+    const std::wstring outside = (plat::tempDir() / "elsewhere").wstring();
+    struct Case {
+        std::wstring folder, shown;
+    };
+    for (const Case& c : std::vector<Case>{{documents + L"2", docName + L"2"},
+                                           {documents + L"/sub", docName + L"/sub"},
+                                           {documents, docName},
+                                           {outside, outside}})
+        EXPECT_EQ(faxagentui::GetFolderDisplayName(c.folder), c.shown);
+
+    faxagentui::CFileListViewCtrl list;
+    const fs::path file = makeFile("a.txt");
+    const fs::path folder = file.parent_path() / "sub";
+    fs::create_directories(folder);
+    list.AddDroppedPaths({folder.wstring(), (file.parent_path() / "vanished.txt").wstring(), file.wstring(),
+                          file.wstring()});
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("sub"));
+    EXPECT_EQ(list.PathOf(1), file.wstring());
+    EXPECT_EQ(list.PathOf(2), file.wstring());
+    EXPECT_EQ(list.PathStore().size(), 3u);
+    // A long path is kept whole.
+    const std::wstring longPath = L"/" + std::wstring(300, L'x') + L"/doc.txt";
+    EXPECT_EQ(list.PathOf(list.AddFile(longPath)), longPath);
+    EXPECT_EQ(list.PathOf(9), L"");
+}
+
+TEST(FaxPrinterBox, TextsAndSelection)
+{
+    qvrtest::qtApp();
+    faxagentui::PrinterRecord local{L"Office Fax", L"FaxDrv", L"", L"p", 0, false};
+    faxagentui::PrinterRecord remote{L"\\\\PRN01\\Sales Fax", L"FaxDrv", L"PRN01", L"p", 0x10, false};
+    EXPECT_EQ(faxagentui::CPrinterComboBoxEx::ItemText(local, L"%s on %s"), L"Office Fax");
+    EXPECT_EQ(faxagentui::CPrinterComboBoxEx::ItemText(remote, L"%s on %s"), L"Sales Fax on PRN01");
+    faxagentui::CPrinterComboBoxEx box;
+    EXPECT_EQ(box.GetSelectedPrinterName(), L"");
+    box.AddPrinter(L"Unknown Fax");
+    EXPECT_EQ(box.itemText(0), QStringLiteral("Unknown Fax"));
+    box.setCurrentIndex(-1);
+    EXPECT_EQ(box.GetSelectedPrinterName(), L"");
+}
+
+TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
+{
+    Fixture f;
+    const fs::path a = makeFile("a.txt"), b = makeFile("b.txt");
+
+    // The launcher's call: printer locked, no files; Start waits for a file.
+    {
+        CFilesToFaxDlg dlg;
+        dlg.SetFlags(ShowDialogFlag_NoPrinterSelection);
+        dlg.SetPreselectedPrinter(L"Fax Two");
+        dlg.Initialize();
+        EXPECT_FALSE(dlg.PrinterBox()->isVisibleTo(&dlg));
+        EXPECT_EQ(dlg.PrinterBox()->currentIndex(), 1);
+        EXPECT_FALSE(dlg.StartButton()->isEnabled());
+        SystemDialogs::SetFileTestHook([&](QFileDialog&, std::wstring& path) {
+            path = a.wstring();
+            return true;
+        });
+        dlg.OnAddFile();
+        EXPECT_TRUE(dlg.StartButton()->isEnabled());
+        dlg.FileList()->topLevelItem(0)->setSelected(true);
+        EXPECT_TRUE(dlg.RemoveButton()->isEnabled());
+        dlg.OnRemoveFile();
+        EXPECT_FALSE(dlg.StartButton()->isEnabled());
+        EXPECT_FALSE(dlg.RemoveButton()->isEnabled());
+    }
+    // Fixed files hide Add and Remove and take no drops; an unmatched preselection keeps item 0.
+    {
+        CFilesToFaxDlg dlg;
+        dlg.SetFlags(ShowDialogFlag_NoChangeFiles | ShowDialogFlag_NoHelp);
+        dlg.SetPreselectedPrinter(L"Fax on PRN01");
+        dlg.AddInitialFile(a.wstring());
+        dlg.Initialize();
+        EXPECT_FALSE(dlg.AddButton()->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.RemoveButton()->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.HelpButton()->isVisibleTo(&dlg));
+        EXPECT_TRUE(dlg.PrinterBox()->isVisibleTo(&dlg));
+        EXPECT_EQ(dlg.PrinterBox()->currentIndex(), 0);
+        dlg.show();
+        QCoreApplication::processEvents();
+        dlg.grab().save(QStringLiteral(FAX_SCREENSHOTS "/send_by_fax.png"));
+    }
+    // The first of two files refused: one box 105, Print with the second, IDOK.
+    {
+        g_script.refused = {a.wstring()};
+        CFilesToFaxDlg dlg;
+        dlg.AddInitialFile(a.wstring());
+        dlg.AddInitialFile(b.wstring());
+        DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
+            d.OnStart();
+            return d.result();
+        });
+        EXPECT_EQ(dlg.RunModal(), faxagentui::kEndStart);
+        ASSERT_EQ(f.boxes.size(), 1u);
+        EXPECT_NE(f.boxes[0].find(L"Failed to access file:\n" + a.wstring() + L"\nError code 80070005h"),
+                  std::wstring::npos);
+        EXPECT_EQ(g_script.calls, (std::vector<std::wstring>{L"ClearFileList", L"SelectPrinter Fax One",
+                                                             L"AddFile " + a.wstring(), L"AddFile " + b.wstring(),
+                                                             L"Print"}));
+    }
+    // Print failing: box 104, the dialog again with its list, then Close.
+    {
+        f.boxes.clear();
+        g_script = AgentScript();
+        g_script.printResult = static_cast<HRESULT>(0x80405017u);
+        CFilesToFaxDlg dlg;
+        dlg.AddInitialFile(a.wstring());
+        DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
+            d.show();
+            d.OnStart();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.FileList()->topLevelItemCount(), 1);
+            d.CloseButton()->click();
+            return d.result();
+        });
+        EXPECT_EQ(dlg.RunModal(), faxagentui::kEndClose);
+        EXPECT_EQ(f.boxes, (std::vector<std::wstring>{L"Failed to print files.\nError code 80405017h"}));
+    }
+}
+
+TEST(FaxAgentUIClass, ShowDialogExChecksItsArguments)
+{
+    Fixture f;
+    std::vector<std::vector<std::wstring>> listed;
+    std::vector<ULONG> flags;
+    int endCode = faxagentui::kEndStart;
+    DialogHook<CFilesToFaxDlg>::Set([&](CFilesToFaxDlg& d) {
+        listed.push_back(d.InitialFiles());
+        flags.push_back(d.Flags());
+        return endCode;
+    });
+    auto ui = plat::com::makeObject<faxagentui::CFaxAgentUI>();
+    const auto names = [](std::vector<BSTR> items) {
+        SAFEARRAY a(VT_BSTR);
+        for (BSTR& s : items)
+            a.append(s);
+        return a;
+    };
+    ULONG code = 0;
+    const SAFEARRAY one = names({BSTR(L"/x/only")});
+    EXPECT_EQ(ui->ShowDialogEx(0, 0, BSTR(), &one, &code), S_OK);
+    const SAFEARRAY two = names({BSTR(L"/x/a"), BSTR(L""), BSTR(L"/x/b"), BSTR(nullptr)});
+    EXPECT_EQ(ui->ShowDialogEx(0, 0xFFFFFFFF, BSTR(L""), &two, nullptr), S_OK);
+    SAFEARRAY variants(VT_VARIANT);
+    variants.append(plat::com::Variant(L"/x/a"));
+    EXPECT_EQ(ui->ShowDialogEx(0, 0, BSTR(), &variants, &code), E_INVALIDARG);
+    EXPECT_EQ(ui->ShowDialogEx(0, 0, BSTR(L"No Such Fax"), nullptr, &code), static_cast<HRESULT>(0x80070709u));
+    EXPECT_EQ(listed, (std::vector<std::vector<std::wstring>>{{}, {L"/x/a", L"/x/b"}}));
+    EXPECT_EQ(flags, (std::vector<ULONG>{0, 7}));
+    for (int c : {faxagentui::kEndStart, faxagentui::kEndClose, faxagentui::kEndCancel}) {
+        endCode = c;
+        code = 0;
+        EXPECT_EQ(ui->ShowDialog(0, &code), S_OK);
+        EXPECT_EQ(code, static_cast<ULONG>(c));
+    }
+}
