@@ -44,7 +44,8 @@ struct Listed {
 // pdfimages -list: each image's page, size and horizontal resolution.
 std::vector<Listed> ListImages(const fs::path& pdf)
 {
-    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/pdfimages", {"-list", pdf.string()}, {}, 20000);
+    const qvrtest::ChildResult r =
+        qvrtest::runChild("/usr/bin/pdfimages", {"-list", pdf.string()}, {}, 20000);
     std::vector<Listed> images;
     std::istringstream in(r.out);
     std::string line;
@@ -52,8 +53,8 @@ std::vector<Listed> ListImages(const fs::path& pdf)
         std::istringstream f(line);
         Listed l{};
         std::string num, type, color, comp, bpc, enc, interp, object, id;
-        if (!(f >> l.page >> num >> type >> l.width >> l.height >> color >> comp >> bpc >> enc >> interp >> object >>
-              id >> l.ppi))
+        if (!(f >> l.page >> num >> type >> l.width >> l.height >> color >> comp >> bpc >> enc >> interp >>
+              object >> id >> l.ppi))
             continue;
         images.push_back(l);
     }

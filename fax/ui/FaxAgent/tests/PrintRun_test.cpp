@@ -237,9 +237,10 @@ TEST_F(PrintRunTest, DocumentsBetweenTheMarkersAndAFailedOneReported)
     ASSERT_EQ(agent_->ClearFileList(), S_OK);
     // Text and PostScript are converted by the scheduler.
     ASSERT_EQ(agent_->AddFile(plat::fromUtf8(Write(dir_ / "d.txt", "A fax of plain text.\n"))), S_OK);
-    ASSERT_EQ(agent_->AddFile(plat::fromUtf8(Write(dir_ / "e.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
-                                                                  "72 720 moveto (Fax) show showpage\n"))),
-              S_OK);
+    ASSERT_EQ(
+        agent_->AddFile(plat::fromUtf8(Write(dir_ / "e.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
+                                                            "72 720 moveto (Fax) show showpage\n"))),
+        S_OK);
     EXPECT_EQ(agent_->Print(), S_OK) << lab_.log();
     const std::vector<qvrtest::CupsLab::Job> more = Settled(lab_, 9);
     ASSERT_EQ(more.size(), 9u) << lab_.log();

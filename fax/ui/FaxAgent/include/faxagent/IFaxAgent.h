@@ -3,6 +3,8 @@
 // table.
 #pragma once
 
+#include <faxcore/TelvoTypes.h>
+
 #include <plat/com.h>
 #include <plat/com_enum.h>
 #include <plat/com_typelib.h>
@@ -13,25 +15,8 @@ inline constexpr GUID LIBID_FaxAgentLib = plat::com::guid("{422A33DE-ABA1-458D-9
 inline constexpr IID DIID__IFaxAgentEvents = plat::com::guid("{595E46E7-93E6-498F-88FE-4AC45A35E87C}");
 inline constexpr IID DIID__IFaxAgent2Events = plat::com::guid("{11A2D5EA-5CB3-4CDD-9F58-FAAC43FF6E20}");
 
-inline constexpr HRESULT E_FE_PRINTER_NOT_FOUND = static_cast<HRESULT>(0x8040500Eu);
-inline constexpr HRESULT E_FE_INCOMPLETEPRINTING = static_cast<HRESULT>(0x80405017u);
-inline constexpr HRESULT S_FE_CANCELED = static_cast<HRESULT>(0x00405081u);
-inline constexpr HRESULT S_FE_FINISHED = static_cast<HRESULT>(0x00405082u);
-
-enum FaxProgressTypes : LONG {
-    FN_DOCUMENT_PRINTED = 1,
-    FN_PAGE_CONVERTED = 2,
-    FN_PAGE_DOWNLOADED = 3,
-    FN_DOCUMENT_FAILED = 257,
-};
-
-enum NetDeviceProperties : LONG {
-    PROPID_FE_DEVICE_ID = 1,
-    PROPID_FE_MODEL_NAME = 2,
-    PROPID_FE_SERIAL_NUMBER = 3,
-    PROPID_FE_LOCATION = 4,
-    PROPID_FE_NETWORK_NAME = 5,
-};
+// E_FE_PRINTER_NOT_FOUND, E_FE_INCOMPLETEPRINTING, S_FE_CANCELED and S_FE_FINISHED, FaxProgressTypes
+// and NetDeviceProperties are the fax engine's, whose values the type library repeats.
 
 inline constexpr DISPID DISPID_FAX_PRINTED = 1;
 inline constexpr DISPID DISPID_FAX_SENT = 2;
