@@ -12,7 +12,9 @@
 #include <plat/com_enum.h>
 #include <plat/folders.h>
 
+#include "qvrtest/cupslab.h"
 #include "qvrtest/qtapp.h"
+#include "TestPdf.h"
 
 #include <QStandardPaths>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -271,4 +274,39 @@ TEST(FaxAgentUIClass, ShowDialogExChecksItsArguments)
         EXPECT_EQ(ui->ShowDialog(0, &code), S_OK);
         EXPECT_EQ(code, static_cast<ULONG>(c));
     }
+}
+
+TEST(FaxSendDialogEndToEnd, StartQueuesOneCompoundFaxJob)
+{
+    qvrtest::qtApp();
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    options.faxBackend = FAX_BACKEND;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", "socket://127.0.0.1:9"));
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxAgent, FAXAGENT_LIBRARY, true), S_OK);
+    const fs::path pdf = faxtest::writeTestPdf(plat::tempDir() / "page.pdf", 1, false);
+    {
+        CFilesToFaxDlg dlg;
+        ASSERT_TRUE(dlg.HasFaxAgent());
+        dlg.AddInitialFile(pdf.wstring());
+        DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
+            EXPECT_EQ(d.PrinterBox()->itemText(0), QStringLiteral("fax"));
+            d.OnStart();
+            return d.result();
+        });
+        EXPECT_EQ(dlg.RunModal(), faxagentui::kEndStart);
+        DialogHook<CFilesToFaxDlg>::Set({});
+    }
+    std::vector<qvrtest::CupsLab::Job> jobs;
+    for (int i = 0; i < 300 && (jobs = lab.jobs("fax")).size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(jobs.size(), 4u) << lab.log();
+    EXPECT_TRUE(jobs[0].title.starts_with("__$$#CALDER~Header#$$___{")) << jobs[0].title;
+    EXPECT_EQ(jobs[1].title, "page.pdf");
+    EXPECT_TRUE(jobs[2].title.starts_with("__$$#CALDER~Trailer#$$___"));
+    EXPECT_TRUE(jobs[3].title.starts_with("__$$#CALDER~PostCompound#$$___"));
+    plat::com::unregisterInprocServer(CLSID_FaxAgent, true);
 }
