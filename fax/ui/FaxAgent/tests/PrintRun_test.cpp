@@ -364,3 +364,18 @@ TEST_F(PrintRunTest, ACompoundFaxWaitsForTheOneUnderWay)
     ASSERT_EQ(jobs.size(), 4u);
     EXPECT_TRUE(jobs[0].title.starts_with("__$$#CALDER~Header#$$___{"));
 }
+
+TEST_F(PrintRunTest, ADocumentStuckInAStoppedQueueIsCutShort)
+{
+    // Nothing leaves the stopped queue: the document's job is cancelled 300 s (on the test's clock)
+    // after it was taken, and counts as failed.
+    ASSERT_TRUE(lab_.stop("fax"));
+    qvrtest::ScopedFakeClock clock;
+    Events events(agent_.get());
+    ASSERT_EQ(agent_->AddFile(faxtest::writeTestPdf(dir_ / "a.pdf", 1, false).wstring()), S_OK);
+    const std::uint64_t start = clock->nowMs();
+    EXPECT_EQ(agent_->Print(), E_FE_INCOMPLETEPRINTING);
+    EXPECT_GE(clock->nowMs() - start, 300000u);
+    EXPECT_LT(clock->nowMs() - start, 301000u);
+    EXPECT_EQ(faxagenttest::LastOf(events.heard(), DISPID_PROGRESS), (std::vector<LONG>{257, 1, 1}));
+}
