@@ -3,6 +3,7 @@
 #include "CFaxAgentUI.h"
 #include "CFilesToFaxDlg.h"
 #include "FileListView.h"
+#include "RecordingFaxAgent.h"
 
 #include <controls/DialogHook.h>
 #include <controls/QVRMessageBox.h>
@@ -31,63 +32,14 @@ using faxagentui::CFilesToFaxDlg;
 
 namespace {
 
-// What the recording fax user object was asked, and how it answers.
-struct AgentScript {
-    std::vector<std::wstring> printers = {L"Fax One", L"Fax Two"};
-    std::vector<std::wstring> calls;
-    std::vector<std::wstring> refused; // files AddFile refuses
-    HRESULT printResult = S_OK;
-};
-AgentScript g_script;
-
-class RecordingFaxAgent : public plat::com::ComObject<plat::com::DispatchImpl<IFaxAgent>> {
-public:
-    HRESULT EnumFaxPrinterDrivers(IEnumString** out) override
-    {
-        return plat::com::createStringEnumerator(g_script.printers, out);
-    }
-    HRESULT SelectPrinter(const BSTR& name) override
-    {
-        g_script.calls.push_back(L"SelectPrinter " + name.str());
-        return S_OK;
-    }
-    HRESULT ClearFileList() override
-    {
-        g_script.calls.push_back(L"ClearFileList");
-        return S_OK;
-    }
-    HRESULT AddFile(const BSTR& name) override
-    {
-        g_script.calls.push_back(L"AddFile " + name.str());
-        for (const std::wstring& r : g_script.refused)
-            if (r == name.str())
-                return E_ACCESSDENIED;
-        return S_OK;
-    }
-    HRESULT Print() override
-    {
-        g_script.calls.push_back(L"Print");
-        return g_script.printResult;
-    }
-    HRESULT StartPrinting() override { return E_NOTIMPL; }
-    HRESULT CancelPrinting() override { return E_NOTIMPL; }
-
-private:
-    const plat::com::InterfaceInfo& DispatchInfo() const override { return kIFaxAgentInfo; }
-    HRESULT InvokeMember(const plat::com::MemberInfo&, const plat::com::DispatchArgs&, plat::com::Variant*) override
-    {
-        return E_NOTIMPL;
-    }
-};
-
 // The recording object registered, the message boxes and file dialog answered, for one test.
 struct Fixture {
     std::vector<std::wstring> boxes;
     Fixture()
     {
         qvrtest::qtApp();
-        g_script = AgentScript();
-        plat::com::registerClass(CLSID_FaxAgent, &plat::com::createObject<RecordingFaxAgent>);
+        faxtest::g_script = faxtest::AgentScript();
+        plat::com::registerClass(CLSID_FaxAgent, &plat::com::createObject<faxtest::RecordingFaxAgent>);
         DialogHook<QVRMessageBox>::Set([this](QVRMessageBox& box) {
             boxes.push_back(box.text().toStdWString());
             return 1;
@@ -203,7 +155,7 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
     }
     // The first of two files refused: one box 105, Print with the second, IDOK.
     {
-        g_script.refused = {a.wstring()};
+        faxtest::g_script.refused = {a.wstring()};
         CFilesToFaxDlg dlg;
         dlg.AddInitialFile(a.wstring());
         dlg.AddInitialFile(b.wstring());
@@ -215,15 +167,15 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
         ASSERT_EQ(f.boxes.size(), 1u);
         EXPECT_NE(f.boxes[0].find(L"Failed to access file:\n" + a.wstring() + L"\nError code 80070005h"),
                   std::wstring::npos);
-        EXPECT_EQ(g_script.calls, (std::vector<std::wstring>{L"ClearFileList", L"SelectPrinter Fax One",
+        EXPECT_EQ(faxtest::g_script.calls, (std::vector<std::wstring>{L"ClearFileList", L"SelectPrinter Fax One",
                                                              L"AddFile " + a.wstring(), L"AddFile " + b.wstring(),
                                                              L"Print"}));
     }
     // Print failing: box 104, the dialog again with its list, then Close.
     {
         f.boxes.clear();
-        g_script = AgentScript();
-        g_script.printResult = static_cast<HRESULT>(0x80405017u);
+        faxtest::g_script = faxtest::AgentScript();
+        faxtest::g_script.printResult = static_cast<HRESULT>(0x80405017u);
         CFilesToFaxDlg dlg;
         dlg.AddInitialFile(a.wstring());
         DialogHook<CFilesToFaxDlg>::Set([](CFilesToFaxDlg& d) {
