@@ -3,10 +3,20 @@
 #include "CCtxMenu.h"
 #include "Invoke.h"
 #include "RecordingFaxAgent.h"
+#include "Registration.h"
+
+#include <plat/folders.h>
+#include <plat/library.h>
+
+#include "qvrtest/child.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,4 +135,72 @@ TEST(FaxVerbMenu, InvocationSendsTheSelectedFiles)
     EXPECT_TRUE(g_script.calls.empty());
     EXPECT_EQ(InvokeMenuAction(0, L"A", {L"/f/one.pdf"}), 0);
     EXPECT_EQ(g_script.calls, (std::vector<std::wstring>{L"SelectPrinter A", L"AddFile /f/one.pdf", L"Print"}));
+}
+
+namespace {
+
+std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Whether desktop-file-validate takes the entry without a word.
+void expectValid(const std::filesystem::path& entry)
+{
+    const qvrtest::ChildResult r = qvrtest::runChild("/usr/bin/desktop-file-validate", {entry.string()}, {}, 30000);
+    ASSERT_TRUE(r.started) << "desktop-file-validate is missing";
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "") << readFile(entry);
+}
+
+} // namespace
+
+TEST(FaxVerbRegistration, EntriesForTheMachineOrTheUser)
+{
+    namespace fs = std::filesystem;
+    const fs::path machine = plat::tempDir() / "machine-share";
+    ::setenv("XDG_DATA_DIRS", (machine.string() + ":/usr/share").c_str(), 1);
+    const fs::path user = plat::userDataDir();
+    Agent a({L"Fax One", L"Sales \"B\" %"});
+    const fs::path program = "/opt/fax tools/FaxVerb";
+    ASSERT_EQ(RegisterMenuEntries(true, program), S_OK);
+    const fs::path application = user / "applications" / "calder-faxverb.desktop";
+    const fs::path service = user / "kio" / "servicemenus" / "calder-faxverb.desktop";
+    const std::string text = readFile(service);
+    EXPECT_NE(text.find("X-KDE-Submenu=Send by fax\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Desktop Action fax1]\nName=Sales \"B\" %\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Exec=\"/opt/fax tools/FaxVerb\" --invoke 1 \"Sales \\\\\"B\\\\\" %%\" %F\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(fs::status(service).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    expectValid(application);
+    EXPECT_EQ(UnregisterMenuEntries(true), S_OK);
+    EXPECT_FALSE(fs::exists(application));
+    EXPECT_FALSE(fs::exists(service));
+
+    // One printer: no submenu. "USER" in any case is the user's, "users" the machine's.
+    g_script.printers = {L"Fax One"};
+    plat::SharedLibrary module(FAXVERB_MODULE);
+    ASSERT_TRUE(module) << module.error();
+    const auto install = module.function<HRESULT (*)(BOOL, const wchar_t*)>("DllInstall");
+    ASSERT_EQ(install(TRUE, L"USER"), S_OK);
+    EXPECT_EQ(readFile(service).find("X-KDE-Submenu"), std::string::npos);
+    EXPECT_NE(readFile(application).find("Name=Fax One\n"), std::string::npos);
+    ASSERT_EQ(install(TRUE, L"users"), S_OK);
+    EXPECT_TRUE(fs::exists(machine / "applications" / "calder-faxverb.desktop"));
+    EXPECT_EQ(install(FALSE, L"users"), S_OK);
+    EXPECT_FALSE(fs::exists(machine / "applications" / "calder-faxverb.desktop"));
+    EXPECT_TRUE(fs::exists(application));
+
+    // A write that fails leaves nothing behind; no fax printer, no entries.
+    fs::remove_all(machine);
+    fs::create_directories(machine / "kio");
+    std::ofstream(machine / "kio" / "servicemenus") << "a file where a folder goes";
+    EXPECT_EQ(install(TRUE, nullptr), E_FAIL);
+    EXPECT_FALSE(fs::exists(machine / "applications" / "calder-faxverb.desktop"));
+    g_script.failEnum = true;
+    EXPECT_EQ(RegisterMenuEntries(true, program), E_FAIL);
+    ::unsetenv("XDG_DATA_DIRS");
 }
