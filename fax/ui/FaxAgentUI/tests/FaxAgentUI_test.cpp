@@ -149,6 +149,15 @@ TEST(FaxSendDialog, StartsWithTheListedFilesAndTheChosenPrinter)
         EXPECT_FALSE(dlg.HelpButton()->isVisibleTo(&dlg));
         EXPECT_TRUE(dlg.PrinterBox()->isVisibleTo(&dlg));
         EXPECT_EQ(dlg.PrinterBox()->currentIndex(), 0);
+        std::vector<std::wstring> pages;
+        faxui::SetHelpHook([&](const std::wstring& page) {
+            pages.push_back(page);
+            return true;
+        });
+        dlg.HelpButton()->click();
+        faxui::SetHelpHook({});
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NE(pages[0].find(L"overview.htm"), std::wstring::npos);
         dlg.show();
         QCoreApplication::processEvents();
         dlg.grab().save(QStringLiteral(FAX_SCREENSHOTS "/send_by_fax.png"));
