@@ -6,6 +6,7 @@
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
 #include "lumora/standins.h"
+#include "plat/library.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -439,8 +440,16 @@ TEST(About, WithoutTheMultilingualLibraryTheDateIsTheShortForm)
     const QDate built = lumo::BuildDate();
     ASSERT_TRUE(built.isValid());
     EXPECT_EQ(lumo::BuildDateText(), QLocale().toString(built, QLocale::ShortFormat).toStdWString());
-    Lab withLibrary("en-US"); // a library without the date conversion changes nothing
-    EXPECT_EQ(lumo::BuildDateText(), QLocale().toString(built, QLocale::ShortFormat).toStdWString());
+    // With the multilingual library beside the program, the date is the one it writes.
+    Lab withLibrary("en-US");
+    plat::SharedLibrary mui;
+    ASSERT_TRUE(mui.load(QVR_ORVELMUI_TESTLANGS));
+    using Convert = int (*)(int, int, int, int, wchar_t*);
+    const auto convert = mui.function<Convert>("OrvelconvertLocaleDateW");
+    ASSERT_NE(convert, nullptr);
+    wchar_t text[64] = {};
+    ASSERT_EQ(convert(built.year(), built.month(), built.day(), 64, text), 1);
+    EXPECT_EQ(lumo::BuildDateText(), std::wstring(text));
 }
 
 } // namespace
