@@ -20,8 +20,6 @@
 #include <plat/library.h>
 #include <plat/text.h>
 
-#include <qvrtest/fakeclock.h>
-
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -199,6 +197,11 @@ protected:
         plat::com::registerClass(CLSID_DeviceEngine, &plat::com::createObject<faxtest::FakeDeviceEngine>);
         faxtest::Device() = {};
         faxtest::Device().localModel = L"Calder FX-1 USB";
+        // A box no test asked for fails the test and is closed, rather than waiting for a user.
+        DialogHook<QVRMessageBox>::Set([](QVRMessageBox& box) {
+            ADD_FAILURE() << "unexpected message box: " << box.text().toStdString();
+            return 2; // Cancel
+        });
     }
     void TearDown() override
     {
@@ -241,7 +244,8 @@ protected:
         EXPECT_EQ(faxpipe::GetU32(deletes[0], 8), 0u);
     }
 
-    qvrtest::ScopedFakeClock clock;
+    // The real clock: under a test clock a pipe wait runs out within a few real milliseconds whatever
+    // its time-out, so a server the machine's load slowed down would count as silent.
     ScriptedRelay relay;
     ScriptedRelay port;
     int beeps = 0;
@@ -807,4 +811,21 @@ TEST(FaxImageFile, ACoverPageIsWrittenAsTheFaxsPagesAre)
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a fax");
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST_F(FaxParsDlgTest, AServerThatAnswersLateIsWaitedFor)
+{
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, [](std::string& r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return ImageReply(TiffOf({200}), false)(r);
+    });
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
+        faxpipe::PutU32(r, 4, 5);
+        return S_OK;
+    });
+    bool progressShown = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) { progressShown = s.SendBegan(); });
+    const int result = Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0");
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(progressShown);
 }
