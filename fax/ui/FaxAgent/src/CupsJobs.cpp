@@ -105,27 +105,6 @@ DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file)
                      data.size());
 }
 
-JobOutcome ReadJobOutcome(DWORD jobId)
-{
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    JobOutcome outcome = JobOutcome::failed;
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const int value = state ? ippGetInteger(state, 0) : IPP_JSTATE_ABORTED;
-        if (value == IPP_JSTATE_COMPLETED)
-            outcome = JobOutcome::completed;
-        else if (value == IPP_JSTATE_PENDING || value == IPP_JSTATE_HELD || value == IPP_JSTATE_PROCESSING)
-            outcome = JobOutcome::pending;
-    }
-    ippDelete(response);
-    return outcome;
-}
-
 void CancelJob(const std::wstring& printer, DWORD jobId)
 {
     cupsCancelJob2(CUPS_HTTP_DEFAULT, plat::toUtf8(printer).c_str(), static_cast<int>(jobId), 0);

@@ -1,5 +1,5 @@
 // The fax queue's jobs as the fax user makes and follows them through the scheduler (CUPS_SERVER):
-// raw marker jobs, documents of any format the scheduler converts, and a job's state.
+// raw marker jobs, documents of any format the scheduler converts, and cancelling a job.
 #pragma once
 
 #include <plat/types.h>
@@ -25,9 +25,6 @@ bool SignalPostCompound(const std::wstring& printer, DWORD endMarkerJob);
 // the scheduler refused it (a format it cannot convert).
 DWORD SubmitDocument(const std::wstring& printer, const std::wstring& file);
 
-// How a job stands.
-enum class JobOutcome { pending, completed, failed };
-JobOutcome ReadJobOutcome(DWORD jobId);
 // Cancels a job; nothing when it is gone.
 void CancelJob(const std::wstring& printer, DWORD jobId);
 

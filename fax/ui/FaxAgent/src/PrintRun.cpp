@@ -4,6 +4,7 @@
 
 #include "CupsJobs.h"
 #include "PrinterPipes.h"
+#include "QueueMonitor.h"
 #include "Replies.h"
 
 #include <faxcommon/FaxCredentials.h>
@@ -12,7 +13,9 @@
 #include <plat/clock.h>
 #include <plat/guid.h>
 #include <plat/named.h>
+#include <plat/text.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace faxagent {
@@ -22,9 +25,6 @@ namespace {
 constexpr DWORD kRequestTimeoutMs = 120000;
 // A compound job of another run of this user is waited for this long at most.
 constexpr DWORD kCompoundMutexWaitMs = 600000;
-// A document's job that has not ended this long after it was taken is cut short.
-constexpr std::uint64_t kStuckJobMs = 300000;
-constexpr std::uint64_t kJobPollMs = 200;
 constexpr std::uint64_t kFaxIdRunningWaitMs = 5000;
 constexpr std::uint64_t kFaxIdUnknownWaitMs = 1000;
 constexpr int kFaxIdUnknownTries = 181;
@@ -43,20 +43,23 @@ constexpr std::size_t kCredentialsAt = kSendBlockAt + 2024;
 constexpr std::size_t kCredentialsBytes = 383;
 constexpr std::size_t kGroupAt = kSendBlockAt + 2407;
 
-// Waits for a document's job to end: true when it completed.
-bool WaitForDocument(const std::wstring& printer, DWORD job)
+// Submits a document and follows the queue until it is done with it: true when the document's job
+// completed. Jobs of the document still in the queue then are cut short.
+bool PrintDocument(const std::wstring& printer, const std::wstring& file, DWORD headerJob,
+                   const std::atomic<bool>& cancel)
 {
-    const std::uint64_t start = plat::tickMs();
-    for (;;) {
-        const JobOutcome outcome = ReadJobOutcome(job);
-        if (outcome != JobOutcome::pending)
-            return outcome == JobOutcome::completed;
-        if (plat::tickMs() - start >= kStuckJobMs) {
-            CancelJob(printer, job);
-            return false;
-        }
-        plat::sleepMs(kJobPollMs);
-    }
+    QueueMonitor monitor(plat::toUtf8(printer));
+    monitor.Skip(static_cast<int>(headerJob));
+    if (!monitor.Subscribe())
+        return false;
+    const DWORD job = SubmitDocument(printer, file);
+    if (job == 0)
+        return false;
+    const QueueMonitor::Result result = monitor.Run(cancel);
+    for (int started : result.started)
+        if (std::find(result.completed.begin(), result.completed.end(), started) == result.completed.end())
+            CancelJob(printer, static_cast<DWORD>(started));
+    return result.printed.count(static_cast<int>(job)) != 0;
 }
 
 // The fax server exchange of the send run: once more after 3000 ms when the pipe is missing.
@@ -125,7 +128,7 @@ HRESULT CFaxAgent::PrintDocuments()
     }
     // A tag of its own for each compound fax, so that two of one queue never pass for one.
     const std::string tag = "_" + plat::com::formatGuidA(plat::com::newGuid());
-    SpoolMarkerJob(printer, kHeaderMarker + tag);
+    const DWORD header = SpoolMarkerJob(printer, kHeaderMarker + tag);
     const LONG total = static_cast<LONG>(documents.size());
     bool anyFailed = false;
     bool cancelled = false;
@@ -134,8 +137,7 @@ HRESULT CFaxAgent::PrintDocuments()
             cancelled = true;
             break;
         }
-        const DWORD job = SubmitDocument(printer, documents[i]);
-        const bool printed = job != 0 && WaitForDocument(printer, job);
+        const bool printed = PrintDocument(printer, documents[i], header, printCancel_);
         anyFailed = anyFailed || !printed;
         Fire(DISPID_PROGRESS,
              {plat::com::Variant(static_cast<LONG>(printed ? FN_DOCUMENT_PRINTED : FN_DOCUMENT_FAILED)),
