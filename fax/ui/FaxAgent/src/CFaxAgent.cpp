@@ -76,8 +76,8 @@ std::atomic<long>& CFaxAgent::LiveObjects()
     return count;
 }
 
-CFaxAgent::CFaxAgent()
-    : agent2Events_(Self(), DIID__IFaxAgent2Events), agentEvents_(Self(), DIID__IFaxAgentEvents),
+CFaxAgent::CFaxAgent(IUnknown* outer)
+    : AggregatableObject(outer), agent2Events_(Self(), DIID__IFaxAgent2Events), agentEvents_(Self(), DIID__IFaxAgentEvents),
       printWorker_([this](CWorkerTask&) { return PrintAndWaitForFax(); }, this),
       sendWorker_([this](CWorkerTask& worker) { return SendFaxWorker(worker); }, this)
 {

@@ -6,6 +6,7 @@
 
 #include <common/WorkerTask.h>
 
+#include <plat/com_aggregate.h>
 #include <plat/com_connection.h>
 #include <plat/com_dispatch.h>
 
@@ -91,13 +92,14 @@ enum AgentFlags : unsigned {
     kRecipientsAdded = 1u << 3,
 };
 
-class CFaxAgent : public plat::com::ComObject<FaxAgent2Dispatch, FaxAgentDispatch, PortConfigDispatch,
-                                              IConnectionPointContainer> {
+class CFaxAgent : public plat::com::AggregatableObject<FaxAgent2Dispatch, FaxAgentDispatch, PortConfigDispatch,
+                                                       IConnectionPointContainer> {
 public:
-    CFaxAgent();
+    // Part of `outer` when it is given.
+    explicit CFaxAgent(IUnknown* outer = nullptr);
     ~CFaxAgent() override;
     // Chooses the default printer: "CALDER PC Fax", else the first fax printer.
-    HRESULT FinalConstruct();
+    HRESULT FinalConstruct() override;
     static std::atomic<long>& LiveObjects();
 
     // IFaxAgent and IFaxAgent2
@@ -152,7 +154,8 @@ protected:
                              plat::com::Variant* result) override;
 
 private:
-    IUnknown* Self() { return static_cast<IUnknown*>(static_cast<IFaxAgent2*>(this)); }
+    // The object's identity: its outer object's when it is part of one.
+    IUnknown* Self() { return controllingUnknown(); }
     // Stores the name and reads its port, server and share names; the name stays when that fails.
     HRESULT SelectByName(const std::wstring& name);
     void ClearSelection();

@@ -1,7 +1,8 @@
-// The library's entry points: the class object (an object is created only with a fax printer to
-// select), the unload check and the registration of the class, its AppID and its type library.
+// The library's entry points: the class object (an object, alone or part of an outer one, is created
+// only with a fax printer to select), the unload check and the registration of the class, its AppID and its type library.
 #include "CFaxAgent.h"
 
+#include <plat/com_aggregate.h>
 #include <plat/com_module.h>
 #include <plat/com_registration.h>
 #include <plat/folders.h>
@@ -14,22 +15,8 @@ namespace {
 constexpr wchar_t kProgId[] = L"CdrFax.FaxAgent";
 constexpr wchar_t kDescription[] = L"CALDER PC Fax FaxAgent Class";
 
-// Creates an object and chooses its printer; a failure of that is the creation's failure.
-HRESULT CreateFaxAgent(IUnknown* outer, REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
-    plat::com::ComPtr<faxagent::CFaxAgent> agent = plat::com::makeObject<faxagent::CFaxAgent>();
-    if (HRESULT hr = agent->FinalConstruct(); FAILED(hr))
-        return hr;
-    return agent->QueryInterface(riid, object);
-}
-
 struct Registrar {
-    Registrar() { plat::com::registerClass(CLSID_FaxAgent, &CreateFaxAgent); }
+    Registrar() { plat::com::registerClass(CLSID_FaxAgent, &plat::com::createAggregatable<faxagent::CFaxAgent>); }
     ~Registrar() { plat::com::unregisterClass(CLSID_FaxAgent); }
 } g_registrar;
 

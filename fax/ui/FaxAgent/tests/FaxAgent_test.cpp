@@ -88,6 +88,25 @@ std::filesystem::path ServerPipe()
 
 } // namespace
 
+// An outer object of its own IDispatch that hands every other interface on to its inner object.
+class Outer final : public plat::com::ComObject<IDispatch> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (inner && riid != IUnknown::iid && riid != IDispatch::iid)
+            return inner->QueryInterface(riid, object);
+        return ComObject::QueryInterface(riid, object);
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, plat::com::Variant*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    ComPtr<IUnknown> inner;
+};
+
 TEST(FaxAgentCreation, ChoosesTheNamedPrinterOrTheFirstFaxQueue)
 {
     qvrtest::CupsLab lab(FaxLab());
@@ -115,6 +134,35 @@ TEST(FaxAgentCreation, ChoosesTheNamedPrinterOrTheFirstFaxQueue)
     ASSERT_EQ(CoCreateInstance(CLSID_FaxAgent, nullptr, CLSCTX_ALL, created), S_OK);
     ComPtr<IPortConfig> port;
     EXPECT_EQ(created.as(port), S_OK);
+    {
+        // Part of an outer object: only its own IUnknown is handed out, and its interfaces and its
+        // event points answer with the outer object's identity.
+        auto outer = plat::com::makeObject<Outer>();
+        IUnknown* identity = static_cast<IUnknown*>(static_cast<IDispatch*>(outer.get()));
+        void* refused = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_FaxAgent, identity, CLSCTX_ALL, IFaxAgent2::iid, &refused),
+                  CLASS_E_NOAGGREGATION);
+        EXPECT_EQ(refused, nullptr);
+        ComPtr<IUnknown> inner;
+        ASSERT_EQ(CoCreateInstance(CLSID_FaxAgent, identity, CLSCTX_ALL, IUnknown::iid, inner.putVoid()), S_OK);
+        ASSERT_NE(inner.get(), identity);
+        outer->inner = inner;
+        ComPtr<IFaxAgent2> part;
+        ASSERT_EQ(inner->QueryInterface(IFaxAgent2::iid, part.putVoid()), S_OK);
+        EXPECT_EQ(part->SelectPrinter(L"faxa"), S_OK);
+        ComPtr<IUnknown> seen;
+        ASSERT_EQ(part->QueryInterface(IUnknown::iid, seen.putVoid()), S_OK);
+        EXPECT_EQ(seen.get(), identity);
+        ComPtr<IConnectionPointContainer> points;
+        ASSERT_EQ(inner->QueryInterface(IConnectionPointContainer::iid, points.putVoid()), S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(points->FindConnectionPoint(DIID__IFaxAgent2Events, point.put()), S_OK);
+        ComPtr<IConnectionPointContainer> owner;
+        ASSERT_EQ(point->GetConnectionPointContainer(owner.put()), S_OK);
+        ComPtr<IUnknown> ownerIdentity;
+        ASSERT_EQ(owner->QueryInterface(IUnknown::iid, ownerIdentity.putVoid()), S_OK);
+        EXPECT_EQ(ownerIdentity.get(), identity);
+    }
 
     // A plain queue before the fax queues in the scheduler's order is passed over; the first fax
     // queue is chosen and the second can be selected. ("CALDER PC Fax", tried first, cannot be a
