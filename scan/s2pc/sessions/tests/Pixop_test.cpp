@@ -12,6 +12,7 @@
 #include "plat/msgloop.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
 #include "qvrtest/pumpuntil.h"
@@ -114,6 +115,20 @@ std::vector<std::string> shortNames(const std::vector<std::wstring>& names)
     std::vector<std::string> out;
     for (const std::wstring& n : names)
         out.push_back(std::regex_replace(plat::toUtf8(n), stamp, "B"));
+    return out;
+}
+
+// The session's own trace lines, the engine's refusals and time-outs and the boxes shown: what a
+// job that ended wrongly went through.
+std::string jobLog(const plat::TraceCapture& trace, const std::vector<std::string>& boxes)
+{
+    std::string out = "\n";
+    for (const std::string& line : trace.lines())
+        if (line.find("[Pixop]") != std::string::npos || line.find("Access") != std::string::npos ||
+            line.find("258") != std::string::npos)
+            out += line + "\n";
+    for (const std::string& box : boxes)
+        out += "box: " + box + "\n";
     return out;
 }
 
@@ -607,10 +622,11 @@ TEST_P(PixopFormats, FiveSheetsWithTwoBlankOnes)
                            ";2:test-picture=Solid white;3:test-picture=Color pattern;4:test-picture=Solid "
                            "white;5:test-picture=Color pattern";
     ::setenv("PICTOR_SANE_TEST", pictures.c_str(), 1);
+    plat::TraceCapture trace;
     auto session = start(savingProfile(r.imageType, r.size, r.format, r.blankType, false));
     finish();
     EXPECT_EQ(caller.finished, 1);
-    EXPECT_EQ(shortNames(results), r.names);
+    EXPECT_EQ(shortNames(results), r.names) << jobLog(trace, boxes);
     EXPECT_EQ(session->BlankPages().size(), std::string(r.first) == "Solid white" ? 3u : 2u);
     EXPECT_TRUE(session->EnhancedFiles().empty());
     for (const std::wstring& name : results) {
