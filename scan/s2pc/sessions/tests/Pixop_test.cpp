@@ -626,7 +626,7 @@ TEST_P(PixopFormats, FiveSheetsWithTwoBlankOnes)
     auto session = start(savingProfile(r.imageType, r.size, r.format, r.blankType, false));
     finish();
     EXPECT_EQ(caller.finished, 1);
-    EXPECT_EQ(shortNames(results), r.names) << jobLog(trace, boxes);
+    EXPECT_EQ(shortNames(results), r.names) << "scanner " << session->ScanId() << jobLog(trace, boxes);
     EXPECT_EQ(session->BlankPages().size(), std::string(r.first) == "Solid white" ? 3u : 2u);
     EXPECT_TRUE(session->EnhancedFiles().empty());
     for (const std::wstring& name : results) {
