@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -34,6 +35,17 @@ void installViewer(const std::string& icon)
         << "[Desktop Entry]\nType=Application\nName=Fixture Viewer\nExec=/bin/true %f\nIcon=" << icon
         << "\nMimeType=application/pdf;\n";
     std::ofstream(config / "mimeapps.list") << "[Default Applications]\napplication/pdf=viewer.desktop\n";
+}
+
+// The machine's own applications stay out of the lookups: the data folders hold only the MIME
+// database (a machine with desktop entries for JPEG files would otherwise answer for them).
+void onlyTheTestsApplications()
+{
+    const fs::path dirs = qvrtest::currentHome().tmp() / "xdg-data";
+    fs::create_directories(dirs);
+    std::error_code ec;
+    fs::create_directory_symlink("/usr/share/mime", dirs / "mime", ec);
+    ::setenv("XDG_DATA_DIRS", dirs.c_str(), 1);
 }
 
 // A red 48 x 48 picture file.
@@ -72,6 +84,7 @@ std::string fileKind(const fs::path& path)
 
 TEST(DefaultApplication, EntryNameAndPicture)
 {
+    onlyTheTestsApplications();
     qvrtest::qtApp("pcscan_defaultapp_tests");
     installViewer(redIcon());
     const auto entry = DefaultApplication::EntryFor(L".pdf");
@@ -103,6 +116,7 @@ TEST(DefaultApplication, EntryNameAndPicture)
 
 TEST(DefaultApplication, FormatChangeOfTheSettingsPage)
 {
+    onlyTheTestsApplications();
     qvrtest::qtApp("pcscan_defaultapp_tests");
     const std::string icon = redIcon();
     installViewer(icon);
