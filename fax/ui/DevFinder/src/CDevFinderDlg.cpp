@@ -92,14 +92,12 @@ private:
             if (!IsAddressText(address))
                 return S_OK;
             std::string deviceId = plat::toCodePage(args.text(2).str());
-            QMetaObject::invokeMethod(
-                dialog, [dialog, address = std::move(address), deviceId = std::move(deviceId)] {
-                    dialog->AddFoundDevice(address, deviceId);
-                },
-                Qt::QueuedConnection);
+            dialog->PostReport([dialog, address = std::move(address), deviceId = std::move(deviceId)] {
+                dialog->AddFoundDevice(address, deviceId);
+            });
         } else if (member.id == kOnSearchFinished) {
             const HRESULT hr = args.number(0);
-            QMetaObject::invokeMethod(dialog, [dialog, hr] { dialog->OnSearchFinished(hr); }, Qt::QueuedConnection);
+            dialog->PostReport([dialog, hr] { dialog->OnSearchFinished(hr); });
         }
         return S_OK;
     }
@@ -200,6 +198,37 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
             QMetaObject::invokeMethod(this, [this] { accept(); }, Qt::QueuedConnection);
     });
     OnInitDialog();
+}
+
+namespace {
+const QEvent::Type kRunReports = static_cast<QEvent::Type>(QEvent::User + 41);
+} // namespace
+
+void CDevFinderDlg::PostReport(std::function<void()> report)
+{
+    {
+        std::lock_guard g(reportsLock_);
+        reports_.push_back(std::move(report));
+    }
+    QCoreApplication::postEvent(this, new QEvent(kRunReports));
+}
+
+bool CDevFinderDlg::event(QEvent* e)
+{
+    if (e->type() != kRunReports)
+        return faxui::CHelpWindowT<QDialog>::event(e);
+    for (;;) {
+        std::function<void()> report;
+        {
+            std::lock_guard g(reportsLock_);
+            if (reports_.empty())
+                break;
+            report = std::move(reports_.front());
+            reports_.erase(reports_.begin());
+        }
+        report();
+    }
+    return true;
 }
 
 CDevFinderDlg::~CDevFinderDlg()

@@ -17,6 +17,8 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,12 @@ public:
     void accept() override;
     void reject() override;
 
+    // Runs a report of the engine's thread on the dialog's thread, after the ones posted before it.
+    void PostReport(std::function<void()> report);
+
+protected:
+    bool event(QEvent* e) override;
+
 private:
     class CControlEventHandler;
 
@@ -85,6 +93,9 @@ private:
     DWORD cookie_ = 0;
     CControlEventHandler* sink_ = nullptr;
     std::vector<DeviceEntry> store_;
+    // The reports wait here under our own lock: Qt's event queue only wakes the dialog.
+    std::mutex reportsLock_;
+    std::vector<std::function<void()>> reports_;
     faxloc::ModuleLocalizerType localizer_;
 
     QGroupBox* group_;
