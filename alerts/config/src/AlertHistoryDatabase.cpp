@@ -429,7 +429,7 @@ std::wstring AlertHistoryDatabase::historyXml(const std::string& sql, const std:
         for (int i = 0; i < 4; ++i)
             sizes[i] = values[i] != nullptr ? std::strlen(values[i]) : 0;
         // A row of ASCII texts without markup is written in place, sized once; any other row is
-        // taken back and appended piece by piece.
+        // taken back and appended value by value.
         const std::size_t at = xml.size();
         xml.resize(at + kFixed + sizes[0] + sizes[1] + sizes[2] + sizes[3] + tail.size());
         wchar_t* p = put(xml.data() + at, kDate);

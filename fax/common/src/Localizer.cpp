@@ -383,9 +383,9 @@ std::wstring format(std::wstring_view pattern, const std::vector<FormatArg>& arg
         }
         // %[flags][width][.precision][length]conversion
         std::size_t j = i + 1;
-        std::wstring spec = L"%";
+        std::wstring directive = L"%";
         while (j < pattern.size() && std::wcschr(L"-+ #0", pattern[j]) && pattern[j] != L'\0')
-            spec += pattern[j++];
+            directive += pattern[j++];
         auto number = [&] {
             int n = 0;
             while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9') {
@@ -397,10 +397,10 @@ std::wstring format(std::wstring_view pattern, const std::vector<FormatArg>& arg
         const bool hasWidth = j < pattern.size() && pattern[j] >= L'1' && pattern[j] <= L'9';
         const int width = number();
         if (hasWidth)
-            spec += std::to_wstring(width);
+            directive += std::to_wstring(width);
         if (j < pattern.size() && pattern[j] == L'.') {
             ++j;
-            spec += L"." + std::to_wstring(number());
+            directive += L"." + std::to_wstring(number());
         }
         while (j < pattern.size() && std::wcschr(L"hlLqjzt", pattern[j]) && pattern[j] != L'\0')
             ++j;
@@ -416,7 +416,7 @@ std::wstring format(std::wstring_view pattern, const std::vector<FormatArg>& arg
         wchar_t buffer[kMaxFormatWidth + 64];
         int n = -1;
         if (conversion == L's' && a.kind == FormatArg::Text) {
-            const std::wstring s = std::wstring(spec) + L"ls";
+            const std::wstring s = std::wstring(directive) + L"ls";
             const std::size_t need = std::max<std::size_t>(a.text.size(), width) + 1;
             std::vector<wchar_t> big(need);
             n = std::swprintf(big.data(), big.size(), s.c_str(), a.text.c_str());
@@ -426,12 +426,12 @@ std::wstring format(std::wstring_view pattern, const std::vector<FormatArg>& arg
         }
         if (numeric && a.kind != FormatArg::Text) {
             if (conversion == L'c')
-                n = std::swprintf(buffer, std::size(buffer), (spec + L"lc").c_str(),
+                n = std::swprintf(buffer, std::size(buffer), (directive + L"lc").c_str(),
                                   static_cast<wint_t>(a.number));
             else if (conversion == L'd' || conversion == L'i')
-                n = std::swprintf(buffer, std::size(buffer), (spec + L"lld").c_str(), a.number);
+                n = std::swprintf(buffer, std::size(buffer), (directive + L"lld").c_str(), a.number);
             else
-                n = std::swprintf(buffer, std::size(buffer), (spec + L"ll" + conversion).c_str(),
+                n = std::swprintf(buffer, std::size(buffer), (directive + L"ll" + conversion).c_str(),
                                   static_cast<unsigned long long>(a.number));
         }
         if (n >= 0)

@@ -228,7 +228,7 @@ TEST(FaxLocalizer, StringTablesAndFormatting)
     EXPECT_TRUE(plain.Load(602));
     EXPECT_EQ(plain.Text(), L"Job %d of %d");
 
-    // A translated format that asks for what was not passed writes its specification as it stands.
+    // A translated format that asks for what was not passed writes that conversion as it stands.
     struct Case {
         std::wstring pattern;
         std::wstring expected;

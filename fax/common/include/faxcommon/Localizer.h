@@ -183,7 +183,7 @@ template <std::size_t N> void RegisterStringTable(const StringEntry (&table)[N])
 bool LoadResourceString(int id, std::wstring& out);
 
 // A printf-style format of wide texts: %s takes a text, %c a character, %d %i %u %x %X (with flags,
-// width and precision) a number, %% a percent sign. A specification that does not fit its argument,
+// width and precision) a number, %% a percent sign. A conversion that does not fit its argument,
 // or has none, is written as it stands: a translated format can never read what was not passed.
 namespace detail {
 struct FormatArg {
