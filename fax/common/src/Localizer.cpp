@@ -156,11 +156,15 @@ void AddSystemUILanguages(PreferredLanguages& list)
             rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         }
     }
+    list.Add(LocaleMessagesLanguage());
+}
+
+LANGID LocaleMessagesLanguage()
+{
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* locale = std::getenv(variable); locale && *locale) {
-            list.Add(LangIdFromLocaleName(locale));
-            break; // the first one set is the locale's
-        }
+        if (const char* locale = std::getenv(variable); locale && *locale)
+            return LangIdFromLocaleName(locale);
+    return 0;
 }
 
 void CollectPreferredUILanguages(PreferredLanguages& list, const std::filesystem::path& moduleFolder)

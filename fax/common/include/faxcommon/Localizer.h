@@ -54,6 +54,9 @@ private:
 // The language of a locale name ("de_AT.UTF-8@euro", "pt_BR", "ja"); 0 for "C", "POSIX" and what
 // it does not know. A territory it does not know gives the language's default form.
 LANGID LangIdFromLocaleName(std::string_view name);
+// The language of the locale's messages: the first of LC_ALL, LC_MESSAGES and LANG that is set; 0
+// when none is or its name is not known.
+LANGID LocaleMessagesLanguage();
 // The languages of the UI-language module in the folder (none when it is missing, lacks both exports
 // or answers nothing).
 void AddHelperUILanguages(PreferredLanguages& list, const std::filesystem::path& folder);

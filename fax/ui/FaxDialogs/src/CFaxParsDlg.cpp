@@ -98,12 +98,8 @@ WORD CoverLanguage(WORD fallback)
     const DWORD machine = faxutil::RegReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CALDER\\PC Fax", L"LangID", 0);
     if ((machine & 0xFFFF) != 0)
         return static_cast<WORD>(machine & 0xFFFF);
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* value = std::getenv(name); value && *value) {
-            const faxloc::LANGID id = faxloc::LangIdFromLocaleName(value);
-            return id ? id : fallback;
-        }
-    return fallback;
+    const faxloc::LANGID id = faxloc::LocaleMessagesLanguage();
+    return id ? id : fallback;
 }
 
 // The page size of a fax image's first page; none when it cannot be read.

@@ -54,14 +54,6 @@ std::filesystem::path SatellitePath(const std::filesystem::path& module, faxloc:
     return path;
 }
 
-// The language of the locale's messages.
-faxloc::LANGID MessagesLanguage()
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* value = std::getenv(name); value && *value)
-            return faxloc::LangIdFromLocaleName(value);
-    return 0;
-}
 
 // Registers the satellite's strings and the English table, once.
 void LoadPhonebookResources(const std::filesystem::path& module)
@@ -71,7 +63,7 @@ void LoadPhonebookResources(const std::filesystem::path& module)
         return;
     r.loaded = true;
     r.module = module;
-    std::filesystem::path satellite = SatellitePath(module, MessagesLanguage());
+    std::filesystem::path satellite = SatellitePath(module, faxloc::LocaleMessagesLanguage());
     std::error_code ec;
     if (!satellite.empty() && std::filesystem::is_regular_file(satellite, ec) &&
         r.satellite.Load(satellite.wstring())) {
