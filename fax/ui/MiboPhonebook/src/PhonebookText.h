@@ -27,9 +27,6 @@ inline constexpr int IDD_PHONEBOOK = 103;
 // extension; empty when the path would pass 259 characters.
 std::filesystem::path SatellitePath(const std::filesystem::path& module, faxloc::LANGID language);
 
-// The language of the locale's messages (LC_ALL, LC_MESSAGES, LANG); 0 when none is set.
-faxloc::LANGID MessagesLanguage();
-
 // Once per module, at its load: registers the satellite's strings (when its file loads) before the
 // English table. Later calls do nothing.
 void LoadPhonebookResources(const std::filesystem::path& module);

@@ -46,7 +46,7 @@ TEST_F(TextTest, ARussianSatelliteUnderAPolishLanguageFile)
     file("MiboPhonebook.resources.ru.xml",
          "<string id=\"106\">Имя</string><string id=\"107\">Номер факса</string>");
     file("MiboPhonebook.pl.xml", "<string id=\"106\">Nazwa</string>");
-    EXPECT_EQ(SatellitePath(module, MessagesLanguage()), folder / "MiboPhonebook.resources.ru.xml");
+    EXPECT_EQ(SatellitePath(module, faxloc::LocaleMessagesLanguage()), folder / "MiboPhonebook.resources.ru.xml");
     LoadPhonebookResources(module);
     EXPECT_TRUE(PhonebookSatellite().IsLoaded());
     auto l = localizer();
