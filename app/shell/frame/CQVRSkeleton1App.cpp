@@ -14,6 +14,7 @@
 #include "devicelist/DeviceList.h"
 #include "home/WexHomeCodeCntrl.h"
 #include "plat/folders.h"
+#include "plat/msgloop.h"
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -62,19 +63,26 @@ std::wstring currentUserName()
 // A frame of a mode as the UI mode controller shows and hides it.
 class ModeFrame : public UIModeCtrl::IModeFrame {
 public:
-    explicit ModeFrame(QMainWindow* frame) : frame_(frame) {}
-    // Shows and raises the frame.
+    ModeFrame(QMainWindow* frame, std::function<void(QMainWindow*)> shown) : frame_(frame), shown_(std::move(shown))
+    {
+    }
+    // Shows and raises the frame, which is the main window from now on.
     void Show() override
     {
         frame_->show();
         frame_->raise();
+        shown_(frame_.get());
     }
     // Hides the frame.
     void Hide() override { frame_->hide(); }
 
 private:
     std::unique_ptr<QMainWindow> frame_;
+    std::function<void(QMainWindow*)> shown_;
 };
+
+// The class the main window is published under.
+constexpr const wchar_t* kBusWindowClass = L"qvr_ipc_wnd";
 
 // Writes a start-up line to the trace.
 void debugText(const std::wstring& text)
@@ -182,17 +190,7 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
                 context, [this] { TakeQueuedRequest(); }, Qt::QueuedConnection);
         });
         listener->SetActivateHandler([this, context] {
-            QMetaObject::invokeMethod(
-                context,
-                [this] {
-                    if (m_advanced != nullptr && MainWindow() == m_advanced)
-                        m_advanced->OnActivateRequest();
-                    else if (QMainWindow* w = MainWindow()) {
-                        w->raise();
-                        w->activateWindow();
-                    }
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(context, [this] { Activate(); }, Qt::QueuedConnection);
         });
         listener->Start(m_listenerName);
     }
@@ -219,7 +217,42 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
         StartViews();
     if (!OpenFirstFrame())
         return false;
+    PublishMainWindow();
     return ShowFirstFrame();
+}
+
+// The advanced frame's own activation, or a raise of the home frame.
+void CQVRSkeleton1App::Activate()
+{
+    if (m_advanced != nullptr && MainWindow() == m_advanced)
+        m_advanced->OnActivateRequest();
+    else if (QMainWindow* w = MainWindow()) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+// Programs started for this one (the fax launcher) find the main window by the listener name and
+// parent their dialogs to it. Without a session bus the program runs unpublished.
+void CQVRSkeleton1App::PublishMainWindow()
+{
+    QMainWindow* frame = MainWindow();
+    if (frame == nullptr)
+        return;
+    plat::serveWindowsOnQtLoop();
+    if (m_busWindow.create() == 0)
+        return;
+    plat::bus::WindowOptions options;
+    options.x11Id = static_cast<std::uint64_t>(frame->winId());
+    options.comeForward = [this] { Activate(); };
+    if (!m_publication.publish(m_busWindow.handle(), kBusWindowClass, m_listenerName, std::move(options)))
+        debugText(L"InitInstance() - the main window is not on the window bus");
+}
+
+void CQVRSkeleton1App::FrameShown(QMainWindow* frame)
+{
+    if (m_publication.published())
+        m_publication.setX11Id(static_cast<std::uint64_t>(frame->winId()));
 }
 
 // The bridge serves the user's page folder, the device pictures, the help files and the icons of
@@ -245,12 +278,12 @@ bool CQVRSkeleton1App::OpenFirstFrame()
             auto* frame = new CMainFrame();
             frame->SetRequestHandler([this] { TakeQueuedRequest(); });
             m_advanced = frame;
-            return std::make_unique<ModeFrame>(frame);
+            return std::make_unique<ModeFrame>(frame, [this](QMainWindow* w) { FrameShown(w); });
         }
         auto* frame = new CHomeMainFrm();
         frame->SetRequestHandler([this] { TakeQueuedRequest(); });
         m_home = frame;
-        return std::make_unique<ModeFrame>(frame);
+        return std::make_unique<ModeFrame>(frame, [this](QMainWindow* w) { FrameShown(w); });
     });
     if (hr < 0) {
         debugText(L"InitInstance() - End: Unable to initialize UIModeCtrl!");
@@ -366,6 +399,8 @@ int CQVRSkeleton1App::ExitInstance()
             mode = UIModeCtrl::Instance()->GetMainMode();
         UIModeCtrl::Instance()->setLastSelecteduimode(mode);
     }
+    m_publication.withdraw();
+    m_busWindow.destroy();
     // The frames and their views go before the services their pages use.
     if (m_modeCtrlUp) {
         plat::trace(L"CQVRSkeleton1App::ExitInstance -> Destroy UIModeCtrl...");

@@ -7,6 +7,8 @@
 #include "QVRCommandLineInfo.h"
 #include "SingleInstanceLock.h"
 #include "home/CHomeMainFrm.h"
+#include "plat/msgwindow.h"
+#include "platbus/window.h"
 
 #include <filesystem>
 #include <functional>
@@ -81,6 +83,12 @@ private:
     void StartViews();
     // Initialises the UI mode controller with the two frames and opens the first; false on failure.
     bool OpenFirstFrame();
+    // Brings the main window forward, as a second instance without a command asks.
+    void Activate();
+    // Publishes the main window on the window bus under the listener name; a frame shown later
+    // gives its X11 id from then on.
+    void PublishMainWindow();
+    void FrameShown(QMainWindow* frame);
 
     Hooks m_hooks;
     QVRCommandLineInfo m_cmdInfo;
@@ -93,6 +101,12 @@ private:
     bool m_uiManagerUp = false;
     bool m_exited = false;
     InstanceListener::SendResult m_handOver = InstanceListener::SendResult::noListener;
+    // The main window's mark on the window bus: found by title, it takes no messages.
+    plat::MessageWindow m_busWindow{[](UINT, plat::WPARAM, plat::LPARAM, plat::LRESULT& result) {
+        result = 0;
+        return true;
+    }};
+    plat::bus::WindowPublication m_publication;
 };
 
 // The single-instance name of this program and user.

@@ -11,6 +11,8 @@ target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge qvrviewhost Qt6::Widgets Qt6::DBus)
 # The device-task server's signals.
 target_link_libraries(qvrframe PRIVATE qvrtavbus)
+# The main window on the window bus.
+target_link_libraries(qvrframe PUBLIC platbus platmsgloop)
 # The device list pane.
 target_link_libraries(qvrframe PUBLIC devicelistview)
 # The application box pane.
@@ -76,7 +78,7 @@ foreach(kind refused silent vanished)
     endif()
   endforeach()
 endforeach()
-qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe LABELS shell)
+qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe qvr_testing_bus LABELS shell)
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)
   # The frame's screenshot goes to the build folder.

@@ -8,9 +8,14 @@
 #include "SingleInstanceLock.h"
 #include "UIConfigMgr.h"
 #include "UIManager.h"
+#include "UIModeCtrl.h"
 
 #include "plat/folders.h"
+#include "plat/text.h"
+#include "platbus/window.h"
 #include "qvrtest/child.h"
+#include "qvrtest/privatebus.h"
+#include "qvrtest/pumpuntil.h"
 #include "qvrtest/required.h"
 #include "uimanager/HtmlView.h"
 
@@ -19,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pwd.h>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -77,11 +84,13 @@ template <typename F> bool processUntil(F done)
     return done();
 }
 
+// The listener's name as start-up forms it: the OEM's name followed by the user's.
 std::wstring listenerName()
 {
     CQVRSkeleton1App probe;
     probe.ReadOemProperties();
-    return probe.m_listenerName;
+    const passwd* pw = ::getpwuid(::geteuid());
+    return probe.m_listenerName + (pw != nullptr ? plat::fromUtf8(pw->pw_name) : std::to_wstring(::geteuid()));
 }
 
 } // namespace
@@ -315,6 +324,58 @@ TEST(Startup, FrameTakesRequestsAndNotificationsOnTheUiThread)
     MasterTabManager::Instance()->SetHeaderView(nullptr);
     ui->SetMainWindow(nullptr);
     app.ExitInstance();
+}
+
+// Another program of the session looks the main window up by the listener name.
+TEST(StartupChild, DISABLED_FindMainWindow)
+{
+    ASSERT_EQ(qvrtest::childRole(), "findmain");
+    ensureQt();
+    const plat::bus::FoundWindow found = plat::bus::findWindow(L"", listenerName());
+    std::printf("x11=%llu\n", static_cast<unsigned long long>(found.x11Id));
+    std::fflush(stdout);
+    _exit(found ? 0 : 3);
+}
+
+TEST(Startup, MainWindowIsOnTheWindowBusUnderTheListenerName)
+{
+    ensureQt();
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    Seen seen;
+    CQVRSkeleton1App app(testHooks(seen));
+    ASSERT_TRUE(app.InitInstance({L"/T=1"}));
+    MasterTabManager::Instance()->SetRequestedTab(L"");
+    QMainWindow* advanced = app.MainWindow();
+    ASSERT_NE(advanced, nullptr);
+    const auto id = [](QWidget* w) { return static_cast<std::uint64_t>(w->winId()); };
+
+    // Another process finds it by title alone, with the shown frame's X11 id.
+    qvrtest::Child child;
+    ASSERT_TRUE(child.startSelf("StartupChild.DISABLED_FindMainWindow", {{"QVR_CHILD_ROLE", "findmain"}}));
+    EXPECT_EQ(app.m_listenerName, listenerName());
+    EXPECT_TRUE(qvrtest::PumpUntil([&] { return child.output().find("x11=") != std::string::npos; }, 30));
+    auto r = child.finish(30000);
+    EXPECT_TRUE(r.ok()) << r.describe();
+    EXPECT_NE(child.output().find("x11=" + std::to_string(id(advanced)) + "\n"), std::string::npos)
+        << child.output();
+
+    // The home frame shown: its id from then on; the same class and title are not published twice.
+    ASSERT_EQ(UIModeCtrl::Instance()->switchToHome(), 0);
+    QMainWindow* home = app.MainWindow();
+    ASSERT_NE(home, advanced);
+    plat::bus::FoundWindow found = plat::bus::findWindow(L"", app.m_listenerName);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found.className, L"qvr_ipc_wnd");
+    EXPECT_EQ(found.x11Id, id(home));
+    plat::MessageWindow other([](UINT, plat::WPARAM, plat::LPARAM, plat::LRESULT&) { return false; });
+    ASSERT_NE(other.create(), 0u);
+    plat::bus::WindowPublication second;
+    EXPECT_FALSE(second.publish(other.handle(), L"qvr_ipc_wnd", app.m_listenerName));
+
+    // Gone with the program.
+    app.ExitInstance();
+    EXPECT_FALSE(plat::bus::findWindow(L"", app.m_listenerName));
 }
 
 // A process of another user connects to the listener and must be refused.
