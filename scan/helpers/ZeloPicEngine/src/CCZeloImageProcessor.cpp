@@ -121,7 +121,9 @@ HRESULT CCZeloImageProcessor::StartProcessing()
     return S_OK;
 }
 
-// Hands the prepared script to the engine without events and polls for its end.
+// Hands the prepared script to the engine without events and polls for its end: the report of its
+// last step, or of one that did not succeed. The stdout thread may not have advanced the queue yet
+// when a look sees a step's report, so each look reads the whole chain from the output.
 HRESULT CCZeloImageProcessor::PerformProcessing(LONG dwTime)
 {
     RunPictor();
@@ -134,11 +136,17 @@ HRESULT CCZeloImageProcessor::PerformProcessing(LONG dwTime)
     }
     inputReady_.notify_all();
     return scanframe::pollCompletion(dwTime, changed_, bufLock_,
-                                     [this](LONG* done) { return IsCompleted(done); });
+                                     [this](LONG* done) { return completion(done, true); });
 }
 
 // Whether the current step has reported, and how.
 HRESULT CCZeloImageProcessor::IsCompleted(LONG* pdwResult)
+{
+    return completion(pdwResult, false);
+}
+
+// Whether the current step (or with wholeChain every queued step, in order) has reported, and how.
+HRESULT CCZeloImageProcessor::completion(LONG* pdwResult, bool wholeChain)
 {
     if (!pdwResult) {
         plat::trace("CCZeloImageProcessor::IsCompleted: pdwResult is null");
@@ -167,9 +175,10 @@ HRESULT CCZeloImageProcessor::IsCompleted(LONG* pdwResult)
             *pdwResult = 1;
         } else if (p_buf.dw_search_pos >= 0 &&
                    static_cast<std::size_t>(p_buf.dw_search_pos) <= p_buf.sz_out.size()) {
-            if (auto status =
-                    scanframe::findReport(p_buf.sz_out, static_cast<std::size_t>(p_buf.dw_search_pos),
-                                          p_buf.v_completion.front())) {
+            const auto from = static_cast<std::size_t>(p_buf.dw_search_pos);
+            if (auto status = wholeChain
+                                  ? scanframe::findChainReport(p_buf.sz_out, from, p_buf.v_completion)
+                                  : scanframe::findReport(p_buf.sz_out, from, p_buf.v_completion.front())) {
                 hr = *status;
                 *pdwResult = 1;
             }

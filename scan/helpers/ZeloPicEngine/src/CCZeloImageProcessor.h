@@ -70,6 +70,9 @@ private:
     void RunPictor();
     // Whether the prepared script can run: a script and a non-empty first completion string.
     bool runnable();
+    // IsCompleted's answer; with wholeChain, a step that succeeds completes the run only when it is
+    // the last one queued (PerformProcessing's look).
+    HRESULT completion(LONG* pdwResult, bool wholeChain);
     // Waits at most limitMs for `done`, waking whenever the engine's state changes.
     bool waitState(const std::function<bool()>& done, std::uint64_t limitMs);
     // Fires EvCompleted once per started run.

@@ -17,10 +17,12 @@ constexpr std::uint64_t kJoinMs = 5000;
 constexpr std::size_t kMaxRead = 65535;
 constexpr std::size_t kMaxCommandLine = 260;
 
-// Test hook: QVR_ZELO_LATE_ERRORS_MS holds the stderr reader back that long before each read.
-unsigned lateErrorReadsMs()
+// Test hooks, in milliseconds: QVR_ZELO_LATE_ERRORS_MS holds the stderr reader back that long before
+// each read, QVR_ZELO_LATE_SCANS_MS the stdout thread's marker scan after each read (as on a loaded
+// machine, where a thread waits for the processor).
+unsigned hookMs(const char* name)
 {
-    const char* v = std::getenv("QVR_ZELO_LATE_ERRORS_MS");
+    const char* v = std::getenv(name);
     return v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10) % 10000) : 0;
 }
 
@@ -195,6 +197,7 @@ void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, scanframe::Pi
 {
     scanframe::PipeReader reader(run.output(), kMaxRead);
     ZeloEngineHost host(*this, stop);
+    const unsigned lateMs = hookMs("QVR_ZELO_LATE_SCANS_MS");
     while (!stop.load()) {
         std::wstring chunk = reader.pass(kPauseMs);
         if (chunk.empty())
@@ -217,6 +220,8 @@ void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, scanframe::Pi
         }
         if (failed)
             fireCompleted(E_FAIL);
+        if (lateMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
         if (!front.empty())
             ZeloMarkerScan::run(host, snapshot, front, resId);
         // Pollers look once the markers of this chunk have been scanned.
@@ -238,7 +243,7 @@ bool CCZeloImageProcessor::appendErrors(const std::wstring& chunk)
 void CCZeloImageProcessor::StdErrThread(scanframe::EngineRun& run, scanframe::PipeReader& errors,
                                         const std::atomic<bool>& stop)
 {
-    const unsigned lateMs = lateErrorReadsMs();
+    const unsigned lateMs = hookMs("QVR_ZELO_LATE_ERRORS_MS");
     while (!stop.load()) {
         if (!run.errors().waitReadable(static_cast<int>(kPauseMs)))
             continue;

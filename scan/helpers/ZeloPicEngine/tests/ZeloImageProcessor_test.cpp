@@ -279,6 +279,41 @@ TEST(ZeloImageProcessor, AFailedStepIsTheSynchronousResultOnceTheQueueHasRunEmpt
     EXPECT_EQ(p->PerformProcessing(5000), E_FAIL);
 }
 
+// A synchronous chain ends with its last step, however far the stdout thread has got with the
+// queue: here it scans each read 300 ms late, as on a loaded machine, so a look finds the first
+// step's report with the queue not yet advanced.
+TEST(ZeloImageProcessor, ASynchronousChainEndsWithItsLastStepNotWithTheFirstThatReported)
+{
+    ASSERT_EQ(::setenv("QVR_ZELO_LATE_SCANS_MS", "300", 1), 0);
+    Processor p = create(builtLibrary());
+    struct Case {
+        const wchar_t* script;
+        const wchar_t* first;
+        HRESULT hr;
+        const wchar_t* output;
+    } cases[] = {
+        {L"print('A:OK') pause(200) print('list') print('B:OK')\n", L"A", S_OK, L"A:OK\nlist\nB:OK\n"},
+        // A step that does not succeed ends the chain there.
+        {L"print('A:FALSE') pause(200) print('B:OK')\n", L"A", S_FALSE, L"A:FALSE\n"},
+        // A name inside the step before's is no report of its own.
+        {L"print('AB:OK') pause(200) print('B:OK')\n", L"AB", S_OK, L"AB:OK\nB:OK\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::toUtf8(c.script));
+        ASSERT_EQ(p->SetUpProcessing(c.script, c.first, 1), S_OK);
+        p->AddCompletionString(L"B", 2);
+        EXPECT_EQ(p->PerformProcessing(5000), c.hr);
+        BSTR out;
+        EXPECT_EQ(p->GetOutput(&out), S_OK);
+        EXPECT_EQ(out.str(), c.output);
+        // What an ended run prints later is not the next one's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        p->GetOutput(nullptr);
+    }
+    p.reset();
+    ::unsetenv("QVR_ZELO_LATE_SCANS_MS");
+}
+
 TEST(ZeloImageProcessor, WithoutItsEngineARunStaysPending)
 {
     plat::TraceCapture trace;

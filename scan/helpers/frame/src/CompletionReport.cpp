@@ -25,19 +25,50 @@ bool isOtherWord(std::wstring_view rest)
     return rest.find_first_of(L"\r\n") != std::wstring_view::npos;
 }
 
-// The first occurrence that reports, passing over those that cannot.
-std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std::wstring_view completion)
+namespace {
+
+// The first occurrence that reports, passing over those that cannot: its status, and in `end` the
+// index after its name.
+std::optional<HRESULT> reportAt(std::wstring_view text, std::size_t from, std::wstring_view completion,
+                                std::size_t& end)
 {
     while (from <= text.size()) {
         std::size_t at = text.find(completion, from);
         if (at == std::wstring_view::npos)
             return std::nullopt;
-        std::wstring_view rest = text.substr(at + completion.size());
+        end = at + completion.size();
+        std::wstring_view rest = text.substr(end);
         if (!isOtherWord(rest))
             return statusOf(rest);
-        from = at + completion.size();
+        from = end;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+// The first occurrence that reports, passing over those that cannot.
+std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std::wstring_view completion)
+{
+    std::size_t end = 0;
+    return reportAt(text, from, completion, end);
+}
+
+// Each step's report after the one before; the chain ends at a step that does not succeed, at an
+// empty name (a queue that reaches it is done) or with the last step.
+std::optional<HRESULT> findChainReport(std::wstring_view text, std::size_t from,
+                                       const std::deque<std::wstring>& steps)
+{
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].empty())
+            return S_OK;
+        std::size_t end = from;
+        std::optional<HRESULT> status = reportAt(text, from, steps[i], end);
+        if (!status || *status != S_OK || i + 1 == steps.size())
+            return status;
+        from = end;
+    }
+    return S_OK;
 }
 
 // Looks until a look reports completion or the last look's time has come.

@@ -409,6 +409,22 @@ TEST_F(PixopJob, ThreeGreySheetsFromTheFeederAreProcessedInOrder)
     }
 }
 
+// On a loaded machine the engine's output reader falls behind: the scanner list and the feeder
+// answers come whole all the same, and the job takes every sheet.
+TEST_F(PixopJob, WithTheEnginesReaderLateTheScannerIsFoundAndEverySheetTaken)
+{
+    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    ::setenv("QVR_ZELO_LATE_SCANS_MS", "60", 1);
+    plat::TraceCapture trace;
+    auto session = start(profileXml("COLOR_GRAY", "DPI_75", "SIZE_A6"));
+    finish();
+    ::unsetenv("QVR_ZELO_LATE_SCANS_MS");
+    EXPECT_EQ(session->ScanId(), 1u) << jobLog(trace, boxes);
+    EXPECT_EQ(shortNames(results), (std::vector<std::string>{"B.jpg", "B_001.jpg", "B_002.jpg"}))
+        << jobLog(trace, boxes);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(PixopJob, AJamOnTheSecondSheetKeepsTheFirstAndShowsNothing)
 {
     ::setenv("PICTOR_SANE_SHEETS", "3", 1);

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,11 @@ bool isOtherWord(std::wstring_view rest);
 // pending (no occurrence yet, or its status not complete). Occurrences that isOtherWord are passed
 // over.
 std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std::wstring_view completion);
+// The status of a chain of steps reported in order, each after the name of the one before, from
+// index `from`: that of the first step that does not succeed, else that of the last step; none
+// while a step is pending. An empty name ends the chain with S_OK, as does an empty chain.
+std::optional<HRESULT> findChainReport(std::wstring_view text, std::size_t from,
+                                       const std::deque<std::wstring>& steps);
 
 // PerformProcessing's looks: at once, then every 50 ms (sooner when `changed` is notified) until
 // the time of the (dwTime / 50 + 1)th look; the first look that reports completion gives its
