@@ -327,7 +327,18 @@ TEST_F(FaxRelayEngine, PrintJobsBecomeFaxesThatAreSentFollowedAndJournalled)
     EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
     EXPECT_EQ(entries[1].JobState & 0xFF, static_cast<std::uint32_t>(JS_NO_ANSWER));
 
-    // The unanswered job sent again (14): the device gets it for its one number, and it is tracked.
+    // Once due, the worker asks the device, whose outcomes end both entries. The test clock also
+    // moves while a reply is awaited, so on a loaded machine the worker may have asked already and
+    // put the next query off by up to five minutes: the clock is moved on until the entries end.
+    for (int i = 0; i < 500 && !module_.TrackListCopy().empty(); ++i) {
+        (**clock_).advance(2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(module_.TrackListCopy().empty());
+
+    // The unanswered job sent again (14): the device gets it for its one number, and it is tracked
+    // while the device reports no outcome of it, however often the worker asks.
+    device.sim->fax()->script([&](devsim::FaxScript& f) { f.outcomes.erase(bob); });
     std::string resend = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
     PutU32(resend, 8, entries[1].JobID);
     faxpipe::PutText16(resend, 12, 520, kPort);
@@ -338,8 +349,12 @@ TEST_F(FaxRelayEngine, PrintJobsBecomeFaxesThatAreSentFollowedAndJournalled)
     ASSERT_EQ(again.headers[1].addressees.size(), 1u);
     EXPECT_EQ(again.headers[1].addressees[0].second, "789");
     EXPECT_EQ(again.pages.size(), 4u);
-    ASSERT_EQ(module_.TrackListCopy().size(), 3u);
-    EXPECT_EQ(module_.TrackListCopy()[2].JobID, entries[1].JobID);
+    const std::vector<TrackEntry> resent = module_.TrackListCopy();
+    ASSERT_EQ(resent.size(), 1u);
+    EXPECT_EQ(resent[0].JobID, entries[1].JobID);
+    EXPECT_TRUE(resent[0].pending());
+    EXPECT_EQ(resent[0].MFP, device.ip());
+    EXPECT_EQ(resent[0].Community, L"public");
 }
 
 // Deleting: 15 with no id or more than 2047 is refused; the fax is kept (19: S_FALSE) while a job
