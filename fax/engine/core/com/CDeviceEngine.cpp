@@ -76,13 +76,16 @@ DeviceSearchEntry DeviceSearchEntry::From(const std::wstring& key, const SNetDev
     return e;
 }
 
-// Each device the search reports: listed, announced, and the search stops once cancelled.
+// Each device the search reports: listed, announced, and the search stops once cancelled. A device
+// that answers after the cancel was taken is neither listed nor announced.
 class CDeviceEngine::Functor_SupportCP final : public ISNetSearchFunctor {
 public:
     Functor_SupportCP(CDeviceEngine& engine, CWorkerTask& worker) : m_engine(engine), m_worker(worker) {}
 
     bool operator()(SNetDeviceInfo& info) override
     {
+        if (m_worker.IsCancelled())
+            return true;
         const std::wstring key =
             Text(info.getLinkLocalAddress().empty() ? info.getIpAddress() : info.getLinkLocalAddress());
         DeviceSearchEntry entry = DeviceSearchEntry::From(key, info);
@@ -203,7 +206,7 @@ HRESULT CDeviceEngine::StartSearch(ULONG)
     return S_OK;
 }
 
-// Asks a running search to stop at its next device; nothing else changes.
+// Asks a running search to stop at its next device, which is not announced; nothing else changes.
 HRESULT CDeviceEngine::CancelSearch()
 {
     m_worker.Cancel();

@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using scanframe::test::EventSink;
@@ -343,10 +346,13 @@ TEST_F(DeviceSearch, CancelsAndRelease)
             ComPtr<EventSink> sink = Advise(engine.get());
             ASSERT_EQ(engine->StartSearch(0), S_OK);
             ASSERT_EQ(engine->CancelSearch(), S_OK);
+            // On a loaded machine devices may be reported before the cancel is taken; after it, only a
+            // device already being announced as it came.
+            const std::size_t beforeCancel = sink->calls(kFound).size();
             ASSERT_TRUE(sink->waitFor(kFinished, 1, 20000)) << i;
             engine = nullptr;
             EXPECT_EQ(sink->calls(kFinished).size(), 1u);
-            EXPECT_LE(sink->calls(kFound).size(), 1u) << "the search stops at the first device";
+            EXPECT_LE(sink->calls(kFound).size() - beforeCancel, 1u) << "the search stops at the next device";
         }
         ComPtr<ITelvoManager> engine = NewEngine();
         ComPtr<EventSink> sink = Advise(engine.get());
@@ -356,5 +362,61 @@ TEST_F(DeviceSearch, CancelsAndRelease)
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_EQ(sink->calls(kFound).size() + sink->calls(kFinished).size(), heard)
             << "nothing after release";
+    }));
+}
+
+// A fax device whose device query waits at its agent until the test lets it answer: the cancel comes
+// after the search began and before the device is reported, and that device is neither announced
+// nor listed. The next search finds it.
+TEST(DeviceSearchCancel, NoDeviceAnnouncedOnceTheCancelIsTaken)
+{
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / "gate";
+    fs::create_directories(dir);
+    const fs::path asked = dir / "asked", go = dir / "go", script = dir / "deviceid";
+    {
+        const std::string base = ".1.3.6.1.4.1.2699.1.2.1.2.1.1.3";
+        std::ofstream s(script);
+        s << "#!/bin/sh\n"
+          << "touch '" << asked.string() << "'\n"
+          << "n=0\n"
+          << "while [ ! -e '" << go.string() << "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
+          << "case \"$1 $2\" in\n"
+          << "\"-g " << base << ".1\"|\"-n " << base << "\"|\"-n " << base << ".0\")\n"
+          << "  printf '%s\\nstring\\n%s\\n' '" << base << ".1' 'MFG:Acme;CMD:PCL;MDL:QVR F100;MODE:FAX;' ;;\n"
+          << "esac\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    std::ofstream(go).put('\n');
+    qvrtest::SnmpdLab lab;
+    QVRTEST_REQUIRE_NETLAB(lab.net());
+    ASSERT_TRUE(lab.start({"override 1.3.6.1.2.1.43.5.1.1.17.1 octet_str \"SER-0\"\n"
+                           "pass .1.3.6.1.4.1.2699.1.2.1.2.1.1.3 " +
+                           script.string() + "\n"}))
+        << lab.error();
+    ASSERT_TRUE(lab.agentsAnswer()) << lab.error();
+    const BSTR key = plat::fromUtf8(qvrtest::NetLab::memberIp(0));
+    ASSERT_TRUE(lab.inManager([&] {
+        ComPtr<ITelvoManager> engine = NewEngine();
+        ComPtr<EventSink> sink = Advise(engine.get());
+        fs::remove(go);
+        fs::remove(asked);
+        ASSERT_EQ(engine->StartSearch(0), S_OK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(asked) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(fs::exists(asked)) << "the search asks the device";
+        ASSERT_EQ(engine->CancelSearch(), S_OK);
+        std::ofstream(go).put('\n');
+        ASSERT_TRUE(sink->waitFor(kFinished, 1, 20000));
+        EXPECT_EQ(sink->calls(kFound).size(), 0u) << "no device once the cancel is taken";
+        HRESULT hr = S_OK;
+        Property(engine.get(), key, PROPID_FE_MODEL_NAME, &hr);
+        EXPECT_EQ(hr, E_INVALIDARG) << "nor listed";
+        ASSERT_EQ(engine->StartSearch(0), S_OK);
+        ASSERT_TRUE(sink->waitFor(kFinished, 2, 20000));
+        ASSERT_EQ(sink->calls(kFound).size(), 1u) << "uncancelled, the device is found";
+        EXPECT_EQ(Property(engine.get(), key, PROPID_FE_MODEL_NAME, &hr), L"QVR F100");
     }));
 }
