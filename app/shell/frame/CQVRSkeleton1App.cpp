@@ -63,7 +63,8 @@ std::wstring currentUserName()
 // A frame of a mode as the UI mode controller shows and hides it.
 class ModeFrame : public UIModeCtrl::IModeFrame {
 public:
-    ModeFrame(QMainWindow* frame, std::function<void(QMainWindow*)> shown) : frame_(frame), shown_(std::move(shown))
+    ModeFrame(QMainWindow* frame, std::function<void(QMainWindow*)> shown)
+        : frame_(frame), shown_(std::move(shown))
     {
     }
     // Shows and raises the frame, which is the main window from now on.
@@ -190,7 +191,8 @@ bool CQVRSkeleton1App::InitInstance(const std::vector<std::wstring>& arguments)
                 context, [this] { TakeQueuedRequest(); }, Qt::QueuedConnection);
         });
         listener->SetActivateHandler([this, context] {
-            QMetaObject::invokeMethod(context, [this] { Activate(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context, [this] { Activate(); }, Qt::QueuedConnection);
         });
         listener->Start(m_listenerName);
     }

@@ -24,9 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <pwd.h>
 #include <cstdio>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -90,7 +90,8 @@ std::wstring listenerName()
     CQVRSkeleton1App probe;
     probe.ReadOemProperties();
     const passwd* pw = ::getpwuid(::geteuid());
-    return probe.m_listenerName + (pw != nullptr ? plat::fromUtf8(pw->pw_name) : std::to_wstring(::geteuid()));
+    return probe.m_listenerName +
+           (pw != nullptr ? plat::fromUtf8(pw->pw_name) : std::to_wstring(::geteuid()));
 }
 
 } // namespace

@@ -384,7 +384,8 @@ TEST(DeviceSearchCancel, NoDeviceAnnouncedOnceTheCancelIsTaken)
           << "while [ ! -e '" << go.string() << "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
           << "case \"$1 $2\" in\n"
           << "\"-g " << base << ".1\"|\"-n " << base << "\"|\"-n " << base << ".0\")\n"
-          << "  printf '%s\\nstring\\n%s\\n' '" << base << ".1' 'MFG:Acme;CMD:PCL;MDL:QVR F100;MODE:FAX;' ;;\n"
+          << "  printf '%s\\nstring\\n%s\\n' '" << base
+          << ".1' 'MFG:Acme;CMD:PCL;MDL:QVR F100;MODE:FAX;' ;;\n"
           << "esac\n";
     }
     fs::permissions(script, fs::perms::owner_all);
