@@ -31,6 +31,9 @@ using namespace VeltorFramework::FaxSDK;
 
 namespace {
 
+// The longest a journal query waits for the whole job file before it matches the device's jobs.
+constexpr ULONG kJournalWalkLockMs = 5000;
+
 // One entry of the device's job table.
 struct DeviceJobEntry {
     std::uint8_t origin[6] = {};
@@ -178,9 +181,13 @@ RecordTime UtcNow()
 } // namespace
 
 // The newest job record for each low 16 bits that a device can report; received faxes are none.
+// The walk holds the whole job file, as its storage calls require; a file another holder keeps
+// past the bound matches no job this time (the next query asks again).
 std::map<std::uint16_t, DWORD> CFaxCore::JobsByDeviceId()
 {
     std::map<std::uint16_t, DWORD> jobs;
+    if (FAILED(LockJobStorage(0, kJournalWalkLockMs)))
+        return jobs;
     DWORD id = 0;
     JobRecord job{};
     for (HRESULT hr = GetFirstJobID(&id); hr == S_OK; hr = GetNextJobID(id, &id)) {
@@ -190,6 +197,7 @@ std::map<std::uint16_t, DWORD> CFaxCore::JobsByDeviceId()
         DWORD& newest = jobs[static_cast<std::uint16_t>(id & 0xFFFF)];
         newest = std::max(newest, id);
     }
+    UnlockJobStorage(0);
     return jobs;
 }
 

@@ -8,6 +8,7 @@
 
 #include "plat/sharedfile.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 #include "qvrtest/fakeclock.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,12 @@ const std::string kLoopbackOrigin("\x7F\x00\x00\x01", 4);
 // Jobs 0x..(completed, normal), another not completed with no answer, a job 0 and one another
 // computer sent: three entries, the first two at their positions with states 24 and 284, the
 // records changed; with room for three, E_OUTOFMEMORY and the records changed all the same. A job
-// still sending gets its device start once. An entry goes to the newest job with its low 16 bits.
+// still sending gets its device start once. An entry goes to the newest job with its low 16 bits,
+// found by a walk that holds the whole job file.
 TEST(FaxJournal, FastQueryFromTheNotifyTable)
 {
     qvrtest::ScopedFakeClock clock;
+    plat::TraceCapture trace;
     auto core = plat::com::makeObject<CFaxCore>();
     const DWORD old = SendingJob(*core);
     SetLastJobId(*core, old + 0xFFFF);
@@ -103,6 +106,7 @@ TEST(FaxJournal, FastQueryFromTheNotifyTable)
     EXPECT_EQ(first.JobState, JS_SENT);
     EXPECT_NE(first.TimeDevStart.year, 0);
     EXPECT_EQ(Job(*core, b).JobState, 284);
+    EXPECT_FALSE(trace.contains("Storage must be locked")) << "the job walk holds the job file";
 
     clock->advance(3600 * 1000);
     ULONG small[3], smallStates[3], three = 3;
@@ -127,10 +131,11 @@ TEST(FaxJournal, FastQueryFromTheNotifyTable)
 
 // A TX report of seven jobs with room for five: five entries and five records with the device's
 // outcome, the last two left; at least 3000 ms after the report. A device that cannot be reached
-// is a failure, without the wait.
+// is a failure, without the wait. The job walk holds the whole job file.
 TEST(FaxJournal, SlowQueryFromTheTxReport)
 {
     qvrtest::ScopedFakeClock clock;
+    plat::TraceCapture trace;
     auto core = plat::com::makeObject<CFaxCore>();
     std::vector<DWORD> jobs;
     for (int i = 0; i < 7; ++i)
@@ -167,6 +172,7 @@ TEST(FaxJournal, SlowQueryFromTheTxReport)
     ASSERT_GT(after.size(), sleeps);
     EXPECT_EQ(after.back(), 3000u);
     EXPECT_EQ(core->QueryJournal(), S_OK);
+    EXPECT_FALSE(trace.contains("Storage must be locked")) << "the job walk holds the job file";
 
     qvrtest::LoopbackAddress silent;
     core->SelectDevice(BSTR(plat::fromUtf8(silent.ip())));
