@@ -1,5 +1,6 @@
 #include "plat/folders.h"
 
+#include "loader_lock.h"
 #include "plat/fileaccess.h"
 
 #include <cerrno>
@@ -113,6 +114,7 @@ bool loadedName(const void* anyAddressInModule, fs::path& name)
 {
     Dl_info info{};
     link_map* map = nullptr;
+    std::lock_guard lock(detail::loaderLock());
     if (!anyAddressInModule ||
         !dladdr1(anyAddressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
         return false;
@@ -146,6 +148,7 @@ fs::path loadedModuleDir(std::string_view fileName)
     } search{fileName, {}};
     if (fileName.empty())
         return {};
+    std::lock_guard lock(detail::loaderLock());
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto* s = static_cast<Search*>(data);

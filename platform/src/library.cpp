@@ -1,5 +1,6 @@
 #include "plat/library.h"
 
+#include "loader_lock.h"
 #include "plat/folders.h"
 #include "plat/text.h"
 
@@ -19,6 +20,16 @@ std::string loaderError(const char* fallback)
 }
 
 } // namespace
+
+namespace detail {
+
+std::recursive_mutex& loaderLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace detail
 
 // An absolute path as it is; a relative one inside the folder, from the folder or the "lib" beside it.
 std::filesystem::path locateLibrary(const std::wstring& nameOrPath,
@@ -96,6 +107,7 @@ bool SharedLibrary::load(const std::filesystem::path& nameOrPath, Options option
     int flags = RTLD_NOW | RTLD_LOCAL;
     if (options.keepMapped)
         flags |= RTLD_NODELETE;
+    std::lock_guard lock(detail::loaderLock());
     ::dlerror();
     handle_ = ::dlopen(nameOrPath.c_str(), flags);
     if (!handle_) {
@@ -110,8 +122,10 @@ bool SharedLibrary::load(const std::filesystem::path& nameOrPath, Options option
 // Unloads the library and forgets its name.
 void SharedLibrary::unload()
 {
-    if (handle_)
+    if (handle_) {
+        std::lock_guard lock(detail::loaderLock());
         ::dlclose(handle_);
+    }
     handle_ = nullptr;
     name_.clear();
 }
