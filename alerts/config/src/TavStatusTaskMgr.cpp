@@ -115,14 +115,6 @@ void NotifyAlertProgramQuit()
         callback->OnStatusNotify(0, TAV_STATUS_QUIT, nullptr);
 }
 
-// Unknown, or another user's.
-bool TavTaskForgotten(ITavTaskManager* server, ULONG taskId)
-{
-    ComPtr<ITavTaskInfo> info;
-    const HRESULT hr = server->GetTaskInfo(taskId, info.put());
-    return hr == HRESULT_FROM_WIN32(ERROR_NOT_FOUND) || hr == E_ACCESSDENIED;
-}
-
 // The two OEM properties once (again while either is empty), then the registry text.
 std::wstring GetSnmpCommunityName()
 {

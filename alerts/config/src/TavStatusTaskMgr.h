@@ -7,6 +7,7 @@
 
 #include "AlertDeviceEntry.h"
 #include "common/TavTaskManager.h"
+#include "tavrecords/TavTaskLookup.h"
 
 class TavStatusTaskMgr {
 public:
@@ -28,8 +29,5 @@ private:
 HRESULT NotifyAndDeleteTask(ITavTaskManager* server, ULONG taskId);
 // Tells the alert program that no alert is wanted (task 0, 0xFF0006); a failure is ignored.
 void NotifyAlertProgramQuit();
-// Whether the server no longer has the task for this user: it answers the number as unknown or as
-// another user's.
-bool TavTaskForgotten(ITavTaskManager* server, ULONG taskId);
 // The SNMP read community under the OEM's registry key of the current user; empty when missing.
 std::wstring GetSnmpCommunityName();

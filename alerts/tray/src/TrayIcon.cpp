@@ -10,6 +10,7 @@
 #include "plat/text.h"
 #include "plat/trace.h"
 #include "tavrecords/TavRecords.h"
+#include "tavrecords/TavTaskLookup.h"
 #include "tray/Pennant_Helper.h"
 
 // The callback class named by the auto-power-off balloon.
@@ -61,11 +62,17 @@ bool TrayIcon::BuildRecords(const std::wstring& path, LONG index, const std::wst
            Pennant_Helper::FillTavInvokeAction(actionSize, action);
 }
 
-// One icon task; its number kept in the object and the user's SystemTray.xml.
+// One icon task; its number kept in the object and the user's SystemTray.xml. A stored number the
+// server no longer knows (its task file was lost) is dropped and the icon made again.
 HRESULT TrayIcon::Register(ULONG& taskId)
 {
     if (!initialized_)
         return E_FAIL;
+    if (taskId_ > 0 && server_ && TavTaskForgotten(server_.get(), taskId_)) {
+        plat::tracef("TrayIcon::Register: the server does not know task %lu, the icon is made again",
+                     static_cast<unsigned long>(taskId_));
+        taskId_ = 0;
+    }
     if (taskId_ > 0) {
         taskId = taskId_;
         return E_FAIL;
@@ -90,12 +97,15 @@ HRESULT TrayIcon::Register(ULONG& taskId)
     return S_OK;
 }
 
-// Deletes the task; its number goes only when the deletion succeeded.
+// Deletes the task; its number goes only when the deletion succeeded or the server no longer has
+// the task.
 HRESULT TrayIcon::Unregister()
 {
     if (!initialized_ || !server_ || taskId_ == 0)
         return E_FAIL;
     HRESULT hr = server_->DeleteTask(taskId_);
+    if (hr == HRESULT_FROM_WIN32(ERROR_NOT_FOUND))
+        hr = S_OK;
     if (SUCCEEDED(hr)) {
         taskId_ = 0;
         Pennant_Helper::StoreTrayAttribute("Icon", "taskid", L"0");

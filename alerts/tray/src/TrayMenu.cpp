@@ -116,12 +116,14 @@ int TrayMenu::UnInitialize()
     return 1;
 }
 
-// DeleteTask; the stored number goes only when it succeeded.
+// DeleteTask; the stored number goes only when it succeeded or the server no longer has the task.
 HRESULT TrayMenu::DeleteMenuTask(ULONG taskId)
 {
     if (!server_)
         return E_FAIL;
     HRESULT hr = server_->DeleteTask(taskId);
+    if (hr == HRESULT_FROM_WIN32(ERROR_NOT_FOUND))
+        hr = S_OK;
     if (SUCCEEDED(hr))
         Pennant_Helper::StoreTrayAttribute("Menu", "taskid", L"0");
     return hr;

@@ -6,12 +6,14 @@
 #include "TrayTestHome.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "qvrtest/home.h"
 #include "qvrtest/smtppeer.h"
 #include "tavrecords/TavRecords.h"
 #include "tray/PennantMain.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 using traytest::PennantLab;
@@ -147,18 +149,45 @@ TEST(PennantTray, InstallWritesRecordsAndItemsOnceAndRemoveTakesThemBack)
     EXPECT_EQ(lab.Run({"/show"}).exitCode, 0);
     EXPECT_EQ(lab.Run({"/hide"}).exitCode, 0);
 
-    // "/u" with the icon task already gone: its number stays, the menu task and keys go.
+    // "/u" with the icon task already gone: it counts as removed; the menu task and keys go.
     ComPtr<ITavTaskManager> server;
     ASSERT_EQ(CreateTavTaskManager(server), S_OK);
     ASSERT_EQ(server->DeleteTask(tasks[0]), S_OK);
-    EXPECT_EQ(lab.Run({"/u"}).exitCode, PennantMain::kExitFailed);
+    EXPECT_EQ(lab.Run({"/u"}).exitCode, 0);
     EXPECT_TRUE(lab.Tasks().empty());
-    EXPECT_NE(lab.UserTrayXml().find("taskid=\"" + std::to_string(tasks[0]) + "\""), std::string::npos);
+    EXPECT_EQ(lab.UserTrayXml().find("taskid=\"" + std::to_string(tasks[0]) + "\""), std::string::npos);
     EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, kCommon));
     EXPECT_FALSE(hasKey(HKEY_LOCAL_MACHINE, kProduct))
         << "a profile with the common menu loses the product key";
-    // A menu task the server no longer knows: "/show" fails without touching the registry.
+    // No icon task: "/show" fails without touching the registry.
     EXPECT_EQ(lab.Run({"/show"}).exitCode, PennantMain::kExitFailed);
+}
+
+TEST(PennantTray, AnIconTheServerLostIsMadeAgainByInstall)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    const std::vector<ULONG> before = lab.Tasks();
+    ASSERT_EQ(before.size(), 2u);
+    // The server starts again without the user's tasks (its task file lost).
+    ASSERT_TRUE(lab.bus().StopServer());
+    std::filesystem::remove_all(qvrtest::currentHome().machineData() / "TavServer");
+    ComPtr<ITavTaskManager> server;
+    ASSERT_EQ(CreateTavTaskManager(server), S_OK);
+    ASSERT_TRUE(lab.Tasks().empty());
+
+    traytest::RunResult r = lab.Run({"/i"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<ULONG> after = lab.Tasks();
+    ASSERT_EQ(after.size(), 2u);
+    const std::wstring program = plat::fromUtf8(lab.programDir().string());
+    EXPECT_EQ(lab.Monitor(after[0]),
+              trayRecord(TAV_MONITOR_TYPE_TRAY_ICON, 7, 2, program + L"/pennant.png", L"Calder Wexley", L""));
+    EXPECT_NE(lab.UserTrayXml().find("taskid=\"" + std::to_string(after[0]) + "\""), std::string::npos);
+    EXPECT_EQ(lab.Run({"/show"}).exitCode, 0);
+    EXPECT_EQ(lab.Run({"/u"}).exitCode, 0);
+    EXPECT_TRUE(lab.Tasks().empty());
 }
 
 TEST(PennantTray, ItemListsAndPreferencesSwitchTheItems)

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kMagic = "QVRTAV1\n";
 constexpr std::uint32_t kMaxTasks = 100000;
+// The shortest action record of any task (a merge task's); the task's own rule is checked after.
+constexpr std::size_t kMinAction = std::min(TavTaskRecords::kActionSize, TavTaskRecords::kMergeActionSize);
 
 // FNV-1a over the bytes.
 std::uint32_t checksum(std::string_view bytes)
@@ -120,7 +122,7 @@ std::optional<TavTaskStore::Contents> TavTaskStore::Parse(std::string_view bytes
         std::uint32_t running = 0;
         if (!c.u32(t.id) || !c.u32(t.owner) || !c.u32(t.flags) || !c.u32(running) || running > 1 ||
             !c.block(t.monitor, TavTaskRecords::kMinRecord, TavTaskRecords::kMaxRecord) ||
-            !c.block(t.action, TavTaskRecords::kActionSize, TavTaskRecords::kMaxRecord) ||
+            !c.block(t.action, kMinAction, TavTaskRecords::kMaxRecord) ||
             !plausible(t, contents.nextId) || !seen.insert(t.id).second)
             return std::nullopt;
         t.running = running == 1;

@@ -2,6 +2,7 @@
 #include "common/TavMonitorCallback.h"
 #include "common/TavRecordWriter.h"
 #include "tavserver/TavTaskTable.h"
+#include "tavrecords/TavRecords.h"
 
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
@@ -548,4 +549,105 @@ TEST(TavTaskTable, SpoolerTasksFireWithTheirChangesAndRootsIsTheMachines)
     EXPECT_EQ(table.DeleteTask(TavTaskTable::kRoot, machine), S_OK);
     EXPECT_EQ(table.DeleteTask(kAlice, named), S_OK);
     EXPECT_FALSE(table.SpoolerTasksRun());
+}
+
+// A record a writer of the alert system fills into a buffer of the size callers hand it.
+template <class Fill> static std::vector<BYTE> written(Fill fill, ULONG buffer = Tav::MONITOR_BUFFER_SIZE)
+{
+    std::vector<BYTE> r(buffer);
+    ULONG size = buffer;
+    EXPECT_TRUE(fill(r.data(), &size));
+    r.resize(size);
+    return r;
+}
+
+// The scan and fax settings' SNMP monitor: the record version 0x10001, the device and the object.
+static std::vector<BYTE> scanRecord(const std::string& object)
+{
+    std::vector<BYTE> r(1236);
+    TavRecordWriter w(r.data(), r.size());
+    w.U32(0, 0x10001);
+    w.U32(4, 0x30000);
+    w.U32(8, 0x20000);
+    w.U32(52, 3000);
+    w.Narrow(56, 256, "192.0.2.7");
+    w.Narrow(316, 128, "public");
+    w.U32(452, 10);
+    w.Narrow(464, 256, object);
+    w.U32(720, 0x40004);
+    w.U8(980, 31);
+    return r;
+}
+
+TEST(TavTaskTable, EveryTaskTheSettingsMakeIsReadBackEqualAfterARestart)
+{
+    constexpr CLSID kTimerMonitor = plat::com::guid("{F5F4DC78-7A2C-4CC2-B5B8-4DE406C96FDB}");
+    plat::com::ClassRegistrar<NotingMonitor> timer(kTimerMonitor);
+    const std::vector<BYTE> alertAction = written([](BYTE* b, ULONG* s) { return TavRecords::FillInvokeAction(b, s); },
+                                                  Tav::ACTION_BUFFER_SIZE);
+    const std::vector<BYTE> mergeAction =
+        written([](BYTE* b, ULONG* s) { return TavRecords::FillMergeAction(b, s); }, Tav::ACTION_BUFFER_SIZE);
+    const ULONG listed[] = {1};
+    struct Case {
+        const char* what;
+        ULONG flags;
+        std::vector<BYTE> monitor, action;
+    } cases[] = {
+        {"alert: USB status", 0x80,
+         written([](BYTE* b, ULONG* s) { return TavRecords::FillUSBPrintMonitor(b, s, L"QVR T100", L"USB001", 7); }),
+         alertAction},
+        {"alert: SNMP status", 0x80,
+         written([](BYTE* b, ULONG* s) { return TavRecords::FillSNMPAgentMonitor(b, s, "192.0.2.7", "", 5); }),
+         alertAction},
+        {"alert: print jobs", 0x80,
+         written([](BYTE* b, ULONG* s) {
+             return TavRecords::FillSpoolerMonitor(b, s, 0x100, L"t100", L"QVR T100", L"IP_192.0.2.7");
+         }),
+         alertAction},
+        {"alert: DeviceAlert timer", 2,
+         written([](BYTE* b, ULONG* s) { return TavRecords::FillCustomMonitor(b, s, 0xFF0003, 60000); }), alertAction},
+        {"alert: EmailAlert timer", 2,
+         written([](BYTE* b, ULONG* s) { return TavRecords::FillCustomMonitor(b, s, 0xFF0004, 60000); }), alertAction},
+        {"alert: DeviceAlert merge", 0,
+         written([&](BYTE* b, ULONG* s) { return TavRecords::FillMergeMonitor(b, s, 60000, 1, listed); }), mergeAction},
+        {"alert: EmailAlert merge", 0,
+         written([&](BYTE* b, ULONG* s) { return TavRecords::FillMergeMonitor(b, s, 1800000, 1, listed); }),
+         mergeAction},
+        {"alert: tray icon", 4,
+         written([](BYTE* b, ULONG* s) {
+             return TavRecords::FillTrayMonitor(b, s, 0x50000, 1, 0, L"/opt/qvr/pennant.png", L"Alerts", L"menu");
+         }),
+         alertAction},
+        {"alert: tray menu", 4,
+         written([](BYTE* b, ULONG* s) { return TavRecords::FillTrayMonitor(b, s, 0x50001, 1, 0, L"", L"", L"items"); }),
+         alertAction},
+        {"scan: USB device", 0x80, usbRecord(1844, 3000), actionRecord()},
+        {"scan: network device", 0x80, scanRecord("1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.1"), actionRecord()},
+        {"scan companion: printers", 100, spoolerRecord(0x7), actionRecord()},
+        {"fax: network device", 0x80, scanRecord("1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.1"), actionRecord()},
+        {"fax: USB device", 0x80, usbRecord(1844, 3000), actionRecord()},
+    };
+    std::vector<TavTask> made;
+    {
+        TavTaskTable table(taskFile(), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ULONG id = 0;
+            ASSERT_EQ(table.CreateTask(kAlice, c.flags, c.monitor, c.action, id), S_OK);
+        }
+        made = table.Tasks();
+    }
+    TavTaskTable table(taskFile(), nullptr);
+    table.Load();
+    EXPECT_FALSE(fs::exists(userFile(kAlice).string() + ".damaged"));
+    const std::vector<TavTask> read = table.Tasks();
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(read[i].id, made[i].id);
+        EXPECT_EQ(read[i].flags, cases[i].flags);
+        EXPECT_EQ(read[i].monitor, cases[i].monitor);
+        EXPECT_EQ(read[i].action, cases[i].action);
+        EXPECT_TRUE(read[i].running);
+    }
 }
