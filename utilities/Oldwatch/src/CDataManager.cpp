@@ -106,8 +106,11 @@ int CDataManager::Initialize()
     m_optionName = L"Option_" + m_values.LangKey;
     m_serviceName = L"Service_" + m_values.LangKey;
     m_panelMgrName = m_values.CompanyName + L" PanelMgr";
-    m_panelTable.Initialize(m_panelFilePath);
-    m_managerTable.Initialize(ManagerLanguageFile());
+    if (!m_panelFilePath.empty() && !m_panelTable.Initialize(m_panelFilePath))
+        ReportMissing("string table", m_panelFilePath);
+    const std::wstring managerFile = ManagerLanguageFile();
+    if (!m_managerTable.Initialize(managerFile))
+        ReportMissing("string table", managerFile);
     ParseTonerStatus();
     ParseCartErrorStatus();
     m_optionValue = std::make_unique<COptionValue>(m_modelRegPath, m_productKey);
@@ -121,6 +124,8 @@ int CDataManager::Initialize()
 int CDataManager::LoadDataFile()
 {
     m_dataFilePath = BasePath(L"OPTS.DAT");
+    if (!m_dataFilePath.empty() && !exists(m_dataFilePath))
+        ReportMissing("option file", m_dataFilePath);
     const IniFile file(m_dataFilePath);
     OptsValues& v = m_values;
     v.ModelName = ProfileString(file, L"Model", L"ModelName", 255);

@@ -134,8 +134,10 @@ BOOL COldwatchApp::InitInstance(const CommandLine& line)
     }
     m_dataFilePath = plat::fromUtf8((m_executable.parent_path() / plat::toUtf8(baseName + L".dat")).string());
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(plat::toUtf8(m_dataFilePath), ec))
+    if (!std::filesystem::is_regular_file(plat::toUtf8(m_dataFilePath), ec)) {
+        ReportMissing("data file", m_dataFilePath);
         return FALSE;
+    }
     if (!ReadDataFile())
         return FALSE;
     MigrateNotifySettings();

@@ -1,9 +1,12 @@
 #include "Oldwatch.h"
 
 #include "plat/clock.h"
+#include "plat/text.h"
 
+#include <syslog.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <mutex>
 
@@ -50,6 +53,16 @@ void SetEndProcessHook(std::function<void(int)> hook)
 {
     std::lock_guard<std::mutex> l(g_settingsLock);
     g_endHook = std::move(hook);
+}
+
+// One line at the error level, under the program's own name.
+void ReportMissing(std::string_view what, std::wstring_view name)
+{
+    const std::string line =
+        "Oldwatch: the " + std::string(what) + " \"" + plat::toUtf8(name) + "\" is missing";
+    ::syslog(LOG_USER | LOG_ERR, "%s", line.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 // Never destroyed: threads may still hold it while the process ends.

@@ -27,6 +27,11 @@ void SetProgramFolder(const std::filesystem::path& folder);
 void EndProcess(int code);
 void SetEndProcessHook(std::function<void(int code)> hook);
 
+// Tells the journal, and the standard error the session keeps, that the manager goes without a file
+// or a registry key it needs: "Oldwatch: the <what> \"<name>\" is missing". `what` says which kind
+// ("data file", "option file", "string table", "registry key").
+void ReportMissing(std::string_view what, std::wstring_view name);
+
 // The program's one critical section around the printer lists (re-entrant).
 CriticalSection& GlobalLock();
 

@@ -124,6 +124,32 @@ TEST(ManagerData, TheBaseFolderComesFromTheModelKeyAndWithoutOneNothingIsRead)
     EXPECT_EQ(data.BaseFolder(), L"") << "unchanged";
 }
 
+TEST(ManagerData, AFileTheModelLacksIsNamedInTheJournal)
+{
+    Lab lab;
+    Lab::setString(owtest::kProductKey + L"\\AB-100", L"SMOptionPath",
+                   plat::fromUtf8((lab.base() / "SMOption.exe").string()));
+    CDataManager data;
+    testing::internal::CaptureStderr();
+    load(data);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const std::filesystem::path& file : {lab.base() / "OPTS.DAT", lab.base() / "lang" / "panel_.trs",
+                                              lab.folder() / "MgrMLang" / "Mgr_en.trs"})
+        EXPECT_NE(said.find("Oldwatch: the " +
+                            std::string(file.extension() == ".DAT" ? "option file" : "string table") + " \"" +
+                            file.string() + "\" is missing"),
+                  std::string::npos)
+            << said;
+
+    // With the files there nothing is said.
+    lab.writeOpts("[Model]\nModelName=AB-100\n[Language]\nDefaultLang=en\n");
+    lab.write("base/lang/panel_en.trs", "\xFF\xFE" + plat::toUtf16LeBytes(L"[Panel]\nP=1\n"));
+    lab.write("MgrMLang/Mgr_en.trs", "\xFF\xFE" + plat::toUtf16LeBytes(L"[Menu]\nMGR_EXIT=Exit\n"));
+    testing::internal::CaptureStderr();
+    load(data);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(ManagerData, HelpGuideJobStatusAndRegistryReads)
 {
     Lab lab;

@@ -139,7 +139,12 @@ TEST(Startup, OneInstanceOwnsTheMutexAndStartsEndWithoutTheirDataFile)
     COldwatchApp none;
     none.SetExecutable(lab.executable());
     owtest::recordFrame(none, std::make_shared<owtest::FrameRecord>());
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(none.InitInstance(lineOf(lab, "", {"/autorun"}))) << "no data file";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Oldwatch: the data file \"" + (lab.folder() / "Oldwatch.dat").string() + "\" is missing"),
+              std::string::npos)
+        << "said in the journal, not only by the exit";
 
     lab.write("Oldwatch.dat", owtest::dataFile());
     COldwatchApp first;
