@@ -40,6 +40,11 @@ inline constexpr std::uint64_t kCancelWaitMs = 60000;
 // Device account checks: failures a caller may have in a window before the next check waits.
 inline constexpr std::size_t kCredentialFailures = 5;
 inline constexpr std::uint64_t kCredentialWindowMs = 60000;
+// A finished task stays this long after its owner read its outcome (a reply lost on the way is
+// asked for again), and at most this long unread; an owner keeps at most this many unread.
+inline constexpr std::uint64_t kTaskReadKeepMs = 60000;
+inline constexpr std::uint64_t kTaskUnreadKeepMs = 15ull * 60 * 1000;
+inline constexpr std::size_t kMaxUnreadTasks = 32;
 // The most job identifiers a send collects.
 inline constexpr std::size_t kMaxSendJobs = 15;
 // Fax record Flags bit exchanged by the image commands.
@@ -73,7 +78,10 @@ public:
     // --- tasks and worker
     std::uint32_t QueueTask(FaxRelayTask task);
     FaxRelayTask GetTaskCopy(std::uint32_t taskId);
+    // The first queued task of the next owner in turn (each owner's in order of arrival).
     FaxRelayTask TakeNextTask();
+    // The tasks the server keeps, finished ones included.
+    std::size_t TaskCount();
     HRESULT RunTask(FaxRelayTask& task);
     HRESULT StartWorker();
     void StopWorker();
@@ -186,6 +194,10 @@ private:
                                std::uint32_t* ids, std::uint32_t* states, std::uint32_t* count);
     static HRESULT DecodeCredentials(const FaxCredentials& record, bool extended, std::wstring& account,
                                      std::wstring& password);
+    // The owner has read the outcome of the finished task.
+    void NoteOutcomeRead(std::uint32_t taskId);
+    // Drops the finished tasks whose outcome was read a while ago or that waited unread too long.
+    void PruneTasks();
     void WorkerThread();
     // A pause of the worker that the stop ends early (a test clock's sleep under a test clock).
     void PauseWorker(std::uint64_t ms);
@@ -195,6 +207,7 @@ private:
     std::recursive_mutex lock_; // the server lock
     std::list<FaxRelayTask> tasks_;
     std::uint32_t lastTaskId_ = 0;
+    std::uint32_t lastServedUid_ = 0; // the owner whose task the worker took last
     SYSTEMTIME lastChange_;
     std::vector<TrackEntry> trackList_;
     std::vector<TrackEntry> savedTrackList_; // what the registry holds, when savedTrackListValid_

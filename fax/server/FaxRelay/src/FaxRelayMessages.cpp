@@ -334,6 +334,9 @@ HRESULT CFaxRelayModule::QueryProgress(const faxpipe::PipeCaller& caller, std::s
         return S_OK;
     }
     const bool done = task.State == TASK_DONE;
+    // A journal query's outcome is its journal, read by its own request.
+    if (done && task.Type != TASK_QUERY_JOURNAL)
+        NoteOutcomeRead(task.TaskID);
     PutU32(request, 4, done ? 2 : 1);
     PutU32(request, 8, done ? static_cast<std::uint32_t>(task.Result) : 0);
     if (task.Type == TASK_SEND)
@@ -370,8 +373,10 @@ HRESULT CFaxRelayModule::GetJournal(const faxpipe::PipeCaller& caller, std::stri
     };
     if (taskId != 0) {
         const FaxRelayTask task = GetTaskCopy(taskId);
-        if (task.TaskID != 0 && (task.OwnerUid == caller.uid || IsPrivileged(caller)))
+        if (task.TaskID != 0 && (task.OwnerUid == caller.uid || IsPrivileged(caller))) {
             append(task.Journal);
+            NoteOutcomeRead(taskId);
+        }
         reply.set(std::move(out));
         return S_OK;
     }

@@ -51,6 +51,10 @@ struct FaxRelayTask {
     std::wstring JobList;
     std::vector<FaxJournalEntry> Journal;
     std::uint32_t OwnerUid = 0; // who asked for it: only that user (or the service's own) reads or cancels it
+    // The server's bookkeeping: when the task ended, and when its owner first read its outcome
+    // (0: not yet).
+    std::uint64_t DoneAtMs = 0;
+    std::uint64_t ReadAtMs = 0;
 };
 
 // One device job handed over and awaited: its last known state and when its device is asked next.

@@ -1,4 +1,5 @@
-// The fax server's task list and its worker thread: tasks run one at a time, in order of arrival.
+// The fax server's task list and its worker thread: tasks run one at a time, the users' in turn and
+// each user's in order of arrival; a finished task goes once its owner has read it, or after a bound.
 #include "CFaxRelayModule.h"
 
 #include <plat/clock.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace faxrelay {
 
@@ -31,6 +33,8 @@ std::uint32_t CFaxRelayModule::QueueTask(FaxRelayTask task)
         lastTaskId_ = id;
         task.TaskID = id;
         task.State = TASK_QUEUED;
+        task.DoneAtMs = task.ReadAtMs = 0;
+        PruneTasks();
         tasks_.push_back(std::move(task));
     }
     wake_.notify_all();
@@ -53,16 +57,67 @@ FaxRelayTask CFaxRelayModule::GetTaskCopy(std::uint32_t taskId)
 FaxRelayTask CFaxRelayModule::TakeNextTask()
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
+    // The owner after the one served last takes its turn (past the last owner, the first again):
+    // one user's burst waits behind every other user's next task.
+    FaxRelayTask* after = nullptr;
+    FaxRelayTask* wrapped = nullptr;
+    for (FaxRelayTask& t : tasks_) {
+        if (t.State != TASK_QUEUED)
+            continue;
+        FaxRelayTask*& best = t.OwnerUid > lastServedUid_ ? after : wrapped;
+        if (!best || t.OwnerUid < best->OwnerUid)
+            best = &t;
+    }
+    FaxRelayTask* next = after ? after : wrapped;
+    if (!next)
+        return {};
+    lastServedUid_ = next->OwnerUid;
+    next->State = TASK_RUNNING;
+    FaxRelayTask copy = *next;
+    // The account goes with the running copy only.
+    wipeText(next->UserName);
+    wipeText(next->Password);
+    return copy;
+}
+
+std::size_t CFaxRelayModule::TaskCount()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    return tasks_.size();
+}
+
+void CFaxRelayModule::NoteOutcomeRead(std::uint32_t taskId)
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
     for (FaxRelayTask& t : tasks_)
-        if (t.State == TASK_QUEUED) {
-            t.State = TASK_RUNNING;
-            FaxRelayTask copy = t;
-            // The account goes with the running copy only.
-            wipeText(t.UserName);
-            wipeText(t.Password);
-            return copy;
+        if (t.TaskID == taskId) {
+            if (t.State == TASK_DONE && t.ReadAtMs == 0)
+                t.ReadAtMs = std::max<std::uint64_t>(plat::tickMs(), 1);
+            return;
         }
-    return {};
+}
+
+void CFaxRelayModule::PruneTasks()
+{
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    const std::uint64_t now = plat::tickMs();
+    std::map<std::uint32_t, std::vector<std::list<FaxRelayTask>::iterator>> unread;
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        const FaxRelayTask& t = *it;
+        if (t.State != TASK_DONE) {
+            ++it;
+        } else if (t.ReadAtMs != 0 ? now - t.ReadAtMs >= kTaskReadKeepMs : now - t.DoneAtMs >= kTaskUnreadKeepMs) {
+            it = tasks_.erase(it);
+        } else {
+            if (t.ReadAtMs == 0)
+                unread[t.OwnerUid].push_back(it);
+            ++it;
+        }
+    }
+    // An owner that never reads its outcomes keeps only its newest ones.
+    for (auto& [owner, list] : unread)
+        for (std::size_t i = 0; i + kMaxUnreadTasks < list.size(); ++i)
+            tasks_.erase(list[i]);
 }
 
 HRESULT CFaxRelayModule::RunTask(FaxRelayTask& task)
@@ -137,6 +192,7 @@ void CFaxRelayModule::WorkerThread()
     }
     while (!stopWorker_) {
         try {
+            PruneTasks();
             FaxRelayTask task = TakeNextTask();
             std::chrono::milliseconds pause = workerPause(1000);
             if (task.Type != TASK_TYPE_NONE) {
@@ -149,6 +205,7 @@ void CFaxRelayModule::WorkerThread()
                         if (t.TaskID == task.TaskID) {
                             t.State = TASK_DONE;
                             t.Result = hr;
+                            t.DoneAtMs = plat::tickMs();
                             break;
                         }
                 }

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -199,6 +201,92 @@ TEST(FaxRelayWorker, QueuedTasksRunInOrderAndTheWorkerStops)
     const auto start = std::chrono::steady_clock::now();
     module.StopWorker();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)); // wakes at once
+}
+
+// Users take turns: each one's next task runs before another's second, each one's in order.
+TEST(FaxRelayWorker, UsersTasksAreTakenInTurn)
+{
+    CFaxRelayModule module;
+    std::map<std::uint32_t, std::uint32_t> owners;
+    for (std::uint32_t owner : {1001u, 1001u, 1001u, 0u, 1002u, 1002u}) {
+        FaxRelayTask t;
+        t.Type = 9;
+        t.OwnerUid = owner;
+        owners[module.QueueTask(t)] = owner;
+    }
+    std::vector<std::uint32_t> order, ids;
+    for (FaxRelayTask t = module.TakeNextTask(); t.Type != TASK_TYPE_NONE; t = module.TakeNextTask()) {
+        order.push_back(t.OwnerUid);
+        ids.push_back(t.TaskID);
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{1001, 1002, 0, 1001, 1002, 1001}));
+    std::vector<std::uint32_t> firstUser;
+    for (std::uint32_t id : ids)
+        if (owners[id] == 1001)
+            firstUser.push_back(id);
+    EXPECT_TRUE(std::is_sorted(firstUser.begin(), firstUser.end())) << "one user's tasks in order of arrival";
+}
+
+// A finished task goes a minute after its owner read its outcome (a send's by its progress, a
+// journal query's by its journal), or after a bound unread; an owner that never reads keeps only
+// its newest. The one asked for after it went is no task.
+TEST(FaxRelayWorker, FinishedTasksGoOnceReadOrAfterABound)
+{
+    qvrtest::ScopedFakeClock clock;
+    CFaxRelayModule module;
+    const faxpipe::PipeCaller owner{4242, 4242, 1};
+    std::vector<std::uint32_t> sends;
+    for (int i = 0; i < 40; ++i) {
+        FaxRelayTask t;
+        t.Type = 9;
+        t.OwnerUid = owner.uid;
+        sends.push_back(module.QueueTask(t));
+    }
+    FaxRelayTask journal;
+    journal.Type = 9;
+    journal.OwnerUid = owner.uid;
+    ASSERT_EQ(module.StartWorker(), S_OK);
+    const auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return module.GetTaskCopy(sends.back()).State == TASK_DONE; }));
+    const auto progress = [&](std::uint32_t id) {
+        std::string r(faxpipe::kRequestSize, '\0');
+        PutU32(r, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+        PutU32(r, 4, id);
+        faxpipe::PipeReply reply;
+        EXPECT_EQ(module.OnMessage(owner, r, reply), S_OK);
+        return GetU32(r, 4);
+    };
+    EXPECT_TRUE(until([&] { return module.TaskCount() == kMaxUnreadTasks; })) << "only the newest unread stay";
+    EXPECT_EQ(progress(sends.front()), 0u) << "the oldest went";
+    for (std::size_t i = sends.size() - 10; i < sends.size(); ++i)
+        EXPECT_EQ(progress(sends[i]), 2u);
+    EXPECT_EQ(progress(sends.back()), 2u) << "read again within its minute";
+
+    // A journal query's progress is not its outcome.
+    std::string q(faxpipe::kRequestSize, '\0');
+    journal.Type = TASK_QUERY_JOURNAL; // its device query fails at once: no package here
+    const std::uint32_t query = module.QueueTask(journal);
+    ASSERT_TRUE(until([&] { return module.GetTaskCopy(query).State == TASK_DONE; }));
+    EXPECT_EQ(progress(query), 2u);
+
+    clock->advance(kTaskReadKeepMs);
+    ASSERT_TRUE(until([&] { return module.TaskCount() == kMaxUnreadTasks - 10 + 1; }))
+        << module.TaskCount();
+    EXPECT_EQ(module.GetTaskCopy(query).TaskID, query);
+    PutU32(q, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    PutU32(q, 4, query);
+    faxpipe::PipeReply reply;
+    EXPECT_EQ(module.OnMessage(owner, q, reply), S_OK);
+    clock->advance(kTaskReadKeepMs);
+    ASSERT_TRUE(until([&] { return module.GetTaskCopy(query).TaskID == 0; }));
+
+    clock->advance(kTaskUnreadKeepMs);
+    ASSERT_TRUE(until([&] { return module.TaskCount() == 0; })) << module.TaskCount();
+    module.StopWorker();
 }
 
 // --- the program
