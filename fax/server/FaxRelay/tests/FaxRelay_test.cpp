@@ -6,6 +6,7 @@
 #include <faxcommon/PipeClient.h>
 
 #include <plat/folders.h>
+#include <plat/pipe.h>
 #include <plat/registry.h>
 #include <plat/text.h>
 #include <plat/trace.h>
@@ -110,9 +111,10 @@ TEST_F(FaxRelayRequests, RequestsRefusedAsTheyShouldBe)
         std::string r = sendRequest(42, 1);
         r.resize(size);
         std::string out;
-        EXPECT_EQ(faxpipe::SendMessageReceiveLargeReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
-                                                        r.data(), static_cast<DWORD>(size), &out, kTimeout),
-                  S_OK);
+        EXPECT_EQ(
+            faxpipe::SendMessageReceiveLargeReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
+                                                  r.data(), static_cast<DWORD>(size), &out, kTimeout),
+            S_OK);
         EXPECT_TRUE(out.empty()) << size;
         faxpipe::PipeReply reply;
         EXPECT_EQ(module_.OnMessage({}, r, reply), size < 8204 ? E_INVALIDARG : E_NOTIMPL) << size;
@@ -179,7 +181,8 @@ TEST(FaxRelaySettings, SwitchesAreReadAtEachUseByType)
     key.setDword(L"TracePackage", 1);
     EXPECT_TRUE(CFaxRelayModule::IsTracePackageOn());
     HRESULT hr = S_OK;
-    EXPECT_EQ(CFaxRelayModule::ReadRegistryDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\nothing", L"x", 7, KEY_QUERY_VALUE, &hr),
+    EXPECT_EQ(CFaxRelayModule::ReadRegistryDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\nothing", L"x", 7,
+                                                 KEY_QUERY_VALUE, &hr),
               7u);
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
@@ -291,7 +294,8 @@ TEST(FaxRelayWorker, FinishedTasksGoOnceReadOrAfterABound)
 
 // --- the program
 
-qvrtest::ChildResult runRelay(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+qvrtest::ChildResult runRelay(const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env = {})
 {
     return qvrtest::runChild(FAXRELAY_PROGRAM, args, env, 20000);
 }
@@ -321,15 +325,17 @@ TEST(FaxRelayProgram, SwitchesRegisterAndRun)
     // Emulation after DisableStopDelete is not looked at; before it, it is.
     for (bool emulationFirst : {false, true}) {
         qvrtest::Child relay;
-        const std::vector<std::string> args = emulationFirst ? std::vector<std::string>{"-Emulation", "-DisableStopDelete"}
-                                                             : std::vector<std::string>{"-DisableStopDelete", "-Emulation"};
+        const std::vector<std::string> args =
+            emulationFirst ? std::vector<std::string>{"-Emulation", "-DisableStopDelete"}
+                           : std::vector<std::string>{"-DisableStopDelete", "-Emulation"};
         ASSERT_TRUE(relay.start(FAXRELAY_PROGRAM, args, {{"QVR_TRACE", "stderr"}}));
         // It serves the pipe while it runs.
         std::string r = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES), out(faxpipe::kRequestSize, '\0');
         HRESULT hr = E_FAIL;
         for (int i = 0; i < 100 && FAILED(hr); ++i) {
-            hr = faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName), r.data(),
-                                                  faxpipe::kRequestSize, out.data(), faxpipe::kRequestSize, nullptr, 2000);
+            hr = faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
+                                                  r.data(), faxpipe::kRequestSize, out.data(),
+                                                  faxpipe::kRequestSize, nullptr, 2000);
             if (FAILED(hr))
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -337,12 +343,48 @@ TEST(FaxRelayProgram, SwitchesRegisterAndRun)
         ::kill(relay.pid(), SIGTERM);
         const auto done = relay.finish(10000);
         EXPECT_TRUE(done.ok()) << done.describe();
-        EXPECT_EQ(done.err.find("tray: Calder Network Fax Server Emulator [Exit]") != std::string::npos, emulationFirst)
+        EXPECT_EQ(done.err.find("tray: Calder Network Fax Server Emulator [Exit]") != std::string::npos,
+                  emulationFirst)
             << done.describe();
     }
     const auto unreg = runRelay({"-UnregServer"});
     ASSERT_TRUE(unreg.ok()) << unreg.describe();
     EXPECT_FALSE(appIdValue(L""));
+}
+
+// A switch run by root at install opens no pipe, so it leaves no socket or lock that the service's
+// own user could not take; a server that cannot take its pipe (another one serves it) says so and
+// ends with a failure instead of running deaf.
+TEST(FaxRelayProgram, ASwitchOpensNoPipeAndAServerWithoutItsPipeEnds)
+{
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    qvrtest::Systemd1Stub systemd;
+    ASSERT_TRUE(systemd.started()) << systemd.error();
+    systemd.addUnit(kUnitName, {"multi-user.target"});
+    const std::filesystem::path socket =
+        plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName));
+    for (const char* option : {"-Service", "/RegServer"}) {
+        const auto registered = runRelay({option});
+        ASSERT_TRUE(registered.ok()) << registered.describe();
+        EXPECT_FALSE(std::filesystem::exists(socket)) << option;
+        EXPECT_FALSE(std::filesystem::exists(socket.string() + ".lock")) << option;
+    }
+
+    qvrtest::Child first;
+    ASSERT_TRUE(first.start(FAXRELAY_PROGRAM, {}));
+    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    const auto second = runRelay({});
+    EXPECT_NE(second.exitCode, 0) << second.describe();
+    EXPECT_NE(
+        second.err.find("Cannot open the fax server pipe \"" + socket.string() + "\"; the server ends."),
+        std::string::npos)
+        << second.describe();
+    ::kill(first.pid(), SIGTERM);
+    const auto done = first.finish(10000);
+    EXPECT_TRUE(done.ok()) << done.describe();
 }
 
 // SIGTERM while a send waits for the device: the send is cancelled, the worker joined, the program
