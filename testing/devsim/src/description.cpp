@@ -425,6 +425,18 @@ static void readFax(const xmlNode* fax, Description& d)
             }
         } else if (is(n, "notify")) {
             f.notifyTable = fromHex(text(n));
+        } else if (is(n, "outcome")) {
+            const std::string name = attr(n, "result").value_or("sent");
+            const std::optional<std::uint8_t> code = faxResultCode(name);
+            if (!code)
+                fail(n, "bad fax outcome \"" + name + "\" (sent, failed, busy, noanswer, lineerror, stopped, "
+                        "memoryfull, refused or a code up to 127)");
+            FaxJobOutcome o;
+            o.result = *code;
+            o.completed = attr(n, "completed").value_or("true") != "false";
+            if (attr(n, "sent"))
+                o.sent = static_cast<std::uint16_t>(numberAttr(n, "sent", 0, 0, 0xFFFF));
+            f.outcomesInTurn.push_back(o);
         }
     }
     if (!status.empty())

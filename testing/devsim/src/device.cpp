@@ -9,6 +9,7 @@
 #include "plat/text.h"
 
 #include "plat/clock.h"
+#include "plat/hex.h"
 #include "plat/usb.h"
 
 #include <boost/asio.hpp>
@@ -93,6 +94,8 @@ struct Device::Impl {
     void acceptHttp();
     void acceptRaw();
     void acceptFax();
+    // Serves the fax unit's notify table as it is now on the SNMP responder.
+    void publishNotifyTable();
     void acceptUsb();
     std::uint8_t usbMessage(std::uint8_t op, const std::string& payload, std::string& reply, bool& opened);
     void setRefusing(std::uint64_t ms);
@@ -778,6 +781,8 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
             else if (code == 0x02 && value == 0)
                 changed = usbStatus;
         }
+        if (!changed && code == 0x1E && fax && fax->keepsNotifyTables())
+            changed = notifyTableReply(fax->usbNotifyTable(), value);
         if (changed)
             reply = *changed;
         else if (!vendorReply(d, code, value, reply) && !sleeperReply(code, value, reply))
@@ -805,6 +810,18 @@ std::uint8_t Device::Impl::usbMessage(std::uint8_t op, const std::string& payloa
     default:
         return status(UsbStatus::BadInput);
     }
+}
+
+void Device::Impl::publishNotifyTable()
+{
+    if (!snmpResponder || !fax)
+        return;
+    const std::string table = fax->notifyTable();
+    SnmpValue v;
+    v.oid = snmpoid::kFaxNotifyTable;
+    v.type = "hex";
+    v.value = plat::hexEncode(table.data(), table.size());
+    snmpResponder->set(v);
 }
 
 // Whether a power-save sleeper is asleep: until woken and its wake time has passed.
@@ -925,8 +942,14 @@ void Device::start()
         m.usbChain->add(make());
     if (m.fax)
         m.usbChain->addFront(m.fax->makeHandler());
-    if (!m.o.recordDir.empty())
+    if (!m.o.recordDir.empty()) {
         m.rec.setFolder(m.o.recordDir);
+        if (m.fax)
+            m.fax->setRecordFolder(m.o.recordDir);
+    }
+    // A fax unit that reports outcomes in turn keeps its SNMP notify object current, which only
+    // devsim's own responder can serve.
+    const bool notifies = m.fax && m.fax->keepsNotifyTables() && m.d.snmp.present;
     try {
         m.httpAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.httpPort));
         m.httpPort = m.httpAcceptor->local_endpoint().port();
@@ -959,9 +982,13 @@ void Device::start()
         throw;
     }
     try {
-        if (m.d.snmp.present && m.o.snmpResponder) {
+        if (m.d.snmp.present && (m.o.snmpResponder || notifies)) {
             m.snmpResponder = std::make_unique<SnmpResponder>(m.d.snmp, m.o.ip, 161, m.o.snmpIpv6);
             m.snmpResponder->start();
+            if (notifies) {
+                m.publishNotifyTable();
+                m.fax->onOutcome([&m] { m.publishNotifyTable(); });
+            }
         } else if (m.d.snmp.present) {
             m.snmpAgent = std::make_unique<SnmpAgent>(m.d.snmp, m.o.ip, m.o.snmpIpv6);
             m.snmpAgent->start();

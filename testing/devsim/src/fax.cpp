@@ -10,8 +10,11 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,7 +25,16 @@ struct FaxSim::State {
     FaxScript script;
     FaxRecords records;
     std::map<std::uint8_t, std::uint32_t> attempts; // per query sub-command
-    std::size_t statusTaken = 0, keysTaken = 0, accountsTaken = 0;
+    std::size_t statusTaken = 0, keysTaken = 0, accountsTaken = 0, outcomesTaken = 0;
+    std::function<void()> outcomeChanged;
+    std::filesystem::path folder; // the record folder; empty: no fax files
+    std::uint32_t filesBefore = 0; // fax files numbered before the first of `records.headers`
+
+    // Writes the fax of header `index` into its file (the state is locked).
+    void writeFax(int index);
+    // The jobs taken that have an outcome, in the order they came (the state is locked).
+    template <typename Each>
+    void eachOutcome(Each each) const;
 };
 
 namespace {
@@ -147,41 +159,147 @@ bool decrypt(EVP_CIPHER_CTX* c, bool& keyed, const std::string& key, const std::
     return ok;
 }
 
-// Decodes T.6 page data of the given width and height with libtiff.
-void decodePage(FaxPageRecord& page, std::uint32_t width, std::uint32_t height)
+// What libtiff said while a page was read: whether anything, and whether the first was the data's
+// end (the end-of-block code or no more bits) rather than a bad code.
+struct TiffLog {
+    bool any = false;
+    bool end = false;
+};
+
+int tiffWarning(TIFF*, void* user, const char*, const char* format, va_list args)
 {
-    if (!width || !height || page.data.empty())
+    auto* log = static_cast<TiffLog*>(user);
+    if (log && !log->any) {
+        char text[160];
+        std::vsnprintf(text, sizeof text, format, args);
+        log->any = true;
+        log->end = std::strncmp(text, "Premature EO", 12) == 0;
+    }
+    return 1;
+}
+
+int tiffError(TIFF*, void* user, const char*, const char*, va_list)
+{
+    auto* log = static_cast<TiffLog*>(user);
+    if (log && !log->any)
+        log->any = true;
+    return 1;
+}
+
+// Opens a TIFF on a copy of the descriptor, its messages going to `log` (none when null).
+TIFF* openTiff(int fd, const char* mode, TiffLog* log)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, log);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, log);
+    TIFF* t = TIFFFdOpenExt(::dup(fd), "page", mode, options);
+    TIFFOpenOptionsFree(options);
+    return t;
+}
+
+// The tags of one bilevel T.6 directory.
+void setPageTags(TIFF* t, std::uint32_t width, std::uint32_t rows)
+{
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+}
+
+// Decodes T.6 page data of the given width with libtiff, row by row until its data ends: the
+// page's height is its own, whatever the image header announced.
+void decodePage(FaxPageRecord& page, std::uint32_t width)
+{
+    if (!width || page.data.empty())
         return;
+    // A row takes at least one bit; a height is 16 bits in the protocol.
+    const auto bound = static_cast<std::uint32_t>(std::min<std::size_t>(page.data.size() * 8, 0xFFFF));
     int fd = ::memfd_create("devsim-page", MFD_CLOEXEC);
     if (fd < 0)
         return;
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    if (TIFF* w = TIFFFdOpen(::dup(fd), "page", "w")) {
-        TIFFSetField(w, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(w, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(w, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(w, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(w, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(w, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(w, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(w, TIFFTAG_ROWSPERSTRIP, height);
-        TIFFWriteRawStrip(w, 0, page.data.data(), static_cast<tmsize_t>(page.data.size()));
+    bool written = false;
+    if (TIFF* w = openTiff(fd, "w", nullptr)) {
+        setPageTags(w, width, bound);
+        written = TIFFWriteRawStrip(w, 0, page.data.data(), static_cast<tmsize_t>(page.data.size())) >= 0;
         TIFFClose(w);
     }
     ::lseek(fd, 0, SEEK_SET);
-    if (TIFF* r = TIFFFdOpen(::dup(fd), "page", "r")) {
-        std::size_t rowBytes = (width + 7) / 8;
-        std::string bitmap(rowBytes * height, '\0');
-        tmsize_t n = TIFFReadEncodedStrip(r, 0, bitmap.data(), static_cast<tmsize_t>(bitmap.size()));
-        if (n == static_cast<tmsize_t>(bitmap.size())) {
+    TiffLog log;
+    if (TIFF* r = written ? openTiff(fd, "r", &log) : nullptr) {
+        const std::size_t rowBytes = (width + 7) / 8;
+        std::string row(rowBytes, '\0'), bitmap;
+        std::uint32_t rows = 0;
+        while (rows < bound && TIFFReadScanline(r, row.data(), rows, 0) >= 0 && !log.any) {
+            bitmap += row;
+            ++rows;
+        }
+        if (rows > 0 && (!log.any || log.end)) {
             page.decoded = true;
             page.bitmap = std::move(bitmap);
-            page.rows = height;
+            page.rows = rows;
         }
         TIFFClose(r);
     }
     ::close(fd);
+}
+
+// The vertical resolution of the image header's quality code (1 normal, 2 fine, 4 superfine).
+float verticalDpi(std::uint16_t quality)
+{
+    return quality == 4 ? 392.0f : quality == 2 ? 196.0f : 98.0f;
+}
+
+// Writes one fax's decoded pages, each as received, into a multi-page TIFF file (replaced whole).
+void writeFaxFile(const std::filesystem::path& file, const FaxImageHeaderRecord& header,
+                  const std::vector<const FaxPageRecord*>& pages)
+{
+    const std::filesystem::path partial = file.string() + ".part";
+    int fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return;
+    bool ok = false;
+    if (TIFF* t = openTiff(fd, "w", nullptr)) {
+        ok = true;
+        const auto count = static_cast<std::uint16_t>(pages.size());
+        for (std::uint16_t k = 0; k < count && ok; ++k) {
+            const FaxPageRecord& p = *pages[k];
+            setPageTags(t, header.width, p.rows);
+            TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+            TIFFSetField(t, TIFFTAG_YRESOLUTION, verticalDpi(header.quality));
+            TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(t, TIFFTAG_PAGENUMBER, k, count);
+            ok = TIFFWriteRawStrip(t, 0, const_cast<char*>(p.data.data()), static_cast<tmsize_t>(p.data.size())) >=
+                     0 &&
+                 TIFFWriteDirectory(t) == 1;
+        }
+        TIFFClose(t);
+    }
+    ::close(fd);
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(partial, file, ec);
+    else
+        std::filesystem::remove(partial, ec);
+}
+
+// The highest number of the "fax-NNNN.tif" files in a folder; 0 when there are none.
+std::uint32_t highestFaxFile(const std::filesystem::path& folder)
+{
+    std::uint32_t highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 12 || name.compare(0, 4, "fax-") != 0 || name.compare(8, 4, ".tif") != 0 ||
+            name.find_first_not_of("0123456789", 4) != 8)
+            continue;
+        highest = std::max<std::uint32_t>(highest, static_cast<std::uint32_t>(std::stoul(name.substr(4, 4))));
+    }
+    return highest;
 }
 
 class FaxHandler final : public FrameHandler {
@@ -211,7 +329,8 @@ public:
             return Result::NeedMore;
         consumed = 8 + length;
         std::string_view body = in.substr(8, length);
-        std::lock_guard<std::mutex> hold(s_->lock);
+        std::function<void()> changed;
+        std::unique_lock<std::mutex> hold(s_->lock);
         switch (cls) {
         case 0x01:
             query(sub, in.substr(0, consumed), reply);
@@ -227,12 +346,18 @@ public:
             pageHeader(body);
             break;
         case 0x22:
-            if (sub == 0x00)
+            if (sub == 0x00) {
                 ++s_->records.jobEnds;
-            else if (sub == 0x01)
+                if (giveOutcomes())
+                    changed = s_->outcomeChanged;
+            } else if (sub == 0x01) {
                 ++s_->records.cancels;
+            }
             break;
         }
+        hold.unlock();
+        if (changed)
+            changed();
         return Result::Handled;
     }
 
@@ -246,6 +371,20 @@ public:
 
 private:
     enum class Mode { Idle, PlainPage, EncryptedPage };
+
+    // Gives the jobs of this connection's fax their outcomes in turn, where the script has them and
+    // they have none yet; true when one was given (the state is locked).
+    bool giveOutcomes()
+    {
+        FaxScript& f = s_->script;
+        if (f.outcomesInTurn.empty() || header_ < 0 || static_cast<std::size_t>(header_) >= s_->records.headers.size())
+            return false;
+        bool given = false;
+        for (const auto& addressee : s_->records.headers[static_cast<std::size_t>(header_)].addressees)
+            if (f.outcomes.emplace(addressee.first, perAttempt(f.outcomesInTurn, s_->outcomesTaken)).second)
+                given = true;
+        return given;
+    }
 
     void fault(const std::string& what)
     {
@@ -445,8 +584,8 @@ private:
         for (std::uint16_t i = 0; i < n && 26 + 25u * (i + 1) <= b.size(); ++i)
             h.addressees.emplace_back(getU16(b, 26 + 25u * i), unpackNumber(b.substr(28 + 25u * i, 23)));
         width_ = h.width;
-        height_ = h.height;
         s_->records.headers.push_back(h);
+        header_ = static_cast<int>(s_->records.headers.size() - 1);
     }
 
     void pageHeader(std::string_view body)
@@ -459,6 +598,7 @@ private:
         p.number = getU16(body, 0);
         p.announced = getU32(body, 2);
         p.encrypted = caps_ & 0x02;
+        p.fax = header_;
         p.data.reserve(std::min<std::uint32_t>(p.announced, kMaxBody)); // one allocation a page
         remaining_ = p.announced;
         s_->records.pages.push_back(p);
@@ -473,8 +613,9 @@ private:
     {
         FaxPageRecord& p = s_->records.pages[page_];
         p.complete = true;
-        decodePage(p, width_, height_);
+        decodePage(p, width_);
         mode_ = Mode::Idle;
+        s_->writeFax(p.fax);
     }
 
     // Checks whether the script resets the connection now (the state is locked).
@@ -531,7 +672,8 @@ private:
     std::uint8_t caps_ = 0;
     std::size_t page_ = 0;
     std::uint32_t remaining_ = 0;
-    std::uint32_t width_ = 0, height_ = 0;
+    std::uint32_t width_ = 0;
+    int header_ = -1; // the index in the records of this connection's last image header
     bool haveKey_ = false;
     bool keyed_ = false; // the context holds key_
     std::string key_;
@@ -574,6 +716,21 @@ std::string faxTxReportItem(std::uint16_t job, std::uint8_t month, std::uint8_t 
     return item + digits;
 }
 
+std::optional<std::uint8_t> faxResultCode(const std::string& name)
+{
+    static const std::pair<const char*, std::uint8_t> names[] = {
+        {"sent", 0},     {"noanswer", 1},    {"lineerror", 7}, {"busy", 10},
+        {"stopped", 13}, {"memoryfull", 14}, {"refused", 39},  {"failed", 2},
+    };
+    for (const auto& [n, code] : names)
+        if (name == n)
+            return code;
+    if (name.empty() || name.size() > 3 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int code = std::stoi(name);
+    return code <= 127 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(code)) : std::nullopt;
+}
+
 FaxSim::FaxSim(FaxScript script) : state_(std::make_shared<State>())
 {
     state_->script = std::move(script);
@@ -601,21 +758,75 @@ void FaxSim::script(const std::function<void(FaxScript&)>& change)
         state_->script.accounts = {FaxAccountAnswer{}};
 }
 
+template <typename Each>
+void FaxSim::State::eachOutcome(Each each) const
+{
+    for (const FaxImageHeaderRecord& h : records.headers)
+        for (const auto& addressee : h.addressees) {
+            const auto outcome = script.outcomes.find(addressee.first);
+            if (outcome != script.outcomes.end())
+                each(h, addressee.first,
+                     static_cast<char>(outcome->second.result | (outcome->second.completed ? 0 : 0x80)));
+        }
+}
+
+void FaxSim::State::writeFax(int index)
+{
+    if (folder.empty() || index < 0 || static_cast<std::size_t>(index) >= records.headers.size())
+        return;
+    std::vector<const FaxPageRecord*> pages;
+    for (const FaxPageRecord& p : records.pages)
+        if (p.fax == index && p.decoded)
+            pages.push_back(&p);
+    char name[16];
+    std::snprintf(name, sizeof name, "fax-%04u.tif", filesBefore + static_cast<std::uint32_t>(index) + 1);
+    writeFaxFile(folder / name, records.headers[static_cast<std::size_t>(index)], pages);
+}
+
 std::string FaxSim::notifyTable() const
 {
     std::lock_guard<std::mutex> hold(state_->lock);
     std::string table;
-    for (const FaxImageHeaderRecord& h : state_->records.headers)
-        for (const auto& addressee : h.addressees) {
-            const auto outcome = state_->script.outcomes.find(addressee.first);
-            if (outcome == state_->script.outcomes.end())
-                continue;
-            table += h.hostBlock.substr(0, 4);
-            table.append(2, '\0');
-            putU16(table, addressee.first);
-            table.push_back(static_cast<char>(outcome->second.result | (outcome->second.completed ? 0 : 0x80)));
-        }
+    state_->eachOutcome([&](const FaxImageHeaderRecord& h, std::uint16_t job, char status) {
+        table += h.hostBlock.substr(0, 4);
+        table.append(2, '\0');
+        putU16(table, job);
+        table.push_back(status);
+    });
     return table;
+}
+
+std::string FaxSim::usbNotifyTable() const
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    std::string table;
+    state_->eachOutcome([&](const FaxImageHeaderRecord&, std::uint16_t job, char status) {
+        putU16(table, job);
+        table.push_back(status);
+    });
+    return table;
+}
+
+bool FaxSim::keepsNotifyTables() const
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return !state_->script.outcomesInTurn.empty() && !state_->script.notifyTable;
+}
+
+void FaxSim::onOutcome(std::function<void()> changed)
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->outcomeChanged = std::move(changed);
+}
+
+void FaxSim::setRecordFolder(const std::filesystem::path& folder)
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->folder = folder;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder);
+        state_->filesBefore = highestFaxFile(folder);
+    }
 }
 
 FaxRecords FaxSim::records() const
@@ -627,9 +838,10 @@ FaxRecords FaxSim::records() const
 void FaxSim::clearRecords()
 {
     std::lock_guard<std::mutex> hold(state_->lock);
+    state_->filesBefore += static_cast<std::uint32_t>(state_->records.headers.size());
     state_->records = FaxRecords();
     state_->attempts.clear();
-    state_->statusTaken = state_->keysTaken = state_->accountsTaken = 0;
+    state_->statusTaken = state_->keysTaken = state_->accountsTaken = state_->outcomesTaken = 0;
 }
 
 } // namespace devsim

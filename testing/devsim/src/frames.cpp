@@ -382,6 +382,22 @@ std::string jobAccountingBody(const JobAccounting& ja, std::uint8_t result)
     return body;
 }
 
+// The fax notify table's reply: value 0 its size after 1E 00, value b its block b of 255 bytes.
+std::string notifyTableReply(const std::string& table, std::uint16_t value)
+{
+    std::string reply;
+    if (value == 0) {
+        reply = std::string("\x1E\x00", 2);
+        putU32(reply, static_cast<std::uint32_t>(table.size()));
+        reply.append(2, '\0');
+        return reply;
+    }
+    std::size_t from = (std::size_t(value) - 1) * 255;
+    if (from < table.size())
+        reply = table.substr(from, 255);
+    return reply;
+}
+
 // Fixed replies from the description; chunked documents: value 0 the length, value n chunk n.
 bool vendorReply(const Description& d, std::uint8_t code, std::uint16_t value, std::string& reply)
 {
@@ -392,17 +408,7 @@ bool vendorReply(const Description& d, std::uint8_t code, std::uint16_t value, s
         return true;
     }
     if (code == 0x1E && d.fax.notifyTable) {
-        // The fax notify table: value 0 its size after 1E 00, value b its block b of 255 bytes.
-        const std::string& table = *d.fax.notifyTable;
-        if (value == 0) {
-            reply = std::string("\x1E\x00", 2);
-            putU32(reply, static_cast<std::uint32_t>(table.size()));
-            reply.append(2, '\0');
-            return true;
-        }
-        std::size_t from = (std::size_t(value) - 1) * 255;
-        if (from < table.size())
-            reply = table.substr(from, 255);
+        reply = notifyTableReply(*d.fax.notifyTable, value);
         return true;
     }
     auto doc = d.usb.chunked.find(code);

@@ -18,11 +18,23 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: devsim --config <file> [--ip 127.0.0.N] [--record-dir <folder>] [--usb-socket <path>]\n"
+    "              [--scan2pc <instance>]\n"
+    "       devsim --help\n"
+    "\n"
+    "Faxes: the description's <fax> element gives the fax unit. Each received fax's pages are written\n"
+    "to the record folder as fax-NNNN.tif (one T.6 page a directory, as received). Each job whose fax\n"
+    "ends takes the next of the <fax>'s outcome elements, the last repeating, for example\n"
+    "  <fax caps=\"0x00\"><outcome result=\"sent\"/><outcome result=\"failed\"/><outcome result=\"busy\"/></fax>\n"
+    "(result: sent, failed, busy, noanswer, lineerror, stopped, memoryfull, refused or a device code up\n"
+    "to 127; completed=\"false\" keeps it in progress; sent=\"N\" the pages sent). The outcomes show in\n"
+    "the TX report, the USB notify table and, with an <snmp> element, the SNMP notify table.\n";
+
 // Prints the command line and returns the exit code of a usage fault.
 int usage()
 {
-    std::fprintf(stderr, "usage: devsim --config <file> [--ip 127.0.0.N] [--record-dir <folder>] "
-                         "[--usb-socket <path>] [--scan2pc <instance>]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -68,6 +80,10 @@ int main(int argc, char** argv)
     bool usbGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (i + 1 >= argc)
             return usage();
         std::string v = argv[++i];

@@ -1,5 +1,7 @@
 // The fax unit's key agreement and decryption, with OpenSSL's libcrypto as the host: the 240-byte
-// key blobs, the extended shared key, encrypted account fields and encrypted page blocks.
+// key blobs, the extended shared key, encrypted account fields and encrypted page blocks; pages of
+// their own heights, written as TIFF, and the outcomes a description gives in turn, with the
+// program's TX report, notify tables and files read by libtiff's tools and net-snmp's snmpget.
 #include "devsim/device.h"
 #include "devsim/frames.h"
 
@@ -7,18 +9,28 @@
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
+#include "spawn.h"
 #include "tcp_client.h"
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,7 +143,243 @@ std::string exchange(devsimtest::Client& c, const Host& host)
     return c.receive(256);
 }
 
+// A bilevel page and its T.6 code, made by libtiff.
+struct T6Page {
+    std::uint32_t width = 0, rows = 0;
+    std::string bitmap; // 1 bit a pixel, 1 black, (width + 7) / 8 bytes a row
+    std::string code;
+};
+
+T6Page t6Page(std::uint32_t width, std::uint32_t rows, unsigned seed)
+{
+    T6Page p{width, rows, {}, {}};
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::mt19937 r(seed);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            p.bitmap.push_back(y % 9 < 3 ? static_cast<char>(r() & 0xF0) : '\0');
+    const int fd = ::memfd_create("page", MFD_CLOEXEC);
+    TIFF* w = TIFFFdOpen(::dup(fd), "page", "w");
+    TIFFSetField(w, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(w, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(w, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(w, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(w, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(w, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(w, TIFFTAG_ROWSPERSTRIP, rows);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        TIFFWriteScanline(w, p.bitmap.data() + y * rowBytes, y, 0);
+    TIFFClose(w);
+    ::lseek(fd, 0, SEEK_SET);
+    TIFF* in = TIFFFdOpen(::dup(fd), "page", "r");
+    p.code.resize(static_cast<std::size_t>(TIFFRawStripSize(in, 0)));
+    TIFFReadRawStrip(in, 0, p.code.data(), static_cast<tmsize_t>(p.code.size()));
+    TIFFClose(in);
+    ::close(fd);
+    return p;
+}
+
+// The pages of a TIFF file read back by libtiff: each directory's bitmap (1 black) and rows.
+std::vector<T6Page> readTiff(const std::filesystem::path& file)
+{
+    std::vector<T6Page> pages;
+    TIFF* t = TIFFOpen(file.c_str(), "r");
+    if (!t)
+        return pages;
+    do {
+        T6Page p;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &p.width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &p.rows);
+        std::string row(static_cast<std::size_t>(TIFFScanlineSize(t)), '\0');
+        for (std::uint32_t y = 0; y < p.rows; ++y) {
+            TIFFReadScanline(t, row.data(), y, 0);
+            p.bitmap += row;
+        }
+        pages.push_back(p);
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return pages;
+}
+
+// One plain fax as the fax session sends it: the image header (the first page's height, one
+// addressee), each page with its header, then the job end.
+std::string plainFax(std::uint16_t job, const std::vector<T6Page>& pages)
+{
+    std::string b = std::string("\x7F\x00\x00\x01", 4) + std::string(16, '\0'); // host block: 127.0.0.1
+    std::string h(26 + 25, '\0');
+    auto put16 = [&](std::size_t at, std::uint32_t v) {
+        h[at] = static_cast<char>(v >> 8);
+        h[at + 1] = static_cast<char>(v);
+    };
+    put16(0, 2);
+    put16(6, pages.front().width);
+    put16(10, static_cast<std::uint32_t>(pages.size()));
+    put16(22, pages.front().rows);
+    put16(24, 1);
+    put16(26, job);
+    h.replace(28, 23, std::string(23, '\xFF'));
+    h[28] = '\x01';
+    h[29] = '\x23'; // "0123"
+    std::string fax = frame(0x20, 0x00, static_cast<std::uint32_t>(b.size() + h.size())) + b + h;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        fax += frame(0x21, 0x00, 6) + std::string(1, '\0') + static_cast<char>(k + 1);
+        devsim::putU32(fax, static_cast<std::uint32_t>(pages[k].code.size()));
+        fax += pages[k].code;
+    }
+    return fax + frame(0x22, 0x00, 0);
+}
+
+// The TX report's result code by job, read on the connection (which also shows that what came
+// before it was taken).
+std::map<std::uint16_t, std::uint8_t> txResults(devsimtest::Client& c)
+{
+    c.send(frame(0x03, 0x00, 20) + std::string(20, '\0'));
+    const std::string head = c.receive(28);
+    std::map<std::uint16_t, std::uint8_t> results;
+    if (head.size() != 28)
+        return results;
+    const std::string items = c.receive(devsim::getU32(head, 4) - 20);
+    for (std::size_t at = 0; at < items.size(); at += static_cast<unsigned char>(items[at]) + 1u)
+        results[static_cast<std::uint16_t>(static_cast<unsigned char>(items[at + 1]) << 8 |
+                                           static_cast<unsigned char>(items[at + 2]))] =
+            static_cast<std::uint8_t>(items[at + 14]);
+    return results;
+}
+
 } // namespace
+
+// A fax of pages of mixed height: the device decodes each page with its own height (not the
+// image header's, which is the first page's), and writes the fax as a TIFF of those pages as
+// received; the next fax gets the next file, and a device started on the folder again goes on after
+// the highest. A page whose code is not T.6 is not decoded and not written.
+TEST(FaxUnit, PagesOfMixedHeightAreDecodedAndWrittenEachWithItsOwnHeight)
+{
+    qvrtest::LoopbackAddress ip;
+    const auto folder = qvrtest::currentHome().tmp() / "faxes";
+    const std::vector<T6Page> pages = {t6Page(200, 37, 1), t6Page(200, 120, 2), t6Page(200, 5, 3)};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        devsim::Options o = devsim::Options::at(ip.ip());
+        o.recordDir = folder;
+        devsim::Device dev(devsim::parseDescription(R"(<device model="F"><fax caps="0x00"/></device>)", "."), o);
+        dev.start();
+        devsimtest::Client c(ip.ip(), 9100);
+        ASSERT_TRUE(c.connected());
+        c.send(plainFax(5, pages));
+        T6Page garbage{200, 1, {}, std::string(64, '\0')};
+        c.send(plainFax(6, {pages[0], garbage}));
+        txResults(c);
+        const devsim::FaxRecords rec = dev.fax()->records();
+        ASSERT_EQ(rec.pages.size(), 5u);
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            EXPECT_TRUE(rec.pages[k].decoded) << k;
+            EXPECT_EQ(rec.pages[k].rows, pages[k].rows) << k;
+            EXPECT_TRUE(rec.pages[k].bitmap == pages[k].bitmap) << k;
+            EXPECT_EQ(rec.pages[k].fax, 0);
+        }
+        EXPECT_EQ(rec.pages[4].fax, 1);
+        EXPECT_FALSE(rec.pages[4].decoded) << "a page of no T.6 code";
+
+        const std::string first = run == 0 ? "fax-0001.tif" : "fax-0003.tif";
+        const std::string second = run == 0 ? "fax-0002.tif" : "fax-0004.tif";
+        const std::vector<T6Page> back = readTiff(folder / first);
+        ASSERT_EQ(back.size(), pages.size());
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            EXPECT_EQ(back[k].rows, pages[k].rows) << k;
+            EXPECT_TRUE(back[k].bitmap == pages[k].bitmap) << k;
+        }
+        EXPECT_EQ(readTiff(folder / second).size(), 1u);
+        dev.stop();
+    }
+    // libtiff's own tool reads the file: three pages, each its own length.
+    const std::string info = devsimtest::run({"tiffinfo", (folder / "fax-0001.tif").string()}).out;
+    for (const char* length : {"Image Length: 37", "Image Length: 120", "Image Length: 5"})
+        EXPECT_NE(info.find(length), std::string::npos) << info;
+    EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
+}
+
+// The devsim program with outcomes in its description: three faxes in turn are sent, failed and
+// busy in its TX report, its SNMP notify object (read by snmpget) and its USB notify table, and
+// their pages are TIFF files in its record folder; the program's usage says how.
+TEST(FaxUnit, TheProgramReportsTheOutcomesItsDescriptionGivesInTurn)
+{
+    qvrtest::LoopbackAddress addr;
+    const auto home = qvrtest::currentHome().tmp();
+    const auto config = home / "outcomes.xml";
+    std::ofstream(config) << R"(<device model="QVR F1"><fax caps="0x00">
+        <outcome result="sent"/><outcome result="failed"/><outcome result="busy"/></fax>
+      <usb vendor="0x1A2B" product="0x3C4D" deviceid="MFG:QVR;MDL:QVR F1;"/>
+      <snmp><firmware>V1</firmware></snmp></device>)";
+    const std::string help = devsimtest::run({DEVSIM_PROGRAM, "--help"}).out;
+    EXPECT_NE(help.find("<outcome result=\"sent\"/>"), std::string::npos) << help;
+    EXPECT_NE(help.find("fax-NNNN.tif"), std::string::npos) << help;
+
+    const auto sock = home / "fax.usb";
+    devsimtest::Background dev({DEVSIM_PROGRAM, "--config", config.string(), "--ip", addr.ip(), "--record-dir",
+                                (home / "records").string(), "--usb-socket", sock.string()});
+    ASSERT_NE(dev.firstLine().find("devsim: ready"), std::string::npos);
+    auto notifyObject = [&] {
+        return devsimtest::run({"snmpget", "-v1", "-c", "public", "-r", "1", "-t", "3", "-On", addr.ip(),
+                                "1.3.6.1.4.1.236.11.5.11.53.91.6.1.0"})
+            .out;
+    };
+    EXPECT_NE(notifyObject().find("\"\""), std::string::npos) << "an empty table before any fax";
+
+    std::map<std::uint16_t, std::uint8_t> results;
+    for (std::uint16_t job : {21, 22, 23}) {
+        devsimtest::Client c(addr.ip(), 9100);
+        ASSERT_TRUE(c.connected());
+        c.send(plainFax(job, {t6Page(128, 10 + job, job), t6Page(128, 40, job)}));
+        results = txResults(c);
+    }
+    EXPECT_EQ(results, (std::map<std::uint16_t, std::uint8_t>{{21, 0}, {22, 2}, {23, 10}}));
+    std::string table = notifyObject();
+    table.erase(std::remove_if(table.begin(), table.end(), [](char ch) { return std::isspace(ch & 0xFF); }),
+                table.end());
+    EXPECT_NE(table.find("Hex-STRING:7F0000010000001500" "7F0000010000001602" "7F000001000000170A"),
+              std::string::npos)
+        << table;
+
+    auto usb = plat::makeLoopbackUsbDevice(sock.string());
+    ASSERT_EQ(usb->open(0x1A2B, 0x3C4D), plat::UsbStatus::Ok);
+    std::string size(8, '\0'), block(255, '\0');
+    std::size_t got = 0;
+    ASSERT_EQ(usb->vendorRequest({0x1E, 0}, size.data(), size.size(), got), plat::UsbStatus::Ok);
+    EXPECT_EQ(devsim::getU32(size, 2), 9u);
+    ASSERT_EQ(usb->vendorRequest({0x1E, 0, 1}, block.data(), block.size(), got), plat::UsbStatus::Ok);
+    block.resize(got);
+    EXPECT_EQ(block, devsim::fromHex("00 15 00 00 16 02 00 17 0A"));
+    usb->close();
+    EXPECT_EQ(dev.stop(SIGTERM), 0);
+
+    for (int n = 1; n <= 3; ++n) {
+        const auto file = home / "records" / ("fax-000" + std::to_string(n) + ".tif");
+        const std::vector<T6Page> back = readTiff(file);
+        ASSERT_EQ(back.size(), 2u) << file;
+        EXPECT_EQ(back[0].rows, 30u + n) << "each page its own height";
+        EXPECT_TRUE(back[0].bitmap == t6Page(128, 30 + n, 20 + n).bitmap);
+        EXPECT_EQ(back[1].rows, 40u);
+    }
+}
+
+// An outcome the description cannot name fails with the element's line.
+TEST(FaxUnit, ABadOutcomeIsAClearDescriptionError)
+{
+    try {
+        devsim::parseDescription(R"(<device model="F"><fax><outcome result="maybe"/></fax></device>)", ".");
+        ADD_FAILURE() << "taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("bad fax outcome \"maybe\""), std::string::npos) << e.what();
+    }
+    const devsim::Description d = devsim::parseDescription(
+        R"(<device model="F"><fax><outcome result="busy" completed="false" sent="1"/><outcome result="39"/></fax></device>)",
+        ".");
+    ASSERT_EQ(d.fax.outcomesInTurn.size(), 2u);
+    EXPECT_EQ(d.fax.outcomesInTurn[0].result, 10);
+    EXPECT_FALSE(d.fax.outcomesInTurn[0].completed);
+    EXPECT_EQ(d.fax.outcomesInTurn[0].sent, std::uint16_t(1));
+    EXPECT_EQ(d.fax.outcomesInTurn[1].result, 39);
+}
 
 TEST(FaxUnit, AgreesAKeyAndDecryptsAccountAndPages)
 {

@@ -123,26 +123,28 @@ TEST(FaxSendLayer, BusyDeviceGetsThreeAttempts)
 }
 
 // With A3 the lines are as wide as the widest page needs (2432 for 2374, 2048 for 2000); without it
-// 1728. The device decodes exactly the engine's 1-bit pages, with the numbers and the low 16 bits of
-// their jobs in the image header.
+// 1728. The device decodes exactly the engine's 1-bit pages, each of its own height (the image header
+// gives the first page's), with the numbers and the low 16 bits of their jobs in the image header.
 TEST(FaxSendLayer, PageWidthsAndTheDecodedPages)
 {
     qvrtest::ScopedFakeClock clock;
     struct Case {
         std::uint8_t caps;
-        std::vector<std::uint32_t> widths;
+        std::vector<std::uint32_t> widths, heights;
         std::uint32_t sent;
         bool fine;
     } cases[] = {
-        {0x04, {1678, 2374}, 2432, true},
-        {0x04, {2000}, 2048, false},
-        {0x00, {2374}, 1728, true},
+        {0x04, {1678, 2374}, {240, 240}, 2432, true},
+        {0x04, {2000}, {240}, 2048, false},
+        {0x00, {2374}, {240}, 1728, true},
+        {0x00, {1728, 1728, 1728}, {240, 400, 96}, 1728, true},
+        {0x00, {1728, 1728}, {300, 120}, 1728, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         std::vector<GreyBlock> blocks;
-        for (std::uint32_t w : c.widths)
-            blocks.emplace_back(w, 240, w);
+        for (std::size_t k = 0; k < c.widths.size(); ++k)
+            blocks.emplace_back(c.widths[k], c.heights[k], c.widths[k] + static_cast<unsigned>(k));
         const fs::path image = faxtest::WriteFaxImageAsIs("widths.tif", blocks);
         FaxDevice device([&](devsim::Description& d) { d.fax.caps = c.caps; });
         ASSERT_EQ(Send(device, image, {"0123", "4567"}, c.fine), S_OK);
@@ -151,20 +153,17 @@ TEST(FaxSendLayer, PageWidthsAndTheDecodedPages)
         EXPECT_EQ(r.headers[0].width, c.sent);
         EXPECT_EQ(r.headers[0].quality, c.fine ? 2 : 1) << "the protocol's codes of normal and high";
         EXPECT_EQ(r.headers[0].pageCount, c.widths.size());
-        const std::uint32_t w0 = c.widths[0], h0 = 240;
+        const std::uint32_t w0 = c.widths[0], h0 = c.heights[0];
         const std::uint32_t rows = w0 <= c.sent ? h0 : h0 * c.sent / w0;
         EXPECT_EQ(r.headers[0].height, c.fine ? rows : rows / 2) << "the first page's";
         const std::vector<std::pair<std::uint16_t, std::string>> addressees = {{0, "0123"}, {7, "4567"}};
         EXPECT_EQ(r.headers[0].addressees, addressees);
         ASSERT_EQ(r.pages.size(), c.widths.size());
-        // The device decodes each page with the header's (the first page's) height.
         for (std::uint32_t k = 0; k < c.widths.size(); ++k) {
             EXPECT_TRUE(r.pages[k].decoded) << k;
             const std::string expected = ExpectedBits(image, k, c.sent, c.fine);
-            ASSERT_EQ(r.pages[k].bitmap.size(), std::size_t(r.pages[k].rows) * ((c.sent + 7) / 8));
-            EXPECT_EQ(r.pages[k].rows,
-                      std::min<std::size_t>(r.headers[0].height, expected.size() / ((c.sent + 7) / 8)));
-            EXPECT_TRUE(expected.compare(0, r.pages[k].bitmap.size(), r.pages[k].bitmap) == 0) << k;
+            EXPECT_EQ(r.pages[k].rows, expected.size() / ((c.sent + 7) / 8)) << k;
+            EXPECT_TRUE(expected == r.pages[k].bitmap) << k;
         }
     }
 }

@@ -18,7 +18,16 @@
 //     </txreport>
 //     <notify>hex</notify>                      the notify table of the USB side (vendor request 0x1E:
 //                                               value 0 the size, value b its block b of 255 bytes)
+//     <outcome result="sent|failed|busy|noanswer|lineerror|stopped|memoryfull|refused|N"
+//              [completed="false"] [sent="N"]/>  the outcome of each job whose fax ends, in turn, the
+//                                               last repeating; the TX report, the USB notify table
+//                                               (unless <notify> fixes it) and the SNMP notify object
+//                                               (devsim's responder then answers SNMP) report them
 //   </fax>
+//
+// With a record folder, each fax taken is written there as "fax-NNNN.tif" (numbered from 1, after
+// the highest already there), one T.6 directory a page with the page's bytes as received, rewritten
+// as each page ends. A page's height is the rows its data decodes to, each page its own.
 #pragma once
 
 #include "devsim/fax_script.h"
@@ -27,6 +36,7 @@
 #include <functional>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,9 +69,10 @@ struct FaxPageRecord {
     std::vector<std::uint32_t> blockLengths; // encrypted block lengths as announced
     std::string data;                        // the plain page bytes
     bool complete = false;
-    bool decoded = false;   // libtiff decoded the page as T.6
+    bool decoded = false;   // libtiff decoded the page as T.6, up to its end
     std::string bitmap;     // its rows, 1 bit a pixel (1 black), (width + 7) / 8 bytes a row
-    std::uint32_t rows = 0; // rows decoded
+    std::uint32_t rows = 0; // rows decoded: the page's own height
+    int fax = -1;           // the index in `headers` of the fax it belongs to; -1 before any
 };
 
 struct FaxRecords {
@@ -91,6 +102,17 @@ public:
     // host block's address and two zero bytes, the job id, the result with 0x80 while not
     // completed), in the order the jobs came.
     std::string notifyTable() const;
+    // The USB notify table of the same jobs (3-byte records: the job id, the result with 0x80
+    // while not completed).
+    std::string usbNotifyTable() const;
+    // Whether the unit keeps its notify tables current itself (outcomes in turn, no fixed table).
+    bool keepsNotifyTables() const;
+    // Called, on the thread that fed the unit and outside its lock, when a job gets its outcome in
+    // turn. Before the device starts.
+    void onOutcome(std::function<void()> changed);
+    // Writes each fax's pages as a TIFF file in the folder (devsim/fax.h, top). Before the device
+    // starts.
+    void setRecordFolder(const std::filesystem::path& folder);
 
     struct State;
 

@@ -55,7 +55,15 @@ struct FaxScript {
     // Outcomes of the jobs the unit took, by job id: each such job shows in the TX report after the
     // items above, and in FaxSim::notifyTable().
     std::map<std::uint16_t, FaxJobOutcome> outcomes;
+    // Outcomes given in turn to the jobs whose fax ends (job end) without one above, the last
+    // repeating (the description's <outcome> elements). With them the unit keeps its notify tables
+    // current: the USB side's, and the SNMP object its device's responder serves.
+    std::vector<FaxJobOutcome> outcomesInTurn;
 };
+
+// The device result code of an outcome's name ("sent", "failed", "busy", "noanswer", "lineerror",
+// "stopped", "memoryfull", "refused") or of a number up to 127; nullopt for anything else.
+std::optional<std::uint8_t> faxResultCode(const std::string& name);
 
 // The raw bytes of one TX report item: job, start time, duration, kind, pages, the device's result
 // code, and the number (form 0 packed four bits a digit, form 1 text, else none).

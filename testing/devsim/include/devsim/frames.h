@@ -71,6 +71,8 @@ FrameChain makeUsbChain(const Description& d, std::size_t& logins);
 // The chain of TCP port 9100.
 FrameChain makeRawPortChain(const Description& d, std::size_t& logins);
 
+// The reply to the fax notify table's vendor request (0x1E) with this value.
+std::string notifyTableReply(const std::string& table, std::uint16_t value);
 // The reply to a vendor read request, or false when the device stalls it.
 bool vendorReply(const Description& d, std::uint8_t code, std::uint16_t value, std::string& reply);
 

@@ -30,6 +30,8 @@ inline constexpr const char* kPictureColumn = "1.3.6.1.4.1.236.11.5.11.64.1.2.1.
 inline constexpr const char* kStatus = "1.3.6.1.4.1.236.11.5.1.1.9.15.0";
 inline constexpr const char* kScanStatus = "1.3.6.1.4.1.236.11.5.1.1.9.16.0";
 inline constexpr const char* kJobAccounting = "1.3.6.1.4.1.236.11.5.11.81.3.2.14.0";
+// The fax unit's network notify table.
+inline constexpr const char* kFaxNotifyTable = "1.3.6.1.4.1.236.11.5.11.53.91.6.1.0";
 // The scan-request object of a registered PC, before its instance number.
 inline constexpr const char* kScanRequest = "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2";
 } // namespace snmpoid
