@@ -19,7 +19,7 @@ namespace {
 void reportNoPipe(const std::wstring& pipe, HRESULT hr)
 {
     char line[512];
-    std::snprintf(line, sizeof line, "Cannot open the fax server pipe \"%s\"; the server ends. hr=%08.8Xh",
+    std::snprintf(line, sizeof line, "Cannot open the fax server pipe \"%s\"; the server ends. hr=%08Xh",
                   plat::namedPipeSocket(pipe).c_str(), static_cast<unsigned>(hr));
     ::openlog("Calder Network Fax Server", LOG_PID, LOG_DAEMON);
     ::syslog(LOG_ERR, "%s", line);
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     const std::wstring pipePath = faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName);
     const HRESULT pipe = module.pipeServer().Start(pipePath);
     if (FAILED(pipe)) {
-        faxrelay::CFaxRelayModule::Trace("FaxRelay: no pipe. hr=%08.8Xh\n", static_cast<unsigned>(pipe));
+        faxrelay::CFaxRelayModule::Trace("FaxRelay: no pipe. hr=%08Xh\n", static_cast<unsigned>(pipe));
         reportNoPipe(pipePath, pipe);
         return EXIT_FAILURE;
     }
