@@ -106,7 +106,7 @@ bool SMXMLHelper::FetchDocument(const DEV_INFO& info)
     return net.GetXML(L"/Glintpad/sm.xml", file) == 0;
 }
 
-// Readable and long enough.
+// Readable, long enough and well-formed: a page that does not parse is no document.
 int SMXMLHelper::isXMLExist() const
 {
     if (path_.empty() || path_.back() == L'/')
@@ -114,7 +114,10 @@ int SMXMLHelper::isXMLExist() const
     const fs::path file = plat::toUtf8(path_);
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
-    return in && fs::is_regular_file(file, ec) && fs::file_size(file, ec) >= kMinDocumentBytes ? 1 : 0;
+    if (!in || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) < kMinDocumentBytes)
+        return 0;
+    in.close();
+    return MsXmlWrapper(path_, true).IsLoaded() ? 1 : 0;
 }
 
 // The entry's general message or element name.

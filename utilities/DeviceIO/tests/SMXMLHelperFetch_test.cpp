@@ -9,6 +9,7 @@
 #include "plat/text.h"
 
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -46,14 +47,18 @@ TEST_F(SMXMLHelperNetwork, FetchedOverHttpWhenMissingOrShort)
     std::wstring text;
     EXPECT_EQ(helper.GetStatusString(status, text), 1);
     EXPECT_EQ(text, L"Ready");
-    // 30 bytes are a document; 29 are fetched again.
-    std::ofstream(smFolder() / "QVR T100.xml", std::ios::binary | std::ios::trunc) << std::string(30, ' ');
+    // A short copy, or one that does not parse, is fetched again; a whole one is used as it is.
+    const std::string wellFormed = "<StatusMonitorInfo><Status/></StatusMonitorInfo>";
+    std::ofstream(smFolder() / "QVR T100.xml", std::ios::binary | std::ios::trunc) << wellFormed;
     EXPECT_EQ(SMXMLHelper().Initialize(info), 1);
     EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 1u);
-    std::ofstream(smFolder() / "QVR T100.xml", std::ios::binary | std::ios::trunc) << std::string(29, ' ');
-    EXPECT_EQ(SMXMLHelper().Initialize(info), 1);
-    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 2u);
-    EXPECT_EQ(readFile(smFolder() / "QVR T100.xml"), kDocument);
+    std::size_t fetches = 1;
+    for (const std::string& broken : {std::string(29, ' '), std::string(30, ' '), std::string("<StatusMonitorInfo><Status>")}) {
+        std::ofstream(smFolder() / "QVR T100.xml", std::ios::binary | std::ios::trunc) << broken;
+        EXPECT_EQ(SMXMLHelper().Initialize(info), 1);
+        EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), ++fetches);
+        EXPECT_EQ(readFile(smFolder() / "QVR T100.xml"), kDocument);
+    }
     // Without model and printer names the document is named after auxText7.
     DEV_INFO unnamed = record();
     unnamed.modelName.clear();
@@ -61,6 +66,38 @@ TEST_F(SMXMLHelperNetwork, FetchedOverHttpWhenMissingOrShort)
     unnamed.auxText7 = L"MFG_T100";
     EXPECT_EQ(SMXMLHelper().Initialize(unnamed), 1);
     EXPECT_TRUE(fs::exists(smFolder() / "MFG_T100.xml"));
+}
+
+TEST_F(SMXMLHelperNetwork, APageThatDoesNotParseIsNeitherKeptNorUsed)
+{
+    // The device's first answer is a page of its own; its later ones the document.
+    std::mutex lock;
+    std::string page = "Service temporarily unavailable, try again later";
+    device = std::make_unique<devsim::Device>(devsim::parseDescription("<device model=\"QVR T100\"/>", {}),
+                                              devsim::Options::at(address.ip()));
+    device->setHttpHook([&](const devsim::HttpRecord& r, int& status, std::string& body, std::string& type) {
+        std::lock_guard<std::mutex> l(lock);
+        status = 200;
+        body = r.target == "/Glintpad/sm.xml" ? page : std::string();
+        type = "text/html";
+        return true;
+    });
+    device->start();
+    DEV_INFO info = record();
+    info.modelName = L"QVR T100";
+    EXPECT_EQ(SMXMLHelper().Initialize(info), 0);
+    EXPECT_FALSE(fs::exists(smFolder() / "QVR T100.xml"));
+    {
+        std::lock_guard<std::mutex> l(lock);
+        page = kDocument;
+    }
+    SMXMLHelper helper;
+    ASSERT_EQ(helper.Initialize(info), 1);
+    const std::uint8_t status[8] = {};
+    std::wstring text;
+    EXPECT_EQ(helper.GetStatusString(status, text), 1);
+    EXPECT_EQ(text, L"Ready");
+    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 2u);
 }
 
 TEST_F(SMXMLHelperNetwork, AnErrorPageIsNoDocument)

@@ -53,7 +53,8 @@ inline void installPage(const char* name)
 // A network device at the address answering the status bytes, its identity and `values` (further
 // "<value .../>" elements), serving devsim's status document.
 inline std::unique_ptr<devsim::Device> networkDevice(const std::string& ip, const std::string& status,
-                                                     const std::string& values = {})
+                                                     const std::string& values = {},
+                                                     devsim::Device::HttpHook hook = nullptr)
 {
     const std::filesystem::path dir = qvrtest::currentHome().tmp() / "device";
     std::filesystem::create_directories(dir);
@@ -70,6 +71,8 @@ inline std::unique_ptr<devsim::Device> networkDevice(const std::string& ip, cons
                 values + "</snmp></device>",
             dir),
         o);
+    if (hook)
+        device->setHttpHook(std::move(hook));
     device->start();
     return device;
 }

@@ -7,6 +7,7 @@
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "AlertAppTestSupport.h"
 #include "FakeTask.h"
+#include "common/FileUtil.h"
 #include "devsim/device.h"
 #include "plat/library.h"
 #include "plat/text.h"
@@ -18,18 +19,53 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 using namespace Alert;
 
 namespace fs = std::filesystem;
 
-TEST(AlertProgramHistory, WarningIsLoggedOnce)
+namespace {
+
+// The alert configuration library registered, so the callback's history writes reach it.
+void registerAlertConfig()
 {
-    alertapptest::useOffscreenApplication();
     static plat::SharedLibrary module(ALERTCONFIG_LIBRARY);
     ASSERT_TRUE(module.loaded()) << module.error();
     ASSERT_EQ(module.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+}
+
+// The status task of the network device at the address, its event carrying a black toner warning.
+void warningTask(alerttest::FakeTask& task, const std::string& ip)
+{
+    task.record.assign(4096, 0);
+    ULONG got = 4096;
+    ASSERT_TRUE(TavRecords::FillSNMPAgentMonitor(task.record.data(), &got, ip, "public", 0x06));
+    task.record.resize(got);
+    const unsigned char warning[8] = {0x02, 0, 0, 0x05, 0x10, 0, 0, 0};
+    std::memcpy(task.data, warning, 8);
+}
+
+// The files of the status-document folder.
+std::vector<fs::path> statusDocuments()
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "SM", ec))
+        out.push_back(e.path());
+    return out;
+}
+
+} // namespace
+
+TEST(AlertProgramHistory, WarningIsLoggedOnce)
+{
+    alertapptest::useOffscreenApplication();
+    registerAlertConfig();
     alertapptest::installPage("StatusInfo.xml");
     qvrtest::LoopbackAddress address;
     auto device = alertapptest::networkDevice(address.ip(), "02 00 00 05 10 00 00 00", alertapptest::kDescription);
@@ -38,12 +74,7 @@ TEST(AlertProgramHistory, WarningIsLoggedOnce)
     app.SetQuit([] {});
     app.InitUIMgr();
     alerttest::FakeTask task;
-    task.record.assign(4096, 0);
-    ULONG got = 4096;
-    ASSERT_TRUE(TavRecords::FillSNMPAgentMonitor(task.record.data(), &got, address.ip(), "public", 0x06));
-    task.record.resize(got);
-    const unsigned char warning[8] = {0x02, 0, 0, 0x05, 0x10, 0, 0, 0};
-    std::memcpy(task.data, warning, 8);
+    warningTask(task, address.ip());
     auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
     EXPECT_EQ(callback->OnEventNotify(5, 0, &task), S_OK);
     // The task now also reports the return to information.
@@ -62,5 +93,52 @@ TEST(AlertProgramHistory, WarningIsLoggedOnce)
     ASSERT_NE(first, std::wstring::npos) << plat::toUtf8(text);
     EXPECT_EQ(text.find(L"Toner low (Black)", first + 1), std::wstring::npos) << plat::toUtf8(text);
     EXPECT_NE(text.find(L"Calder QVR T100"), std::wstring::npos) << plat::toUtf8(text);
+    app.ExitInstance();
+}
+
+TEST(AlertProgramHistory, AStatusDocumentThatDoesNotParseIsFetchedAgainAtTheNextEvent)
+{
+    alertapptest::useOffscreenApplication();
+    registerAlertConfig();
+    alertapptest::installPage("StatusInfo.xml");
+    qvrtest::LoopbackAddress address;
+    // The device serves a broken page in place of its document first.
+    std::mutex pageLock;
+    std::optional<std::string> page = "Service temporarily unavailable, try later";
+    auto device = alertapptest::networkDevice(
+        address.ip(), "02 00 00 05 10 00 00 00", alertapptest::kDescription,
+        [&](const devsim::HttpRecord& r, int& status, std::string& body, std::string& type) {
+            std::lock_guard<std::mutex> l(pageLock);
+            if (r.target != "/Glintpad/sm.xml" || !page)
+                return false;
+            status = 200;
+            body = *page;
+            type = "text/html";
+            return true;
+        });
+
+    CQVRAlertApp& app = CQVRAlertApp::Instance();
+    app.SetQuit([] {});
+    app.InitUIMgr();
+    alerttest::FakeTask task;
+    warningTask(task, address.ip());
+    auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
+    EXPECT_EQ(callback->OnEventNotify(5, 0, &task), S_OK);
+    EXPECT_TRUE(statusDocuments().empty()) << "the broken page is not kept";
+
+    // The device serves its document again: the next event fetches it and logs the warning.
+    {
+        std::lock_guard<std::mutex> l(pageLock);
+        page.reset();
+    }
+    EXPECT_EQ(callback->OnEventNotify(5, 0, &task), S_OK);
+    EXPECT_EQ(statusDocuments().size(), 1u);
+    plat::com::ComPtr<IAlertHistoryLog_CALDER> history;
+    ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_INPROC_SERVER, history), S_OK);
+    BSTR content;
+    ASSERT_EQ(history->GetAlertLogForDeviceIndex(1, &content), S_OK);
+    const std::wstring text = content.str();
+    EXPECT_NE(text.find(L"Toner low (Black)"), std::wstring::npos) << plat::toUtf8(text);
+    EXPECT_EQ(text.find(L"Cable off"), std::wstring::npos) << plat::toUtf8(text);
     app.ExitInstance();
 }

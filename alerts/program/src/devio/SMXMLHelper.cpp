@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 // The SM folder of the data folder.
 SMXMLHelper::SMXMLHelper() : ::SMXMLHelper(Form::deviceIO), folder_(QVRDeviceFileMgr::Folder(L"SM")) {}
 
-// The model's document, fetched over USB or from the web server when missing.
+// The model's document, fetched over USB or from the web server when missing or not well-formed.
 int SMXMLHelper::Initialize(const DEV_INFO& device)
 {
     const std::wstring& model = device.modelName;
@@ -37,9 +37,11 @@ int SMXMLHelper::Initialize(const DEV_INFO& device)
         net.Initialize(device);
         fetched = net.GetXML(L"/Glintpad/sm.xml", path);
     }
-    if (fetched != 0)
-        fs::remove(plat::toUtf8(path), ec);
-    return isXMLExist() ? 1 : 0;
+    if (fetched == 0 && isXMLExist())
+        return 1;
+    // Nothing of a fetch that failed or brought a page that does not parse is kept.
+    fs::remove(plat::toUtf8(path), ec);
+    return 0;
 }
 
 } // namespace Alert

@@ -27,9 +27,9 @@ public:
     explicit SMXMLHelper(Form form = Form::deviceIO);
 
     // Names the device's document (its model, else printer name, else auxText7, as one file name)
-    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes). The
-    // device I/O form fetches a missing one from the device first (keeping the record): 1 when it
-    // came, 0 when it did not (no part of it is kept).
+    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes,
+    // well-formed). The device I/O form fetches a missing or broken one from the device first
+    // (keeping the record): 1 when it came whole, 0 when it did not (no part of it is kept).
     int Initialize(const DEV_INFO& info);
     // Matches the 8 status bytes (device I/O form): the matching entry's "STRING", "Unknown Error"
     // when none matches (TRUE); "Cable off" when the document cannot be read and "Printer status not
@@ -49,7 +49,7 @@ public:
     const std::wstring& GetDocumentPath() const { return path_; }
 
 protected:
-    // Whether the document can be read and holds at least 30 bytes.
+    // Whether the document can be read, holds at least 30 bytes and parses.
     int isXMLExist() const;
     // Points at a document file (a program that names its documents itself).
     void UseDocument(const std::wstring& path) { path_ = path; }
