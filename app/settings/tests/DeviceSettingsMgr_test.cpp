@@ -144,6 +144,8 @@ struct NetworkDevice {
         d.ipaddress = plat::fromUtf8(address.ip());
         return d;
     }
+    // Ends the device and keeps its address: no other test's device can answer there meanwhile.
+    void stop() { device.reset(); }
     std::vector<devsim::HttpRecord> gets() { return device->records().httpTo("/QVR/QVR.XML"); }
     std::vector<devsim::HttpRecord> stores() { return device->records().httpTo("/QVR/StoreQVR.cgi"); }
     // The documents the device accepted.
@@ -331,15 +333,14 @@ TEST(DeviceSettingsMgr, SaveFlowFollowsResultCancelAndDisplayMsg)
 
 TEST(DeviceSettingsMgr, ASaveWhoseReReadFailsSaysSavedThenNotResponding)
 {
-    auto net = std::make_unique<NetworkDevice>();
-    DeviceData record = net->record();
-    UIManager::Instance()->SetSelectedDevice(record);
+    NetworkDevice net;
+    UIManager::Instance()->SetSelectedDevice(net.record());
     Messages messages;
     DeviceSettingsMgr mgr;
     FakePage copy;
     copy.name = L"CopySettings";
     mgr.RegisterPage(L"CopySettings", &copy);
-    net.reset();
+    net.stop();
     Answer a = send(mgr, L"CopySettings.PAGE_SAVE");
     EXPECT_EQ(a.result, 0);
     EXPECT_EQ(a.text, FileUtil::GetAllUsersFolder() + L"/UIScripts/noinfo.htm");
@@ -361,11 +362,9 @@ TEST(DeviceSettingsMgr, NoDocumentIsALoadFailureWithItsMessage)
     usbRecord.vendorid = usbtest::kVendor;
     usbRecord.productid = usbtest::kProduct;
     usbRecord.modelname = L"QVR T100";
-    DeviceData stopped;
-    {
-        NetworkDevice net;
-        stopped = net.record();
-    }
+    NetworkDevice net;
+    net.stop();
+    const DeviceData stopped = net.record();
     DeviceData silent = stopped;
     silent.status = 5;
     for (const DeviceData& record : {usbRecord, stopped, silent}) {
@@ -452,7 +451,7 @@ TEST(DeviceSettingsMgr, LoadingWorkerLoadsThePagesBehindTheLoadingDialog)
         auto net = std::make_unique<NetworkDevice>();
         UIManager::Instance()->SetSelectedDevice(net->record());
         if (!answering)
-            net.reset();
+            net->stop();
         Messages messages;
         DeviceSettingsMgr mgr;
         FakePage copy;

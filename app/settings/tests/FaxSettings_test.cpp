@@ -140,7 +140,7 @@ TEST_F(Pages, FaxMachineTimeFromTheAgentOverSnmpAndFromTheUsbClock)
                                              "value=\"7 234 12 19 10 15 0 0\"/></snmp>");
         EXPECT_EQ(pageEvent(*fax, L"PAGE_GET_MACHINETIME"), 1);
         EXPECT_EQ(answer(), L"2026-12-19 10:15");
-        net.reset();
+        net->device->stop(); // the address stays held: no other test's agent answers there
         std::wcscpy(buffer.data(), L"untouched");
         EXPECT_EQ(fax->OnEvent(L"", L"PAGE_GET_MACHINETIME", L"", buffer.data()), 1);
         EXPECT_EQ(answer(), L""); // no agent: the empty text

@@ -401,34 +401,48 @@ TEST(SnmpSession, ErrorStatusTwentyAndBroadcastLikeAnswers)
     EXPECT_EQ(keep.results.back(), SSNMPRes::TIMEOUT);
 }
 
+// A request's time-outs count from its send, so each clock of the test starts before the send; an
+// upper bound is far below what a run that ignored it would take; the agent counts on its own thread.
 TEST(SnmpReactor, EmptySilentAndLateAnswers)
 {
+    using std::chrono::milliseconds;
+    const auto since = [](std::chrono::steady_clock::time_point t) { return std::chrono::steady_clock::now() - t; };
     SSNMPReactor empty;
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(empty.run(1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_FALSE(empty.run(10000)) << "nothing to wait for";
+    EXPECT_LT(since(t0), milliseconds(5000)) << "it returns at once, not at its time";
     EXPECT_EQ(empty.maxSessions(), 64u);
 
+    // A silent agent: each run ends at its own time while the request waits, and the run that meets
+    // the last retry's time-out ends the request.
     fwtest::Responder responder(fwtest::snmpOf({{"1.3.6.1.2.1.1.5.0", "string", "x"}}));
     responder.agent.dropNext(100);
     SSNMPSession silent;
     ASSERT_EQ(silent.open(v1(100, 2), at(responder.address.ip()), SIPAddress(), false), SSNMPRes::SUCCESS);
-    Recorder none;
-    ASSERT_EQ(silent.sendAsync(get(SSNMPPDU::GET, {"1.3.6.1.2.1.1.5.0"}), &none), SSNMPRes::SUCCESS);
     SSNMPReactor r;
     r.addSession(silent);
     r.addSession(silent);
     EXPECT_EQ(r.sessionCount(), 1u);
+    Recorder none;
     t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(r.run(250));
-    auto spent = std::chrono::steady_clock::now() - t0;
-    EXPECT_GE(spent, std::chrono::milliseconds(240));
-    EXPECT_LT(spent, std::chrono::milliseconds(600));
-    EXPECT_EQ(responder.agent.requestCount(), 3) << "the first try and both retries";
-    EXPECT_TRUE(none.results.empty());
-    EXPECT_FALSE(r.run(250)) << "the time-out ends the request inside the run";
+    ASSERT_EQ(silent.sendAsync(get(SSNMPPDU::GET, {"1.3.6.1.2.1.1.5.0"}), &none), SSNMPRes::SUCCESS);
+    int runs = 0;
+    for (bool waiting = true; waiting && runs < 500; ++runs) {
+        const auto start = std::chrono::steady_clock::now();
+        waiting = r.run(40);
+        if (waiting) {
+            EXPECT_GE(since(start), milliseconds(39)) << "run " << runs;
+            EXPECT_TRUE(none.results.empty()) << "run " << runs << ": the request still waits";
+        }
+    }
+    EXPECT_GT(runs, 2) << "each run ends at its time, not with the request";
+    EXPECT_GE(since(t0), milliseconds(295)) << "the first try and both retries waited 100 ms each";
     ASSERT_EQ(none.results.size(), 1u);
     EXPECT_EQ(none.results[0], SSNMPRes::TIMEOUT);
+    for (int i = 0; i < 500 && responder.agent.requestCount() < 3; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(responder.agent.requestCount(), 3) << "the first try and both retries";
+    EXPECT_FALSE(r.run(250)) << "nothing is left to wait for";
     EXPECT_TRUE(r.removeSession(silent));
     EXPECT_FALSE(r.removeSession(silent));
 
@@ -437,15 +451,15 @@ TEST(SnmpReactor, EmptySilentAndLateAnswers)
     SSNMPSession late;
     ASSERT_EQ(late.open(v1(2000), at(responder.address.ip()), SIPAddress(), false), SSNMPRes::SUCCESS);
     Recorder answer;
-    ASSERT_EQ(late.sendAsync(get(SSNMPPDU::GET, {"1.3.6.1.2.1.1.5.0"}), &answer), SSNMPRes::SUCCESS);
     SSNMPReactor r2;
     r2.addSession(late);
     t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(r2.run(1000)) << "the one request was answered inside the run";
+    ASSERT_EQ(late.sendAsync(get(SSNMPPDU::GET, {"1.3.6.1.2.1.1.5.0"}), &answer), SSNMPRes::SUCCESS);
+    EXPECT_FALSE(r2.run(10000)) << "the one request was answered inside the run";
     ASSERT_EQ(answer.results.size(), 1u);
     EXPECT_EQ(answer.results[0], SSNMPRes::SUCCESS);
-    EXPECT_GE(answer.when - t0, std::chrono::milliseconds(35));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_GE(answer.when - t0, milliseconds(35));
+    EXPECT_LT(since(t0), milliseconds(5000)) << "the run ends with its last answer, not at its time";
 }
 
 TEST(SnmpReactor, SixtyFourSessionsAndDescriptorsAboveTheSetSize)
