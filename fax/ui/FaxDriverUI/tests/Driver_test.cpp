@@ -33,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace faxdrv;
 
-int event(int iEsc, ULONG cbIn = 0, void* pvIn = nullptr, ULONG cbOut = 0, void* pvOut = nullptr, void* hdc = nullptr)
+int event(int iEsc, ULONG cbIn = 0, void* pvIn = nullptr, ULONG cbOut = 0, void* pvOut = nullptr,
+          void* hdc = nullptr)
 {
     return DocumentEvent(nullptr, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
 }
@@ -66,7 +67,9 @@ TEST(FaxDriverEvents, DocumentEventsAndTheContextsDeviceMode)
     reset.dm.dmScale = 1000;
     DEVMODEW* newMode = &reset.dm;
     DEVMODEW* replacement = &reset.dm;
-    EXPECT_EQ(event(DOCUMENTEVENT_RESETDCPRE, sizeof newMode, &newMode, sizeof replacement, &replacement, &context), 1);
+    EXPECT_EQ(
+        event(DOCUMENTEVENT_RESETDCPRE, sizeof newMode, &newMode, sizeof replacement, &replacement, &context),
+        1);
     EXPECT_EQ(replacement, nullptr);
     EXPECT_EQ(reset.dm.dmFields, DM_SCALE | DM_COPIES);
     EXPECT_EQ(reset.dm.dmScale, 400);
@@ -75,12 +78,12 @@ TEST(FaxDriverEvents, DocumentEventsAndTheContextsDeviceMode)
     DWORD job = 0;
     EXPECT_EQ(event(DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job, 0, nullptr, &context), 1);
     EXPECT_EQ(event(DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, nullptr, &context), 1);
-    for (const auto& [size, name] : std::vector<std::pair<int, const wchar_t*>>{
-             {16, L"__$$#CALDER~PostCompound#$$___17"},
-             {40, L"__$$#CALDER~PostCompound#$$___0"},
-             {40, L"__$$#CALDER~PostCompound#$$__"},
-             {40, L"__$$#CALDER~PostCompound#$$___"},
-             {40, nullptr}}) {
+    for (const auto& [size, name] :
+         std::vector<std::pair<int, const wchar_t*>>{{16, L"__$$#CALDER~PostCompound#$$___17"},
+                                                     {40, L"__$$#CALDER~PostCompound#$$___0"},
+                                                     {40, L"__$$#CALDER~PostCompound#$$__"},
+                                                     {40, L"__$$#CALDER~PostCompound#$$___"},
+                                                     {40, nullptr}}) {
         DOCINFOW doc{size, name, nullptr, nullptr, 0};
         const DOCINFOW* docPtr = &doc;
         EXPECT_EQ(event(DOCUMENTEVENT_STARTDOCPRE, sizeof docPtr, &docPtr), 1);
@@ -112,13 +115,26 @@ TEST(FaxDriverEntries, JobCheckAndCapabilities)
     struct Case {
         WORD cap;
         DWORD result;
-    } cases[] = {{DC_PAPERS, 5},          {DC_PAPERSIZE, 5},       {DC_MINEXTENT, 2100u | (2790u << 16)},
-                 {DC_MAXEXTENT, 2970u | (4200u << 16)},            {DC_BINS, 1},
-                 {DC_DUPLEX, 0},          {DC_SIZE, 220},          {DC_EXTRA, 3556},
-                 {DC_VERSION, 0x0401},    {DC_DRIVER, 0x2503},     {DC_BINNAMES, 1},
-                 {DC_ENUMRESOLUTIONS, 5}, {DC_FILEDEPENDENCIES, 0}, {DC_TRUETYPE, 1},
-                 {DC_PAPERNAMES, 5},      {DC_ORIENTATION, 90},    {DC_COPIES, 1},
-                 {DC_COLLATE, 0},         {DC_COLORDEVICE, 0},     {19, GDI_ERROR}};
+    } cases[] = {{DC_PAPERS, 5},
+                 {DC_PAPERSIZE, 5},
+                 {DC_MINEXTENT, 2100u | (2790u << 16)},
+                 {DC_MAXEXTENT, 2970u | (4200u << 16)},
+                 {DC_BINS, 1},
+                 {DC_DUPLEX, 0},
+                 {DC_SIZE, 220},
+                 {DC_EXTRA, 3556},
+                 {DC_VERSION, 0x0401},
+                 {DC_DRIVER, 0x2503},
+                 {DC_BINNAMES, 1},
+                 {DC_ENUMRESOLUTIONS, 5},
+                 {DC_FILEDEPENDENCIES, 0},
+                 {DC_TRUETYPE, 1},
+                 {DC_PAPERNAMES, 5},
+                 {DC_ORIENTATION, 90},
+                 {DC_COPIES, 1},
+                 {DC_COLLATE, 0},
+                 {DC_COLORDEVICE, 0},
+                 {19, GDI_ERROR}};
     for (const Case& c : cases)
         EXPECT_EQ(DrvDeviceCapabilities(nullptr, L"fax", c.cap, nullptr, nullptr), c.result) << c.cap;
     WORD papers[5];
@@ -168,7 +184,8 @@ TEST(FaxDriverEntries, ConvertDevMode)
         InitDevMode(out);
         LONG size = c.size;
         faxspool::SetLastError(0);
-        EXPECT_EQ(DrvConvertDevMode(L"fax", &in.dm, c.withOut ? &out.dm : nullptr, &size, c.mode), c.ok) << c.mode;
+        EXPECT_EQ(DrvConvertDevMode(L"fax", &in.dm, c.withOut ? &out.dm : nullptr, &size, c.mode), c.ok)
+            << c.mode;
         EXPECT_EQ(faxspool::GetLastError(), c.error) << c.mode << " " << c.size;
         EXPECT_EQ(size, c.sizeAfter) << c.mode << " " << c.size;
         if (c.ok && c.mode != CDM_DRIVER_DEFAULT)
@@ -188,7 +205,8 @@ using faxdrvtest::waitForRecord;
 int heldJob(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file)
 {
     const qvrtest::ChildResult r = qvrtest::runChild(
-        "/usr/bin/lp", {"-h", lab.server(), "-d", "fax", "-H", "hold", "-t", title, file.string()}, {}, 20000);
+        "/usr/bin/lp", {"-h", lab.server(), "-d", "fax", "-H", "hold", "-t", title, file.string()}, {},
+        20000);
     const std::size_t dash = r.out.find('-');
     return r.exitCode == 0 && dash != std::string::npos ? std::atoi(r.out.c_str() + dash + 1) : 0;
 }
@@ -242,16 +260,20 @@ TEST(FaxDriverLibrary, StartsTheFaxMonitorBesideItForEachFaxDocument)
         int context = 0;
         DOCEVENT_CREATEDCPRE create{kDefaultFaxDriver, L"fax", nullptr, FALSE};
         DEVMODEW* mode = nullptr;
-        ASSERT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create, sizeof mode,
-                                &mode),
+        ASSERT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create,
+                                sizeof mode, &mode),
                   1);
-        ASSERT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_CREATEDCPOST, sizeof mode, &mode, 0, nullptr), 1);
+        ASSERT_EQ(
+            documentEvent(printer, &context, DOCUMENTEVENT_CREATEDCPOST, sizeof mode, &mode, 0, nullptr), 1);
         const std::wstring title = plat::fromUtf8(c.title);
         DOCINFOW doc{sizeof(DOCINFOW), title.c_str(), nullptr, nullptr, 0};
         const DOCINFOW* docPtr = &doc;
-        EXPECT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_STARTDOCPRE, sizeof docPtr, &docPtr, 0, nullptr), 1);
+        EXPECT_EQ(
+            documentEvent(printer, &context, DOCUMENTEVENT_STARTDOCPRE, sizeof docPtr, &docPtr, 0, nullptr),
+            1);
         DWORD id = static_cast<DWORD>(job);
-        EXPECT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_STARTDOCPOST, sizeof id, &id, 0, nullptr), 1);
+        EXPECT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_STARTDOCPOST, sizeof id, &id, 0, nullptr),
+                  1);
         EXPECT_EQ(documentEvent(printer, &context, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), 1);
         if (c.ownJob || c.otherJob)
             EXPECT_EQ(waitForRecord(record, 10000),
@@ -298,11 +320,16 @@ TEST(FaxDriverLibrary, DriverEventsRegisterTheSiblingsAndControlTheFaxServer)
     qvrtest::Systemd1Stub systemd;
     ASSERT_TRUE(systemd.started()) << systemd.error();
     systemd.addUnit("faxrelay.service", {"multi-user.target"});
-    const fs::path folder = plat::tempDir() / "driver";
+    // Laid out as installed: the engine and the device browser in the library folder beside the
+    // driver's.
+    const fs::path folder = plat::tempDir() / "driver" / "bin";
     fs::create_directories(folder);
+    fs::create_directories(folder.parent_path() / "lib");
     fs::copy_file(FAX_DRIVER, folder / "FaxDriverUI.so");
-    for (const char* name : {"FaxCore.so", "DevFinder.so", "FaxAgent.so", "FaxAgentUI.so", "FaxVerb.so"})
+    for (const char* name : {"FaxAgent.so", "FaxAgentUI.so", "FaxVerb.so"})
         fs::copy_file(FAX_SIBLING, folder / name);
+    for (const char* name : {"FaxCore.so", "DevFinder.so"})
+        fs::copy_file(FAX_SIBLING, folder.parent_path() / "lib" / name);
     fs::copy_file(FAX_SIBLING_PROGRAM, folder / "FaxRelay");
     const fs::path events = plat::tempDir() / "events.txt";
     ::setenv("QVR_DRIVER_EVENTS", events.c_str(), 1);
@@ -312,10 +339,10 @@ TEST(FaxDriverLibrary, DriverEventsRegisterTheSiblingsAndControlTheFaxServer)
     ASSERT_NE(driverEvent, nullptr);
 
     EXPECT_TRUE(driverEvent(DRIVER_EVENT_INITIALIZE, 3, nullptr, 0));
-    EXPECT_EQ(lines(events), (std::vector<std::string>{
-                                 "FaxCore.so DllRegisterServer", "DevFinder.so DllRegisterServer",
-                                 "FaxAgent.so DllRegisterServer", "FaxAgentUI.so DllRegisterServer",
-                                 "FaxVerb.so DllRegisterServer", "FaxRelay -Service"}));
+    EXPECT_EQ(lines(events),
+              (std::vector<std::string>{"FaxCore.so DllRegisterServer", "DevFinder.so DllRegisterServer",
+                                        "FaxAgent.so DllRegisterServer", "FaxAgentUI.so DllRegisterServer",
+                                        "FaxVerb.so DllRegisterServer", "FaxRelay -Service"}));
     const auto calls = systemd.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "StartUnit faxrelay.service"), calls.end());
     EXPECT_EQ(systemd.activeState("faxrelay.service"), "active");

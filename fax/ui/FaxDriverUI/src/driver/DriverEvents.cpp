@@ -53,10 +53,13 @@ void waitForStop(const QString& unit)
 
 } // namespace
 
+// A sibling lies beside the driver or, as installed, in the library folder beside the driver's.
 HRESULT RegisterSibling(const std::wstring& fileName, bool doRegister)
 {
-    const std::filesystem::path path = DriverDir() / plat::toUtf8(fileName);
-    if (fileName.find(L'/') != std::wstring::npos || !std::filesystem::is_regular_file(path))
+    if (fileName.find(L'/') != std::wstring::npos)
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    const std::filesystem::path path = plat::locateLibrary(fileName, DriverDir());
+    if (path.empty())
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     plat::SharedLibrary library(path);
     if (!library)
