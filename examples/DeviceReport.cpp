@@ -62,7 +62,7 @@ bool printConfiguration(const std::wstring& host, std::wstring& model, std::ostr
         << "  Serial number: " << first(doc, "//QVRInfo/About/@SERIAL") << "\n"
         << "  Sleep timer:   " << first(doc, "//QVRInfo/MachineSetup/SleepTimer/@CURRENT") << " "
         << first(doc, "//QVRInfo/MachineSetup/SleepTimer/@UNIT") << "\n"
-        << "  Host name:     " << first(doc, "//QVRInfo/Network/HostName/@CURRENT") << "\n";
+        << "  Host name:     " << first(doc, "//QVRInfo/Network/*/HostName/@CURRENT") << "\n";
     return true;
 }
 

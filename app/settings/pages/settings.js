@@ -30,15 +30,25 @@ function settingControls() {
   return Array.from(document.querySelectorAll("[data-setting]"));
 }
 
-// The values document of the controls: changed ones, or every factory value.
+// The values document of the controls: changed ones, or every factory value. A setting of a
+// subgroup (the network page's) goes inside its subgroup's element, as the device's document has it.
 function valuesDocument(factory) {
   const group = document.body.dataset.group;
   let inner = "";
+  let open = null;
   for (const c of settingControls()) {
     const value = factory ? c.dataset.factory : c.value;
     if (value === undefined || (!factory && value === c.dataset.current)) continue;
+    const fieldset = c.closest("fieldset[data-subgroup]");
+    const subgroup = fieldset ? fieldset.dataset.subgroup : null;
+    if (subgroup !== open) {
+      if (open) inner += "</" + open + ">";
+      if (subgroup) inner += "<" + subgroup + ">";
+      open = subgroup;
+    }
     inner += "<" + c.dataset.setting + ' CURRENT="' + escapeXml(value) + '"/>';
   }
+  if (open) inner += "</" + open + ">";
   if (!inner) return "";
   if (group) inner = "<" + group + ">" + inner + "</" + group + ">";
   return "<" + WRAPPER() + ">" + inner + "</" + WRAPPER() + ">";
@@ -53,19 +63,25 @@ async function savePage(event) {
   return answer;
 }
 
+// The tab strip of the device's settings groups from the header document: null when it has none.
+async function headerTabs() {
+  try {
+    const response = await fetch("Header.xml");
+    if (!response.ok) return null;
+    const header = new DOMParser().parseFromString(await response.text(), "text/html").getElementById("tabs");
+    return header && header.children.length ? header : null;
+  } catch (e) {
+    return null;
+  }
+}
+
 // The tab strip of the device's settings groups from the header document; the page's own strip
 // stays when there is none.
 async function loadHeaderTabs() {
   const tabs = document.getElementById("tabs");
   if (!tabs) return;
-  try {
-    const response = await fetch("Header.xml");
-    if (!response.ok) return;
-    const header = new DOMParser().parseFromString(await response.text(), "text/html").getElementById("tabs");
-    if (header && header.children.length) tabs.replaceChildren(...Array.from(header.children));
-  } catch (e) {
-    // The page's own strip stays.
-  }
+  const header = await headerTabs();
+  if (header) tabs.replaceChildren(...Array.from(header.children));
 }
 
 // Wires the page's dependency rules, buttons and tabs.
@@ -123,8 +139,11 @@ window.addEventListener("load", async () => {
     return showPage(path);
   }
   if (body.dataset.screen === "DeviceSettings") {
+    // The screen opens on the first of the device's groups, the copy page when it lists none.
     const path = await window.external.onEvent(MANAGER(), "PAGE_LOAD", "");
-    return showPage(/noinfo\.htm$/i.test(path) ? path : "CopySettings.xml");
+    if (/noinfo\.htm$/i.test(path)) return showPage(path);
+    const header = await headerTabs();
+    return showPage((header ? header.children[0].dataset.tab : "CopySettings") + ".xml");
   }
   if (body.dataset.page) return settingsLoaded(body.dataset.prefix);
 });

@@ -8,9 +8,7 @@ export default async function (t) {
   const ready = (name) => page.waitForFunction((n) => document.body && document.body.dataset.page === n &&
     document.body.dataset.ready === '1', name, { timeout: 20000 });
   const output = () => t.program.output();
-  await ready('CopySettings');
-  await page.waitForSelector('#tabs li[data-tab="FaxSettings"]', { timeout: 10000 });
-  await page.click('#tabs li[data-tab="FaxSettings"]');
+  // The device's first group is its fax settings: the screen opens on them.
   await ready('FaxSettings');
 
   // The device's pass code never reaches the page.

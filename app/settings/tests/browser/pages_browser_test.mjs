@@ -8,9 +8,10 @@ export default async function (t) {
   const ready = (name) => page.waitForFunction((n) => document.body && document.body.dataset.page === n &&
     document.body.dataset.ready === '1', name, { timeout: 20000 });
   const output = () => t.program.output();
-  await ready('CopySettings');
+  await ready('MachineSettings');
 
-  // The tab strip comes from Header.xml: one tab per group with a page, titled by its STRING.
+  // The screen opens on the first group's page; the tab strip comes from Header.xml: one tab per
+  // group with a page, titled by its STRING.
   await page.waitForSelector('#tabs li[data-tab="PaperSettings"]', { timeout: 10000 });
   const tabs = await page.$$eval('#tabs li', (l) => l.map((e) => e.dataset.tab + '=' + e.textContent.trim()));
   assert.deepEqual(tabs, ['MachineSettings=Machine & setup', 'PaperSettings=Paper', 'LayoutSettings=Layout',

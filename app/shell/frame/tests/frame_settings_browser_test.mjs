@@ -1,11 +1,13 @@
 // The main program with a simulated device selected: pressing the Device Settings tab shows the
-// settings screen, which reads the device's configuration document and shows its copy page values.
+// settings screen, which reads the device's configuration document (the one scripts/run's device
+// serves) and opens on its first group's page; the network page shows each group of settings with
+// the device's values.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { saveSelectedDevice, startDevsim } from '../../../../testing/browser/devsim.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const fixtures = path.resolve(here, '..', '..', '..', 'settings', 'tests', 'fixtures');
+const fixtures = path.resolve(here, '..', '..', '..', '..', 'testing', 'devsim', 'fixtures');
 
 // Starts the simulated device and saves a device list whose selection is that device; the list
 // takes configuration-document support from the record's extended device id.
@@ -29,10 +31,20 @@ export default async function (t) {
   const url = await t.waitForView('main', (u) => u.endsWith('/DeviceSettings.htm'));
   const page = await t.context.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => document.body && document.body.dataset.page === 'CopySettings' &&
-    document.body.dataset.ready === '1', null, { timeout: 30000 });
-  // The device's own copy values.
-  assert.equal(await page.inputValue('#s-Darkness'), '3');
-  assert.equal(await page.inputValue('#s-Copies'), '1');
+  const ready = (name) => page.waitForFunction((n) => document.body && document.body.dataset.page === n &&
+    document.body.dataset.ready === '1', name, { timeout: 30000 });
+  // The first of the device's groups, with its own values.
+  await ready('MachineSettings');
+  assert.deepEqual(await page.$$eval('#tabs li', (l) => l.map((e) => e.textContent.trim())),
+    ['Machine Setup', 'Copy', 'Network', 'Eco']);
+  assert.equal(await page.inputValue('#s-SleepTimer'), '15');
   await t.screenshot(page, 'devicesettings');
+
+  await page.click('#tabs li[data-tab="NetworkSettings"]');
+  await ready('NetworkSettings');
+  const groups = await page.$$eval('fieldset[data-subgroup]', (l) => l.map((f) => f.querySelector('legend').textContent.trim() +
+    ': ' + Array.from(f.querySelectorAll('.setting')).map((s) => s.querySelector('label').textContent.trim() + '=' +
+    s.querySelector('[data-setting]').value).join(', ')));
+  assert.deepEqual(groups, ['General: Host Name=QVR-M5521', 'TCP/IP: DHCP=ON']);
+  await t.screenshot(page, 'network');
 }
