@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "CSQLiteBuffer.h"
 #include "CSQLiteException.h"
 #include "CSQLiteTransaction.h"
@@ -167,7 +168,7 @@ wchar_t* put(wchar_t* to, std::wstring_view text)
 // AlertHistory/Alerthisory.db in the suite's data folder.
 fs::path AlertHistoryDatabase::DefaultFile()
 {
-    return fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / "AlertHistory" / "Alerthisory.db";
+    return fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / kAlertHistoryFolder / kAlertHistoryFileName;
 }
 
 // Opens the file at once.

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include <OEMFramework/COEMManager.h>
 
+#include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "alertbase/Localize.h"
+#include "common/FileUtil.h"
 #include "common/Singleton.h"
 #include "common/StringUtil.h"
 #include "mail/SmtpClient.h"
@@ -20,6 +24,8 @@
 #include "tray/Pennant_Helper.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Blanks and tabs at both ends removed.
 std::wstring trimmed(const std::wstring& text)
@@ -48,6 +54,40 @@ bool readable(const std::wstring& path)
 std::wstring productKey()
 {
     return Pennant_Helper::OemProperty(L"oem.paths.registry.properties.userkeyproduct");
+}
+
+// The history files the alert configuration library kept aside that the user was not told of yet,
+// in name order. "historykeptaside" holds the files told of ("<name>@<write time>" each, one a
+// line), so each is told once and a later file of a name told before is told again.
+std::vector<std::wstring> newlyKeptAsideHistories()
+{
+    const fs::path folder = fs::path(plat::toUtf8(FileUtil::GetAllUsersFolder())) / kAlertHistoryFolder;
+    const std::string prefix = std::string(kAlertHistoryFileName) + ".damaged";
+    plat::RegKey key;
+    std::wstring told;
+    if (key.open(HKEY_CURRENT_USER, productKey(), KEY_READ) == ERROR_SUCCESS)
+        told = key.getString(L"historykeptaside").value_or(L"");
+    std::vector<std::pair<std::wstring, std::wstring>> present;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        if (e.path().filename().string().rfind(prefix, 0) != 0 || !e.is_regular_file(ec) || e.is_symlink(ec))
+            continue;
+        const auto written = fs::last_write_time(e.path(), ec).time_since_epoch().count();
+        present.emplace_back(plat::fromUtf8(e.path().string()),
+                             plat::fromUtf8(e.path().filename().string()) + L"@" + std::to_wstring(written));
+    }
+    std::sort(present.begin(), present.end());
+    std::vector<std::wstring> fresh;
+    std::wstring now;
+    for (const auto& [file, mark] : present) {
+        if ((L"\n" + told + L"\n").find(L"\n" + mark + L"\n") == std::wstring::npos)
+            fresh.push_back(file);
+        now += (now.empty() ? L"" : L"\n") + mark;
+    }
+    plat::RegKey store;
+    if (now != told && store.create(HKEY_CURRENT_USER, productKey(), KEY_WRITE) == ERROR_SUCCESS)
+        store.setString(L"historykeptaside", now);
+    return fresh;
 }
 
 // The time a mail not sent was to start from; 0 for none.
@@ -101,10 +141,14 @@ void EmailAlertSender::LoadOemStrings()
 bool EmailAlertSender::Send()
 {
     failure_.clear();
+    reached_.clear();
+    refused_.clear();
+    keptAside_.clear();
     const std::int64_t now = plat::currentClock()->wallMs() / 1000;
     const DWORD unsent = unsentSince();
     SetUnsentSince(unsent);
     const bool sent = SendOnce();
+    sent_ = sent;
     if (sent && unsent != 0)
         setUnsentSince(0);
     else if (!sent && !failure_.empty() && unsent == 0) {
@@ -169,7 +213,11 @@ bool EmailAlertSender::SendOnce()
     for (const std::wstring& to : {email1, email2})
         if (!to.empty())
             message.to.push_back(u8(to));
-    if (!FillAlertHistory()) {
+    const bool filled = FillAlertHistory();
+    keptAside_ = newlyKeptAsideHistories();
+    for (const std::wstring& file : keptAside_)
+        plat::tracef("EmailAlertSender::Send: the alert history was damaged and is kept as %s", u8(file).c_str());
+    if (!filled) {
         plat::tracef("EmailAlertSender::Send: Failed At Attach Alert Message! server:%s, Userid:%s",
                      u8(server).c_str(), u8(userId).c_str());
         return false;
@@ -203,7 +251,43 @@ bool EmailAlertSender::SendOnce()
                      u8(server).c_str(), u8(userId).c_str(), client.RefusedText().c_str());
         failure_ = L"not sent to " + plat::fromUtf8(client.RefusedText());
     }
+    for (const std::string& to : message.to) {
+        bool refused = false;
+        for (const std::string& r : client.RefusedRecipients())
+            refused = refused || r == to || r.rfind(to + " (", 0) == 0;
+        if (!refused)
+            reached_.push_back(plat::fromUtf8(to));
+    }
+    for (const std::string& r : client.RefusedRecipients())
+        refused_.push_back(plat::fromUtf8(r));
     plat::tracef("EmailAlertSender::Send: Succeeded: server:%s, Userid:%s", u8(server).c_str(),
                  u8(userId).c_str());
     return true;
+}
+
+// "a, b".
+static std::wstring listed(const std::vector<std::wstring>& items)
+{
+    std::wstring text;
+    for (const std::wstring& item : items)
+        text += (text.empty() ? L"" : L", ") + item;
+    return text;
+}
+
+// The mail that reached only some recipients names both sides; one that did not go says why; a
+// damaged history is named where it was kept.
+std::wstring EmailAlertSender::Notice() const
+{
+    std::wstring text;
+    if (sent_ && !refused_.empty())
+        text = Pennant_Helper::LocalizeText(L"The alert mail was sent to") + L" " + listed(reached_) + L", " +
+               Pennant_Helper::LocalizeText(L"but not to") + L" " + listed(refused_) + L".";
+    else if (!sent_ && !failure_.empty())
+        text = Pennant_Helper::LocalizeText(L"The alert mail was not sent") + L": " + failure_;
+    if (!keptAside_.empty())
+        text += (text.empty() ? L"" : L" ") +
+                Pennant_Helper::LocalizeText(L"The alert history was damaged and is kept as") + L" " +
+                listed(keptAside_) + L"; " +
+                Pennant_Helper::LocalizeText(L"the alerts it held are not in the mail.");
+    return text;
 }

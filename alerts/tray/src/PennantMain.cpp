@@ -160,8 +160,8 @@ int runItemOption(const std::vector<std::wstring>& args)
     return FAILED(hr) ? kExitFailed : kExitOk;
 }
 
-// "/email_alert": the settings loaded again, then one mail; a mail that did not reach its
-// recipients is told at the tray icon.
+// "/email_alert": the settings loaded again, then one mail; a mail that did not reach all its
+// recipients, and a damaged history, are told at the tray icon.
 int runEmailOption()
 {
     Pennant tray;
@@ -170,11 +170,10 @@ int runEmailOption()
     AlertSettingsMgr::Instance()->Load();
     EmailAlertSender* sender = EmailAlertSender::Instance();
     const bool sent = sender->Send();
-    if (!sender->LastFailure().empty()) {
+    if (const std::wstring notice = sender->Notice(); !notice.empty()) {
         TrayIcon icon(tray.server());
         if (icon.Initialize())
-            icon.ShowNotice(2, Pennant_Helper::LocalizeText(L"The alert mail was not sent") + L": " + sender->LastFailure(),
-                            Pennant_Helper::LocalizeText(L"Alert mail"));
+            icon.ShowNotice(2, notice, Pennant_Helper::LocalizeText(L"Alert mail"));
     }
     return sent ? kExitOk : kExitFailed;
 }

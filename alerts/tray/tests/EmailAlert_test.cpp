@@ -283,12 +283,18 @@ TEST_F(EmailAlert, RefusedRecipientsAreToldAndAMailNobodyGotIsCarriedToTheNext)
     EXPECT_EQ(peer.Mails()[0].rcpt, std::vector<std::string>{"first@example.test"});
     EXPECT_EQ(plat::toUtf8(sender.LastFailure()).rfind("not sent to second@example.test (550", 0), 0u)
         << plat::toUtf8(sender.LastFailure());
+    EXPECT_EQ(plat::toUtf8(sender.Notice())
+                  .rfind("The alert mail was sent to first@example.test, but not to second@example.test (550", 0),
+              0u)
+        << plat::toUtf8(sender.Notice());
 
     // Both refused: nothing goes, and the alert waits past its interval for the next mail.
     ASSERT_EQ(LogAlert(L"Cover open", ALERT_ERROR), S_OK);
     peer.RefuseRecipients({"first@example.test", "second@example.test"});
     EXPECT_FALSE(sender.Send());
     EXPECT_NE(plat::toUtf8(sender.LastFailure()).find("refused every recipient"), std::string::npos);
+    EXPECT_EQ(plat::toUtf8(sender.Notice()).rfind("The alert mail was not sent: the server refused every", 0), 0u)
+        << plat::toUtf8(sender.Notice());
     clock->advance(4 * 3600 * 1000ull);
     peer.RefuseRecipients({});
     ASSERT_TRUE(sender.Send()) << plat::toUtf8(sender.LastFailure());

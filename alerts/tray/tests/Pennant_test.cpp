@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 using traytest::PennantLab;
@@ -280,24 +281,24 @@ TEST(PennantTray, EraseDeletesMoreThanOneBufferOfTasks)
     EXPECT_TRUE(lab.Tasks().empty());
 }
 
-TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
+// The mail's template and icon in the page folder, alert mail on, the alert settings sending to the
+// peer (with `email2` the inner part of a second address's element), and one warning in the history.
+static void MailReady(const qvrtest::SmtpPeer& peer, const std::string& email2 = {})
 {
-    PennantLab lab;
-    ASSERT_TRUE(lab.started()) << lab.bus().error();
-    qvrtest::SmtpPeer peer;
     traytest::RegisterAlertConfig();
     const std::filesystem::path ui = traytest::dataFolder() / "UIScripts";
     std::filesystem::create_directories(ui / "images");
     std::filesystem::copy_file(std::filesystem::path(PAGES_DIR) / "AlertEmailFormat.htm",
-                               ui / "AlertEmailFormat.htm");
-    std::filesystem::copy_file(ALERT_ICON, ui / "images" / "alert_icon.png");
+                               ui / "AlertEmailFormat.htm", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(ALERT_ICON, ui / "images" / "alert_icon.png",
+                               std::filesystem::copy_options::overwrite_existing);
     traytest::writeFile(traytest::dataFolder() / "AlertSetting" / "setting.xml",
                         "<setting><emailalert><enabled>1</enabled></emailalert></setting>");
     traytest::writeFile(
         traytest::dataFolder() / "AlertSetting" / "alertsettings.xml",
         "<alertsettings><emailalert><statussetup>1</statussetup><smtpconfig><server>" + peer.ip() +
-            "</server><email1><id>me@example.test</id><enabled>1</enabled></email1></smtpconfig>"
-            "<content><title>Alert</title></content></emailalert></alertsettings>");
+            "</server><email1><id>me@example.test</id><enabled>1</enabled></email1><email2>" + email2 +
+            "</email2></smtpconfig><content><title>Alert</title></content></emailalert></alertsettings>");
     ComPtr<IAlertHistoryLog_CALDER> history;
     ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_ALL,
                                IAlertHistoryLog_CALDER::iid, history.putVoid()),
@@ -308,6 +309,14 @@ TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
     r.modelName = BSTR(L"QL-1100");
     r.ipOrPort = BSTR(L"USB001");
     ASSERT_EQ(history->LogAlert(&r), S_OK);
+}
+
+TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    qvrtest::SmtpPeer peer;
+    MailReady(peer);
     // A mail the server refuses is told at the tray icon, and the alert waits for the next one.
     ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
     peer.RefuseRecipients({"me@example.test"});
@@ -326,4 +335,47 @@ TEST(PennantTray, EmailAlertSendsOneMailThroughTheUsersServer)
     ASSERT_TRUE(peer.WaitForMails(1, 10000));
     EXPECT_EQ(peer.Mails()[0].rcpt, std::vector<std::string>{"me@example.test"});
     EXPECT_NE(peer.Mails()[0].data.find("USB001"), std::string::npos);
+}
+
+TEST(PennantTray, APartlyDeliveredMailAndADamagedHistoryAreToldAtTheIcon)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    qvrtest::SmtpPeer peer;
+    MailReady(peer, "<id>other@example.test</id><enabled>1</enabled>");
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+
+    // One of the two refused: the mail went, and the notice says to whom and to whom not.
+    peer.RefuseRecipients({"other@example.test"});
+    traytest::RunResult run = lab.Run({"/email_alert"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(peer.WaitForMails(1, 10000));
+    std::vector<std::string> balloons = lab.bus().Balloons();
+    ASSERT_EQ(balloons.size(), 2u) << "prepared and shown";
+    EXPECT_NE(balloons.back().find("title=Alert mail text=The alert mail was sent to me@example.test, but not to "
+                                   "other@example.test (550"),
+              std::string::npos)
+        << balloons.back();
+    EXPECT_EQ(balloons.back().find("not sent:"), std::string::npos) << balloons.back();
+
+    // The history spoiled: the mailer finds it damaged, it is kept aside, and the user is told where.
+    const std::filesystem::path file = traytest::dataFolder() / "AlertHistory" / "Alerthisory.db";
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(0);
+        f << std::string(100, '\x5a');
+    }
+    peer.RefuseRecipients({});
+    run = lab.Run({"/email_alert"});
+    EXPECT_EQ(run.exitCode, PennantMain::kExitFailed);
+    balloons = lab.bus().Balloons();
+    ASSERT_EQ(balloons.size(), 4u);
+    EXPECT_NE(balloons.back().find("The alert history was damaged and is kept as " + file.string() +
+                                   ".damaged; the alerts it held are not in the mail."),
+              std::string::npos)
+        << balloons.back();
+    // Told once: the next mail with nothing to send says nothing.
+    EXPECT_EQ(lab.Run({"/email_alert"}).exitCode, PennantMain::kExitFailed);
+    EXPECT_EQ(lab.bus().Balloons().size(), 4u);
+    EXPECT_EQ(peer.Mails().size(), 1u);
 }

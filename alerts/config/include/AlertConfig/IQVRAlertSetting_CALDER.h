@@ -12,6 +12,11 @@ inline constexpr CLSID CLSID_QVRAlertSetting_CALDER =
 inline constexpr GUID LIBID_QVRAlertConfigLib_CALDER =
     plat::com::guid("{0604EF9A-30B6-48D3-B03A-C29036170FFD}");
 
+// Where the alert history lies in the suite's data folder; a damaged file is kept aside beside it as
+// "<name>.damaged" (then "-2", "-3", ...).
+inline constexpr const char* kAlertHistoryFolder = "AlertHistory";
+inline constexpr const char* kAlertHistoryFileName = "Alerthisory.db";
+
 // The failure of every settings method.
 inline constexpr HRESULT QVR_E_ALERTSETTING = static_cast<HRESULT>(0x8000402Au);
 

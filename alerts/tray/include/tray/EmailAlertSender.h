@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tray/EmailAlertFormatter.h"
 
@@ -24,6 +25,10 @@ public:
     // Why the last mail did not reach its recipients; empty when it did, or when there was
     // nothing to send.
     const std::wstring& LastFailure() const { return failure_; }
+    // What the user is told of the last send at the tray icon; empty when there is nothing to tell.
+    // A mail that reached only some recipients names whom it reached and whom not; a history the
+    // alert configuration library kept aside as damaged since the last notice is named.
+    std::wstring Notice() const;
     // The product title, name and X-Mailer text of the OEM file.
     void LoadOemStrings();
 
@@ -37,5 +42,9 @@ private:
     std::wstring productName_;
     std::wstring xMailer_;
     std::wstring failure_;
+    bool sent_ = false;
+    std::vector<std::wstring> reached_;
+    std::vector<std::wstring> refused_;
+    std::vector<std::wstring> keptAside_;
     int port_ = 25;
 };
