@@ -44,16 +44,44 @@
         <section id="details">
           <xsl:for-each select="profiles/profile[@name = /pcscansettings/selected/@name]/basic">
             <table>
-              <tr><th><xsl:value-of select="imagetype/@LABEL"/></th><td id="imagetype"><xsl:value-of select="imagetype"/></td></tr>
-              <tr><th><xsl:value-of select="resolution/@LABEL"/></th><td id="resolution"><xsl:value-of select="resolution"/></td></tr>
-              <tr><th><xsl:value-of select="scansize/@LABEL"/></th><td id="scansize"><xsl:value-of select="scansize/type"/></td></tr>
+              <tr><th><xsl:value-of select="imagetype/@LABEL"/></th><td id="imagetype" data-id="{imagetype}">
+                <xsl:call-template name="label">
+                  <xsl:with-param name="id" select="string(imagetype)"/>
+                  <xsl:with-param name="items" select="/pcscansettings/imagetypes/imagetype"/>
+                </xsl:call-template></td></tr>
+              <tr><th><xsl:value-of select="resolution/@LABEL"/></th><td id="resolution" data-id="{resolution}">
+                <xsl:call-template name="label">
+                  <xsl:with-param name="id" select="string(resolution)"/>
+                  <xsl:with-param name="items" select="/pcscansettings/resolutions/resolution"/>
+                </xsl:call-template></td></tr>
+              <tr><th><xsl:value-of select="scansize/@LABEL"/></th><td id="scansize" data-id="{scansize/type}">
+                <xsl:call-template name="label">
+                  <xsl:with-param name="id" select="string(scansize/type)"/>
+                  <xsl:with-param name="items" select="/pcscansettings/scansizes/scansize"/>
+                </xsl:call-template></td></tr>
               <tr><th><xsl:value-of select="saveto/@LABEL"/></th><td id="saveto"><xsl:value-of select="saveto"/></td></tr>
-              <tr><th><xsl:value-of select="format/@LABEL"/></th><td id="format"><xsl:value-of select="format/selectedtype"/></td></tr>
+              <tr><th><xsl:value-of select="format/@LABEL"/></th><td id="format" data-id="{format/selectedtype}">
+                <xsl:call-template name="label">
+                  <xsl:with-param name="id" select="string(format/selectedtype)"/>
+                  <xsl:with-param name="items" select="/pcscansettings/imageformattypes/type"/>
+                </xsl:call-template></td></tr>
               <tr><th>Opens with</th><td id="defaultapp" data-format="{format/selectedtype}"></td></tr>
             </table>
           </xsl:for-each>
         </section>
       </body>
     </html>
+  </xsl:template>
+
+  <!-- A setting's text as the device labels it among the page document's option items; the id
+       itself when no item has it. -->
+  <xsl:template name="label">
+    <xsl:param name="id"/>
+    <xsl:param name="items"/>
+    <xsl:variable name="item" select="$items[@id = $id]"/>
+    <xsl:choose>
+      <xsl:when test="$item and normalize-space($item[1]) != ''"><xsl:value-of select="normalize-space($item[1])"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$id"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 </xsl:stylesheet>

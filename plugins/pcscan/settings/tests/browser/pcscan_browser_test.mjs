@@ -16,6 +16,9 @@ export default async function (t) {
   await page.waitForFunction(() => document.getElementById('defaultapp').dataset.filled === '1', null,
     { timeout: 20000 });
   assert.equal(await page.textContent('#defaultapp'), 'Fixture Viewer');
+  // The profile's settings as the device's capabilities label them.
+  const shown = await page.$$eval('#details td[data-id]', (l) => l.map((e) => e.dataset.id + '=' + e.textContent.trim()));
+  assert.deepEqual(shown, ['COLOR_TRUE=Color', 'DPI_300=300 dpi', 'SIZE_A4=A4', 'FORMAT_PDF=PDF']);
   await page.waitForFunction(() => document.getElementById('status').textContent !== '', null,
     { timeout: 20000 });
   await page.check('#scanactivation');
