@@ -1,4 +1,5 @@
-// The fax pipe server's loop: clients waited for side by side, requests handled one at a time.
+// The fax pipe server's loop: clients waited for side by side, requests handled one at a time, and
+// replies given later by other threads sent as they come.
 #include "faxcommon/PipeServer.h"
 
 #include <plat/clock.h>
@@ -8,17 +9,22 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace faxpipe {
 namespace {
 
-// One connected client: its request as it arrives, then its reply as the client takes it.
+// One connected client: its request as it arrives, the wait for a reply given later, then its
+// reply as the client takes it.
 struct Client {
     plat::PipeConnection pipe;
     PipeCaller caller;
+    std::uint64_t id = 0;
     std::uint64_t deadline = 0;
     PipePartReader reader;
     std::deque<std::string> outbox; // reply parts still to send
+    bool waiting = false;
     bool replying = false;
 };
 
@@ -37,8 +43,60 @@ int roundWaitMs(const std::list<Client>& clients)
 
 } // namespace
 
+// The replies given later, as they come from other threads, and the wake of the pipe thread.
+struct PipeServerCore::Completions {
+    struct Done {
+        std::uint64_t client;
+        HRESULT status;
+        std::string body;
+    };
+    std::mutex lock;
+    std::vector<Done> done;
+    plat::Pipe* wake = nullptr; // null once the server stopped
+
+    void add(std::uint64_t client, HRESULT status, std::string body)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (!wake)
+            return;
+        done.push_back({client, status, std::move(body)});
+        wake->write("c");
+    }
+    std::vector<Done> take()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return std::exchange(done, {});
+    }
+};
+
+namespace {
+
+// The handle of one client's later reply.
+class DeferredHandle final : public DeferredReply {
+public:
+    DeferredHandle(std::weak_ptr<PipeServerCore::Completions> to, std::uint64_t client)
+        : to_(std::move(to)), client_(client)
+    {
+    }
+    ~DeferredHandle() override { Complete(E_UNEXPECTED, {}); }
+    void Complete(HRESULT status, std::string body) override
+    {
+        if (std::exchange(completed_, true))
+            return;
+        if (auto to = to_.lock())
+            to->add(client_, status, std::move(body));
+    }
+
+private:
+    std::weak_ptr<PipeServerCore::Completions> to_;
+    std::uint64_t client_;
+    bool completed_ = false;
+};
+
+} // namespace
+
 PipeServerCore::PipeServerCore(std::string traceName, Handler handler)
-    : traceName_(std::move(traceName)), handler_(std::move(handler))
+    : traceName_(std::move(traceName)), completions_(std::make_shared<Completions>()), handler_(std::move(handler))
 {
 }
 
@@ -59,6 +117,11 @@ HRESULT PipeServerCore::Start(std::wstring_view pipePath)
         return E_OUTOFMEMORY;
     }
     stop_ = false;
+    {
+        std::lock_guard<std::mutex> l(completions_->lock);
+        completions_->done.clear();
+        completions_->wake = &wakeWrite_;
+    }
     thread_ = std::thread([this] { ExecuteThreadPipe(); });
     return S_OK;
 }
@@ -69,6 +132,10 @@ void PipeServerCore::Stop()
         stop_ = true;
         wakeWrite_.write("x");
         thread_.join();
+    }
+    {
+        std::lock_guard<std::mutex> l(completions_->lock);
+        completions_->wake = nullptr;
     }
     pipe_.close();
     wakeRead_.close();
@@ -84,23 +151,40 @@ void PipeServerCore::ExecuteThreadPipe()
         plat::tracef("%s: Cannot Send Reply. Error code %08.8Xh\n\n", traceName_.c_str(), static_cast<unsigned>(hr));
         plat::tracef("%s hr=%08.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
     };
+    std::uint64_t nextId = 0;
+    // The reply parts of a message, for the client to take now.
+    const auto startReply = [](Client& c, std::vector<std::string> parts) {
+        c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+        c.reader = PipePartReader();
+        c.waiting = false;
+        c.replying = true;
+        c.deadline = plat::tickMs() + kClientWaitMs;
+    };
     while (!stop_) {
         std::vector<plat::PollItem> items{{wakeRead_.fd()}, {pipe_.fd()}};
+        // A client waiting for a later reply is not read meanwhile.
         for (const Client& c : clients)
-            items.push_back({c.pipe.fd(), c.replying});
+            if (!c.waiting)
+                items.push_back({c.pipe.fd(), c.replying});
         plat::waitAny(items, roundWaitMs(clients));
         if (items[0].ready) {
-            char drain[16];
+            char drain[64];
             wakeRead_.read(drain, sizeof drain);
         }
         if (stop_)
             break;
+        // Later replies go to their clients still waiting; one whose client went is dropped.
+        for (Completions::Done& d : completions_->take())
+            for (Client& c : clients)
+                if (c.id == d.client && c.waiting)
+                    startReply(c, BuildPipeMessageParts(d.body, d.status, NextFaxPipeSequence()));
         // One client a round: the next round's wait reports any other.
         if (items[1].ready && clients.size() < kMaxClients) {
             Client c;
             plat::PipeConnection::Peer peer;
             if (pipe_.accept(c.pipe) && c.pipe.peer(peer)) {
                 c.caller = {peer.uid, peer.gid, peer.pid};
+                c.id = ++nextId;
                 c.deadline = plat::tickMs() + kClientWaitMs;
                 clients.push_back(std::move(c));
             }
@@ -109,9 +193,9 @@ void PipeServerCore::ExecuteThreadPipe()
         for (auto it = clients.begin(); it != clients.end();) {
             Client& c = *it;
             bool drop = false;
-            if (!c.replying) {
+            if (!c.replying && !c.waiting) {
                 // Take what has arrived of the request.
-                while (!drop && !c.replying) {
+                while (!drop && !c.replying && !c.waiting) {
                     const DWORD error = c.pipe.receive(part, kPipeMessageSize, 0);
                     if (error == ERROR_SEM_TIMEOUT)
                         break; // nothing more has come yet
@@ -135,9 +219,19 @@ void PipeServerCore::ExecuteThreadPipe()
                     std::vector<std::string> parts;
                     if (step == PipePartReader::Step::Done) {
                         PipeReply reply;
+                        reply.deferrer = [to = std::weak_ptr<Completions>(completions_), id = c.id] {
+                            return std::make_shared<DeferredHandle>(to, id);
+                        };
                         std::string& request = c.reader.message();
                         busy_ = true;
                         status = handler_(c.caller, request, reply);
+                        if (reply.kind == PipeReply::Kind::Deferred) {
+                            busy_ = false;
+                            c.reader = PipePartReader();
+                            c.waiting = true;
+                            c.deadline = plat::tickMs() + kClientWaitMs;
+                            break;
+                        }
                         const std::string_view body = reply.kind == PipeReply::Kind::Request ? std::string_view(request)
                                                       : reply.kind == PipeReply::Kind::Own   ? std::string_view(reply.own)
                                                                                              : std::string_view();
@@ -146,10 +240,7 @@ void PipeServerCore::ExecuteThreadPipe()
                     } else {
                         parts.push_back(ErrorOnlyReply(status));
                     }
-                    c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
-                    c.reader = PipePartReader();
-                    c.replying = true;
-                    c.deadline = plat::tickMs() + kClientWaitMs;
+                    startReply(c, std::move(parts));
                 }
             }
             // Send what the client has room for.
@@ -167,7 +258,7 @@ void PipeServerCore::ExecuteThreadPipe()
             if (c.replying && c.outbox.empty())
                 drop = true; // answered: the client reads what is queued, then sees our end
             if (!drop && plat::tickMs() >= c.deadline) {
-                if (c.replying)
+                if (c.replying || c.waiting)
                     replyFailed(ERROR_SEM_TIMEOUT);
                 drop = true;
             }

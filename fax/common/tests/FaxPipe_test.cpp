@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -282,6 +283,61 @@ TEST_F(FaxPipeServer, SilentClientDelaysNoOneAndGoesAt120Seconds)
     EXPECT_EQ(silent.peek(b, sizeof b), -1); // dropped without a reply
     EXPECT_EQ(half.peek(b, sizeof b), -1);
     EXPECT_EQ(owner_.callers.size(), 1u);
+}
+
+// A handler that defers its reply frees the pipe thread: another client is served while the first
+// waits, and the first gets the reply given later from another thread; a handle let go unanswered
+// answers E_UNEXPECTED. A handler called by no pipe cannot defer.
+TEST_F(FaxPipeServer, DeferredRepliesComeLaterWhileOthersAreServed)
+{
+    std::mutex lock;
+    std::map<std::uint32_t, std::shared_ptr<DeferredReply>> later; // by the request's value
+    owner_.answer = [&](std::string& r, PipeReply& reply) {
+        if (GetU32(r, 4) == 0) {
+            reply.useRequest();
+            return S_OK;
+        }
+        EXPECT_TRUE(reply.canDefer());
+        std::lock_guard<std::mutex> l(lock);
+        later[GetU32(r, 4)] = reply.defer();
+        return S_OK;
+    };
+    const auto exchange = [](std::uint32_t value, std::string& out) {
+        std::string req = request(FAXWATCH_CMD_CHECK_CONNECTION);
+        PutU32(req, 4, value);
+        out.assign(kRequestSize, '\0');
+        return SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000);
+    };
+    HRESULT first = E_FAIL, dropped = S_OK;
+    std::string firstReply, droppedReply;
+    std::thread a([&] { first = exchange(1, firstReply); });
+    std::thread b([&] { dropped = exchange(2, droppedReply); });
+    const auto deferred = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return later.size();
+    };
+    for (int i = 0; i < 500 && deferred() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(deferred(), 2u);
+    std::string other;
+    EXPECT_EQ(exchange(0, other), S_OK) << "the pipe thread serves others meanwhile";
+
+    std::thread([&] {
+        std::lock_guard<std::mutex> l(lock);
+        std::string body = request(FAXWATCH_CMD_CHECK_CONNECTION);
+        PutU32(body, 8, 0x55);
+        later[1]->Complete(S_OK, body);
+        later[1]->Complete(E_FAIL, {}); // only the first counts
+        later[2].reset();
+    }).join();
+    a.join();
+    b.join();
+    EXPECT_EQ(first, S_OK);
+    EXPECT_EQ(GetU32(firstReply, 8), 0x55u);
+    EXPECT_EQ(dropped, E_UNEXPECTED);
+
+    PipeReply direct;
+    EXPECT_FALSE(direct.canDefer());
 }
 
 TEST_F(FaxPipeServer, StopAnswersTheRequestBeingHandledAndFreesThePipe)

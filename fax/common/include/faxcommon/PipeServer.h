@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,12 +24,25 @@ struct PipeCaller {
     std::int32_t pid = 0;
 };
 
+// A reply a handler gives later, from any thread (a call that may take long): the pipe thread
+// serves the other clients meanwhile, and the client waits for it within its own time. A handle let
+// go without its reply answers E_UNEXPECTED.
+class DeferredReply {
+public:
+    virtual ~DeferredReply() = default;
+    // The status and the reply's bytes (empty: a 20-byte part with the status); the first call
+    // counts, and one after the client went is dropped.
+    virtual void Complete(HRESULT status, std::string body) = 0;
+};
+
 // What a handler answers besides its status: nothing (a 20-byte part with the status), the request
-// buffer itself (with the results written in) or bytes of its own.
+// buffer itself (with the results written in), bytes of its own, or a reply that comes later.
 struct PipeReply {
-    enum class Kind { None, Request, Own };
+    enum class Kind { None, Request, Own, Deferred };
     Kind kind = Kind::None;
     std::string own;
+    // Set by the server that calls the handler; a handler called otherwise cannot defer.
+    std::function<std::shared_ptr<DeferredReply>()> deferrer;
 
     void none()
     {
@@ -40,6 +54,14 @@ struct PipeReply {
     {
         kind = Kind::Own;
         own = std::move(bytes);
+    }
+    bool canDefer() const { return static_cast<bool>(deferrer); }
+    // The reply goes later, through the handle; the handler's status is not sent.
+    std::shared_ptr<DeferredReply> defer()
+    {
+        kind = Kind::Deferred;
+        own.clear();
+        return deferrer();
     }
 };
 
@@ -67,10 +89,13 @@ public:
     // 1 while a request is being handled.
     bool busy() const { return busy_.load(); }
 
+    struct Completions;
+
 private:
     void ExecuteThreadPipe();
 
     std::string traceName_;
+    std::shared_ptr<Completions> completions_;
     Handler handler_;
     plat::PipeListener pipe_;
     plat::Pipe wakeRead_, wakeWrite_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CControlEventHandler.h"
+#include "DeviceCallRunner.h"
 #include "FaxRelayRecords.h"
 #include "TrayControl.h"
 
@@ -173,6 +174,10 @@ private:
     HRESULT GetJournal(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
     HRESULT DeleteJobs(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT DeleteFax(const faxpipe::PipeCaller& caller, std::string& request);
+    // Runs the device call on the request (its results written into it, the reply) off the pipe
+    // thread when the pipe can take the reply later, else here.
+    HRESULT DeviceCall(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply,
+                       std::function<HRESULT(const faxpipe::PipeCaller&, std::string&)> call);
     HRESULT CheckConnection(std::string& request);
     void CheckCredentials(const faxpipe::PipeCaller& caller, std::string& request, bool extended);
     // Whether the caller may use the fax (or the fax of the job, when jobId is given): S_OK, the
@@ -212,7 +217,9 @@ private:
     std::vector<TrackEntry> trackList_;
     std::vector<TrackEntry> savedTrackList_; // what the registry holds, when savedTrackListValid_
     bool savedTrackListValid_ = false;
-    std::map<std::uint32_t, std::deque<std::uint64_t>> credentialFailures_; // per caller, the pipe thread's
+    std::mutex credentialLock_;
+    std::map<std::uint32_t, std::deque<std::uint64_t>> credentialFailures_; // per caller, under credentialLock_
+    DeviceCallRunner deviceCalls_;
 
     ComPtr<CControlEventHandler> sink_;
 

@@ -8,6 +8,7 @@
 
 #include <plat/clock.h>
 #include <plat/com_enum.h>
+#include <plat/secret.h>
 #include <plat/text.h>
 
 #include <algorithm>
@@ -139,14 +140,17 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
                 reply.useRequest();
                 break;
             case faxpipe::FAXWATCH_CMD_CHECK_CONNECTION:
-                hr = CheckConnection(request);
-                reply.useRequest();
+                hr = DeviceCall(caller, request, reply,
+                                [this](const faxpipe::PipeCaller&, std::string& r) { return CheckConnection(r); });
                 break;
             case faxpipe::FAXWATCH_CMD_CHECK_CREDENTIALS:
             case faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2:
-                CheckCredentials(caller, request, command == faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2);
-                hr = S_OK;
-                reply.useRequest();
+                hr = DeviceCall(caller, request, reply,
+                                [this, extended = command == faxpipe::FAXWATCH_CMD_CHECK_JOB_CREDENTIALS_2](
+                                    const faxpipe::PipeCaller& who, std::string& r) {
+                                    CheckCredentials(who, r, extended);
+                                    return S_OK;
+                                });
                 break;
             case faxpipe::FAXWATCH_CMD_PROCESS_JOB:
             case faxpipe::FAXWATCH_CMD_PROCESS_JOB_2:
@@ -472,6 +476,24 @@ HRESULT CFaxRelayModule::DeleteFax(const faxpipe::PipeCaller& caller, std::strin
     return hr;
 }
 
+HRESULT CFaxRelayModule::DeviceCall(const faxpipe::PipeCaller& caller, std::string& request,
+                                    faxpipe::PipeReply& reply,
+                                    std::function<HRESULT(const faxpipe::PipeCaller&, std::string&)> call)
+{
+    if (!reply.canDefer()) {
+        reply.useRequest();
+        return call(caller, request);
+    }
+    // A handle let go unanswered (the server stopping) answers the caller with a failure.
+    std::shared_ptr<faxpipe::DeferredReply> later = reply.defer();
+    deviceCalls_.Post(caller.uid, [call = std::move(call), caller, block = request, later]() mutable {
+        const HRESULT hr = call(caller, block);
+        later->Complete(hr, block);
+        plat::wipeSecret(block.data(), block.size());
+    });
+    return S_OK;
+}
+
 HRESULT CFaxRelayModule::CheckConnection(std::string& request)
 {
     const std::uint32_t mode = GetU32(request, 4);
@@ -524,6 +546,7 @@ HRESULT CFaxRelayModule::CheckConnection(std::string& request)
 
 bool CFaxRelayModule::CredentialChecksLeft(std::uint32_t uid)
 {
+    std::lock_guard<std::mutex> l(credentialLock_);
     const std::uint64_t now = plat::tickMs();
     auto it = credentialFailures_.find(uid);
     if (it == credentialFailures_.end())
@@ -540,6 +563,7 @@ bool CFaxRelayModule::CredentialChecksLeft(std::uint32_t uid)
 
 void CFaxRelayModule::NoteCredentialFailure(std::uint32_t uid)
 {
+    std::lock_guard<std::mutex> l(credentialLock_);
     credentialFailures_[uid].push_back(plat::tickMs());
 }
 

@@ -1,6 +1,7 @@
 // The fax server's task list and its worker thread: tasks run one at a time, the users' in turn and
 // each user's in order of arrival; a finished task goes once its owner has read it, or after a bound.
 #include "CFaxRelayModule.h"
+#include "FaxRelayTurns.h"
 
 #include <plat/clock.h>
 #include <plat/com.h>
@@ -18,6 +19,7 @@ CFaxRelayModule::~CFaxRelayModule()
 {
     StopWorker();
     pipe_.Stop();
+    deviceCalls_.Stop();
 }
 
 std::uint32_t CFaxRelayModule::QueueTask(FaxRelayTask task)
@@ -57,19 +59,10 @@ FaxRelayTask CFaxRelayModule::GetTaskCopy(std::uint32_t taskId)
 FaxRelayTask CFaxRelayModule::TakeNextTask()
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
-    // The owner after the one served last takes its turn (past the last owner, the first again):
-    // one user's burst waits behind every other user's next task.
-    FaxRelayTask* after = nullptr;
-    FaxRelayTask* wrapped = nullptr;
-    for (FaxRelayTask& t : tasks_) {
-        if (t.State != TASK_QUEUED)
-            continue;
-        FaxRelayTask*& best = t.OwnerUid > lastServedUid_ ? after : wrapped;
-        if (!best || t.OwnerUid < best->OwnerUid)
-            best = &t;
-    }
-    FaxRelayTask* next = after ? after : wrapped;
-    if (!next)
+    const auto next = NextInTurn(
+        tasks_.begin(), tasks_.end(), lastServedUid_, [](const FaxRelayTask& t) { return t.OwnerUid; },
+        [](const FaxRelayTask& t) { return t.State == TASK_QUEUED; });
+    if (next == tasks_.end())
         return {};
     lastServedUid_ = next->OwnerUid;
     next->State = TASK_RUNNING;

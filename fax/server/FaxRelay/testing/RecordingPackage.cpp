@@ -485,7 +485,8 @@ public:
     HRESULT QueryDeviceInfo(const BSTR& address, BSTR* model, BSTR* deviceId) override
     {
         record(L"QueryDeviceInfo " + address.str());
-        std::lock_guard<std::mutex> l(theScript().lock);
+        std::unique_lock<std::mutex> l(theScript().lock);
+        theScript().released.wait_for(l, std::chrono::seconds(30), [] { return !theScript().holdQuery; });
         if (FAILED(theScript().queryResult))
             return theScript().queryResult;
         auto it = theScript().deviceIds.find(address.str());
@@ -535,7 +536,7 @@ void resetScript(const std::filesystem::path& dataFolder)
     s.jobs.clear();
     s.lastFax = s.lastJob = 0;
     s.createResult = s.traceResult = s.selectDeviceResult = s.addRecipientResult = s.startResult = S_OK;
-    s.traceThrows = s.holdSend = false;
+    s.traceThrows = s.holdSend = s.holdQuery = false;
     s.finishResult = S_FE_FINISHED;
     s.jobsPerRecipient = 1;
     s.jobLockResult = s.faxLockResult = s.credentialsResult = s.queryResult = S_OK;

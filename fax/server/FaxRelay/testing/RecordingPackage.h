@@ -5,6 +5,7 @@
 
 #include <faxcore/TelvoLib.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,8 @@ struct PackageScript {
     std::vector<std::wstring> localFaxes;           // port file names
     std::map<std::wstring, std::wstring> deviceIds; // by port file name or address
     HRESULT queryResult = S_OK;
+    bool holdQuery = false;           // a device query waits (at most 30 s) until this is cleared
+    std::condition_variable released; // told when holdQuery is cleared
 
     std::vector<std::wstring> calls; // "Name arg arg" of every call that matters
     std::filesystem::path callLog;   // each call also appended here as a line, when set

@@ -554,6 +554,37 @@ TEST_F(FaxRelayWork, DevicesAndAccountsAreChecked)
     EXPECT_EQ(check(false, "carol", me), S_OK);
 }
 
+// A device slow to answer a check holds up no other request: the pipe answers a progress request
+// while the device is still being asked, and the check's reply comes when the device answers.
+TEST_F(FaxRelayWork, ADeviceSlowToAnswerHoldsUpNoOtherRequest)
+{
+    script().deviceIds = {{L"10.0.0.5", L"MFG:Calder;MODE:PCL,FAX;MDL:FX"}};
+    {
+        std::lock_guard<std::mutex> l(script().lock);
+        script().holdQuery = true;
+    }
+    std::string check = request(faxpipe::FAXWATCH_CMD_CHECK_CONNECTION);
+    PutU32(check, 4, 1);
+    putText(check, 12, L"10.0.0.5");
+    HRESULT checked = E_FAIL;
+    std::thread asking([&] { checked = call(check); });
+    EXPECT_TRUE(waitCalled(L"QueryDeviceInfo 10.0.0.5"));
+    std::string progress = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(progress, 4, 12345);
+    EXPECT_EQ(call(progress), S_OK) << "answered while the device is asked";
+    EXPECT_EQ(GetU32(progress, 4), 0u);
+    {
+        std::lock_guard<std::mutex> l(script().lock);
+        script().holdQuery = false;
+    }
+    script().released.notify_all();
+    asking.join();
+    EXPECT_EQ(checked, S_OK);
+    EXPECT_EQ(GetU32(check, 4), 1u);
+    EXPECT_EQ(plat::fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(check.data() + 12))),
+              L"MFG:Calder;MODE:PCL,FAX;MDL:FX");
+}
+
 // The connection check asks the engine library's own device engine, which asks the device: a fax
 // device answers with its identification, one that is no fax device is not found.
 TEST(FaxRelayDeviceEngine, ConnectionOfANetworkDeviceComesFromTheEngine)
