@@ -84,17 +84,21 @@ PortSettings FaxPort::Settings() const
     return settings_;
 }
 
+// Stored first: settings that could not be kept are not used either, so the port after a restart
+// is the port now.
 HRESULT FaxPort::ApplySettings(const PortSettings& settings)
 {
-    PortSettings copy;
-    {
-        std::lock_guard<std::mutex> l(settingsLock_);
-        settings_.deviceName = settings.deviceName;
-        settings_.community = settings.community;
-        settings_.network = settings.network;
-        copy = settings_;
-    }
-    return copy.Save();
+    std::lock_guard<std::mutex> apply(applyLock_);
+    PortSettings copy = Settings();
+    copy.deviceName = settings.deviceName;
+    copy.community = settings.community;
+    copy.network = settings.network;
+    const HRESULT hr = copy.Save();
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard<std::mutex> l(settingsLock_);
+    settings_ = copy;
+    return S_OK;
 }
 
 bool FaxPort::HasCurrentJob() const

@@ -93,7 +93,8 @@ public:
 
     std::string Name() const;
     PortSettings Settings() const;
-    // Takes device name, community and network flag (not the name) and saves them.
+    // Takes device name, community and network flag (not the name) once they are saved; the
+    // save's failure leaves the port as it was.
     HRESULT ApplySettings(const PortSettings& settings);
 
     // --- the job path
@@ -144,6 +145,8 @@ private:
     bool MayUseJob(const faxpipe::PipeCaller& caller, const PortJobRecord& record) const;
 
     mutable std::mutex settingsLock_;
+    // One change of the settings at a time, from its save to its use.
+    std::mutex applyLock_;
     PortSettings settings_;
     std::unique_ptr<PortJobContext> current_;
     std::map<std::wstring, std::unique_ptr<CompoundRun>> runs_;

@@ -9,6 +9,7 @@
 
 #include <faxcommon/FaxPipeMessage.h>
 
+#include <plat/registry.h>
 #include <plat/text.h>
 
 #include <cstring>
@@ -95,6 +96,15 @@ BOOL failWith(DWORD error)
     return FALSE;
 }
 
+// The system error a failed result stands for; one of another facility is a write that failed.
+DWORD errorOf(HRESULT hr)
+{
+    if (SUCCEEDED(hr))
+        return ERROR_SUCCESS;
+    const auto bits = static_cast<std::uint32_t>(hr);
+    return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : ERROR_CANTWRITE;
+}
+
 BOOL AddPortUI(const wchar_t* server, void* owner, const wchar_t* monitorName, wchar_t**)
 {
     try {
@@ -115,7 +125,8 @@ BOOL AddPortUI(const wchar_t* server, void* owner, const wchar_t* monitorName, w
         if (!confirmed)
             return failWith(ERROR_CANCELLED);
         monitor.AddPort(record.portName);
-        monitor.ConfigPort(record);
+        if (const DWORD status = monitor.ConfigPort(record); status != ERROR_SUCCESS)
+            return failWith(status);
         return TRUE;
     } catch (const XcvException& e) {
         return failWith(e.Error());
@@ -144,7 +155,8 @@ BOOL ConfigurePortUI(const wchar_t* server, void* owner, const wchar_t* portName
             }
         }
         if (confirmed)
-            port.ConfigPort(record);
+            if (const DWORD status = port.ConfigPort(record); status != ERROR_SUCCESS)
+                return failWith(status);
         return TRUE;
     } catch (const XcvException& e) {
         return failWith(e.Error());
@@ -307,8 +319,7 @@ DWORD XcvDataPort(HANDLE xcv, const wchar_t* command, LPBYTE input, DWORD inputS
         FaxPort* port = list->FindPort(settings.portName);
         if (!port)
             return ERROR_INVALID_PARAMETER;
-        port->ApplySettings(settings);
-        return ERROR_SUCCESS;
+        return errorOf(port->ApplySettings(settings));
     }
     return ERROR_INVALID_PARAMETER;
 }

@@ -1,9 +1,11 @@
-// Fax port settings in the machine hive and on the administration channel.
+// Fax port settings in the service's own hive (the machine hive's as the older place) and on the
+// administration channel.
 #include "PortSettings.h"
 
 #include <plat/registry.h>
 #include <plat/text.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,6 +21,10 @@ std::wstring portsKey()
 {
     return std::wstring(kMonitorsKey) + L"\\" + kMonitorNameW + L"\\Ports";
 }
+
+// The hive the port service writes: the one of the account it runs as, a file of its state folder.
+// The machine hive is root's; it is only read.
+HKEY const kOwnHive = HKEY_CURRENT_USER;
 
 // A text value of the key: S_OK with the text cut to 259 bytes, the error of a missing value, or
 // the type mismatch of a value that is no text.
@@ -60,24 +66,39 @@ std::wstring PortSettingsKey(const std::string& portName)
 HRESULT PortSettings::EnumPortNames(std::vector<std::string>& names)
 {
     names.clear();
-    plat::RegKey key;
-    const LONG e = key.create(HKEY_LOCAL_MACHINE, portsKey());
-    if (e != ERROR_SUCCESS)
-        return HRESULT_FROM_WIN32(e);
-    std::wstring name;
-    for (DWORD i = 0; plat::regEnumKey(key.handle(), i, name) == ERROR_SUCCESS; ++i) {
-        std::string ansi = plat::toCodePage(name);
-        if (ansi.size() > kMaxSettingText)
-            ansi.resize(kMaxSettingText);
-        names.push_back(ansi);
+    bool any = false;
+    LONG last = ERROR_SUCCESS;
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, kOwnHive}) {
+        plat::RegKey key;
+        const LONG e = key.open(hive, portsKey(), KEY_READ);
+        if (e != ERROR_SUCCESS) {
+            if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
+                last = e;
+            continue;
+        }
+        any = true;
+        std::wstring name;
+        for (DWORD i = 0; plat::regEnumKey(key.handle(), i, name) == ERROR_SUCCESS; ++i) {
+            std::string ansi = plat::toCodePage(name);
+            if (ansi.size() > kMaxSettingText)
+                ansi.resize(kMaxSettingText);
+            // Key names compare without regard to case.
+            const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                return plat::toLower(plat::fromCodePage(n)) == plat::toLower(plat::fromCodePage(ansi));
+            });
+            if (!known)
+                names.push_back(ansi);
+        }
     }
-    return S_OK;
+    return any || last == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(last);
 }
 
 HRESULT PortSettings::Load()
 {
     plat::RegKey key;
-    const LONG e = key.open(HKEY_LOCAL_MACHINE, PortSettingsKey(portName), KEY_QUERY_VALUE);
+    LONG e = key.open(kOwnHive, PortSettingsKey(portName), KEY_QUERY_VALUE);
+    if (e != ERROR_SUCCESS)
+        e = key.open(HKEY_LOCAL_MACHINE, PortSettingsKey(portName), KEY_QUERY_VALUE);
     if (e != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(e);
     HRESULT hr = readText(key, kDeviceValue, deviceName);
@@ -96,7 +117,7 @@ HRESULT PortSettings::Load()
 HRESULT PortSettings::Save() const
 {
     plat::RegKey key;
-    LONG e = key.create(HKEY_LOCAL_MACHINE, PortSettingsKey(portName));
+    LONG e = key.create(kOwnHive, PortSettingsKey(portName));
     if (e == ERROR_SUCCESS)
         e = key.setString(kDeviceValue, plat::fromCodePage(deviceName));
     if (e == ERROR_SUCCESS)

@@ -1,9 +1,10 @@
 // One fax port's settings: its name, its device (a host name or address of a network device, or
-// none for a local one), the network flag and the SNMP community; kept in the machine hive under
-// the monitor's Ports key, and exchanged on the administration channel as PortSettingsData: u32 0,
-// u32 total size, then the port name, the device name, a u8 network flag and the community, the
-// texts in the ANSI code page and each ended by a zero. An older record has no 8-byte head and
-// holds the port name and the device name only.
+// none for a local one), the network flag and the SNMP community; kept under the monitor's Ports key
+// in the hive of the account the port service runs as (a file in its own state folder, which it may
+// write), read from the machine hive where that holds none (an older install's), and exchanged on the
+// administration channel as PortSettingsData: u32 0, u32 total size, then the port name, the device name, a
+// u8 network flag and the community, the texts in the ANSI code page and each ended by a zero. An older
+// record has no 8-byte head and holds the port name and the device name only.
 #pragma once
 
 #include <plat/types.h>
@@ -26,11 +27,14 @@ public:
     std::string community;
     bool network = false;
 
-    // The subkey names of the monitor's Ports key (made when missing).
+    // The subkey names of the monitor's Ports key in the machine hive, then those only the
+    // service's own hive has.
     static HRESULT EnumPortNames(std::vector<std::string>& names);
-    // Device name, community and network flag of the port named in the record.
+    // Device name, community and network flag of the port named in the record: the service's own
+    // key of the port, else the machine hive's.
     HRESULT Load();
-    // Writes them, and removes the older "IP Address" value.
+    // Writes them into the service's own key of the port, and removes the older "IP Address"
+    // value there; the failure of the write when it fails.
     HRESULT Save() const;
 
     // The record as PortSettingsData, and back: Deserialize never reads past `size` bytes, and

@@ -8,6 +8,7 @@
 #include "controls/UserHook.h"
 #include "qvrtest/qtapp.h"
 
+#include <plat/folders.h>
 #include <plat/resolve.h>
 
 #include <netdb.h>
@@ -16,6 +17,9 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -162,6 +166,17 @@ TEST_F(PortAdminUI, DialogExportsAndTheInstallersAddress)
     EXPECT_EQ(portwarden::SetIpAddress(kPort, nullptr), S_OK);
     EXPECT_EQ(lab_.port()->Settings(), (PortSettings{"CALDER PC Fax Port", "", "", false}));
     EXPECT_EQ(portwarden::SetIpAddress(nullptr, L"x"), E_INVALIDARG);
+}
+
+// The installer's address that cannot be stored is no success, and the port keeps its device.
+TEST_F(PortAdminUI, AnAddressThatCannotBeStoredIsAFailure)
+{
+    ASSERT_EQ(portwarden::SetIpAddress(kPort, L"10.1.1.1"), S_OK);
+    const std::filesystem::path folder = plat::userConfigDir() / "qvr" / "registry";
+    std::filesystem::rename(folder, folder.string() + ".aside");
+    std::ofstream(folder) << "not a folder";
+    EXPECT_NE(portwarden::SetIpAddress(kPort, L"10.2.2.2"), S_OK);
+    EXPECT_EQ(lab_.port()->Settings(), (PortSettings{"CALDER PC Fax Port", "10.1.1.1", "", true}));
 }
 
 } // namespace

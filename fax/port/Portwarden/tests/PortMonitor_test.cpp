@@ -10,9 +10,13 @@
 
 #include <faxcore/TelvoTypes.h>
 
+#include <plat/folders.h>
 #include <plat/registry.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -105,7 +109,8 @@ TEST(PageWriterStream, PagesGoToAMultiPageGreyTiffInAPrivateFolder)
 
 TEST(PortSettingsStore, OlderDeviceValueTypesAndTheRoundTrip)
 {
-    // A key of only "IP Address": its device; the save writes "MFP Name" and drops the older value.
+    // A machine key of only "IP Address" (an older install's): its device; the save writes "MFP
+    // Name" into the service's own hive, whose key the load then takes, and leaves the machine's.
     {
         plat::RegKey key;
         ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, PortSettingsKey("old")), ERROR_SUCCESS);
@@ -121,9 +126,13 @@ TEST(PortSettingsStore, OlderDeviceValueTypesAndTheRoundTrip)
     s.community = "private";
     ASSERT_EQ(s.Save(), S_OK);
     plat::RegKey key;
-    ASSERT_EQ(key.open(HKEY_LOCAL_MACHINE, PortSettingsKey("old")), ERROR_SUCCESS);
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, PortSettingsKey("old")), ERROR_SUCCESS);
     EXPECT_EQ(key.getString(L"MFP Name"), std::wstring(L"10.0.0.8"));
     EXPECT_FALSE(key.getString(L"IP Address"));
+    plat::RegKey machine;
+    ASSERT_EQ(machine.open(HKEY_LOCAL_MACHINE, PortSettingsKey("old")), ERROR_SUCCESS);
+    EXPECT_EQ(machine.getString(L"IP Address"), std::wstring(L"10.0.0.8")) << "the machine hive is only read";
+    EXPECT_FALSE(machine.getString(L"MFP Name"));
     PortSettings again;
     again.portName = "old";
     ASSERT_EQ(again.Load(), S_OK);
@@ -135,9 +144,12 @@ TEST(PortSettingsStore, OlderDeviceValueTypesAndTheRoundTrip)
     PortSettings b;
     b.portName = "bad";
     EXPECT_EQ(b.Load(), static_cast<HRESULT>(0x800703F7));
+    // The machine's ports, then those only the service's own hive has, each name once.
+    ASSERT_EQ((PortSettings{"OLD", "x", "", true}.Save()), S_OK);
+    ASSERT_EQ((PortSettings{"new", "10.0.0.9", "", true}.Save()), S_OK);
     std::vector<std::string> names;
     ASSERT_EQ(PortSettings::EnumPortNames(names), S_OK);
-    EXPECT_EQ(names, (std::vector<std::string>{"bad", "old"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bad", "old", "new"}));
 }
 
 TEST(PortSettingsStore, SerialisedRecordsNewAndOld)
@@ -292,6 +304,32 @@ TEST_F(Monitor, AdministrationCommands)
     SetMonitor(nullptr);
     table_ = portwarden::InitializePrintMonitor2(nullptr, nullptr);
     EXPECT_EQ(::Monitor()->Names(), (std::vector<std::string>{"P"}));
+}
+
+// The port's device outlives a restart of the service, which keeps it in its own hive; a save
+// that cannot be written is the command's failure and leaves the port as it was.
+TEST_F(Monitor, TheDeviceSetIsKeptOverARestartAndAFailedSaveIsAnError)
+{
+    std::string none;
+    DWORD needed = 0;
+    ASSERT_EQ(xcv(L"ConfigPort", PortSettings{"CALDER PC Fax Port", "10.0.0.9", "public", true}.Serialize(),
+                  none, &needed),
+              ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(plat::machineConfigDir() / "registry" / "machine.reg"))
+        << "the root-owned machine hive is not written";
+    SetMonitor(nullptr);
+    table_ = portwarden::InitializePrintMonitor2(nullptr, nullptr);
+    const PortSettings kept{"CALDER PC Fax Port", "10.0.0.9", "public", true};
+    EXPECT_EQ(::Monitor()->FindPort("CALDER PC Fax Port")->Settings(), kept);
+
+    // The service's hive cannot be written: its folder is a file now.
+    const std::filesystem::path folder = plat::userConfigDir() / "qvr" / "registry";
+    std::filesystem::rename(folder, folder.string() + ".aside");
+    std::ofstream(folder) << "not a folder";
+    EXPECT_NE(xcv(L"ConfigPort", PortSettings{"CALDER PC Fax Port", "10.0.0.10", "", true}.Serialize(), none,
+                  &needed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(::Monitor()->FindPort("CALDER PC Fax Port")->Settings(), kept);
 }
 
 } // namespace
