@@ -111,6 +111,12 @@ void PipeConnection::close()
     fd_ = -1;
 }
 
+void PipeConnection::shutdown()
+{
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_RDWR);
+}
+
 DWORD PipeConnection::connect(std::wstring_view pipeName, std::uint64_t timeoutMs)
 {
     close();

@@ -2,6 +2,8 @@
 // replies given later by other threads sent as they come.
 #include "faxcommon/PipeServer.h"
 
+#include "faxcommon/ConnectionSlots.h"
+
 #include <plat/clock.h>
 #include <plat/trace.h>
 
@@ -16,7 +18,7 @@ namespace faxpipe {
 namespace {
 
 // One connected client: its request as it arrives, the wait for a reply given later, then its
-// reply as the client takes it.
+// reply as the client takes it. Its id is its connection slot's.
 struct Client {
     plat::PipeConnection pipe;
     PipeCaller caller;
@@ -27,6 +29,29 @@ struct Client {
     bool waiting = false;
     bool replying = false;
 };
+
+// Takes the connections waiting in the socket's queue (a bounded number a round): each takes a slot
+// of its user, whose oldest idle connection is dropped when their slots are full.
+void acceptWaiting(plat::PipeListener& pipe, std::list<Client>& clients, ConnectionSlots& slots)
+{
+    for (std::size_t n = 0; n < PipeServerCore::kAcceptsPerRound; ++n) {
+        Client c;
+        if (!pipe.accept(c.pipe))
+            return;
+        plat::PipeConnection::Peer peer;
+        if (!c.pipe.peer(peer))
+            continue;
+        const ConnectionSlots::Admission a = slots.Admit(peer.uid);
+        if (a.evicted != 0)
+            clients.remove_if([&a](const Client& old) { return old.id == a.evicted; });
+        if (!a.admitted)
+            continue; // every slot of the user is busy: the connection ends unanswered
+        c.id = a.slot;
+        c.caller = {peer.uid, peer.gid, peer.pid};
+        c.deadline = plat::tickMs() + PipeServerCore::kClientWaitMs;
+        clients.push_back(std::move(c));
+    }
+}
 
 // The longest a round of the loop waits in the kernel: under a test clock time moves only when the
 // test moves it, so the loop looks at the deadlines often.
@@ -145,15 +170,17 @@ void PipeServerCore::Stop()
 void PipeServerCore::ExecuteThreadPipe()
 {
     std::list<Client> clients;
+    // A client waiting for a later reply is being served: its slot is busy until the reply starts.
+    ConnectionSlots slots(ConnectionSlots::kPerUser, kMaxClients);
     std::string part;
     const auto replyFailed = [this](DWORD error) {
         const HRESULT hr = HRESULT_FROM_WIN32(error);
         plat::tracef("%s: Cannot Send Reply. Error code %08.8Xh\n\n", traceName_.c_str(), static_cast<unsigned>(hr));
         plat::tracef("%s hr=%08.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
     };
-    std::uint64_t nextId = 0;
     // The reply parts of a message, for the client to take now.
-    const auto startReply = [](Client& c, std::vector<std::string> parts) {
+    const auto startReply = [&slots](Client& c, std::vector<std::string> parts) {
+        slots.SetBusy(c.id, false);
         c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
         c.reader = PipePartReader();
         c.waiting = false;
@@ -178,17 +205,9 @@ void PipeServerCore::ExecuteThreadPipe()
             for (Client& c : clients)
                 if (c.id == d.client && c.waiting)
                     startReply(c, BuildPipeMessageParts(d.body, d.status, NextFaxPipeSequence()));
-        // One client a round: the next round's wait reports any other.
-        if (items[1].ready && clients.size() < kMaxClients) {
-            Client c;
-            plat::PipeConnection::Peer peer;
-            if (pipe_.accept(c.pipe) && c.pipe.peer(peer)) {
-                c.caller = {peer.uid, peer.gid, peer.pid};
-                c.id = ++nextId;
-                c.deadline = plat::tickMs() + kClientWaitMs;
-                clients.push_back(std::move(c));
-            }
-        }
+        // The queue is always taken, so a waiting connection never leaves the wait ready.
+        if (items[1].ready)
+            acceptWaiting(pipe_, clients, slots);
 
         for (auto it = clients.begin(); it != clients.end();) {
             Client& c = *it;
@@ -213,6 +232,7 @@ void PipeServerCore::ExecuteThreadPipe()
                     } else if (error != ERROR_MORE_DATA) {
                         failure = HRESULT_FROM_WIN32(error);
                     }
+                    slots.Touch(c.id);
                     if (step == PipePartReader::Step::More)
                         continue;
                     HRESULT status = failure;
@@ -227,6 +247,7 @@ void PipeServerCore::ExecuteThreadPipe()
                         status = handler_(c.caller, request, reply);
                         if (reply.kind == PipeReply::Kind::Deferred) {
                             busy_ = false;
+                            slots.SetBusy(c.id, true);
                             c.reader = PipePartReader();
                             c.waiting = true;
                             c.deadline = plat::tickMs() + kClientWaitMs;
@@ -254,6 +275,7 @@ void PipeServerCore::ExecuteThreadPipe()
                     break;
                 }
                 c.outbox.pop_front();
+                slots.Touch(c.id);
             }
             if (c.replying && c.outbox.empty())
                 drop = true; // answered: the client reads what is queued, then sees our end
@@ -262,6 +284,8 @@ void PipeServerCore::ExecuteThreadPipe()
                     replyFailed(ERROR_SEM_TIMEOUT);
                 drop = true;
             }
+            if (drop)
+                slots.Leave(c.id);
             it = drop ? clients.erase(it) : std::next(it);
         }
     }

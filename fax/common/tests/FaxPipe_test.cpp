@@ -1,4 +1,5 @@
 // The fax pipes: the message's parts, the server's loop and the client's exchanges.
+#include "faxcommon/ConnectionSlots.h"
 #include "faxcommon/FaxPipeMessage.h"
 #include "faxcommon/PipeClient.h"
 #include "faxcommon/PipeServer.h"
@@ -7,15 +8,23 @@
 #include <plat/pipe.h>
 #include <plat/trace.h>
 
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/otheruser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -368,6 +377,111 @@ TEST_F(FaxPipeServer, StopAnswersTheRequestBeingHandledAndFreesThePipe)
     CPipeServerT<Owner> third(other);
     EXPECT_EQ(third.Start(kPipe), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     third.Stop(); // safe after a failed start
+}
+
+// The CPU time this process has used, in milliseconds.
+long cpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
+}
+
+// Whether the server has closed its end of the connection.
+bool droppedByServer(const plat::PipeConnection& pipe)
+{
+    char b[4];
+    return pipe.peek(b, sizeof b) == -1;
+}
+
+// Waits up to two seconds for the condition.
+template <typename F> bool within2s(F done)
+{
+    for (int i = 0; i < 200 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// A user who holds more connections than their slots loses their own oldest idle ones, at once and
+// without the server spinning on its queue; their next request is answered.
+TEST_F(FaxPipeServer, ConnectionsBeyondAUsersSlotsCloseTheirOldestAndCostNoTime)
+{
+    const std::size_t slots = PipeServerCore::kMaxClients; // root's, as this test runs as root or as the server
+    std::vector<plat::PipeConnection> silent(slots + 8);
+    for (plat::PipeConnection& c : silent)
+        ASSERT_EQ(c.connect(kPipe, 5000), ERROR_SUCCESS);
+    EXPECT_TRUE(within2s([&] { return droppedByServer(silent[7]); }));
+    for (std::size_t i = 0; i < silent.size(); ++i)
+        EXPECT_EQ(droppedByServer(silent[i]), i < 8) << i;
+    // Nothing is served while they wait: the server sleeps.
+    const long before = cpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LT(cpuMs() - before, 150) << "the pipe server spins while connections wait";
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    std::string out(kRequestSize, '\0');
+    EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK);
+    EXPECT_TRUE(droppedByServer(silent[8])) << "the oldest idle one made room";
+    EXPECT_FALSE(droppedByServer(silent[9]));
+}
+
+// The child side: as another user, holds many silent connections to the pipe (the socket named in
+// its environment), says how many the server kept, then sends one request of its own and says its
+// status.
+TEST(FaxPipeServerChild, DISABLED_OtherUser)
+{
+    ASSERT_EQ(qvrtest::childRole(), "other");
+    const std::filesystem::path socket = std::getenv("QVR_SOCKET");
+    ASSERT_TRUE(qvrtest::becomeOtherUserIn(socket.parent_path()));
+    std::vector<int> held;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = qvrtest::connectSeqPacketHere(socket.filename());
+        ASSERT_GE(fd, 0) << i << ": " << std::strerror(errno);
+        held.push_back(fd);
+    }
+    const auto open = [&held] {
+        std::size_t n = 0;
+        for (int fd : held) {
+            char b;
+            n += ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        }
+        return n;
+    };
+    within2s([&] { return open() <= ConnectionSlots::kPerUser; });
+    qvrtest::childSay("holding " + std::to_string(open()));
+    plat::PipeConnection pipe(qvrtest::connectSeqPacketHere(socket.filename()));
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS), reply;
+    HRESULT hr = WritePipeMessageParts(pipe, req.data(), kRequestSize, S_OK);
+    if (SUCCEEDED(hr))
+        hr = ReadPipeMessage(pipe, reply, kPipeMessageSize, 5000);
+    qvrtest::childSay("answered " + std::to_string(SUCCEEDED(hr) ? ReadPipeHeader(reply).status : hr));
+    ::sleep(30);
+    _exit(0);
+}
+
+// Another user's many silent connections shut out no one else: root's requests are all answered,
+// and that user's own next request is too.
+TEST_F(FaxPipeServer, AnotherUsersConnectionsShutOutNoOneElse)
+{
+    const auto other = qvrtest::otherUserId();
+    if (!other)
+        GTEST_SKIP() << "acting as another user needs root";
+    qvrtest::Child child;
+    ASSERT_TRUE(child.startSelf("FaxPipeServerChild.DISABLED_OtherUser",
+                                {{"QVR_CHILD_ROLE", "other"}, {"QVR_SOCKET", plat::namedPipeSocket(kPipe).string()}}));
+    ASSERT_TRUE(child.waitForOutput("answered", 15000)) << child.output();
+    EXPECT_NE(child.output().find("holding " + std::to_string(ConnectionSlots::kPerUser) + "\n"), std::string::npos)
+        << child.output();
+    EXPECT_NE(child.output().find("answered 0\n"), std::string::npos) << child.output();
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    for (int i = 0; i < 60; ++i) {
+        std::string out(kRequestSize, '\0');
+        ASSERT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK) << i;
+    }
+    std::lock_guard<std::mutex> l(owner_.lock);
+    ASSERT_EQ(owner_.callers.size(), 61u);
+    EXPECT_EQ(std::count_if(owner_.callers.begin(), owner_.callers.end(),
+                            [&](const PipeCaller& c) { return c.uid == *other; }),
+              1);
 }
 
 TEST(FaxPipeClient, FailuresOfTheExchange)

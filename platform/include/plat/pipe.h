@@ -73,6 +73,9 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     void close();
+    // Ends the connection both ways, the descriptor kept open: the peer sees it end, and a wait on
+    // it in another thread ends at once as if the peer had gone.
+    void shutdown();
 
     // Waits at most timeoutMs for a message (or the peer's end); false when none came in time.
     bool waitMessage(std::uint64_t timeoutMs) const;

@@ -1,6 +1,8 @@
 // The server side of a fax pipe: one pipe, one thread, one request handled at a time. Clients are
 // waited for side by side, so one that connects and stays silent (or reads its reply slowly) holds
 // up no other: each has 120 s for its whole request and for taking its reply, then it is dropped.
+// Each user has connection slots of their own (faxcommon/ConnectionSlots.h): a user who holds many
+// connections loses their own oldest idle one, never another user's.
 #pragma once
 
 #include "faxcommon/FaxPipeMessage.h"
@@ -72,8 +74,11 @@ public:
 
     // How long a client may take to send its request, and to take its reply.
     static constexpr std::uint64_t kClientWaitMs = 120000;
-    // Clients waited for at once; more wait in the socket's queue.
+    // Connections root and the server's own user may hold at once; other users hold
+    // ConnectionSlots::kPerUser each.
     static constexpr std::size_t kMaxClients = 32;
+    // Connections taken from the socket's queue in one round of the loop.
+    static constexpr std::size_t kAcceptsPerRound = 16;
 
     PipeServerCore(std::string traceName, Handler handler);
     ~PipeServerCore();

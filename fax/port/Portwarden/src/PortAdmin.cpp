@@ -302,7 +302,11 @@ DWORD XcvDataPort(HANDLE xcv, const wchar_t* command, LPBYTE input, DWORD inputS
         FaxPort* port = list->FindPort(cut(ansiInput(input, inputSize)));
         if (!port)
             return ERROR_INVALID_PARAMETER;
-        const std::string record = port->Settings().Serialize();
+        // The SNMP community is the administrators' to read, as on the port pipe.
+        PortSettings settings = port->Settings();
+        if (!admin)
+            settings.community.clear();
+        const std::string record = settings.Serialize();
         if (needed)
             *needed = static_cast<DWORD>(record.size());
         if (!output || outputSize < record.size())

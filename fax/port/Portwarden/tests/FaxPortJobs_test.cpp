@@ -3,15 +3,22 @@
 // port's own send.
 #include "PortTestSupport.h"
 
+#include "PortSettings.h"
+
 #include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
+#include "qvrtest/otheruser.h"
 
+#include <faxcommon/ConnectionSlots.h>
 #include <faxcommon/FaxCredentials.h>
 
 #include <plat/system.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -359,6 +366,108 @@ TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)
     EXPECT_TRUE(recordOf(lab_.port(), 1).completed);
     EXPECT_EQ(recordOf(lab_.port(), 1).result, S_FALSE);
     EXPECT_TRUE(peer_.commands().empty());
+}
+
+// The port's administration request that reads its settings, as faxportd takes it.
+std::string configInfoRequest()
+{
+    return faxspool::SpoolWriter()
+        .u32(faxspool::kSpoolXcvData)
+        .text(L",XcvPort CALDER PC Fax Port")
+        .u32(faxspool::SERVER_ACCESS_ADMINISTER)
+        .text(L"GetConfigInfo")
+        .bytes(std::string(plat::toCodePage(kPort)) + '\0')
+        .u32(1024)
+        .data();
+}
+
+// The child side: as another user, holds many silent connections to faxportd's socket (named in
+// its environment) and says how many it kept, then asks for the port's settings with
+// administration and says what it was given.
+TEST(PortJobsChild, DISABLED_OtherUser)
+{
+    ASSERT_EQ(qvrtest::childRole(), "other");
+    const std::filesystem::path socket = std::getenv("QVR_SOCKET");
+    ASSERT_TRUE(qvrtest::becomeOtherUserIn(socket.parent_path()));
+    std::vector<int> held;
+    for (int i = 0; i < 70; ++i) {
+        const int fd = qvrtest::connectSeqPacketHere(socket.filename());
+        ASSERT_GE(fd, 0) << i << ": " << std::strerror(errno);
+        held.push_back(fd);
+    }
+    const auto open = [&held] {
+        std::size_t n = 0;
+        for (int fd : held) {
+            char b;
+            n += ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        }
+        return n;
+    };
+    for (int i = 0; i < 300 && open() > faxpipe::ConnectionSlots::kPerUser; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qvrtest::childSay("holding " + std::to_string(open()));
+    plat::PipeConnection pipe(qvrtest::connectSeqPacketHere(socket.filename()));
+    std::string reply;
+    if (pipe.send(configInfoRequest(), kTimeout) == ERROR_SUCCESS)
+        pipe.receive(reply, faxspool::kMaxSpoolMessage, kTimeout);
+    faxspool::SpoolReader r(reply);
+    const std::uint32_t call = r.u32(), status = r.u32(), needed = r.u32();
+    const std::string record = r.bytes();
+    PortSettings settings;
+    const bool read = call == ERROR_SUCCESS && status == ERROR_SUCCESS && needed == record.size() &&
+                      SUCCEEDED(settings.Deserialize(record.data(), record.size()));
+    qvrtest::childSay("settings " + std::string(read ? "read" : "not read") + " device '" + settings.deviceName +
+                      "' community '" + settings.community + "'");
+    ::sleep(30);
+    _exit(0);
+}
+
+// Another user who holds many connections to faxportd keeps only slots of their own: the
+// scheduler's jobs and root's calls are all served, and that user's next call too, which reads the
+// port's settings without its SNMP community.
+TEST_F(PortJobs, AnotherUsersConnectionsShutOutNotTheSchedulersJobs)
+{
+    if (!qvrtest::otherUserId())
+        GTEST_SKIP() << "acting as another user needs root";
+    std::string reply;
+    ASSERT_EQ(faxspool::SpoolCall(faxspool::SpoolWriter()
+                                      .u32(faxspool::kSpoolXcvData)
+                                      .text(L",XcvPort CALDER PC Fax Port")
+                                      .u32(faxspool::SERVER_ACCESS_ADMINISTER)
+                                      .text(L"ConfigPort")
+                                      .bytes(PortSettings{"CALDER PC Fax Port", "10.0.0.9", "s3cret", true}.Serialize())
+                                      .u32(0)
+                                      .data(),
+                                  reply),
+              ERROR_SUCCESS);
+    qvrtest::Child child;
+    ASSERT_TRUE(child.startSelf("PortJobsChild.DISABLED_OtherUser",
+                                {{"QVR_CHILD_ROLE", "other"},
+                                 {"QVR_SOCKET", plat::namedPipeSocket(faxspool::kSpoolerPipeName).string()}}));
+    ASSERT_TRUE(child.waitForOutput("settings", 20000)) << child.output();
+    EXPECT_NE(child.output().find("holding " + std::to_string(faxpipe::ConnectionSlots::kPerUser) + "\n"),
+              std::string::npos)
+        << child.output();
+    EXPECT_NE(child.output().find("settings read device '10.0.0.9' community ''"), std::string::npos)
+        << child.output();
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(faxspool::SpoolCall(faxspool::SpoolWriter().u32(faxspool::kSpoolEnumPorts).data(), reply),
+                  ERROR_SUCCESS)
+            << i;
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        const auto o = lab_.print(id, L"report.pdf", oneJob(), kDialogSends);
+        EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    }
+    // Root, as an administrator, reads the community.
+    ASSERT_EQ(faxspool::SpoolCall(configInfoRequest(), reply), ERROR_SUCCESS);
+    faxspool::SpoolReader r(reply);
+    r.u32();
+    r.u32();
+    r.u32();
+    const std::string record = r.bytes();
+    PortSettings settings;
+    ASSERT_EQ(settings.Deserialize(record.data(), record.size()), S_OK);
+    EXPECT_EQ(settings.community, "s3cret");
 }
 
 TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)

@@ -285,6 +285,15 @@ TEST_F(Monitor, AdministrationCommands)
     // The older record: the device set, the port local without a community.
     EXPECT_EQ(xcv(L"ConfigPort", PortSettings{"P", "h1", "c1", true}.Serialize(), none, &needed),
               ERROR_SUCCESS);
+    // The community is the administrators' to read.
+    for (const auto& [granted, community] : {std::pair{DWORD{0}, ""}, {faxspool::SERVER_ACCESS_ADMINISTER, "c1"}}) {
+        out.assign(64, '\0');
+        ASSERT_EQ(xcv(L"GetConfigInfo", std::string("P", 2), out, &needed, granted), ERROR_SUCCESS);
+        PortSettings read;
+        ASSERT_EQ(read.Deserialize(reinterpret_cast<const BYTE*>(out.data()), needed), S_OK);
+        EXPECT_EQ(read.deviceName, "h1") << granted;
+        EXPECT_EQ(read.community, community) << granted;
+    }
     EXPECT_EQ(xcv(L"ConfigPort", std::string("P\0host9\0", 8), none, &needed), ERROR_SUCCESS);
     EXPECT_EQ(::Monitor()->FindPort("P")->Settings(), (PortSettings{"P", "host9", "", false}));
     EXPECT_EQ(xcv(L"ConfigPort", PortSettings{"Q", "", "", false}.Serialize(), none, &needed),

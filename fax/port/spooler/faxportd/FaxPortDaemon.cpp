@@ -20,7 +20,8 @@ namespace {
 
 using namespace faxspool;
 
-constexpr std::size_t kMaxClients = 64;
+// Connections root, the scheduler's user and faxportd's own may hold at once.
+constexpr std::size_t kTrustedSlots = 64;
 constexpr std::size_t kDataChunk = 64 * 1024;
 constexpr std::size_t kMaxXcvOutput = 60000;
 constexpr std::uint64_t kRequestWaitMs = 10000;
@@ -35,8 +36,11 @@ bool maySubmit(std::uint32_t uid)
 {
     if (uid == 0 || uid == ::geteuid())
         return true;
-    const passwd* lp = ::getpwnam("lp");
-    return lp && lp->pw_uid == uid;
+    static const long scheduler = [] {
+        const passwd* lp = ::getpwnam("lp");
+        return lp ? static_cast<long>(lp->pw_uid) : -1L;
+    }();
+    return static_cast<long>(uid) == scheduler;
 }
 
 // Who may ask about and settle jobs: root and faxportd's own user (the monitor).
@@ -66,7 +70,7 @@ void cancelOnPort(const std::wstring& port, std::uint32_t job)
 
 } // namespace
 
-FaxPortDaemon::FaxPortDaemon() = default;
+FaxPortDaemon::FaxPortDaemon() : slots_(faxpipe::ConnectionSlots::kPerUser, kTrustedSlots, maySubmit) {}
 
 FaxPortDaemon::~FaxPortDaemon()
 {
@@ -131,36 +135,55 @@ void FaxPortDaemon::Run()
         ReapClients(false);
         if (stop_)
             break;
-        plat::PipeConnection connection;
-        if (!items[1].ready || !listener_.accept(connection))
+        auto connection = std::make_shared<plat::PipeConnection>();
+        plat::PipeConnection::Peer peer;
+        if (!items[1].ready || !listener_.accept(*connection) || !connection->peer(peer))
             continue;
         std::lock_guard<std::mutex> l(clientsLock_);
-        if (clients_.size() >= kMaxClients)
-            continue; // the caller sees its connection end and may try again
+        const faxpipe::ConnectionSlots::Admission a = slots_.Admit(peer.uid);
+        for (Client& c : clients_)
+            if (a.evicted != 0 && c.slot == a.evicted)
+                c.connection->shutdown(); // the user's oldest idle connection makes room
+        if (!a.admitted)
+            continue; // every slot of the user is busy: the caller sees its connection end
         auto done = std::make_shared<std::atomic<bool>>(false);
-        clients_.push_back(Client{std::thread([this, c = std::move(connection), done]() mutable {
-                                      Serve(std::move(c));
+        clients_.push_back(Client{std::thread([this, connection, peer, slot = a.slot, done] {
+                                      Serve(*connection, peer, slot);
+                                      {
+                                          std::lock_guard<std::mutex> left(clientsLock_);
+                                          slots_.Leave(slot);
+                                      }
                                       *done = true;
                                   }),
-                                  done});
+                                  done, connection, a.slot});
     }
     listener_.close();
     ReapClients(true);
 }
 
-void FaxPortDaemon::Serve(plat::PipeConnection connection)
+bool FaxPortDaemon::SlotBusy(std::uint64_t slot, bool busy)
 {
-    plat::PipeConnection::Peer peer;
-    if (!connection.peer(peer))
-        return;
+    std::lock_guard<std::mutex> l(clientsLock_);
+    return slots_.SetBusy(slot, busy);
+}
+
+void FaxPortDaemon::Serve(plat::PipeConnection& connection, const plat::PipeConnection::Peer& peer,
+                          std::uint64_t slot)
+{
     std::string request;
     int fd = -1;
-    if (connection.receiveWithDescriptor(request, kMaxSpoolMessage, kRequestWaitMs, fd) != ERROR_SUCCESS) {
+    const DWORD received = connection.receiveWithDescriptor(request, kMaxSpoolMessage, kRequestWaitMs, fd);
+    // A connection given up while its request came is not served.
+    if (received != ERROR_SUCCESS || !SlotBusy(slot, true)) {
         if (fd >= 0)
             ::close(fd);
+        connection.shutdown();
         return;
     }
-    connection.send(Handle(peer, request, fd, connection.fd()), kRequestWaitMs);
+    const std::string reply = Handle(peer, request, fd, connection.fd());
+    SlotBusy(slot, false);
+    connection.send(reply, kRequestWaitMs);
+    connection.shutdown();
 }
 
 std::string FaxPortDaemon::Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd,

@@ -3,9 +3,11 @@
 // descriptor), which runs on a thread of its own through the monitor's StartDocPort, WritePort and
 // EndDocPort, one job at a time on a port; the monitor asks it for the job's information and tells
 // it the job's outcome; anyone may list the ports and use the port administration channel, whose
-// changes only root, faxportd's user and members of "lpadmin" may make.
+// changes only root, faxportd's user and members of "lpadmin" may make. Each user's connections
+// take slots of their own (faxcommon/ConnectionSlots.h), so no user's shut out the scheduler's.
 #pragma once
 
+#include <faxcommon/ConnectionSlots.h>
 #include <faxspool/SpoolProtocol.h>
 #include <faxspool/SpoolerApi.h>
 
@@ -55,7 +57,10 @@ private:
     std::shared_ptr<Job> CallersJob(const plat::PipeConnection::Peer& peer, const std::wstring& printer,
                                     std::uint32_t id, bool wellFormed, DWORD& error);
 
-    void Serve(plat::PipeConnection connection);
+    // One exchange on a connection that holds the slot.
+    void Serve(plat::PipeConnection& connection, const plat::PipeConnection::Peer& peer, std::uint64_t slot);
+    // Marks the slot being served or waiting on its peer; false once the connection was given up.
+    bool SlotBusy(std::uint64_t slot, bool busy);
     std::string GetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string SetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string EnumPorts();
@@ -79,7 +84,12 @@ private:
     struct Client {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        // Open until the thread is joined, so that giving the connection up never meets a
+        // descriptor used again.
+        std::shared_ptr<plat::PipeConnection> connection;
+        std::uint64_t slot = 0;
     };
     std::mutex clientsLock_;
     std::list<Client> clients_;
+    faxpipe::ConnectionSlots slots_; // under clientsLock_
 };
