@@ -22,6 +22,10 @@ const wchar_t* yesNo(bool b)
     return b ? L"YES" : L"NO";
 }
 
+// The longest a device's announced host time-out may make one transfer wait: the device's whole
+// transfer time-out, so a device that stops reading ends a send within a minute.
+constexpr std::uint32_t kMaxHostTimeoutMs = 60000;
+
 } // namespace
 
 SFaxSession::SFaxSession(Common::SDevice* device, Common::ISCallback* callback) : device_(device), callback_(callback)
@@ -180,6 +184,11 @@ FaxSdkStatus SFaxSession::checkHostTimeout(std::uint32_t& ms)
     if (r != SUCCESS)
         return r;
     ms = std::uint32_t(getU16(reply + 8)) * 1000;
+    if (ms > kMaxHostTimeoutMs) {
+        log().print(L"WARNING! device host timeout (%i) is too large and will be decreased, new value is %i", ms,
+                    kMaxHostTimeoutMs);
+        ms = kMaxHostTimeoutMs;
+    }
     log().print(L"[FAX HOST TIMEOUT VALUE CHECK]: SUCCESS");
     return SUCCESS;
 }

@@ -20,6 +20,9 @@ Logger::SLogModule& log()
 }
 
 constexpr std::uint32_t kFirstPiece = 65536;
+// The most report data a device can have: one item of at most 39 bytes for each of the 65536 job
+// identifiers.
+constexpr std::uint32_t kMaxReportData = 65536u * SFaxReportItem::kMaxSize;
 
 } // namespace
 
@@ -41,7 +44,7 @@ FaxSdkStatus SFaxSession::getReport(const std::uint8_t* request, std::uint32_t r
         return ERROR;
     }
     std::uint32_t length = getU32(reply + 4);
-    if (length < 20) {
+    if (length < 20 || length - 20 > kMaxReportData) {
         log().print(L"[FAX GET REPORT] ERROR: packet length (%d) is invalid", length);
         return ERROR;
     }

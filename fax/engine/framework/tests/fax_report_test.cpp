@@ -127,10 +127,12 @@ TEST_F(TxReportTest, LengthsAndItemSizes)
         FaxSdkStatus status;
         std::size_t entries;
         const char* line;
+        long peakKb = 64 * 1024; // the most the read may raise the peak memory
     };
     std::string tooLong = item(1, 1, 0, 1, std::string(24, '1'));
     std::string broken = item(1, 1, 0, 1, "");
     broken[0] = static_cast<char>(255);
+    const std::string fullItem = item(1, 1, 0, 1, std::string(23, '1')); // 39 bytes
     const Case cases[] = {
         {"L 20", 20u, {}, SUCCESS, 0, nullptr},
         {"L 19", 19u, {}, ERROR, 0, "[FAX GET REPORT] ERROR: packet length (19) is invalid"},
@@ -139,8 +141,16 @@ TEST_F(TxReportTest, LengthsAndItemSizes)
         {"byte 255", std::nullopt, {broken}, ERROR, 0, "[FAX GET REPORT] ERROR: item data size is 0"},
         {"past the end", 20u + 40, {item(1, 1, 0, 1, std::string(23, '1')), std::string(1, '\x20')}, ERROR, 0,
          "[FAX GET REPORT] ERROR: item data size is incorrect (data size = '33', report size = '40', offset = '39'"},
-        // A length far beyond what comes takes memory only for the bytes that came.
-        {"4 GB announced", 0xFFFFFFFFu, {item(1, 1, 0, 1, "")}, ERROR, 0, "[FAX GET REPORT] ERROR: read report data"},
+        // A length beyond what a report can hold (65536 items of 39 bytes) is refused before any
+        // data is read; a whole report of that size is taken.
+        {"4 GB announced", 0xFFFFFFFFu, {item(1, 1, 0, 1, "")}, ERROR, 0,
+         "[FAX GET REPORT] ERROR: packet length (-1) is invalid"},
+        {"2 GB announced, 3 MB sent", 0x80000000u, std::vector<std::string>(80000, fullItem), ERROR, 0,
+         "[FAX GET REPORT] ERROR: packet length (-2147483648) is invalid"},
+        {"one byte over a full report", 20u + 65536 * 39 + 1, std::vector<std::string>(65536, fullItem), ERROR, 0,
+         "[FAX GET REPORT] ERROR: packet length (2555925) is invalid"},
+        {"a full report", std::nullopt, std::vector<std::string>(65536, fullItem), SUCCESS, 65536, nullptr,
+         256 * 1024},
         {"200 KB of items", std::nullopt, std::vector<std::string>(200000 / 16, item(1, 1, 0, 1, "")), SUCCESS,
          200000 / 16, nullptr},
     };
@@ -149,13 +159,13 @@ TEST_F(TxReportTest, LengthsAndItemSizes)
         start([&](devsim::FaxScript& f) {
             f.txItems = c.items;
             f.txLength = c.length;
-            f.txCloses = std::string(c.what) == "4 GB announced"; // and nothing more comes
+            f.txCloses = std::string(c.what).find("announced") != std::string::npos; // and nothing more comes
         });
         log.trace.clear();
         std::vector<SFaxTxReportEntry> entries;
         long peakBefore = peakKilobytes();
         EXPECT_EQ(session_.getTxReport(entries), c.status) << c.what;
-        EXPECT_LT(peakKilobytes() - peakBefore, 64 * 1024) << c.what << ": no memory ahead of the data";
+        EXPECT_LT(peakKilobytes() - peakBefore, c.peakKb) << c.what << ": no memory ahead of the data";
         EXPECT_EQ(entries.size(), c.entries) << c.what;
         if (c.line)
             EXPECT_TRUE(log.contains(c.line)) << c.line;

@@ -7,6 +7,8 @@
 #include "fax/SFaxSession.h"
 
 #include "cral/cral.h"
+#include "scripted_port.h"
+#include "snmp_support.h"
 
 #include "devsim/device.h"
 #include "plat/text.h"
@@ -241,6 +243,68 @@ TEST_F(FaxSessionTest, ThePauseIsRaisedToTwoSeconds)
     device_.getBetweenWriteAndReadTimeout(between);
     EXPECT_EQ(between, 3000u);
     Logger::setModulePathForTesting({});
+}
+
+// A reply of the fax unit of `size` bytes: 1B FA 02, the sub-command, and the body at `at`.
+std::string unitReply(std::uint8_t sub, std::size_t size, const std::string& body, std::size_t at = 8)
+{
+    std::string r(size, '\0');
+    r[0] = '\x1B';
+    r[1] = '\xFA';
+    r[2] = '\x02';
+    r[3] = static_cast<char>(sub);
+    r.replace(at, body.size(), body);
+    return r;
+}
+
+// A device that announces a host time-out of 65535 s and then takes no data: each transfer waits
+// at most the minute of a whole transfer, and the send ends failed; an honest minute is kept.
+TEST(FaxSessionHostTimeout, TheDevicesValueIsBoundedByAMinute)
+{
+    struct Case {
+        std::string seconds;
+        std::uint32_t kept;
+        bool warned;
+    } cases[] = {{"\xFF\xFF", 60000, true}, {std::string("\x00\x3C", 2), 60000, false},
+                 {std::string("\x00\x0A", 2), 10000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        qvrtest::ScopedFakeClock clock;
+        fwtest::FrameworkLog log({"VF_FAX_SDK"});
+        fwtest::ScriptedInfo info;
+        info.input = unitReply(0x01, 8, "\x20", 4) + unitReply(0x06, 255, c.seconds) +
+                     unitReply(0x02, 12, std::string("\x00\x10\x00\x00", 4)) +
+                     unitReply(0x03, 14, std::string("\x00\x00\x00\x01\x00\x05", 6));
+        // The four queries' writes and reads go through; the image header is never taken.
+        info.script.assign(8, fwtest::Step{});
+        info.script.insert(info.script.end(), 3, fwtest::Step{Common::TIMEOUT});
+        SDevice device;
+        ASSERT_EQ(device.open(info), SDeviceRes::SUCCESS);
+        SFaxSessionPtr session;
+        createFaxSession(session, &device, nullptr);
+        SFaxCapabilities caps;
+        ASSERT_EQ(session.queryCapabilities(caps), SUCCESS);
+        EXPECT_EQ(caps.hostTimeoutValue, c.kept);
+        EXPECT_EQ(log.contains("WARNING! device host timeout (65535000) is too large and will be decreased, new "
+                               "value is 60000"),
+                  c.warned);
+        SFaxJobInfo j;
+        j.pageCount = 1;
+        j.pageHeight = 4;
+        j.addressees.push_back({7, SWString(L"0123456789")});
+        ASSERT_EQ(session.checkConnection(j), SUCCESS);
+        const std::string page(64, 'p');
+        EXPECT_NE(session.sendDocument(static_cast<std::uint32_t>(page.size()),
+                                       reinterpret_cast<const std::uint8_t*>(page.data())),
+                  SUCCESS);
+        const std::vector<std::string>& calls = info.log.calls;
+        const std::string bound = " t" + std::to_string(c.kept);
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_TRUE(std::all_of(calls.end() - 3, calls.end(), [&](const std::string& call) {
+            return call.starts_with("write ") && call.ends_with(bound);
+        })) << calls.back();
+        session.reset();
+    }
 }
 
 TEST_F(FaxSessionTest, FaultyReplies)
