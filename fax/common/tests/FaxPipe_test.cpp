@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -384,7 +384,8 @@ long cpuMs()
 {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
 }
 
 // Whether the server has closed its end of the connection.
@@ -403,11 +404,34 @@ template <typename F> bool within2s(F done)
 }
 
 // A user who holds more connections than their slots loses their own oldest idle ones, at once and
-// without the server spinning on its queue; their next request is answered.
+// without the server spinning on its queue, but never one waiting for a reply given later; their
+// next request is answered.
 TEST_F(FaxPipeServer, ConnectionsBeyondAUsersSlotsCloseTheirOldestAndCostNoTime)
 {
-    const std::size_t slots = PipeServerCore::kMaxClients; // root's, as this test runs as root or as the server
-    std::vector<plat::PipeConnection> silent(slots + 8);
+    std::shared_ptr<DeferredReply> later;
+    std::mutex lock;
+    owner_.answer = [&](std::string& r, PipeReply& reply) {
+        if (GetU32(r, 4) == 1) {
+            std::lock_guard<std::mutex> l(lock);
+            later = reply.defer();
+        } else {
+            reply.useRequest();
+        }
+        return S_OK;
+    };
+    HRESULT waited = E_FAIL;
+    std::thread waiter([&waited] {
+        std::string req = request(FAXWATCH_CMD_CHECK_CONNECTION), out(kRequestSize, '\0');
+        PutU32(req, 4, 1);
+        waited = SendFaxRelayRequest(nullptr, req.data(), out.data(), 10000);
+    });
+    ASSERT_TRUE(within2s([&] {
+        std::lock_guard<std::mutex> l(lock);
+        return later != nullptr;
+    }));
+    // Root's slots (this test runs as root or as the server's user), one of them busy.
+    const std::size_t idleSlots = PipeServerCore::kMaxClients - 1;
+    std::vector<plat::PipeConnection> silent(idleSlots + 8);
     for (plat::PipeConnection& c : silent)
         ASSERT_EQ(c.connect(kPipe, 5000), ERROR_SUCCESS);
     EXPECT_TRUE(within2s([&] { return droppedByServer(silent[7]); }));
@@ -422,6 +446,12 @@ TEST_F(FaxPipeServer, ConnectionsBeyondAUsersSlotsCloseTheirOldestAndCostNoTime)
     EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK);
     EXPECT_TRUE(droppedByServer(silent[8])) << "the oldest idle one made room";
     EXPECT_FALSE(droppedByServer(silent[9]));
+    {
+        std::lock_guard<std::mutex> l(lock);
+        later->Complete(S_OK, request(FAXWATCH_CMD_CHECK_CONNECTION));
+    }
+    waiter.join();
+    EXPECT_EQ(waited, S_OK) << "the client waiting for its later reply kept its slot";
 }
 
 // The child side: as another user, holds many silent connections to the pipe (the socket named in
@@ -466,10 +496,12 @@ TEST_F(FaxPipeServer, AnotherUsersConnectionsShutOutNoOneElse)
     if (!other)
         GTEST_SKIP() << "acting as another user needs root";
     qvrtest::Child child;
-    ASSERT_TRUE(child.startSelf("FaxPipeServerChild.DISABLED_OtherUser",
-                                {{"QVR_CHILD_ROLE", "other"}, {"QVR_SOCKET", plat::namedPipeSocket(kPipe).string()}}));
+    ASSERT_TRUE(child.startSelf(
+        "FaxPipeServerChild.DISABLED_OtherUser",
+        {{"QVR_CHILD_ROLE", "other"}, {"QVR_SOCKET", plat::namedPipeSocket(kPipe).string()}}));
     ASSERT_TRUE(child.waitForOutput("answered", 15000)) << child.output();
-    EXPECT_NE(child.output().find("holding " + std::to_string(ConnectionSlots::kPerUser) + "\n"), std::string::npos)
+    EXPECT_NE(child.output().find("holding " + std::to_string(ConnectionSlots::kPerUser) + "\n"),
+              std::string::npos)
         << child.output();
     EXPECT_NE(child.output().find("answered 0\n"), std::string::npos) << child.output();
     std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);

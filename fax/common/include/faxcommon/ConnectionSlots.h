@@ -21,7 +21,8 @@ public:
 
     // `trusted` tells the users with `perTrusted` slots; root and this process's own user always
     // have them.
-    ConnectionSlots(std::size_t perUser, std::size_t perTrusted, std::function<bool(std::uint32_t)> trusted = {});
+    ConnectionSlots(std::size_t perUser, std::size_t perTrusted,
+                    std::function<bool(std::uint32_t)> trusted = {});
 
     // What becomes of a new connection: refused (no slot and none idle), or admitted under `slot`,
     // after the connection `evicted` (0: none) was given up to make room.

@@ -185,8 +185,8 @@ FaxSdkStatus SFaxSession::checkHostTimeout(std::uint32_t& ms)
         return r;
     ms = std::uint32_t(getU16(reply + 8)) * 1000;
     if (ms > kMaxHostTimeoutMs) {
-        log().print(L"WARNING! device host timeout (%i) is too large and will be decreased, new value is %i", ms,
-                    kMaxHostTimeoutMs);
+        log().print(L"WARNING! device host timeout (%i) is too large and will be decreased, new value is %i",
+                    ms, kMaxHostTimeoutMs);
         ms = kMaxHostTimeoutMs;
     }
     log().print(L"[FAX HOST TIMEOUT VALUE CHECK]: SUCCESS");

@@ -265,7 +265,8 @@ TEST(FaxSessionHostTimeout, TheDevicesValueIsBoundedByAMinute)
         std::string seconds;
         std::uint32_t kept;
         bool warned;
-    } cases[] = {{"\xFF\xFF", 60000, true}, {std::string("\x00\x3C", 2), 60000, false},
+    } cases[] = {{"\xFF\xFF", 60000, true},
+                 {std::string("\x00\x3C", 2), 60000, false},
                  {std::string("\x00\x0A", 2), 10000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept);
@@ -285,9 +286,10 @@ TEST(FaxSessionHostTimeout, TheDevicesValueIsBoundedByAMinute)
         SFaxCapabilities caps;
         ASSERT_EQ(session.queryCapabilities(caps), SUCCESS);
         EXPECT_EQ(caps.hostTimeoutValue, c.kept);
-        EXPECT_EQ(log.contains("WARNING! device host timeout (65535000) is too large and will be decreased, new "
-                               "value is 60000"),
-                  c.warned);
+        EXPECT_EQ(
+            log.contains("WARNING! device host timeout (65535000) is too large and will be decreased, new "
+                         "value is 60000"),
+            c.warned);
         SFaxJobInfo j;
         j.pageCount = 1;
         j.pageHeight = 4;

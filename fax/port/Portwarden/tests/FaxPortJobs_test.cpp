@@ -416,8 +416,8 @@ TEST(PortJobsChild, DISABLED_OtherUser)
     PortSettings settings;
     const bool read = call == ERROR_SUCCESS && status == ERROR_SUCCESS && needed == record.size() &&
                       SUCCEEDED(settings.Deserialize(record.data(), record.size()));
-    qvrtest::childSay("settings " + std::string(read ? "read" : "not read") + " device '" + settings.deviceName +
-                      "' community '" + settings.community + "'");
+    qvrtest::childSay("settings " + std::string(read ? "read" : "not read") + " device '" +
+                      settings.deviceName + "' community '" + settings.community + "'");
     ::sleep(30);
     _exit(0);
 }
@@ -430,20 +430,22 @@ TEST_F(PortJobs, AnotherUsersConnectionsShutOutNotTheSchedulersJobs)
     if (!qvrtest::otherUserId())
         GTEST_SKIP() << "acting as another user needs root";
     std::string reply;
-    ASSERT_EQ(faxspool::SpoolCall(faxspool::SpoolWriter()
-                                      .u32(faxspool::kSpoolXcvData)
-                                      .text(L",XcvPort CALDER PC Fax Port")
-                                      .u32(faxspool::SERVER_ACCESS_ADMINISTER)
-                                      .text(L"ConfigPort")
-                                      .bytes(PortSettings{"CALDER PC Fax Port", "10.0.0.9", "s3cret", true}.Serialize())
-                                      .u32(0)
-                                      .data(),
-                                  reply),
+    ASSERT_EQ(faxspool::SpoolCall(
+                  faxspool::SpoolWriter()
+                      .u32(faxspool::kSpoolXcvData)
+                      .text(L",XcvPort CALDER PC Fax Port")
+                      .u32(faxspool::SERVER_ACCESS_ADMINISTER)
+                      .text(L"ConfigPort")
+                      .bytes(PortSettings{"CALDER PC Fax Port", "10.0.0.9", "s3cret", true}.Serialize())
+                      .u32(0)
+                      .data(),
+                  reply),
               ERROR_SUCCESS);
     qvrtest::Child child;
-    ASSERT_TRUE(child.startSelf("PortJobsChild.DISABLED_OtherUser",
-                                {{"QVR_CHILD_ROLE", "other"},
-                                 {"QVR_SOCKET", plat::namedPipeSocket(faxspool::kSpoolerPipeName).string()}}));
+    ASSERT_TRUE(
+        child.startSelf("PortJobsChild.DISABLED_OtherUser",
+                        {{"QVR_CHILD_ROLE", "other"},
+                         {"QVR_SOCKET", plat::namedPipeSocket(faxspool::kSpoolerPipeName).string()}}));
     ASSERT_TRUE(child.waitForOutput("settings", 20000)) << child.output();
     EXPECT_NE(child.output().find("holding " + std::to_string(faxpipe::ConnectionSlots::kPerUser) + "\n"),
               std::string::npos)

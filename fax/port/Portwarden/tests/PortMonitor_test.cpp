@@ -286,7 +286,8 @@ TEST_F(Monitor, AdministrationCommands)
     EXPECT_EQ(xcv(L"ConfigPort", PortSettings{"P", "h1", "c1", true}.Serialize(), none, &needed),
               ERROR_SUCCESS);
     // The community is the administrators' to read.
-    for (const auto& [granted, community] : {std::pair{DWORD{0}, ""}, {faxspool::SERVER_ACCESS_ADMINISTER, "c1"}}) {
+    for (const auto& [granted, community] :
+         {std::pair{DWORD{0}, ""}, {faxspool::SERVER_ACCESS_ADMINISTER, "c1"}}) {
         out.assign(64, '\0');
         ASSERT_EQ(xcv(L"GetConfigInfo", std::string("P", 2), out, &needed, granted), ERROR_SUCCESS);
         PortSettings read;
