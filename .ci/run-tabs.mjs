@@ -1,9 +1,10 @@
 // The program scripts/run opens, driven in headless Chromium under the browser-test setting: the
 // alert settings save with the device-task server's stand-in of the run, and the fax-to-PC settings
-// register with the simulated device and that server. Fails with the program's output when either
-// does not say it saved.
+// register with the simulated device and that server. Then scripts/run is ended by its pid: every
+// process it started ends with it, and nothing was written into the home folder it was given. Fails
+// with the program's output when a tab does not say it saved or the run outlives itself.
 //   node .ci/run-tabs.mjs
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,11 +18,19 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qvr-run-tabs-'));
 const file = path.join(folder, 'bridge.json');
+// A home folder of the check's own, which the run's programs must leave as it is.
+const home = path.join(folder, 'home');
+fs.mkdirSync(home);
 // The picture's timer would end the program: it is put off past the check.
-const env = { ...process.env, QVR_BRIDGE_TEST_FILE: file, QVR_SCREENSHOT_DELAY_MS: '600000' };
+const env = { ...process.env, HOME: home, QVR_BRIDGE_TEST_FILE: file, QVR_SCREENSHOT_DELAY_MS: '600000' };
 delete env.DISPLAY;
 delete env.WAYLAND_DISPLAY;
-const run = spawn(path.join(root, 'scripts', 'run'), [], { cwd: root, env, stdio: ['pipe', 'pipe', 'pipe'] });
+// The run's input stays open however scripts/run ends, as a terminal's would: a pipe of the check's
+// own, not the child's, which node closes when the child ends.
+const input = path.join(folder, 'input');
+execFileSync('mkfifo', [input]);
+const inputFd = fs.openSync(input, 'r+');
+const run = spawn(path.join(root, 'scripts', 'run'), [], { cwd: root, env, stdio: [inputFd, 'pipe', 'pipe'] });
 let output = '';
 let exited = null;
 run.stdout.on('data', (d) => { output += d; });
@@ -37,13 +46,30 @@ async function until(test, what, seconds) {
   throw new Error('timed out waiting for ' + what);
 }
 
-// The views and their pages as the program last wrote them.
-function views() {
+// The program's bridge file as it last wrote it: its views with their pages, and its pid.
+function bridge() {
   try {
-    return JSON.parse(fs.readFileSync(file, 'utf8')).views || {};
+    return JSON.parse(fs.readFileSync(file, 'utf8'));
   } catch (e) {
     return {};
   }
+}
+const views = () => bridge().views || {};
+
+// The processes that still have the run's environment (the bridge file's name in it): every program
+// scripts/run started inherits it.
+function runProcesses() {
+  const mark = 'QVR_BRIDGE_TEST_FILE=' + file;
+  const left = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (fs.readFileSync('/proc/' + pid + '/environ', 'latin1').split('\0').includes(mark))
+        left.push(pid + ' ' + fs.readFileSync('/proc/' + pid + '/cmdline', 'latin1').split('\0').join(' ').trim());
+    } catch (e) {
+      // Gone, or not ours.
+    }
+  }
+  return left;
 }
 
 // Presses the header's tab and gives a new page on the main view's page once it is `name`, ready.
@@ -86,16 +112,34 @@ try {
   console.error('.ci/run-tabs: ' + e.message + '\n--- scripts/run ---\n' + output);
 } finally {
   if (browser) await browser.close();
-  // Its input closed, the program ends, and scripts/run with it; one still running after 30 s is stopped
-  // by its pid.
-  run.stdin.end();
+  // scripts/run ended by its pid ends everything it started; one still running after 30 s is killed.
+  const program = bridge().pid;
+  if (!exited) run.kill('SIGTERM');
   const done = exited || await Promise.race([ended.then(() => true), sleep(30000).then(() => false)]);
   if (!done) {
     failed = true;
-    console.error('.ci/run-tabs: scripts/run did not end after its input closed');
-    run.kill('SIGTERM');
+    console.error('.ci/run-tabs: scripts/run did not end on SIGTERM');
+    run.kill('SIGKILL');
     await ended;
   }
+  let left = runProcesses();
+  for (const end = Date.now() + 10000; left.length && Date.now() < end; left = runProcesses()) await sleep(100);
+  if (!program || left.length) {
+    failed = true;
+    console.error('.ci/run-tabs: the run outlived scripts/run (program ' + program + '):\n' + left.join('\n'));
+    for (const p of left) {
+      try {
+        process.kill(Number(p.split(' ')[0]), 'SIGKILL');
+      } catch (e) {
+        // Gone meanwhile.
+      }
+    }
+  }
+  if (fs.existsSync(path.join(home, 'Documents'))) {
+    failed = true;
+    console.error('.ci/run-tabs: the run wrote into its home folder: ' + fs.readdirSync(home).join(', '));
+  }
+  fs.closeSync(inputFd);
   fs.rmSync(folder, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

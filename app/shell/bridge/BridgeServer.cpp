@@ -482,7 +482,7 @@ bool BridgeServer::IsOwnOrigin(const QByteArray& origin) const
     return origin == "http://127.0.0.1:" + QByteArray::number(port_);
 }
 
-// {"base": ..., "views": {name: page}} in a file only the user can read.
+// {"base": ..., "views": {name: page}, "pid": the program's} in a file only the user can read.
 void BridgeServer::WriteTestFile() const
 {
     const char* name = std::getenv(kTestFileVariable);
@@ -491,7 +491,7 @@ void BridgeServer::WriteTestFile() const
     QJsonObject pages;
     for (const auto& [view, v] : views_)
         pages.insert(view, v.page);
-    QJsonObject o{{"base", BaseUrl()}, {"views", pages}};
+    QJsonObject o{{"base", BaseUrl()}, {"views", pages}, {"pid", QCoreApplication::applicationPid()}};
     plat::ReplacementFile file(fs::path(name), 0600);
     if (file.isOpen() && file.write(QJsonDocument(o).toJson().toStdString()))
         file.commit();
