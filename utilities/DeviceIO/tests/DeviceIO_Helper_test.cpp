@@ -121,7 +121,7 @@ TEST(DeviceIOHelper, AddressOfASpoolerPort)
     ASSERT_TRUE(lab.add("byaddress", "socket://192.0.2.20"));
     ASSERT_TRUE(lab.add("byname", "socket://printer-b:9100"));
     ASSERT_TRUE(lab.add("unknown", "socket://printer-c"));
-    ResolveNames names({{"printer-b", "192.0.2.21"}});
+    ResolveNames names(std::map<std::string, std::string>{{"printer-b", "192.0.2.21"}});
     DeviceIO_Helper h;
     struct PortCase {
         const wchar_t* port;
