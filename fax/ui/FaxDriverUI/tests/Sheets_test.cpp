@@ -3,6 +3,7 @@
 // printer sheet's about page from the library itself, the layout and credentials pages.
 #include "CFileVersionInfo.h"
 #include "CPropSheetHost.h"
+#include "FaxSheetHost.h"
 #include "DriverInternal.h"
 #include "SheetPages.h"
 
@@ -16,6 +17,7 @@
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
+#include "qvrtest/cupslab.h"
 #include "qvrtest/pipepeer.h"
 #include "qvrtest/qtapp.h"
 
@@ -418,6 +420,69 @@ TEST_F(SheetsTest, BuildDateInTheLocaleOrTheMultilingualLibrary)
     for (const char* bad : {"Xyz  5 2012", "oct  5 2012", "Oct  0 2012", "Oct 5", ""})
         EXPECT_EQ(BuildDateText(bad), L"") << bad;
     EXPECT_FALSE(GetBuildDateText().empty());
+}
+
+// The sheet host program on a fax queue of the scheduler: the account typed on the Advanced page is
+// the user's own device mode of the queue after OK; what is not a fax queue is told.
+TEST_F(SheetsTest, TheSheetHostProgramKeepsTheAccountOfTheAdvancedPage)
+{
+    qvrtest::CupsLab::Options options;
+    options.defaultPpd = FAX_PPD;
+    options.faxFilter = FAX_FILTER;
+    qvrtest::CupsLab lab(options);
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.lpadmin({"-p", "plain", "-E", "-v", "socket://127.0.0.1:9"})) << lab.log();
+    ASSERT_TRUE(lab.add("office_fax", "socket://127.0.0.1:9")) << lab.log();
+    UserHook<CPropSheetHost>::Set([&](CPropSheetHost& host) {
+        ASSERT_EQ(host.Tabs()->count(), 3);
+        host.Tabs()->setCurrentIndex(2);
+        QWidget& advanced = *host.Tabs()->widget(2);
+        EXPECT_EQ(host.Tabs()->tabText(2), "Advanced");
+        child<QLineEdit>(advanced, "257")->setText("alice");
+        child<QLineEdit>(advanced, "259")->setText("Secret1");
+        child<QLineEdit>(advanced, "261")->setText("Secret1");
+        screenshot(host, "sheethost-advanced");
+        host.OkButton()->click();
+    });
+    // Without a name the first fax queue.
+    EXPECT_EQ(faxsheethost::Run({}), 0);
+    UserHook<CPropSheetHost>::Set({});
+    FaxDevMode kept;
+    ASSERT_EQ(LoadUserDevMode(L"office_fax", kept), S_OK);
+    ASSERT_NE(kept.fax.dwFlags & FAXPARAM_HAS_CREDENTIALS, 0u);
+    FaxCredentials record;
+    std::memcpy(&record, kept.fax.credentials, sizeof record);
+    char name[130] = {}, pass[130] = {}, domain[130] = {};
+    ASSERT_EQ(CFaxCredentials::Get(&record, name, sizeof name, pass, sizeof pass, domain, sizeof domain), S_OK);
+    EXPECT_STREQ(name, "alice");
+    EXPECT_STREQ(pass, "Secret1");
+
+    // Cancel keeps what was kept; the printer sheet shows the about page.
+    UserHook<CPropSheetHost>::Set([&](CPropSheetHost& host) {
+        child<QLineEdit>(*host.Tabs()->widget(2), "257")->setText("bob");
+        host.CancelButton()->click();
+    });
+    EXPECT_EQ(faxsheethost::Run({L"office_fax"}), 0);
+    ASSERT_EQ(LoadUserDevMode(L"office_fax", kept), S_OK);
+    std::memcpy(&record, kept.fax.credentials, sizeof record);
+    ASSERT_EQ(CFaxCredentials::Get(&record, name, sizeof name, pass, sizeof pass, domain, sizeof domain), S_OK);
+    EXPECT_STREQ(name, "alice");
+    UserHook<CPropSheetHost>::Set([&](CPropSheetHost& host) {
+        ASSERT_EQ(host.Tabs()->count(), 1);
+        EXPECT_EQ(host.Tabs()->tabText(0), "CALDER");
+        host.OkButton()->click();
+    });
+    EXPECT_EQ(faxsheethost::Run({L"--printer-properties", L"office_fax"}), 0);
+    UserHook<CPropSheetHost>::Set({});
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(faxsheethost::Run({L"plain"}), 2);
+    EXPECT_EQ(faxsheethost::Run({L"nowhere"}), 2);
+    EXPECT_EQ(faxsheethost::Run({L"-x"}), 2);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], L"\"plain\" is not a fax printer.");
+    EXPECT_EQ(boxes[1], L"There is no printer \"nowhere\".");
+    EXPECT_EQ(boxes[2].rfind(L"Unknown option \"-x\".", 0), 0u);
 }
 
 TEST_F(SheetsTest, PrinterSheetFromTheLibrary)
