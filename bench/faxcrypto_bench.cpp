@@ -1,11 +1,13 @@
-// The crypto library's AES-256-CBC (container 1048), SHA-1 and ECDH on secp160r1, and its session
-// layer's fax block encryption and key exchange, next to libcrypto's EVP in one run (the key exchange
-// beside EVP's key generation with derive, BM_EcdhSecp160r1OpenSsl). libcrypto's AES-NI and SHA extension paths are masked (OPENSSL_ia32cap, set before
-// it starts: the program runs itself again with the mask), so both sides run software code.
+// The crypto library's AES-256-CBC (container 1048), SHA-1, SHA-256 and ECDH on secp160r1, and its
+// session layer's fax block encryption and key exchange, next to libcrypto's EVP in one run (the key
+// exchange beside EVP's key generation with derive, BM_EcdhSecp160r1OpenSsl). Both sides use the
+// processor's AES and SHA instructions where it has them; the *Portable runs show the library's own
+// code with them turned off.
 #include "bench_data.h"
 
 #include "cral/cral.h"
 #include "zantor/container.h"
+#include "zantor/cpu_kernels.h"
 #include "zantor/ec_curves.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +86,40 @@ void BM_Sha1OpenSsl(benchmark::State& state)
         benchmark::DoNotOptimize(md[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+void BM_Sha256Zantor(benchmark::State& state)
+{
+    const auto& data = input();
+    unsigned char md[32];
+    ZantorContainer* c = create_ZantorContainer(ZT_ALG_SHA256);
+    for (auto _ : state) {
+        c->hash_digest(c, data.data(), std::uint32_t(data.size()), md);
+        benchmark::DoNotOptimize(md[0]);
+    }
+    free_ZantorContainer(c);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+void BM_Sha256OpenSsl(benchmark::State& state)
+{
+    const auto& data = input();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    for (auto _ : state) {
+        EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(md[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+// One of the library's benchmarks with the processor's instructions turned off.
+template <void (*Bench)(benchmark::State&)>
+void portable(benchmark::State& state)
+{
+    zantor::cpu_kernels_force_portable(true);
+    Bench(state);
+    zantor::cpu_kernels_force_portable(false);
 }
 
 // A fixed peer key: generated once by libcrypto, in both forms.
@@ -222,22 +258,15 @@ BENCHMARK(BM_Aes256CbcZantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcOpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1Zantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256Zantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256OpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(portable<BM_Aes256CbcZantor>)->Name("BM_Aes256CbcPortable")->Unit(benchmark::kMillisecond);
+BENCHMARK(portable<BM_Sha1Zantor>)->Name("BM_Sha1Portable")->Unit(benchmark::kMillisecond);
+BENCHMARK(portable<BM_Sha256Zantor>)->Name("BM_Sha256Portable")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EcdhSecp160r1Zantor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EcdhSecp160r1OpenSsl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaxBlockCral)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaxBlockOpenSsl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyExchangeCral)->Unit(benchmark::kMicrosecond);
 
-// Runs again with libcrypto's AES-NI (first word, bit 57) and SHA extension (leaf 7 EBX, bit 29)
-// paths masked, then runs the benchmarks.
-int main(int argc, char** argv)
-{
-    if (!std::getenv("OPENSSL_ia32cap")) {
-        setenv("OPENSSL_ia32cap", "~0x200000000000000:~0x20000000", 1);
-        execv("/proc/self/exe", argv);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -95,109 +95,115 @@ Bytes ctrByEcb(const BlockCipher& c, const Bytes& key, const Bytes& iv, const By
 
 TEST(Differential, DigestsEqualLibcryptoForEveryLengthAndCut)
 {
-    const std::pair<std::uint32_t, const char*> digests[] = {
-        {ZT_ALG_MD5, "MD5"}, {ZT_ALG_SHA1, "SHA1"}, {ZT_ALG_SHA256, "SHA256"}, {ZT_ALG_SHA384, "SHA384"}, {ZT_ALG_SHA512, "SHA512"}};
-    oracle::Source src(1);
-    for (auto [id, name] : digests) {
-        auto c = oracle::make(id);
-        for (std::size_t len = 0; len <= 300; ++len) {
-            const Bytes in = src.bytes(len);
-            Bytes out(64);
-            ASSERT_EQ(c->hash_init(c.get()), 0);
-            for (std::size_t pos = 0; pos < len;) {
-                const std::size_t piece = 1 + src.below(len - pos);
-                ASSERT_EQ(c->hash_update(c.get(), in.data() + pos, std::uint32_t(piece)), 0);
-                pos += piece;
+    oracle::bothKernels([&] {
+        const std::pair<std::uint32_t, const char*> digests[] = {
+            {ZT_ALG_MD5, "MD5"}, {ZT_ALG_SHA1, "SHA1"}, {ZT_ALG_SHA256, "SHA256"}, {ZT_ALG_SHA384, "SHA384"}, {ZT_ALG_SHA512, "SHA512"}};
+        oracle::Source src(1);
+        for (auto [id, name] : digests) {
+            auto c = oracle::make(id);
+            for (std::size_t len = 0; len <= 300; ++len) {
+                const Bytes in = src.bytes(len);
+                Bytes out(64);
+                ASSERT_EQ(c->hash_init(c.get()), 0);
+                for (std::size_t pos = 0; pos < len;) {
+                    const std::size_t piece = 1 + src.below(len - pos);
+                    ASSERT_EQ(c->hash_update(c.get(), in.data() + pos, std::uint32_t(piece)), 0);
+                    pos += piece;
+                }
+                ASSERT_EQ(c->hash_final(c.get(), out.data()), 0);
+                const Bytes expected = oracle::evpDigest(name, in);
+                out.resize(expected.size());
+                ASSERT_EQ(oracle::hex(out), oracle::hex(expected)) << name << " of " << len << " bytes";
             }
-            ASSERT_EQ(c->hash_final(c.get(), out.data()), 0);
-            const Bytes expected = oracle::evpDigest(name, in);
-            out.resize(expected.size());
-            ASSERT_EQ(oracle::hex(out), oracle::hex(expected)) << name << " of " << len << " bytes";
         }
-    }
+    });
 }
 
 // A message of 2^29 bytes and more has a bit count above 32 bits: the last block carries the whole
 // count. Both sides start from the same state after 2^29 + 64 bytes and finish the same tail.
 TEST(Differential, Sha2CountsLengthsBeyondThirtyTwoBits)
 {
-    const std::uint64_t done = (std::uint64_t(1) << 29) + 128;
-    const Bytes tail = oracle::Source(2).bytes(77);
-    {
-        Sha256Context ours;
-        sha256_start(&ours);
-        ours.compressed = done;
-        SHA256_CTX theirs;
-        SHA256_Init(&theirs);
-        theirs.Nl = std::uint32_t(done << 3);
-        theirs.Nh = std::uint32_t(done >> 29);
-        sha256_feed(&ours, tail.data(), tail.size());
-        SHA256_Update(&theirs, tail.data(), tail.size());
-        std::uint8_t a[32], b[32];
-        sha256_finish(&ours, a);
-        SHA256_Final(b, &theirs);
-        EXPECT_EQ(oracle::hex(a, 32), oracle::hex(b, 32));
-    }
-    {
-        Sha512Context ours;
-        sha512_start(&ours);
-        ours.compressed = done;
-        SHA512_CTX theirs;
-        SHA512_Init(&theirs);
-        theirs.Nl = done << 3;
-        theirs.Nh = done >> 61;
-        sha512_feed(&ours, tail.data(), tail.size());
-        SHA512_Update(&theirs, tail.data(), tail.size());
-        std::uint8_t a[64], b[64];
-        sha512_finish(&ours, a);
-        SHA512_Final(b, &theirs);
-        EXPECT_EQ(oracle::hex(a, 64), oracle::hex(b, 64));
-    }
+    oracle::bothKernels([&] {
+        const std::uint64_t done = (std::uint64_t(1) << 29) + 128;
+        const Bytes tail = oracle::Source(2).bytes(77);
+        {
+            Sha256Context ours;
+            sha256_start(&ours);
+            ours.compressed = done;
+            SHA256_CTX theirs;
+            SHA256_Init(&theirs);
+            theirs.Nl = std::uint32_t(done << 3);
+            theirs.Nh = std::uint32_t(done >> 29);
+            sha256_feed(&ours, tail.data(), tail.size());
+            SHA256_Update(&theirs, tail.data(), tail.size());
+            std::uint8_t a[32], b[32];
+            sha256_finish(&ours, a);
+            SHA256_Final(b, &theirs);
+            EXPECT_EQ(oracle::hex(a, 32), oracle::hex(b, 32));
+        }
+        {
+            Sha512Context ours;
+            sha512_start(&ours);
+            ours.compressed = done;
+            SHA512_CTX theirs;
+            SHA512_Init(&theirs);
+            theirs.Nl = done << 3;
+            theirs.Nh = done >> 61;
+            sha512_feed(&ours, tail.data(), tail.size());
+            SHA512_Update(&theirs, tail.data(), tail.size());
+            std::uint8_t a[64], b[64];
+            sha512_finish(&ours, a);
+            SHA512_Final(b, &theirs);
+            EXPECT_EQ(oracle::hex(a, 64), oracle::hex(b, 64));
+        }
+    });
 }
 
 TEST(Differential, BlockCiphersInEveryModeAndPaddingEqualLibcrypto)
 {
-    const std::uint32_t modes[5] = {ZT_MODE_ECB_ENC, ZT_MODE_CBC_ENC, ZT_MODE_CFB_ENC, ZT_MODE_OFB_ENC, ZT_MODE_CTR_ENC};
-    const std::uint32_t paddings[4] = {ZT_PAD_PKCS7, ZT_PAD_MINUS_ONE, ZT_PAD_ZERO, ZT_PAD_NONE};
-    oracle::Source src(3);
-    for (const BlockCipher& cipher : kCiphers) {
-        const std::size_t b = cipher.id == ZT_ALG_DES || cipher.id == ZT_ALG_TDES ? 8 : 16;
-        for (int m = 0; m < 5; ++m)
-            for (std::uint32_t padding : paddings)
-                for (int round = 0; round < 12; ++round) {
-                    SCOPED_TRACE(testing::Message() << cipher.evp[0] << " mode " << modes[m] << " padding " << padding);
-                    const Bytes key = src.bytes(cipher.keyBytes), iv = src.bytes(16);
-                    std::size_t len = src.below(6 * b);
-                    if (padding == ZT_PAD_NONE)
-                        len -= len % b;
-                    Bytes plain = src.bytes(len);
-                    if (padding == ZT_PAD_ZERO && !plain.empty())
-                        plain.back() |= 1; // zero padding removes trailing zero bytes
-                    const Bytes full = padded(plain, padding, b);
-                    Bytes expected;
-                    if (m == 4)
-                        expected = ctrByEcb(cipher, key, iv, full);
-                    else if (padding == ZT_PAD_PKCS7 && m < 2)
-                        expected = oracle::evpCrypt(oracle::evpCipher(cipher.evp[m]), key, m ? iv : Bytes{}, plain, true, true);
-                    else
-                        expected = oracle::evpCrypt(oracle::evpCipher(cipher.evp[m]), key, m ? Bytes(iv.begin(), iv.begin() + b) : Bytes{}, full, true, false);
+    oracle::bothKernels([&] {
+        const std::uint32_t modes[5] = {ZT_MODE_ECB_ENC, ZT_MODE_CBC_ENC, ZT_MODE_CFB_ENC, ZT_MODE_OFB_ENC, ZT_MODE_CTR_ENC};
+        const std::uint32_t paddings[4] = {ZT_PAD_PKCS7, ZT_PAD_MINUS_ONE, ZT_PAD_ZERO, ZT_PAD_NONE};
+        oracle::Source src(3);
+        for (const BlockCipher& cipher : kCiphers) {
+            const std::size_t b = cipher.id == ZT_ALG_DES || cipher.id == ZT_ALG_TDES ? 8 : 16;
+            for (int m = 0; m < 5; ++m)
+                for (std::uint32_t padding : paddings)
+                    for (int round = 0; round < 12; ++round) {
+                        SCOPED_TRACE(testing::Message() << cipher.evp[0] << " mode " << modes[m] << " padding " << padding);
+                        const Bytes key = src.bytes(cipher.keyBytes), iv = src.bytes(16);
+                        std::size_t len = src.below(6 * b);
+                        if (padding == ZT_PAD_NONE)
+                            len -= len % b;
+                        Bytes plain = src.bytes(len);
+                        if (padding == ZT_PAD_ZERO && !plain.empty())
+                            plain.back() |= 1; // zero padding removes trailing zero bytes
+                        const Bytes full = padded(plain, padding, b);
+                        Bytes expected;
+                        if (m == 4)
+                            expected = ctrByEcb(cipher, key, iv, full);
+                        else if (padding == ZT_PAD_PKCS7 && m < 2)
+                            expected = oracle::evpCrypt(oracle::evpCipher(cipher.evp[m]), key, m ? iv : Bytes{}, plain, true, true);
+                        else
+                            expected = oracle::evpCrypt(oracle::evpCipher(cipher.evp[m]), key, m ? Bytes(iv.begin(), iv.begin() + b) : Bytes{}, full, true, false);
 
-                    auto enc = oracle::make(cipher.id);
-                    ASSERT_EQ(enc->cipher_set_key(enc.get(), modes[m], padding, key.data(), std::uint32_t(key.size()), iv.data()), 0);
-                    const Bytes ours = runPieces(enc.get(), plain, src, nullptr);
-                    ASSERT_EQ(oracle::hex(ours), oracle::hex(expected)) << "encrypting " << len << " bytes";
+                        auto enc = oracle::make(cipher.id);
+                        ASSERT_EQ(enc->cipher_set_key(enc.get(), modes[m], padding, key.data(), std::uint32_t(key.size()), iv.data()), 0);
+                        const Bytes ours = runPieces(enc.get(), plain, src, nullptr);
+                        ASSERT_EQ(oracle::hex(ours), oracle::hex(expected)) << "encrypting " << len << " bytes";
 
-                    // decrypting: all but the last block through updates, the last block to final
-                    auto dec = oracle::make(cipher.id);
-                    ASSERT_EQ(dec->cipher_set_key(dec.get(), modes[m] + 10, padding, key.data(), std::uint32_t(key.size()), iv.data()), 0);
-                    if (expected.empty())
-                        continue;
-                    const Bytes head(expected.begin(), expected.end() - std::ptrdiff_t(b));
-                    const Bytes last(expected.end() - std::ptrdiff_t(b), expected.end());
-                    const Bytes back = runPieces(dec.get(), head, src, &last, padding == ZT_PAD_NONE ? b : 0);
-                    ASSERT_EQ(oracle::hex(back), oracle::hex(plain)) << "decrypting " << expected.size() << " bytes";
-                }
-    }
+                        // decrypting: all but the last block through updates, the last block to final
+                        auto dec = oracle::make(cipher.id);
+                        ASSERT_EQ(dec->cipher_set_key(dec.get(), modes[m] + 10, padding, key.data(), std::uint32_t(key.size()), iv.data()), 0);
+                        if (expected.empty())
+                            continue;
+                        const Bytes head(expected.begin(), expected.end() - std::ptrdiff_t(b));
+                        const Bytes last(expected.end() - std::ptrdiff_t(b), expected.end());
+                        const Bytes back = runPieces(dec.get(), head, src, &last, padding == ZT_PAD_NONE ? b : 0);
+                        ASSERT_EQ(oracle::hex(back), oracle::hex(plain)) << "decrypting " << expected.size() << " bytes";
+                    }
+        }
+    });
 }
 
 TEST(Differential, CtrCounterWrapsInItsLastFourBytesWithoutCarry)

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "zantor/container.h"
+#include "zantor/cpu_kernels.h"
+
+#include <gtest/gtest.h>
 
 #include <openssl/evp.h>
 
@@ -30,6 +33,20 @@ struct ContainerFree {
     void operator()(zantor::ZantorContainer* c) const { zantor::free_ZantorContainer(c); }
 };
 using Container = std::unique_ptr<zantor::ZantorContainer, ContainerFree>;
+
+// Runs `check` with the processor's AES and SHA instructions, then with the portable code.
+template <class Check>
+void bothKernels(Check&& check)
+{
+    for (bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "the portable code" : "the processor's instructions");
+        zantor::cpu_kernels_force_portable(portable);
+        check();
+        zantor::cpu_kernels_force_portable(false);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
 
 inline Container make(std::uint32_t id)
 {

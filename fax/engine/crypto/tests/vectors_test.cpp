@@ -142,27 +142,29 @@ void checkSnow(const Vector& v)
 
 TEST(PublishedVectors, EveryLineOfTheFixtureHolds)
 {
-    const auto vectors = readVectors();
-    ASSERT_FALSE(vectors.empty());
-    for (const Vector& v : vectors) {
-        SCOPED_TRACE(v.text);
-        if (auto d = kDigests.find(v.kind); d != kDigests.end())
-            checkDigest(v, d->second);
-        else if (auto m = kMacs.find(v.kind); m != kMacs.end())
-            checkMac(v, m->second);
-        else if (v.kind == "aes" || v.kind == "des" || v.kind == "tdes")
-            checkBlock(v);
-        else if (v.kind == "keywrap")
-            checkKeyWrap(v);
-        else if (v.kind == "aria")
-            checkAria(v);
-        else if (v.kind == "rc4")
-            checkRc4(v);
-        else if (v.kind == "snow2")
-            checkSnow(v);
-        else
-            ADD_FAILURE() << "unknown kind " << v.kind;
-    }
+    oracle::bothKernels([&] {
+        const auto vectors = readVectors();
+        ASSERT_FALSE(vectors.empty());
+        for (const Vector& v : vectors) {
+            SCOPED_TRACE(v.text);
+            if (auto d = kDigests.find(v.kind); d != kDigests.end())
+                checkDigest(v, d->second);
+            else if (auto m = kMacs.find(v.kind); m != kMacs.end())
+                checkMac(v, m->second);
+            else if (v.kind == "aes" || v.kind == "des" || v.kind == "tdes")
+                checkBlock(v);
+            else if (v.kind == "keywrap")
+                checkKeyWrap(v);
+            else if (v.kind == "aria")
+                checkAria(v);
+            else if (v.kind == "rc4")
+                checkRc4(v);
+            else if (v.kind == "snow2")
+                checkSnow(v);
+            else
+                ADD_FAILURE() << "unknown kind " << v.kind;
+        }
+    });
 }
 
 TEST(PublishedVectors, KeyWrapSelfTestPassesAllSixCases)

@@ -3,6 +3,7 @@
 #include "zantor/aes_core.h"
 
 #include "zantor/bytes.h"
+#include "zantor/cpu_kernels.h"
 #include "zantor/gf256.h"
 
 #include <array>
@@ -115,6 +116,8 @@ int aes_core_expand_decrypt(std::uint32_t* rk, const std::uint8_t* key, int keyB
 // Encrypts one 16-byte block; in and out may coincide.
 void aes_core_encrypt(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::uint8_t* out)
 {
+    if (cpu_aes_kernels())
+        return cpu_aes_encrypt(rk, rounds, in, out);
     std::uint32_t s0 = load32be(in) ^ rk[0], s1 = load32be(in + 4) ^ rk[1];
     std::uint32_t s2 = load32be(in + 8) ^ rk[2], s3 = load32be(in + 12) ^ rk[3];
     for (int r = 1; r < rounds; ++r) {
@@ -143,6 +146,8 @@ void aes_core_encrypt(const std::uint32_t* rk, int rounds, const std::uint8_t* i
 // Decrypts one 16-byte block with a decryption schedule; in and out may coincide.
 void aes_core_decrypt(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::uint8_t* out)
 {
+    if (cpu_aes_kernels())
+        return cpu_aes_decrypt(rk, rounds, in, out);
     std::uint32_t s0 = load32be(in) ^ rk[0], s1 = load32be(in + 4) ^ rk[1];
     std::uint32_t s2 = load32be(in + 8) ^ rk[2], s3 = load32be(in + 12) ^ rk[3];
     for (int r = 1; r < rounds; ++r) {

@@ -3,6 +3,7 @@
 
 #include "zantor/bytes.h"
 #include "zantor/codes.h"
+#include "zantor/cpu_kernels.h"
 
 #include <cstring>
 
@@ -82,6 +83,19 @@ int block_cbc_encrypt(std::uint32_t id, std::uint8_t* out, const std::uint8_t* i
     forward(id, out, chain, ks);
     std::memcpy(chain, out, b);
     return ZT_OK;
+}
+
+std::size_t block_cbc_run(std::uint32_t id, bool decrypt, std::uint8_t* out, const std::uint8_t* in,
+                          std::size_t blocks, const BlockSchedule* ks, std::uint8_t* chain)
+{
+    const int rounds = aesRounds(id);
+    if (!rounds || !blocks || !cpu_aes_kernels())
+        return 0;
+    if (decrypt)
+        cpu_aes_cbc_decrypt(ks->aes, rounds, in, out, blocks, chain);
+    else
+        cpu_aes_cbc_encrypt(ks->aes, rounds, in, out, blocks, chain);
+    return blocks;
 }
 
 // out = D(in) ^ chain; chain = in.

@@ -41,6 +41,12 @@ int block_cfb_decrypt(std::uint32_t id, std::uint8_t* out, const std::uint8_t* i
                       std::uint8_t* chain);
 int block_ofb_crypt(std::uint32_t id, std::uint8_t* out, const std::uint8_t* in, const BlockSchedule* ks,
                     std::uint8_t* chain);
+// CBC over `blocks` whole blocks in one call, with `chain` kept as the steps keep it; returns the
+// blocks done: all of them for AES where the processor's instructions run, else 0 (the caller then
+// steps block by block).
+std::size_t block_cbc_run(std::uint32_t id, bool decrypt, std::uint8_t* out, const std::uint8_t* in,
+                          std::size_t blocks, const BlockSchedule* ks, std::uint8_t* chain);
+
 // Sets the last four bytes of the counter block to `counter` big-endian; out = E(counter block) XOR in.
 int block_ctr_crypt(std::uint32_t id, std::uint8_t* out, const std::uint8_t* in, const BlockSchedule* ks,
                     std::uint8_t* counterBlock, std::uint32_t counter);

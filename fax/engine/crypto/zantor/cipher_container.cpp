@@ -145,6 +145,12 @@ int blockUpdate(ZantorContainer* c, const std::uint8_t* in, std::uint32_t length
         written = b;
         st->fill = 0;
     }
+    if (st->mode == ZT_MODE_CBC_ENC || st->mode == ZT_MODE_CBC_DEC) {
+        const std::size_t done = block_cbc_run(id, st->mode == ZT_MODE_CBC_DEC, out + written, in + used,
+                                               (length - used) / b, &st->schedule, st->feedback);
+        used += std::uint32_t(done * b);
+        written += std::uint32_t(done * b);
+    }
     for (; used + b <= length; used += b, written += b)
         if (int rc = processBlock(id, st, out + written, in + used))
             return rc;

@@ -3,6 +3,7 @@
 #include "zantor/sha1.h"
 
 #include "zantor/bytes.h"
+#include "zantor/cpu_kernels.h"
 
 #include <cstring>
 
@@ -46,6 +47,8 @@ void sha1_start(Sha1Context* ctx)
 // Compresses one 64-byte block into the state; the words are read big-endian on every host.
 void sha1_compress(Sha1Context* ctx, const std::uint8_t* block)
 {
+    if (cpu_sha_kernels())
+        return cpu_sha1_compress(ctx->state, block, 1);
     std::uint32_t w0 = load32be(block), w1 = load32be(block + 4), w2 = load32be(block + 8),
                   w3 = load32be(block + 12), w4 = load32be(block + 16), w5 = load32be(block + 20),
                   w6 = load32be(block + 24), w7 = load32be(block + 28), w8 = load32be(block + 32),
@@ -157,6 +160,11 @@ void sha1_feed(Sha1Context* ctx, const std::uint8_t* data, std::size_t length)
         i = 64 - index;
         std::memcpy(ctx->buffer + index, data, i);
         sha1_compress(ctx, ctx->buffer);
+        if (cpu_sha_kernels()) {
+            const std::size_t blocks = (length - i) / 64;
+            cpu_sha1_compress(ctx->state, data + i, blocks);
+            i += 64 * blocks;
+        }
         for (; i + 64 <= length; i += 64)
             sha1_compress(ctx, data + i);
         index = 0;

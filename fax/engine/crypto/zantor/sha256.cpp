@@ -3,15 +3,14 @@
 #include "zantor/sha256.h"
 
 #include "zantor/bytes.h"
+#include "zantor/cpu_kernels.h"
 #include "zantor/sha2_feed.h"
 
 #include <cstring>
 
 namespace zantor {
 
-namespace {
-
-const std::uint32_t kRound[64] = {
+const std::uint32_t SHA256_ROUND[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -20,6 +19,8 @@ const std::uint32_t kRound[64] = {
     0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+namespace {
 
 constexpr std::size_t kBlock = 64;
 
@@ -38,6 +39,8 @@ void sha256_start(Sha256Context* ctx)
 // Compresses `blocks` consecutive 64-byte blocks into the state.
 void sha256_compress(Sha256Context* ctx, const std::uint8_t* data, std::size_t blocks)
 {
+    if (cpu_sha_kernels())
+        return cpu_sha256_compress(ctx->state, data, blocks);
     std::uint32_t w[64];
     for (std::size_t n = 0; n < blocks; ++n, data += kBlock) {
         for (int t = 0; t < 16; ++t)
@@ -51,7 +54,7 @@ void sha256_compress(Sha256Context* ctx, const std::uint8_t* data, std::size_t b
         std::uint32_t e = ctx->state[4], f = ctx->state[5], g = ctx->state[6], h = ctx->state[7];
         for (int t = 0; t < 64; ++t) {
             const std::uint32_t t1 =
-                h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + ((e & f) ^ (~e & g)) + kRound[t] + w[t];
+                h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + ((e & f) ^ (~e & g)) + SHA256_ROUND[t] + w[t];
             const std::uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;

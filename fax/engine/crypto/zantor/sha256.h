@@ -15,6 +15,9 @@ struct Sha256Context {
 
 inline constexpr std::size_t SHA256_DIGEST_SIZE = 32;
 
+// The 64 round constants.
+extern const std::uint32_t SHA256_ROUND[64];
+
 // Sets the initial state and zero counts.
 void sha256_start(Sha256Context* ctx);
 

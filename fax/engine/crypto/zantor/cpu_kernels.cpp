@@ -1,0 +1,286 @@
+// The instruction kernels, each compiled for the instructions it needs; nothing calls one unless
+// cpu_aes_kernels() or cpu_sha_kernels() said so.
+#include "zantor/cpu_kernels.h"
+
+#include "zantor/sha256.h"
+
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define ZANTOR_X86 1
+#endif
+
+namespace zantor {
+
+namespace {
+
+struct Features {
+    bool aes = false;
+    bool sha = false;
+};
+
+Features detect()
+{
+    Features f;
+#ifdef ZANTOR_X86
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d)) {
+        const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19), aes = c & (1u << 25);
+        f.aes = aes && ssse3;
+        if (ssse3 && sse41 && __get_cpuid_max(0, nullptr) >= 7) {
+            __cpuid_count(7, 0, a, b, c, d);
+            f.sha = b & (1u << 29);
+        }
+    }
+#endif
+    return f;
+}
+
+const Features& features()
+{
+    static const Features f = detect();
+    return f;
+}
+
+std::atomic<bool> g_portable{false};
+
+} // namespace
+
+bool cpu_aes_kernels()
+{
+    return features().aes && !g_portable.load(std::memory_order_relaxed);
+}
+
+bool cpu_sha_kernels()
+{
+    return features().sha && !g_portable.load(std::memory_order_relaxed);
+}
+
+void cpu_kernels_force_portable(bool portable)
+{
+    g_portable.store(portable, std::memory_order_relaxed);
+}
+
+#ifdef ZANTOR_X86
+
+namespace {
+
+// Round key r of a big-endian word schedule, in the byte order the instructions take.
+__attribute__((target("ssse3"))) inline __m128i roundKey(const std::uint32_t* rk, int r)
+{
+    const __m128i swap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)), swap);
+}
+
+} // namespace
+
+__attribute__((target("aes,ssse3"))) void cpu_aes_encrypt(const std::uint32_t* rk, int rounds,
+                                                          const std::uint8_t* in, std::uint8_t* out)
+{
+    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), roundKey(rk, 0));
+    for (int r = 1; r < rounds; ++r)
+        s = _mm_aesenc_si128(s, roundKey(rk, r));
+    s = _mm_aesenclast_si128(s, roundKey(rk, rounds));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+}
+
+__attribute__((target("aes,ssse3"))) void cpu_aes_decrypt(const std::uint32_t* rk, int rounds,
+                                                          const std::uint8_t* in, std::uint8_t* out)
+{
+    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), roundKey(rk, 0));
+    for (int r = 1; r < rounds; ++r)
+        s = _mm_aesdec_si128(s, roundKey(rk, r));
+    s = _mm_aesdeclast_si128(s, roundKey(rk, rounds));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+}
+
+namespace {
+
+// A whole schedule in registers.
+struct AesKeys {
+    __m128i k[15];
+    int rounds;
+};
+
+__attribute__((target("ssse3"))) inline AesKeys loadKeys(const std::uint32_t* rk, int rounds)
+{
+    AesKeys keys;
+    keys.rounds = rounds;
+    for (int r = 0; r <= rounds; ++r)
+        keys.k[r] = roundKey(rk, r);
+    return keys;
+}
+
+__attribute__((target("aes,ssse3"))) inline __m128i encryptBlock(const AesKeys& keys, __m128i s)
+{
+    s = _mm_xor_si128(s, keys.k[0]);
+    for (int r = 1; r < keys.rounds; ++r)
+        s = _mm_aesenc_si128(s, keys.k[r]);
+    return _mm_aesenclast_si128(s, keys.k[keys.rounds]);
+}
+
+} // namespace
+
+__attribute__((target("aes,ssse3"))) void cpu_aes_cbc_encrypt(const std::uint32_t* rk, int rounds,
+                                                              const std::uint8_t* in, std::uint8_t* out,
+                                                              std::size_t blocks, std::uint8_t* chain)
+{
+    const AesKeys keys = loadKeys(rk, rounds);
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    for (std::size_t i = 0; i < blocks; ++i) {
+        c = encryptBlock(keys,
+                         _mm_xor_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), c);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), c);
+}
+
+// Four blocks at a time: each block's decryption needs only its own cipher text.
+__attribute__((target("aes,ssse3"))) void cpu_aes_cbc_decrypt(const std::uint32_t* rk, int rounds,
+                                                              const std::uint8_t* in, std::uint8_t* out,
+                                                              std::size_t blocks, std::uint8_t* chain)
+{
+    const AesKeys keys = loadKeys(rk, rounds);
+    __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    std::size_t i = 0;
+    for (; i + 4 <= blocks; i += 4) {
+        __m128i c[4], s[4];
+        for (int j = 0; j < 4; ++j) {
+            c[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (i + j)));
+            s[j] = _mm_xor_si128(c[j], keys.k[0]);
+        }
+        for (int r = 1; r < rounds; ++r)
+            for (int j = 0; j < 4; ++j)
+                s[j] = _mm_aesdec_si128(s[j], keys.k[r]);
+        for (int j = 0; j < 4; ++j) {
+            s[j] = _mm_aesdeclast_si128(s[j], keys.k[rounds]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * (i + j)),
+                             _mm_xor_si128(s[j], j ? c[j - 1] : prev));
+        }
+        prev = c[3];
+    }
+    for (; i < blocks; ++i) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
+        __m128i s = _mm_xor_si128(c, keys.k[0]);
+        for (int r = 1; r < rounds; ++r)
+            s = _mm_aesdec_si128(s, keys.k[r]);
+        s = _mm_aesdeclast_si128(s, keys.k[rounds]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_xor_si128(s, prev));
+        prev = c;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), prev);
+}
+
+namespace {
+
+// Four rounds of SHA-1 with the round function of group g / 5 (an immediate of the instruction).
+__attribute__((target("sha,sse4.1,ssse3"))) inline __m128i sha1Rounds(__m128i abcd, __m128i e, int g)
+{
+    switch (g / 5) {
+    case 0:
+        return _mm_sha1rnds4_epu32(abcd, e, 0);
+    case 1:
+        return _mm_sha1rnds4_epu32(abcd, e, 1);
+    case 2:
+        return _mm_sha1rnds4_epu32(abcd, e, 2);
+    default:
+        return _mm_sha1rnds4_epu32(abcd, e, 3);
+    }
+}
+
+} // namespace
+
+// The 80 steps as 20 groups of four; message group t is made in the four registers from groups
+// t-4 .. t-1 over the three groups before it is used.
+__attribute__((target("sha,sse4.1,ssse3"))) void
+cpu_sha1_compress(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks)
+{
+    const __m128i swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1b);
+    __m128i e0 = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    for (; blocks; --blocks, data += 64) {
+        const __m128i abcdSaved = abcd, eSaved = e0;
+        __m128i m[4];
+        __m128i e = e0, next = e0;
+#pragma GCC unroll 20
+        for (int g = 0; g < 20; ++g) {
+            if (g < 4)
+                m[g] =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), swap);
+            e = g == 0 ? _mm_add_epi32(e0, m[0]) : _mm_sha1nexte_epu32(next, m[g % 4]);
+            next = abcd;
+            abcd = sha1Rounds(abcd, e, g);
+            if (g >= 1 && g <= 16)
+                m[(g + 3) % 4] = _mm_sha1msg1_epu32(m[(g + 3) % 4], m[g % 4]);
+            if (g >= 2 && g <= 17)
+                m[(g + 2) % 4] = _mm_xor_si128(m[(g + 2) % 4], m[g % 4]);
+            if (g >= 3 && g <= 18)
+                m[(g + 1) % 4] = _mm_sha1msg2_epu32(m[(g + 1) % 4], m[g % 4]);
+        }
+        e0 = _mm_sha1nexte_epu32(next, eSaved);
+        abcd = _mm_add_epi32(abcd, abcdSaved);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1b));
+    state[4] = std::uint32_t(_mm_extract_epi32(e0, 3));
+}
+
+// The state as the instructions hold it (ABEF and CDGH); 16 groups of four rounds, message group t
+// made from groups t-4 .. t-1.
+__attribute__((target("sha,sse4.1,ssse3"))) void
+cpu_sha256_compress(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks)
+{
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xb1);
+    __m128i s1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1b);
+    __m128i s0 = _mm_alignr_epi8(tmp, s1, 8);
+    s1 = _mm_blend_epi16(s1, tmp, 0xf0);
+    for (; blocks; --blocks, data += 64) {
+        const __m128i s0Saved = s0, s1Saved = s1;
+        __m128i m[4];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            if (g < 4)
+                m[g] =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), swap);
+            else
+                m[g % 4] =
+                    _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(m[g % 4], m[(g + 1) % 4]),
+                                                       _mm_alignr_epi8(m[(g + 3) % 4], m[(g + 2) % 4], 4)),
+                                         m[(g + 3) % 4]);
+            __m128i k = _mm_add_epi32(m[g % 4],
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(SHA256_ROUND + 4 * g)));
+            s1 = _mm_sha256rnds2_epu32(s1, s0, k);
+            k = _mm_shuffle_epi32(k, 0x0e);
+            s0 = _mm_sha256rnds2_epu32(s0, s1, k);
+        }
+        s0 = _mm_add_epi32(s0, s0Saved);
+        s1 = _mm_add_epi32(s1, s1Saved);
+    }
+    tmp = _mm_shuffle_epi32(s0, 0x1b);
+    s1 = _mm_shuffle_epi32(s1, 0xb1);
+    s0 = _mm_blend_epi16(tmp, s1, 0xf0);
+    s1 = _mm_alignr_epi8(s1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), s0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), s1);
+}
+
+#else
+
+void cpu_aes_encrypt(const std::uint32_t*, int, const std::uint8_t*, std::uint8_t*) {}
+void cpu_aes_decrypt(const std::uint32_t*, int, const std::uint8_t*, std::uint8_t*) {}
+void cpu_aes_cbc_encrypt(const std::uint32_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t,
+                         std::uint8_t*)
+{
+}
+void cpu_aes_cbc_decrypt(const std::uint32_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t,
+                         std::uint8_t*)
+{
+}
+void cpu_sha1_compress(std::uint32_t*, const std::uint8_t*, std::size_t) {}
+void cpu_sha256_compress(std::uint32_t*, const std::uint8_t*, std::size_t) {}
+
+#endif
+
+} // namespace zantor
