@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,34 @@ TEST(NamedPipe, ListenerServesFirstInstanceOnlyAndReplacesADeadSocket)
     first.close();
     EXPECT_FALSE(fs::exists(dir.path() / "srv"));
     EXPECT_EQ(second.listen(L"\\\\.\\pipe\\srv"), ERROR_SUCCESS);
+}
+
+} // namespace
+
+namespace {
+
+// A wait on another thread ends at once when the connection is shut, as when its peer went.
+TEST(NamedPipe, ShutdownEndsAWaitOnAnotherThread)
+{
+    RuntimeFolder dir;
+    plat::PipeListener listener;
+    ASSERT_EQ(listener.listen(L"\\\\.\\pipe\\held"), ERROR_SUCCESS);
+    plat::PipeConnection client;
+    ASSERT_EQ(client.connect(L"\\\\.\\pipe\\held", 1000), ERROR_SUCCESS);
+    plat::PipeConnection served;
+    ASSERT_TRUE(listener.accept(served));
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        std::string m;
+        EXPECT_EQ(client.receive(m, 100, 60000), ERROR_BROKEN_PIPE);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client.shutdown();
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(client.isOpen()) << "the descriptor stays the owner's to close";
+    char head[2] = {};
+    EXPECT_EQ(served.peek(head, sizeof head), -1) << "the server sees the client's end";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <plat/trace.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace faxpipe {
@@ -33,18 +34,83 @@ HRESULT openPipe(std::wstring_view pipePath, plat::PipeConnection& pipe, std::ui
     return error == ERROR_SUCCESS ? S_OK : missingPipeOrFailure(error);
 }
 
-// Runs the exchange, and once more after 3000 ms when the pipe is missing.
-template <class Exchange> HRESULT retryWhenMissing(Exchange exchange)
+} // namespace
+
+// Hands a connection to a cancel for its life; the connection is shut when the cancel comes.
+class PipeCancelScope {
+public:
+    PipeCancelScope(PipeCancel* cancel, plat::PipeConnection& pipe) : cancel_(cancel)
+    {
+        if (!cancel_)
+            return;
+        std::lock_guard<std::mutex> l(cancel_->lock_);
+        if (cancel_->cancelled_)
+            pipe.shutdown();
+        else
+            cancel_->open_ = &pipe;
+    }
+    ~PipeCancelScope()
+    {
+        if (!cancel_)
+            return;
+        std::lock_guard<std::mutex> l(cancel_->lock_);
+        cancel_->open_ = nullptr;
+    }
+    PipeCancelScope(const PipeCancelScope&) = delete;
+    PipeCancelScope& operator=(const PipeCancelScope&) = delete;
+
+    // Waits up to ms on the clock in force; true when the cancel came first.
+    static bool Pause(PipeCancel* cancel, std::uint64_t ms)
+    {
+        if (!cancel) {
+            plat::sleepMs(ms);
+            return false;
+        }
+        plat::waitInSlices(static_cast<std::uint32_t>(ms), [cancel](std::uint32_t slice) {
+            std::unique_lock<std::mutex> l(cancel->lock_);
+            return cancel->changed_.wait_for(l, std::chrono::milliseconds(slice),
+                                             [cancel] { return cancel->cancelled_; });
+        });
+        return cancel->Cancelled();
+    }
+
+private:
+    PipeCancel* cancel_;
+};
+
+namespace {
+
+// Runs the exchange, and once more after 3000 ms when the pipe is missing; a cancel ends the wait.
+template <class Exchange> HRESULT retryWhenMissing(Exchange exchange, PipeCancel* cancel = nullptr)
 {
     HRESULT hr = exchange();
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        plat::sleepMs(kPipeMissingRetryMs);
+        if (PipeCancelScope::Pause(cancel, kPipeMissingRetryMs))
+            return E_ABORT;
         hr = exchange();
     }
     return hr;
 }
 
 } // namespace
+
+// Shuts the open connection; later exchanges end before they connect.
+void PipeCancel::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        cancelled_ = true;
+        if (open_)
+            open_->shutdown();
+    }
+    changed_.notify_all();
+}
+
+bool PipeCancel::Cancelled() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return cancelled_;
+}
 
 std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name)
 {
@@ -123,32 +189,39 @@ HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const vo
 }
 
 HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* request, DWORD requestLength,
-                                     std::string* reply, DWORD timeoutMs)
+                                     std::string* reply, DWORD timeoutMs, PipeCancel* cancel)
 {
     if (!reply || (!request && requestLength))
         return E_INVALIDARG;
     reply->clear();
+    if (cancel && cancel->Cancelled())
+        return E_ABORT;
     plat::PipeConnection pipe;
     HRESULT hr = openPipe(pipePath, pipe, kPipeOpenBudgetMs);
     if (FAILED(hr))
         return hr;
+    const PipeCancelScope scope(cancel, pipe);
+    const auto failed = [cancel](HRESULT failure) { return cancel && cancel->Cancelled() ? E_ABORT : failure; };
     hr = WritePipeMessageParts(pipe, request, requestLength, S_OK);
     if (FAILED(hr))
-        return hr;
+        return failed(hr);
     char header[kPipeHeaderSize];
     if (WaitPipeData(pipe, header, timeoutMs) < kPipeHeaderSize)
-        return E_FAIL;
+        return failed(E_FAIL);
     std::string message;
     hr = ReadPipeMessageParts(pipe, message, timeoutMs);
-    if (SUCCEEDED(hr))
-        *reply = std::move(message);
+    if (FAILED(hr))
+        return failed(hr);
+    *reply = std::move(message);
     return hr;
 }
 
-HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs)
+HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs,
+                                 PipeCancel* cancel)
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
-    return retryWhenMissing([&] { return SendMessageReceiveLargeReply(path, request, kRequestSize, reply, timeoutMs); });
+    return retryWhenMissing(
+        [&] { return SendMessageReceiveLargeReply(path, request, kRequestSize, reply, timeoutMs, cancel); }, cancel);
 }
 
 HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs)

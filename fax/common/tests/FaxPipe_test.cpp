@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -514,6 +516,53 @@ TEST_F(FaxPipeServer, AnotherUsersConnectionsShutOutNoOneElse)
     EXPECT_EQ(std::count_if(owner_.callers.begin(), owner_.callers.end(),
                             [&](const PipeCaller& c) { return c.uid == *other; }),
               1);
+}
+
+// A cancel from another thread ends an exchange whose server holds the request unanswered, and the
+// wait before a missing pipe is tried again; once cancelled, no exchange connects.
+TEST_F(FaxPipeServer, ACancelEndsAHeldExchangeAndTheWaitForAMissingPipe)
+{
+    std::mutex hold;
+    std::condition_variable letGo;
+    bool released = false;
+    std::atomic<bool> entered{false};
+    owner_.answer = [&](std::string&, PipeReply& reply) {
+        entered = true;
+        std::unique_lock<std::mutex> l(hold);
+        letGo.wait(l, [&] { return released; });
+        reply.useRequest();
+        return S_OK;
+    };
+    const std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PipeCancel cancel;
+    HRESULT hr = S_OK;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread client([&] {
+        std::string large;
+        hr = SendFaxRelayRequestLarge(nullptr, req.data(), &large, 60000, &cancel);
+    });
+    while (!entered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel.Cancel();
+    client.join();
+    EXPECT_EQ(hr, E_ABORT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "not the exchange's 60 s";
+    {
+        std::lock_guard<std::mutex> l(hold);
+        released = true;
+    }
+    letGo.notify_all();
+    std::string large;
+    EXPECT_EQ(SendFaxRelayRequestLarge(nullptr, req.data(), &large, 60000, &cancel), E_ABORT);
+    EXPECT_EQ(owner_.callers.size(), 1u) << "a cancelled exchange does not connect";
+
+    server_.Stop();
+    PipeCancel missing;
+    std::thread waiting([&] { hr = SendFaxRelayRequestLarge(nullptr, req.data(), &large, 60000, &missing); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    missing.Cancel();
+    waiting.join();
+    EXPECT_EQ(hr, E_ABORT) << "the second try never came";
 }
 
 TEST(FaxPipeClient, FailuresOfTheExchange)

@@ -8,7 +8,9 @@
 #include <plat/pipe.h>
 #include <plat/types.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,22 @@ inline constexpr std::uint64_t kPipeMissingRetryMs = 3000;
 inline constexpr wchar_t kFaxServerPipeName[] = L"CALDER Fax Server";
 // The fax tray's pipe, one of each user's session.
 inline constexpr wchar_t kFaxTrayPipeName[] = L"Local\\CALDER Fax Tray";
+
+// Gives up, from another thread, the exchanges it is handed: the connection open at the time is shut,
+// so its waits end at once, and a wait before trying a missing pipe again ends too. Once cancelled,
+// every exchange handed it ends with E_ABORT before it connects.
+class PipeCancel {
+public:
+    void Cancel();
+    bool Cancelled() const;
+
+private:
+    friend class PipeCancelScope;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool cancelled_ = false;
+    plat::PipeConnection* open_ = nullptr;
+};
 
 // "<server>\pipe\<name>", cut at 260 characters; the server "\\." when none is given.
 std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name);
@@ -42,9 +60,11 @@ HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const vo
 // The multi-part exchange: the request in parts, the whole reply (of any length up to the bound) into
 // reply. The reply's statuses are not looked at: the caller judges the reply by its content.
 HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* request, DWORD requestLength,
-                                     std::string* reply, DWORD timeoutMs);
-// The multi-part exchange of an 8204-byte request on the fax server's pipe (journal, images).
-HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs);
+                                     std::string* reply, DWORD timeoutMs, PipeCancel* cancel = nullptr);
+// The multi-part exchange of an 8204-byte request on the fax server's pipe (journal, images). With
+// a cancel, the exchange ends with E_ABORT as soon as another thread cancels it.
+HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs,
+                                 PipeCancel* cancel = nullptr);
 // A request of any length on the fax server's pipe whose reply must be exactly 8204 bytes.
 HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs);
 

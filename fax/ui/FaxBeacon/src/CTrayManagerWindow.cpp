@@ -35,6 +35,8 @@ constexpr std::size_t kTipChars = 259;
 constexpr int kTipShown = 127;
 constexpr int kBalloonChars = 255;
 constexpr int kTitleChars = 63;
+// The poll thread's word that a round of the journals ended.
+constexpr UINT kJournalRoundMessage = plat::WM_USER + 1;
 
 std::atomic<bool> g_traceJobs{false};
 
@@ -199,6 +201,10 @@ bool CTrayManagerWindow::handleMessage(UINT message, plat::WPARAM wParam, plat::
         RunCommand(static_cast<UINT>(wParam), m_iconMenuPrinters);
         return true;
     }
+    if (message == kJournalRoundMessage) {
+        OnJournalRound();
+        return true;
+    }
     return false;
 }
 
@@ -209,6 +215,8 @@ plat::LRESULT CTrayManagerWindow::OnCreate()
     m_icon->Add([self](UINT event) {
         plat::postMessage(self, TrayNotifyMessage(), kIconId, static_cast<plat::LPARAM>(event));
     });
+    m_poller = std::make_unique<JournalPoller>(
+        [self] { plat::postMessage(self, kJournalRoundMessage, 0, 0); }, kJournalTimeoutMs, kJournalRoundMs);
     m_nextNotification = 0;
     QString iconName;
     faxui::SelectSystemIcon(iconName, true);
@@ -242,6 +250,9 @@ plat::LRESULT CTrayManagerWindow::OnCreate()
 
 void CTrayManagerWindow::OnDestroy()
 {
+    // A round in flight is given up: its jobs are kept as they were.
+    if (m_poller)
+        m_poller->Stop();
     SaveTrackedJobs(m_jobs);
     if (m_icon) {
         m_icon->SetMenu(nullptr);
@@ -400,6 +411,8 @@ HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& pri
     faxutil::FreePrinterInfo(info);
     TrackedJob job(jobId, printer, server, port);
     m_jobs.emplace(job.ServerName, job);
+    if (Polling())
+        m_added.emplace(job.ServerName, job);
     scope.Print(L"Adding job to list:\n JobID=%i\n Printer=%ls\n Server=%ls\n Port=%ls\n",
                 static_cast<int>(jobId), printer.c_str(), job.ServerName.c_str(), job.PortName.c_str());
     return S_OK;
@@ -407,22 +420,41 @@ HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& pri
 
 void CTrayManagerWindow::PollJobs()
 {
-    // Outcomes still queued are shown one a tick, also once every job has left.
-    if (m_jobs.empty()) {
+    // Outcomes still queued are shown one a tick, also while a round runs and once every job has left.
+    if (m_jobs.empty() || Polling()) {
         ShowNextBalloon();
         return;
     }
     ServerPortList pairs;
     CollectServerPorts(m_jobs, pairs);
+    m_asked = m_jobs;
+    m_added.clear();
+    if (pairs.empty() || !m_poller || !m_poller->Start(pairs))
+        FinishPoll({});
+}
+
+void CTrayManagerWindow::OnJournalRound()
+{
+    std::vector<JournalPoller::Answer> answers;
+    if (m_poller && m_poller->Take(answers))
+        FinishPoll(answers);
+}
+
+void CTrayManagerWindow::FinishPoll(const std::vector<JournalPoller::Answer>& answers)
+{
     TrackedJobList next;
-    for (const auto& [server, port] : pairs)
-        QueryServerJournal(server, port, next);
+    for (const JournalPoller::Answer& answer : answers)
+        ReadServerJournal(answer, next);
     RemoveCompletedJobs(next);
     if (TraceJobsFlag())
-        TraceDeletedJobs(m_jobs, next);
+        TraceDeletedJobs(m_asked, next);
+    for (const auto& [server, job] : m_added)
+        next.emplace(server, job);
     if (m_jobs.size() != next.size())
         SaveTrackedJobs(next);
     m_jobs = std::move(next);
+    m_asked.clear();
+    m_added.clear();
     UpdateTooltip();
     ShowNextBalloon();
 }
@@ -441,13 +473,12 @@ void CTrayManagerWindow::UpdateTooltip()
     SetTip(tip);
 }
 
-HRESULT CTrayManagerWindow::QueryServerJournal(const std::wstring& server, const std::wstring& port,
-                                               TrackedJobList& next)
+HRESULT CTrayManagerWindow::ReadServerJournal(const JournalPoller::Answer& answer, TrackedJobList& next)
 {
-    const std::string request = BuildJournalRequest(port);
-    std::string reply;
-    const HRESULT hr =
-        faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kJournalTimeoutMs);
+    const std::wstring& server = answer.server;
+    const std::wstring& port = answer.port;
+    const HRESULT hr = answer.hr;
+    const std::string& reply = answer.reply;
     std::vector<FaxJournalEntry> entries;
     const auto key = std::make_pair(server, port);
     if (FAILED(hr) || !ReadJournalReply(reply, entries)) {
@@ -459,7 +490,7 @@ HRESULT CTrayManagerWindow::QueryServerJournal(const std::wstring& server, const
             m_failingSince.erase(it);
             return FAILED(hr) ? hr : E_FAIL;
         }
-        for (auto [job, end] = m_jobs.equal_range(server); job != end; ++job)
+        for (auto [job, end] = m_asked.equal_range(server); job != end; ++job)
             if (job->second.PortName == port && !IsJobCompleted(job->second))
                 next.emplace(server, job->second);
         return FAILED(hr) ? hr : E_FAIL;
@@ -468,7 +499,7 @@ HRESULT CTrayManagerWindow::QueryServerJournal(const std::wstring& server, const
     std::map<std::uint32_t, const FaxJournalEntry*> byId;
     for (const FaxJournalEntry& e : entries)
         byId.emplace(e.JobID, &e);
-    for (auto [it, end] = m_jobs.equal_range(server); it != end; ++it) {
+    for (auto [it, end] = m_asked.equal_range(server); it != end; ++it) {
         TrackedJob job = it->second;
         if (job.PortName != port || IsJobCompleted(job))
             continue;

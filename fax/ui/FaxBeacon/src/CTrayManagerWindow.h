@@ -1,8 +1,10 @@
 // The fax tray's icon window: a hidden window owned by the pipe window, holding the followed jobs,
 // the notifications of their outcomes and the icon with its tooltip, balloons and menu; every tick
-// it asks the fax servers' journals for its jobs. Everything here runs on the GUI thread.
+// it asks the fax servers' journals for its jobs, on a thread of its own, and takes the answers on the
+// GUI thread, where everything else here runs.
 #pragma once
 
+#include "JournalPoller.h"
 #include "TrackedJobs.h"
 #include "TrayIconShell.h"
 
@@ -33,6 +35,8 @@ inline constexpr wchar_t kFaxTitle[] = L"CALDER PC Fax";
 // How long a fax server may stay unreachable before its jobs are given up.
 inline constexpr std::uint32_t kServerGoneMs = 180000;
 inline constexpr std::uint32_t kJournalTimeoutMs = 120000;
+// The bound of one round of journal requests, all servers together.
+inline constexpr std::uint32_t kJournalRoundMs = 120000;
 
 // The "TraceJobs" switch of the machine's settings.
 bool ReadTraceJobsSwitch();
@@ -54,8 +58,11 @@ public:
 
     // A new followed job of the printer (server and port from the spooler).
     HRESULT AddJobW(std::uint32_t jobId, const std::wstring& printer);
-    // One poll of every server's journal for the followed jobs.
+    // Starts a poll of every server's journal for the followed jobs, unless one still runs; its
+    // answers come in a message of their own. A tick shows the next queued balloon either way.
     void PollJobs();
+    // A round of the journals was started and its answers not yet taken.
+    bool Polling() const { return m_poller && m_poller->Busy(); }
     // No job is followed and no journal is open.
     bool CanQuit() const { return m_jobs.empty() && !m_journalOpen; }
     void ShowNextBalloon();
@@ -87,7 +94,10 @@ private:
     plat::LRESULT OnCreate();
     void OnDestroy();
     void OnNotifyIcon(UINT event);
-    HRESULT QueryServerJournal(const std::wstring& server, const std::wstring& port, TrackedJobList& next);
+    // The round's answers replace the jobs asked for; jobs added meanwhile wait for the next round.
+    void OnJournalRound();
+    void FinishPoll(const std::vector<JournalPoller::Answer>& answers);
+    HRESULT ReadServerJournal(const JournalPoller::Answer& answer, TrackedJobList& next);
     void RemoveCompletedJobs(TrackedJobList& next);
     void TraceDeletedJobs(const TrackedJobList& current, const TrackedJobList& next);
     void UpdateTooltip();
@@ -109,6 +119,10 @@ private:
     std::wstring m_journalText;
     // When each (server, port) that does not answer first failed.
     std::map<std::pair<std::wstring, std::wstring>, std::uint32_t> m_failingSince;
+    // The jobs the round in flight asks for, and the jobs added since it started.
+    TrackedJobList m_asked;
+    TrackedJobList m_added;
+    std::unique_ptr<JournalPoller> m_poller;
 };
 
 } // namespace faxbeacon

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -83,9 +85,9 @@ private:
 };
 
 // Serves the window messages and the GUI loop until `done` or five seconds passed.
-template <typename F> bool spinUntil(F done)
+template <typename F> bool spinUntil(F done, int ms = 5000)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) {
         plat::dispatchMessages();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -111,15 +113,17 @@ FaxJournalEntry Entry(std::uint32_t job, std::uint32_t state, const std::wstring
     return e;
 }
 
-// The fax server of the tests on this computer: the journal of each port as the test sets it.
+// The fax server of the tests on this computer: the journal of each port as the test sets it. A
+// held server takes each request and answers only once let go.
 class ScriptedServer {
 public:
     explicit ScriptedServer(bool answer = true)
         : core_("ScriptedServer",
                 [this, answer](const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply) {
-                    std::lock_guard<std::mutex> l(lock_);
+                    std::unique_lock<std::mutex> l(lock_);
                     const std::wstring port = faxpipe::GetText16(request, 12, 4096);
                     requests_.push_back(port);
+                    letGo_.wait(l, [this] { return !held_; });
                     if (!answer) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
                         reply.none();
@@ -137,8 +141,20 @@ public:
     {
         started_ = SUCCEEDED(core_.Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)));
     }
-    ~ScriptedServer() { core_.Stop(); }
+    ~ScriptedServer()
+    {
+        Hold(false);
+        core_.Stop();
+    }
     bool started() const { return started_; }
+    void Hold(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            held_ = held;
+        }
+        letGo_.notify_all();
+    }
     void Set(const std::wstring& port, std::vector<FaxJournalEntry> entries)
     {
         std::lock_guard<std::mutex> l(lock_);
@@ -157,6 +173,8 @@ public:
 
 private:
     std::mutex lock_;
+    std::condition_variable letGo_;
+    bool held_ = false;
     std::map<std::wstring, std::vector<FaxJournalEntry>> journal_;
     std::vector<std::wstring> requests_;
     std::uint32_t entrySize_ = 860;
@@ -253,10 +271,11 @@ protected:
         ASSERT_EQ(Send(AddJob(job, printer), reply), S_OK);
         ASSERT_TRUE(spinUntil([&] { return Tray().Jobs().size() > before; }));
     }
-    // One tick, then the balloon events it caused.
+    // One tick and the round of the journals it started, then the balloon events it caused.
     void Tick()
     {
         window_->OnTimer();
+        ASSERT_TRUE(spinUntil([&] { return !Tray().Polling(); }, 60000)) << "the round did not end";
         spin();
     }
 
@@ -587,6 +606,71 @@ TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
     ASSERT_EQ(Tray().Jobs().size(), 1u);
     Tick();
     EXPECT_EQ(Tray().Jobs().size(), 0u);
+}
+
+// A server that takes the journal request and holds its answer freezes nothing: the tick returns at
+// while the server still holds it, the menu and the balloons are served, a new fax's job is taken,
+// and no second round starts. The answer, when it comes, tells the jobs asked for; the job added
+// meanwhile waits for the next round. Closing the tray during a held round waits for no server.
+TEST_F(FaxBeaconTest, AServerHoldingItsAnswerFreezesNeitherTheTrayNorItsPipe)
+{
+    using std::chrono::steady_clock;
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    Start();
+    Hand(1, L"fax");
+    server.Set(kDefaultPort, {Entry(1, 23, L"Ann")});
+    Tick();
+    ASSERT_EQ(Tray().Notifications().size(), 1u);
+    icon_->notify(NIN_BALLOONTIMEOUT);
+    spin();
+
+    server.Hold(true);
+    window_->OnTimer();
+    EXPECT_TRUE(Tray().Polling()) << "the tick returned with the round in flight";
+    ASSERT_TRUE(spinUntil([&] { return server.Requests().size() == 2; }));
+
+    std::vector<std::string> shown;
+    CTrayManagerWindow::SetMenuRunner([&](QMenu& popup) -> QAction* {
+        for (QAction* a : popup.actions())
+            shown.push_back(a->objectName().toStdString());
+        return popup.actions().front(); // show the last message
+    });
+    icon_->notify(WM_CONTEXTMENU);
+    spin();
+    EXPECT_FALSE(shown.empty()) << "the menu opened";
+    ASSERT_EQ(icon_->balloons.size(), 2u) << "the last message shown again";
+    Hand(2, L"fax");
+    window_->OnTimer();
+    spin();
+    EXPECT_EQ(server.Requests().size(), 2u) << "no second round while one is in flight";
+
+    server.Set(kDefaultPort, {Entry(1, 24, L"Ann"), Entry(2, 24, L"Bo")});
+    server.Hold(false);
+    ASSERT_TRUE(spinUntil([&] { return !Tray().Polling(); }, 60000));
+    spin();
+    ASSERT_EQ(Tray().Notifications().size(), 2u);
+    EXPECT_EQ(Tray().Notifications()[1].rfind(L"Ann Sent.", 0), 0u);
+    auto jobs = JobsOf(Tray().Jobs());
+    ASSERT_EQ(jobs.size(), 1u) << "the job asked for is sent; the one added meanwhile stays";
+    EXPECT_EQ(jobs[0].JobID, 2u);
+    EXPECT_EQ(jobs[0].JobStatus, 23u) << "not read from an answer it was not asked for";
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 1 message(s)"));
+    Tick();
+    EXPECT_TRUE(Tray().Jobs().empty()) << "the next round tells it";
+
+    Hand(3, L"fax");
+    server.Hold(true);
+    window_->OnTimer();
+    ASSERT_TRUE(spinUntil([&] { return server.Requests().size() == 4; }));
+    const auto t0 = steady_clock::now();
+    window_.reset();
+    EXPECT_LT(steady_clock::now() - t0, std::chrono::milliseconds(kJournalTimeoutMs / 2))
+        << "the end waited for the server's exchange";
+    TrackedJobList stored;
+    LoadTrackedJobs(stored);
+    ASSERT_EQ(stored.size(), 1u) << "the job of the round given up is kept";
+    EXPECT_EQ(stored.begin()->second.JobID, 3u);
 }
 
 TEST_F(FaxBeaconTest, MenuAndJournal)
