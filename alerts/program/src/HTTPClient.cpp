@@ -1,7 +1,5 @@
 #include "alertcore/HTTPClient.h"
 
-#include <fstream>
-
 #include "DeviceIO/HttpReply.h"
 #include "alertbase/FunctionTrace.h"
 #include "plat/text.h"
@@ -56,14 +54,13 @@ int HTTPClient::Get(const std::wstring& path, std::string& result, DWORD& return
             return Get(plat::fromUtf8(next), result, returned, toFile, outputFile, attempt);
         }
     }
-    std::string& body = answer.reply.Body();
-    if (toFile) {
-        std::ofstream out(plat::toUtf8(outputFile), std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(body.data(), static_cast<std::streamsize>(body.size())) || !out.flush()) {
-            trace.Log(L"HTTPClient::Get- File Open Failed");
-            return 0;
-        }
+    // An error page or a cut transfer never takes a good file's place.
+    if (toFile && !SaveBody(answer, outputFile)) {
+        trace.Log(LastStatus() == 200 ? L"HTTPClient::Get- File Open Failed"
+                                      : L"HTTPClient::Get- No document: the file is kept");
+        return 0;
     }
+    std::string& body = answer.reply.Body();
     returned = static_cast<DWORD>(body.size());
     result = std::move(body);
     return 1;

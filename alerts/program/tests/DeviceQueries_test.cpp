@@ -136,6 +136,29 @@ TEST_F(AlertDeviceQueries, NonPictureIsRefusedAndNotCached)
         plat::toUtf8(QVRDeviceFileMgr::Folder(L"IMG_DB") + plat::fromUtf8(address.ip()) + L".gif")));
 }
 
+// A device answering its picture or its status document with an error page leaves the file kept
+// before as it was: the cached picture still serves.
+TEST_F(AlertDeviceQueries, AnErrorPageNeverReplacesAKeptFile)
+{
+    start("public", "gone.gif", "<answer status=\"500\" body=\"server error\"/>");
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    const fs::path picture = qvrtest::currentHome().tmp() / "kept.gif";
+    std::ofstream(picture, std::ios::binary) << kGif;
+    EXPECT_EQ(io.GetPrinterImage2(plat::fromUtf8(picture.string())), 0);
+    EXPECT_EQ(readFile(picture.string()), kGif);
+    EXPECT_EQ(device->records().httpTo("/images/gone.gif").size(), 1u);
+    const fs::path sm = qvrtest::currentHome().tmp() / "kept.xml";
+    std::ofstream(sm) << "<sm kept=\"1\"/>";
+    EXPECT_EQ(io.GetXML(L"/Glintpad/sm.xml", plat::fromUtf8(sm.string())), E_FAIL);
+    EXPECT_EQ(readFile(sm.string()), "<sm kept=\"1\"/>");
+    for (const auto& e : fs::directory_iterator(sm.parent_path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(!name.starts_with("kept.") || name == "kept.gif" || name == "kept.xml")
+            << "nothing of the transfers is left beside them: " << name;
+    }
+}
+
 TEST_F(AlertDeviceQueries, StatusDocumentIsCachedUnderItsExactName)
 {
     start("public", "abc.gif", "<answer status=\"200\" body=\"&lt;sm/&gt;\"/>");

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "DevIOTrace.h"
 #include "DeviceIO/DeviceFetch.h"
 #include "deviceio/ConfigDocumentForm.h"
 #include "deviceio/PwrnapLibrary.h"
+#include "plat/replacefile.h"
 #include "plat/text.h"
 
 namespace Alert::DevIO {
@@ -168,6 +168,12 @@ bool HTTPClient::Fetch(const std::wstring& path, int attempt, Answer& answer)
     return true;
 }
 
+// Only a 200 answer, whole, replaces the file.
+bool HTTPClient::SaveBody(const Answer& answer, const std::wstring& file)
+{
+    return answer.reply.Status() == 200 && plat::replaceFile(plat::toUtf8(file), answer.reply.Body());
+}
+
 // The body into the caller's buffer and, when asked, into the file.
 int HTTPClient::Get(std::wstring path, wchar_t*& result, DWORD& returned, int toFile, std::wstring fileOutput,
                     int attempt)
@@ -178,12 +184,10 @@ int HTTPClient::Get(std::wstring path, wchar_t*& result, DWORD& returned, int to
     if (!Fetch(path, attempt, answer))
         return FALSE;
     const std::string& body = answer.reply.Body();
-    if (toFile) {
-        std::ofstream out(plat::toUtf8(fileOutput), std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(body.data(), static_cast<std::streamsize>(body.size())) || !out.flush()) {
-            trace.Log(L"HTTPClient::Get- File Open Failed");
-            return FALSE;
-        }
+    if (toFile && !SaveBody(answer, fileOutput)) {
+        trace.Log(lastStatus_ == 200 ? L"HTTPClient::Get- File Open Failed"
+                                     : L"HTTPClient::Get- No document: the file is kept");
+        return FALSE;
     }
     void* grown = std::realloc(result, body.size() + sizeof(wchar_t));
     if (grown == nullptr)

@@ -1,7 +1,6 @@
 #include "DeviceIO/NWAlDeviceIO2.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "DevIOTrace.h"
 #include "DeviceIO/ByteHelper.h"
@@ -68,16 +67,11 @@ long NWAlDeviceIO2::FetchToFile(const std::wstring& path, const std::wstring& fi
     }
     wchar_t* buffer = nullptr;
     DWORD count = 0;
-    const int got = http_.Get(path, buffer, count, FALSE, L"", 0);
+    // Only a whole 200 answer takes the file's place.
+    const int got = http_.Get(path, buffer, count, TRUE, file, 0);
     http_.DisConnect();
-    long rc = got && http_.LastStatus() == 200 ? 0 : kDevIOFailed;
-    if (rc == 0) {
-        std::ofstream out(plat::toUtf8(file), std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(buffer), count) || !out.flush())
-            rc = kDevIOFailed;
-    }
     std::free(buffer);
-    return rc;
+    return got ? 0 : kDevIOFailed;
 }
 
 // The document of the path.

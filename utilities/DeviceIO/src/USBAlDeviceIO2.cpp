@@ -1,11 +1,12 @@
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "DevIOTrace.h"
 #include "DeviceIO/USBAlDeviceIO.h"
 #include "JobTableRecords.h"
 #include "deviceio/UsbDeviceReplies.h"
+#include "plat/replacefile.h"
 #include "plat/text.h"
 
 namespace Alert::DevIO {
@@ -39,7 +40,8 @@ long USBAlDeviceIO2::GetDevStatus(BYTE* status, DWORD length)
     return 0;
 }
 
-// The size, the buffer, the file, then the chunks.
+// The size, the buffer, the file's replacement, then the chunks; the file takes the document only
+// when every chunk came, so a device gone mid-read leaves the old document in place.
 long USBAlDeviceIO2::GetSMXML(BYTE*& buffer, DWORD& length, int saveToFile, std::wstring filePath)
 {
     qvrdevio::Trace trace(L"USBAlDeviceIO2::GetSMXML");
@@ -52,10 +54,10 @@ long USBAlDeviceIO2::GetSMXML(BYTE*& buffer, DWORD& length, int saveToFile, std:
         return kDevIOFailed;
     buffer = new BYTE[size + 1]();
     length = size;
-    std::ofstream file;
+    std::optional<plat::ReplacementFile> file;
     if (saveToFile) {
-        file.open(plat::toUtf8(filePath), std::ios::binary | std::ios::trunc);
-        if (!file)
+        file.emplace(plat::toUtf8(filePath), plat::kKeepFileMode, plat::Flush::NoWait);
+        if (!file->isOpen())
             return kDevIOOpenFiles;
     }
     const QVR::DeviceIO::VendorExchange ask = [this](const std::uint8_t(&request)[3], std::uint8_t* reply,
@@ -63,11 +65,11 @@ long USBAlDeviceIO2::GetSMXML(BYTE*& buffer, DWORD& length, int saveToFile, std:
         DWORD n = 0;
         return Vendor(request[0], request[1], request[2], reply, replyLength, n);
     };
-    const bool whole =
-        QVR::DeviceIO::ReadDocumentChunks(0x0D, size, ask, buffer, saveToFile ? &file : nullptr);
-    if (saveToFile)
-        file.close();
-    return whole ? 0 : kDevIOWriteFault;
+    if (!QVR::DeviceIO::ReadDocumentChunks(0x0D, size, ask, buffer, nullptr))
+        return kDevIOWriteFault;
+    if (file && !(file->write(std::string_view(reinterpret_cast<const char*>(buffer), size)) && file->commit()))
+        return kDevIOWriteFault;
+    return 0;
 }
 
 // Vendor command 05 00 00.
@@ -123,10 +125,9 @@ long USBAlDeviceIO2::GetPrinterImage2(std::wstring& path)
     }
     if (!whole || have != size)
         return 1;
-    std::ofstream out(plat::toUtf8(path), std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(picture.data()), size) || !out.flush())
-        return 1;
-    return 0;
+    return plat::replaceFile(plat::toUtf8(path), std::string_view(reinterpret_cast<const char*>(picture.data()), size))
+               ? 0
+               : 1;
 }
 
 // The cached picture, else a supported device's with "CMP" in its extended identity.

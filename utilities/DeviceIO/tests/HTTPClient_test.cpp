@@ -30,6 +30,7 @@ protected:
             {},
             "<path name=\"/QVR/doc.xml\"><answer status=\"200\" body=\"&lt;doc/&gt;\"/></path>"
             "<path name=\"/gone.xml\"><answer status=\"404\" body=\"not here\"/></path>"
+            "<path name=\"/boom.xml\"><answer status=\"500\" body=\"server error\"/></path>"
             "<path name=\"/locked.xml\"><answer status=\"401\"/><answer status=\"200\" body=\"open\"/></path>"
             "<path name=\"/text.bin\" file=\"../text.bin\"/>"
             "<path name=\"/drip.xml\" serve=\"drip\" drip-ms=\"300\"><answer status=\"200\" body=\"" +
@@ -47,6 +48,13 @@ protected:
     }
     std::size_t requests() const { return device->records().http().size(); }
 };
+
+// A file's bytes.
+std::string readAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Milliseconds a call takes.
 template <typename F> long long msOf(F f)
@@ -128,6 +136,30 @@ TEST_F(HTTPClientTest, RequestsNeedAConnectEach)
         EXPECT_EQ(none.Connect(), FALSE) << plat::toUtf8(host);
         EXPECT_EQ(none.Get(L"/QVR/doc.xml", bytes), 0u);
     }
+}
+
+// Into a file, only a whole 200 answer takes the file's place; an error page leaves it as it was.
+TEST_F(HTTPClientTest, AnErrorPageNeverReplacesTheFile)
+{
+    const std::filesystem::path file = qvrtest::currentHome().tmp() / "kept.xml";
+    std::ofstream(file) << "<kept/>";
+    for (const wchar_t* path : {L"/gone.xml", L"/boom.xml"}) {
+        HTTPClient client = connected();
+        wchar_t* result = nullptr;
+        DWORD returned = 0;
+        EXPECT_EQ(client.Get(path, result, returned, TRUE, plat::fromUtf8(file.string()), 0), FALSE)
+            << plat::toUtf8(path);
+        std::free(result);
+        EXPECT_EQ(readAll(file), "<kept/>") << plat::toUtf8(path);
+    }
+    HTTPClient client = connected();
+    wchar_t* result = nullptr;
+    DWORD returned = 0;
+    EXPECT_EQ(client.Get(L"/QVR/doc.xml", result, returned, TRUE, plat::fromUtf8(file.string()), 0), TRUE);
+    std::free(result);
+    EXPECT_EQ(readAll(file), "<doc/>");
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("kept.xml."), std::string::npos) << e.path();
 }
 
 TEST_F(HTTPClientTest, LogInRequestEndsWithoutAnotherRequest)

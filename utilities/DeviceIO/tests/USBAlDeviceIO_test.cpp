@@ -222,7 +222,8 @@ TEST_F(USBAlDeviceIOTest, StatusDocumentInChunks)
         EXPECT_EQ(chunkRequests(vendorRequests()), c.second) << c.first;
     }
 
-    // A refused chunk: what came before it, in the buffer and the file.
+    // A refused chunk (a device gone mid-read): what came before it in the buffer; the document
+    // kept before stays whole, and nothing of the transfer is left beside it.
     device->refuseUsbVendorRequest(0x0D, 2);
     USBAlDeviceIO2 io;
     DEV_INFO info = record();
@@ -230,11 +231,14 @@ TEST_F(USBAlDeviceIOTest, StatusDocumentInChunks)
     BYTE* buffer = nullptr;
     DWORD length = 0;
     const fs::path part = tmp / "part.xml";
+    std::ofstream(part) << documentOf(300);
     EXPECT_EQ(io.GetSMXML(buffer, length, 1, plat::fromUtf8(part.string())), kDevIOWriteFault);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), documentOf(255));
     delete[] buffer;
-    EXPECT_EQ(readFile(part), documentOf(255));
+    EXPECT_EQ(readFile(part), documentOf(300));
+    for (const auto& e : fs::directory_iterator(tmp))
+        EXPECT_EQ(e.path().string().find("part.xml."), std::string::npos) << e.path();
     // A file that cannot be made: the buffer still comes.
     buffer = nullptr;
     EXPECT_EQ(io.GetSMXML(buffer, length, 1, plat::fromUtf8((tmp / "no" / "such" / "sm.xml").string())),

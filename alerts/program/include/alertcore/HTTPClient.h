@@ -20,9 +20,10 @@ public:
     // The time-out the next request gets: 5000 ms for a device the power-save library reports
     // asleep, else 4000 ms.
     long SetHttpTimeOuts();
-    // Gets the path: the body into result (and, with toFile, into the output file) and its size into
-    // returned. 1 when a body was stored, and without a connection (nothing touched); 0 on failure,
-    // on an authentication request and when the redirects do not end.
+    // Gets the path: the body into result (and, with toFile, a whole 200 answer's body in the output
+    // file's place) and its size into returned. 1 when a body was stored, and without a connection
+    // (nothing touched); 0 on failure, on an authentication request, when the redirects do not end
+    // and, with toFile, for an answer other than 200 (the file is left as it was).
     int Get(const std::wstring& path, std::string& result, DWORD& returned, bool toFile,
             const std::wstring& outputFile, int count);
 

@@ -43,10 +43,11 @@ public:
     void SetHttpTimeOuts();
 
     // GET of the path: the body into *result (grown with realloc to the body's length and a zero
-    // wide character; the caller frees it with free) and its length into returned; with toFile the
-    // body is also written whole to fileOutput, which is created or emptied. TRUE; FALSE without a
-    // connection, when the exchange fails or does not end whole, when the device asks for a log-in
-    // and when the file cannot be written.
+    // wide character; the caller frees it with free) and its length into returned; with toFile a
+    // whole 200 answer's body also takes the place of fileOutput (SaveBody), and any other answer
+    // leaves the file as it was. TRUE; FALSE without a connection, when the exchange fails or does
+    // not end whole, when the device asks for a log-in, and with toFile for an answer other than
+    // 200 and when the file cannot be written.
     int Get(std::wstring path, wchar_t*& result, DWORD& returned, int toFile, std::wstring fileOutput,
             int attempt);
     // GET of the path into a new byte array (the caller releases it with delete[]); the body's
@@ -71,6 +72,11 @@ protected:
     struct Answer {
         QVR::DeviceIO::HttpReply reply;
     };
+    // Puts a whole 200 answer's body in the file's place at once (written beside it, then renamed
+    // over it), so a reader sees the old file or the new one and an error page or a cut transfer
+    // never replaces a good file; false, the file as it was, for any other answer or when it
+    // cannot be written.
+    static bool SaveBody(const Answer& answer, const std::wstring& file);
     // One GET of the path on the open connection into the answer; false when it failed (the
     // handles are then closed as the failure asks). A 401 before the second attempt ends in false
     // after ConnectWithAuth.
