@@ -10,6 +10,9 @@ function(qvr_add_plugin name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${QVR_PLUGIN_EXPORTS})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${QVR_PLUGIN_EXPORTS})
-  install(TARGETS ${name} LIBRARY DESTINATION bin)
+  # A test's plug-in stays in the build.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests$")
+    install(TARGETS ${name} LIBRARY DESTINATION bin)
+  endif()
 endfunction()
 set(QVR_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin.map CACHE INTERNAL "")
