@@ -2,6 +2,8 @@
 #include "uimanager/PageEventTable.h"
 #include "uimanager/ProcessTables.h"
 
+#include <plat/msgwindow.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +51,7 @@ TEST(ProcessTables, RegisteredMessagesAreStableAndDistinct)
 {
     UINT tav = RegisterWindowMessageW(kTavSwitchToUACMode);
     EXPECT_EQ(tav, RegisterWindowMessageW(std::wstring(L"TavSwitchToUACMode").c_str()));
+    EXPECT_EQ(tav, plat::registerWindowMessage(L"TavSwitchToUACMode")); // the platform's number
     EXPECT_GE(tav, 0xC000u);
     EXPECT_LE(tav, 0xFFFFu);
     EXPECT_NE(tav, RegisterWindowMessageW(kStartWexUninstall));

@@ -1,6 +1,8 @@
 // DPI scaling, the dialogs' icons and their registered messages.
 #include "faxcommon/WindowUtil.h"
 
+#include <plat/msgwindow.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -106,15 +108,7 @@ ComCtlVersion GetComCtl32Version()
 
 UINT RegisterWindowMessage(const wchar_t* name)
 {
-    if (!name || !*name)
-        return 0;
-    // FNV-1a of the name, in the range of registered messages (0xC000 to 0xFFFF).
-    std::uint32_t h = 2166136261u;
-    for (const wchar_t* p = name; *p; ++p) {
-        h ^= static_cast<std::uint32_t>(*p);
-        h *= 16777619u;
-    }
-    return 0xC000u + (h % 0x4000u);
+    return name ? plat::registerWindowMessage(name) : 0;
 }
 
 const UINT WMU_JOURNAL_COMPLETED = RegisterWindowMessage(L"WMU_JOURNAL_COMPLETED");

@@ -6,6 +6,7 @@
 #include <qvrtest/qtapp.h>
 
 #include <plat/folders.h>
+#include <plat/msgwindow.h>
 #include <plat/text.h>
 
 #include <QDialog>
@@ -42,6 +43,7 @@ TEST(FaxWindowUtil, DpiScalingAndRegisteredMessages)
 
     // One value per name, the same on every registration, distinct for the dialogs' names.
     EXPECT_EQ(RegisterWindowMessage(L"WMU_FAX_SENT"), WMU_FAX_SENT);
+    EXPECT_EQ(plat::registerWindowMessage(L"WMU_FAX_SENT"), WMU_FAX_SENT); // the platform's number
     EXPECT_GE(WMU_FAX_SENT, 0xC000u);
     const std::vector<UINT> all{WMU_JOURNAL_COMPLETED, WMU_RESEND_COMPLETED, WMU_FAX_SENT,
                                 WM_TASKBARBUTTONCREATED};

@@ -47,7 +47,7 @@ struct ComCtlVersion {
 };
 ComCtlVersion GetComCtl32Version();
 
-// A message registered by name: the same value for the same name in every module and program.
+// A message registered by name (the platform's registration): one number for a name in the process.
 UINT RegisterWindowMessage(const wchar_t* name);
 // The dialogs' own messages, registered when the module loads. No taskbar button is ever
 // reported, so "TaskbarButtonCreated" never comes.
