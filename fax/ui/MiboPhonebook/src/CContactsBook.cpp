@@ -68,10 +68,10 @@ CContactsBook::CContactsBook()
     std::error_code ec;
     fs::path folder = plat::userDataDir() / "Contacts";
     fs::create_directories(folder, ec);
-    if (fs::is_directory(folder, ec) && folder.wstring().size() <= kMaxPath)
+    if (fs::is_directory(folder, ec) && plat::fromUtf8(folder.string()).size() <= kMaxPath)
         folder_ = folder;
     if (!folder_.empty())
-        StartWatcher(watcher_, folder_.wstring() + L"/");
+        StartWatcher(watcher_, plat::fromUtf8(folder_.string()) + L"/");
 }
 
 // Closes the source and gives up its share of the watching.
@@ -257,26 +257,29 @@ HRESULT CContactsBook::Remove(std::uint64_t id)
     return S_OK;
 }
 
-// Chooses the first free file name for the contact and proves that it can be made.
+// Chooses the first free file name for the contact and proves that it can be made. The name is
+// made in UTF-8 (the folder's bytes kept as they are); lengths count characters.
 bool CContactsBook::MakeContactFileName(fs::path& out, const fs::path& folder, const std::wstring& name)
 {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return false;
-    std::wstring base = folder.wstring();
-    if (base.empty() || base.back() != L'/')
-        base += L'/';
+    std::string base = folder.string();
+    if (base.empty() || base.back() != '/')
+        base += '/';
     std::wstring clean = name;
     for (auto& ch : clean)
         if (std::wstring_view(L"<>:*?/|\\\"").find(ch) != std::wstring_view::npos)
             ch = L'_';
-    if (base.size() > kMaxPath || clean.size() > kMaxPath)
+    const std::size_t baseChars = plat::fromUtf8(base).size();
+    if (baseChars > kMaxPath || clean.size() > kMaxPath)
         return false;
+    const std::string cleanBytes = plat::toUtf8(clean);
     for (int n = 0;; ++n) {
-        std::wstring candidate = base + clean + (n == 0 ? L"" : L" (" + std::to_wstring(n) + L")") + L".vcf";
-        if (candidate.size() > kMaxPath)
+        const std::string suffix = (n == 0 ? "" : " (" + std::to_string(n) + ")") + std::string(".vcf");
+        if (baseChars + clean.size() + suffix.size() > kMaxPath)
             return false;
-        fs::path p(candidate);
+        fs::path p(base + cleanBytes + suffix);
         if (fs::exists(fs::symlink_status(p, ec)))
             continue;
         int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -117,6 +117,9 @@ TEST_F(ContactsTest, FileNamesFollowTheNameWithNumbersForTakenOnes)
         {L"New Recipient", "New Recipient (1).vcf"},
         {L"New Recipient", "New Recipient (2).vcf"},
         {L"<x|y*\"z\\>", "_x_y__z__.vcf"},
+        {L"Jörg Müller", "Jörg Müller.vcf"},
+        {L"Jörg Müller", "Jörg Müller (1).vcf"},
+        {L"李小龍", "李小龍.vcf"},
     };
     for (const auto& c : cases) {
         PhonebookEntry e;

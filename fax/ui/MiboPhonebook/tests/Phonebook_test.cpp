@@ -121,7 +121,11 @@ struct PhonebookTest : ::testing::Test {
     {
         ASSERT_TRUE(list()->Editor());
         list()->Editor()->selectAll();
-        QTest::keyClicks(list()->Editor(), text);
+        // Typed when it can be; text beyond ASCII is entered as an input method would.
+        if (text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(list()->Editor(), text);
+        else
+            list()->Editor()->insert(text);
         QTest::keyClick(list()->Editor(), Qt::Key_Return);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -168,6 +172,33 @@ TEST_F(PhonebookTest, AddTakesTheFirstFreeNameLastUnsortedWithTheNameCellOpen)
     commit("Kim"); // the edit is written to the contact and its file renamed
     EXPECT_EQ(list()->CellText(4, 1), "Kim");
     EXPECT_TRUE(fs::exists(folder / "Kim.vcf"));
+    EXPECT_TRUE(messages.empty());
+}
+
+// Names beyond ASCII are added, renamed and edited like any other, in files named in UTF-8.
+TEST_F(PhonebookTest, ANameBeyondAsciiIsAddedAndEdited)
+{
+    card(folder / "a.vcf", "u1", "Ann", "111");
+    card(folder / "Zoë.vcf", "u2", "Zoë", "222");
+    show();
+    EXPECT_EQ(names(), (std::vector<QString>{"Ann", QString::fromUtf8("Zoë")}));
+    QTest::mouseClick(button("203"), Qt::LeftButton);
+    ASSERT_EQ(list()->rowCount(), 3);
+    commit(QString::fromUtf8("Jörg Müller"));
+    EXPECT_EQ(list()->CellText(2, 1), QString::fromUtf8("Jörg Müller"));
+    EXPECT_TRUE(fs::exists(folder / "Jörg Müller.vcf"));
+    EXPECT_FALSE(fs::exists(folder / "New Recipient.vcf"));
+
+    ASSERT_TRUE(list()->EditCell(rowOf(QString::fromUtf8("Zoë")), 1));
+    commit(QString::fromUtf8("Zoë Ångström"));
+    EXPECT_TRUE(fs::exists(folder / "Zoë Ångström.vcf"));
+    EXPECT_FALSE(fs::exists(folder / "Zoë.vcf"));
+    ASSERT_TRUE(list()->EditCell(rowOf(QString::fromUtf8("Jörg Müller")), 2));
+    commit("030 1234");
+    std::ifstream in(folder / "Jörg Müller.vcf", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("FN:Jörg Müller"), std::string::npos) << text;
+    EXPECT_NE(text.find("030 1234"), std::string::npos) << text;
     EXPECT_TRUE(messages.empty());
 }
 
