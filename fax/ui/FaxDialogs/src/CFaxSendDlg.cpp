@@ -3,8 +3,10 @@
 
 #include "FaxDialogsText.h"
 #include "FaxRequests.h"
+#include "JournalEntry.h"
 
 #include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
 
 #include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxNumbers.h>
@@ -12,16 +14,20 @@
 #include <faxcommon/LocalizeDialog.h>
 #include <faxcommon/WindowUtil.h>
 #include <faxcommon/PipeClient.h>
+#include <faxcore/FaxRecords.h>
 #include <faxcore/TelvoTypes.h>
 #include <launch/ProgramLaunch.h>
 
 #include <plat/clock.h>
 #include <plat/trace.h>
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -36,8 +42,22 @@ constexpr std::size_t kRecipientsUnits = 750;
 constexpr std::size_t kCredentialsAt = 2036;
 constexpr std::size_t kCredentialFlagsAt = 2419;
 constexpr std::size_t kErrorTextCharacters = 200;
+// The message box's Yes and No buttons with the question icon, and its Yes.
+constexpr unsigned kYesNoQuestion = 0x4 | 0x20;
+constexpr int kYes = 6;
+
+CFaxSendDlg::TrayStarter& TrayStarterSlot()
+{
+    static CFaxSendDlg::TrayStarter starter;
+    return starter;
+}
 
 } // namespace
+
+void CFaxSendDlg::SetTrayStarter(TrayStarter starter)
+{
+    TrayStarterSlot() = std::move(starter);
+}
 
 CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool highQuality, bool notifyOnDelivery,
                          const wchar_t* recipients, const wchar_t* userName, const wchar_t* password,
@@ -152,17 +172,99 @@ void CFaxSendDlg::OnTimer(int timerId)
     std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, taskId_);
     std::string reply(faxpipe::kRequestSize, '\0');
     const std::wstring server = printer_.PipeServer();
-    if (FAILED(faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs)) ||
-        faxpipe::GetU32(reply, 4) != 2)
+    if (FAILED(faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs))) {
+        NoteServerSilent();
         return;
+    }
+    silentSince_ = 0;
+    const std::uint32_t state = faxpipe::GetU32(reply, 4);
+    // A server that does not know the task is not the one that took it.
+    if (state == 0) {
+        AskJournal();
+        return;
+    }
+    if (state != 2)
+        return;
+    EndSend(static_cast<HRESULT>(faxpipe::GetU32(reply, 8)),
+            ParseJobList(faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2)));
+}
+
+void CFaxSendDlg::NoteServerSilent()
+{
+    // The server is away (restarting, or gone): asked again each tick, for a while.
+    if (silentSince_ == 0)
+        silentSince_ = std::max<std::uint64_t>(plat::tickMs(), 1);
+    else if (plat::tickMs() - silentSince_ >= kServerGoneMs)
+        EndSend(kServerSilent, {});
+}
+
+void CFaxSendDlg::EndSend(HRESULT result, std::vector<int> jobs)
+{
     taskId_ = 0;
     timer_.stop();
     state_ = Idle;
-    const HRESULT result = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
     messages_.Post(faxui::WMU_FAX_SENT, 0, static_cast<std::intptr_t>(result));
-    if (result == S_FE_FINISHED && notify_) {
-        deviceJobs_ = ParseJobList(faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2));
+    // Every end with jobs of the send is followed by the tray: a failed or cancelled one too.
+    if (notify_ && !jobs.empty()) {
+        deviceJobs_ = std::move(jobs);
         HandJobsToTray();
+    }
+}
+
+void CFaxSendDlg::AskJournal()
+{
+    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_JOURNAL, 0);
+    if (printer_.loaded)
+        faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printer_.portName);
+    std::string reply;
+    std::vector<JournalEntry> entries;
+    const std::wstring server = printer_.PipeServer();
+    if (FAILED(faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs)) ||
+        !ParseJournalReply(reply, entries)) {
+        NoteServerSilent();
+        return;
+    }
+    std::vector<int> jobs;
+    std::vector<std::uint32_t> states;
+    for (const JournalEntry& e : entries)
+        if (e.RefFaxId() == faxId_) {
+            jobs.push_back(static_cast<int>(e.Id()));
+            states.push_back(e.State());
+        }
+    EndSend(jobs.empty() ? kNotHandedOver : ResultOfJobStates(states), std::move(jobs));
+}
+
+HRESULT CFaxSendDlg::ResultOfJobStates(const std::vector<std::uint32_t>& states)
+{
+    if (states.empty())
+        return kNotHandedOver;
+    bool cancelled = true;
+    for (std::uint32_t state : states) {
+        const std::uint32_t low = state & 0xFF;
+        // Waiting at the device, sent, or ended there (stopped, no answer, line error): the device
+        // had the fax.
+        if ((state & JS_NOT_COMPLETED) || low == JS_SENDING || low == JS_SENT || low == JS_STOPPED ||
+            low == JS_NO_ANSWER || low == JS_LINE_ERROR)
+            return S_FE_FINISHED;
+        cancelled = cancelled && low == JS_CANCELED;
+    }
+    if (cancelled)
+        return 1;
+    switch (states.front() & 0xFF) {
+    case JS_MEMORY_FULL:
+        return E_FE_LOW_MEMORY;
+    case JS_LINE_BUSY:
+        return E_FE_BUSY;
+    case JS_AUTH_FAILED:
+        return E_FE_MFP_AUTH_FAILED;
+    case JS_NO_PERMISSION:
+        return E_FE_MFP_NO_PERMISSION;
+    case JS_QUOTA_EXCEEDED:
+        return E_FE_MFP_EXCEEDED_QUOTA;
+    case JS_DEVICE_BLOCKED:
+        return E_FE_FAX_DEVICE_BLOCKED;
+    default:
+        return E_FE_DEVICE_IO_ERROR;
     }
 }
 
@@ -189,7 +291,10 @@ void CFaxSendDlg::HandJobsToTray()
 {
     const std::filesystem::path tray = std::filesystem::path(FaxDialogsFolder()) / "FaxBeacon";
     plat::trace(L"FaxDialogs: starting the fax tray " + tray.wstring());
-    ProgramLaunch::Start(tray, {}, {});
+    if (TrayStarter& starter = TrayStarterSlot())
+        starter(tray);
+    else
+        ProgramLaunch::Start(tray, {}, {});
     plat::sleepMs(kTrayStartWaitMs);
     const std::wstring pipe = faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName);
     for (int job : deviceJobs_) {
@@ -206,8 +311,38 @@ void CFaxSendDlg::OnCancelButton()
 {
     if (state_ == Sending)
         CancelSend();
-    else
+    else if (state_ == Idle)
         reject();
+}
+
+bool CFaxSendDlg::MayClose()
+{
+    // Closing mid-transfer would leave the send unfollowed: the user chooses to cancel it or to
+    // wait for its end.
+    if (state_ == Sending) {
+        QVRMessageBox box(this, windowTitle().toStdWString(), DlgText(206), kYesNoQuestion, L"");
+        if (box.DoModal() == kYes && state_ == Sending)
+            CancelSend();
+    }
+    return state_ == Idle;
+}
+
+void CFaxSendDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !MayClose()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CFaxSendDlg::closeEvent(QCloseEvent* event)
+{
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CFaxSendDlg::CancelSend()
@@ -283,6 +418,12 @@ std::wstring CFaxSendDlg::FormatErrorText(HRESULT result) const
         break;
     case E_FE_FAX_DEVICE_BLOCKED:
         id = 625;
+        break;
+    case kNotHandedOver:
+        id = 606;
+        break;
+    case kServerSilent:
+        id = 607;
         break;
     default:
         break;

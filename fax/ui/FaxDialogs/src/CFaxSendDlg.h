@@ -1,7 +1,10 @@
 // The send progress window: asks the fax server to send a stored fax to its recipients, polls the
 // server once a second until the send has ended, lets the user cancel it and shows the result;
-// after a finished send with notify-on-delivery it starts the fax tray and hands it the device's
-// job numbers. A test answers it through its DialogHook and drives the poll with OnTimer.
+// with notify-on-delivery it starts the fax tray and hands it the device's job numbers of the send,
+// whatever its end. A server that went away (restarted, or silent for kServerGoneMs) is asked for
+// the fax's jobs in its journal, which give the outcome. Closing the window while the fax is
+// transferred asks whether to cancel. A test answers it through its DialogHook and drives the poll
+// with OnTimer.
 #pragma once
 
 #include "FaxPrinter.h"
@@ -14,6 +17,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,16 @@ public:
     static constexpr int kPollPeriodMs = 1000;
     static constexpr DWORD kPipeTimeoutMs = 120000;
     static constexpr std::uint64_t kTrayStartWaitMs = 3000;
+    // How long the server may fail to answer before the window gives up on it.
+    static constexpr std::uint64_t kServerGoneMs = 60000;
+    // The result shown when the server went away and its journal has no job of the fax.
+    static constexpr HRESULT kNotHandedOver = HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE);
+    // The result shown when the server does not answer at all.
+    static constexpr HRESULT kServerSilent = HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT);
+
+    // What starts the fax tray program instead of launching it (a test's stand-in); none: launched.
+    using TrayStarter = std::function<void(const std::filesystem::path& program)>;
+    static void SetTrayStarter(TrayStarter starter);
 
     CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool highQuality, bool notifyOnDelivery,
                 const wchar_t* recipients, const wchar_t* userName, const wchar_t* password, bool groupAccount);
@@ -50,12 +65,33 @@ public:
     std::wstring FormatErrorText(HRESULT result) const;
     // The device job numbers at the start of each line of the server's job list.
     static std::vector<int> ParseJobList(const std::wstring& text);
+    // The send's result as its jobs' journal states tell it: handed to the device (S_FE_FINISHED),
+    // cancelled (1), or the failure that left the jobs in their state.
+    static HRESULT ResultOfJobStates(const std::vector<std::uint32_t>& states);
+
+protected:
+    // Escape and the close box: while the fax is transferred, a question whether to cancel.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnInitDialog();
     // Builds and sends the start request; whether the send began.
     bool StartSend();
     void CancelSend();
+    // The end of the task with its result and device jobs: the window shows it, the tray takes the
+    // jobs.
+    void EndSend(HRESULT result, std::vector<int> jobs);
+    // The server that took the task went away: its journal's jobs of the fax give the end, once it
+    // answers; one that stays silent past kServerGoneMs is given up.
+    void AskJournal();
+    // A poll the server did not answer: the first starts the wait, one past kServerGoneMs ends the
+    // send.
+    void NoteServerSilent();
+    // Whether the user may close the window now: once the send ended; mid-transfer the user is
+    // asked whether to cancel it (the window stays either way), and a cancel under way ends by
+    // itself.
+    bool MayClose();
     // The end of the task with its result.
     void OnFaxSent(HRESULT result);
     // Starts the fax tray and hands it the device jobs.
@@ -73,6 +109,7 @@ private:
     bool highQuality_;
     DWORD faxId_;
     DWORD taskId_ = 0;
+    std::uint64_t silentSince_ = 0; // when the server stopped answering; 0 while it answers
     wchar_t recipients_[750] = {};
     std::vector<int> deviceJobs_;
     QLabel* status_;

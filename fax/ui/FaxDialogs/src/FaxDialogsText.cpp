@@ -13,6 +13,7 @@ const faxloc::StringEntry kStrings[] = {
     {203, L"Close"},
     {204, L"Transferring fax to MFP ..."},
     {205, L"Canceling transfer ..."},
+    {206, L"The fax is still being transferred to the MFP. Do you want to cancel the transfer?"},
     {216, L"Do you want to close the window without sending fax message?"},
     {221, L"Fax number"},
     {600, L"Unknown Fax error (%08.8Xh)."},
@@ -21,6 +22,9 @@ const faxloc::StringEntry kStrings[] = {
     {603, L"File I/O error. Please, install the latest version %s software in both this and %s computers"},
     {604, L"File I/O error. Please, restart the computer and try again."},
     {605, L"File I/O error. Please, restart %s computer and try again."},
+    {606, L"The fax server was restarted before the fax reached the MFP. Please send the fax again."},
+    {607, L"The fax server does not answer. The fax journal shows the outcome of the fax once the server "
+          L"runs again."},
     {611, L"Fax device is busy.\nPlease try again later."},
     {612, L"Not enough device memory.\nPlease try again later."},
     {613, L"Fax device I/O error. Please, check that the device is connected properly and powered on."},

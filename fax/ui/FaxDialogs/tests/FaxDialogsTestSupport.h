@@ -43,6 +43,8 @@ public:
     {
         return server_.Start(faxpipe::FaxPipePath(L"\\\\.", pipe));
     }
+    // No fax server any more (a stopped or restarting one); Start serves again.
+    void Stop() { server_.Stop(); }
     // The answer to every request of the command.
     void On(std::uint32_t command, Answer answer)
     {
@@ -100,6 +102,24 @@ inline ScriptedRelay::Answer Progress(std::uint32_t state, HRESULT result = S_OK
         faxpipe::PutU32(r, 4, state);
         faxpipe::PutU32(r, 8, static_cast<std::uint32_t>(result));
         faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, jobs);
+        return S_OK;
+    };
+}
+
+// A journal answer (command 10): entries of (job, fax, state).
+struct JournalJob {
+    std::uint32_t job, fax, state;
+};
+inline ScriptedRelay::Answer Journal(std::vector<JournalJob> jobs)
+{
+    return [=](std::string& r) {
+        r.assign(4 + 860 * jobs.size(), '\0');
+        faxpipe::PutU32(r, 0, 860);
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            faxpipe::PutU32(r, 4 + 860 * i, jobs[i].job);
+            faxpipe::PutU32(r, 4 + 860 * i + 4, jobs[i].fax);
+            faxpipe::PutU32(r, 4 + 860 * i + 208, jobs[i].state);
+        }
         return S_OK;
     };
 }

@@ -3,13 +3,14 @@
 #include "CFaxSendDlg.h"
 #include "FaxDialogsTestSupport.h"
 
+#include "controls/DialogHook.h"
+#include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
 
 #include <faxcommon/FaxCredentials.h>
 #include <faxcore/TelvoTypes.h>
 
 #include <plat/text.h>
-#include <plat/trace.h>
 
 #include <qvrtest/fakeclock.h>
 
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using faxtest::Progress;
 
@@ -28,6 +31,8 @@ protected:
     {
         qvrtest::qtApp();
         faxtest::UsePrinter(L"FAX1");
+        // The test's tray peer holds the tray pipe: the real tray program is not started.
+        CFaxSendDlg::SetTrayStarter([this](const std::filesystem::path& program) { launched.push_back(program); });
         ASSERT_EQ(relay.Start(), S_OK);
         relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
             faxpipe::PutU32(r, 4, 42);
@@ -39,6 +44,7 @@ protected:
     {
         UserHook<CFaxSendDlg>::Set({});
         SetFaxPrinterReader({});
+        CFaxSendDlg::SetTrayStarter({});
     }
 
     // Runs the window for the fax with the hook as its user.
@@ -58,6 +64,7 @@ protected:
 
     qvrtest::ScopedFakeClock clock;
     faxtest::ScriptedRelay relay;
+    std::vector<std::filesystem::path> launched;
 };
 
 } // namespace
@@ -90,16 +97,15 @@ TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
     faxtest::TrayPeer tray;
     ASSERT_EQ(tray.Start(), S_OK);
     relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
-    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(0));
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
     relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS,
                 Progress(2, S_FE_FINISHED, L"101\t0891234\nnone\t0895678\n0x66\t0895679\n"));
-    plat::TraceCapture trace;
     Run([&](CFaxSendDlg& d) {
         EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
         EXPECT_EQ(Button(d), QStringLiteral("Cancel"));
         d.OnTimer(CFaxSendDlg::kPollTimer);
         d.OnTimer(CFaxSendDlg::kPollTimer);
-        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a task the server does not know is polled on";
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a running task is polled on";
         EXPECT_EQ(d.TaskId(), 42u);
         d.OnTimer(2); // another timer is no poll
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).size(), 2u);
@@ -122,15 +128,13 @@ TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
     EXPECT_EQ(jobs[0].jobId, 101u);
     EXPECT_EQ(jobs[0].printer, L"Fax Printer");
     EXPECT_EQ(jobs[1].jobId, 0x66u);
-    bool started = false;
-    for (const std::string& line : trace.lines())
-        started = started || line.find("FaxBeacon") != std::string::npos;
-    EXPECT_TRUE(started) << "the fax tray is started";
+    ASSERT_EQ(launched.size(), 1u) << "the fax tray is started";
+    EXPECT_EQ(launched[0].filename(), "FaxBeacon");
     const auto sleeps = clock->sleeps();
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 3000u), sleeps.end()) << "the tray gets 3000 ms for its pipe";
 }
 
-TEST_F(FaxSendDlgTest, ACancelShowsItsTextAndSkipsTheTray)
+TEST_F(FaxSendDlgTest, ACancelShowsItsTextAndTheTrayFollowsItsJobs)
 {
     faxtest::TrayPeer tray;
     ASSERT_EQ(tray.Start(), S_OK);
@@ -151,10 +155,12 @@ TEST_F(FaxSendDlgTest, ACancelShowsItsTextAndSkipsTheTray)
     const auto cancels = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(faxpipe::GetU32(cancels[0], 4), 42u);
-    EXPECT_TRUE(tray.Stop().empty());
+    const auto jobs = tray.Stop();
+    ASSERT_EQ(jobs.size(), 1u) << "the tray says how the cancelled job ended";
+    EXPECT_EQ(jobs[0].jobId, 5u);
 }
 
-TEST_F(FaxSendDlgTest, FinishedWithoutNotifyAndEscapeMidTransferLeaveTheTrayAlone)
+TEST_F(FaxSendDlgTest, FinishedWithoutNotifyLeavesTheTrayAlone)
 {
     faxtest::TrayPeer tray;
     ASSERT_EQ(tray.Start(), S_OK);
@@ -166,12 +172,119 @@ TEST_F(FaxSendDlgTest, FinishedWithoutNotifyAndEscapeMidTransferLeaveTheTrayAlon
             EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
         },
         false);
+    EXPECT_TRUE(tray.Stop().empty());
+}
+
+// Escape or the close box mid-transfer asks whether to cancel: "No" keeps the window and the send,
+// "Yes" cancels it, and while the cancel is under way closing does nothing; once the send ended the
+// window closes, and its jobs went to the tray.
+TEST_F(FaxSendDlgTest, ClosingMidTransferAsksWhetherToCancel)
+{
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    constexpr int kYes = 6, kNo = 7;
+    std::vector<int> answers{kNo, kYes};
+    std::vector<std::wstring> asked;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        asked.push_back(box.text().toStdWString());
+        const int answer = answers.empty() ? kNo : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return answer;
+    });
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, 1, L"9\tx\n"));
     Run([&](CFaxSendDlg& d) {
         QTest::keyClick(&d, Qt::Key_Escape);
-        EXPECT_FALSE(d.isVisible()) << "Escape ends the window at once";
+        EXPECT_TRUE(d.isVisible()) << "No: the window stays";
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending);
+        EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty());
+        d.close(); // the close box
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::CancelRequested) << "Yes: the send is cancelled";
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Canceling transfer ..."));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible()) << "the cancel under way ends by itself";
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Settle();
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been canceled."));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << "an ended send's window closes";
     });
-    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty()) << "Escape sends no cancel";
-    EXPECT_TRUE(tray.Stop().empty());
+    DialogHook<QVRMessageBox>::Set({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], L"The fax is still being transferred to the MFP. Do you want to cancel the transfer?");
+    EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).size(), 1u);
+    const auto jobs = tray.Stop();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].jobId, 9u);
+}
+
+// The server that took the send went away mid-transfer: while it is away the window asks again
+// each second; the new one does not know the task, so its journal's jobs of the fax (7) tell the
+// end, and the tray follows them; without a job of the fax the window says the fax was not sent; a
+// server that stays away is given up. Each end lets the window close, also after a cancel.
+TEST_F(FaxSendDlgTest, AServerRestartedMidTransferEndsTheWindowWithTheJournalsOutcome)
+{
+    struct Case {
+        const char* what;
+        bool cancel;
+        std::vector<faxtest::JournalJob> journal;
+        std::wstring text;
+        std::vector<int> toTray;
+    } cases[] = {
+        {"sent", false, {{30, 6, 24}, {31, 7, 23}, {32, 7, 24}},
+         L"Fax has been successfully downloaded to MFP.", {31, 32}},
+        {"cancelled", true, {{33, 7, 26}}, L"Fax has been canceled.", {33}},
+        {"refused", false, {{34, 7, 32}},
+         L"You are not authenticated. Please check your user ID and password, and then try again.", {34}},
+        {"not handed over", true, {{35, 6, 24}},
+         L"The fax server was restarted before the fax reached the MFP. Please send the fax again.", {}},
+        {"gone for good", false, {},
+         L"The fax server does not answer. The fax journal shows the outcome of the fax once the server runs again.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        faxtest::TrayPeer tray;
+        ASSERT_EQ(tray.Start(), S_OK);
+        const bool gone = std::string(c.what) == "gone for good";
+        relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(1));
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(0));
+        relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal(c.journal));
+        Run([&](CFaxSendDlg& d) {
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            if (c.cancel)
+                Click(d);
+            relay.Stop();
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            clock->advance(5000);
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            EXPECT_NE(d.GetState(), CFaxSendDlg::Idle) << c.what << ": a server away for a while is waited for";
+            if (gone) {
+                clock->advance(CFaxSendDlg::kServerGoneMs);
+            } else {
+                ASSERT_EQ(relay.Start(), S_OK) << c.what;
+            }
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Settle();
+            EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle) << c.what;
+            EXPECT_EQ(d.StatusText().toStdWString(), c.text) << c.what;
+            EXPECT_EQ(Button(d), QStringLiteral("Close")) << c.what;
+            EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled()) << c.what;
+            faxtest::Screenshot(d, (std::string("FaxSendDlg-restarted-") + c.what).c_str());
+            Click(d);
+            EXPECT_FALSE(d.isVisible()) << c.what;
+        });
+        std::vector<int> handed;
+        for (const CFaxBeacon::Job& j : tray.Stop())
+            handed.push_back(static_cast<int>(j.jobId));
+        EXPECT_EQ(handed, c.toTray) << c.what;
+        if (gone)
+            ASSERT_EQ(relay.Start(), S_OK);
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, {});
+        relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, {});
+    }
 }
 
 TEST_F(FaxSendDlgTest, AFailedStartSaysSoAndTheButtonCloses)
@@ -219,7 +332,7 @@ TEST_F(FaxSendDlgTest, ResultTexts)
         // A print server's pipe is not reached from here: only the text is asked of that form.
         const bool local = !c.server || std::wstring(c.server) == L"\\\\.";
         if (local)
-            relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, c.result, L"3\tx\n"));
+            relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, c.result));
         Run([&](CFaxSendDlg& d) {
             EXPECT_EQ(d.FormatErrorText(c.result), c.text);
             if (!local)
@@ -227,9 +340,47 @@ TEST_F(FaxSendDlgTest, ResultTexts)
             d.OnTimer(CFaxSendDlg::kPollTimer);
             faxtest::Settle();
             EXPECT_EQ(d.StatusText().toStdWString(), c.text);
-            EXPECT_TRUE(d.DeviceJobs().empty()) << "a failed send hands nothing to the tray";
+            EXPECT_TRUE(d.DeviceJobs().empty()) << "a send without jobs hands nothing to the tray";
         });
     }
+}
+
+// A failed send's jobs go to the tray as a finished one's do, so its balloon says how it ended.
+TEST_F(FaxSendDlgTest, AFailedSendsJobsGoToTheTray)
+{
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, E_FE_DEVICE_IO_ERROR, L"3\tx\n4\ty\n"));
+    Run([&](CFaxSendDlg& d) {
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Settle();
+        EXPECT_EQ(d.StatusText().toStdWString(), d.FormatErrorText(E_FE_DEVICE_IO_ERROR));
+    });
+    const auto jobs = tray.Stop();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].jobId, 4u);
+}
+
+TEST(FaxSendJobList, ResultOfTheJobsStates)
+{
+    struct Case {
+        std::vector<std::uint32_t> states;
+        HRESULT result;
+    } cases[] = {
+        {{}, CFaxSendDlg::kNotHandedOver},
+        {{25, 24}, S_FE_FINISHED},
+        {{23}, S_FE_FINISHED},
+        {{0x11C}, S_FE_FINISHED}, // retried by the device
+        {{28}, S_FE_FINISHED},    // the device had it and got no answer
+        {{26, 26}, 1},
+        {{25, 26}, E_FE_DEVICE_IO_ERROR},
+        {{30}, E_FE_LOW_MEMORY},
+        {{33}, E_FE_MFP_NO_PERMISSION},
+        {{34}, E_FE_MFP_EXCEEDED_QUOTA},
+        {{35}, E_FE_FAX_DEVICE_BLOCKED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFaxSendDlg::ResultOfJobStates(c.states), c.result) << c.states.size();
 }
 
 TEST(FaxSendJobList, NumbersAtTheStartOfEachLine)
