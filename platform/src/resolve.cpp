@@ -6,7 +6,9 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace plat {
 namespace {
@@ -128,6 +130,79 @@ int resolveHost(const std::string& name, int family, std::vector<ResolvedAddress
     ResolveQuery q;
     q.family = family;
     return resolveHost(name, q, out);
+}
+
+// One look-up's state, shared by its thread and its waiter.
+struct BoundedLookup::Pending {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    bool abandoned = false;
+    int code = EAI_AGAIN;
+    std::vector<ResolvedAddress> found;
+};
+
+int BoundedLookup::resolve(const std::string& name, const ResolveQuery& query, std::vector<ResolvedAddress>& out,
+                           std::uint32_t timeoutMs)
+{
+    out.clear();
+    auto pending = std::make_shared<Pending>();
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (abandoned_)
+            return EAI_AGAIN;
+        current_ = pending;
+    }
+    std::thread([pending, name, query] {
+        std::vector<ResolvedAddress> found;
+        const int code = resolveHost(name, query, found);
+        {
+            std::lock_guard<std::mutex> l(pending->lock);
+            pending->code = code;
+            pending->found = std::move(found);
+            pending->done = true;
+        }
+        pending->changed.notify_all();
+    }).detach();
+    int code = EAI_AGAIN;
+    {
+        std::unique_lock<std::mutex> l(pending->lock);
+        if (pending->changed.wait_for(l, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return pending->done || pending->abandoned; }) &&
+            pending->done && !pending->abandoned) {
+            code = pending->code;
+            out = std::move(pending->found);
+        }
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    if (current_ == pending)
+        current_.reset();
+    return code;
+}
+
+void BoundedLookup::abandon()
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        abandoned_ = true;
+    }
+    cancelCurrent();
+}
+
+void BoundedLookup::cancelCurrent()
+{
+    std::shared_ptr<Pending> pending;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        pending = current_;
+    }
+    if (!pending)
+        return;
+    {
+        std::lock_guard<std::mutex> l(pending->lock);
+        pending->abandoned = true;
+    }
+    pending->changed.notify_all();
 }
 
 // Installs or removes the hook.

@@ -4,6 +4,11 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // Removes the hook when the test ends.
@@ -54,6 +59,63 @@ TEST(Resolve, HookAnswersInPlaceOfTheResolver)
     ASSERT_EQ(plat::resolveHost("10.0.0.9", AF_UNSPEC, out), 0) << "a numeric text needs no hook";
     EXPECT_EQ(out[0].text, "10.0.0.9");
     EXPECT_EQ(asked, (std::vector<std::string>{"printer.lab", "printer.lab", "localhost"}));
+}
+
+// A bounded look-up gives the answer that comes in time; one that hangs ends with EAI_AGAIN at the
+// bound, or at once when another thread cancels it (the next one runs) or abandons it (no later one
+// runs).
+TEST(Resolve, BoundedLookupEndsAtItsBoundOrWhenAbandoned)
+{
+    HookGuard guard;
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable open;
+        bool released = false;
+        int entered = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    plat::setResolveTestHook([gate](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+        if (name == "slow.lab") {
+            std::unique_lock<std::mutex> l(gate->lock);
+            ++gate->entered;
+            gate->open.notify_all();
+            gate->open.wait(l, [&] { return gate->released; });
+        }
+        out = {plat::ResolvedAddress::fromNumeric("10.1.2.3")};
+        return 0;
+    });
+    plat::BoundedLookup lookup;
+    plat::ResolveQuery q;
+    std::vector<plat::ResolvedAddress> out;
+    ASSERT_EQ(lookup.resolve("fast.lab", q, out, 60000), 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, "10.1.2.3");
+    EXPECT_EQ(lookup.resolve("slow.lab", q, out, 50), EAI_AGAIN);
+    EXPECT_TRUE(out.empty());
+
+    for (const bool forGood : {false, true}) {
+        int code = 0;
+        const int entered = gate->entered;
+        std::thread waiter([&] { code = lookup.resolve("slow.lab", q, out, 3600000); });
+        {
+            std::unique_lock<std::mutex> l(gate->lock);
+            gate->open.wait(l, [&] { return gate->entered == entered + 1; });
+        }
+        if (forGood)
+            lookup.abandon();
+        else
+            lookup.cancelCurrent();
+        waiter.join();
+        EXPECT_EQ(code, EAI_AGAIN) << forGood;
+        if (!forGood)
+            EXPECT_EQ(lookup.resolve("fast.lab", q, out, 60000), 0) << "a cancel ends only the look-up it found";
+    }
+    EXPECT_EQ(lookup.resolve("fast.lab", q, out, 60000), EAI_AGAIN) << "abandoned for good";
+    {
+        std::lock_guard<std::mutex> l(gate->lock);
+        gate->released = true;
+    }
+    gate->open.notify_all();
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 // for them by the C library either).
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,28 @@ struct ResolveQuery {
 int resolveHost(const std::string& name, const ResolveQuery& query, std::vector<ResolvedAddress>& out);
 // The same with only a family asked for.
 int resolveHost(const std::string& name, int family, std::vector<ResolvedAddress>& out);
+
+// A look-up waited for at most a bound, which another thread can also give up. The C library's
+// look-up cannot be stopped: it runs on a thread of its own that holds only its own copies, and an
+// answer that comes after its waiter left is dropped.
+class BoundedLookup {
+public:
+    // resolveHost's result, or EAI_AGAIN with `out` empty when timeoutMs passed or abandon() came
+    // first. Once abandoned, every look-up ends at once.
+    int resolve(const std::string& name, const ResolveQuery& query, std::vector<ResolvedAddress>& out,
+                std::uint32_t timeoutMs);
+    // From any thread: the look-up waited for now ends with EAI_AGAIN; later ones run.
+    void cancelCurrent();
+    // From any thread: the look-up waited for now, and every later one, ends with EAI_AGAIN.
+    void abandon();
+
+    struct Pending;
+
+private:
+    std::mutex lock_;
+    bool abandoned_ = false;
+    std::shared_ptr<Pending> current_;
+};
 
 // A test hook answering every look-up of a name in place of getaddrinfo (numeric texts are read
 // without it): it fills the results for the name and returns 0 or an EAI_ code. resolveHost keeps only the results of the family asked for. An

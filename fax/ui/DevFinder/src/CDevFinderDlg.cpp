@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/socket.h>
@@ -37,6 +38,9 @@ constexpr int kEngineCommunityChars = 63;
 constexpr DISPID kOnDeviceFound = 1;
 constexpr DISPID kOnSearchFinished = 2;
 constexpr ULONG kPropLocation = 4;
+// A typed name is looked up once typing paused this long, and its look-up waited for this long.
+constexpr int kTypingPauseMs = 300;
+constexpr std::uint32_t kLookupBoundMs = 5000;
 
 // The name's first IPv4 address as dotted text, else its first IPv6 address, else empty.
 std::wstring PreselectAddress(const std::wstring& name)
@@ -183,6 +187,10 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
         address_->setEnabled(byAddress_->isChecked());
         UpdateButtons();
     });
+    typingPause_ = new QTimer(this);
+    typingPause_->setSingleShot(true);
+    typingPause_->setInterval(kTypingPauseMs);
+    connect(typingPause_, &QTimer::timeout, this, [this] { LookUp(asked_); });
     connect(address_, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(search_, &QPushButton::clicked, this, [this] { OnSearchNow(); });
     connect(stop_, &QPushButton::clicked, this, [this] { OnStopSearch(); });
@@ -233,6 +241,14 @@ bool CDevFinderDlg::event(QEvent* e)
 
 CDevFinderDlg::~CDevFinderDlg()
 {
+    {
+        std::lock_guard g(lookupLock_);
+        lookupStop_ = true;
+    }
+    lookupWake_.notify_all();
+    lookup_.abandon();
+    if (lookupThread_.joinable())
+        lookupThread_.join();
     if (sink_) {
         if (point_)
             point_->Unadvise(cookie_);
@@ -357,12 +373,60 @@ void CDevFinderDlg::UpdateButtons()
     if (!searching_) {
         const std::wstring chosen = GetChosenAddress();
         if (!chosen.empty()) {
-            std::vector<plat::ResolvedAddress> found;
-            enable = IsAddressText(chosen) ||
-                     (plat::resolveHost(plat::toCodePage(chosen), AF_INET, found) == 0 && !found.empty());
+            enable = IsAddressText(chosen) || (chosen == lookedUp_ && lookedUpFound_);
+            // A new name is looked up once typing pauses; each keystroke starts the pause again.
+            if (typingPause_ && !IsAddressText(chosen) && chosen != asked_) {
+                asked_ = chosen;
+                typingPause_->start();
+            }
         }
     }
     ok_->setEnabled(enable);
+}
+
+void CDevFinderDlg::LookUp(const std::wstring& name)
+{
+    {
+        std::lock_guard g(lookupLock_);
+        if (lookupStop_)
+            return;
+        lookupName_ = name;
+        lookupWaiting_ = true;
+        if (!lookupThread_.joinable())
+            lookupThread_ = std::thread([this] { RunLookups(); });
+        // A slow look-up of an older name holds up no newer one (the thread takes this one only
+        // once the lock is free).
+        lookup_.cancelCurrent();
+    }
+    lookupWake_.notify_all();
+}
+
+// The look-up thread: the latest name handed to it, in turn, each within the bound.
+void CDevFinderDlg::RunLookups()
+{
+    std::unique_lock l(lookupLock_);
+    for (;;) {
+        lookupWake_.wait(l, [this] { return lookupStop_ || lookupWaiting_; });
+        if (lookupStop_)
+            return;
+        const std::wstring name = lookupName_;
+        lookupWaiting_ = false;
+        l.unlock();
+        std::vector<plat::ResolvedAddress> found;
+        plat::ResolveQuery query;
+        query.family = AF_INET;
+        const bool ok = lookup_.resolve(plat::toCodePage(name), query, found, kLookupBoundMs) == 0 && !found.empty();
+        l.lock();
+        if (lookupStop_)
+            return;
+        if (lookupWaiting_)
+            continue; // a newer name was typed meanwhile
+        PostReport([this, name, ok] {
+            lookedUp_ = name;
+            lookedUpFound_ = ok;
+            UpdateButtons();
+        });
+    }
 }
 
 void CDevFinderDlg::SetSearching(bool on)

@@ -1,7 +1,8 @@
 // The browse dialog: asks the device engine to search the network, or to ask one typed address,
 // lists the devices that can fax, and lets the user choose one entry or keep a typed address or
 // host name. Reports from the engine's search thread reach the dialog as queued calls with copies
-// of their texts. A test answers it through UserHook<CDevFinderDlg>.
+// of their texts. A typed host name is looked up once typing pauses, on a thread of the dialog's,
+// within a bound; OK waits for its answer. A test answers it through UserHook<CDevFinderDlg>.
 #pragma once
 
 #include "CDevicesListView.h"
@@ -13,13 +14,16 @@
 #include <faxcore/TelvoLib.h>
 
 #include <plat/com_connection.h>
+#include <plat/resolve.h>
 
 #include <QDialog>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QGroupBox;
@@ -27,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 class CDevFinderDlg : public faxui::CHelpWindowT<QDialog> {
 public:
@@ -50,6 +55,8 @@ public:
     void OnSearchFinished(HRESULT hr);
 
     bool Searching() const { return searching_; }
+    // The typed name whose look-up answered last, and whether it gave an IPv4 address.
+    std::wstring LookedUpName() const { return lookedUp_; }
     bool HasEngine() const { return engine_ != nullptr; }
     const std::vector<DeviceEntry>& Entries() const { return store_; }
     CDevicesListView* Devices() const { return devices_; }
@@ -80,6 +87,9 @@ private:
     void UpdateButtons();
     void SetSearching(bool on);
     std::wstring GetChosenAddress() const;
+    // Hands the name to the look-up thread (started at the first); its answer comes as a report.
+    void LookUp(const std::wstring& name);
+    void RunLookups();
 
     std::wstring name_;
     std::wstring community_;
@@ -97,6 +107,18 @@ private:
     std::mutex reportsLock_;
     std::vector<std::function<void()>> reports_;
     faxloc::ModuleLocalizerType localizer_;
+    // The look-up of typed names: the name waiting for the thread, the one answered last.
+    QTimer* typingPause_ = nullptr;
+    std::wstring asked_;
+    std::wstring lookedUp_;
+    bool lookedUpFound_ = false;
+    std::mutex lookupLock_;
+    std::condition_variable lookupWake_;
+    std::wstring lookupName_;
+    bool lookupWaiting_ = false;
+    bool lookupStop_ = false;
+    plat::BoundedLookup lookup_;
+    std::thread lookupThread_;
 
     QGroupBox* group_;
     QRadioButton* auto_;

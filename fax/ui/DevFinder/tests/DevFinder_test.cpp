@@ -35,9 +35,12 @@
 #include <netdb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <thread>
 
 namespace {
@@ -340,7 +343,7 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
         d.AddressRadio()->click();
         EXPECT_TRUE(d.AddressEdit()->isEnabled());
         d.AddressEdit()->setText("fax.example");
-        EXPECT_TRUE(d.OkButton()->isEnabled()) << "a name that resolves";
+        EXPECT_TRUE(WaitFor([&] { return d.OkButton()->isEnabled(); })) << "a name that resolves";
         Click(d.SearchButton());
         EXPECT_FALSE(d.Searching());
         ASSERT_EQ(Listed(d), std::vector<std::wstring>{L"fax.example"});
@@ -358,6 +361,7 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
     UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
         d.AddressRadio()->click();
         d.AddressEdit()->setText("no such name");
+        ASSERT_TRUE(WaitFor([&] { return d.LookedUpName() == L"no such name"; }));
         EXPECT_FALSE(d.OkButton()->isEnabled());
         Click(d.SearchButton());
         EXPECT_EQ(d.Devices()->Count(), 0);
@@ -375,6 +379,65 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
     DWORD address = 0x0100007F;
     ASSERT_EQ(finder->DoModal(nullptr, &address), S_OK);
     EXPECT_EQ(address, 0u) << "an IPv6 address has no IPv4 form";
+}
+
+// A typed name is looked up off the dialog's thread once typing pauses: a look-up that hangs leaves
+// the dialog served and OK off, a name typed after it is answered at once, and the dialog closes
+// without waiting for the hung one.
+TEST_F(DevFinderTest, TypedNamesAreLookedUpOffTheDialogsThreadOnceTypingPauses)
+{
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable open;
+        bool released = false;
+        std::vector<std::string> asked;
+        bool onDialogThread = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const std::thread::id dialogThread = std::this_thread::get_id();
+    plat::setResolveTestHook([gate, dialogThread](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+        std::unique_lock<std::mutex> l(gate->lock);
+        gate->asked.push_back(name);
+        gate->onDialogThread = gate->onDialogThread || std::this_thread::get_id() == dialogThread;
+        gate->open.notify_all();
+        if (name == "slow.example" && std::this_thread::get_id() != dialogThread)
+            gate->open.wait(l, [&] { return gate->released; });
+        if (name != "fax.example" && name != "slow.example")
+            return EAI_NONAME;
+        out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.7"));
+        return 0;
+    });
+    const auto asked = [gate] {
+        std::lock_guard<std::mutex> l(gate->lock);
+        return gate->asked;
+    };
+    UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
+        d.AddressRadio()->click();
+        for (const char* typed : {"s", "sl", "slo", "slow", "slow.example"})
+            d.AddressEdit()->setText(QString::fromLatin1(typed));
+        ASSERT_TRUE(WaitFor([&] { return !asked().empty(); }));
+        EXPECT_EQ(asked(), std::vector<std::string>{"slow.example"}) << "one look-up once typing paused";
+        EXPECT_FALSE(d.OkButton()->isEnabled());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(d.OkButton()->isEnabled()) << "no answer yet";
+        d.AddressEdit()->setText("fax.example");
+        EXPECT_TRUE(WaitFor([&] { return d.OkButton()->isEnabled(); })) << "the newer name is answered";
+        EXPECT_EQ(d.LookedUpName(), L"fax.example");
+        d.AddressEdit()->setText("slow.example");
+        ASSERT_TRUE(WaitFor([&] { return asked().size() == 3; }));
+        EXPECT_FALSE(d.OkButton()->isEnabled());
+        d.reject();
+    });
+    {
+        CDevFinderDlg dlg(L"", L"");
+        EXPECT_EQ(dlg.DoModal(), 2) << "closed with a look-up hung";
+    }
+    {
+        std::lock_guard<std::mutex> l(gate->lock);
+        EXPECT_FALSE(gate->onDialogThread);
+        gate->released = true;
+    }
+    gate->open.notify_all();
 }
 
 // Reports keep coming while the user searches again, stops and cancels: they reach the list on the
@@ -433,6 +496,7 @@ TEST_F(DevFinderTest, TheClassHandsBackWhatTheUserChose)
         EXPECT_EQ(d.CommunityEdit()->text().toStdWString(), longCommunity);
         d.AddressRadio()->click();
         d.AddressEdit()->setText("FAX.EXAMPLE");
+        ASSERT_TRUE(WaitFor([&] { return d.OkButton()->isEnabled(); }));
         Click(d.OkButton());
     });
     BSTR name(L"fax.example"), community(longCommunity), model, location, deviceId;
