@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include "plat/trace.h"
 
@@ -206,16 +207,19 @@ bool senderIs(const QDBusConnection& c, const QString& sender, const QString& na
     return connectionUid(c, sender) == uid;
 }
 
-// Looks at the connection twice a second.
-void quitWhenDisconnected(const QDBusConnection& c)
+// Looks at the connection twice a second; `before` runs once.
+void quitWhenDisconnected(const QDBusConnection& c, std::function<void()> before)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return;
     auto* timer = new QTimer(app);
-    QObject::connect(timer, &QTimer::timeout, app, [c] {
-        if (!c.isConnected())
-            QCoreApplication::quit();
+    QObject::connect(timer, &QTimer::timeout, app, [c, before = std::move(before)]() mutable {
+        if (c.isConnected())
+            return;
+        if (before)
+            std::exchange(before, {})();
+        QCoreApplication::quit();
     });
     timer->start(500);
 }

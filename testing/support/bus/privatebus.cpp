@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Stops a bus that runs, by its pid.
+void endBus(plat::Process& bus)
+{
+    if (bus.running()) {
+        bus.kill();
+        bus.wait(5000);
+    }
+}
+
 // The whole of a file.
 std::string readAll(const fs::path& p)
 {
@@ -175,12 +184,14 @@ PrivateBus::~PrivateBus()
 // Each bus by its pid.
 void PrivateBus::stop()
 {
-    for (plat::Process* p : {&system_, &session_}) {
-        if (p->running()) {
-            p->kill();
-            p->wait(5000);
-        }
-    }
+    for (plat::Process* p : {&system_, &session_})
+        endBus(*p);
+}
+
+// The session bus's process, stopped by its pid.
+void PrivateBus::stopSession()
+{
+    endBus(session_);
 }
 
 // Through platbus's writer; the bus reads its folders again.

@@ -37,7 +37,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     auto r = reply(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // A property's bytes and format; empty when it is not set.

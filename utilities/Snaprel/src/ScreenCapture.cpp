@@ -2,10 +2,12 @@
 
 #include "ActiveWindow.h"
 #include "ScreenPrintLayout.h"
+#include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +16,10 @@
 #include <QScreen>
 #include <QTransform>
 
+#include <atomic>
+#include <cstdio>
+#include <syslog.h>
+
 namespace snaprel {
 
 namespace {
@@ -21,6 +27,9 @@ namespace {
 constexpr unsigned kOk = 0x0;
 constexpr unsigned kExclamation = 0x30;
 constexpr double kMetresPerInch = 0.0254;
+
+// Set once the run ends: no box is shown after it.
+std::atomic<bool> g_boxesEnded{false};
 
 // A screen's geometry as a rectangle.
 ScreenRect rectOf(const QRect& r)
@@ -51,12 +60,30 @@ ImageImpl::ImageImpl(QImage picture, double resolution) : bitmap(std::move(pictu
     height = static_cast<unsigned>(bitmap.height());
 }
 
-// The box of the screen print.
+// The box of the screen print, or its line in the log where no one would see it.
 void ShowScreenPrintBox(const std::wstring& text)
 {
     plat::trace(text);
+    const QString platform = QGuiApplication::platformName();
+    const bool unseen = g_boxesEnded.load() || platform == QLatin1String("offscreen") ||
+                        platform == QLatin1String("minimal");
+    if (unseen && !DialogHook<QVRMessageBox>::Get()) {
+        const std::string line =
+            QCoreApplication::applicationName().toStdString() + ": Screen Print: " + plat::toUtf8(text);
+        ::syslog(LOG_USER | LOG_WARNING, "%s", line.c_str());
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        return;
+    }
     QVRMessageBox box(nullptr, L"Screen Print", text, kOk | kExclamation, L"");
     box.DoModal();
+}
+
+// The flag first, so a box asked for after the close is only logged.
+void EndScreenPrintBoxes()
+{
+    g_boxesEnded = true;
+    QApplication::closeAllWindows();
 }
 
 // The list emptied before and after.

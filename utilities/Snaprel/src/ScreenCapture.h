@@ -41,7 +41,11 @@ void CaptureForegroundWindow(std::vector<sImage>& images);
 // printer opened, E_FAIL for a queue the spooler does not know or one that cannot be opened.
 HRESULT PrintImages(const std::wstring& printerName, const std::vector<sImage>& images);
 
-// Traces the text and shows it in a box "Screen Print" with the exclamation icon and OK.
+// Traces the text and shows it in a box "Screen Print" with the exclamation icon and OK, which waits
+// for its user. Without a display (Qt's offscreen platform) or once the boxes were ended, the text
+// goes to the log as "<program>: Screen Print: <text>" instead; a test hook still answers the box.
 void ShowScreenPrintBox(const std::wstring& text);
+// Closes the box that is shown and logs every later one (the run is ending).
+void EndScreenPrintBoxes();
 
 } // namespace snaprel

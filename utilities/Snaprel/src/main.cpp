@@ -3,6 +3,7 @@
 // UnregServerPerUser register or remove its class; without them it serves until 5 seconds after its
 // last object went.
 #include "CTavTaskNotifyCallback.h"
+#include "ScreenCapture.h"
 #include "SnaprelRegistration.h"
 
 #include <plat/clock.h>
@@ -54,6 +55,11 @@ HRESULT RunServer(QApplication& app)
         return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
     if (!module.StartMonitor())
         return E_FAIL;
+    // Without its bus the run has nothing left to serve: a box still shown closes and it ends.
+    plat::bus::quitWhenDisconnected(session, [] {
+        plat::trace("Snaprel: the session bus is gone");
+        snaprel::EndScreenPrintBoxes();
+    });
     module.Signal();
     app.exec();
     module.StopMonitor();
@@ -72,6 +78,8 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 1);
     QApplication app(argc, argv);
+    // The run serves until its module ends it, not when a box closes.
+    app.setQuitOnLastWindowClosed(false);
     std::wstring line;
     for (int i = 1; i < argc; ++i)
         line += (i > 1 ? L" " : L"") + plat::fromUtf8(argv[i]);

@@ -124,13 +124,75 @@ public:
         xcb_destroy_window(c_, w);
         xcb_aux_sync();
     }
+    // The shown top-level window of the title; XCB_WINDOW_NONE when there is none.
+    xcb_window_t shown(const std::string& title)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr);
+        xcb_window_t found = XCB_WINDOW_NONE;
+        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (viewable && name(children[i]) == title)
+                found = children[i];
+        }
+        std::free(tree);
+        return found;
+    }
+    // Presses and releases Return in the window, as its user would on its default button.
+    void pressReturn(xcb_window_t w)
+    {
+        const xcb_keycode_t code = keycodeOf(0xff0d);
+        for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+            xcb_key_press_event_t e{};
+            e.response_type = type;
+            e.detail = code;
+            e.root = screen_->root;
+            e.event = w;
+            e.same_screen = 1;
+            xcb_send_event(c_, 0, w, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&e));
+        }
+        xcb_aux_sync();
+    }
 
 private:
+    // A window's _NET_WM_NAME.
+    std::string name(xcb_window_t w)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr);
+        std::string text;
+        if (r)
+            text.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(r)));
+        std::free(r);
+        return text;
+    }
+    // The first key code that gives the key symbol unshifted.
+    xcb_keycode_t keycodeOf(xcb_keysym_t symbol)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+        xcb_keycode_t code = 0;
+        if (r) {
+            const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(r);
+            for (int i = 0; i < count && code == 0; ++i)
+                if (symbols[i * r->keysyms_per_keycode] == symbol)
+                    code = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+        }
+        std::free(r);
+        return code;
+    }
     xcb_atom_t atom(const char* name)
     {
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
             c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(r);
         return a;
     }
@@ -162,27 +224,87 @@ std::wstring productString(const wchar_t* name)
 
 } // namespace
 
-TEST(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
-{
-    // The X server, the trace, the scheduler and the probe's log, all before the buses: the program
-    // the session bus starts inherits them.
-    qvrtest::XServer display;
-    ASSERT_FALSE(display.name().empty());
-    display.UseForQt();
+// The X server (or no display at all), the trace, the scheduler with the queue "ab_usb" of an AB-100
+// on USB001, the probe's log, all before the buses (the program the session bus starts inherits
+// them), then the buses, the face and the program copied beside the probes and registered.
+class SnaprelBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (withDisplay) {
+            display.emplace();
+            ASSERT_FALSE(display->name().empty());
+            display->UseForQt();
+        } else {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                ::unsetenv(name);
+        }
+        ::setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
+        plat::RegKey usb;
+        ASSERT_EQ(usb.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\QVR\\UsbPrinterPorts\\1A2B_3C4D_S1"), ERROR_SUCCESS);
+        usb.setDword(L"Port Number", 1);
+        usb.setString(L"Serial Number", L"S1");
+        lab.emplace(SNAPREL_FIXTURES "/ab100.ppd");
+        ASSERT_TRUE(lab->started()) << lab->log();
+        ASSERT_TRUE(lab->add("ab_usb", "usb://Calder/AB-100?serial=S1"));
+        log.emplace();
+        fs::create_directories(folder);
+        fs::copy_file(SNAPREL_PROGRAM, program);
+        f.emplace();
+        ASSERT_TRUE(f->started()) << f->error();
+        ASSERT_TRUE(f->StartFace());
+        run("/RegServer");
+    }
+    void TearDown() override { ::unsetenv("QVR_TRACE"); }
+
+    // Runs the program with the switch to its end.
+    void run(const std::string& arg)
+    {
+        const qvrtest::ChildResult r = qvrtest::runChild(program, {arg}, {}, 30000);
+        EXPECT_TRUE(r.ok()) << arg << ": " << r.describe();
+    }
+    // The printer's USB-print task of the device text on the port: its number, 0 when refused.
+    ULONG AddTask(const wchar_t* port, const wchar_t* deviceText)
+    {
+        EnrollScrPrtDevices enroller;
+        enroller.SetScreenPrint(1);
+        std::vector<BYTE> monitor(EnrollScrPrtDevices::kMonitorSize);
+        ULONG size = static_cast<ULONG>(monitor.size());
+        if (!enroller.FillTavUSBMonitor(monitor.data(), &size, port, deviceText))
+            return 0;
+        return f->AddTask(monitor, CLSID_ScreenPrintNotify);
+    }
+    // The task's event with bytes 6 and 7 of its data.
+    void Fire(ULONG task, int byte6, int byte7)
+    {
+        QByteArray data(8, '\0');
+        data[6] = static_cast<char>(byte6);
+        data[7] = static_cast<char>(byte7);
+        EXPECT_EQ(f->Control("FireData", {static_cast<uint>(task), 0u, data}), S_OK);
+    }
+    // The pids of the runs the trace shows.
+    std::vector<std::string> Runs() const
+    {
+        const std::string lines = traced(trace);
+        const std::regex started("\\[(\\d+)\\] Snaprel: CommandLine: \\n");
+        std::vector<std::string> pids;
+        for (auto it = std::sregex_iterator(lines.begin(), lines.end(), started); it != std::sregex_iterator(); ++it)
+            pids.push_back((*it)[1].str());
+        return pids;
+    }
+
+    bool withDisplay = true;
+    std::optional<qvrtest::XServer> display;
     const fs::path trace = qvrtest::currentHome().tmp() / "trace.log";
-    ::setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
-    plat::RegKey usb;
-    ASSERT_EQ(usb.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\QVR\\UsbPrinterPorts\\1A2B_3C4D_S1"), ERROR_SUCCESS);
-    usb.setDword(L"Port Number", 1);
-    usb.setString(L"Serial Number", L"S1");
-    qvrtest::CupsLab lab(SNAPREL_FIXTURES "/ab100.ppd");
-    ASSERT_TRUE(lab.started()) << lab.log();
-    ASSERT_TRUE(lab.add("ab_usb", "usb://Calder/AB-100?serial=S1"));
-    launchprobetest::LaunchLog log;
+    std::optional<qvrtest::CupsLab> lab;
+    std::optional<launchprobetest::LaunchLog> log;
     const fs::path folder = qvrtest::currentHome().tmp() / "prog";
-    fs::create_directories(folder);
     const fs::path program = folder / "Snaprel";
-    fs::copy_file(SNAPREL_PROGRAM, program);
+    std::optional<tavtest::TavBusFixture> f;
+};
+
+TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
+{
     launchprobetest::LaunchLog::install(folder / "Calder.Application.exe");
     launchprobetest::LaunchLog::install(folder / "Pennant.exe");
     {
@@ -190,16 +312,8 @@ TEST(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
         ASSERT_EQ(product.create(HKEY_CURRENT_USER, kProductKey), ERROR_SUCCESS);
         product.setDword(L"apoballoonshowtime", 5000);
     }
-    tavtest::TavBusFixture f;
-    ASSERT_TRUE(f.started()) << f.error();
-    ASSERT_TRUE(f.StartFace());
-    auto run = [&](const std::string& arg) {
-        const qvrtest::ChildResult r = qvrtest::runChild(program, {arg}, {}, 30000);
-        EXPECT_TRUE(r.ok()) << arg << ": " << r.describe();
-    };
 
     // The keys and the activation file.
-    run("/RegServer");
     plat::RegKey key;
     ASSERT_EQ(key.open(HKEY_LOCAL_MACHINE, kClassKey + L"\\LocalServer32"), ERROR_SUCCESS);
     EXPECT_EQ(key.getString(L""), program.wstring());
@@ -212,20 +326,11 @@ TEST(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     EXPECT_NE(readFile(activation).find(program.string()), std::string::npos);
 
     // The printer's USB-print task, its device text holding the model.
-    EnrollScrPrtDevices enroller;
-    enroller.SetScreenPrint(1);
-    std::vector<BYTE> monitor(EnrollScrPrtDevices::kMonitorSize);
-    ULONG size = static_cast<ULONG>(monitor.size());
-    ASSERT_TRUE(enroller.FillTavUSBMonitor(monitor.data(), &size, L"USB001",
-                                           L"MFG:Calder;MDL:AB-100 Series;CLS:PRINTER;"));
-    const ULONG task = f.AddTask(monitor, CLSID_ScreenPrintNotify);
+    const ULONG task = AddTask(L"USB001", L"MFG:Calder;MDL:AB-100 Series;CLS:PRINTER;");
     ASSERT_NE(task, 0u);
-    auto fire = [&](int byte6, int byte7) {
-        QByteArray data(8, '\0');
-        data[6] = static_cast<char>(byte6);
-        data[7] = static_cast<char>(byte7);
-        EXPECT_EQ(f.Control("FireData", {static_cast<uint>(task), 0u, data}), S_OK);
-    };
+    auto fire = [&](int byte6, int byte7) { Fire(task, byte6, byte7); };
+    qvrtest::CupsLab& lab = *this->lab;
+    launchprobetest::LaunchLog& log = *this->log;
 
     // Byte 7 = 1: one page with the whole 640 x 480 screen, turned to the portrait page.
     fire(0, 1);
@@ -237,7 +342,7 @@ TEST(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     EXPECT_EQ(facts.images, std::vector<std::string>{"480x640"});
 
     // Byte 7 = 2 with a titled active window: the window alone; with a dock alone: nothing, no box.
-    XWindows windows(display.name());
+    XWindows windows(display->name());
     const xcb_window_t titled = windows.make(40, 30, 300, 200, "Report", false);
     windows.activate(titled);
     fire(0, 2);
@@ -307,15 +412,10 @@ TEST(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     EXPECT_EQ(lines.find("USB Printer is not found"), std::string::npos);
 
     // Each run the bus started ends by itself once idle.
-    const std::regex started("\\[(\\d+)\\] Snaprel: CommandLine: \\n");
-    int runs = 0;
-    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), started); it != std::sregex_iterator();
-         ++it) {
-        ++runs;
-        const std::string pid = (*it)[1].str();
+    const std::vector<std::string> runs = Runs();
+    for (const std::string& pid : runs)
         EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + pid); })) << "run " << pid << " did not end";
-    }
-    EXPECT_GE(runs, 1) << lines;
+    EXPECT_GE(runs.size(), 1u) << lines;
 
     // "/UnregServer": the class's keys and file go, the classes root's CLSID key stays.
     run("/UnregServer");
@@ -324,5 +424,72 @@ TEST(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
               ERROR_SUCCESS);
     EXPECT_EQ(key.open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID"), ERROR_SUCCESS);
     EXPECT_FALSE(fs::exists(activation));
-    ::unsetenv("QVR_TRACE");
+}
+
+// A request of a model no queue's driver names, on a port no queue uses: the driver's box, then
+// the port's, each still shown a second after it opened until its user presses its button; the
+// run goes on serving, so a request right after them prints.
+TEST_F(SnaprelBus, TheBoxesWaitForTheirUser)
+{
+    const ULONG task = AddTask(L"USB009", L"MFG:Calder;MDL:ZZ-900 Series;CLS:PRINTER;");
+    const ULONG printable = AddTask(L"USB001", L"MFG:Calder;MDL:AB-100 Series;CLS:PRINTER;");
+    ASSERT_NE(task, 0u);
+    ASSERT_NE(printable, 0u);
+    XWindows windows(display->name());
+    Fire(task, 0, 1);
+    for (const char* text : {"Printer driver is not installed, please install the driver...",
+                             "USB Printer is not found. Please add the printer"}) {
+        ASSERT_TRUE(waitFor([&] { return traced(trace).find(text) != std::string::npos; })) << traced(trace);
+        ASSERT_TRUE(waitFor([&] { return windows.shown("Screen Print") != XCB_WINDOW_NONE; })) << text;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const xcb_window_t box = windows.shown("Screen Print");
+        ASSERT_NE(box, XCB_WINDOW_NONE) << text << " closed by itself";
+        if (std::string(text).rfind("Printer driver", 0) == 0) {
+            EXPECT_EQ(traced(trace).find("USB Printer is not found"), std::string::npos) << "both boxes at once";
+        }
+        windows.pressReturn(box);
+        EXPECT_TRUE(waitFor([&] { return windows.shown("Screen Print") != box; })) << text << " stays";
+    }
+    Fire(printable, 0, 1);
+    EXPECT_TRUE(waitFor([&] { return lab->jobs("ab_usb").size() == 1; })) << traced(trace);
+    const std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u) << traced(trace);
+    EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + runs[0]); })) << "the run did not end";
+}
+
+// The session bus ending while a box waits: the box goes and the run ends.
+TEST_F(SnaprelBus, TheRunEndsWithItsBus)
+{
+    const ULONG task = AddTask(L"USB009", L"MFG:Calder;MDL:ZZ-900 Series;CLS:PRINTER;");
+    ASSERT_NE(task, 0u);
+    XWindows windows(display->name());
+    Fire(task, 0, 1);
+    ASSERT_TRUE(waitFor([&] { return windows.shown("Screen Print") != XCB_WINDOW_NONE; })) << traced(trace);
+    const std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u) << traced(trace);
+    f->bus().stopSession();
+    EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + runs[0]); })) << "the run outlived its bus";
+    EXPECT_EQ(windows.shown("Screen Print"), static_cast<xcb_window_t>(XCB_WINDOW_NONE));
+}
+
+// Started by the bus where there is no display: each box's text is logged, the request is answered
+// and the run ends by itself.
+class SnaprelBusWithoutDisplay : public SnaprelBus {
+protected:
+    SnaprelBusWithoutDisplay() { withDisplay = false; }
+};
+
+TEST_F(SnaprelBusWithoutDisplay, TheBoxesAreLoggedAndTheRunEnds)
+{
+    const ULONG task = AddTask(L"USB009", L"MFG:Calder;MDL:ZZ-900 Series;CLS:PRINTER;");
+    ASSERT_NE(task, 0u);
+    Fire(task, 0, 1);
+    const fs::path journal = f->bus().folder() / "session.log";
+    for (const char* text : {"Snaprel: Screen Print: Printer driver is not installed, please install the driver...",
+                             "Snaprel: Screen Print: USB Printer is not found. Please add the printer"})
+        EXPECT_TRUE(waitFor([&] { return readFile(journal).find(text) != std::string::npos; }))
+            << text << " not logged: " << readFile(journal);
+    const std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u) << traced(trace);
+    EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + runs[0]); })) << "the run did not end";
 }

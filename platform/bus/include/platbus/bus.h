@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "plat/guid.h"
@@ -52,8 +53,9 @@ std::optional<std::uint32_t> connectionUid(const QDBusConnection& c, const QStri
 // Whether `sender` (a unique name) owns `name` and runs as `uid`.
 bool senderIs(const QDBusConnection& c, const QString& sender, const QString& name, std::uint32_t uid);
 
-// Ends the application's event loop once the connection is lost (its bus went away).
-void quitWhenDisconnected(const QDBusConnection& c);
+// Ends the application's event loop once the connection is lost (its bus went away); `before` runs
+// first, on the application's thread (to close what would keep a nested loop open).
+void quitWhenDisconnected(const QDBusConnection& c, std::function<void()> before = {});
 // Runs a bus service's event loop until its bus goes, or SIGTERM or SIGINT arrive; its exit code.
 int runService(const QDBusConnection& c);
 

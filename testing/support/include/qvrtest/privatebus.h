@@ -57,6 +57,8 @@ public:
     bool addSystemService(const std::string& name, const std::vector<std::string>& exec);
     // Removes it again.
     bool removeSystemService(const std::string& name);
+    // Ends the session bus (its pid), as a session's end does; its clients lose their connections.
+    void stopSession();
     // The pid of a name's owner on the system or the session bus; none when nothing owns it.
     std::optional<std::uint32_t> ownerPid(bool system, const std::string& name) const;
 
