@@ -57,6 +57,10 @@ struct PortJobRecord {
     // Credentials a client gave for the job, kept until its hand-off.
     std::optional<FaxCredentials> credentials;
     bool credentialsWithDomain = false;
+    // A fax monitor of the job's owner asked about it (it shows the job that asks before it is sent).
+    bool watched = false;
+    // Why the job failed, in the words the scheduler shows with the held job.
+    std::wstring holdReason;
 };
 
 // The job a port prints now.
@@ -116,6 +120,8 @@ public:
     // --- hand-off
     HRESULT ProcessFaxData();
     HRESULT StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text);
+    // Why the job failed, for the scheduler; empty when it did not or has no record.
+    std::wstring HoldReason(std::uint32_t printJobId);
 
     // --- the port pipe
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
@@ -143,6 +149,12 @@ private:
     HRESULT ModifyDevModeCommand(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT SetCredentialsCommand(const faxpipe::PipeCaller& caller, std::string& request, bool withDomain);
     bool MayUseJob(const faxpipe::PipeCaller& caller, const PortJobRecord& record) const;
+    // Whether the user is the job's owner (a fax monitor of the owner's session confirms its jobs).
+    static bool OwnsJob(std::uint32_t uid, const PortJobRecord& record);
+    // Notes a caller asking about a job by its report id (the port lock held): a fax monitor watching it.
+    void NoteWatcher(const faxpipe::PipeCaller& caller, std::uint32_t reportId);
+    // Whether a fax monitor of the job's owner watches the job, waiting a while for one.
+    bool AwaitConfirmer(std::uint32_t printJobId);
 
     mutable std::mutex settingsLock_;
     // One change of the settings at a time, from its save to its use.
@@ -151,6 +163,8 @@ private:
     std::unique_ptr<PortJobContext> current_;
     std::map<std::wstring, std::unique_ptr<CompoundRun>> runs_;
     std::list<PortJobRecord> jobs_;
+    // Callers that asked about a job before the port had it: report id -> uid, the newest few.
+    std::list<std::pair<std::uint32_t, std::uint32_t>> earlyWatchers_;
     faxpipe::CPipeServerT<FaxPort> pipe_{*this};
 };
 

@@ -3,13 +3,18 @@
 #include "FaxPort.h"
 
 #include <faxcommon/AddressLookup.h>
+#include <faxcommon/FaxJournalEntry.h>
 #include <faxcommon/PipeClient.h>
+
+#include <faxcore/FaxRecords.h>
+#include <faxcore/TelvoTypes.h>
 
 #include <plat/clock.h>
 #include <plat/secret.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -36,6 +41,15 @@ constexpr std::size_t kBlockRecipientsAt = 1208;
 constexpr std::uint32_t kFlagAskBeforeSend = 0x2;
 constexpr std::uint32_t kFlagHasCredentials = 0x4;
 constexpr std::uint32_t kFlagCredentialsV2 = 0x8;
+// A fax server that went away (a restart) is waited for this long, asked in these steps.
+constexpr std::uint64_t kServerBackMs = 90000;
+constexpr std::uint64_t kServerStepMs = 1000;
+constexpr DWORD kServerProbeMs = 5000;
+// A send the fax server lost (it ended before the send reached the device) starts again at most so often.
+constexpr int kMaxSendStarts = 3;
+// A job that asks before it is sent waits this long for the fax monitor of a session to take it.
+constexpr std::uint64_t kConfirmWaitMs = 15000;
+constexpr std::uint64_t kConfirmStepMs = 250;
 
 // A text into a 260-unit field, cut to 259 units and ended by a zero.
 void putText(std::string& block, std::size_t at, const std::wstring& text)
@@ -57,7 +71,147 @@ std::wstring printerName(faxspool::HANDLE printer)
     return info->pPrinterName ? info->pPrinterName : L"";
 }
 
+// Whether the fax server answers now: a question that changes nothing, asked once.
+bool serverAnswers()
+{
+    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+    return SUCCEEDED(faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
+                                                      request.data(), faxpipe::kRequestSize, reply.data(),
+                                                      faxpipe::kRequestSize, nullptr, kServerProbeMs));
+}
+
+// After a failed exchange: true when the fax server had gone away and is back (a restart), so the
+// question may be asked of the new one; false when it answers as it did (the failure was its own or
+// a time-out) or stays away.
+bool serverCameBack()
+{
+    if (serverAnswers())
+        return false;
+    const std::uint64_t start = plat::tickMs();
+    while (plat::tickMs() - start < kServerBackMs) {
+        plat::sleepMs(kServerStepMs);
+        if (serverAnswers())
+            return true;
+    }
+    return false;
+}
+
+// A journal state the fax server gives a job before the device took it: the device's refusal.
+HRESULT refusalOf(std::uint32_t state)
+{
+    switch (state & 0xFF) {
+    case JS_AUTH_FAILED:
+        return E_FE_MFP_AUTH_FAILED;
+    case JS_NO_PERMISSION:
+        return E_FE_MFP_NO_PERMISSION;
+    case JS_QUOTA_EXCEEDED:
+        return E_FE_MFP_EXCEEDED_QUOTA;
+    case JS_DEVICE_BLOCKED:
+        return E_FE_FAX_DEVICE_BLOCKED;
+    default:
+        return S_OK;
+    }
+}
+
+// What the fax server's records tell of a send of the fax, asked after the server lost the task that
+// sent it: false when the journal cannot be read; else `sent` says whether the send left jobs (the
+// device took the fax, or refused its account), with their outcome and their list.
+bool sendOfFax(std::uint32_t faxId, bool& sent, HRESULT& result, std::wstring& jobList)
+{
+    std::string request(faxpipe::kRequestSize, '\0'), reply;
+    PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    if (FAILED(faxpipe::SendFaxRelayRequestLarge(nullptr, request.data(), &reply, kRelayTimeoutMs)) ||
+        reply.size() < 4 || GetU32(reply, 0) != sizeof(faxpipe::FaxJournalEntry) ||
+        (reply.size() - 4) % sizeof(faxpipe::FaxJournalEntry) != 0)
+        return false;
+    sent = false;
+    result = S_OK;
+    jobList.clear();
+    for (std::size_t at = 4; at < reply.size(); at += sizeof(faxpipe::FaxJournalEntry)) {
+        faxpipe::FaxJournalEntry e;
+        std::memcpy(&e, reply.data() + at, sizeof e);
+        if (e.RefFaxID != faxId)
+            continue;
+        sent = true;
+        if (FAILED(refusalOf(e.JobState)))
+            result = refusalOf(e.JobState);
+        std::u16string recipient(e.Recipient, std::size(e.Recipient));
+        recipient.resize(recipient.find(u'\0') == std::u16string::npos ? recipient.size() : recipient.find(u'\0'));
+        jobList += std::to_wstring(static_cast<std::int32_t>(e.JobID)) + L"\t" + plat::fromUtf16(recipient) + L"\r\n";
+    }
+    return true;
+}
+
+// Why a job is held, for the scheduler's job message: the step that failed, and for a send the
+// device's answer at its address.
+std::wstring holdReason(HRESULT result, bool reached, bool sent, const PortSettings& settings)
+{
+    if (!reached)
+        return L"The fax was not handed to the fax server.";
+    const std::wstring device = settings.network ? plat::fromCodePage(settings.deviceName) : L"USB";
+    const std::wstring at = settings.network ? L" at " + device : L" on " + device;
+    if (!sent) {
+        wchar_t text[128];
+        std::swprintf(text, 128, L"The fax server did not take the fax (error 0x%08X).", static_cast<unsigned>(result));
+        return text;
+    }
+    switch (result) {
+    case E_FE_DEVICE_IO_ERROR:
+        return L"The fax device did not answer" + at + L".";
+    case E_FE_BUSY:
+        return L"The fax device" + at + L" stayed busy.";
+    case E_FE_LOW_MEMORY:
+        return L"The fax device" + at + L" has too little memory for the fax.";
+    case E_FE_MFP_AUTH_FAILED:
+    case E_FE_MFP_WRONG_ID_PASS:
+        return L"The fax device" + at + L" refused the account.";
+    case E_FE_MFP_NO_PERMISSION:
+        return L"The fax device" + at + L" does not let the account send faxes.";
+    case E_FE_MFP_EXCEEDED_QUOTA:
+        return L"The account's fax quota on the device" + at + L" is used up.";
+    case E_FE_JOB_ACCOUNT_DENIED:
+        return L"The fax device" + at + L" refused the job account.";
+    case E_FE_FAX_DEVICE_BLOCKED:
+        return L"The fax device" + at + L" is blocked for faxes.";
+    default: {
+        wchar_t text[160];
+        std::swprintf(text, 160, L"The fax device%ls did not take the fax (error 0x%08X).", at.c_str(),
+                      static_cast<unsigned>(result));
+        return text;
+    }
+    }
+}
+
 } // namespace
+
+bool FaxPort::AwaitConfirmer(std::uint32_t printJobId)
+{
+    const std::uint64_t start = plat::tickMs();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(PortLock());
+            PortJobRecord& r = FindOrAddJob(printJobId);
+            for (const auto& [reportId, uid] : earlyWatchers_)
+                if (reportId == r.reportId && OwnsJob(uid, r))
+                    r.watched = true;
+            if (r.watched)
+                return true;
+        }
+        if (plat::tickMs() - start >= kConfirmWaitMs)
+            return false;
+        plat::sleepMs(kConfirmStepMs);
+    }
+}
+
+std::wstring FaxPort::HoldReason(std::uint32_t printJobId)
+{
+    std::lock_guard<std::mutex> l(PortLock());
+    for (const PortJobRecord& r : jobs_)
+        if (r.printJobId == printJobId)
+            return r.holdReason;
+    return {};
+}
 
 // Puts a client's credentials into the job's device-mode copy for the send, and forgets them.
 void FaxPort::MergeCredentials(PortJobRecord& record)
@@ -115,8 +269,29 @@ HRESULT FaxPort::ProcessFaxData()
     const bool direct = !(flags & kFlagAskBeforeSend) &&
                         (run.block[kBlockRecipientsAt] != 0 || run.block[kBlockRecipientsAt + 1] != 0);
 
+    // A job that asks before it is sent is shown by the fax monitor of its owner's session; without
+    // one nobody would ever see it, so it is held unless a monitor took it.
+    const bool confirm = (flags & kFlagAskBeforeSend) != 0;
+    if (confirm && !AwaitConfirmer(jobId)) {
+        std::lock_guard<std::mutex> l(PortLock());
+        PortJobRecord& record = FindOrAddJob(jobId);
+        record.completed = true;
+        record.result = HRESULT_FROM_WIN32(ERROR_NO_SUCH_LOGON_SESSION);
+        record.holdReason = L"No one was there to confirm the fax before it is sent (no fax monitor of its "
+                            L"user ran). Release it while its user is signed in, or with the option "
+                            L"FaxAskBeforeSend=False.";
+        return record.result;
+    }
+
     std::string reply(faxpipe::kRequestSize, '\0');
     HRESULT result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+    // A fax server that went away while it was asked (a restart) is asked again once it is back.
+    if (FAILED(result) && serverCameBack()) {
+        reply.assign(faxpipe::kRequestSize, '\0');
+        result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+    }
+    const bool reached = SUCCEEDED(result);
+    bool taken = false;
     std::uint32_t faxId = 0;
     if (FAILED(result)) {
         plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%08.8Xh\n",
@@ -124,6 +299,7 @@ HRESULT FaxPort::ProcessFaxData()
     } else {
         result = static_cast<HRESULT>(GetU32(reply, 8));
         faxId = GetU32(reply, 4);
+        taken = SUCCEEDED(result);
         {
             std::lock_guard<std::mutex> l(PortLock());
             PortJobRecord& record = FindOrAddJob(jobId);
@@ -152,6 +328,8 @@ HRESULT FaxPort::ProcessFaxData()
         PortJobRecord& record = FindOrAddJob(jobId);
         record.completed = true;
         record.result = result;
+        if (FAILED(result))
+            record.holdReason = holdReason(result, reached, taken && direct, settings);
         // Credentials given for the job do not outlive its hand-off.
         if (record.devMode.size() >= kDevModeFlagsAt + 4) {
             plat::wipeSecret(record.devMode.data() + kDevModeCredentialsAt, sizeof(FaxCredentials));
@@ -190,20 +368,42 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
                             record.devMode.data() + kDevModeCredentialsAt, sizeof(FaxCredentials));
         }
     }
-    std::string reply(faxpipe::kRequestSize, '\0');
-    HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-    // The credentials leave this process only in the request.
-    plat::wipeSecret(request.data() + kSendCredentialsAt, sizeof(FaxCredentials));
+    // The credentials leave this process only in the start request, kept here only while a send the
+    // fax server lost may have to start again.
+    struct Wipe {
+        std::string& request;
+        ~Wipe() { plat::wipeSecret(request.data() + kSendCredentialsAt, sizeof(FaxCredentials)); }
+    } wipe{request};
+    const auto start = [&](std::string& reply) {
+        reply.assign(faxpipe::kRequestSize, '\0');
+        HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+        if (FAILED(hr) && serverCameBack()) {
+            // Asked again only when the server that went away left no send of the fax behind.
+            bool sent = false;
+            HRESULT outcome = S_OK;
+            std::wstring jobs;
+            if (sendOfFax(faxId, sent, outcome, jobs) && !sent) {
+                reply.assign(faxpipe::kRequestSize, '\0');
+                hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+            }
+        }
+        return hr;
+    };
+    std::string reply;
+    HRESULT hr = start(reply);
     if (FAILED(hr))
         return hr;
-    PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
-    PutU32(request, 4, GetU32(reply, 4));
-    const std::uint64_t start = plat::tickMs();
+    std::string progressRequest = request;
+    plat::wipeSecret(progressRequest.data() + kSendCredentialsAt, sizeof(FaxCredentials));
+    PutU32(progressRequest, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(progressRequest, 4, GetU32(reply, 4));
+    std::uint64_t begun = plat::tickMs();
     std::string last;
-    while (plat::tickMs() - start < kDirectSendMs) {
+    int starts = 1;
+    while (plat::tickMs() - begun < kDirectSendMs) {
         std::string progress(faxpipe::kRequestSize, '\0');
         const HRESULT exchange =
-            faxpipe::SendFaxRelayRequest(nullptr, request.data(), progress.data(), kRelayTimeoutMs);
+            faxpipe::SendFaxRelayRequest(nullptr, progressRequest.data(), progress.data(), kRelayTimeoutMs);
         if (SUCCEEDED(exchange))
             last = progress;
         const std::uint32_t state = SUCCEEDED(exchange) ? GetU32(progress, 4) : 1;
@@ -211,8 +411,36 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
             plat::sleepMs(kProgressStepMs);
             continue;
         }
-        result = state == 2 ? static_cast<HRESULT>(GetU32(progress, 8)) : E_FAIL;
-        break;
+        if (state == 2) {
+            result = static_cast<HRESULT>(GetU32(progress, 8));
+            break;
+        }
+        // The server does not know the task: it ended and a new one runs. Its records tell whether the
+        // send reached the device (then it is not sent again) or was lost with it (then it starts anew).
+        bool sent = false;
+        HRESULT outcome = S_OK;
+        std::wstring jobs;
+        if (!sendOfFax(faxId, sent, outcome, jobs)) {
+            result = E_FAIL;
+            break;
+        }
+        if (sent) {
+            result = outcome;
+            last.assign(faxpipe::kRequestSize, '\0');
+            faxpipe::PutText16(last, 12, faxpipe::kRequestDataSize, jobs);
+            break;
+        }
+        if (starts == kMaxSendStarts) {
+            result = E_FAIL;
+            break;
+        }
+        ++starts;
+        plat::tracef("%s(): %s lost the send of fax %u; it starts again.\n", "FaxPort::StartDirectSend",
+                     kServerName, faxId);
+        if (FAILED(hr = start(reply)))
+            return hr;
+        PutU32(progressRequest, 4, GetU32(reply, 4));
+        begun = plat::tickMs();
     }
     if (SUCCEEDED(result) && !last.empty()) {
         text = faxpipe::GetText16(last, 12, kResultTextUnits);

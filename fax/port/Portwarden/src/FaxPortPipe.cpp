@@ -109,6 +109,14 @@ const char* portCommandName(std::uint32_t command)
 
 } // namespace
 
+bool FaxPort::OwnsJob(std::uint32_t uid, const PortJobRecord& record)
+{
+    if (record.owner.empty())
+        return false;
+    const passwd* pw = ::getpwnam(plat::toUtf8(record.owner).c_str());
+    return pw && pw->pw_uid == uid;
+}
+
 bool FaxPort::MayUseJob(const faxpipe::PipeCaller& caller, const PortJobRecord& record) const
 {
     if (isPrivileged(caller))
@@ -193,11 +201,25 @@ HRESULT FaxPort::OnMessage(const faxpipe::PipeCaller& caller, std::string& reque
     return hr;
 }
 
+void FaxPort::NoteWatcher(const faxpipe::PipeCaller& caller, std::uint32_t reportId)
+{
+    if (reportId == 0)
+        return;
+    if (PortJobRecord* r = FindJobByReportId(reportId)) {
+        r->watched = r->watched || OwnsJob(caller.uid, *r);
+        return;
+    }
+    earlyWatchers_.emplace_back(reportId, caller.uid);
+    if (earlyWatchers_.size() > 64)
+        earlyWatchers_.pop_front();
+}
+
 void FaxPort::GetJobInfoCommand(const faxpipe::PipeCaller& caller, std::string& request)
 {
     const std::uint32_t asked = GetU32(request, 4);
     PutU32(request, 4, 0);
     std::lock_guard<std::mutex> l(PortLock());
+    NoteWatcher(caller, asked);
     if (current_) {
         const PortJobRecord& r = FindOrAddJob(current_->jobId);
         if (r.reportId == asked && MayUseJob(caller, r)) {
@@ -328,6 +350,7 @@ HRESULT FaxPort::SetCredentialsCommand(const faxpipe::PipeCaller& caller, std::s
     bool refused = false;
     {
         std::lock_guard<std::mutex> l(PortLock());
+        NoteWatcher(caller, id);
         PortJobRecord* r = id != 0 ? FindJobByReportId(id) : nullptr;
         if (r && !MayUseJob(caller, *r)) {
             refused = true;

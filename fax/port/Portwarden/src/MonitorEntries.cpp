@@ -154,9 +154,13 @@ BOOL EndDocPort(HANDLE port)
         DWORD needed = 0;
         GetJobW(printer, jobId, 1, nullptr, 0, &needed);
         std::vector<std::uint8_t> buffer(needed ? needed : sizeof(JOB_INFO_1W));
+        std::wstring reason = faxPort->HoldReason(jobId);
         if (needed && GetJobW(printer, jobId, 1, buffer.data(), needed, &needed)) {
             auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
             info->Status |= JOB_STATUS_PAUSED | JOB_STATUS_ERROR | JOB_STATUS_USER_INTERVENTION;
+            // The scheduler shows why the job is held.
+            if (!reason.empty())
+                info->pStatus = reason.data();
             if (!SetJobW(printer, jobId, 1, buffer.data(), 0) && info->pPrinterName) {
                 PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
                 HANDLE again = nullptr;

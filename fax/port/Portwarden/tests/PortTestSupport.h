@@ -11,6 +11,7 @@
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PipeServer.h>
 
+#include <plat/clock.h>
 #include <plat/folders.h>
 #include <plat/text.h>
 
@@ -188,6 +189,27 @@ public:
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return {};
         std::thread writer([&feed, w = fds[1]] { feed(w); });
+        // The fax monitor of the job's owner asks about the job while it prints, as it does in a
+        // session: a job that asks before it is sent waits for one.
+        std::atomic<bool> ended{false};
+        std::thread monitor([&ended, id, port] {
+            while (!ended) {
+                std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+                PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+                PutU32(r, 4, id);
+                faxpipe::SendPortPipeRequest(nullptr, port.c_str(), r.data(), reply.data(), kTimeout);
+                plat::sleepMs(100);
+            }
+        });
+        struct Join {
+            std::atomic<bool>& ended;
+            std::thread& monitor;
+            ~Join()
+            {
+                ended = true;
+                monitor.join();
+            }
+        } join{ended, monitor};
         std::string reply;
         Outcome o;
         o.call = faxspool::SpoolCall(faxspool::SpoolWriter()

@@ -23,6 +23,10 @@ using namespace faxspool;
 
 // Every wait for a job's end: the hand-off and a send the port starts itself take minutes.
 constexpr std::uint64_t kJobMs = 3600ull * 1000;
+// How long a job waits for faxportd to be there (a restart, whose stop lets the jobs under way
+// finish for up to 300 s) before it is held, and its steps.
+constexpr std::uint64_t kPortServiceWaitMs = 360000;
+constexpr unsigned kPortServiceStepMs = 1000;
 
 // The fax ports, one device line each.
 int listPorts()
@@ -111,16 +115,30 @@ int main(int argc, char** argv)
                                     .text(plat::fromUtf8(argv[5]))
                                     .data();
     std::fprintf(stderr, "STATE: +connecting-to-device\n");
+    // faxportd not there yet, or ending (it took nothing of the job): the next one is waited for.
     std::string reply;
-    const DWORD e = SpoolCall(request, reply, fd, kJobMs);
+    DWORD e = ERROR_SUCCESS;
+    std::uint32_t outcome = kJobRetry;
+    std::string why;
+    for (std::uint64_t waited = 0;; waited += kPortServiceStepMs) {
+        e = SpoolCall(request, reply, fd, kJobMs);
+        SpoolReader r(reply);
+        outcome = r.u32();
+        why = plat::toUtf8(r.text());
+        const bool absent = e == ERROR_FILE_NOT_FOUND || e == ERROR_PIPE_BUSY;
+        if (e == ERROR_SUCCESS && !r.ok())
+            return held("The fax port service gave no answer.");
+        if (!(absent || (e == ERROR_SUCCESS && outcome == kJobRetry)) || waited >= kPortServiceWaitMs)
+            break;
+        if (waited == 0)
+            std::fprintf(stderr, "INFO: Waiting for the fax port service.\n");
+        ::usleep(kPortServiceStepMs * 1000);
+    }
     std::fprintf(stderr, "STATE: -connecting-to-device\n");
-    if (e != ERROR_SUCCESS)
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PIPE_BUSY || (e == ERROR_SUCCESS && outcome == kJobRetry))
         return held("The fax port service is not running (error " + std::to_string(e) + ").");
-    SpoolReader r(reply);
-    const std::uint32_t outcome = r.u32();
-    const std::string why = plat::toUtf8(r.text());
-    if (!r.ok())
-        return held("The fax port service gave no answer.");
+    if (e != ERROR_SUCCESS)
+        return held("The fax port service ended during the job (error " + std::to_string(e) + ").");
     if (outcome != kJobSent)
         return held(why.empty() ? "The fax was not handed to the fax server." : why);
     std::fprintf(stderr, "INFO: The fax was handed to the fax server.\n");

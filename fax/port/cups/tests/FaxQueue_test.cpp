@@ -22,6 +22,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -64,7 +65,8 @@ int lp(const qvrtest::CupsLab& lab, const std::string& queue, const std::vector<
 
 int lpTitled(const qvrtest::CupsLab& lab, const std::string& title, const fs::path& file, bool raw = false)
 {
-    std::vector<std::string> args{"-h", lab.server(), "-d", "fax", "-t", title};
+    // Asks no confirmation: no fax monitor of a session runs here.
+    std::vector<std::string> args{"-h", lab.server(), "-d", "fax", "-t", title, "-o", "FaxAskBeforeSend=False"};
     if (raw)
         args.insert(args.end(), {"-o", "raw"});
     args.push_back(file.string());
@@ -91,6 +93,24 @@ ipp_jstate_t settledState(int job)
     return IPP_JSTATE_PROCESSING;
 }
 
+// The message the scheduler keeps with the job (the backend's reason of a held job).
+std::string jobMessage(int job)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "job-printer-state-message");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::string text;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+        text = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
+    ippDelete(response);
+    return text;
+}
+
 std::u16string utf16At(const std::string& bytes, std::size_t at, std::size_t units)
 {
     std::u16string u(units, u'\0');
@@ -105,6 +125,19 @@ qvrtest::CupsLab::Options faxLab()
     o.faxFilter = FAX_FILTER;
     o.faxBackend = FAX_BACKEND;
     return o;
+}
+
+// faxportd as a program, its port's device set by an administrator on the port pipe.
+bool startPortService(qvrtest::Child& faxportd, const std::string& device)
+{
+    if (!faxportd.start(FAXPORTD_PROGRAM, {}))
+        return false;
+    for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
+    faxpipe::PutText16(r, 12, 520, plat::fromUtf8(device));
+    return faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000) == S_OK;
 }
 
 TEST(FaxFilter, APdfOfBarsBecomesTheStreamWithItsNumbersAndFlags)
@@ -265,6 +298,41 @@ TEST_F(FaxQueue, JobsThroughLpReachTheFaxServer)
     EXPECT_EQ(documents().size(), 2u);
 }
 
+// A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
+// it; with none it is held with the reason and nothing is stored, with one it is stored for it.
+TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
+{
+    struct Case {
+        bool monitor;
+        ipp_jstate_t state;
+        std::size_t stored;
+    };
+    for (const Case c : {Case{false, IPP_JSTATE_HELD, 0}, Case{true, IPP_JSTATE_COMPLETED, 1}}) {
+        const std::size_t before = documents().size();
+        const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "ask.pdf"));
+        ASSERT_GT(job, 0) << lab_.log();
+        std::atomic<bool> settled{false};
+        std::thread monitor([&] {
+            // As the fax monitor does: the job's state by its id until the port ends it.
+            while (c.monitor && !settled) {
+                std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+                PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
+                PutU32(r, 4, static_cast<std::uint32_t>(job));
+                faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+        const ipp_jstate_t state = settledState(job);
+        settled = true;
+        monitor.join();
+        EXPECT_EQ(state, c.state) << c.monitor << lab_.log();
+        EXPECT_EQ(documents().size() - before, c.stored) << c.monitor;
+        if (!c.monitor)
+            EXPECT_NE(jobMessage(job).find("No one was there to confirm the fax"), std::string::npos)
+                << jobMessage(job);
+    }
+}
+
 // A fax printed with its number and no send dialog goes the whole way: the port hands its page file
 // to the fax server (26), which stores it with the engine library's own fax package and sends it
 // (7) to the port's device, the simulated one, while the port follows the send (8).
@@ -286,15 +354,7 @@ TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
     ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
     ASSERT_EQ(relay.StartWorker(), S_OK);
     qvrtest::Child faxportd;
-    ASSERT_TRUE(faxportd.start(FAXPORTD_PROGRAM, {}));
-    for (int i = 0; i < 200 && !fs::exists(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    // The port's device, set by an administrator on the port pipe.
-    std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
-    PutU32(r, 0, faxpipe::FAXWATCH_CMD_SET_PORT_INFO);
-    faxpipe::PutText16(r, 12, 520, plat::fromUtf8(address.ip()));
-    ASSERT_EQ(faxpipe::SendPortPipeRequest(nullptr, L"CALDER PC Fax Port", r.data(), reply.data(), 5000),
-              S_OK);
+    ASSERT_TRUE(startPortService(faxportd, address.ip()));
 
     qvrtest::CupsLab lab(faxLab());
     ASSERT_TRUE(lab.started()) << lab.log();
@@ -332,6 +392,30 @@ TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
     ASSERT_EQ(faxrelay::ReadJobRecord(package.get(), jobId, sentJob), S_OK);
     EXPECT_EQ(sentJob.RefFaxID, faxId);
     EXPECT_EQ(relay.TrackListCopy().size(), 1u);
+    relay.StopWorker();
+}
+
+// The port's device does not answer at its address (nothing there): the job is held with what
+// failed, the device named at its address.
+TEST(FaxQueueToDevice, ADeviceThatDoesNotAnswerHoldsTheJobNamingIt)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+    qvrtest::LoopbackAddress address;
+    faxrelay::CFaxRelayModule relay;
+    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    ASSERT_EQ(relay.StartWorker(), S_OK);
+    qvrtest::Child faxportd;
+    ASSERT_TRUE(startPortService(faxportd, address.ip()));
+
+    qvrtest::CupsLab lab(faxLab());
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("fax", kFaxUri)) << lab.log();
+    const int job =
+        lp(lab, "fax", {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"},
+           barsPdf(1, "Off.pdf"));
+    ASSERT_GT(job, 0) << lab.log();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab.log();
+    EXPECT_EQ(jobMessage(job), "The fax device did not answer at " + address.ip() + ".") << lab.log();
     relay.StopWorker();
 }
 

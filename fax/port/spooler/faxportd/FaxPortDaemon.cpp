@@ -6,6 +6,7 @@
 
 #include <faxcommon/PipeClient.h>
 
+#include <plat/clock.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
@@ -127,14 +128,29 @@ void FaxPortDaemon::ReapClients(bool all)
             c.thread.join();
 }
 
-void FaxPortDaemon::Run()
+std::size_t FaxPortDaemon::RunningJobs()
 {
-    while (!stop_) {
-        std::vector<plat::PollItem> items{{wakeRead_.fd()}, {listener_.fd()}};
-        plat::waitAny(items, 1000);
-        ReapClients(false);
-        if (stop_)
+    std::lock_guard<std::mutex> l(jobsLock_);
+    return running_;
+}
+
+void FaxPortDaemon::Run(std::uint64_t drainMs)
+{
+    // After the stop the socket stays open for the jobs under way: their monitor asks about them and
+    // tells their outcome here, and a new submit is told to go to the next faxportd.
+    std::uint64_t drainUntil = 0;
+    for (;;) {
+        if (stop_ && drainUntil == 0)
+            drainUntil = plat::tickMs() + drainMs;
+        if (stop_ && (RunningJobs() == 0 || plat::tickMs() >= drainUntil))
             break;
+        std::vector<plat::PollItem> items{{wakeRead_.fd()}, {listener_.fd()}};
+        plat::waitAny(items, stop_ ? 100 : 1000);
+        if (items[0].ready) {
+            char wake[16];
+            wakeRead_.read(wake, sizeof wake);
+        }
+        ReapClients(false);
         auto connection = std::make_shared<plat::PipeConnection>();
         plat::PipeConnection::Peer peer;
         if (!items[1].ready || !listener_.accept(*connection) || !connection->peer(peer))
@@ -157,6 +173,7 @@ void FaxPortDaemon::Run()
                                   }),
                                   done, connection, a.slot});
     }
+    abandon_ = true;
     listener_.close();
     ReapClients(true);
 }
@@ -276,14 +293,18 @@ std::string FaxPortDaemon::SetJob(const plat::PipeConnection::Peer& peer, SpoolR
     const std::uint32_t level = r.u32();
     const std::uint32_t command = r.u32();
     const std::uint32_t status = r.u32();
+    const std::wstring text = r.done() ? std::wstring() : r.text();
     DWORD error = ERROR_SUCCESS;
     const auto job = CallersJob(peer, printer, id, r.done(), error);
     if (!job)
         return result(error);
-    if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER)
+    if (level == 0 && command == JOB_CONTROL_SENT_TO_PRINTER) {
         job->sent = true;
-    else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR)))
+    } else if (level == 1 && (status & (JOB_STATUS_PAUSED | JOB_STATUS_ERROR))) {
+        std::lock_guard<std::mutex> l(jobsLock_);
         job->held = true;
+        job->reason = text.substr(0, 512);
+    }
     return result(ERROR_SUCCESS);
 }
 
@@ -350,6 +371,9 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
         return held("The fax job could not be read.");
     if (!maySubmit(peer.uid))
         return held("Only the scheduler hands jobs to the fax ports.");
+    // An ending faxportd takes no new job; its data stays unread for the next one.
+    if (stop_)
+        return SpoolWriter().u32(kJobRetry).text(L"").data();
 
     // The job's device mode: the queue's defaults with the job's fax options.
     faxdrv::FaxDevMode devMode;
@@ -357,20 +381,33 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     faxdrv::ReadJobOptions(options.c_str(), devMode.fax);
     job->devMode.assign(reinterpret_cast<const char*>(&devMode), sizeof devMode);
 
+    // Counted from here, so a stop waits for it even while it waits for its port.
+    struct Running {
+        FaxPortDaemon* self;
+        std::pair<std::wstring, std::uint32_t> key;
+        bool listed = false;
+        explicit Running(FaxPortDaemon* d) : self(d)
+        {
+            std::lock_guard<std::mutex> l(self->jobsLock_);
+            ++self->running_;
+        }
+        ~Running()
+        {
+            std::lock_guard<std::mutex> l(self->jobsLock_);
+            --self->running_;
+            if (listed)
+                self->jobs_.erase(key);
+        }
+    } running(this);
     std::lock_guard<std::mutex> portLock(PortMutex(job->port));
+    if (stop_)
+        return SpoolWriter().u32(kJobRetry).text(L"").data();
     {
         std::lock_guard<std::mutex> l(jobsLock_);
         jobs_[{job->printer, job->id}] = job;
+        running.key = {job->printer, job->id};
+        running.listed = true;
     }
-    struct Unlist {
-        FaxPortDaemon* self;
-        std::pair<std::wstring, std::uint32_t> key;
-        ~Unlist()
-        {
-            std::lock_guard<std::mutex> l(self->jobsLock_);
-            self->jobs_.erase(key);
-        }
-    } unlist{this, {job->printer, job->id}};
 
     std::wstring portName = job->port, printer = job->printer, title = job->title, datatype = L"RAW";
     HANDLE port = nullptr;
@@ -382,8 +419,9 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     std::vector<BYTE> chunk(kDataChunk);
     bool complete = true;
     for (;;) {
-        // The job ends early when faxportd stops or the backend went (its job was cancelled).
-        if (stop_ || callerGone(caller)) {
+        // The job ends early when the backend went (its job was cancelled), or when faxportd's stop
+        // waited for it long enough; a stop alone lets it finish.
+        if (abandon_ || callerGone(caller)) {
             complete = false;
             break;
         }
@@ -411,6 +449,13 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     monitor_->pfnEndDocPort(port);
     if (complete && job->sent && !job->held)
         return SpoolWriter().u32(kJobSent).text(L"").data();
+    std::wstring reason;
+    {
+        std::lock_guard<std::mutex> l(jobsLock_);
+        reason = job->reason;
+    }
+    if (complete && !reason.empty())
+        return SpoolWriter().u32(kJobHeld).text(reason).data();
     return held(complete ? "The fax was not handed to the fax server."
                          : "The fax job's data did not arrive whole.");
 }

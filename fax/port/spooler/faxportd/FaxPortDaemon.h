@@ -34,10 +34,14 @@ public:
     HRESULT Start(const std::filesystem::path& monitorLibrary);
     // The same with a monitor already loaded: its InitializePrintMonitor2.
     HRESULT Start(faxspool::InitializePrintMonitor2Fn init);
-    // Serves until Stop; then waits for the jobs under way.
-    void Run();
+    // Serves until Stop; then goes on serving the jobs under way (their data, hand-off and the
+    // monitor's calls) until they end or `drainMs` passed, while new jobs are sent to the next
+    // faxportd, and waits for them.
+    void Run(std::uint64_t drainMs = kDrainMs);
     // Ends Run (from any thread or a signal's thread).
     void Stop();
+    // The longest a stop waits for the jobs under way.
+    static constexpr std::uint64_t kDrainMs = 300000;
     // One request from the peer (with the descriptor that came beside it, -1 for none, which it
     // takes; caller is the peer's connection, -1 for none): the reply.
     std::string Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd,
@@ -51,6 +55,7 @@ private:
         // What the monitor told of the job's end.
         std::atomic<bool> sent{false};
         std::atomic<bool> held{false};
+        std::wstring reason; // why the monitor held it (under jobsLock_)
     };
     // The job a monitor's call names, when the request was well formed and the caller may ask
     // (root and faxportd's user); else null with the error.
@@ -66,6 +71,8 @@ private:
     std::string EnumPorts();
     std::string XcvData(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string RunJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r, int fd, int caller);
+    // Jobs under way (from their start to their reply).
+    std::size_t RunningJobs();
     std::mutex& PortMutex(const std::wstring& port);
     void ReapClients(bool all);
 
@@ -74,10 +81,12 @@ private:
     faxspool::HANDLE monitorHandle_ = nullptr;
     plat::PipeListener listener_;
     plat::Pipe wakeRead_, wakeWrite_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false};    // asked to stop: no new job is taken
+    std::atomic<bool> abandon_{false}; // the drain is over: jobs still reading end early
 
     std::mutex jobsLock_;
     std::map<std::pair<std::wstring, std::uint32_t>, std::shared_ptr<Job>> jobs_;
+    std::size_t running_ = 0; // under jobsLock_
     std::mutex portsLock_;
     std::map<std::wstring, std::unique_ptr<std::mutex>> portMutexes_;
 

@@ -196,11 +196,15 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
         return fail(ERROR_INVALID_HANDLE);
     if (Level > 1 || (Level == 1 && !pJob))
         return fail(ERROR_INVALID_LEVEL);
-    const DWORD status = Level == 1 ? reinterpret_cast<const JOB_INFO_1W*>(pJob)->Status : 0;
+    const auto* info = Level == 1 ? reinterpret_cast<const JOB_INFO_1W*>(pJob) : nullptr;
+    const DWORD status = info ? info->Status : 0;
+    SpoolWriter request;
+    request.u32(kSpoolSetJob).text(h->name).u32(JobId).u32(Level).u32(Command).u32(status);
+    // A status text goes along when there is one.
+    if (info && info->pStatus && *info->pStatus)
+        request.text(info->pStatus);
     std::string reply;
-    DWORD e = SpoolCall(
-        SpoolWriter().u32(kSpoolSetJob).text(h->name).u32(JobId).u32(Level).u32(Command).u32(status).data(),
-        reply);
+    DWORD e = SpoolCall(request.data(), reply);
     if (e != ERROR_SUCCESS)
         return fail(e);
     SpoolReader r(reply);

@@ -22,12 +22,13 @@ enum SpoolOp : std::uint32_t {
     kSpoolSubmitJob = 1, // port, printer, job id, user, title, host, options; the data's descriptor
     kSpoolEnumPorts = 2, // -> count, names
     kSpoolGetJob = 3,    // printer, job id -> document, user, machine, status, device mode
-    kSpoolSetJob = 4,    // printer, job id, level, command, status
+    kSpoolSetJob = 4,    // printer, job id, level, command, status[, status text]
     kSpoolXcvData = 5,   // object, desired access, command, input, output capacity -> status, needed, output
 };
 
-// A job's outcome in the submit reply.
-enum SpoolJobOutcome : std::uint32_t { kJobSent = 0, kJobHeld = 1 };
+// A job's outcome in the submit reply: handed on, held with the reason, or not taken because
+// faxportd is ending (its data untouched: the submit goes to the next faxportd).
+enum SpoolJobOutcome : std::uint32_t { kJobSent = 0, kJobHeld = 1, kJobRetry = 2 };
 
 class SpoolWriter {
 public:
