@@ -247,13 +247,17 @@ HRESULT CContactsBook::Add(PhonebookEntry& entry)
     return S_OK;
 }
 
-// Deletes the contact's file.
+// Deletes the contact's file; a file that holds other cards after the contact's keeps them.
 HRESULT CContactsBook::Remove(std::uint64_t id)
 {
     Contact c;
     if (HRESULT hr = FoundContact(id, c); FAILED(hr))
         return hr;
-    ::unlink(c.path.c_str());
+    std::string_view rest = VCardsAfterFirst(c.text);
+    if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        ::unlink(c.path.c_str());
+    else if (!plat::replaceFile(c.path, rest.substr(rest.find_first_not_of(" \t\r\n"))))
+        return E_FAIL;
     return S_OK;
 }
 

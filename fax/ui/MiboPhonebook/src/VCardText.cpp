@@ -24,11 +24,33 @@ bool looksLikeVCard(std::string_view text)
     return plat::equalsNoCaseAscii(text.substr(start, begin.size()), begin);
 }
 
+// Where the text's first card ends: past the line ending of the END:VCARD that closes it (cards
+// held inside it counted); the text's size when it is not closed.
+std::size_t firstCardEnd(std::string_view text)
+{
+    int depth = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t eol = text.find('\n', at);
+        const std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+        std::string_view line = text.substr(at, next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' ||
+                                 line.back() == '\t'))
+            line.remove_suffix(1);
+        if (plat::equalsNoCaseAscii(line, "BEGIN:VCARD"))
+            ++depth;
+        else if (plat::equalsNoCaseAscii(line, "END:VCARD") && depth > 0 && --depth == 0)
+            return next;
+        at = next;
+    }
+    return text.size();
+}
+
 // The card parsed from the text; none when it is not one.
 Card parse(std::string_view text)
 {
     if (!looksLikeVCard(text))
         return {};
+    text = text.substr(0, firstCardEnd(text));
     std::string copy(text.substr(0, text.find('\0')));
     return Card(e_vcard_new_from_string(copy.c_str()));
 }
@@ -119,7 +141,15 @@ std::string NewVCardText(const std::wstring& uid, const std::wstring& name, cons
     return textOf(card.get());
 }
 
-// Sets FN and the last FAX TEL's number.
+// The rest of the text after the first card's END line.
+std::string_view VCardsAfterFirst(std::string_view text)
+{
+    if (!looksLikeVCard(text))
+        return {};
+    return text.substr(firstCardEnd(text));
+}
+
+// Sets FN and the last FAX TEL's number; the cards after the first follow it unchanged.
 std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name,
                                            const std::wstring& fax)
 {
@@ -131,5 +161,11 @@ std::optional<std::string> UpdateVCardText(std::string_view text, const std::wst
         e_vcard_attribute_remove_values(tel);
         e_vcard_attribute_add_value(tel, plat::toUtf8(fax).c_str());
     }
-    return textOf(card.get());
+    std::string out = textOf(card.get());
+    if (std::string_view rest = VCardsAfterFirst(text); !rest.empty()) {
+        if (!out.empty() && out.back() != '\n')
+            out += "\r\n";
+        out += rest;
+    }
+    return out;
 }

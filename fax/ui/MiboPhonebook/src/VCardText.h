@@ -19,6 +19,11 @@ std::optional<VCardFields> ReadVCardText(std::string_view text);
 std::string NewVCardText(const std::wstring& uid, const std::wstring& name, const std::wstring& fax);
 
 // The vCard with its FN set to the name and the number of its last FAX TEL set (none written when
-// it has no FAX TEL); everything else kept. None when the text is not a vCard.
+// it has no FAX TEL); everything else kept, and the cards after it in the text as they were. None
+// when the text is not a vCard.
 std::optional<std::string> UpdateVCardText(std::string_view text, const std::wstring& name,
                                            const std::wstring& fax);
+
+// The text after the first vCard of the text: the file's other cards, as they were; empty when
+// there are none.
+std::string_view VCardsAfterFirst(std::string_view text);

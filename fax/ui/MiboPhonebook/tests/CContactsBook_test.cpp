@@ -205,3 +205,42 @@ TEST(VCardText, EscapedAndStructuredValuesSurviveARoundTrip)
     EXPECT_FALSE(ReadVCardText("garbage"));
     EXPECT_FALSE(ReadVCardText(""));
 }
+
+// A file of several cards: the phonebook's contact is its first; editing it keeps the others as
+// they were, and removing it leaves them in the file.
+TEST_F(ContactsTest, TheOtherCardsOfAFileOutliveEditsAndRemoval)
+{
+    const std::string second = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-second\r\nFN:Second\r\n"
+                               "TEL;TYPE=FAX:2\r\nNOTE:kept as it was\r\nEND:VCARD\r\n";
+    const std::string third = "BEGIN:VCARD\nVERSION:2.1\nUID:u-third\nFN:Third\nEND:VCARD\n";
+    card(folder / "family.vcf", "u-first", "First", "TEL;TYPE=FAX:1\r\n");
+    std::ofstream(folder / "family.vcf", std::ios::binary | std::ios::app) << second << third;
+    ASSERT_EQ(book->Open(), S_OK);
+    PhonebookEntry first = named(L"First");
+    EXPECT_EQ(first.businessFax, L"1");
+    struct Edit {
+        const char* what;
+        std::wstring name, fax;
+        const char* file;
+    } edits[] = {
+        {"the number", L"First", L"11", "family.vcf"},
+        {"the name, which renames the file", L"Jörg Müller", L"11", "Jörg Müller.vcf"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        first.name = e.name;
+        first.businessFax = e.fax;
+        ASSERT_EQ(book->Update(first.id, first), S_OK);
+        const std::string text = slurp(folder / e.file);
+        ASSERT_TRUE(text.ends_with("\r\n" + second + third)) << text;
+        PhonebookEntry read;
+        ASSERT_EQ(book->GetById(first.id, read), S_OK);
+        EXPECT_EQ(read.name, e.name);
+        EXPECT_EQ(read.businessFax, e.fax);
+    }
+    ASSERT_EQ(book->Remove(first.id), S_OK);
+    EXPECT_EQ(slurp(folder / "Jörg Müller.vcf"), second + third);
+    EXPECT_EQ(named(L"Second").businessFax, L"2");
+    PhonebookEntry read;
+    EXPECT_EQ(book->GetById(first.id, read), E_FAIL);
+}
