@@ -146,6 +146,7 @@ int CDataManager::FindRegSubKey(const std::wstring& key, const std::wstring& pat
 {
     plat::RegKey k;
     if (k.open(HKEY_LOCAL_MACHINE, key, KEY_READ) != ERROR_SUCCESS) {
+        ReportMissing("registry key", L"HKEY_LOCAL_MACHINE\\" + key);
         EndProcess(0);
         return 0;
     }

@@ -63,6 +63,7 @@ void CDefPrnNameMgr::Refresh()
 {
     plat::RegKey key;
     if (key.open(HKEY_LOCAL_MACHINE, m_registryKey, KEY_READ) != ERROR_SUCCESS) {
+        ReportMissing("registry key", L"HKEY_LOCAL_MACHINE\\" + m_registryKey);
         EndProcess(0);
         return;
     }

@@ -198,8 +198,13 @@ TEST(ManagerData, HelpGuideJobStatusAndRegistryReads)
     EXPECT_EQ(out, L"AB-200");
     EXPECT_EQ(french.FindRegSubKey(owtest::kProductKey, L"ab-200", out), 0);
     EXPECT_TRUE(lab.ended.empty());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(french.FindRegSubKey(L"SOFTWARE\\Missing", L"x", out), 0);
     EXPECT_EQ(lab.ended, std::vector<int>{0}) << "a missing key ends the program";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Oldwatch: the registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing\" is missing"),
+              std::string::npos)
+        << "said in the journal, not only by the exit";
 }
 
 TEST(ManagerData, OptionValuesOfTheModelAndTheProduct)

@@ -272,8 +272,12 @@ TEST(DefaultPrinter, TheListAndItsDefault)
 
     oldwatch::CDefPrnNameMgr noKey;
     noKey.SetRegistryKey(L"SOFTWARE\\Nobody");
+    testing::internal::CaptureStderr();
     noKey.Refresh();
     EXPECT_EQ(lab.ended, std::vector<int>{0}) << "the product key is missing";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Oldwatch: the registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Nobody\" is missing"),
+              std::string::npos);
 }
 
 // A second thread refreshes while this one reads the default under the one lock.
