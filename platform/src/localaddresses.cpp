@@ -41,7 +41,49 @@ bool wanted(const ResolvedAddress& r, int family)
     return (family == AF_UNSPEC || r.family == family) && !isLoopback(r);
 }
 
+// A socket address of the family given with its numeric text; AF_UNSPEC for none or another family.
+ResolvedAddress fromSocketAddress(const sockaddr* a)
+{
+    ResolvedAddress r;
+    if (!a || (a->sa_family != AF_INET && a->sa_family != AF_INET6))
+        return r;
+    r.family = a->sa_family;
+    r.length = r.family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    std::memcpy(&r.address, a, r.length);
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = r.family == AF_INET
+                            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr)
+                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
+    if (inet_ntop(r.family, bytes, text, sizeof text) != nullptr)
+        r.text = text;
+    return r;
+}
+
 } // namespace
+
+bool interfaceAddresses(std::vector<InterfaceAddress>& out)
+{
+    out.clear();
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        InterfaceAddress e;
+        e.address = fromSocketAddress(i->ifa_addr);
+        if (e.address.family == AF_UNSPEC || e.address.text.empty())
+            continue;
+        e.name = i->ifa_name ? i->ifa_name : "";
+        e.index = e.name.empty() ? 0 : if_nametoindex(e.name.c_str());
+        e.flags = i->ifa_flags;
+        if (i->ifa_netmask && i->ifa_netmask->sa_family == e.address.family)
+            e.netmask = fromSocketAddress(i->ifa_netmask);
+        if (e.address.family == AF_INET && (i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
+            e.broadcast = fromSocketAddress(i->ifa_broadaddr);
+        out.push_back(std::move(e));
+    }
+    freeifaddrs(list);
+    return true;
+}
 
 // The interfaces' addresses, or the hook's.
 std::vector<ResolvedAddress> localAddresses(int family)
@@ -55,31 +97,11 @@ std::vector<ResolvedAddress> localAddresses(int family)
         }
         return out;
     }
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return out;
-    for (const ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK))
-            continue;
-        ResolvedAddress r;
-        r.family = i->ifa_addr->sa_family;
-        if (r.family != AF_INET && r.family != AF_INET6)
-            continue;
-        r.length = r.family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-        std::memcpy(&r.address, i->ifa_addr, r.length);
-        if (!wanted(r, family))
-            continue;
-        char text[INET6_ADDRSTRLEN] = {};
-        const void* bytes =
-            r.family == AF_INET
-                ? static_cast<const void*>(&reinterpret_cast<sockaddr_in&>(r.address).sin_addr)
-                : static_cast<const void*>(&reinterpret_cast<sockaddr_in6&>(r.address).sin6_addr);
-        if (inet_ntop(r.family, bytes, text, sizeof text) == nullptr)
-            continue;
-        r.text = text;
-        out.push_back(r);
-    }
-    freeifaddrs(list);
+    std::vector<InterfaceAddress> all;
+    interfaceAddresses(all);
+    for (InterfaceAddress& i : all)
+        if ((i.flags & IFF_UP) && !(i.flags & IFF_LOOPBACK) && wanted(i.address, family))
+            out.push_back(std::move(i.address));
     return out;
 }
 

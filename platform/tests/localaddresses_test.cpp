@@ -1,6 +1,7 @@
 #include "plat/localaddresses.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
 
 namespace {
@@ -24,6 +25,29 @@ TEST(LocalAddresses, InterfacesGiveNoLoopbackAddress)
     }
     const std::vector<plat::ResolvedAddress> v4 = plat::localAddresses(AF_INET);
     EXPECT_EQ(plat::firstLocalIPv4(), v4.empty() ? std::string() : v4.front().text);
+}
+
+// Every address with its interface: loopback's with its index, mask and flags; the addresses of
+// this computer are the others that are up.
+TEST(LocalAddresses, InterfaceListHoldsLoopbackWithItsIndexMaskAndFlags)
+{
+    std::vector<plat::InterfaceAddress> all;
+    ASSERT_TRUE(plat::interfaceAddresses(all));
+    bool loopback = false;
+    std::vector<std::string> others;
+    for (const plat::InterfaceAddress& i : all) {
+        if (i.address.text == "127.0.0.1") {
+            loopback = true;
+            EXPECT_TRUE(i.flags & IFF_LOOPBACK);
+            EXPECT_EQ(i.index, if_nametoindex(i.name.c_str()));
+            EXPECT_NE(i.index, 0u);
+            EXPECT_EQ(i.netmask.text, "255.0.0.0");
+        } else if ((i.flags & IFF_UP) && !(i.flags & IFF_LOOPBACK) && i.address.text != "::1") {
+            others.push_back(i.address.text);
+        }
+    }
+    EXPECT_TRUE(loopback);
+    EXPECT_EQ(texts(plat::localAddresses()), others);
 }
 
 TEST(LocalAddresses, HookAnswersInPlaceOfTheInterfaces)

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <linux/errqueue.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -109,28 +108,29 @@ void IPInterface::closeAll()
 void IPInterface::RetrieveAdapterInformation()
 {
     linkLocal_.clear();
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    std::vector<plat::InterfaceAddress> list;
+    if (!plat::interfaceAddresses(list)) {
         trace("getifaddrs() failed(%d)\n", errno);
         return;
     }
     fillLinkLocal(list);
-    freeifaddrs(list);
 }
 
 // The link-local table from the IPv6 addresses in the list of the interfaces that are up.
-void IPInterface::fillLinkLocal(const ifaddrs* list)
+void IPInterface::fillLinkLocal(const std::vector<plat::InterfaceAddress>& list)
 {
     linkLocal_.clear();
-    for (const ifaddrs* i = list; i && linkLocal_.size() < maxLinkLocal; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET6)
+    for (const plat::InterfaceAddress& i : list) {
+        if (linkLocal_.size() >= maxLinkLocal)
+            break;
+        if (i.address.family != AF_INET6)
             continue;
-        trace("Adapter Name : %s\n", i->ifa_name);
-        if (!(i->ifa_flags & IFF_UP)) {
+        trace("Adapter Name : %s\n", i.name.c_str());
+        if (!(i.flags & IFF_UP)) {
             trace("status: not up\n");
             continue;
         }
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&i.address.address);
         if (!isLinkLocal(a->sin6_addr) || a->sin6_scope_id == 0)
             continue;
         char text[INET6_ADDRSTRLEN];
@@ -154,8 +154,8 @@ int IPInterface::initialize()
         return IP_CREATE_SOCKET_ERROR;
     }
     trace("Name of local host: %s\n", host);
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    std::vector<plat::InterfaceAddress> list;
+    if (!plat::interfaceAddresses(list)) {
         trace("getifaddrs() failed(%d)\n", errno);
         linkLocal_.clear();
         return IP_INIT_ERROR;
@@ -163,15 +163,14 @@ int IPInterface::initialize()
     fillLinkLocal(list);
 
     int rc = 0;
-    for (ifaddrs* i = list; i && static_cast<int>(sockets_.size()) < maxSockets; i = i->ifa_next) {
-        if (!i->ifa_addr || !(i->ifa_flags & IFF_UP))
+    for (const plat::InterfaceAddress& i : list) {
+        if (static_cast<int>(sockets_.size()) >= maxSockets)
+            break;
+        if (!(i.flags & IFF_UP))
             continue;
-        const int family = i->ifa_addr->sa_family;
-        if (family != AF_INET && family != AF_INET6)
-            continue;
-        sockaddr_storage local{};
-        socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-        std::memcpy(&local, i->ifa_addr, len);
+        const int family = i.address.family;
+        sockaddr_storage local = i.address.address;
+        socklen_t len = i.address.length;
         std::string text = numericText(reinterpret_cast<sockaddr*>(&local), len);
         trace("Local interface address found: %s (Family: %d)\n", text.c_str(), family);
         if (family == AF_INET6) {
@@ -215,20 +214,19 @@ int IPInterface::initialize()
             setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
         Socket s{fd,
                  family,
-                 (i->ifa_flags & IFF_LOOPBACK) != 0,
+                 (i.flags & IFF_LOOPBACK) != 0,
                  family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_scope_id : 0u,
                  {},
                  {}};
         if (family == AF_INET) {
             s.address = reinterpret_cast<sockaddr_in&>(local).sin_addr;
-            if (i->ifa_netmask && i->ifa_netmask->sa_family == AF_INET)
-                s.netmask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr;
+            if (i.netmask.family == AF_INET)
+                s.netmask = reinterpret_cast<const sockaddr_in&>(i.netmask.address).sin_addr;
             else
                 s.netmask.s_addr = INADDR_NONE; // no mask known: only the address itself
         }
         sockets_.push_back(s);
     }
-    freeifaddrs(list);
     if (rc != 0) {
         closeAll();
         return rc;

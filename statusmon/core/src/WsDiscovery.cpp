@@ -1,7 +1,6 @@
 #include "statusmon/WsDiscovery.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,6 +14,7 @@
 #include "UserLog.h"
 #include "common/XmlText.h"
 #include "plat/guid.h"
+#include "plat/localaddresses.h"
 #include "plat/registry.h"
 #include "plat/resolve.h"
 #include "plat/text.h"
@@ -88,16 +88,16 @@ bool sendUnicast(Socket& v4, Socket& v6, const std::string& setting, const std::
 // The datagram to both groups on every multicast interface that is up; true when one went out.
 bool sendMulticast(Socket& v4, Socket& v6, const std::string& message)
 {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
+    std::vector<plat::InterfaceAddress> list;
+    if (!plat::interfaceAddresses(list))
         return false;
     bool sent = false;
     std::vector<unsigned> done6;
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_MULTICAST))
+    for (const plat::InterfaceAddress& i : list) {
+        if (!(i.flags & IFF_UP) || !(i.flags & IFF_MULTICAST))
             continue;
-        if (i->ifa_addr->sa_family == AF_INET && v4.fd >= 0) {
-            const in_addr local = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+        if (i.address.family == AF_INET && v4.fd >= 0) {
+            const in_addr local = reinterpret_cast<const sockaddr_in&>(i.address.address).sin_addr;
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_port = htons(WsDiscovery::kPort);
@@ -106,8 +106,8 @@ bool sendMulticast(Socket& v4, Socket& v6, const std::string& message)
                 sendto(v4.fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&to),
                        sizeof to) >= 0)
                 sent = true;
-        } else if (i->ifa_addr->sa_family == AF_INET6 && v6.fd >= 0) {
-            const unsigned index = if_nametoindex(i->ifa_name);
+        } else if (i.address.family == AF_INET6 && v6.fd >= 0) {
+            const unsigned index = i.index;
             if (index == 0 || std::find(done6.begin(), done6.end(), index) != done6.end())
                 continue;
             done6.push_back(index);
@@ -122,7 +122,6 @@ bool sendMulticast(Socket& v4, Socket& v6, const std::string& message)
                 sent = true;
         }
     }
-    freeifaddrs(list);
     return sent;
 }
 

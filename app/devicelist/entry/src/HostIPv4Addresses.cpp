@@ -1,12 +1,10 @@
 #include "devicelist/HostIPv4Addresses.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
-#include <netinet/in.h>
 
 #include <mutex>
 
+#include "plat/localaddresses.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
@@ -29,20 +27,14 @@ HRESULT GetHostIPv4Addresses(const std::wstring& hostName, std::vector<std::wstr
     if (hook)
         return hook(addresses);
 
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    std::vector<plat::InterfaceAddress> all;
+    if (!plat::interfaceAddresses(all)) {
         plat::trace(L"GetHostIPv4Addresses: the interfaces of " + hostName + L" cannot be read");
         return E_FAIL;
     }
-    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const in_addr& a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
-        if (inet_ntop(AF_INET, &a, text, sizeof text) != nullptr)
-            addresses.push_back(plat::fromUtf8(text));
-    }
-    freeifaddrs(list);
+    for (const plat::InterfaceAddress& i : all)
+        if (i.address.family == AF_INET && (i.flags & IFF_UP))
+            addresses.push_back(plat::fromUtf8(i.address.text));
     return S_OK;
 }
 

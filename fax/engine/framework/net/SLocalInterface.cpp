@@ -1,11 +1,12 @@
-// The machine's interfaces from getifaddrs.
+// The machine's interfaces, as the platform lists them.
 #include "net/SLocalInterface.h"
 
 #include "core/SLogger.h"
 
 #include <cerrno>
 
-#include <ifaddrs.h>
+#include <plat/localaddresses.h>
+
 #include <net/if.h>
 #include <netinet/in.h>
 
@@ -21,46 +22,43 @@ Logger::SLogModule& log()
 
 SNetRes GetLocalInterfacesV4(std::vector<SLocalInterface>& list)
 {
-    ifaddrs* all = nullptr;
-    if (::getifaddrs(&all) != 0)
+    std::vector<plat::InterfaceAddress> all;
+    if (!plat::interfaceAddresses(all))
         return UNKNOWN;
-    for (ifaddrs* i = all; i; i = i->ifa_next) {
-        if (!(i->ifa_flags & IFF_UP) || !i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+    for (const plat::InterfaceAddress& i : all) {
+        if (!(i.flags & IFF_UP) || i.address.family != AF_INET)
             continue;
-        if (!i->ifa_netmask || i->ifa_netmask->sa_family != AF_INET) {
+        if (i.netmask.family != AF_INET) {
             log().print(L"[ERROR] NET GetLocalInterfacesV4: bad family reported");
             continue;
         }
         SLocalInterface e;
         e.address = SIPAddress::fromIPv4Bytes(
-            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr));
+            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in&>(i.address.address).sin_addr));
         e.netmask = SIPAddress::fromIPv4Bytes(
-            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr));
+            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in&>(i.netmask.address).sin_addr));
         list.push_back(e);
     }
-    ::freeifaddrs(all);
     return SUCCESS;
 }
 
 SNetRes GetLocalInterfacesV6(std::vector<SLocalInterface>& list)
 {
-    ifaddrs* all = nullptr;
-    if (::getifaddrs(&all) != 0) {
+    std::vector<plat::InterfaceAddress> all;
+    if (!plat::interfaceAddresses(all)) {
         log().print(L"[ERROR] NET GetLocalInterfacesV6: GetAdaptersAddresses failed with %d", errno);
         return UNKNOWN;
     }
-    for (ifaddrs* i = all; i; i = i->ifa_next) {
-        if ((i->ifa_flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING) || !i->ifa_addr ||
-            i->ifa_addr->sa_family != AF_INET6)
+    for (const plat::InterfaceAddress& i : all) {
+        if ((i.flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING) || i.address.family != AF_INET6)
             continue;
         SLocalInterface e;
         e.address = SIPAddress::fromIPv6Bytes(
-            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr), 0);
+            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in6&>(i.address.address).sin6_addr), 0);
         e.netmask = SIPAddress(SNet::IPv6);
-        e.interfaceIndex = ::if_nametoindex(i->ifa_name);
+        e.interfaceIndex = i.index;
         list.push_back(e);
     }
-    ::freeifaddrs(all);
     return SUCCESS;
 }
 

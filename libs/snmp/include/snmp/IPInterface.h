@@ -3,7 +3,8 @@
 
 #include "snmp/CommInterface.h"
 
-#include <ifaddrs.h>
+#include <plat/localaddresses.h>
+
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -57,7 +58,7 @@ private:
     // Whether a sender after a broadcast lies where the socket's broadcast went: the interface's IPv4
     // subnet, or for IPv6 a link-local address of the same link.
     static bool inBroadcastReach(const Socket& s, const sockaddr_storage& from);
-    void fillLinkLocal(const ifaddrs* list);
+    void fillLinkLocal(const std::vector<plat::InterfaceAddress>& list);
     int setBroadcast(bool on);
     int receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed);
     // Reads the socket's queued errors; true when one says the agent asked has no port open.
