@@ -236,7 +236,7 @@ bool AlertSettingStore::RemoveUserSettings(const fs::path& folder, bool spareSet
     const std::vector<AlertDeviceEntry> devices = ReadDeviceList(0, 0, 0, folder);
     TavInfoFile info(folder);
     if (info.Sync(none, devices)) {
-        if (info.Recorded().empty())
+        if (info.Recorded().empty() && info.Printers().empty())
             removeNamed(folder, "tavinfo.xml");
         if (!spareSettings)
             removeNamed(folder, "setting.xml");

@@ -1,10 +1,12 @@
 #include "TavInfoFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "Alert_CustomMon.h"
 #include "TavStatusTaskMgr.h"
+#include "common/TavRecordReader.h"
 #include "common/FileUtil.h"
 #include "common/XmlText.h"
 #include "plat/keepaside.h"
@@ -70,14 +72,20 @@ TavInfoFile::TavInfoFile(const fs::path& folder)
 {
 }
 
-// The bitmask of //tavtaskinfo/status and its children.
-bool TavInfoFile::Parse(std::string_view bytes, StatusMap& map, std::uint8_t& mask)
+// The bitmask of //tavtaskinfo/status and its children; the children of //tavtaskinfo/spooler.
+bool TavInfoFile::Parse(std::string_view bytes, StatusMap& map, std::uint8_t& mask, SpoolerMap* printers)
 {
     map.clear();
     mask = 0;
+    if (printers != nullptr)
+        printers->clear();
     plat::xml::ParseResult r = plat::xml::parseMemory(bytes, {.dropBlanks = true});
     if (!r)
         return false;
+    if (xmlNode* spooler = plat::xml::selectSingle(r.doc.get(), "//tavtaskinfo/spooler"); spooler && printers)
+        for (xmlNode* task : plat::xml::childElements(spooler))
+            (*printers)[plat::fromUtf8(plat::xml::attributeOr(task, "printer"))] =
+                plat::fromUtf8(plat::xml::textOf(task));
     xmlNode* status = plat::xml::selectSingle(r.doc.get(), "//tavtaskinfo/status");
     if (status == nullptr)
         return true;
@@ -95,12 +103,13 @@ void TavInfoFile::Load(StatusMap& map, std::uint8_t& mask)
 {
     map.clear();
     mask = 0;
+    printers_.clear();
     std::ifstream in(file_, std::ios::binary);
     if (!in)
         return;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    if (!Parse(bytes, map, mask))
+    if (!Parse(bytes, map, mask, &printers_))
         plat::tracef("TavInfoFile: %s is kept aside", plat::keepAside(file_).c_str());
 }
 
@@ -125,7 +134,17 @@ bool TavInfoFile::Save(const StatusMap& map, std::uint8_t mask)
         plat::xml::appendAttributeValue(text, plat::toUtf8(key));
         text += "\">" + numberText(number) + "</taskinfo>";
     }
-    text += "</status><novrel></novrel></tavtaskinfo>";
+    text += "</status>";
+    if (!printers_.empty()) {
+        text += "<spooler>";
+        for (const auto& [printer, number] : printers_) {
+            text += "<taskinfo printer=\"";
+            plat::xml::appendAttributeValue(text, plat::toUtf8(printer));
+            text += "\">" + numberText(number) + "</taskinfo>";
+        }
+        text += "</spooler>";
+    }
+    text += "<novrel></novrel></tavtaskinfo>";
     plat::xml::ParseResult r = plat::xml::parseMemory(text);
     if (!r)
         return false;
@@ -148,6 +167,7 @@ bool TavInfoFile::Sync(const _QVR_ALERT_SETTING& settings, const std::vector<Ale
     std::uint8_t oldMask = 0, newMask = 0;
     Load(oldMap, oldMask);
     SyncStatusTasks(server.get(), settings, devices, oldMap, newMap, oldMask, newMask);
+    SyncSpoolerTasks(server.get(), settings.onPrinting_ == 1, devices);
     recorded_ = newMap;
     if (!Save(newMap, newMask))
         plat::trace("TavInfoFile::Sync: tavinfo.xml not written");
@@ -176,6 +196,27 @@ void TavInfoFile::adoptUnrecorded(ITavTaskManager* server, const std::vector<Ale
         missing = missing || !oldMap.count(d.Key());
     if (!missing)
         return;
+    std::map<ULONG, bool> recorded;
+    for (const auto& [key, number] : oldMap)
+        recorded[numberOf(number)] = true;
+    for (const auto& [id, record] : serverTasks(server, recorded)) {
+        const std::wstring key = keyOfRecord(record);
+        if (key.empty() || oldMap.count(key))
+            continue;
+        for (const AlertDeviceEntry& d : devices)
+            if (d.Key() == key) {
+                oldMap[key] = std::to_wstring(id);
+                adopted[key] = true;
+                break;
+            }
+    }
+}
+
+// The product's task numbers (asked again with room for all), each with its monitor record.
+std::vector<std::pair<ULONG, std::vector<BYTE>>> TavInfoFile::serverTasks(ITavTaskManager* server,
+                                                                         const std::map<ULONG, bool>& skip)
+{
+    std::vector<std::pair<ULONG, std::vector<BYTE>>> tasks;
     std::vector<ULONG> ids(256);
     ULONG count = 0;
     HRESULT hr = server->EnumTasks(TAV_TASK_FILTER_ALL, GUID_WEX_PRODUCT, static_cast<ULONG>(ids.size()),
@@ -185,29 +226,72 @@ void TavInfoFile::adoptUnrecorded(ITavTaskManager* server, const std::vector<Ale
         hr = server->EnumTasks(TAV_TASK_FILTER_ALL, GUID_WEX_PRODUCT, count, ids.data(), &count);
     }
     if (FAILED(hr))
-        return;
-    std::map<ULONG, bool> recorded;
-    for (const auto& [key, number] : oldMap)
-        recorded[numberOf(number)] = true;
+        return tasks;
     for (ULONG i = 0; i < count && i < ids.size(); ++i) {
         ComPtr<ITavTaskInfo> info;
-        if (recorded.count(ids[i]) || FAILED(server->GetTaskInfo(ids[i], info.put())) || !info)
+        if (skip.count(ids[i]) || FAILED(server->GetTaskInfo(ids[i], info.put())) || !info)
             continue;
         std::vector<BYTE> record(Tav::MONITOR_BUFFER_SIZE);
         ULONG size = 0;
-        if (FAILED(info->GetMonitor(static_cast<ULONG>(record.size()), record.data(), &size)))
+        if (FAILED(info->GetMonitor(static_cast<ULONG>(record.size()), record.data(), &size)) ||
+            size > record.size())
             continue;
         record.resize(size);
-        const std::wstring key = keyOfRecord(record);
-        if (key.empty() || oldMap.count(key))
-            continue;
-        for (const AlertDeviceEntry& d : devices)
-            if (d.Key() == key) {
-                oldMap[key] = std::to_wstring(ids[i]);
-                adopted[key] = true;
+        tasks.emplace_back(ids[i], std::move(record));
+    }
+    return tasks;
+}
+
+// The recorded tasks the server still has, kept; the missing ones taken back from the server or
+// made; the tasks of queues not wanted deleted (a failed deletion stays recorded for the next pass).
+void TavInfoFile::SyncSpoolerTasks(ITavTaskManager* server, bool wanted, const std::vector<AlertDeviceEntry>& devices)
+{
+    SpoolerMap old = std::move(printers_);
+    printers_.clear();
+    std::vector<const AlertDeviceEntry*> queues;
+    for (const AlertDeviceEntry& d : devices)
+        if (wanted && !d.printername.empty() &&
+            std::none_of(queues.begin(), queues.end(), [&](const AlertDeviceEntry* q) { return q->printername == d.printername; }))
+            queues.push_back(&d);
+    std::map<ULONG, bool> recorded;
+    for (const auto& [printer, number] : old)
+        recorded[numberOf(number)] = true;
+    std::vector<std::pair<ULONG, std::vector<BYTE>>> onServer;
+    bool listed = false;
+    TavStatusTaskMgr tasks(server);
+    for (const AlertDeviceEntry* q : queues) {
+        auto it = old.find(q->printername);
+        if (it != old.end()) {
+            const std::wstring number = it->second;
+            old.erase(it);
+            if (!TavTaskForgotten(server, numberOf(number))) {
+                printers_[q->printername] = number;
+                continue;
+            }
+        }
+        if (!listed) {
+            onServer = serverTasks(server, recorded);
+            listed = true;
+        }
+        for (const auto& [id, record] : onServer) {
+            const std::optional<TavRecords::Spooler> spooler =
+                TavRecords::ReadSpoolerMonitor(record.data(), static_cast<ULONG>(record.size()));
+            if (spooler && spooler->printerName == q->printername &&
+                TavRecordReader(record.data(), record.size()).U32(12) == kJobAdded &&
+                !recorded.count(id)) {
+                printers_[q->printername] = std::to_wstring(id);
+                recorded[id] = true;
                 break;
             }
+        }
+        if (printers_.count(q->printername))
+            continue;
+        if (const ULONG id = tasks.CreateSpoolerTask(*q, kJobAdded))
+            printers_[q->printername] = std::to_wstring(id);
     }
+    for (const auto& [printer, number] : old)
+        if (stillThere(server->DeleteTask(numberOf(number))))
+            printers_[printer] = number;
 }
 
 // The settings' wish, the timers, then each listed device, the quit and the devices that left.

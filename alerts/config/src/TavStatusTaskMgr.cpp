@@ -47,8 +47,6 @@ ComPtr<ITavTaskNotifyCallback> alertProgram()
 // The device's status record and the alert program's action.
 ULONG TavStatusTaskMgr::CreateTask(const AlertDeviceEntry& device, std::uint8_t mask, bool report)
 {
-    if (spTavTaskManager_ == nullptr)
-        return 0;
     CustomMon_Helper::RecordWriter monitor;
     if (device.isusb)
         monitor = [&](BYTE* b, ULONG* n) {
@@ -59,16 +57,33 @@ ULONG TavStatusTaskMgr::CreateTask(const AlertDeviceEntry& device, std::uint8_t 
             return TavRecords::FillSNMPAgentMonitor(b, n, plat::toUtf8(device.Key()),
                                                     plat::toUtf8(GetSnmpCommunityName()), mask);
         };
-    const ULONG flags = report ? kReportFlags : 0;
+    return create(monitor, report ? kReportFlags : 0, "CreateTask");
+}
+
+// The queue, its driver and no port; the changes of the mask.
+ULONG TavStatusTaskMgr::CreateSpoolerTask(const AlertDeviceEntry& device, std::uint32_t mask)
+{
+    return create(
+        [&](BYTE* b, ULONG* n) {
+            return TavRecords::FillSpoolerMonitor(b, n, mask, device.printername, device.drivername, L"");
+        },
+        kReportFlags, "CreateSpoolerTask");
+}
+
+// The monitor record with the alert program's action; the task number, 0 (traced) on a failure.
+ULONG TavStatusTaskMgr::create(const CustomMon_Helper::RecordWriter& monitor, ULONG flags, const char* what)
+{
+    if (spTavTaskManager_ == nullptr)
+        return 0;
     ULONG taskId = 0;
     const HRESULT hr = CustomMon_Helper::CreateWithRecords(
         spTavTaskManager_, flags, monitor,
         [](BYTE* b, ULONG* n) { return TavRecords::FillInvokeAction(b, n); }, &taskId);
     if (FAILED(hr) || taskId == 0) {
         plat::tracef(
-            "TavStatusTaskMgr::CreateTask: spTavTaskManager_->CreateTask Failed!, ulFlags=%lu[0x%x], "
+            "TavStatusTaskMgr::%s: spTavTaskManager_->CreateTask Failed!, ulFlags=%lu[0x%x], "
             "ulTaskId=%lu[0x%x], hr=%ld[0x%x]",
-            static_cast<unsigned long>(flags), static_cast<unsigned>(flags),
+            what, static_cast<unsigned long>(flags), static_cast<unsigned>(flags),
             static_cast<unsigned long>(taskId), static_cast<unsigned>(taskId), static_cast<long>(hr),
             static_cast<unsigned>(hr));
         return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AlertDeviceEntry.h"
+#include "CustomMon_Helper.h"
 #include "common/TavTaskManager.h"
 #include "tavrecords/TavTaskLookup.h"
 
@@ -16,11 +17,16 @@ public:
     // A USB print or SNMP agent task with the mask, waking the alert program; its number, 0 on a
     // failure. ulFlags 0x80 when `report`.
     ULONG CreateTask(const AlertDeviceEntry& device, std::uint8_t mask, bool report);
+    // A spooler task of the device's printer queue watching the changes of `mask`, waking the alert
+    // program; its number, 0 on a failure. The port is left to the alert program to find.
+    ULONG CreateSpoolerTask(const AlertDeviceEntry& device, std::uint32_t mask);
     // Stop, SetMonitor with bits 1 and 2 of the mask, Start, Save; false when the task or its
     // record cannot be read.
     bool ModifyTask(ULONG taskId, std::uint8_t mask);
 
 private:
+    ULONG create(const CustomMon_Helper::RecordWriter& monitor, ULONG flags, const char* what);
+
     ITavTaskManager* spTavTaskManager_;
 };
 

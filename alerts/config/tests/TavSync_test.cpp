@@ -3,6 +3,7 @@
 #include "Alert_CustomMon.h"
 #include "TavInfoFile.h"
 
+#include "common/TavRecordReader.h"
 #include "plat/text.h"
 #include "qvrtest/fakeclock.h"
 
@@ -248,6 +249,71 @@ TEST(TavSync, TasksTheFileLostOrTheServerForgotAreFoundOrMadeAgain)
     EXPECT_TRUE(fs::exists(TavInfoFile().path().string() + ".damaged"));
     EXPECT_EQ(recorded().map.size(), 2u);
     EXPECT_EQ(tasksOfType(server, TAV_MONITOR_TYPE_USB_PRINT).size(), 1u);
+}
+
+// The print-job tasks tavinfo.xml records: printer -> number.
+TavInfoFile::SpoolerMap recordedPrinters()
+{
+    TavInfoFile::StatusMap map;
+    std::uint8_t mask = 0;
+    TavInfoFile::SpoolerMap printers;
+    EXPECT_TRUE(TavInfoFile::Parse(bytesOf(TavInfoFile().path()), map, mask, &printers));
+    return printers;
+}
+
+TEST(TavSync, EachListedQueueGetsOnePrintJobTaskWhileAlertsOnPrintingAreOn)
+{
+    AlertServerFixture s;
+    TavServerStandIn& server = s.server.server();
+    AlertDeviceEntry net = netDevice(L"10.0.0.9");
+    net.printername = L"t100";
+    net.drivername = L"QVR T100";
+    AlertDeviceEntry usb = usbDevice(L"USB001", L"QL");
+    usb.printername = L"QL <usb>";
+    AlertDeviceEntry again = netDevice(L"10.0.0.10");
+    again.printername = L"t100"; // the same queue twice: one task
+    std::vector<AlertDeviceEntry> devices = {net, usb, again, netDevice(L"10.0.0.11")};
+
+    // Printing alerts alone: no status task, but the queues' job tasks.
+    _QVR_ALERT_SETTING printing = wish(0, 0);
+    ASSERT_TRUE(sync(printing, devices));
+    std::map<ULONG, std::vector<BYTE>> jobs = tasksOfType(server, TAV_MONITOR_TYPE_SPOOLER);
+    ASSERT_EQ(jobs.size(), 2u);
+    const TavInfoFile::SpoolerMap first = recordedPrinters();
+    ASSERT_EQ(first.size(), 2u) << "a queue name with markup is written escaped";
+    for (const auto& [printer, number] : first) {
+        SCOPED_TRACE(plat::toUtf8(printer));
+        const TavTask task = server.tasks().at(static_cast<ULONG>(std::stoul(number)));
+        const auto record = TavRecords::ReadSpoolerMonitor(task.monitor.data(), static_cast<ULONG>(task.monitor.size()));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->printerName, printer);
+        EXPECT_EQ(record->portName, L"");
+        EXPECT_EQ(task.monitor[12], 0x00) << "the job-added change 0x100";
+        EXPECT_EQ(task.monitor[13], 0x01);
+        EXPECT_TRUE(TavRecordReader(task.action.data(), task.action.size()).Guid(28) == CLSID_QVRAlert);
+    }
+    EXPECT_TRUE(tasksOfType(server, TAV_MONITOR_TYPE_SNMPAGENT).empty());
+
+    // Run again, the file lost, or a task forgotten: still one task a queue.
+    ASSERT_TRUE(sync(printing, devices));
+    EXPECT_EQ(recordedPrinters(), first);
+    fs::remove(TavInfoFile().path());
+    ASSERT_TRUE(sync(printing, devices));
+    EXPECT_EQ(recordedPrinters(), first) << "taken back from the server";
+    ASSERT_EQ(server.DeleteTask(static_cast<ULONG>(std::stoul(first.at(L"t100")))), S_OK);
+    ASSERT_TRUE(sync(printing, devices));
+    EXPECT_EQ(tasksOfType(server, TAV_MONITOR_TYPE_SPOOLER).size(), 2u);
+    EXPECT_NE(recordedPrinters().at(L"t100"), first.at(L"t100"));
+
+    // A device that left the list loses its queue's task; printing alerts off lose them all.
+    devices.erase(devices.begin() + 1);
+    ASSERT_TRUE(sync(printing, devices));
+    EXPECT_EQ(recordedPrinters().count(L"QL <usb>"), 0u);
+    EXPECT_EQ(tasksOfType(server, TAV_MONITOR_TYPE_SPOOLER).size(), 1u);
+    printing.onPrinting_ = 0;
+    ASSERT_TRUE(sync(printing, devices));
+    EXPECT_TRUE(recordedPrinters().empty());
+    EXPECT_TRUE(tasksOfType(server, TAV_MONITOR_TYPE_SPOOLER).empty());
 }
 
 TEST(TavTimers, IntervalsAreRaisedToTheirFloorsAndAStartKeepsTheTimerTask)

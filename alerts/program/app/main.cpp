@@ -88,7 +88,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     Alert::CQVRAlertApp& theApp = Alert::CQVRAlertApp::Instance();
-    theApp.SetQuit([&app] { QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection); });
+    // An open alert window refuses to close, so the quit is an exit, not a request to close them.
+    theApp.SetQuit([&app] { QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); });
     plat::trace("CQVRAlertApp::InitInstance: Get Skin Filename!");
     Alert::UIConfigMgr::Instance()->GetSkinPath();
     plat::trace("CQVRAlertApp::InitInstance: Initialize UI Manager!");

@@ -23,22 +23,32 @@ TavSpoolerWatch::~TavSpoolerWatch()
     thread_.join();
 }
 
-// Added, modified, deleted.
+// A printer added, modified, deleted; a job added, set, deleted (its end), written.
 std::uint32_t TavSpoolerWatch::FlagOf(const std::string& event)
 {
-    if (event == "printer-added")
-        return 0x1;
-    if (event == "printer-modified")
-        return 0x2;
-    if (event == "printer-deleted")
-        return 0x4;
+    static const std::pair<const char*, std::uint32_t> flags[] = {
+        {"printer-added", 0x1},      {"printer-modified", 0x2},   {"printer-deleted", 0x4},
+        {"job-created", 0x100},      {"job-state-changed", 0x200}, {"job-config-changed", 0x200},
+        {"job-completed", 0x400},    {"job-progress", 0x800}};
+    for (const auto& [name, flag] : flags)
+        if (event == name)
+            return flag;
     return 0;
+}
+
+// The printer events, then the job events.
+static std::vector<std::string> watchedEvents()
+{
+    std::vector<std::string> events = CupsEventWatch::PrinterEvents();
+    for (const std::string& e : CupsEventWatch::JobEvents())
+        events.push_back(e);
+    return events;
 }
 
 // One poll an interval (real time: the scheduler's events do not wait for a test's clock).
 void TavSpoolerWatch::run()
 {
-    CupsEventWatch watch(CupsEventWatch::PrinterEvents());
+    CupsEventWatch watch(watchedEvents());
     std::unique_lock<std::mutex> l(lock_);
     while (!stopping_) {
         l.unlock();

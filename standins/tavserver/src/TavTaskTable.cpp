@@ -355,7 +355,7 @@ bool TavTaskTable::SpoolerTasksRun() const
 {
     std::lock_guard<std::recursive_mutex> l(lock_);
     for (const auto& [id, e] : tasks_)
-        if (e.spooler && (e.spooler->mask & kPrinterChanges) != 0)
+        if (e.spooler && (e.spooler->mask & (kPrinterChanges | kJobChanges)) != 0)
             return true;
     return false;
 }

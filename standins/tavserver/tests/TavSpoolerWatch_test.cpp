@@ -1,14 +1,20 @@
 // The spooler tasks' watch against a private scheduler: subscribed only while a spooler task runs,
-// a queue added, modified and deleted handed on as the flags 0x1, 0x2 and 0x4 with its name.
+// a queue added, modified and deleted handed on as the flags 0x1, 0x2 and 0x4 with its name, a job
+// added and ended as 0x100 and 0x400.
 #include "tavserver/TavSpoolerWatch.h"
 
 #include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
+
+#include <cups/cups.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -79,4 +85,24 @@ TEST(TavSpoolerWatch, WatchesOnlyWhileWantedAndHandsOnEachChangeAsItsFlag)
     ASSERT_TRUE(cups.remove("q2"));
     EXPECT_EQ(changes.waitFor("4:q2"), std::vector<std::string>{"4:q2"});
     EXPECT_EQ(TavSpoolerWatch::FlagOf("printer-state-changed"), 0u);
+}
+
+TEST(TavSpoolerWatch, AJobAddedAndEndedAtAQueueIsHandedOnWithItsJobFlags)
+{
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    ASSERT_TRUE(cups.add("q3", "socket://127.0.0.1:9"));
+    ASSERT_TRUE(cups.stop("q3"));
+    Changes changes;
+    TavSpoolerWatch watch([] { return true; }, [&](const auto& c) { changes.add(c); }, 50);
+    ASSERT_TRUE(waitWatching(watch, true)) << cups.log();
+    const std::filesystem::path file = qvrtest::currentHome().tmp() / "job.txt";
+    std::ofstream(file) << "a page\n";
+    const int job = cupsPrintFile("q3", file.c_str(), "held", 0, nullptr);
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    std::vector<std::string> seen = changes.waitFor("256:q3");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "256:q3"), seen.end());
+    ASSERT_EQ(cupsCancelJob("q3", job), 1) << cupsLastErrorString();
+    seen = changes.waitFor("1024:q3");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "1024:q3"), seen.end());
 }

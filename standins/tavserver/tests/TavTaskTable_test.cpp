@@ -493,7 +493,9 @@ TEST(TavTaskTable, SpoolerTasksFireWithTheirChangesAndRootsIsTheMachines)
     TavTaskTable table(std::nullopt, [&](const TavTaskEvent& e) { events.push_back(e); });
     ULONG jobs = 0;
     ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x100), actionRecord(), jobs), S_OK);
-    EXPECT_FALSE(table.SpoolerTasksRun()) << "job changes only: no printer is watched";
+    EXPECT_TRUE(table.SpoolerTasksRun()) << "job changes are watched too";
+    ASSERT_EQ(table.Stop(kAlice, jobs), S_OK);
+    EXPECT_FALSE(table.SpoolerTasksRun());
     ULONG machine = 0, own = 0, named = 0;
     ASSERT_EQ(table.CreateTask(TavTaskTable::kRoot, 100, spoolerRecord(0x20000007), actionRecord(), machine), S_OK);
     ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x4), actionRecord(), own), S_OK);
@@ -549,6 +551,22 @@ TEST(TavTaskTable, SpoolerTasksFireWithTheirChangesAndRootsIsTheMachines)
     EXPECT_EQ(table.DeleteTask(TavTaskTable::kRoot, machine), S_OK);
     EXPECT_EQ(table.DeleteTask(kAlice, named), S_OK);
     EXPECT_FALSE(table.SpoolerTasksRun());
+
+    // A job added at a queue fires the task watching that queue's new jobs, with the job flag.
+    ASSERT_EQ(table.Start(kAlice, jobs), S_OK);
+    ULONG q1Jobs = 0;
+    ASSERT_EQ(table.CreateTask(kAlice, 100, spoolerRecord(0x100, L"q1"), actionRecord(), q1Jobs), S_OK);
+    events.clear();
+    table.SpoolerChanged({{0x100, L"q1"}, {0x400, L"q1"}, {0x2, L"q1"}});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].taskId, jobs);
+    EXPECT_EQ(events[0].value, 0x100u);
+    EXPECT_EQ(events[1].taskId, q1Jobs);
+    EXPECT_EQ(events[1].value, 0x100u);
+    events.clear();
+    table.SpoolerChanged({{0x100, L"q2"}});
+    ASSERT_EQ(events.size(), 1u) << "another queue's job reaches only the task of every queue";
+    EXPECT_EQ(events[0].taskId, jobs);
 }
 
 // A record a writer of the alert system fills into a buffer of the size callers hand it.

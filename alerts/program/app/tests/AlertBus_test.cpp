@@ -1,7 +1,8 @@
 // Calder.Alert as the session bus starts it: "/RegServer" writes its class and activation file,
 // the first task event starts it through the device-task server's stand-in and its per-user face,
 // a call that does not come from the face is refused, the quit status ends it, and
-// "/UnregServer" removes the class again.
+// "/UnregServer" removes the class again. On a desktop of its own: the alert list from the tray, the
+// balloon and the mail of a device alert, and the alert window of a job sent to a device in error.
 #include "TavBusFixture.h"
 
 #include <common/TavTaskManager.h>
@@ -11,6 +12,7 @@
 #include <platbus/activation.h>
 #include <platbus/bus.h>
 #include <qvrtest/child.h>
+#include <qvrtest/cupslab.h>
 #include <qvrtest/home.h>
 #include <qvrtest/xserver.h>
 #include <qvrtest/smtppeer.h>
@@ -27,6 +29,8 @@
 #include <tavrecords/TavRecords.h>
 
 #include <QDBusObjectPath>
+
+#include <cups/cups.h>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +295,29 @@ QDBusMessage faceCall(const char* member, const QVariantList& args = {})
     return plat::bus::call(plat::bus::connection(plat::bus::Bus::Session), m, hr);
 }
 
+// Tickwell and QVR.AlertConfig registered as installed.
+void registerAlertLibraries()
+{
+    static plat::SharedLibrary tickwell(TICKWELL_LIBRARY);
+    ASSERT_TRUE(tickwell.loaded()) << tickwell.error();
+    ASSERT_EQ(tickwell.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+    static plat::SharedLibrary config(ALERTCONFIG_LIBRARY);
+    ASSERT_TRUE(config.loaded()) << config.error();
+    ASSERT_EQ(config.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+}
+
+// The main program's device list stored and the settings saved as the alert settings page saves them.
+void saveSettings(std::wstring deviceList, _QVR_ALERT_SETTING& wish)
+{
+    ASSERT_EQ(IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", deviceList), 0);
+    plat::com::ComPtr<IQVRAlertSetting_CALDER> settings;
+    ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_INPROC_SERVER,
+                               IQVRAlertSetting_CALDER::iid, settings.putVoid()),
+              S_OK);
+    ASSERT_EQ(settings->SetSetting(&wish, QVR_ALERT_FLAG_PRINTING | QVR_ALERT_FLAG_DEVICE | QVR_ALERT_FLAG_EMAIL),
+              S_OK);
+}
+
 // The installed programs on a desktop of their own: the daemon (its clock moved by the test) and its
 // face with the bus tray, Calder.Alert and Pennant.exe in one program folder, QVR.AlertConfig and
 // Tickwell registered, the bus held to the shipped policy, a network device of devsim's default
@@ -305,12 +332,7 @@ TEST(AlertBusDesktop, ACoverOpenedGivesTheBalloonWhoseClickShowsTheAlertListAndT
 
     const fs::path folder = qvrtest::currentHome().tmp() / "program";
     installProgram(folder);
-    static plat::SharedLibrary tickwell(TICKWELL_LIBRARY);
-    ASSERT_TRUE(tickwell.loaded()) << tickwell.error();
-    ASSERT_EQ(tickwell.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
-    static plat::SharedLibrary config(ALERTCONFIG_LIBRARY);
-    ASSERT_TRUE(config.loaded()) << config.error();
-    ASSERT_EQ(config.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(registerAlertLibraries());
     qvrtest::SmtpPeer smtp;
     qvrtest::LoopbackAddress address;
     devsim::Options options = devsim::Options::at(address.ip());
@@ -335,21 +357,15 @@ TEST(AlertBusDesktop, ACoverOpenedGivesTheBalloonWhoseClickShowsTheAlertListAndT
                smtp.ip() +
                "</server><email1><id>me@example.test</id><enabled>1</enabled></email1></smtpconfig>"
                "<content><title>Printer alert</title></content></emailalert></alertsettings>";
-    std::wstring list = L"<devicelist><printerinfo printername=\"QVR M5521cdn\" modelname=\"QVR M5521cdn\" "
-                        L"ipaddress=\"" +
-                        plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>";
-    ASSERT_EQ(IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", list), 0);
-    plat::com::ComPtr<IQVRAlertSetting_CALDER> settings;
-    ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_INPROC_SERVER,
-                               IQVRAlertSetting_CALDER::iid, settings.putVoid()),
-              S_OK);
     _QVR_ALERT_SETTING on;
     on.alertType_ = 1;
     on.onError_ = 1;
     on.emailEnabled_ = 1;
     on.ulPollingInterval_ = 5000;
-    ASSERT_EQ(settings->SetSetting(&on, QVR_ALERT_FLAG_PRINTING | QVR_ALERT_FLAG_DEVICE | QVR_ALERT_FLAG_EMAIL),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(saveSettings(L"<devicelist><printerinfo printername=\"QVR M5521cdn\" "
+                                         L"modelname=\"QVR M5521cdn\" ipaddress=\"" +
+                                             plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>",
+                                         on));
 
     // The cover opens; the daemon's reads of the device find it and the alert program takes it in.
     device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", "04 20 00 00 50 37 1E 05"});
@@ -384,6 +400,71 @@ TEST(AlertBusDesktop, ACoverOpenedGivesTheBalloonWhoseClickShowsTheAlertListAndT
     EXPECT_NE(mail.data.find(address.ip()), std::string::npos) << mail.data;
 
     EXPECT_TRUE(quitAlertProgram());
+    ::unsetenv("QVR_TRACE");
+}
+
+// A job sent from this user to the queue of a device whose cover is open: the alert settings ask
+// for alerts on printing and on errors, so the settings' print-job task wakes the alert program
+// through the daemon's watch of the scheduler, and the device's alert window shows its page.
+TEST(AlertBusDesktop, AJobSentToADeviceInErrorOpensItsAlertWindow)
+{
+    // The scheduler first: the buses, and so the daemon and the alert program, are started after it.
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    display.UseForQt();
+    const auto trace = qvrtest::currentHome().tmp() / "alert.trace";
+    ::setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
+
+    const fs::path folder = qvrtest::currentHome().tmp() / "program";
+    installProgram(folder);
+    ASSERT_NO_FATAL_FAILURE(registerAlertLibraries());
+    qvrtest::LoopbackAddress address;
+    devsim::Options options = devsim::Options::at(address.ip());
+    options.snmpResponder = true;
+    devsim::Device device(devsim::loadDescription(fs::path(QVR_DEVSIM_FIXTURES) / "default.xml"), options);
+    device.start();
+    device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", "04 20 00 00 50 37 1E 05"});
+    // The queue holds its jobs, as one waiting for a device that cannot print does.
+    ASSERT_TRUE(cups.add("t100", "socket://" + address.ip()));
+    ASSERT_TRUE(cups.stop("t100"));
+
+    tavtest::TavBusFixture f(true, true);
+    ASSERT_TRUE(f.started()) << f.error();
+    ASSERT_TRUE(runIn(folder / "Calder.Alert", {"/RegServer"}));
+    ASSERT_TRUE(f.StartFace());
+    const fs::path data = plat::toUtf8(FileUtil::GetAllUsersFolder());
+    fs::create_directories(data / "AlertSetting");
+    std::ofstream(data / "AlertSetting" / "alertsettings.xml")
+        << "<alertsettings><printeralert><howoften>1</howoften><when><printing>1</printing><onerror><enabled>1"
+           "</enabled></onerror></when></printeralert></alertsettings>";
+    _QVR_ALERT_SETTING on;
+    on.alertType_ = 1;
+    on.onPrinting_ = 1;
+    on.onError_ = 1;
+    on.ulPollingInterval_ = 5000;
+    ASSERT_NO_FATAL_FAILURE(saveSettings(L"<devicelist><printerinfo printername=\"t100\" modelname=\"QVR M5521cdn\" "
+                                         L"drivername=\"QVR M5521cdn\" ipaddress=\"" +
+                                             plat::fromUtf8(address.ip()) +
+                                             L"\" isusb=\"0\" bisfromspooler=\"1\"/></devicelist>",
+                                         on));
+
+    // The settings made the queue's print-job task, so the daemon watches the scheduler.
+    ASSERT_TRUE(within([&] { return f.Control("Spooler", {}) == S_OK; })) << readAll(data / "AlertSetting" / "tavinfo.xml");
+    const fs::path job = qvrtest::currentHome().tmp() / "job.txt";
+    std::ofstream(job) << "a page\n";
+    ASSERT_GT(cupsPrintFile("t100", job.c_str(), "alert job", 0, nullptr), 0) << cupsLastErrorString();
+    EXPECT_TRUE(within([&] { return readAll(trace).find("EventType=65536") != std::string::npos; }))
+        << readAll(trace);
+
+    // The device's alert window is on the display with its page.
+    const fs::path png = fs::path(QVR_SCREENSHOT_DIR) / "alert-window-from-job.png";
+    fs::create_directories(png.parent_path());
+    std::string seen;
+    EXPECT_GE(pageColours(png, seen), 16) << seen << readAll(trace);
+
+    EXPECT_TRUE(quitAlertProgram()) << readAll(trace);
     ::unsetenv("QVR_TRACE");
 }
 

@@ -1,8 +1,9 @@
-// Watches the local scheduler's printers for the spooler tasks, on a thread of its own: while the
-// table runs a spooler task it holds a subscription to the printer events (CupsEventWatch) and
-// hands each poll's changes on as printer-change flags (added 0x1, modified 0x2, deleted 0x4); with
-// no spooler task running it holds none. A lost subscription is taken again at the next poll. The
-// thread is joined before the watch goes.
+// Watches the local scheduler's printers and jobs for the spooler tasks, on a thread of its own:
+// while the table runs a spooler task it holds a subscription to the printer and job events
+// (CupsEventWatch) and hands each poll's changes on as change flags with the queue's name (printer
+// added 0x1, modified 0x2, deleted 0x4; job added 0x100, set 0x200, ended 0x400, written 0x800);
+// with no spooler task running it holds none. A lost subscription is taken again at the next poll.
+// The thread is joined before the watch goes.
 #pragma once
 
 #include <atomic>
@@ -30,7 +31,7 @@ public:
 
     // Whether a subscription is held now.
     bool Watching() const { return watching_.load(); }
-    // The printer-change flag of a scheduler event; 0 for one that is none.
+    // The change flag of a scheduler event; 0 for one that is none.
     static std::uint32_t FlagOf(const std::string& event);
 
 private:

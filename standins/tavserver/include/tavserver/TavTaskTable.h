@@ -13,7 +13,7 @@
 // interval, and fires with the bytes at every answer: the device answers once for each press on its
 // panel, so presses one poll apart each count. A click on a balloon is reported as the server's own
 // message-tray task of the balloon's owner and icon, which its owner may read but never change.
-// A spooler task fires with the printer changes its mask watches. A spooler task of root's is the
+// A spooler task fires with the printer and job changes its mask watches. A spooler task of root's is the
 // machine's: its events go to every user, and every user may read its monitor and data, but only
 // root changes or deletes it. A status notification (the test control) goes to the task's class
 // as it is, never held.
@@ -44,7 +44,7 @@ struct TavTaskEvent {
     Kind kind = Kind::Event;
 };
 
-// A change the spooler reported: its printer-change flag and the printer.
+// A change the spooler reported: its change flag and the printer.
 struct TavSpoolerChange {
     std::uint32_t flag = 0;
     std::wstring printer;
@@ -60,6 +60,8 @@ public:
     static constexpr BYTE kLevelBits = 0x07;
     // A spooler mask's printer changes: added, set, deleted.
     static constexpr std::uint32_t kPrinterChanges = 0x7;
+    // A spooler mask's job changes: added 0x100, set 0x200, deleted 0x400, written 0x800.
+    static constexpr std::uint32_t kJobChanges = 0xFF00;
     static constexpr std::uint32_t kRoot = 0;
     static constexpr std::size_t kMaxTasksPerUser = 256;
 
@@ -91,7 +93,7 @@ public:
     HRESULT Fire(ULONG taskId, ULONG value, const std::optional<std::vector<BYTE>>& data = std::nullopt);
     // A status notification of a running task for its class (the test control).
     HRESULT FireStatus(ULONG taskId, ULONG status);
-    // Whether a spooler task watching printer changes runs, so the spooler's printers must be watched.
+    // Whether a spooler task watching printer or job changes runs, so the spooler must be watched.
     bool SpoolerTasksRun() const;
     // Fires every running spooler task with the flags of the changes it watches, once.
     void SpoolerChanged(const std::vector<TavSpoolerChange>& changes);
