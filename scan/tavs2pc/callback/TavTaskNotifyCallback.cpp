@@ -24,6 +24,8 @@ constexpr ULONG kMonitorBuffer = 4096;
 
 std::mutex g_handlersLock;
 std::map<CTavTaskNotifyCallback::EventKind, CTavTaskNotifyCallback::EventHandler> g_handlers;
+std::function<void()> g_waitNotice;
+bool g_waitNoticeShown = false;
 
 // A line to the debugger output and, when its level is on, to the common logger.
 #define CB_LOG(...) S2PC_TRACE_DEBUG(__VA_ARGS__)
@@ -58,6 +60,34 @@ void CTavTaskNotifyCallback::SetEventHandler(EventKind kind, EventHandler handle
         g_handlers[kind] = std::move(handler);
     else
         g_handlers.erase(kind);
+}
+
+// The answer for an event the run cannot take; the user hears once that a request waits.
+HRESULT CTavTaskNotifyCallback::LaterRun()
+{
+    if (s2pc::RunEnding()) {
+        CB_LOG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: the run ends, the event goes to the next run");
+        return CO_E_SERVER_STOPPING;
+    }
+    CB_LOG("[TavS2PC]:CTavTaskNotifyCallback::OnEventNotify: the run's job goes on, the event waits for the next run");
+    std::function<void()> notice;
+    {
+        std::lock_guard<std::mutex> lock(g_handlersLock);
+        if (!g_waitNoticeShown)
+            notice = g_waitNotice;
+        g_waitNoticeShown = g_waitNoticeShown || notice != nullptr;
+    }
+    if (notice)
+        notice();
+    return RPC_E_SERVERCALL_RETRYLATER;
+}
+
+// Sets how the user is told that a request waits.
+void CTavTaskNotifyCallback::SetWaitNotice(std::function<void()> notice)
+{
+    std::lock_guard<std::mutex> lock(g_handlersLock);
+    g_waitNotice = std::move(notice);
+    g_waitNoticeShown = false;
 }
 
 // Runs the handler of a kind, S_OK without one.

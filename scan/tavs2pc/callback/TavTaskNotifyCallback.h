@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-// Set by the first scan job of a run; refuses every later scan start, network application list
-// and network fax job.
+// Set by the first scan job of a run; every later scan start, network application list and fax job
+// waits for the next run.
 extern int g_bScanEngineEntered;
 
 class CTavTaskNotifyCallback : public plat::com::ComObject<ITavTaskNotifyCallback> {
@@ -28,6 +28,14 @@ public:
     // Sets the handler of one kind of event (the scan and fax event handling plugs in here); an
     // event without one is only logged.
     static void SetEventHandler(EventKind kind, EventHandler handler);
+
+    // The answer of an event this run cannot take, which the device-task server's face delivers
+    // again to the next run: CO_E_SERVER_STOPPING once the run ends, else
+    // RPC_E_SERVERCALL_RETRYLATER (the run's job goes on), after telling the user, once a run, that
+    // the request waits for it.
+    static HRESULT LaterRun();
+    // How the user is told that a request waits for the job of the run; none tells nobody.
+    static void SetWaitNotice(std::function<void()> notice);
 
     static constexpr const char* kFaxOid = "1.3.6.1.4.1.236.11.5.11.81.12.16.1.2";
     static constexpr const char* kScanOid = "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2";

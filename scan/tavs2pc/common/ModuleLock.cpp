@@ -7,6 +7,8 @@ namespace s2pc {
 namespace {
 
 std::atomic<ModuleLocks*> g_module{nullptr};
+std::atomic<bool> g_jobStarted{false};
+std::atomic<bool> g_runEnding{false};
 
 } // namespace
 
@@ -28,6 +30,37 @@ void UnlockModule()
 void SetModule(ModuleLocks* module)
 {
     g_module.store(module);
+}
+
+// A job of the run started.
+void MarkJobStarted()
+{
+    g_jobStarted = true;
+}
+
+// Whether a job of the run started.
+bool JobStarted()
+{
+    return g_jobStarted;
+}
+
+// The run ends: nothing more starts in it.
+void MarkRunEnding()
+{
+    g_runEnding = true;
+}
+
+// Whether the run ends.
+bool RunEnding()
+{
+    return g_runEnding;
+}
+
+// A fresh run.
+void ResetRunForTest()
+{
+    g_jobStarted = false;
+    g_runEnding = false;
 }
 
 } // namespace s2pc

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -47,6 +48,8 @@ namespace {
 const CLSID kCallback = plat::com::guid("{508B404D-CEC6-43A8-9A97-9715A1B69FE5}");
 using InstallFunction = HRESULT (*)(BOOL, const wchar_t*);
 constexpr const char* kScanOid = "1.3.6.1.4.1.236.11.5.11.81.11.7.2.1.2.1";
+constexpr const char* kDone = "Complete Receiving\nClick to open the save location";
+constexpr const char* kWaits = "The device's request waits until the current job ends";
 constexpr const char* kDeviceId = "MFG:QVR;CMD:PJL;MDL:QVR M300;CLS:PRINTER;";
 
 std::string ReadAll(const fs::path& p)
@@ -187,7 +190,7 @@ protected:
     }
 
     // The device's settings as the plug-in saved them and its cached capability document.
-    void Configure(const std::string& key, const std::string& profiles, bool lcd = true)
+    void Configure(const std::string& key, const std::string& profiles, bool lcd = true, bool light = true)
     {
         const fs::path data(plat::toUtf8(FileUtil::GetAllUsersFolder()));
         WriteFile(data / "ScanConfig" / "PCScanConfig" / (key + ".xml"),
@@ -195,6 +198,8 @@ protected:
         std::string caps = ReadAll(fs::path(QVR_DEVSIM_FIXTURES) / "CAP.XML");
         if (!lcd)
             caps.replace(caps.find("<UIType Value=\"LCD\"/>"), 21, "<UIType Value=\"NoneLCD\"/>");
+        if (!light)
+            caps.replace(caps.find("Light Pixop"), 11, "Pixop");
         WriteFile(data / "DeviceCaps" / (key + ".xml"), caps);
     }
     void ConfigureBoth(const std::string& key)
@@ -247,6 +252,14 @@ protected:
     }
 
     std::string Log() const { return ReadAll(root / "tavs2pc.log"); }
+    // The notices the program started with the message.
+    std::size_t Notices(const std::string& message) const
+    {
+        std::size_t n = 0;
+        for (const launchprobetest::Start& s : launches->read())
+            n += s.program == "Pingback.exe" && std::find(s.args.begin(), s.args.end(), message) != s.args.end();
+        return n;
+    }
     // The events the program has taken so far.
     std::size_t EventsTaken() const { return Count(Log(), "OnEventNotify: SNMP Data : "); }
     // Whether a run of the program is still there.
@@ -258,9 +271,19 @@ protected:
         return false;
     }
     // The program ended, its working folders with it.
+    // A run the test did not see start (one that took an event delivered again) ends too: the
+    // callback's name goes and its working folders with it.
     void ExpectEnded()
     {
-        EXPECT_TRUE(WaitFor([&] { return !ProgramRuns(); })) << "the program ends";
+        const std::string name = plat::bus::serviceName(kCallback).toStdString();
+        const auto folderLeft = [] {
+            for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp()))
+                if (e.path().filename().string().rfind("s2pc", 0) == 0)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] { return !ProgramRuns() && !bus->bus().ownerPid(false, name) && !folderLeft(); }))
+            << "the program ends";
         for (const fs::directory_entry& e : fs::directory_iterator(qvrtest::currentHome().tmp()))
             EXPECT_NE(e.path().filename().string().rfind("s2pc", 0), 0u) << "working folder left: " << e.path();
     }
@@ -355,18 +378,48 @@ TEST_F(ScanJobBus, NetworkListThenScanStartRunsOneJobAndEndsTheProgram)
     panel->choose(2, {{"FileFormat", "FORMAT_JPEG"}});
     Fire(task, {0x02});
     ASSERT_TRUE(WaitFor([&] { return panel->selectionRequests() >= 1; }));
-    // A second start while the job of the run goes on is refused.
+    // A second start while the job of the run goes on waits for it, as the user is told, and the
+    // next run takes it.
     Fire(task, {0x02});
-    ExpectPages(second, "Second");
+    ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == 2; }));
     ExpectEnded();
-    EXPECT_EQ(panel->selectionRequests(), 3) << "two \"not Implemented\", then the selection";
-    EXPECT_EQ(Intervals(), (std::vector<std::string>{"500", "3000"}));
+    EXPECT_EQ(Notices(kWaits), 1u);
+    EXPECT_EQ(panel->selectionRequests(), 4) << "two \"not Implemented\", then a selection for each job";
     EXPECT_TRUE(fs::is_empty(first));
+    std::size_t pages = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(second))
+        pages += e.path().extension() == ".jpg";
+    EXPECT_EQ(pages, 4u);
     const std::string log = Log();
-    EXPECT_EQ(EventsTaken(), 3u) << log;
-    EXPECT_EQ(Count(log, "OnEventNotify() - Return S_OK"), 2u) << "the second start ends with E_FAIL";
-    EXPECT_EQ(device->records().httpTo("/QVR/CAP.XML").size(), 3u) << "each event reads the capabilities";
+    EXPECT_EQ(Count(log, "OnEventNotify() - Return S_OK"), 3u) << log;
     EXPECT_EQ(Count(log, "HandleScan2pcUserRegistration("), 0u);
+}
+
+// A second press as the job of the first ends, or a little later, starts its own job in the next
+// run, in either scan session.
+TEST_F(ScanJobBus, APressAsTheFirstJobEndsIsServed)
+{
+    const ULONG task = NetworkTask();
+    for (const bool light : {true, false})
+        for (const int delayMs : {0, 300, 1000, 4000}) {
+            SCOPED_TRACE(testing::Message() << (light ? "light" : "script") << " session, " << delayMs << " ms");
+            for (const fs::directory_entry& e : fs::directory_iterator(first))
+                fs::remove(e.path());
+            fs::remove(root / "tavs2pc.log");
+            Configure(address.ip(), Profile("First", first, "FORMAT_JPEG"), false, light);
+            const std::size_t done = Notices(kDone);
+            Fire(task, {0x02});
+            ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == done + 1; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            Fire(task, {0x02});
+            ASSERT_TRUE(WaitFor([&] { return Notices(kDone) == done + 2; })) << "the second press is served";
+            ExpectEnded();
+            std::size_t pages = 0;
+            for (const fs::directory_entry& e : fs::directory_iterator(first))
+                pages += e.path().extension() == ".jpg";
+            EXPECT_EQ(pages, 4u) << "two sheets for each press";
+            EXPECT_GT(Count(Log(), light ? "~SScanXmlProtocol_LPixop()" : "~SScanXmlProtocol_Pixop()"), 0u);
+        }
 }
 
 // Scan starts by other first bytes, and on a device without a panel.

@@ -6,6 +6,9 @@
 #include "CallbackClassObject.h"
 #include "CommandLine.h"
 #include "FaxEvents.h"
+#include "ModuleLock.h"
+#include "ProgramFolder.h"
+#include "TavTaskNotifyCallback.h"
 #include "ScanEvents.h"
 #include "Registration.h"
 
@@ -15,6 +18,7 @@
 #include <plat/folders.h>
 #include <plat/msgloop.h>
 #include <plat/named.h>
+#include <plat/process.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 #include <platbus/bus.h>
@@ -40,6 +44,16 @@ std::wstring CommandLineOf(int argc, char** argv)
     return line;
 }
 
+// The notice that a device's request waits until the job of the run ends (it is delivered again
+// to the next run), through the notification program beside this one.
+void TellRequestWaits()
+{
+    plat::Process notice;
+    if (!notice.start(s2pc::ProgramFolder() / "Pingback.exe",
+                      {"/m", "The device's request waits until the current job ends", "/w", "0"}))
+        plat::trace("[TavS2PC] the waiting request's notice was not shown");
+}
+
 // Serves the callback classes until the module's monitor or a job ends the loop; the revocation's
 // result.
 HRESULT RunServer(QApplication& app)
@@ -49,7 +63,10 @@ HRESULT RunServer(QApplication& app)
         plat::trace("[TavS2PC] _tWinMain: no session bus");
         return E_FAIL;
     }
-    CTavS2PCModule module([&app] { QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection); });
+    CTavS2PCModule module([&app] {
+        s2pc::MarkRunEnding();
+        QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
+    });
     s2pc::SetModule(&module);
     auto classObject = plat::com::makeObject<CallbackClassObject>();
     std::vector<std::unique_ptr<TavTaskNotifyStub>> stubs;
@@ -70,12 +87,17 @@ HRESULT RunServer(QApplication& app)
     plat::QtMessageLoop windows;
     fax2pc::InstallFaxEvents();
     s2pcscan::InstallScanEvents();
+    CTavTaskNotifyCallback::SetWaitNotice(TellRequestWaits);
     // A run whose first call never comes ends like one whose last object went.
     module.Signal();
     app.exec();
+    // Calls that came meanwhile hear that the next run takes them; then the names go.
+    s2pc::MarkRunEnding();
+    QCoreApplication::processEvents();
     stubs.clear();
     fax2pc::UninstallFaxEvents();
     s2pcscan::UninstallScanEvents();
+    CTavTaskNotifyCallback::SetWaitNotice({});
     module.StopMonitor();
     s2pc::SetModule(nullptr);
     plat::sleepMs(CTavS2PCModule::kPauseMs);

@@ -3,6 +3,7 @@
 
 #include "FaxProcessor.h"
 #include "LocalizedTexts.h"
+#include "ModuleLock.h"
 #include "MonitorRecord.h"
 #include "TavS2PCLog.h"
 #include "TavTaskNotifyCallback.h"
@@ -99,6 +100,7 @@ bool HandJob(XMLNSProtocol::pcfaxconfig& doc, const tagS2PC_ConnectionInfo& info
         processor->destroy();
         return false;
     }
+    s2pc::MarkJobStarted();
     plat::postMessage(processor->handle(), CF2RADorProcessor::StartMessage(), 0, 0);
     return true;
 }
@@ -156,8 +158,8 @@ HRESULT OnNetworkFaxEvent(const BYTE* record, std::size_t size, const BYTE* data
         return hr;
 
     if (data[0] & 0x02) {
-        if (g_bScanEngineEntered)
-            return E_FAIL;
+        if (g_bScanEngineEntered || s2pc::JobStarted())
+            return CTavTaskNotifyCallback::LaterRun();
         tagS2PC_ConnectionInfo info{};
         CopyField(info.arcIPAddress, sizeof info.arcIPAddress, address);
         if (!HandJob(doc, info)) {
@@ -201,6 +203,9 @@ HRESULT OnUsbFaxEvent(const BYTE* record, std::size_t size, const BYTE* data)
             ShowConflict();
         }
     } else if (data[2] == 1) {
+        // The end of the run's job would end this one with the run: it waits for the next run.
+        if (g_bScanEngineEntered || s2pc::JobStarted())
+            return CTavTaskNotifyCallback::LaterRun();
         tagS2PC_ConnectionInfo info{};
         const std::wstring id = monitor.UsbDeviceId();
         std::wstring model;

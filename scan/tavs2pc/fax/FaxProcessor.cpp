@@ -60,6 +60,7 @@ std::string U8(const fs::path& path)
 // The default of the quit action: the program's Qt loop ends when it next runs.
 void QuitLoop()
 {
+    s2pc::MarkRunEnding();
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, "quit", Qt::QueuedConnection);
 }

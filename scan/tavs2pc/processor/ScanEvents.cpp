@@ -62,6 +62,7 @@ HRESULT HandScanJob(std::string& profile, int index, const tagS2PC_ConnectionInf
         g_bScanEngineEntered = 0;
         return E_FAIL;
     }
+    s2pc::MarkJobStarted();
     plat::postMessage(processor->handle(), plat::registerWindowMessage(L"Zelo Start detecting scanners"), 0, 0);
     return S_OK;
 }
@@ -94,8 +95,8 @@ HRESULT OnNetworkScanEvent(const BYTE* monitor, std::size_t size, const BYTE* da
     const BYTE d0 = data[0];
 
     if (d0 & 0x01) {
-        if (g_bScanEngineEntered)
-            return E_FAIL;
+        if (g_bScanEngineEntered || s2pc::JobStarted())
+            return CTavTaskNotifyCallback::LaterRun();
         // The panel's list was asked for: the run lasts until a job ends it.
         s2pc::LockModule();
         std::string post = SXMLHelper::GetPostURL(text);
@@ -106,8 +107,8 @@ HRESULT OnNetworkScanEvent(const BYTE* monitor, std::size_t size, const BYTE* da
     }
 
     if (d0 & 0x0A) {
-        if (g_bScanEngineEntered)
-            return E_FAIL;
+        if (g_bScanEngineEntered || s2pc::JobStarted())
+            return CTavTaskNotifyCallback::LaterRun();
         int index = -1;
         SXMLProtocolHelper::SScanXmlProtocol_Pixop uiReader;
         uiReader.SetSource(text);
@@ -205,8 +206,8 @@ HRESULT OnUsbScanEvent(const BYTE* monitor, std::size_t size, const BYTE* data)
 
     const BYTE d2 = data[2];
     if (d2 == 1 || d2 == 3) {
-        if (g_bScanEngineEntered)
-            return E_FAIL;
+        if (g_bScanEngineEntered || s2pc::JobStarted())
+            return CTavTaskNotifyCallback::LaterRun();
         int index = -1;
         if (doc.GetUIType() == "NoneLCD") {
             index = 0;

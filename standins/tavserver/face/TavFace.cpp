@@ -3,11 +3,13 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include "plat/trace.h"
 #include "platbus/bus.h"
+#include "common/TavTaskNotifyCallback.h"
 #include "tavbus/TavBusNames.h"
 
 // The face over both connections.
@@ -157,13 +159,60 @@ bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool 
     return c.send(m.createReply(tray_->Choose(a[0].toInt(), a[1].toUInt())));
 }
 
+namespace {
+
+// A delivery the class's run could not take (its run ends, its job goes on, or the run started for
+// it found the ending one still there) is tried again this often, until this long after the event.
+constexpr int kRetryMs = 250;
+constexpr qint64 kRetryForMs = 10 * 60 * 1000;
+
+// Whether a start's failure may be the ending run's: the one started for the event gave up.
+bool StartMayWork(HRESULT hr)
+{
+    return hr == RPC_E_DISCONNECTED || hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+}
+
+// Whether the class's run did not take the call: it answered that a later run must, or the call
+// never reached a live object (the run went, or gave up its objects).
+bool CallNotTaken(const QDBusMessage& reply, HRESULT hr)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QDBusError::ErrorType type = QDBusError(reply).type();
+        return type == QDBusError::ServiceUnknown || type == QDBusError::UnknownObject ||
+               type == QDBusError::Disconnected;
+    }
+    return hr == CO_E_SERVER_STOPPING || hr == RPC_E_SERVERCALL_RETRYLATER;
+}
+
+} // namespace
+
 // Starts the class when nothing owns its name, then calls it.
 void TavFace::forward(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
                       const QString& taskPath, std::optional<QDBusMessage> replyTo)
 {
-    const QString name = plat::bus::serviceName(clsid);
+    QElapsedTimer since;
+    since.start();
+    deliver(Delivery{clsid, method, taskId, value, taskPath, std::move(replyTo), since});
+}
+
+// Tries the delivery again a little later while its time lasts; else it fails with `hr`.
+void TavFace::retry(Delivery d, HRESULT hr)
+{
+    if (d.since.elapsed() >= kRetryForMs) {
+        plat::tracef("TavFace: class %s did not take the event in time, dropped (0x%08X)",
+                     plat::bus::guidText(d.clsid).toStdString().c_str(), static_cast<unsigned>(hr));
+        answer(d.replyTo, hr);
+        return;
+    }
+    QTimer::singleShot(kRetryMs, &serverWatcher_, [this, d = std::move(d)]() mutable { deliver(std::move(d)); });
+}
+
+// One try: the start when nothing owns the name, then the call.
+void TavFace::deliver(Delivery d)
+{
+    const QString name = plat::bus::serviceName(d.clsid);
     if (!plat::bus::nameOwner(session_, name).isEmpty()) {
-        call(clsid, method, taskId, value, taskPath, replyTo);
+        call(std::move(d));
         return;
     }
     QDBusMessage start = QDBusMessage::createMethodCall(
@@ -172,37 +221,44 @@ void TavFace::forward(const CLSID& clsid, const QString& method, ULONG taskId, U
     start.setArguments({name, 0u});
     auto* watcher =
         new QDBusPendingCallWatcher(session_.asyncCall(start, plat::bus::callTimeoutMs()), &serverWatcher_);
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, &serverWatcher_, [=, this](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            const HRESULT hr = plat::bus::replyResult(w->reply());
-            if (FAILED(hr)) {
-                plat::tracef("TavFace: class %s not started (0x%08X)",
-                             plat::bus::guidText(clsid).toStdString().c_str(), static_cast<unsigned>(hr));
-                answer(replyTo, hr);
-                return;
-            }
-            call(clsid, method, taskId, value, taskPath, replyTo);
-        });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &serverWatcher_,
+                     [this, d](QDBusPendingCallWatcher* w) mutable {
+                         w->deleteLater();
+                         const HRESULT hr = plat::bus::replyResult(w->reply());
+                         if (FAILED(hr)) {
+                             plat::tracef("TavFace: class %s not started (0x%08X)",
+                                          plat::bus::guidText(d.clsid).toStdString().c_str(),
+                                          static_cast<unsigned>(hr));
+                             if (StartMayWork(hr))
+                                 retry(std::move(d), hr);
+                             else
+                                 answer(d.replyTo, hr);
+                             return;
+                         }
+                         call(std::move(d));
+                     });
 }
 
 // The call to the name's owner, once it is known to run as this user.
-void TavFace::call(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
-                   const QString& taskPath, std::optional<QDBusMessage> replyTo)
+void TavFace::call(Delivery d)
 {
-    const QString owner = plat::bus::nameOwner(session_, plat::bus::serviceName(clsid));
-    if (owner.isEmpty() || plat::bus::connectionUid(session_, owner) != ::getuid()) {
-        plat::trace("TavFace: the class's owner is not this user, not called");
-        answer(replyTo, E_ACCESSDENIED);
+    const QString owner = plat::bus::nameOwner(session_, plat::bus::serviceName(d.clsid));
+    if (owner.isEmpty()) {
+        retry(std::move(d), REGDB_E_CLASSNOTREG);
         return;
     }
-    QDBusMessage m = QDBusMessage::createMethodCall(owner, plat::bus::classPath(clsid),
-                                                    QString::fromLatin1(tavbus::kNotifyInterface), method);
-    m.setArguments({taskId, value, QVariant::fromValue(QDBusObjectPath(taskPath))});
+    if (plat::bus::connectionUid(session_, owner) != ::getuid()) {
+        plat::trace("TavFace: the class's owner is not this user, not called");
+        answer(d.replyTo, E_ACCESSDENIED);
+        return;
+    }
+    QDBusMessage m = QDBusMessage::createMethodCall(owner, plat::bus::classPath(d.clsid),
+                                                    QString::fromLatin1(tavbus::kNotifyInterface), d.method);
+    m.setArguments({d.taskId, d.value, QVariant::fromValue(QDBusObjectPath(d.taskPath))});
     auto* watcher =
         new QDBusPendingCallWatcher(session_.asyncCall(m, plat::bus::callTimeoutMs()), &serverWatcher_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &serverWatcher_,
-                     [this, replyTo](QDBusPendingCallWatcher* w) {
+                     [this, d](QDBusPendingCallWatcher* w) mutable {
                          w->deleteLater();
                          const QDBusMessage reply = w->reply();
                          HRESULT hr = plat::bus::replyResult(reply);
@@ -210,7 +266,11 @@ void TavFace::call(const CLSID& clsid, const QString& method, ULONG taskId, ULON
                              hr = reply.signature() == QLatin1String("i")
                                       ? static_cast<HRESULT>(reply.arguments().first().toInt())
                                       : E_UNEXPECTED;
-                         answer(replyTo, hr);
+                         if (CallNotTaken(reply, hr)) {
+                             retry(std::move(d), hr);
+                             return;
+                         }
+                         answer(d.replyTo, hr);
                      });
 }
 

@@ -2,13 +2,16 @@
 // server on the system bus and takes that user's task events from it (only from the server's name),
 // and it relays the callback calls the user's own programs make (only from this user). Each becomes
 // a call of the callback class named by its CLSID on the session bus: started from its activation
-// file when needed, and called only when the name's owner runs as this user.
+// file when needed, and called only when the name's owner runs as this user. An event the class's
+// run did not take (that run ends or its job goes on, or the run started for it gave up while the
+// ending one was still there) is delivered again a little later, for at most ten minutes.
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <optional>
@@ -38,8 +41,19 @@ private:
     // Calls the class, after starting it; `replyTo` (when given) gets the class's HRESULT.
     void forward(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value,
                  const QString& taskPath, std::optional<QDBusMessage> replyTo);
-    void call(const CLSID& clsid, const QString& method, ULONG taskId, ULONG value, const QString& taskPath,
-              std::optional<QDBusMessage> replyTo);
+    // An event on its way to a class, with the time since it came.
+    struct Delivery {
+        CLSID clsid;
+        QString method;
+        ULONG taskId;
+        ULONG value;
+        QString taskPath;
+        std::optional<QDBusMessage> replyTo;
+        QElapsedTimer since;
+    };
+    void deliver(Delivery d);
+    void call(Delivery d);
+    void retry(Delivery d, HRESULT hr);
     void answer(const std::optional<QDBusMessage>& replyTo, HRESULT hr);
 
     QDBusConnection system_;

@@ -110,7 +110,8 @@ protected:
     std::optional<tavtest::TavBusFixture> f;
 };
 
-TEST_F(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
+// A network fax task's record for the device at 127.0.0.59.
+std::vector<BYTE> NetworkFaxRecord()
 {
     std::vector<BYTE> record(1844, 0);
     put32(record, 0, 0x10000);
@@ -119,7 +120,29 @@ TEST_F(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
     std::memcpy(record.data() + 56, "127.0.0.59", 10);
     const std::string oid = "1.3.6.1.4.1.236.11.5.11.81.12.16.1.2.4";
     std::memcpy(record.data() + 464, oid.data(), oid.size());
-    Fire(record, QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    return record;
+}
+
+TEST_F(FaxBus, NetworkFaxEventStoresThePdfAndTheProgramEnds)
+{
+    Fire(NetworkFaxRecord(), QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    ExpectStoredAndEnded();
+}
+
+// A second fax as soon as the first is stored, while its run ends: the next run stores it too.
+TEST_F(FaxBus, TwoFaxesBackToBackAreBothStored)
+{
+    const fs::path firstPdf = save / "Fax_2013Y-04M-05D_06h_07m_08s.pdf";
+    Fire(NetworkFaxRecord(), QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    for (int i = 0; i < 1200 && !fs::exists(firstPdf); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(firstPdf));
+    Fire(NetworkFaxRecord(), QByteArray("\x02\x00\x00\x00\x00\x00\x00\x00", 8));
+    const fs::path secondPdf = save / "Fax_2013Y-04M-05D_06h_07m_08s_2.pdf";
+    for (int i = 0; i < 1200 && !fs::exists(secondPdf); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(secondPdf)) << "the second fax is stored";
+    EXPECT_EQ(std::system(("qpdf --check '" + secondPdf.string() + "' >/dev/null").c_str()), 0);
     ExpectStoredAndEnded();
 }
 

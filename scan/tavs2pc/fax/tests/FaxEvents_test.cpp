@@ -4,6 +4,7 @@
 #include "FaxEvents.h"
 #include "FaxProcessor.h"
 #include "FaxTestSupport.h"
+#include "ModuleLock.h"
 #include "ProgramFolder.h"
 #include "TavTaskNotifyCallback.h"
 
@@ -179,6 +180,7 @@ struct FaxEvents : ::testing::Test {
             [this] { ++quits; }};
         fax2pc::InstallFaxEvents();
         g_bScanEngineEntered = 0;
+        s2pc::ResetRunForTest();
     }
     void TearDown() override
     {
@@ -187,6 +189,8 @@ struct FaxEvents : ::testing::Test {
         FaxActions() = FaxJobActions{};
         s2pc::SetProgramFolder({});
         g_bScanEngineEntered = 0;
+        s2pc::ResetRunForTest();
+        CTavTaskNotifyCallback::SetWaitNotice({});
         fs::remove_all(dir);
     }
 
@@ -252,21 +256,41 @@ TEST_F(FaxEvents, UsbFaxJobWithItsModelAndMaker)
     const std::string all((std::istreambuf_iterator<char>(calls)), {});
     EXPECT_NE(all.find("GetJobInfomation 801 1273 MFC-9 (null)"), std::string::npos) << all;
 
-    // No maker in the id: the suite's own, for the report's server.
+    // No maker in the id: the suite's own, for the report's server (in the next run).
+    s2pc::ResetRunForTest();
     EXPECT_EQ(Event(UsbRecord(L"CMD:PJL;MDL:MFC-9;", L"USB001", 0x04F90321), {0x1B, 0xF3, 1, 0, 0, 0, 0, 0}), S_OK);
     ASSERT_TRUE(Jobs(2));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_NE(reports[1].find(" CALDER"), std::string::npos) << reports[1];
 }
 
-TEST_F(FaxEvents, ARunningScanJobRefusesOnlyTheNetworkFax)
+// A fax job in a run whose job goes on would end with that job's run: it waits for the next run, as
+// the user is told once; once the run ends, every fax waits. The registration is served all the same.
+TEST_F(FaxEvents, FaxJobsWaitForTheNextRunOnceTheRunHasAJob)
 {
+    int told = 0;
+    CTavTaskNotifyCallback::SetWaitNotice([&] { ++told; });
+    const auto usb = UsbRecord(L"MDL:MFC-9;", L"USB001", 0x04F90321);
+    const std::vector<BYTE> usbFax = {0x1B, 0xF3, 1, 0, 0, 0, 0, 0}, networkFax = {0x02, 0, 0, 0, 0, 0, 0, 0};
     g_bScanEngineEntered = 1;
-    EXPECT_EQ(Event(NetworkRecord("192.0.2.9"), {0x02, 0, 0, 0, 0, 0, 0, 0}), E_FAIL);
-    EXPECT_EQ(Event(UsbRecord(L"MDL:MFC-9;", L"USB001", 0x04F90321), {0x1B, 0xF3, 1, 0, 0, 0, 0, 0}), S_OK);
+    EXPECT_EQ(Event(NetworkRecord("192.0.2.9"), networkFax), RPC_E_SERVERCALL_RETRYLATER);
+    EXPECT_EQ(Event(usb, usbFax), RPC_E_SERVERCALL_RETRYLATER);
+    EXPECT_EQ(Event(NetworkRecord("192.0.2.9"), {0x04, 0, 0, 0, 0, 0, 0, 0}), S_OK) << "registration goes on";
+    EXPECT_EQ(told, 1) << "the user hears once that a request waits";
+
+    // A fax job of the run's own: a second one waits for it.
+    g_bScanEngineEntered = 0;
+    s2pc::ResetRunForTest();
+    EXPECT_EQ(Event(usb, usbFax), S_OK);
+    EXPECT_EQ(Event(NetworkRecord("192.0.2.9"), networkFax), RPC_E_SERVERCALL_RETRYLATER);
     ASSERT_TRUE(Jobs(1));
     EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(Event(NetworkRecord("192.0.2.9"), {0x04, 0, 0, 0, 0, 0, 0, 0}), S_OK) << "registration goes on";
+    s2pc::MarkRunEnding();
+    EXPECT_EQ(Event(usb, usbFax), CO_E_SERVER_STOPPING);
+    EXPECT_EQ(Event(NetworkRecord("192.0.2.9"), networkFax), CO_E_SERVER_STOPPING);
+    for (int i = 0; i < 10; ++i)
+        plat::pumpMessages(20);
+    EXPECT_EQ(reports.size(), 1u) << "no second job";
 }
 
 TEST_F(FaxEvents, SettingsThatDoNotLoadEndTheEvent)

@@ -1,5 +1,6 @@
 // Handing a scan job to a processor, and the network events' early refusals.
 #include "FakeEngine.h"
+#include "ModuleLock.h"
 #include "ProcessorFixtures.h"
 #include "qvrtest/pumpuntil.h"
 #include "ScanEvents.h"
@@ -24,6 +25,7 @@ protected:
         qvrtest::qtApp();
         fakeengine::script().reset();
         g_bScanEngineEntered = 0;
+        s2pc::ResetRunForTest();
         CS2PCScanProcessor::SetQuitForTest([](int) {});
         // The network record's address field, at offset 56.
         std::memcpy(record + 56, "127.0.0.1", 9);
@@ -32,7 +34,9 @@ protected:
     {
         s2pcscan::UninstallScanEvents();
         CS2PCScanProcessor::SetQuitForTest(nullptr);
+        CTavTaskNotifyCallback::SetWaitNotice({});
         g_bScanEngineEntered = 0;
+        s2pc::ResetRunForTest();
     }
     plat::com::ClassRegistrar<fakeengine::Engine> registrar{CLSID_CZeloImageProcessor_CALDER};
     BYTE record[1024] = {};
@@ -56,6 +60,7 @@ TEST_F(ScanEvents, AJobTakesTheRunsSlotAndARefusedProfileGivesItBack)
     // here either, which ends the event first).
     const BYTE start[8] = {0x02};
     EXPECT_EQ(s2pcscan::OnNetworkScanEvent(record, sizeof record, start), E_FAIL);
+    EXPECT_TRUE(s2pc::JobStarted());
 }
 
 TEST_F(ScanEvents, SettingsThatAreNoXmlEndTheEvent)
@@ -142,6 +147,7 @@ TEST_F(ScanEvents, UsbEventsByTheirThirdByte)
     };
     for (const Case& c : cases) {
         g_bScanEngineEntered = 0;
+        s2pc::ResetRunForTest();
         wexScript() = {c.onlyDefault ? "<pcscansettings><profiles><profile name=\"DEFAULT\"/></profiles></pcscansettings>"
                                      : settings,
                        {}};
@@ -150,7 +156,16 @@ TEST_F(ScanEvents, UsbEventsByTheirThirdByte)
         EXPECT_EQ(g_bScanEngineEntered, c.entered) << int(c.d2);
         EXPECT_EQ(wexScript().registrations, c.registrations) << int(c.d2);
     }
-    // A second start in the run is refused.
-    const BYTE again[8] = {0x1B, 0x9A, 3};
-    EXPECT_EQ(s2pcscan::OnUsbScanEvent(r.data(), r.size(), again), E_FAIL);
+    // A second start while the run's job goes on waits for the next run, as the user is told once;
+    // once the run ends, it goes to the next run at once. The application list is sent all the same.
+    int told = 0;
+    CTavTaskNotifyCallback::SetWaitNotice([&] { ++told; });
+    const BYTE again[8] = {0x1B, 0x9A, 3}, list[8] = {0x1B, 0x9A, 2};
+    EXPECT_EQ(s2pcscan::OnUsbScanEvent(r.data(), r.size(), again), RPC_E_SERVERCALL_RETRYLATER);
+    EXPECT_EQ(s2pcscan::OnUsbScanEvent(r.data(), r.size(), again), RPC_E_SERVERCALL_RETRYLATER);
+    EXPECT_EQ(told, 1);
+    s2pc::MarkRunEnding();
+    EXPECT_EQ(s2pcscan::OnUsbScanEvent(r.data(), r.size(), again), CO_E_SERVER_STOPPING);
+    EXPECT_EQ(s2pcscan::OnUsbScanEvent(r.data(), r.size(), list), S_OK);
+    EXPECT_EQ(told, 1);
 }
