@@ -68,7 +68,8 @@ public:
     static bool IsTraceMessagesOn();
     // One trace line of at most 1024 characters.
     static void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    // Writes a backtrace of a crash into the "CALDER PC Fax" folder (0700) of the temporary folder.
+    // Writes a backtrace of a crash into the "CALDER PC Fax" folder (0700) of the temporary folder and,
+    // once written, says on standard error which program crashed and where its backtrace is.
     static void InstallCrashHandler();
 
     // --- requests on the pipe

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -21,8 +22,22 @@ namespace {
 
 char g_crashFolder[512];
 char g_program[256];
+char g_programPath[1024];
 
-// Writes where the crash happened and re-raises the signal with its default action.
+// Writes the text to standard error (the journal under the service manager); safe in a signal handler.
+void writeError(const char* text)
+{
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Writes where the crash happened, says so on standard error, and re-raises the signal with its
+// default action.
 void onCrash(int sig)
 {
     char path[900];
@@ -38,6 +53,13 @@ void onCrash(int sig)
         const int n = ::backtrace(frames, 64);
         ::backtrace_symbols_fd(frames, n, fd);
         ::close(fd);
+        if (n > 0) {
+            writeError("\nATTENTION!!!  GPF occured in module\n");
+            writeError(g_programPath);
+            writeError("\nCrash dump has been written to file\n");
+            writeError(path);
+            writeError("\n\n");
+        }
     }
     std::signal(sig, SIG_DFL);
     ::raise(sig);
@@ -117,7 +139,9 @@ void CFaxRelayModule::InstallCrashHandler()
     if (!plat::privateFolder(folder))
         return;
     std::snprintf(g_crashFolder, sizeof g_crashFolder, "%s", folder.c_str());
-    std::snprintf(g_program, sizeof g_program, "%s", plat::modulePath(reinterpret_cast<const void*>(&onCrash)).filename().c_str());
+    const std::filesystem::path program = plat::modulePath(reinterpret_cast<const void*>(&onCrash));
+    std::snprintf(g_program, sizeof g_program, "%s", program.filename().c_str());
+    std::snprintf(g_programPath, sizeof g_programPath, "%s", program.c_str());
     void* warm[1];
     ::backtrace(warm, 1); // loads what backtrace needs before any crash
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})

@@ -22,7 +22,9 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <fstream>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -427,6 +429,58 @@ TEST(FaxRelayProgram, StopDuringASendCancelsItAndJoinsTheWorker)
     EXPECT_TRUE(done.ok()) << done.describe();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
     EXPECT_TRUE(logged("Cancel"));
+}
+
+// The service manager's unit: its description, and after a failure a restart at once twice, then
+// nothing, the count starting anew after a day.
+TEST(FaxRelayProgram, TheUnitDescribesTheServiceAndRestartsItTwice)
+{
+    std::ifstream in(FAXRELAY_UNIT);
+    ASSERT_TRUE(in) << FAXRELAY_UNIT;
+    std::map<std::string, std::string> keys;
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos && line[0] != '#')
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    const std::pair<const char*, const char*> expected[] = {
+        {"Description", "Implements execution of extra features of CALDER fax printer driver."},
+        {"Restart", "on-failure"},
+        {"RestartSec", "0"},
+        {"StartLimitBurst", "3"},
+        {"StartLimitIntervalSec", "86400"},
+        {"StartLimitAction", "none"},
+        {"FailureAction", "none"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(keys[key], value) << key;
+}
+
+// A crash leaves the backtrace in the server's own folder of the temporary folder and says on
+// standard error which program crashed and where the backtrace went.
+TEST(FaxRelayProgram, ACrashLeavesABacktraceAndSaysWhere)
+{
+    ASSERT_TRUE(runRelay({"/RegServer"}).ok());
+    const std::filesystem::path socket =
+        plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName));
+    qvrtest::Child relay;
+    // No core file of the crash in the test's folders.
+    ASSERT_TRUE(relay.start("/bin/sh", {"-c", "ulimit -c 0; exec \"$0\"", FAXRELAY_PROGRAM}));
+    for (int i = 0; i < 400 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    ::kill(relay.pid(), SIGSEGV);
+    const auto done = relay.finish(10000);
+    EXPECT_TRUE(done.signaled) << done.describe();
+    const std::filesystem::path folder = plat::tempDir() / "CALDER PC Fax";
+    std::vector<std::filesystem::path> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        dumps.push_back(entry.path());
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0].filename().string().rfind("FaxRelay--", 0), 0u) << dumps[0];
+    EXPECT_GT(std::filesystem::file_size(dumps[0]), 0u);
+    const std::string lines = "\nATTENTION!!!  GPF occured in module\n" +
+                              std::filesystem::canonical(FAXRELAY_PROGRAM).string() +
+                              "\nCrash dump has been written to file\n" + dumps[0].string() + "\n\n";
+    EXPECT_NE(done.err.find(lines), std::string::npos) << done.describe();
 }
 
 TEST(FaxRelayProgram, ServiceIsEnabledThroughTheManagerAndReportsReady)
