@@ -53,14 +53,16 @@ int failStream(const char* why)
     return writeAll(record, sizeof record) ? 0 : 1;
 }
 
-// Whether the page is one the fax printer renders: one 8-bit grey channel of a sane size.
+// Whether the page is one the fax printer renders: one 8-bit grey channel of a sane size, its lines
+// as long as its width and depth make them (checked before anything is allocated for it).
 bool faxPage(const cups_page_header2_t& h)
 {
     const bool grey = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW ||
                       h.cupsColorSpace == CUPS_CSPACE_K;
+    const std::uint64_t lineBytes = (static_cast<std::uint64_t>(h.cupsWidth) * h.cupsBitsPerPixel + 7) / 8;
     return grey && h.cupsBitsPerPixel == 8 && h.cupsBitsPerColor == 8 && h.cupsWidth > 0 &&
-           h.cupsHeight > 0 && h.cupsBytesPerLine >= h.cupsWidth &&
-           static_cast<std::uint64_t>(h.cupsWidth) * h.cupsHeight <= kMaxPage;
+           h.cupsHeight > 0 && h.cupsBytesPerLine == lineBytes &&
+           static_cast<std::uint64_t>(h.cupsBytesPerLine) * h.cupsHeight <= kMaxPage;
 }
 
 } // namespace
@@ -88,12 +90,14 @@ int main(int argc, char** argv)
     if (!raster)
         return failStream("The fax data is no raster of the fax printer.");
     int code = 0;
+    bool failed = false; // the fail record is written
     cups_page_header2_t header;
     std::vector<std::uint8_t> line, page;
     int pages = 0;
     while (cupsRasterReadHeader2(raster, &header)) {
         if (!faxPage(header)) {
             code = failStream("A page of the fax is not 8-bit grey raster.");
+            failed = true;
             break;
         }
         const std::uint32_t w = header.cupsWidth, h = header.cupsHeight;
@@ -117,6 +121,7 @@ int main(int argc, char** argv)
         // A page cut short is not sent in part.
         if (!whole) {
             code = failStream("A page of the fax ended early.");
+            failed = true;
             break;
         }
         if (!writeAll(page.data(), page.size())) {
@@ -125,6 +130,9 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr, "PAGE: %d 1\n", ++pages);
     }
+    // A header the raster library refused (or none at all) ends the pages before the first.
+    if (!failed && code == 0 && pages == 0)
+        code = failStream("The fax data holds no page of the fax printer.");
     cupsRasterClose(raster);
     if (fd > 0)
         ::close(fd);

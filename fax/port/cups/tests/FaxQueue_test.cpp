@@ -20,6 +20,7 @@
 #include <plat/text.h>
 
 #include <cups/cups.h>
+#include <cups/raster.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -187,6 +188,83 @@ TEST(FaxFilter, APdfOfBarsBecomesTheStreamWithItsNumbersAndFlags)
     ASSERT_EQ(r.out.size(), 4764u + 12);
     EXPECT_EQ(GetU32(r.out, 4764), 0x6661696Cu);
     EXPECT_NE(r.err.find("ERROR:"), std::string::npos);
+}
+
+// A raster stream of uncompressed pages: the sync word (in this machine's order), then each page's
+// header and pixels.
+constexpr std::uint32_t kSyncWord = CUPS_RASTER_SYNC;
+struct RasterPage {
+    cups_page_header2_t header;
+    std::string pixels;
+};
+const std::string kRasterSync(reinterpret_cast<const char*>(&kSyncWord), 4);
+std::string rasterOf(const std::vector<RasterPage>& pages)
+{
+    std::string out = kRasterSync;
+    for (const RasterPage& p : pages) {
+        out.append(reinterpret_cast<const char*>(&p.header), sizeof p.header);
+        out += p.pixels;
+    }
+    return out;
+}
+
+// An 8-bit grey page header of the size; its line length as the page's width makes it unless given.
+cups_page_header2_t greyHeader(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerLine = 0)
+{
+    cups_page_header2_t h{};
+    h.HWResolution[0] = 203;
+    h.HWResolution[1] = 196;
+    h.cupsWidth = width;
+    h.cupsHeight = height;
+    h.cupsBitsPerColor = 8;
+    h.cupsBitsPerPixel = 8;
+    h.cupsBytesPerLine = bytesPerLine != 0 ? bytesPerLine : width;
+    h.cupsColorSpace = CUPS_CSPACE_W;
+    h.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    h.cupsNumColors = 1;
+    return h;
+}
+
+// Raster the filter cannot take whole ends, after the parameter block, in the fail record with its
+// reason, before it allocates what a header claims; the next job's raster is filtered as ever.
+TEST(FaxFilter, HostileRasterEndsInTheFailRecord)
+{
+    const std::string header = rasterOf({{greyHeader(4, 2), ""}});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"a line far longer than its width", rasterOf({{greyHeader(1, 1, 0x7FFFFFFF), std::string(64, 'x')}}),
+         "is not 8-bit grey raster"},
+        {"a line shorter than its width", rasterOf({{greyHeader(8, 2, 4), std::string(8, 'x')}}),
+         "is not 8-bit grey raster"},
+        {"a page beyond the bound", rasterOf({{greyHeader(65536, 65536), std::string(64, 'x')}}),
+         "is not 8-bit grey raster"},
+        {"a width the raster library refuses", rasterOf({{greyHeader(0x80000000u, 1), std::string(64, 'x')}}),
+         "holds no page"},
+        {"no pages", kRasterSync, "holds no page"},
+        {"a cut header", header.substr(0, 4 + 100), "holds no page"},
+        {"a page cut short", rasterOf({{greyHeader(4, 2), "abcd"}}), "ended early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = rawFile(c.bytes, "hostile.ras");
+        const auto r = qvrtest::runChild(FAX_FILTER, {"1", "root", "t", "1", "FaxNumber1=9", file.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.out.size(), 4764u + 12) << r.err;
+        EXPECT_EQ(GetU32(r.out, 0), 4764u);
+        EXPECT_EQ(GetU32(r.out, 4764), 0x6661696Cu);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    const fs::path good = rawFile(rasterOf({{greyHeader(4, 2), "abcdefgh"}}), "good.ras");
+    const auto r = qvrtest::runChild(FAX_FILTER, {"1", "root", "t", "1", "FaxNumber1=9", good.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 4764u + 20 + 8) << r.err;
+    EXPECT_EQ(GetU32(r.out, 4764), 0x70616765u);
+    EXPECT_EQ(GetU32(r.out, 4776), 4u);
+    EXPECT_EQ(GetU32(r.out, 4780), 2u);
+    EXPECT_EQ(r.out.substr(4784), "abcdefgh");
 }
 
 // The fax server in this process (its package recording), faxportd as a program, and a fax queue.
