@@ -68,6 +68,28 @@ HRESULT Finished(HRESULT hr)
     return hr == E_FE_ABORTED ? S_FE_CANCELED : hr;
 }
 
+// The state a job of a send keeps after the send failed at the device or was cancelled.
+std::int32_t FailedJobState(HRESULT hr)
+{
+    switch (hr) {
+    case E_FE_MFP_AUTH_FAILED:
+        return JS_AUTH_FAILED;
+    case E_FE_MFP_NO_PERMISSION:
+    case E_FE_JOB_ACCOUNT_DENIED:
+        return JS_NO_PERMISSION;
+    case E_FE_MFP_EXCEEDED_QUOTA:
+        return JS_QUOTA_EXCEEDED;
+    case E_FE_FAX_DEVICE_BLOCKED:
+        return JS_DEVICE_BLOCKED;
+    case E_FE_ABORTED:
+        return JS_CANCELED;
+    case E_FE_LOW_MEMORY:
+        return JS_MEMORY_FULL;
+    default:
+        return JS_FAILED;
+    }
+}
+
 // "Sent", "Progress" or "Unknown".
 const char* MessageName(UINT type)
 {
@@ -356,7 +378,8 @@ HRESULT CFaxCore::SendFax(ULONG FaxID)
         }
         UnlockJobStorage(0);
     }
-    if (SUCCEEDED(hr)) {
+    const bool made = SUCCEEDED(hr);
+    if (made) {
         char password[65];
         std::memcpy(password, m_szPassword, sizeof password);
         hr = PrepareAndSend(m_szDevice[0] ? m_szDevice : nullptr, Community().c_str(), m_szUser, password,
@@ -365,14 +388,12 @@ HRESULT CFaxCore::SendFax(ULONG FaxID)
         plat::wipeSecret(password, sizeof password);
     }
 
+    // A send that failed or was cancelled at the device keeps its jobs with the outcome, so the
+    // journal tells it and the fax can be sent again; jobs that could not all be made go.
     if (FAILED(hr) && !jobs.empty() && SUCCEEDED(LockJobStorage(0, plat::kInfinite))) {
-        const std::int32_t state = hr == E_FE_MFP_AUTH_FAILED      ? JS_AUTH_FAILED
-                                   : hr == E_FE_MFP_NO_PERMISSION  ? JS_NO_PERMISSION
-                                   : hr == E_FE_MFP_EXCEEDED_QUOTA ? JS_QUOTA_EXCEEDED
-                                   : hr == E_FE_FAX_DEVICE_BLOCKED ? JS_DEVICE_BLOCKED
-                                                                   : 0;
+        const std::int32_t state = FailedJobState(hr);
         for (DWORD id : jobs) {
-            if (state)
+            if (made)
                 SetJobState(id, state);
             else
                 DeleteJobRecord(id);

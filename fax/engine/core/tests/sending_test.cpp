@@ -305,7 +305,8 @@ TEST(FaxSending, ThreeRecipientsThreeJobs)
 }
 
 // A send refused for the account's quota leaves its jobs in state 34; one whose device cannot be
-// reached leaves none.
+// reached keeps its job as failed (25), one cancelled as it reaches the device as cancelled (26), so
+// the journal tells each and the fax can be sent again.
 TEST(FaxSending, RefusedAndUnreachable)
 {
     qvrtest::ScopedFakeClock clock;
@@ -326,7 +327,18 @@ TEST(FaxSending, RefusedAndUnreachable)
     Sender lost(1, {L"0123"}, nobody.ip());
     ASSERT_EQ(lost.core->StartSending(), S_OK);
     EXPECT_EQ(lost.events->Sent(), E_FE_DEVICE_IO_ERROR);
-    EXPECT_EQ(Ids(*lost.core, true).size(), 2u) << "only the refused send's jobs";
+    const std::vector<DWORD> all = Ids(*lost.core, true);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(Job(*lost.core, all[2]).JobState, JS_FAILED);
+    EXPECT_EQ(Job(*lost.core, all[2]).RefFaxID, lost.fax);
+
+    FaxDevice device;
+    Sender cancelled(1, {L"0123"}, device.ip());
+    ASSERT_EQ(cancelled.core->Cancel(), S_OK);
+    EXPECT_EQ(cancelled.core->SendFax(cancelled.fax), E_FE_ABORTED);
+    const std::vector<DWORD> now = Ids(*cancelled.core, true);
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(Job(*cancelled.core, now[3]).JobState, JS_CANCELED);
 }
 
 // Resending {A, 0, B, 0xFFFFFFFF} cancelled in A's resend: A and B in state 26 and S_FE_CANCELED; a

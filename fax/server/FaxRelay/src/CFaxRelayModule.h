@@ -103,8 +103,9 @@ public:
     HRESULT StartResendingAndWait(IFaxPackage* package, std::uint32_t taskId, SAFEARRAY* jobIds);
     enum class SendWait { Finished, Cancelled, TimedOut };
     SendWait WaitForSendingFinished(std::uint32_t taskId, std::uint64_t deadlineMs);
+    // The fax's job records with their recipients and states, in the job file's order.
     static HRESULT CollectJobIds(IFaxPackage* package, std::uint32_t faxId, std::vector<std::uint32_t>& ids,
-                                 std::vector<std::wstring>& recipients);
+                                 std::vector<std::wstring>& recipients, std::vector<std::uint32_t>& states);
     static HRESULT SetCommunity(IFaxPackage* package, const std::wstring& community);
     static HRESULT ResolveDeviceAddress(const std::wstring& deviceName, std::uint32_t& address);
     CControlEventHandler* eventSink() { return sink_.get(); }

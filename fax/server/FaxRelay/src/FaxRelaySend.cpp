@@ -10,6 +10,7 @@
 #include <plat/com_connection.h>
 #include <plat/text.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 
@@ -35,12 +36,6 @@ std::vector<std::wstring> recipientTexts(const std::array<char, 1500>& block)
         current.clear();
     }
     return out;
-}
-
-// The device refusals whose jobs are still listed (though not tracked).
-bool isDeviceRefusal(HRESULT hr)
-{
-    return hr == E_FE_MFP_AUTH_FAILED || hr == E_FE_MFP_NO_PERMISSION || hr == E_FE_MFP_EXCEEDED_QUOTA;
 }
 
 // A new track-list entry for a job handed to the device now.
@@ -96,6 +91,10 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
     hr = package->SelectFax(task.FaxID);
     if (FAILED(hr))
         return hr;
+    // Jobs of the fax's earlier sends are not this send's.
+    std::vector<std::uint32_t> earlier, ids, states;
+    std::vector<std::wstring> recipients;
+    CollectJobIds(package.get(), task.FaxID, earlier, recipients, states);
     hr = SetCommunity(package.get(), task.Community);
     if (SUCCEEDED(hr)) {
         const std::vector<std::wstring> recipients = recipientTexts(task.SendBlock);
@@ -111,19 +110,25 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
     }
     package->SelectFax(0);
 
-    if (SUCCEEDED(hr) || isDeviceRefusal(hr)) {
-        std::vector<std::uint32_t> ids;
-        std::vector<std::wstring> recipients;
-        CollectJobIds(package.get(), task.FaxID, ids, recipients);
-        std::lock_guard<std::recursive_mutex> l(lock_);
-        if (SUCCEEDED(hr)) {
-            std::vector<TrackEntry> entries;
-            for (std::uint32_t id : ids)
-                entries.push_back(newTrackEntry(id, task.DeviceName, task.Community));
-            AddTrackEntries(entries);
-        }
-        SetTaskJobList(task.TaskID, ids, recipients);
+    // Every job the send made is listed, whatever its end, so its owner learns each outcome; those
+    // the device took are followed to their end there.
+    CollectJobIds(package.get(), task.FaxID, ids, recipients, states);
+    std::vector<std::uint32_t> made;
+    std::vector<std::wstring> madeFor;
+    std::vector<TrackEntry> entries;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (std::find(earlier.begin(), earlier.end(), ids[i]) != earlier.end())
+            continue;
+        made.push_back(ids[i]);
+        madeFor.push_back(recipients[i]);
+        if ((states[i] & 0xFF) == JS_SENDING && !(states[i] & JS_NOT_COMPLETED))
+            entries.push_back(newTrackEntry(ids[i], task.DeviceName, task.Community));
     }
+    {
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        AddTrackEntries(entries);
+    }
+    SetTaskJobList(task.TaskID, made, madeFor);
     return hr;
 }
 
@@ -255,10 +260,12 @@ CFaxRelayModule::SendWait CFaxRelayModule::WaitForSendingFinished(std::uint32_t 
 }
 
 HRESULT CFaxRelayModule::CollectJobIds(IFaxPackage* package, std::uint32_t faxId,
-                                       std::vector<std::uint32_t>& ids, std::vector<std::wstring>& recipients)
+                                       std::vector<std::uint32_t>& ids, std::vector<std::wstring>& recipients,
+                                       std::vector<std::uint32_t>& states)
 {
     ids.clear();
     recipients.clear();
+    states.clear();
     // Another holder of the whole job storage delays the send's end by a bounded time only.
     HRESULT hr = package->LockJobStorage(0, kPortPipeTimeoutMs);
     if (FAILED(hr))
@@ -269,6 +276,7 @@ HRESULT CFaxRelayModule::CollectJobIds(IFaxPackage* package, std::uint32_t faxId
         JobRecord job;
         if (SUCCEEDED(ReadJobRecord(package, id, job)) && job.RefFaxID == faxId) {
             ids.push_back(job.head.ID);
+            states.push_back(static_cast<std::uint32_t>(job.JobState));
             std::wstring recipient = RecordText(job.szRecipient, 512);
             recipients.push_back(recipient.substr(0, recipient.find(L'\t')));
         }

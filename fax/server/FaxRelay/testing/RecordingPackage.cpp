@@ -278,10 +278,15 @@ public:
         if (recipients_.empty() || fax_ == 0)
             return E_FAIL;
         {
+            // As the engine leaves them: at the device, or ended with the send's failure.
             std::lock_guard<std::mutex> l(theScript().lock);
+            const HRESULT end = theScript().holdSend ? S_OK : theScript().finishResult;
+            const std::int32_t state = SUCCEEDED(end)                ? JS_SENDING
+                                       : end == E_FE_MFP_AUTH_FAILED ? JS_AUTH_FAILED
+                                                                     : JS_FAILED;
             for (const std::wstring& r : recipients_)
                 for (int i = 0; i < theScript().jobsPerRecipient; ++i)
-                    newJobLocked(fax_, JS_SENDING, r + L"\t" + r);
+                    newJobLocked(fax_, state, r + L"\t" + r);
         }
         finishLater();
         return S_OK;

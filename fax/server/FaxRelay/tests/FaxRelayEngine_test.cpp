@@ -516,7 +516,13 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     EXPECT_EQ(module_.GetTaskCopy(stopped).State, TASK_DONE);
     EXPECT_EQ(module_.GetTaskCopy(stopped).Result, S_FALSE);
     EXPECT_TRUE(device.sim->fax()->records().pages.empty());
-    EXPECT_TRUE(jobsOf(fax).empty());
+    // Both sends' jobs stay in the journal as cancelled, listed with their tasks.
+    const auto jobs = jobsOf(fax);
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const JobRecord& j : jobs)
+        EXPECT_EQ(j.JobState, JS_CANCELED);
+    EXPECT_EQ(module_.GetTaskCopy(task).JobList.rfind(std::to_wstring(jobs[0].head.ID) + L"\t", 0), 0u);
+    EXPECT_EQ(module_.GetTaskCopy(stopped).JobList.rfind(std::to_wstring(jobs[1].head.ID) + L"\t", 0), 0u);
 }
 
 // The image (12, 21) as the fax holds it and its flag; a new image with the flag (13, 22) replaces

@@ -164,7 +164,7 @@ TEST_F(FaxRelayWork, SendEndsAsItsStepsAnswer)
         {"a refused account", sendTask(1, {L"0123"}), [] { script().finishResult = E_FE_MFP_AUTH_FAILED; },
          E_FE_MFP_AUTH_FAILED, true, 0, 1},
         {"a device failure", sendTask(1, {L"0123"}), [] { script().finishResult = E_FE_DEVICE_IO_ERROR; },
-         E_FE_DEVICE_IO_ERROR, true, 0, 0},
+         E_FE_DEVICE_IO_ERROR, true, 0, 1},
         {"twenty device jobs", sendTask(1, {L"0123"}), [] { script().jobsPerRecipient = 20; }, S_FE_FINISHED,
          true, 15, 15},
         {"an address of another family", unresolved, [] {}, S_FE_FINISHED, true, 1, 1},

@@ -550,6 +550,31 @@ TEST_F(FaxBeaconTest, PollsTellOutcomes)
     EXPECT_EQ(server.Requests().size(), 4u) << "one request a tick for the one server and port";
 }
 
+// A send that failed, was cancelled or refused at the device tells its end as a sent one does.
+TEST_F(FaxBeaconTest, EveryEndOfASendIsTold)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.started());
+    Start();
+    const std::pair<std::uint32_t, const wchar_t*> ends[] = {
+        {25, L"Error."},          {26, L"Cancelled."},     {30, L"No memory."},      {31, L"Line busy."},
+        {32, L"Logon failed."},   {33, L"No permission."}, {34, L"Exceeded quota."}, {35, L"Permission fail."},
+    };
+    std::vector<FaxJournalEntry> entries;
+    for (const auto& [state, text] : ends) {
+        Hand(state, L"fax");
+        entries.push_back(Entry(state, state));
+    }
+    server.Set(kDefaultPort, entries);
+    Tick();
+    const auto& n = Tray().Notifications();
+    ASSERT_EQ(n.size(), std::size(ends));
+    for (std::size_t i = 0; i < n.size(); ++i)
+        EXPECT_EQ(n[i], L"0891234567 " + std::wstring(ends[i].second) +
+                            L" 10:30\nPlease, click here to see the full list of sent faxes.");
+    EXPECT_TRUE(Tray().Jobs().empty()) << "each end leaves the list";
+}
+
 TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
 {
     qvrtest::ScopedFakeClock clock;
