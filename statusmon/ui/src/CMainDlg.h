@@ -84,8 +84,12 @@ public:
     int LowerBandTop() const;
 
     // --- Toner gauges and the toner-low reminder ---
-    // The gauges and the eight toner labels of the current levels (after the toner box is drawn).
+    // The gauges of the current levels (after the toner box is drawn).
     void PaintToners(QPainter& painter);
+    // The eight toner labels of the current levels and toner kind.
+    void ShowTonerLabels();
+    // The current levels' fractions, for the gauges and the percentages.
+    void TakeTonerFractions();
     // "45%" of a fraction.
     static QString FormatTonerPercent(double fraction);
     // Red at 10 % or less, else grey.
@@ -100,7 +104,8 @@ public:
     bool TonerLowReminder();
     // The gauge's right end of a toner (its fraction's share of 172 pixels).
     int GaugeRight(int toner) const;
-    void SetTonerKind(int kind) { m_nTonerKind = kind; }
+    // The toner kind (1 colour, 2 mono), its labels shown.
+    void SetTonerKind(int kind);
 
     // --- Paper tray table ---
     using Trays = std::array<PaperTrayInfo, 6>;
@@ -383,7 +388,6 @@ private:
     int m_bPrinterImageExists = 0;
     int m_nTonerKind = -1;
     double m_dTonerFraction[4] = {};
-    bool m_bTonerRepaintDone = false;
     bool m_bTonerReminderStarted = false;
     std::wstring m_strOEMName = L"VELTOR";
     int m_nTrayPaperCounts = 0;

@@ -166,6 +166,7 @@ void CMainDlg::ConnectionSteps(bool onThread)
     const TrayReading trays = ReadTrayTable(true);
     RunOnGui([this, shown, trays] {
         m_shown = shown;
+        ShowTonerLabels();
         ApplyTrayTable(trays, true);
     });
     logLine(L"After calling CheckTrayPaperSupport");

@@ -103,9 +103,10 @@ void CMainDlg::PlaceStatusText(const std::wstring& message)
     line->show();
 }
 
-// The toner, picture and status-icon areas.
+// The toner labels set; the toner, picture and status-icon areas painted again.
 void CMainDlg::InvalidateStatusAreas()
 {
+    ShowTonerLabels();
     for (const QRect& r : {QRect(247, 102, 173, 89), QRect(14, 68, 184, 144), QRect(32, 14, 24, 24)})
         update(r.translated(BORDER_W, CAPTION_H));
 }

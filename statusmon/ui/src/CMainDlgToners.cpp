@@ -46,74 +46,93 @@ int CMainDlg::GaugeRight(int toner) const
     return static_cast<int>(248 + 172 * m_dTonerFraction[toner]);
 }
 
-// Gauges and labels by the toner kind, hidden while a job prints or the status hides the levels:
-// the poll's copy handed to the window, never the engine's fields a later poll rewrites.
-void CMainDlg::PaintToners(QPainter& p)
+// The shown levels as fractions; above 100 reads as none.
+void CMainDlg::TakeTonerFractions()
 {
-    if (m_smFactory.GetIsDisconnected() == 1) {
-        m_bTonerRepaintDone = false;
-        return;
-    }
     const std::uint8_t* levels = m_shown.toner.data();
     for (int i = 0; i < 4; ++i) {
         m_dTonerFraction[i] = levels[i] * 0.01;
         if (m_dTonerFraction[i] > 1)
             m_dTonerFraction[i] = 0;
     }
+}
+
+// The gauges by the toner kind, none while a job prints or the status hides the levels: the poll's
+// copy handed to the window, never the engine's fields a later poll rewrites. Painting changes no
+// control, so it never asks for another paint.
+void CMainDlg::PaintToners(QPainter& p)
+{
+    if (m_smFactory.GetIsDisconnected() == 1)
+        return;
+    TakeTonerFractions();
+    if (m_nTonerKind != 1 && m_nTonerKind != 2)
+        return;
+    const int toners = m_nTonerKind == 1 ? 4 : 1;
+    if (!m_shown.printing && m_shown.showTonerLevel != 0) {
+        p.setPen(QPen(QColor(208, 208, 208), 1));
+        for (int i = 0; i < toners; ++i) {
+            p.setBrush(kGauge[i]);
+            p.drawRect(QRect(QPoint(248, 108 + 21 * i), QPoint(GaugeRight(i) - 1, 122 + 21 * i)));
+        }
+    }
+    p.fillRect(QRect(QPoint(419, 103), QPoint(453, 189)), QColor(245, 245, 245));
+}
+
+// The toner names and percentages of the shown status and toner kind, set when either changes.
+void CMainDlg::ShowTonerLabels()
+{
+    if (m_smFactory.GetIsDisconnected() == 1)
+        return;
+    TakeTonerFractions();
+    const std::uint8_t* levels = m_shown.toner.data();
     auto labelOf = [this](int id) { return static_cast<CTransparentLabel*>(Control(id)); };
-    auto hideAll = [&] {
-        for (int id = 1008; id <= 1015; ++id)
-            if (CTransparentLabel* l = labelOf(id))
-                l->hide();
-    };
     if (m_nTonerKind != 1 && m_nTonerKind != 2) {
         Logger::Instance()->WriteUserLog(L"Invalid toner type...");
         return;
     }
     const int toners = m_nTonerKind == 1 ? 4 : 1;
     if (m_shown.printing || m_shown.showTonerLevel == 0) {
-        hideAll();
-    } else {
-        p.setPen(QPen(QColor(208, 208, 208), 1));
-        for (int i = 0; i < toners; ++i) {
-            p.setBrush(kGauge[i]);
-            p.drawRect(QRect(QPoint(248, 108 + 21 * i), QPoint(GaugeRight(i) - 1, 122 + 21 * i)));
-        }
-        if (!m_bTonerRepaintDone) {
-            update(QRect(client(247, 102), QSize(173, 89)));
-            m_bTonerRepaintDone = true;
-        }
-        for (int i = 0; i < toners; ++i) {
-            CTransparentLabel* name = labelOf(1008 + i);
-            CTransparentLabel* percent = labelOf(1012 + i);
-            if (!name || !percent)
-                continue;
-            if (levels[i] == 255) {
-                const int format = m_nTonerKind == 1 ? (m_bRTL ? kRightSingle : kLeftSingle)
-                                                     : (m_bRTL ? kLeftSingle : kRightSingle);
-                percent->SetTextColor(QColor(255, 0, 0));
-                percent->SetText(qt(m_smFactory.Caption(SMCaption::NotAvailable)));
-                percent->SetFormat(format);
-                percent->setGeometry(QRect(client(256, kRowY[i]), QSize(120, 13)));
-                name->SetTextColor(QColor(255, 0, 0));
-            } else {
-                percent->SetTextColor(TonerTextColor(m_dTonerFraction[i]));
-                percent->SetText(FormatTonerPercent(m_dTonerFraction[i]));
-                percent->SetFormat(m_bRTL ? kLeftSingle : kRightSingle);
-                percent->setGeometry(QRect(client(420, kRowY[i]), QSize(30, 13)));
-                name->SetTextColor(QColor(77, 77, 77));
-            }
-            percent->show();
-            name->show();
-        }
-        for (int i = toners; i < 4; ++i) {
-            if (CTransparentLabel* l = labelOf(1008 + i))
+        for (int id = 1008; id <= 1015; ++id)
+            if (CTransparentLabel* l = labelOf(id))
                 l->hide();
-            if (CTransparentLabel* l = labelOf(1012 + i))
-                l->hide();
-        }
+        return;
     }
-    p.fillRect(QRect(QPoint(419, 103), QPoint(453, 189)), QColor(245, 245, 245));
+    for (int i = 0; i < toners; ++i) {
+        CTransparentLabel* name = labelOf(1008 + i);
+        CTransparentLabel* percent = labelOf(1012 + i);
+        if (!name || !percent)
+            continue;
+        if (levels[i] == 255) {
+            const int format = m_nTonerKind == 1 ? (m_bRTL ? kRightSingle : kLeftSingle)
+                                                 : (m_bRTL ? kLeftSingle : kRightSingle);
+            percent->SetTextColor(QColor(255, 0, 0));
+            percent->SetText(qt(m_smFactory.Caption(SMCaption::NotAvailable)));
+            percent->SetFormat(format);
+            percent->setGeometry(QRect(client(256, kRowY[i]), QSize(120, 13)));
+            name->SetTextColor(QColor(255, 0, 0));
+        } else {
+            percent->SetTextColor(TonerTextColor(m_dTonerFraction[i]));
+            percent->SetText(FormatTonerPercent(m_dTonerFraction[i]));
+            percent->SetFormat(m_bRTL ? kLeftSingle : kRightSingle);
+            percent->setGeometry(QRect(client(420, kRowY[i]), QSize(30, 13)));
+            name->SetTextColor(QColor(77, 77, 77));
+        }
+        percent->show();
+        name->show();
+    }
+    for (int i = toners; i < 4; ++i) {
+        if (CTransparentLabel* l = labelOf(1008 + i))
+            l->hide();
+        if (CTransparentLabel* l = labelOf(1012 + i))
+            l->hide();
+    }
+}
+
+// The kind's labels follow.
+void CMainDlg::SetTonerKind(int kind)
+{
+    m_nTonerKind = kind;
+    ShowTonerLabels();
 }
 
 // The clock's seconds since 1970, low 32 bits.

@@ -11,23 +11,29 @@ CTransparentLabel::CTransparentLabel(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
 }
 
-// Shown at the next paint.
+// Shown at the next paint; the same text asks for none.
 void CTransparentLabel::SetText(const QString& text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     update();
 }
 
-// Kept and shown.
+// Kept and shown when it changed.
 void CTransparentLabel::SetTextColor(const QColor& color)
 {
+    if (color == m_crText)
+        return;
     m_crText = color;
     update();
 }
 
-// Kept and shown.
+// Kept and shown when it changed.
 void CTransparentLabel::SetFormat(int format)
 {
+    if (format == m_uFormat)
+        return;
     m_uFormat = format;
     update();
 }

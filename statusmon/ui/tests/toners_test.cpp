@@ -97,6 +97,44 @@ TEST(TonerGauges, PrintingAndOffline)
     EXPECT_EQ(QColor(shot.pixel(3 + 300, 26 + 115)), QColor(Qt::white));
 }
 
+// The paint events a window and its controls get.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& window)
+    {
+        window.installEventFilter(this);
+        for (QWidget* child : window.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Once painted, a connected window (gauges, labels and the paper table shown) asks for no further
+// paint until its status changes: painting changes no control and sets no mask.
+TEST(TonerGauges, APaintedConnectedWindowAsksForNoFurtherPaint)
+{
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        Gauges g(kind, {0x01, 0, 1, 0, 80, 255, 30, 40});
+        g.dlg.SetTrayCount(2);
+        g.dlg.ResizeForTrayCount(2);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        PaintCounter counter(g.dlg);
+        for (int i = 0; i < 100; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(counter.paints, 0);
+        g.dlg.ShowPolledStatus();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_GT(counter.paints, 0) << "a status handed over is painted";
+    }
+}
+
 // The first warning only starts the clock; 35999 s later nothing; 36000 s later the dialog and a
 // new time.
 TEST(TonerGauges, TonerLowReminder)

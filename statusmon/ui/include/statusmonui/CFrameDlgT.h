@@ -115,8 +115,9 @@ public:
     // The border, caption, buttons and caption text, each piece only where the region needs it.
     void DrawFrame(QPainter& painter, const QRegion* region, bool active)
     {
+        // The outline only: a mask set while painting would ask for another paint.
         if (!m_bCalculated)
-            OnSize();
+            CalculateFrame();
         QPixmap bitmap(QStringLiteral(":/brisel/%1.bmp").arg(active ? m_nActiveBmp : m_nInactiveBmp));
         if (bitmap.isNull() || bitmap.width() <= 6 || bitmap.height() <= 29)
             return;
