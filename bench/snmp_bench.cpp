@@ -14,7 +14,10 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -225,14 +228,34 @@ private:
                              (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()},
                             o))
             return;
-        // Wait (bounded) until it answers.
+        // Wait (bounded in time, not in tries: a get to a port not yet bound is refused at once) until
+        // its port is bound and it answers.
         snmp::SNMPManager m;
-        for (int i = 0; i < 20 && !ok_ && process_.running(); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ok_ && process_.running() && std::chrono::steady_clock::now() < end) {
+            if (!portBound()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             snmp::ReqRespPDU pdu = sysDescr();
             snmp::Target t(snmp::IPAddress(ip_.c_str()));
             t.setTimeout(1);
             ok_ = m.get(pdu, t) == 0;
         }
+    }
+    // Whether a socket is bound to the agent's address and port 161 (the kernel's UDP table).
+    bool portBound() const
+    {
+        std::uint32_t address = 0;
+        if (inet_pton(AF_INET, ip_.c_str(), &address) != 1)
+            return false;
+        char local[16];
+        std::snprintf(local, sizeof local, "%08X:%04X", address, 161u);
+        std::ifstream table("/proc/net/udp");
+        for (std::string line; std::getline(table, line);)
+            if (line.find(std::string(": ") + local + " ") != std::string::npos)
+                return true;
+        return false;
     }
     // Takes a loopback address 127.0.0.N that no test or other run holds (the tests' lock files).
     bool reserveAddress()
