@@ -31,43 +31,52 @@ int IPv4NetworkPrinterPort::GetJobTable()
 }
 
 // The address in dotted form over 15 dots; any other character becomes a dot.
-int IPv4NetworkPrinterPort::padAddress(const std::string& address)
+std::wstring IPv4NetworkPrinterPort::PaddedField(const std::string& address)
 {
-    m_szHostIPAddress.assign(kAddressField, L'.');
-    if (address.empty())
-        return 0;
+    std::wstring field(kAddressField, L'.');
     const std::wstring dotted = plat::fromUtf8(address);
     for (std::size_t i = 0; i < kAddressField && i < dotted.size(); ++i)
-        m_szHostIPAddress[i] =
-            (dotted[i] >= L'0' && dotted[i] <= L'9') || dotted[i] == L'.' ? dotted[i] : L'.';
-    return 1;
+        field[i] = (dotted[i] >= L'0' && dotted[i] <= L'9') || dotted[i] == L'.' ? dotted[i] : L'.';
+    return field;
 }
 
-// The first IPv4 address of a name, padded.
-int IPv4NetworkPrinterPort::paddedAddressOf(const std::string& name)
+// The addresses' fields, the first one shown; 15 dots and 0 for none.
+int IPv4NetworkPrinterPort::takeAddresses(const std::vector<plat::ResolvedAddress>& addresses)
 {
-    std::vector<plat::ResolvedAddress> found;
-    if (name.empty() || plat::resolveHost(name, AF_INET, found) != 0 || found.empty())
-        return padAddress({});
-    return padAddress(found.front().text);
+    m_hostFields.clear();
+    for (const plat::ResolvedAddress& a : addresses)
+        if (!a.text.empty())
+            m_hostFields.push_back(PaddedField(a.text));
+    m_szHostIPAddress = m_hostFields.empty() ? std::wstring(kAddressField, L'.') : m_hostFields.front();
+    return m_hostFields.empty() ? 0 : 1;
 }
 
-// This computer's first IPv4 address of its interfaces, padded.
+// Every IPv4 address of this computer's interfaces, padded.
 int IPv4NetworkPrinterPort::GetHostIPAddress()
 {
-    return padAddress(plat::firstLocalIPv4());
+    return takeAddresses(plat::localAddresses(AF_INET));
 }
 
 // The print server's first IPv4 address in place of this computer's.
 int IPv4NetworkPrinterPort::GetSharedPrinterHostIPAddress()
 {
-    m_szHostIPAddress.assign(kAddressField, L'.');
-    if (m_szSharedPrinterServerName.empty())
-        return 0;
-    return paddedAddressOf(plat::toCodePage(m_szSharedPrinterServerName));
+    std::vector<plat::ResolvedAddress> found;
+    const std::string name = plat::toCodePage(m_szSharedPrinterServerName);
+    if (name.empty() || plat::resolveHost(name, AF_INET, found) != 0 || found.empty())
+        return takeAddresses({});
+    return takeAddresses({found.front()});
 }
 
-// Records whose address field begins with the own address fill the entry of their position; the
+// Whether a record's address field is one of the own addresses.
+bool IPv4NetworkPrinterPort::isOwnRecord(const std::wstring& record) const
+{
+    for (const std::wstring& field : m_hostFields)
+        if (record.compare(0, field.size(), field) == 0)
+            return true;
+    return false;
+}
+
+// Records whose address field is one of the own addresses fill the entry of their position; the
 // table holds 15 entries, so records after the fifteenth are left out.
 void IPv4NetworkPrinterPort::ConvertNetJob()
 {
@@ -77,11 +86,10 @@ void IPv4NetworkPrinterPort::ConvertNetJob()
         GetSharedPrinterHostIPAddress();
     }
     m_stJobTable.fill(JobEntry{});
-    const std::size_t length = m_szHostIPAddress.size();
     const std::size_t records = std::min<std::size_t>(m_szJobTable.size() / kRecordLength, kJobCount);
     for (std::size_t i = 0; i < records; ++i) {
         const std::wstring record = m_szJobTable.substr(i * kRecordLength, kRecordLength);
-        if (record.compare(0, length, m_szHostIPAddress) != 0) {
+        if (!isOwnRecord(record)) {
             SMLOG(L"[%ls]!=[%ls] no match, so skipped", record.substr(0, kAddressField).c_str(),
                   m_szHostIPAddress.c_str());
             continue;

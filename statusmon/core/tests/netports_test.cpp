@@ -260,10 +260,12 @@ TEST(NetworkPort, PictureNamesOf127And128AndOneWithAFolder)
 
 TEST(NetworkJobs, IPv4RecordsMatchedToThisComputer)
 {
-    HostHook hook({"10.1.2.3"}, "server.lab", {"10.9.9.9"});
+    HostHook hook({"10.1.2.3", "192.168.7.5"}, "server.lab", {"10.9.9.9"});
     TextPort<IPv4NetworkPrinterPort> port;
     EXPECT_EQ(port.GetHostAddressField(), L"10.1.2.3.......");
+    EXPECT_EQ(port.GetHostAddressFields(), (std::vector<std::wstring>{L"10.1.2.3.......", L"192.168.7.5...."}));
     const std::wstring own1 = record4("10.1.2.3", 258, 8), own2 = record4("10.1.2.3", 259, 1);
+    const std::wstring second = record4("192.168.7.5", 260, 4);
     const std::wstring other = record4("10.1.2.30", 300, 1), server = record4("10.9.9.9", 400, 5);
     struct Case {
         const char* what;
@@ -272,6 +274,7 @@ TEST(NetworkJobs, IPv4RecordsMatchedToThisComputer)
     } cases[] = {
         {"two own records in 58 characters", own1 + own2, table({{0, {258, 8}}, {1, {259, 1}}})},
         {"another host between", own1 + other + own2, table({{0, {258, 8}}, {2, {259, 1}}})},
+        {"a job sent from the second interface", other + second + own1, table({{1, {260, 4}}, {2, {258, 8}}})},
         {"30 characters: one record", own1 + L"x", table({{0, {258, 8}}})},
         {"not digits give 0", plat::fromUtf8("10.1.2.3.......  abc     xx  "), table({})},
     };
@@ -290,7 +293,7 @@ TEST(NetworkJobs, IPv4RecordsMatchedToThisComputer)
     // Shared-printer mode: the print server's records match, this computer's do not.
     port.SetSharedPrinterMode(1);
     port.SetSharedPrinterServerName(L"server.lab");
-    port.convert(own1 + server);
+    port.convert(own1 + server + second);
     EXPECT_EQ(entries(port), table({{1, {400, 5}}}));
 }
 

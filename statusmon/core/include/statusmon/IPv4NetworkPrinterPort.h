@@ -1,7 +1,11 @@
 // The network port of an IPv4 printer: the device's job table of 29-character records, matched to
-// this computer's (or, for a shared printer, the print server's) IPv4 address.
+// any of this computer's IPv4 addresses (or, for a shared printer, the print server's).
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "plat/resolve.h"
 #include "statusmon/NetworkPrinterPort.h"
 
 class IPv4NetworkPrinterPort : public NetworkPrinterPort {
@@ -17,14 +21,18 @@ public:
     int GetHostIPAddress() override;
     int GetSharedPrinterHostIPAddress() override;
 
-    // This computer's address padded with "." to 15 characters.
+    // This computer's first address padded with "." to 15 characters.
     const std::wstring& GetHostAddressField() const { return m_szHostIPAddress; }
+    // Every own address as a record's field.
+    const std::vector<std::wstring>& GetHostAddressFields() const { return m_hostFields; }
+    // An address's record field: its text padded with "." to 15 characters.
+    static std::wstring PaddedField(const std::string& address);
 
 private:
-    // The padded field of the first IPv4 address of a name; 1, or 0 with 15 dots.
-    int paddedAddressOf(const std::string& name);
-    // The padded field of an address text (15 dots for none); 1 when one was given.
-    int padAddress(const std::string& dotted);
+    // The fields of the addresses; 1, or 0 (15 dots shown) for none.
+    int takeAddresses(const std::vector<plat::ResolvedAddress>& addresses);
+    bool isOwnRecord(const std::wstring& record) const;
 
     std::wstring m_szHostIPAddress;
+    std::vector<std::wstring> m_hostFields;
 };
