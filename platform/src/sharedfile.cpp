@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +146,9 @@ bool SharedFile::flush()
 
 namespace {
 
+// Where the process marks begin: past any content, so the whole-file lock never reaches them.
+constexpr off_t kMarkBase = off_t(1) << 62;
+
 // One whole-file lock request of the open file description.
 bool setWholeFileLock(int fd, short type)
 {
@@ -151,7 +156,7 @@ bool setWholeFileLock(int fd, short type)
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
-    fl.l_len = 0; // to the end, however far it grows
+    fl.l_len = kMarkBase; // to the marks, however far the content grows
     fl.l_pid = 0;
     while (::fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl) != 0)
         if (errno != EINTR)
@@ -171,6 +176,56 @@ bool SharedFile::lock()
 bool SharedFile::unlock()
 {
     return setWholeFileLock(fd_, F_UNLCK) || fail();
+}
+
+namespace {
+
+// The opens that hold this process's marks, one a file (by device and inode), kept until it ends.
+std::mutex markLock;
+std::map<std::pair<dev_t, ino_t>, int> markHolders;
+
+} // namespace
+
+// A second open of the same file holds a read lock on the byte of this process's id.
+bool SharedFile::holdProcessMark()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return fail();
+    std::lock_guard<std::mutex> l(markLock);
+    const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+    if (markHolders.count(key) != 0)
+        return true;
+    const int holder = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (holder < 0)
+        return fail();
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMarkBase + static_cast<off_t>(::getpid());
+    fl.l_len = 1;
+    if (::fcntl(holder, F_OFD_SETLK, &fl) != 0) {
+        fail();
+        ::close(holder);
+        return false;
+    }
+    markHolders.emplace(key, holder);
+    return true;
+}
+
+// Asks whether a write lock on the id's byte would be refused.
+SharedFile::Mark SharedFile::processMark(std::uint32_t pid)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMarkBase + static_cast<off_t>(pid);
+    fl.l_len = 1;
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+        fail();
+        return Mark::Unknown;
+    }
+    return fl.l_type == F_UNLCK ? Mark::Free : Mark::Held;
 }
 
 // The last failure as a Win32 error number.

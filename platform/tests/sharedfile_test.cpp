@@ -51,6 +51,28 @@ TEST(SharedFile, WholeFileLockExcludesOtherOpensAsTheFileGrows)
     EXPECT_EQ(a.readAt(8, buf, sizeof buf), 2);
 }
 
+// A process's mark is seen by every open of the file, never for a running process that took no
+// mark, and leaves the whole-file lock to whoever asks for it.
+TEST(SharedFile, AProcessMarkTellsItsHolderFromAnotherProcess)
+{
+    const fs::path p = plat::tempDir() / "marked.bin";
+    plat::SharedFile a, b;
+    ASSERT_TRUE(a.open(p));
+    ASSERT_TRUE(b.open(p));
+    EXPECT_EQ(b.processMark(plat::currentProcessId()), plat::SharedFile::Mark::Free);
+    ASSERT_TRUE(a.holdProcessMark());
+    ASSERT_TRUE(b.holdProcessMark()); // once a process
+    plat::Process unrelated;
+    ASSERT_TRUE(unrelated.start("/bin/sleep", {"30"}));
+    EXPECT_EQ(b.processMark(plat::currentProcessId()), plat::SharedFile::Mark::Held);
+    EXPECT_EQ(a.processMark(static_cast<std::uint32_t>(unrelated.pid())), plat::SharedFile::Mark::Free);
+    ASSERT_TRUE(b.lock());
+    ASSERT_TRUE(b.unlock());
+    a.close();
+    EXPECT_EQ(b.processMark(plat::currentProcessId()), plat::SharedFile::Mark::Held) << "until it ends";
+    ASSERT_TRUE(unrelated.kill());
+}
+
 // A link in the last part is refused; unique files take the prefix and mode 0600.
 TEST(SharedFile, RefusesLinksAndMakesUniqueFiles)
 {

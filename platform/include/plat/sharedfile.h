@@ -1,8 +1,12 @@
 // A file that several processes keep open for reading and writing at once, read and written at
 // offsets, with a lock on the whole file for the span of one operation. The lock belongs to this
 // open of the file (an open file description): another open of the same file, in this process or
-// another, waits for it; it covers the whole file however long it is or grows, and a process that
-// ends drops it.
+// another, waits for it; it covers the whole file however long it grows (up to 2^62 bytes), and a
+// process that ends drops it.
+//
+// Beyond that span each process may hold a mark of its own on the file, numbered by its process id,
+// which the kernel drops when the process ends: it tells a process that still runs from another
+// that has since been given the same id.
 #pragma once
 
 #include "plat/types.h"
@@ -51,6 +55,14 @@ public:
     bool lock();
     // Lets the lock go.
     bool unlock();
+
+    // Takes this process's mark on the file (through an open of its own, kept until the process
+    // ends); again is a no-op. False with error() set.
+    bool holdProcessMark();
+    // Whether the process of that id holds its mark on the file: Held, Free, or Unknown when it
+    // cannot be told.
+    enum class Mark { Held, Free, Unknown };
+    Mark processMark(std::uint32_t pid);
 
     // The system error number of the last failure, and its Win32 form.
     int error() const { return error_; }

@@ -354,8 +354,9 @@ void CRecords::WriteLock(Bytes& bytes, const LockFields& f)
     PutU32(bytes, 20, f.Counter);
 }
 
-// Another running process, a running thread of this one or a live engine object of this one keep
-// a reservation; anything else is cleared.
+// Another running process that still holds its mark on the file (not one given the id of a process
+// that ended), a running thread of this one or a live engine object of this one keep a
+// reservation; anything else is cleared. When the mark cannot be asked about, the id alone decides.
 bool CRecords::IsLockOwnerAlive(Bytes& bytes)
 {
     const LockFields f = ReadLock(bytes);
@@ -363,7 +364,8 @@ bool CRecords::IsLockOwnerAlive(Bytes& bytes)
         return true;
     bool alive = false;
     if (f.ProcessID != plat::currentProcessId())
-        alive = plat::processIsRunning(f.ProcessID);
+        alive = plat::processIsRunning(f.ProcessID) &&
+                m_file.processMark(f.ProcessID) != plat::SharedFile::Mark::Free;
     else if (f.ThreadID != 0 && !plat::threadIsRunning(f.ThreadID))
         alive = false;
     else
@@ -613,6 +615,8 @@ HRESULT CRecords::LockRecord(DWORD id, DWORD object)
     HRESULT hr = ReadSlotOf(id, record);
     if (FAILED(hr))
         return MapError(hr);
+    if (!m_file.holdProcessMark())
+        return MapError(HRESULT_FROM_WIN32(m_file.win32Error()));
     if (!Reserve(record, object))
         return E_FE_RECORD_LOCKED;
     return MapError(WriteRecord(record));
@@ -644,6 +648,8 @@ HRESULT CRecords::LockHeader(DWORD object)
     HRESULT hr = ReadHeaderChecked(header);
     if (FAILED(hr))
         return MapError(hr);
+    if (!m_file.holdProcessMark())
+        return MapError(HRESULT_FROM_WIN32(m_file.win32Error()));
     if (!Reserve(header, object))
         return E_FE_HEADER_LOCKED;
     return MapError(WriteHeader(header));

@@ -1,7 +1,9 @@
 // One record file: a 24-byte header followed by records of one size, back to back, which several
 // processes and engine objects share. Each operation runs under a lock of the whole file; a record
 // or the whole file can be reserved for longer by one engine object of one process, and a
-// reservation whose owner is gone is cleared by the next operation that reads it.
+// reservation whose owner is gone is cleared by the next operation that reads it. A process that
+// reserves holds its mark on the file until it ends, so a process given a dead owner's id later
+// is told from the owner.
 //
 // Not thread-safe: the owner serialises the calls of one object.
 #pragma once
@@ -87,7 +89,7 @@ private:
     // The conversion of the whole old content; false when it holds no header.
     bool ConvertContent(const std::vector<unsigned char>& old, std::vector<unsigned char>& out) const;
     // The stale-lock test on the fields of the bytes; true while the owner lives.
-    static bool IsLockOwnerAlive(std::vector<unsigned char>& bytes);
+    bool IsLockOwnerAlive(std::vector<unsigned char>& bytes);
     static LockFields ReadLock(const std::vector<unsigned char>& bytes);
     // Takes or nests the reservation of the fields for (this process, object); false when another
     // owner holds it.

@@ -248,6 +248,36 @@ TEST(Records, ReservationOfAnotherProcessUntilItDies)
     EXPECT_EQ(U32(ReadFile(s.path), 8), 0u);
 }
 
+// A reservation left by a process that ended, whose id a running process that never opened the
+// store has since been given, is stale: the next read clears it, and new records and reservations
+// are taken.
+TEST(Records, AReservationOfAnIdGivenToAnotherProcessIsStale)
+{
+    Store s;
+    const DWORD id = s.Create();
+    qvrtest::Child unrelated;
+    ASSERT_TRUE(unrelated.start("/bin/sleep", {"30"}));
+    ASSERT_TRUE(plat::processIsRunning(static_cast<DWORD>(unrelated.pid())));
+    Bytes file = ReadFile(s.path);
+    for (std::size_t at : {std::size_t{0}, std::size_t{24}}) { // the header, the record
+        PutU32(file, at + 8, static_cast<std::uint32_t>(unrelated.pid()));
+        PutU32(file, at + 16, 7);
+        PutU32(file, at + 20, 1);
+    }
+    WriteFile(s.path, file);
+    DWORD created = 0;
+    EXPECT_EQ(s.records.CreateRecord(&created), S_OK);
+    EXPECT_EQ(U32(ReadFile(s.path), 8), 0u);
+    LiveObject mine(5);
+    EXPECT_EQ(s.records.LockRecord(id, mine.id), S_OK);
+    EXPECT_EQ(s.records.LockHeader(mine.id), S_OK);
+    EXPECT_EQ(U32(ReadFile(s.path), 24 + 8), static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(s.records.UnlockHeader(mine.id), S_OK);
+    EXPECT_EQ(s.records.UnlockRecord(id, mine.id), S_OK);
+    EXPECT_EQ(s.records.CreateRecord(&created), S_OK);
+    unrelated.kill();
+}
+
 // A file whose last record was torn keeps its whole records; only the torn end goes.
 TEST(Records, TornEndIsCutAndWholeRecordsStay)
 {
