@@ -9,7 +9,9 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -31,6 +33,13 @@ QString Q(const std::wstring& s)
     return QString::fromStdWString(s);
 }
 
+// The date column's text: the locale's short date and its time without seconds.
+QString DateText(const QLocale& locale, const QDateTime& local)
+{
+    return QStringLiteral("%1 %2").arg(locale.toString(local.date(), QLocale::ShortFormat),
+                                       locale.toString(local.time(), QLocale::ShortFormat));
+}
+
 } // namespace
 
 CJobRecsListView::CJobRecsListView(QWidget* parent) : QTreeWidget(parent)
@@ -44,6 +53,19 @@ CJobRecsListView::CJobRecsListView(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+    // The row the view shows as current is the one the commands act on: with nothing selected, the
+    // current row is selected with it.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!updating_ && current && selectedItems().isEmpty())
+            current->setSelected(true);
+    });
+}
+
+void CJobRecsListView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    if (QTreeWidgetItem* current = currentItem(); current && selectedItems().isEmpty())
+        current->setSelected(true);
 }
 
 void CJobRecsListView::InitColumns()
@@ -56,6 +78,13 @@ void CJobRecsListView::InitColumns()
     for (int i = 0; i < kColumns; ++i) {
         int width = kColumnSpecs[i].width;
         faxui::DpiScaleInPlace(width);
+        // The date in this view's font is not cut: a wide one (two-digit day, month and hour) fits.
+        if (i == 0) {
+            const QString widest = DateText(QLocale::system(), QDateTime(QDate(2000, 12, 28), QTime(22, 58)));
+            width = std::max(width,
+                             fontMetrics().horizontalAdvance(widest) +
+                                 4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8);
+        }
         setColumnWidth(i, width);
     }
 }
@@ -101,9 +130,7 @@ void CJobRecsListView::SetEntryTexts(QTreeWidgetItem* item, const JournalEntry& 
     const QDateTime utc = entry.TimeUtc();
     QString date;
     if (utc.isValid()) {
-        const QDateTime local = utc.toTimeZone(texts_.zone);
-        date = QStringLiteral("%1 %2").arg(texts_.locale.toString(local.date(), QLocale::ShortFormat),
-                                           local.time().toString(QStringLiteral("HH:mm")));
+        date = DateText(texts_.locale, utc.toTimeZone(texts_.zone));
     }
     const std::wstring document = entry.Document();
     const std::uint32_t status = entry.State();
@@ -196,6 +223,7 @@ void CJobRecsListView::UpdateItems()
 
 void CJobRecsListView::Update(const std::vector<JournalEntry>& entries)
 {
+    const QScopedValueRollback<bool> updating(updating_, true);
     const int h = horizontalScrollBar()->value();
     const int v = verticalScrollBar()->value();
     std::unordered_set<std::uint32_t> selected;
@@ -262,6 +290,10 @@ void CJobRecsListView::SortItems()
         return;
     const int column = (sort_ > 0 ? sort_ : -sort_) - 1;
     const bool descending = sort_ < 0;
+    // Sorting moves the items: their selection and the current one stay with them.
+    const QScopedValueRollback<bool> updating(updating_, true);
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QTreeWidgetItem* current = currentItem();
     // Each item's key once: a number for the date, pages and status, else the text folded.
     struct Keyed {
         long long number;
@@ -305,4 +337,8 @@ void CJobRecsListView::SortItems()
     for (const Keyed& k : keyed)
         items.push_back(k.item);
     addTopLevelItems(items);
+    if (current)
+        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
 }

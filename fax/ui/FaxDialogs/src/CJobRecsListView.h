@@ -40,6 +40,9 @@ public:
     // The item's id.
     static std::uint32_t ItemId(const QTreeWidgetItem* item);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void SetEntryTexts(QTreeWidgetItem* item, const JournalEntry& entry) const;
     void UpdateItems();
@@ -60,4 +63,5 @@ private:
     std::vector<JournalEntry> stored_;
     std::unordered_map<std::uint32_t, std::size_t> index_;
     int sort_ = 0;
+    bool updating_ = false; // the items are being refreshed or sorted
 };

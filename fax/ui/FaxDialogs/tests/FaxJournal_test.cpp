@@ -566,3 +566,34 @@ TEST_F(FaxJournalDlgTest, TheFaxMonitorsJournalModeOpensItThroughTheLibrary)
     EXPECT_EQ(faxwatch::RunFaxWatch({"-ShowJournal"}, hooks), 0);
     EXPECT_TRUE(seen);
 }
+
+// The row the list shows as current is selected, so the commands act on it; sorting keeps the
+// selection with its rows; the date column shows its dates whole.
+TEST_F(FaxJournalDlgTest, TheHighlightedRowIsTheSelectedOneAndKeepsItThroughASort)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    const ULONG first = faxrelaytest::addJob(fax, 28, L"0123\tAlice");
+    faxrelaytest::addJob(fax, 28, L"0456\tBob");
+    Run(L"", [&](CFaxJournalDlg& d) {
+        CJobRecsListView* list = d.List();
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        list->setFocus(Qt::TabFocusReason);
+        faxtest::Settle();
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_TRUE(list->currentItem()->isSelected()) << "the highlighted row is selected";
+        for (int command : {CFaxJournalDlg::Preview, CFaxJournalDlg::Resend, CFaxJournalDlg::Delete})
+            EXPECT_TRUE(d.CommandEnabled(command)) << command;
+
+        Select(d, {first});
+        for (int column : {1, 1, 7}) {
+            list->header()->sectionClicked(column);
+            faxtest::Settle();
+            ASSERT_EQ(list->selectedItems().size(), 1) << column;
+            EXPECT_EQ(CJobRecsListView::ItemId(list->selectedItems()[0]), first) << column;
+            EXPECT_TRUE(d.CommandEnabled(CFaxJournalDlg::Preview)) << column;
+        }
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(0)), list->columnWidth(0))
+                << "the date is not cut";
+    });
+}
