@@ -1,6 +1,6 @@
 // The program scripts/run opens, driven in headless Chromium under the browser-test setting: the
 // alert settings save with the device-task server's stand-in of the run, and the fax-to-PC settings
-// register with the simulated device and that server. Then scripts/run is ended by its pid: every
+// and the PC-scan activation register with the simulated device and that server. Then scripts/run is ended by its pid: every
 // process it started ends with it, and nothing was written into the home folder it was given. Fails
 // with the program's output when a tab does not say it saved or the run outlives itself.
 //   node .ci/run-tabs.mjs
@@ -78,7 +78,9 @@ async function openTab(context, header, tab, name) {
   await until(() => new RegExp('/' + name + '(\\?|$)').test(views().main || ''), 'the ' + tab + ' page', 60);
   const page = await context.newPage();
   await page.goto(views().main);
-  await page.waitForFunction(() => document.body && document.body.dataset.ready === '1', null, { timeout: 60000 });
+  // A page says it is ready (the PC-scan page that its document loaded).
+  await page.waitForFunction(() => document.body && (document.body.dataset.ready === '1' || document.body.dataset.loaded === '1'),
+    null, { timeout: 60000 });
   return page;
 }
 
@@ -106,7 +108,18 @@ try {
   await fax.check('#receiving-on');
   await fax.click('#save');
   await until(() => /messagebox: Fax to PC Settings have been saved successfully\./.test(output), 'the fax-to-PC settings to save', 60);
-  console.log('.ci/run-tabs: the alert and fax-to-PC settings of scripts/run saved');
+  await fax.close();
+
+  // Scan to PC activated for the device: its account dialog is answered under the setting.
+  const scan = await openTab(context, header, 'PC Scan Settings', 'pcscansettings.xml');
+  await scan.waitForSelector('#profiles option', { timeout: 60000 });
+  if (await scan.isChecked('#scanactivation')) throw new Error('scan to PC is active before the run activated it');
+  await scan.check('#scanactivation');
+  await scan.waitForFunction(() => document.body.dataset.activation, null, { timeout: 60000 });
+  const activation = await scan.evaluate(() => document.body.dataset.activation);
+  if (activation !== 'TRUE') throw new Error('the scan-to-PC activation answered ' + activation);
+  await until(() => /dialog: Account Information for Scan/.test(output), 'the scan account dialog', 60);
+  console.log('.ci/run-tabs: the alert, fax-to-PC and PC-scan settings of scripts/run saved');
 } catch (e) {
   failed = true;
   console.error('.ci/run-tabs: ' + e.message + '\n--- scripts/run ---\n' + output);

@@ -4,12 +4,16 @@
 #include "ViewHost.h"
 #include "WebViews.h"
 
+#include "controls/CNoPasteEdit.h"
+#include "controls/CScanIDDlg.h"
+#include "controls/S2PCSingleUserConfirmDlg.h"
 #include "plat/text.h"
 #include "tavbus/TavProxies.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -99,6 +103,25 @@ void answerMessageBoxes()
     });
 }
 
+// Under the browser-test setting the scan-to-PC activation's dialogs are answered too, each printed
+// as "dialog: <title>": the account dialog with the scan ID of QVR_BRIDGE_TEST_SCAN_ID ("TEST" when
+// unset) and OK, the take-over question with "Use this device".
+void answerActivationDialogs()
+{
+    CScanIDDlg::SetTestHook([](CScanIDDlg& d) {
+        std::printf("dialog: %s\n", d.windowTitle().toUtf8().constData());
+        std::fflush(stdout);
+        const char* id = std::getenv("QVR_BRIDGE_TEST_SCAN_ID");
+        d.ScanIdField()->setText(QString::fromUtf8(id != nullptr && *id != 0 ? id : "TEST"));
+        d.OkButton()->click();
+    });
+    S2PCSingleUserConfirmDlg::SetTestHook([](S2PCSingleUserConfirmDlg& d) {
+        std::printf("dialog: %s\n", d.windowTitle().toUtf8().constData());
+        std::fflush(stdout);
+        d.UseButton()->click();
+    });
+}
+
 } // namespace
 
 // Runs start-up, the event loop while a window exists, then shut-down.
@@ -117,6 +140,7 @@ int main(int argc, char** argv)
         InstallWebViews(*ViewHost::Instance());
     else {
         answerMessageBoxes();
+        answerActivationDialogs();
         quitAtEndOfInput(qt);
     }
     std::vector<std::wstring> arguments;
