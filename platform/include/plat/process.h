@@ -46,6 +46,9 @@ struct ProcessOptions {
     bool pipeStdin = false;
     bool pipeStdout = false;
     bool pipeStderr = false;
+    // The program leads a process group of its own (its pid is the group's id); what it starts
+    // stays in that group unless it leaves it.
+    bool ownProcessGroup = false;
 };
 
 // One started program. Destroying the object neither waits for nor stops the program; it is

@@ -3,11 +3,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "plat/folders.h"
@@ -25,6 +30,52 @@ void endBus(plat::Process& bus)
     if (bus.running()) {
         bus.kill();
         bus.wait(5000);
+    }
+}
+
+// The processes of a group, zombies included, read from /proc.
+std::vector<pid_t> groupMembers(pid_t group)
+{
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (comm) state ppid pgrp ...: the name may hold blanks and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (rest >> state >> ppid >> pgrp && pgrp == group)
+            out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// Ends what a bus started: every process of its group, asked first and then forced, each reaped
+// once it came to this process (the test is the reaper of its orphans, see PrivateBus()). Waits at
+// most a second for the group to end when asked, and two and a half more once forced.
+void endGroup(pid_t group)
+{
+    if (group <= 1 || group == ::getpgrp())
+        return;
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        if (::kill(-group, signal) != 0 && errno == ESRCH)
+            return;
+        for (int i = 0; i < (signal == SIGTERM ? 100 : 250); ++i) {
+            const std::vector<pid_t> members = groupMembers(group);
+            if (members.empty())
+                return;
+            for (pid_t m : members)
+                ::waitpid(m, nullptr, WNOHANG);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 
@@ -70,6 +121,9 @@ PrivateBus::PrivateBus() : PrivateBus(Options{}) {}
 PrivateBus::PrivateBus(const Options& options)
 {
     busApp();
+    // What the buses start and leave behind when they end comes to this process, not to PID 1,
+    // so that their end can reap it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The sockets lie in a folder every user can reach, so a test's child running as another user
     // connects too; what it may do there is the policy's business.
     std::string pattern = "/tmp/qvr-bus-" + std::to_string(::getpid()) + "-XXXXXX";
@@ -144,6 +198,8 @@ PrivateBus::PrivateBus(const Options& options)
 bool PrivateBus::startBus(const std::string& which, const std::string& config, plat::Process& process)
 {
     plat::ProcessOptions o;
+    // A group of its own: what it starts on demand is ended with it.
+    o.ownProcessGroup = true;
     o.stdoutFile = folder_ / (which + ".address");
     o.stderrFile = folder_ / (which + ".log");
     if (!process.start("dbus-daemon",
@@ -151,6 +207,7 @@ bool PrivateBus::startBus(const std::string& which, const std::string& config, p
         error_ = "dbus-daemon not started (errno " + std::to_string(process.error()) + ")";
         return false;
     }
+    groups_.push_back(process.pid());
     for (int i = 0; i < 1000; ++i) {
         std::string text = readAll(o.stdoutFile);
         if (!text.empty() && text.back() == '\n')
@@ -181,11 +238,14 @@ PrivateBus::~PrivateBus()
     }
 }
 
-// Each bus by its pid.
+// Each bus by its pid, then what it started.
 void PrivateBus::stop()
 {
     for (plat::Process* p : {&system_, &session_})
         endBus(*p);
+    for (pid_t group : groups_)
+        endGroup(group);
+    groups_.clear();
 }
 
 // The session bus's process, stopped by its pid.

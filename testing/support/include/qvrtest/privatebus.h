@@ -1,7 +1,8 @@
 // A private system bus and a private session bus for one test: two dbus-daemon processes started
 // from configuration files of our own, listening in a folder of the test's own, with both
 // addresses set in the environment while the object lives (the programs the buses start see the
-// test's home). Both are stopped by their pids at the end.
+// test's home). Both are stopped by their pids at the end, and with them what they started: each
+// bus leads a process group of its own, and the test's process reaps what is left of it.
 //
 //   qvrtest::PrivateBus bus;
 //   ASSERT_TRUE(bus.started()) << bus.error();
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "plat/process.h"
+
+#include <sys/types.h>
 
 namespace qvrtest {
 
@@ -58,6 +61,7 @@ public:
     // Removes it again.
     bool removeSystemService(const std::string& name);
     // Ends the session bus (its pid), as a session's end does; its clients lose their connections.
+    // What it started is ended with the object.
     void stopSession();
     // The pid of a name's owner on the system or the session bus; none when nothing owns it.
     std::optional<std::uint32_t> ownerPid(bool system, const std::string& name) const;
@@ -72,6 +76,8 @@ private:
     std::string systemAddress_;
     std::string sessionAddress_;
     std::map<std::string, std::optional<std::string>> saved_;
+    // The buses' process groups (their first pids).
+    std::vector<pid_t> groups_;
     bool started_ = false;
     std::string error_;
 };
