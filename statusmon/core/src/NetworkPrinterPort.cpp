@@ -178,6 +178,7 @@ int NetworkPrinterPort::GetStatus()
         return 0;
     }
     porttext::statusFromHex(hex, m_byStatus);
+    m_bStatusShort = std::strlen(hex) < 2 * sizeof m_byStatus;
     return 1;
 }
 

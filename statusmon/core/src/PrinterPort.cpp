@@ -54,6 +54,7 @@ void PrinterPort::SetCommunicationError(int code)
     const std::uint8_t pattern[8] = {
         0x0C, 0x00, static_cast<std::uint8_t>(code == 10 ? 0x11 : 0x01), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::memcpy(m_byStatus, pattern, 8);
+    m_bStatusShort = false;
     SMLOG(L"OUT SetCommunicationError()");
 }
 

@@ -343,6 +343,9 @@ private:
     int m_bLowTonerStatus = 0;
     int m_bIgnorePrintingStatus = 0;
     int m_bRefreshed = 0;
+    // Whether the last decode found the status's entry; whether the status answer was short.
+    int m_bStatusFound = 0;
+    bool m_bStatusShort = false;
     std::wstring m_szStatusCode;
     std::wstring m_szGeneralTag;
     std::wstring m_szGMLookup;

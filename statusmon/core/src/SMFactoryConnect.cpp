@@ -152,7 +152,11 @@ int SMFactory::DecodeWithMessage(const ModelInfo& info)
         SMLOG(L"Failed to set status message.");
         return 0;
     }
-    MessageStep(info.szNation);
+    // A status the document has no entry for reads as such, never as the last one found.
+    if (m_bStatusFound == 0)
+        SetLocalizedStatus(Caption(SMCaption::StatusNotAvailable));
+    else
+        MessageStep(info.szNation);
     return 1;
 }
 

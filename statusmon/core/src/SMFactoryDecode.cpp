@@ -32,6 +32,7 @@ std::uint8_t SMFactory::ClassifyStatusBytes(const std::uint8_t (&status)[8])
 void SMFactory::TakePortStatus(const PrinterPort& port, bool network)
 {
     std::copy(port.GetStatusBytes(), port.GetStatusBytes() + 8, m_byStatus);
+    m_bStatusShort = port.StatusShort();
     m_byStatusClass = ClassifyStatusBytes(m_byStatus);
     for (int i = 0; i < 4; ++i)
         m_byTonerLevel[i] = m_byStatus[4 + i];
@@ -39,11 +40,14 @@ void SMFactory::TakePortStatus(const PrinterPort& port, bool network)
         std::fill(m_byTonerLevel + 4, m_byTonerLevel + 8, 0);
 }
 
-// The reversed bytes, then the first entry that matches the big-endian number.
+// The reversed bytes, then the first entry that matches the big-endian number; none for a status
+// answer shorter than a status.
 std::optional<std::wstring> SMFactory::LookUpStatus()
 {
     for (int i = 0; i < 8; ++i)
         m_byStatusLookup[i] = m_byStatus[7 - i];
+    if (m_bStatusShort)
+        return std::nullopt;
     std::uint64_t number = 0;
     for (std::uint8_t b : m_byStatus)
         number = (number << 8) | b;
@@ -94,6 +98,7 @@ int SMFactory::LoadStatusFromXml()
     }
     const std::optional<std::wstring> key = LookUpStatus();
     SMLOG(L"Get status code : %ls", key ? key->c_str() : L"(null)");
+    m_bStatusFound = key.has_value();
     if (key) {
         if (cableOff(*key))
             return 0;

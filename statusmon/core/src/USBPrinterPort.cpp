@@ -159,6 +159,7 @@ int USBPrinterPort::GetStatus()
         SetCommunicationError(40);
         return 0;
     }
+    m_bStatusShort = reply.size() < 8;
     reply.resize(std::max<std::size_t>(reply.size(), 8), '\0');
     std::memcpy(m_byStatus, reply.data(), 8);
     return 1;

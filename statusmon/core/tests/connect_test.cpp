@@ -388,3 +388,46 @@ TEST(PortPolling, EachChangeOfStateAtTheNextPoll)
         EXPECT_EQ(engine.GetStatusClass(), poll.statusClass) << poll.bytes;
     }
 }
+
+// A status the document has no entry for, or an answer shorter than a status, reads "The printer
+// status is not available." at the first connection and at every poll, never the last status read.
+TEST(PortPolling, AStatusWithoutAnEntryOrTooShortIsNotAvailable)
+{
+    HostHook hook;
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    qvrtest::LoopbackAddress addr;
+    devsim::Options o = devsim::Options::at(addr.ip());
+    o.rawPort = 0;
+    o.snmpResponder = true;
+    devsim::Device dev(devsim::loadDescription(std::filesystem::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
+                       o);
+    dev.start();
+    Lab lab;
+    lab.write("Brisel.trs", "[EN]\nThe printer status is not available.=The printer status is not available.\n");
+    SMFactory engine;
+    ASSERT_EQ(engine.SetLocalizedStringToControl(L"EN"), 1);
+    const ModelInfo info = network(addr.ip());
+    const std::wstring none = L"The printer status is not available.";
+    dev.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", "10 77 66 55 50 37 1E 05"});
+    ASSERT_EQ(engine.ConnectPort(info), 1);
+    EXPECT_EQ(engine.GetLocalizedStatus(), none) << "at the first connection";
+    const struct {
+        const char* bytes;
+        const wchar_t* text;
+    } polls[] = {{"01 00 00 00 50 37 1E 05", L"Ready"},
+                 {"10 77 66 55 50 37 1E 05", none.c_str()},
+                 {"01 00 00 00 50 37 1E 05", L"Ready"},
+                 {"01", none.c_str()},
+                 {"04 20 00 00 50 37 1E", none.c_str()},
+                 {"04 20 00 00 50 37 1E 05", L"Front cover open"}};
+    for (const auto& poll : polls) {
+        dev.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", poll.bytes});
+        ASSERT_EQ(engine.StartJobMonitoring(info), 1) << poll.bytes;
+        EXPECT_EQ(engine.GetLocalizedStatus(), poll.text) << poll.bytes;
+    }
+    // The re-poll of a connected window decodes with the document again.
+    dev.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", "01"});
+    ASSERT_EQ(engine.RefreshPortStatus(info), 1);
+    EXPECT_EQ(engine.GetLocalizedStatus(), none) << "the re-poll";
+}

@@ -75,6 +75,8 @@ public:
     void DumpJobTable();
 
     const std::uint8_t* GetStatusBytes() const { return m_byStatus; }
+    // Whether the device's last status answer was shorter than the eight bytes of a status.
+    bool StatusShort() const { return m_bStatusShort; }
     const std::wstring& GetXmlFilePath() const { return m_szXmlFilePath; }
     const std::wstring& GetReceivedPrinterImageName() const { return m_szReceivedPrinterImageName; }
     const std::wstring& GetPrinterImagePath() const { return m_szPrinterImagePath; }
@@ -100,6 +102,7 @@ protected:
     std::wstring m_szPrinterName;
     std::wstring m_szModelName;
     std::uint8_t m_byStatus[8] = {};
+    bool m_bStatusShort = false;
     std::wstring m_szXmlFileName;
     std::wstring m_szXmlFilePath;
     std::uint8_t m_byJobData[75] = {};
