@@ -11,6 +11,7 @@
 #include <plat/com.h>
 #include <plat/folders.h>
 #include <plat/text.h>
+#include <plat/trace.h>
 
 #include "devsim/device.h"
 #include "qvrtest/fakeclock.h"
@@ -423,8 +424,11 @@ TEST_F(FaxRelayEngine, JobsAndFaxesAreDeleted)
 // The track list asks the device's quick journal (its notify table over SNMP, with the port's
 // community) once its entries are due: the outcomes the device reports end the entries and reach the
 // job records; before they are due the device is not asked. A job sent again is tracked so too.
+// Every walk of the job file on the way (send, track list, device journal, expiry, journal) holds
+// the whole file as the storage calls require.
 TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
 {
+    plat::TraceCapture trace;
     Device device([](devsim::Description& d) {
         d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;", "private");
     });
@@ -473,6 +477,11 @@ TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
     jobs = jobsOf(fax);
     EXPECT_EQ(jobs[0].JobState, JS_SENT);
     EXPECT_EQ(jobs[1].JobState, JS_NO_ANSWER);
+    EXPECT_EQ(module_.ExpireWaitingJobs(nullptr), S_OK);
+    std::vector<FaxJournalEntry> journal;
+    EXPECT_EQ(module_.BuildJournal(journal), S_OK);
+    EXPECT_EQ(journal.size(), 2u);
+    EXPECT_FALSE(trace.contains("Storage must be locked")) << "a walk of the job file lost its lock";
 }
 
 // A cancel (9) of the send while the device is slow to answer ends it: the task's result is
