@@ -120,7 +120,24 @@ HRESULT CRecords::ReadLayout()
             status = S_FE_OLD_RECORD;
         m_storedRecordSize = first;
     }
-    return status;
+    if (status == S_OK)
+        return status;
+    // An older layout is taken only when the file is its header and whole records of it; a file of
+    // the current header and records whose first record states a smaller size is the current one.
+    const auto fits = [this](std::uint32_t header, std::uint32_t record) {
+        return m_fileSize >= static_cast<std::int64_t>(header) &&
+               (static_cast<std::uint64_t>(m_fileSize) - header) % record == 0;
+    };
+    if (fits(m_storedHeaderSize, m_storedRecordSize))
+        return status;
+    if (status == S_FE_OLD_RECORD && m_storedHeaderSize == m_headerSize && fits(m_headerSize, m_recordSize)) {
+        plat::tracef("CRecords - WARNING %s: its first record states %u bytes, which the file's size does not "
+                     "fit; it is read in the current layout.\n",
+                     m_path.c_str(), static_cast<unsigned>(first));
+        m_storedRecordSize = m_recordSize;
+        return S_OK;
+    }
+    return E_FE_DATA_DAMAGED;
 }
 
 // The header when the file holds none yet.

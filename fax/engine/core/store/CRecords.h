@@ -26,16 +26,17 @@ public:
     CRecords& operator=(const CRecords&) = delete;
 
     // Opens (creating) the file and reads its layout: S_OK, S_FE_EMPTY, S_FE_OLD_HEADER,
-    // S_FE_OLD_RECORD, E_FE_INVALID_HEADER, E_FE_RECORD_INCOMPATIBLE, E_FE_DATA_DAMAGED (sizes no
-    // record file has), or the open's Win32 error. A failed upgrade of an earlier object is redone
+    // S_FE_OLD_RECORD (only for a file that is exactly the older header and whole records),
+    // E_FE_INVALID_HEADER, E_FE_RECORD_INCOMPATIBLE, E_FE_DATA_DAMAGED (sizes no record file has),
+    // or the open's Win32 error. A failed upgrade of an earlier object is redone
     // from its copy first. A file of a newer or unknown layout is closed again: every operation
     // then answers what Open answered, and the file is left as it is.
     HRESULT Open(const std::filesystem::path& path, DWORD headerSize, DWORD recordSize);
     // Writes the header {24, lastId, 0, 0, 0, 0} when the file is still empty.
     HRESULT WriteFreshHeader(DWORD lastId);
     // Converts a file of an older layout to the current one, keeping a copy of the old file beside
-    // it until the new content is on the disk; S_OK or E_FAIL (the old content stays, and the store
-    // is closed).
+    // it until the new content is on the disk and then as OriginalCopyPath; S_OK or E_FAIL (the old
+    // content stays, and the store is closed).
     HRESULT Upgrade();
 
     HRESULT CreateRecord(DWORD* id);
@@ -57,6 +58,8 @@ public:
 
     // The copy kept during an upgrade.
     static std::filesystem::path UpgradeCopyPath(const std::filesystem::path& file);
+    // The old content, kept beside the file once an upgrade is done.
+    static std::filesystem::path OriginalCopyPath(const std::filesystem::path& file);
     // The LastID of a new file: 1200 x hour + 20 x minute + second of the current UTC time.
     static DWORD InitialLastID();
     // Test seam: called during an upgrade once the file is cut and half rewritten.

@@ -105,6 +105,14 @@ std::filesystem::path CRecords::UpgradeCopyPath(const std::filesystem::path& fil
     return copy;
 }
 
+// The record file's name followed by ".before-upgrade".
+std::filesystem::path CRecords::OriginalCopyPath(const std::filesystem::path& file)
+{
+    std::filesystem::path copy = file;
+    copy += ".before-upgrade";
+    return copy;
+}
+
 // Sets the test seam.
 void CRecords::SetUpgradeHook(std::function<void()> hook)
 {
@@ -158,7 +166,8 @@ HRESULT CRecords::RecoverUpgrade()
     return RefreshSize();
 }
 
-// Keeps the old content in the copy until the converted content is on the disk.
+// Keeps the old content in the copy until the converted content is on the disk, then under the
+// name of the original.
 HRESULT CRecords::Upgrade()
 {
     if (!m_file.isOpen())
@@ -197,8 +206,11 @@ HRESULT CRecords::Upgrade()
         UpgradeHook()();
     written =
         written && m_file.writeAt(half, converted.data() + half, converted.size() - half) && m_file.flush();
+    // The copy of the old content stays beside the file under a name of its own.
     std::error_code ec;
-    if (!written || !std::filesystem::remove(UpgradeCopyPath(m_path), ec) || ec) {
+    if (written)
+        std::filesystem::rename(UpgradeCopyPath(m_path), OriginalCopyPath(m_path), ec);
+    if (!written || ec) {
         // Back to the old content; the copy stays, so the next open redoes it in any case.
         if (m_file.truncate(0) && m_file.writeAt(0, old.data(), old.size()))
             m_file.flush();

@@ -429,6 +429,7 @@ TEST(Records, OlderLayoutsAreConverted)
         EXPECT_EQ(U32(file, 24 + c.current + 24), RECORD_DELETED);
         c.check(Bytes(file.begin() + 24, file.begin() + 24 + c.current));
         EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
+        EXPECT_EQ(ReadFile(CRecords::OriginalCopyPath(p)), OldFile(c.stored, c.fill)) << "the original is kept";
         Bytes back(c.current);
         EXPECT_EQ(r.GetRecord(899, back.data(), c.current), S_OK);
         CRecords again;
@@ -472,11 +473,60 @@ TEST(Records, OldFileShorterThanItsHeaderIsDamagedAndKept)
     PutU32(file, 0, 16);
     WriteFile(p, file);
     CRecords r;
-    ASSERT_EQ(r.Open(p, 24, JOB_RECORD_SIZE), S_FE_OLD_HEADER);
+    ASSERT_EQ(r.Open(p, 24, JOB_RECORD_SIZE), E_FE_DATA_DAMAGED);
     EXPECT_EQ(r.Upgrade(), E_FAIL);
     EXPECT_FALSE(r.IsOpen());
     EXPECT_EQ(ReadFile(p), file);
     EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
+}
+
+// A file is converted only when it is exactly an older header and whole records of the size its
+// first record states. One of the current layout whose first record states less is read as it is;
+// one that fits neither is damaged and kept. Nothing is converted or copied for either.
+TEST(Records, AFirstRecordThatMisstatesItsSizeConvertsNothing)
+{
+    // A fax record of the current layout whose size field says 2000.
+    Bytes current(24 + FAX_RECORD_SIZE, 0);
+    PutU32(current, 0, 24);
+    PutU32(current, 4, 7);
+    PutU32(current, 24, 2000);
+    PutU32(current, 28, 7);
+    PutU32(current, 24 + 28, 5);
+    Bytes torn = current;
+    torn.resize(torn.size() + 100, 0x55);
+    Bytes oldHeader = OldFile(1824, [](Bytes&, std::uint32_t) {});
+    PutU32(oldHeader, 0, 16);
+    struct Case {
+        const char* what;
+        Bytes file;
+        HRESULT opened;
+    } cases[] = {
+        {"a current file, its first record saying 2000", current, S_OK},
+        {"neither layout's size", torn, E_FE_DATA_DAMAGED},
+        {"an older header not followed by whole records", oldHeader, E_FE_DATA_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = plat::tempDir() / "FaxRecs.bin";
+        WriteFile(p, c.file);
+        CRecords r;
+        EXPECT_EQ(r.Open(p, 24, FAX_RECORD_SIZE), c.opened);
+        if (c.opened == S_OK) {
+            FaxRecord fax{};
+            EXPECT_EQ(r.GetRecord(7, &fax, FAX_RECORD_SIZE), S_FE_OLD_RECORD);
+            EXPECT_EQ(fax.State, 5);
+            DWORD id = 0;
+            EXPECT_EQ(r.CreateRecord(&id), S_OK); // the store still takes new faxes
+            EXPECT_EQ(id, 8u);
+            EXPECT_EQ(fs::file_size(p), 24u + 2 * FAX_RECORD_SIZE);
+        } else {
+            EXPECT_EQ(r.Upgrade(), E_FAIL);
+            EXPECT_EQ(ReadFile(p), c.file);
+        }
+        EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
+        EXPECT_FALSE(fs::exists(CRecords::OriginalCopyPath(p)));
+        fs::remove(p);
+    }
 }
 
 // The child side: converts the store named in its environment and dies half-way through writing.
