@@ -1,12 +1,32 @@
 // The suite as cmake --install leaves it: every program and library finds its libraries by itself,
-// and the files the machine's services read are where they read them.
-#include "qvrtest/child.h"
-#include "qvrtest/home.h"
+// and the files the machine's services read are where they read them; set up by its set-up script
+// on a root folder of the test, with a private scheduler, the fax services started as their units
+// say and the simulated device as the fax device, a PDF printed to the fax queue is sent.
+#include "TestPdf.h"
+#include "fax_agents.h"
 
+#include "devsim/device.h"
+#include "qvrtest/child.h"
+#include "qvrtest/cupslab.h"
+#include "qvrtest/home.h"
+#include "qvrtest/loopback.h"
+
+#include <plat/pipe.h>
+
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -79,6 +99,220 @@ TEST(InstalledTree, EveryProgramAndLibraryFindsItsLibrariesAndTheServicesFilesAr
                                 "share/dbus-1/system-services/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.service",
                                 "share/dbus-1/services/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.Face.service"})
         EXPECT_TRUE(fs::is_regular_file(prefix / busFile)) << busFile;
+}
+
+// What a unit file says of its service.
+struct Unit {
+    std::string user;
+    std::string execStart;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> runtimeDirectories; // below /run
+    std::vector<std::string> stateDirectories;   // below /var/lib
+};
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+Unit readUnit(const fs::path& file)
+{
+    Unit unit;
+    std::istringstream lines(readFile(file));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "User")
+            unit.user = value;
+        else if (key == "ExecStart")
+            unit.execStart = value;
+        else if (key == "Environment" && value.find('=') != std::string::npos)
+            unit.environment.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
+        else if (key == "RuntimeDirectory")
+            unit.runtimeDirectories = words(value);
+        else if (key == "StateDirectory")
+            unit.stateDirectories = words(value);
+    }
+    return unit;
+}
+
+// A service of the installed tree started as its unit says, on the root: the unit's environment
+// alone (its folders inside the root), its runtime and state folders made, its program from the
+// root, as its user where this machine has that user and the test may switch to it.
+class Service {
+public:
+    Service(const fs::path& root, const fs::path& unitFile) : root_(root), unit_(readUnit(unitFile)), name_(unitFile.filename()) {}
+
+    bool start(std::string& why)
+    {
+        const passwd* user = unit_.user.empty() ? nullptr : ::getpwnam(unit_.user.c_str());
+        const bool switchUser = user && ::geteuid() == 0;
+        if (!unit_.user.empty() && !switchUser)
+            std::fprintf(stderr, "%s runs as %s, which %s: it runs as the current user\n", name_.c_str(),
+                         unit_.user.c_str(),
+                         user ? "the test, not root, cannot switch to" : "this machine does not have");
+        for (const auto& [base, names] : {std::pair{"run", unit_.runtimeDirectories}, {"var/lib", unit_.stateDirectories}})
+            for (const std::string& n : names) {
+                fs::create_directories(root_ / base / n);
+                if (switchUser && ::chown((root_ / base / n).c_str(), user->pw_uid, user->pw_gid) != 0)
+                    return (why = "cannot give " + n + " to " + unit_.user), false;
+            }
+        // The machine as the service sees it: its folders are those of the root.
+        std::vector<std::string> args{"-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                      "QVR_MACHINE_CONFIG_DIR=" + (root_ / "etc/qvr").string(),
+                                      "QVR_MACHINE_DATA_DIR=" + (root_ / "var/lib/qvr").string(),
+                                      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (root_ / "run/dbus/system_bus_socket").string()};
+        for (const char* pass : {"QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* v = std::getenv(pass))
+                args.push_back(std::string(pass) + "=" + v);
+        for (const auto& [k, v] : unit_.environment)
+            args.push_back(k + "=" + (v.rfind('/', 0) == 0 ? (root_ / fs::path(v).relative_path()).string() : v));
+        const std::vector<std::string> exec = words(unit_.execStart);
+        if (exec.empty())
+            return (why = name_ + " names no program"), false;
+        fs::path program = "/usr/bin/env";
+        if (switchUser) {
+            args.insert(args.begin(), {"--reuid", std::to_string(user->pw_uid), "--regid", std::to_string(user->pw_gid),
+                                       "--clear-groups", "--", "/usr/bin/env"});
+            program = "/usr/bin/setpriv";
+        }
+        args.push_back((root_ / fs::path(exec[0]).relative_path()).string());
+        args.insert(args.end(), exec.begin() + 1, exec.end());
+        if (!child_.start(program, args))
+            return (why = "cannot start " + exec[0]), false;
+        return true;
+    }
+
+    // Ends it as the service manager would, by its process id.
+    qvrtest::ChildResult stop()
+    {
+        ::kill(child_.pid(), SIGTERM);
+        return child_.finish(20000);
+    }
+
+    const Unit& unit() const { return unit_; }
+
+private:
+    fs::path root_;
+    Unit unit_;
+    std::string name_;
+    qvrtest::Child child_;
+};
+
+bool waitForFile(const fs::path& file)
+{
+    for (int i = 0; i < 400 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return fs::exists(file);
+}
+
+// The job's state at the scheduler once it is no longer pending or processing (or after 60 s).
+ipp_jstate_t settledState(int job)
+{
+    for (int i = 0; i < 600; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int j = 0; j < n; ++j)
+            if (jobs[j].id == job)
+                state = jobs[j].state;
+        cupsFreeJobs(n, jobs);
+        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING)
+            return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return IPP_JSTATE_PROCESSING;
+}
+
+TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
+{
+    const fs::path root = qvrtest::currentHome().root() / "root";
+    std::string log;
+    const fs::path prefix = installInto(root, log);
+    ASSERT_FALSE(prefix.empty()) << log;
+    // The machine folders of the root, for the scheduler's programs and this test alike.
+    ::setenv("QVR_MACHINE_RUNTIME_DIR", (root / "run/qvr").c_str(), 1);
+    ::setenv("QVR_MACHINE_CONFIG_DIR", (root / "etc/qvr").c_str(), 1);
+    ::setenv("QVR_MACHINE_DATA_DIR", (root / "var/lib/qvr").c_str(), 1);
+
+    qvrtest::LoopbackAddress address;
+    devsim::Description d;
+    d.model = "QVR F100";
+    d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
+    d.fax.present = true;
+    d.fax.fax3 = true;
+    devsim::Options o = devsim::Options::at(address.ip());
+    o.snmpResponder = true;
+    devsim::Device device(d, o);
+    device.start();
+    qvrtest::CupsLab::Options labOptions;
+    labOptions.faxPrograms = true;
+    qvrtest::CupsLab lab(labOptions);
+    ASSERT_TRUE(lab.started()) << lab.log();
+
+    // The set-up script on the root, before the services run and (the port's device) after.
+    const fs::path script = prefix / "libexec/qvr/install-fax";
+    const std::vector<std::string> setUp{"--root", root.string(), "--cups-serverbin", (lab.serverRoot() / "bin").string()};
+    const qvrtest::ChildResult first = qvrtest::runChild(script, setUp, {}, 120000);
+    ASSERT_TRUE(first.ok()) << first.describe();
+    EXPECT_NE(readFile(root / "etc/passwd").find("qvrfax:x:"), std::string::npos) << readFile(root / "etc/passwd");
+    // Links inside the root name their files as that machine sees them.
+    EXPECT_EQ(fs::read_symlink(root / "etc/xdg/autostart/calder-fax-watch-agent.desktop"),
+              fs::path(kPrefix) / "share/qvr/autostart/calder-fax-watch-agent.desktop");
+    EXPECT_EQ(fs::read_symlink(root / "etc/dbus-1/system.d/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.conf"),
+              fs::path(kPrefix) / "share/dbus-1/system.d/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.conf");
+    EXPECT_TRUE(fs::is_regular_file(root / "etc/systemd/system/faxrelay.service"));
+    if (fs::exists("/usr/bin/systemctl"))
+        EXPECT_TRUE(fs::is_symlink(root / "etc/systemd/system/multi-user.target.wants/faxportd.service"));
+
+    Service relay(root, prefix / "lib/systemd/system/faxrelay.service");
+    Service port(root, prefix / "lib/systemd/system/faxportd.service");
+    EXPECT_EQ(relay.unit().user, "qvrfax");
+    std::string why;
+    ASSERT_TRUE(relay.start(why)) << why;
+    ASSERT_TRUE(waitForFile(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server")));
+    ASSERT_TRUE(port.start(why)) << why;
+    const fs::path portPipe = plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port");
+    ASSERT_TRUE(waitForFile(portPipe));
+    std::vector<std::string> withDevice = setUp;
+    withDevice.insert(withDevice.end(), {"--device", address.ip()});
+    const qvrtest::ChildResult second = qvrtest::runChild(script, withDevice, {}, 120000);
+    ASSERT_TRUE(second.ok()) << second.describe();
+    // The port keeps its device over a restart of its service.
+    const qvrtest::ChildResult restarted = port.stop();
+    EXPECT_TRUE(restarted.ok()) << restarted.describe();
+    ASSERT_TRUE(port.start(why)) << why;
+    for (int i = 0; i < 400 && !fs::exists(portPipe); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+
+    const fs::path pdf = faxtest::writeTestPdf(qvrtest::currentHome().root() / "Two pages.pdf", 2, true);
+    const qvrtest::ChildResult lp = qvrtest::runChild(
+        "/usr/bin/lp",
+        {"-h", lab.server(), "-d", "CALDER_PC_Fax", "-o", "FaxNumber1=Custom.0123", "-o", "FaxAskBeforeSend=False",
+         "-o", "FaxNotifyDelivery=False", pdf.string()},
+        {}, 20000);
+    const std::size_t at = lp.out.find("CALDER_PC_Fax-");
+    ASSERT_TRUE(lp.ok() && at != std::string::npos) << lp.describe();
+    EXPECT_EQ(settledState(std::atoi(lp.out.c_str() + at + 14)), IPP_JSTATE_COMPLETED) << lab.log();
+
+    devsim::FaxRecords sent;
+    for (int i = 0; i < 1000 && (sent = device.fax()->records()).jobEnds < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(sent.headers.size(), 1u) << lab.log();
+    ASSERT_EQ(sent.headers[0].addressees.size(), 1u);
+    EXPECT_EQ(sent.headers[0].addressees[0].second, "0123");
+    ASSERT_EQ(sent.pages.size(), 2u);
+    for (const devsim::FaxPageRecord& page : sent.pages)
+        EXPECT_TRUE(page.decoded) << page.number;
+    EXPECT_TRUE(sent.faults.empty());
+    EXPECT_TRUE(port.stop().ok());
+    EXPECT_TRUE(relay.stop().ok());
 }
 
 } // namespace

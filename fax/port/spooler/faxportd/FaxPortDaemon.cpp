@@ -81,7 +81,9 @@ FaxPortDaemon::~FaxPortDaemon()
 
 HRESULT FaxPortDaemon::Start(const std::filesystem::path& monitorLibrary)
 {
-    if (!library_.load(monitorLibrary)) {
+    // Kept mapped to the end of the process: what the monitor keeps for the process (its globals)
+    // stays with it.
+    if (!library_.load(monitorLibrary, plat::SharedLibrary::Options{true})) {
         plat::tracef("faxportd: %s\n", library_.error().c_str());
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }

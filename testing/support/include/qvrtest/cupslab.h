@@ -32,10 +32,13 @@ public:
         // (it is opened for traversal) and get its machine folders.
         std::filesystem::path faxFilter;
         std::filesystem::path faxBackend;
+        // The same for fax programs the test puts into ServerBin itself (serverRoot() / "bin"), as
+        // an installed suite's set-up links its own there.
+        bool faxPrograms = false;
     };
 
     CupsLab() : CupsLab(Options{}) {}
-    explicit CupsLab(const std::filesystem::path& defaultPpd) : CupsLab(Options{defaultPpd, false, {}, {}}) {}
+    explicit CupsLab(const std::filesystem::path& defaultPpd) : CupsLab(Options{defaultPpd, false, {}, {}, false}) {}
     explicit CupsLab(Options options);
     ~CupsLab();
     CupsLab(const CupsLab&) = delete;

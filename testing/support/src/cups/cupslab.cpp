@@ -42,7 +42,7 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
     // those of text, PostScript and pictures to PDF).
     std::string passEnv; // SetEnv lines of cups-files.conf
     std::error_code ec;
-    if (!options_.faxFilter.empty() || !options_.faxBackend.empty()) {
+    if (!options_.faxFilter.empty() || !options_.faxBackend.empty() || options_.faxPrograms) {
         fs::permissions(qvrtest::currentHome().root(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         for (const char* f : {"pdftopdf", "pdftoraster", "texttopdf", "gstopdf", "gstoraster", "imagetopdf", "imagetoraster"})
