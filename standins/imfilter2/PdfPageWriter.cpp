@@ -107,9 +107,11 @@ bool readJpeg(const std::string& path, JpegPage& page)
 }
 
 // The strip of every directory of a group 4 TIFF.
-bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages)
+bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::string* refused)
 {
     pages.clear();
+    if (refused)
+        refused->clear();
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -124,6 +126,12 @@ bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages)
              TIFFNumberOfStrips(tif) == 1;
         if (!ok)
             break;
+        if (const std::string fault = imagecheck::FaxPageFault(w, h); !fault.empty()) {
+            if (refused)
+                *refused = "page " + std::to_string(pages.size() + 1) + " " + fault;
+            ok = false;
+            break;
+        }
         FaxPage page;
         TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
         const tmsize_t size = TIFFRawStripSize(tif, 0);

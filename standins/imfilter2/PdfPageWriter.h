@@ -46,7 +46,8 @@ private:
 // colour JPEG, or does not decode whole.
 bool readJpeg(const std::string& path, JpegPage& page);
 // Reads the strips of a group 4 TIFF of one-strip pages, one page per directory; false (and no
-// pages) for any other TIFF.
-bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages);
+// pages) for any other TIFF, and for one with a page larger than the largest fax page, which
+// `refused` (when given) then names ("page N declares W x H pixels").
+bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::string* refused = nullptr);
 
 } // namespace pdfpages

@@ -113,10 +113,15 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
         return false;
     }
     std::vector<pdfpages::FaxPage> fax;
-    if (pdfpages::readFaxTiff(path, fax)) {
+    std::string refused;
+    if (pdfpages::readFaxTiff(path, fax, &refused)) {
         for (pdfpages::FaxPage& page : fax)
             writer.addFax(std::move(page));
         return true;
+    }
+    if (!refused.empty()) {
+        reportError(("ToPDF: " + path + ": " + refused).c_str());
+        return false;
     }
     std::string why;
     Pix* pix = readImage(path, why);

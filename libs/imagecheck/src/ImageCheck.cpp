@@ -362,4 +362,12 @@ bool JpegDecodesWhole(const fs::path& file, std::uint64_t maxBytes)
     return check.warnings == 0;
 }
 
+// The fax page bound.
+std::string FaxPageFault(std::uint32_t width, std::uint32_t height)
+{
+    if (width <= kMaxFaxPageWidth && height <= kMaxFaxPageHeight)
+        return {};
+    return "declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 } // namespace imagecheck

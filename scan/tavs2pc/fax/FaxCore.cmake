@@ -6,7 +6,7 @@ add_library(tavs2pc_faxcore STATIC ${CMAKE_CURRENT_LIST_DIR}/FaxSettingsReaders.
   ${CMAKE_CURRENT_LIST_DIR}/FaxProcessor.cpp ${CMAKE_CURRENT_LIST_DIR}/FaxEvents.cpp)
 target_include_directories(tavs2pc_faxcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tavs2pc_faxcore PUBLIC tavs2pc_xml tavs2pc_callback faxdesk_iface imfilter2_iface
-  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat PRIVATE qvrimagecheck PkgConfig::FAX2PC_GIO Qt6::Core)
+  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat qvrimagecheck PRIVATE PkgConfig::FAX2PC_GIO Qt6::Core)
 set_target_properties(tavs2pc_faxcore PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 qvr_add_test(tavs2pc_faxreaders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxSettingsReaders_test.cpp LIBS tavs2pc_faxcore LABELS scan)

@@ -385,9 +385,8 @@ PageFileCheck CheckPageFile(const fs::path& file)
         const std::string number = "page " + std::to_string(i + 1);
         if (!page.fault.empty())
             check.why = number + ": " + page.fault;
-        else if (page.width > kMaxPageWidth || page.height > kMaxPageHeight)
-            check.why = number + " declares " + std::to_string(page.width) + " x " +
-                        std::to_string(page.height) + " pixels";
+        else if (const std::string fault = imagecheck::FaxPageFault(page.width, page.height); !fault.empty())
+            check.why = number + " " + fault;
         if (!check.why.empty())
             return check;
     }

@@ -9,6 +9,7 @@
 #include "XMLNSProtocolHelper.h"
 #include "faxdesk.h"
 
+#include <imagecheck/ImageCheck.h>
 #include <plat/com.h>
 #include <plat/library.h>
 #include <plat/msgwindow.h>
@@ -128,10 +129,9 @@ bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::pat
 // Deletes a folder and everything in it; nothing when it does not exist.
 void DeleteFolder(const std::filesystem::path& folder);
 
-// The largest fax page: an A3 line at the finest resolution (16 pels per mm) and an A3 length at 16
-// lines per mm. A page declaring more is refused.
-constexpr std::uint32_t kMaxPageWidth = 4864;
-constexpr std::uint32_t kMaxPageHeight = 6720;
+// The largest fax page; a page declaring more is refused.
+constexpr std::uint32_t kMaxPageWidth = imagecheck::kMaxFaxPageWidth;
+constexpr std::uint32_t kMaxPageHeight = imagecheck::kMaxFaxPageHeight;
 // How long pages kept aside after a failure stay in the working folder (30 days).
 constexpr std::int64_t kKeptPagesMs = 30ll * 24 * 60 * 60 * 1000;
 

@@ -185,4 +185,25 @@ TEST_F(IMFilter2, FailuresLeaveNoDocument)
     }
 }
 
+// A page larger than the largest fax page is no page, however few bytes it holds; the largest is.
+TEST_F(IMFilter2, PagesBeyondTheLargestFaxPageAreRefused)
+{
+    struct Case {
+        std::uint32_t w, h;
+        int added;
+    } cases[] = {{1000000, 1000000, -3}, {4865, 100, -3}, {100, 6721, -3}, {4864, 6720, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const std::string page = (dir / "declared.tif").string();
+        ASSERT_TRUE(faxdesk::writeDeclaredPage(page, c.w, c.h));
+        const fs::path out = dir / "declared.pdf";
+        const std::uint32_t h = open(out, "PDF");
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(sif.add(h, ("s_SourceFilename=\"" + page + "\", id_SourceFormat=FILE_MMR").c_str(), 0, 0), c.added);
+        EXPECT_EQ(sif.close(h), c.added == 0 ? 0 : -2);
+        EXPECT_EQ(fs::exists(out), c.added == 0);
+        fs::remove(out);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // fault markers, the sheet count and the per-page backend settings.
 #include "EngineProcess.h"
 
+#include "FaxPageFile.h"
 #include "qvrtest/sanelab.h"
 
 #include <gtest/gtest.h>
@@ -313,5 +314,14 @@ TEST(PictorScan, DeclaredSizesAreCheckedBeforeReading)
     EXPECT_TRUE(fs::exists(dir / "whole.pdf"));
     EXPECT_FALSE(fs::exists(dir / "cut.pdf"));
     EXPECT_NE(e.err.find("the JPEG file is damaged or cut short"), std::string::npos) << e.err;
+
+    // A group 4 page beyond the largest fax page makes no PDF either.
+    ASSERT_TRUE(faxdesk::writeDeclaredPage((dir / "huge-g4.tif").string(), 1000000, 1000000));
+    e.out.clear();
+    e.send("print('g4', ToPDF('" + (dir / "huge.pdf").string() + "', {'" + (dir / "huge-g4.tif").string() + "'}))\n");
+    ASSERT_TRUE(e.waitFor("g4\t"));
+    EXPECT_NE(e.out.find("g4\tfalse"), std::string::npos) << e.out;
+    EXPECT_FALSE(fs::exists(dir / "huge.pdf"));
+    EXPECT_NE(e.err.find("page 1 declares 1000000 x 1000000 pixels"), std::string::npos) << e.err;
     fs::remove_all(dir);
 }

@@ -12,6 +12,14 @@ namespace imagecheck {
 // The most memory one decoded image may take: 1 GiB.
 constexpr std::uint64_t kMaxImageBytes = 1ull << 30;
 
+// The largest fax page: an A3 line at the finest resolution (16 pels per mm) and an A3 length at 16
+// lines per mm. Every reader of fax pages refuses a page declaring more.
+constexpr std::uint32_t kMaxFaxPageWidth = 4864;
+constexpr std::uint32_t kMaxFaxPageHeight = 6720;
+
+// Why a fax page of that size is refused ("declares W x H pixels"); empty when it fits.
+std::string FaxPageFault(std::uint32_t width, std::uint32_t height);
+
 enum class Kind { Unknown, Tiff, Jpeg, Png, Bmp };
 
 // An image as its file declares it; `fault` says why the file cannot hold that image (its data
