@@ -6,7 +6,7 @@
 
 #include "AlertXml.h"
 #include "OEMFramework/COEMManager.h"
-#include "common/StringUtil.h"
+#include "common/XmlText.h"
 #include "mail/SmtpSecret.h"
 #include "plat/secret.h"
 
@@ -177,13 +177,10 @@ std::wstring AlertSettingsRecord::DecodePassword(const std::wstring& stored)
     return plat::unprotectSecret(stored, SmtpSecret::kPasswordBinding);
 }
 
-// The four replacements over the whole text in turn.
+// The four markup characters as entities.
 std::wstring EscapeXmlText(const std::wstring& text)
 {
-    std::wstring out = StringUtil::ReplaceAll(text, L"&", L"&amp;");
-    out = StringUtil::ReplaceAll(out, L"<", L"&lt;");
-    out = StringUtil::ReplaceAll(out, L">", L"&gt;");
-    return StringUtil::ReplaceAll(out, L"\"", L"&quot;");
+    return XmlText::EscapeAttribute(text);
 }
 
 // 30, 60, 180, 360, 720 and 1440 minutes; 180 past the table.

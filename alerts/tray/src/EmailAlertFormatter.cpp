@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <OEMFramework/COEMManager.h>
+#include <common/XmlText.h>
 
 #include "AlertConfig/IQVRAlertSetting_CALDER.h"
 #include "alertbase/Localize.h"
@@ -30,26 +31,7 @@ namespace {
 // Markup characters of a text as entities, so device texts stay text in the mail.
 std::wstring escapeHtml(const std::wstring& text)
 {
-    std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        switch (c) {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'"':
-            out += L"&quot;";
-            break;
-        default:
-            out += c;
-        }
-    return out;
+    return XmlText::EscapeAttribute(text);
 }
 
 // Line breaks as "<br/>" and blanks as "&#160;".

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/StringUtil.h"
+#include "common/XmlText.h"
 #include "settings/IDependencyType.h"
 
 #include "DependencyXml.h"
@@ -14,21 +15,23 @@ using DependencyXml::XmlOf;
 
 namespace {
 
-// An attribute text between double quotes that parses back to the same text.
+// An attribute text between double quotes that parses back to the same text: the markup characters
+// as entities, and tabs and line breaks as character references (a parser would make them blanks).
 void appendQuoted(std::string& out, const std::string& text)
 {
-    static const std::pair<char, const char*> references[] = {
-        {'&', "&amp;"}, {'<', "&lt;"}, {'"', "&quot;"}, {'\t', "&#9;"}, {'\n', "&#10;"}, {'\r', "&#13;"}};
     out += '"';
-    for (char c : text) {
-        const char* reference = nullptr;
-        for (const auto& [ch, ref] : references)
-            if (c == ch)
-                reference = ref;
-        if (reference != nullptr)
-            out += reference;
-        else
-            out += c;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char* reference = i == text.size()  ? ""
+                                : text[i] == '\t' ? "&#9;"
+                                : text[i] == '\n' ? "&#10;"
+                                : text[i] == '\r' ? "&#13;"
+                                                  : nullptr;
+        if (reference == nullptr)
+            continue;
+        XmlText::AppendEscapedAttribute(out, std::string_view(text).substr(from, i - from));
+        out += reference;
+        from = i + 1;
     }
     out += '"';
 }

@@ -4,6 +4,7 @@
 
 #include "common/FunctionTrace.h"
 #include "common/LogComponent.h"
+#include "common/XmlText.h"
 #include "uimanager/IUIManagerServices.h"
 
 const std::wstring NavigateWithParamCmd::kName = L"NavigateWithParam";
@@ -30,18 +31,16 @@ bool isReference(const std::wstring& text, std::size_t pos)
 std::wstring escapeContent(const std::wstring& value)
 {
     std::wstring out;
+    std::size_t from = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        wchar_t c = value[i];
-        if (c == L'<')
-            out += L"&lt;";
-        else if (c == L'>')
-            out += L"&gt;";
-        else if (c == L'&' && !isReference(value, i))
-            out += L"&amp;";
-        else
-            out += c;
+        if (value[i] != L'&' || !isReference(value, i))
+            continue;
+        const std::size_t end = value.find(L';', i) + 1;
+        out += XmlText::Escape(value.substr(from, i - from)) + value.substr(i, end - i);
+        from = end;
+        i = end - 1;
     }
-    return out;
+    return out + XmlText::Escape(value.substr(from));
 }
 
 // "<name>value</name>" for a value that is not empty.

@@ -101,12 +101,15 @@ std::wstring EscapeMarkup(const std::wstring& value)
 }
 
 // Runs of plain characters go in whole; each markup character as its entity.
-void AppendEscapedAttribute(std::wstring& out, std::wstring_view value)
+template <class Char>
+static void appendEscaped(std::basic_string<Char>& out, std::basic_string_view<Char> value)
 {
+    static constexpr Char amp[] = {'&', 'a', 'm', 'p', ';', 0}, lt[] = {'&', 'l', 't', ';', 0},
+                          gt[] = {'&', 'g', 't', ';', 0}, quot[] = {'&', 'q', 'u', 'o', 't', ';', 0};
     std::size_t from = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const wchar_t c = value[i];
-        const wchar_t* entity = c == L'&' ? L"&amp;" : c == L'<' ? L"&lt;" : c == L'>' ? L"&gt;" : c == L'"' ? L"&quot;" : nullptr;
+        const Char c = value[i];
+        const Char* entity = c == '&' ? amp : c == '<' ? lt : c == '>' ? gt : c == '"' ? quot : nullptr;
         if (entity == nullptr)
             continue;
         out.append(value.data() + from, i - from);
@@ -114,6 +117,25 @@ void AppendEscapedAttribute(std::wstring& out, std::wstring_view value)
         from = i + 1;
     }
     out.append(value.data() + from, value.size() - from);
+}
+
+void AppendEscapedAttribute(std::wstring& out, std::wstring_view value)
+{
+    appendEscaped(out, value);
+}
+
+void AppendEscapedAttribute(std::string& out, std::string_view value)
+{
+    appendEscaped(out, value);
+}
+
+// The UTF-8 attribute form: the same entities, every other byte as it is.
+std::string EscapeAttribute(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    appendEscaped(out, utf8);
+    return out;
 }
 
 // Reads the five XML entities back; any other "&" stays as it is.

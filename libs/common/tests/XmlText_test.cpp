@@ -1,5 +1,7 @@
 #include "common/XmlText.h"
 
+#include <plat/text.h>
+
 #include <gtest/gtest.h>
 
 #include <list>
@@ -60,4 +62,12 @@ TEST(XmlText, GetTagNamesCases)
     EXPECT_EQ(names, (std::list<std::wstring>{L"a"}));
     GetTagNames(L"", names);
     EXPECT_TRUE(names.empty());
+}
+
+// The UTF-8 form writes the same entities as the wide one and leaves every other byte as it is.
+TEST(XmlText, AttributeEscapeOfUtf8MatchesTheWideForm)
+{
+    const std::wstring wide = L"J\u00f6rg <a href=\"x\">&amp;</a> 'q'";
+    EXPECT_EQ(XmlText::EscapeAttribute(plat::toUtf8(wide)), plat::toUtf8(XmlText::EscapeAttribute(wide)));
+    EXPECT_EQ(XmlText::EscapeAttribute(std::string("a<b>&\"c\xff")), "a&lt;b&gt;&amp;&quot;c\xff");
 }

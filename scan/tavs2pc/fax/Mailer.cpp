@@ -5,6 +5,7 @@
 #include "MailComposeDlg.h"
 #include "TavS2PCLog.h"
 
+#include <common/XmlText.h>
 #include <controls/QVRMessageBox.h>
 #include <mail/SmtpClient.h>
 #include <plat/text.h>
@@ -47,24 +48,7 @@ void splitServer(const std::string& text, MailAccount& account)
 std::string htmlOf(const std::string& text)
 {
     std::string out = "<html><body><pre style=\"font-family:sans-serif\">";
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    XmlText::AppendEscapedAttribute(out, text);
     return out + "</pre></body></html>";
 }
 

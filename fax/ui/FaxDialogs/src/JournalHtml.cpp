@@ -4,6 +4,7 @@
 #include "CJobRecsListView.h"
 #include "JournalText.h"
 
+#include <common/XmlText.h>
 #include <plat/text.h>
 
 #include <QHeaderView>
@@ -23,17 +24,7 @@ std::string Escaped(const std::wstring& text, std::size_t limit)
     const std::string utf8 = plat::toUtf8(text);
     if (utf8.size() >= limit)
         return {};
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    return XmlText::EscapeAttribute(utf8);
 }
 
 } // namespace

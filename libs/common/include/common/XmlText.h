@@ -24,6 +24,9 @@ std::wstring EscapeAttribute(const std::wstring& value);
 std::wstring EscapeMarkup(const std::wstring& value);
 // Appends the value as EscapeAttribute writes it.
 void AppendEscapedAttribute(std::wstring& out, std::wstring_view value);
+// The same for UTF-8 text (a byte at a time: the markup characters are single bytes).
+std::string EscapeAttribute(std::string_view utf8);
+void AppendEscapedAttribute(std::string& out, std::string_view value);
 std::wstring Unescape(const std::wstring& value);
 
 } // namespace XmlText
