@@ -60,8 +60,10 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
                 parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(p.f.blackIs1));
                 image.replaceStreamData(p.f.data, QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
             }
-            const bool own = !p.jpeg && p.f.widthPoints > 0 && p.f.heightPoints > 0;
-            const double w = own ? p.f.widthPoints : width_, h = own ? p.f.heightPoints : height_;
+            const double ownWidth = p.jpeg ? p.j.widthPoints : p.f.widthPoints;
+            const double ownHeight = p.jpeg ? p.j.heightPoints : p.f.heightPoints;
+            const bool own = ownWidth > 0 && ownHeight > 0;
+            const double w = own ? ownWidth : width_, h = own ? ownHeight : height_;
             std::ostringstream content;
             content << "q " << w << " 0 0 " << h << " 0 0 cm /Im0 Do Q\n";
             QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content.str());
@@ -143,6 +145,15 @@ bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::stri
         page.width = static_cast<int>(w);
         page.height = static_cast<int>(h);
         page.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+        float xres = 0, yres = 0;
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (unit != RESUNIT_NONE && TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) &&
+            TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) && xres > 0 && yres > 0) {
+            const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+            page.widthPoints = w * 72.0 / (xres * perInch);
+            page.heightPoints = h * 72.0 / (yres * perInch);
+        }
         pages.push_back(std::move(page));
     } while (ok && pages.size() < 1000 && TIFFReadDirectory(tif));
     TIFFClose(tif);

@@ -1,6 +1,6 @@
 // One PDF from page images taken as they are: JPEG data goes in as DCTDecode and a CCITT group 4
 // TIFF page (one strip) as CCITTFaxDecode, without re-encoding, each image filling a page box of
-// the given points.
+// the given points unless the page has a size of its own.
 #pragma once
 
 #include <string>
@@ -11,6 +11,9 @@ namespace pdfpages {
 struct JpegPage {
     std::string data; // the whole JPEG file
     int width = 0, height = 0, components = 0;
+    // The page box in points when the page has its own size (an image sized by its resolution);
+    // 0 takes the writer's.
+    double widthPoints = 0, heightPoints = 0;
 };
 
 struct FaxPage {
@@ -45,8 +48,8 @@ private:
 // Reads a JPEG file's size and components from its frame header; false when it is no 8-bit grey or
 // colour JPEG, or does not decode whole.
 bool readJpeg(const std::string& path, JpegPage& page);
-// Reads the strips of a group 4 TIFF of one-strip pages, one page per directory; false (and no
-// pages) for any other TIFF, and for one with a page larger than the largest fax page, which
+// Reads the strips of a group 4 TIFF of one-strip pages, one page per directory, each sized by its
+// resolution when the directory gives one; false (and no pages) for any other TIFF, and for one with a page larger than the largest fax page, which
 // `refused` (when given) then names ("page N declares W x H pixels").
 bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::string* refused = nullptr);
 

@@ -99,7 +99,8 @@ int setPdfDocumentSize(lua_State* L)
     return finishStep(L, "SetPDFDocumentSize", ok ? Step::ok : Step::fail, 0);
 }
 
-// The pages of a file: JPEG and G4 TIFF data of one-strip pages as they are, anything else as a new JPEG.
+// The pages of a file: JPEG and G4 TIFF data of one-strip pages as they are, anything else as a new JPEG;
+// an image or G4 page that gives its resolution on a page of its size, any other on the document's.
 bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
 {
     pdfpages::JpegPage jpeg;
@@ -133,6 +134,11 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
     bool ok = depth && pixWriteMemJpeg(&data, &size, depth, 75, 0) == 0;
     if (ok) {
         jpeg = {std::string(reinterpret_cast<char*>(data), size), pixGetWidth(depth), pixGetHeight(depth), 3};
+        // A sheet that gives its resolution keeps its size.
+        if (pixGetXRes(pix) > 0 && pixGetYRes(pix) > 0) {
+            jpeg.widthPoints = jpeg.width * 72.0 / pixGetXRes(pix);
+            jpeg.heightPoints = jpeg.height * 72.0 / pixGetYRes(pix);
+        }
         writer.addJpeg(std::move(jpeg));
     }
     std::free(data);

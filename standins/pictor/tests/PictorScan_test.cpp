@@ -259,10 +259,16 @@ long peakMb(const Engine& e)
     return -1;
 }
 
-// A one-strip TIFF of grey pixels whose tags declare w by h over the bytes given.
-void writeGreyTiff(const fs::path& path, std::uint32_t w, std::uint32_t h, const std::string& data)
+// A one-strip TIFF of grey pixels whose tags declare w by h over the bytes given, at a resolution
+// when one is given.
+void writeGreyTiff(const fs::path& path, std::uint32_t w, std::uint32_t h, const std::string& data, float dpi = 0)
 {
     TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (dpi > 0) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, dpi);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, dpi);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
@@ -323,5 +329,29 @@ TEST(PictorScan, DeclaredSizesAreCheckedBeforeReading)
     EXPECT_NE(e.out.find("g4\tfalse"), std::string::npos) << e.out;
     EXPECT_FALSE(fs::exists(dir / "huge.pdf"));
     EXPECT_NE(e.err.find("page 1 declares 1000000 x 1000000 pixels"), std::string::npos) << e.err;
+    fs::remove_all(dir);
+}
+
+// A PDF of sheets puts each on a page of its own size by its resolution, whatever the document's;
+// a sheet without one takes the document's.
+TEST(PictorScan, PdfPagesTakeTheSheetsSizeAndResolution)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("pictor_pdfsize_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeGreyTiff(dir / "a4.tif", 827, 1169, std::string(827 * 1169, '\x60'), 100);
+    writeGreyTiff(dir / "wide.tif", 600, 300, std::string(600 * 300, '\x60'), 200);
+    writeGreyTiff(dir / "none.tif", 64, 48, std::string(64 * 48, '\x60'));
+    ASSERT_TRUE(faxdesk::writeG4Page((dir / "fax.tif").string(), 1, {1728, 1100, 204, 98}));
+    Engine e;
+    e.send("print('pdf', ToPDF('" + (dir / "sheets.pdf").string() + "', {'" + (dir / "a4.tif").string() + "','" +
+           (dir / "wide.tif").string() + "','" + (dir / "none.tif").string() + "','" +
+           (dir / "fax.tif").string() + "'}))\n");
+    ASSERT_TRUE(e.waitFor("pdf\t"));
+    EXPECT_NE(e.out.find("pdf\ttrue"), std::string::npos) << e.out << e.err;
+    std::ifstream in(dir / "sheets.pdf", std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+    for (const char* box : {"/MediaBox [ 0 0 595.44 841.68 ]", "/MediaBox [ 0 0 216 108 ]",
+                            "/MediaBox [ 0 0 612 792 ]", "/MediaBox [ 0 0 609.882 808.163 ]"})
+        EXPECT_NE(pdf.find(box), std::string::npos) << box;
     fs::remove_all(dir);
 }
