@@ -6,23 +6,31 @@
 #include "FaxBeaconRecords.h"
 #include "TrackedJobs.h"
 
+#include "CFaxRelayModule.h"
+#include "fax_agents.h"
+
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PipeServer.h>
 #include <faxcommon/RegistryUtil.h>
 
+#include <faxcore/TelvoLib.h>
+
 #include <plat/clock.h>
+#include <plat/com_registration.h>
 #include <plat/folders.h>
 #include <plat/library.h>
 #include <plat/msgloop.h>
 #include <plat/msgwindow.h>
 #include <plat/registry.h>
+#include <plat/system.h>
 #include <plat/text.h>
 
 #include <platbus/bus.h>
 #include <qvrtest/child.h>
 #include <qvrtest/cupslab.h>
 #include <qvrtest/fakeclock.h>
+#include <qvrtest/loopback.h>
 #include <qvrtest/notifieritem.h>
 #include <qvrtest/privatebus.h>
 #include <qvrtest/qtapp.h>
@@ -40,6 +48,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -573,6 +582,118 @@ TEST_F(FaxBeaconTest, EveryEndOfASendIsTold)
         EXPECT_EQ(n[i], L"0891234567 " + std::wstring(ends[i].second) +
                             L" 10:30\nPlease, click here to see the full list of sent faxes.");
     EXPECT_TRUE(Tray().Jobs().empty()) << "each end leaves the list";
+}
+
+// The fax port's pipe as the fax server asks it before a send: the device's address and community.
+struct DevicePort {
+    static constexpr const char* kPipeOwnerName = "FaxPort";
+    std::wstring address;
+    HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply)
+    {
+        faxpipe::PutText16(request, 12, 520,
+                           faxpipe::GetU32(request, 0) == faxpipe::FAXWATCH_CMD_GET_PORT_INFO ? address : L"public");
+        reply.useRequest();
+        return S_OK;
+    }
+};
+
+// The simulated device as a program, told by its description to report the faxes it takes as sent,
+// failed and busy in turn: the fax server sends three faxes there, its track list reads the
+// device's notify table, and the journal and the tray's balloons tell each outcome.
+TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
+{
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, false), S_OK);
+    qvrtest::LoopbackAddress address;
+    const std::filesystem::path config = plat::tempDir() / "outcomes.xml";
+    {
+        std::ofstream xml(config);
+        xml << R"(<device model="QVR F100"><fax caps="0x00" fax3="true">)"
+            << R"(<outcome result="sent"/><outcome result="failed"/><outcome result="busy"/></fax><snmp>)";
+        for (const devsim::SnmpValue& v : faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;").values)
+            xml << "<value oid=\"" << v.oid << "\" type=\"" << v.type << "\" value=\"" << v.value << "\"/>";
+        xml << "</snmp></device>";
+    }
+    qvrtest::Child device;
+    ASSERT_TRUE(device.start(DEVSIM_PROGRAM, {"--config", config.string(), "--ip", address.ip()}));
+    ASSERT_TRUE(device.waitForOutput("devsim: ready", 20000)) << device.output();
+
+    DevicePort owner{plat::fromUtf8(address.ip())};
+    faxpipe::CPipeServerT<DevicePort> port{owner};
+    ASSERT_EQ(port.Start(L"\\\\.\\pipe\\CALDER PC Fax Port"), S_OK);
+    faxrelay::CFaxRelayModule relay;
+    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+    const auto exchange = [](std::string& r) {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), 600000);
+        r = reply;
+        return hr;
+    };
+    // A one-page print job: a white page with a black band.
+    const std::uint32_t w = 1678, h = 200, row = (w + 3) & ~3u;
+    const std::uint32_t header[5] = {0x70616765, 20, row * h, w, h};
+    std::string page(reinterpret_cast<const char*>(header), sizeof header);
+    std::string pixels(std::size_t(row) * h, '\xFF');
+    std::fill(pixels.begin() + row * 80, pixels.begin() + row * 120, '\0');
+    page += pixels;
+    const std::filesystem::path data = plat::tempDir() / "page.prn";
+
+    Start();
+    std::vector<std::uint32_t> jobs;
+    {
+        // The engine's waits after each device query and the track list's 20 s pass on this clock.
+        qvrtest::ScopedFakeClock clock;
+        for (int n = 0; n < 3; ++n) {
+            std::ofstream(data, std::ios::binary) << page;
+            std::string intake(faxpipe::kRequestSize, '\0');
+            faxpipe::PutU32(intake, 0, faxpipe::FAXWATCH_CMD_PROCESS_JOB);
+            faxpipe::PutU32(intake, 12, 2608);
+            faxpipe::PutText16(intake, 20, 520, plat::fromUtf8(data.string()));
+            faxpipe::PutText16(intake, 1060, 520, plat::fromUtf8(plat::userNameOf(::getuid())));
+            ASSERT_EQ(exchange(intake), S_OK);
+            const std::uint32_t fax = faxpipe::GetU32(intake, 4);
+            ASSERT_NE(fax, 0u);
+            std::string send(faxpipe::kRequestSize, '\0');
+            faxpipe::PutU32(send, 0, faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+            faxpipe::PutU32(send, 4, fax);
+            faxpipe::PutU32(send, 12, 2408);
+            faxpipe::PutText16(send, 16, 520, L"CALDER PC Fax Port");
+            faxpipe::PutText16(send, 536, 20, L"0123");
+            ASSERT_EQ(exchange(send), S_OK);
+            const std::uint32_t task = faxpipe::GetU32(send, 4);
+            ASSERT_EQ(relay.SendTask(relay.TakeNextTask()), S_FE_FINISHED) << n;
+            jobs.push_back(static_cast<std::uint32_t>(std::wcstoul(relay.GetTaskCopy(task).JobList.c_str(), nullptr, 10)));
+            ASSERT_NE(jobs.back(), 0u);
+        }
+        ASSERT_EQ(relay.TrackListCopy().size(), 3u);
+        clock->advance(21000);
+        relay.UpdateTrackList();
+        EXPECT_TRUE(relay.TrackListCopy().empty()) << "the device told every job's end";
+    }
+    std::vector<FaxJournalEntry> journal;
+    ASSERT_EQ(relay.BuildJournal(journal), S_OK);
+    std::map<std::uint32_t, std::uint32_t> states;
+    for (const FaxJournalEntry& e : journal)
+        states[e.JobID] = e.JobState;
+    EXPECT_EQ(states, (std::map<std::uint32_t, std::uint32_t>{{jobs[0], 24}, {jobs[1], 25}, {jobs[2], 31}}));
+
+    for (std::uint32_t job : jobs)
+        Hand(job, L"fax");
+    Tick();
+    const auto& n = Tray().Notifications();
+    ASSERT_EQ(n.size(), 3u);
+    const wchar_t* told[] = {L" Sent. ", L" Error. ", L" Line busy. "};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(n[i].rfind(L"0123", 0), 0u) << plat::toUtf8(n[i]);
+    std::vector<std::wstring> lines(n.begin(), n.end());
+    for (const wchar_t* text : told)
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::wstring& l) { return l.find(text) != std::wstring::npos; }),
+                  1)
+            << plat::toUtf8(text);
+    EXPECT_TRUE(Tray().Jobs().empty());
+    port.Stop();
+    relay.pipeServer().Stop();
 }
 
 TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
