@@ -378,6 +378,36 @@ TEST(Instances, InvalidLaunchValuesExitWithMinusOne)
     EXPECT_EQ(waitServing(p), 255);
 }
 
+// A start for a port no queue of the scheduler uses ends at once, as before, but says why on
+// standard error (and in the journal), and leaves no folder of its own behind.
+TEST(Instances, APortWithoutAQueueSaysSoAndLeavesNoFolder)
+{
+    qvrtest::PrivateBus buses;
+    ASSERT_TRUE(buses.started()) << buses.error();
+    qvrtest::CupsLab cups;
+    ASSERT_TRUE(cups.started()) << cups.log();
+    Setting setting;
+    for (bool byUser : {true, false}) {
+        SCOPED_TRACE(byUser);
+        const std::filesystem::path err = qvrtest::currentHome().tmp() / "brisel.err";
+        plat::Process p;
+        plat::ProcessOptions o;
+        o.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+        o.stderrFile = err;
+        std::vector<std::string> args = startFor("IP_NOWHERE", byUser);
+        args[0] = "/PrinterName:\"nowhere\"";
+        ASSERT_TRUE(p.start(BRISEL_PROGRAM, args, o));
+        EXPECT_EQ(waitServing(p), 0);
+        std::ifstream in(err);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("no printer queue of this computer uses the port \"IP_NOWHERE\" of the printer "
+                            "\"nowhere\""),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(std::filesystem::exists(plat::runtimeDir() / ("Brisel." + std::to_string(p.pid()))));
+    }
+}
+
 // The login manager's PrepareForSleep pauses the job thread and its end resumes it.
 TEST(Instances, PrepareForSleepPausesAndResumes)
 {
@@ -539,6 +569,8 @@ TEST(Instances, MenuExitEndsWithTheLoggersLeave)
     bus.call(click);
     ASSERT_EQ(p.wait(10000), plat::Process::WaitResult::Exited);
     EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(plat::runtimeDir() / ("Brisel." + std::to_string(p.pid()))))
+        << "the fetched files' folder goes with the program";
     std::vector<std::string> texts;
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);)

@@ -29,14 +29,16 @@ bool ownFolder(const std::filesystem::path& path)
            (st.st_mode & 077) == 0;
 }
 
+std::mutex g_lock;
+Folder g_folder;
+
 } // namespace
 
 // The process's own folder, made once.
 std::filesystem::path FetchFolder()
 {
-    static std::mutex lock;
-    static Folder folder;
-    std::lock_guard<std::mutex> l(lock);
+    Folder& folder = g_folder;
+    std::lock_guard<std::mutex> l(g_lock);
     if (!folder.path.empty() && ownFolder(folder.path))
         return folder.path;
     std::filesystem::path dir;
@@ -51,4 +53,14 @@ std::filesystem::path FetchFolder()
         return {};
     folder.path = dir;
     return dir;
+}
+
+// Only a folder this process made.
+void RemoveFetchFolder()
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    std::error_code ec;
+    if (!g_folder.path.empty() && ownFolder(g_folder.path))
+        std::filesystem::remove_all(g_folder.path, ec);
+    g_folder.path.clear();
 }

@@ -89,6 +89,18 @@ std::string usbPrinter(const std::string& more = {}, const std::string& document
            document + "\"/>" + more;
 }
 
+// devsim's default network device on the address, its SNMP from the responder.
+std::unique_ptr<devsim::Device> defaultDevice(const std::string& ip)
+{
+    devsim::Options o = devsim::Options::at(ip);
+    o.rawPort = 0;
+    o.snmpResponder = true;
+    auto dev = std::make_unique<devsim::Device>(
+        devsim::loadDescription(std::filesystem::path(QVR_DEVSIM_FIXTURES) / "default.xml"), o);
+    dev->start();
+    return dev;
+}
+
 // Waits until the job of the queue is held.
 bool waitHeld(const char* queue, int job)
 {
@@ -362,12 +374,8 @@ TEST(PortPolling, EachChangeOfStateAtTheNextPoll)
     qvrtest::CupsLab cups;
     ASSERT_TRUE(cups.started()) << cups.log();
     qvrtest::LoopbackAddress addr;
-    devsim::Options o = devsim::Options::at(addr.ip());
-    o.rawPort = 0;
-    o.snmpResponder = true;
-    devsim::Device dev(devsim::loadDescription(std::filesystem::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
-                       o);
-    dev.start();
+    const std::unique_ptr<devsim::Device> device = defaultDevice(addr.ip());
+    devsim::Device& dev = *device;
     Lab lab;
     SMFactory engine;
     const ModelInfo info = network(addr.ip());
@@ -397,12 +405,8 @@ TEST(PortPolling, AStatusWithoutAnEntryOrTooShortIsNotAvailable)
     qvrtest::CupsLab cups;
     ASSERT_TRUE(cups.started()) << cups.log();
     qvrtest::LoopbackAddress addr;
-    devsim::Options o = devsim::Options::at(addr.ip());
-    o.rawPort = 0;
-    o.snmpResponder = true;
-    devsim::Device dev(devsim::loadDescription(std::filesystem::path(QVR_DEVSIM_FIXTURES) / "default.xml"),
-                       o);
-    dev.start();
+    const std::unique_ptr<devsim::Device> device = defaultDevice(addr.ip());
+    devsim::Device& dev = *device;
     Lab lab;
     lab.write("Brisel.trs", "[EN]\nThe printer status is not available.=The printer status is not available.\n");
     SMFactory engine;

@@ -1,9 +1,13 @@
 // The launch values into a monitored printer: the suite's installation and alert settings, the
 // model record with the way the printer is reached, and the first connection.
+#include <syslog.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "CMainDlg.h"
 #include "UiLog.h"
+#include "plat/text.h"
 #include "statusmon/Logger.h"
 #include "statusmon/Spooler.h"
 
@@ -23,6 +27,14 @@ std::wstring bareServer(const std::wstring& server)
 {
     const std::size_t start = server.find_first_not_of(L'\\');
     return start == std::wstring::npos ? std::wstring() : server.substr(start);
+}
+
+// One line at the error level under the program's name, in the journal and on standard error.
+void reportToUser(const std::string& line)
+{
+    ::syslog(LOG_USER | LOG_ERR, "%s", line.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -97,6 +109,9 @@ int CMainDlg::InitializeInputData()
             m_stModelInfo.byPortKind = 0;
         } else {
             logLine(L"Invalid port name.\n");
+            reportToUser("Brisel: no printer queue of this computer uses the port \"" + plat::toUtf8(m_strPortName) +
+                         "\" of the printer \"" + plat::toUtf8(m_strPrinterName) +
+                         "\": its status cannot be shown");
             m_smFactory.DeleteReceivedXml();
             ExitProgram(0, 0);
             return 0;

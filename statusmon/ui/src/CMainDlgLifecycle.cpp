@@ -347,6 +347,8 @@ void CMainDlg::ExitProgram(int bLiveUpdate, int bRemoveTray)
     if (std::this_thread::get_id() != m_pollingThread.get_id() &&
         std::this_thread::get_id() != m_connectionThread.get_id())
         StopWorkers(2000);
+    // The quick end runs no destructors: the fetched files' folder goes here.
+    RemoveFetchFolder();
     std::fflush(nullptr);
     std::_Exit(0);
 }

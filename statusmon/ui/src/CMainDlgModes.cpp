@@ -92,7 +92,7 @@ void CMainDlg::SwitchUIModeToDialog()
     });
 }
 
-// The tray icon with the class's balloon; the menu texts in every case.
+// The tray icon with the class's balloon of the current status; the menu texts in every case.
 void CMainDlg::ShowTrayBalloon(int statusClass, int timeoutSeconds)
 {
     int icon = 0;
@@ -115,8 +115,10 @@ void CMainDlg::ShowTrayBalloon(int statusClass, int timeoutSeconds)
         break;
     }
     const QString title = QString::fromStdWString(m_smFactory.Caption(SMCaption::WindowTitle));
+    // The balloon tells the status the window shows.
+    const QString text = QString::fromStdWString(m_smFactory.GetLocalizedStatus());
     if (icon != 0)
-        TrayNotifyIcon().AddIconWithBalloon(this, 218, title, {}, title, timeoutSeconds * 1000, kind,
+        TrayNotifyIcon().AddIconWithBalloon(this, 218, title, text, title, timeoutSeconds * 1000, kind,
                                             CTrayNotifyIcon::LoadSmallIcon(icon),
                                             CTrayNotifyIcon::kCallbackMessage, 0, true);
     RunOnGui([this] { LoadTrayIcons(); });

@@ -169,6 +169,8 @@ TEST(ProgramRun, DriverStartFollowsOneJob)
     EXPECT_TRUE(dlg.IsNoActivate());
     EXPECT_TRUE(dlg.TrayNotifyIcon().IsCreated());
     EXPECT_EQ(dlg.TrayNotifyIcon().BalloonTimeout(), 10000);
+    EXPECT_FALSE(dlg.TrayNotifyIcon().BalloonText().isEmpty()) << "the start's balloon tells the status";
+    EXPECT_EQ(dlg.TrayNotifyIcon().BalloonText(), statusLine(dlg));
     EXPECT_EQ(dlg.GetModelInfo().szAddress, plat::fromUtf8(ip));
     EXPECT_EQ(static_cast<CTransparentLabel*>(dlg.Control(1007))->Text(),
               QStringLiteral("IP : ") + QString::fromStdString(ip));

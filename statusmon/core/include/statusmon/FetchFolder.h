@@ -7,3 +7,6 @@
 // is taken only when it is this user's own folder, not a link) and removed with its files when the
 // process ends normally; empty when it cannot be had.
 std::filesystem::path FetchFolder();
+// Removes the folder with its files now, for an end that skips the normal one; a later call of
+// FetchFolder makes it again.
+void RemoveFetchFolder();
