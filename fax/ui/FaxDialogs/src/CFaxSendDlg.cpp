@@ -323,6 +323,8 @@ bool CFaxSendDlg::MayClose()
         QVRMessageBox box(this, windowTitle().toStdWString(), DlgText(206), kYesNoQuestion, L"");
         if (box.DoModal() == kYes && state_ == Sending)
             CancelSend();
+        // The window stays either way: it shows the cancel's end, or the send's that came meanwhile.
+        return false;
     }
     return state_ == Idle;
 }

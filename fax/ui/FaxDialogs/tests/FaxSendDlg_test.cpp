@@ -221,6 +221,33 @@ TEST_F(FaxSendDlgTest, ClosingMidTransferAsksWhetherToCancel)
     EXPECT_EQ(jobs[0].jobId, 9u);
 }
 
+// The send ends while the question is open: the answer cancels nothing and the window stays with
+// the send's outcome.
+TEST_F(FaxSendDlgTest, ASendThatEndsWhileTheQuestionIsOpenShowsItsOutcome)
+{
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, S_FE_FINISHED, L"12\tx\n"));
+    CFaxSendDlg* shown = nullptr;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) {
+        shown->OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Settle();
+        return 6; // Yes
+    });
+    Run([&](CFaxSendDlg& d) {
+        shown = &d;
+        QTest::keyClick(&d, Qt::Key_Escape);
+        faxtest::Settle();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << "the ended send's window closes";
+    });
+    DialogHook<QVRMessageBox>::Set({});
+    EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty());
+    EXPECT_EQ(tray.Stop().size(), 1u);
+}
+
 // The server that took the send went away mid-transfer: while it is away the window asks again
 // each second; the new one does not know the task, so its journal's jobs of the fax (7) tell the
 // end, and the tray follows them; without a job of the fax the window says the fax was not sent; a
