@@ -402,6 +402,9 @@ static void readFax(const xmlNode* fax, Description& d)
         } else if (is(n, "reset")) {
             f.resetAt = std::make_pair(static_cast<std::uint16_t>(numberAttr(n, "page", 1, 1, 0xFFFF)),
                                        static_cast<std::uint32_t>(numberAttr(n, "after", 0, 0, 0xFFFFFFFF)));
+        } else if (is(n, "pause")) {
+            f.pauseAt = std::make_pair(static_cast<std::uint16_t>(numberAttr(n, "page", 1, 1, 0xFFFF)),
+                                       static_cast<std::uint32_t>(numberAttr(n, "ms", 1000, 0, 600000)));
         } else if (is(n, "txreport")) {
             if (attr(n, "length"))
                 f.txLength = static_cast<std::uint32_t>(numberAttr(n, "length", 0, 0, 0xFFFFFFFF));

@@ -12,6 +12,7 @@
 #include "plat/hex.h"
 #include "plat/usb.h"
 
+#include <functional>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -385,8 +386,31 @@ public:
                 return;
             std::string chunk(self->buf_.data(), n);
             self->impl_.rec.add(TcpRecord{self->port_, self->number_, chunk});
+            self->take(chunk);
+        });
+    }
+
+private:
+    // Feeds the bytes (none: those held back) and answers; a frame that holds back what follows
+    // has it taken once its delay passed, before anything more is read.
+    void take(std::string_view chunk)
+    {
+        auto self = shared_from_this();
+        {
             auto out = std::make_shared<std::string>(self->chain_.feed(chunk));
             FrameHandler::Control control = self->chain_.takeControl();
+            if (control.hold) {
+                self->timer_.expires_after(std::chrono::milliseconds(control.delayMs));
+                self->timer_.async_wait([self, out](error_code ec2) {
+                    if (ec2)
+                        return;
+                    if (!out->empty())
+                        self->sendThen(out, [self] { self->take({}); });
+                    else
+                        self->take({});
+                });
+                return;
+            }
             if (control.reset) {
                 error_code ignored;
                 self->sock_.set_option(asio::socket_base::linger(true, 0), ignored);
@@ -404,10 +428,17 @@ public:
                 return;
             }
             self->send(out, control.close);
-        });
+        }
     }
 
-private:
+    void sendThen(const std::shared_ptr<std::string>& out, std::function<void()> then)
+    {
+        asio::async_write(sock_, asio::buffer(*out),
+                          [self = shared_from_this(), out, then](error_code ec2, std::size_t) {
+                              if (!ec2)
+                                  then();
+                          });
+    }
     void send(const std::shared_ptr<std::string>& out, bool closeAfter)
     {
         asio::async_write(sock_, asio::buffer(*out),

@@ -26,6 +26,7 @@ struct FaxSim::State {
     FaxRecords records;
     std::map<std::uint8_t, std::uint32_t> attempts; // per query sub-command
     std::size_t statusTaken = 0, keysTaken = 0, accountsTaken = 0, outcomesTaken = 0;
+    bool paused = false; // the script's pause was taken
     std::function<void()> outcomeChanged;
     std::filesystem::path folder; // the record folder; empty: no fax files
     std::uint32_t filesBefore = 0; // fax files numbered before the first of `records.headers`
@@ -366,8 +367,11 @@ public:
         c.delayMs = std::max(c.delayMs, control_.delayMs);
         c.close = c.close || control_.close;
         c.reset = c.reset || control_.reset;
+        c.hold = c.hold || control_.hold;
         control_ = Control();
+        holding_ = false;
     }
+    bool holding() const override { return holding_; }
 
 private:
     enum class Mode { Idle, PlainPage, EncryptedPage };
@@ -604,6 +608,11 @@ private:
         s_->records.pages.push_back(p);
         page_ = s_->records.pages.size() - 1;
         mode_ = p.encrypted ? Mode::EncryptedPage : Mode::PlainPage;
+        if (const auto& at = s_->script.pauseAt; at && at->first == p.number && !s_->paused) {
+            s_->paused = true;
+            control_.delayMs = at->second;
+            control_.hold = holding_ = true;
+        }
         if (remaining_ == 0)
             endPage();
     }
@@ -680,6 +689,7 @@ private:
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx_{EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
     std::string plain_; // one block's plain bytes
     Control control_;
+    bool holding_ = false; // the page header just taken holds back what follows
 };
 
 } // namespace

@@ -299,7 +299,8 @@ std::string FrameChain::feed(std::string_view bytes)
     pending_.append(bytes);
     std::string replies;
     std::size_t pos = 0;
-    while (pos < pending_.size()) {
+    bool held = false;
+    while (pos < pending_.size() && !held) {
         std::string_view rest(pending_.data() + pos, pending_.size() - pos);
         if (rest.size() == 1 && rest[0] == kEsc)
             break; // the start of a frame whose kind is not known yet
@@ -310,6 +311,7 @@ std::string FrameChain::feed(std::string_view bytes)
             if (r == FrameHandler::Result::Handled) {
                 pos += std::clamp<std::size_t>(consumed, 1, rest.size());
                 taken = true;
+                held = h->holding();
                 break;
             }
             waiting = waiting || r == FrameHandler::Result::NeedMore;

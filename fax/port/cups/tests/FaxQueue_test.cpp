@@ -14,6 +14,7 @@
 #include "qvrtest/child.h"
 #include "qvrtest/cupslab.h"
 
+#include <faxcommon/FaxJournalEntry.h>
 #include <faxcommon/PipeClient.h>
 
 #include <plat/folders.h>
@@ -21,6 +22,7 @@
 
 #include <cups/cups.h>
 #include <cups/raster.h>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -496,5 +498,166 @@ TEST(FaxQueueToDevice, ADeviceThatDoesNotAnswerHoldsTheJobNamingIt)
     EXPECT_EQ(jobMessage(job), "The fax device did not answer at " + address.ip() + ".") << lab.log();
     relay.StopWorker();
 }
+
+// --- restarts of the services while a printed fax goes to the device
+
+enum class Restarted { PortService, FaxServer, Both };
+enum class When { BeforeThePages, DuringThePages, AfterThePages };
+
+struct RestartCase {
+    Restarted which;
+    When when;
+};
+
+std::string caseName(const ::testing::TestParamInfo<RestartCase>& info)
+{
+    const char* which[] = {"faxportd", "FaxRelay", "Both"};
+    const char* when[] = {"Before", "During", "After"};
+    return std::string(which[static_cast<int>(info.param.which)]) + when[static_cast<int>(info.param.when)];
+}
+
+// The jobs of the fax server's journal, as the server's pipe gives them to its own user.
+std::vector<faxpipe::FaxJournalEntry> journal()
+{
+    std::string request(faxpipe::kRequestSize, '\0'), reply;
+    PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    std::vector<faxpipe::FaxJournalEntry> out;
+    if (FAILED(faxpipe::SendFaxRelayRequestLarge(nullptr, request.data(), &reply, 10000)) || reply.size() < 4)
+        return out;
+    for (std::size_t at = 4; at + sizeof(faxpipe::FaxJournalEntry) <= reply.size();
+         at += sizeof(faxpipe::FaxJournalEntry)) {
+        faxpipe::FaxJournalEntry e;
+        std::memcpy(&e, reply.data() + at, sizeof e);
+        out.push_back(e);
+    }
+    return out;
+}
+
+// faxportd and FaxRelay as programs (as their units run them), each stopped with SIGTERM and started
+// again before, while or after the device takes the fax's pages: the device takes the fax whole
+// exactly once, the scheduler ends the job as completed, and the journal lists its one job.
+class FaxQueueRestart : public ::testing::TestWithParam<RestartCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+        ASSERT_TRUE(qvrtest::runChild(FAXRELAY_PROGRAM, {"/RegServer"}, {}, 20000).ok());
+        devsim::Description d;
+        d.model = "QVR F100";
+        d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
+        d.fax.present = true;
+        d.fax.fax3 = true;
+        // A device slow to take the second page: a restart comes while the page data flows.
+        if (GetParam().when == When::DuringThePages)
+            d.fax.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{4000});
+        devsim::Options o = devsim::Options::at(address_.ip());
+        o.snmpResponder = true;
+        device_ = std::make_unique<devsim::Device>(d, o);
+        device_->start();
+        ASSERT_TRUE(startRelay());
+        ASSERT_TRUE(startPortService(faxportd_, address_.ip()));
+        ASSERT_TRUE(lab_.started()) << lab_.log();
+        ASSERT_TRUE(lab_.add("fax", kFaxUri)) << lab_.log();
+    }
+    bool startRelay()
+    {
+        if (!relay_.start(FAXRELAY_PROGRAM, {}))
+            return false;
+        std::string r(faxpipe::kRequestSize, '\0'), out(faxpipe::kRequestSize, '\0');
+        PutU32(r, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+        for (int i = 0; i < 200; ++i) {
+            if (SUCCEEDED(faxpipe::SendMessageReceiveReply(
+                    faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName), r.data(), faxpipe::kRequestSize,
+                    out.data(), faxpipe::kRequestSize, nullptr, 2000)))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    // SIGTERM to the services the case names; each ends (faxportd once its jobs under way ended).
+    void stop(Restarted which)
+    {
+        if (which != Restarted::PortService)
+            ::kill(relay_.pid(), SIGTERM);
+        if (which != Restarted::FaxServer)
+            ::kill(faxportd_.pid(), SIGTERM);
+        if (which != Restarted::PortService) {
+            const auto done = relay_.finish(20000);
+            EXPECT_TRUE(done.ok()) << done.describe();
+        }
+    }
+    void start(Restarted which)
+    {
+        if (which != Restarted::PortService)
+            ASSERT_TRUE(startRelay());
+        if (which != Restarted::FaxServer) {
+            const auto done = faxportd_.finish(330000);
+            EXPECT_TRUE(done.ok()) << done.describe();
+            ASSERT_TRUE(startPortService(faxportd_, address_.ip()));
+        }
+    }
+    devsim::FaxRecords records() const { return device_->fax()->records(); }
+
+    qvrtest::LoopbackAddress address_;
+    std::unique_ptr<devsim::Device> device_;
+    qvrtest::Child relay_, faxportd_;
+    qvrtest::CupsLab lab_{faxLab()};
+};
+
+TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
+{
+    const RestartCase c = GetParam();
+    const std::vector<std::string> options{"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False",
+                                           "FaxNotifyDelivery=False"};
+    int job = 0;
+    if (c.when == When::BeforeThePages) {
+        // Stopped when the job comes, started a while later.
+        stop(c.which);
+        job = lp(lab_, "fax", options, barsPdf(2, "Restart.pdf"));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        start(c.which);
+    } else {
+        job = lp(lab_, "fax", options, barsPdf(2, "Restart.pdf"));
+        const auto reached = [&] {
+            const devsim::FaxRecords r = records();
+            return c.when == When::DuringThePages ? r.pages.size() == 2 && r.jobEnds == 0 : r.jobEnds > 0;
+        };
+        bool seen = false;
+        for (int i = 0; i < 3000 && !(seen = reached()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(seen) << "the device took no page: " << records().pages.size() << " pages, "
+                          << records().jobEnds << " job ends " << lab_.log();
+        stop(c.which);
+        start(c.which);
+    }
+    ASSERT_GT(job, 0) << lab_.log();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
+
+    devsim::FaxRecords r;
+    for (int i = 0; i < 500 && (r = records()).jobEnds < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(r.jobEnds, 1);
+    std::size_t whole = 0;
+    for (const devsim::FaxPageRecord& p : r.pages)
+        whole += p.complete && p.decoded && p.fax == static_cast<int>(r.headers.size()) - 1;
+    EXPECT_EQ(whole, 2u) << "the last fax's pages";
+    std::size_t listed = 0;
+    for (const faxpipe::FaxJournalEntry& e : journal())
+        listed += (e.JobState & 0xFF) != JS_CANCELED;
+    EXPECT_EQ(listed, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, FaxQueueRestart,
+    ::testing::Values(RestartCase{Restarted::PortService, When::BeforeThePages},
+                      RestartCase{Restarted::PortService, When::DuringThePages},
+                      RestartCase{Restarted::PortService, When::AfterThePages},
+                      RestartCase{Restarted::FaxServer, When::BeforeThePages},
+                      RestartCase{Restarted::FaxServer, When::DuringThePages},
+                      RestartCase{Restarted::FaxServer, When::AfterThePages},
+                      RestartCase{Restarted::Both, When::BeforeThePages},
+                      RestartCase{Restarted::Both, When::DuringThePages},
+                      RestartCase{Restarted::Both, When::AfterThePages}),
+    caseName);
 
 } // namespace

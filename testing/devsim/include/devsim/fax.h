@@ -11,6 +11,7 @@
 //     <reply query="3" attempt="1" kind="late|cut|header|silent" [delay-ms="3000"]/>
 //                                               the attempt-th query of that sub-command answered so
 //     <reset page="2" after="100"/>             resets the connection once page 2 brought 100 bytes
+//     <pause page="1" ms="3000"/>               reads nothing for 3 s once page 1's header came (once)
 //     <txreport [length="N"] [close="true"]>    answers the TX report request (class 03) with its items
 //                                               (and then closes the connection)
 //       <item job="5" month="3" day="14" hour="9" minute="30" minutes="1" seconds="5" kind="1"

@@ -45,6 +45,9 @@ struct FaxScript {
     // (sub-command << 16 | attempt from 1) -> how that query is answered.
     std::map<std::uint32_t, FaxReply> replies;
     std::optional<std::pair<std::uint16_t, std::uint32_t>> resetAt; // page, bytes received
+    // The unit stops reading for the milliseconds once that page's header came (the first fax
+    // with such a page only), as a device slow to take the page data.
+    std::optional<std::pair<std::uint16_t, std::uint32_t>> pauseAt; // page, milliseconds
     // The TX report: its items' raw bytes, and the length the reply announces in place of the
     // real one (20 plus the items' bytes).
     std::vector<std::string> txItems;

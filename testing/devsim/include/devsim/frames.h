@@ -24,12 +24,15 @@ public:
         std::uint32_t delayMs = 0; // send them this late
         bool close = false;        // close the connection after sending them
         bool reset = false;        // reset the connection in place of sending them
+        bool hold = false;         // the bytes after the frame wait (delayMs) before they are taken
     };
     virtual ~FrameHandler() = default;
     // Looks at the bytes waiting; on Handled sets `consumed` (at least 1) and appends the reply.
     virtual Result handle(std::string_view in, std::size_t& consumed, std::string& reply) = 0;
     // Adds what the last feed asks of the connection, and forgets it.
     virtual void takeControl(Control&) {}
+    // Whether the frame just taken holds back the bytes after it until the next feed.
+    virtual bool holding() const { return false; }
 };
 
 // Runs the handlers over the bytes as they arrive. Bytes no handler takes are passed over up to
