@@ -13,15 +13,22 @@
 #include "plat/process.h"
 #include "plat/text.h"
 #include "plat/trace.h"
+#include "qvrtest/child.h"
 #include "qvrtest/fakeclock.h"
 #include "qvrtest/home.h"
+#include "qvrtest/privatebus.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 #include "qvrtest/sanelab.h"
+#include "qvrtest/xserver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +125,22 @@ std::vector<std::string> shortNames(const std::vector<std::wstring>& names)
     return out;
 }
 
+// Whether the window has the display's input focus: Qt's active window, and on an X server the
+// server's own word too.
+bool hasFocus(QWidget& window)
+{
+    if (QApplication::activeWindow() != &window)
+        return false;
+    auto* x = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = QGuiApplication::platformName() == QLatin1String("xcb") && x ? x->connection() : nullptr;
+    if (!c)
+        return true;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool focused = reply && reply->focus == static_cast<xcb_window_t>(window.winId());
+    std::free(reply);
+    return focused;
+}
+
 // The session's own trace lines, the engine's refusals and time-outs and the boxes shown: what a
 // job that ended wrongly went through.
 std::string jobLog(const plat::TraceCapture& trace, const std::vector<std::string>& boxes)
@@ -147,6 +170,9 @@ protected:
             boxes.push_back(box.text().toStdString());
             rtl.push_back(box.layoutDirection() == Qt::RightToLeft);
             foreground.push_back(box.TakesForeground());
+            // Shown, the box is in front once it has the focus.
+            box.show();
+            inFront.push_back(pumpUntil([&box] { return hasFocus(box); }, 5));
             fs::create_directories(QVR_SCREENSHOT_DIR);
             box.grab().save(
                 QString::fromStdString(std::string(QVR_SCREENSHOT_DIR) + "/pixop-scanner-error.png"));
@@ -206,6 +232,43 @@ protected:
     std::vector<std::string> boxes;
     std::vector<bool> rtl;
     std::vector<bool> foreground;
+    std::vector<bool> inFront;
+
+    // The error box of each kind of engine error, shown while another window of the program is the
+    // active one: it comes in front with the key's text; a key written empty shows no box, a
+    // missing key the default.
+    void ErrorBoxCases()
+    {
+        const char* oldLang = std::getenv("LANG");
+        const std::string saved = oldLang ? oldLang : "";
+        ::setenv("LANG", "en_US.UTF-8", 1);
+        languageFolder({{"TavS2PC_EN.DAT", "[Progress]\nTIMEOUTERR=\nUNKNOWNERR=Scanner fault text\n"}});
+        const struct {
+            const wchar_t* error;
+            std::vector<std::string> boxes;
+        } cases[] = {
+            {L"##err_vf_timeout##", {}},
+            {L"plain failure", {"Scanner fault text"}},
+            {L"##err_vf_no_permission##", {"Scanner is on error"}},
+        };
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Another window of the program"));
+        other.resize(200, 100);
+        other.show();
+        auto session = plat::com::makeObject<CPixop>();
+        for (const auto& c : cases) {
+            other.activateWindow();
+            ASSERT_TRUE(pumpUntil([&] { return hasFocus(other); }, 10));
+            boxes.clear();
+            foreground.clear();
+            inFront.clear();
+            session->ShowUserErrorMsg(BSTR(c.error));
+            EXPECT_EQ(boxes, c.boxes) << plat::toUtf8(c.error);
+            EXPECT_EQ(foreground, std::vector<bool>(c.boxes.size(), true)) << plat::toUtf8(c.error);
+            EXPECT_EQ(inFront, std::vector<bool>(c.boxes.size(), true)) << plat::toUtf8(c.error);
+        }
+        ::setenv("LANG", saved.c_str(), 1);
+    }
 };
 
 // One job of a session against the test backend.
@@ -466,31 +529,33 @@ TEST_F(PixopJob, WithoutALanguageFileTheBoxSaysTheDefault)
     EXPECT_FALSE(rtl[0]);
 }
 
-// The box comes in front with the key's text; a key written empty shows no box, a missing key the
-// default.
 TEST_F(PixopSession, TheErrorBoxComesInFrontUnlessItsTextIsWrittenEmpty)
 {
-    const char* oldLang = std::getenv("LANG");
-    const std::string saved = oldLang ? oldLang : "";
-    ::setenv("LANG", "en_US.UTF-8", 1);
-    languageFolder({{"TavS2PC_EN.DAT", "[Progress]\nTIMEOUTERR=\nUNKNOWNERR=Scanner fault text\n"}});
-    const struct {
-        const wchar_t* error;
-        std::vector<std::string> boxes;
-    } cases[] = {
-        {L"##err_vf_timeout##", {}},
-        {L"plain failure", {"Scanner fault text"}},
-        {L"##err_vf_no_permission##", {"Scanner is on error"}},
-    };
-    auto session = plat::com::makeObject<CPixop>();
-    for (const auto& c : cases) {
-        boxes.clear();
-        foreground.clear();
-        session->ShowUserErrorMsg(BSTR(c.error));
-        EXPECT_EQ(boxes, c.boxes) << plat::toUtf8(c.error);
-        EXPECT_EQ(foreground, std::vector<bool>(c.boxes.size(), true)) << plat::toUtf8(c.error);
-    }
-    ::setenv("LANG", saved.c_str(), 1);
+    ErrorBoxCases();
+}
+
+// The same under a real X server (in a child, whose Qt runs on it): there the server itself must give
+// the box the input focus over the window that was active, which the offscreen platform grants
+// every window by itself.
+TEST_F(PixopSession, DISABLED_TheErrorBoxOnTheXServer)
+{
+    QVRTEST_CHILD_ONLY("x");
+    ErrorBoxCases();
+}
+
+TEST(PixopOnX, TheErrorBoxComesInFrontOnARealXServer)
+{
+    qvrtest::XServer display;
+    ASSERT_FALSE(display.name().empty());
+    // The desktop's buses the program reaches under X are the test's own.
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    const qvrtest::ChildResult r = qvrtest::runSelf(
+        "PixopSession.DISABLED_TheErrorBoxOnTheXServer",
+        {{"QVR_CHILD_ROLE", "x"}, {"DISPLAY", display.name()}, {"QVR_QT_PLATFORM", "xcb"},
+         {"QT_QPA_PLATFORMTHEME", "generic"}},
+        120000);
+    EXPECT_TRUE(r.ok()) << r.describe();
 }
 
 TEST_F(PixopJob, ASecondJobGivesUpAfterTwentySecondsWhileTheSlotIsTaken)

@@ -1,4 +1,5 @@
-// The Qt application object of a test program, on the offscreen platform.
+// The Qt application object of a test program, on the offscreen platform (or the one QVR_QT_PLATFORM
+// names: a child a test runs under its own X server takes "xcb").
 #pragma once
 
 #include <QApplication>
@@ -25,7 +26,8 @@ inline QApplication& qtApp(const char* name = "qvr_tests")
             QIcon::hasThemeIcon(QStringLiteral("printer"));
         }
     };
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QVR_QT_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     static Holder holder(name);
     return holder.app;
 }
