@@ -15,6 +15,12 @@ export default async function (t) {
   await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Toner low (Black)',
     null, { timeout: 15000 });
   await t.screenshot(main, 'detailed-information', { fullPage: true });
+  // The screen fits the right view of the smallest frame (1024 wide, less the device list's 276):
+  // no horizontal scroll bar.
+  await main.setViewportSize({ width: 1024 - 276, height: 600 });
+  const fits = await main.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+  assert.ok(fits[0] <= fits[1], 'the details page is ' + fits[0] + ' px wide in a view of ' + fits[1]);
+  await main.setViewportSize({ width: 1250, height: 900 });
 
   // The device's new status reaches the status line within a period.
   t.program.write('status 04 10 00 00 64 32 0A 00\n');
@@ -30,5 +36,11 @@ export default async function (t) {
   assert.equal(rows.length, 1);
   assert.match(rows[0][0], / QVR M5521cdn$/); // the OEM name in front: the record names no manufacturer
   assert.equal(rows[0][2], 'Paper jam in Tray 1');
+  // The popup takes the size its page declares: the table fits it.
+  const declared = JSON.parse(await popup.evaluate(() => window.qvrDocumentInfo()));
+  assert.ok(declared.width > 0 && declared.height > 0, 'the summary declares its size: ' + JSON.stringify(declared));
+  await popup.setViewportSize({ width: declared.width, height: declared.height });
+  const table = await popup.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+  assert.ok(table[0] <= table[1], 'the summary is ' + table[0] + ' px wide in a popup of ' + table[1]);
   await t.screenshot(popup, 'summary', { fullPage: true });
 }

@@ -9,7 +9,8 @@
         <title>Summary</title>
         <link rel="stylesheet" href="DetailedInfo.css"/>
       </head>
-      <body id="summary">
+      <!-- The popup takes the size the body declares. -->
+      <body id="summary" style="width:860px;height:360px">
         <table id="devices">
           <thead>
             <tr><th>Model</th><th>Port</th><th>Status</th><th>Alerts</th><th>E-mail Alerts</th>
