@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -46,8 +47,12 @@ void BM_ProgressRequest(benchmark::State& state)
     std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
     for (auto _ : state) {
-        if (faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), 120000) != S_OK) {
-            state.SkipWithError("exchange failed");
+        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), 120000);
+        if (hr != S_OK) {
+            // The code tells a refused connection, a dropped one and a reply that is not ours apart.
+            char what[64];
+            std::snprintf(what, sizeof what, "exchange failed: %08Xh", static_cast<unsigned>(hr));
+            state.SkipWithError(what);
             break;
         }
         benchmark::DoNotOptimize(reply.data());
