@@ -85,6 +85,11 @@ TEST(TrayFace, ShowsTheIconMenuAndBalloonAndHandsOnAChosenItem)
         lines[0].endsWith(QStringLiteral("balloon=Check your printer | Calder Wexley has found some printer "
                                          "problems.Click here to see detailed information")))
         << lines[0].toStdString();
+    // Asked for 1000 ms, it stays the notification area's least, long enough to be read and clicked.
+    const std::vector<std::string> calls = lab.bus().Balloons();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(calls.back().find(" timeout=1000 "), std::string::npos) << calls.back();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" shown=10000 balloon="))) << lines[0].toStdString();
 
     // Its click: the server's message-tray task of the icon at the class the balloon named.
     EXPECT_TRUE(faceCall("ClickBalloon", {7}).arguments().value(0).toBool());

@@ -134,6 +134,7 @@ void TavTray::Refresh()
         if (old != icons_.end()) {
             icon.tray = std::move(old->second.tray);
             icon.balloon = old->second.balloon;
+            icon.balloonMs = old->second.balloonMs;
         } else {
             icon.tray = std::make_unique<QSystemTrayIcon>();
         }
@@ -166,7 +167,8 @@ void TavTray::Refresh()
     icons_ = std::move(fresh);
 }
 
-// showMessage at the icon.
+// showMessage at the icon, for the time asked within the notification area's bounds: at least
+// 10 s, so a balloon can be read and clicked, and at most 30 s.
 void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const QString& title, const QString& text)
 {
     auto it = icons_.find(iconId);
@@ -180,7 +182,8 @@ void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const QStrin
                                                          QSystemTrayIcon::Information,
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
     it->second.balloon = title + QLatin1String(" | ") + text;
-    it->second.tray->showMessage(title, text, kinds[kind < 4 ? kind : 0], static_cast<int>(timeoutMs));
+    it->second.balloonMs = std::clamp<ULONG>(timeoutMs, kBalloonMinMs, kBalloonMaxMs);
+    it->second.tray->showMessage(title, text, kinds[kind < 4 ? kind : 0], static_cast<int>(it->second.balloonMs));
 }
 
 // The balloon ends (the platform gives no call for it: the next message replaces it).
@@ -191,7 +194,8 @@ void TavTray::HideBalloon(LONG iconId)
         it->second.balloon.clear();
 }
 
-// "icon <id> task=<n> tooltip=<text> menu=<name>,<name> balloon=<title | text>".
+// "icon <id> task=<n> tooltip=<text> menu=<name>,<name> balloon=<title | text>", with "shown=<ms> "
+// before "balloon=" while one is up.
 QStringList TavTray::State() const
 {
     QStringList lines;
@@ -199,10 +203,11 @@ QStringList TavTray::State() const
         QStringList names;
         for (const MenuItem& item : icon.items)
             names << item.name;
-        lines << QStringLiteral("icon %1 task=%2 tooltip=%3 menu=%4 balloon=%5")
+        const QString shown = icon.balloon.isEmpty() ? QString() : QStringLiteral("shown=%1 ").arg(icon.balloonMs);
+        lines << QStringLiteral("icon %1 task=%2 tooltip=%3 menu=%4 %5balloon=%6")
                      .arg(id)
                      .arg(icon.task)
-                     .arg(icon.tray->toolTip(), names.join(QLatin1Char(',')), icon.balloon);
+                     .arg(icon.tray->toolTip(), names.join(QLatin1Char(',')), shown, icon.balloon);
     }
     return lines;
 }

@@ -25,12 +25,16 @@ public:
     // Calls a class's OnEventNotify(task, value) as the face does.
     using Notify = std::function<void(const CLSID&, ULONG task, ULONG value)>;
 
+    // The bounds of a balloon's time on the screen, as the notification area keeps them.
+    static constexpr ULONG kBalloonMinMs = 10000;
+    static constexpr ULONG kBalloonMaxMs = 30000;
+
     TavTray(const QDBusConnection& system, Notify notify);
     ~TavTray() override;
 
     // Asks the server for the user's tray tasks and shows them.
     void Refresh();
-    // A balloon at the icon (or its end).
+    // A balloon at the icon (or its end), shown for the time asked within the bounds.
     void ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const QString& title, const QString& text);
     void HideBalloon(LONG iconId);
     // What is set, one line per icon, for tests.
@@ -59,6 +63,7 @@ private:
         std::vector<MenuItem> items;
         QString path;
         QString balloon;
+        ULONG balloonMs = 0; // how long the balloon up is shown
     };
     // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
     static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);
