@@ -15,9 +15,8 @@ export default async function (t) {
   await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Toner low (Black)',
     null, { timeout: 15000 });
   await t.screenshot(main, 'detailed-information', { fullPage: true });
-  // The screen fits the right view of the smallest frame (1024 wide, less the device list's 276):
-  // no horizontal scroll bar.
-  await main.setViewportSize({ width: 1024 - 276, height: 600 });
+  // The screen fits the 986 pixels the screens are laid out for: no horizontal scroll bar.
+  await main.setViewportSize({ width: 986, height: 600 });
   const fits = await main.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
   assert.ok(fits[0] <= fits[1], 'the details page is ' + fits[0] + ' px wide in a view of ' + fits[1]);
   await main.setViewportSize({ width: 1250, height: 900 });

@@ -31,6 +31,11 @@ export default async function (t) {
   await header.waitForSelector('#tabs');
   const names = await header.$$eval('#tabs .tab', (els) => els.map((e) => [e.dataset.tab, e.textContent.trim()]));
   assert.deepEqual(names, [['1', 'Scan & Fax'], ['2', 'Alerts <new>']]);
+  // The header's left part names the product, above the tabs and clear of the links.
+  assert.equal(await header.textContent('#product'), 'Calder Wexley');
+  const box = (sel) => header.$eval(sel, (e) => { const r = e.getBoundingClientRect(); return { l: r.left, r: r.right, t: r.top, b: r.bottom }; });
+  const product = await box('#product'), tabRow = await box('#tabs'), links = await box('#links');
+  assert.ok(product.l < 40 && product.b <= tabRow.t && product.r < links.l, JSON.stringify({ product, tabRow, links }));
   // "/T=2" asked for tab 2 before the page had loaded: selected once it reported its load.
   await header.waitForSelector('#tab2.selected', { timeout: 10000 });
   assert.equal(await header.$$eval('#tabs .tab.selected', (els) => els.length), 1);

@@ -1,5 +1,5 @@
 <?xml version="1.0" encoding="utf-8"?>
-<!-- The header page: the tab bar of the tabs the program lists, and the links beside it. -->
+<!-- The header page: the product's name, the tab bar of the tabs the program lists, and the links beside it. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8" indent="yes" doctype-system="about:legacy-compat"/>
   <xsl:template match="/mastertabs">
@@ -11,6 +11,8 @@
         <script src="header.js"></script>
       </head>
       <body id="header">
+        <!-- The product's name at the left, above the tabs. -->
+        <div id="product">Calder Wexley</div>
         <ul id="tabs" role="tablist">
           <xsl:for-each select="tab">
             <li role="tab" class="tab" data-tab="{@id}" id="tab{@id}" tabindex="0">
