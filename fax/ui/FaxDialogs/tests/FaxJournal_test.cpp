@@ -3,10 +3,13 @@
 // holding faxes and jobs in its journal.
 #include "CFaxJournalDlg.h"
 #include "CFaxPreviewDlg.h"
+#include "CFaxSendDlg.h"
 #include "CJobRecsListView.h"
 #include "FaxDialogsTestSupport.h"
 #include "FaxPageFiles.h"
 #include "JournalHtml.h"
+
+#include "controls/UserHook.h"
 
 #include "CFaxRelayModule.h"
 #include "RecordingPackage.h"
@@ -35,7 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -596,4 +601,37 @@ TEST_F(FaxJournalDlgTest, TheHighlightedRowIsTheSelectedOneAndKeepsItThroughASor
             EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(0)), list->columnWidth(0))
                 << "the date is not cut";
     });
+}
+
+// The send window at the fax server, which goes away while it sends (its worker stopped, its pipe
+// closed) and comes back as a new server: the window's poll finds no server, then one that does
+// not know the send, whose journal lists the fax's job as handed to the device; the window says so
+// and closes.
+TEST_F(FaxJournalDlgTest, TheSendWindowTakesTheOutcomeOfARestartedServersJournal)
+{
+    const ULONG fax = faxrelaytest::addFax(L"", user_);
+    faxrelaytest::script().holdSend = true;
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& d) {
+        ASSERT_EQ(d.GetState(), CFaxSendDlg::Sending);
+        for (int i = 0; i < 2000 && faxrelaytest::callsStartingWith(L"StartSending").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(faxrelaytest::callsStartingWith(L"StartSending").empty());
+        module_.pipeServer().Stop();
+        module_.StopWorker();
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a server away for a moment is waited for";
+        faxrelay::CFaxRelayModule again;
+        ASSERT_EQ(again.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Settle();
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
+        d.findChild<QPushButton*>(QStringLiteral("1055"))->click();
+        EXPECT_FALSE(d.isVisible());
+        again.pipeServer().Stop();
+    });
+    CFaxSendDlg dlg(L"Fax A", fax, false, false, L"0123\0", L"", L"", false);
+    EXPECT_EQ(dlg.DoModal(), 2);
+    UserHook<CFaxSendDlg>::Set({});
 }
