@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <grp.h>
 #include <thread>
@@ -375,5 +376,8 @@ TEST(TavBus, StatusTaskFiresItsClassWithTheDevicesBytesAndASilentDeviceHoldsNoth
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "OnEventNotify task=" + std::to_string(liveId) +
                             " value=2 record=980 bytes type 0x30000 data=0200000510000000");
-    EXPECT_GE(silent->requestCount(), 1);
+    // The silent device's read runs beside the live one's and may reach it after the live answer.
+    for (int i = 0; i < 500 && silent->requestCount() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(silent->requestCount(), 1) << "the silent device was asked too";
 }
