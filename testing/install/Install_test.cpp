@@ -79,7 +79,9 @@ TEST(InstalledTree, EveryProgramAndLibraryFindsItsLibrariesAndTheServicesFilesAr
     EXPECT_EQ(unresolved, "");
     for (const char* shipped : {"bin/FaxRelay", "bin/faxportd", "bin/FaxSheetHost", "bin/FaxDriverUI.so",
                                 "lib/libplat.so", "lib/FaxCore.so", "lib/cups/filter/rastertocdrfax",
-                                "lib/cups/backend/cdrfax"})
+                                "lib/cups/backend/cdrfax", "bin/Oldwatch.dat", "bin/MgrMLang/Mgr_en.trs",
+                                "share/qvr/oldwatch/QVR M5521cdn/OPTS.DAT",
+                                "share/qvr/oldwatch/QVR M5521cdn/lang/panel_en.trs"})
         EXPECT_TRUE(fs::is_regular_file(prefix / shipped)) << shipped;
     EXPECT_GT(elves, 0);
 

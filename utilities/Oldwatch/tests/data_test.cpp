@@ -2,6 +2,7 @@
 #include "CDataManager.h"
 #include "ManagerLab.h"
 
+#include "common/IniFile.h"
 #include "plat/folders.h"
 
 #include <gtest/gtest.h>
@@ -228,3 +229,38 @@ TEST(ManagerData, OptionValuesOfTheModelAndTheProduct)
     EXPECT_EQ(values.GetNovrelEnabled(), 1u);
     EXPECT_EQ(values.GetProductLaunchJobMonitor(), 0u);
 }
+
+namespace {
+
+// The files the build writes and the install ships for the simulated device's model: the data file
+// names the family, and the model's option file and both string tables load without a word.
+TEST(ShippedManagerData, TheSimulatedModelsFilesLoadAndNameTheFamily)
+{
+    Lab lab;
+    const std::filesystem::path data = OLDWATCH_DATA;
+    oldwatch::SetProgramFolder(data / "bin");
+    const IniFile family(plat::fromUtf8((data / "bin/Oldwatch.dat").string()));
+    EXPECT_EQ(family.GetValueNoCase(L"Vendor", L"MFG"), L"Veltor");
+    EXPECT_EQ(family.GetValueNoCase(L"Vendor", L"Path"), L"SOFTWARE\\Veltor");
+    EXPECT_FALSE(family.GetValueNoCase(L"Vendor", L"ClassName").empty());
+
+    const std::wstring product = L"SOFTWARE\\Veltor\\Veltor";
+    const std::filesystem::path model = data / "share/qvr/oldwatch/QVR M5521cdn";
+    Lab::setString(product + L"\\QVR M5521cdn", L"SMOptionPath", plat::fromUtf8((model / "SMOption").string()));
+    CDataManager manager;
+    testing::internal::CaptureStderr();
+    manager.SetProductKey(product);
+    manager.SetCustomDirectory(product, L"QVR M5521cdn");
+    ASSERT_EQ(manager.Initialize(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(manager.Values().ModelName, L"QVR M5521cdn");
+    EXPECT_EQ(manager.Values().CompanyName, L"Veltor");
+    EXPECT_EQ(manager.PanelStringFilePath(), plat::fromUtf8((model / "lang/panel_en.trs").string()));
+    std::wstring text;
+    ASSERT_NE(manager.GetMgrString(L"MGR_EXIT", text), 0);
+    EXPECT_EQ(text, L"Exit");
+    ASSERT_NE(manager.GetPanelString(L"PANEL_READY", text), 0);
+    EXPECT_EQ(text, L"Ready");
+}
+
+} // namespace
