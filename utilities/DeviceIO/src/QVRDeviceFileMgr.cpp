@@ -94,6 +94,9 @@ long long clampToCount(double v)
 // No device yet.
 QVRDeviceFileMgr::QVRDeviceFileMgr() = default;
 
+// No device yet; the program's ways with its files.
+QVRDeviceFileMgr::QVRDeviceFileMgr(DeviceFileSettings settings) : settings_(std::move(settings)) {}
+
 // Nothing beyond the members.
 QVRDeviceFileMgr::~QVRDeviceFileMgr() = default;
 

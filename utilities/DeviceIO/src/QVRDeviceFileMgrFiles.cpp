@@ -26,27 +26,6 @@ constexpr const wchar_t* kFirmwareOid = L"1.3.6.1.4.1.236.11.5.1.1.1.2.0";
 constexpr const wchar_t* kUpTimeOid = L"1.3.6.1.2.1.1.3";
 constexpr const wchar_t* kDocumentPath = L"/Glintpad/sm.xml";
 
-// A folder of the user's data folder ("" when there is none).
-std::wstring dataFolder(const wchar_t* name)
-{
-    const std::wstring data = FileUtil::GetAllUsersFolder();
-    return data.empty() ? std::wstring() : data + L"/" + name;
-}
-
-// The name of the first regular file in the folder for which `fits` is true; empty when none.
-template <class Fits> std::wstring firstFile(const std::wstring& folder, Fits fits)
-{
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(plat::toUtf8(folder), ec)) {
-        if (!e.is_regular_file(ec))
-            continue;
-        const std::wstring name = plat::fromUtf8(e.path().filename().string());
-        if (fits(name))
-            return name;
-    }
-    return {};
-}
-
 // Now as a FILETIME, from the process's clock.
 FILETIME now()
 {
@@ -74,9 +53,18 @@ void QVRDeviceFileMgr::Initialize(DEV_INFO& info)
     carried8_ = info.auxText8;
 }
 
+// The model's name as the id.
+void QVRDeviceFileMgr::InitializeByModel(DEV_INFO& info)
+{
+    Initialize(info);
+    deviceId_ = std::wstring(plat::trim(info.modelName, L" "));
+}
+
 // ":" made "_" and a zone cut; nothing that a file name or a pattern could take otherwise.
 std::wstring QVRDeviceFileMgr::SafeId() const
 {
+    if (settings_.separatorsRefused && deviceId_.find_first_of(L"/\\") != std::wstring::npos)
+        return {};
     const std::wstring id = StringUtil::ToSafeName(deviceId_);
     if (id.empty() || id.find_first_of(L"*?/\\") != std::wstring::npos ||
         id.find_first_not_of(L'_') == std::wstring::npos)
@@ -84,54 +72,173 @@ std::wstring QVRDeviceFileMgr::SafeId() const
     return id;
 }
 
-// The cached picture of exactly this id, else the device's, else the default picture.
+// The data folder and the name.
+std::wstring QVRDeviceFileMgr::DataFolder(const wchar_t* name)
+{
+    const std::wstring data = FileUtil::GetAllUsersFolder();
+    return data.empty() ? std::wstring() : data + L"/" + name;
+}
+
+// The pages' folder's default picture.
+std::wstring QVRDeviceFileMgr::DefaultPicture()
+{
+    return DataFolder(L"UIScripts") + L"/IMG_DB/default.gif";
+}
+
+// "<target>.part", moved over the target once whole.
+bool QVRDeviceFileMgr::FetchInto(const std::wstring& target, const DeviceFileFetch& fetch, const DEV_INFO& device)
+{
+    const std::wstring part = target + L".part";
+    if (!fetch || !FileUtil::CreateParentFolder(part))
+        return false;
+    if (fetch(device, part) == 0) {
+        std::error_code ec;
+        fs::rename(plat::toUtf8(part), plat::toUtf8(target), ec);
+        if (!ec)
+            return true;
+    }
+    removeTarget(part);
+    return false;
+}
+
+// The lowest name of the id, a dot and one ending (another device's longer id is another file).
+std::wstring QVRDeviceFileMgr::KeptFile(const std::wstring& folder, const std::wstring& id) const
+{
+    std::wstring best;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(plat::toUtf8(folder), ec)) {
+        const std::wstring name = plat::fromUtf8(e.path().filename().string());
+        if (name.size() > id.size() + 1 && name.compare(0, id.size(), id) == 0 && name[id.size()] == L'.' &&
+            name.find(L'.', id.size() + 1) == std::wstring::npos && e.is_regular_file(ec) &&
+            (best.empty() || name < best))
+            best = name;
+    }
+    return best;
+}
+
+// A regular file, of more than the usable bytes when they are set.
+bool QVRDeviceFileMgr::Usable(const std::wstring& path) const
+{
+    std::error_code ec;
+    const fs::path file = plat::toUtf8(path);
+    if (!fs::is_regular_file(file, ec))
+        return false;
+    if (settings_.usableBytes == 0)
+        return true;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    return !ec && size > settings_.usableBytes;
+}
+
+// The folder, or what the library answers.
+std::wstring QVRDeviceFileMgr::NoFile(const std::wstring& folder, const std::wstring& fallback) const
+{
+    return settings_.folderWhenNone ? folder + L"/" : fallback;
+}
+
+// Over HTTP for a network device, over USB otherwise.
+long QVRDeviceFileMgr::FetchPicture(const DEV_INFO& device, const std::wstring& file)
+{
+    if (device.connectionType == 1) {
+        USBAlDeviceIO2 usb;
+        DEV_INFO record = device;
+        if (usb.OpenDevice(record) != 0)
+            return kDevIOFailed;
+        std::wstring target = file;
+        const long rc = usb.GetPrinterImage2(target);
+        usb.CloseDevice();
+        return rc;
+    }
+    NWAlDeviceIO2 net;
+    net.Initialize(device);
+    std::wstring target = file;
+    return net.GetPrinterImage2(target);
+}
+
+// The USB device woken and opened by its port (by its printer without one); the network device's
+// web server.
+long QVRDeviceFileMgr::FetchDocument(const DEV_INFO& device, const std::wstring& file)
+{
+    if (device.connectionType == 1) {
+        PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(device.modelName, device.portName);
+        USBAlDeviceIO2 usb;
+        DEV_INFO record = device;
+        const long opened = record.portName.empty() && !record.printerName.empty()
+                                ? usb.OpenDevice(record.printerName)
+                                : usb.OpenDevice(record);
+        if (opened != 0)
+            return kDevIOFailed;
+        BYTE* buffer = nullptr;
+        DWORD size = 0;
+        const long rc = usb.GetSMXML(buffer, size, 1, file);
+        delete[] buffer;
+        usb.CloseDevice();
+        return rc;
+    }
+    NWAlDeviceIO2 net;
+    net.Initialize(device);
+    std::wstring target = file;
+    return net.GetXML(kDocumentPath, target);
+}
+
+// A kept file (of any ending first, or of its own name first and any ending after a failed
+// fetch), else the device's.
+std::wstring QVRDeviceFileMgr::KeptOrFetched(const std::wstring& folder, const std::wstring& id,
+                                             const wchar_t* ending, const DeviceFileFetch& fetch,
+                                             const std::wstring& fallback)
+{
+    const std::wstring target = folder + L"/" + id + ending;
+    const std::wstring kept = settings_.anyKeptFirst || !Usable(target) ? KeptFile(folder, id) : std::wstring();
+    if (settings_.anyKeptFirst && !kept.empty())
+        return folder + L"/" + kept;
+    if (!settings_.anyKeptFirst && Usable(target))
+        return target;
+    if (FetchInto(target, fetch, devInfo_))
+        return target;
+    if (!kept.empty())
+        return folder + L"/" + kept;
+    return NoFile(folder, fallback);
+}
+
+// The kept picture of exactly this id, else the device's, else the default picture.
 std::wstring QVRDeviceFileMgr::GetDeviceImageFile()
 {
     qvrdevio::Trace trace(L"QVRDeviceFileMgr::GetDeviceImageFile");
-    const std::wstring folder = dataFolder(L"IMG_DB");
-    const std::wstring fallback = dataFolder(L"UIScripts") + L"/IMG_DB/default.gif";
+    const std::wstring folder = DataFolder(L"IMG_DB");
     const std::wstring id = SafeId();
     if (folder.empty() || id.empty())
-        return fallback;
-    // The id's own file: its name, a dot and an ending (another device's longer id is another file).
-    const std::wstring cached = firstFile(folder, [&](const std::wstring& name) {
-        return name.size() > id.size() + 1 && name.compare(0, id.size(), id) == 0 && name[id.size()] == L'.';
-    });
-    if (!cached.empty())
-        return folder + L"/" + cached;
-    std::wstring target = folder + L"/" + id + L".gif";
-    bool fetched = false;
-    if (isUsb_) {
-        USBAlDeviceIO2 usb;
-        DEV_INFO record = devInfo_;
-        if (usb.OpenDevice(record) == 0) {
-            fetched = FileUtil::CreateParentFolder(target) && usb.GetPrinterImage2(target) == 0;
-            usb.CloseDevice();
-        }
-    } else if (FileUtil::CreateParentFolder(target)) {
-        NWAlDeviceIO2 net;
-        net.Initialize(devInfo_);
-        fetched = net.GetPrinterImage2(target) == 0;
-    }
-    if (fetched)
-        return target;
-    removeTarget(target);
-    return fallback;
+        return NoFile(folder, DefaultPicture());
+    return KeptOrFetched(folder, id, L".gif", settings_.fetchPicture ? settings_.fetchPicture : FetchPicture,
+                         DefaultPicture());
 }
 
-// The copy of this model and id whose stamp is the device's; a new one when it is not.
+// The stamped copy of the library, else "<id>.xml" kept once there.
 std::wstring QVRDeviceFileMgr::GetDeviceSMFile()
 {
     qvrdevio::Trace trace(L"QVRDeviceFileMgr::GetDeviceSMFile");
-    const std::wstring folder = dataFolder(L"SM");
+    const std::wstring folder = DataFolder(L"SM");
     const std::wstring id = SafeId();
     if (folder.empty() || id.empty())
-        return {};
+        return NoFile(folder, {});
+    if (settings_.stampedDocument)
+        return StampedSMFile(folder, id);
+    return KeptOrFetched(folder, id, L".xml", settings_.fetchDocument ? settings_.fetchDocument : FetchDocument,
+                         {});
+}
+
+// The copy of this model and id whose stamp is the device's; a new one when it is not.
+std::wstring QVRDeviceFileMgr::StampedSMFile(const std::wstring& folder, const std::wstring& id)
+{
     const std::wstring prefix = GetModelCodeFromModelName(modelName_) + L"_" + id + L"_";
-    const std::wstring cached = firstFile(folder, [&](const std::wstring& name) {
-        return name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
-               name.compare(name.size() - 4, 4, L".xml") == 0;
-    });
+    std::wstring cached;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(plat::toUtf8(folder), ec)) {
+        const std::wstring name = plat::fromUtf8(e.path().filename().string());
+        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - 4, 4, L".xml") == 0 && e.is_regular_file(ec)) {
+            cached = name;
+            break;
+        }
+    }
     const std::wstring cachedStamp =
         cached.empty() ? std::wstring() : cached.substr(prefix.size(), cached.size() - prefix.size() - 4);
     // The device's stamp, and whether the copy's still holds.
@@ -162,31 +269,8 @@ std::wstring QVRDeviceFileMgr::GetDeviceSMFile()
         return folder + L"/" + cached;
 
     const std::wstring target = folder + L"/" + prefix + stamp + L".xml";
-    bool fetched = false;
-    if (isUsb_) {
-        PwrnapLibrary::Instance()->WakeUpUSBIfAsleep(devInfo_.modelName, devInfo_.portName);
-        USBAlDeviceIO2 usb;
-        DEV_INFO record = devInfo_;
-        const long opened = record.portName.empty() && !record.printerName.empty()
-                                ? usb.OpenDevice(record.printerName)
-                                : usb.OpenDevice(record);
-        if (opened == 0) {
-            BYTE* buffer = nullptr;
-            DWORD size = 0;
-            fetched = FileUtil::CreateParentFolder(target) && usb.GetSMXML(buffer, size, 1, target) == 0;
-            delete[] buffer;
-            usb.CloseDevice();
-        }
-    } else if (FileUtil::CreateParentFolder(target)) {
-        NWAlDeviceIO2 net;
-        net.Initialize(devInfo_);
-        std::wstring file = target;
-        fetched = net.GetXML(kDocumentPath, file) == 0;
-    }
-    if (!fetched) {
-        removeTarget(target);
-        return cached.empty() ? std::wstring() : folder + L"/" + cached;
-    }
+    if (!FetchInto(target, settings_.fetchDocument ? settings_.fetchDocument : FetchDocument, devInfo_))
+        return cached.empty() ? NoFile(folder, {}) : folder + L"/" + cached;
     if (!cached.empty() && cached != prefix + stamp + L".xml")
         removeTarget(folder + L"/" + cached);
     return target;

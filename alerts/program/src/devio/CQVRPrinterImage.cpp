@@ -11,7 +11,7 @@ int CQVRPrinterImage::GetPrinterImage(const DEV_INFO& device, std::wstring& path
     files.InitializeByModel(device);
     path = files.GetDeviceImageFile();
     if (path.empty() || path.back() == L'/')
-        path = QVRDeviceFileMgr::Folder(L"UIScripts") + L"IMG_DB/default.gif";
+        path = QVRDeviceFileMgr::DefaultPicture();
     return 1;
 }
 

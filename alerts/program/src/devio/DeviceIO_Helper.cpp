@@ -90,18 +90,10 @@ long DeviceIO_Helper::GetModelName(const std::wstring& deviceId, std::wstring& c
     return DevIO::DeviceIO_Helper().GetModelName(deviceId, code);
 }
 
-// No job in the queue, held ones included.
+// The device I/O library's count of the queue's jobs.
 int DeviceIO_Helper::isSplJobTableEmpty(const std::wstring& printer)
 {
-    if (printer.empty())
-        return 0;
-    cups_job_t* jobs = nullptr;
-    int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, plat::toUtf8(printer).c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
-    if (count < 0)
-        return 0;
-    cupsFreeJobs(count, jobs);
-    return count == 0 ? 1 : 0;
+    return DevIO::DeviceIO_Helper().isSplJobTableEmpty(printer);
 }
 
 } // namespace Alert

@@ -7,6 +7,8 @@
 // texts, compare masked bytes and keep the OEM model code of each model name.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,9 +18,33 @@
 
 namespace Alert::DevIO {
 
+// Fetches one of a device's files into the path: 0 when the file is there whole.
+using DeviceFileFetch = std::function<long(const DEV_INFO& device, const std::wstring& file)>;
+
+// How a program keeps its device files; the defaults are the library's own.
+struct DeviceFileSettings {
+    // The document is "<model code>_<id>_<stamp>.xml" and is fetched again when the device's stamp
+    // moved on; false: "<id>.xml", kept as it is once there.
+    bool stampedDocument = true;
+    // The id's own kept file counts only when it holds more than this many bytes (0: any does).
+    std::uintmax_t usableBytes = 0;
+    // A kept file of the id with any ending answers before the device is asked; false: only the
+    // id's own ".gif" or ".xml" does, another ending answers when the fetch failed.
+    bool anyKeptFirst = true;
+    // With no file, the folder's path (closed by "/") answers in place of the default picture or
+    // an empty document path.
+    bool folderWhenNone = false;
+    // An id holding "/" or "\\" names no file; false: they become "_".
+    bool separatorsRefused = false;
+    // How the picture and the document are fetched; the library's readers when empty.
+    DeviceFileFetch fetchPicture;
+    DeviceFileFetch fetchDocument;
+};
+
 class QVRDeviceFileMgr {
 public:
     QVRDeviceFileMgr();
+    explicit QVRDeviceFileMgr(DeviceFileSettings settings);
     ~QVRDeviceFileMgr();
     QVRDeviceFileMgr(const QVRDeviceFileMgr& other);
     QVRDeviceFileMgr& operator=(const QVRDeviceFileMgr& other);
@@ -27,6 +53,12 @@ public:
     // device, else the address), its model name (preferredModelName, else modelName, blanks trimmed)
     // and its auxText7 and auxText8.
     void Initialize(DEV_INFO& info);
+    // The same, with the model name (blanks trimmed) as the id: every device of the model shares
+    // its picture.
+    void InitializeByModel(DEV_INFO& info);
+    // The id as it stands in file names (":" made "_", an IPv6 zone cut); empty when it cannot
+    // stand in one.
+    std::wstring SafeId() const;
     // The device's picture: the cached one (the file named after the id, whatever its ending), else
     // the device's fetched into "<id>.gif", else the pages' default picture.
     std::wstring GetDeviceImageFile();
@@ -75,6 +107,14 @@ public:
     // description does not know the name), remembered for the process; empty when unknown.
     static std::wstring GetModelCodeFromModelName(std::wstring name);
 
+    // The user's data folder's subfolder, without a closing "/" ("" when there is no data folder).
+    static std::wstring DataFolder(const wchar_t* name);
+    // The picture the pages show for a device that has none.
+    static std::wstring DefaultPicture();
+    // Runs the fetch into a file beside the target and puts it in the target's place when it
+    // answers 0; true then. A failed fetch leaves the target as it was and nothing beside it.
+    static bool FetchInto(const std::wstring& target, const DeviceFileFetch& fetch, const DEV_INFO& device);
+
 private:
     // The firmware version of a network device; false when it does not answer.
     bool GetNWFWVersion(std::wstring& version);
@@ -82,9 +122,22 @@ private:
     bool GetDeviceUpTime(std::wstring& text, int& ticks);
     // The firmware version of the USB device (woken first); false when it does not answer.
     bool GetUSBFWVersion(std::wstring& version);
-    // The id as it stands in file names; empty when it cannot stand in one.
-    std::wstring SafeId() const;
+    // The kept file of the id in the folder: "<id>.<ending>", the lowest such name, "" when none.
+    std::wstring KeptFile(const std::wstring& folder, const std::wstring& id) const;
+    // Whether the file is there (and holds more than the usable bytes when they are set).
+    bool Usable(const std::wstring& path) const;
+    // The library's readers.
+    static long FetchPicture(const DEV_INFO& device, const std::wstring& file);
+    static long FetchDocument(const DEV_INFO& device, const std::wstring& file);
+    // The kept file of the id or the device's fetched into "<id><ending>"; the fallback when neither.
+    std::wstring KeptOrFetched(const std::wstring& folder, const std::wstring& id, const wchar_t* ending,
+                               const DeviceFileFetch& fetch, const std::wstring& fallback);
+    // The stamped document of the library.
+    std::wstring StampedSMFile(const std::wstring& folder, const std::wstring& id);
+    // What answers when there is no file.
+    std::wstring NoFile(const std::wstring& folder, const std::wstring& fallback) const;
 
+    DeviceFileSettings settings_;
     bool isUsb_ = false;
     std::wstring modelName_;
     std::wstring deviceId_;
