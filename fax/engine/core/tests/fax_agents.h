@@ -2,6 +2,7 @@
 // device engine's tests.
 #pragma once
 
+#include "devsim/description.h"
 #include "devsim/snmp_agent.h"
 #include "plat/text.h"
 #include "qvrtest/loopback.h"
@@ -34,6 +35,17 @@ inline devsim::Snmp FaxAgentSnmp(const std::string& deviceId, const std::string&
                 {"1.3.6.1.2.1.1.5.0", "string", "qvr-7"},
                 {"1.3.6.1.2.1.1.6.0", "string", "room 4"}};
     return s;
+}
+
+// A simulated FAX3 fax device (the QVR F100) that answers SNMP with those objects.
+inline devsim::Description FaxF100()
+{
+    devsim::Description d;
+    d.model = "QVR F100";
+    d.snmp = FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
+    d.fax.present = true;
+    d.fax.fax3 = true;
+    return d;
 }
 
 // snmpd answering as that fax device.

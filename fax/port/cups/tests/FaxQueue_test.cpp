@@ -420,11 +420,7 @@ TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
 {
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
     qvrtest::LoopbackAddress address;
-    devsim::Description d;
-    d.model = "QVR F100";
-    d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
-    d.fax.present = true;
-    d.fax.fax3 = true;
+    devsim::Description d = faxtest::FaxF100();
     devsim::Options o = devsim::Options::at(address.ip());
     o.snmpResponder = true;
     devsim::Device device(d, o);
@@ -542,11 +538,7 @@ protected:
     {
         ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
         ASSERT_TRUE(qvrtest::runChild(FAXRELAY_PROGRAM, {"/RegServer"}, {}, 20000).ok());
-        devsim::Description d;
-        d.model = "QVR F100";
-        d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
-        d.fax.present = true;
-        d.fax.fax3 = true;
+        devsim::Description d = faxtest::FaxF100();
         // A device slow to take the second page: a restart comes while the page data flows.
         if (GetParam().when == When::DuringThePages)
             d.fax.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{4000});
