@@ -207,6 +207,41 @@ private:
     qvrtest::Child child_;
 };
 
+// A user of this machine made for the test with useradd (a name of its own), removed with userdel
+// when the test ends.
+class OrdinaryUser {
+public:
+    OrdinaryUser() : name_("qvrt" + std::to_string(::getpid()))
+    {
+        const qvrtest::ChildResult r = qvrtest::runChild(
+            "/usr/sbin/useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin", "--user-group", name_}, {}, 30000);
+        const passwd* p = r.ok() ? ::getpwnam(name_.c_str()) : nullptr;
+        if (!p) {
+            why_ = r.describe();
+            return;
+        }
+        uid_ = p->pw_uid;
+        gid_ = p->pw_gid;
+        made_ = true;
+    }
+    ~OrdinaryUser()
+    {
+        if (made_)
+            qvrtest::runChild("/usr/sbin/userdel", {name_}, {}, 30000);
+    }
+    bool made() const { return made_; }
+    const std::string& why() const { return why_; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
+private:
+    std::string name_;
+    std::string why_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool made_ = false;
+};
+
 bool waitForFile(const fs::path& file)
 {
     for (int i = 0; i < 400 && !fs::exists(file); ++i)
@@ -313,6 +348,32 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     for (const devsim::FaxPageRecord& page : sent.pages)
         EXPECT_TRUE(page.decoded) << page.number;
     EXPECT_TRUE(sent.faults.empty());
+
+    // The same printed by an ordinary user of the machine, made for the test.
+    if (::geteuid() != 0 || !fs::exists("/usr/sbin/useradd")) {
+        std::fprintf(stderr, "not root: no ordinary user is made, the fax of one is not printed\n");
+    } else {
+        OrdinaryUser user;
+        ASSERT_TRUE(user.made()) << user.why();
+        fs::permissions(pdf, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        const qvrtest::ChildResult theirs = qvrtest::runChild(
+            "/usr/bin/setpriv",
+            {"--reuid", std::to_string(user.uid()), "--regid", std::to_string(user.gid()), "--clear-groups", "--",
+             "/usr/bin/lp", "-h", lab.server(), "-d", "CALDER_PC_Fax", "-o", "FaxNumber1=Custom.0456", "-o",
+             "FaxAskBeforeSend=False", "-o", "FaxNotifyDelivery=False", pdf.string()},
+            {{"HOME", "/"}}, 20000);
+        const std::size_t theirsAt = theirs.out.find("CALDER_PC_Fax-");
+        ASSERT_TRUE(theirs.ok() && theirsAt != std::string::npos) << theirs.describe();
+        EXPECT_EQ(settledState(std::atoi(theirs.out.c_str() + theirsAt + 14)), IPP_JSTATE_COMPLETED) << lab.log();
+        for (int i = 0; i < 1000 && (sent = device.fax()->records()).jobEnds < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(sent.headers.size(), 2u) << lab.log();
+        ASSERT_EQ(sent.headers[1].addressees.size(), 1u);
+        EXPECT_EQ(sent.headers[1].addressees[0].second, "0456");
+        ASSERT_EQ(sent.pages.size(), 4u);
+        for (const devsim::FaxPageRecord& page : sent.pages)
+            EXPECT_TRUE(page.decoded) << page.number;
+    }
     EXPECT_TRUE(port.stop().ok());
     EXPECT_TRUE(relay.stop().ok());
 }
