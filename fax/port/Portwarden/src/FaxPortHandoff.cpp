@@ -10,12 +10,17 @@
 #include <faxcore/TelvoTypes.h>
 
 #include <plat/clock.h>
+#include <plat/folders.h>
+#include <plat/hex.h>
 #include <plat/secret.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace {
 
@@ -141,6 +146,46 @@ bool sendOfFax(std::uint32_t faxId, bool& sent, HRESULT& result, std::wstring& j
         jobList += std::to_wstring(static_cast<std::int32_t>(e.JobID)) + L"\t" + plat::fromUtf16(recipient) + L"\r\n";
     }
     return true;
+}
+
+// A print job's hand-off to the fax server, kept from the server's taking of it to the job's end: a
+// faxportd that ended in between (killed) leaves it, and the scheduler's next print of the job asks
+// the server about that fax before it is handed again.
+std::filesystem::path handoffFile(const std::wstring& printer, std::uint32_t jobId)
+{
+    return plat::userDataDir() / "CALDER PC Fax Port" / "handoffs" /
+           (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(jobId));
+}
+
+void keepHandoff(const std::filesystem::path& file, std::uint32_t faxId, const std::wstring& user,
+                 const std::wstring& document)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << faxId << '\n' << plat::toUtf8(user) << '\n' << plat::toUtf8(document) << '\n';
+        if (!out.flush())
+            return;
+    }
+    std::filesystem::rename(part, file, ec);
+}
+
+// The fax id of the job's earlier hand-off, when one is kept for the same user and document.
+std::optional<std::uint32_t> earlierHandoff(const std::filesystem::path& file, const std::wstring& user,
+                                            const std::wstring& document)
+{
+    std::ifstream in(file);
+    std::string id, owner, title;
+    if (!std::getline(in, id) || !std::getline(in, owner) || !std::getline(in, title) ||
+        owner != plat::toUtf8(user) || title != plat::toUtf8(document))
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long faxId = std::strtoul(id.c_str(), &end, 10);
+    if (end == id.c_str() || *end != '\0' || faxId == 0 || faxId > 0xFFFFFFFEul)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(faxId);
 }
 
 // Why a job is held, for the scheduler's job message: the step that failed, and for a send the
@@ -283,6 +328,33 @@ HRESULT FaxPort::ProcessFaxData()
         return record.result;
     }
 
+    // Handed before by a faxportd that ended during its send: the fax server's records of that fax
+    // tell whether it was sent (then the job ends as it did) or not (then it is handed again).
+    const std::filesystem::path kept = handoffFile(printerName(printer), jobId);
+    if (direct) {
+        if (const std::optional<std::uint32_t> earlier = earlierHandoff(kept, user, document)) {
+            bool sent = false;
+            HRESULT outcome = S_OK;
+            std::wstring jobs;
+            if (sendOfFax(*earlier, sent, outcome, jobs) && sent) {
+                plat::tracef("%s(): print job %u was sent before as fax %u; it is not handed again.\n",
+                             "FaxPort::ProcessFaxData", jobId, *earlier);
+                std::error_code ec;
+                std::filesystem::remove(kept, ec);
+                std::lock_guard<std::mutex> l(PortLock());
+                PortJobRecord& record = FindOrAddJob(jobId);
+                record.completed = true;
+                record.result = outcome;
+                record.faxId = *earlier;
+                record.text = jobs.substr(0, kResultTextUnits - 1);
+                record.deviceAddress = address;
+                if (FAILED(outcome))
+                    record.holdReason = holdReason(outcome, true, true, settings);
+                return outcome;
+            }
+        }
+    }
+
     std::string reply(faxpipe::kRequestSize, '\0');
     HRESULT result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
     // A fax server that went away while it was asked (a restart) is asked again once it is back.
@@ -312,6 +384,7 @@ HRESULT FaxPort::ProcessFaxData()
                          "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
     }
     if (SUCCEEDED(result) && direct) {
+        keepHandoff(kept, faxId, user, document);
         std::wstring text;
         HRESULT sendResult = result;
         const HRESULT started = StartDirectSend(faxId, sendResult, text);
@@ -330,6 +403,8 @@ HRESULT FaxPort::ProcessFaxData()
         record.result = result;
         if (FAILED(result))
             record.holdReason = holdReason(result, reached, taken && direct, settings);
+        std::error_code ec;
+        std::filesystem::remove(kept, ec);
         // Credentials given for the job do not outlive its hand-off.
         if (record.devMode.size() >= kDevModeFlagsAt + 4) {
             plat::wipeSecret(record.devMode.data() + kDevModeCredentialsAt, sizeof(FaxCredentials));

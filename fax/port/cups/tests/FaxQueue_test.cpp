@@ -503,13 +503,17 @@ enum class When { BeforeThePages, DuringThePages, AfterThePages };
 struct RestartCase {
     Restarted which;
     When when;
+    // faxportd killed (SIGKILL) in place of its stop: the scheduler holds the job, which is released
+    // once faxportd runs again.
+    bool killed = false;
 };
 
 std::string caseName(const ::testing::TestParamInfo<RestartCase>& info)
 {
     const char* which[] = {"faxportd", "FaxRelay", "Both"};
     const char* when[] = {"Before", "During", "After"};
-    return std::string(which[static_cast<int>(info.param.which)]) + when[static_cast<int>(info.param.when)];
+    return std::string(which[static_cast<int>(info.param.which)]) + when[static_cast<int>(info.param.when)] +
+           (info.param.killed ? "Killed" : "");
 }
 
 // The jobs of the fax server's journal, as the server's pipe gives them to its own user.
@@ -619,8 +623,18 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(seen) << "the device took no page: " << records().pages.size() << " pages, "
                           << records().jobEnds << " job ends " << lab_.log();
-        stop(c.which);
-        start(c.which);
+        if (c.killed) {
+            faxportd_.kill();
+            // The fax server goes on with the send; the scheduler holds the job.
+            EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
+            ASSERT_TRUE(startPortService(faxportd_, address_.ip()));
+            const auto released = qvrtest::runChild(
+                "/usr/bin/lp", {"-h", lab_.server(), "-i", std::to_string(job), "-H", "resume"}, {}, 20000);
+            ASSERT_TRUE(released.ok()) << released.describe();
+        } else {
+            stop(c.which);
+            start(c.which);
+        }
     }
     ASSERT_GT(job, 0) << lab_.log();
     EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
@@ -649,7 +663,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{Restarted::FaxServer, When::AfterThePages},
                       RestartCase{Restarted::Both, When::BeforeThePages},
                       RestartCase{Restarted::Both, When::DuringThePages},
-                      RestartCase{Restarted::Both, When::AfterThePages}),
+                      RestartCase{Restarted::Both, When::AfterThePages},
+                      RestartCase{Restarted::PortService, When::DuringThePages, true}),
     caseName);
 
 } // namespace
