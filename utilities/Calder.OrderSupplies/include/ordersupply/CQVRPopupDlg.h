@@ -4,22 +4,19 @@
 // or the close box. Published on the window bus, so a second start can ask it forward.
 #pragma once
 
-#include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "alertpage/PagePopup.h"
 #include "plat/msgwindow.h"
 #include "platbus/window.h"
-#include "uimanager/HtmlView.h"
 
-class CWebPane;
 class QEventLoop;
 
 namespace OrderSupply {
 
-class CQVRPopupDlg : public QWidget {
+class CQVRPopupDlg : public Alert::PagePopup {
 public:
     // Appends the text lParam points at to the return text, then closes.
     static constexpr unsigned kEndDialog = 1025;
@@ -27,8 +24,6 @@ public:
     static constexpr unsigned kUpdateImage = 1026;
     static constexpr unsigned kShow = 1034;
     static constexpr unsigned kClose = 1035;
-    static constexpr int kDefaultWidth = 320;
-    static constexpr int kDefaultHeight = 240;
     // The gaps to the screen's right and bottom edges.
     static constexpr int kRightGap = 2;
     static constexpr int kBottomGap = 30;
@@ -47,39 +42,26 @@ public:
     // The page has loaded: the window takes its size (320 x 240 without one) keeping its
     // bottom-right corner and its title, an OEM property when it names one, translated; with a
     // device asked for on the command line the page selects it.
-    void OnDocumentComplete(const std::wstring& title, int width, int height);
+    void OnDocumentComplete(const std::wstring& title, int width, int height) override;
     // Messages 1025, 1026 (wParam: a wide text pointer), 1034 and 1035; each answers 0.
     long SendMessageToWindow(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // Message 1026 from any thread: a copy of the path crosses to the GUI thread in a queued call,
     // where the screen's window (when there is one) hands it to its page.
     static void PostPicture(std::wstring path);
-    // Calls a function of the page.
-    IHtmlView::ScriptCall CallScript(const std::wstring& method, DISPPARAMS* params, VARIANT* result);
     // Closes the window; its modal run ends.
     void EndWindow();
 
-    const std::wstring& ScreenId() const { return screenId_; }
-    const std::wstring& ReturnText() const { return returnText_; }
-    const std::wstring& PageAddress() const { return page_; }
-    const QString& ViewName() const { return view_; }
     bool Published() const { return publication_.published(); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Esc and the close box end the run.
+    void Cancelled() override { EndWindow(); }
+    std::wstring OemProperty(const std::wstring& key) override;
 
 private:
-    // Asks the connected page for its title and size.
-    void ReportLoad();
     // Publishes the window under its class and caption, once.
     void Publish();
 
-    std::wstring returnText_;
-    std::wstring screenId_;
-    std::wstring page_;
-    QString view_;
-    CWebPane* pane_ = nullptr;
-    bool navigationAllowed_ = false;
     bool ended_ = false;
     QEventLoop* loop_ = nullptr;
     plat::MessageWindow window_;
