@@ -10,12 +10,14 @@
 #include "ViewHost.h"
 #include "alertbase/IUIManager.h"
 #include "alertbase/Localize.h"
+#include "alertbase/OemQueries.h"
 
 namespace Alert {
 
 // The page from the screen's logic class; the pane on the popup's view.
-PagePopup::PagePopup(std::wstring screenId, IUIManager& manager, PageObject* dispatch, QWidget* parent)
-    : QWidget(parent, Qt::Window), manager_(manager), screenId_(std::move(screenId)),
+PagePopup::PagePopup(std::wstring screenId, IUIManager& manager, OemQueries& oem, PageObject* dispatch,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window), manager_(manager), oem_(oem), screenId_(std::move(screenId)),
       view_(QStringLiteral("popup:") + QString::fromStdWString(screenId_))
 {
     wchar_t page[260] = {};
@@ -65,8 +67,11 @@ void PagePopup::OnDocumentComplete(const std::wstring& title, int width, int hei
     const QRect now = geometry();
     setGeometry(now.right() + 1 - w, now.bottom() + 1 - h, w, h);
     update();
-    const std::wstring caption =
-        WithOemProperty(title.substr(0, 259), [this](const std::wstring& key) { return OemProperty(key); });
+    const std::wstring caption = WithOemProperty(title.substr(0, 259), [this](const std::wstring& key) {
+        std::wstring value;
+        oem_.GetOemProperty(key, value);
+        return value;
+    });
     std::wstring translated;
     if (!manager_.GetLocalizeManager()->GetLocalizedString(caption, translated))
         translated = caption;

@@ -11,7 +11,8 @@ namespace Alert {
 
 // The shared popup page; its reading direction and its place in the UI manager.
 CQVRPopupDlg::CQVRPopupDlg(std::wstring screenId, QWidget* parent)
-    : PagePopup(std::move(screenId), *UIManager::Instance(), UIManager::Instance()->GetDispatch(), parent)
+    : PagePopup(std::move(screenId), *UIManager::Instance(), *UIManager::Instance(),
+                UIManager::Instance()->GetDispatch(), parent)
 {
     UIManager* manager = UIManager::Instance();
     if (manager->GetLocalizeManager()->IsRightToLeft())
@@ -42,14 +43,6 @@ void CQVRPopupDlg::Open()
 void CQVRPopupDlg::Place()
 {
     PlaceAtScreenCorner(this, kRightGap, kBottomGap);
-}
-
-// The UI manager's.
-std::wstring CQVRPopupDlg::OemProperty(const std::wstring& key)
-{
-    std::wstring value;
-    UIManager::Instance()->GetOemProperty(key, value);
-    return value;
 }
 
 // 1025 appends and cancels, 1034 brings the window up, 1035 cancels.

@@ -351,24 +351,6 @@ int UIManager::IsAlertListVisible(wchar_t* buffer)
     return 1;
 }
 
-// OEM level (category 2).
-long UIManager::GetOemProperty(const std::wstring& key, std::wstring& value)
-{
-    return oem_.getPropertyValue(enAgentCategoryOEM, key, value);
-}
-
-// The selected manufacturer (category 3).
-long UIManager::GetManufacturerProperty(const std::wstring& key, std::wstring& value)
-{
-    return oem_.getPropertyValue(enAgentCategoryManufacturer, key, value);
-}
-
-// The model code of a model name.
-long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
-{
-    return oem_.GetModelCode(modelName, code);
-}
-
 // The full name of a model.
 long UIManager::GetFullModelName(const std::wstring& modelName, std::wstring& fullName)
 {

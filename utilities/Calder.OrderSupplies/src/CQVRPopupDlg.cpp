@@ -17,7 +17,8 @@ namespace OrderSupply {
 
 // The shared popup page, published on the window bus; the window in the UI manager's table.
 CQVRPopupDlg::CQVRPopupDlg(std::wstring screenId, QWidget* parent)
-    : PagePopup(std::move(screenId), *UIManager::Instance(), UIManager::Instance()->GetDispatch(), parent),
+    : PagePopup(std::move(screenId), *UIManager::Instance(), *UIManager::Instance(),
+                UIManager::Instance()->GetDispatch(), parent),
       window_([this](UINT message, plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT& result) {
           if (message != kEndDialog && message != kUpdateImage && message != kShow && message != kClose)
               return false;
@@ -72,14 +73,6 @@ void CQVRPopupDlg::EndWindow()
     ended_ = true;
     if (loop_ != nullptr)
         loop_->quit();
-}
-
-// The OEM values of the UI manager.
-std::wstring CQVRPopupDlg::OemProperty(const std::wstring& key)
-{
-    std::wstring value;
-    UIManager::Instance()->GetOemProperty(key, value);
-    return value;
 }
 
 // The shared size and title, then the window published and the device asked for selected.

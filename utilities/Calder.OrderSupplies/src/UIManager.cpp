@@ -302,22 +302,4 @@ bool UIManager::EndDialog(const wchar_t* text, const wchar_t* screen)
     return true;
 }
 
-// OEM level (category 2).
-long UIManager::GetOemProperty(const std::wstring& key, std::wstring& value)
-{
-    return oem_.getPropertyValue(enAgentCategoryOEM, key, value);
-}
-
-// The selected manufacturer (category 3).
-long UIManager::GetManufacturerProperty(const std::wstring& key, std::wstring& value)
-{
-    return oem_.getPropertyValue(enAgentCategoryManufacturer, key, value);
-}
-
-// The model code of a model name.
-long UIManager::GetModelCode(const std::wstring& modelName, std::wstring& code)
-{
-    return oem_.GetModelCode(modelName, code);
-}
-
 } // namespace OrderSupply

@@ -17,14 +17,17 @@ class CWebPane;
 namespace Alert {
 
 class IUIManager;
+class OemQueries;
 
 class PagePopup : public QWidget {
 public:
     static constexpr int kDefaultWidth = 320;
     static constexpr int kDefaultHeight = 240;
 
-    // Asks the screen's logic class for its page; the pane hands the page the script object.
-    PagePopup(std::wstring screenId, IUIManager& manager, PageObject* dispatch, QWidget* parent);
+    // Asks the screen's logic class for its page; the pane hands the page the script object; the
+    // OEM values name the title.
+    PagePopup(std::wstring screenId, IUIManager& manager, OemQueries& oem, PageObject* dispatch,
+              QWidget* parent);
 
     // The page has loaded: the window takes its size (a width of 320 and a height of 240 where the
     // page gives none) keeping its bottom-right corner, and its title.
@@ -44,8 +47,6 @@ public:
 protected:
     // Esc and the close box.
     virtual void Cancelled() = 0;
-    // The OEM property of the key.
-    virtual std::wstring OemProperty(const std::wstring& key) = 0;
 
     // The page into the pane (once a page is known and the bridge runs).
     void NavigateToPage();
@@ -60,6 +61,7 @@ private:
     void ReportLoad();
 
     IUIManager& manager_;
+    OemQueries& oem_;
     std::wstring screenId_;
     std::wstring page_;
     QString view_;

@@ -40,7 +40,6 @@ public:
 
 protected:
     void Cancelled() override { OnCancel(); }
-    std::wstring OemProperty(const std::wstring& key) override;
 
 private:
     // The window's right edge 2 px and its bottom 50 px inside the screen's.

@@ -15,12 +15,13 @@
 
 #include "alertcore/Dispatch.h"
 #include "alertbase/IUIManager.h"
+#include "alertbase/OemQueries.h"
 
 namespace Alert {
 
 class CQVRPopupDlg;
 
-class UIManager final : public IUIManager {
+class UIManager final : public IUIManager, public OemQueries {
 public:
     // The screen of the alert list.
     static constexpr const wchar_t* kAlertListScreen = L"AlertListLogicClass";
@@ -67,9 +68,6 @@ public:
     // "true" when the alert list's popup is registered and visible, else "false".
     int IsAlertListVisible(wchar_t* buffer);
 
-    long GetOemProperty(const std::wstring& key, std::wstring& value);
-    long GetManufacturerProperty(const std::wstring& key, std::wstring& value);
-    long GetModelCode(const std::wstring& modelName, std::wstring& code);
     long GetFullModelName(const std::wstring& modelName, std::wstring& fullName);
     long IsSupportedManufacturer(const std::wstring& name, std::wstring& listed);
 
@@ -101,7 +99,6 @@ private:
     std::map<std::wstring, CQVRPopupDlg*> popups_;
     std::unique_ptr<CQVRPopupDlg> modeless_;
     Dispatch dispatch_;
-    COEMManager oem_;
     std::shared_ptr<ILogicClass> alertList_;
     std::filesystem::path programFolder_;
 };

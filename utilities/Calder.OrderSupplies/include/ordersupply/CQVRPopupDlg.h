@@ -56,7 +56,6 @@ public:
 protected:
     // Esc and the close box end the run.
     void Cancelled() override { EndWindow(); }
-    std::wstring OemProperty(const std::wstring& key) override;
 
 private:
     // Publishes the window under its class and caption, once.

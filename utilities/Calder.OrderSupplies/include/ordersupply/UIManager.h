@@ -12,13 +12,14 @@
 #include <string>
 
 #include "alertbase/IUIManager.h"
+#include "alertbase/OemQueries.h"
 #include "ordersupply/Dispatch.h"
 
 namespace OrderSupply {
 
 class CQVRPopupDlg;
 
-class UIManager final : public Alert::IUIManager {
+class UIManager final : public Alert::IUIManager, public Alert::OemQueries {
 public:
     // The process-wide manager, created on first call with the localizer (the supplies build's).
     static UIManager* Instance();
@@ -59,10 +60,6 @@ public:
     bool OnShown(const wchar_t* screen, const wchar_t* data, wchar_t* reply);
     bool OnHidden(const wchar_t* screen, const wchar_t* data, wchar_t* reply);
 
-    // OEM values (category 2), the manufacturer's (category 3) and model codes.
-    long GetOemProperty(const std::wstring& key, std::wstring& value);
-    long GetManufacturerProperty(const std::wstring& key, std::wstring& value);
-    long GetModelCode(const std::wstring& modelName, std::wstring& code);
 
     // The script object the popup window hands its page.
     Dispatch* GetDispatch() { return &pageDispatch_; }
@@ -84,7 +81,6 @@ private:
 
     std::map<std::wstring, Alert::ILogicClass*> logicClasses_;
     std::map<std::wstring, CQVRPopupDlg*> popups_;
-    COEMManager oem_;
     Dispatch firstDispatch_;
     Dispatch pageDispatch_;
     bool comInitialized_ = false;
