@@ -262,12 +262,18 @@ protected:
     }
     // The events the program has taken so far.
     std::size_t EventsTaken() const { return Count(Log(), "OnEventNotify: SNMP Data : "); }
-    // Whether a run of the program is still there.
+    // Whether a run of the program is still there: one that ended and waits to be reaped (the test
+    // process takes the buses' orphans) has gone.
     bool ProgramRuns() const
     {
-        for (pid_t pid : runs)
-            if (::kill(pid, 0) == 0 || errno != ESRCH)
+        for (pid_t pid : runs) {
+            if (::kill(pid, 0) != 0 && errno == ESRCH)
+                continue;
+            const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+            const std::size_t close = stat.rfind(") ");
+            if (close == std::string::npos || stat.compare(close + 2, 1, "Z") != 0)
                 return true;
+        }
         return false;
     }
     // The program ended, its working folders with it.

@@ -161,10 +161,12 @@ bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool 
 
 namespace {
 
-// A delivery the class's run could not take (its run ends, its job goes on, or the run started for
-// it found the ending one still there) is tried again this often, until this long after the event.
+// A delivery the class's run could not take is tried again this often: while the run's job goes on
+// for up to ten minutes after the event, once a run ends (or the one started for it found the
+// ending one still there) for up to half a minute more.
 constexpr int kRetryMs = 250;
-constexpr qint64 kRetryForMs = 10 * 60 * 1000;
+constexpr qint64 kBusyForMs = 10 * 60 * 1000;
+constexpr qint64 kEndingForMs = 30 * 1000;
 
 // Whether a start's failure may be the ending run's: the one started for the event gave up.
 bool StartMayWork(HRESULT hr)
@@ -192,13 +194,20 @@ void TavFace::forward(const CLSID& clsid, const QString& method, ULONG taskId, U
 {
     QElapsedTimer since;
     since.start();
-    deliver(Delivery{clsid, method, taskId, value, taskPath, std::move(replyTo), since});
+    deliver(Delivery{clsid, method, taskId, value, taskPath, std::move(replyTo), since, QElapsedTimer()});
 }
 
 // Tries the delivery again a little later while its time lasts; else it fails with `hr`.
 void TavFace::retry(Delivery d, HRESULT hr)
 {
-    if (d.since.elapsed() >= kRetryForMs) {
+    // The half minute of an ending run counts from the first try that found one.
+    if (hr == RPC_E_SERVERCALL_RETRYLATER)
+        d.ending.invalidate();
+    else if (!d.ending.isValid())
+        d.ending.start();
+    const bool over = d.since.elapsed() >= kBusyForMs + kEndingForMs ||
+                      (d.ending.isValid() ? d.ending.elapsed() >= kEndingForMs : d.since.elapsed() >= kBusyForMs);
+    if (over) {
         plat::tracef("TavFace: class %s did not take the event in time, dropped (0x%08X)",
                      plat::bus::guidText(d.clsid).toStdString().c_str(), static_cast<unsigned>(hr));
         answer(d.replyTo, hr);

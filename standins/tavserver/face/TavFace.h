@@ -4,7 +4,8 @@
 // a call of the callback class named by its CLSID on the session bus: started from its activation
 // file when needed, and called only when the name's owner runs as this user. An event the class's
 // run did not take (that run ends or its job goes on, or the run started for it gave up while the
-// ending one was still there) is delivered again a little later, for at most ten minutes.
+// ending one was still there) is delivered again a little later: for up to ten minutes while the
+// run's job goes on, for up to half a minute otherwise.
 #pragma once
 
 #include <QDBusConnection>
@@ -50,6 +51,8 @@ private:
         QString taskPath;
         std::optional<QDBusMessage> replyTo;
         QElapsedTimer since;
+        // Since a try found the class's run ending or gone; invalid while none did.
+        QElapsedTimer ending;
     };
     void deliver(Delivery d);
     void call(Delivery d);
