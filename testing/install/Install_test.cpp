@@ -11,20 +11,28 @@
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
 
+#include <faxagent/IFaxAgent.h>
+
+#include <plat/com_connection.h>
 #include <plat/pipe.h>
+#include <plat/text.h>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -242,6 +250,82 @@ private:
     bool made_ = false;
 };
 
+// The events of the send dialog's object, by their ids.
+class AgentEvents final : public plat::com::ComObject<IDispatch> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == DIID__IFaxAgent2Events) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return ComObject::QueryInterface(riid, object);
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, plat::com::Variant*, EXCEPINFO*, UINT*) override
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (params && params->cArgs > 0)
+            first_[id] = params->rgvarg[params->cArgs - 1].lVal;
+        changed_.notify_all();
+        return S_OK;
+    }
+    // The first argument of the event, once it came (within two minutes).
+    std::optional<LONG> waitFor(DISPID id)
+    {
+        std::unique_lock<std::mutex> l(lock_);
+        changed_.wait_for(l, std::chrono::minutes(2), [&] { return first_.count(id) != 0; });
+        return first_.count(id) ? std::optional<LONG>(first_[id]) : std::nullopt;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::map<DISPID, LONG> first_;
+};
+
+// The ordinary user's side: as that user, the installed send dialog's object (created by its class
+// from the machine's registration) prints the PDF with the dialog hidden and sends it to a number.
+TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
+{
+    ASSERT_EQ(qvrtest::childRole(), "user");
+    const fs::path home = std::getenv("QVR_TEST_USER_HOME");
+    const fs::path root = std::getenv("QVR_TEST_ROOT");
+    ::setenv("QVR_MACHINE_RUNTIME_DIR", (root / "run/qvr").c_str(), 1);
+    ::setenv("QVR_MACHINE_CONFIG_DIR", (root / "etc/qvr").c_str(), 1);
+    ::setenv("QVR_MACHINE_DATA_DIR", (root / "var/lib/qvr").c_str(), 1);
+    for (const auto& [var, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                                   {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}})
+        ::setenv(var, (home / sub).c_str(), 1);
+    const uid_t uid = static_cast<uid_t>(std::stoul(std::getenv("QVR_TEST_USER_UID")));
+    const gid_t gid = static_cast<gid_t>(std::stoul(std::getenv("QVR_TEST_USER_GID")));
+    ASSERT_TRUE(::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0);
+    ASSERT_EQ(::chdir(home.c_str()), 0);
+
+    plat::com::ComPtr<IFaxAgent2> agent;
+    ASSERT_EQ(CoCreateInstance(CLSID_FaxAgent, nullptr, CLSCTX_INPROC_SERVER, agent), S_OK);
+    plat::com::ComPtr<IConnectionPointContainer> points;
+    ASSERT_EQ(agent->QueryInterface(IConnectionPointContainer::iid, points.putVoid()), S_OK);
+    plat::com::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(points->FindConnectionPoint(DIID__IFaxAgent2Events, point.put()), S_OK);
+    plat::com::ComPtr<AgentEvents> events = plat::com::makeObject<AgentEvents>();
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<IDispatch*>(events.get()), &cookie), S_OK);
+
+    ASSERT_EQ(agent->SelectPrinter(L"CALDER_PC_Fax"), S_OK);
+    ASSERT_EQ(agent->AddFile(plat::fromUtf8(std::getenv("QVR_TEST_PDF"))), S_OK);
+    ASSERT_EQ(agent->HideUI(1), S_OK);
+    ASSERT_EQ(agent->StartPrinting(), S_OK);
+    EXPECT_EQ(events->waitFor(DISPID_FAX_PRINTED), std::optional<LONG>(S_OK));
+    ASSERT_EQ(agent->AddRecipient(L"0789"), S_OK);
+    ASSERT_EQ(agent->StartSending(0), S_OK);
+    EXPECT_EQ(events->waitFor(DISPID_FAX_SENT), std::optional<LONG>(S_FE_FINISHED));
+    point->Unadvise(cookie);
+}
+
 bool waitForFile(const fs::path& file)
 {
     for (int i = 0; i < 400 && !fs::exists(file); ++i)
@@ -371,6 +455,29 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
         ASSERT_EQ(sent.headers[1].addressees.size(), 1u);
         EXPECT_EQ(sent.headers[1].addressees[0].second, "0456");
         ASSERT_EQ(sent.pages.size(), 4u);
+        for (const devsim::FaxPageRecord& page : sent.pages)
+            EXPECT_TRUE(page.decoded) << page.number;
+
+        // And through the send dialog's object of the installed tree, with a number.
+        const fs::path theirHome = qvrtest::currentHome().root() / "user";
+        for (const char* sub : {"", "data", "config", "runtime", "tmp"}) {
+            fs::create_directories(theirHome / sub);
+            ASSERT_EQ(::chown((theirHome / sub).c_str(), user.uid(), user.gid()), 0);
+        }
+        ::chmod((theirHome / "runtime").c_str(), 0700);
+        const qvrtest::ChildResult object = qvrtest::runSelf(
+            "InstalledTreeChild.DISABLED_SendsThroughTheObject",
+            {{"QVR_CHILD_ROLE", "user"}, {"QVR_TEST_USER_HOME", theirHome.string()},
+             {"QVR_TEST_USER_UID", std::to_string(user.uid())}, {"QVR_TEST_USER_GID", std::to_string(user.gid())},
+             {"QVR_TEST_PDF", pdf.string()}, {"QVR_TEST_ROOT", root.string()}},
+            180000);
+        EXPECT_TRUE(object.ok()) << object.describe() << lab.log();
+        for (int i = 0; i < 1000 && (sent = device.fax()->records()).jobEnds < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(sent.headers.size(), 3u) << lab.log();
+        ASSERT_EQ(sent.headers[2].addressees.size(), 1u);
+        EXPECT_EQ(sent.headers[2].addressees[0].second, "0789");
+        ASSERT_EQ(sent.pages.size(), 6u);
         for (const devsim::FaxPageRecord& page : sent.pages)
             EXPECT_TRUE(page.decoded) << page.number;
     }
