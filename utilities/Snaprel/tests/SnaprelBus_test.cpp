@@ -56,6 +56,16 @@ std::string readFile(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether the process has ended: gone, or a zombie (a run whose bus went is left to this process,
+// the buses' reaper, which reaps it only when the buses end).
+bool ended(const std::string& pid)
+{
+    const std::string stat = readFile("/proc/" + pid + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+           stat[close + 2] == 'X';
+}
+
 // What pdfinfo and pdfimages say of a document: its page count and each image's "width x height".
 struct PdfFacts {
     int pages = 0;
@@ -414,7 +424,7 @@ TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     // Each run the bus started ends by itself once idle.
     const std::vector<std::string> runs = Runs();
     for (const std::string& pid : runs)
-        EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + pid); })) << "run " << pid << " did not end";
+        EXPECT_TRUE(waitFor([&] { return ended(pid); })) << "run " << pid << " did not end";
     EXPECT_GE(runs.size(), 1u) << lines;
 
     // "/UnregServer": the class's keys and file go, the classes root's CLSID key stays.
@@ -454,7 +464,7 @@ TEST_F(SnaprelBus, TheBoxesWaitForTheirUser)
     EXPECT_TRUE(waitFor([&] { return lab->jobs("ab_usb").size() == 1; })) << traced(trace);
     const std::vector<std::string> runs = Runs();
     ASSERT_EQ(runs.size(), 1u) << traced(trace);
-    EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + runs[0]); })) << "the run did not end";
+    EXPECT_TRUE(waitFor([&] { return ended(runs[0]); })) << "the run did not end";
 }
 
 // The session bus ending while a box waits: the box goes and the run ends.
@@ -468,7 +478,7 @@ TEST_F(SnaprelBus, TheRunEndsWithItsBus)
     const std::vector<std::string> runs = Runs();
     ASSERT_EQ(runs.size(), 1u) << traced(trace);
     f->bus().stopSession();
-    EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + runs[0]); })) << "the run outlived its bus";
+    EXPECT_TRUE(waitFor([&] { return ended(runs[0]); })) << "the run outlived its bus";
     EXPECT_EQ(windows.shown("Screen Print"), static_cast<xcb_window_t>(XCB_WINDOW_NONE));
 }
 
@@ -491,5 +501,5 @@ TEST_F(SnaprelBusWithoutDisplay, TheBoxesAreLoggedAndTheRunEnds)
             << text << " not logged: " << readFile(journal);
     const std::vector<std::string> runs = Runs();
     ASSERT_EQ(runs.size(), 1u) << traced(trace);
-    EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + runs[0]); })) << "the run did not end";
+    EXPECT_TRUE(waitFor([&] { return ended(runs[0]); })) << "the run did not end";
 }
