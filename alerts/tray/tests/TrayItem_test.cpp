@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 // The item of an element text.
@@ -39,6 +43,28 @@ TEST(TrayItem, AttributesResolveAsTheyShould)
     Item untouched;
     EXPECT_EQ(Item::get_item(nullptr, untouched), 0);
     EXPECT_EQ(untouched.id, 0);
+}
+
+// Each program item of the shipped tray runs the file the build makes for it, the main program's
+// name coming from the OEM description.
+TEST(TrayItem, TheShippedItemsRunTheProgramsTheBuildMakes)
+{
+    std::ifstream in(TRAY_SHIPPED_XML);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    plat::xml::ParseResult parsed = plat::xml::parseMemory(text);
+    ASSERT_TRUE(parsed) << TRAY_SHIPPED_XML;
+    xmlNode* menu = plat::xml::selectSingle(parsed.doc.get(), "//Pennant/Menu");
+    ASSERT_NE(menu, nullptr);
+    const std::map<int, std::string> programs = {
+        {1, MAIN_PROGRAM_NAME}, {2, ORDER_SUPPLIES_NAME}, {5, SCREEN_PRINT_NAME}};
+    std::map<int, std::string> found;
+    for (xmlNode* element : plat::xml::childElements(menu)) {
+        Item item;
+        Item::get_item(element, item);
+        if (item.type == L"app")
+            found[item.id] = std::filesystem::path(plat::toUtf8(item.appPath)).filename().string();
+    }
+    EXPECT_EQ(found, programs);
 }
 
 TEST(TrayItem, KeyTextsSelectTheirRoots)

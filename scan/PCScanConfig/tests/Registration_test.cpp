@@ -271,7 +271,7 @@ TEST_F(Registration, ScanCases)
         {.name = "held by another user, no panel",
          .call = registration,
          .answers = {scanReply("REGI_BY"), "<root><S2PC_Regi Result=\"x\" Current_User=\"carol\"/></root>"},
-         .starts = {"Tandry.exe\t/SCAN2PC_DELETETASK=12", "Calder.Application.exe\t/dblscn"},
+         .starts = {"Tandry.exe\t/SCAN2PC_DELETETASK=12", "Calder.Application\t/dblscn"},
          .requests = {"ADD", "CHECK_CURRENT_USER"},
          .currentUser = "carol"},
         {.name = "held by another user, panel",
@@ -419,7 +419,7 @@ TEST_F(Registration, UsbDevicesWithoutPanel)
     for (std::string line; std::getline(in, line);)
         lines.insert(line);
     EXPECT_EQ(lines, (std::multiset<std::string>{"Tandry.exe\t/SCAN2PC_DELETETASK=12",
-                                                 "Calder.Application.exe\t/dblscn",
+                                                 "Calder.Application\t/dblscn",
                                                  "Tandry.exe\t/FAX2PC_DELETETASK=13", "launchprobe\tend"}));
     ::unsetenv("QVR_USB_BACKEND");
 }

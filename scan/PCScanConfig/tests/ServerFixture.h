@@ -59,7 +59,7 @@ protected:
         fs::create_directories(server_);
         fs::copy_file(QVR_PCSCANCONFIG_LIBRARY, server_ / "QVRPCScanConfig.so");
         fs::copy_file(LAUNCHPROBE_PROGRAM, server_ / "Tandry.exe");
-        fs::copy_file(LAUNCHPROBE_PROGRAM, server_ / "Calder.Application.exe");
+        fs::copy_file(LAUNCHPROBE_PROGRAM, server_ / "Calder.Application");
         log_ = root / "launch.log";
         ::setenv("QVR_LAUNCH_LOG", log_.c_str(), 1);
         static plat::SharedLibrary lib((server_ / "QVRPCScanConfig.so").string());

@@ -315,7 +315,7 @@ protected:
 
 TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
 {
-    launchprobetest::LaunchLog::install(folder / "Calder.Application.exe");
+    launchprobetest::LaunchLog::install(folder / "Calder.Application");
     launchprobetest::LaunchLog::install(folder / "Pennant.exe");
     {
         plat::RegKey product;
@@ -390,7 +390,7 @@ TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     click();
     std::vector<launchprobetest::Start> starts = log.waitFor(1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, "Calder.Application.exe");
+    EXPECT_EQ(starts[0].program, "Calder.Application");
     EXPECT_TRUE(starts[0].args.empty());
     ASSERT_TRUE(waitFor([&] { return productDword(L"apoballoonshowtime") == 0u; }));
 
@@ -411,7 +411,7 @@ TEST_F(SnaprelBus, ScreenPrintsNoticesAndBalloonClicksThroughTheFace)
     click();
     starts = log.waitFor(3);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts[2].program, "Calder.Application.exe");
+    EXPECT_EQ(starts[2].program, "Calder.Application");
     EXPECT_EQ(starts[2].args, (std::vector<std::string>{"/T=2", "/P=USB001"}));
     EXPECT_TRUE(waitFor([&] { return productDword(L"apoballoonshowtime") == 0u; }));
 

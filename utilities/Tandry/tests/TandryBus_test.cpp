@@ -108,7 +108,7 @@ TEST(TandryBus, OneSpoolerTaskItsChangesAndStatusesReachTheProgramTheBusStarts)
     const fs::path program = folder / "Tandry.exe";
     fs::copy_file(TANDRY_PROGRAM, program);
     fs::copy_file(fs::path(TANDRY_PROGRAM).parent_path() / "splTask.xml", folder / "splTask.xml");
-    launchprobetest::LaunchLog::install(folder / "Calder.Application.exe");
+    launchprobetest::LaunchLog::install(folder / "Calder.Application");
     tavtest::TavBusFixture f;
     ASSERT_TRUE(f.started()) << f.error();
     ASSERT_TRUE(f.StartFace());

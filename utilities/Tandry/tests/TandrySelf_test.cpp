@@ -27,7 +27,7 @@ public:
     {
         fs::create_directories(folder_);
         fs::copy_file(TANDRY_PROGRAM, folder_ / "Tandry.exe");
-        launchprobetest::LaunchLog::install(folder_ / "Calder.Application.exe");
+        launchprobetest::LaunchLog::install(folder_ / "Calder.Application");
     }
     // One run with the arguments; its exit code.
     int run(const std::vector<std::string>& args)
@@ -72,7 +72,7 @@ TEST(TandrySelf, WritesTheListOnceAndStartsTheMainProgramOnlyWhenItChanged)
     ASSERT_EQ(tandry.run({"self"}), 0);
     std::vector<launchprobetest::Start> starts = log.waitFor(1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, "Calder.Application.exe");
+    EXPECT_EQ(starts[0].program, "Calder.Application");
     EXPECT_EQ(starts[0].args, std::vector<std::string>{"/udl=chg"});
     const std::string d = "driver=\"Calder AB-100 Series\" mfg=\"Calder\" model=\"Calder AB-100 Series\"";
     const std::string written = readFile(spoolerMon());
