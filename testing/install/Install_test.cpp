@@ -392,12 +392,18 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     if (fs::exists("/usr/bin/systemctl"))
         EXPECT_TRUE(fs::is_symlink(root / "etc/systemd/system/multi-user.target.wants/faxportd.service"));
 
+    // The install event ran the fax server as root with -Service: it left no pipe socket or lock
+    // that the service's own user could not take.
+    const fs::path serverPipe = plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server");
+    EXPECT_FALSE(fs::exists(serverPipe));
+    EXPECT_FALSE(fs::exists(serverPipe.string() + ".lock"));
+
     Service relay(root, prefix / "lib/systemd/system/faxrelay.service");
     Service port(root, prefix / "lib/systemd/system/faxportd.service");
     EXPECT_EQ(relay.unit().user, "qvrfax");
     std::string why;
     ASSERT_TRUE(relay.start(why)) << why;
-    ASSERT_TRUE(waitForFile(plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server")));
+    ASSERT_TRUE(waitForFile(serverPipe));
     ASSERT_TRUE(port.start(why)) << why;
     const fs::path portPipe = plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port");
     ASSERT_TRUE(waitForFile(portPipe));
