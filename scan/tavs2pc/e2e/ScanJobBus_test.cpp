@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -326,6 +327,26 @@ protected:
                 decoded += e.path().extension() == ".png" && e.file_size() > 1000 ? 1 : 0;
             EXPECT_EQ(decoded, 2u) << "one image per page";
             fs::remove_all(images);
+            // Each sheet on a page of its own proportions: the same resolution across and down.
+            std::string list;
+            if (FILE* out = ::popen(("pdfimages -list '" + (folder / names[0]).string() + "' 2>&1").c_str(), "r")) {
+                char buffer[256];
+                while (std::fgets(buffer, sizeof buffer, out))
+                    list += buffer;
+                ::pclose(out);
+            }
+            std::istringstream rows(list);
+            std::string row;
+            std::size_t sized = 0;
+            while (std::getline(rows, row)) {
+                std::istringstream cells(row);
+                std::vector<std::string> c{std::istream_iterator<std::string>(cells), {}};
+                if (c.size() < 14 || c[0] == "page" || c[0].find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                EXPECT_EQ(c[12], c[13]) << "x-ppi and y-ppi of a page: " << row;
+                ++sized;
+            }
+            EXPECT_EQ(sized, 2u) << list;
         } else {
             ASSERT_EQ(names.size(), 2u);
             const std::string base = names[0].substr(0, names[0].size() - 4);
