@@ -11,13 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kDevices = 250;
+// A tenth of the fleet in a brief run (QVR_BENCH_BRIEF, CI's check that the benchmark runs).
+const int kDevices = std::getenv("QVR_BENCH_BRIEF") ? 25 : 250;
 constexpr std::uint32_t kSlowMs = 200;
 
 // The devices, made once: every tenth slow, every tenth (shifted by five) silent.
