@@ -5,9 +5,11 @@
 // time in the engine's fixed 2 s wait after each device query; the difference is what the hand-offs
 // cost. Wall time per fax, each lp fax on an idle queue (the wait for the queue to go idle after the
 // job end is not timed). Goal: lp within 1.2x of the engine alone.
-// Measured (the ci build with sanitizers, a shared 15-core machine at load 24): 14.4 s against
-// 12.2 s a fax, 1.18x; the engine's six 2 s query waits are 12 s of both, the filters and the
-// hand-offs from lp to the engine's first query about 1.8 s.
+// Measured (the ci build with sanitizers, a shared 15-core machine at load 14-24): 14.3-14.4 s
+// against 12.2 s a fax, 1.17x-1.18x; the engine's six 2 s query waits are 12 s of both. From lp to
+// the engine's first device query takes 0.2 s when the fax server's worker is free (12.6 s a fax,
+// 1.03x); the rest is a send that waits behind the server's track-list query of the device it
+// tracks the earlier faxes on (5.4 s, one fax in three here).
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "TestPdf.h"
