@@ -1,17 +1,13 @@
 #include "devicelist/DeviceIdText.h"
 
-// The text after the first "MDL:" up to the ";" that follows it.
+#include "common/DeviceIdText.h"
+
+// The common reader: the "MDL" field closed by its ";".
 bool ModelFromDeviceId(const std::wstring& deviceId, std::wstring& model)
 {
-    const std::size_t tag = deviceId.find(L"MDL:");
-    if (tag == std::wstring::npos)
-        return false;
-    const std::size_t start = tag + 4;
-    const std::size_t end = deviceId.find(L';', start);
-    if (end == std::wstring::npos)
-        return false;
-    model = deviceId.substr(start, end - start);
-    return true;
+    DeviceIdText::Options options;
+    options.needsEnd = true;
+    return DeviceIdText::Value(deviceId, {L"MDL"}, model, options);
 }
 
 // Only the first occurrence goes.

@@ -1,23 +1,16 @@
 #include "DeviceIOIdText.h"
 
-#include <cwchar>
+#include "common/DeviceIdText.h"
 
 namespace qvrdevio {
 
-// The key, its separator, then the value up to ";".
+// The common reader: a value closed by ";" and not empty.
 bool DeviceIdValue(const std::wstring& deviceId, const wchar_t* key, std::wstring& value)
 {
-    const std::size_t at = deviceId.find(key);
-    if (deviceId.empty() || at == std::wstring::npos)
-        return false;
-    const std::size_t start = at + std::wcslen(key) + 1;
-    if (start > deviceId.size())
-        return false;
-    const std::size_t end = deviceId.find(L';', start);
-    if (end == std::wstring::npos || end == start)
-        return false;
-    value = deviceId.substr(start, end - start);
-    return true;
+    DeviceIdText::Options options;
+    options.needsEnd = true;
+    options.emptyIsNone = true;
+    return DeviceIdText::Value(deviceId, {key}, value, options);
 }
 
 } // namespace qvrdevio

@@ -6,8 +6,8 @@
 
 namespace qvrdevio {
 
-// The text after the first occurrence of the key (case counting) and the one character after it,
-// up to the next ";"; false when there is no key, no ";" after it or the value is empty.
+// The value of the key's field (case counting) up to its ";"; false when there is no such field,
+// no ";" closes it or the value is empty.
 bool DeviceIdValue(const std::wstring& deviceId, const wchar_t* key, std::wstring& value);
 
 } // namespace qvrdevio

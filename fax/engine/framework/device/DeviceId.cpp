@@ -3,37 +3,18 @@
 
 #include <string_view>
 
+#include "common/DeviceIdText.h"
+
 namespace VeltorFramework::Common {
 
+// The common reader's value of the key's field, then blanks, tabs and quotes trimmed.
 SWString getDeviceIdValue(const SWString& id, const wchar_t* key)
 {
     SWString out;
-    if (!key || !key[0])
+    std::wstring value;
+    if (!key || !key[0] || !DeviceIdText::Value(id.view(), {std::wstring_view(key)}, value))
         return out;
-    std::wstring_view text = id.view(), k(key);
-    // The key counts only as a whole key: at the start of a pair and followed by its ':', so "MODE" is
-    // not found inside "MODEL:" or "XMODE:".
-    auto startsPair = [&](std::size_t at) {
-        std::size_t i = at;
-        while (i > 0 && (text[i - 1] == L' ' || text[i - 1] == L'\t'))
-            --i;
-        return i == 0 || text[i - 1] == L';';
-    };
-    std::size_t at = text.find(k);
-    while (at != std::wstring_view::npos &&
-           !(startsPair(at) && at + k.size() < text.size() && text[at + k.size()] == L':'))
-        at = text.find(k, at + 1);
-    if (at == std::wstring_view::npos)
-        return out;
-    std::size_t from = at + k.size() + 1;
-    if (from > text.size())
-        return out;
-    std::size_t end = text.find(L';', at + k.size());
-    if (end == std::wstring_view::npos)
-        end = text.size();
-    if (end < from)
-        return out;
-    out.assign(text.data() + from, end - from);
+    out.assign(value.data(), value.size());
     out.trim();
     return out;
 }
