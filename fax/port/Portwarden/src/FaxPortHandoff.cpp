@@ -188,6 +188,22 @@ std::optional<std::uint32_t> earlierHandoff(const std::filesystem::path& file, c
     return static_cast<std::uint32_t>(faxId);
 }
 
+// Credentials given for the job do not outlive its hand-off, whatever its end.
+void forgetCredentials(PortJobRecord& record)
+{
+    if (record.devMode.size() >= kDevModeFlagsAt + 4) {
+        plat::wipeSecret(record.devMode.data() + kDevModeCredentialsAt, sizeof(FaxCredentials));
+        std::uint32_t f;
+        std::memcpy(&f, record.devMode.data() + kDevModeFlagsAt, 4);
+        f &= ~(kFlagHasCredentials | kFlagCredentialsV2);
+        std::memcpy(record.devMode.data() + kDevModeFlagsAt, &f, 4);
+    }
+    if (record.credentials) {
+        plat::wipeSecret(&*record.credentials, sizeof(FaxCredentials));
+        record.credentials.reset();
+    }
+}
+
 // Why a job is held, for the scheduler's job message: the step that failed, and for a send the
 // device's answer at its address.
 std::wstring holdReason(HRESULT result, bool reached, bool sent, const PortSettings& settings)
@@ -325,6 +341,7 @@ HRESULT FaxPort::ProcessFaxData()
         record.holdReason = L"No one was there to confirm the fax before it is sent (no fax monitor of its "
                             L"user ran). Release it while its user is signed in, or with the option "
                             L"FaxAskBeforeSend=False.";
+        forgetCredentials(record);
         return record.result;
     }
 
@@ -350,6 +367,7 @@ HRESULT FaxPort::ProcessFaxData()
                 record.deviceAddress = address;
                 if (FAILED(outcome))
                     record.holdReason = holdReason(outcome, true, true, settings);
+                forgetCredentials(record);
                 return outcome;
             }
         }
@@ -405,18 +423,7 @@ HRESULT FaxPort::ProcessFaxData()
             record.holdReason = holdReason(result, reached, taken && direct, settings);
         std::error_code ec;
         std::filesystem::remove(kept, ec);
-        // Credentials given for the job do not outlive its hand-off.
-        if (record.devMode.size() >= kDevModeFlagsAt + 4) {
-            plat::wipeSecret(record.devMode.data() + kDevModeCredentialsAt, sizeof(FaxCredentials));
-            std::uint32_t f;
-            std::memcpy(&f, record.devMode.data() + kDevModeFlagsAt, 4);
-            f &= ~(kFlagHasCredentials | kFlagCredentialsV2);
-            std::memcpy(record.devMode.data() + kDevModeFlagsAt, &f, 4);
-        }
-        if (record.credentials) {
-            plat::wipeSecret(&*record.credentials, sizeof(FaxCredentials));
-            record.credentials.reset();
-        }
+        forgetCredentials(record);
     }
     return result;
 }
