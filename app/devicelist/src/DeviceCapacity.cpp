@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/DeviceIdText.h"
 #include "common/FileUtil.h"
 #include "deviceio/DeviceDataCache.h"
 #include "devicelist/DeviceRecord.h"
@@ -63,17 +64,18 @@ std::optional<std::size_t> FindNoCase(const std::string& text, const std::string
     return at;
 }
 
-// The text after the key up to the next ";" (or the end); true when it is not empty.
+// The common reader's value of the key's field (the key given with its ":", in any case) up to
+// its ";" or the end; true when it is not empty.
 bool GetIdField(const std::string& identifier, const std::string& key, std::string& value)
 {
     value.clear();
-    std::optional<std::size_t> at = FindNoCase(identifier, key);
-    if (!at)
-        return false;
-    std::size_t start = *at + key.size();
-    std::size_t end = identifier.find(';', start);
-    value = identifier.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    return !value.empty();
+    std::string_view name = key;
+    if (!name.empty() && name.back() == ':')
+        name.remove_suffix(1);
+    DeviceIdText::Options options;
+    options.foldCase = true;
+    options.emptyIsNone = true;
+    return DeviceIdText::Value(identifier, {name}, value, options);
 }
 
 // Trailing blanks off, one pair of enclosing quotes off, trailing blanks off again.
