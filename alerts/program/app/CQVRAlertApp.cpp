@@ -117,6 +117,21 @@ void CQVRAlertApp::EndAllThreads(int ms)
     }
 }
 
+// Listed windows, the list, or retired threads still running.
+bool CQVRAlertApp::ThreadsLeft()
+{
+    {
+        std::lock_guard<std::mutex> l(registry);
+        if (!windowThreads.empty() || listThread)
+            return true;
+    }
+    std::lock_guard<std::mutex> l(retiredLock_);
+    for (const auto& t : retired_)
+        if (!t->Ended())
+            return true;
+    return false;
+}
+
 // The threads end before what they use goes.
 void CQVRAlertApp::ExitInstance()
 {

@@ -39,6 +39,8 @@ public:
     void JoinRetired();
     // Asks every live thread to end and joins them all, waiting at most `ms` for each to leave.
     void EndAllThreads(int ms);
+    // Whether a window or list thread is still listed or not yet ended (after ExitInstance, none).
+    bool ThreadsLeft();
 
     std::mutex registry;
     std::map<std::wstring, std::shared_ptr<AlertThread>> windowThreads;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMetaObject>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -88,6 +89,16 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     Alert::CQVRAlertApp& theApp = Alert::CQVRAlertApp::Instance();
+    // An end from inside the event loop (the display gone: the platform calls exit) leaves the
+    // window threads waiting for their next message, and the application's destructor would join
+    // them for ever: such an end is made at once. Registered after the application, it runs first.
+    std::atexit([] {
+        if (Alert::CQVRAlertApp::Instance().ThreadsLeft()) {
+            plat::trace("CQVRAlertApp: ended with its windows open");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    });
     // An open alert window refuses to close, so the quit is an exit, not a request to close them.
     theApp.SetQuit([&app] { QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); });
     plat::trace("CQVRAlertApp::InitInstance: Get Skin Filename!");

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -405,15 +406,17 @@ TEST(AlertBusDesktop, ACoverOpenedGivesTheBalloonWhoseClickShowsTheAlertListAndT
 
 // A job sent from this user to the queue of a device whose cover is open: the alert settings ask
 // for alerts on printing and on errors, so the settings' print-job task wakes the alert program
-// through the daemon's watch of the scheduler, and the device's alert window shows its page.
-TEST(AlertBusDesktop, AJobSentToADeviceInErrorOpensItsAlertWindow)
+// through the daemon's watch of the scheduler, and the device's alert window shows its page; then
+// the program is told to quit, or its session ends (its bus, then its display).
+void jobToADeviceInError(bool sessionEnds)
 {
     // The scheduler first: the buses, and so the daemon and the alert program, are started after it.
     qvrtest::CupsLab cups;
     ASSERT_TRUE(cups.started()) << cups.log();
-    qvrtest::XServer display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    display.UseForQt();
+    std::optional<qvrtest::XServer> display;
+    display.emplace();
+    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+    display->UseForQt();
     const auto trace = qvrtest::currentHome().tmp() / "alert.trace";
     ::setenv("QVR_TRACE", ("file:" + trace.string()).c_str(), 1);
 
@@ -459,13 +462,39 @@ TEST(AlertBusDesktop, AJobSentToADeviceInErrorOpensItsAlertWindow)
         << readAll(trace);
 
     // The device's alert window is on the display with its page.
-    const fs::path png = fs::path(QVR_SCREENSHOT_DIR) / "alert-window-from-job.png";
+    const fs::path png =
+        fs::path(QVR_SCREENSHOT_DIR) / (sessionEnds ? "alert-window-session-ends.png" : "alert-window-from-job.png");
     fs::create_directories(png.parent_path());
     std::string seen;
     EXPECT_GE(pageColours(png, seen), 16) << seen << readAll(trace);
 
-    EXPECT_TRUE(quitAlertProgram()) << readAll(trace);
+    if (sessionEnds) {
+        // The session ends under the open window, its bus and then its display: the program ends
+        // too, never waits on.
+        const std::optional<std::uint32_t> pid =
+            f.bus().ownerPid(false, plat::bus::serviceName(CLSID_QVRAlert).toStdString());
+        ASSERT_TRUE(pid);
+        f.bus().stopSession();
+        display.reset();
+        const fs::path proc = "/proc/" + std::to_string(*pid);
+        EXPECT_TRUE(within([&] {
+            return !fs::exists(proc) || readAll(proc / "stat").find(") Z ") != std::string::npos;
+        })) << readAll(trace);
+    } else {
+        EXPECT_TRUE(quitAlertProgram()) << readAll(trace);
+    }
     ::unsetenv("QVR_TRACE");
+}
+
+TEST(AlertBusDesktop, AJobSentToADeviceInErrorOpensItsAlertWindow)
+{
+    jobToADeviceInError(false);
+}
+
+// The same window when the session ends: the program ends with it.
+TEST(AlertBusDesktop, AnOpenAlertWindowEndsWithItsSession)
+{
+    jobToADeviceInError(true);
 }
 
 } // namespace
