@@ -1,11 +1,12 @@
 // A 4 MB font through the file-sending dialog to the simulated device's port 9100, with its PJL
 // header and trailer, next to a plain blocking send() loop of the same 1460-byte chunks on a
 // connection of its own. Goal: the dialog at least half as fast as the loop.
-// Measured (release, on a shared 15-core machine): 0.28x-0.44x (four runs) while the first of the
-// ten timed dialogs also loaded the process's fonts and style (100-200 ms, a tenth of it in each
-// mean); 0.41x-0.93x (seven runs, the machine's load varying) with one untimed dialog first. The
-// rest of the gap is the port's small-segment sends (TCP_NODELAY, one segment per 1460-byte write
-// on loopback) and the file read per chunk, which the plain loop does not do.
+// Measured (release, shared 15-core machine, medians of five): 0.45x-0.59x (three runs), with one
+// untimed dialog first so the process's font and style load is not counted. It was 0.22x-0.29x while
+// the dialog laid itself out and painted for every chunk, its thread busy for the whole transfer;
+// the progress now shows at most every 40 ms and at the end. The rest of the gap is the port's
+// small-segment sends (TCP_NODELAY, one segment per 1460-byte write on loopback) and the file read
+// per chunk, which the plain loop does not do.
 #include "bench_home.h"
 
 #include "UIManager.h"

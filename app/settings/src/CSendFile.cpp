@@ -38,6 +38,8 @@ constexpr std::uint64_t kSettleMs = 10000;
 constexpr std::uint64_t kUsbRestartMs = 15000;
 constexpr std::uint64_t kNetworkRestartMs = 45000;
 constexpr unsigned kIconInformation = 64;
+// How often the progress shows while a file goes out; the count at the end always shows.
+constexpr auto kProgressEvery = std::chrono::milliseconds(40);
 
 std::mutex g_hookLock;
 CSendFile::TestHook g_hook;
@@ -214,9 +216,13 @@ bool CSendFile::event(QEvent* e)
     }
 }
 
-// Shows the bytes sent so far; an update already queued shows the newest count when it runs.
+// Shows the bytes sent so far; an update already queued shows the newest count when it runs. The
+// worker asks at most every kProgressEvery and for the last chunk: each update lays the dialog out
+// and paints it, which for every 1460-byte chunk kept the dialog's thread busy for the whole transfer.
 void CSendFile::postProgress()
 {
+    postedSent_ = sent_;
+    postedAt_ = std::chrono::steady_clock::now();
     if (progressPending_.exchange(true))
         return;
     post([this] {
@@ -229,9 +235,16 @@ void CSendFile::postProgress()
     });
 }
 
-// Sets the status line, translated, on the dialog's thread.
+void CSendFile::flushProgress()
+{
+    if (postedSent_ != sent_)
+        postProgress();
+}
+
+// Sets the status line, translated, on the dialog's thread, after the newest count.
 void CSendFile::postStatus(const std::wstring& english)
 {
+    flushProgress();
     QString shown = QString::fromStdWString(translated(english));
     post([this, shown] { status_->setText(shown); });
 }
@@ -323,6 +336,8 @@ void CSendFile::work()
     const QString sizeText = QStringLiteral("%1 bytes").arg(size_);
     post([this, sizeText] { sizeText_->setText(sizeText); });
 
+    postedSent_ = 0;
+    postedAt_ = {};
     std::vector<char> buffer;
     try {
         buffer.assign(chunk, '\0');
@@ -349,7 +364,8 @@ void CSendFile::work()
             if (ok) {
                 done += static_cast<std::uint64_t>(got);
                 sent_ = done;
-                postProgress();
+                if (done == size_ || std::chrono::steady_clock::now() - postedAt_ >= kProgressEvery)
+                    postProgress();
             }
         }
         if (ok) {

@@ -18,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -36,6 +41,7 @@ struct Outcome {
     int result = 0;
     std::vector<std::uint32_t> writes;
     QString percent, status, size, path;
+    std::uint64_t sent = 0;
 };
 
 // Runs the dialog for one file on an open connection; the last file is ended with Enter.
@@ -58,6 +64,7 @@ Outcome send(const DeviceData& device, const std::string& body, bool last)
     r.status = dlg.StatusText();
     r.size = dlg.SizeText();
     r.path = dlg.PathText();
+    r.sent = dlg.BytesSent();
     return r;
 }
 
@@ -163,6 +170,49 @@ TEST_F(SendFileTcp, KeysFollowTheOkButton)
     EXPECT_TRUE(escapeKept);
     EXPECT_EQ(dlg.PercentText(), "100 %");
     EXPECT_EQ(dlg.StatusText(), "Writing complete.Do not turn off until your machine is initialized");
+}
+
+// A device that drops the connection part-way through a large file: the dialog shows how much went
+// out before the error, not an older count.
+TEST(SendFileDropped, ShowsTheCountSentBeforeTheError)
+{
+    ScopedTestApp qt;
+    qvrtest::LoopbackAddress addr;
+    qvrtest::ScopedFakeClock clock;
+    Messages messages;
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(9100);
+    inet_pton(AF_INET, addr.ip().c_str(), &at.sin_addr);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    // Takes 1 MB, then closes with the rest unread, which resets the connection.
+    std::thread peer([listener] {
+        int c = ::accept(listener, nullptr, nullptr);
+        std::vector<char> buf(65536);
+        for (std::size_t got = 0; c >= 0 && got < (1u << 20);) {
+            ssize_t n = ::recv(c, buf.data(), buf.size(), 0);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (c >= 0)
+            ::close(c);
+    });
+    DeviceData device;
+    device.ipaddress = std::wstring(addr.ip().begin(), addr.ip().end());
+    device.devicecaps.rebootafterupdate = 1;
+    const std::size_t size = 16u << 20;
+    Outcome r = send(device, std::string(size, 'd'), false);
+    peer.join();
+    ::close(listener);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.status, "Error writing to port");
+    EXPECT_GE(r.sent, 1u << 20);
+    EXPECT_LT(r.sent, size);
+    EXPECT_EQ(r.percent, QStringLiteral("%1 %").arg(r.sent * 100 / size));
 }
 
 TEST(SendFileLayout, RightToLeftLanguagesMirrorTheDialog)

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -87,6 +88,8 @@ private:
     void post(std::function<void()> f);
     // Shows the worker's progress on the dialog's thread, one update at a time.
     void postProgress();
+    // Shows the newest count when the last update shown is older: before a status line replaces it.
+    void flushProgress();
     // Sets the status line, translated, on the dialog's thread.
     void postStatus(const std::wstring& english);
 
@@ -104,6 +107,9 @@ private:
     std::thread worker_;
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<bool> progressPending_{false};
+    // The worker's last count handed to the dialog and when.
+    std::uint64_t postedSent_ = 0;
+    std::chrono::steady_clock::time_point postedAt_;
     int result_ = 0;
     // What the worker posted for the dialog's thread, oldest first.
     std::mutex postedLock_;
