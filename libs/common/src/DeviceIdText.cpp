@@ -76,7 +76,7 @@ bool valueOf(std::basic_string_view<Char> id, std::initializer_list<std::basic_s
                 continue;
             if ((options.needsEnd && !f.closed) || (options.emptyIsNone && f.value.empty()))
                 continue;
-            value = f.value;
+            value = options.unclosedEmpty && !f.closed ? std::basic_string<Char>() : f.value;
             return true;
         }
     }

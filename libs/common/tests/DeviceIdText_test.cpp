@@ -27,6 +27,8 @@ TEST(DeviceIdText, ValuesByKeyAndOptions)
     const Options closedFilled = with(false, false, true, true);
     const Options folded = with(true, false, false, true);
     const Options trimmed = with(false, true, false, false);
+    Options unclosedEmpty;
+    unclosedEmpty.unclosedEmpty = true;
     const struct {
         const wchar_t* id;
         std::initializer_list<std::wstring_view> keys;
@@ -45,6 +47,8 @@ TEST(DeviceIdText, ValuesByKeyAndOptions)
         // The last field without ";".
         {L"MFG:Calder;MDL:T1", {L"MDL"}, plain, true, L"T1"},
         {L"MFG:Calder;MDL:T1", {L"MDL"}, closed, false, L""},
+        {L"MFG:Calder;MDL:T1", {L"MDL"}, unclosedEmpty, true, L""},
+        {L"MFG:Calder;MDL:T1;", {L"MDL"}, unclosedEmpty, true, L"T1"},
         // Empty values.
         {L"MFG:;MDL:T1;", {L"MFG"}, plain, true, L""},
         {L"MFG:;MDL:T1;", {L"MFG"}, closedFilled, false, L""},

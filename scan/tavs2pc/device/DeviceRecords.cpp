@@ -1,6 +1,8 @@
 // Device records and the polling interval.
 #include "DeviceRecords.h"
 
+#include "common/DeviceIdText.h"
+
 #include "MonitorRecord.h"
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
@@ -78,17 +80,16 @@ void SetRecordNumberSource(std::function<int()> source)
     g_numberSource = std::move(source);
 }
 
-// One field of an IEEE 1284 device id, up to the next ";".
+// One field of an IEEE 1284 device id (the key given with its ":"), up to the next ";": the common
+// reader's, empty when no ";" closes it.
 std::wstring DeviceIdField(const std::wstring& deviceId, const wchar_t* key, const std::wstring& missing)
 {
-    const std::size_t at = deviceId.find(key);
-    if (at == std::wstring::npos)
-        return missing;
-    const std::size_t start = at + std::wcslen(key);
-    const std::size_t end = deviceId.find(L';', start);
-    if (end == std::wstring::npos)
-        return {};
-    return deviceId.substr(start, end - start);
+    std::wstring_view name = key;
+    if (!name.empty() && name.back() == L':')
+        name.remove_suffix(1);
+    DeviceIdText::Options options;
+    options.unclosedEmpty = true;
+    return DeviceIdText::ValueOr(deviceId, {name}, missing, options);
 }
 
 // Writes the device record of a USB monitor record; 1 when its key was made.

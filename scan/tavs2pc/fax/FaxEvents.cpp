@@ -1,6 +1,8 @@
 // The fax-to-PC events of the device task.
 #include "FaxEvents.h"
 
+#include "common/DeviceIdText.h"
+
 #include "FaxProcessor.h"
 #include "LocalizedTexts.h"
 #include "ModuleLock.h"
@@ -112,18 +114,13 @@ void CopyField(char* field, std::size_t size, const std::string& text)
     std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
-// The text after `key` in the device id up to the next ';' (to the end when `toEnd` and none).
+// The common reader's value of the key in the device id up to the next ';' (to the end when `toEnd`
+// and none, else empty).
 bool IdField(const std::wstring& id, const wchar_t* key, bool toEnd, std::wstring& out)
 {
-    const std::size_t at = id.find(key);
-    if (at == std::wstring::npos)
-        return false;
-    const std::size_t end = id.find(L';', at);
-    if (end == std::wstring::npos)
-        out = toEnd ? id.substr(at + 4) : std::wstring();
-    else
-        out = id.substr(at + 4, end - at - 4);
-    return true;
+    DeviceIdText::Options options;
+    options.unclosedEmpty = !toEnd;
+    return DeviceIdText::Value(id, {key}, out, options);
 }
 
 void ShowConflict()
@@ -210,11 +207,11 @@ HRESULT OnUsbFaxEvent(const BYTE* record, std::size_t size, const BYTE* data)
         const std::wstring id = monitor.UsbDeviceId();
         std::wstring model;
         EV_LOG("[TavS2PC2]:CTavTaskNotifyCallback::OnEventNotify: strDeviceID: ");
-        if (!IdField(id, L"MDL:", false, model))
+        if (!IdField(id, L"MDL", false, model))
             model = id;
         CopyField(info.arcModelName, sizeof info.arcModelName, plat::toCodePage(model));
         std::wstring maker;
-        if (IdField(id, L"MFG:", true, maker)) {
+        if (IdField(id, L"MFG", true, maker)) {
             CopyField(info.arcMFG, sizeof info.arcMFG, plat::toCodePage(maker));
         } else {
             CopyField(info.arcMFG, sizeof info.arcMFG, "CALDER");

@@ -1,6 +1,8 @@
 // The network scan-to-PC events.
 #include "ScanEvents.h"
 
+#include "common/DeviceIdText.h"
+
 #include "DeviceExchanges.h"
 #include "DeviceRecords.h"
 #include "ModuleLock.h"
@@ -186,12 +188,9 @@ HRESULT OnUsbScanEvent(const BYTE* monitor, std::size_t size, const BYTE* data)
 
     tagS2PC_ConnectionInfo info{};
     const std::wstring id = record.UsbDeviceId();
-    const std::size_t at = id.find(L"MDL:");
-    std::wstring model = id;
-    if (at != std::wstring::npos) {
-        const std::size_t end = id.find(L';', at);
-        model = end == std::wstring::npos ? std::wstring() : id.substr(at + 4, end - at - 4);
-    }
+    DeviceIdText::Options closedOnly;
+    closedOnly.unclosedEmpty = true;
+    const std::wstring model = DeviceIdText::ValueOr(id, {L"MDL"}, id, closedOnly);
     CopyField(info.arcModelName, sizeof info.arcModelName, plat::toCodePage(model));
     info.dwUsbId = record.UsbId();
     char path[260] = {};

@@ -1,5 +1,7 @@
 #include "UsbPrintRecord.h"
 
+#include "common/DeviceIdText.h"
+
 #include "common/TavRecordReader.h"
 
 #include <cwctype>
@@ -42,11 +44,9 @@ bool ReadMonitorRecord(const BYTE* record, std::size_t size, MonitorRecord& out)
 // The "MDL:" field's first word.
 std::wstring ModelFromDeviceId(const std::wstring& deviceText)
 {
-    const std::size_t at = deviceText.find(L"MDL:");
-    if (at == std::wstring::npos)
+    std::wstring field;
+    if (!DeviceIdText::Value(deviceText, {L"MDL"}, field))
         return trimmed(deviceText);
-    std::wstring field = deviceText.substr(at + 4);
-    field = field.substr(0, field.find(L';'));
     const std::size_t lead = field.find_first_not_of(L" \t\r\n");
     if (lead == std::wstring::npos)
         return {};

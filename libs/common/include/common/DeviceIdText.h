@@ -12,11 +12,12 @@
 namespace DeviceIdText {
 
 struct Options {
-    bool foldCase = false;    // keys compared without regard to ASCII case
-    bool trim = false;        // blanks and tabs around the value go
-    bool needsEnd = false;    // a value counts only when a ";" closes it
-    bool emptyIsNone = false; // an empty value counts as none
-    bool unquote = false;     // a text of 3 or more characters between two equal quotes loses them
+    bool foldCase = false;      // keys compared without regard to ASCII case
+    bool trim = false;          // blanks and tabs around the value go
+    bool needsEnd = false;      // a value counts only when a ";" closes it
+    bool unclosedEmpty = false; // a value no ";" closes reads as empty (its key is still found)
+    bool emptyIsNone = false;   // an empty value counts as none
+    bool unquote = false;       // a text of 3 or more characters between two equal quotes loses them
 };
 
 template <class Char> struct BasicField {
