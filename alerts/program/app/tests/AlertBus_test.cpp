@@ -307,9 +307,13 @@ void registerAlertLibraries()
     ASSERT_EQ(config.function<HRESULT (*)()>("DllRegisterServer")(), S_OK);
 }
 
-// The main program's device list stored and the settings saved as the alert settings page saves them.
-void saveSettings(std::wstring deviceList, _QVR_ALERT_SETTING& wish)
+// The settings page's file, the main program's device list stored, and the settings saved as the
+// alert settings page saves them.
+void saveSettings(const std::string& settingsFile, std::wstring deviceList, _QVR_ALERT_SETTING& wish)
 {
+    const fs::path data = plat::toUtf8(FileUtil::GetAllUsersFolder());
+    fs::create_directories(data / "AlertSetting");
+    std::ofstream(data / "AlertSetting" / "alertsettings.xml") << settingsFile;
     ASSERT_EQ(IConfigMgr::ISetConfigData(1, L"UI", L"devicelist", deviceList), 0);
     plat::com::ComPtr<IQVRAlertSetting_CALDER> settings;
     ASSERT_EQ(CoCreateInstance(CLSID_QVRAlertSetting_CALDER, nullptr, CLSCTX_INPROC_SERVER,
@@ -351,22 +355,20 @@ TEST(AlertBusDesktop, ACoverOpenedGivesTheBalloonWhoseClickShowsTheAlertListAndT
 
     // The device listed by the main program; the settings saved as the alert settings page saves them.
     const fs::path data = plat::toUtf8(FileUtil::GetAllUsersFolder());
-    fs::create_directories(data / "AlertSetting");
-    std::ofstream(data / "AlertSetting" / "alertsettings.xml")
-        << "<alertsettings><printeralert><howoften>1</howoften><when><onerror><enabled>1</enabled></onerror>"
-           "</when></printeralert><emailalert><statussetup>1</statussetup><smtpconfig><server>" +
-               smtp.ip() +
-               "</server><email1><id>me@example.test</id><enabled>1</enabled></email1></smtpconfig>"
-               "<content><title>Printer alert</title></content></emailalert></alertsettings>";
     _QVR_ALERT_SETTING on;
     on.alertType_ = 1;
     on.onError_ = 1;
     on.emailEnabled_ = 1;
     on.ulPollingInterval_ = 5000;
-    ASSERT_NO_FATAL_FAILURE(saveSettings(L"<devicelist><printerinfo printername=\"QVR M5521cdn\" "
-                                         L"modelname=\"QVR M5521cdn\" ipaddress=\"" +
-                                             plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>",
-                                         on));
+    ASSERT_NO_FATAL_FAILURE(saveSettings(
+        "<alertsettings><printeralert><howoften>1</howoften><when><onerror><enabled>1</enabled></onerror>"
+        "</when></printeralert><emailalert><statussetup>1</statussetup><smtpconfig><server>" +
+            smtp.ip() +
+            "</server><email1><id>me@example.test</id><enabled>1</enabled></email1></smtpconfig>"
+            "<content><title>Printer alert</title></content></emailalert></alertsettings>",
+        L"<devicelist><printerinfo printername=\"QVR M5521cdn\" modelname=\"QVR M5521cdn\" ipaddress=\"" +
+            plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>",
+        on));
 
     // The cover opens; the daemon's reads of the device find it and the alert program takes it in.
     device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", "04 20 00 00 50 37 1E 05"});
@@ -438,20 +440,18 @@ void jobToADeviceInError(bool sessionEnds)
     ASSERT_TRUE(runIn(folder / "Calder.Alert", {"/RegServer"}));
     ASSERT_TRUE(f.StartFace());
     const fs::path data = plat::toUtf8(FileUtil::GetAllUsersFolder());
-    fs::create_directories(data / "AlertSetting");
-    std::ofstream(data / "AlertSetting" / "alertsettings.xml")
-        << "<alertsettings><printeralert><howoften>1</howoften><when><printing>1</printing><onerror><enabled>1"
-           "</enabled></onerror></when></printeralert></alertsettings>";
     _QVR_ALERT_SETTING on;
     on.alertType_ = 1;
     on.onPrinting_ = 1;
     on.onError_ = 1;
     on.ulPollingInterval_ = 5000;
-    ASSERT_NO_FATAL_FAILURE(saveSettings(L"<devicelist><printerinfo printername=\"t100\" modelname=\"QVR M5521cdn\" "
-                                         L"drivername=\"QVR M5521cdn\" ipaddress=\"" +
-                                             plat::fromUtf8(address.ip()) +
-                                             L"\" isusb=\"0\" bisfromspooler=\"1\"/></devicelist>",
-                                         on));
+    ASSERT_NO_FATAL_FAILURE(saveSettings(
+        "<alertsettings><printeralert><howoften>1</howoften><when><printing>1</printing><onerror><enabled>1"
+        "</enabled></onerror></when></printeralert></alertsettings>",
+        L"<devicelist><printerinfo printername=\"t100\" modelname=\"QVR M5521cdn\" drivername=\"QVR M5521cdn\" "
+        L"ipaddress=\"" +
+            plat::fromUtf8(address.ip()) + L"\" isusb=\"0\" bisfromspooler=\"1\"/></devicelist>",
+        on));
 
     // The settings made the queue's print-job task, so the daemon watches the scheduler.
     ASSERT_TRUE(within([&] { return f.Control("Spooler", {}) == S_OK; })) << readAll(data / "AlertSetting" / "tavinfo.xml");
