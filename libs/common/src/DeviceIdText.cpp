@@ -65,19 +65,57 @@ std::vector<BasicField<Char>> fieldsOf(std::basic_string_view<Char> id, const Op
     return fields;
 }
 
+// The field from the first "<key>:" to the ";" after it, wherever it stands.
+template <class Char>
+bool looseField(std::basic_string_view<Char> id, std::basic_string_view<Char> key, BasicField<Char>& field)
+{
+    std::basic_string<Char> tag(key);
+    tag.push_back(Char(':'));
+    const std::size_t at = id.find(tag);
+    if (key.empty() || at == std::basic_string_view<Char>::npos)
+        return false;
+    const std::size_t start = at + tag.size();
+    const std::size_t end = id.find(Char(';'), start);
+    field.key = std::basic_string<Char>(key);
+    field.hasColon = true;
+    field.closed = end != std::basic_string_view<Char>::npos;
+    field.value = std::basic_string<Char>(
+        id.substr(start, field.closed ? end - start : std::basic_string_view<Char>::npos));
+    return true;
+}
+
+// The field's value as the options take it; false when they take none.
+template <class Char>
+bool accepted(const BasicField<Char>& f, const Options& options, std::basic_string<Char>& value)
+{
+    if ((options.needsEnd && !f.closed) || (options.emptyIsNone && f.value.empty()))
+        return false;
+    if (options.unclosedEmpty && !f.closed)
+        value.clear();
+    else
+        value = options.trim ? std::basic_string<Char>(trimmed<Char>(f.value)) : f.value;
+    return true;
+}
+
 template <class Char>
 bool valueOf(std::basic_string_view<Char> id, std::initializer_list<std::basic_string_view<Char>> keys,
              std::basic_string<Char>& value, const Options& options)
 {
+    if (options.keyAnywhere) {
+        for (std::basic_string_view<Char> key : keys) {
+            BasicField<Char> field;
+            if (looseField(id, key, field) && accepted(field, options, value))
+                return true;
+        }
+        return false;
+    }
     const std::vector<BasicField<Char>> fields = fieldsOf(id, options);
     for (std::basic_string_view<Char> key : keys) {
         for (const BasicField<Char>& f : fields) {
             if (!f.hasColon || !sameKey<Char>(f.key, key, options.foldCase))
                 continue;
-            if ((options.needsEnd && !f.closed) || (options.emptyIsNone && f.value.empty()))
-                continue;
-            value = options.unclosedEmpty && !f.closed ? std::basic_string<Char>() : f.value;
-            return true;
+            if (accepted(f, options, value))
+                return true;
         }
     }
     return false;

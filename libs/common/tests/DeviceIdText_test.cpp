@@ -27,6 +27,8 @@ TEST(DeviceIdText, ValuesByKeyAndOptions)
     const Options closedFilled = with(false, false, true, true);
     const Options folded = with(true, false, false, true);
     const Options trimmed = with(false, true, false, false);
+    Options anywhere;
+    anywhere.keyAnywhere = true;
     Options unclosedEmpty;
     unclosedEmpty.unclosedEmpty = true;
     const struct {
@@ -49,6 +51,10 @@ TEST(DeviceIdText, ValuesByKeyAndOptions)
         {L"MFG:Calder;MDL:T1", {L"MDL"}, closed, false, L""},
         {L"MFG:Calder;MDL:T1", {L"MDL"}, unclosedEmpty, true, L""},
         {L"MFG:Calder;MDL:T1;", {L"MDL"}, unclosedEmpty, true, L"T1"},
+        // The loose reading takes the key inside another field.
+        {L"MFG:MakerMDL:AB-200;", {L"MDL"}, anywhere, true, L"AB-200"},
+        {L"MFG:MakerMDL:AB-200;", {L"MDL"}, plain, false, L""},
+        {L"MFG:Maker;MDL:AB", {L"MDL"}, anywhere, true, L"AB"},
         // Empty values.
         {L"MFG:;MDL:T1;", {L"MFG"}, plain, true, L""},
         {L"MFG:;MDL:T1;", {L"MFG"}, closedFilled, false, L""},

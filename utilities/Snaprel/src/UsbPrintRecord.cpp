@@ -45,7 +45,9 @@ bool ReadMonitorRecord(const BYTE* record, std::size_t size, MonitorRecord& out)
 std::wstring ModelFromDeviceId(const std::wstring& deviceText)
 {
     std::wstring field;
-    if (!DeviceIdText::Value(deviceText, {L"MDL"}, field))
+    DeviceIdText::Options anywhere;
+    anywhere.keyAnywhere = true;
+    if (!DeviceIdText::Value(deviceText, {L"MDL"}, field, anywhere))
         return trimmed(deviceText);
     const std::size_t lead = field.find_first_not_of(L" \t\r\n");
     if (lead == std::wstring::npos)

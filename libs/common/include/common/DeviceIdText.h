@@ -18,6 +18,7 @@ struct Options {
     bool unclosedEmpty = false; // a value no ";" closes reads as empty (its key is still found)
     bool emptyIsNone = false;   // an empty value counts as none
     bool unquote = false;       // a text of 3 or more characters between two equal quotes loses them
+    bool keyAnywhere = false;   // the first "<key>:" anywhere counts, inside another field too
 };
 
 template <class Char> struct BasicField {
