@@ -117,6 +117,12 @@ void PipeConnection::shutdown()
         ::shutdown(fd_, SHUT_RDWR);
 }
 
+void PipeConnection::shutdownSend()
+{
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_WR);
+}
+
 DWORD PipeConnection::connect(std::wstring_view pipeName, std::uint64_t timeoutMs)
 {
     close();

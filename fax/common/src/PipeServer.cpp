@@ -28,6 +28,10 @@ struct Client {
     std::deque<std::string> outbox; // reply parts still to send
     bool waiting = false;
     bool replying = false;
+    // Answered before its request's last part came: the parts still coming are read and dropped
+    // until the client ends, since closing on unread parts would reset the connection and lose the
+    // answer.
+    bool draining = false;
 };
 
 // Takes the connections waiting in the socket's queue (a bounded number a round): each takes a slot
@@ -179,20 +183,31 @@ void PipeServerCore::ExecuteThreadPipe()
         plat::tracef("%s hr=%08.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
     };
     // The reply parts of a message, for the client to take now.
-    const auto startReply = [&slots](Client& c, std::vector<std::string> parts) {
+    const auto startReply = [&slots](Client& c, std::vector<std::string> parts, bool early = false) {
         slots.SetBusy(c.id, false);
         c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
         c.reader = PipePartReader();
         c.waiting = false;
         c.replying = true;
+        c.draining = early;
         c.deadline = plat::tickMs() + kClientWaitMs;
+    };
+    // Reads and drops what the client has sent; false once the client has ended.
+    const auto dropArrived = [&part](Client& c) {
+        for (;;) {
+            const DWORD error = c.pipe.receive(part, kPipeMessageSize, 0);
+            if (error == ERROR_SEM_TIMEOUT)
+                return true;
+            if (error == ERROR_BROKEN_PIPE)
+                return false;
+        }
     };
     while (!stop_) {
         std::vector<plat::PollItem> items{{wakeRead_.fd()}, {pipe_.fd()}};
         // A client waiting for a later reply is not read meanwhile.
         for (const Client& c : clients)
             if (!c.waiting)
-                items.push_back({c.pipe.fd(), c.replying});
+                items.push_back({c.pipe.fd(), c.replying && !c.outbox.empty()});
         plat::waitAny(items, roundWaitMs(clients));
         if (items[0].ready) {
             char drain[64];
@@ -258,10 +273,10 @@ void PipeServerCore::ExecuteThreadPipe()
                                                                                              : std::string_view();
                         parts = BuildPipeMessageParts(body, status, NextFaxPipeSequence());
                         busy_ = false;
+                        startReply(c, std::move(parts));
                     } else {
-                        parts.push_back(ErrorOnlyReply(status));
+                        startReply(c, {ErrorOnlyReply(status)}, true);
                     }
-                    startReply(c, std::move(parts));
                 }
             }
             // Send what the client has room for.
@@ -276,11 +291,16 @@ void PipeServerCore::ExecuteThreadPipe()
                 }
                 c.outbox.pop_front();
                 slots.Touch(c.id);
+                // Answered early: the client reads the answer, then sees our end.
+                if (c.draining && c.outbox.empty())
+                    c.pipe.shutdownSend();
             }
-            if (c.replying && c.outbox.empty())
+            if (!drop && c.draining)
+                drop = !dropArrived(c);
+            else if (c.replying && c.outbox.empty())
                 drop = true; // answered: the client reads what is queued, then sees our end
             if (!drop && plat::tickMs() >= c.deadline) {
-                if (c.replying || c.waiting)
+                if ((c.replying && !c.outbox.empty()) || c.waiting)
                     replyFailed(ERROR_SEM_TIMEOUT);
                 drop = true;
             }

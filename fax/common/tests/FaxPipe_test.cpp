@@ -270,6 +270,75 @@ TEST_F(FaxPipeServer, MalformedRequestsAreDroppedOrAnsweredAndTheNextIsServed)
     EXPECT_EQ(owner_.callers.size(), std::size(cases)); // no malformed request reached the handler
 }
 
+// A request refused at one of its first parts while later ones are still on their way: the refusal
+// reaches the client, it is not lost to a reset of the connection.
+TEST_F(FaxPipeServer, ARequestRefusedBeforeItsLastPartGetsItsAnswer)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        std::uint32_t status;
+    };
+    const std::string bulk(kPartPayloadSize, 'p');
+    const Case cases[] = {
+        {"a huge part count",
+         {header(0xDADA, 20, 16364, 0, 0x7FFFFFFF) + bulk, header(0xDADA, 20, 16364, 1, 0x7FFFFFFF) + bulk},
+         0x8007000Eu},
+        {"a part over the size the first announced",
+         {header(0xDADA, 20, 10, 0, 3) + std::string(10, '\0'), header(0xDADA, 20, 40, 1, 3) + std::string(40, '\0'),
+          header(0xDADA, 20, 10, 2, 3) + std::string(10, '\0')},
+         0x80004005u},
+    };
+    for (const Case& c : cases) {
+        // The server's thread is held in another client's handler while this client sends every part,
+        // so all of them wait in the connection when the server reads the first.
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false, release = false;
+        owner_.answer = [&](std::string&, PipeReply& reply) {
+            std::unique_lock<std::mutex> l(m);
+            entered = true;
+            cv.notify_all();
+            cv.wait(l, [&] { return release; });
+            reply.useRequest();
+            return S_OK;
+        };
+        std::thread held([] {
+            std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+            std::string out(kRequestSize, '\0');
+            EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK);
+        });
+        {
+            std::unique_lock<std::mutex> l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return entered; })) << c.what;
+        }
+        plat::PipeConnection pipe;
+        ASSERT_EQ(pipe.connect(kPipe, 5000), ERROR_SUCCESS) << c.what;
+        for (const std::string& part : c.parts)
+            ASSERT_EQ(pipe.send(part, 5000), ERROR_SUCCESS) << c.what;
+        {
+            std::lock_guard<std::mutex> l(m);
+            release = true;
+        }
+        cv.notify_all();
+        held.join();
+        std::string reply;
+        ASSERT_EQ(pipe.receive(reply, kPipeMessageSize, 5000), ERROR_SUCCESS) << c.what;
+        EXPECT_EQ(reply.size(), 20u) << c.what;
+        EXPECT_EQ(ReadPipeHeader(reply).status, c.status) << c.what;
+        // Then the server's end, and the next client is served.
+        EXPECT_EQ(pipe.receive(reply, kPipeMessageSize, 5000), ERROR_BROKEN_PIPE) << c.what;
+        pipe.close();
+        owner_.answer = [](std::string&, PipeReply& reply) {
+            reply.useRequest();
+            return S_OK;
+        };
+        std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+        std::string out(kRequestSize, '\0');
+        EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK) << c.what;
+    }
+}
+
 TEST_F(FaxPipeServer, SilentClientDelaysNoOneAndGoesAt120Seconds)
 {
     qvrtest::ScopedFakeClock clock;

@@ -76,6 +76,8 @@ public:
     // Ends the connection both ways, the descriptor kept open: the peer sees it end, and a wait on
     // it in another thread ends at once as if the peer had gone.
     void shutdown();
+    // Ends what we send, the descriptor kept open: the peer reads what was sent, then sees our end.
+    void shutdownSend();
 
     // Waits at most timeoutMs for a message (or the peer's end); false when none came in time.
     bool waitMessage(std::uint64_t timeoutMs) const;
