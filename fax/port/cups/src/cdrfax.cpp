@@ -10,11 +10,14 @@
 #include <cups/backend.h>
 #include <cups/cups.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +64,73 @@ std::string portOf(const char* uri)
     return std::string(host) + name;
 }
 
-// The host the job came from, as the scheduler recorded it; empty when it cannot be asked.
+// The scheduler's own certificate (certs/0 in its state folder, readable by root, as this backend
+// runs), with which a request is let see the job's private values; empty when there is none.
+std::string schedulerCertificate()
+{
+    const char* state = std::getenv("CUPS_STATEDIR");
+    if (!state || !*state)
+        return {};
+    char cert[65] = {};
+    FILE* f = std::fopen((std::string(state) + "/certs/0").c_str(), "re");
+    if (!f)
+        return {};
+    const std::size_t n = std::fread(cert, 1, sizeof cert - 1, f);
+    std::fclose(f);
+    std::string text(cert, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos ? text
+                                                                                                 : std::string();
+}
+
+// The scheduler's answer to a request shown with its certificate (plain when there is none to
+// show); takes the request.
+ipp_t* askScheduler(ipp_t* request)
+{
+    const std::string cert = schedulerCertificate();
+    if (cert.empty())
+        return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    ipp_t* response = nullptr;
+    if (http) {
+        httpSetTimeout(http, 30.0, nullptr, nullptr);
+        httpClearFields(http);
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetField(http, HTTP_FIELD_AUTHORIZATION, ("Local " + cert).c_str());
+        httpSetLength(http, ippLength(request));
+        http_status_t status = HTTP_STATUS_ERROR;
+        if (httpPost(http, "/") == 0 && ippWrite(http, request) == IPP_STATE_DATA)
+            while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+            }
+        if (status == HTTP_STATUS_OK) {
+            response = ippNew();
+            ipp_state_t state;
+            while ((state = ippRead(http, response)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
+            }
+            if (state != IPP_STATE_DATA) {
+                ippDelete(response);
+                response = nullptr;
+            }
+        }
+        httpClose(http);
+    }
+    ippDelete(request);
+    return response;
+}
+
+bool isLoopback(const std::string& host)
+{
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The computer the job came from, as the scheduler recorded it; a job printed on this computer
+// (the scheduler names it localhost) names this computer. Empty when it cannot be asked.
 std::string originatingHost(int jobId)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -71,11 +140,18 @@ std::string originatingHost(int jobId)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "job-originating-host-name");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    // The host is among the job's private values, which the scheduler shows only to the job's owner
+    // and to its system users.
+    ipp_t* response = askScheduler(request);
     std::string host;
     if (ipp_attribute_t* a = ippFindAttribute(response, "job-originating-host-name", IPP_TAG_NAME))
         host = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
     ippDelete(response);
+    if (strcasecmp(host.c_str(), "localhost") == 0 || isLoopback(host)) {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) == 0 && name[0])
+            host = name;
+    }
     return host;
 }
 

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -461,6 +462,14 @@ TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
     ASSERT_EQ(faxrelay::ReadFaxRecord(package.get(), faxId, fax), S_OK);
     EXPECT_EQ(faxrelay::RecordText(fax.szDocument, 260), L"Invoice.pdf");
     EXPECT_EQ(faxrelay::RecordText(fax.szUser, 260), L"root");
+    // Printed here: the computer is this one, by its name, in the record and the journal's row.
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(plat::toUtf8(faxrelay::RecordText(fax.szComputer, 260)), host);
+    std::vector<faxpipe::FaxJournalEntry> journal;
+    ASSERT_EQ(relay.BuildJournal(journal), S_OK);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(plat::toUtf8(faxrelay::RecordText(journal[0].ComputerName, 20)), std::string(host).substr(0, 19));
     ASSERT_EQ(package->LockJobStorage(0, 5000), S_OK);
     EXPECT_EQ(package->GetFirstJobID(&jobId), S_OK);
     package->UnlockJobStorage(0);

@@ -72,8 +72,12 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         ::chmod((dir_ / d).c_str(), 0755);
     port_ = options_.standardPort ? 631 : qvrtest::freePort(address_.ip());
     server_ = address_.ip() + ":" + std::to_string(port_);
+    // Its local socket too, as an installed scheduler has: the scheduler names it to its backends,
+    // which reach it there (a socket's path has room for 107 bytes).
+    const std::string localSocket = (dir_ / "cups.sock").string();
     std::ofstream(dir_ / "cupsd.conf")
         << "Listen " << server_ << "\n"
+        << (localSocket.size() < 100 ? "Listen " + localSocket + "\n" : std::string())
         << "LogLevel warn\nBrowsing No\nBrowseLocalProtocols none\n"
            "WebInterface No\nDefaultAuthType None\nDefaultPolicy open\n"
            "<Policy open>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
