@@ -5,6 +5,7 @@
 #include <faxspool/SpoolProtocol.h>
 
 #include <plat/hex.h>
+#include <plat/system.h>
 #include <plat/text.h>
 
 #include <cups/backend.h>
@@ -148,8 +149,7 @@ std::string originatingHost(int jobId)
         host = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
     ippDelete(response);
     if (strcasecmp(host.c_str(), "localhost") == 0 || isLoopback(host)) {
-        char name[256] = {};
-        if (::gethostname(name, sizeof name - 1) == 0 && name[0])
+        if (std::string name = plat::computerName(); !name.empty())
             host = name;
     }
     return host;

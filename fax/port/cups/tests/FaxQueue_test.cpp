@@ -18,6 +18,7 @@
 #include <faxcommon/PipeClient.h>
 
 #include <plat/folders.h>
+#include <plat/system.h>
 #include <plat/text.h>
 
 #include <cups/cups.h>
@@ -31,7 +32,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -463,13 +463,13 @@ TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
     EXPECT_EQ(faxrelay::RecordText(fax.szDocument, 260), L"Invoice.pdf");
     EXPECT_EQ(faxrelay::RecordText(fax.szUser, 260), L"root");
     // Printed here: the computer is this one, by its name, in the record and the journal's row.
-    char host[256] = {};
-    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string host = plat::computerName();
+    ASSERT_FALSE(host.empty());
     EXPECT_EQ(plat::toUtf8(faxrelay::RecordText(fax.szComputer, 260)), host);
     std::vector<faxpipe::FaxJournalEntry> journal;
     ASSERT_EQ(relay.BuildJournal(journal), S_OK);
     ASSERT_EQ(journal.size(), 1u);
-    EXPECT_EQ(plat::toUtf8(faxrelay::RecordText(journal[0].ComputerName, 20)), std::string(host).substr(0, 19));
+    EXPECT_EQ(plat::toUtf8(faxrelay::RecordText(journal[0].ComputerName, 20)), host.substr(0, 19));
     ASSERT_EQ(package->LockJobStorage(0, 5000), S_OK);
     EXPECT_EQ(package->GetFirstJobID(&jobId), S_OK);
     package->UnlockJobStorage(0);
