@@ -45,6 +45,21 @@ Target targetFor(const std::string& ip, int timeout = 2, int retry = 0)
     return t;
 }
 
+// At the end of a failed test: what the manager traced and what the agent logged.
+struct TellOnFailure {
+    const plat::TraceCapture& trace;
+    const SnmpdAgent& agent;
+    ~TellOnFailure()
+    {
+        if (!::testing::Test::HasFailure())
+            return;
+        std::string lines;
+        for (const std::string& l : trace.lines())
+            lines += l.ends_with('\n') ? l : l + '\n';
+        ADD_FAILURE() << "the manager's trace:\n" << lines << "the agent's log:\n" << agent.log();
+    }
+};
+
 class SnmpManagerAgent : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(agent.ready()) << agent.log(); }
@@ -91,6 +106,7 @@ TEST_F(SnmpManagerAgent, GetNextGivesTheFollowingObjects)
 TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
 {
     plat::TraceCapture trace;
+    const TellOnFailure tell{trace, agent};
     Target t = targetFor(agent.ip());
     ReqRespPDU set;
     VarBind name{OID("1.3.6.1.2.1.1.5.0")};
