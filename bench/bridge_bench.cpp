@@ -1,7 +1,9 @@
 // One page call through the bridge (request, the view's page object, the logic class's OnEvent,
 // answer) against one message echoed by a bare QWebSocketServer: the bridge's cost over the socket.
-// Measured (release, shared 15-core machine at load 35-45, interleaved runs of six or eight): the page
-// call at 1.43-1.69x of the echo's time (1.28x in instructions); 1.26-1.92x before the bridge ran what
+// Measured (release, shared 15-core machine at load 6-14, eight runs of five repetitions, medians):
+// the page call at 0.93-1.49x of the echo's time (1.28x in instructions), with page calls of the
+// plain form read without the JSON library; 1.50-1.79x before (1.40x in instructions), the JSON
+// library's parse and look-ups a sixth of the call's own work; 1.26-1.92x before the bridge ran what
 // it queued during a read as soon as the read ended.
 #include <QCoreApplication>
 #include <QEventLoop>

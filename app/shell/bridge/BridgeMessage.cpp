@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "plat/text.h"
 
@@ -117,11 +118,172 @@ void appendJsonString(QByteArray& out, const std::wstring& text)
     out += '"';
 }
 
+// Reads a call frame of the plain form: an object of "id" (a whole number without sign, exponent or
+// leading zero), "method" (a text) and "args" (an array of texts, whole numbers of up to nine digits,
+// true, false and null), each once, in any order, with no white space, texts of printable ASCII
+// without escapes. False for any other frame, which the JSON library then reads.
+class PlainCallReader {
+public:
+    explicit PlainCallReader(const QByteArray& frame) : p_(frame.constData()), end_(p_ + frame.size()) {}
+
+    bool read(BridgeMessage& m)
+    {
+        if (!take('{'))
+            return false;
+        bool haveId = false, haveMethod = false, haveArgs = false;
+        do {
+            const char* key = nullptr;
+            std::size_t length = 0;
+            if (!text(key, length) || !take(':'))
+                return false;
+            const std::string_view name(key, length);
+            if (name == "id" && !haveId) {
+                if (!digits(id_, 15))
+                    return false;
+                haveId = true;
+            } else if (name == "method" && !haveMethod) {
+                if (!text(method_, methodLength_))
+                    return false;
+                haveMethod = true;
+            } else if (name == "args" && !haveArgs) {
+                if (!array())
+                    return false;
+                haveArgs = true;
+            } else {
+                return false;
+            }
+        } while (take(','));
+        if (!take('}') || p_ != end_ || !haveId || !haveMethod)
+            return false;
+        m.id = id_;
+        m.method = QString::fromLatin1(method_, static_cast<qsizetype>(methodLength_));
+        if (m.method.isEmpty() || m.method.size() > 256)
+            return true; // Invalid, as the library's reading leaves it
+        m.args = std::move(args_);
+        m.kind = BridgeMessage::Kind::Call;
+        return true;
+    }
+
+private:
+    bool take(char c)
+    {
+        if (p_ == end_ || *p_ != c)
+            return false;
+        ++p_;
+        return true;
+    }
+    // A quoted text of printable ASCII other than the quote and the backslash.
+    bool text(const char*& start, std::size_t& length)
+    {
+        if (!take('"'))
+            return false;
+        start = p_;
+        while (p_ != end_ && *p_ != '"') {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c < 0x20 || c > 0x7E || c == '\\')
+                return false;
+            ++p_;
+        }
+        length = static_cast<std::size_t>(p_ - start);
+        return take('"');
+    }
+    // At most `most` digits without a leading zero (or one zero), ended by what ends a value.
+    bool digits(qint64& value, int most)
+    {
+        const char* start = p_;
+        value = 0;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9' && p_ - start < most) {
+            value = value * 10 + (*p_ - '0');
+            ++p_;
+        }
+        const auto n = p_ - start;
+        if (n == 0 || (n > 1 && *start == '0'))
+            return false;
+        return p_ != end_ && (*p_ == ',' || *p_ == '}' || *p_ == ']');
+    }
+    bool word(std::string_view w)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w)
+            return false;
+        p_ += w.size();
+        return true;
+    }
+    // One argument, as ToVariant makes it.
+    bool value()
+    {
+        if (p_ == end_)
+            return false;
+        if (*p_ == '"') {
+            const char* start = nullptr;
+            std::size_t length = 0;
+            if (!text(start, length))
+                return false;
+            args_.push_back(VARIANT(std::wstring(start, start + length)));
+            return true;
+        }
+        if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {
+            const bool negative = take('-');
+            qint64 v = 0;
+            if (!digits(v, 9) || (negative && v == 0))
+                return false;
+            args_.push_back(VARIANT(static_cast<LONG>(negative ? -v : v)));
+            return true;
+        }
+        if (word("true")) {
+            args_.push_back(VARIANT(true));
+            return true;
+        }
+        if (word("false")) {
+            args_.push_back(VARIANT(false));
+            return true;
+        }
+        if (word("null")) {
+            VARIANT v;
+            v.vt = VT_NULL;
+            args_.push_back(std::move(v));
+            return true;
+        }
+        return false;
+    }
+    // The arguments; more than the most a call takes is left to the library's reading.
+    bool array()
+    {
+        if (!take('['))
+            return false;
+        if (take(']'))
+            return true;
+        do {
+            if (args_.size() >= static_cast<std::size_t>(BridgeMessage::kMaxArgs) || !value())
+                return false;
+        } while (take(','));
+        return take(']');
+    }
+
+    const char* p_;
+    const char* end_;
+    qint64 id_ = 0;
+    const char* method_ = nullptr;
+    std::size_t methodLength_ = 0;
+    std::vector<VARIANT> args_;
+};
+
 } // namespace
 
-// Parses a frame: an object with the fields of exactly one kind.
+// Parses a frame: a page call of the plain form directly, anything else with the JSON library.
 BridgeMessage BridgeMessage::Read(const QByteArray& frame)
 {
+    BridgeMessage m;
+    if (frame.size() > kMaxFrame)
+        return m;
+    if (PlainCallReader(frame).read(m))
+        return m;
+    return ReadJson(frame);
+}
+
+// Parses a frame with the JSON library: an object with the fields of exactly one kind.
+BridgeMessage BridgeMessage::ReadJson(const QByteArray& frame)
+{
+
     BridgeMessage m;
     if (frame.size() > kMaxFrame)
         return m;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 #include "plat/variant.h"
@@ -14,8 +15,12 @@ class BridgeMessage {
 public:
     enum class Kind { Invalid, Call, Reply, AppCmd, Size };
 
-    // Reads one frame from a page; anything malformed or too large is Invalid.
+    // Reads one frame from a page; anything malformed or too large is Invalid. A call as pages send
+    // it (plain texts, whole numbers, no white space) is read directly, the rest by ReadJson: both
+    // give the same message.
     static BridgeMessage Read(const QByteArray& frame);
+    // Reads one frame with the JSON library.
+    static BridgeMessage ReadJson(const QByteArray& frame);
 
     // The answer to a page call.
     static QByteArray CallResult(qint64 id, HRESULT hr, const std::wstring& result);
@@ -38,4 +43,18 @@ public:
     QJsonValue value;          // Reply: what it returned
     int width = 0;             // Size
     int height = 0;
+
+    // Whether two readings are the same message: each field, each argument's type and value.
+    friend bool operator==(const BridgeMessage& a, const BridgeMessage& b)
+    {
+        auto sameArg = [](const VARIANT& x, const VARIANT& y) {
+            return x.vt == y.vt && x.lVal == y.lVal && x.boolVal == y.boolVal &&
+                   x.bstrVal.str() == y.bstrVal.str() &&
+                   (x.dblVal == y.dblVal || (x.dblVal != x.dblVal && y.dblVal != y.dblVal));
+        };
+        return a.kind == b.kind && a.id == b.id && a.method == b.method && a.ok == b.ok &&
+               a.missing == b.missing && a.value == b.value && a.width == b.width &&
+               a.height == b.height && a.args.size() == b.args.size() &&
+               std::equal(a.args.begin(), a.args.end(), b.args.begin(), sameArg);
+    }
 };

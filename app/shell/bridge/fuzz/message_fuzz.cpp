@@ -1,4 +1,5 @@
-// Feeds arbitrary frames to the bridge's reader of page messages.
+// Feeds arbitrary frames to the bridge's reader of page messages; its direct reading of plain calls
+// must give what the JSON library's reading gives.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,8 +8,8 @@
 // One frame per input.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    BridgeMessage m =
-        BridgeMessage::Read(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    (void)m;
+    const QByteArray frame(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (!(BridgeMessage::Read(frame) == BridgeMessage::ReadJson(frame)))
+        __builtin_trap();
     return 0;
 }

@@ -377,6 +377,63 @@ TEST_F(BridgeTest, AFrameTheClientDidNotMaskClosesTheConnectionUnanswered)
     EXPECT_EQ(calls, 1);
 }
 
+// Calls as pages send them are read without the JSON library; every frame, plain or not, reads as
+// the library reads it.
+TEST(BridgeMessageTest, PlainCallsReadAsTheJsonLibraryReadsThem)
+{
+    QByteArray many = "{\"id\":5,\"method\":\"E\",\"args\":[";
+    for (int i = 0; i < BridgeMessage::kMaxArgs; ++i)
+        many += QByteArray::number(i) + ",";
+    const QByteArray atMost = many.chopped(1) + "]}";
+    const QByteArray tooMany = many + "1]}";
+    struct Case {
+        QByteArray frame;
+        bool call;
+    } cases[] = {
+        {R"({"args":["bench.control","click","some page data"],"id":1,"method":"onevent"})", true},
+        {R"({"id":7,"method":"Echo","args":["a",1,-2,123456789,true,false,null,""]})", true},
+        {R"({"id":0,"method":"Echo"})", true},
+        {R"({"method":"Echo","args":[],"id":999999999999999})", true},
+        {atMost, true},
+        {tooMany, false},
+        {R"({"id":9007199254740991,"method":"E"})", true},
+        {R"({"id":01,"method":"E","args":[]})", false},
+        {R"({"id":-1,"method":"E","args":[]})", false},
+        {R"({"id":1.5,"method":"E","args":[]})", false},
+        {R"({"id":1,"method":"","args":[]})", false},
+        {QByteArray(R"({"id":1,"method":")") + QByteArray(257, 'm') + R"("})", false},
+        {R"({"id":1,"method":"E","args":[-0,1e2,1.0,2147483648,-2147483649,1234567890]})", true},
+        {R"({"id":1,"method":"E","args":["\u00e9","\"","\\"]})", true},
+        {"{\"id\":1,\"method\":\"E\",\"args\":[\"\xc3\xa9\",\"\x7f\"]}", true},
+        {"{\"id\":1,\"method\":\"E\",\"args\":[\"\xff\"]}", false},
+        {R"({"id":1,"id":2,"method":"E"})", true},
+        {R"({"id":1,"method":"E","args":[]} )", true},
+        {R"( {"id":1,"method":"E","args":[]})", true},
+        {R"({"id":1,"method":"E","args":[],"x":1})", true},
+        {R"({"id":1,"method":"E","args":[[1],{}]})", true},
+        {R"({"id":1,"method":"E","args":"x"})", false},
+        {R"({"id":1,"method":"E","args":[1,]})", false},
+        {R"({"id":1,"method":"E",})", false},
+        {R"({"id":1,"method":"E")", false},
+        {R"({"id":1,"method":"E","args":[tru]})", false},
+        {R"({"id":1,"method":7})", false},
+        {R"({"args":[]})", false},
+        {R"({"id":3,"ok":true,"value":"v"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.toStdString());
+        const BridgeMessage read = BridgeMessage::Read(c.frame);
+        EXPECT_TRUE(read == BridgeMessage::ReadJson(c.frame));
+        EXPECT_EQ(read.kind == BridgeMessage::Kind::Call, c.call);
+    }
+    const BridgeMessage m = BridgeMessage::Read(cases[1].frame);
+    ASSERT_EQ(m.args.size(), 8u);
+    EXPECT_EQ(m.args[0].vt, VT_BSTR);
+    EXPECT_EQ(m.args[2].lVal, -2);
+    EXPECT_EQ(m.args[4].vt, VT_BOOL);
+    EXPECT_EQ(m.args[6].vt, VT_NULL);
+}
+
 TEST_F(BridgeTest, AMethodNameHoldingANulIsNoCall)
 {
     EXPECT_EQ(BridgeMessage::Read(R"({"id":3,"method":"Echo\u0000x","args":[]})").kind,
