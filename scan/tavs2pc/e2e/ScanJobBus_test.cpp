@@ -8,6 +8,7 @@
 
 #include "Config/IConfigMgr.h"
 #include "launchprobe/control.h"
+#include "qvrtest/child.h"
 #include "qvrtest/confighome.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
@@ -267,14 +268,9 @@ protected:
     // process takes the buses' orphans) has gone.
     bool ProgramRuns() const
     {
-        for (pid_t pid : runs) {
-            if (::kill(pid, 0) != 0 && errno == ESRCH)
-                continue;
-            const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-            const std::size_t close = stat.rfind(") ");
-            if (close == std::string::npos || stat.compare(close + 2, 1, "Z") != 0)
+        for (pid_t pid : runs)
+            if (!qvrtest::processEnded(pid))
                 return true;
-        }
         return false;
     }
     // The program ended, its working folders with it.

@@ -238,4 +238,15 @@ std::string leftoverAfterKill(const std::string& testName)
     return "something still listens on " + ip + " after the child was killed";
 }
 
+bool processEnded(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return true;
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+           stat[close + 2] == 'X';
+}
+
 } // namespace qvrtest

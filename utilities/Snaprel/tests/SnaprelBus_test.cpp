@@ -56,14 +56,10 @@ std::string readFile(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Whether the process has ended: gone, or a zombie (a run whose bus went is left to this process,
-// the buses' reaper, which reaps it only when the buses end).
+// Whether the run has ended (a zombie left to the buses' reaper counts).
 bool ended(const std::string& pid)
 {
-    const std::string stat = readFile("/proc/" + pid + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
-           stat[close + 2] == 'X';
+    return qvrtest::processEnded(std::stol(pid));
 }
 
 // What pdfinfo and pdfimages say of a document: its page count and each image's "width x height".

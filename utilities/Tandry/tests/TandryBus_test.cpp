@@ -58,7 +58,7 @@ public:
         if (!started)
             return {};
         ++seen_;
-        EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + pid); })) << "run " << pid << " did not end";
+        EXPECT_TRUE(waitFor([&] { return qvrtest::processEnded(std::stol(pid)); })) << "run " << pid << " did not end";
         std::vector<std::string> lines;
         std::ifstream in(trace_);
         for (std::string line; std::getline(in, line);)

@@ -476,10 +476,7 @@ void jobToADeviceInError(bool sessionEnds)
         ASSERT_TRUE(pid);
         f.bus().stopSession();
         display.reset();
-        const fs::path proc = "/proc/" + std::to_string(*pid);
-        EXPECT_TRUE(within([&] {
-            return !fs::exists(proc) || readAll(proc / "stat").find(") Z ") != std::string::npos;
-        })) << readAll(trace);
+        EXPECT_TRUE(within([&] { return qvrtest::processEnded(*pid); })) << readAll(trace);
     } else {
         EXPECT_TRUE(quitAlertProgram()) << readAll(trace);
     }

@@ -104,11 +104,7 @@ bool traced(const fs::path& trace, const std::string& text)
 // Whether the child has ended (it is left to be reaped).
 bool ended(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+    return qvrtest::processEnded(pid);
 }
 
 } // namespace

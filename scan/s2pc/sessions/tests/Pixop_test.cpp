@@ -668,7 +668,8 @@ const FormatRow kFormatRows[] = {
     {"COLOR_TRUE", "SIZE_A6", "FORMAT_M_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
     {"COLOR_GRAY", "SIZE_A6", "FORMAT_TIFF", 0, "Color pattern", {"B.tiff"}, "tiffinfo", "PackBits"},
     {"COLOR_GRAY", "SIZE_A4", "FORMAT_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "595 x 842 pts"},
-    {"COLOR_MONO", "SIZE_LETTER", "FORMAT_M_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "612 x 792 pts"},
+    // A page of the sheet's own size: the scanner's 2548 x 3292 pixels of a Letter sheet at 300 dpi.
+    {"COLOR_MONO", "SIZE_LETTER", "FORMAT_M_PDF", 0, "Color pattern", {"B.pdf"}, "pdfinfo", "611.52 x 790.08 pts"},
     {"COLOR_TRUE",
      "SIZE_A6",
      "FORMAT_PDF",

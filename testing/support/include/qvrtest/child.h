@@ -124,6 +124,10 @@ void childSay(std::string_view line);
 // Empty when it did, else what went wrong.
 std::string leftoverAfterKill(const std::string& testName);
 
+// Whether the process has ended: gone, or a zombie waiting to be reaped (what the tests' buses
+// start is left to the test process, which reaps it only when the buses end).
+bool processEnded(long pid);
+
 } // namespace qvrtest
 
 // Skips the current test unless it runs as a child in the given role.
