@@ -1,6 +1,12 @@
 // A 100-page group 4 fax through the fax-to-PC processor's received-fax step (page list, PDF of
 // CCITT images, the move to the save folder), next to tiff2pdf of the same pages as one
-// multi-page TIFF.
+// multi-page TIFF. Goal: within 1.5x.
+// Measured (release, shared 15-core machine at load 13-27, medians of five, three runs each):
+// 24.3-26.0 ms against tiff2pdf's 16.1-17.6 ms (1.48-1.56x), the step's CPU 17-19 ms; before,
+// with the conversion library loaded and unloaded for every fax (a tenth of the step's
+// instructions), 24.4 ms against 16.2 ms (1.51x; 1.61-2.01x in earlier runs), its CPU 22.6 ms. What
+// is left beyond the CPU is the file system's: the step removes the 100 received pages and their
+// folder (an unlink each) and the conversion reads each page file again.
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

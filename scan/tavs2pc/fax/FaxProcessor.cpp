@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -169,6 +171,22 @@ void KeepLoaded(plat::SharedLibrary library)
     static auto* kept = new std::vector<plat::SharedLibrary>;
     if (library)
         kept->push_back(std::move(library));
+}
+
+// The conversion library at the path, loaded the first time it is asked for and kept for the
+// process, as loading it again for every fax costs a tenth of a 100-page fax's work; nullptr while it
+// does not load (a later fax tries again).
+const plat::SharedLibrary* FilterLibrary(const fs::path& path)
+{
+    static std::mutex lock;
+    static auto* kept = new std::map<fs::path, plat::SharedLibrary>;
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = kept->find(path); it != kept->end())
+        return &it->second;
+    plat::SharedLibrary library;
+    if (!library.load(path))
+        return nullptr;
+    return &kept->emplace(path, std::move(library)).first->second;
 }
 
 // A list of page numbers: "2", "2, 5".
@@ -684,19 +702,19 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
     std::vector<fs::path> failedFiles;
     int storedPages = 0; // the pages in the document, a file holding more than one
     const fs::path temp = MakeTempFile(pdf ? ".pdf" : ".tiff");
-    plat::SharedLibrary filter;
+    const plat::SharedLibrary* filter = nullptr;
     if (saveTo.empty()) {
         why = "no save folder";
     } else if (pages.empty()) {
         why = "no page";
     } else if (temp.empty()) {
         why = "no temporary file";
-    } else if (!filter.load(s2pc::ProgramFolder() / kFilterLibrary)) {
+    } else if (!(filter = FilterLibrary(s2pc::ProgramFolder() / kFilterLibrary))) {
         why = "IMFilter2 does not load";
     } else {
-        auto create = filter.function<SIF_CreateHandle_t>("SIF_CreateHandle");
-        auto add = filter.function<SIF_AddPage_t>("SIF_AddPage");
-        auto close = filter.function<SIF_CloseHandle_t>("SIF_CloseHandle");
+        auto create = filter->function<SIF_CreateHandle_t>("SIF_CreateHandle");
+        auto add = filter->function<SIF_AddPage_t>("SIF_AddPage");
+        auto close = filter->function<SIF_CloseHandle_t>("SIF_CloseHandle");
         const std::string targetText =
             "s_TargetFilename=\"" + temp.string() + "\", id_TargetFileFormat=" + (pdf ? "PDF" : "TIFF");
         std::uint32_t handle = (create && add && close) ? create(targetText.c_str(), 0) : 0;
@@ -733,7 +751,6 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         S2PC_TRACE("[TavS2PC] : Move file from : %s to %s : result: %d", temp.c_str(), placed.c_str(),
                    stored ? 0 : 1);
     }
-    filter.unload();
 
     const std::wstring kept = s2pc::LocalizedText(L"FaxToPC", L"FXKEPT", L"The pages received are kept in ");
     if (stored) {
