@@ -2,6 +2,13 @@
 // LoadDependencies, and a Resolve of every entity with the page's values, each next to one plain
 // libxml2 pass that parses the document, selects every Condition term by XPath and compares its
 // attributes with the current values. Goals: load within 2x, the full resolution within 3x.
+// Measured (release, shared 15-core machine at load 13-27, medians of five): the load 2.02x of the
+// plain pass in a quiet moment, 1.9-2.9x as the load varied (the plain pass itself 5.2-17.8 ms);
+// in instructions (callgrind) 1.27x, 110 M against 87 M, down from 116 M once the wide document's
+// UTF-8 conversion copies its ASCII runs eight characters at a time (7.9 M to 2.9 M). Beyond the
+// instructions the load is the engine's many small allocations (a rule object, its condition groups
+// and wide strings for each of 4,000 rules, 5,000 terms), which a loaded machine's shared caches
+// slow more than the plain pass's single tree.
 #include "settings/DependencyEngine.h"
 
 #include "plat/text.h"

@@ -48,13 +48,33 @@ std::size_t utf8Length(std::wstring_view text, bool& lost)
     return n;
 }
 
+// The length of the text's leading run of ASCII characters, looked at eight at a time.
+std::size_t asciiPrefix(std::wstring_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint32_t any = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            any |= static_cast<std::uint32_t>(text[i + k]);
+        if (any >= 0x80)
+            break;
+    }
+    while (i < text.size() && static_cast<std::uint32_t>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 // The wide text as UTF-8, sized once: values that are no scalar become U+FFFD. `lost` is set when
 // there was such a value.
 std::string encodeUtf8(std::wstring_view text, bool& lost)
 {
-    std::string out(utf8Length(text, lost), '\0');
+    const std::size_t ascii = asciiPrefix(text);
+    std::string out(ascii + utf8Length(text.substr(ascii), lost), '\0');
     auto* p = reinterpret_cast<unsigned char*>(out.data());
-    for (wchar_t w : text) {
+    for (std::size_t i = 0; i < ascii; ++i)
+        p[i] = static_cast<unsigned char>(text[i]);
+    p += ascii;
+    for (wchar_t w : text.substr(ascii)) {
         auto c = static_cast<std::uint32_t>(w);
         if (c < 0x80) {
             *p++ = static_cast<unsigned char>(c);

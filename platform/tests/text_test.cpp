@@ -58,6 +58,23 @@ TEST(Text, Utf8RoundTripsEveryPlane)
     EXPECT_FALSE(lossy);
 }
 
+// A character beyond ASCII (or a value that is none) at every place of a text of ASCII around it.
+TEST(Text, Utf8KeepsTheAsciiAroundOtherCharacters)
+{
+    const std::wstring ascii = L"abcdefghijklmnopqrs";
+    for (const auto& [wide, utf8] : std::vector<std::pair<std::wstring, std::string>>{
+             {L"\u00e9", "\xC3\xA9"},
+             {L"\U0001F600", "\xF0\x9F\x98\x80"},
+             {std::wstring(1, wchar_t(0xD800)), "\xEF\xBF\xBD"}}) {
+        for (std::size_t at = 0; at <= ascii.size(); ++at) {
+            SCOPED_TRACE(at);
+            const std::wstring text = ascii.substr(0, at) + wide + ascii.substr(at);
+            const std::string narrow(ascii.begin(), ascii.end());
+            EXPECT_EQ(plat::toUtf8(text), narrow.substr(0, at) + utf8 + narrow.substr(at));
+        }
+    }
+}
+
 TEST(Text, MalformedUtf8BecomesReplacementCharacters)
 {
     const std::wstring R(1, plat::kReplacementChar);
