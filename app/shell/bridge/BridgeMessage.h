@@ -53,8 +53,8 @@ public:
                    (x.dblVal == y.dblVal || (x.dblVal != x.dblVal && y.dblVal != y.dblVal));
         };
         return a.kind == b.kind && a.id == b.id && a.method == b.method && a.ok == b.ok &&
-               a.missing == b.missing && a.value == b.value && a.width == b.width &&
-               a.height == b.height && a.args.size() == b.args.size() &&
+               a.missing == b.missing && a.value == b.value && a.width == b.width && a.height == b.height &&
+               a.args.size() == b.args.size() &&
                std::equal(a.args.begin(), a.args.end(), b.args.begin(), sameArg);
     }
 };
