@@ -2,6 +2,9 @@
 // 100 loopback addresses, a queue per printer in a private cupsd), next to the same three gets per
 // printer (identification, status, job table) through SNMPManager::get. Both report the process's
 // CPU time per poll of one printer; the responders run in this process for both.
+// Measured (release, shared 15-core machine at load 20-27, medians of five): 1111 us of CPU a poll
+// against 845 us (1.32x; goal 1.3x). Beyond the three gets the engine's poll asks the private cupsd
+// for the queue's jobs (libcups' reads and parsing of the IPP answer), spread thin in the profile.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

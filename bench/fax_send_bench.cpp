@@ -14,6 +14,11 @@
 // device's reader, which then shared the session's CPU; now the blocks go in gathered writes of 63
 // headers and blocks (the same bytes in the same order; ports that are no byte stream still get one
 // transfer a range), and the device's decryption keeps its key schedule.
+// Measured again (load 20-27, medians of five): plain 317-360 us against the copy's 113-136 us of
+// real time (2.6-2.8x) but 71-164 us of CPU against 85-87 us, runq_wait 0.1-7.6 us a page: the real
+// time beyond the CPU is the session waiting on the simulated unit's reader, which the loaded machine
+// schedules late; encrypted 693-728 us against the copy plus the crypto calls alone, 600-666 us
+// (1.04-1.21x).
 #include "bench_home.h"
 
 #include "device/SDevice.h"

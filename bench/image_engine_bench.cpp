@@ -1,5 +1,9 @@
 // 200 synchronous steps (set up, perform, get the output) through each image-engine front end,
 // next to the same scripts written straight to one Pictor over a pipe and read to their marker.
+// Goal: each front end within 1.5x. Measured (release, shared 15-core machine at load 20-27, medians
+// of five): PictorBroker 50.5 ms, ZeloPic 55.8 ms, the pipe 30.7 ms (1.64x, 1.82x; CPU 6.5 and
+// 7.5 ms against 6.2 ms). The extra ~100 us a step is two cross-thread wake-ups the pipe does not
+// make: the caller wakes the engine's writer thread, its reader thread wakes the caller.
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"

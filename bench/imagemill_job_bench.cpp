@@ -1,6 +1,8 @@
 // A 20-sheet scan, processing and save job through the Kiln object, next to the same three templates
 // filled the same way and written straight to one Pictor, with the saved files moved to the same
 // names and the intermediate pages deleted, in one run on SANE's test backend.
+// Measured (release, shared 15-core machine at load 20-27, medians of five): 2362 ms against
+// 2446 ms (0.97x; goal 1.25x).
 #include "CScriptTemplate.h"
 #include "EngineOutput.h"
 #include "EventSink.h"

@@ -13,6 +13,7 @@
 // straight from their kept parse, each form's copy of the template sharing its names, the documents
 // grown once and faster UTF-8 conversion. What is left is each form's copy of the template, its
 // edits and labels and its serialisation; the page forms sit at the goal, not below it.
+// Measured again (load 20-27, medians of five): 1.31 ms and 1.28 ms against 0.728 ms (1.80x, 1.76x).
 #include "bench_home.h"
 #include "template_peer.h"
 

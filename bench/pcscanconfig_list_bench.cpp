@@ -11,6 +11,8 @@
 // elements and the document grown once. The rendering alone: 3.7 ms (3.6x) before, 1.46-1.69 ms
 // (1.3-1.7x) now; what is left is each form's copy of the template, its edits and its serialisation,
 // and each call's copies of the 31 kept profiles.
+// Measured again (load 20-27, medians of five): 1.27 ms against 0.648 ms (2.00x), the rendering
+// alone 0.951 ms (1.50x).
 #include "bench_home.h"
 #include "template_peer.h"
 

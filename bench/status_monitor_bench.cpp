@@ -10,6 +10,8 @@
 // reads made side by side cost what the cycle costs. Before, with a clock that woke every sleeper at
 // each change and a get that read the interface list twice, cleared its 64 KB request buffer and
 // formatted every trace line: the cycle 498-568 us next to 271-300 us (1.78-2.09x).
+// Measured again (load 20-27, medians of five): the cycle 603 us, one after the other 319 us
+// (1.89x), side by side 615 us (0.98x).
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
