@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -190,17 +191,22 @@ public:
             return {};
         std::thread writer([&feed, w = fds[1]] { feed(w); });
         // The fax monitor of the job's owner asks about the job while it prints, as it does in a
-        // session: a job that asks before it is sent waits for one.
-        std::atomic<bool> ended{false};
-        std::thread monitor([&ended, id, port] {
+        // session: a job that asks before it is sent waits for one. Its first ask is made before the
+        // job is submitted, so a test's fake clock, which ends the port's wait for it at once, cannot
+        // run out before the monitor came; later asks follow in real time.
+        std::atomic<bool> ended{false}, asked{false};
+        std::thread monitor([&ended, &asked, id, port] {
             while (!ended) {
                 std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
                 PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
                 PutU32(r, 4, id);
                 faxpipe::SendPortPipeRequest(nullptr, port.c_str(), r.data(), reply.data(), kTimeout);
-                plat::sleepMs(100);
+                asked = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
+        while (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         struct Join {
             std::atomic<bool>& ended;
             std::thread& monitor;
