@@ -118,6 +118,7 @@ struct Unit {
     std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::string> runtimeDirectories; // below /run
     std::vector<std::string> stateDirectories;   // below /var/lib
+    std::string umask = "0022";
 };
 
 std::vector<std::string> words(const std::string& text)
@@ -148,20 +149,66 @@ Unit readUnit(const fs::path& file)
             unit.runtimeDirectories = words(value);
         else if (key == "StateDirectory")
             unit.stateDirectories = words(value);
+        else if (key == "UMask")
+            unit.umask = value;
     }
     return unit;
 }
 
+// A user of this machine made for the test with useradd (a name of its own), removed with userdel
+// when the test ends: an ordinary user, or a system one standing in for a service's user.
+class OrdinaryUser {
+public:
+    explicit OrdinaryUser(const char* stem = "qvrt", bool system = false) : name_(stem + std::to_string(::getpid()))
+    {
+        std::vector<std::string> args{"--no-create-home", "--shell", "/usr/sbin/nologin", "--user-group", name_};
+        if (system)
+            args.insert(args.begin(), "--system");
+        const qvrtest::ChildResult r = qvrtest::runChild("/usr/sbin/useradd", args, {}, 30000);
+        const passwd* p = r.ok() ? ::getpwnam(name_.c_str()) : nullptr;
+        if (!p) {
+            why_ = r.describe();
+            return;
+        }
+        uid_ = p->pw_uid;
+        gid_ = p->pw_gid;
+        made_ = true;
+    }
+    ~OrdinaryUser()
+    {
+        if (made_)
+            qvrtest::runChild("/usr/sbin/userdel", {name_}, {}, 30000);
+    }
+    bool made() const { return made_; }
+    const std::string& name() const { return name_; }
+    const std::string& why() const { return why_; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
+private:
+    std::string name_;
+    std::string why_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool made_ = false;
+};
+
 // A service of the installed tree started as its unit says, on the root: the unit's environment
 // alone (its folders inside the root), its runtime and state folders made, its program from the
-// root, as its user where this machine has that user and the test may switch to it.
+// root, with its umask, as its user (or the user given to stand in for it on a machine without
+// that user) where the test may switch to it.
 class Service {
 public:
-    Service(const fs::path& root, const fs::path& unitFile) : root_(root), unit_(readUnit(unitFile)), name_(unitFile.filename()) {}
+    Service(const fs::path& root, const fs::path& unitFile, std::string standIn = {})
+        : root_(root), unit_(readUnit(unitFile)), name_(unitFile.filename()), standIn_(std::move(standIn))
+    {
+    }
 
     bool start(std::string& why)
     {
         const passwd* user = unit_.user.empty() ? nullptr : ::getpwnam(unit_.user.c_str());
+        if (!user && !standIn_.empty())
+            user = ::getpwnam(standIn_.c_str());
         const bool switchUser = user && ::geteuid() == 0;
         if (!unit_.user.empty() && !switchUser)
             std::fprintf(stderr, "%s runs as %s, which %s: it runs as the current user\n", name_.c_str(),
@@ -186,12 +233,13 @@ public:
         const std::vector<std::string> exec = words(unit_.execStart);
         if (exec.empty())
             return (why = name_ + " names no program"), false;
-        fs::path program = "/usr/bin/env";
-        if (switchUser) {
-            args.insert(args.begin(), {"--reuid", std::to_string(user->pw_uid), "--regid", std::to_string(user->pw_gid),
-                                       "--clear-groups", "--", "/usr/bin/env"});
-            program = "/usr/bin/setpriv";
-        }
+        args.insert(args.begin(), "/usr/bin/env");
+        if (switchUser)
+            args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid", std::to_string(user->pw_uid), "--regid",
+                                       std::to_string(user->pw_gid), "--clear-groups", "--"});
+        // The unit's umask, set by a shell that then becomes the service.
+        args.insert(args.begin(), {"-c", "umask " + unit_.umask + " && exec \"$@\"", "sh"});
+        const fs::path program = "/bin/sh";
         args.push_back((root_ / fs::path(exec[0]).relative_path()).string());
         args.insert(args.end(), exec.begin() + 1, exec.end());
         if (!child_.start(program, args))
@@ -212,42 +260,8 @@ private:
     fs::path root_;
     Unit unit_;
     std::string name_;
+    std::string standIn_;
     qvrtest::Child child_;
-};
-
-// A user of this machine made for the test with useradd (a name of its own), removed with userdel
-// when the test ends.
-class OrdinaryUser {
-public:
-    OrdinaryUser() : name_("qvrt" + std::to_string(::getpid()))
-    {
-        const qvrtest::ChildResult r = qvrtest::runChild(
-            "/usr/sbin/useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin", "--user-group", name_}, {}, 30000);
-        const passwd* p = r.ok() ? ::getpwnam(name_.c_str()) : nullptr;
-        if (!p) {
-            why_ = r.describe();
-            return;
-        }
-        uid_ = p->pw_uid;
-        gid_ = p->pw_gid;
-        made_ = true;
-    }
-    ~OrdinaryUser()
-    {
-        if (made_)
-            qvrtest::runChild("/usr/sbin/userdel", {name_}, {}, 30000);
-    }
-    bool made() const { return made_; }
-    const std::string& why() const { return why_; }
-    uid_t uid() const { return uid_; }
-    gid_t gid() const { return gid_; }
-
-private:
-    std::string name_;
-    std::string why_;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    bool made_ = false;
 };
 
 // The events of the send dialog's object, by their ids.
@@ -398,8 +412,16 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     EXPECT_FALSE(fs::exists(serverPipe));
     EXPECT_FALSE(fs::exists(serverPipe.string() + ".lock"));
 
-    Service relay(root, prefix / "lib/systemd/system/faxrelay.service");
-    Service port(root, prefix / "lib/systemd/system/faxportd.service");
+    // The services run as their own user: on a machine without it, a system user made for the test
+    // stands in for it.
+    std::optional<OrdinaryUser> serviceUser;
+    if (::geteuid() == 0 && !::getpwnam("qvrfax") && fs::exists("/usr/sbin/useradd")) {
+        serviceUser.emplace("qvrf", true);
+        ASSERT_TRUE(serviceUser->made()) << serviceUser->why();
+    }
+    const std::string standIn = serviceUser ? serviceUser->name() : std::string();
+    Service relay(root, prefix / "lib/systemd/system/faxrelay.service", standIn);
+    Service port(root, prefix / "lib/systemd/system/faxportd.service", standIn);
     EXPECT_EQ(relay.unit().user, "qvrfax");
     std::string why;
     ASSERT_TRUE(relay.start(why)) << why;
@@ -407,6 +429,13 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     ASSERT_TRUE(port.start(why)) << why;
     const fs::path portPipe = plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port");
     ASSERT_TRUE(waitForFile(portPipe));
+    // Their pipes are their user's, as their unit's umask leaves them.
+    if (serviceUser)
+        for (const fs::path& pipe : {serverPipe, portPipe}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(pipe.c_str(), &st), 0) << pipe;
+            EXPECT_EQ(st.st_uid, serviceUser->uid()) << pipe;
+        }
     std::vector<std::string> withDevice = setUp;
     withDevice.insert(withDevice.end(), {"--device", address.ip()});
     const qvrtest::ChildResult second = qvrtest::runChild(script, withDevice, {}, 120000);
