@@ -13,6 +13,8 @@ namespace faxpipe {
 namespace {
 
 constexpr std::size_t kMaxPathLength = 260;
+// An exchange given up by its cancel.
+constexpr DWORD kExchangeCancelled = 995;
 
 // Whether the server name is this computer's.
 bool localServer(std::wstring_view path)
@@ -80,6 +82,35 @@ private:
 
 namespace {
 
+// One message out and one back on a connection of its own. Without a cancel, plat::callNamedPipe
+// with one bound for all; with one, on a connection the cancel can shut, a free pipe waited for
+// within the open budget and the reply within the caller's time-out.
+DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::string& answer, std::uint64_t timeoutMs,
+               PipeCancel* cancel)
+{
+    if (!cancel)
+        return plat::callNamedPipe(pipePath, message, answer, kPipeMessageSize, kPipeOpenBudgetMs + timeoutMs);
+    answer.clear();
+    if (cancel->Cancelled())
+        return kExchangeCancelled;
+    plat::PipeConnection pipe;
+    DWORD error = pipe.connect(pipePath, kPipeOpenBudgetMs + timeoutMs);
+    if (error == ERROR_PIPE_BUSY)
+        return ERROR_SEM_TIMEOUT;
+    if (error != ERROR_SUCCESS)
+        return error;
+    const PipeCancelScope scope(cancel, pipe);
+    const std::uint64_t deadline = plat::tickMs() + timeoutMs;
+    const auto left = [deadline] {
+        const std::uint64_t now = plat::tickMs();
+        return deadline > now ? deadline - now : 0;
+    };
+    error = pipe.send(message, left());
+    if (error == ERROR_SUCCESS)
+        error = pipe.receive(answer, kPipeMessageSize, left());
+    return error != ERROR_SUCCESS && cancel->Cancelled() ? kExchangeCancelled : error;
+}
+
 // Runs the exchange, and once more after 3000 ms when the pipe is missing; a cancel ends the wait.
 template <class Exchange> HRESULT retryWhenMissing(Exchange exchange, PipeCancel* cancel = nullptr)
 {
@@ -123,7 +154,7 @@ std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name)
 }
 
 HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
-                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs)
+                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs, PipeCancel* cancel)
 {
     if (requestLength + kPipeHeaderSize > kPipeMessageSize || (!request && requestLength))
         return E_INVALIDARG;
@@ -140,13 +171,16 @@ HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request,
     if (!localServer(pipePath)) {
         hr = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     } else {
-        const DWORD error =
-            plat::callNamedPipe(pipePath, message, answer, kPipeMessageSize, kPipeOpenBudgetMs + timeoutMs);
-        if (error == ERROR_MORE_DATA || error == ERROR_BROKEN_PIPE)
+        const DWORD error = callPipe(pipePath, message, answer, timeoutMs, cancel);
+        if (error == kExchangeCancelled)
+            hr = E_ABORT;
+        else if (error == ERROR_MORE_DATA || error == ERROR_BROKEN_PIPE)
             hr = E_FAIL; // longer than a pipe message, or no reply
         else if (error != ERROR_SUCCESS)
             hr = HRESULT_FROM_WIN32(error);
     }
+    if (hr == E_ABORT)
+        return hr;
     if (FAILED(hr)) {
         char line[512];
         std::snprintf(line, sizeof line, "%s: Cannot Send Request / Recive Reply. Error code %08.8Xh\n\n",
@@ -171,12 +205,16 @@ HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request,
     return hr;
 }
 
-HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs)
+HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs,
+                            PipeCancel* cancel)
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
-    return retryWhenMissing([&] {
-        return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs);
-    });
+    return retryWhenMissing(
+        [&] {
+            return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs,
+                                           cancel);
+        },
+        cancel);
 }
 
 HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const void* request, void* reply,

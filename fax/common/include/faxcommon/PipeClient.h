@@ -47,12 +47,15 @@ std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name);
 // ERROR_FILE_NOT_FOUND (no pipe), ERROR_NOT_SUPPORTED (another computer's pipe), ERROR_SEM_TIMEOUT,
 // ERROR_BUFFER_OVERFLOW (payload longer than the buffer); E_FAIL for no reply in time or a reply
 // that is no fax pipe message. A reply with a failing status or no payload leaves reply and
-// replyLength as they were.
+// replyLength as they were. With a cancel, the exchange ends with E_ABORT as soon as another thread
+// cancels it.
 HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
-                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs);
+                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs,
+                                PipeCancel* cancel = nullptr);
 // The single exchange of an 8204-byte request on the fax server's pipe, once more after 3000 ms when
-// the pipe is missing.
-HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs);
+// the pipe is missing; a cancel ends it as above.
+HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs,
+                            PipeCancel* cancel = nullptr);
 // The same on a fax port's pipe.
 HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const void* request, void* reply,
                             DWORD timeoutMs);

@@ -5,17 +5,13 @@
 
 #include "TrackedJobs.h"
 
-#include <faxcommon/PipeClient.h>
+#include <faxcommon/PipeRound.h>
 
 #include <plat/types.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace faxbeacon {
@@ -30,37 +26,22 @@ public:
         std::string reply;
     };
 
-    // `done` runs on the poll's thread each time a round has ended (never once Stop returned); each exchange
-    // waits at most exchangeMs and the round roundMs.
+    // `done` runs on the poll's thread each time a round has ended (never once Stop returned); each
+    // exchange waits at most exchangeMs and the round roundMs.
     JournalPoller(std::function<void()> done, std::uint32_t exchangeMs, std::uint32_t roundMs);
-    ~JournalPoller();
-    JournalPoller(const JournalPoller&) = delete;
-    JournalPoller& operator=(const JournalPoller&) = delete;
 
     // Starts a round for the pairs; false while a round runs or its answers wait, or after Stop.
     bool Start(const ServerPortList& pairs);
     // Whether a round was started and its answers were not yet taken.
-    bool Busy() const;
+    bool Busy() const { return round_.Busy(); }
     // The answers of the round that ended, in the pairs' order; false while it runs.
     bool Take(std::vector<Answer>& answers);
     // Cancels the round in flight and joins the thread; no answer is taken after it.
-    void Stop();
+    void Stop() { round_.Stop(); }
 
 private:
-    void Run();
-
-    std::function<void()> done_;
-    const std::uint32_t exchangeMs_;
-    const std::uint32_t roundMs_;
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
-    ServerPortList pairs_;
-    std::vector<Answer> answers_;
-    bool started_ = false;  // a round was asked for
-    bool finished_ = false; // its answers wait to be taken
-    bool stop_ = false;
-    faxpipe::PipeCancel cancel_;
-    std::thread thread_;
+    ServerPortList pairs_; // the round's pairs, in its exchanges' order
+    faxpipe::PipeRound round_;
 };
 
 } // namespace faxbeacon

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -52,11 +53,21 @@ CFaxSendDlg::TrayStarter& TrayStarterSlot()
     return starter;
 }
 
+std::atomic<std::uint32_t> exchangeBound{0};
+
+// Posted by the exchange thread when an exchange has ended.
+const UINT kExchangeDone = faxui::RegisterWindowMessage(L"CFaxSendDlg exchange done");
+
 } // namespace
 
 void CFaxSendDlg::SetTrayStarter(TrayStarter starter)
 {
     TrayStarterSlot() = std::move(starter);
+}
+
+void CFaxSendDlg::SetExchangeBound(std::uint32_t ms)
+{
+    exchangeBound = ms;
 }
 
 CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool highQuality, bool notifyOnDelivery,
@@ -86,7 +97,16 @@ CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool high
     messages_.Connect(this, [this](UINT message, quintptr, qintptr lParam) {
         if (message == faxui::WMU_FAX_SENT)
             OnFaxSent(static_cast<HRESULT>(lParam));
+        else if (message == kExchangeDone)
+            OnExchangeDone();
     });
+    const std::uint32_t bound = exchangeBound ? exchangeBound.load() : kExchangeMs;
+    exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kExchangeDone); }, bound, bound);
+}
+
+CFaxSendDlg::~CFaxSendDlg()
+{
+    exchanges_->Stop();
 }
 
 int CFaxSendDlg::DoModal(QWidget* parent)
@@ -97,6 +117,9 @@ int CFaxSendDlg::DoModal(QWidget* parent)
     OnInitDialog();
     DialogHook<CFaxSendDlg>::Run(*this);
     timer_.stop();
+    // The window has ended: an answer still on its way is dropped.
+    exchanges_->Stop();
+    ended_ = true;
     std::fill(password_.begin(), password_.end(), L'\0');
     return 2;
 }
@@ -167,12 +190,62 @@ void CFaxSendDlg::ShowStartFailure(HRESULT result)
 
 void CFaxSendDlg::OnTimer(int timerId)
 {
-    if (timerId != kPollTimer || (state_ != Sending && state_ != CancelRequested))
+    // One exchange at a time: a tick while one is in flight asks nothing.
+    if (timerId != kPollTimer || (state_ != Sending && state_ != CancelRequested) || Exchanging())
         return;
-    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, taskId_);
-    std::string reply(faxpipe::kRequestSize, '\0');
-    const std::wstring server = printer_.PipeServer();
-    if (FAILED(faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs))) {
+    Exchange(Ask::Progress, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, taskId_), false);
+}
+
+bool CFaxSendDlg::Exchange(Ask ask, std::string request, bool large)
+{
+    if (Exchanging())
+        return false;
+    faxpipe::PipeRound::Exchange e;
+    e.server = printer_.PipeServer();
+    e.request = std::move(request);
+    e.large = large;
+    std::vector<faxpipe::PipeRound::Exchange> round;
+    round.push_back(std::move(e));
+    if (!exchanges_->Start(std::move(round)))
+        return false;
+    asked_ = ask;
+    return true;
+}
+
+void CFaxSendDlg::OnExchangeDone()
+{
+    std::vector<faxpipe::PipeRound::Exchange> done;
+    if (ended_ || !exchanges_->Take(done) || done.empty())
+        return;
+    const Ask ask = asked_;
+    asked_ = Ask::None;
+    const HRESULT hr = done.front().hr;
+    const std::string& reply = done.front().reply;
+    switch (ask) {
+    case Ask::Progress:
+        OnProgress(hr, reply);
+        break;
+    case Ask::Journal:
+        OnJournal(hr, reply);
+        break;
+    case Ask::Cancel:
+        OnCancelAnswer(hr);
+        break;
+    case Ask::None:
+        break;
+    }
+    if (cancelWanted_ && !Exchanging()) {
+        cancelWanted_ = false;
+        if (state_ == CancelRequested)
+            Exchange(Ask::Cancel, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, taskId_), false);
+    }
+}
+
+void CFaxSendDlg::OnProgress(HRESULT hr, const std::string& reply)
+{
+    if (state_ != Sending && state_ != CancelRequested)
+        return;
+    if (FAILED(hr)) {
         NoteServerSilent();
         return;
     }
@@ -216,11 +289,15 @@ void CFaxSendDlg::AskJournal()
     std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_JOURNAL, 0);
     if (printer_.loaded)
         faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printer_.portName);
-    std::string reply;
+    Exchange(Ask::Journal, std::move(request), true);
+}
+
+void CFaxSendDlg::OnJournal(HRESULT hr, const std::string& reply)
+{
+    if (state_ != Sending && state_ != CancelRequested)
+        return;
     std::vector<JournalEntry> entries;
-    const std::wstring server = printer_.PipeServer();
-    if (FAILED(faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs)) ||
-        !ParseJournalReply(reply, entries)) {
+    if (FAILED(hr) || !ParseJournalReply(reply, entries)) {
         NoteServerSilent();
         return;
     }
@@ -349,14 +426,21 @@ void CFaxSendDlg::closeEvent(QCloseEvent* event)
 
 void CFaxSendDlg::CancelSend()
 {
-    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, taskId_);
-    std::string reply(faxpipe::kRequestSize, '\0');
-    const std::wstring server = printer_.PipeServer();
-    if (FAILED(faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs)))
-        return;
+    // Shown at once; a server that does not take the cancel brings the send's text back.
     state_ = CancelRequested;
     status_->setText(QString::fromStdWString(DlgText(205)));
     close_->setEnabled(false);
+    if (!Exchange(Ask::Cancel, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, taskId_), false))
+        cancelWanted_ = true;
+}
+
+void CFaxSendDlg::OnCancelAnswer(HRESULT hr)
+{
+    if (state_ != CancelRequested || SUCCEEDED(hr))
+        return;
+    state_ = Sending;
+    status_->setText(QString::fromStdWString(DlgText(204)));
+    close_->setEnabled(true);
 }
 
 void CFaxSendDlg::OnFaxSent(HRESULT result)

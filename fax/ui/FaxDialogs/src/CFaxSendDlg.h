@@ -2,13 +2,16 @@
 // server once a second until the send has ended, lets the user cancel it and shows the result;
 // with notify-on-delivery it starts the fax tray and hands it the device's job numbers of the send,
 // whatever its end. A server that went away (restarted, or silent for kServerGoneMs) is asked for
-// the fax's jobs in its journal, which give the outcome. Closing the window while the fax is
-// transferred asks whether to cancel. A test answers it through its DialogHook and drives the poll
-// with OnTimer.
+// the fax's jobs in its journal, which give the outcome. The poll, the journal and the cancel are
+// asked on a thread of the window's, one exchange at a time, each within kExchangeMs (one that takes
+// longer counts as the server being silent); their answers are taken on the window's thread.
+// Closing the window while the fax is transferred asks whether to cancel. A test answers it through
+// its DialogHook and drives the poll with OnTimer.
 #pragma once
 
 #include "FaxPrinter.h"
 
+#include <faxcommon/PipeRound.h>
 #include <faxcommon/WindowUtil.h>
 
 #include <plat/types.h>
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,8 @@ public:
     static constexpr int kPollTimer = 1;
     static constexpr int kPollPeriodMs = 1000;
     static constexpr DWORD kPipeTimeoutMs = 120000;
+    // How long one exchange of the poll, the journal or the cancel may take.
+    static constexpr std::uint32_t kExchangeMs = 15000;
     static constexpr std::uint64_t kTrayStartWaitMs = 3000;
     // How long the server may fail to answer before the window gives up on it.
     static constexpr std::uint64_t kServerGoneMs = 60000;
@@ -42,9 +48,12 @@ public:
     // What starts the fax tray program instead of launching it (a test's stand-in); none: launched.
     using TrayStarter = std::function<void(const std::filesystem::path& program)>;
     static void SetTrayStarter(TrayStarter starter);
+    // A test's bound for the exchanges of the windows made after it; 0: kExchangeMs.
+    static void SetExchangeBound(std::uint32_t ms);
 
     CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool highQuality, bool notifyOnDelivery,
                 const wchar_t* recipients, const wchar_t* userName, const wchar_t* password, bool groupAccount);
+    ~CFaxSendDlg() override;
 
     // Starts the send and runs the window (or its hook): always 2 (IDCANCEL).
     int DoModal(QWidget* parent = nullptr);
@@ -60,6 +69,8 @@ public:
     DWORD TaskId() const { return taskId_; }
     const std::vector<int>& DeviceJobs() const { return deviceJobs_; }
     QString StatusText() const;
+    // Whether an exchange with the server is in flight or its answer waits to be taken.
+    bool Exchanging() const { return asked_ != Ask::None; }
 
     // The text for a failed send's result, with the local or remote form of the printer's server.
     std::wstring FormatErrorText(HRESULT result) const;
@@ -75,18 +86,29 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class Ask { None, Progress, Journal, Cancel };
+
     void OnInitDialog();
     // Builds and sends the start request; whether the send began.
     bool StartSend();
+    // Asks the server to cancel the task: at once, or once the exchange in flight ended.
     void CancelSend();
+    // Hands the request to the exchange thread; false while another is in flight.
+    bool Exchange(Ask ask, std::string request, bool large);
+    // The exchange's end, on the window's thread: its answer is taken, then the cancel asked for
+    // meanwhile is sent.
+    void OnExchangeDone();
+    void OnProgress(HRESULT hr, const std::string& reply);
+    void OnJournal(HRESULT hr, const std::string& reply);
+    void OnCancelAnswer(HRESULT hr);
     // The end of the task with its result and device jobs: the window shows it, the tray takes the
     // jobs.
     void EndSend(HRESULT result, std::vector<int> jobs);
     // The server that took the task went away: its journal's jobs of the fax give the end, once it
     // answers; one that stays silent past kServerGoneMs is given up.
     void AskJournal();
-    // A poll the server did not answer: the first starts the wait, one past kServerGoneMs ends the
-    // send.
+    // An exchange the server did not answer in time: the first starts the wait, one past
+    // kServerGoneMs ends the send.
     void NoteServerSilent();
     // Whether the user may close the window now: once the send ended; mid-transfer the user is
     // asked whether to cancel it (the window stays either way), and a cancel under way ends by
@@ -116,4 +138,9 @@ private:
     QPushButton* close_;
     QTimer timer_;
     faxui::CMessageChannel messages_;
+    Ask asked_ = Ask::None;     // the exchange in flight
+    bool cancelWanted_ = false; // a cancel waits for the exchange in flight
+    bool ended_ = false;        // the window has ended
+    // Last: stopped and joined before the rest goes.
+    std::unique_ptr<faxpipe::PipeRound> exchanges_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CFaxBeacon.h"
+#include "CFaxSendDlg.h"
 #include "FaxPrinter.h"
 
 #include <faxcommon/FaxPipeMessage.h>
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -174,6 +176,24 @@ inline void Settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Runs the window's events until its exchange with the server has ended and its answer was taken
+// (at most 20 s).
+inline void WaitForExchange(CFaxSendDlg& d)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (d.Exchanging() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    Settle();
+}
+
+// One tick of the send window's poll, its answer taken.
+inline void Poll(CFaxSendDlg& d)
+{
+    WaitForExchange(d);
+    d.OnTimer(CFaxSendDlg::kPollTimer);
+    WaitForExchange(d);
 }
 
 // Saves the widget's picture as <screenshots>/<name>.png.

@@ -619,11 +619,11 @@ TEST_F(FaxJournalDlgTest, TheSendWindowTakesTheOutcomeOfARestartedServersJournal
         ASSERT_FALSE(faxrelaytest::callsStartingWith(L"StartSending").empty());
         module_.pipeServer().Stop();
         module_.StopWorker();
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a server away for a moment is waited for";
         faxrelay::CFaxRelayModule again;
         ASSERT_EQ(again.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
         faxtest::Settle();
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
         EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 using faxtest::Progress;
 
@@ -45,6 +48,7 @@ protected:
         UserHook<CFaxSendDlg>::Set({});
         SetFaxPrinterReader({});
         CFaxSendDlg::SetTrayStarter({});
+        CFaxSendDlg::SetExchangeBound(0);
     }
 
     // Runs the window for the fax with the hook as its user.
@@ -103,19 +107,19 @@ TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
     Run([&](CFaxSendDlg& d) {
         EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
         EXPECT_EQ(Button(d), QStringLiteral("Cancel"));
-        d.OnTimer(CFaxSendDlg::kPollTimer);
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
+        faxtest::Poll(d);
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a running task is polled on";
         EXPECT_EQ(d.TaskId(), 42u);
         d.OnTimer(2); // another timer is no poll
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).size(), 2u);
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
         faxtest::Settle();
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
         EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
         EXPECT_EQ(Button(d), QStringLiteral("Close"));
         EXPECT_EQ(d.DeviceJobs(), (std::vector<int>{101, 0x66}));
-        d.OnTimer(CFaxSendDlg::kPollTimer); // ended: no more polls
+        faxtest::Poll(d); // ended: no more polls
         faxtest::Screenshot(d, "FaxSendDlg-finished");
         Click(d);
         EXPECT_FALSE(d.isVisible());
@@ -145,8 +149,8 @@ TEST_F(FaxSendDlgTest, ACancelShowsItsTextAndTheTrayFollowsItsJobs)
         EXPECT_EQ(d.GetState(), CFaxSendDlg::CancelRequested);
         EXPECT_EQ(d.StatusText(), QStringLiteral("Canceling transfer ..."));
         EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
-        d.OnTimer(CFaxSendDlg::kPollTimer);
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
+        faxtest::Poll(d);
         faxtest::Settle();
         EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been canceled."));
         EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
@@ -167,7 +171,7 @@ TEST_F(FaxSendDlgTest, FinishedWithoutNotifyLeavesTheTrayAlone)
     relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, S_FE_FINISHED, L"8\tx\n"));
     Run(
         [&](CFaxSendDlg& d) {
-            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Poll(d);
             faxtest::Settle();
             EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
         },
@@ -205,8 +209,8 @@ TEST_F(FaxSendDlgTest, ClosingMidTransferAsksWhetherToCancel)
         EXPECT_EQ(d.StatusText(), QStringLiteral("Canceling transfer ..."));
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible()) << "the cancel under way ends by itself";
-        d.OnTimer(CFaxSendDlg::kPollTimer);
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
+        faxtest::Poll(d);
         faxtest::Settle();
         EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been canceled."));
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -230,7 +234,7 @@ TEST_F(FaxSendDlgTest, ASendThatEndsWhileTheQuestionIsOpenShowsItsOutcome)
     relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, S_FE_FINISHED, L"12\tx\n"));
     CFaxSendDlg* shown = nullptr;
     DialogHook<QVRMessageBox>::Set([&](QVRMessageBox&) {
-        shown->OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(*shown);
         faxtest::Settle();
         return 6; // Yes
     });
@@ -246,6 +250,125 @@ TEST_F(FaxSendDlgTest, ASendThatEndsWhileTheQuestionIsOpenShowsItsOutcome)
     DialogHook<QVRMessageBox>::Set({});
     EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).empty());
     EXPECT_EQ(tray.Stop().size(), 1u);
+}
+
+namespace {
+
+// A fax server's answer held until the test lets it go (at most 20 s): the server has taken the
+// request and says nothing meanwhile, and takes no other request.
+class HeldAnswer {
+public:
+    faxtest::ScriptedRelay::Answer Then(faxtest::ScriptedRelay::Answer answer)
+    {
+        return [this, answer](std::string& r) {
+            std::unique_lock<std::mutex> l(lock_);
+            wake_.wait_for(l, std::chrono::seconds(20), [this] { return released_; });
+            return answer(r);
+        };
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool released_ = false;
+};
+
+// Runs the events until the condition holds (at most 5 s).
+bool SpinUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+} // namespace
+
+// A server that takes the poll and holds its answer freezes nothing: the tick returns at once, and
+// the close box's question and a queued click on Cancel are served while the server holds it; a
+// window that ends meanwhile waits for no server (these on the real clock). An exchange that outlasts
+// its bound counts as the server being silent: a cancel the server could not take gives the send
+// back, and once the server has been silent long enough the window says so and closes.
+TEST_F(FaxSendDlgTest, AServerHoldingItsAnswerFreezesNeitherTheWindowNorItsCancel)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAtOnce = std::chrono::seconds(1);
+    std::vector<std::wstring> asked;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        asked.push_back(box.text().toStdWString());
+        return 7; // No
+    });
+    const auto takenPolls = [&] { return relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).size(); };
+    {
+        const std::shared_ptr<plat::Clock> fake = plat::setClock(nullptr);
+        CFaxSendDlg::SetExchangeBound(60000);
+        HeldAnswer held;
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, held.Then(Progress(1)));
+        Clock::time_point ending;
+        Run([&](CFaxSendDlg& d) {
+            auto t0 = Clock::now();
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+            EXPECT_LT(Clock::now() - t0, kAtOnce) << "the tick returned with the exchange in flight";
+            EXPECT_TRUE(d.Exchanging());
+            ASSERT_TRUE(SpinUntil([&] { return takenPolls() == 1; }));
+            d.OnTimer(CFaxSendDlg::kPollTimer);
+
+            t0 = Clock::now();
+            d.close();
+            EXPECT_LT(Clock::now() - t0, kAtOnce);
+            EXPECT_EQ(asked.size(), 1u) << "the close box asks whether to cancel";
+            EXPECT_TRUE(d.isVisible());
+            t0 = Clock::now();
+            QMetaObject::invokeMethod(d.findChild<QPushButton*>(QStringLiteral("1055")), "click",
+                                      Qt::QueuedConnection);
+            ASSERT_TRUE(SpinUntil([&] { return d.GetState() == CFaxSendDlg::CancelRequested; }));
+            EXPECT_LT(Clock::now() - t0, kAtOnce) << "the click is served while the server holds its answer";
+            EXPECT_EQ(d.StatusText(), QStringLiteral("Canceling transfer ..."));
+            EXPECT_TRUE(d.Exchanging()) << "the server still holds its answer";
+            ending = Clock::now();
+        });
+        EXPECT_LT(Clock::now() - ending, kAtOnce) << "the window's end waited for the server";
+        held.Release();
+        relay.Stop();
+        ASSERT_EQ(relay.Start(), S_OK);
+        plat::setClock(fake);
+    }
+
+    CFaxSendDlg::SetExchangeBound(300);
+    HeldAnswer held;
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, held.Then(Progress(1)));
+    const std::size_t polls = takenPolls();
+    Run([&](CFaxSendDlg& d) {
+        d.OnTimer(CFaxSendDlg::kPollTimer);
+        ASSERT_TRUE(SpinUntil([&] { return takenPolls() == polls + 1; }));
+        faxtest::WaitForExchange(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a server silent for a moment is waited for";
+        Click(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::CancelRequested);
+        faxtest::WaitForExchange(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a cancel the server did not take gives the send back";
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
+        EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+        clock->advance(CFaxSendDlg::kServerGoneMs);
+        faxtest::Poll(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+        EXPECT_EQ(d.StatusText().toStdWString(), L"The fax server does not answer. The fax journal shows the outcome "
+                                                 L"of the fax once the server runs again.");
+        EXPECT_EQ(Button(d), QStringLiteral("Close"));
+        Click(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    held.Release();
+    relay.Stop();
+    DialogHook<QVRMessageBox>::Set({});
 }
 
 // The server that took the send went away mid-transfer: while it is away the window asks again
@@ -280,20 +403,20 @@ TEST_F(FaxSendDlgTest, AServerRestartedMidTransferEndsTheWindowWithTheJournalsOu
         relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(0));
         relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal(c.journal));
         Run([&](CFaxSendDlg& d) {
-            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Poll(d);
             if (c.cancel)
                 Click(d);
             relay.Stop();
-            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Poll(d);
             clock->advance(5000);
-            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Poll(d);
             EXPECT_NE(d.GetState(), CFaxSendDlg::Idle) << c.what << ": a server away for a while is waited for";
             if (gone) {
                 clock->advance(CFaxSendDlg::kServerGoneMs);
             } else {
                 ASSERT_EQ(relay.Start(), S_OK) << c.what;
             }
-            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Poll(d);
             faxtest::Settle();
             EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle) << c.what;
             EXPECT_EQ(d.StatusText().toStdWString(), c.text) << c.what;
@@ -364,7 +487,7 @@ TEST_F(FaxSendDlgTest, ResultTexts)
             EXPECT_EQ(d.FormatErrorText(c.result), c.text);
             if (!local)
                 return;
-            d.OnTimer(CFaxSendDlg::kPollTimer);
+            faxtest::Poll(d);
             faxtest::Settle();
             EXPECT_EQ(d.StatusText().toStdWString(), c.text);
             EXPECT_TRUE(d.DeviceJobs().empty()) << "a send without jobs hands nothing to the tray";
@@ -379,7 +502,7 @@ TEST_F(FaxSendDlgTest, AFailedSendsJobsGoToTheTray)
     ASSERT_EQ(tray.Start(), S_OK);
     relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, E_FE_DEVICE_IO_ERROR, L"3\tx\n4\ty\n"));
     Run([&](CFaxSendDlg& d) {
-        d.OnTimer(CFaxSendDlg::kPollTimer);
+        faxtest::Poll(d);
         faxtest::Settle();
         EXPECT_EQ(d.StatusText().toStdWString(), d.FormatErrorText(E_FE_DEVICE_IO_ERROR));
     });

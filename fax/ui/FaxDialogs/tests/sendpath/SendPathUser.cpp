@@ -56,6 +56,7 @@ struct SendPathUser {
             for (int i = 0; i < 3000 && s.GetState() != CFaxSendDlg::Idle; ++i) {
                 s.OnTimer(CFaxSendDlg::kPollTimer);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                QCoreApplication::processEvents();
             }
             Settle();
             Picture(s, "SendPath-FaxSendDlg");

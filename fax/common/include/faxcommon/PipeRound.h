@@ -1,0 +1,67 @@
+// Exchanges with fax servers on a thread of their own, one round at a time: each exchange is waited
+// for within its own bound and the whole round within another, and the owner is told once the round
+// ended. Stopping cancels the exchange in flight, so it waits for no server.
+#pragma once
+
+#include "faxcommon/PipeClient.h"
+
+#include <plat/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace faxpipe {
+
+class PipeRound {
+public:
+    // One exchange of an 8204-byte request on a fax server's pipe and, once done, its result and
+    // reply: the single exchange's 8204-byte reply, or the multi-part exchange's whole reply. One the
+    // round's bound left no time for ends with HRESULT_FROM_WIN32(ERROR_TIMEOUT); one cancelled with
+    // E_ABORT.
+    struct Exchange {
+        std::wstring server;
+        std::string request;
+        bool large = false; // the multi-part exchange
+        HRESULT hr = E_FAIL;
+        std::string reply;
+    };
+
+    // `done` runs on the round's thread each time a round has ended (never once Stop returned); each
+    // exchange waits at most exchangeMs and the round roundMs.
+    PipeRound(std::function<void()> done, std::uint32_t exchangeMs, std::uint32_t roundMs);
+    ~PipeRound();
+    PipeRound(const PipeRound&) = delete;
+    PipeRound& operator=(const PipeRound&) = delete;
+
+    // Starts a round of the exchanges, in order; false while a round runs or its answers wait, or
+    // after Stop.
+    bool Start(std::vector<Exchange> exchanges);
+    // Whether a round was started and its answers were not yet taken.
+    bool Busy() const;
+    // The exchanges of the round that ended, with their results; false while it runs.
+    bool Take(std::vector<Exchange>& done);
+    // Cancels the round in flight and joins the thread; no answer is taken after it.
+    void Stop();
+
+private:
+    void Run();
+
+    std::function<void()> done_;
+    const std::uint32_t exchangeMs_;
+    const std::uint32_t roundMs_;
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<Exchange> exchanges_;
+    bool started_ = false;  // a round was asked for
+    bool finished_ = false; // its answers wait to be taken
+    bool stop_ = false;
+    PipeCancel cancel_;
+    std::thread thread_;
+};
+
+} // namespace faxpipe

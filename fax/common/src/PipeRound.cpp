@@ -1,0 +1,105 @@
+// Rounds of fax server exchanges on a thread of their own.
+#include "faxcommon/PipeRound.h"
+
+#include <plat/clock.h>
+
+#include <algorithm>
+
+namespace faxpipe {
+
+PipeRound::PipeRound(std::function<void()> done, std::uint32_t exchangeMs, std::uint32_t roundMs)
+    : done_(std::move(done)), exchangeMs_(exchangeMs), roundMs_(roundMs)
+{
+}
+
+PipeRound::~PipeRound()
+{
+    Stop();
+}
+
+// Hands the round to the thread, which starts with the first round.
+bool PipeRound::Start(std::vector<Exchange> exchanges)
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (stop_ || started_)
+            return false;
+        exchanges_ = std::move(exchanges);
+        started_ = true;
+        finished_ = false;
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_all();
+    return true;
+}
+
+bool PipeRound::Busy() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return started_;
+}
+
+bool PipeRound::Take(std::vector<Exchange>& done)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    if (!finished_)
+        return false;
+    started_ = finished_ = false;
+    done = std::move(exchanges_);
+    exchanges_.clear();
+    return true;
+}
+
+void PipeRound::Stop()
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        stop_ = true;
+    }
+    cancel_.Cancel();
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+// Each round: the exchanges in turn, each within what is left of the round's bound.
+void PipeRound::Run()
+{
+    std::unique_lock<std::mutex> l(lock_);
+    for (;;) {
+        wake_.wait(l, [this] { return stop_ || (started_ && !finished_); });
+        if (stop_)
+            return;
+        std::vector<Exchange> exchanges = std::move(exchanges_);
+        l.unlock();
+        const std::uint64_t deadline = plat::tickMs() + roundMs_;
+        for (Exchange& e : exchanges) {
+            e.hr = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+            e.reply.clear();
+            const std::uint64_t now = plat::tickMs();
+            if (now >= deadline || cancel_.Cancelled())
+                continue;
+            const auto wait = static_cast<DWORD>(std::min<std::uint64_t>(exchangeMs_, deadline - now));
+            if (e.request.size() < kRequestSize)
+                e.request.resize(kRequestSize, '\0');
+            if (e.large) {
+                e.hr = SendFaxRelayRequestLarge(e.server.c_str(), e.request.data(), &e.reply, wait, &cancel_);
+            } else {
+                e.reply.assign(kRequestSize, '\0');
+                e.hr = SendFaxRelayRequest(e.server.c_str(), e.request.data(), e.reply.data(), wait, &cancel_);
+            }
+        }
+        l.lock();
+        if (stop_)
+            return;
+        exchanges_ = std::move(exchanges);
+        finished_ = true;
+        l.unlock();
+        if (done_)
+            done_();
+        l.lock();
+    }
+}
+
+} // namespace faxpipe
