@@ -205,6 +205,68 @@ void BoundedLookup::cancelCurrent()
     pending->changed.notify_all();
 }
 
+LatestLookup::LatestLookup(ResolveQuery query, std::uint32_t boundMs, Answer answer)
+    : query_(std::move(query)), boundMs_(boundMs), answer_(std::move(answer))
+{
+}
+
+LatestLookup::~LatestLookup()
+{
+    stop();
+}
+
+void LatestLookup::lookUp(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (stop_)
+            return;
+        name_ = name;
+        waiting_ = true;
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        // A slow look-up of an older name holds up no newer one (the thread takes this one once the
+        // lock is free).
+        lookup_.cancelCurrent();
+    }
+    wake_.notify_all();
+}
+
+void LatestLookup::stop()
+{
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    lookup_.abandon();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+// The latest name handed over, in turn, each within the bound.
+void LatestLookup::run()
+{
+    std::unique_lock<std::mutex> l(lock_);
+    for (;;) {
+        wake_.wait(l, [this] { return stop_ || waiting_; });
+        if (stop_)
+            return;
+        const std::string name = name_;
+        waiting_ = false;
+        l.unlock();
+        std::vector<ResolvedAddress> found;
+        const int code = lookup_.resolve(name, query_, found, boundMs_);
+        l.lock();
+        if (stop_)
+            return;
+        if (waiting_)
+            continue; // a newer name came meanwhile
+        if (answer_)
+            answer_(name, code, std::move(found));
+    }
+}
+
 // Installs or removes the hook.
 void setResolveTestHook(ResolveHook hook)
 {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -62,6 +63,40 @@ private:
     std::mutex lock_;
     bool abandoned_ = false;
     std::shared_ptr<Pending> current_;
+};
+
+// Looks names up on a thread of its own (started with the first), one at a time, each within a
+// bound: only the latest name handed to it is answered, and a newer one gives up the look-up of an
+// older one. `answer` runs on that thread, under the look-up's lock (so never once stop() returned;
+// it must not call back): the owner hands the answer on to its own thread there.
+class LatestLookup {
+public:
+    // The name, resolveHost's result (EAI_AGAIN when the bound passed) and the addresses found.
+    using Answer = std::function<void(const std::string& name, int code, std::vector<ResolvedAddress> found)>;
+
+    LatestLookup(ResolveQuery query, std::uint32_t boundMs, Answer answer);
+    ~LatestLookup();
+    LatestLookup(const LatestLookup&) = delete;
+    LatestLookup& operator=(const LatestLookup&) = delete;
+
+    // Hands the name to the thread; ignored after stop().
+    void lookUp(const std::string& name);
+    // Gives up the look-up in flight and joins the thread; nothing is answered after it.
+    void stop();
+
+private:
+    void run();
+
+    const ResolveQuery query_;
+    const std::uint32_t boundMs_;
+    Answer answer_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::string name_;
+    bool waiting_ = false;
+    bool stop_ = false;
+    BoundedLookup lookup_;
+    std::thread thread_;
 };
 
 // A test hook answering every look-up of a name in place of getaddrinfo (numeric texts are read

@@ -116,6 +116,16 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
 {
     RegisterDevFinderTexts();
     localizer_.LoadForPreferredLanguages();
+    plat::ResolveQuery query;
+    query.family = AF_INET;
+    lookup_ = std::make_unique<plat::LatestLookup>(
+        query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress> found) {
+            const bool ok = code == 0 && !found.empty();
+            PostReport([this, name = plat::fromCodePage(name), ok,
+                        address = ok ? plat::fromCodePage(found.front().text) : std::wstring()] {
+                OnLookedUp(name, ok, address);
+            });
+        });
     if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, engine_))) {
         sink_ = new CControlEventHandler(this);
         sink_->AddRef();
@@ -241,14 +251,7 @@ bool CDevFinderDlg::event(QEvent* e)
 
 CDevFinderDlg::~CDevFinderDlg()
 {
-    {
-        std::lock_guard g(lookupLock_);
-        lookupStop_ = true;
-    }
-    lookupWake_.notify_all();
-    lookup_.abandon();
-    if (lookupThread_.joinable())
-        lookupThread_.join();
+    lookup_->stop();
     if (sink_) {
         if (point_)
             point_->Unadvise(cookie_);
@@ -303,16 +306,37 @@ void CDevFinderDlg::OnSearchNow()
             SetSearching(true);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::wstring text = address_->text().left(kAddressChars).toStdWString();
     preselect_.clear();
-    std::uint32_t v4 = 0;
-    faxaddr::IPv6AddressRecord v6{};
-    if (SUCCEEDED(faxaddr::ResolveIPv4Address(text, &v4)) || SUCCEEDED(faxaddr::ResolveFirstIPv6Address(text, &v6))) {
-        BSTR model, deviceId;
-        if (SUCCEEDED(engine_->QueryDeviceInfo(BSTR(text), &model, &deviceId)))
-            AddFoundDevice(text, plat::toCodePage(deviceId.str()));
+    searchWanted_.clear();
+    if (text.empty())
+        return;
+    if (IsAddressText(text)) {
+        QueryTypedDevice(text, text);
+        return;
     }
+    // A name: the device at the address its look-up answered, once it has.
+    if (text == lookedUp_ && lookingUp_.empty()) {
+        if (lookedUpFound_)
+            QueryTypedDevice(text, lookedUpAddress_);
+        return;
+    }
+    searchWanted_ = text;
+    if (lookingUp_ != text) {
+        typingPause_->stop();
+        asked_ = text;
+        LookUp(text);
+    }
+}
+
+void CDevFinderDlg::QueryTypedDevice(const std::wstring& typed, const std::wstring& address)
+{
+    if (!engine_ || searching_)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BSTR model, deviceId;
+    if (SUCCEEDED(engine_->QueryDeviceInfo(BSTR(address), &model, &deviceId)))
+        AddFoundDevice(typed, plat::toCodePage(deviceId.str()), address);
     QApplication::restoreOverrideCursor();
 }
 
@@ -325,14 +349,16 @@ void CDevFinderDlg::OnStopSearch()
     SetSearching(false);
 }
 
-void CDevFinderDlg::AddFoundDevice(const std::wstring& address, const std::string& deviceId)
+void CDevFinderDlg::AddFoundDevice(const std::wstring& address, const std::string& deviceId,
+                                   const std::wstring& engineKey)
 {
     if (address.empty())
         return;
     std::wstring location;
     if (engine_) {
         BSTR value;
-        if (SUCCEEDED(engine_->GetDeviceProperty(BSTR(address), kPropLocation, &value)) && !value.isNull())
+        const std::wstring key = engineKey.empty() ? address : engineKey;
+        if (SUCCEEDED(engine_->GetDeviceProperty(BSTR(key), kPropLocation, &value)) && !value.isNull())
             location = value.str();
     }
     std::size_t position = 0;
@@ -376,6 +402,7 @@ void CDevFinderDlg::UpdateButtons()
             enable = IsAddressText(chosen) || (chosen == lookedUp_ && lookedUpFound_);
             // A new name is looked up once typing pauses; each keystroke starts the pause again.
             if (typingPause_ && !IsAddressText(chosen) && chosen != asked_) {
+                searchWanted_.clear();
                 asked_ = chosen;
                 typingPause_->start();
             }
@@ -386,46 +413,22 @@ void CDevFinderDlg::UpdateButtons()
 
 void CDevFinderDlg::LookUp(const std::wstring& name)
 {
-    {
-        std::lock_guard g(lookupLock_);
-        if (lookupStop_)
-            return;
-        lookupName_ = name;
-        lookupWaiting_ = true;
-        if (!lookupThread_.joinable())
-            lookupThread_ = std::thread([this] { RunLookups(); });
-        // A slow look-up of an older name holds up no newer one (the thread takes this one only
-        // once the lock is free).
-        lookup_.cancelCurrent();
-    }
-    lookupWake_.notify_all();
+    lookingUp_ = name;
+    lookup_->lookUp(plat::toCodePage(name));
 }
 
-// The look-up thread: the latest name handed to it, in turn, each within the bound.
-void CDevFinderDlg::RunLookups()
+void CDevFinderDlg::OnLookedUp(const std::wstring& name, bool found, const std::wstring& address)
 {
-    std::unique_lock l(lookupLock_);
-    for (;;) {
-        lookupWake_.wait(l, [this] { return lookupStop_ || lookupWaiting_; });
-        if (lookupStop_)
-            return;
-        const std::wstring name = lookupName_;
-        lookupWaiting_ = false;
-        l.unlock();
-        std::vector<plat::ResolvedAddress> found;
-        plat::ResolveQuery query;
-        query.family = AF_INET;
-        const bool ok = lookup_.resolve(plat::toCodePage(name), query, found, kLookupBoundMs) == 0 && !found.empty();
-        l.lock();
-        if (lookupStop_)
-            return;
-        if (lookupWaiting_)
-            continue; // a newer name was typed meanwhile
-        PostReport([this, name, ok] {
-            lookedUp_ = name;
-            lookedUpFound_ = ok;
-            UpdateButtons();
-        });
+    if (name == lookingUp_)
+        lookingUp_.clear();
+    lookedUp_ = name;
+    lookedUpFound_ = found;
+    lookedUpAddress_ = address;
+    UpdateButtons();
+    if (!searchWanted_.empty() && searchWanted_ == name) {
+        searchWanted_.clear();
+        if (found && byAddress_->isChecked())
+            QueryTypedDevice(name, address);
     }
 }
 

@@ -2,7 +2,8 @@
 // lists the devices that can fax, and lets the user choose one entry or keep a typed address or
 // host name. Reports from the engine's search thread reach the dialog as queued calls with copies
 // of their texts. A typed host name is looked up once typing pauses, on a thread of the dialog's,
-// within a bound; OK waits for its answer. A test answers it through UserHook<CDevFinderDlg>.
+// within a bound; OK waits for its answer, and Search asks the device at the address it answered
+// (once it has). A test answers it through UserHook<CDevFinderDlg>.
 #pragma once
 
 #include "CDevicesListView.h"
@@ -18,12 +19,11 @@
 
 #include <QDialog>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QGroupBox;
@@ -50,8 +50,9 @@ public:
     // The chosen address's IPv4 value in network byte order; 0 when it has none.
     std::uint32_t GetChosenIPv4() const;
 
-    // A device that answered, from a search or a typed address.
-    void AddFoundDevice(const std::wstring& address, const std::string& deviceId);
+    // A device that answered, from a search or a typed address; the engine knows it under
+    // engineKey (the address when empty).
+    void AddFoundDevice(const std::wstring& address, const std::string& deviceId, const std::wstring& engineKey = {});
     void OnSearchFinished(HRESULT hr);
 
     bool Searching() const { return searching_; }
@@ -87,9 +88,12 @@ private:
     void UpdateButtons();
     void SetSearching(bool on);
     std::wstring GetChosenAddress() const;
-    // Hands the name to the look-up thread (started at the first); its answer comes as a report.
+    // Hands the name to the look-up thread; its answer comes as a report.
     void LookUp(const std::wstring& name);
-    void RunLookups();
+    // The look-up's answer, on the dialog's thread.
+    void OnLookedUp(const std::wstring& name, bool found, const std::wstring& address);
+    // Asks the engine for the device at the address, listed under the typed text.
+    void QueryTypedDevice(const std::wstring& typed, const std::wstring& address);
 
     std::wstring name_;
     std::wstring community_;
@@ -107,18 +111,16 @@ private:
     std::mutex reportsLock_;
     std::vector<std::function<void()>> reports_;
     faxloc::ModuleLocalizerType localizer_;
-    // The look-up of typed names: the name waiting for the thread, the one answered last.
+    // The look-up of typed names: the name typed last, the one handed to the thread and not yet
+    // answered, the one answered last with its IPv4 address, and the one Search waits for.
     QTimer* typingPause_ = nullptr;
     std::wstring asked_;
+    std::wstring lookingUp_;
     std::wstring lookedUp_;
     bool lookedUpFound_ = false;
-    std::mutex lookupLock_;
-    std::condition_variable lookupWake_;
-    std::wstring lookupName_;
-    bool lookupWaiting_ = false;
-    bool lookupStop_ = false;
-    plat::BoundedLookup lookup_;
-    std::thread lookupThread_;
+    std::wstring lookedUpAddress_;
+    std::wstring searchWanted_;
+    std::unique_ptr<plat::LatestLookup> lookup_;
 
     QGroupBox* group_;
     QRadioButton* auto_;

@@ -212,6 +212,58 @@ protected:
 
 const std::wstring kFax = L"MFG:Calder;MDL:CF 300;MODE:PCL,FAX3;";
 
+// The look-ups of the dialog through the test hook: each name asked is kept, and whether any was
+// asked on the dialog's thread; "slow.example" asked off it waits until released. It and
+// "fax.example" resolve to 10.0.0.7.
+class LookupGate {
+public:
+    LookupGate() : state_(std::make_shared<State>())
+    {
+        const std::thread::id dialogThread = std::this_thread::get_id();
+        plat::setResolveTestHook([state = state_, dialogThread](const std::string& name,
+                                                                std::vector<plat::ResolvedAddress>& out) {
+            std::unique_lock<std::mutex> l(state->lock);
+            state->asked.push_back(name);
+            state->onDialogThread = state->onDialogThread || std::this_thread::get_id() == dialogThread;
+            if (name == "slow.example" && std::this_thread::get_id() != dialogThread)
+                state->open.wait(l, [&] { return state->released; });
+            if (name != "fax.example" && name != "slow.example")
+                return EAI_NONAME;
+            out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.7"));
+            return 0;
+        });
+    }
+    ~LookupGate() { Release(); }
+    std::vector<std::string> Asked() const
+    {
+        std::lock_guard<std::mutex> l(state_->lock);
+        return state_->asked;
+    }
+    bool AskedOnTheDialogsThread() const
+    {
+        std::lock_guard<std::mutex> l(state_->lock);
+        return state_->onDialogThread;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> l(state_->lock);
+            state_->released = true;
+        }
+        state_->open.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable open;
+        bool released = false;
+        std::vector<std::string> asked;
+        bool onDialogThread = false;
+    };
+    std::shared_ptr<State> state_; // kept by the hook, which a look-up given up may still run
+};
+
 } // namespace
 
 // Which reported ids are listed, with what model: MODE must hold "FAX" (letter case counting) under
@@ -338,7 +390,8 @@ TEST_F(DevFinderTest, AutomaticSearchListsTheFaxDevices)
 // gives three empty texts; text that is no address lists nothing.
 TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
 {
-    Script().devices = {{L"fax.example", kFax, L"Desk"}, {L"fe80::7", kFax, L""}};
+    // A typed name is asked at the address it resolved to and listed as typed.
+    Script().devices = {{L"10.0.0.7", kFax, L"Desk"}, {L"fe80::7", kFax, L""}};
     UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
         d.AddressRadio()->click();
         EXPECT_TRUE(d.AddressEdit()->isEnabled());
@@ -386,31 +439,8 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
 // without waiting for the hung one.
 TEST_F(DevFinderTest, TypedNamesAreLookedUpOffTheDialogsThreadOnceTypingPauses)
 {
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable open;
-        bool released = false;
-        std::vector<std::string> asked;
-        bool onDialogThread = false;
-    };
-    auto gate = std::make_shared<Gate>();
-    const std::thread::id dialogThread = std::this_thread::get_id();
-    plat::setResolveTestHook([gate, dialogThread](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
-        std::unique_lock<std::mutex> l(gate->lock);
-        gate->asked.push_back(name);
-        gate->onDialogThread = gate->onDialogThread || std::this_thread::get_id() == dialogThread;
-        gate->open.notify_all();
-        if (name == "slow.example" && std::this_thread::get_id() != dialogThread)
-            gate->open.wait(l, [&] { return gate->released; });
-        if (name != "fax.example" && name != "slow.example")
-            return EAI_NONAME;
-        out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.7"));
-        return 0;
-    });
-    const auto asked = [gate] {
-        std::lock_guard<std::mutex> l(gate->lock);
-        return gate->asked;
-    };
+    LookupGate gate;
+    const auto asked = [&] { return gate.Asked(); };
     UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
         d.AddressRadio()->click();
         for (const char* typed : {"s", "sl", "slo", "slow", "slow.example"})
@@ -432,12 +462,40 @@ TEST_F(DevFinderTest, TypedNamesAreLookedUpOffTheDialogsThreadOnceTypingPauses)
         CDevFinderDlg dlg(L"", L"");
         EXPECT_EQ(dlg.DoModal(), 2) << "closed with a look-up hung";
     }
-    {
-        std::lock_guard<std::mutex> l(gate->lock);
-        EXPECT_FALSE(gate->onDialogThread);
-        gate->released = true;
-    }
-    gate->open.notify_all();
+    EXPECT_FALSE(gate.AskedOnTheDialogsThread());
+}
+
+// Search with a typed name whose look-up has not answered yet: the look-up starts at once, off the
+// dialog's thread, and the dialog stays served while it hangs; once the name answers, its device is
+// asked at that address and listed under the name as typed.
+TEST_F(DevFinderTest, SearchingForATypedNameWaitsForItsLookUpOffTheDialogsThread)
+{
+    LookupGate gate;
+    const auto asked = [&] { return gate.Asked(); };
+    Script().devices = {{L"10.0.0.7", kFax, L"Desk"}};
+    UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
+        d.AddressRadio()->click();
+        d.AddressEdit()->setText("slow.example");
+        QElapsedTimer t;
+        t.start();
+        Click(d.SearchButton());
+        EXPECT_LT(t.elapsed(), 1000) << "the click returned before the name answered";
+        ASSERT_TRUE(WaitFor([&] { return !asked().empty(); }));
+        QTest::qWait(400); // past the typing pause
+        EXPECT_EQ(asked(), std::vector<std::string>{"slow.example"}) << "one look-up, started by the click";
+        EXPECT_EQ(d.Devices()->Count(), 0) << "nothing listed before the name answered";
+        EXPECT_TRUE(d.CancelButton()->isEnabled());
+        gate.Release();
+        ASSERT_TRUE(WaitFor([&] { return d.Devices()->Count() == 1; }));
+        EXPECT_EQ(Listed(d), std::vector<std::wstring>{L"slow.example"});
+        d.Devices()->Select(0);
+        Click(d.OkButton());
+    });
+    CDevFinderDlg dlg(L"", L"");
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(dlg.GetName(), L"slow.example");
+    EXPECT_EQ(dlg.GetLocation(), L"Desk");
+    EXPECT_FALSE(gate.AskedOnTheDialogsThread()) << "no look-up on the dialog's thread";
 }
 
 // Reports keep coming while the user searches again, stops and cancels: they reach the list on the
