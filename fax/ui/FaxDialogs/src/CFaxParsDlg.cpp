@@ -130,6 +130,18 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
 {
     WriteNumberList(ParseNumberList(recipients), recipients_, kRecipientsUnits);
     cover_.Language = CoverLanguage(cover_.Language);
+    plat::ResolveQuery query;
+    query.family = AF_INET;
+    lookup_ = std::make_unique<plat::LatestLookup>(
+        query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress>) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, name, resolves = code == 0] {
+                    if (name == plat::toCodePage(address_))
+                        ShowChosenDevice(resolves);
+                },
+                Qt::QueuedConnection);
+        });
     setObjectName(QStringLiteral("101"));
     setWindowTitle(QStringLiteral("Fax Options"));
     auto* top = new QVBoxLayout(this);
@@ -271,6 +283,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
 
 CFaxParsDlg::~CFaxParsDlg()
 {
+    lookup_->stop();
     disconnect(focusWatch_); // the fields go before the base class
     std::fill(password_.begin(), password_.end(), L'\0');
 }
@@ -570,12 +583,19 @@ void CFaxParsDlg::OnChangePort()
                                  kPipeTimeoutMs);
     address_ = address;
     addressText_->setText(QString::fromStdWString(address_));
-    std::vector<plat::ResolvedAddress> found;
-    const bool valid = faxaddr::IsValidIPv4Address(address_) || faxaddr::IsValidIPv6Address(address_) ||
-                       plat::resolveHost(plat::toCodePage(address_), AF_INET, found) == 0;
-    if (valid && !description.str().empty()) {
-        model_->setText(QString::fromStdWString(description.str()));
-        addressText_->setText(QString::fromStdWString(WithLocation(address_, location.str())));
+    chosenDescription_ = description.str();
+    chosenLocation_ = location.str();
+    if (faxaddr::IsValidIPv4Address(address_) || faxaddr::IsValidIPv6Address(address_))
+        ShowChosenDevice(true);
+    else
+        lookup_->lookUp(plat::toCodePage(address_)); // a host name: shown once it answered
+}
+
+void CFaxParsDlg::ShowChosenDevice(bool resolves)
+{
+    if (resolves && !chosenDescription_.empty()) {
+        model_->setText(QString::fromStdWString(chosenDescription_));
+        addressText_->setText(QString::fromStdWString(WithLocation(address_, chosenLocation_)));
     } else {
         ShowFaxMachine();
     }

@@ -2,7 +2,9 @@
 // the fax the server holds: its numbers (typed, or taken from the phonebook control), its quality,
 // the fax device of the printer's port (changeable here), and Send, which runs the send progress
 // window. Whatever the outcome, the server is asked to delete the fax when the dialog ends (it
-// keeps a fax that device jobs still refer to). A test answers it through its DialogHook.
+// keeps a fax that device jobs still refer to). A new device's host name is looked up on a thread
+// of the dialog's, within a bound, and the device is shown once it answered. A test answers it
+// through its DialogHook.
 #pragma once
 
 #include "CFaxRcpListView.h"
@@ -18,7 +20,12 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace plat {
+class LatestLookup;
+}
 
 class QAbstractButton;
 class QCheckBox;
@@ -70,10 +77,14 @@ public:
     // program finds it, or a test's.
     static std::filesystem::path PortMonitorLibrary();
     static void SetPortMonitorLibraryForTests(const std::filesystem::path& library);
+    // How long the look-up of a new device's host name may take.
+    static constexpr std::uint32_t kLookupBoundMs = 5000;
 
 private:
     void OnInitDialog();
     void ShowFaxMachine();
+    // The device the port dialog chose, once its address is known to resolve (or not).
+    void ShowChosenDevice(bool resolves);
     void UpdateControls();
     void OnEndEditNumber(const LvEditNotify& n);
     void OnAddressBookChoice(bool outlook);
@@ -104,6 +115,9 @@ private:
     bool coverDialogOpen_ = false;
     QMetaObject::Connection focusWatch_;
     bool ended_ = false;
+    // The chosen device's texts, shown once its name answered.
+    std::wstring chosenDescription_, chosenLocation_;
+    std::unique_ptr<plat::LatestLookup> lookup_;
 
     QLabel* model_;
     QLabel* addressText_;

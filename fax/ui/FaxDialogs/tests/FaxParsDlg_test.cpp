@@ -18,6 +18,7 @@
 
 #include <plat/folders.h>
 #include <plat/library.h>
+#include <plat/resolve.h>
 #include <plat/text.h>
 
 #include <QCheckBox>
@@ -34,10 +35,14 @@
 
 #include <tiffio.h>
 
+#include <netdb.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -216,6 +221,17 @@ protected:
         plat::com::unregisterClass(CLSID_DeviceEngine);
     }
 
+    // The port's device before a change: "old.example", model "Old" in "Room 1".
+    void UseOldNetworkDevice()
+    {
+        port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [](std::string& r) {
+            faxpipe::PutU32(r, 8, 0xFFFFFFFF);
+            faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"old.example");
+            return S_OK;
+        });
+        faxtest::Device().deviceId = L"MDL:Old;";
+        faxtest::Device().location = L"Room 1";
+    }
     // Runs the dialog for fax 9 with the hook as its user: its result.
     int Run(std::function<void(CFaxParsDlg&)> hook, const wchar_t* numbers = L"")
     {
@@ -482,13 +498,7 @@ TEST_F(FaxParsDlgTest, ChangeSetsThePortsNewDeviceAndShowsIt)
     plat::SharedLibrary monitor;
     ASSERT_TRUE(monitor.load(PORTMONITOR_DOUBLE)) << monitor.error();
     CFaxParsDlg::SetPortMonitorLibraryForTests(PORTMONITOR_DOUBLE);
-    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [](std::string& r) {
-        faxpipe::PutU32(r, 8, 0xFFFFFFFF);
-        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"old.example");
-        return S_OK;
-    });
-    faxtest::Device().deviceId = L"MDL:Old;";
-    faxtest::Device().location = L"Room 1";
+    UseOldNetworkDevice();
     HRESULT setResult = S_OK;
     port.On(faxpipe::FAXWATCH_CMD_SET_PORT_INFO, [&](std::string&) { return setResult; });
     Run([&](CFaxParsDlg& d) {
@@ -513,6 +523,67 @@ TEST_F(FaxParsDlgTest, ChangeSetsThePortsNewDeviceAndShowsIt)
     EXPECT_EQ(faxpipe::GetU32(communities[0], 4), 1u);
     EXPECT_EQ(faxpipe::GetText16(communities[0], faxpipe::kRequestDataAt, 4096), L"office");
     CFaxParsDlg::SetPortMonitorLibraryForTests({});
+}
+
+// A device chosen by host name: the name is looked up off the dialog's thread, so a look-up that
+// hangs leaves the dialog served with the name shown; the device's texts come once the name
+// answered, and a name that does not resolve shows the port's device as read again.
+TEST_F(FaxParsDlgTest, ADeviceChosenByNameIsShownOnceItsLookUpAnswered)
+{
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable open;
+        bool released = false;
+        std::vector<std::string> asked;
+        bool onDialogThread = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const std::thread::id dialogThread = std::this_thread::get_id();
+    plat::setResolveTestHook([gate, dialogThread](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+        std::unique_lock<std::mutex> l(gate->lock);
+        gate->asked.push_back(name);
+        gate->onDialogThread = gate->onDialogThread || std::this_thread::get_id() == dialogThread;
+        if (std::this_thread::get_id() != dialogThread)
+            gate->open.wait_for(l, std::chrono::seconds(20), [&] { return gate->released; });
+        if (name != "fax.example")
+            return EAI_NONAME;
+        out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.7"));
+        return 0;
+    });
+    const auto release = [gate] {
+        {
+            std::lock_guard<std::mutex> l(gate->lock);
+            gate->released = true;
+        }
+        gate->open.notify_all();
+    };
+    plat::SharedLibrary monitor;
+    ASSERT_TRUE(monitor.load(PORTMONITOR_DOUBLE)) << monitor.error();
+    const auto choose = monitor.function<void (*)(const wchar_t*)>("PortMonitorDoubleChoose");
+    ASSERT_TRUE(choose);
+    CFaxParsDlg::SetPortMonitorLibraryForTests(PORTMONITOR_DOUBLE);
+    UseOldNetworkDevice();
+    Run([&](CFaxParsDlg& d) {
+        choose(L"fax.example");
+        const auto t0 = std::chrono::steady_clock::now();
+        Button(d, "1008")->click();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << "the click waited for the name";
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("fax.example")) << "the name shown while it is looked up";
+        release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Label(d, "1003") == QStringLiteral("Calder FX-9"); }, 5000));
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("fax.example (Lab 3)"));
+
+        choose(L"nowhere.example");
+        Button(d, "1008")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Label(d, "1003") == QStringLiteral("Old"); }, 5000));
+        EXPECT_EQ(Label(d, "1005"), QStringLiteral("old.example (Room 1)"));
+    });
+    choose(L"127.0.0.1");
+    CFaxParsDlg::SetPortMonitorLibraryForTests({});
+    plat::setResolveTestHook({});
+    std::lock_guard<std::mutex> l(gate->lock);
+    EXPECT_EQ(gate->asked, (std::vector<std::string>{"fax.example", "nowhere.example"}));
+    EXPECT_FALSE(gate->onDialogThread) << "no look-up on the dialog's thread";
 }
 
 TEST_F(FaxParsDlgTest, ThePhonebookControlBesideTheLibraryFeedsTheList)

@@ -9,6 +9,13 @@
 
 namespace {
 std::wstring shownPort, shownAddress;
+std::wstring chosenAddress = L"127.0.0.1";
+}
+
+// The address the next dialogs choose (127.0.0.1 at first).
+extern "C" __attribute__((visibility("default"))) void PortMonitorDoubleChoose(const wchar_t* address)
+{
+    chosenAddress = address;
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT ShowConfigurePortDlgEx3(void*, const wchar_t* port,
@@ -18,7 +25,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT ShowConfigurePortDlgEx
 {
     shownPort = port ? port : L"";
     shownAddress = address ? address : L"";
-    std::wcscpy(address, L"127.0.0.1");
+    std::wcsncpy(address, chosenAddress.c_str(), 259);
     std::wcscpy(community, L"office");
     *changed = 1;
     *description = BSTR(L"Calder FX-9");
