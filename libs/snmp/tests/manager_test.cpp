@@ -45,6 +45,14 @@ Target targetFor(const std::string& ip, int timeout = 2, int retry = 0)
     return t;
 }
 
+// sysName.0 with the text as its value.
+VarBind sysName(const char* text)
+{
+    VarBind name{OID("1.3.6.1.2.1.1.5.0")};
+    name.setValue(OctetString(text, 0));
+    return name;
+}
+
 // At the end of a failed test: what the manager traced and what the agent logged.
 struct TellOnFailure {
     const plat::TraceCapture& trace;
@@ -108,9 +116,8 @@ TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
     plat::TraceCapture trace;
     const TellOnFailure tell{trace, agent};
     Target t = targetFor(agent.ip());
+    VarBind name = sysName("qvr-name");
     ReqRespPDU set;
-    VarBind name{OID("1.3.6.1.2.1.1.5.0")};
-    name.setValue(OctetString("qvr-name", 0));
     set.addVarBind(name);
     ASSERT_EQ(manager.set(set, t), 0);
     EXPECT_STREQ(set.getVarBind(0).getValue()->toString(), "qvr-name");
@@ -145,6 +152,22 @@ TEST_F(SnmpManagerAgent, SetsWritableObjectsAndReportsTheAgentsErrorStatus)
     // The requests are traced, their community never.
     EXPECT_TRUE(trace.contains("Trying with [" + agent.ip() + "] address..."));
     EXPECT_FALSE(trace.contains("public"));
+}
+
+// An agent on a disk whose syncs take 0.4 s each, as a busy machine's may: a set of sysName and the
+// request after it are each answered within the 2 s the tests allow.
+TEST(SnmpManager, ASetAndTheNextRequestAreAnsweredInTimeOnABusyDisk)
+{
+    SnmpdAgent agent("", {{"LD_PRELOAD", QVR_SLOWSYNC_PATH}, {"QVR_SLOW_SYNC_MS", "400"}});
+    ASSERT_TRUE(agent.ready()) << agent.log();
+    SNMPManager manager;
+    Target t = targetFor(agent.ip());
+    ReqRespPDU set;
+    set.addVarBind(sysName("qvr-busy"));
+    ASSERT_EQ(manager.set(set, t), 0);
+    ReqRespPDU get = request({"1.3.6.1.2.1.1.5.0"});
+    ASSERT_EQ(manager.get(get, t), 0) << agent.log();
+    EXPECT_STREQ(get.getVarBind(0).getValue()->toString(), "qvr-busy");
 }
 
 namespace {

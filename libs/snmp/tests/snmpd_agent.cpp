@@ -24,14 +24,18 @@ std::string readFile(const std::filesystem::path& p)
 }
 
 // Writes the agent's configuration into a folder of the test's home and starts the agent.
-SnmpdAgent::SnmpdAgent(const std::string& extraConfig)
+SnmpdAgent::SnmpdAgent(const std::string& extraConfig, const std::map<std::string, std::string>& environment)
 {
     const char* tmp = std::getenv("TMPDIR");
     dir_ = std::filesystem::path(tmp ? tmp : "/tmp") / ("snmpd-" + ip());
     std::filesystem::create_directories(dir_ / "persist");
     {
         std::ofstream conf(dir_ / "snmpd.conf");
-        conf << "agentaddress udp:" << ip() << ":161\n"
+        // No persistent store: snmpd syncs it to disk line by line at its start and after a set of
+        // sysName, which on a busy disk holds the next answer up for seconds.
+        conf << "[snmp] noPersistentLoad yes\n"
+             << "[snmp] noPersistentSave yes\n"
+             << "agentaddress udp:" << ip() << ":161\n"
              << "rwcommunity public 127.0.0.0/8\n"
              << "sysdescr qvr test agent\n"
              << "override " << kEnterpriseText << " octet_str \"hello\"\n"
@@ -40,6 +44,8 @@ SnmpdAgent::SnmpdAgent(const std::string& extraConfig)
              << extraConfig;
     }
     plat::ProcessOptions o = toolOptions("snmpd");
+    for (const auto& [name, value] : environment)
+        o.environment[name] = value;
     if (!process_.start(
             "/usr/sbin/snmpd",
             {"-f", "-Lo", "-C", "-c", (dir_ / "snmpd.conf").string(), "-p", (dir_ / "snmpd.pid").string()},

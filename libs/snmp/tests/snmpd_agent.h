@@ -5,6 +5,7 @@
 #include "qvrtest/loopback.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace snmptest {
@@ -16,9 +17,10 @@ constexpr const char* kEnterpriseCounter = "1.3.6.1.4.1.236.11.5.1.3.0";
 
 class SnmpdAgent {
 public:
-    // Writes the configuration (the standard lines plus extraConfig) and starts the agent; ready()
-    // tells whether it answered in time.
-    explicit SnmpdAgent(const std::string& extraConfig = "");
+    // Writes the configuration (the standard lines plus extraConfig) and starts the agent with the
+    // environment's variables added; ready() tells whether it answered in time.
+    explicit SnmpdAgent(const std::string& extraConfig = "",
+                        const std::map<std::string, std::string>& environment = {});
     ~SnmpdAgent();
     SnmpdAgent(const SnmpdAgent&) = delete;
     SnmpdAgent& operator=(const SnmpdAgent&) = delete;
