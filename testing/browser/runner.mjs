@@ -6,8 +6,13 @@
 //                   [--env K=V ...] [-- program arguments]
 //
 // Exit codes: 0 passed, 1 failed, 77 skipped (no Chromium or no playwright-core, and CI is not "true").
+//
+// Chromium fails the loads it has in flight with ERR_NETWORK_CHANGED when an interface or address of
+// its network comes or goes, as other tests' links do: where it may, the runner runs the test in a
+// network namespace of its own that has only a loopback, and the program, Chromium and every peer the
+// script starts live there.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -159,9 +164,35 @@ async function upgradeStatus(base, { path: p, origin, host }) {
   }
 }
 
+// Set in the runner that runs inside its own network namespace.
+const kOwnNetwork = 'QVR_BROWSER_OWN_NETWORK';
+
+// Runs this runner again in a network namespace of its own and ends with its exit code; returns
+// when no namespace can be made here (not root, no unshare), and the test runs in this one.
+function runInOwnNetwork() {
+  if (process.env[kOwnNetwork] || process.platform !== 'linux') return;
+  const unshare = ['/usr/bin/unshare', '/bin/unshare'].find((f) => fs.existsSync(f));
+  if (!unshare || spawnSync(unshare, ['--net', 'true'], { stdio: 'ignore' }).status !== 0) {
+    console.log('the test runs in this network: no network namespace can be made here');
+    return;
+  }
+  const r = spawnSync(unshare, ['--net', '--', process.execPath, ...process.argv.slice(1)],
+    { stdio: 'inherit', env: { ...process.env, [kOwnNetwork]: '1' } });
+  process.exit(r.status === null ? 1 : r.status);
+}
+
+// Brings up the loopback of the runner's own network namespace.
+function loopbackUp() {
+  const ip = ['/usr/sbin/ip', '/sbin/ip', '/usr/bin/ip', '/bin/ip'].find((f) => fs.existsSync(f)) || 'ip';
+  const r = spawnSync(ip, ['link', 'set', 'lo', 'up'], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error('cannot bring up the loopback: ' + (r.stderr || r.error));
+}
+
 // Runs the test; the process's exit code tells the result.
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
+  runInOwnNetwork();
+  if (process.env[kOwnNetwork]) loopbackUp();
   const chromiumPath = process.env.QVR_CHROMIUM || '/usr/bin/chromium';
   try { fs.accessSync(chromiumPath, fs.constants.X_OK); } catch (e) { skipOrFail('no Chromium at ' + chromiumPath); }
   let playwright;
