@@ -2,13 +2,15 @@
 // LoadDependencies, and a Resolve of every entity with the page's values, each next to one plain
 // libxml2 pass that parses the document, selects every Condition term by XPath and compares its
 // attributes with the current values. Goals: load within 2x, the full resolution within 3x.
-// Measured (release, shared 15-core machine at load 13-27, medians of five): the load 2.02x of the
-// plain pass in a quiet moment, 1.9-2.9x as the load varied (the plain pass itself 5.2-17.8 ms);
-// in instructions (callgrind) 1.27x, 110 M against 87 M, down from 116 M once the wide document's
-// UTF-8 conversion copies its ASCII runs eight characters at a time (7.9 M to 2.9 M). Beyond the
-// instructions the load is the engine's many small allocations (a rule object, its condition groups
-// and wide strings for each of 4,000 rules, 5,000 terms), which a loaded machine's shared caches
-// slow more than the plain pass's single tree.
+// Measured (release, shared 15-core machine at load 4-15, medians of five): the load 1.1-1.9x of
+// the plain pass in most runs, 2.4-3.0x in runs whose process landed on busy cores (both passes
+// up to twice as slow, the engine's more); the engine before it read its rules with fewer
+// allocations, side by side, 1.7-2.8x. The full resolution 1.1-2.6x. In instructions (callgrind, a reload of the
+// same document) 92 M against the plain pass's 76.5 M (1.20x; was 113 M, 1.48x): the engine's own
+// reading 22.5 M (was 48 M) and deleting the last document's rules 5.1 M (was 7.1 M) beside the
+// parse and free that both passes make. What is left is mostly allocation: a wide name and an
+// attribute list for each of 6,000 terms, a rule object and a term list for each of 4,000 rules
+// and 5,000 condition groups.
 #include "settings/DependencyEngine.h"
 
 #include "plat/text.h"

@@ -2,13 +2,39 @@
 // a byte 0x01, the entity name on one line, then the condition text.
 #include "settings/DependencyEngine.h"
 
+#include "../src/DependencyXml.h"
+
 #include <plat/text.h>
+#include <plat/xml.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
+
+namespace {
+
+// Traps when the rules' markup of a node differs from the parser's serialisation of it.
+void checkMarkup(const std::string& document)
+{
+    plat::xml::ParseResult parsed = plat::xml::parseMemory(document);
+    if (!parsed)
+        return;
+    std::vector<const xmlNode*> nodes;
+    for (const xmlNode* top = parsed.doc->children; top != nullptr; top = top->next)
+        nodes.push_back(top);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (const xmlNode* child = nodes[i]->children; child != nullptr; child = child->next)
+            nodes.push_back(child);
+        if (nodes[i]->type != XML_DTD_NODE && DependencyXml::MarkupOf(nodes[i]) != plat::xml::serializeNode(nodes[i]))
+            std::abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring condition =
         plat::fromUtf8(line == std::string::npos ? std::string() : rest.substr(line + 1));
 
+    checkMarkup(document);
     DependencyEngine engine;
     engine.LoadDependencies(plat::fromUtf8(document), L"root/QVRInfo");
     std::list<std::wstring> names;

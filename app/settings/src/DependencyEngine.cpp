@@ -1,10 +1,12 @@
 #include "settings/DependencyEngine.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <iterator>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
-#include "common/StringUtil.h"
 #include "common/XmlText.h"
 #include "settings/IDependencyType.h"
 
@@ -36,12 +38,65 @@ void appendQuoted(std::string& out, const std::string& text)
     out += '"';
 }
 
-// Sets a variable's state from an element of a parsed document and its value text.
-void setValue(DependencyValue& value, const std::wstring& name, const xmlNode* node, std::wstring text)
+// Sets a variable's state from an element of a parsed document and its UTF-8 value text, in the
+// storage the state already has.
+void setValue(DependencyValue& value, const std::wstring& name, const xmlNode* node, std::string_view text)
 {
-    value.text = std::move(text);
+    DependencyXml::AssignWide(value.text, text);
     value.element = name;
-    value.attributes = DependencyXml::AttributesOf(node);
+    DependencyXml::AttributesInto(node, value.attributes);
+}
+
+// The rule kinds CreateRule knows, by the names their elements have.
+enum class RuleKind { Constraint, Hide, Disable, SwapRange, Enable, Generic };
+constexpr std::pair<std::wstring_view, RuleKind> kRuleKinds[] = {
+    {L"Constraint", RuleKind::Constraint}, {L"Hide", RuleKind::Hide},     {L"Disable", RuleKind::Disable},
+    {L"SwapRange", RuleKind::SwapRange},   {L"Enable", RuleKind::Enable},
+};
+
+// Whether a name, wide or ASCII, equals the kind's name compared as StringUtil::EqualNoCase does.
+template <typename Char>
+bool sameNoCase(std::basic_string_view<Char> name, std::wstring_view kind)
+{
+    if (name.size() != kind.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(name[i]));
+        if (c != kind[i] && std::towlower(c) != std::towlower(kind[i]))
+            return false;
+    }
+    return true;
+}
+
+// The kind of a rule element's name; Generic for any other name.
+template <typename Char>
+RuleKind kindOf(std::basic_string_view<Char> name)
+{
+    for (const auto& [kind, value] : kRuleKinds)
+        if (sameNoCase(name, kind))
+            return value;
+    return RuleKind::Generic;
+}
+
+// A new rule of a kind; a generic one named `name`, which `makeName` gives.
+template <typename MakeName>
+std::unique_ptr<IDependencyType> makeRule(DependencyEngine* engine, RuleKind kind, MakeName makeName)
+{
+    switch (kind) {
+    case RuleKind::Constraint:
+        return std::make_unique<Constraint>(engine);
+    case RuleKind::Hide:
+        return std::make_unique<DependencyHide>(engine);
+    case RuleKind::Disable:
+        return std::make_unique<DependencyDisable>(engine);
+    case RuleKind::SwapRange:
+        return std::make_unique<DependencySwap>(engine);
+    case RuleKind::Enable:
+        return std::make_unique<DependencyEnable>(engine);
+    case RuleKind::Generic:
+        break;
+    }
+    return std::make_unique<DependencyGenric>(engine, makeName());
 }
 
 // The parsed document of a text, or null when it does not parse.
@@ -117,17 +172,26 @@ void ConditionGroup::LoadElement(xmlNode* condition)
     terms_.clear();
     if (!plat::xml::isElementNamed(condition, "Condition"))
         return;
+    terms_.reserve(DependencyXml::CountChildElements(condition));
     for (xmlNode* child : plat::xml::childElements(condition)) {
         std::wstring name = NameOf(child);
         if (engine_ != nullptr)
             engine_->RegisterVariable(name);
-        terms_.push_back(
-            std::make_unique<ConditionTerm>(std::move(name), DependencyXml::AttributesOf(child)));
+        terms_.emplace_back(std::move(name), DependencyXml::AttributesOf(child));
     }
 }
 
+// Takes the other list's rules.
+RuleList::RuleList(RuleList&&) noexcept = default;
+
 // Deletes the rules.
 RuleList::~RuleList() = default;
+
+// Makes room for that many rules.
+void RuleList::Reserve(std::size_t rules)
+{
+    rules_.reserve(rules);
+}
 
 // Appends a rule after the others.
 void RuleList::Append(std::unique_ptr<IDependencyType> rule)
@@ -185,6 +249,8 @@ void DependencyEngine::ClearVariables()
 // Rebuilds the rules from "//root/Dependencies" and the tested values from the values subtree.
 void DependencyEngine::LoadDependencies(const std::wstring& document, const std::wstring& valuesPath)
 {
+    // The old rules go first, so the parse reuses their memory.
+    Clear();
     LoadDependencies(MsXmlWrapper(document, false), valuesPath);
 }
 
@@ -196,20 +262,21 @@ void DependencyEngine::LoadDependencies(const MsXmlWrapper& xml, const std::wstr
     xmlNode* dependencies = doc ? plat::xml::selectSingle(doc, "//root/Dependencies") : nullptr;
     if (dependencies == nullptr)
         return;
+    std::string title;
     for (xmlNode* entry : plat::xml::childElements(dependencies)) {
         std::wstring name = NameOf(entry);
-        std::string title;
         if (plat::xml::attribute(entry, "TITLE", title))
             AddTitledEntry(name, entry);
-        auto list = std::make_unique<RuleList>();
+        RuleList list;
+        list.Reserve(DependencyXml::CountChildElements(entry));
         for (xmlNode* element : plat::xml::childElements(entry)) {
-            std::unique_ptr<IDependencyType> rule = CreateRule(NameOf(element));
+            std::unique_ptr<IDependencyType> rule = CreateRuleFor(element);
             rule->LoadElement(element);
-            list->Append(std::move(rule));
+            list.Append(std::move(rule));
         }
-        if (list->GetRules().empty())
+        if (list.GetRules().empty())
             continue;
-        std::wstring key = name == L"Swap" ? list->GetRules().front()->GetKey() : name;
+        std::wstring key = name == L"Swap" ? list.GetRules().front()->GetKey() : std::move(name);
         rules_.emplace(std::move(key), std::move(list));
     }
     LoadValues(doc, valuesPath);
@@ -233,29 +300,36 @@ void DependencyEngine::AddTitledEntry(const std::wstring& name, xmlNode* entry)
 // Sets each tested variable from the last element of its name in the values subtree.
 void DependencyEngine::LoadValues(xmlDoc* document, const std::wstring& valuesPath)
 {
-    if (xmlNode* values = plat::xml::selectSingle(document, plat::toUtf8(L"//" + valuesPath)))
-        BuildDependencyXml(values);
+    if (xmlNode* values = plat::xml::selectSingle(document, plat::toUtf8(L"//" + valuesPath))) {
+        std::wstring name;
+        std::string text;
+        BuildDependencyXml(values, name, text);
+    }
 }
 
 // Children first, then the node itself when a rule tests it.
-void DependencyEngine::BuildDependencyXml(xmlNode* node)
+void DependencyEngine::BuildDependencyXml(xmlNode* node, std::wstring& name, std::string& text)
 {
     for (xmlNode* child : plat::xml::childElements(node))
-        BuildDependencyXml(child);
-    auto variable = variables_.find(NameOf(node));
+        BuildDependencyXml(child, name, text);
+    DependencyXml::NameInto(node, name);
+    auto variable = variables_.find(name);
     if (variable == variables_.end())
         return;
     DependencyValue& value = variable->second;
-    setValue(value, variable->first, node, {});
-    std::string text = "<" + plat::xml::nameOf(node) + " ";
-    for (const auto& [name, attribute] : value.attributes) {
-        text += name;
+    value.element = variable->first;
+    DependencyXml::AttributesInto(node, value.attributes);
+    text = '<';
+    text += plat::xml::nameOf(node);
+    text += ' ';
+    for (const auto& [attributeName, attribute] : value.attributes) {
+        text += attributeName;
         text += '=';
         appendQuoted(text, attribute);
         text += ' ';
     }
     text += "/>";
-    value.text = plat::fromUtf8(text);
+    DependencyXml::AssignWide(value.text, text);
 }
 
 // Whether any rule list is stored for the entity.
@@ -269,7 +343,7 @@ void DependencyEngine::GetConditionVariables(const std::wstring& entity, std::li
 {
     auto [first, last] = rules_.equal_range(entity);
     for (auto it = first; it != last; ++it)
-        for (const auto& rule : it->second->GetRules())
+        for (const auto& rule : it->second.GetRules())
             rule->CollectVariables(names);
 }
 
@@ -280,11 +354,13 @@ bool DependencyEngine::Resolve(const std::wstring& entity, const std::wstring& c
     MsXmlWrapper xml(condition, false);
     xmlDoc* doc = loadedDocument(xml);
     if (xmlNode* current = doc ? plat::xml::selectSingle(doc, "//condition") : nullptr) {
+        std::wstring name;
         for (xmlNode* child : plat::xml::childElements(current)) {
-            auto variable = variables_.find(NameOf(child));
+            DependencyXml::NameInto(child, name);
+            auto variable = variables_.find(name);
             if (variable == variables_.end())
                 continue;
-            setValue(variable->second, variable->first, child, XmlOf(child));
+            setValue(variable->second, variable->first, child, DependencyXml::MarkupOf(child));
         }
     }
     auto [first, last] = rules_.equal_range(entity);
@@ -293,7 +369,7 @@ bool DependencyEngine::Resolve(const std::wstring& entity, const std::wstring& c
     std::wstring accumulated;
     for (auto it = first; it != last; ++it) {
         std::wstring part;
-        result = it->second->Resolve(part) && result;
+        result = it->second.Resolve(part) && result;
         accumulated += part;
     }
     if (lists > 1)
@@ -331,22 +407,25 @@ std::wstring DependencyEngine::GetTitledEntryXml(const std::wstring& entry, int 
     return {};
 }
 
-// Adds the variable with no value, or empties the value it has.
+// Adds the variable with no value, or empties the value it has (keeping its storage).
 void DependencyEngine::RegisterVariable(const std::wstring& name)
 {
-    variables_[name] = DependencyValue{};
+    DependencyValue& value = variables_[name];
+    value.text.clear();
+    value.element.clear();
+    value.attributes.clear();
 }
 
 // True when one group has all its terms true; a group without terms is false.
 bool DependencyEngine::EvaluateCondition(const ConditionGroupList& groups) const
 {
     for (const auto& group : groups) {
-        const auto& terms = group->GetTerms();
+        const auto& terms = group.GetTerms();
         if (terms.empty())
             continue;
         bool all = true;
         for (const auto& term : terms)
-            if (!term->Evaluate(GetVariable(term->GetVariable()))) {
+            if (!term.Evaluate(GetVariable(term.GetVariable()))) {
                 all = false;
                 break;
             }
@@ -359,18 +438,16 @@ bool DependencyEngine::EvaluateCondition(const ConditionGroupList& groups) const
 // The rule kind named by a rule element, compared without case; any other name is a generic rule.
 std::unique_ptr<IDependencyType> DependencyEngine::CreateRule(const std::wstring& name)
 {
-    using StringUtil::EqualNoCase;
-    if (EqualNoCase(name, L"Constraint"))
-        return std::make_unique<Constraint>(this);
-    if (EqualNoCase(name, L"Hide"))
-        return std::make_unique<DependencyHide>(this);
-    if (EqualNoCase(name, L"Disable"))
-        return std::make_unique<DependencyDisable>(this);
-    if (EqualNoCase(name, L"SwapRange"))
-        return std::make_unique<DependencySwap>(this);
-    if (EqualNoCase(name, L"Enable"))
-        return std::make_unique<DependencyEnable>(this);
-    return std::make_unique<DependencyGenric>(this, name);
+    return makeRule(this, kindOf(std::wstring_view(name)), [&name] { return name; });
+}
+
+// An ASCII name is compared in its UTF-8 bytes; the wide name is made only for a generic rule.
+std::unique_ptr<IDependencyType> DependencyEngine::CreateRuleFor(const xmlNode* element)
+{
+    const std::string name = plat::xml::nameOf(element);
+    if (!DependencyXml::IsAscii(name))
+        return CreateRule(plat::fromUtf8(name));
+    return makeRule(this, kindOf(std::string_view(name)), [&name] { return plat::fromUtf8(name); });
 }
 
 // The variable's current state; the empty state when the table lacks the name.

@@ -1,10 +1,13 @@
 // Small node and answer-text helpers shared by the dependency engine and its rules.
 #pragma once
 
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <plat/text.h>
@@ -15,42 +18,170 @@
 
 namespace DependencyXml {
 
+// Whether a UTF-8 text is plain ASCII.
+inline bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Sets `out` to the wide form of a UTF-8 text, reusing its storage when the text is ASCII.
+inline void AssignWide(std::wstring& out, std::string_view utf8)
+{
+    if (!IsAscii(utf8)) {
+        out = plat::fromUtf8(utf8);
+        return;
+    }
+    out.resize(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        out[i] = static_cast<wchar_t>(utf8[i]);
+}
+
+// Sets `out` to the name of an element node as wide text; empty for other nodes.
+inline void NameInto(const xmlNode* node, std::wstring& out)
+{
+    if (!plat::xml::isElement(node))
+        out.clear();
+    else if (node->ns != nullptr && node->ns->prefix != nullptr)
+        AssignWide(out, plat::xml::nameOf(node));
+    else if (node->name == nullptr)
+        out.clear();
+    else
+        AssignWide(out, reinterpret_cast<const char*>(node->name));
+}
+
 // The name of an element node as wide text; empty for other nodes.
 inline std::wstring NameOf(const xmlNode* node)
 {
-    return plat::fromUtf8(plat::xml::nameOf(node));
+    std::wstring name;
+    NameInto(node, name);
+    return name;
+}
+
+// The number of child elements of a node.
+inline std::size_t CountChildElements(const xmlNode* node)
+{
+    std::size_t count = 0;
+    for (xmlNode* child : plat::xml::childElements(node)) {
+        (void)child;
+        ++count;
+    }
+    return count;
+}
+
+// Whether a text is written as it is, both as text and inside double quotes: printable ASCII
+// without markup characters.
+inline bool IsPlainText(const xmlChar* text)
+{
+    for (; *text != 0; ++text)
+        if (*text < 0x20 || *text > 0x7e || *text == '<' || *text == '>' || *text == '&' || *text == '"')
+            return false;
+    return true;
+}
+
+// Appends the markup of a subtree of elements without namespaces, attributes that are one text,
+// and texts, all plain text (IsPlainText; texts may hold line breaks and tabs too), as the parser's
+// serialiser writes it. False for any other subtree; `out` then holds part of it.
+inline bool AppendPlainMarkup(std::string& out, const xmlNode* node)
+{
+    if (node->type == XML_TEXT_NODE) {
+        if (node->content == nullptr || node->name != xmlStringText)
+            return false;
+        for (const xmlChar* c = node->content; *c != 0; ++c)
+            if (!((*c >= 0x20 && *c <= 0x7e && *c != '<' && *c != '>' && *c != '&') || *c == '\n' || *c == '\t'))
+                return false;
+        out += reinterpret_cast<const char*>(node->content);
+        return true;
+    }
+    if (node->type != XML_ELEMENT_NODE || node->ns != nullptr || node->nsDef != nullptr || node->name == nullptr)
+        return false;
+    out += '<';
+    out += reinterpret_cast<const char*>(node->name);
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        const xmlNode* text = a->children;
+        if (a->ns != nullptr || text == nullptr || text->next != nullptr || text->type != XML_TEXT_NODE ||
+            text->content == nullptr || !IsPlainText(text->content))
+            return false;
+        out += ' ';
+        out += reinterpret_cast<const char*>(a->name);
+        out += "=\"";
+        out += reinterpret_cast<const char*>(text->content);
+        out += '"';
+    }
+    if (node->children == nullptr) {
+        out += "/>";
+        return true;
+    }
+    out += '>';
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+        if (!AppendPlainMarkup(out, child))
+            return false;
+    out += "</";
+    out += reinterpret_cast<const char*>(node->name);
+    out += '>';
+    return true;
+}
+
+// The UTF-8 markup of a node as the parser's serialiser writes it.
+inline std::string MarkupOf(const xmlNode* node)
+{
+    std::string out;
+    if (node != nullptr && AppendPlainMarkup(out, node))
+        return out;
+    return plat::xml::serializeNode(node);
 }
 
 // The XML text of a node as the parser writes it.
 inline std::wstring XmlOf(const xmlNode* node)
 {
-    return plat::fromUtf8(plat::xml::serializeNode(node));
+    std::wstring out;
+    AssignWide(out, MarkupOf(node));
+    return out;
+}
+
+// Sets `out` to every attribute of an element (namespace declarations included) in UTF-8,
+// ordered by name.
+inline void AttributesInto(const xmlNode* node, DependencyAttributes& out)
+{
+    out.clear();
+    if (!plat::xml::isElement(node))
+        return;
+    std::size_t count = 0;
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next)
+        ++count;
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
+        ++count;
+    out.reserve(count);
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next)
+        out.emplace_back(ns->prefix ? "xmlns:" + plat::xml::str(ns->prefix) : "xmlns",
+                         plat::xml::str(ns->href));
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        auto& [name, value] = out.emplace_back();
+        if (a->ns != nullptr && a->ns->prefix != nullptr) {
+            name = plat::xml::str(a->ns->prefix);
+            name += ':';
+        }
+        if (a->name != nullptr)
+            name += reinterpret_cast<const char*>(a->name);
+        if (a->children != nullptr && a->children->next == nullptr && a->children->type == XML_TEXT_NODE) {
+            if (a->children->content != nullptr)
+                value = reinterpret_cast<const char*>(a->children->content);
+        } else {
+            xmlChar* text = xmlNodeListGetString(node->doc, a->children, 1);
+            value = plat::xml::str(text);
+            xmlFree(text);
+        }
+    }
+    // Most elements have one or two attributes: sorted by insertion.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j] < out[j - 1]; --j)
+            std::swap(out[j], out[j - 1]);
 }
 
 // Every attribute of an element (namespace declarations included) in UTF-8, ordered by name.
 inline DependencyAttributes AttributesOf(const xmlNode* node)
 {
     DependencyAttributes out;
-    if (!plat::xml::isElement(node))
-        return out;
-    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next)
-        out.emplace_back(ns->prefix ? "xmlns:" + plat::xml::str(ns->prefix) : "xmlns",
-                         plat::xml::str(ns->href));
-    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-        std::string name = plat::xml::str(a->name);
-        if (a->ns != nullptr && a->ns->prefix != nullptr)
-            name = plat::xml::str(a->ns->prefix) + ":" + name;
-        std::string value;
-        if (a->children != nullptr && a->children->next == nullptr && a->children->type == XML_TEXT_NODE) {
-            value = plat::xml::str(a->children->content);
-        } else {
-            xmlChar* text = xmlNodeListGetString(node->doc, a->children, 1);
-            value = plat::xml::str(text);
-            xmlFree(text);
-        }
-        out.emplace_back(std::move(name), std::move(value));
-    }
-    std::sort(out.begin(), out.end());
+    AttributesInto(node, out);
     return out;
 }
 

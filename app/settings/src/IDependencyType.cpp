@@ -13,6 +13,12 @@ IDependencyType::IDependencyType(DependencyEngine* engine, const std::wstring& p
 {
 }
 
+// The same with the name in UTF-8.
+IDependencyType::IDependencyType(DependencyEngine* engine, std::string path)
+    : engine_(engine), path_(std::move(path))
+{
+}
+
 // Deletes the condition groups.
 IDependencyType::~IDependencyType() = default;
 
@@ -49,12 +55,12 @@ void IDependencyType::LoadElement(xmlNode* rule)
     groups_.clear();
     BeginValues();
     if (xmlNode* top = DependencyXml::FindElement(rule, path_)) {
+        groups_.reserve(DependencyXml::CountChildElements(top));
         for (xmlNode* child : plat::xml::childElements(top)) {
             const std::string name = plat::xml::nameOf(child);
             if (strcasecmp(name.c_str(), "Condition") == 0) {
-                auto group = std::make_unique<ConditionGroup>(engine_);
-                group->LoadElement(child);
-                groups_.push_back(std::move(group));
+                groups_.emplace_back(engine_);
+                groups_.back().LoadElement(child);
             } else if (strcasecmp(name.c_str(), "Value") == 0) {
                 ReadValue(child);
             }
@@ -67,9 +73,9 @@ void IDependencyType::LoadElement(xmlNode* rule)
 void IDependencyType::CollectVariables(std::list<std::wstring>& names)
 {
     for (const auto& group : groups_)
-        for (const auto& term : group->GetTerms())
-            if (std::find(names.begin(), names.end(), term->GetVariable()) == names.end())
-                names.push_back(term->GetVariable());
+        for (const auto& term : group.GetTerms())
+            if (std::find(names.begin(), names.end(), term.GetVariable()) == names.end())
+                names.push_back(term.GetVariable());
 }
 
 // Only a swap rule has a key.
@@ -79,7 +85,7 @@ std::wstring IDependencyType::GetKey()
 }
 
 // A constraint rule with an empty value text.
-Constraint::Constraint(DependencyEngine* engine) : IDependencyType(engine, L"Constraint") {}
+Constraint::Constraint(DependencyEngine* engine) : IDependencyType(engine, "Constraint") {}
 
 // Applies only while its conditions hold.
 bool Constraint::IsActive()
@@ -108,7 +114,7 @@ void Constraint::ReadValue(xmlNode* value)
 }
 
 // A disable rule.
-DependencyDisable::DependencyDisable(DependencyEngine* engine) : IDependencyType(engine, L"Disable") {}
+DependencyDisable::DependencyDisable(DependencyEngine* engine) : IDependencyType(engine, "Disable") {}
 
 // "Disable" while the conditions hold, "Enable" otherwise.
 std::wstring DependencyDisable::GetResultType()
@@ -117,7 +123,7 @@ std::wstring DependencyDisable::GetResultType()
 }
 
 // An enable rule.
-DependencyEnable::DependencyEnable(DependencyEngine* engine) : IDependencyType(engine, L"Enable") {}
+DependencyEnable::DependencyEnable(DependencyEngine* engine) : IDependencyType(engine, "Enable") {}
 
 // "Enable" while the conditions hold, "Disable" otherwise.
 std::wstring DependencyEnable::GetResultType()
@@ -126,7 +132,7 @@ std::wstring DependencyEnable::GetResultType()
 }
 
 // A hide rule.
-DependencyHide::DependencyHide(DependencyEngine* engine) : IDependencyType(engine, L"Hide") {}
+DependencyHide::DependencyHide(DependencyEngine* engine) : IDependencyType(engine, "Hide") {}
 
 // "Hide" while the conditions hold, "Show" otherwise.
 std::wstring DependencyHide::GetResultType()
@@ -136,7 +142,7 @@ std::wstring DependencyHide::GetResultType()
 
 // A swap rule with no values yet.
 DependencySwap::DependencySwap(DependencyEngine* engine)
-    : IDependencyType(engine, L"SwapRange"), values_(L"<Values></Values>")
+    : IDependencyType(engine, "SwapRange"), values_(L"<Values></Values>")
 {
 }
 
@@ -188,12 +194,12 @@ void DependencySwap::EndValues()
 
 // A rule named by the device, answering its name or its name with "_Reverse".
 DependencyGenric::DependencyGenric(DependencyEngine* engine, const std::wstring& name)
-    : IDependencyType(engine, name), name_(name), reverse_(name + L"_Reverse")
+    : IDependencyType(engine, name), name_(name)
 {
 }
 
 // The rule's name while the conditions hold, the reverse name otherwise.
 std::wstring DependencyGenric::GetResultType()
 {
-    return outcome_ ? name_ : reverse_;
+    return outcome_ ? name_ : name_ + L"_Reverse";
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,19 +54,21 @@ public:
     explicit ConditionGroup(DependencyEngine* engine);
     ConditionGroup(const ConditionGroup&) = delete;
     ConditionGroup& operator=(const ConditionGroup&) = delete;
+    ConditionGroup(ConditionGroup&&) noexcept = default;
+    ConditionGroup& operator=(ConditionGroup&&) noexcept = default;
 
     // Reads the terms from the XML text of a Condition element.
     void Load(const std::wstring& xml);
     // Reads the terms from a Condition element of a parsed document.
     void LoadElement(xmlNode* condition);
-    const std::vector<std::unique_ptr<ConditionTerm>>& GetTerms() const { return terms_; }
+    const std::vector<ConditionTerm>& GetTerms() const { return terms_; }
 
 private:
-    std::vector<std::unique_ptr<ConditionTerm>> terms_;
+    std::vector<ConditionTerm> terms_;
     DependencyEngine* engine_;
 };
 
-using ConditionGroupList = std::vector<std::unique_ptr<ConditionGroup>>;
+using ConditionGroupList = std::vector<ConditionGroup>;
 
 // The rules of one dependency entry, in the order of their elements.
 class RuleList {
@@ -73,8 +76,11 @@ public:
     RuleList() = default;
     RuleList(const RuleList&) = delete;
     RuleList& operator=(const RuleList&) = delete;
+    RuleList(RuleList&&) noexcept;
     ~RuleList();
 
+    // Makes room for that many rules.
+    void Reserve(std::size_t rules);
     void Append(std::unique_ptr<IDependencyType> rule);
     // Evaluates every rule and writes their answer; false when nothing was written.
     bool Resolve(std::wstring& answer);
@@ -117,9 +123,12 @@ private:
 
     void AddTitledEntry(const std::wstring& name, xmlNode* entry);
     void LoadValues(xmlDoc* document, const std::wstring& valuesPath);
-    void BuildDependencyXml(xmlNode* node);
+    // `name` and `text` are scratch space that the walk reuses.
+    void BuildDependencyXml(xmlNode* node, std::wstring& name, std::string& text);
+    // The rule of a rule element, as CreateRule makes it for the element's name.
+    std::unique_ptr<IDependencyType> CreateRuleFor(const xmlNode* element);
 
-    std::map<std::wstring, DependencyValue> variables_;
+    std::unordered_map<std::wstring, DependencyValue> variables_;
     std::multimap<std::wstring, TitledEntry> titled_;
-    std::multimap<std::wstring, std::unique_ptr<RuleList>> rules_;
+    std::multimap<std::wstring, RuleList> rules_;
 };

@@ -32,6 +32,8 @@ public:
 protected:
     // A rule whose element is selected by the exact name `path`.
     IDependencyType(DependencyEngine* engine, const std::wstring& path);
+    // The same with the name in UTF-8.
+    IDependencyType(DependencyEngine* engine, std::string path);
     // Called before the children are read, and once for every Value child.
     virtual void BeginValues() {}
     virtual void ReadValue(xmlNode* value) { (void)value; }
@@ -102,5 +104,4 @@ public:
 
 private:
     std::wstring name_;
-    std::wstring reverse_;
 };
