@@ -126,11 +126,23 @@ bool runCommand(const std::vector<std::string>& args, std::string* error, std::u
     return ok;
 }
 
-// Names this lab's namespaces after the process and a counter.
-NetLab::NetLab()
+// Names this lab's namespaces after the process and a counter; with OwnNetwork the calling thread
+// moves into a network namespace of its own, its loopback up.
+NetLab::NetLab(HostSide side)
 {
     static std::atomic<int> labs{0};
     prefix_ = "qvr" + std::to_string(getpid()) + "-" + std::to_string(labs++) + "-";
+    if (side != HostSide::OwnNetwork)
+        return;
+    callerNetwork_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    std::string err;
+    if (callerNetwork_ < 0 || unshare(CLONE_NEWNET) != 0) {
+        probed_ = -1;
+        error_ = std::string("no network namespace of the test's own: ") + std::strerror(errno);
+    } else if (!runCommand({ipProgram(), "link", "set", "lo", "up"}, &err)) {
+        probed_ = -1;
+        error_ = "the own network's loopback does not come up: " + err;
+    }
 }
 
 // Kills the programs, then removes the host links and the namespaces.
@@ -154,6 +166,10 @@ NetLab::~NetLab()
     std::error_code ec;
     for (const std::string& file : scratch_)
         fs::remove(file, ec);
+    if (callerNetwork_ >= 0) {
+        setns(callerNetwork_, CLONE_NEWNET);
+        close(callerNetwork_);
+    }
 }
 
 // Records why a step failed; false.
@@ -323,6 +339,8 @@ bool NetLab::makeBridge(std::size_t members, bool ipv6)
 // Makes the namespace and its veth pair to the host, both ends addressed and up.
 bool NetLab::addReachable(const std::string& suffix, Link& link)
 {
+    if (probed_ < 0)
+        return fail(error_);
     int slot = 0;
     const int lock = lockLinkSlot(slot);
     if (lock < 0)

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -140,13 +144,24 @@ TEST(NetLab, TheBridgeCarriesIPv6AtOnce)
     EXPECT_TRUE(lab.exec(lab.member(0), {"sh", "-c", "! ip -6 addr show dev eth0 | grep -q tentative"}, &err)) << err;
 }
 
+// The host end is in the test's own network, never in the machine's, and the thread comes back to
+// the machine's network when the lab ends.
 TEST(NetLab, HostReachesTheLinkedNamespaceAndItIsGoneAfterwards)
 {
+    const int machine = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(machine, 0);
     qvrtest::NetLab::Link link;
     {
-        qvrtest::NetLab lab;
+        qvrtest::NetLab lab(qvrtest::NetLab::HostSide::OwnNetwork);
         QVRTEST_REQUIRE_NETLAB(lab);
         ASSERT_TRUE(lab.addReachable("peer", link)) << lab.error();
+        EXPECT_NE(if_nametoindex(link.hostIf.c_str()), 0u);
+        unsigned inMachine = 1;
+        std::thread([&] {
+            if (setns(machine, CLONE_NEWNET) == 0)
+                inMachine = if_nametoindex(link.hostIf.c_str());
+        }).join();
+        EXPECT_EQ(inMachine, 0u) << link.hostIf << " is in the machine's network";
         plat::Process* listener = lab.start(link.ns, {"sleep", "30"});
         ASSERT_NE(listener, nullptr);
         // A socket made inside the namespace gets what this thread sends from the host's.
@@ -160,6 +175,12 @@ TEST(NetLab, HostReachesTheLinkedNamespaceAndItIsGoneAfterwards)
     }
     EXPECT_FALSE(qvrtest::runCommand({"ip", "link", "show", link.hostIf}));
     EXPECT_FALSE(qvrtest::runCommand({"ip", "netns", "exec", link.ns, "true"}));
+    struct stat was {
+    }, now{};
+    ASSERT_EQ(fstat(machine, &was), 0);
+    ASSERT_EQ(stat("/proc/thread-self/ns/net", &now), 0);
+    EXPECT_EQ(was.st_ino, now.st_ino) << "the thread did not come back to the machine's network";
+    close(machine);
 }
 
 // Another computer: its host name and hosts file hold on its thread and the threads it starts, and

@@ -173,7 +173,7 @@ TEST_F(NWAlDeviceIO2Test, WithoutAnAddressOfItsOwnNoJobIsThisComputers)
 
 TEST(NWAlDeviceIO2Lab, ThisComputersAddressIsItsInterfaces)
 {
-    qvrtest::NetLab lab;
+    qvrtest::NetLab lab(qvrtest::NetLab::HostSide::OwnNetwork);
     QVRTEST_REQUIRE_NETLAB(lab);
     qvrtest::NetLab::Link link;
     ASSERT_TRUE(lab.addReachable("devio", link)) << lab.error();

@@ -218,7 +218,7 @@ TEST(NetSocket, AGatheredSendKeepsItsPartsInOrder)
 
 TEST(NetSocket, SilentHostTimesOutAndCloses)
 {
-    qvrtest::NetLab lab;
+    qvrtest::NetLab lab(qvrtest::NetLab::HostSide::OwnNetwork);
     QVRTEST_REQUIRE_NETLAB(lab);
     qvrtest::NetLab::Link link;
     ASSERT_TRUE(lab.addReachable("silent", link)) << lab.error();

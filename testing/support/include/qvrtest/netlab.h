@@ -8,7 +8,7 @@
 //   lab.start(lab.member(0), {"/usr/sbin/snmpd", "-f", ...});
 //   lab.run(lab.hub(), [&] { ... sockets made here live in the hub namespace ... });
 //
-//   qvrtest::NetLab::Link link;
+//   qvrtest::NetLab::Link link;                // the lab made with NetLab::HostSide::OwnNetwork
 //   ASSERT_TRUE(lab.addReachable("peer", link)) << lab.error();
 //   lab.exec(link.ns, {"nft", "-f", rules});  // the host reaches link.nsIp through link.hostIf
 //
@@ -46,7 +46,14 @@ public:
         std::string nsIp;   // the namespace's address (its "eth0"), reachable from the host
     };
 
-    NetLab();
+    // Where the host ends of addReachable's links live. Caller: the calling thread's network (a
+    // program that peers of another process reach, as testpeers). OwnNetwork: a network namespace that
+    // the calling thread moves into for the lab's life, with only its loopback up; the threads and
+    // programs it starts meanwhile are there too, and the machine's links and addresses, which other
+    // tests and browsers watch, stay as they are.
+    enum class HostSide { Caller, OwnNetwork };
+
+    explicit NetLab(HostSide side = HostSide::Caller);
     ~NetLab();
     NetLab(const NetLab&) = delete;
     NetLab& operator=(const NetLab&) = delete;
@@ -125,7 +132,8 @@ private:
 
     std::string prefix_;
     std::string error_;
-    int probed_ = 0; // 0 not yet, 1 available, -1 not
+    int probed_ = 0;       // 0 not yet, 1 available, -1 not
+    int callerNetwork_ = -1; // with OwnNetwork: the network the calling thread came from
     std::string hub_;
     std::vector<std::string> members_;
     std::vector<std::string> made_;
