@@ -24,6 +24,9 @@ bool PipeRound::Start(std::vector<Exchange> exchanges)
         std::lock_guard<std::mutex> l(lock_);
         if (stop_ || started_)
             return false;
+        kinds_.clear();
+        for (const Exchange& e : exchanges)
+            kinds_.push_back(e.kind);
         exchanges_ = std::move(exchanges);
         started_ = true;
         finished_ = false;
@@ -34,10 +37,26 @@ bool PipeRound::Start(std::vector<Exchange> exchanges)
     return true;
 }
 
+bool PipeRound::StartOne(const std::wstring& server, std::string request, bool large, int kind)
+{
+    std::vector<Exchange> round(1);
+    round[0].server = server;
+    round[0].request = std::move(request);
+    round[0].large = large;
+    round[0].kind = kind;
+    return Start(std::move(round));
+}
+
 bool PipeRound::Busy() const
 {
     std::lock_guard<std::mutex> l(lock_);
     return started_;
+}
+
+int PipeRound::BusyWith() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return started_ && !kinds_.empty() ? kinds_.front() : -1;
 }
 
 bool PipeRound::Take(std::vector<Exchange>& done)
@@ -48,6 +67,15 @@ bool PipeRound::Take(std::vector<Exchange>& done)
     started_ = finished_ = false;
     done = std::move(exchanges_);
     exchanges_.clear();
+    return true;
+}
+
+bool PipeRound::TakeOne(Exchange& done)
+{
+    std::vector<Exchange> round;
+    if (!Take(round) || round.empty())
+        return false;
+    done = std::move(round.front());
     return true;
 }
 

@@ -27,6 +27,7 @@ public:
         std::wstring server;
         std::string request;
         bool large = false; // the multi-part exchange
+        int kind = 0;       // the owner's name for what it asked
         HRESULT hr = E_FAIL;
         std::string reply;
     };
@@ -41,10 +42,16 @@ public:
     // Starts a round of the exchanges, in order; false while a round runs or its answers wait, or
     // after Stop.
     bool Start(std::vector<Exchange> exchanges);
+    // A round of one exchange, of the owner's kind.
+    bool StartOne(const std::wstring& server, std::string request, bool large, int kind = 0);
     // Whether a round was started and its answers were not yet taken.
     bool Busy() const;
+    // The kind of the first exchange of that round; -1 when none is.
+    int BusyWith() const;
     // The exchanges of the round that ended, with their results; false while it runs.
     bool Take(std::vector<Exchange>& done);
+    // The exchange of a round of one that ended; false while it runs.
+    bool TakeOne(Exchange& done);
     // Cancels the round in flight and joins the thread; no answer is taken after it.
     void Stop();
 
@@ -57,6 +64,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::vector<Exchange> exchanges_;
+    std::vector<int> kinds_; // of the round started last
     bool started_ = false;  // a round was asked for
     bool finished_ = false; // its answers wait to be taken
     bool stop_ = false;

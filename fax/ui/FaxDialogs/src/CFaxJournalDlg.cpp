@@ -269,11 +269,15 @@ CFaxJournalDlg::CFaxJournalDlg(const std::wstring& printerName)
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ContextMenu(p); });
     connect(printers_, &QComboBox::activated, this, [this] { OnPrinterChanged(); });
     connect(&resendTimer_, &QTimer::timeout, this, [this] { OnTimer(kResendTimer); });
+    exchanges_ = std::make_unique<faxpipe::PipeRound>(
+        [this] { QMetaObject::invokeMethod(this, [this] { OnExchangeDone(); }, Qt::QueuedConnection); },
+        kExchangeMs, kExchangeMs);
 }
 
 CFaxJournalDlg::~CFaxJournalDlg()
 {
     resendTimer_.stop();
+    exchanges_->Stop();
 }
 
 int CFaxJournalDlg::DoModal(QWidget* owner)
@@ -284,6 +288,8 @@ int CFaxJournalDlg::DoModal(QWidget* owner)
     OnInitDialog();
     faxdlg::RunModal(*this);
     resendTimer_.stop();
+    exchanges_->Stop();
+    ended_ = true;
     return 2;
 }
 
@@ -396,12 +402,6 @@ HRESULT CFaxJournalDlg::Request(std::string& request)
     const HRESULT hr = faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs);
     request = reply;
     return hr;
-}
-
-HRESULT CFaxJournalDlg::RequestLarge(const std::string& request, std::string& reply)
-{
-    const std::wstring server = details_.PipeServer();
-    return faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, kPipeTimeoutMs);
 }
 
 bool CFaxJournalDlg::GetSelectedEntry(JournalEntry& entry) const
@@ -539,10 +539,52 @@ void CFaxJournalDlg::OnResend()
 
 void CFaxJournalDlg::OnTimer(int timerId)
 {
-    if (timerId != kResendTimer || resendState_ != 3)
+    // One exchange at a time: a tick while one is in flight asks nothing.
+    if (timerId != kResendTimer || resendState_ != 3 || exchanges_->Busy())
         return;
-    std::string r = CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, resendTask_);
-    if (FAILED(Request(r)) || faxpipe::GetU32(r, 4) != 2)
+    Exchange(Ask::Progress, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, resendTask_), false);
+}
+
+bool CFaxJournalDlg::Exchange(Ask ask, std::string request, bool large)
+{
+    if (!exchanges_->StartOne(details_.PipeServer(), std::move(request), large, static_cast<int>(ask)))
+        return false;
+    askedOf_ = details_.PipeServer() + L"|" + PortName();
+    return true;
+}
+
+void CFaxJournalDlg::OnExchangeDone()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (ended_ || !exchanges_->TakeOne(done))
+        return;
+    const Ask ask = static_cast<Ask>(done.kind);
+    const HRESULT hr = done.hr;
+    if (ask == Ask::Journal) {
+        // An answer for another printer's server or port than the current one is dropped.
+        std::vector<JournalEntry> entries;
+        if (askedOf_ == details_.PipeServer() + L"|" + PortName() && SUCCEEDED(hr) &&
+            ParseJournalReply(done.reply, entries)) {
+            list_->Update(entries);
+            // A list that took the focus while it was empty shows its first row as current, as
+            // taking the focus when filled does.
+            if (list_->hasFocus() && !list_->currentItem() && list_->topLevelItemCount() > 0)
+                list_->setCurrentItem(list_->topLevelItem(0));
+        }
+        UpdateCommandStates();
+    } else if (ask == Ask::Progress) {
+        OnResendProgress(hr, done.reply);
+    }
+    if (!loadWanted_.empty() && !exchanges_->Busy()) {
+        std::string request = std::move(loadWanted_);
+        loadWanted_.clear();
+        Exchange(Ask::Journal, std::move(request), true);
+    }
+}
+
+void CFaxJournalDlg::OnResendProgress(HRESULT hr, const std::string& r)
+{
+    if (resendState_ != 3 || FAILED(hr) || faxpipe::GetU32(r, 4) != 2)
         return;
     resendState_ = 0;
     resendTimer_.stop();
@@ -663,17 +705,14 @@ void CFaxJournalDlg::OnJournalCompleted(std::uintptr_t taskId, std::intptr_t res
 {
     if (!details_.loaded)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (result >= 0 && static_cast<HRESULT>(result) >= 0) {
         std::string r = CommandBlock(faxpipe::FAXWATCH_CMD_GET_JOURNAL,
                                      resendCompleted ? 0u : static_cast<std::uint32_t>(taskId));
         faxpipe::PutText16(r, 12, 8192, PortName());
-        std::string reply;
-        std::vector<JournalEntry> entries;
-        if (SUCCEEDED(RequestLarge(r, reply)) && ParseJournalReply(reply, entries))
-            list_->Update(entries);
+        // While another exchange is in flight, the latest load asked for follows it.
+        if (!Exchange(Ask::Journal, r, true) && !ended_)
+            loadWanted_ = std::move(r);
     }
-    QApplication::restoreOverrideCursor();
     UpdateCommandStates();
 }
 

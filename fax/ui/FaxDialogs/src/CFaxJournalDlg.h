@@ -1,7 +1,9 @@
 // "Fax Journal": the fax server's journal of the jobs of its fax printers, refreshed, previewed,
 // sent again through the printer chosen under "Resend using", deleted, printed as a page and
-// filtered by state. Requests go to the current printer's server over the fax server's pipe. A
-// test answers it through DialogHook<CFaxJournalDlg> and drives the resend poll with OnTimer.
+// filtered by state. Requests go to the current printer's server over the fax server's pipe; the
+// journal's loads and the resend's poll are asked on a thread of the dialog's, one exchange at a
+// time, each within kExchangeMs, and their answers taken on the dialog's thread. A test answers it
+// through DialogHook<CFaxJournalDlg> and drives the resend poll with OnTimer.
 #pragma once
 
 #include "CJobRecsListView.h"
@@ -10,6 +12,7 @@
 #include "FaxPrinter.h"
 
 #include <faxcommon/HelpWindow.h>
+#include <faxcommon/PipeRound.h>
 
 #include <plat/types.h>
 
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,8 @@ public:
     static constexpr int kResendTimer = 2;
     static constexpr int kResendPeriodMs = 2000;
     static constexpr DWORD kPipeTimeoutMs = 120000;
+    // How long one load of the journal or one poll of a resend may take.
+    static constexpr std::uint32_t kExchangeMs = 30000;
     // The most jobs one delete request names that the fax server takes.
     static constexpr std::size_t kMaxDeleted = 2047;
     enum Command { Refresh = 11, Preview = 12, Resend = 13, Delete = 14, PrintList = 15, Filter = 16 };
@@ -67,8 +73,14 @@ public:
     // The item of the filter menu that is checked for the list's mask.
     int CheckedFilterItem() const;
     // Loads the journal: the reply of a finished journal task (taskId), or the server's now (0, and
-    // after a resend); nothing after a failed task.
+    // after a resend); nothing after a failed task. Asked off the dialog's thread, after the exchange
+    // in flight; the list is filled once the server answered.
     void OnJournalCompleted(std::uintptr_t taskId, std::intptr_t result, bool resendCompleted = false);
+    // Whether a load of the journal is asked for or under way.
+    bool Loading() const
+    {
+        return exchanges_->BusyWith() == static_cast<int>(Ask::Journal) || !loadWanted_.empty();
+    }
     // The menu the filter button shows, localised, with the current choice checked.
     QMenu* MakeFilterMenu();
     // Whether the command's button is enabled.
@@ -89,7 +101,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    enum class Ask { Journal, Progress };
+
     void OnInitDialog();
+    // Hands the request to the exchange thread; false while another is in flight.
+    bool Exchange(Ask ask, std::string request, bool large);
+    // The exchange's end, on the dialog's thread: its answer is taken, then a load asked for
+    // meanwhile starts.
+    void OnExchangeDone();
+    void OnResendProgress(HRESULT hr, const std::string& reply);
     void UpdateCommandStates();
     bool GetSelectedEntry(JournalEntry& entry) const;
     void OnPreview();
@@ -104,7 +124,6 @@ private:
     void ContextMenu(const QPoint& at);
     std::wstring PortName() const;
     HRESULT Request(std::string& request);
-    HRESULT RequestLarge(const std::string& request, std::string& reply);
 
     std::wstring printerName_;
     FaxPrinterInfo details_;
@@ -120,4 +139,9 @@ private:
     faxdlg::CDialogResize resize_;
     QTimer resendTimer_;
     bool initialised_ = false;
+    std::wstring askedOf_;    // the server and port of the load in flight
+    std::string loadWanted_;  // a load asked for while another exchange was in flight
+    bool ended_ = false;      // the dialog has ended: answers still on their way are dropped
+    // Last: stopped and joined before the rest goes.
+    std::unique_ptr<faxpipe::PipeRound> exchanges_;
 };

@@ -198,30 +198,17 @@ void CFaxSendDlg::OnTimer(int timerId)
 
 bool CFaxSendDlg::Exchange(Ask ask, std::string request, bool large)
 {
-    if (Exchanging())
-        return false;
-    faxpipe::PipeRound::Exchange e;
-    e.server = printer_.PipeServer();
-    e.request = std::move(request);
-    e.large = large;
-    std::vector<faxpipe::PipeRound::Exchange> round;
-    round.push_back(std::move(e));
-    if (!exchanges_->Start(std::move(round)))
-        return false;
-    asked_ = ask;
-    return true;
+    return exchanges_->StartOne(printer_.PipeServer(), std::move(request), large, static_cast<int>(ask));
 }
 
 void CFaxSendDlg::OnExchangeDone()
 {
-    std::vector<faxpipe::PipeRound::Exchange> done;
-    if (ended_ || !exchanges_->Take(done) || done.empty())
+    faxpipe::PipeRound::Exchange done;
+    if (ended_ || !exchanges_->TakeOne(done))
         return;
-    const Ask ask = asked_;
-    asked_ = Ask::None;
-    const HRESULT hr = done.front().hr;
-    const std::string& reply = done.front().reply;
-    switch (ask) {
+    const HRESULT hr = done.hr;
+    const std::string& reply = done.reply;
+    switch (static_cast<Ask>(done.kind)) {
     case Ask::Progress:
         OnProgress(hr, reply);
         break;
@@ -230,8 +217,6 @@ void CFaxSendDlg::OnExchangeDone()
         break;
     case Ask::Cancel:
         OnCancelAnswer(hr);
-        break;
-    case Ask::None:
         break;
     }
     if (cancelWanted_ && !Exchanging()) {

@@ -70,7 +70,7 @@ public:
     const std::vector<int>& DeviceJobs() const { return deviceJobs_; }
     QString StatusText() const;
     // Whether an exchange with the server is in flight or its answer waits to be taken.
-    bool Exchanging() const { return asked_ != Ask::None; }
+    bool Exchanging() const { return exchanges_->Busy(); }
 
     // The text for a failed send's result, with the local or remote form of the printer's server.
     std::wstring FormatErrorText(HRESULT result) const;
@@ -86,7 +86,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Ask { None, Progress, Journal, Cancel };
+    enum class Ask { Progress, Journal, Cancel };
 
     void OnInitDialog();
     // Builds and sends the start request; whether the send began.
@@ -138,7 +138,6 @@ private:
     QPushButton* close_;
     QTimer timer_;
     faxui::CMessageChannel messages_;
-    Ask asked_ = Ask::None;     // the exchange in flight
     bool cancelWanted_ = false; // a cancel waits for the exchange in flight
     bool ended_ = false;        // the window has ended
     // Last: stopped and joined before the rest goes.

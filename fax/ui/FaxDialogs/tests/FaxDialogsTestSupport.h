@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -124,6 +125,42 @@ inline ScriptedRelay::Answer Journal(std::vector<JournalJob> jobs)
         }
         return S_OK;
     };
+}
+
+// A fax server's answer held until the test lets it go (at most 20 s): the server has taken the
+// request and says nothing meanwhile, and takes no other request.
+class HeldAnswer {
+public:
+    ScriptedRelay::Answer Then(ScriptedRelay::Answer answer)
+    {
+        return [this, answer](std::string& r) {
+            std::unique_lock<std::mutex> l(lock_);
+            wake_.wait_for(l, std::chrono::seconds(20), [this] { return released_; });
+            return answer(r);
+        };
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool released_ = false;
+};
+
+// Runs the events until the condition holds (at most 5 s).
+inline bool SpinUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
 }
 
 // The fax tray of the test: its own class on the tray pipe, taking jobs until it is stopped.

@@ -292,12 +292,19 @@ protected:
     {
         DialogHook<CFaxJournalDlg>::Set([user](CFaxJournalDlg& d) {
             d.show();
-            faxtest::Settle();
+            Loaded(d);
             user(d);
             return 2;
         });
         CFaxJournalDlg dlg(printer);
         EXPECT_EQ(dlg.DoModal(), 2);
+    }
+    // Runs the events until the journal's loads have ended and their answers were taken.
+    static void Loaded(CFaxJournalDlg& d)
+    {
+        faxtest::Settle();
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.Loading(); })) << "the journal loaded";
+        faxtest::Settle();
     }
     static void Select(CFaxJournalDlg& d, std::initializer_list<std::uint32_t> ids)
     {
@@ -451,7 +458,7 @@ TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSele
         }
         EXPECT_EQ(d.ResendState(), 0u);
         EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
-        faxtest::Settle();
+        Loaded(d);
         EXPECT_TRUE(d.List()->isEnabled());
 
         // Delete: every selected job, the journal read again.
@@ -459,7 +466,7 @@ TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSele
         const int before = d.List()->topLevelItemCount();
         ASSERT_GE(before, 2);
         d.OnCommand(CFaxJournalDlg::Delete);
-        faxtest::Settle();
+        Loaded(d);
         EXPECT_EQ(d.List()->topLevelItemCount(), 0);
     });
     module_.StopWorker();
@@ -481,7 +488,7 @@ TEST_F(FaxJournalDlgTest, PrintedListAndTheMostJobsOneDeleteTakes)
         // The server takes at most 2047 jobs in one request: the first 2047 in list order go.
         d.List()->selectAll();
         d.OnCommand(CFaxJournalDlg::Delete);
-        faxtest::Settle();
+        Loaded(d);
         EXPECT_EQ(d.List()->topLevelItemCount(), 2050 - 2047);
     });
 }
@@ -601,6 +608,67 @@ TEST_F(FaxJournalDlgTest, TheHighlightedRowIsTheSelectedOneAndKeepsItThroughASor
             EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(0)), list->columnWidth(0))
                 << "the date is not cut";
     });
+}
+
+// A server that takes the journal request and holds its answer freezes nothing: the first load
+// and a refresh return at once and the filter menu is served meanwhile; the list is filled once the
+// server answers, and the refresh asked meanwhile follows. Closing the dialog while a load is held
+// waits for no server.
+TEST_F(FaxJournalDlgTest, AServerHoldingTheJournalsAnswerFreezesNothing)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAtOnce = std::chrono::seconds(1);
+    module_.pipeServer().Stop();
+    faxtest::ScriptedRelay relay;
+    ASSERT_EQ(relay.Start(), S_OK);
+    const auto loads = [&] { return relay.Requests(faxpipe::FAXWATCH_CMD_GET_JOURNAL).size(); };
+    faxtest::HeldAnswer held;
+    relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, held.Then(faxtest::Journal({{5, 7, 28}, {6, 7, 24}})));
+    int menus = 0;
+    CFaxJournalDlg::SetFilterMenuHook([&](QMenu&) {
+        ++menus;
+        return 0;
+    });
+    DialogHook<CFaxJournalDlg>::Set([&](CFaxJournalDlg& d) {
+        d.show();
+        auto t0 = Clock::now();
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return loads() == 1; }));
+        EXPECT_LT(Clock::now() - t0, kAtOnce) << "the first load waited for the server";
+        EXPECT_TRUE(d.Loading());
+        t0 = Clock::now();
+        d.OnCommand(CFaxJournalDlg::Refresh);
+        d.OnCommand(CFaxJournalDlg::Filter);
+        faxtest::Settle();
+        EXPECT_LT(Clock::now() - t0, kAtOnce) << "the dialog is served while the server holds its answer";
+        EXPECT_EQ(menus, 1);
+        EXPECT_EQ(d.List()->topLevelItemCount(), 0);
+        held.Release();
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.Loading(); }));
+        EXPECT_EQ(d.List()->topLevelItemCount(), 2);
+        EXPECT_EQ(loads(), 2u) << "the refresh followed the load in flight";
+        return 2;
+    });
+    {
+        CFaxJournalDlg dlg(L"Fax A");
+        EXPECT_EQ(dlg.DoModal(), 2);
+    }
+
+    faxtest::HeldAnswer again;
+    relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, again.Then(faxtest::Journal({})));
+    Clock::time_point ending;
+    DialogHook<CFaxJournalDlg>::Set([&](CFaxJournalDlg& d) {
+        d.show();
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return loads() == 3; }));
+        ending = Clock::now();
+        return 2;
+    });
+    {
+        CFaxJournalDlg dlg(L"Fax A");
+        EXPECT_EQ(dlg.DoModal(), 2);
+    }
+    EXPECT_LT(Clock::now() - ending, kAtOnce) << "the dialog's end waited for the server";
+    again.Release();
+    relay.Stop();
 }
 
 // The send window at the fax server, which goes away while it sends (its worker stopped, its pipe

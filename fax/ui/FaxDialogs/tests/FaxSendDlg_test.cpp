@@ -20,9 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 using faxtest::Progress;
 
@@ -252,46 +250,6 @@ TEST_F(FaxSendDlgTest, ASendThatEndsWhileTheQuestionIsOpenShowsItsOutcome)
     EXPECT_EQ(tray.Stop().size(), 1u);
 }
 
-namespace {
-
-// A fax server's answer held until the test lets it go (at most 20 s): the server has taken the
-// request and says nothing meanwhile, and takes no other request.
-class HeldAnswer {
-public:
-    faxtest::ScriptedRelay::Answer Then(faxtest::ScriptedRelay::Answer answer)
-    {
-        return [this, answer](std::string& r) {
-            std::unique_lock<std::mutex> l(lock_);
-            wake_.wait_for(l, std::chrono::seconds(20), [this] { return released_; });
-            return answer(r);
-        };
-    }
-    void Release()
-    {
-        {
-            std::lock_guard<std::mutex> l(lock_);
-            released_ = true;
-        }
-        wake_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool released_ = false;
-};
-
-// Runs the events until the condition holds (at most 5 s).
-bool SpinUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
-} // namespace
-
 // A server that takes the poll and holds its answer freezes nothing: the tick returns at once, and
 // the close box's question and a queued click on Cancel are served while the server holds it; a
 // window that ends meanwhile waits for no server (these on the real clock). An exchange that outlasts
@@ -310,7 +268,7 @@ TEST_F(FaxSendDlgTest, AServerHoldingItsAnswerFreezesNeitherTheWindowNorItsCance
     {
         const std::shared_ptr<plat::Clock> fake = plat::setClock(nullptr);
         CFaxSendDlg::SetExchangeBound(60000);
-        HeldAnswer held;
+        faxtest::HeldAnswer held;
         relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, held.Then(Progress(1)));
         Clock::time_point ending;
         Run([&](CFaxSendDlg& d) {
@@ -318,7 +276,7 @@ TEST_F(FaxSendDlgTest, AServerHoldingItsAnswerFreezesNeitherTheWindowNorItsCance
             d.OnTimer(CFaxSendDlg::kPollTimer);
             EXPECT_LT(Clock::now() - t0, kAtOnce) << "the tick returned with the exchange in flight";
             EXPECT_TRUE(d.Exchanging());
-            ASSERT_TRUE(SpinUntil([&] { return takenPolls() == 1; }));
+            ASSERT_TRUE(faxtest::SpinUntil([&] { return takenPolls() == 1; }));
             d.OnTimer(CFaxSendDlg::kPollTimer);
 
             t0 = Clock::now();
@@ -329,7 +287,7 @@ TEST_F(FaxSendDlgTest, AServerHoldingItsAnswerFreezesNeitherTheWindowNorItsCance
             t0 = Clock::now();
             QMetaObject::invokeMethod(d.findChild<QPushButton*>(QStringLiteral("1055")), "click",
                                       Qt::QueuedConnection);
-            ASSERT_TRUE(SpinUntil([&] { return d.GetState() == CFaxSendDlg::CancelRequested; }));
+            ASSERT_TRUE(faxtest::SpinUntil([&] { return d.GetState() == CFaxSendDlg::CancelRequested; }));
             EXPECT_LT(Clock::now() - t0, kAtOnce) << "the click is served while the server holds its answer";
             EXPECT_EQ(d.StatusText(), QStringLiteral("Canceling transfer ..."));
             EXPECT_TRUE(d.Exchanging()) << "the server still holds its answer";
@@ -343,12 +301,12 @@ TEST_F(FaxSendDlgTest, AServerHoldingItsAnswerFreezesNeitherTheWindowNorItsCance
     }
 
     CFaxSendDlg::SetExchangeBound(300);
-    HeldAnswer held;
+    faxtest::HeldAnswer held;
     relay.On(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, held.Then(Progress(1)));
     const std::size_t polls = takenPolls();
     Run([&](CFaxSendDlg& d) {
         d.OnTimer(CFaxSendDlg::kPollTimer);
-        ASSERT_TRUE(SpinUntil([&] { return takenPolls() == polls + 1; }));
+        ASSERT_TRUE(faxtest::SpinUntil([&] { return takenPolls() == polls + 1; }));
         faxtest::WaitForExchange(d);
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending) << "a server silent for a moment is waited for";
         Click(d);
