@@ -301,7 +301,10 @@ void SnmpAgent::start()
     std::filesystem::create_directories(dir_ / "persist");
     {
         std::ofstream conf(dir_ / "snmpd.conf");
-        conf << "agentaddress udp:" << ip_ << ":161" << (ip6_.empty() ? "" : ",udp6:[" + ip6_ + "]:161")
+        // No persistent store: snmpd syncs it to disk line by line as it starts, which on a busy disk
+        // holds its first answer up for seconds.
+        conf << "[snmp] noPersistentLoad yes\n[snmp] noPersistentSave yes\n"
+             << "agentaddress udp:" << ip_ << ":161" << (ip6_.empty() ? "" : ",udp6:[" + ip6_ + "]:161")
              << "\n"
              << "rocommunity " << snmp_.community << " " << (snmp_.source.empty() ? "default" : snmp_.source)
              << "\n"

@@ -37,7 +37,10 @@ bool SnmpdLab::start(const std::vector<std::string>& agentConfigs, std::size_t p
         std::filesystem::create_directories(dir / "persist");
         {
             std::ofstream conf(dir / "snmpd.conf");
-            conf << "agentaddress udp:161" << (ipv6 ? ",udp6:161" : "") << "\n"
+            // No persistent store: snmpd syncs it to disk line by line as it starts, which on a busy
+            // disk holds its first answer up for seconds.
+            conf << "[snmp] noPersistentLoad yes\n[snmp] noPersistentSave yes\n"
+                 << "agentaddress udp:161" << (ipv6 ? ",udp6:161" : "") << "\n"
                  << "rocommunity public 10.77.0.0/16\n"
                  << (ipv6 ? "rocommunity6 public fe80::/10\nrocommunity6 public 2001:db8:1:2::/64\n" : "")
                  << "sysdescr agent " << i << "\n"
