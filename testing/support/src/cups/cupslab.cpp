@@ -14,11 +14,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace qvrtest {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Copies the libraries `program` links from outside the system's folders (the build tree's own)
+// into `dir`, readable by all: the scheduler runs a filter as its own user, who cannot reach a
+// build tree in a private folder. False when the program links none.
+bool copyOwnLibraries(const fs::path& program, const fs::path& dir)
+{
+    const ChildResult r = runChild("/usr/bin/ldd", {program.string()}, {}, 20000);
+    if (!r.ok())
+        return false;
+    bool any = false;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        // "\tlibname.so => /path/libname.so (0x...)"
+        const auto arrow = line.find(" => ");
+        const auto start = line.find_first_not_of(" \t");
+        if (arrow == std::string::npos || start >= arrow)
+            continue;
+        const std::string name = line.substr(start, arrow - start);
+        std::string path = line.substr(arrow + 4);
+        path = path.substr(0, path.find(" ("));
+        if (path.empty() || path[0] != '/' || path.rfind("/lib/", 0) == 0 || path.rfind("/lib64/", 0) == 0 ||
+            path.rfind("/usr/", 0) == 0)
+            continue;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (!fs::copy_file(path, dir / name, fs::copy_options::overwrite_existing, ec))
+            continue;
+        ::chmod((dir / name).c_str(), 0755);
+        any = true;
+    }
+    if (any)
+        ::chmod(dir.c_str(), 0755);
+    return any;
+}
+
+} // namespace
 
 // Writes the scheduler's configuration and starts it.
 CupsLab::CupsLab(Options options) : options_(std::move(options))
@@ -48,9 +87,18 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         for (const char* f : {"pdftopdf", "pdftoraster", "texttopdf", "gstopdf", "gstoraster", "imagetopdf", "imagetoraster"})
             fs::create_symlink(fs::path("/usr/lib/cups/filter") / f, dir_ / "bin/filter" / f, ec);
         if (!options_.faxFilter.empty()) {
-            fs::copy_file(options_.faxFilter, dir_ / "bin/filter/rastertocdrfax",
-                          fs::copy_options::overwrite_existing, ec);
-            ::chmod((dir_ / "bin/filter/rastertocdrfax").c_str(), 0755);
+            // A filter linking the build's own libraries runs beside copies of them: the scheduler
+            // passes no library path, so a script gives it one.
+            const fs::path filter = dir_ / "bin/filter/rastertocdrfax", lib = dir_ / "lib";
+            if (copyOwnLibraries(options_.faxFilter, lib) &&
+                fs::copy_file(options_.faxFilter, lib / "rastertocdrfax", fs::copy_options::overwrite_existing, ec)) {
+                ::chmod((lib / "rastertocdrfax").c_str(), 0755);
+                std::ofstream(filter) << "#!/bin/sh\nLD_LIBRARY_PATH='" << lib.string() << "' exec '"
+                                      << (lib / "rastertocdrfax").string() << "' \"$@\"\n";
+            } else {
+                fs::copy_file(options_.faxFilter, filter, fs::copy_options::overwrite_existing, ec);
+            }
+            ::chmod(filter.c_str(), 0755);
         }
         if (!options_.faxBackend.empty()) {
             fs::copy_file(options_.faxBackend, dir_ / "bin/backend/cdrfax",
