@@ -904,14 +904,17 @@ Device::~Device()
     stop();
 }
 
-// Binds a TCP listener on the device's address.
-static tcp::acceptor listenTcp(asio::io_context& io, const std::string& ip, std::uint16_t port)
+// Binds a TCP listener on the device's address; a receive buffer other than 0 is its connections'.
+static tcp::acceptor listenTcp(asio::io_context& io, const std::string& ip, std::uint16_t port,
+                               int receiveBuffer = 0)
 {
     try {
         tcp::endpoint ep(asio::ip::make_address(ip), port);
         tcp::acceptor a(io);
         openCloexec(a, ep.protocol());
         a.set_option(asio::socket_base::reuse_address(true));
+        if (receiveBuffer > 0)
+            a.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
         a.bind(ep);
         a.listen();
         return a;
@@ -927,7 +930,7 @@ void Device::Impl::setRefusing(std::uint64_t ms)
         refusing = false;
         restartTimer.reset();
         if (!rawAcceptor && io) {
-            rawAcceptor.emplace(listenTcp(*io, o.ip, rawPort));
+            rawAcceptor.emplace(listenTcp(*io, o.ip, rawPort, fax ? d.fax.receiveBuffer : 0));
             acceptRaw();
         }
         return;
@@ -984,10 +987,11 @@ void Device::start()
     try {
         m.httpAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.httpPort));
         m.httpPort = m.httpAcceptor->local_endpoint().port();
-        m.rawAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.rawPort));
+        const int faxBuffer = m.fax ? m.d.fax.receiveBuffer : 0;
+        m.rawAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.rawPort, faxBuffer));
         m.rawPort = m.rawAcceptor->local_endpoint().port();
         if (m.fax && m.d.fax.fax3) {
-            m.faxAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.faxPort));
+            m.faxAcceptor.emplace(listenTcp(*m.io, m.o.ip, m.o.faxPort, faxBuffer));
             m.faxPort = m.faxAcceptor->local_endpoint().port();
         }
         if (!m.o.usbSocket.empty()) {

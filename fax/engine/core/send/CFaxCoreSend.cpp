@@ -298,7 +298,8 @@ FaxSdkStatus RunAccountProbe(SDevice& device, const char* userId, const char* pa
 HRESULT CFaxCore::PrepareAndSend(const char* address, const wchar_t* community, const char* userId,
                                  const char* password, bool group, DWORD hostAddress,
                                  const std::vector<std::string>& numbers, const wchar_t* imagePath, bool fine,
-                                 const std::vector<DWORD>& jobIds, bool* cancelFlag)
+                                 const std::vector<DWORD>& jobIds, bool* cancelFlag,
+                                 const std::function<void()>& taken)
 {
     (void)hostAddress;
     if (numbers.empty() || numbers.size() > kMaxFaxAddressees || jobIds.size() != numbers.size() ||
@@ -332,7 +333,7 @@ HRESULT CFaxCore::PrepareAndSend(const char* address, const wchar_t* community, 
             if (CancelFlagSet(cancelFlag))
                 break;
             result = SendToDevice(address, community, userId, password, group, hostAddress, numbers, pages,
-                                  fine, jobIds, cancelFlag);
+                                  fine, jobIds, cancelFlag, taken);
             if (wait >= 15000 || result != E_FE_BUSY)
                 break;
             plat::sleepMs(wait);
@@ -347,7 +348,8 @@ HRESULT CFaxCore::PrepareAndSend(const char* address, const wchar_t* community, 
 HRESULT CFaxCore::SendToDevice(const char* address, const wchar_t* community, const char* userId,
                                const char* password, bool group, DWORD hostAddress,
                                const std::vector<std::string>& numbers, const std::vector<EncodedPage>& pages,
-                               bool fine, const std::vector<DWORD>& jobIds, bool* cancelFlag)
+                               bool fine, const std::vector<DWORD>& jobIds, bool* cancelFlag,
+                               const std::function<void()>& taken)
 {
     (void)hostAddress;
     if (pages.empty() || pages.size() > kMaxFaxPages || numbers.size() > kMaxFaxAddressees ||
@@ -394,8 +396,11 @@ HRESULT CFaxCore::SendToDevice(const char* address, const wchar_t* community, co
         st = session.checkConnection(job);
         for (std::size_t i = 0; st == SUCCESS && i < pages.size(); ++i)
             st = session.sendDocument(pages[i].size, pages[i].data.get());
-        if (st == SUCCESS || session.get()->state() == 7)
-            session.endJob();
+        if (st == SUCCESS || session.get()->state() == 7) {
+            const FaxSdkStatus ended = session.endJob();
+            if (st == SUCCESS && ended == SUCCESS && taken)
+                taken();
+        }
         result = FaxStatusToHResult(st);
     }
     Wipe(job.password);

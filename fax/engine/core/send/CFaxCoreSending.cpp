@@ -287,7 +287,7 @@ HRESULT CFaxCore::Resend()
     return result;
 }
 
-// Reserved, read, set, stored, released.
+// Reserved, read, set, stored, released. A job that starts sending again is no longer the device's.
 bool CFaxCore::SetJobState(DWORD job, std::int32_t state)
 {
     if (FAILED(LockJobStorage(job, plat::kInfinite)))
@@ -296,6 +296,8 @@ bool CFaxCore::SetJobState(DWORD job, std::int32_t state)
     bool ok = SUCCEEDED(GetJobRecord(job, reinterpret_cast<LONG_PTR>(&record), JOB_RECORD_SIZE));
     if (ok) {
         record.JobState = state;
+        if (state == JS_SENDING)
+            record.head.Flags &= ~JOB_TAKEN_BY_DEVICE;
         ok = SUCCEEDED(SetJobRecord(job, reinterpret_cast<LONG_PTR>(&record), JOB_RECORD_SIZE));
     }
     UnlockJobStorage(job);
@@ -384,7 +386,7 @@ HRESULT CFaxCore::SendFax(ULONG FaxID)
         std::memcpy(password, m_szPassword, sizeof password);
         hr = PrepareAndSend(m_szDevice[0] ? m_szDevice : nullptr, Community().c_str(), m_szUser, password,
                             m_bGroup, fax.HostAddress, numbers, image.c_str(), m_bHighQuality, jobs,
-                            &m_cancel);
+                            &m_cancel, [&] { MarkTakenByDevice(jobs); });
         plat::wipeSecret(password, sizeof password);
     }
 
@@ -417,27 +419,45 @@ HRESULT CFaxCore::ResendJob(ULONG JobID)
     UnlockJobStorage(JobID);
     if (FAILED(hr))
         return hr;
+    // The fax stays reserved through the send, as a first send's does: a reservation of a live
+    // process tells a send under way from one whose process ended.
     FaxRecord fax{};
     hr = LockFaxStorage(job.RefFaxID, plat::kInfinite);
     if (FAILED(hr))
         return hr;
     hr = GetFaxRecord(job.RefFaxID, reinterpret_cast<LONG_PTR>(&fax), FAX_RECORD_SIZE);
-    UnlockFaxStorage(job.RefFaxID);
-    if (FAILED(hr))
-        return hr;
-    if (!ImageExists(fax))
-        return E_FAIL;
+    if (FAILED(hr) || !ImageExists(fax)) {
+        UnlockFaxStorage(job.RefFaxID);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
     std::string number = NumberOf(FieldText(job.szRecipient, std::size(job.szRecipient)));
     if (number.size() > 519)
         number.resize(519);
     char password[65];
     std::memcpy(password, m_szPassword, sizeof password);
     const std::wstring image = FieldText(fax.ImageFile, std::size(fax.ImageFile));
+    const std::vector<DWORD> jobs{JobID};
     hr = PrepareAndSend(m_szDevice[0] ? m_szDevice : nullptr, Community().c_str(), m_szUser, password,
-                        m_bGroup, fax.HostAddress, {number}, image.c_str(), m_bHighQuality, {JobID},
-                        &m_cancel);
+                        m_bGroup, fax.HostAddress, {number}, image.c_str(), m_bHighQuality, jobs, &m_cancel,
+                        [&] { MarkTakenByDevice(jobs); });
     plat::wipeSecret(password, sizeof password);
+    UnlockFaxStorage(job.RefFaxID);
     return hr;
+}
+
+// The device holds these jobs whole: their records say so before the send's result is known.
+void CFaxCore::MarkTakenByDevice(const std::vector<DWORD>& jobs)
+{
+    for (DWORD id : jobs) {
+        if (FAILED(LockJobStorage(id, plat::kInfinite)))
+            continue;
+        JobRecord record{};
+        if (SUCCEEDED(GetJobRecord(id, reinterpret_cast<LONG_PTR>(&record), JOB_RECORD_SIZE))) {
+            record.head.Flags |= JOB_TAKEN_BY_DEVICE;
+            SetJobRecord(id, reinterpret_cast<LONG_PTR>(&record), JOB_RECORD_SIZE);
+        }
+        UnlockJobStorage(id);
+    }
 }
 
 // The callback outside any lock of this object, so it may change the callback or release the

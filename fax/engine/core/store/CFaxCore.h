@@ -120,17 +120,20 @@ public:
     // numbers, each the addressee of the job at the same place (its low 16 bits), retrying a busy
     // device twice, 5 s and 10 s later. E_INVALIDARG for no number, more than 15 or a job list of
     // another length; E_FAIL for an image of more than 100 pages; E_FE_DEVICE_IO_ERROR when a page
-    // cannot be prepared; E_FE_ABORTED when the cancel flag stops it.
+    // cannot be prepared; E_FE_ABORTED when the cancel flag stops it. `taken` is called once the
+    // device answered the job's end (it holds the whole job), before the result is known.
     static HRESULT PrepareAndSend(const char* address, const wchar_t* community, const char* userId,
                                   const char* password, bool group, DWORD hostAddress,
                                   const std::vector<std::string>& numbers, const wchar_t* imagePath,
-                                  bool fine, const std::vector<DWORD>& jobIds, bool* cancelFlag);
+                                  bool fine, const std::vector<DWORD>& jobIds, bool* cancelFlag,
+                                  const std::function<void()>& taken = {});
     // One attempt with the coded pages.
     static HRESULT SendToDevice(const char* address, const wchar_t* community, const char* userId,
                                 const char* password, bool group, DWORD hostAddress,
                                 const std::vector<std::string>& numbers,
                                 const std::vector<EncodedPage>& pages, bool fine,
-                                const std::vector<DWORD>& jobIds, bool* cancelFlag);
+                                const std::vector<DWORD>& jobIds, bool* cancelFlag,
+                                const std::function<void()>& taken = {});
     // The account at the device: S_OK when taken, S_FE_MFP_AUTH_DISABLED when the device needs
     // none, else the device's refusal. An empty user id sends no password.
     static HRESULT CheckDeviceAccount(const char* address, const wchar_t* community, const char* userId,
@@ -200,6 +203,8 @@ private:
                         const wchar_t* model, const std::uint8_t (&address)[40], bool local, bool ipv6);
     // Sets the state of the job (reserved, read, stored, released); false when any step failed.
     bool SetJobState(DWORD job, std::int32_t state);
+    // Marks the jobs as held whole by the device (JOB_TAKEN_BY_DEVICE).
+    void MarkTakenByDevice(const std::vector<DWORD>& jobs);
     // Tells the package (1 "Progress", 2 "Sent"); without a callback, or one cleared meanwhile, the
     // debugger message. `alive` false: the engine went inside the callback.
     void PostNotification(UINT type, LONG wParam, ULONG dwParam, const char* caller,

@@ -121,7 +121,9 @@ HRESULT refusalOf(std::uint32_t state)
 
 // What the fax server's records tell of a send of the fax, asked after the server lost the task that
 // sent it: false when the journal cannot be read; else `sent` says whether the send left jobs (the
-// device took the fax, or refused its account), with their outcome and their list.
+// device took the fax, or refused its account), with their outcome and their list. A failed job
+// never reached the device whole (a send cut off by the server's end is marked so by the next
+// server), so it is no send of the fax.
 bool sendOfFax(std::uint32_t faxId, bool& sent, HRESULT& result, std::wstring& jobList)
 {
     std::string request(faxpipe::kRequestSize, '\0'), reply;
@@ -136,7 +138,7 @@ bool sendOfFax(std::uint32_t faxId, bool& sent, HRESULT& result, std::wstring& j
     for (std::size_t at = 4; at < reply.size(); at += sizeof(faxpipe::FaxJournalEntry)) {
         faxpipe::FaxJournalEntry e;
         std::memcpy(&e, reply.data() + at, sizeof e);
-        if (e.RefFaxID != faxId)
+        if (e.RefFaxID != faxId || (e.JobState & 0xFF) == JS_FAILED)
             continue;
         sent = true;
         if (FAILED(refusalOf(e.JobState)))

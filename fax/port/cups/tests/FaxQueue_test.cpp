@@ -47,6 +47,12 @@ fs::path barsPdf(int pages, const std::string& name = "bars.pdf")
     return faxtest::writeTestPdf(plat::tempDir() / name, pages, true);
 }
 
+// A PDF of grey A4 pages: halftoned, each page codes into about 1 MiB.
+fs::path greyPdf(int pages, const std::string& name)
+{
+    return faxtest::writeTestPdf(plat::tempDir() / name, pages, false, true);
+}
+
 fs::path rawFile(const std::string& bytes, const std::string& name)
 {
     const fs::path file = plat::tempDir() / name;
@@ -512,8 +518,9 @@ enum class When { BeforeThePages, DuringThePages, AfterThePages };
 struct RestartCase {
     Restarted which;
     When when;
-    // faxportd killed (SIGKILL) in place of its stop: the scheduler holds the job, which is released
-    // once faxportd runs again.
+    // Killed (SIGKILL) in place of the stop. faxportd: the scheduler holds the job, which is released
+    // once faxportd runs again. FaxRelay: a send it cut off before the device had the fax whole is
+    // marked failed by the next FaxRelay and sent again by the port.
     bool killed = false;
 };
 
@@ -555,6 +562,10 @@ protected:
         // A device slow to take the second page: a restart comes while the page data flows.
         if (GetParam().when == When::DuringThePages)
             d.fax.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{4000});
+        if (largePages()) {
+            d.fax.memory = 64u << 20;
+            d.fax.receiveBuffer = 16384;
+        }
         devsim::Options o = devsim::Options::at(address_.ip());
         o.snmpResponder = true;
         device_ = std::make_unique<devsim::Device>(d, o);
@@ -563,6 +574,15 @@ protected:
         ASSERT_TRUE(startPortService(faxportd_, address_.ip()));
         ASSERT_TRUE(lab_.started()) << lab_.log();
         ASSERT_TRUE(lab_.add("fax", kFaxUri)) << lab_.log();
+    }
+    // A FaxRelay killed while the page data flow sends grey pages: more data after the second
+    // page's start than the sender's and the device's connection buffers hold (a few MiB on
+    // loopback), so the killed sender's unsent data go with it.
+    static constexpr std::size_t kGreyPages = 7;
+    static bool largePages()
+    {
+        const RestartCase c = GetParam();
+        return c.killed && c.which == Restarted::FaxServer && c.when == When::DuringThePages;
     }
     bool startRelay()
     {
@@ -622,7 +642,8 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
         std::this_thread::sleep_for(std::chrono::seconds(2));
         start(c.which);
     } else {
-        job = lp(lab_, "fax", options, barsPdf(2, "Restart.pdf"));
+        job = lp(lab_, "fax", options,
+                 largePages() ? greyPdf(kGreyPages, "RestartGrey.pdf") : barsPdf(2, "Restart.pdf"));
         const auto reached = [&] {
             const devsim::FaxRecords r = records();
             return c.when == When::DuringThePages ? r.pages.size() == 2 && r.jobEnds == 0 : r.jobEnds > 0;
@@ -632,7 +653,10 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(seen) << "the device took no page: " << records().pages.size() << " pages, "
                           << records().jobEnds << " job ends " << lab_.log();
-        if (c.killed) {
+        if (c.killed && c.which == Restarted::FaxServer) {
+            relay_.kill();
+            ASSERT_TRUE(startRelay());
+        } else if (c.killed) {
             faxportd_.kill();
             // The fax server goes on with the send; the scheduler holds the job.
             EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
@@ -655,11 +679,15 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
     std::size_t whole = 0;
     for (const devsim::FaxPageRecord& p : r.pages)
         whole += p.complete && p.decoded && p.fax == static_cast<int>(r.headers.size()) - 1;
-    EXPECT_EQ(whole, 2u) << "the last fax's pages";
-    std::size_t listed = 0;
-    for (const faxpipe::FaxJournalEntry& e : journal())
-        listed += (e.JobState & 0xFF) != JS_CANCELED;
+    EXPECT_EQ(whole, largePages() ? kGreyPages : 2u) << "the last fax's pages";
+    // The journal: the fax's one send, and the attempt cut off by a killed FaxRelay as failed.
+    std::size_t listed = 0, failed = 0;
+    for (const faxpipe::FaxJournalEntry& e : journal()) {
+        failed += e.JobState == JS_FAILED;
+        listed += (e.JobState & 0xFF) != JS_CANCELED && e.JobState != JS_FAILED;
+    }
     EXPECT_EQ(listed, 1u);
+    EXPECT_EQ(failed, largePages() ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -673,7 +701,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{Restarted::Both, When::BeforeThePages},
                       RestartCase{Restarted::Both, When::DuringThePages},
                       RestartCase{Restarted::Both, When::AfterThePages},
-                      RestartCase{Restarted::PortService, When::DuringThePages, true}),
+                      RestartCase{Restarted::PortService, When::DuringThePages, true},
+                      RestartCase{Restarted::FaxServer, When::DuringThePages, true},
+                      RestartCase{Restarted::FaxServer, When::AfterThePages, true}),
     caseName);
 
 } // namespace

@@ -9,7 +9,8 @@
 
 namespace faxtest {
 
-inline std::filesystem::path writeTestPdf(const std::filesystem::path& file, int pages, bool bars)
+inline std::filesystem::path writeTestPdf(const std::filesystem::path& file, int pages, bool bars,
+                                          bool grey = false)
 {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
     std::string kids;
@@ -18,7 +19,8 @@ inline std::filesystem::path writeTestPdf(const std::filesystem::path& file, int
         kids += std::to_string(pageObject) + " 0 R ";
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
                           std::to_string(pageObject + 1) + " 0 R >>");
-        std::string content = "0 g\n";
+        // A grey page: halftoned into a fine pattern, it codes into far more data than bars do.
+        std::string content = grey ? "0.5 g\n0 0 595 842 re f\n" : "0 g\n";
         for (int bar = 0; bars && bar < 6; ++bar)
             content += "60 " + std::to_string(100 + 110 * bar) + " 470 50 re f\n";
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +

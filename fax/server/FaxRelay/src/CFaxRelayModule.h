@@ -142,6 +142,12 @@ public:
 
     // --- track list
     void LoadTrackList();
+    // The entries the registry holds, as a start loads them.
+    static std::vector<TrackEntry> SavedTrackList();
+    // At the start, before the pipe serves: jobs an ended run left sending (no live process holds
+    // their fax) that the device never took whole end as failed, so the journal tells it and their
+    // sender may send them again; those the device took whole are followed through its report.
+    HRESULT EndInterruptedSends();
     void SaveTrackList();
     void UpdateTrackList();
     void PollDeviceJournal(const std::wstring& mfp, const std::wstring& community);

@@ -53,6 +53,20 @@ TrackEntry newTrackEntry(std::uint32_t jobId, const std::wstring& mfp, const std
     return e;
 }
 
+// The device a job was sent to, as a track-list entry names it; empty when the record names none.
+std::wstring deviceOfJob(const JobRecord& job)
+{
+    if (job.head.Flags & JOB_DEVICE_USB)
+        return L"USB";
+    const bool v6 = (job.head.Flags & JOB_DEVICE_IPV6) != 0;
+    if (!v6 && !(job.head.Flags & JOB_DEVICE_IPV4))
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!::inet_ntop(v6 ? AF_INET6 : AF_INET, job.DeviceAddress, text, sizeof text))
+        return {};
+    return plat::fromUtf8(text);
+}
+
 // Sets the last change and lets the package go at the end of a task, whatever its path.
 struct TaskEnd {
     CFaxRelayModule& module;
@@ -130,6 +144,52 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
     }
     SetTaskJobList(task.TaskID, made, madeFor);
     return hr;
+}
+
+HRESULT CFaxRelayModule::EndInterruptedSends()
+{
+    const std::vector<TrackEntry> saved = SavedTrackList();
+    const auto tracked = [&](std::uint32_t id) {
+        return std::any_of(saved.begin(), saved.end(), [id](const TrackEntry& e) { return e.JobID == id; });
+    };
+    RequestPackage package;
+    HRESULT hr = package.open(false);
+    if (FAILED(hr))
+        return hr;
+    SwitchPackageTrace(package.get());
+    hr = package->LockJobStorage(0, 5000);
+    if (FAILED(hr))
+        return hr;
+    std::vector<TrackEntry> follow;
+    ULONG id = 0;
+    const HRESULT first = package->GetFirstJobID(&id);
+    for (HRESULT walk = first; walk == S_OK; walk = package->GetNextJobID(id, &id)) {
+        if (FAILED(package->LockJobStorage(id, 5000)))
+            continue;
+        JobRecord job;
+        if (SUCCEEDED(ReadJobRecord(package.get(), id, job)) && job.JobState == JS_SENDING && !tracked(id)) {
+            if (job.head.Flags & JOB_TAKEN_BY_DEVICE) {
+                // The device holds the whole job; the run that sent it ended before it was followed.
+                const std::wstring device = deviceOfJob(job);
+                if (!device.empty())
+                    follow.push_back(newTrackEntry(id, device, L""));
+            } else if (SUCCEEDED(package->LockFaxStorage(job.RefFaxID, 0))) {
+                // No live send holds the fax: its process ended before the device had the job
+                // whole, and a device drops a job it did not get whole.
+                job.JobState = JS_FAILED;
+                const HRESULT written = WriteJobRecord(package.get(), id, job);
+                package->UnlockFaxStorage(job.RefFaxID);
+                Trace("%s(): job %u of fax %u was left sending by a run that ended; marked failed. "
+                      "hr=%08.8Xh\n",
+                      "CFaxRelayModule::EndInterruptedSends", static_cast<unsigned>(id),
+                      static_cast<unsigned>(job.RefFaxID), static_cast<unsigned>(written));
+            }
+        }
+        package->UnlockJobStorage(id);
+    }
+    package->UnlockJobStorage(0);
+    AddTrackEntries(follow);
+    return first;
 }
 
 HRESULT CFaxRelayModule::ResendTask(const FaxRelayTask& task)

@@ -145,9 +145,17 @@ std::wstring CFaxRelayModule::FormatTrackEntry(const TrackEntry& e)
 
 void CFaxRelayModule::LoadTrackList()
 {
+    const std::vector<TrackEntry> loaded = SavedTrackList();
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    trackList_.insert(trackList_.end(), loaded.begin(), loaded.end());
+    savedTrackListValid_ = false;
+}
+
+std::vector<TrackEntry> CFaxRelayModule::SavedTrackList()
+{
     HKEY list = nullptr;
     if (plat::regOpenKey(HKEY_LOCAL_MACHINE, kTrackListKey, KEY_ALL_ACCESS, &list) != ERROR_SUCCESS)
-        return;
+        return {};
     const std::int64_t now = msOf(utcNow());
     std::vector<TrackEntry> loaded;
     for (int index = 0;; ++index) {
@@ -167,9 +175,7 @@ void CFaxRelayModule::LoadTrackList()
         loaded.push_back(std::move(e));
     }
     plat::regCloseKey(list);
-    std::lock_guard<std::recursive_mutex> l(lock_);
-    trackList_.insert(trackList_.end(), loaded.begin(), loaded.end());
-    savedTrackListValid_ = false;
+    return loaded;
 }
 
 namespace {

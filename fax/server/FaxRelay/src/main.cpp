@@ -46,6 +46,8 @@ int main(int argc, char** argv)
     int code = 0;
     if (module.ParseCommandLine(args, code))
         return code;
+    // What an ended run left sending is settled before anyone can ask about it.
+    module.EndInterruptedSends();
     const std::wstring pipePath = faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName);
     const HRESULT pipe = module.pipeServer().Start(pipePath);
     if (FAILED(pipe)) {

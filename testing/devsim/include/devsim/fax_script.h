@@ -35,6 +35,9 @@ struct FaxScript {
     bool fax3 = false; // also listens on TCP port 9402
     std::uint8_t caps = 0x00;
     std::uint32_t memory = 0x100000;
+    // The receive buffer of the connections the unit takes page data on (0: the system's own,
+    // which grows): small, a sender's data wait on their way while the unit does not read.
+    int receiveBuffer = 0;
     std::uint16_t timeoutSeconds = 60;
     std::uint16_t jobIds = 16;
     std::vector<std::uint32_t> status{0x01};

@@ -106,6 +106,8 @@ inline constexpr std::uint32_t JOB_DEVICE_USB = 0x4;
 inline constexpr std::uint32_t JOB_DEVICE_IPV4 = 0x8;
 inline constexpr std::uint32_t FAX_RECEIVED = 0x8;
 inline constexpr std::uint32_t JOB_DEVICE_IPV6 = 0x10;
+// The device answered the job's end: it holds the whole job, and its own report tells the rest.
+inline constexpr std::uint32_t JOB_TAKEN_BY_DEVICE = 0x20;
 
 // JobState values.
 enum JobState : std::int32_t {
