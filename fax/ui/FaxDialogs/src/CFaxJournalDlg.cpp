@@ -269,9 +269,13 @@ CFaxJournalDlg::CFaxJournalDlg(const std::wstring& printerName)
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ContextMenu(p); });
     connect(printers_, &QComboBox::activated, this, [this] { OnPrinterChanged(); });
     connect(&resendTimer_, &QTimer::timeout, this, [this] { OnTimer(kResendTimer); });
-    exchanges_ = std::make_unique<faxpipe::PipeRound>(
-        [this] { QMetaObject::invokeMethod(this, [this] { OnExchangeDone(); }, Qt::QueuedConnection); },
-        kExchangeMs, kExchangeMs);
+    static const UINT exchangeDone = faxui::RegisterWindowMessage(L"CFaxJournalDlg exchange done");
+    messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
+        if (message == exchangeDone)
+            OnExchangeDone();
+    });
+    exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(exchangeDone); }, kExchangeMs,
+                                                      kExchangeMs);
 }
 
 CFaxJournalDlg::~CFaxJournalDlg()

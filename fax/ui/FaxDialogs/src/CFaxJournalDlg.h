@@ -13,6 +13,7 @@
 
 #include <faxcommon/HelpWindow.h>
 #include <faxcommon/PipeRound.h>
+#include <faxcommon/WindowUtil.h>
 
 #include <plat/types.h>
 
@@ -142,6 +143,7 @@ private:
     std::wstring askedOf_;    // the server and port of the load in flight
     std::string loadWanted_;  // a load asked for while another exchange was in flight
     bool ended_ = false;      // the dialog has ended: answers still on their way are dropped
+    faxui::CMessageChannel messages_;
     // Last: stopped and joined before the rest goes.
     std::unique_ptr<faxpipe::PipeRound> exchanges_;
 };

@@ -132,15 +132,19 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
     cover_.Language = CoverLanguage(cover_.Language);
     plat::ResolveQuery query;
     query.family = AF_INET;
+    static const UINT lookedUp = faxui::RegisterWindowMessage(L"CFaxParsDlg looked up");
+    messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
+        if (message == lookedUp)
+            OnLookedUp();
+    });
     lookup_ = std::make_unique<plat::LatestLookup>(
         query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress>) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, name, resolves = code == 0] {
-                    if (name == plat::toCodePage(address_))
-                        ShowChosenDevice(resolves);
-                },
-                Qt::QueuedConnection);
+            {
+                std::lock_guard<std::mutex> l(answerLock_);
+                answeredName_ = name;
+                answeredResolves_ = code == 0;
+            }
+            messages_.Post(lookedUp);
         });
     setObjectName(QStringLiteral("101"));
     setWindowTitle(QStringLiteral("Fax Options"));
@@ -589,6 +593,20 @@ void CFaxParsDlg::OnChangePort()
         ShowChosenDevice(true);
     else
         lookup_->lookUp(plat::toCodePage(address_)); // a host name: shown once it answered
+}
+
+void CFaxParsDlg::OnLookedUp()
+{
+    std::string name;
+    bool resolves = false;
+    {
+        std::lock_guard<std::mutex> l(answerLock_);
+        name = answeredName_;
+        resolves = answeredResolves_;
+    }
+    // An answer for an address no longer chosen is dropped.
+    if (name == plat::toCodePage(address_))
+        ShowChosenDevice(resolves);
 }
 
 void CFaxParsDlg::ShowChosenDevice(bool resolves)

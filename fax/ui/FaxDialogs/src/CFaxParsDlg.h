@@ -14,6 +14,7 @@
 #include <faxcommon/CDllComObject.h>
 #include <faxcommon/HelpWindow.h>
 #include <faxcommon/MiboPhonebookControl.h>
+#include <faxcommon/WindowUtil.h>
 
 #include <plat/types.h>
 
@@ -21,6 +22,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace plat {
@@ -85,6 +87,8 @@ private:
     void ShowFaxMachine();
     // The device the port dialog chose, once its address is known to resolve (or not).
     void ShowChosenDevice(bool resolves);
+    // The look-up's answer, on the dialog's thread.
+    void OnLookedUp();
     void UpdateControls();
     void OnEndEditNumber(const LvEditNotify& n);
     void OnAddressBookChoice(bool outlook);
@@ -117,6 +121,11 @@ private:
     bool ended_ = false;
     // The chosen device's texts, shown once its name answered.
     std::wstring chosenDescription_, chosenLocation_;
+    // The look-up's last answer, handed over under its lock.
+    std::mutex answerLock_;
+    std::string answeredName_;
+    bool answeredResolves_ = false;
+    faxui::CMessageChannel messages_;
     std::unique_ptr<plat::LatestLookup> lookup_;
 
     QLabel* model_;
