@@ -3,9 +3,14 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -59,9 +64,8 @@ ResolvedAddress fromSocketAddress(const sockaddr* a)
     return r;
 }
 
-} // namespace
-
-bool interfaceAddresses(std::vector<InterfaceAddress>& out)
+// Every address of every interface, read from the system now.
+bool readInterfaceAddresses(std::vector<InterfaceAddress>& out)
 {
     out.clear();
     ifaddrs* list = nullptr;
@@ -83,6 +87,120 @@ bool interfaceAddresses(std::vector<InterfaceAddress>& out)
     }
     freeifaddrs(list);
     return true;
+}
+
+// The network namespace of the link ("/proc/thread-self/ns/net"): its "net:[inode]" text; empty
+// when it cannot be told.
+std::string namespaceOf(const char* link)
+{
+    char text[64];
+    const ssize_t n = readlink(link, text, sizeof text);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, static_cast<std::size_t>(n))
+                                                              : std::string();
+}
+
+// The list read last in the process's network namespace (its main thread's), kept while a routing
+// socket told of no change to a link or an address since it was read. The socket is opened before
+// the read, so a change made while it reads is seen at the next call. Threads in another namespace
+// read their own list each time (the socket would keep a namespace alive that is to go).
+class ListCache {
+public:
+    // Whether the list is kept for the calling thread's namespace; when it is, `found` tells
+    // whether it could be read and `out` holds it.
+    bool get(std::vector<InterfaceAddress>& out, bool& found)
+    {
+        const std::string mine = namespaceOf("/proc/thread-self/ns/net");
+        if (mine.empty())
+            return false;
+        std::lock_guard<std::mutex> l(lock_);
+        if (fd_ >= 0 && pid_ != getpid())
+            close(); // a child: the socket is its parent's too
+        if (fd_ >= 0 && mine != namespace_) {
+            if (namespaceOf("/proc/self/ns/net") == namespace_)
+                return false; // a thread in another namespace
+            close();          // the process moved to another namespace
+        }
+        if (fd_ < 0) {
+            if (namespaceOf("/proc/self/ns/net") != mine || !open())
+                return false;
+            namespace_ = mine;
+        }
+        if (changed() || !valid_)
+            valid_ = readInterfaceAddresses(list_);
+        found = valid_;
+        if (valid_)
+            out = list_;
+        else
+            out.clear();
+        return true;
+    }
+
+private:
+    // A routing socket told of link and address changes.
+    bool open()
+    {
+        fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+        if (fd_ < 0)
+            return false;
+        sockaddr_nl local{};
+        local.nl_family = AF_NETLINK;
+        local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close();
+            return false;
+        }
+        pid_ = getpid();
+        valid_ = false;
+        return true;
+    }
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        valid_ = false;
+        list_.clear();
+    }
+    // Whether a change was told (or missed: the socket's queue overflowed) since the last call; the
+    // messages are read and dropped.
+    bool changed()
+    {
+        bool any = false;
+        alignas(nlmsghdr) char buffer[8192];
+        for (;;) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0 || (n < 0 && (errno == ENOBUFS || errno == EINTR))) {
+                any = any || n > 0 || errno == ENOBUFS;
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return any;
+            return true;
+        }
+    }
+
+    std::mutex lock_;
+    int fd_ = -1;
+    pid_t pid_ = 0;
+    std::string namespace_;
+    bool valid_ = false;
+    std::vector<InterfaceAddress> list_;
+};
+
+ListCache& listCache()
+{
+    static ListCache* cache = new ListCache; // left to the end of the process
+    return *cache;
+}
+
+} // namespace
+
+bool interfaceAddresses(std::vector<InterfaceAddress>& out)
+{
+    bool found = false;
+    if (listCache().get(out, found))
+        return found;
+    return readInterfaceAddresses(out);
 }
 
 // The interfaces' addresses, or the hook's.

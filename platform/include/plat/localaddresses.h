@@ -22,7 +22,8 @@ struct InterfaceAddress {
 };
 
 // Every IPv4 and IPv6 address of every interface (up or down, loopback included), in the system's
-// order; false, with `out` empty, when the interfaces cannot be read.
+// order; false, with `out` empty, when the interfaces cannot be read. In the process's network
+// namespace the list is read again only once the system told of a change to a link or an address.
 bool interfaceAddresses(std::vector<InterfaceAddress>& out);
 
 // The non-loopback IPv4 and IPv6 addresses of the interfaces that are up, in the system's order;
