@@ -3,6 +3,8 @@
 #include "plat/clock.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -65,9 +67,16 @@ bool StatusWorker::WaitUntilRunning()
     return !stop_;
 }
 
-// Sleeps the period in steps, leaving early on a stop.
+// Sleeps the period, leaving early on a stop: with the real clock in one wait that a stop ends,
+// with a test's clock in steps through its sleeper.
 void StatusWorker::SleepPeriod(std::uint64_t ms)
 {
+    if (plat::realClockInForce()) {
+        std::unique_lock<std::mutex> l(stateLock_);
+        wake_.wait_for(l, std::chrono::milliseconds(ms), [this] { return stop_; });
+        return;
+    }
+    const std::shared_ptr<plat::Clock> clock = plat::currentClock();
     while (ms > 0) {
         {
             std::lock_guard<std::mutex> l(stateLock_);
@@ -75,7 +84,7 @@ void StatusWorker::SleepPeriod(std::uint64_t ms)
                 return;
         }
         std::uint64_t step = std::min(ms, kSleepStepMs);
-        plat::sleepMs(step);
+        clock->sleepMs(step);
         ms -= step;
     }
 }

@@ -6,10 +6,10 @@
 #include "plat/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,14 +19,10 @@ namespace statustest {
 // What the held clocks share: a time that moves only as sleeps are let through, and opening.
 class HeldClock : public plat::Clock {
 public:
-    std::uint64_t nowMs() override
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        return now_;
-    }
+    std::uint64_t nowMs() override { return now_.load(); }
     std::int64_t wallMs() override { return 1'700'000'000'000 + static_cast<std::int64_t>(nowMs()); }
     // Every sleep returns at once from now on.
-    void open()
+    virtual void open()
     {
         std::lock_guard<std::mutex> l(lock_);
         open_ = true;
@@ -37,8 +33,8 @@ protected:
     static constexpr std::uint64_t kStart = 1'000'000;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::uint64_t now_ = kStart;
-    bool open_ = false;
+    std::atomic<std::uint64_t> now_{kStart};
+    std::atomic<bool> open_{false};
 };
 
 // Each sleep returns once the test has let that much time pass (or it has been opened).
@@ -78,31 +74,39 @@ private:
 };
 
 // Each thread may sleep `period` per round begun; a thread that has slept its share waits, idle,
-// for the next round (or for the clock to open).
+// for the next round (or for the clock to open). A sleep that fits takes no lock, so the threads of
+// a round do not queue on the clock.
 class RoundClock final : public HeldClock {
 public:
     explicit RoundClock(std::uint64_t period) : period_(period) {}
     // Waits until this thread's sleeps so far fit in the rounds begun.
     void sleepMs(std::uint64_t ms) override
     {
-        std::unique_lock<std::mutex> l(lock_);
-        std::uint64_t& slept = slept_[std::this_thread::get_id()]; // map nodes stay put
-        auto fits = [&] { return open_ || slept + ms <= rounds_ * period_; };
-        if (!fits()) {
-            ++idle_;
-            idleChanged_.notify_all(); // the waiter only: the other sleepers wait for the round
-            changed_.wait(l, fits);
+        std::uint64_t& slept = sleptByThisThread();
+        if (!fits(slept + ms)) {
+            {
+                std::lock_guard<std::mutex> l(lock_); // a round begins under it
+                if (!fits(slept + ms)) {
+                    ++idle_;
+                    idleChanged_.notify_all(); // the waiter only: the sleepers wait on the round count
+                }
+            }
+            for (std::uint32_t seen = rounds_.load(); !fits(slept + ms); seen = rounds_.load())
+                rounds_.wait(seen);
         }
         slept += ms;
-        now_ = std::max(now_, kStart + slept);
+        for (std::uint64_t now = now_.load(); now < kStart + slept;)
+            now_.compare_exchange_weak(now, kStart + slept);
     }
     // Lets every thread sleep one more period.
     void nextRound()
     {
-        std::lock_guard<std::mutex> l(lock_);
-        ++rounds_;
-        idle_ = 0;
-        changed_.notify_all();
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            idle_ = 0;
+            ++rounds_;
+        }
+        rounds_.notify_all();
     }
     // Waits until `count` threads have slept their share of the rounds begun; false after ten real
     // seconds.
@@ -111,12 +115,34 @@ public:
         std::unique_lock<std::mutex> l(lock_);
         return idleChanged_.wait_for(l, std::chrono::seconds(10), [&] { return idle_ >= count; });
     }
+    void open() override
+    {
+        HeldClock::open();
+        ++rounds_; // wakes the sleepers, which then find the clock open
+        rounds_.notify_all();
+    }
 
 private:
+    // Whether a thread that will have slept `total` fits in the rounds begun.
+    bool fits(std::uint64_t total) const { return open_.load() || total <= rounds_.load() * period_; }
+    // What the calling thread has slept by this clock.
+    std::uint64_t& sleptByThisThread()
+    {
+        struct Slept {
+            std::uint64_t clock = 0;
+            std::uint64_t ms = 0;
+        };
+        thread_local Slept slept;
+        if (slept.clock != id_)
+            slept = {id_, 0};
+        return slept.ms;
+    }
+
+    static inline std::atomic<std::uint64_t> lastId_{0};
+    const std::uint64_t id_ = ++lastId_;
     std::condition_variable idleChanged_;
     const std::uint64_t period_;
-    std::map<std::thread::id, std::uint64_t> slept_;
-    std::uint64_t rounds_ = 0;
+    std::atomic<std::uint32_t> rounds_{0};
     int idle_ = 0;
 };
 
