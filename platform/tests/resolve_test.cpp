@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -116,6 +117,71 @@ TEST(Resolve, BoundedLookupEndsAtItsBoundOrWhenAbandoned)
         gate->released = true;
     }
     gate->open.notify_all();
+}
+
+// Only the latest name is answered: one handed over while an older one hangs gives the older one up
+// and is answered at once; the answer carries the addresses; nothing is answered once stopped, and the
+// stop waits for no hung look-up.
+TEST(Resolve, LatestLookupAnswersOnlyTheLatestName)
+{
+    HookGuard guard;
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+        int entered = 0;
+        std::vector<std::pair<std::string, int>> answers;
+        std::string firstAddress;
+    };
+    auto gate = std::make_shared<Gate>();
+    plat::setResolveTestHook([gate](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+        if (name == "slow.lab") {
+            std::unique_lock<std::mutex> l(gate->lock);
+            ++gate->entered;
+            gate->changed.notify_all();
+            gate->changed.wait(l, [&] { return gate->released; });
+        }
+        if (name == "none.lab")
+            return EAI_NONAME;
+        out = {plat::ResolvedAddress::fromNumeric("10.1.2.3")};
+        return 0;
+    });
+    const auto answered = [gate](std::size_t n) {
+        std::unique_lock<std::mutex> l(gate->lock);
+        return gate->changed.wait_for(l, std::chrono::seconds(5), [&] { return gate->answers.size() >= n; });
+    };
+    {
+        plat::LatestLookup lookup({}, 3600000,
+                                  [gate](const std::string& name, int code, std::vector<plat::ResolvedAddress> found) {
+                                      std::lock_guard<std::mutex> l(gate->lock);
+                                      gate->answers.emplace_back(name, code);
+                                      if (!found.empty())
+                                          gate->firstAddress = found.front().text;
+                                      gate->changed.notify_all();
+                                  });
+        lookup.lookUp("slow.lab");
+        {
+            std::unique_lock<std::mutex> l(gate->lock);
+            ASSERT_TRUE(gate->changed.wait_for(l, std::chrono::seconds(5), [&] { return gate->entered == 1; }));
+        }
+        lookup.lookUp("fast.lab");
+        ASSERT_TRUE(answered(1));
+        lookup.lookUp("none.lab");
+        ASSERT_TRUE(answered(2));
+        lookup.lookUp("slow.lab");
+        {
+            std::unique_lock<std::mutex> l(gate->lock);
+            ASSERT_TRUE(gate->changed.wait_for(l, std::chrono::seconds(5), [&] { return gate->entered == 2; }));
+        }
+        lookup.stop();
+        lookup.lookUp("fast.lab");
+    }
+    std::lock_guard<std::mutex> l(gate->lock);
+    EXPECT_EQ(gate->answers, (std::vector<std::pair<std::string, int>>{{"fast.lab", 0}, {"none.lab", EAI_NONAME}}))
+        << "the older name given up, nothing after the stop";
+    EXPECT_EQ(gate->firstAddress, "10.1.2.3");
+    gate->released = true;
+    gate->changed.notify_all();
 }
 
 } // namespace
