@@ -9,6 +9,7 @@
 // exchange 0.92x and 0.98x, the client 0.96x and 1.04x. Run one after another (the earlier
 // 0.76x of the client), whichever ran in a busier second lost.
 #include "DeviceIO/DeviceFetch.h"
+#include "bench_main.h"
 #include "deviceio/HTTPClient.h"
 #include "devsim/device.h"
 #include "plat/text.h"
@@ -131,13 +132,5 @@ int main(int argc, char** argv)
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     static char repeat[] = "--benchmark_repetitions=5";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, {interleave, repeat, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvrbench::runWithDefaults(argc, argv, {interleave, repeat, aggregates});
 }

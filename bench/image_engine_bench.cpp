@@ -1,12 +1,17 @@
 // 200 synchronous steps (set up, perform, get the output) through each image-engine front end,
 // next to the same scripts written straight to one Pictor over a pipe and read to their marker.
-// Goal: each front end within 1.5x. Measured (release, shared 15-core machine at load 20-27, medians
-// of five): PictorBroker 50.5 ms, ZeloPic 55.8 ms, the pipe 30.7 ms (1.64x, 1.82x; CPU 6.5 and
-// 7.5 ms against 6.2 ms). The extra ~100 us a step is two cross-thread wake-ups the pipe does not
-// make: the caller wakes the engine's writer thread, its reader thread wakes the caller.
+// Goal: each front end within 1.5x. The repetitions run interleaved by default, so a change of the
+// machine's load between the three falls on all of them alike.
+// Measured (release, shared 15-core machine at load 16-18, medians of five, three runs): PictorBroker
+// 10.6, 8.44 and 14.2 ms against the pipe's 10.6, 7.90 and 28.1 ms (1.00x, 1.07x, 0.51x);
+// ZeloPic 11.3, 9.10 and 29.6 ms (1.07x, 1.15x, 1.05x). A step's script is written by the
+// calling thread while the pipe has room and its reply read there while the caller waits, as the
+// pipe does; before, the caller woke the engine's writer thread and its reader thread woke the
+// caller, two cross-thread wake-ups a step: 1.6x-4.7x and 2.1x-5.3x in the same runs.
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
+#include "bench_main.h"
 
 #include "plat/library.h"
 #include "plat/process.h"
@@ -108,4 +113,11 @@ void BM_DirectPipe(benchmark::State& state)
 BENCHMARK(BM_PictorBroker)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZeloPicEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+// The repetitions of the three interleaved, so a change of the machine's load between them does
+// not pass for a difference; the command line may say otherwise.
+int main(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    return qvrbench::runWithDefaults(argc, argv, {interleave});
+}

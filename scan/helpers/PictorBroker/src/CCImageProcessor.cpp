@@ -75,8 +75,8 @@ HRESULT CCImageProcessor::StartProcessing()
             return E_INVALIDARG;
         m_channel.bInputPending = true;
         m_channel.bEventsActive = true;
+        handInput();
     }
-    inputReady_.notify_all();
     return S_OK;
 }
 
@@ -90,10 +90,11 @@ HRESULT CCImageProcessor::PerformProcessing(LONG dwTime)
             return E_INVALIDARG;
         m_channel.bEventsActive = false;
         m_channel.bInputPending = true;
+        handInput();
     }
-    inputReady_.notify_all();
-    return scanframe::pollCompletion(dwTime, changed_, m_cs,
-                                     [this](LONG* done) { return IsCompleted(done); });
+    return scanframe::pollCompletion(
+        dwTime, [this](LONG* done) { return IsCompleted(done); },
+        [this](std::chrono::steady_clock::time_point until) { awaitOutput(until); });
 }
 
 // Whether the first completion string has reported, and how.
@@ -172,7 +173,7 @@ HRESULT CCImageProcessor::StopProcessing()
         c.strInput = L"exit\n";
         c.bInputPending = true;
         stopping_ = true;
-        inputReady_.notify_all();
+        handInput();
     }
     bool ended = engine_.thread().waitFor(30000);
     std::lock_guard g(m_cs);
@@ -200,7 +201,7 @@ HRESULT CCImageProcessor::AddScript(const BSTR& strScript)
             return E_PENDING;
         m_channel.strInput = strScript.str();
         m_channel.bInputPending = true;
-        inputReady_.notify_all();
+        handInput();
     }
     scanframe::waitOnClock(
         [this] {

@@ -8,12 +8,14 @@
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ProgressStack.h"
 #include "frame/EngineHost.h"
+#include "frame/EngineLink.h"
 #include "frame/HelperModule.h"
 #include "frame/WorkerThread.h"
 #include "plat/com_aggregate.h"
 #include "plat/com_connection.h"
 #include "plat/com_dispatch.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,12 @@ private:
     void StartEngine();
     // A script and a non-empty first completion string are set up.
     bool runnable();
+    // Hands the pending text to the engine (m_cs held): written here as far as the input pipe has
+    // room, the rest by the writer thread.
+    void handInput();
+    // PerformProcessing's wait between two looks, at most until `until`: reads and handles the
+    // output here while the engine runs, else waits for the pipe threads to change the channel.
+    void awaitOutput(std::chrono::steady_clock::time_point until);
     // Keeps the first failure of a run, or replaces a success; announced later by the writer.
     void FlagCompletion(HRESULT hr);
     // Fires EvCompleted once per run, 100 ms after the completion was flagged.
@@ -63,9 +71,14 @@ private:
 
     // The engine thread, its pipe threads and the output lines (CCImageProcessorEngine.cpp).
     void EngineThreadProc();
-    void InputWriterProc(scanframe::EngineRun& run, const std::atomic<bool>& stop);
-    void OutputReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop);
-    void ErrorReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop);
+    void InputWriterProc(scanframe::EngineLink& link, const std::atomic<bool>& stop);
+    void OutputReaderProc(scanframe::EngineLink& link, const std::atomic<bool>& stop);
+    void ErrorReaderProc(scanframe::EngineLink& link, const std::atomic<bool>& stop);
+    // Writes what the input pipe takes now (m_cs held).
+    scanframe::EngineInput::Push pumpInput(scanframe::EngineLink& link);
+    // Handles a chunk of the output (reading_'s turn).
+    void takeOutput(scanframe::EngineLink& link, const std::wstring& chunk, const std::atomic<bool>& stop);
+    scanframe::OutputReading::Handle outputHandler();
     void ProcessOutputLines(const std::atomic<bool>& stop);
     // Handles one line of output of the given epoch; false to look at it again later.
     bool HandleOutputLine(const std::wstring& line, unsigned long epoch);
@@ -75,16 +88,18 @@ private:
 
     scanframe::HelperModule::ObjectLock moduleLock_;
     std::recursive_mutex m_cs;
-    std::condition_variable_any changed_;    // notified whenever the channel changes
-    std::condition_variable_any inputReady_; // notified when a text is handed to the writer
-    scanframe::EngineHost engine_;           // m_hEngineThread and the runs it supervised
-    bool engineRunning_ = false;             // m_hEngineThread set and not yet ended (m_cs)
-    bool stopping_ = false;                  // StopProcessing waits for the engine (m_cs)
+    std::condition_variable_any changed_;         // notified whenever the channel changes
+    std::condition_variable_any inputReady_;      // notified when a text is handed to the writer
+    std::shared_ptr<scanframe::EngineLink> link_; // the run going now (m_cs)
+    scanframe::OutputReading reading_;            // who reads the output now: a caller or the reader thread
+    scanframe::EngineHost engine_;                // m_hEngineThread and the runs it supervised
+    bool engineRunning_ = false;                  // m_hEngineThread set and not yet ended (m_cs)
+    bool stopping_ = false;                       // StopProcessing waits for the engine (m_cs)
     bool m_bCompletionPending = false;
     bool m_bCompletionFired = false;
     HRESULT m_hrCompletion = 0;
     EngineChannel m_channel;
-    ProgressStack m_progress; // the output reader's alone
+    ProgressStack m_progress; // reading_'s turn
     bool m_bTrace = false;
     plat::com::ConnectionPoint events_;
 };

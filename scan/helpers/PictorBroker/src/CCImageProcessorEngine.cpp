@@ -1,11 +1,12 @@
-// The PictorBroker image processor's engine thread, its three pipe threads and its output lines.
+// The PictorBroker image processor's engine thread, its three pipe threads, the callers' own writes
+// and reads, and the output lines.
 #include "CCImageProcessor.h"
 
-#include "frame/PipeReader.h"
 #include "plat/text.h"
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -26,11 +27,16 @@ void CCImageProcessor::EngineThreadProc()
         return;
     }
     engine_.setRun(run);
-    scanframe::EngineRun& r = *run;
-    run->startThread([this, &r](const std::atomic<bool>& stop) { OutputReaderProc(r, stop); });
-    run->startThread([this, &r](const std::atomic<bool>& stop) { InputWriterProc(r, stop); });
-    run->startThread([this, &r](const std::atomic<bool>& stop) { ErrorReaderProc(r, stop); });
+    auto link = std::make_shared<scanframe::EngineLink>(run, kMaxRead);
+    {
+        std::lock_guard g(m_cs);
+        link_ = link;
+    }
+    run->startThread([this, link](const std::atomic<bool>& stop) { OutputReaderProc(*link, stop); });
+    run->startThread([this, link](const std::atomic<bool>& stop) { InputWriterProc(*link, stop); });
+    run->startThread([this, link](const std::atomic<bool>& stop) { ErrorReaderProc(*link, stop); });
     run->superviseUntilExit(kPauseMs);
+    link->ending.store(true);
     if (!run->stopThreads(kJoinMs))
         engine_.keepLate(run);
     engine_.setRun(nullptr);
@@ -41,69 +47,96 @@ void CCImageProcessor::EngineThreadProc()
 void CCImageProcessor::resetChannel()
 {
     std::lock_guard g(m_cs);
+    link_.reset();
     m_channel.clearRun();
     m_channel.Completions.clear();
     engineRunning_ = false;
     changed_.notify_all();
 }
 
-// Writes each pending text whole, then announces a flagged completion.
-void CCImageProcessor::InputWriterProc(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+// Writes the pending text; the writer is woken only for what the pipe did not take.
+void CCImageProcessor::handInput()
 {
+    if (!link_ || pumpInput(*link_) != scanframe::EngineInput::Push::done)
+        inputReady_.notify_all();
+}
+
+// Writes what the pipe takes of the pending texts.
+scanframe::EngineInput::Push CCImageProcessor::pumpInput(scanframe::EngineLink& link)
+{
+    return link.pump(m_channel.strInput, m_channel.bInputPending, [this](const std::wstring& text) {
+        // The texts may hold secrets (a scan password): only their size is traced.
+        char size[64];
+        std::snprintf(size, sizeof size, "(%zu characters)", text.size());
+        traceText("LuaInp << ", plat::fromUtf8(size));
+    });
+}
+
+// Writes what a caller handed over and the pipe did not take at once, then announces a flagged
+// completion; a text that could not be written is tried again after a pause.
+void CCImageProcessor::InputWriterProc(scanframe::EngineLink& link, const std::atomic<bool>& stop)
+{
+    using Push = scanframe::EngineInput::Push;
     while (!stop.load()) {
-        std::wstring text;
+        Push result = Push::done;
         {
             std::lock_guard g(m_cs);
-            if (m_channel.bInputPending)
-                text = m_channel.strInput;
+            if (link_.get() == &link)
+                result = pumpInput(link);
         }
-        if (!text.empty() && run.input().write(plat::toUtf8(text))) {
-            // The texts may hold secrets (a scan password): only their size is traced.
-            char size[64];
-            std::snprintf(size, sizeof size, "(%zu characters)", text.size());
-            traceText("LuaInp << ", plat::fromUtf8(size));
-            std::lock_guard g(m_cs);
-            if (m_channel.strInput == text) {
-                m_channel.strInput.clear();
-                m_channel.bInputPending = false;
-            }
-        }
-        {
+        if (result == Push::full) {
+            scanframe::EngineInput::waitRoom(link.run->input(), static_cast<int>(kPauseMs));
+        } else {
             // The pause ends early when a text is handed over.
             std::unique_lock g(m_cs);
             inputReady_.wait_for(g, std::chrono::milliseconds(kPauseMs), [&] {
-                return stop.load() || (m_channel.bInputPending && m_channel.strInput != text);
+                return stop.load() || (result == Push::done && link_.get() == &link &&
+                                       m_channel.bInputPending && !m_channel.strInput.empty());
             });
         }
         AnnounceCompletion();
     }
 }
 
-// Collects the output and handles its complete lines.
-void CCImageProcessor::OutputReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+// The output's handler, for whichever thread reads it.
+scanframe::OutputReading::Handle CCImageProcessor::outputHandler()
 {
-    scanframe::PipeReader reader(run.output(), kMaxRead);
-    while (!stop.load()) {
-        std::wstring chunk = reader.pass(kPauseMs);
-        if (chunk.empty())
-            continue;
-        traceText("LuaOut >> ", chunk);
-        {
-            std::lock_guard g(m_cs);
-            m_channel.strOutput += chunk;
-        }
-        ProcessOutputLines(stop);
-        // Pollers look once the lines of this chunk have been handled.
-        changed_.notify_all();
+    return [this](scanframe::EngineLink& link, const std::wstring& chunk, const std::atomic<bool>& stop) {
+        takeOutput(link, chunk, stop);
+    };
+}
+
+// Reads the output whenever no caller does.
+void CCImageProcessor::OutputReaderProc(scanframe::EngineLink& link, const std::atomic<bool>& stop)
+{
+    reading_.pipeThread(link, stop, kPauseMs, outputHandler());
+}
+
+// Collects a chunk of the output and handles its complete lines.
+void CCImageProcessor::takeOutput(scanframe::EngineLink& link, const std::wstring& chunk,
+                                  const std::atomic<bool>& stop)
+{
+    traceText("LuaOut >> ", chunk);
+    {
+        std::lock_guard g(m_cs);
+        m_channel.strOutput += chunk;
     }
+    ProcessOutputLines(stop);
+    // Pollers look once the lines of this chunk have been handled.
+    changed_.notify_all();
+}
+
+// Reads the output here while waiting, else waits for the pipe threads' changes.
+void CCImageProcessor::awaitOutput(std::chrono::steady_clock::time_point until)
+{
+    reading_.callerWait(m_cs, link_, changed_, until, outputHandler());
 }
 
 // Collects the error text; "Error:" in it fails a started run.
-void CCImageProcessor::ErrorReaderProc(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+void CCImageProcessor::ErrorReaderProc(scanframe::EngineLink& link, const std::atomic<bool>& stop)
 {
-    scanframe::PipeReader reader(run.errors(), kMaxRead);
     while (!stop.load()) {
-        std::wstring chunk = reader.pass(kPauseMs);
+        std::wstring chunk = link.errors.pass(kPauseMs);
         if (chunk.empty())
             continue;
         bool failed;

@@ -301,3 +301,24 @@ TEST(ImageProcessor, AddScriptWhileATextWaitsIsRefused)
     p.reset();
     fast.reset();
 }
+
+TEST(ImageProcessor, AScriptThatFillsThePipeIsWrittenWholeAndAnEngineEndingMidReplyLeavesItPending)
+{
+    LibraryCopy copy(QVR_PICTORBROKER, "PictorBroker.so", scanframe::test::kLateReadingEngine);
+    Processor p = create(copy.lib);
+    auto run = [&](const std::wstring& script, LONG time, HRESULT hr) {
+        EXPECT_EQ(p->SetUpProcessing(script, L"S"), S_OK);
+        EXPECT_EQ(p->PerformProcessing(time), hr);
+        BSTR out;
+        p->GetOutput(&out);
+        return out.str();
+    };
+    // The pipe fills part way through the first text; the next one follows it whole.
+    EXPECT_EQ(run(std::wstring(300000, L'x') + L"\n", 10000, S_OK), L"got 300000\nS:OK\n");
+    EXPECT_EQ(run(L"yz\n", 5000, S_OK), L"got 2\nS:OK\n");
+    // The engine ends after half its report: the run stays pending for its time, and once the
+    // ended engine's thread is gone another engine serves the next run.
+    run(L"end\n", 600, E_PENDING);
+    EXPECT_NE(p->StopProcessing(), E_FAIL);
+    run(L"go\n", 5000, S_OK);
+}

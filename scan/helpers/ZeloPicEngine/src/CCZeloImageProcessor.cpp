@@ -116,8 +116,8 @@ HRESULT CCZeloImageProcessor::StartProcessing()
         p_buf.b_in = true;
         p_buf.b_notify = true;
         p_buf.completedFired = false;
+        handInput();
     }
-    inputReady_.notify_all();
     return S_OK;
 }
 
@@ -133,10 +133,11 @@ HRESULT CCZeloImageProcessor::PerformProcessing(LONG dwTime)
         std::lock_guard g(bufLock_);
         p_buf.b_notify = false;
         p_buf.b_in = true;
+        handInput();
     }
-    inputReady_.notify_all();
-    return scanframe::pollCompletion(dwTime, changed_, bufLock_,
-                                     [this](LONG* done) { return completion(done, true); });
+    return scanframe::pollCompletion(
+        dwTime, [this](LONG* done) { return completion(done, true); },
+        [this](std::chrono::steady_clock::time_point until) { awaitOutput(until); });
 }
 
 // Whether the current step has reported, and how.
@@ -241,7 +242,7 @@ HRESULT CCZeloImageProcessor::AddScript(const BSTR& strScript)
             return E_PENDING;
         p_buf.sz_in = strScript.str();
         p_buf.b_in = true;
-        inputReady_.notify_all();
+        handInput();
     }
     waitState([this] { return !p_buf.b_in; }, 3000);
     return S_OK;
@@ -273,7 +274,7 @@ HRESULT CCZeloImageProcessor::StopProcessing()
         p_buf.sz_in = L"exit\n";
         p_buf.b_in = true;
         stopping_ = true;
-        inputReady_.notify_all();
+        handInput();
     }
     releaseMutex();
     plat::tracef("CCZeloImageProcessor::StopProcessing: Calling WaitForSingleObject(m_hThread=%p, 30000);",

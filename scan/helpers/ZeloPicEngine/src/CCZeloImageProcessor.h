@@ -9,14 +9,15 @@
 #include "ZeloMarkerScan.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "frame/EngineHost.h"
+#include "frame/EngineLink.h"
 #include "frame/HelperModule.h"
-#include "frame/PipeReader.h"
 #include "frame/WorkerThread.h"
 #include "plat/com_aggregate.h"
 #include "plat/com_connection.h"
 #include "plat/com_dispatch.h"
 #include "plat/named.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,12 @@ private:
     // IsCompleted's answer; with wholeChain, a step that succeeds completes the run only when it is
     // the last one queued (PerformProcessing's look).
     HRESULT completion(LONG* pdwResult, bool wholeChain);
+    // Hands the pending text to the engine (bufLock_ held): written here as far as the input pipe
+    // has room, the rest by the stdin thread.
+    void handInput();
+    // PerformProcessing's wait between two looks, at most until `until`: reads and scans the
+    // output here while the engine runs, else waits for the pipe threads to change the state.
+    void awaitOutput(std::chrono::steady_clock::time_point until);
     // Waits at most limitMs for `done`, waking whenever the engine's state changes.
     bool waitState(const std::function<bool()>& done, std::uint64_t limitMs);
     // Fires EvCompleted once per started run.
@@ -81,11 +88,15 @@ private:
 
     // The engine thread and its pipe threads (CCZeloImageProcessorEngine.cpp).
     void StartEngineProcess();
-    void StdInThread(scanframe::EngineRun& run, const std::atomic<bool>& stop);
-    // Both readers take the engine's stderr through `errors`, only under bufLock_, so error text the
-    // engine wrote before a chunk of output is in sz_err by the time that chunk is looked at.
-    void StdOutThread(scanframe::EngineRun& run, scanframe::PipeReader& errors, const std::atomic<bool>& stop);
-    void StdErrThread(scanframe::EngineRun& run, scanframe::PipeReader& errors, const std::atomic<bool>& stop);
+    void StdInThread(scanframe::EngineLink& link, const std::atomic<bool>& stop);
+    // Both readers take the engine's stderr through the link's `errors`, only under bufLock_, so
+    // error text the engine wrote before a chunk of output is in sz_err by the time that chunk is
+    // looked at.
+    void StdOutThread(scanframe::EngineLink& link, const std::atomic<bool>& stop);
+    void StdErrThread(scanframe::EngineLink& link, const std::atomic<bool>& stop);
+    // Handles a chunk of the output (reading_'s turn).
+    void takeOutput(scanframe::EngineLink& link, const std::wstring& chunk, const std::atomic<bool>& stop);
+    scanframe::OutputReading::Handle outputHandler();
     // Appends error text (bufLock_ held); true when "Error:" in it ends a started run.
     bool appendErrors(const std::wstring& chunk);
     // Empties every text, flag and queue after the engine ended.
@@ -94,8 +105,11 @@ private:
     scanframe::HelperModule::ObjectLock moduleLock_;
     EnginePipeBuffer p_buf; // guarded by bufLock_
     std::recursive_mutex bufLock_;
-    std::condition_variable_any changed_;    // notified whenever p_buf changes
-    std::condition_variable_any inputReady_; // notified when a text is handed to the writer
+    std::condition_variable_any changed_;         // notified whenever p_buf changes
+    std::condition_variable_any inputReady_;      // notified when a text is handed to the writer
+    std::shared_ptr<scanframe::EngineLink> link_; // the run going now (bufLock_)
+    scanframe::OutputReading reading_;            // who reads the output now: a caller or the reader thread
+    unsigned lateScansMs_ = 0;                    // a test's delay of each scan
     plat::NamedMutex mutex_;
     bool mutexOk_ = false;
     scanframe::EngineHost engine_; // m_hThread, the engine thread, and the runs it supervised

@@ -1,7 +1,7 @@
-// The Zelo image processor's engine thread, its three pipe threads and the stdout thread's marker scan.
+// The Zelo image processor's engine thread, its three pipe threads, the callers' own writes and
+// reads, and the marker scan of the output.
 #include "CCZeloImageProcessor.h"
 
-#include "frame/PipeReader.h"
 #include "plat/folders.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -137,13 +137,18 @@ void CCZeloImageProcessor::StartEngineProcess()
     }
     plat::trace("CCZeloImageProcessor::StartEngineProcess: Pictor Process Created!");
     engine_.setRun(run);
-    scanframe::EngineRun& r = *run;
     // Kept by the threads, which may outlive this call.
-    auto errors = std::make_shared<scanframe::PipeReader>(r.errors(), kMaxRead);
-    run->startThread([this, &r, errors](const std::atomic<bool>& stop) { StdOutThread(r, *errors, stop); });
-    run->startThread([this, &r](const std::atomic<bool>& stop) { StdInThread(r, stop); });
-    run->startThread([this, &r, errors](const std::atomic<bool>& stop) { StdErrThread(r, *errors, stop); });
+    auto link = std::make_shared<scanframe::EngineLink>(run, kMaxRead);
+    {
+        std::lock_guard g(bufLock_);
+        lateScansMs_ = hookMs("QVR_ZELO_LATE_SCANS_MS");
+        link_ = link;
+    }
+    run->startThread([this, link](const std::atomic<bool>& stop) { StdOutThread(*link, stop); });
+    run->startThread([this, link](const std::atomic<bool>& stop) { StdInThread(*link, stop); });
+    run->startThread([this, link](const std::atomic<bool>& stop) { StdErrThread(*link, stop); });
     run->superviseUntilExit(kPauseMs);
+    link->ending.store(true);
     bool joined = run->stopThreads(kJoinMs);
     plat::tracef("CCZeloImageProcessor:StartEngineProcess: threads joined: %s", joined ? "yes" : "no");
     if (!joined)
@@ -156,6 +161,7 @@ void CCZeloImageProcessor::StartEngineProcess()
 void CCZeloImageProcessor::resetBuffer()
 {
     std::lock_guard g(bufLock_);
+    link_.reset();
     unsigned long epoch = p_buf.outputEpoch;
     p_buf = EnginePipeBuffer{};
     p_buf.outputEpoch = epoch + 1;
@@ -163,71 +169,90 @@ void CCZeloImageProcessor::resetBuffer()
     changed_.notify_all();
 }
 
-// Writes each pending text whole; a failed write stays pending for the next pass.
-void CCZeloImageProcessor::StdInThread(scanframe::EngineRun& run, const std::atomic<bool>& stop)
+// Writes the pending text; the stdin thread is woken only for what the pipe did not take.
+void CCZeloImageProcessor::handInput()
 {
+    if (!link_ || link_->pump(p_buf.sz_in, p_buf.b_in) != scanframe::EngineInput::Push::done)
+        inputReady_.notify_all();
+}
+
+// Writes what a caller handed over and the pipe did not take at once; a text that could not be
+// written stays pending for the next pass.
+void CCZeloImageProcessor::StdInThread(scanframe::EngineLink& link, const std::atomic<bool>& stop)
+{
+    using Push = scanframe::EngineInput::Push;
     while (!stop.load()) {
-        std::wstring text;
+        Push result = Push::done;
         {
-            std::unique_lock g(bufLock_);
-            inputReady_.wait_for(g, std::chrono::milliseconds(kPauseMs),
-                                 [&] { return p_buf.b_in || stop.load(); });
-            if (p_buf.b_in)
-                text = p_buf.sz_in;
+            std::lock_guard g(bufLock_);
+            if (link_.get() == &link)
+                result = link.pump(p_buf.sz_in, p_buf.b_in);
         }
-        if (text.empty())
-            continue;
-        if (!run.input().write(plat::toUtf8(text))) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        if (result == Push::full) {
+            scanframe::EngineInput::waitRoom(link.run->input(), static_cast<int>(kPauseMs));
             continue;
         }
-        std::lock_guard g(bufLock_);
-        // A text replaced meanwhile stays pending.
-        if (p_buf.sz_in == text) {
-            p_buf.sz_in.clear();
-            p_buf.b_in = false;
-        }
+        std::unique_lock g(bufLock_);
+        inputReady_.wait_for(g, std::chrono::milliseconds(kPauseMs), [&] {
+            return stop.load() ||
+                   (result == Push::done && link_.get() == &link && p_buf.b_in && !p_buf.sz_in.empty());
+        });
     }
 }
 
-// Collects the output and scans it for the current step's markers. The error text already waiting
-// is taken first: the engine wrote it before this output.
-void CCZeloImageProcessor::StdOutThread(scanframe::EngineRun& run, scanframe::PipeReader& errors,
-                                        const std::atomic<bool>& stop)
+// The output's handler, for whichever thread reads it.
+scanframe::OutputReading::Handle CCZeloImageProcessor::outputHandler()
 {
-    scanframe::PipeReader reader(run.output(), kMaxRead);
-    ZeloEngineHost host(*this, stop);
-    const unsigned lateMs = hookMs("QVR_ZELO_LATE_SCANS_MS");
-    while (!stop.load()) {
-        std::wstring chunk = reader.pass(kPauseMs);
-        if (chunk.empty())
-            continue;
-        std::wstring snapshot, front;
-        LONG resId = -1;
-        bool failed = false;
-        {
-            std::lock_guard g(bufLock_);
-            std::wstring waiting = errors.pass(0);
-            failed = !waiting.empty() && appendErrors(waiting);
-            host.begin(p_buf.outputEpoch);
-            p_buf.sz_out += chunk;
-            p_buf.b_out = true;
-            snapshot = p_buf.sz_out;
-            if (!p_buf.v_completion.empty())
-                front = p_buf.v_completion.front();
-            if (!p_buf.v_res_id.empty())
-                resId = p_buf.v_res_id.front();
-        }
-        if (failed)
-            fireCompleted(E_FAIL);
-        if (lateMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
-        if (!front.empty())
-            ZeloMarkerScan::run(host, snapshot, front, resId);
-        // Pollers look once the markers of this chunk have been scanned.
-        changed_.notify_all();
-    }
+    return [this](scanframe::EngineLink& link, const std::wstring& chunk, const std::atomic<bool>& stop) {
+        takeOutput(link, chunk, stop);
+    };
+}
+
+// Reads the output whenever no caller does.
+void CCZeloImageProcessor::StdOutThread(scanframe::EngineLink& link, const std::atomic<bool>& stop)
+{
+    reading_.pipeThread(link, stop, kPauseMs, outputHandler());
     plat::trace("CCZeloImageProcessor:StdOutThread: _endthreadex( 0 )");
+}
+
+// Collects a chunk of the output and scans it for the current step's markers. The error text
+// already waiting is taken first: the engine wrote it before this output.
+void CCZeloImageProcessor::takeOutput(scanframe::EngineLink& link, const std::wstring& chunk,
+                                      const std::atomic<bool>& stop)
+{
+    ZeloEngineHost host(*this, stop);
+    std::wstring snapshot, front;
+    LONG resId = -1;
+    bool failed = false;
+    unsigned lateMs = 0;
+    {
+        std::lock_guard g(bufLock_);
+        std::wstring waiting = link.errors.pass(0);
+        failed = !waiting.empty() && appendErrors(waiting);
+        host.begin(p_buf.outputEpoch);
+        p_buf.sz_out += chunk;
+        p_buf.b_out = true;
+        snapshot = p_buf.sz_out;
+        if (!p_buf.v_completion.empty())
+            front = p_buf.v_completion.front();
+        if (!p_buf.v_res_id.empty())
+            resId = p_buf.v_res_id.front();
+        lateMs = lateScansMs_;
+    }
+    if (failed)
+        fireCompleted(E_FAIL);
+    if (lateMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+    if (!front.empty())
+        ZeloMarkerScan::run(host, snapshot, front, resId);
+    // Pollers look once the markers of this chunk have been scanned.
+    changed_.notify_all();
+}
+
+// Reads the output here while waiting, else waits for the pipe threads' changes.
+void CCZeloImageProcessor::awaitOutput(std::chrono::steady_clock::time_point until)
+{
+    reading_.callerWait(bufLock_, link_, changed_, until, outputHandler());
 }
 
 // Appends error text the engine wrote.
@@ -240,9 +265,10 @@ bool CCZeloImageProcessor::appendErrors(const std::wstring& chunk)
 
 // Collects the error text; "Error:" in it ends a started run with E_FAIL. It waits for bytes
 // without the lock and reads them under it, so the stdout thread never sees them half taken.
-void CCZeloImageProcessor::StdErrThread(scanframe::EngineRun& run, scanframe::PipeReader& errors,
-                                        const std::atomic<bool>& stop)
+void CCZeloImageProcessor::StdErrThread(scanframe::EngineLink& link, const std::atomic<bool>& stop)
 {
+    scanframe::EngineRun& run = *link.run;
+    scanframe::PipeReader& errors = link.errors;
     const unsigned lateMs = hookMs("QVR_ZELO_LATE_ERRORS_MS");
     while (!stop.load()) {
         if (!run.errors().waitReadable(static_cast<int>(kPauseMs)))

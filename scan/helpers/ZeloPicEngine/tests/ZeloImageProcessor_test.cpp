@@ -403,3 +403,25 @@ TEST(ZeloImageProcessor, AnEngineIgnoringExitIsEndedAtTheFinalReleaseAndOthersGo
     holder.join();
     EXPECT_EQ(other->SetUpProcessing(L"x\n", L"S", 0), S_OK);
 }
+
+TEST(ZeloImageProcessor, AScriptThatFillsThePipeIsWrittenWholeAndAnEngineEndingMidReplyLeavesItPending)
+{
+    LibraryCopy copy(QVR_ZELOPICENGINE, "ZeloPicEngine.so", scanframe::test::kLateReadingEngine);
+    Processor p = create(copy.lib);
+    auto output = [&] {
+        BSTR out;
+        p->GetOutput(&out);
+        return out.str();
+    };
+    // The pipe fills part way through the first text (characters of three bytes each); the next
+    // one follows it whole.
+    EXPECT_EQ(perform(p, std::wstring(60000, L'\u20ac') + L"\n", L"S", 10000), S_OK);
+    EXPECT_EQ(output(), L"got 180000\nS:OK\n");
+    EXPECT_EQ(perform(p, L"yz\n", L"S"), S_OK);
+    EXPECT_EQ(output(), L"got 2\nS:OK\n");
+    // The engine ends after half its report: the run stays pending for its time, and once the
+    // ended engine's thread is gone another engine serves the next run.
+    EXPECT_EQ(perform(p, L"end\n", L"S", 600), E_PENDING);
+    EXPECT_NE(p->StopProcessing(), E_FAIL);
+    EXPECT_EQ(perform(p, L"go\n", L"S"), S_OK);
+}

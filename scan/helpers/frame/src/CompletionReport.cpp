@@ -72,8 +72,8 @@ std::optional<HRESULT> findChainReport(std::wstring_view text, std::size_t from,
 }
 
 // Looks until a look reports completion or the last look's time has come.
-HRESULT pollCompletion(LONG dwTime, std::condition_variable_any& changed, std::recursive_mutex& lock,
-                       const std::function<HRESULT(LONG* done)>& isCompleted)
+HRESULT pollCompletion(LONG dwTime, const std::function<HRESULT(LONG* done)>& isCompleted,
+                       const std::function<void(std::chrono::steady_clock::time_point)>& wait)
 {
     LONG passes = dwTime / 50 + 1;
     if (passes <= 0)
@@ -87,8 +87,7 @@ HRESULT pollCompletion(LONG dwTime, std::condition_variable_any& changed, std::r
         auto now = std::chrono::steady_clock::now();
         if (now >= last)
             return E_PENDING;
-        std::unique_lock g(lock);
-        changed.wait_until(g, std::min(last, now + std::chrono::milliseconds(50)));
+        wait(std::min(last, now + std::chrono::milliseconds(50)));
     }
 }
 

@@ -11,13 +11,16 @@ std::wstring PipeReader::pass(unsigned pauseMs)
 {
     last_.clear();
     long waiting = pipe_.available();
-    if (waiting <= 0 && pipe_.waitReadable(static_cast<int>(pauseMs)))
-        waiting = pipe_.available();
     if (waiting <= 0) {
-        // Nothing, an error or the end of the stream: the pause is kept all the same.
-        if (waiting < 0 || pipe_.waitReadable(0))
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        return {};
+        const bool readable = pipe_.waitReadable(static_cast<int>(pauseMs));
+        if (readable)
+            waiting = pipe_.available();
+        if (waiting <= 0) {
+            // An error or the end of the stream: the pause is kept all the same.
+            if (waiting < 0 || (readable && pipe_.waitReadable(0)))
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            return {};
+        }
     }
     ssize_t n = pipe_.read(buffer_.data(), std::min<std::size_t>(max_, static_cast<std::size_t>(waiting)));
     if (n <= 0)

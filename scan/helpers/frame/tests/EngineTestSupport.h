@@ -60,6 +60,19 @@ struct LibraryCopy {
     }
 };
 
+// An engine script that starts reading late, so a long first text fills the pipe part way: it
+// answers each line with "got <its length in bytes>" and "S:OK", and to "end" with half a report
+// before it ends. The engines started after that one answer every line with "S:OK".
+inline const char* const kLateReadingEngine =
+    "if [ -e \"$TMPDIR/ended\" ]; then\n"
+    "  while read -r line && [ \"$line\" != exit ]; do echo 'S:OK'; done; exit 0\n"
+    "fi\n"
+    "sleep 0.3\n"
+    "while IFS= read -r line && [ \"$line\" != exit ]; do\n"
+    "  [ \"$line\" = end ] && { touch \"$TMPDIR/ended\"; printf 'S:O'; exit 0; }\n"
+    "  echo \"got $(printf '%s' \"$line\" | wc -c)\"; echo 'S:OK'\n"
+    "done\n";
+
 // A clock on which each sleep moves a second on after a few real milliseconds.
 class FastClock final : public plat::Clock {
 public:

@@ -4,11 +4,10 @@
 
 #include "plat/types.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +29,11 @@ std::optional<HRESULT> findReport(std::wstring_view text, std::size_t from, std:
 std::optional<HRESULT> findChainReport(std::wstring_view text, std::size_t from,
                                        const std::deque<std::wstring>& steps);
 
-// PerformProcessing's looks: at once, then every 50 ms (sooner when `changed` is notified) until
-// the time of the (dwTime / 50 + 1)th look; the first look that reports completion gives its
-// result, else E_PENDING (at once, with no look, when that count is not positive).
-HRESULT pollCompletion(LONG dwTime, std::condition_variable_any& changed, std::recursive_mutex& lock,
-                       const std::function<HRESULT(LONG* done)>& isCompleted);
+// PerformProcessing's looks: at once, then every 50 ms (sooner when `wait`, which waits at most
+// until the time it is given, returns early: something changed) until the time of the
+// (dwTime / 50 + 1)th look; the first look that reports completion gives its result, else
+// E_PENDING (at once, with no look, when that count is not positive).
+HRESULT pollCompletion(LONG dwTime, const std::function<HRESULT(LONG* done)>& isCompleted,
+                       const std::function<void(std::chrono::steady_clock::time_point)>& wait);
 
 } // namespace scanframe

@@ -1,0 +1,27 @@
+// A benchmark program's main with flags of its own put before the command line's, which may say
+// otherwise: interleaved repetitions, so a change of the machine's load between two benchmarks
+// does not pass for a difference between them.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace qvrbench {
+
+// Runs the benchmarks with `defaults` (static strings) before the given arguments.
+inline int runWithDefaults(int argc, char** argv, std::initializer_list<char*> defaults)
+{
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, defaults);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace qvrbench
