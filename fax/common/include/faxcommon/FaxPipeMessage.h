@@ -69,6 +69,10 @@ enum FaxPipeCommand : std::uint32_t {
     FAXWATCH_CMD_SET_PORT_INFO_2 = 30,
 };
 
+// At offset 4 of an intake request (PROCESS_JOB, PROCESS_JOB_2): the same intake was asked of a
+// server that ended without answering.
+inline constexpr std::uint32_t kIntakeAskedBefore = 1;
+
 // The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..30.
 const char* FaxPipeCommandName(std::uint32_t command);
 

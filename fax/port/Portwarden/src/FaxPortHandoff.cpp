@@ -377,8 +377,10 @@ HRESULT FaxPort::ProcessFaxData()
 
     std::string reply(faxpipe::kRequestSize, '\0');
     HRESULT result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-    // A fax server that went away while it was asked (a restart) is asked again once it is back.
+    // A fax server that went away while it was asked (a restart) is asked again once it is back,
+    // told so: what the ended one stored of this job is then taken, not stored twice.
     if (FAILED(result) && serverCameBack()) {
+        PutU32(request, 4, faxpipe::kIntakeAskedBefore);
         reply.assign(faxpipe::kRequestSize, '\0');
         result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
     }

@@ -16,6 +16,7 @@
 
 #include <faxcommon/FaxJournalEntry.h>
 #include <faxcommon/PipeClient.h>
+#include <faxcommon/PipeServer.h>
 
 #include <plat/folders.h>
 #include <plat/system.h>
@@ -418,6 +419,53 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
             EXPECT_NE(jobMessage(job).find("No one was there to confirm the fax"), std::string::npos)
                 << jobMessage(job);
     }
+}
+
+// A fax server's run that stores the first intake and never answers it.
+struct VanishingRun {
+    static constexpr const char* kPipeOwnerName = "FaxRelay";
+    explicit VanishingRun(faxrelay::CFaxRelayModule& r) : run(r) {}
+    HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply)
+    {
+        const bool intake = GetU32(request, 0) == faxpipe::FAXWATCH_CMD_PROCESS_JOB_2 && !stored;
+        const HRESULT hr = run.OnMessage(caller, request, reply);
+        if (intake && reply.canDefer()) {
+            unanswered = reply.defer();
+            stored = true;
+        }
+        return hr;
+    }
+    faxrelay::CFaxRelayModule& run;
+    std::atomic<bool> stored{false};
+    std::shared_ptr<faxpipe::DeferredReply> unanswered;
+};
+
+// A fax server that stored a job's fax and ended before it answered: the port asks the next one,
+// which takes that copy as the job's fax; one fax is stored, not two.
+TEST_F(FaxQueue, AFaxTheEndedServerStoredUnansweredIsTakenByTheNextOne)
+{
+    VanishingRun vanishing(relay_);
+    const std::wstring pipe = faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName);
+    relay_.pipeServer().Stop();
+    faxpipe::CPipeServerT<VanishingRun> ended(vanishing);
+    ASSERT_EQ(ended.Start(pipe), S_OK);
+
+    const std::size_t before = documents().size();
+    const int job = lpTitled(lab_, "Stored once", barsPdf(1, "once.pdf"));
+    ASSERT_GT(job, 0) << lab_.log();
+    for (int i = 0; i < 3000 && !vanishing.stored; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(vanishing.stored) << lab_.log();
+    ASSERT_EQ(documents().size() - before, 1u);
+    ended.Stop();
+    vanishing.unanswered.reset();
+    // The next run starts once the port found the server gone (it looks at once, then each second).
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    faxrelay::CFaxRelayModule next;
+    ASSERT_EQ(next.pipeServer().Start(pipe), S_OK);
+    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
+    EXPECT_EQ(documents().size() - before, 1u);
+    next.pipeServer().Stop();
 }
 
 // A fax printed with its number and no send dialog goes the whole way: the port hands its page file

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -26,6 +27,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace plat {
+class UserFile;
+}
 
 namespace faxrelay {
 
@@ -128,8 +133,12 @@ public:
     // --- print-job intake and images
     // A stored fax of a print job's data file: converted by the package (convert) or the file as
     // its image; the file is opened for the caller.
-    HRESULT ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile, const std::wstring& machine,
-                       const std::wstring& account, const std::wstring& document, bool convert, std::uint32_t& faxId);
+    // askedBefore: the sender asked a server that ended without answering; a copy that run stored of
+    // the same data for the same owner and document, and that no send took, is the fax (no second
+    // copy is stored).
+    HRESULT ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile,
+                       const std::wstring& machine, const std::wstring& account, const std::wstring& document,
+                       bool convert, std::uint32_t& faxId, bool askedBefore = false);
     static HRESULT FillFaxRecord(IFaxPackage* package, std::uint32_t faxId, const std::wstring& machine,
                                  const std::wstring& account, const std::wstring& document);
     struct ReceivedFax {
@@ -192,6 +201,9 @@ private:
     // record's error, or E_ACCESSDENIED.
     HRESULT CheckFaxOwner(const faxpipe::PipeCaller& caller, std::uint32_t faxId, std::uint32_t jobId = 0);
     void ProcessJobRequest(const faxpipe::PipeCaller& caller, std::string& request, bool convert);
+    // The fax an ended run stored of the data for the owner and document, that no job refers to.
+    std::uint32_t EarlierIntake(IFaxPackage* package, const plat::UserFile& data, const std::wstring& machine,
+                                const std::wstring& account, const std::wstring& document);
     void AddReceivedFaxRequest(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT GetImage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply, bool secure);
     void SetImage(const faxpipe::PipeCaller& caller, std::string& request, bool secure);
@@ -222,6 +234,8 @@ private:
     std::uint32_t lastTaskId_ = 0;
     std::uint32_t lastServedUid_ = 0; // the owner whose task the worker took last
     SYSTEMTIME lastChange_;
+    // This run's start: files written before it are an earlier run's.
+    const std::filesystem::file_time_type startedAt_ = std::filesystem::file_time_type::clock::now();
     std::vector<TrackEntry> trackList_;
     std::vector<TrackEntry> savedTrackList_; // what the registry holds, when savedTrackListValid_
     bool savedTrackListValid_ = false;

@@ -13,8 +13,11 @@
 #include <plat/system.h>
 #include <plat/text.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 
 namespace faxrelay {
@@ -121,6 +124,26 @@ void grantImage(const std::wstring& image, const std::wstring& domain, const std
                                plat::toUtf8(image).c_str());
 }
 
+// Whether the opened data and the file hold the same bytes.
+bool sameContents(const plat::UserFile& data, const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const long long size = data.size();
+    if (size < 0 || std::filesystem::file_size(file, ec) != static_cast<std::uintmax_t>(size) || ec)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> a(1 << 16), b(1 << 16);
+    for (long long at = 0; at < size;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<long long>(size - at, a.size()));
+        const ssize_t got = ::pread(data.fd(), a.data(), n, at);
+        if (got != static_cast<ssize_t>(n) || !in.read(b.data(), static_cast<std::streamsize>(n)) ||
+            std::memcmp(a.data(), b.data(), n) != 0)
+            return false;
+        at += static_cast<long long>(n);
+    }
+    return true;
+}
+
 // The reply of the intake requests: the new fax (0 on failure) and the result.
 void intakeReply(std::string& request, HRESULT hr, std::uint32_t faxId)
 {
@@ -156,9 +179,51 @@ HRESULT CFaxRelayModule::FillFaxRecord(IFaxPackage* package, std::uint32_t faxId
     return hr;
 }
 
+std::uint32_t CFaxRelayModule::EarlierIntake(IFaxPackage* package, const plat::UserFile& data,
+                                             const std::wstring& machine, const std::wstring& account,
+                                             const std::wstring& document)
+{
+    // The fields FillFaxRecord gives the record.
+    const std::wstring computer = withoutLeadingSlashes(machine);
+    std::wstring domain, user;
+    splitAccount(account, domain, user);
+    std::vector<ULONG> referenced;
+    if (FAILED(package->LockJobStorage(0, 5000)))
+        return 0;
+    ULONG id = 0;
+    for (HRESULT walk = package->GetFirstJobID(&id); walk == S_OK; walk = package->GetNextJobID(id, &id)) {
+        JobRecord job;
+        if (SUCCEEDED(ReadJobRecord(package, id, job)))
+            referenced.push_back(job.RefFaxID);
+    }
+    package->UnlockJobStorage(0);
+    // Stored by an ended run a short while ago: the sender asks again within minutes.
+    const auto since = startedAt_ - std::chrono::minutes(15);
+    std::uint32_t found = 0;
+    if (FAILED(package->LockFaxStorage(0, 5000)))
+        return 0;
+    for (HRESULT walk = package->GetFirstFaxID(&id); walk == S_OK && found == 0;
+         walk = package->GetNextFaxID(id, &id)) {
+        FaxRecord fax;
+        if (std::find(referenced.begin(), referenced.end(), id) != referenced.end() ||
+            FAILED(ReadFaxRecord(package, id, fax)) || (fax.head.Flags & FAX_RECEIVED) ||
+            RecordText(fax.szComputer, 260) != computer || RecordText(fax.szDomain, 260) != domain ||
+            RecordText(fax.szUser, 260) != user || RecordText(fax.szDocument, 260) != document)
+            continue;
+        const std::filesystem::path image = plat::toUtf8(RecordText(fax.ImageFile, 256));
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(image, ec);
+        if (!ec && written < startedAt_ && written > since && sameContents(data, image))
+            found = id;
+    }
+    package->UnlockFaxStorage(0);
+    return found;
+}
+
 HRESULT CFaxRelayModule::ProcessJob(const faxpipe::PipeCaller& caller, const std::wstring& dataFile,
                                     const std::wstring& machine, const std::wstring& account,
-                                    const std::wstring& document, bool convert, std::uint32_t& faxId)
+                                    const std::wstring& document, bool convert, std::uint32_t& faxId,
+                                    bool askedBefore)
 {
     faxId = 0;
     std::wstring from = machine, who = account;
@@ -170,6 +235,15 @@ HRESULT CFaxRelayModule::ProcessJob(const faxpipe::PipeCaller& caller, const std
     RequestPackage package;
     if (FAILED(hr = package.open(true)))
         return hr;
+    if (askedBefore && !convert) {
+        if (const std::uint32_t earlier = EarlierIntake(package.get(), data, from, who, document)) {
+            Trace("%s(): the data were stored as fax %u by a run that ended before it answered.\n",
+                  "CFaxRelayModule::ProcessJob", static_cast<unsigned>(earlier));
+            faxId = earlier;
+            SetLastChange();
+            return S_OK;
+        }
+    }
     ULONG id = 0;
     try {
         if (convert) {
@@ -205,9 +279,11 @@ void CFaxRelayModule::ProcessJobRequest(const faxpipe::PipeCaller& caller, std::
 {
     const std::uint32_t size = GetU32(request, 12);
     std::uint32_t faxId = 0;
-    const HRESULT hr = ProcessJob(caller, BlockText(request, 20, 260), BlockText(request, 540, 260),
-                                  BlockText(request, 1060, 260),
-                                  size > 1568 ? BlockText(request, 2100, 260) : L"", convert, faxId);
+    // A sender that asked before, of a server that ended without answering, says so at offset 4.
+    const HRESULT hr =
+        ProcessJob(caller, BlockText(request, 20, 260), BlockText(request, 540, 260),
+                   BlockText(request, 1060, 260), size > 1568 ? BlockText(request, 2100, 260) : L"", convert,
+                   faxId, GetU32(request, 4) == faxpipe::kIntakeAskedBefore);
     intakeReply(request, hr, faxId);
 }
 
