@@ -21,6 +21,10 @@ void EngineInput::begin(std::string bytes)
 EngineInput::Push EngineInput::push(plat::Pipe& pipe)
 {
     while (sent_ < bytes_.size()) {
+        if (!pipe.isOpen()) {
+            clear();
+            return Push::failed;
+        }
         if (!waitRoom(pipe, 0))
             return Push::full;
         std::size_t n = std::min<std::size_t>(PIPE_BUF, bytes_.size() - sent_);
@@ -45,7 +49,7 @@ void EngineInput::clear()
 bool EngineInput::waitRoom(const plat::Pipe& pipe, int timeoutMs)
 {
     std::vector<plat::PollItem> items{{pipe.fd(), true}};
-    return pipe.isOpen() && plat::waitAny(items, timeoutMs);
+    return plat::waitAny(items, timeoutMs);
 }
 
 // The text on its way first, then the pending one, until one does not go whole.
