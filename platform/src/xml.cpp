@@ -3,6 +3,7 @@
 
 #include "plat/replacefile.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -337,12 +338,85 @@ std::string textOf(const xmlNode* n)
 }
 
 // Serialises one node as UTF-8 markup.
+namespace {
+
+// Whether a text is written as it is inside double quotes: printable ASCII without markup characters.
+bool plainAttributeText(const xmlChar* text)
+{
+    for (; *text != 0; ++text)
+        if (*text < 0x20 || *text > 0x7e || *text == '<' || *text == '>' || *text == '&' || *text == '"')
+            return false;
+    return true;
+}
+
+// Whether a text is written as it is between elements: printable ASCII without <, > or &, line
+// feeds and tabs.
+bool plainContentText(const xmlChar* text)
+{
+    for (; *text != 0; ++text)
+        if (!((*text >= 0x20 && *text <= 0x7e && *text != '<' && *text != '>' && *text != '&') || *text == '\n' ||
+              *text == '\t'))
+            return false;
+    return true;
+}
+
+// Appends the markup of a subtree of elements without namespaces, attributes that are one text, and
+// texts, all plain, as xmlNodeDump writes it (no formatting); false for any other subtree, `out` then
+// holding part of it.
+bool appendPlainMarkup(std::string& out, const xmlNode* node)
+{
+    if (node->type == XML_TEXT_NODE) {
+        if (node->content == nullptr || node->name != xmlStringText || !plainContentText(node->content))
+            return false;
+        out += reinterpret_cast<const char*>(node->content);
+        return true;
+    }
+    if (node->type != XML_ELEMENT_NODE || node->ns != nullptr || node->nsDef != nullptr || node->name == nullptr)
+        return false;
+    out += '<';
+    out += reinterpret_cast<const char*>(node->name);
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        const xmlNode* text = a->children;
+        if (a->ns != nullptr || a->name == nullptr || text == nullptr || text->next != nullptr ||
+            text->type != XML_TEXT_NODE || text->content == nullptr || !plainAttributeText(text->content))
+            return false;
+        out += ' ';
+        out += reinterpret_cast<const char*>(a->name);
+        out += "=\"";
+        out += reinterpret_cast<const char*>(text->content);
+        out += '"';
+    }
+    if (node->children == nullptr) {
+        out += "/>";
+        return true;
+    }
+    out += '>';
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+        if (!appendPlainMarkup(out, child))
+            return false;
+    out += "</";
+    out += reinterpret_cast<const char*>(node->name);
+    out += '>';
+    return true;
+}
+
+} // namespace
+
 std::string serializeNode(const xmlNode* n)
 {
     if (!n)
         return {};
     if (n->type == XML_DOCUMENT_NODE)
         return serializeDoc(reinterpret_cast<const xmlDoc*>(n));
+    // A plain subtree of an XML document without a DTD is written directly, byte for byte as the
+    // serialiser writes it; anything else (escapes, namespaces, other node kinds) goes to libxml2.
+    if ((n->type == XML_ELEMENT_NODE || n->type == XML_TEXT_NODE) && n->doc != nullptr &&
+        n->doc->type == XML_DOCUMENT_NODE && n->doc->intSubset == nullptr && !xmlSaveNoEmptyTags) {
+        std::string plain;
+        plain.reserve(256);
+        if (appendPlainMarkup(plain, n))
+            return plain;
+    }
     xmlBufferPtr b = xmlBufferCreate();
     if (!b)
         return {};

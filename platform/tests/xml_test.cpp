@@ -10,6 +10,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
+
+#include <libxml/tree.h>
 
 namespace fs = std::filesystem;
 using namespace plat::xml;
@@ -129,6 +132,42 @@ TEST(Xml, NothingIsFetchedFromTheNetwork)
     EXPECT_LT(::accept(s, nullptr, nullptr), 0);
     EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
     ::close(s);
+}
+
+// Every element and text of a table of fragments serialises as libxml2's own dump of it: plain
+// subtrees, escaped attribute and text characters, line ends, tabs, CR, non-ASCII, DEL, namespaces,
+// comments, CDATA and processing instructions, with and without blanks.
+TEST(Xml, NodesSerialiseAsLibxml2DumpsThem)
+{
+    const char* const fragments[] = {
+        R"(<Value><S VALUE="v0" MODE=""/><T/>text</Value>)",
+        R"(<a b="x y" c='single'><b>text "quoted" 'too'</b>tail<c></c></a>)",
+        "<a>\n  <b/>\n\t<c>line\nbreak\tand tab</c>\n</a>",
+        R"(<a b="1&amp;2" c="&lt;&gt;&quot;"/>)",
+        R"(<a b="x&#10;y" c="t&#9;" d="r&#13;"/>)",
+        R"(<a>x &gt; y</a>)", R"(<a>x &lt; y</a>)", R"(<a>x&amp;y</a>)", R"(<a>cr&#13;here</a>)",
+        "<a b=\"\xc3\xa9\">\xc3\xa9\xf0\x9f\x98\x80</a>", "<a>del\x7f</a>", "<a b=\"del\x7f\"/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"\xc3\xa9\">\xc3\xa9<c d=\"plain\"/></a>",
+        R"(<p:a xmlns:p="urn:x"><p:b/></p:a>)", R"(<a xmlns="urn:d"><b/></a>)",
+        R"(<a xmlns:p="urn:p" p:b="1"><c p:d="2"/></a>)",
+        R"(<a><!-- note --><![CDATA[x<y]]><?pi data?><b/></a>)",
+    };
+    for (const char* fragment : fragments)
+        for (bool dropBlanks : {false, true}) {
+            ParseResult parsed = parseMemory(fragment, {.dropBlanks = dropBlanks});
+            ASSERT_TRUE(parsed) << fragment;
+            std::vector<xmlNode*> nodes{xmlDocGetRootElement(parsed.doc.get())};
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                for (xmlNode* child = nodes[i]->children; child != nullptr; child = child->next)
+                    nodes.push_back(child);
+                xmlBufferPtr buffer = xmlBufferCreate();
+                xmlNodeDump(buffer, parsed.doc.get(), nodes[i], 0, 0);
+                const std::string dumped(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                         static_cast<std::size_t>(xmlBufferLength(buffer)));
+                xmlBufferFree(buffer);
+                EXPECT_EQ(serializeNode(nodes[i]), dumped) << fragment << " node " << i;
+            }
+        }
 }
 
 TEST(Xml, SerialisesNodesAndDocuments)

@@ -2,10 +2,10 @@
 // a byte 0x01, the entity name on one line, then the condition text.
 #include "settings/DependencyEngine.h"
 
-#include "../src/DependencyXml.h"
-
 #include <plat/text.h>
 #include <plat/xml.h>
+
+#include <libxml/tree.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,8 @@
 
 namespace {
 
-// Traps when the rules' markup of a node differs from the parser's serialisation of it.
-void checkMarkup(const std::string& document)
+// Traps when the platform's serialisation of a node differs from libxml2's own.
+void checkSerialisation(const std::string& document)
 {
     plat::xml::ParseResult parsed = plat::xml::parseMemory(document);
     if (!parsed)
@@ -29,7 +29,14 @@ void checkMarkup(const std::string& document)
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         for (const xmlNode* child = nodes[i]->children; child != nullptr; child = child->next)
             nodes.push_back(child);
-        if (nodes[i]->type != XML_DTD_NODE && DependencyXml::MarkupOf(nodes[i]) != plat::xml::serializeNode(nodes[i]))
+        if (nodes[i]->type != XML_ELEMENT_NODE && nodes[i]->type != XML_TEXT_NODE)
+            continue;
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, nodes[i]->doc, const_cast<xmlNode*>(nodes[i]), 0, 0);
+        const std::string dumped(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                 static_cast<std::size_t>(xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
+        if (plat::xml::serializeNode(nodes[i]) != dumped)
             std::abort();
     }
 }
@@ -47,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring condition =
         plat::fromUtf8(line == std::string::npos ? std::string() : rest.substr(line + 1));
 
-    checkMarkup(document);
+    checkSerialisation(document);
     DependencyEngine engine;
     engine.LoadDependencies(plat::fromUtf8(document), L"root/QVRInfo");
     std::list<std::wstring> names;

@@ -360,7 +360,7 @@ bool DependencyEngine::Resolve(const std::wstring& entity, const std::wstring& c
             auto variable = variables_.find(name);
             if (variable == variables_.end())
                 continue;
-            setValue(variable->second, variable->first, child, DependencyXml::MarkupOf(child));
+            setValue(variable->second, variable->first, child, plat::xml::serializeNode(child));
         }
     }
     auto [first, last] = rules_.equal_range(entity);

@@ -1,7 +1,6 @@
 // Small node and answer-text helpers shared by the dependency engine and its rules.
 #pragma once
 
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -68,73 +67,11 @@ inline std::size_t CountChildElements(const xmlNode* node)
     return count;
 }
 
-// Whether a text is written as it is, both as text and inside double quotes: printable ASCII
-// without markup characters.
-inline bool IsPlainText(const xmlChar* text)
-{
-    for (; *text != 0; ++text)
-        if (*text < 0x20 || *text > 0x7e || *text == '<' || *text == '>' || *text == '&' || *text == '"')
-            return false;
-    return true;
-}
-
-// Appends the markup of a subtree of elements without namespaces, attributes that are one text,
-// and texts, all plain text (IsPlainText; texts may hold line breaks and tabs too), as the parser's
-// serialiser writes it. False for any other subtree; `out` then holds part of it.
-inline bool AppendPlainMarkup(std::string& out, const xmlNode* node)
-{
-    if (node->type == XML_TEXT_NODE) {
-        if (node->content == nullptr || node->name != xmlStringText)
-            return false;
-        for (const xmlChar* c = node->content; *c != 0; ++c)
-            if (!((*c >= 0x20 && *c <= 0x7e && *c != '<' && *c != '>' && *c != '&') || *c == '\n' || *c == '\t'))
-                return false;
-        out += reinterpret_cast<const char*>(node->content);
-        return true;
-    }
-    if (node->type != XML_ELEMENT_NODE || node->ns != nullptr || node->nsDef != nullptr || node->name == nullptr)
-        return false;
-    out += '<';
-    out += reinterpret_cast<const char*>(node->name);
-    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-        const xmlNode* text = a->children;
-        if (a->ns != nullptr || text == nullptr || text->next != nullptr || text->type != XML_TEXT_NODE ||
-            text->content == nullptr || !IsPlainText(text->content))
-            return false;
-        out += ' ';
-        out += reinterpret_cast<const char*>(a->name);
-        out += "=\"";
-        out += reinterpret_cast<const char*>(text->content);
-        out += '"';
-    }
-    if (node->children == nullptr) {
-        out += "/>";
-        return true;
-    }
-    out += '>';
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-        if (!AppendPlainMarkup(out, child))
-            return false;
-    out += "</";
-    out += reinterpret_cast<const char*>(node->name);
-    out += '>';
-    return true;
-}
-
-// The UTF-8 markup of a node as the parser's serialiser writes it.
-inline std::string MarkupOf(const xmlNode* node)
-{
-    std::string out;
-    if (node != nullptr && AppendPlainMarkup(out, node))
-        return out;
-    return plat::xml::serializeNode(node);
-}
-
 // The XML text of a node as the parser writes it.
 inline std::wstring XmlOf(const xmlNode* node)
 {
     std::wstring out;
-    AssignWide(out, MarkupOf(node));
+    AssignWide(out, plat::xml::serializeNode(node));
     return out;
 }
 

@@ -197,36 +197,26 @@ TEST(DependencyEngine, ValueTextEscapesAttributeTexts)
     EXPECT_EQ(engine.GetVariable(L"Missing").text, L"");
 }
 
-// Every node's markup as the rules keep it is the parser's serialisation of that node: the plain
-// subtrees the rules write themselves, and everything escaped, namespaced or of another kind.
-TEST(DependencyEngine, MarkupIsTheParsersSerialisation)
+// The wide markup the rules keep of every node is the serialiser's text of it, whatever its characters.
+TEST(DependencyEngine, MarkupIsTheSerialisersText)
 {
     const char* const fragments[] = {
         R"(<Value><S VALUE="v0" MODE=""/><T/>text</Value>)",
-        R"(<a b="x y" c='single'><b>text "quoted" 'too'</b>tail<c></c></a>)",
-        "<a>\n  <b/>\n\t<c>line\nbreak\tand tab</c>\n</a>",
-        R"(<a b="1&amp;2" c="&lt;&gt;&quot;"/>)",
-        R"(<a b="x&#10;y" c="t&#9;" d="r&#13;"/>)",
-        R"(<a>x &gt; y</a>)", R"(<a>x &lt; y</a>)", R"(<a>x&amp;y</a>)", R"(<a>cr&#13;here</a>)",
-        "<a b=\"\xc3\xa9\">\xc3\xa9\xf0\x9f\x98\x80</a>", "<a>del\x7f</a>", "<a b=\"del\x7f\"/>",
-        R"(<p:a xmlns:p="urn:x"><p:b/></p:a>)", R"(<a xmlns="urn:d"><b/></a>)",
-        R"(<a xmlns:p="urn:p" p:b="1"><c p:d="2"/></a>)",
-        R"(<a><!-- note --><![CDATA[x<y]]><?pi data?></a>)",
+        R"(<a b="1&amp;2" c="&lt;&gt;&quot;">x &gt; y</a>)",
+        "<a b=\"\xc3\xa9\">\xc3\xa9\xf0\x9f\x98\x80<b>plain</b></a>",
+        R"(<p:a xmlns:p="urn:x"><p:b/></p:a>)",
     };
-    for (const char* fragment : fragments)
-        for (bool dropBlanks : {false, true}) {
-            plat::xml::ParseResult parsed = plat::xml::parseMemory(fragment, {.dropBlanks = dropBlanks});
-            ASSERT_TRUE(parsed) << fragment;
-            std::vector<const xmlNode*> nodes{xmlDocGetRootElement(parsed.doc.get())};
-            for (std::size_t i = 0; i < nodes.size(); ++i) {
-                for (const xmlNode* child = nodes[i]->children; child != nullptr; child = child->next)
-                    nodes.push_back(child);
-                EXPECT_EQ(DependencyXml::MarkupOf(nodes[i]), plat::xml::serializeNode(nodes[i]))
-                    << fragment << " node " << i;
-                EXPECT_EQ(DependencyXml::XmlOf(nodes[i]), plat::fromUtf8(plat::xml::serializeNode(nodes[i])))
-                    << fragment << " node " << i;
-            }
+    for (const char* fragment : fragments) {
+        plat::xml::ParseResult parsed = plat::xml::parseMemory(fragment);
+        ASSERT_TRUE(parsed) << fragment;
+        std::vector<const xmlNode*> nodes{xmlDocGetRootElement(parsed.doc.get())};
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            for (const xmlNode* child = nodes[i]->children; child != nullptr; child = child->next)
+                nodes.push_back(child);
+            EXPECT_EQ(DependencyXml::XmlOf(nodes[i]), plat::fromUtf8(plat::xml::serializeNode(nodes[i])))
+                << fragment << " node " << i;
         }
+    }
 }
 
 // The page's values stay until a later page or a load replaces them; other settings are ignored.
