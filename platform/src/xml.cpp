@@ -411,7 +411,8 @@ std::string serializeNode(const xmlNode* n)
     // A plain subtree of an XML document without a DTD is written directly, byte for byte as the
     // serialiser writes it; anything else (escapes, namespaces, other node kinds) goes to libxml2.
     if ((n->type == XML_ELEMENT_NODE || n->type == XML_TEXT_NODE) && n->doc != nullptr &&
-        n->doc->type == XML_DOCUMENT_NODE && n->doc->intSubset == nullptr && !xmlSaveNoEmptyTags) {
+        n->doc->type == XML_DOCUMENT_NODE && n->doc->intSubset == nullptr && n->doc->extSubset == nullptr &&
+        !xmlSaveNoEmptyTags) {
         std::string plain;
         plain.reserve(256);
         if (appendPlainMarkup(plain, n))
