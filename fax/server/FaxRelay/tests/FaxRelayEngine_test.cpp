@@ -677,4 +677,63 @@ TEST_F(FaxRelayEngine, ALocalPortSendsOverUsb)
     EXPECT_NE(faxpipe::GetText16(c, 12, 4096).find(L"MODE:PCL,FAX3;"), std::wstring::npos);
 }
 
+// Jobs an ended run left sending, settled as the next run starts: one no live process sends and the
+// device never took whole ends as failed; one the device took whole is followed on the track list;
+// one already on the saved track list and one whose fax a live send holds stay as they are.
+TEST_F(FaxRelayEngine, JobsAnEndedRunLeftSendingAreSettledAtTheStart)
+{
+    RequestPackage p;
+    ASSERT_EQ(p.open(false), S_OK);
+    const auto fax = [&] {
+        ULONG id = 0;
+        EXPECT_EQ(p->CreateEmptyFaxRecord(&id), S_OK);
+        return id;
+    };
+    const auto sendingJob = [&](ULONG faxId, std::uint32_t flags) {
+        ULONG id = 0;
+        EXPECT_EQ(p->LockJobStorage(0, 5000), S_OK);
+        EXPECT_EQ(p->CreateEmptyJobRecord(&id), S_OK);
+        JobRecord job{};
+        EXPECT_EQ(ReadJobRecord(p.get(), id, job), S_OK);
+        job.JobState = JS_SENDING;
+        job.RefFaxID = faxId;
+        job.head.Flags |= flags | JOB_DEVICE_IPV4;
+        const std::uint8_t ip[4] = {127, 0, 0, 7};
+        std::memcpy(job.DeviceAddress, ip, sizeof ip);
+        EXPECT_EQ(WriteJobRecord(p.get(), id, job), S_OK);
+        p->UnlockJobStorage(0);
+        return id;
+    };
+    const ULONG cut = sendingJob(fax(), 0), taken = sendingJob(fax(), JOB_TAKEN_BY_DEVICE);
+    const ULONG tracked = sendingJob(fax(), 0), held = fax(), underWay = sendingJob(held, 0);
+    TrackEntry saved;
+    saved.JobID = tracked;
+    saved.MFP = L"127.0.0.7";
+    saved.TimeDownload = saved.TimeNextQuery = utcNow();
+    module_.AddTrackEntries({saved});
+    module_.SaveTrackList();
+    // The live send: another engine object of this process holds its fax.
+    RequestPackage live;
+    ASSERT_EQ(live.open(false), S_OK);
+    ASSERT_EQ(live->LockFaxStorage(held, 5000), S_OK);
+
+    CFaxRelayModule next;
+    EXPECT_EQ(next.EndInterruptedSends(), S_OK);
+    live->UnlockFaxStorage(held);
+    const auto state = [&](ULONG id) {
+        JobRecord job{};
+        EXPECT_EQ(ReadJobRecord(p.get(), id, job), S_OK);
+        return job.JobState;
+    };
+    EXPECT_EQ(state(cut), JS_FAILED);
+    EXPECT_EQ(state(taken), JS_SENDING);
+    EXPECT_EQ(state(tracked), JS_SENDING);
+    EXPECT_EQ(state(underWay), JS_SENDING);
+    const std::vector<TrackEntry> followed = next.TrackListCopy();
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_EQ(followed[0].JobID, taken);
+    EXPECT_EQ(followed[0].MFP, L"127.0.0.7");
+    EXPECT_EQ(followed[0].Status, 23u);
+}
+
 } // namespace
