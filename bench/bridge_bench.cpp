@@ -1,10 +1,11 @@
 // One page call through the bridge (request, the view's page object, the logic class's OnEvent,
 // answer) against one message echoed by a bare QWebSocketServer: the bridge's cost over the socket.
-// Measured (release, shared 15-core machine at load 6-14, eight runs of five repetitions, medians):
-// the page call at 0.93-1.49x of the echo's time (1.28x in instructions), with page calls of the
-// plain form read without the JSON library; 1.50-1.79x before (1.40x in instructions), the JSON
-// library's parse and look-ups a sixth of the call's own work; 1.26-1.92x before the bridge ran what
-// it queued during a read as soon as the read ended.
+// Measured (release, shared 15-core machine at load 10-15, fifteen runs of five repetitions, medians):
+// the page call at 0.92-1.39x of the echo's time (33-49 us against 28-41 us), every run whole; before
+// the calls shared one time-out timer, 0.93-1.49x, and about one run in three lost a repetition to an
+// event loop stalled past a call's bound. Earlier: 1.50-1.79x before page calls of the plain form were
+// read without the JSON library (1.40x in instructions against 1.28x after); 1.26-1.92x before the
+// bridge ran what it queued during a read as soon as the read ended.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -65,8 +66,8 @@ bool connectClient(QWebSocket& socket, const QUrl& url)
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
-// Sends a text and waits for the next text that arrives; false after five seconds.
-bool roundTrip(QWebSocket& socket, const QString& text)
+// Sends a text and waits for the next text that arrives; false when `limit` (single-shot) ends first.
+bool roundTrip(QWebSocket& socket, const QString& text, QTimer& limit)
 {
     QEventLoop loop;
     bool answered = false;
@@ -74,10 +75,13 @@ bool roundTrip(QWebSocket& socket, const QString& text)
         answered = true;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    auto t = QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start();
     socket.sendTextMessage(text);
     loop.exec();
+    limit.stop();
     QObject::disconnect(c);
+    QObject::disconnect(t);
     return answered;
 }
 
@@ -149,9 +153,15 @@ void runCalls(benchmark::State& state, QWebSocket* socket, bool ready)
         state.SkipWithError("the server did not start");
         return;
     }
+    // One timer bounds every call at five seconds: a single-shot timer of each call's own would stay
+    // pending five seconds after its answer, tens of thousands of them, and their expiry stalls the
+    // event loop for seconds, past a call's bound.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setInterval(5000);
     qint64 id = 1;
     for (auto _ : state)
-        if (!roundTrip(*socket, pageCall(id++))) {
+        if (!roundTrip(*socket, pageCall(id++), limit)) {
             state.SkipWithError("no answer");
             return;
         }
