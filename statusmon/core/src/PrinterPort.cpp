@@ -100,6 +100,10 @@ void PrinterPort::BeginSpoolerSnapshot()
     m_bSpoolerSnapshot = true;
     m_snapshotPrinter.reset();
     m_snapshotJobs.reset();
+    // The queue is asked now; its answer is read when the poll first needs it.
+    m_pendingQuery.reset();
+    if (!m_szPrinterName.empty())
+        m_pendingQuery = std::make_unique<Spooler::PrinterQuery>(m_szPrinterName);
 }
 
 // The spooler is asked anew again.
@@ -108,6 +112,7 @@ void PrinterPort::EndSpoolerSnapshot()
     m_bSpoolerSnapshot = false;
     m_snapshotPrinter.reset();
     m_snapshotJobs.reset();
+    m_pendingQuery.reset();
 }
 
 // The queue, read once per snapshot.
@@ -117,7 +122,9 @@ bool PrinterPort::spoolerPrinter(Spooler::Printer& printer)
         return Spooler::GetPrinter(m_szPrinterName, printer);
     if (!m_snapshotPrinter) {
         Spooler::Printer read;
-        const bool ok = Spooler::GetPrinter(m_szPrinterName, read);
+        const bool ok =
+            m_pendingQuery ? m_pendingQuery->Read(read) : Spooler::GetPrinter(m_szPrinterName, read);
+        m_pendingQuery.reset();
         m_snapshotPrinter.emplace(ok, read);
     }
     printer = m_snapshotPrinter->second;

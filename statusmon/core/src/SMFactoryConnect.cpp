@@ -374,9 +374,11 @@ int SMFactory::StartJobMonitoring(const ModelInfo& info)
     NetworkPrinterPort* port = PolledNetworkPort(info, kind);
     if (!port)
         return 0;
+    // The queue's question goes out with the snapshot; the device is read while the scheduler
+    // answers it.
     const SpoolerSnapshotScope snapshot(port);
-    TakeSpoolerPending(*port);
     if (!port->GetStatus()) {
+        TakeSpoolerPending(*port);
         SMLOG(L"Failed to get Device connection with Network.");
         return 0;
     }
@@ -384,6 +386,7 @@ int SMFactory::StartJobMonitoring(const ModelInfo& info)
     ReadJobTable(*port, false,
                  kind == kIPv6 ? L"Failed to m_pIPv6PrinterPort->GetJobTable()"
                                : L"Failed to m_pIPv4PrinterPort->GetJobTable()");
+    TakeSpoolerPending(*port);
     JobConditionStep(*port, kind == kIPv6 ? L"IPv6" : L"IPv4", false);
     RefreshStatusLocalizedMessage();
     return 1;

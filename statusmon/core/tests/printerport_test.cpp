@@ -203,3 +203,35 @@ TEST(PrinterPortSpooler, QueueStatusAndJobCountFromCups)
     EXPECT_EQ(port.GetSpoolerStatus(), PrinterPort::SPOOLER_JOB_PENDING);
     EXPECT_EQ(TablePort(L"missing").GetSpoolerStatus(), 0);
 }
+
+// A question sent ahead answers as the queue read does, on the thread's kept connection: after an
+// answer left unread, beside another question still out, and after the scheduler was replaced.
+TEST(PrinterPortSpooler, QuestionSentAheadAnswersAsTheQueueRead)
+{
+    for (int scheduler = 0; scheduler < 2; ++scheduler) {
+        qvrtest::CupsLab lab;
+        ASSERT_TRUE(lab.started()) << lab.log();
+        ASSERT_TRUE(lab.add("q", "socket://10.0.0.1"));
+        ASSERT_TRUE(lab.add("r", "socket://10.0.0.2"));
+        ASSERT_TRUE(lab.stop("r"));
+        for (int round = 0; round < 2; ++round) {
+            {
+                const Spooler::PrinterQuery unread(L"q");
+            }
+            Spooler::PrinterQuery q(L"q");
+            Spooler::PrinterQuery r(L"r"); // the kept connection is q's: the library's exchange
+            Spooler::Printer queue;
+            ASSERT_TRUE(q.Read(queue)) << "scheduler " << scheduler << ", round " << round;
+            EXPECT_EQ(queue.name, L"q");
+            EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.1");
+            EXPECT_TRUE(queue.jobsKnown);
+            EXPECT_EQ(queue.jobs, 0u);
+            EXPECT_EQ(queue.attributes & Spooler::kAttributeWorkOffline, 0u);
+            ASSERT_TRUE(r.Read(queue));
+            EXPECT_EQ(queue.deviceUri, L"socket://10.0.0.2");
+            EXPECT_NE(queue.attributes & Spooler::kAttributeWorkOffline, 0u) << "a stopped queue";
+            Spooler::PrinterQuery missing(L"missing"); // on the kept connection again
+            EXPECT_FALSE(missing.Read(queue));
+        }
+    }
+}

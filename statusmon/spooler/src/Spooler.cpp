@@ -174,11 +174,12 @@ std::wstring Spooler::DefaultPrinterName()
     return name;
 }
 
-bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
+namespace {
+
+// Get-Printer-Attributes of the queue, of the few attributes read (the list of every queue, or a
+// destination with all its options, costs a poll of many printers too much).
+ipp_t* printerRequest(const std::wstring& name)
 {
-    if (name.empty())
-        return false;
-    const Scheduler scheduler({});
     char uri[1024];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", plat::toUtf8(name).c_str());
@@ -187,7 +188,12 @@ bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
     static const char* const wanted[] = {"printer-name", "device-uri", "printer-make-and-model",
                                          "printer-state", "queued-job-count"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(scheduler.http(), request, "/");
+    return request;
+}
+
+// The queue from the scheduler's answer (freed); false when the answer is not the queue's.
+bool printerFromResponse(const std::wstring& name, ipp_t* response, Spooler::Printer& printer)
+{
     const char* found = nullptr;
     if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME))
@@ -195,7 +201,7 @@ bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
     }
     const bool ok = found && plat::fromUtf8(found) == name;
     if (ok) {
-        Printer p;
+        Spooler::Printer p;
         p.name = name;
         auto text = [&](const char* attribute) {
             ipp_attribute_t* a = ippFindAttribute(response, attribute, IPP_TAG_ZERO);
@@ -217,6 +223,146 @@ bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
     }
     ippDelete(response);
     return ok;
+}
+
+// The thread's own connection to the scheduler CUPS_SERVER names, kept between questions as the
+// library keeps its default one; one question at a time has it.
+class KeptConnection {
+public:
+    KeptConnection() = default;
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+    ~KeptConnection() { close(); }
+    // The connection for one question; null while another has it or when none can be made.
+    http_t* take()
+    {
+        if (taken_)
+            return nullptr;
+        const char* server = cupsServer();
+        const int port = ippPort();
+        const http_encryption_t encryption = cupsEncryption();
+        if (http_ && (server_ != (server ? server : "") || port_ != port || encryption_ != encryption))
+            close();
+        if (!http_ && server) {
+            http_ = httpConnect2(server, port, nullptr, AF_UNSPEC, encryption, 1, 30000, nullptr);
+            server_ = server;
+            port_ = port;
+            encryption_ = encryption;
+        }
+        taken_ = http_ != nullptr;
+        return http_;
+    }
+    // Gives the connection back: kept when the exchange ended cleanly, else closed.
+    void giveBack(bool clean)
+    {
+        if (!clean)
+            close();
+        taken_ = false;
+    }
+
+private:
+    void close()
+    {
+        if (http_)
+            httpClose(http_);
+        http_ = nullptr;
+    }
+
+    http_t* http_ = nullptr;
+    bool taken_ = false;
+    std::string server_;
+    int port_ = 0;
+    http_encryption_t encryption_ = HTTP_ENCRYPTION_IF_REQUESTED;
+};
+
+KeptConnection& keptConnection()
+{
+    thread_local KeptConnection kept;
+    return kept;
+}
+
+// Posts the request whole (no wait for the scheduler's "100 Continue"); false when it could not be
+// sent.
+bool postWhole(http_t* http, ipp_t* request, const char* resource)
+{
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetLength(http, ippLength(request));
+    if (httpPost(http, resource) != 0)
+        return false;
+    ippSetState(request, IPP_STATE_IDLE);
+    for (ipp_state_t state = IPP_STATE_IDLE; state != IPP_STATE_DATA;)
+        if ((state = ippWrite(http, request)) == IPP_STATE_ERROR)
+            return false;
+    return true;
+}
+
+// The answer to the question posted on the connection when HTTP's status is OK, else null; whether
+// the connection can carry the next question.
+ipp_t* answerOf(http_t* http, bool& clean)
+{
+    ipp_t* response = cupsGetResponse(http, "/");
+    clean = response && httpGetStatus(http) == HTTP_STATUS_OK;
+    if (!clean) {
+        ippDelete(response);
+        return nullptr;
+    }
+    if (httpGetState(http) != HTTP_STATE_WAITING)
+        httpFlush(http);
+    return response;
+}
+
+} // namespace
+
+bool Spooler::GetPrinter(const std::wstring& name, Printer& printer)
+{
+    if (name.empty())
+        return false;
+    const Scheduler scheduler({});
+    return printerFromResponse(name, cupsDoRequest(scheduler.http(), printerRequest(name), "/"), printer);
+}
+
+// Sends GetPrinter's question on the thread's kept connection; none when there is no name, the
+// connection is busy or the question cannot be sent.
+Spooler::PrinterQuery::PrinterQuery(const std::wstring& name) : name_(name)
+{
+    if (name_.empty())
+        return;
+    http_t* http = keptConnection().take();
+    if (!http)
+        return;
+    ipp_t* request = printerRequest(name_);
+    const bool sent = postWhole(http, request, "/");
+    ippDelete(request);
+    if (sent)
+        http_ = http;
+    else
+        keptConnection().giveBack(false);
+}
+
+// Reads and drops an answer not read.
+Spooler::PrinterQuery::~PrinterQuery()
+{
+    if (!http_)
+        return;
+    bool clean = false;
+    ippDelete(answerOf(static_cast<http_t*>(http_), clean));
+    keptConnection().giveBack(clean);
+}
+
+// The answer to the question sent; GetPrinter's exchange when none was sent or it was not answered
+// with OK (a scheduler that closed the kept connection, or one asking to authenticate).
+bool Spooler::PrinterQuery::Read(Printer& printer)
+{
+    if (http_) {
+        bool clean = false;
+        ipp_t* response = answerOf(static_cast<http_t*>(http_), clean);
+        http_ = nullptr;
+        keptConnection().giveBack(clean);
+        if (clean)
+            return printerFromResponse(name_, response, printer);
+    }
+    return GetPrinter(name_, printer);
 }
 
 // Get-Jobs of the queue's unfinished jobs with their states and reasons.

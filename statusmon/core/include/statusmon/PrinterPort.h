@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ protected:
     bool m_bSpoolerSnapshot = false;
     std::optional<std::pair<bool, Spooler::Printer>> m_snapshotPrinter;
     std::optional<std::pair<bool, std::vector<Spooler::Job>>> m_snapshotJobs;
+    // The queue's question, sent as the snapshot began and not read yet.
+    std::unique_ptr<Spooler::PrinterQuery> m_pendingQuery;
 };
 
 // Keeps a port's spooler snapshot for the life of one poll.

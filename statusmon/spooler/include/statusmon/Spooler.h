@@ -70,6 +70,23 @@ public:
     // One queue by name (without its port name), with its count of unfinished jobs; false when it is
     // not there or the scheduler cannot be asked.
     static bool GetPrinter(const std::wstring& name, Printer& printer);
+    // GetPrinter's question sent when made and its answer read when asked for, so that the caller
+    // can do other work while the scheduler answers. It goes whole (without waiting for "100
+    // Continue") on a connection of the thread's own, kept between questions; Read falls back to
+    // GetPrinter when it could not be sent or was not answered with OK.
+    class PrinterQuery {
+    public:
+        explicit PrinterQuery(const std::wstring& name);
+        ~PrinterQuery();
+        PrinterQuery(const PrinterQuery&) = delete;
+        PrinterQuery& operator=(const PrinterQuery&) = delete;
+        // GetPrinter's result; once.
+        bool Read(Printer& printer);
+
+    private:
+        std::wstring name_;
+        void* http_ = nullptr; // the connection while its answer is due
+    };
     // The scheduler's (or the user's lpoptions') default queue; empty when there is none.
     static std::wstring DefaultPrinterName();
     // The queue's unfinished jobs; false when the scheduler cannot be asked.
