@@ -282,8 +282,10 @@ HRESULT CFaxCore::Resend()
         std::lock_guard l(m_workerLock);
         left.swap(m_resendList);
     }
-    for (DWORD job : left)
-        SetJobState(job, state);
+    // The first was under way: when the device holds it whole, a cancel after its end leaves it so.
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (i != 0 || !TakenByDevice(left[i]))
+            SetJobState(left[i], state);
     return result;
 }
 
@@ -391,14 +393,15 @@ HRESULT CFaxCore::SendFax(ULONG FaxID)
     }
 
     // A send that failed or was cancelled at the device keeps its jobs with the outcome, so the
-    // journal tells it and the fax can be sent again; jobs that could not all be made go.
+    // journal tells it and the fax can be sent again; jobs that could not all be made go. Jobs the
+    // device holds whole are its own: a cancel after their end does not stop them.
     if (FAILED(hr) && !jobs.empty() && SUCCEEDED(LockJobStorage(0, plat::kInfinite))) {
         const std::int32_t state = FailedJobState(hr);
         for (DWORD id : jobs) {
-            if (made)
-                SetJobState(id, state);
-            else
+            if (!made)
                 DeleteJobRecord(id);
+            else if (!TakenByDevice(id))
+                SetJobState(id, state);
         }
         UnlockJobStorage(0);
     }
@@ -443,6 +446,18 @@ HRESULT CFaxCore::ResendJob(ULONG JobID)
     plat::wipeSecret(password, sizeof password);
     UnlockFaxStorage(job.RefFaxID);
     return hr;
+}
+
+// Whether the job's record says the device holds it whole.
+bool CFaxCore::TakenByDevice(DWORD job)
+{
+    if (FAILED(LockJobStorage(job, plat::kInfinite)))
+        return false;
+    JobRecord record{};
+    const bool taken = SUCCEEDED(GetJobRecord(job, reinterpret_cast<LONG_PTR>(&record), JOB_RECORD_SIZE)) &&
+                       (record.head.Flags & JOB_TAKEN_BY_DEVICE) != 0;
+    UnlockJobStorage(job);
+    return taken;
 }
 
 // The device holds these jobs whole: their records say so before the send's result is known.

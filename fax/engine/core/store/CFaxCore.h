@@ -203,8 +203,9 @@ private:
                         const wchar_t* model, const std::uint8_t (&address)[40], bool local, bool ipv6);
     // Sets the state of the job (reserved, read, stored, released); false when any step failed.
     bool SetJobState(DWORD job, std::int32_t state);
-    // Marks the jobs as held whole by the device (JOB_TAKEN_BY_DEVICE).
+    // Marks the jobs as held whole by the device (JOB_TAKEN_BY_DEVICE), and tells it.
     void MarkTakenByDevice(const std::vector<DWORD>& jobs);
+    bool TakenByDevice(DWORD job);
     // Tells the package (1 "Progress", 2 "Sent"); without a callback, or one cleared meanwhile, the
     // debugger message. `alive` false: the engine went inside the callback.
     void PostNotification(UINT type, LONG wParam, ULONG dwParam, const char* caller,

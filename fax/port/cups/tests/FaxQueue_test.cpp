@@ -570,6 +570,10 @@ struct RestartCase {
     // once faxportd runs again. FaxRelay: a send it cut off before the device had the fax whole is
     // marked failed by the next FaxRelay and sent again by the port.
     bool killed = false;
+    // Grey pages, more data after the second page's start than the sender's and the device's
+    // connection buffers hold (a few MiB on loopback): a FaxRelay that ends there cuts the send off
+    // before the device has it whole (with small pages the device gets it whole all the same).
+    bool large = false;
 };
 
 std::string caseName(const ::testing::TestParamInfo<RestartCase>& info)
@@ -577,7 +581,7 @@ std::string caseName(const ::testing::TestParamInfo<RestartCase>& info)
     const char* which[] = {"faxportd", "FaxRelay", "Both"};
     const char* when[] = {"Before", "During", "After"};
     return std::string(which[static_cast<int>(info.param.which)]) + when[static_cast<int>(info.param.when)] +
-           (info.param.killed ? "Killed" : "");
+           (info.param.killed ? "Killed" : "") + (info.param.large ? "Large" : "");
 }
 
 // The jobs of the fax server's journal, as the server's pipe gives them to its own user.
@@ -623,15 +627,8 @@ protected:
         ASSERT_TRUE(lab_.started()) << lab_.log();
         ASSERT_TRUE(lab_.add("fax", kFaxUri)) << lab_.log();
     }
-    // A FaxRelay killed while the page data flow sends grey pages: more data after the second
-    // page's start than the sender's and the device's connection buffers hold (a few MiB on
-    // loopback), so the killed sender's unsent data go with it.
     static constexpr std::size_t kGreyPages = 7;
-    static bool largePages()
-    {
-        const RestartCase c = GetParam();
-        return c.killed && c.which == Restarted::FaxServer && c.when == When::DuringThePages;
-    }
+    static bool largePages() { return GetParam().large; }
     bool startRelay()
     {
         if (!relay_.start(FAXRELAY_PROGRAM, {}))
@@ -728,7 +725,7 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
     for (const devsim::FaxPageRecord& p : r.pages)
         whole += p.complete && p.decoded && p.fax == static_cast<int>(r.headers.size()) - 1;
     EXPECT_EQ(whole, largePages() ? kGreyPages : 2u) << "the last fax's pages";
-    // The journal: the fax's one send, and the attempt cut off by a killed FaxRelay as failed.
+    // The journal: the fax's one send, and the attempt a FaxRelay that ended cut off as failed.
     std::size_t listed = 0, failed = 0;
     for (const faxpipe::FaxJournalEntry& e : journal()) {
         failed += e.JobState == JS_FAILED;
@@ -750,7 +747,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{Restarted::Both, When::DuringThePages},
                       RestartCase{Restarted::Both, When::AfterThePages},
                       RestartCase{Restarted::PortService, When::DuringThePages, true},
-                      RestartCase{Restarted::FaxServer, When::DuringThePages, true},
+                      RestartCase{Restarted::FaxServer, When::DuringThePages, false, true},
+                      RestartCase{Restarted::FaxServer, When::DuringThePages, true, true},
                       RestartCase{Restarted::FaxServer, When::AfterThePages, true}),
     caseName);
 

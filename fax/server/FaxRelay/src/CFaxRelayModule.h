@@ -43,6 +43,9 @@ inline constexpr DWORD kPortPipeTimeoutMs = 120000;
 // The longest a send waits for the package's end, and for the end after its cancel.
 inline constexpr std::uint64_t kSendWaitMs = 30ull * 60 * 1000;
 inline constexpr std::uint64_t kCancelWaitMs = 60000;
+// A send or resend the server's own stop cut off: its task never reports an end, so its sender
+// asks the next run, whose journal tells what the device holds.
+inline constexpr HRESULT kCutByStop = static_cast<HRESULT>(0x8007045B); // ERROR_SHUTDOWN_IN_PROGRESS
 // Device account checks: failures a caller may have in a window before the next check waits.
 inline constexpr std::size_t kCredentialFailures = 5;
 inline constexpr std::uint64_t kCredentialWindowMs = 60000;
@@ -157,6 +160,10 @@ public:
     // their fax) that the device never took whole end as failed, so the journal tells it and their
     // sender may send them again; those the device took whole are followed through its report.
     HRESULT EndInterruptedSends();
+    // Whether the send's end came from the server's stop (not its owner's cancel).
+    bool CutByStop(HRESULT hr, std::uint32_t taskId);
+    // A job of a send the stop cut off, cancelled by the engine, ends as failed.
+    static void FailCutJob(IFaxPackage* package, std::uint32_t jobId);
     void SaveTrackList();
     void UpdateTrackList();
     void PollDeviceJournal(const std::wstring& mfp, const std::wstring& community);

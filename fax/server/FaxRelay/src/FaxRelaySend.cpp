@@ -123,6 +123,7 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
             hr = StartSendingAndWait(package.get(), task.HighQuality, task.TaskID);
     }
     package->SelectFax(0);
+    const bool stopped = CutByStop(hr, task.TaskID);
 
     // Every job the send made is listed, whatever its end, so its owner learns each outcome; those
     // the device took are followed to their end there.
@@ -137,13 +138,34 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
         madeFor.push_back(recipients[i]);
         if ((states[i] & 0xFF) == JS_SENDING && !(states[i] & JS_NOT_COMPLETED))
             entries.push_back(newTrackEntry(ids[i], task.DeviceName, task.Community));
+        else if (stopped && states[i] == JS_CANCELED)
+            FailCutJob(package.get(), ids[i]);
     }
     {
         std::lock_guard<std::recursive_mutex> l(lock_);
         AddTrackEntries(entries);
     }
     SetTaskJobList(task.TaskID, made, madeFor);
-    return hr;
+    return stopped ? kCutByStop : hr;
+}
+
+bool CFaxRelayModule::CutByStop(HRESULT hr, std::uint32_t taskId)
+{
+    return hr == S_FALSE && stopWorker_ && !GetTaskCopy(taskId).CancelRequested;
+}
+
+void CFaxRelayModule::FailCutJob(IFaxPackage* package, std::uint32_t jobId)
+{
+    // The device dropped what it got of the job; the journal tells it failed, and its sender may
+    // send it again.
+    if (FAILED(package->LockJobStorage(jobId, 5000)))
+        return;
+    JobRecord job;
+    if (SUCCEEDED(ReadJobRecord(package, jobId, job)) && job.JobState == JS_CANCELED) {
+        job.JobState = JS_FAILED;
+        WriteJobRecord(package, jobId, job);
+    }
+    package->UnlockJobStorage(jobId);
 }
 
 HRESULT CFaxRelayModule::EndInterruptedSends()
@@ -215,6 +237,10 @@ HRESULT CFaxRelayModule::ResendTask(const FaxRelayTask& task)
     // than the default still reports the job's end.
     if (SUCCEEDED(hr))
         AddTrackEntries({newTrackEntry(task.JobID, task.DeviceName, task.Community)});
+    if (CutByStop(hr, task.TaskID)) {
+        FailCutJob(package.get(), task.JobID);
+        return kCutByStop;
+    }
     return hr;
 }
 

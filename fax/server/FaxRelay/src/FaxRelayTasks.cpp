@@ -192,6 +192,8 @@ void CFaxRelayModule::WorkerThread()
                 const HRESULT hr = RunTask(task);
                 wipeText(task.UserName);
                 wipeText(task.Password);
+                if (hr == kCutByStop)
+                    continue; // its end is the next run's to tell
                 {
                     std::lock_guard<std::recursive_mutex> l(lock_);
                     for (FaxRelayTask& t : tasks_)

@@ -486,7 +486,8 @@ TEST_F(FaxRelayEngine, TrackedJobsTakeTheDevicesOutcomes)
 
 // A cancel (9) of the send while the device is slow to answer ends it: the task's result is
 // S_FALSE, the device gets no page, and the package stopped its send before the task ended. The
-// worker's stop does the same to the send it waits for.
+// worker's stop cancels the send it waits for too, but that send is no owner's cancel: its task
+// tells no end (the next run's journal does) and its job ends as failed, so it may be sent again.
 TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
 {
     clock_.reset(); // the device's late answer takes real time
@@ -513,8 +514,8 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     EXPECT_EQ(records.jobEnds, 0);
     EXPECT_TRUE(module_.TrackListCopy().empty());
 
-    // The worker's stop while a send waits on the device: the send is cancelled, its task ends
-    // with S_FALSE and the worker is joined; the device gets no page.
+    // The worker's stop while a send waits on the device: the send is cancelled and the worker
+    // is joined; the device gets no page, and the task tells no end.
     device.sim->fax()->clearRecords();
     r = sendRequest(fax, {L"0123"});
     ASSERT_EQ(call(r), S_OK);
@@ -522,14 +523,14 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     device.settle([](const auto& s) { return !s.queries.empty(); });
     module_.StopWorker();
     EXPECT_FALSE(module_.WorkerRunning());
-    EXPECT_EQ(module_.GetTaskCopy(stopped).State, TASK_DONE);
-    EXPECT_EQ(module_.GetTaskCopy(stopped).Result, S_FALSE);
+    EXPECT_EQ(module_.GetTaskCopy(stopped).State, TASK_RUNNING);
     EXPECT_TRUE(device.sim->fax()->records().pages.empty());
-    // Both sends' jobs stay in the journal as cancelled, listed with their tasks.
+    // Both sends' jobs stay in the journal, listed with their tasks: the owner's cancel as
+    // cancelled, the one the stop cut off as failed.
     const auto jobs = jobsOf(fax);
     ASSERT_EQ(jobs.size(), 2u);
-    for (const JobRecord& j : jobs)
-        EXPECT_EQ(j.JobState, JS_CANCELED);
+    EXPECT_EQ(jobs[0].JobState, JS_CANCELED);
+    EXPECT_EQ(jobs[1].JobState, JS_FAILED);
     EXPECT_EQ(module_.GetTaskCopy(task).JobList.rfind(std::to_wstring(jobs[0].head.ID) + L"\t", 0), 0u);
     EXPECT_EQ(module_.GetTaskCopy(stopped).JobList.rfind(std::to_wstring(jobs[1].head.ID) + L"\t", 0), 0u);
 }
