@@ -2,15 +2,17 @@
 // LoadDependencies, and a Resolve of every entity with the page's values, each next to one plain
 // libxml2 pass that parses the document, selects every Condition term by XPath and compares its
 // attributes with the current values. Goals: load within 2x, the full resolution within 3x.
-// Measured (release, shared 15-core machine at load 4-15, medians of five): the load 1.1-1.9x of
-// the plain pass in most runs, 2.4-3.0x in runs whose process landed on busy cores (both passes
-// up to twice as slow, the engine's more); the engine before it read its rules with fewer
-// allocations, side by side, 1.7-2.8x. The full resolution 1.1-2.6x. In instructions (callgrind, a reload of the
-// same document) 92 M against the plain pass's 76.5 M (1.20x; was 113 M, 1.48x): the engine's own
-// reading 22.5 M (was 48 M) and deleting the last document's rules 5.1 M (was 7.1 M) beside the
-// parse and free that both passes make. What is left is mostly allocation: a wide name and an
-// attribute list for each of 6,000 terms, a rule object and a term list for each of 4,000 rules
-// and 5,000 condition groups.
+// Measured (release, shared 15-core machine at load 4-15, medians of five). Side by side in one
+// iteration (BM_LoadBesidePlainPass, so both meet the same moment of the machine): the load
+// 1.22-1.52x the plain pass, against 1.80-2.35x for the engine before it read its rules with fewer
+// allocations, in the same minutes. Measured apart, one benchmark after the other, the ratio swings
+// with the machine (1.1-1.9x in most runs, 2.2-3.0x in runs whose process landed on busy cores,
+// where the allocation-bound engine slows more than the pass). The full resolution 1.1-2.6x. In
+// instructions (callgrind, a reload of the same document) 92 M against the plain pass's 76.5 M
+// (1.20x; was 113 M, 1.48x): the engine's own reading 22.5 M (was 48 M) and deleting the last
+// document's rules 5.1 M (was 7.1 M) beside the parse and free that both passes make. What is left
+// is mostly allocation: a wide name and an attribute list for each of 6,000 terms, a rule object
+// and a term list for each of 4,000 rules and 5,000 condition groups.
 #include "settings/DependencyEngine.h"
 
 #include "plat/text.h"
@@ -109,43 +111,47 @@ double meanNs(benchmark::State& state, std::chrono::steady_clock::time_point sta
 }
 
 // One libxml2 pass: parse, select every term by XPath, compare its attributes with the value's.
+int plainPass(const std::string& text)
+{
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+    std::unordered_map<std::string, xmlNodePtr> values;
+    xmlXPathObjectPtr settings = xmlXPathEvalExpression(BAD_CAST "//root/QVRInfo//*", ctx);
+    for (int i = 0; i < xmlXPathNodeSetGetLength(settings->nodesetval); ++i) {
+        xmlNodePtr n = settings->nodesetval->nodeTab[i];
+        values[reinterpret_cast<const char*>(n->name)] = n;
+    }
+    xmlXPathObjectPtr terms = xmlXPathEvalExpression(BAD_CAST "//root/Dependencies/*/*/Condition/*", ctx);
+    int matches = 0;
+    for (int i = 0; i < xmlXPathNodeSetGetLength(terms->nodesetval); ++i) {
+        xmlNodePtr t = terms->nodesetval->nodeTab[i];
+        auto found = values.find(reinterpret_cast<const char*>(t->name));
+        if (found == values.end())
+            continue;
+        bool all = true;
+        for (xmlAttrPtr a = t->properties; a != nullptr; a = a->next) {
+            xmlChar* expected = xmlNodeListGetString(doc, a->children, 1);
+            xmlChar* current = xmlGetProp(found->second, a->name);
+            all = all && current != nullptr && xmlStrEqual(expected, current);
+            xmlFree(expected);
+            xmlFree(current);
+        }
+        matches += all;
+    }
+    xmlXPathFreeObject(terms);
+    xmlXPathFreeObject(settings);
+    xmlXPathFreeContext(ctx);
+    xmlFreeDoc(doc);
+    return matches;
+}
+
 void BM_PlainLibxml2Pass(benchmark::State& state)
 {
     const std::string& text = documentText();
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-        xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-        std::unordered_map<std::string, xmlNodePtr> values;
-        xmlXPathObjectPtr settings = xmlXPathEvalExpression(BAD_CAST "//root/QVRInfo//*", ctx);
-        for (int i = 0; i < xmlXPathNodeSetGetLength(settings->nodesetval); ++i) {
-            xmlNodePtr n = settings->nodesetval->nodeTab[i];
-            values[reinterpret_cast<const char*>(n->name)] = n;
-        }
-        xmlXPathObjectPtr terms = xmlXPathEvalExpression(BAD_CAST "//root/Dependencies/*/*/Condition/*", ctx);
-        int matches = 0;
-        for (int i = 0; i < xmlXPathNodeSetGetLength(terms->nodesetval); ++i) {
-            xmlNodePtr t = terms->nodesetval->nodeTab[i];
-            auto found = values.find(reinterpret_cast<const char*>(t->name));
-            if (found == values.end())
-                continue;
-            bool all = true;
-            for (xmlAttrPtr a = t->properties; a != nullptr; a = a->next) {
-                xmlChar* expected = xmlNodeListGetString(doc, a->children, 1);
-                xmlChar* current = xmlGetProp(found->second, a->name);
-                all = all && current != nullptr && xmlStrEqual(expected, current);
-                xmlFree(expected);
-                xmlFree(current);
-            }
-            matches += all;
-        }
-        benchmark::DoNotOptimize(matches);
-        xmlXPathFreeObject(terms);
-        xmlXPathFreeObject(settings);
-        xmlXPathFreeContext(ctx);
-        xmlFreeDoc(doc);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainPass(text));
     g_plainNs = meanNs(state, start);
 }
 BENCHMARK(BM_PlainLibxml2Pass)->Unit(benchmark::kMillisecond);
@@ -164,6 +170,29 @@ void BM_LoadDependencies(benchmark::State& state)
         state.SkipWithError("rules not loaded");
 }
 BENCHMARK(BM_LoadDependencies)->Unit(benchmark::kMillisecond);
+
+// The load and the plain pass one after the other in every iteration, so both meet the same moment
+// of a shared machine; x_plain is the load's time over the pass's (the time shown is both).
+void BM_LoadBesidePlainPass(benchmark::State& state)
+{
+    const std::string& utf8 = documentText();
+    const std::wstring text = plat::fromUtf8(utf8);
+    DependencyEngine engine;
+    std::chrono::duration<double> load{}, plain{};
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        engine.LoadDependencies(text, L"root/QVRInfo");
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(plainPass(utf8));
+        plain += std::chrono::steady_clock::now() - middle;
+        load += middle - begin;
+    }
+    if (plain.count() > 0)
+        state.counters["x_plain"] = load.count() / plain.count();
+    if (!engine.HasRules(L"Setting999"))
+        state.SkipWithError("rules not loaded");
+}
+BENCHMARK(BM_LoadBesidePlainPass)->Unit(benchmark::kMillisecond);
 
 // A Resolve of every entity with the page's values on a loaded engine (goal: within 3x).
 void BM_ResolveEveryEntity(benchmark::State& state)

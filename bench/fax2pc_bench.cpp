@@ -7,6 +7,11 @@
 // instructions), 24.4 ms against 16.2 ms (1.51x; 1.61-2.01x in earlier runs), its CPU 22.6 ms. What
 // is left beyond the CPU is the file system's: the step removes the 100 received pages and their
 // folder (an unlink each) and the conversion reads each page file again.
+// Measured again (load 4-15): 15.0-19.6 ms against 12.5-13.8 ms (1.18-1.53x), the step's CPU
+// 14.6-19 ms of it. Each page file is opened twice, not more: once by the page check (libtiff's open
+// and directory read, 112 K instructions) and once by the conversion library (the same again), so
+// 24 M of the step's 69 M instructions are libtiff opening pages and 37.6 M the PDF library writing
+// the document. The 100 unlinks are cheap here (the copied pages have no blocks on disk yet).
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

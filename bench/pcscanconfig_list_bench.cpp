@@ -12,7 +12,10 @@
 // (1.3-1.7x) now; what is left is each form's copy of the template, its edits and its serialisation,
 // and each call's copies of the 31 kept profiles.
 // Measured again (load 20-27, medians of five): 1.27 ms against 0.648 ms (2.00x), the rendering
-// alone 0.951 ms (1.50x).
+// alone 0.951 ms (1.50x). With plain subtrees serialised directly (29 K instructions a form in
+// place of libxml2's dump at 98 K; callgrind: the rendering 10.6 M a call, was 12.65 M; a call
+// 1.27x the peer's 9.37 M, was 1.49x), at load 10-15, side by side with the build before: 0.89-1.52
+// ms against 0.62-1.05 ms (1.32-1.45x), the build before 1.24-2.37x in the same minutes.
 #include "bench_home.h"
 #include "template_peer.h"
 

@@ -354,8 +354,8 @@ bool plainAttributeText(const xmlChar* text)
 bool plainContentText(const xmlChar* text)
 {
     for (; *text != 0; ++text)
-        if (!((*text >= 0x20 && *text <= 0x7e && *text != '<' && *text != '>' && *text != '&') || *text == '\n' ||
-              *text == '\t'))
+        if (!((*text >= 0x20 && *text <= 0x7e && *text != '<' && *text != '>' && *text != '&') ||
+              *text == '\n' || *text == '\t'))
             return false;
     return true;
 }
@@ -371,7 +371,8 @@ bool appendPlainMarkup(std::string& out, const xmlNode* node)
         out += reinterpret_cast<const char*>(node->content);
         return true;
     }
-    if (node->type != XML_ELEMENT_NODE || node->ns != nullptr || node->nsDef != nullptr || node->name == nullptr)
+    if (node->type != XML_ELEMENT_NODE || node->ns != nullptr || node->nsDef != nullptr ||
+        node->name == nullptr)
         return false;
     out += '<';
     out += reinterpret_cast<const char*>(node->name);

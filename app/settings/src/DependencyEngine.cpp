@@ -55,8 +55,7 @@ constexpr std::pair<std::wstring_view, RuleKind> kRuleKinds[] = {
 };
 
 // Whether a name, wide or ASCII, equals the kind's name compared as StringUtil::EqualNoCase does.
-template <typename Char>
-bool sameNoCase(std::basic_string_view<Char> name, std::wstring_view kind)
+template <typename Char> bool sameNoCase(std::basic_string_view<Char> name, std::wstring_view kind)
 {
     if (name.size() != kind.size())
         return false;
@@ -69,8 +68,7 @@ bool sameNoCase(std::basic_string_view<Char> name, std::wstring_view kind)
 }
 
 // The kind of a rule element's name; Generic for any other name.
-template <typename Char>
-RuleKind kindOf(std::basic_string_view<Char> name)
+template <typename Char> RuleKind kindOf(std::basic_string_view<Char> name)
 {
     for (const auto& [kind, value] : kRuleKinds)
         if (sameNoCase(name, kind))
