@@ -294,7 +294,7 @@ bool postWhole(http_t* http, ipp_t* request, const char* resource)
     for (ipp_state_t state = IPP_STATE_IDLE; state != IPP_STATE_DATA;)
         if ((state = ippWrite(http, request)) == IPP_STATE_ERROR)
             return false;
-    return true;
+    return httpFlushWrite(http) >= 0; // the rest of the body, else it waits for the answer's read
 }
 
 // The answer to the question posted on the connection when HTTP's status is OK, else null; whether
