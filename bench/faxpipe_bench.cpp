@@ -83,8 +83,10 @@ void BM_BareSeqPacketEcho(benchmark::State& state)
             if (c < 0)
                 break;
             const ssize_t n = ::recv(c, in.data(), in.size(), 0);
-            if (n > 0)
-                ::send(c, in.data(), faxpipe::kPipeHeaderSize + faxpipe::kRequestSize, MSG_NOSIGNAL);
+            // As the pipe server does, the client ends the connection after it read the answer.
+            if (n > 0 && ::send(c, in.data(), faxpipe::kPipeHeaderSize + faxpipe::kRequestSize, MSG_NOSIGNAL) > 0)
+                while (::recv(c, in.data(), in.size(), 0) > 0) {
+                }
             ::close(c);
         }
     });

@@ -295,10 +295,11 @@ void PipeServerCore::ExecuteThreadPipe()
                 if (c.draining && c.outbox.empty())
                     c.pipe.shutdownSend();
             }
-            if (!drop && c.draining)
+            // Answered: the client ends the connection once it has read the reply. Closed by us at once,
+            // the kernel now and then drops a reply still queued for the client, which then sees only
+            // our end; what it sends meanwhile is read and dropped.
+            if (!drop && (c.draining || (c.replying && c.outbox.empty())))
                 drop = !dropArrived(c);
-            else if (c.replying && c.outbox.empty())
-                drop = true; // answered: the client reads what is queued, then sees our end
             if (!drop && plat::tickMs() >= c.deadline) {
                 if ((c.replying && !c.outbox.empty()) || c.waiting)
                     replyFailed(ERROR_SEM_TIMEOUT);

@@ -525,6 +525,30 @@ TEST_F(FaxPipeServer, ConnectionsBeyondAUsersSlotsCloseTheirOldestAndCostNoTime)
     EXPECT_EQ(waited, S_OK) << "the client waiting for its later reply kept its slot";
 }
 
+// An answered connection is ended by its client, after it read the reply: closed by the server at
+// once, the kernel now and then dropped the reply still queued for the client, which saw only the end
+// (a few exchanges in a million failed so). What the client sends meanwhile is dropped unanswered.
+TEST_F(FaxPipeServer, AnAnsweredConnectionIsEndedByItsClient)
+{
+    plat::PipeConnection pipe;
+    ASSERT_EQ(pipe.connect(kPipe, 5000), ERROR_SUCCESS);
+    const std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    ASSERT_EQ(WritePipeMessageParts(pipe, req.data(), kRequestSize, S_OK), S_OK);
+    std::string m;
+    ASSERT_EQ(ReadPipeMessage(pipe, m, kPipeMessageSize, 5000), S_OK);
+    EXPECT_EQ(ReadPipeHeader(m).payloadLength, kRequestSize);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(droppedByServer(pipe)) << "the server closed the connection under its reply";
+    ASSERT_EQ(WritePipeMessageParts(pipe, req.data(), kRequestSize, S_OK), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char b[4];
+    EXPECT_EQ(pipe.peek(b, sizeof b), 0) << "nothing answers a second request on the connection";
+    // Others are served meanwhile, and the client's end frees its slot.
+    std::string out(kRequestSize, '\0');
+    EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000), S_OK);
+    EXPECT_EQ(owner_.lengths.size(), 2u);
+}
+
 // The child side: as another user, holds many silent connections to the pipe (the socket named in
 // its environment), says how many the server kept, then sends one request of its own and says its
 // status.

@@ -1,6 +1,7 @@
 // The server side of a fax pipe: one pipe, one thread, one request handled at a time. Clients are
 // waited for side by side, so one that connects and stays silent (or reads its reply slowly) holds
 // up no other: each has 120 s for its whole request and for taking its reply, then it is dropped.
+// An answered connection is ended by its client, once it read the reply.
 // Each user has connection slots of their own (faxcommon/ConnectionSlots.h): a user who holds many
 // connections loses their own oldest idle one, never another user's.
 #pragma once
