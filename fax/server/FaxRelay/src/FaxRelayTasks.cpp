@@ -246,6 +246,11 @@ HRESULT CFaxRelayModule::StartWorker()
 {
     if (worker_.joinable())
         return S_OK;
+    {
+        // Sends an earlier stop cut off are unknown to this run, as to a new server.
+        std::lock_guard<std::recursive_mutex> l(lock_);
+        tasks_.remove_if([](const FaxRelayTask& t) { return t.State == TASK_RUNNING; });
+    }
     stopWorker_ = false;
     try {
         worker_ = std::thread([this] { WorkerThread(); });

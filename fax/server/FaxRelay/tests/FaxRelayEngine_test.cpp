@@ -525,6 +525,10 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     EXPECT_FALSE(module_.WorkerRunning());
     EXPECT_EQ(module_.GetTaskCopy(stopped).State, TASK_RUNNING);
     EXPECT_TRUE(device.sim->fax()->records().pages.empty());
+    std::string asked = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(asked, 4, stopped);
+    ASSERT_EQ(call(asked), S_OK);
+    EXPECT_EQ(GetU32(asked, 4), 1u) << "still under way while the stopped server serves its pipe";
     // Both sends' jobs stay in the journal, listed with their tasks: the owner's cancel as
     // cancelled, the one the stop cut off as failed.
     const auto jobs = jobsOf(fax);
@@ -533,6 +537,12 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     EXPECT_EQ(jobs[1].JobState, JS_FAILED);
     EXPECT_EQ(module_.GetTaskCopy(task).JobList.rfind(std::to_wstring(jobs[0].head.ID) + L"\t", 0), 0u);
     EXPECT_EQ(module_.GetTaskCopy(stopped).JobList.rfind(std::to_wstring(jobs[1].head.ID) + L"\t", 0), 0u);
+    // A worker started again knows it no more, as a new server would not.
+    ASSERT_EQ(module_.StartWorker(), S_OK);
+    asked = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    PutU32(asked, 4, stopped);
+    ASSERT_EQ(call(asked), S_OK);
+    EXPECT_EQ(GetU32(asked, 4), 0u);
 }
 
 // The image (12, 21) as the fax holds it and its flag; a new image with the flag (13, 22) replaces
