@@ -5,9 +5,14 @@
 
 #include "plat/clock.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -92,7 +97,7 @@ public:
                 }
             }
             for (std::uint32_t seen = rounds_.load(); !fits(slept + ms); seen = rounds_.load())
-                rounds_.wait(seen);
+                waitPast(seen);
         }
         slept += ms;
         for (std::uint64_t now = now_.load(); now < kStart + slept;)
@@ -106,7 +111,7 @@ public:
             idle_ = 0;
             ++rounds_;
         }
-        rounds_.notify_all();
+        wakeAll();
     }
     // Waits until `count` threads have slept their share of the rounds begun; false after ten real
     // seconds.
@@ -119,10 +124,22 @@ public:
     {
         HeldClock::open();
         ++rounds_; // wakes the sleepers, which then find the clock open
-        rounds_.notify_all();
+        wakeAll();
     }
 
 private:
+    // Blocks while the round count is `seen`; in the kernel at once, without the spinning of an
+    // atomic's wait (a sleeping worker waits there, not on the processor).
+    void waitPast(std::uint32_t seen)
+    {
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&rounds_), FUTEX_WAIT_PRIVATE, seen, nullptr,
+                nullptr, 0);
+    }
+    void wakeAll()
+    {
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&rounds_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+                nullptr, 0);
+    }
     // Whether a thread that will have slept `total` fits in the rounds begun.
     bool fits(std::uint64_t total) const { return open_.load() || total <= rounds_.load() * period_; }
     // What the calling thread has slept by this clock.
@@ -142,7 +159,8 @@ private:
     const std::uint64_t id_ = ++lastId_;
     std::condition_variable idleChanged_;
     const std::uint64_t period_;
-    std::atomic<std::uint32_t> rounds_{0};
+    std::atomic<std::uint32_t> rounds_{0}; // a futex word
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
     int idle_ = 0;
 };
 
