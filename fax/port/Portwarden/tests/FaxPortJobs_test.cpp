@@ -384,6 +384,23 @@ std::string configInfoRequest()
 // The child side: as another user, holds many silent connections to faxportd's socket (named in
 // its environment) and says how many it kept, then asks for the port's settings with
 // administration and says what it was given.
+// An answered caller ends its connection itself: faxportd leaves it open meanwhile (shut at once, the
+// kernel now and then showed the caller faxportd's end before the reply queued ahead of it).
+TEST_F(PortJobs, AnAnsweredCallerEndsItsConnection)
+{
+    plat::PipeConnection caller;
+    ASSERT_EQ(caller.connect(faxspool::kSpoolerPipeName, kTimeout), ERROR_SUCCESS);
+    ASSERT_EQ(caller.send(faxspool::SpoolWriter().u32(faxspool::kSpoolEnumPorts).data(), kTimeout), ERROR_SUCCESS);
+    std::string reply;
+    ASSERT_EQ(caller.receive(reply, faxspool::kMaxSpoolMessage, kTimeout), ERROR_SUCCESS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char b[4];
+    EXPECT_EQ(caller.peek(b, sizeof b), 0) << "faxportd ended the connection under its reply";
+    // Its next caller is served as ever.
+    EXPECT_EQ(faxspool::SpoolCall(faxspool::SpoolWriter().u32(faxspool::kSpoolEnumPorts).data(), reply),
+              ERROR_SUCCESS);
+}
+
 TEST(PortJobsChild, DISABLED_OtherUser)
 {
     ASSERT_EQ(qvrtest::childRole(), "other");

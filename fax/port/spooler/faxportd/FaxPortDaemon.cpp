@@ -26,6 +26,8 @@ constexpr std::size_t kTrustedSlots = 64;
 constexpr std::size_t kDataChunk = 64 * 1024;
 constexpr std::size_t kMaxXcvOutput = 60000;
 constexpr std::uint64_t kRequestWaitMs = 10000;
+// How long an answered caller has to end its connection.
+constexpr std::uint64_t kAnsweredWaitMs = 1000;
 
 std::string result(DWORD error)
 {
@@ -201,7 +203,18 @@ void FaxPortDaemon::Serve(plat::PipeConnection& connection, const plat::PipeConn
     }
     const std::string reply = Handle(peer, request, fd, connection.fd());
     SlotBusy(slot, false);
-    connection.send(reply, kRequestWaitMs);
+    if (connection.send(reply, kRequestWaitMs) == ERROR_SUCCESS) {
+        // The caller ends the connection once it read the reply (waited for a second at most): shut
+        // here at once, the kernel now and then showed the caller our end before the reply queued
+        // ahead of it. What it sends meanwhile is dropped.
+        const std::uint64_t until = plat::tickMs() + kAnsweredWaitMs;
+        std::string rest;
+        for (std::uint64_t now = plat::tickMs(); now < until; now = plat::tickMs()) {
+            const DWORD e = connection.receive(rest, 64, until - now);
+            if (e != ERROR_SUCCESS && e != ERROR_MORE_DATA)
+                break;
+        }
+    }
     connection.shutdown();
 }
 
