@@ -5,6 +5,13 @@
 // Measured (release, shared 15-core machine at load 20-27, medians of five): 1111 us of CPU a poll
 // against 845 us (1.32x; goal 1.3x). Beyond the three gets the engine's poll asks the private cupsd
 // for the queue's jobs (libcups' reads and parsing of the IPP answer), spread thin in the profile.
+// That question costs little in libcups (about 70k instructions); the cost was the wait for cupsd,
+// after which the next gets ran 1.5-2.5x slower on a cold processor (without the question the poll
+// cost 1.0-1.2x the gets). Now the question goes out as the poll begins, whole on a connection the
+// thread keeps, and is read after the device, and every get reads the interface list only after a
+// change. Three runs side by side with the build before (load 6-9, medians of five): 554-755 us a
+// poll against 339-608 us (1.08-1.63x, median 1.24x); before 815-1158 us against 658-864 us
+// (1.16-1.41x). The gets lost the interface list's cost too, so the ratio moved less than the poll.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

@@ -12,6 +12,15 @@
 // formatted every trace line: the cycle 498-568 us next to 271-300 us (1.78-2.09x).
 // Measured again (load 20-27, medians of five): the cycle 603 us, one after the other 319 us
 // (1.89x), side by side 615 us (0.98x).
+// Now the interface list is read once and kept until the system tells of a change (each get read
+// it, and 100 readers at once queued on the kernel's routing lock: getifaddrs was 45% of a worker's
+// read), and the round clock lets a sleep that fits pass without its lock and wakes a round in the
+// kernel (12 locked sleeps per period of 100 workers were 22% of their CPU). Three runs side by side
+// with the build before (load 6-9, medians of five): the cycle 165-220 us next to 146-214 us one
+// after the other (0.95-1.14x) and 181-222 us side by side; before 391-721 us next to 277-359 us
+// (1.36-2.11x). Over a dozen more runs at load 4-30 the ratio ranged 0.95-1.49x, as the gets one after
+// the other (one thread and one responder passing the processor between them) ranged 130-400 us
+// while the cycle stayed at 165-300 us, its reads costing what reads side by side cost.
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
