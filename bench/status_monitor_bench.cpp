@@ -48,10 +48,10 @@ namespace {
 
 constexpr int kDevices = 100;
 
-// The loopback address of device i (a range the tests do not reserve from).
+// The loopback address of device i (a range neither the tests nor the other benchmarks use).
 std::string addressOf(int i)
 {
-    return "127.89.0." + std::to_string(10 + i);
+    return "127.92.0." + std::to_string(10 + i);
 }
 
 // 100 responders with a steady status, each on a loopback address of its own.

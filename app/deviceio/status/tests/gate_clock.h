@@ -92,8 +92,8 @@ public:
             {
                 std::lock_guard<std::mutex> l(lock_); // a round begins under it
                 if (!fits(slept + ms)) {
-                    ++idle_;
-                    idleChanged_.notify_all(); // the waiter only: the sleepers wait on the round count
+                    if (++idle_ == awaited_)
+                        idleChanged_.notify_all(); // the waiter only, once its count is reached
                 }
             }
             for (std::uint32_t seen = rounds_.load(); !fits(slept + ms); seen = rounds_.load())
@@ -118,7 +118,11 @@ public:
     bool waitIdle(int count)
     {
         std::unique_lock<std::mutex> l(lock_);
-        return idleChanged_.wait_for(l, std::chrono::seconds(10), [&] { return idle_ >= count; });
+        awaited_ = count;
+        const bool reached =
+            idleChanged_.wait_for(l, std::chrono::seconds(10), [&] { return idle_ >= count; });
+        awaited_ = 0;
+        return reached;
     }
     void open() override
     {
@@ -162,6 +166,7 @@ private:
     std::atomic<std::uint32_t> rounds_{0}; // a futex word
     static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
     int idle_ = 0;
+    int awaited_ = 0; // the count a waitIdle waits for; 0 when none waits
 };
 
 // Puts a held clock in force for the scope's life; opens it first when leaving.
