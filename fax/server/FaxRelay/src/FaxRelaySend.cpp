@@ -298,9 +298,14 @@ static HRESULT startAndWait(CFaxRelayModule& module, IFaxPackage* package, std::
     switch (module.WaitForSendingFinished(taskId, plat::tickMs() + kSendWaitMs)) {
     case CFaxRelayModule::SendWait::Finished:
         return sink->FinishedResult();
-    case CFaxRelayModule::SendWait::Cancelled:
+    case CFaxRelayModule::SendWait::Cancelled: {
         package->Cancel();
+        // Its end comes once its jobs have their states (a resend's cancel does not wait for it).
+        const std::uint64_t step = plat::realClockInForce() ? 1000 : 20;
+        for (std::uint64_t waited = 0; waited < kCancelWaitMs && !sink->Wait(step, {}); waited += step)
+            ;
         return S_FALSE;
+    }
     case CFaxRelayModule::SendWait::TimedOut:
         break;
     }

@@ -543,6 +543,19 @@ TEST_F(FaxRelayEngine, ACancelledSendStopsAtTheDevice)
     PutU32(asked, 4, stopped);
     ASSERT_EQ(call(asked), S_OK);
     EXPECT_EQ(GetU32(asked, 4), 0u);
+
+    // A resend the stop cuts off: the same, its job (cancelled by its owner before) now failed.
+    device.sim->fax()->clearRecords();
+    std::string resend = request(faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
+    PutU32(resend, 8, jobs[0].head.ID);
+    faxpipe::PutText16(resend, 12, 520, kPort);
+    ASSERT_EQ(call(resend), S_OK);
+    const std::uint32_t resent = GetU32(resend, 4);
+    device.settle([](const auto& s) { return !s.queries.empty(); });
+    module_.StopWorker();
+    EXPECT_EQ(module_.GetTaskCopy(resent).State, TASK_RUNNING);
+    EXPECT_TRUE(device.sim->fax()->records().pages.empty());
+    EXPECT_EQ(jobsOf(fax)[0].JobState, JS_FAILED);
 }
 
 // The image (12, 21) as the fax holds it and its flag; a new image with the flag (13, 22) replaces
