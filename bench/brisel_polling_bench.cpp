@@ -12,6 +12,9 @@
 // change. Three runs side by side with the build before (load 6-9, medians of five): 554-755 us a
 // poll against 339-608 us (1.08-1.63x, median 1.24x); before 815-1158 us against 658-864 us
 // (1.16-1.41x). The gets lost the interface list's cost too, so the ratio moved less than the poll.
+// Four more runs (load 2-4): 567-682 us against 540-616 us (1.05-1.19x), and once 607 us against
+// 292 us (2.08x): the gets one after the other fall to half their cost at times, the poll (which
+// also wakes cupsd over TCP) does not.
 #include "bench_cpu.h"
 
 #include "devsim/device.h"

@@ -20,7 +20,9 @@
 // after the other (0.95-1.14x) and 181-222 us side by side; before 391-721 us next to 277-359 us
 // (1.36-2.11x). Over a dozen more runs at load 4-30 the ratio ranged 0.95-1.49x, as the gets one after
 // the other (one thread and one responder passing the processor between them) ranged 130-400 us
-// while the cycle stayed at 165-300 us, its reads costing what reads side by side cost.
+// while the cycle stayed at 165-300 us, its reads costing what reads side by side cost. With the
+// round clock waking its waiter once per round (load 2-4, four runs): the cycle 169-219 us next to
+// 159-226 us (0.85-1.25x), side by side 218-241 us.
 #include "bench_cpu.h"
 #include "bench_home.h"
 #include "gate_clock.h"
