@@ -82,16 +82,17 @@ private:
 
 namespace {
 
-// One message out and one back on a connection of its own. Without a cancel, plat::callNamedPipe
-// with one bound for all; with one, on a connection the cancel can shut, a free pipe waited for
-// within the open budget and the reply within the caller's time-out.
+// One message out and one back on a connection of its own. Without a cancel or a server's process
+// to tell, plat::callNamedPipe with one bound for all; else on a connection of our own (one the
+// cancel can shut), a free pipe waited for within the open budget and the reply within the caller's
+// time-out.
 DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::string& answer, std::uint64_t timeoutMs,
-               PipeCancel* cancel)
+               PipeCancel* cancel, std::int32_t* serverPid)
 {
-    if (!cancel)
+    if (!cancel && !serverPid)
         return plat::callNamedPipe(pipePath, message, answer, kPipeMessageSize, kPipeOpenBudgetMs + timeoutMs);
     answer.clear();
-    if (cancel->Cancelled())
+    if (cancel && cancel->Cancelled())
         return kExchangeCancelled;
     plat::PipeConnection pipe;
     DWORD error = pipe.connect(pipePath, kPipeOpenBudgetMs + timeoutMs);
@@ -99,6 +100,8 @@ DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::stri
         return ERROR_SEM_TIMEOUT;
     if (error != ERROR_SUCCESS)
         return error;
+    if (plat::PipeConnection::Peer peer; serverPid && pipe.peer(peer))
+        *serverPid = peer.pid;
     const PipeCancelScope scope(cancel, pipe);
     const std::uint64_t deadline = plat::tickMs() + timeoutMs;
     const auto left = [deadline] {
@@ -108,7 +111,7 @@ DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::stri
     error = pipe.send(message, left());
     if (error == ERROR_SUCCESS)
         error = pipe.receive(answer, kPipeMessageSize, left());
-    return error != ERROR_SUCCESS && cancel->Cancelled() ? kExchangeCancelled : error;
+    return error != ERROR_SUCCESS && cancel && cancel->Cancelled() ? kExchangeCancelled : error;
 }
 
 // Runs the exchange, and once more after 3000 ms when the pipe is missing; a cancel ends the wait.
@@ -154,8 +157,11 @@ std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name)
 }
 
 HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
-                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs, PipeCancel* cancel)
+                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs, PipeCancel* cancel,
+                                ExchangeEnd* end)
 {
+    if (end)
+        *end = ExchangeEnd{};
     if (requestLength + kPipeHeaderSize > kPipeMessageSize || (!request && requestLength))
         return E_INVALIDARG;
     std::string message(kPipeMessageSize, '\0');
@@ -171,7 +177,9 @@ HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request,
     if (!localServer(pipePath)) {
         hr = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     } else {
-        const DWORD error = callPipe(pipePath, message, answer, timeoutMs, cancel);
+        const DWORD error = callPipe(pipePath, message, answer, timeoutMs, cancel, end ? &end->serverPid : nullptr);
+        if (end)
+            end->wentAway = error == ERROR_BROKEN_PIPE || error == ERROR_FILE_NOT_FOUND;
         if (error == kExchangeCancelled)
             hr = E_ABORT;
         else if (error == ERROR_MORE_DATA || error == ERROR_BROKEN_PIPE)
@@ -206,13 +214,13 @@ HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request,
 }
 
 HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs,
-                            PipeCancel* cancel)
+                            PipeCancel* cancel, ExchangeEnd* end)
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
     return retryWhenMissing(
         [&] {
             return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs,
-                                           cancel);
+                                           cancel, end);
         },
         cancel);
 }

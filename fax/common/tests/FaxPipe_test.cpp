@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -699,6 +700,52 @@ TEST(FaxPipeClient, EmptyOrFailingRepliesLeaveTheBufferAlone)
         EXPECT_EQ(length, 77u);
         EXPECT_EQ(out, std::string(kRequestSize, 'k'));
     }
+}
+
+// Beside its result, an exchange tells a server that went away (no server, or the connection ended
+// before a reply) from one that answered with a failure or not in time, and names the serving process.
+TEST(FaxPipeClient, TheEndTellsAServerThatWentAwayFromOneThatAnswered)
+{
+    std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    std::string out(kRequestSize, '\0');
+    ExchangeEnd end;
+    end.serverPid = 1;
+    EXPECT_EQ(SendMessageReceiveReply(kPipe, req.data(), kRequestSize, out.data(), kRequestSize, nullptr, 1000, nullptr,
+                                      &end),
+              static_cast<HRESULT>(0x80070002u));
+    EXPECT_TRUE(end.wentAway);
+    EXPECT_EQ(end.serverPid, 0);
+    {
+        // Taken and dropped unanswered, as by a server that ends.
+        plat::PipeListener ended;
+        ASSERT_EQ(ended.listen(kPipe), ERROR_SUCCESS);
+        std::thread server([&] {
+            plat::PipeConnection c;
+            for (int i = 0; i < 250 && !ended.accept(c); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::string part;
+            c.receive(part, kPipeMessageSize, 5000);
+        });
+        EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000, nullptr, &end), E_FAIL);
+        server.join();
+        EXPECT_TRUE(end.wentAway);
+        EXPECT_EQ(end.serverPid, ::getpid());
+    }
+    Owner owner;
+    CPipeServerT<Owner> server(owner);
+    ASSERT_EQ(server.Start(kPipe), S_OK);
+    std::shared_ptr<DeferredReply> later;
+    for (const HRESULT status : {S_OK, E_FAIL, HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT)}) {
+        owner.answer = [&later, status](std::string&, PipeReply& reply) {
+            if (status == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT))
+                later = reply.defer();
+            return status;
+        };
+        EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 300, nullptr, &end), status);
+        EXPECT_FALSE(end.wentAway) << status;
+        EXPECT_EQ(end.serverPid, ::getpid()) << status;
+    }
+    later.reset();
 }
 
 } // namespace

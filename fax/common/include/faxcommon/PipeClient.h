@@ -38,6 +38,13 @@ private:
     plat::PipeConnection* open_ = nullptr;
 };
 
+// How a single exchange went beside its result, for a caller that tells a server that went away from
+// one that answered with a failure or did not answer in time.
+struct ExchangeEnd {
+    bool wentAway = false;      // no server was there, or the connection ended before a reply
+    std::int32_t serverPid = 0; // the serving process, when a connection was made
+};
+
 // "<server>\pipe\<name>", cut at 260 characters; the server "\\." when none is given.
 std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name);
 
@@ -48,14 +55,14 @@ std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name);
 // ERROR_BUFFER_OVERFLOW (payload longer than the buffer); E_FAIL for no reply in time or a reply
 // that is no fax pipe message. A reply with a failing status or no payload leaves reply and
 // replyLength as they were. With a cancel, the exchange ends with E_ABORT as soon as another thread
-// cancels it.
+// cancels it. With `end`, how the exchange went is told there.
 HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
                                 DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs,
-                                PipeCancel* cancel = nullptr);
+                                PipeCancel* cancel = nullptr, ExchangeEnd* end = nullptr);
 // The single exchange of an 8204-byte request on the fax server's pipe, once more after 3000 ms when
-// the pipe is missing; a cancel ends it as above.
+// the pipe is missing; a cancel ends it as above, `end` tells of the last try.
 HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs,
-                            PipeCancel* cancel = nullptr);
+                            PipeCancel* cancel = nullptr, ExchangeEnd* end = nullptr);
 // The same on a fax port's pipe.
 HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const void* request, void* reply,
                             DWORD timeoutMs);

@@ -76,27 +76,34 @@ std::wstring printerName(faxspool::HANDLE printer)
     return info->pPrinterName ? info->pPrinterName : L"";
 }
 
-// Whether the fax server answers now: a question that changes nothing, asked once.
-bool serverAnswers()
+// Whether the fax server answers now: a question that changes nothing, asked once; `pid` is the
+// answering process.
+bool serverAnswers(std::int32_t& pid)
 {
     std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
     PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
-    return SUCCEEDED(faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
-                                                      request.data(), faxpipe::kRequestSize, reply.data(),
-                                                      faxpipe::kRequestSize, nullptr, kServerProbeMs));
+    faxpipe::ExchangeEnd end;
+    const HRESULT hr = faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName),
+                                                        request.data(), faxpipe::kRequestSize, reply.data(),
+                                                        faxpipe::kRequestSize, nullptr, kServerProbeMs, nullptr, &end);
+    pid = end.serverPid;
+    return SUCCEEDED(hr);
 }
 
 // After a failed exchange: true when the fax server had gone away and is back (a restart), so the
-// question may be asked of the new one; false when it answers as it did (the failure was its own or
-// a time-out) or stays away.
-bool serverCameBack()
+// question may be asked of the new one. The server went away when the exchange ended without its
+// reply (the connection broke, or no server was there), or when another process answers now than
+// the one that failed it, however soon it is back. False when the one that failed the exchange
+// answers (the failure was its own, or a time-out) or the server stays away.
+bool serverCameBack(const faxpipe::ExchangeEnd& failed)
 {
-    if (serverAnswers())
-        return false;
+    std::int32_t pid = 0;
+    if (serverAnswers(pid))
+        return failed.wentAway || (failed.serverPid != 0 && pid != 0 && pid != failed.serverPid);
     const std::uint64_t start = plat::tickMs();
     while (plat::tickMs() - start < kServerBackMs) {
         plat::sleepMs(kServerStepMs);
-        if (serverAnswers())
+        if (serverAnswers(pid))
             return true;
     }
     return false;
@@ -376,10 +383,12 @@ HRESULT FaxPort::ProcessFaxData()
     }
 
     std::string reply(faxpipe::kRequestSize, '\0');
-    HRESULT result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+    faxpipe::ExchangeEnd end;
+    HRESULT result =
+        faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs, nullptr, &end);
     // A fax server that went away while it was asked (a restart) is asked again once it is back,
     // told so: what the ended one stored of this job is then taken, not stored twice.
-    if (FAILED(result) && serverCameBack()) {
+    if (FAILED(result) && serverCameBack(end)) {
         PutU32(request, 4, faxpipe::kIntakeAskedBefore);
         reply.assign(faxpipe::kRequestSize, '\0');
         result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
@@ -462,8 +471,10 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
     } wipe{request};
     const auto start = [&](std::string& reply) {
         reply.assign(faxpipe::kRequestSize, '\0');
-        HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-        if (FAILED(hr) && serverCameBack()) {
+        faxpipe::ExchangeEnd end;
+        HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs, nullptr,
+                                                  &end);
+        if (FAILED(hr) && serverCameBack(end)) {
             // Asked again only when the server that went away left no send of the fax behind.
             bool sent = false;
             HRESULT outcome = S_OK;

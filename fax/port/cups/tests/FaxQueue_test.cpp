@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -421,51 +422,54 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
     }
 }
 
-// A fax server's run that stores the first intake and never answers it.
-struct VanishingRun {
-    static constexpr const char* kPipeOwnerName = "FaxRelay";
-    explicit VanishingRun(faxrelay::CFaxRelayModule& r) : run(r) {}
-    HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply)
-    {
-        const bool intake = GetU32(request, 0) == faxpipe::FAXWATCH_CMD_PROCESS_JOB_2 && !stored;
-        const HRESULT hr = run.OnMessage(caller, request, reply);
-        if (intake && reply.canDefer()) {
-            unanswered = reply.defer();
-            stored = true;
-        }
-        return hr;
-    }
-    faxrelay::CFaxRelayModule& run;
-    std::atomic<bool> stored{false};
-    std::shared_ptr<faxpipe::DeferredReply> unanswered;
-};
-
 // A fax server that stored a job's fax and ended before it answered: the port asks the next one,
-// which takes that copy as the job's fax; one fax is stored, not two.
+// which takes that copy as the job's fax; one fax is stored, not two. The next one starts a while
+// after, or already serves the pipe when the ended one's connection breaks (a restart at once).
 TEST_F(FaxQueue, AFaxTheEndedServerStoredUnansweredIsTakenByTheNextOne)
 {
-    VanishingRun vanishing(relay_);
     const std::wstring pipe = faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName);
     relay_.pipeServer().Stop();
-    faxpipe::CPipeServerT<VanishingRun> ended(vanishing);
-    ASSERT_EQ(ended.Start(pipe), S_OK);
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "back at once" : "back after 2 s");
+        // The ended run: it takes the intake, stores it through the fixture's module and never answers.
+        plat::PipeListener ended;
+        ASSERT_EQ(ended.listen(pipe), ERROR_SUCCESS);
+        const std::size_t before = documents().size();
+        const int job = lpTitled(lab_, atOnce ? "Stored once at once" : "Stored once", barsPdf(1, "once.pdf"));
+        ASSERT_GT(job, 0) << lab_.log();
+        plat::PipeConnection port;
+        for (int i = 0; i < 3000 && !ended.accept(port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(port.isOpen()) << lab_.log();
+        std::string part;
+        ASSERT_EQ(port.receive(part, faxpipe::kPipeMessageSize, 60000), ERROR_SUCCESS);
+        const faxpipe::FaxPipeHeader h = faxpipe::ReadPipeHeader(part);
+        ASSERT_GE(part.size(), std::size_t{h.headerLength} + h.payloadLength);
+        std::string request = part.substr(h.headerLength, h.payloadLength);
+        ASSERT_EQ(GetU32(request, 0), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2);
+        plat::PipeConnection::Peer peer;
+        ASSERT_TRUE(port.peer(peer));
+        faxpipe::PipeReply unanswered;
+        ASSERT_EQ(relay_.OnMessage({peer.uid, peer.gid, peer.pid}, request, unanswered), S_OK);
+        ASSERT_EQ(documents().size() - before, 1u);
+        ended.close();
 
-    const std::size_t before = documents().size();
-    const int job = lpTitled(lab_, "Stored once", barsPdf(1, "once.pdf"));
-    ASSERT_GT(job, 0) << lab_.log();
-    for (int i = 0; i < 3000 && !vanishing.stored; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(vanishing.stored) << lab_.log();
-    ASSERT_EQ(documents().size() - before, 1u);
-    ended.Stop();
-    vanishing.unanswered.reset();
-    // The next run starts once the port found the server gone (it looks at once, then each second).
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    faxrelay::CFaxRelayModule next;
-    ASSERT_EQ(next.pipeServer().Start(pipe), S_OK);
-    EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
-    EXPECT_EQ(documents().size() - before, 1u);
-    next.pipeServer().Stop();
+        std::optional<faxrelay::CFaxRelayModule> next;
+        if (atOnce) {
+            next.emplace();
+            ASSERT_EQ(next->pipeServer().Start(pipe), S_OK);
+            port.close();
+        } else {
+            // Started once the port found the server gone (it looks at once, then each second).
+            port.close();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            next.emplace();
+            ASSERT_EQ(next->pipeServer().Start(pipe), S_OK);
+        }
+        EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << jobMessage(job) << lab_.log();
+        EXPECT_EQ(documents().size() - before, 1u);
+        next->pipeServer().Stop();
+    }
 }
 
 // A fax printed with its number and no send dialog goes the whole way: the port hands its page file
