@@ -30,6 +30,12 @@ struct FaxSim::State {
     std::function<void()> outcomeChanged;
     std::filesystem::path folder; // the record folder; empty: no fax files
     std::uint32_t filesBefore = 0; // fax files numbered before the first of `records.headers`
+    // Pages ended but not decoded yet, with their widths: the decoding waits until the records are
+    // read or a fax file is written, off the connection's reader.
+    std::vector<std::pair<std::size_t, std::uint32_t>> undecoded;
+
+    // Decodes the pages ended since the last call (the state is locked).
+    void decodeEnded();
 
     // Writes the fax of header `index` into its file (the state is locked).
     void writeFax(int index);
@@ -622,7 +628,7 @@ private:
     {
         FaxPageRecord& p = s_->records.pages[page_];
         p.complete = true;
-        decodePage(p, width_);
+        s_->undecoded.emplace_back(page_, width_);
         mode_ = Mode::Idle;
         s_->writeFax(p.fax);
     }
@@ -780,10 +786,19 @@ void FaxSim::State::eachOutcome(Each each) const
         }
 }
 
+void FaxSim::State::decodeEnded()
+{
+    for (const auto& [page, width] : undecoded)
+        if (page < records.pages.size())
+            decodePage(records.pages[page], width);
+    undecoded.clear();
+}
+
 void FaxSim::State::writeFax(int index)
 {
     if (folder.empty() || index < 0 || static_cast<std::size_t>(index) >= records.headers.size())
         return;
+    decodeEnded();
     std::vector<const FaxPageRecord*> pages;
     for (const FaxPageRecord& p : records.pages)
         if (p.fax == index && p.decoded)
@@ -842,6 +857,7 @@ void FaxSim::setRecordFolder(const std::filesystem::path& folder)
 FaxRecords FaxSim::records() const
 {
     std::lock_guard<std::mutex> hold(state_->lock);
+    state_->decodeEnded();
     return state_->records;
 }
 
@@ -850,6 +866,7 @@ void FaxSim::clearRecords()
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->filesBefore += static_cast<std::uint32_t>(state_->records.headers.size());
     state_->records = FaxRecords();
+    state_->undecoded.clear();
     state_->attempts.clear();
     state_->statusTaken = state_->keysTaken = state_->accountsTaken = state_->outcomesTaken = 0;
 }
