@@ -19,6 +19,13 @@
 // time beyond the CPU is the session waiting on the simulated unit's reader, which the loaded machine
 // schedules late; encrypted 693-728 us against the copy plus the crypto calls alone, 600-666 us
 // (1.04-1.21x).
+// That wait was the simulated unit's: as each page ended, its reader decoded the page (a 200 KB
+// TIFF written to a memory file and read back by libtiff) under the unit's lock before it read on,
+// some 240 us a page that the copy never paid, its connection having sent no image header (no
+// width, nothing to decode). The unit now decodes when its records are read or a fax file is
+// written. Idle cores, medians of five: plain 349 us before, 121-222 us after against the copy's
+// 119-216 us in the same runs (0.90x-1.03x); CPU 53-95 us against 71-109 us; encrypted 680 us
+// against the copy plus the crypto calls alone, 743 us.
 #include "bench_home.h"
 
 #include "device/SDevice.h"
