@@ -732,20 +732,27 @@ TEST(FaxPipeClient, TheEndTellsAServerThatWentAwayFromOneThatAnswered)
         EXPECT_EQ(end.serverPid, ::getpid());
     }
     Owner owner;
+    // The reply held back is kept under the owner's lock (the server's thread takes it) and outlives
+    // the server, which may take the last request only after its caller gave up.
+    std::shared_ptr<DeferredReply> later;
     CPipeServerT<Owner> server(owner);
     ASSERT_EQ(server.Start(kPipe), S_OK);
-    std::shared_ptr<DeferredReply> later;
     for (const HRESULT status : {S_OK, E_FAIL, HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT)}) {
-        owner.answer = [&later, status](std::string&, PipeReply& reply) {
-            if (status == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT))
+        owner.answer = [&owner, &later, status](std::string&, PipeReply& reply) {
+            if (status == HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT)) {
+                std::lock_guard<std::mutex> l(owner.lock);
                 later = reply.defer();
+            }
             return status;
         };
         EXPECT_EQ(SendFaxRelayRequest(nullptr, req.data(), out.data(), 300, nullptr, &end), status);
         EXPECT_FALSE(end.wentAway) << status;
         EXPECT_EQ(end.serverPid, ::getpid()) << status;
     }
-    later.reset();
+    {
+        std::lock_guard<std::mutex> l(owner.lock);
+        later.reset();
+    }
 }
 
 } // namespace
