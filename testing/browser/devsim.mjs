@@ -39,6 +39,26 @@ export function reserveLoopback() {
   return lockLoopback().ip;
 }
 
+// Whether the process has ended (gone, or a zombie not yet reaped), read from /proc.
+function hasEnded(pid) {
+  let stat;
+  try { stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch (e) { return true; }
+  return stat.slice(stat.lastIndexOf(')') + 2)[0] === 'Z';
+}
+
+// Ends a helper this process started when this process ends, and waits (at most five seconds) for it,
+// so what it cleans up on its way out (its buses and what they started) is cleaned up: its input is
+// closed (a helper that ends when its input ends) or it is sent the signal; SIGKILL after the wait.
+export function endWithThisProcess(child, { closeInput = true, signal = 'SIGTERM' } = {}) {
+  process.on('exit', () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    if (closeInput) child.stdin.destroy(); else child.kill(signal);
+    const pause = new Int32Array(new SharedArrayBuffer(4));
+    for (let waited = 0; waited < 5000 && !hasEnded(child.pid); waited += 20) Atomics.wait(pause, 0, 0, 20);
+    if (!hasEnded(child.pid)) child.kill('SIGKILL');
+  });
+}
+
 // The devsim programs this process started, by address.
 const started = new Map();
 

@@ -5,7 +5,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { reserveLoopback, saveSelectedDevice } from '../../../../testing/browser/devsim.mjs';
+import { endWithThisProcess, reserveLoopback, saveSelectedDevice } from '../../../../testing/browser/devsim.mjs';
 
 const MODEL = 'QL-1100';
 let device = '';
@@ -21,10 +21,11 @@ function homeEnv(home) {
   };
 }
 
-// Starts a helper and waits for its "ready" line; it is stopped when this process ends.
-async function startHelper(program, args, env) {
+// Starts a helper and waits for its "ready" line; it ends when this process ends (the environment's
+// helper with its input, the mail server by a signal).
+async function startHelper(program, args, env, closeInput = true) {
   const child = spawn(program, args, { env, stdio: ['pipe', 'pipe', 'pipe'] });
-  process.on('exit', () => { if (child.exitCode === null) child.kill('SIGKILL'); });
+  endWithThisProcess(child, { closeInput });
   let output = '';
   child.stdout.on('data', (d) => { output += d; });
   child.stderr.on('data', (d) => { output += d; });
@@ -43,7 +44,8 @@ export async function setup(home) {
   smtp = reserveLoopback();
   fs.mkdirSync(path.join(home, 'mail'));
   await startHelper('/usr/bin/python3', [process.env.QVR_SMTP_PEER, '--host', smtp, '--port', '25',
-    '--folder', path.join(home, 'mail'), '--user', 'alert', '--password', 'Mail-Pw1', '--lifetime', '300'], process.env);
+    '--folder', path.join(home, 'mail'), '--user', 'alert', '--password', 'Mail-Pw1', '--lifetime', '300'], process.env,
+    false);
   const out = await startHelper(process.env.QVR_ALERT_ENV, [device, MODEL], homeEnv(home));
   process.env.DBUS_SYSTEM_BUS_ADDRESS = /^system (.*)$/m.exec(out)[1];
   process.env.DBUS_SESSION_BUS_ADDRESS = /^session (.*)$/m.exec(out)[1];

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { reserveLoopback, saveSelectedDevice } from '../../../../testing/browser/devsim.mjs';
+import { endWithThisProcess, reserveLoopback, saveSelectedDevice } from '../../../../testing/browser/devsim.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const MODEL = 'QVR M5521cdn';
@@ -23,10 +23,11 @@ function homeEnv(home) {
   };
 }
 
-// Starts a helper, stopped when this process ends; resolves once its output has the line.
-async function startHelper(program, args, environment, line) {
+// Starts a helper, ended when this process ends (the environment's helper with its input, devsim by a
+// signal); resolves once its output has the line.
+async function startHelper(program, args, environment, line, closeInput = true) {
   const child = spawn(program, args, { env: environment, stdio: ['pipe', 'pipe', 'pipe'] });
-  process.on('exit', () => { if (child.exitCode === null) child.kill('SIGTERM'); });
+  endWithThisProcess(child, { closeInput });
   child.output = '';
   child.stdout.on('data', (d) => { child.output += d; });
   child.stderr.on('data', (d) => { child.output += d; });
@@ -58,7 +59,7 @@ export async function setup(home) {
       <path name="/QVR/ScanFaxToPC.cgi" method="POST" type="text/xml">${answers}</path></http>
     <snmp><status>02 00 00 00 00 00 00 00</status></snmp></device>`);
   await startHelper(process.env.QVR_DEVSIM, ['--config', description, '--ip', ip, '--record-dir', records],
-    process.env, 'devsim: ready');
+    process.env, 'devsim: ready', false);
   saveSelectedDevice(home, ip, MODEL);
 }
 
