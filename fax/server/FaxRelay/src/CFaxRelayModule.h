@@ -34,6 +34,8 @@ class UserFile;
 
 namespace faxrelay {
 
+class RequestPackage;
+
 inline constexpr wchar_t kServiceName[] = L"Calder Network Fax Server";
 inline constexpr char kUnitName[] = "faxrelay.service";
 inline constexpr wchar_t kAppId[] = L"{5E41DA15-416A-440B-8D20-FE8292CD9847}";
@@ -103,6 +105,9 @@ public:
     // A new package in this process; its trace switched by the TracePackage setting.
     static HRESULT CreatePackage(ComPtr<IFaxPackage>& package);
     static HRESULT SwitchPackageTrace(IFaxPackage* package);
+    // A package for a walk of every job: opened, its trace switched (a failure there does not stop
+    // the walk) and the whole job storage locked (within 5 s).
+    static HRESULT OpenForWalk(RequestPackage& package);
 
     // --- send and resend
     HRESULT SendTask(const FaxRelayTask& task);

@@ -98,11 +98,7 @@ HRESULT CFaxRelayModule::BuildJournal(std::vector<FaxJournalEntry>& out, const F
 {
     out.clear();
     RequestPackage package;
-    HRESULT hr = package.open(false);
-    if (FAILED(hr))
-        return hr;
-    SwitchPackageTrace(package.get()); // its failure does not stop the journal
-    hr = package->LockJobStorage(0, 5000);
+    HRESULT hr = OpenForWalk(package);
     if (FAILED(hr))
         return hr;
     ULONG id = 0;

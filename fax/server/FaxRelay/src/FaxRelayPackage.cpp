@@ -44,6 +44,15 @@ HRESULT CFaxRelayModule::CreatePackage(ComPtr<IFaxPackage>& package)
     return CoCreateInstance(CLSID_FaxPackage, nullptr, CLSCTX_INPROC_SERVER, package);
 }
 
+HRESULT CFaxRelayModule::OpenForWalk(RequestPackage& package)
+{
+    HRESULT hr = package.open(false);
+    if (FAILED(hr))
+        return hr;
+    SwitchPackageTrace(package.get());
+    return package->LockJobStorage(0, 5000);
+}
+
 HRESULT CFaxRelayModule::SwitchPackageTrace(IFaxPackage* package)
 {
     if (!package)

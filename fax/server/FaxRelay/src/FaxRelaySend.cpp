@@ -175,11 +175,7 @@ HRESULT CFaxRelayModule::EndInterruptedSends()
         return std::any_of(saved.begin(), saved.end(), [id](const TrackEntry& e) { return e.JobID == id; });
     };
     RequestPackage package;
-    HRESULT hr = package.open(false);
-    if (FAILED(hr))
-        return hr;
-    SwitchPackageTrace(package.get());
-    hr = package->LockJobStorage(0, 5000);
+    HRESULT hr = OpenForWalk(package);
     if (FAILED(hr))
         return hr;
     std::vector<TrackEntry> follow;

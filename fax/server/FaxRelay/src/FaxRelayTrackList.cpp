@@ -363,11 +363,7 @@ HRESULT CFaxRelayModule::ExpireWaitingJobs(const std::vector<std::uint32_t>* job
 {
     const std::int64_t now = msOf(utcNow());
     RequestPackage package;
-    HRESULT hr = package.open(false);
-    if (FAILED(hr))
-        return hr;
-    SwitchPackageTrace(package.get());
-    hr = package->LockJobStorage(0, 5000);
+    HRESULT hr = OpenForWalk(package);
     if (FAILED(hr))
         return hr;
     ULONG id = 0;
