@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace qvrtest {
 
@@ -23,15 +25,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies the libraries `program` links from outside the system's folders (the build tree's own)
-// into `dir`, readable by all: the scheduler runs a filter as its own user, who cannot reach a
-// build tree in a private folder. False when the program links none.
-bool copyOwnLibraries(const fs::path& program, const fs::path& dir)
+// Whether a user of no group of the file's can read `path` and reach it through its folders.
+bool othersCanRead(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IROTH))
+        return false;
+    for (fs::path dir = fs::absolute(path).parent_path();; dir = dir.parent_path()) {
+        if (::stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (dir == dir.root_path())
+            return true;
+    }
+}
+
+// Puts `from` at `to` readable by all: a second link to it where it is readable already (no
+// bytes copied: every test that starts a fax queue does this), a copy otherwise.
+bool placeReadable(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::remove(to, ec);
+    struct stat st {};
+    if (::stat(from.c_str(), &st) == 0 && (st.st_mode & S_IROTH) && (st.st_mode & S_IXOTH)) {
+        fs::create_hard_link(from, to, ec);
+        if (!ec)
+            return true;
+    }
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
+        return false;
+    ::chmod(to.c_str(), 0755);
+    return true;
+}
+
+// Places the libraries `program` links from outside the system's folders (the build tree's own)
+// in `dir`, readable by all, where the scheduler's user cannot reach them where they are: the
+// scheduler runs a filter as its own user, who cannot enter a build tree in a private folder.
+// False when the program links none the user cannot reach.
+bool placeOwnLibraries(const fs::path& program, const fs::path& dir)
 {
     const ChildResult r = runChild("/usr/bin/ldd", {program.string()}, {}, 20000);
     if (!r.ok())
         return false;
-    bool any = false;
+    std::vector<std::pair<std::string, std::string>> own; // name, path
+    bool unreachable = !othersCanRead(program);
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         // "\tlibname.so => /path/libname.so (0x...)"
@@ -45,16 +81,18 @@ bool copyOwnLibraries(const fs::path& program, const fs::path& dir)
         if (path.empty() || path[0] != '/' || path.rfind("/lib/", 0) == 0 || path.rfind("/lib64/", 0) == 0 ||
             path.rfind("/usr/", 0) == 0)
             continue;
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (!fs::copy_file(path, dir / name, fs::copy_options::overwrite_existing, ec))
-            continue;
-        ::chmod((dir / name).c_str(), 0755);
-        any = true;
+        unreachable = unreachable || !othersCanRead(path);
+        own.emplace_back(name, path);
     }
-    if (any)
-        ::chmod(dir.c_str(), 0755);
-    return any;
+    if (own.empty() || !unreachable)
+        return false;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const auto& [name, path] : own)
+        if (!placeReadable(path, dir / name))
+            return false;
+    ::chmod(dir.c_str(), 0755);
+    return true;
 }
 
 } // namespace
@@ -87,18 +125,16 @@ CupsLab::CupsLab(Options options) : options_(std::move(options))
         for (const char* f : {"pdftopdf", "pdftoraster", "texttopdf", "gstopdf", "gstoraster", "imagetopdf", "imagetoraster"})
             fs::create_symlink(fs::path("/usr/lib/cups/filter") / f, dir_ / "bin/filter" / f, ec);
         if (!options_.faxFilter.empty()) {
-            // A filter linking the build's own libraries runs beside copies of them: the scheduler
-            // passes no library path, so a script gives it one.
+            // A filter linking build libraries the scheduler's user cannot reach runs beside copies
+            // of them: the scheduler passes no library path, so a script gives it one.
             const fs::path filter = dir_ / "bin/filter/rastertocdrfax", lib = dir_ / "lib";
-            if (copyOwnLibraries(options_.faxFilter, lib) &&
-                fs::copy_file(options_.faxFilter, lib / "rastertocdrfax", fs::copy_options::overwrite_existing, ec)) {
-                ::chmod((lib / "rastertocdrfax").c_str(), 0755);
+            if (placeOwnLibraries(options_.faxFilter, lib) && placeReadable(options_.faxFilter, lib / "rastertocdrfax")) {
                 std::ofstream(filter) << "#!/bin/sh\nLD_LIBRARY_PATH='" << lib.string() << "' exec '"
                                       << (lib / "rastertocdrfax").string() << "' \"$@\"\n";
+                ::chmod(filter.c_str(), 0755);
             } else {
-                fs::copy_file(options_.faxFilter, filter, fs::copy_options::overwrite_existing, ec);
+                placeReadable(options_.faxFilter, filter);
             }
-            ::chmod(filter.c_str(), 0755);
         }
         if (!options_.faxBackend.empty()) {
             fs::copy_file(options_.faxBackend, dir_ / "bin/backend/cdrfax",
