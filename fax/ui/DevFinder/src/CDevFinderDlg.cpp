@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <mutex>
@@ -42,18 +43,24 @@ constexpr ULONG kPropLocation = 4;
 constexpr int kTypingPauseMs = 300;
 constexpr std::uint32_t kLookupBoundMs = 5000;
 
-// The name's first IPv4 address as dotted text, else its first IPv6 address, else empty.
-std::wstring PreselectAddress(const std::wstring& name)
-{
-    std::wstring text;
-    if (!name.empty() && FAILED(devfinder::ResolveHostIPv4Text(name, text)))
-        devfinder::ResolveHostIPv6Text(name, text);
-    return text;
-}
-
 bool IsAddressText(const std::wstring& text)
 {
     return faxaddr::IsValidIPv4Address(text) || faxaddr::IsValidIPv6Address(text);
+}
+
+// Of a name's addresses, the first IPv4 one as dotted text, else the first IPv6 one, else empty.
+std::wstring PreselectAddress(const std::vector<plat::ResolvedAddress>& found)
+{
+    for (const plat::ResolvedAddress& a : found)
+        if (a.family == AF_INET) {
+            const std::uint32_t v4 = reinterpret_cast<const sockaddr_in*>(&a.address)->sin_addr.s_addr;
+            if (v4 != 0 && v4 != 0xFFFFFFFFu)
+                return devfinder::FormatIPv4Address(v4);
+        }
+    for (const plat::ResolvedAddress& a : found)
+        if (a.family == AF_INET6)
+            return plat::fromUtf8(a.text);
+    return {};
 }
 
 QPushButton* Button(const QString& text, const char* id, QWidget* parent)
@@ -112,7 +119,7 @@ private:
 
 CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& community, QWidget* parent)
     : CHelpWindowT(kTopicBrowse, parent), name_(name), community_(community),
-      preselect_(PreselectAddress(name)), localizer_(faxloc::ThisModule())
+      preselect_(IsAddressText(name) ? name : std::wstring()), localizer_(faxloc::ThisModule())
 {
     RegisterDevFinderTexts();
     localizer_.LoadForPreferredLanguages();
@@ -126,6 +133,19 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
                 OnLookedUp(name, ok, address);
             });
         });
+    // A device named by its host name is selected once the name's look-up answered, off this thread.
+    if (!name.empty() && preselect_.empty()) {
+        plat::ResolveQuery any;
+        any.family = AF_UNSPEC;
+        preselectPending_ = true;
+        preselectLookup_ = std::make_unique<plat::LatestLookup>(
+            any, kLookupBoundMs, [this](const std::string&, int code, std::vector<plat::ResolvedAddress> found) {
+                PostReport([this, address = code == 0 ? PreselectAddress(found) : std::wstring()] {
+                    OnPreselectLookedUp(address);
+                });
+            });
+        preselectLookup_->lookUp(plat::toCodePage(name));
+    }
     if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, engine_))) {
         sink_ = new CControlEventHandler(this);
         sink_->AddRef();
@@ -252,6 +272,8 @@ bool CDevFinderDlg::event(QEvent* e)
 CDevFinderDlg::~CDevFinderDlg()
 {
     lookup_->stop();
+    if (preselectLookup_)
+        preselectLookup_->stop();
     if (sink_) {
         if (point_)
             point_->Unadvise(cookie_);
@@ -308,6 +330,7 @@ void CDevFinderDlg::OnSearchNow()
     }
     const std::wstring text = address_->text().left(kAddressChars).toStdWString();
     preselect_.clear();
+    preselectPending_ = false;
     searchWanted_.clear();
     if (text.empty())
         return;
@@ -375,6 +398,24 @@ void CDevFinderDlg::AddFoundDevice(const std::wstring& address, const std::strin
     if (index >= 0 && record.address == preselect_) {
         devices_->Select(index);
         UpdateButtons();
+    }
+}
+
+void CDevFinderDlg::OnPreselectLookedUp(const std::wstring& address)
+{
+    if (!preselectPending_)
+        return;
+    preselectPending_ = false;
+    preselect_ = address;
+    if (address.empty() || devices_->SelectedPosition() >= 0)
+        return;
+    for (int index = 0; index < devices_->Count(); ++index) {
+        const int position = devices_->PositionAt(index);
+        if (position >= 0 && static_cast<std::size_t>(position) < store_.size() && store_[position].address == address) {
+            devices_->Select(index);
+            UpdateButtons();
+            return;
+        }
     }
 }
 
@@ -455,6 +496,7 @@ void CDevFinderDlg::accept()
     if (chosen.empty())
         return;
     preselect_ = chosen;
+    preselectPending_ = false;
     name_ = chosen;
     if (!auto_->isChecked()) {
         const std::wstring typed = address_->text().left(kAddressChars).toStdWString();

@@ -92,6 +92,8 @@ private:
     void LookUp(const std::wstring& name);
     // The look-up's answer, on the dialog's thread.
     void OnLookedUp(const std::wstring& name, bool found, const std::wstring& address);
+    // The look-up of the name the dialog was opened with: its device is selected once listed.
+    void OnPreselectLookedUp(const std::wstring& address);
     // Asks the engine for the device at the address, listed under the typed text.
     void QueryTypedDevice(const std::wstring& typed, const std::wstring& address);
 
@@ -121,6 +123,9 @@ private:
     std::wstring lookedUpAddress_;
     std::wstring searchWanted_;
     std::unique_ptr<plat::LatestLookup> lookup_;
+    // The look-up of the name the dialog was opened with, while its answer is still wanted.
+    std::unique_ptr<plat::LatestLookup> preselectLookup_;
+    bool preselectPending_ = false;
 
     QGroupBox* group_;
     QRadioButton* auto_;

@@ -385,6 +385,29 @@ TEST_F(DevFinderTest, AutomaticSearchListsTheFaxDevices)
     EXPECT_EQ(dlg.GetChosenIPv4(), 0x1401A8C0u);
 }
 
+// Opened with a host name whose look-up hangs: the name is looked up off the dialog's thread, the
+// search lists its devices with none selected, and once the name answers its device is selected.
+TEST_F(DevFinderTest, TheNamedDeviceIsSelectedOnceItsNameAnsweredOffTheDialogsThread)
+{
+    LookupGate gate;
+    Script().devices = {{L"10.0.0.10", kFax, L"Hall"}, {L"10.0.0.7", kFax, L"Desk"}};
+    UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
+        EXPECT_EQ(d.AddressEdit()->text(), "slow.example");
+        Click(d.SearchButton());
+        ASSERT_TRUE(WaitFor([&] { return d.Devices()->Count() == 2 && !d.Searching(); }));
+        EXPECT_EQ(d.Devices()->SelectedPosition(), -1) << "the name has not answered";
+        gate.Release();
+        ASSERT_TRUE(WaitFor([&] { return d.Devices()->SelectedPosition() >= 0; }));
+        EXPECT_EQ(d.Entries()[d.Devices()->SelectedPosition()].address, L"10.0.0.7");
+        Click(d.OkButton());
+    });
+    CDevFinderDlg dlg(L"slow.example", L"");
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(dlg.GetLocation(), L"Desk");
+    EXPECT_EQ(gate.Asked(), std::vector<std::string>{"slow.example"});
+    EXPECT_FALSE(gate.AskedOnTheDialogsThread());
+}
+
 // Typed addresses: a host name is asked and listed, and with an entry chosen OK gives the typed name
 // and the entry's texts; after an address-mode search nothing is selected by itself; an IPv6 address
 // gives three empty texts; text that is no address lists nothing.
