@@ -29,9 +29,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -57,6 +59,8 @@ std::atomic<std::uint32_t> exchangeBound{0};
 
 // Posted by the exchange thread when an exchange has ended.
 const UINT kExchangeDone = faxui::RegisterWindowMessage(L"CFaxSendDlg exchange done");
+// Posted by the start's thread when the start request has ended.
+const UINT kStartDone = faxui::RegisterWindowMessage(L"CFaxSendDlg start done");
 
 } // namespace
 
@@ -99,13 +103,18 @@ CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool high
             OnFaxSent(static_cast<HRESULT>(lParam));
         else if (message == kExchangeDone)
             OnExchangeDone();
+        else if (message == kStartDone)
+            OnStartDone();
     });
+    const std::uint32_t startBound = exchangeBound ? exchangeBound.load() : kPipeTimeoutMs;
+    start_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kStartDone); }, startBound, startBound);
     const std::uint32_t bound = exchangeBound ? exchangeBound.load() : kExchangeMs;
     exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kExchangeDone); }, bound, bound);
 }
 
 CFaxSendDlg::~CFaxSendDlg()
 {
+    start_->Stop();
     exchanges_->Stop();
 }
 
@@ -116,8 +125,16 @@ int CFaxSendDlg::DoModal(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
     DialogHook<CFaxSendDlg>::Run(*this);
+    // A window ended before the server answered the start (by its owner) still takes that answer:
+    // its caller learns whether the send began, and a send that began is not given up unseen.
+    while (state_ == Starting && start_->Busy()) {
+        OnStartDone();
+        if (state_ == Starting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     timer_.stop();
     // The window has ended: an answer still on its way is dropped.
+    start_->Stop();
     exchanges_->Stop();
     ended_ = true;
     std::fill(password_.begin(), password_.end(), L'\0');
@@ -161,24 +178,38 @@ bool CFaxSendDlg::StartSend()
     request[kCredentialFlagsAt] = static_cast<char>(groupAccount_ ? 1 : 0);
     std::memset(&record, 0, sizeof record);
 
-    std::string reply(faxpipe::kRequestSize, '\0');
-    if (SUCCEEDED(hr)) {
-        const std::wstring server = printer_.PipeServer();
-        hr = faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs);
-        if (SUCCEEDED(hr) && static_cast<HRESULT>(faxpipe::GetU32(reply, 8)) < 0)
-            hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
-    }
-    std::memset(request.data() + kCredentialsAt, 0, sizeof record);
-    if (FAILED(hr)) {
-        ShowStartFailure(hr);
+    if (FAILED(hr) || !start_->StartOne(printer_.PipeServer(), request, false)) {
+        std::memset(request.data() + kCredentialsAt, 0, sizeof record);
+        ShowStartFailure(FAILED(hr) ? hr : E_FAIL);
         return false;
     }
-    taskId_ = faxpipe::GetU32(reply, 4);
+    std::memset(request.data() + kCredentialsAt, 0, sizeof record);
+    // The window shows while the server is asked; it closes once the start was answered.
+    state_ = Starting;
+    status_->setText(QString::fromStdWString(DlgText(204)));
+    close_->setEnabled(false);
+    return true;
+}
+
+void CFaxSendDlg::OnStartDone()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (ended_ || state_ != Starting || !start_->TakeOne(done))
+        return;
+    std::fill(done.request.begin(), done.request.end(), '\0');
+    HRESULT hr = done.hr;
+    if (SUCCEEDED(hr) && static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8)) < 0)
+        hr = static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8));
+    close_->setEnabled(true);
+    if (FAILED(hr)) {
+        state_ = Idle;
+        ShowStartFailure(hr);
+        return;
+    }
+    taskId_ = faxpipe::GetU32(done.reply, 4);
     state_ = Sending;
     began_ = true;
     timer_.start();
-    status_->setText(QString::fromStdWString(DlgText(204)));
-    return true;
 }
 
 void CFaxSendDlg::ShowStartFailure(HRESULT result)

@@ -4,8 +4,10 @@
 // whatever its end. A server that went away (restarted, or silent for kServerGoneMs) is asked for
 // the fax's jobs in its journal, which give the outcome. The poll, the journal and the cancel are
 // asked on a thread of the window's, one exchange at a time, each within kExchangeMs (one that takes
-// longer counts as the server being silent); their answers are taken on the window's thread.
-// Closing the window while the fax is transferred asks whether to cancel. A test answers it through
+// longer counts as the server being silent); their answers are taken on the window's thread. The
+// start request is asked on a thread of its own, within kPipeTimeoutMs, while the window shows; it
+// closes once the start was answered. Closing the window while the fax is transferred asks whether
+// to cancel. A test answers it through
 // its DialogHook and drives the poll with OnTimer.
 #pragma once
 
@@ -31,7 +33,7 @@ class QPushButton;
 
 class CFaxSendDlg : public QDialog {
 public:
-    enum State { Idle = 0, Sending = 1, CancelRequested = 2 };
+    enum State { Idle = 0, Sending = 1, CancelRequested = 2, Starting = 3 };
     static constexpr int kPollTimer = 1;
     static constexpr int kPollPeriodMs = 1000;
     static constexpr DWORD kPipeTimeoutMs = 120000;
@@ -69,8 +71,9 @@ public:
     DWORD TaskId() const { return taskId_; }
     const std::vector<int>& DeviceJobs() const { return deviceJobs_; }
     QString StatusText() const;
-    // Whether an exchange with the server is in flight or its answer waits to be taken.
-    bool Exchanging() const { return exchanges_->Busy(); }
+    // Whether an exchange with the server (the start among them) is in flight or its answer waits
+    // to be taken.
+    bool Exchanging() const { return start_->Busy() || exchanges_->Busy(); }
 
     // The text for a failed send's result, with the local or remote form of the printer's server.
     std::wstring FormatErrorText(HRESULT result) const;
@@ -89,8 +92,10 @@ private:
     enum class Ask { Progress, Journal, Cancel };
 
     void OnInitDialog();
-    // Builds and sends the start request; whether the send began.
+    // Builds the start request and hands it to the start's thread; false when it cannot be sent.
     bool StartSend();
+    // The start's answer, on the window's thread: the send began, or its failure is shown.
+    void OnStartDone();
     // Asks the server to cancel the task: at once, or once the exchange in flight ended.
     void CancelSend();
     // Hands the request to the exchange thread; false while another is in flight.
@@ -141,5 +146,6 @@ private:
     bool cancelWanted_ = false; // a cancel waits for the exchange in flight
     bool ended_ = false;        // the window has ended
     // Last: stopped and joined before the rest goes.
+    std::unique_ptr<faxpipe::PipeRound> start_;
     std::unique_ptr<faxpipe::PipeRound> exchanges_;
 };

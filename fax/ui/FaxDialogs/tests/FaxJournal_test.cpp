@@ -681,6 +681,7 @@ TEST_F(FaxJournalDlgTest, TheSendWindowTakesTheOutcomeOfARestartedServersJournal
     faxrelaytest::script().holdSend = true;
     ASSERT_EQ(module_.StartWorker(), S_OK);
     UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& d) {
+        faxtest::WaitForExchange(d);
         ASSERT_EQ(d.GetState(), CFaxSendDlg::Sending);
         for (int i = 0; i < 2000 && faxrelaytest::callsStartingWith(L"StartSending").empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

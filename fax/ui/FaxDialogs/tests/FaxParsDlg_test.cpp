@@ -413,6 +413,7 @@ TEST_F(FaxParsDlgTest, SendRunsTheProgressWindowWithTheListsNumbers)
     bool progressShown = false;
     UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) {
         progressShown = true;
+        faxtest::WaitForExchange(s);
         EXPECT_EQ(s.GetState(), CFaxSendDlg::Sending);
     });
     const int result = Run(
@@ -640,6 +641,7 @@ TEST_F(FaxParsDlgTest, ASendTheServerRefusesComesBackToTheOptions)
     int progressShown = 0;
     UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) {
         ++progressShown;
+        faxtest::WaitForExchange(s);
         EXPECT_EQ(s.SendBegan(), progressShown == 2) << "the second start is taken";
     });
     const int result = Run(
@@ -895,7 +897,10 @@ TEST_F(FaxParsDlgTest, AServerThatAnswersLateIsWaitedFor)
         return S_OK;
     });
     bool progressShown = false;
-    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) { progressShown = s.SendBegan(); });
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& s) {
+        faxtest::WaitForExchange(s);
+        progressShown = s.SendBegan();
+    });
     const int result = Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0");
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(progressShown);

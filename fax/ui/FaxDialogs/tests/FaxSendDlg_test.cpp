@@ -49,11 +49,14 @@ protected:
         CFaxSendDlg::SetExchangeBound(0);
     }
 
-    // Runs the window for the fax with the hook as its user.
+    // Runs the window for the fax with the hook as its user, once the server answered the start.
     void Run(std::function<void(CFaxSendDlg&)> hook, bool notify = true, const wchar_t* user = L"",
              const wchar_t* password = L"")
     {
-        UserHook<CFaxSendDlg>::Set(std::move(hook));
+        UserHook<CFaxSendDlg>::Set([hook = std::move(hook)](CFaxSendDlg& d) {
+            faxtest::WaitForExchange(d);
+            hook(d);
+        });
         CFaxSendDlg dlg(L"Fax Printer", 7, true, notify, L"0891234\0" L"0895678\0", user, password, false);
         EXPECT_EQ(dlg.DoModal(), 2);
     }
@@ -92,6 +95,57 @@ TEST_F(FaxSendDlgTest, StartsTheSendWithTheFaxItsNumbersAndAccount)
     EXPECT_EQ(std::wstring(account), L"office\\anna");
     EXPECT_EQ(std::wstring(password), L"s3cret");
     EXPECT_EQ(static_cast<unsigned char>(r[2419]), 0);
+}
+
+// A server that holds its answer to the start: the window runs at once and shows the transfer, its
+// button and close box wait for the answer, and once it came the send is polled to its end.
+TEST_F(FaxSendDlgTest, TheWindowRunsWhileTheServerHoldsItsAnswerToTheStart)
+{
+    using Clock = std::chrono::steady_clock;
+    faxtest::HeldAnswer held;
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, held.Then([](std::string& r) {
+        faxpipe::PutU32(r, 4, 42);
+        faxpipe::PutU32(r, 8, 0);
+        return S_OK;
+    }));
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, S_FE_FINISHED, L""));
+    std::vector<std::wstring> asked;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        asked.push_back(box.text().toStdWString());
+        return 7; // No
+    });
+    const Clock::time_point begun = Clock::now();
+    bool ran = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg& d) {
+        ran = true;
+        EXPECT_LT(Clock::now() - begun, std::chrono::seconds(1)) << "the window runs before the server answered";
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Starting);
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
+        QPushButton* button = d.findChild<QPushButton*>(QStringLiteral("1055"));
+        EXPECT_FALSE(button->isEnabled());
+        d.close();
+        faxtest::Settle();
+        EXPECT_TRUE(d.isVisible()) << "the close box waits for the start's answer";
+        EXPECT_TRUE(asked.empty());
+        held.Release();
+        faxtest::WaitForExchange(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending);
+        EXPECT_EQ(d.TaskId(), 42u);
+        EXPECT_TRUE(button->isEnabled());
+        faxtest::Poll(d);
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Idle);
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
+        Click(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    {
+        CFaxSendDlg dlg(L"Fax Printer", 7, true, false, L"0891234\0", L"", L"", false);
+        EXPECT_EQ(dlg.DoModal(), 2);
+        EXPECT_TRUE(dlg.SendBegan());
+    }
+    held.Release();
+    EXPECT_TRUE(ran);
+    DialogHook<QVRMessageBox>::Set({});
 }
 
 TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
