@@ -116,6 +116,7 @@ CFaxSendDlg::~CFaxSendDlg()
 {
     start_->Stop();
     exchanges_->Stop();
+    JoinHandOff();
 }
 
 int CFaxSendDlg::DoModal(QWidget* parent)
@@ -133,9 +134,10 @@ int CFaxSendDlg::DoModal(QWidget* parent)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     timer_.stop();
-    // The window has ended: an answer still on its way is dropped.
+    // The window has ended: an answer still on its way is dropped; the tray's hand-off is waited for.
     start_->Stop();
     exchanges_->Stop();
+    JoinHandOff();
     ended_ = true;
     std::fill(password_.begin(), password_.end(), L'\0');
     return 2;
@@ -382,22 +384,33 @@ std::vector<int> CFaxSendDlg::ParseJobList(const std::wstring& text)
 
 void CFaxSendDlg::HandJobsToTray()
 {
+    // On a thread of the window's: the tray's start and its wait for its pipe freeze nothing, and
+    // the window's end waits for the hand-off, so the tray always gets the jobs.
+    JoinHandOff();
     const std::filesystem::path tray = std::filesystem::path(FaxDialogsFolder()) / "FaxBeacon";
-    plat::trace(L"FaxDialogs: starting the fax tray " + tray.wstring());
-    if (TrayStarter& starter = TrayStarterSlot())
-        starter(tray);
-    else
-        ProgramLaunch::Start(tray, {}, {});
-    plat::sleepMs(kTrayStartWaitMs);
-    const std::wstring pipe = faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName);
-    for (int job : deviceJobs_) {
-        std::string request = CommandBlock(faxpipe::FAXBEACON_CMD_ADD_JOBS, static_cast<std::uint32_t>(job));
-        faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printerName_);
-        std::string reply(faxpipe::kRequestSize, '\0');
-        DWORD length = 0;
-        faxpipe::SendMessageReceiveReply(pipe, request.data(), static_cast<DWORD>(request.size()), reply.data(),
-                                         static_cast<DWORD>(reply.size()), &length, kPipeTimeoutMs);
-    }
+    handOff_ = std::thread([tray, starter = TrayStarterSlot(), jobs = deviceJobs_, printer = printerName_] {
+        plat::trace(L"FaxDialogs: starting the fax tray " + tray.wstring());
+        if (starter)
+            starter(tray);
+        else
+            ProgramLaunch::Start(tray, {}, {});
+        plat::sleepMs(kTrayStartWaitMs);
+        const std::wstring pipe = faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName);
+        for (int job : jobs) {
+            std::string request = CommandBlock(faxpipe::FAXBEACON_CMD_ADD_JOBS, static_cast<std::uint32_t>(job));
+            faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printer);
+            std::string reply(faxpipe::kRequestSize, '\0');
+            DWORD length = 0;
+            faxpipe::SendMessageReceiveReply(pipe, request.data(), static_cast<DWORD>(request.size()), reply.data(),
+                                             static_cast<DWORD>(reply.size()), &length, kPipeTimeoutMs);
+        }
+    });
+}
+
+void CFaxSendDlg::JoinHandOff()
+{
+    if (handOff_.joinable())
+        handOff_.join();
 }
 
 void CFaxSendDlg::OnCancelButton()

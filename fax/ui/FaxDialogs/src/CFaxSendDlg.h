@@ -1,7 +1,7 @@
 // The send progress window: asks the fax server to send a stored fax to its recipients, polls the
 // server once a second until the send has ended, lets the user cancel it and shows the result;
 // with notify-on-delivery it starts the fax tray and hands it the device's job numbers of the send,
-// whatever its end. A server that went away (restarted, or silent for kServerGoneMs) is asked for
+// whatever its end, on a thread of its own that the window's end waits for. A server that went away (restarted, or silent for kServerGoneMs) is asked for
 // the fax's jobs in its journal, which give the outcome. The poll, the journal and the cancel are
 // asked on a thread of the window's, one exchange at a time, each within kExchangeMs (one that takes
 // longer counts as the server being silent); their answers are taken on the window's thread. The
@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QLabel;
@@ -121,8 +122,9 @@ private:
     bool MayClose();
     // The end of the task with its result.
     void OnFaxSent(HRESULT result);
-    // Starts the fax tray and hands it the device jobs.
+    // Starts the fax tray and hands it the device jobs, on the hand-off thread.
     void HandJobsToTray();
+    void JoinHandOff();
     // Shows the start's failure and lets the button close the window.
     void ShowStartFailure(HRESULT result);
 
@@ -146,6 +148,7 @@ private:
     bool cancelWanted_ = false; // a cancel waits for the exchange in flight
     bool ended_ = false;        // the window has ended
     // Last: stopped and joined before the rest goes.
+    std::thread handOff_; // the tray's start and its jobs
     std::unique_ptr<faxpipe::PipeRound> start_;
     std::unique_ptr<faxpipe::PipeRound> exchanges_;
 };

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 using faxtest::Progress;
 
@@ -188,6 +190,39 @@ TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
     EXPECT_EQ(launched[0].filename(), "FaxBeacon");
     const auto sleeps = clock->sleeps();
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 3000u), sleeps.end()) << "the tray gets 3000 ms for its pipe";
+}
+
+// The tray's program slow to come up: the send's outcome shows at once and the window stays
+// served while the tray is started; the window's end waits for the hand-off, so the tray has the jobs.
+TEST_F(FaxSendDlgTest, TheTraysStartFreezesNothingAndTheWindowsEndWaitsForTheHandOff)
+{
+    using Clock = std::chrono::steady_clock;
+    faxtest::TrayPeer tray;
+    ASSERT_EQ(tray.Start(), S_OK);
+    std::mutex lock;
+    std::condition_variable wake;
+    bool open = false;
+    CFaxSendDlg::SetTrayStarter([&](const std::filesystem::path&) {
+        std::unique_lock<std::mutex> l(lock);
+        wake.wait_for(l, std::chrono::seconds(5), [&] { return open; });
+    });
+    relay.Queue(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, Progress(2, S_FE_FINISHED, L"101\t0891234\n"));
+    Run([&](CFaxSendDlg& d) {
+        const Clock::time_point t0 = Clock::now();
+        faxtest::Poll(d);
+        faxtest::Settle();
+        EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1)) << "the tray's start froze the window";
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Fax has been successfully downloaded to MFP."));
+        {
+            std::lock_guard<std::mutex> l(lock);
+            open = true;
+        }
+        wake.notify_all();
+        Click(d);
+    });
+    const auto jobs = tray.Stop();
+    ASSERT_EQ(jobs.size(), 1u) << "the window's end waited for the hand-off";
+    EXPECT_EQ(jobs[0].jobId, 101u);
 }
 
 TEST_F(FaxSendDlgTest, ACancelShowsItsTextAndTheTrayFollowsItsJobs)
