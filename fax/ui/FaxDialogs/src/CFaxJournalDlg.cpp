@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -102,6 +103,14 @@ std::filesystem::path PrivateFolder()
 }
 
 // Copies the file to a new one, never replacing what is there: false when it cannot.
+// The fax server's credentials a resend request carries, overwritten.
+void WipeCredentials(std::string& request)
+{
+    constexpr std::size_t at = 536;
+    if (faxpipe::GetU32(request, 0) == faxpipe::FAXWATCH_CMD_FAX_START_RESEND && request.size() >= at)
+        std::fill(request.begin() + at, request.begin() + std::min(request.size(), at + sizeof(FaxCredentials)), '\0');
+}
+
 bool CopyExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::ifstream in(from, std::ios::binary);
@@ -179,21 +188,22 @@ void CFaxJournalDlg::SetFilterMenuHook(std::function<int(QMenu&)> hook)
     MenuHook() = std::move(hook);
 }
 
-HRESULT GetFaxImage(const std::wstring& server, const std::wstring& port, DWORD faxId,
-                    const std::filesystem::path& file, bool& hadCover)
+std::string FaxImageRequest(const std::wstring& port, DWORD faxId, bool secure)
 {
-    bool secure = true;
-    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, faxId);
+    std::string request =
+        CommandBlock(secure ? faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE : faxpipe::FAXWATCH_CMD_GET_IMAGE, faxId);
     faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, port);
-    std::string reply;
-    HRESULT hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply,
-                                                   CFaxJournalDlg::kPipeTimeoutMs);
-    if (hr == E_INVALIDARG || hr == E_NOTIMPL) {
-        secure = false;
-        faxpipe::PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_IMAGE);
-        reply.clear();
-        hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, CFaxJournalDlg::kPipeTimeoutMs);
-    }
+    return request;
+}
+
+bool FaxImageWantsPlain(HRESULT hr)
+{
+    return hr == E_INVALIDARG || hr == E_NOTIMPL;
+}
+
+HRESULT SaveFaxImage(HRESULT hr, const std::string& reply, bool secure, const std::filesystem::path& file,
+                     bool& hadCover)
+{
     if (FAILED(hr))
         return hr;
     if (reply.size() < kImageHeaderSize)
@@ -223,6 +233,23 @@ HRESULT GetFaxImage(const std::wstring& server, const std::wstring& port, DWORD 
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     hadCover = faxpipe::GetU32(reply, 8) != 0;
     return S_OK;
+}
+
+HRESULT GetFaxImage(const std::wstring& server, const std::wstring& port, DWORD faxId,
+                    const std::filesystem::path& file, bool& hadCover)
+{
+    bool secure = true;
+    std::string request = FaxImageRequest(port, faxId, secure);
+    std::string reply;
+    HRESULT hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply,
+                                                   CFaxJournalDlg::kPipeTimeoutMs);
+    if (FaxImageWantsPlain(hr)) {
+        secure = false;
+        request = FaxImageRequest(port, faxId, secure);
+        reply.clear();
+        hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, CFaxJournalDlg::kPipeTimeoutMs);
+    }
+    return SaveFaxImage(hr, reply, secure, file, hadCover);
 }
 
 CFaxJournalDlg::CFaxJournalDlg(const std::wstring& printerName)
@@ -282,6 +309,7 @@ CFaxJournalDlg::~CFaxJournalDlg()
 {
     resendTimer_.stop();
     exchanges_->Stop();
+    DropActions();
 }
 
 int CFaxJournalDlg::DoModal(QWidget* owner)
@@ -294,6 +322,7 @@ int CFaxJournalDlg::DoModal(QWidget* owner)
     resendTimer_.stop();
     exchanges_->Stop();
     ended_ = true;
+    DropActions();
     return 2;
 }
 
@@ -399,13 +428,47 @@ std::wstring CFaxJournalDlg::PortName() const
     return details_.portName;
 }
 
-HRESULT CFaxJournalDlg::Request(std::string& request)
+void CFaxJournalDlg::Request(UserRequest action)
 {
-    std::string reply(faxpipe::kRequestSize, '\0');
-    const std::wstring server = details_.PipeServer();
-    const HRESULT hr = faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kPipeTimeoutMs);
-    request = reply;
-    return hr;
+    if (ended_)
+        return;
+    action.server = details_.PipeServer();
+    actions_.push_back(std::move(action));
+    StartNext();
+}
+
+void CFaxJournalDlg::StartNext()
+{
+    if (ended_ || exchanges_->Busy())
+        return;
+    if (!actions_.empty()) {
+        UserRequest next = std::move(actions_.front());
+        actions_.pop_front();
+        std::string request = std::move(next.request);
+        next.request.clear();
+        if (exchanges_->StartOne(next.server, std::move(request), next.large, static_cast<int>(next.ask)))
+            current_ = std::move(next);
+        return;
+    }
+    if (!loadWanted_.empty()) {
+        std::string request = std::move(loadWanted_);
+        loadWanted_.clear();
+        Exchange(Ask::Journal, std::move(request), true);
+    }
+}
+
+void CFaxJournalDlg::DropActions()
+{
+    std::error_code ec;
+    for (UserRequest& action : actions_) {
+        WipeCredentials(action.request);
+        if (!action.folder.empty())
+            std::filesystem::remove(action.folder, ec);
+    }
+    actions_.clear();
+    if (!current_.folder.empty())
+        std::filesystem::remove(current_.folder, ec);
+    current_ = UserRequest{};
 }
 
 bool CFaxJournalDlg::GetSelectedEntry(JournalEntry& entry) const
@@ -484,15 +547,26 @@ void CFaxJournalDlg::OnCommand(int command)
 void CFaxJournalDlg::OnPreview()
 {
     JournalEntry entry;
-    const std::filesystem::path folder = PrivateFolder();
-    if (folder.empty())
+    if (!GetSelectedEntry(entry) || !details_.loaded)
         return;
-    const std::filesystem::path file = folder / "nfp.tmp";
+    UserRequest action;
+    action.ask = Ask::Image;
+    action.folder = PrivateFolder();
+    if (action.folder.empty())
+        return;
+    action.request =
+        FaxImageRequest(PortName().empty() ? L"CALDER PC Fax Port" : PortName(), entry.RefFaxId(), action.secure);
+    action.large = true;
+    action.received = entry.State() == 20;
+    Request(std::move(action));
+}
+
+void CFaxJournalDlg::ShowPreview(const UserRequest& action, HRESULT hr, const std::string& reply)
+{
+    const std::filesystem::path file = action.folder / "nfp.tmp";
     bool hadCover = false;
-    if (GetSelectedEntry(entry) && details_.loaded &&
-        SUCCEEDED(GetFaxImage(details_.PipeServer(), PortName().empty() ? L"CALDER PC Fax Port" : PortName(),
-                              entry.RefFaxId(), file, hadCover))) {
-        if (entry.State() == 20) {
+    if (SUCCEEDED(SaveFaxImage(hr, reply, action.secure, file, hadCover))) {
+        if (action.received) {
             // A received fax is a PDF document: a copy of its own opens in the desktop's reader.
             std::filesystem::path pdf = file;
             pdf.replace_extension(".pdf");
@@ -507,13 +581,16 @@ void CFaxJournalDlg::OnPreview()
     }
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    std::filesystem::remove(folder, ec); // stays while the copy is read
+    std::filesystem::remove(action.folder, ec); // stays while the copy is read
 }
 
 void CFaxJournalDlg::OnResend()
 {
     JournalEntry entry;
-    if (!GetSelectedEntry(entry))
+    // One resend at a time: a click while its start is asked asks nothing more.
+    const auto starting = [](const UserRequest& a) { return a.ask == Ask::ResendStart; };
+    if (!GetSelectedEntry(entry) || (exchanges_->Busy() && starting(current_)) ||
+        std::any_of(actions_.begin(), actions_.end(), starting))
         return;
     std::string r(faxpipe::kRequestSize, '\0');
     faxpipe::PutU32(r, 0, faxpipe::FAXWATCH_CMD_FAX_START_RESEND);
@@ -531,14 +608,33 @@ void CFaxJournalDlg::OnResend()
             std::memcpy(r.data() + 536, devMode + 220 + 1504, sizeof(FaxCredentials));
     }
     faxutil::FreePrinterInfo(info);
-    const HRESULT hr = Request(r);
-    std::fill(r.begin() + 536, r.begin() + 536 + sizeof(FaxCredentials), '\0');
-    if (FAILED(hr))
-        return;
-    resendTask_ = faxpipe::GetU32(r, 4);
-    resendState_ = 3;
-    resendTimer_.start(kResendPeriodMs);
-    UpdateCommandStates();
+    UserRequest action;
+    action.ask = Ask::ResendStart;
+    action.request = std::move(r);
+    Request(std::move(action));
+}
+
+void CFaxJournalDlg::OnActionDone(UserRequest& action, HRESULT hr, std::string& reply)
+{
+    switch (action.ask) {
+    case Ask::Delete:
+        OnJournalCompleted(0, 0);
+        break;
+    case Ask::ResendStart:
+        WipeCredentials(reply);
+        if (FAILED(hr) || resendState_ != 0)
+            break;
+        resendTask_ = faxpipe::GetU32(reply, 4);
+        resendState_ = 3;
+        resendTimer_.start(kResendPeriodMs);
+        UpdateCommandStates();
+        break;
+    case Ask::Image:
+        ShowPreview(action, hr, reply);
+        break;
+    default:
+        break;
+    }
 }
 
 void CFaxJournalDlg::OnTimer(int timerId)
@@ -578,12 +674,26 @@ void CFaxJournalDlg::OnExchangeDone()
         UpdateCommandStates();
     } else if (ask == Ask::Progress) {
         OnResendProgress(hr, done.reply);
+    } else {
+        WipeCredentials(done.request);
+        UserRequest action = std::move(current_);
+        current_ = UserRequest{};
+        if (action.ask == Ask::Image && action.secure && FaxImageWantsPlain(hr)) {
+            // A server without the secure form: the plain request, before what waits.
+            action.secure = false;
+            action.request = std::move(done.request);
+            faxpipe::PutU32(action.request, 0, faxpipe::FAXWATCH_CMD_GET_IMAGE);
+            actions_.push_front(std::move(action));
+        } else if (action.ask == Ask::Image) {
+            // What waits runs while the preview is shown.
+            StartNext();
+            OnActionDone(action, hr, done.reply);
+            return;
+        } else {
+            OnActionDone(action, hr, done.reply);
+        }
     }
-    if (!loadWanted_.empty() && !exchanges_->Busy()) {
-        std::string request = std::move(loadWanted_);
-        loadWanted_.clear();
-        Exchange(Ask::Journal, std::move(request), true);
-    }
+    StartNext();
 }
 
 void CFaxJournalDlg::OnResendProgress(HRESULT hr, const std::string& r)
@@ -617,8 +727,11 @@ void CFaxJournalDlg::OnDelete()
     faxpipe::PutU32(r, 8, static_cast<std::uint32_t>(ids.size()));
     for (std::size_t i = 0; i < ids.size(); ++i)
         faxpipe::PutU32(r, 12 + 4 * i, ids[i]);
-    Request(r);
-    QMetaObject::invokeMethod(this, [this] { OnJournalCompleted(0, 0); }, Qt::QueuedConnection);
+    // The journal is read again once the server answered, whatever it answered.
+    UserRequest action;
+    action.ask = Ask::Delete;
+    action.request = std::move(r);
+    Request(std::move(action));
 }
 
 void CFaxJournalDlg::OnPrintList()

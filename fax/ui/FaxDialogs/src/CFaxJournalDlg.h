@@ -1,8 +1,9 @@
 // "Fax Journal": the fax server's journal of the jobs of its fax printers, refreshed, previewed,
 // sent again through the printer chosen under "Resend using", deleted, printed as a page and
 // filtered by state. Requests go to the current printer's server over the fax server's pipe; the
-// journal's loads and the resend's poll are asked on a thread of the dialog's, one exchange at a
-// time, each within kExchangeMs, and their answers taken on the dialog's thread. A test answers it
+// journal's loads, the resend's poll and the user's requests (delete, resend, a preview's image) are
+// asked on a thread of the dialog's, one exchange at a time, each within kExchangeMs, and their
+// answers taken on the dialog's thread. A test answers it
 // through DialogHook<CFaxJournalDlg> and drives the resend poll with OnTimer.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -82,6 +84,8 @@ public:
     {
         return exchanges_->BusyWith() == static_cast<int>(Ask::Journal) || !loadWanted_.empty();
     }
+    // Whether an exchange with the server is under way or waits to start.
+    bool Exchanging() const { return exchanges_->Busy() || !actions_.empty() || !loadWanted_.empty(); }
     // The menu the filter button shows, localised, with the current choice checked.
     QMenu* MakeFilterMenu();
     // Whether the command's button is enabled.
@@ -102,14 +106,32 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Ask { Journal, Progress };
+    enum class Ask { Journal, Progress, Delete, ResendStart, Image };
+    // A user's request and what its answer needs.
+    struct UserRequest {
+        Ask ask = Ask::Delete;
+        std::wstring server;
+        std::string request;
+        bool large = false;
+        std::filesystem::path folder; // a preview's own folder
+        bool secure = true;           // a preview's image in the secure form
+        bool received = false;        // a preview of a received fax
+    };
 
     void OnInitDialog();
     // Hands the request to the exchange thread; false while another is in flight.
     bool Exchange(Ask ask, std::string request, bool large);
-    // The exchange's end, on the dialog's thread: its answer is taken, then a load asked for
+    // Asks the user's request after the exchange in flight.
+    void Request(UserRequest action);
+    // Starts what waits, when no exchange is in flight: the user's requests in order, then a load.
+    void StartNext();
+    // The exchange's end, on the dialog's thread: its answer is taken, then what was asked for
     // meanwhile starts.
     void OnExchangeDone();
+    void OnActionDone(UserRequest& action, HRESULT hr, std::string& reply);
+    void ShowPreview(const UserRequest& action, HRESULT hr, const std::string& reply);
+    // The dialog's end: requests not answered are dropped with their folders and credentials.
+    void DropActions();
     void OnResendProgress(HRESULT hr, const std::string& reply);
     void UpdateCommandStates();
     bool GetSelectedEntry(JournalEntry& entry) const;
@@ -124,7 +146,6 @@ private:
     void UpdateCursor();
     void ContextMenu(const QPoint& at);
     std::wstring PortName() const;
-    HRESULT Request(std::string& request);
 
     std::wstring printerName_;
     FaxPrinterInfo details_;
@@ -142,6 +163,8 @@ private:
     bool initialised_ = false;
     std::wstring askedOf_;    // the server and port of the load in flight
     std::string loadWanted_;  // a load asked for while another exchange was in flight
+    std::deque<UserRequest> actions_; // the user's requests asked while another exchange was in flight
+    UserRequest current_;             // the user's request in flight
     bool ended_ = false;      // the dialog has ended: answers still on their way are dropped
     faxui::CMessageChannel messages_;
     // Last: stopped and joined before the rest goes.

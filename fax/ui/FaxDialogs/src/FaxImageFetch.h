@@ -10,3 +10,11 @@
 // The secure form of the request, else the plain one; whether the fax had a cover page in `hadCover`.
 HRESULT GetFaxImage(const std::wstring& server, const std::wstring& port, DWORD faxId,
                     const std::filesystem::path& file, bool& hadCover);
+
+// The request for the fax's image, in its secure form or the plain one.
+std::string FaxImageRequest(const std::wstring& port, DWORD faxId, bool secure);
+// Whether the server knows no secure form: the plain request is asked next.
+bool FaxImageWantsPlain(HRESULT hr);
+// The image of the server's reply to the request written to the file.
+HRESULT SaveFaxImage(HRESULT hr, const std::string& reply, bool secure, const std::filesystem::path& file,
+                     bool& hadCover);
