@@ -215,9 +215,10 @@ inline void Settle()
         QCoreApplication::processEvents();
 }
 
-// Runs the window's events until its exchange with the server has ended and its answer was taken
-// (at most 20 s).
-inline void WaitForExchange(CFaxSendDlg& d)
+// Runs the window's events until its exchanges with the server have ended and their answers were
+// taken (at most 20 s).
+template <class Window>
+void WaitForExchange(Window& d)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (d.Exchanging() && std::chrono::steady_clock::now() < end)

@@ -14,6 +14,7 @@
 #include "CFaxRelayModule.h"
 #include "RecordingPackage.h"
 
+#include <faxcommon/FaxCredentials.h>
 #include <faxwatch/FaxWatch.h>
 
 #include <plat/folders.h>
@@ -299,11 +300,12 @@ protected:
         CFaxJournalDlg dlg(printer);
         EXPECT_EQ(dlg.DoModal(), 2);
     }
-    // Runs the events until the journal's loads have ended and their answers were taken.
+    // Runs the events until the journal's loads and the requests asked have ended and their answers
+    // were taken.
     static void Loaded(CFaxJournalDlg& d)
     {
         faxtest::Settle();
-        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.Loading(); })) << "the journal loaded";
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.Exchanging(); })) << "the journal loaded";
         faxtest::Settle();
     }
     static void Select(CFaxJournalDlg& d, std::initializer_list<std::uint32_t> ids)
@@ -416,9 +418,11 @@ TEST_F(FaxJournalDlgTest, PreviewOfAFaxsPagesAndAReceivedFaxAsDocument)
     Run(L"Fax A", [&](CFaxJournalDlg& d) {
         Select(d, {job});
         d.OnCommand(CFaxJournalDlg::Preview);
+        faxtest::WaitForExchange(d);
         EXPECT_EQ(previews, 1);
         Select(d, {received});
         d.OnCommand(CFaxJournalDlg::Preview);
+        faxtest::WaitForExchange(d);
         EXPECT_EQ(previews, 1);
     });
     std::ifstream recorded(record);
@@ -444,6 +448,7 @@ TEST_F(FaxJournalDlgTest, ResendIsFollowedWithTheWaitCursorAndDeleteSendsTheSele
     Run(L"Fax A", [&](CFaxJournalDlg& d) {
         Select(d, {failed});
         d.OnCommand(CFaxJournalDlg::Resend);
+        faxtest::WaitForExchange(d);
         EXPECT_EQ(d.ResendState(), 3u);
         EXPECT_TRUE(d.ResendTimer().isActive());
         EXPECT_EQ(d.ResendTimer().interval(), 2000);
@@ -703,4 +708,69 @@ TEST_F(FaxJournalDlgTest, TheSendWindowTakesTheOutcomeOfARestartedServersJournal
     CFaxSendDlg dlg(L"Fax A", fax, false, false, L"0123\0", L"", L"", false);
     EXPECT_EQ(dlg.DoModal(), 2);
     UserHook<CFaxSendDlg>::Set({});
+}
+
+// A server that takes a delete, a resend or a preview's image request and holds its answer freezes
+// nothing: the click returns at once and the window is served meanwhile; the action's outcome shows
+// once the server answers.
+TEST_F(FaxJournalDlgTest, AServerHoldingAnActionsAnswerFreezesNothing)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAtOnce = std::chrono::seconds(1);
+    const std::string pdf = "%PDF-1.4 held";
+    struct Case {
+        const char* name;
+        int click;
+        std::uint32_t job, command;
+        faxtest::ScriptedRelay::Answer answer;
+        std::function<bool(CFaxJournalDlg&)> outcome;
+    };
+    const Case cases[] = {
+        {"delete", CFaxJournalDlg::Delete, 6, faxpipe::FAXWATCH_CMD_FAX_DELETE_JOBS,
+         [](std::string&) { return S_OK; }, [](CFaxJournalDlg& d) { return d.List()->topLevelItemCount() == 1; }},
+        {"resend", CFaxJournalDlg::Resend, 6, faxpipe::FAXWATCH_CMD_FAX_START_RESEND,
+         [](std::string& r) {
+             faxpipe::PutU32(r, 4, 9);
+             return S_OK;
+         },
+         [](CFaxJournalDlg& d) { return d.ResendState() == 3 && d.cursor().shape() == Qt::WaitCursor; }},
+        {"preview", CFaxJournalDlg::Preview, 5, faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE,
+         [&](std::string& r) {
+             std::string data(pdf.size() + 16, '\0');
+             DWORD length = static_cast<DWORD>(data.size());
+             CFaxCredentials::Scramble(pdf.data(), static_cast<DWORD>(pdf.size()), data.data(), &length, true);
+             r = std::string(16, '\0') + data.substr(0, length);
+             faxpipe::PutU32(r, 0, 16);
+             faxpipe::PutU32(r, 4, length);
+             return S_OK;
+         },
+         [&](CFaxJournalDlg&) { return opened_.size() == 1 && openedBytes_ == pdf; }},
+    };
+    module_.pipeServer().Stop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened_.clear();
+        faxtest::ScriptedRelay relay;
+        ASSERT_EQ(relay.Start(), S_OK);
+        relay.Queue(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal({{5, 7, 20}, {6, 8, 28}}));
+        relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, faxtest::Journal({{5, 7, 20}}));
+        faxtest::HeldAnswer held;
+        relay.On(c.command, held.Then(c.answer));
+        Run(L"Fax A", [&](CFaxJournalDlg& d) {
+            ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+            Select(d, {c.job});
+            const auto t0 = Clock::now();
+            d.OnCommand(c.click);
+            bool served = false;
+            QTimer::singleShot(0, &d, [&] { served = true; });
+            EXPECT_TRUE(faxtest::SpinUntil([&] { return served && relay.Requests(c.command).size() == 1; }));
+            EXPECT_LT(Clock::now() - t0, kAtOnce) << "the window waited for the server";
+            EXPECT_FALSE(c.outcome(d));
+            held.Release();
+            faxtest::WaitForExchange(d);
+            EXPECT_TRUE(c.outcome(d)) << "the outcome shows once the server answered";
+        });
+        held.Release();
+        relay.Stop();
+    }
 }
