@@ -102,7 +102,6 @@ std::filesystem::path PrivateFolder()
     return folder;
 }
 
-// Copies the file to a new one, never replacing what is there: false when it cannot.
 // The fax server's credentials a resend request carries, overwritten.
 void WipeCredentials(std::string& request)
 {
@@ -111,6 +110,7 @@ void WipeCredentials(std::string& request)
         std::fill(request.begin() + at, request.begin() + std::min(request.size(), at + sizeof(FaxCredentials)), '\0');
 }
 
+// Copies the file to a new one, never replacing what is there: false when it cannot.
 bool CopyExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::ifstream in(from, std::ios::binary);
