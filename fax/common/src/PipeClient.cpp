@@ -226,12 +226,15 @@ HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* re
 }
 
 HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const void* request, void* reply,
-                            DWORD timeoutMs)
+                            DWORD timeoutMs, PipeCancel* cancel)
 {
     const std::wstring path = FaxPipePath(server, port ? port : L"");
-    return retryWhenMissing([&] {
-        return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs);
-    });
+    return retryWhenMissing(
+        [&] {
+            return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs,
+                                           cancel);
+        },
+        cancel);
 }
 
 HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* request, DWORD requestLength,

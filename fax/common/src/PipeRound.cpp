@@ -111,7 +111,11 @@ void PipeRound::Run()
             const auto wait = static_cast<DWORD>(std::min<std::uint64_t>(exchangeMs_, deadline - now));
             if (e.request.size() < kRequestSize)
                 e.request.resize(kRequestSize, '\0');
-            if (e.large) {
+            if (!e.port.empty()) {
+                e.reply.assign(kRequestSize, '\0');
+                e.hr = SendPortPipeRequest(e.server.c_str(), e.port.c_str(), e.request.data(), e.reply.data(), wait,
+                                           &cancel_);
+            } else if (e.large) {
                 e.hr = SendFaxRelayRequestLarge(e.server.c_str(), e.request.data(), &e.reply, wait, &cancel_);
             } else {
                 e.reply.assign(kRequestSize, '\0');

@@ -65,7 +65,7 @@ HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* re
                             PipeCancel* cancel = nullptr, ExchangeEnd* end = nullptr);
 // The same on a fax port's pipe.
 HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const void* request, void* reply,
-                            DWORD timeoutMs);
+                            DWORD timeoutMs, PipeCancel* cancel = nullptr);
 
 // The multi-part exchange: the request in parts, the whole reply (of any length up to the bound) into
 // reply. The reply's statuses are not looked at: the caller judges the reply by its content.

@@ -1,4 +1,4 @@
-// Exchanges with fax servers on a thread of their own, one round at a time: each exchange is waited
+// Exchanges with fax servers (or their fax ports) on a thread of their own, one round at a time: each exchange is waited
 // for within its own bound and the whole round within another, and the owner is told once the round
 // ended. Stopping cancels the exchange in flight, so it waits for no server.
 #pragma once
@@ -25,6 +25,7 @@ public:
     // E_ABORT.
     struct Exchange {
         std::wstring server;
+        std::wstring port; // set: the single exchange on this fax port's pipe of the server
         std::string request;
         bool large = false; // the multi-part exchange
         int kind = 0;       // the owner's name for what it asked

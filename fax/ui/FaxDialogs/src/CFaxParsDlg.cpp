@@ -133,10 +133,15 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
     plat::ResolveQuery query;
     query.family = AF_INET;
     static const UINT lookedUp = faxui::RegisterWindowMessage(L"CFaxParsDlg looked up");
+    static const UINT portAnswered = faxui::RegisterWindowMessage(L"CFaxParsDlg port answered");
     messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
         if (message == lookedUp)
             OnLookedUp();
+        else if (message == portAnswered)
+            OnPortAnswered();
     });
+    port_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(portAnswered); }, kPortExchangeMs,
+                                                 kPortExchangeMs);
     lookup_ = std::make_unique<plat::LatestLookup>(
         query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress>) {
             {
@@ -287,6 +292,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
 
 CFaxParsDlg::~CFaxParsDlg()
 {
+    port_->Stop();
     lookup_->stop();
     disconnect(focusWatch_); // the fields go before the base class
     std::fill(password_.begin(), password_.end(), L'\0');
@@ -340,7 +346,9 @@ int CFaxParsDlg::DoModal(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
     const int result = DialogHook<CFaxParsDlg>::Run(*this);
-    // The end of the dialog: the fax goes, unless device jobs still refer to it.
+    // The end of the dialog: the port's answer still on its way is dropped; the fax goes, unless
+    // device jobs still refer to it.
+    port_->Stop();
     DeleteFax();
     list_->disconnect(this);
     phonebook_.Release();
@@ -390,23 +398,74 @@ void CFaxParsDlg::OnInitDialog()
 
 void CFaxParsDlg::ShowFaxMachine()
 {
-    bool network = false;
-    if (printer_.loaded && !printer_.portName.empty()) {
-        const std::wstring server = printer_.PipeServer();
-        std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, 0);
-        std::string reply(faxpipe::kRequestSize, '\0');
-        if (SUCCEEDED(faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(),
-                                                   reply.data(), kPipeTimeoutMs))) {
-            network = faxpipe::GetU32(reply, 8) != 0;
-            const std::wstring text = faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
+    if (!printer_.loaded || printer_.portName.empty() ||
+        !AskPort(GetPortInfo, faxpipe::FAXWATCH_CMD_GET_PORT_INFO, 0))
+        ShowPortDevice(false);
+    UpdateControls();
+}
+
+bool CFaxParsDlg::AskPort(PortAsk ask, std::uint32_t command, DWORD id, const std::wstring& text)
+{
+    std::vector<faxpipe::PipeRound::Exchange> round(1);
+    round[0].server = printer_.PipeServer();
+    round[0].port = printer_.portName;
+    round[0].request = CommandBlock(command, id);
+    if (!text.empty())
+        faxpipe::PutText16(round[0].request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, text);
+    round[0].kind = ask;
+    return port_->Start(std::move(round));
+}
+
+void CFaxParsDlg::OnPortAnswered()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (ended_ || !port_->TakeOne(done))
+        return;
+    const bool answered = SUCCEEDED(done.hr);
+    switch (done.kind) {
+    case GetPortInfo:
+        portNetwork_ = false;
+        if (answered) {
+            portNetwork_ = faxpipe::GetU32(done.reply, 8) != 0;
+            const std::wstring text =
+                faxpipe::GetText16(done.reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
             if (!text.empty())
                 address_ = text;
-            request = CommandBlock(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, 1);
-            if (SUCCEEDED(faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(),
-                                                       reply.data(), kPipeTimeoutMs)))
-                community_ = faxpipe::GetText16(reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
+            if (AskPort(GetPortInfo2, faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, 1))
+                return;
         }
+        ShowPortDevice(portNetwork_);
+        break;
+    case GetPortInfo2:
+        if (answered)
+            community_ = faxpipe::GetText16(done.reply, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize / 2);
+        ShowPortDevice(portNetwork_);
+        break;
+    case SetPortInfo:
+        if (!answered) {
+            ShowFaxMachine();
+            return;
+        }
+        community_ = choosingCommunity_;
+        if (AskPort(SetPortInfo2, faxpipe::FAXWATCH_CMD_SET_PORT_INFO_2, 1, community_))
+            return;
+        [[fallthrough]];
+    case SetPortInfo2:
+        address_ = choosingAddress_;
+        addressText_->setText(QString::fromStdWString(address_));
+        chosenDescription_ = choosingDescription_;
+        chosenLocation_ = choosingLocation_;
+        if (faxaddr::IsValidIPv4Address(address_) || faxaddr::IsValidIPv6Address(address_))
+            ShowChosenDevice(true);
+        else
+            lookup_->lookUp(plat::toCodePage(address_)); // a host name: shown once it answered
+        break;
     }
+    UpdateControls();
+}
+
+void CFaxParsDlg::ShowPortDevice(bool network)
+{
     model_->clear();
     addressText_->clear();
     if (network) {
@@ -452,7 +511,8 @@ void CFaxParsDlg::ShowFaxMachine()
 
 void CFaxParsDlg::UpdateControls()
 {
-    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL));
+    // The device is changed from the one the port answered with.
+    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL) && !port_->Busy());
     const bool cover = useCover_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_, advanced_})
         w->setEnabled(cover);
@@ -571,28 +631,13 @@ void CFaxParsDlg::OnChangePort()
         plain(printer_.portName.c_str(), address, &changed);
     if (!changed)
         return;
-    const std::wstring server = printer_.PipeServer();
-    std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_SET_PORT_INFO, 0);
-    faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, address);
-    std::string reply(faxpipe::kRequestSize, '\0');
-    if (FAILED(faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(), reply.data(),
-                                            kPipeTimeoutMs))) {
-        ShowFaxMachine();
+    choosingAddress_ = address;
+    choosingCommunity_ = community;
+    choosingDescription_ = description.str();
+    choosingLocation_ = location.str();
+    if (!AskPort(SetPortInfo, faxpipe::FAXWATCH_CMD_SET_PORT_INFO, 0, choosingAddress_))
         return;
-    }
-    community_ = community;
-    request = CommandBlock(faxpipe::FAXWATCH_CMD_SET_PORT_INFO_2, 1);
-    faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, community_);
-    faxpipe::SendPortPipeRequest(server.c_str(), printer_.portName.c_str(), request.data(), reply.data(),
-                                 kPipeTimeoutMs);
-    address_ = address;
-    addressText_->setText(QString::fromStdWString(address_));
-    chosenDescription_ = description.str();
-    chosenLocation_ = location.str();
-    if (faxaddr::IsValidIPv4Address(address_) || faxaddr::IsValidIPv6Address(address_))
-        ShowChosenDevice(true);
-    else
-        lookup_->lookUp(plat::toCodePage(address_)); // a host name: shown once it answered
+    UpdateControls(); // the device is shown once the port took it
 }
 
 void CFaxParsDlg::OnLookedUp()
@@ -604,8 +649,8 @@ void CFaxParsDlg::OnLookedUp()
         name = answeredName_;
         resolves = answeredResolves_;
     }
-    // An answer for an address no longer chosen is dropped.
-    if (name == plat::toCodePage(address_))
+    // An answer for an address no longer chosen, or while another is being set, is dropped.
+    if (name == plat::toCodePage(address_) && !port_->Busy())
         ShowChosenDevice(resolves);
 }
 

@@ -2,9 +2,10 @@
 // the fax the server holds: its numbers (typed, or taken from the phonebook control), its quality,
 // the fax device of the printer's port (changeable here), and Send, which runs the send progress
 // window. Whatever the outcome, the server is asked to delete the fax when the dialog ends (it
-// keeps a fax that device jobs still refer to). A new device's host name is looked up on a thread
-// of the dialog's, within a bound, and the device is shown once it answered. A test answers it
-// through its DialogHook.
+// keeps a fax that device jobs still refer to). The port's device is asked and set on the port's
+// pipe on a thread of the dialog's, each exchange within kPortExchangeMs, and shown once answered;
+// a new device's host name is looked up on another, within a bound, and the device is shown once it
+// answered. A test answers it through its DialogHook.
 #pragma once
 
 #include "CFaxRcpListView.h"
@@ -14,6 +15,7 @@
 #include <faxcommon/CDllComObject.h>
 #include <faxcommon/HelpWindow.h>
 #include <faxcommon/MiboPhonebookControl.h>
+#include <faxcommon/PipeRound.h>
 #include <faxcommon/WindowUtil.h>
 
 #include <plat/types.h>
@@ -43,6 +45,8 @@ public:
     static constexpr int kMaxRecipients = 15;
     static constexpr DWORD kPipeTimeoutMs = 120000;
     static constexpr DWORD kDeleteTimeoutMs = 4000;
+    // How long one exchange on the port's pipe may take.
+    static constexpr std::uint32_t kPortExchangeMs = 15000;
     static constexpr wchar_t kNewNumber[] = L"000-00-00";
 
     CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery, const wchar_t* recipients);
@@ -81,10 +85,22 @@ public:
     static void SetPortMonitorLibraryForTests(const std::filesystem::path& library);
     // How long the look-up of a new device's host name may take.
     static constexpr std::uint32_t kLookupBoundMs = 5000;
+    // Whether an exchange on the port's pipe is in flight or its answer waits to be taken.
+    bool AskingPort() const { return port_->Busy(); }
 
 private:
+    // What the port's pipe is asked, by the kind of its exchange.
+    enum PortAsk { GetPortInfo = 1, GetPortInfo2, SetPortInfo, SetPortInfo2 };
+
     void OnInitDialog();
+    // Asks the port for its device; the device is shown once it answered.
     void ShowFaxMachine();
+    // The port's device, network or local, shown from the device engine.
+    void ShowPortDevice(bool network);
+    // Starts an exchange on the port's pipe.
+    bool AskPort(PortAsk ask, std::uint32_t command, DWORD id, const std::wstring& text = {});
+    // The port's answer, on the dialog's thread.
+    void OnPortAnswered();
     // The device the port dialog chose, once its address is known to resolve (or not).
     void ShowChosenDevice(bool resolves);
     // The look-up's answer, on the dialog's thread.
@@ -121,12 +137,17 @@ private:
     bool ended_ = false;
     // The chosen device's texts, shown once its name answered.
     std::wstring chosenDescription_, chosenLocation_;
+    // What the port is being told or was told: the chosen address and community; the device the
+    // port said it has is a network one.
+    std::wstring choosingAddress_, choosingCommunity_, choosingDescription_, choosingLocation_;
+    bool portNetwork_ = false;
     // The look-up's last answer, handed over under its lock.
     std::mutex answerLock_;
     std::string answeredName_;
     bool answeredResolves_ = false;
     faxui::CMessageChannel messages_;
     std::unique_ptr<plat::LatestLookup> lookup_;
+    std::unique_ptr<faxpipe::PipeRound> port_;
 
     QLabel* model_;
     QLabel* addressText_;

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <tiffio.h>
 
@@ -232,13 +233,22 @@ protected:
         faxtest::Device().deviceId = L"MDL:Old;";
         faxtest::Device().location = L"Room 1";
     }
-    // Runs the dialog for fax 9 with the hook as its user: its result.
+    // Runs the dialog for fax 9 with the hook as its user once the port answered: its result.
     int Run(std::function<void(CFaxParsDlg&)> hook, const wchar_t* numbers = L"")
     {
-        UserHook<CFaxParsDlg>::Set(std::move(hook));
+        UserHook<CFaxParsDlg>::Set([hook = std::move(hook)](CFaxParsDlg& d) {
+            WaitForPort(d);
+            hook(d);
+        });
         CFaxParsDlg dlg(L"Fax Printer", 9, true, numbers);
         dlg.SetCredentials(L"anna", L"pw", false);
         return dlg.DoModal();
+    }
+    // Runs the dialog's events until the port's answers were taken.
+    static void WaitForPort(CFaxParsDlg& d)
+    {
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.AskingPort(); })) << "the port answered";
+        faxtest::Settle();
     }
     static QPushButton* Button(QDialog& d, const char* id) { return d.findChild<QPushButton*>(QString::fromLatin1(id)); }
     static QLineEdit* Edit(QDialog& d, const char* id) { return d.findChild<QLineEdit*>(QString::fromLatin1(id)); }
@@ -377,6 +387,53 @@ TEST_F(FaxParsDlgTest, ALocalPortShowsTheUsbDeviceAndARemoteQueueCannotChangeIt)
     Run([&](CFaxParsDlg& d) { EXPECT_FALSE(Button(d, "1008")->isEnabled()) << "a print server's queue"; });
 }
 
+// A port that takes the request and holds its answer: the dialog opens and is served meanwhile,
+// shows the device once the port answered, and its end waits for no port still silent.
+TEST_F(FaxParsDlgTest, APortHoldingItsAnswerLeavesTheDialogServed)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto networkDevice = [](std::string& r) {
+        faxpipe::PutU32(r, 8, 0xFFFFFFFF);
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"held.example");
+        return S_OK;
+    };
+    faxtest::Device().deviceId = L"MDL:Held;";
+    faxtest::Device().location = L"Room 5";
+    faxtest::HeldAnswer held, silent;
+    {
+        port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, held.Then(networkDevice));
+        const Clock::time_point begun = Clock::now();
+        Clock::time_point served{};
+        QTimer::singleShot(0, [&] { served = Clock::now(); });
+        UserHook<CFaxParsDlg>::Set([&](CFaxParsDlg& d) {
+            ASSERT_TRUE(faxtest::SpinUntil([&] { return served != Clock::time_point{}; }));
+            EXPECT_LT(served - begun, std::chrono::seconds(1)) << "the dialog's events waited for the port";
+            EXPECT_TRUE(Label(d, "1005").isEmpty()) << "no device before the port answered";
+            EXPECT_FALSE(Button(d, "1008")->isEnabled()) << "a device is changed from the one answered";
+            held.Release();
+            EXPECT_TRUE(faxtest::SpinUntil([&] { return Label(d, "1005") == QStringLiteral("held.example (Room 5)"); }));
+            EXPECT_EQ(Label(d, "1003"), QStringLiteral("Held"));
+            EXPECT_TRUE(Button(d, "1008")->isEnabled());
+        });
+        CFaxParsDlg dlg(L"Fax Printer", 9, true, L"");
+        dlg.DoModal();
+        held.Release();
+    }
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, silent.Then(networkDevice));
+    Clock::time_point ending{};
+    UserHook<CFaxParsDlg>::Set([&](CFaxParsDlg&) {
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return port.Requests(faxpipe::FAXWATCH_CMD_GET_PORT_INFO).size() == 2; }));
+        ending = Clock::now();
+    });
+    {
+        CFaxParsDlg dlg(L"Fax Printer", 9, true, L"");
+        dlg.DoModal();
+        EXPECT_LT(Clock::now() - ending, std::chrono::seconds(1)) << "the dialog's end waited for the port";
+    }
+    silent.Release();
+    port.Stop(); // its held answers ended
+}
+
 TEST_F(FaxParsDlgTest, CloseAsksEscapeDoesNot)
 {
     std::vector<std::wstring> asked;
@@ -505,11 +562,13 @@ TEST_F(FaxParsDlgTest, ChangeSetsThePortsNewDeviceAndShowsIt)
     Run([&](CFaxParsDlg& d) {
         EXPECT_EQ(Label(d, "1005"), QStringLiteral("old.example (Room 1)"));
         Button(d, "1008")->click();
+        WaitForPort(d);
         EXPECT_EQ(Label(d, "1003"), QStringLiteral("Calder FX-9"));
         EXPECT_EQ(Label(d, "1005"), QStringLiteral("127.0.0.1 (Lab 3)"));
         // A port the monitor does not change keeps its device: the group is read again.
         setResult = E_ACCESSDENIED;
         Button(d, "1008")->click();
+        WaitForPort(d);
         EXPECT_EQ(Label(d, "1003"), QStringLiteral("Old"));
         EXPECT_EQ(Label(d, "1005"), QStringLiteral("old.example (Room 1)"));
     });
@@ -569,6 +628,7 @@ TEST_F(FaxParsDlgTest, ADeviceChosenByNameIsShownOnceItsLookUpAnswered)
         const auto t0 = std::chrono::steady_clock::now();
         Button(d, "1008")->click();
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << "the click waited for the name";
+        WaitForPort(d);
         EXPECT_EQ(Label(d, "1005"), QStringLiteral("fax.example")) << "the name shown while it is looked up";
         release();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Label(d, "1003") == QStringLiteral("Calder FX-9"); }, 5000));
