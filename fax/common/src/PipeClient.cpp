@@ -273,11 +273,13 @@ HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std
         [&] { return SendMessageReceiveLargeReply(path, request, kRequestSize, reply, timeoutMs, cancel); }, cancel);
 }
 
-HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs)
+HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs,
+                                PipeCancel* cancel)
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
     std::string answer;
-    HRESULT hr = retryWhenMissing([&] { return SendMessageReceiveLargeReply(path, data, length, &answer, timeoutMs); });
+    HRESULT hr = retryWhenMissing(
+        [&] { return SendMessageReceiveLargeReply(path, data, length, &answer, timeoutMs, cancel); }, cancel);
     if (SUCCEEDED(hr)) {
         if (answer.size() != kRequestSize)
             return E_FAIL;

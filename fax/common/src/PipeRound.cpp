@@ -115,6 +115,10 @@ void PipeRound::Run()
                 e.reply.assign(kRequestSize, '\0');
                 e.hr = SendPortPipeRequest(e.server.c_str(), e.port.c_str(), e.request.data(), e.reply.data(), wait,
                                            &cancel_);
+            } else if (e.data) {
+                e.reply.assign(kRequestSize, '\0');
+                e.hr = SendFaxRelayDataRequest(e.server.c_str(), e.request.data(), static_cast<DWORD>(e.request.size()),
+                                               e.reply.data(), wait, &cancel_);
             } else if (e.large) {
                 e.hr = SendFaxRelayRequestLarge(e.server.c_str(), e.request.data(), &e.reply, wait, &cancel_);
             } else {

@@ -76,7 +76,8 @@ HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* req
 HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs,
                                  PipeCancel* cancel = nullptr);
 // A request of any length on the fax server's pipe whose reply must be exactly 8204 bytes.
-HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs);
+HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs,
+                                PipeCancel* cancel = nullptr);
 
 // Writes the data as parts with the status in every header.
 HRESULT WritePipeMessageParts(plat::PipeConnection& pipe, const void* data, DWORD length, HRESULT status);

@@ -19,15 +19,16 @@ namespace faxpipe {
 
 class PipeRound {
 public:
-    // One exchange of an 8204-byte request on a fax server's pipe and, once done, its result and
-    // reply: the single exchange's 8204-byte reply, or the multi-part exchange's whole reply. One the
-    // round's bound left no time for ends with HRESULT_FROM_WIN32(ERROR_TIMEOUT); one cancelled with
-    // E_ABORT.
+    // One exchange of an 8204-byte request (or a longer data request) on a fax server's pipe and, once
+    // done, its result and reply: the single or data exchange's 8204-byte reply, or the multi-part
+    // exchange's whole reply. One the round's bound left no time for ends with
+    // HRESULT_FROM_WIN32(ERROR_TIMEOUT); one cancelled with E_ABORT.
     struct Exchange {
         std::wstring server;
         std::wstring port; // set: the single exchange on this fax port's pipe of the server
         std::string request;
         bool large = false; // the multi-part exchange
+        bool data = false;  // the request of any length whose reply is 8204 bytes
         int kind = 0;       // the owner's name for what it asked
         HRESULT hr = E_FAIL;
         std::string reply;

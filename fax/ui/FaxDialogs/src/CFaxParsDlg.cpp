@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <netdb.h>
 #include <cstring>
@@ -78,6 +79,12 @@ std::filesystem::path& PhonebookOverride()
 {
     static std::filesystem::path p;
     return p;
+}
+
+std::atomic<std::uint32_t>& ImageExchangeOverride()
+{
+    static std::atomic<std::uint32_t> ms{0};
+    return ms;
 }
 
 std::filesystem::path& PortMonitorOverride()
@@ -134,14 +141,19 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
     query.family = AF_INET;
     static const UINT lookedUp = faxui::RegisterWindowMessage(L"CFaxParsDlg looked up");
     static const UINT portAnswered = faxui::RegisterWindowMessage(L"CFaxParsDlg port answered");
+    static const UINT imageAnswered = faxui::RegisterWindowMessage(L"CFaxParsDlg image answered");
     messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
         if (message == lookedUp)
             OnLookedUp();
         else if (message == portAnswered)
             OnPortAnswered();
+        else if (message == imageAnswered)
+            OnImageAnswered();
     });
     port_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(portAnswered); }, kPortExchangeMs,
                                                  kPortExchangeMs);
+    const std::uint32_t imageMs = ImageExchangeOverride() ? ImageExchangeOverride().load() : kImageExchangeMs;
+    image_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(imageAnswered); }, imageMs, imageMs);
     lookup_ = std::make_unique<plat::LatestLookup>(
         query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress>) {
             {
@@ -293,6 +305,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
 CFaxParsDlg::~CFaxParsDlg()
 {
     port_->Stop();
+    image_->Stop();
     lookup_->stop();
     disconnect(focusWatch_); // the fields go before the base class
     std::fill(password_.begin(), password_.end(), L'\0');
@@ -333,6 +346,11 @@ std::filesystem::path CFaxParsDlg::PortMonitorLibrary()
     return std::filesystem::exists(beside, ec) ? beside : plat::locateLibrary(L"Portwarden.so");
 }
 
+void CFaxParsDlg::SetImageExchangeMsForTests(std::uint32_t ms)
+{
+    ImageExchangeOverride() = ms;
+}
+
 void CFaxParsDlg::SetPortMonitorLibraryForTests(const std::filesystem::path& library)
 {
     std::lock_guard<std::mutex> l(PhonebookLock());
@@ -346,9 +364,10 @@ int CFaxParsDlg::DoModal(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
     const int result = DialogHook<CFaxParsDlg>::Run(*this);
-    // The end of the dialog: the port's answer still on its way is dropped; the fax goes, unless
-    // device jobs still refer to it.
+    // The end of the dialog: the port's or the image's answer still on its way is dropped; the fax
+    // goes, unless device jobs still refer to it.
     port_->Stop();
+    image_->Stop();
     DeleteFax();
     list_->disconnect(this);
     phonebook_.Release();
@@ -512,14 +531,19 @@ void CFaxParsDlg::ShowPortDevice(bool network)
 void CFaxParsDlg::UpdateControls()
 {
     // The device is changed from the one the port answered with.
-    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL) && !port_->Busy());
+    // Nothing starts another exchange while the image's is in flight.
+    const bool imageBusy = image_->Busy();
+    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL) && !port_->Busy() &&
+                        !imageBusy);
     const bool cover = useCover_->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_, advanced_})
+    for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_})
         w->setEnabled(cover);
+    advanced_->setEnabled(cover && !imageBusy);
+    preview_->setEnabled(!imageBusy);
     const int count = list_->rowCount();
     add_->setEnabled(count < kMaxRecipients);
     fromPhonebook_->setEnabled(count < kMaxRecipients);
-    send_->setEnabled(count >= 1);
+    send_->setEnabled(count >= 1 && !imageBusy);
     remove_->setEnabled(true);
 }
 
@@ -664,10 +688,79 @@ void CFaxParsDlg::ShowChosenDevice(bool resolves)
     }
 }
 
-HRESULT CFaxParsDlg::GetFaxImage(const std::filesystem::path& file, bool& hadCover)
+bool CFaxParsDlg::AskImage(ImageAsk ask, bool secure)
 {
     const std::wstring port = printer_.portName.empty() ? std::wstring(L"CALDER PC Fax Port") : printer_.portName;
-    return ::GetFaxImage(printer_.PipeServer(), port, faxId_, file, hadCover);
+    if (!image_->StartOne(printer_.PipeServer(), FaxImageRequest(port, faxId_, secure), true, ask))
+        return false;
+    UpdateControls();
+    return true;
+}
+
+void CFaxParsDlg::OnImageAnswered()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (ended_ || !image_->TakeOne(done))
+        return;
+    UpdateControls();
+    if (done.kind == ImageUpload) {
+        OnUploaded(done);
+        return;
+    }
+    const auto ask = static_cast<ImageAsk>(done.kind);
+    const bool secure = faxpipe::GetU32(done.request, 0) == faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE;
+    // A server without the secure form is asked the plain one.
+    if (secure && FaxImageWantsPlain(done.hr) && AskImage(ask, false))
+        return;
+    std::unique_ptr<NfpTempFile> temp = std::move(imageFile_);
+    bool hadCover = false;
+    const HRESULT fetched = temp && !temp->path().empty()
+                                ? SaveFaxImage(done.hr, done.reply, secure, temp->path(), hadCover)
+                                : E_FAIL;
+    switch (ask) {
+    case ImageForCover: {
+        QSize page(1678, 2292);
+        if (SUCCEEDED(fetched)) {
+            const QSize size = FirstPageSize(temp->path());
+            if (!size.isEmpty())
+                page = size;
+        }
+        temp.reset();
+        OpenCoverStyle(page);
+        break;
+    }
+    case ImageForPreview: {
+        if (!temp || temp->path().empty())
+            return;
+        int result = 0;
+        {
+            // The preview shows what the file holds.
+            bool changed = false, coverWanted = false;
+            PrepareFaxImage(temp->path(), fetched, hadCover, changed, coverWanted);
+            CFaxPreviewDlg preview(temp->path().wstring(), send_->isEnabled());
+            result = preview.DoModal(this);
+        }
+        temp.reset();
+        if (result == CFaxPreviewDlg::IDC_SEND)
+            OnSend();
+        break;
+    }
+    case ImageForSend: {
+        if (!temp || temp->path().empty()) {
+            ContinueSend(E_FAIL);
+            return;
+        }
+        bool changed = false, coverWanted = false;
+        HRESULT hr = PrepareFaxImage(temp->path(), fetched, hadCover, changed, coverWanted);
+        if (SUCCEEDED(hr) && changed)
+            hr = PutFaxImage(temp->path(), coverWanted); // goes on once the server took it
+        if (FAILED(hr) || !changed)
+            ContinueSend(hr);
+        break;
+    }
+    case ImageUpload:
+        break;
+    }
 }
 
 bool CFaxParsDlg::ReadCoverFields(CoverPageInfo& info) const
@@ -703,7 +796,8 @@ bool CFaxParsDlg::IsCoverControl(const QWidget* w) const
 
 void CFaxParsDlg::OnCoverFieldKillFocus(QWidget* now)
 {
-    if (coverDialogOpen_ || (now && IsCoverControl(now)))
+    // Advanced disabled while its image is fetched leaves the cover page as it is.
+    if (coverDialogOpen_ || image_->Busy() || (now && IsCoverControl(now)))
         return;
     CoverPageInfo scratch;
     useCover_->setChecked(ReadCoverFields(scratch));
@@ -712,17 +806,18 @@ void CFaxParsDlg::OnCoverFieldKillFocus(QWidget* now)
 
 void CFaxParsDlg::OnAdvancedCover()
 {
+    if (image_->Busy())
+        return;
+    // The style dialog opens at the fax's page size once the image came.
+    imageFile_ = std::make_unique<NfpTempFile>();
+    if (imageFile_->path().empty() || !AskImage(ImageForCover, true))
+        OpenCoverStyle(QSize(1678, 2292));
+}
+
+void CFaxParsDlg::OpenCoverStyle(QSize page)
+{
+    imageFile_.reset();
     ReadCoverFields(cover_);
-    QSize page(1678, 2292);
-    {
-        NfpTempFile temp;
-        bool hadCover = false;
-        if (!temp.path().empty() && SUCCEEDED(GetFaxImage(temp.path(), hadCover))) {
-            const QSize size = FirstPageSize(temp.path());
-            if (!size.isEmpty())
-                page = size;
-        }
-    }
     CCoverPageStyleDlg style(printerName_);
     style.SetCoverPageInfo(cover_);
     style.SetPreviewPageSize(page.width(), page.height());
@@ -735,14 +830,13 @@ void CFaxParsDlg::OnAdvancedCover()
     }
 }
 
-HRESULT CFaxParsDlg::PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted)
+HRESULT CFaxParsDlg::PrepareFaxImage(const std::filesystem::path& file, HRESULT fetched, bool hadCover,
+                                     bool& changed, bool& coverWanted)
 {
     changed = false;
-    bool hadCover = false;
-    const HRESULT hr = GetFaxImage(file, hadCover);
     coverWanted = useCover_->isChecked() && ReadCoverFields(cover_);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(fetched))
+        return fetched;
     if (hadCover) {
         const HRESULT removed = RemoveFirstPage(file);
         if (FAILED(removed))
@@ -764,7 +858,6 @@ HRESULT CFaxParsDlg::PutFaxImage(const std::filesystem::path& file, bool cover)
     std::string data;
     if (!ReadFile(file, data) || data.empty())
         return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-    const std::wstring server = printer_.PipeServer();
     const DWORD clearSize = static_cast<DWORD>(data.size());
     std::string block(faxpipe::kRequestSize + kImageHeaderSize, '\0');
     faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
@@ -773,31 +866,61 @@ HRESULT CFaxParsDlg::PutFaxImage(const std::filesystem::path& file, bool cover)
     faxpipe::PutU32(block, faxpipe::kRequestSize + 8, cover ? 1 : 0);
     std::string scrambled(data.size() + data.size() / 8 + 8, '\0');
     DWORD length = static_cast<DWORD>(scrambled.size());
-    HRESULT hr = CFaxCredentials::Scramble(data.data(), clearSize, scrambled.data(), &length, true);
-    std::string reply(faxpipe::kRequestSize, '\0');
+    const HRESULT hr = CFaxCredentials::Scramble(data.data(), clearSize, scrambled.data(), &length, true);
+    std::vector<faxpipe::PipeRound::Exchange> round(1);
+    round[0].server = printer_.PipeServer();
+    round[0].data = true;
+    round[0].kind = ImageUpload;
+    faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE);
+    faxpipe::PutU32(block, faxpipe::kRequestSize + 4, clearSize);
+    plainUpload_ = block + data;
     if (SUCCEEDED(hr)) {
         scrambled.resize(length);
+        faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
         faxpipe::PutU32(block, faxpipe::kRequestSize + 4, length);
-        std::string secure = block + scrambled;
-        hr = faxpipe::SendFaxRelayDataRequest(server.c_str(), secure.data(), static_cast<DWORD>(secure.size()),
-                                              reply.data(), kPipeTimeoutMs);
-        if (SUCCEEDED(hr))
-            hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+        round[0].request = block + scrambled;
+    } else if (FaxImageWantsPlain(hr)) {
+        round[0].request = std::move(plainUpload_);
+        plainUpload_.clear();
+    } else {
+        plainUpload_.clear();
+        return hr;
     }
-    if (hr == E_INVALIDARG || hr == E_NOTIMPL) {
-        faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE);
-        faxpipe::PutU32(block, faxpipe::kRequestSize + 4, clearSize);
-        std::string plain = block + data;
-        hr = faxpipe::SendFaxRelayDataRequest(server.c_str(), plain.data(), static_cast<DWORD>(plain.size()),
-                                              reply.data(), kPipeTimeoutMs);
-        if (SUCCEEDED(hr))
-            hr = static_cast<HRESULT>(faxpipe::GetU32(reply, 8));
+    if (!image_->Start(std::move(round))) {
+        plainUpload_.clear();
+        return E_ABORT;
     }
-    return hr;
+    UpdateControls();
+    return S_OK;
+}
+
+void CFaxParsDlg::OnUploaded(const faxpipe::PipeRound::Exchange& done)
+{
+    HRESULT hr = done.hr;
+    if (SUCCEEDED(hr))
+        hr = static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8));
+    const bool secure = faxpipe::GetU32(done.request, 0) == faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE;
+    if (secure && FaxImageWantsPlain(hr) && !plainUpload_.empty()) {
+        // A server without the secure form is sent the plain one.
+        std::vector<faxpipe::PipeRound::Exchange> round(1);
+        round[0].server = printer_.PipeServer();
+        round[0].data = true;
+        round[0].kind = ImageUpload;
+        round[0].request = std::move(plainUpload_);
+        plainUpload_.clear();
+        if (image_->Start(std::move(round))) {
+            UpdateControls();
+            return;
+        }
+    }
+    plainUpload_.clear();
+    ContinueSend(hr);
 }
 
 void CFaxParsDlg::OnSend()
 {
+    if (image_->Busy())
+        return; // a second click sends once
     // A number added but never typed is no recipient: it is edited again.
     for (int r = 0; r < list_->rowCount(); ++r) {
         const QTableWidgetItem* cell = list_->item(r, 0);
@@ -810,16 +933,16 @@ void CFaxParsDlg::OnSend()
             return;
         }
     }
-    HRESULT hr = E_FAIL;
-    bool changed = false, coverWanted = false;
-    {
-        NfpTempFile temp;
-        if (!temp.path().empty()) {
-            hr = PrepareFaxImage(temp.path(), changed, coverWanted);
-            if (SUCCEEDED(hr) && changed)
-                hr = PutFaxImage(temp.path(), coverWanted);
-        }
+    // The send goes on once the image came and, when its cover page changed, the server took it back.
+    imageFile_ = std::make_unique<NfpTempFile>();
+    if (imageFile_->path().empty() || !AskImage(ImageForSend, true)) {
+        imageFile_.reset();
+        ContinueSend(E_FAIL);
     }
+}
+
+void CFaxParsDlg::ContinueSend(HRESULT hr)
+{
     if (FAILED(hr)) {
         // The fax stays: the user is told and may try again or close.
         const std::wstring text = faxloc::FormatText(DlgText(630), static_cast<std::uint32_t>(hr));
@@ -843,18 +966,12 @@ void CFaxParsDlg::OnSend()
 
 void CFaxParsDlg::OnPreview()
 {
-    int result = 0;
-    {
-        NfpTempFile temp;
-        if (temp.path().empty())
-            return;
-        bool changed = false, coverWanted = false;
-        PrepareFaxImage(temp.path(), changed, coverWanted); // the preview shows what the file holds
-        CFaxPreviewDlg preview(temp.path().wstring(), send_->isEnabled());
-        result = preview.DoModal(this);
-    }
-    if (result == CFaxPreviewDlg::IDC_SEND)
-        OnSend();
+    if (image_->Busy())
+        return;
+    // The preview opens once the image came.
+    imageFile_ = std::make_unique<NfpTempFile>();
+    if (imageFile_->path().empty() || !AskImage(ImageForPreview, true))
+        imageFile_.reset();
 }
 
 void CFaxParsDlg::OnClose()

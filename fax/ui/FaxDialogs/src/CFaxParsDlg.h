@@ -5,12 +5,15 @@
 // keeps a fax that device jobs still refer to). The port's device is asked and set on the port's
 // pipe on a thread of the dialog's, each exchange within kPortExchangeMs, and shown once answered;
 // a new device's host name is looked up on another, within a bound, and the device is shown once it
-// answered. A test answers it through its DialogHook.
+// answered. The fax's image is fetched and uploaded on another thread of the dialog's, each exchange
+// within kImageExchangeMs, and what the click began goes on once the server answered. A test
+// answers it through its DialogHook.
 #pragma once
 
 #include "CFaxRcpListView.h"
 #include "CoverPageInfo.h"
 #include "FaxPrinter.h"
+#include "NfpTempFile.h"
 
 #include <faxcommon/CDllComObject.h>
 #include <faxcommon/HelpWindow.h>
@@ -43,10 +46,13 @@ class QRadioButton;
 class CFaxParsDlg : public faxui::CHelpWindowT<QDialog> {
 public:
     static constexpr int kMaxRecipients = 15;
-    static constexpr DWORD kPipeTimeoutMs = 120000;
     static constexpr DWORD kDeleteTimeoutMs = 4000;
     // How long one exchange on the port's pipe may take.
     static constexpr std::uint32_t kPortExchangeMs = 15000;
+    // How long one exchange of the fax's image with the server may take.
+    static constexpr std::uint32_t kImageExchangeMs = 15000;
+    // A test's bound in place of kImageExchangeMs; 0 for kImageExchangeMs.
+    static void SetImageExchangeMsForTests(std::uint32_t ms);
     static constexpr wchar_t kNewNumber[] = L"000-00-00";
 
     CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery, const wchar_t* recipients);
@@ -87,10 +93,14 @@ public:
     static constexpr std::uint32_t kLookupBoundMs = 5000;
     // Whether an exchange on the port's pipe is in flight or its answer waits to be taken.
     bool AskingPort() const { return port_->Busy(); }
+    // Whether an exchange of the fax's image is in flight or its answer waits to be taken.
+    bool AskingImage() const { return image_->Busy(); }
 
 private:
     // What the port's pipe is asked, by the kind of its exchange.
     enum PortAsk { GetPortInfo = 1, GetPortInfo2, SetPortInfo, SetPortInfo2 };
+    // What the fax's image is fetched for, or its upload.
+    enum ImageAsk { ImageForPreview = 1, ImageForSend, ImageForCover, ImageUpload };
 
     void OnInitDialog();
     // Asks the port for its device; the device is shown once it answered.
@@ -115,11 +125,21 @@ private:
     // the texts.
     void OnCoverFieldKillFocus(QWidget* now);
     bool IsCoverControl(const QWidget* w) const;
-    // Fetches the fax image into the file and brings its cover page up to date: whether it changed
-    // and whether it now starts with a cover page.
-    HRESULT PrepareFaxImage(const std::filesystem::path& file, bool& changed, bool& coverWanted);
-    HRESULT GetFaxImage(const std::filesystem::path& file, bool& hadCover);
+    // Starts the fetch of the fax's image into imageFile_, for what the kind says.
+    bool AskImage(ImageAsk ask, bool secure);
+    // The image's answer, on the dialog's thread: what its click began goes on.
+    void OnImageAnswered();
+    // Brings the cover page of the fetched image (fetch result `fetched`) up to date: whether it
+    // changed and whether it now starts with a cover page.
+    HRESULT PrepareFaxImage(const std::filesystem::path& file, HRESULT fetched, bool hadCover, bool& changed,
+                            bool& coverWanted);
+    // Starts the upload of the file's image; a failure when none was started.
     HRESULT PutFaxImage(const std::filesystem::path& file, bool cover);
+    // The upload's answer: the plain form asked next, or the send goes on.
+    void OnUploaded(const faxpipe::PipeRound::Exchange& done);
+    // The send once the image is ready: the failure told, or the send window run.
+    void ContinueSend(HRESULT hr);
+    void OpenCoverStyle(QSize page);
     void DeleteFax();
 
     FaxPrinterInfo printer_;
@@ -148,6 +168,10 @@ private:
     faxui::CMessageChannel messages_;
     std::unique_ptr<plat::LatestLookup> lookup_;
     std::unique_ptr<faxpipe::PipeRound> port_;
+    std::unique_ptr<faxpipe::PipeRound> image_;
+    // The file the image being fetched goes to; the plain form of the upload in flight.
+    std::unique_ptr<NfpTempFile> imageFile_;
+    std::string plainUpload_;
 
     QLabel* model_;
     QLabel* addressText_;

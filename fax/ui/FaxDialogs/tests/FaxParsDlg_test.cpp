@@ -250,6 +250,14 @@ protected:
         EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.AskingPort(); })) << "the port answered";
         faxtest::Settle();
     }
+    // Clicks the button and runs the dialog's events until the fax image's exchanges it began were
+    // answered.
+    static void Press(CFaxParsDlg& d, const char* id)
+    {
+        Button(d, id)->click();
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.AskingImage(); })) << "the server answered";
+        faxtest::Settle();
+    }
     static QPushButton* Button(QDialog& d, const char* id) { return d.findChild<QPushButton*>(QString::fromLatin1(id)); }
     static QLineEdit* Edit(QDialog& d, const char* id) { return d.findChild<QLineEdit*>(QString::fromLatin1(id)); }
     static QCheckBox* UseCover(QDialog& d) { return d.findChild<QCheckBox*>(QStringLiteral("1022")); }
@@ -476,7 +484,7 @@ TEST_F(FaxParsDlgTest, SendRunsTheProgressWindowWithTheListsNumbers)
     const int result = Run(
         [&](CFaxParsDlg& d) {
             d.findChild<QRadioButton*>(QStringLiteral("1032"))->click();
-            Button(d, "1039")->click();
+            Press(d, "1039");
             EXPECT_FALSE(d.isVisible());
         },
         L"0891111\0" L"0892222\0");
@@ -497,7 +505,7 @@ TEST_F(FaxParsDlgTest, AStoredCoverPageIsRemovedBeforeTheSend)
     relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({10, 20, 30}), true));
     relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
     UserHook<CFaxSendDlg>::Set([](CFaxSendDlg&) {});
-    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0"), 1);
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Press(d, "1039"); }, L"0891111\0"), 1);
     const auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
     ASSERT_EQ(uploads.size(), 1u);
     const std::string& u = uploads[0];
@@ -524,7 +532,7 @@ TEST_F(FaxParsDlgTest, AFailedImageFetchKeepsTheFaxAndSaysSo)
     UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
     Run(
         [&](CFaxParsDlg& d) {
-            Button(d, "1039")->click();
+            Press(d, "1039");
             EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
             EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).empty());
         },
@@ -542,7 +550,7 @@ TEST_F(FaxParsDlgTest, AnUntypedNewNumberIsNotSent)
         QTest::keyClick(d.RecipientList()->Editor(), Qt::Key_Return);
         faxtest::Settle();
         EXPECT_EQ(d.RecipientList()->item(0, 0)->text(), QStringLiteral("000-00-00"));
-        Button(d, "1039")->click();
+        Press(d, "1039");
         EXPECT_TRUE(d.RecipientList()->IsEditing()) << "the placeholder is edited again";
         EXPECT_TRUE(d.isVisible());
     });
@@ -706,14 +714,14 @@ TEST_F(FaxParsDlgTest, ASendTheServerRefusesComesBackToTheOptions)
     });
     const int result = Run(
         [&](CFaxParsDlg& d) {
-            Button(d, "1039")->click();
+            Press(d, "1039");
             EXPECT_TRUE(d.isVisible()) << "the fax is not dropped";
             EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).empty());
             relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, [](std::string& r) {
                 faxpipe::PutU32(r, 4, 6);
                 return S_OK;
             });
-            Button(d, "1039")->click();
+            Press(d, "1039");
             EXPECT_FALSE(d.isVisible());
         },
         L"0891111\0");
@@ -742,7 +750,7 @@ TEST_F(FaxParsDlgTest, TheStoredCoverPageIsDrawnFirstOnSend)
             auto* message = d.findChild<QPlainTextEdit*>(QStringLiteral("1035"));
             QTest::keyClicks(message, "See the pages behind.");
             faxtest::Screenshot(d, "FaxParsDlg-cover");
-            Button(d, "1039")->click();
+            Press(d, "1039");
         },
         L"0891111\0");
     EXPECT_EQ(result, 1);
@@ -767,7 +775,7 @@ TEST_F(FaxParsDlgTest, AStoredCoverPageIsReplacedAndClearedTextsDropIt)
     relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({10, 20}, 210, 297), true));
     relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
     UserHook<CFaxSendDlg>::Set([](CFaxSendDlg&) {});
-    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0"), 1);
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Press(d, "1039"); }, L"0891111\0"), 1);
     auto uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(PagesOf(UploadedImage(uploads[0])), (std::vector<int>{255, 20}));
@@ -792,7 +800,7 @@ TEST_F(FaxParsDlgTest, AStoredCoverPageIsReplacedAndClearedTextsDropIt)
             d.RecipientList()->setFocus();
             EXPECT_TRUE(UseCover(d)->isChecked());
             UseCover(d)->click();
-            Button(d, "1039")->click();
+            Press(d, "1039");
         },
         L"0891111\0");
     uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
@@ -830,12 +838,12 @@ TEST_F(FaxParsDlgTest, AdvancedEditsTheCoverPageAtTheFaxsPageSize)
         UseCover(d)->click();
         Edit(d, "1028")->setFocus();
         QTest::keyClicks(Edit(d, "1028"), "Anna");
-        Button(d, "1037")->click();
+        Press(d, "1037");
         EXPECT_EQ(Edit(d, "1030")->text(), "Prices");
         EXPECT_EQ(Edit(d, "1028")->text(), "Anna");
         EXPECT_TRUE(UseCover(d)->isChecked()) << "the style dialog's focus changes leave it";
         EXPECT_EQ(d.CoverPage().Subject, L"Prices");
-        Button(d, "1037")->click(); // cancelled: nothing taken
+        Press(d, "1037"); // cancelled: nothing taken
         EXPECT_EQ(Edit(d, "1030")->text(), "Prices");
     });
     EXPECT_EQ(styleRuns, 2);
@@ -862,12 +870,12 @@ TEST_F(FaxParsDlgTest, PreviewShowsTheFaxWithItsCoverPageAndItsSendSends)
     UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
     // Without a number the preview offers no Send.
     Run([&](CFaxParsDlg& d) {
-        Button(d, "1038")->click();
+        Press(d, "1038");
         EXPECT_TRUE(d.isVisible());
     });
     EXPECT_FALSE(progressShown);
     EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).empty()) << "a preview uploads nothing";
-    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Button(d, "1038")->click(); }, L"0891111\0"), 1);
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Press(d, "1038"); }, L"0891111\0"), 1);
     EXPECT_EQ(sendOffered, (std::vector<bool>{false, true}));
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).size(), 3u) << "fetched again for the send";
@@ -961,7 +969,67 @@ TEST_F(FaxParsDlgTest, AServerThatAnswersLateIsWaitedFor)
         faxtest::WaitForExchange(s);
         progressShown = s.SendBegan();
     });
-    const int result = Run([&](CFaxParsDlg& d) { Button(d, "1039")->click(); }, L"0891111\0");
+    const int result = Run([&](CFaxParsDlg& d) { Press(d, "1039"); }, L"0891111\0");
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(progressShown);
+}
+
+// A server that takes the image's fetch of a Preview, or the upload of a Send, and holds its answer:
+// the dialog is served meanwhile, no button starts another exchange and a second Send sends nothing
+// more; the preview opens, or the send window comes, once the server answered.
+TEST_F(FaxParsDlgTest, AServerHoldingTheImagesAnswerLeavesTheDialogServed)
+{
+    using Clock = std::chrono::steady_clock;
+    StoreCoverDefaults(L"Anna", L"Bob", L"Held"); // a cover page: Send uploads, Advanced is offered
+    const ScriptedRelay::Answer image = ImageReply(TiffOf({200}), false);
+    struct Case {
+        const char* button;
+        std::uint32_t held; // the request whose answer is held
+        int previews, sendWindows, uploads;
+    } cases[] = {{"1038", faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, 1, 0, 0},
+                 {"1039", faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, 0, 1, 1}};
+    faxtest::HeldAnswer held[2];
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.button);
+        relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, image);
+        relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
+        relay.On(c.held, held[i].Then(c.held == faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE ? image : UploadTaken));
+        int previews = 0, sendWindows = 0;
+        DialogHook<CFaxPreviewDlg>::Set([&](CFaxPreviewDlg&) {
+            ++previews;
+            return CFaxPreviewDlg::IDCANCEL;
+        });
+        UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { ++sendWindows; });
+        const std::size_t fetches = relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).size();
+        const std::size_t uploads = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).size();
+        Run(
+            [&](CFaxParsDlg& d) {
+                const Clock::time_point begun = Clock::now();
+                Clock::time_point served{};
+                QTimer::singleShot(0, [&] { served = Clock::now(); });
+                Button(d, c.button)->click();
+                ASSERT_TRUE(faxtest::SpinUntil([&] { return served != Clock::time_point{}; }));
+                EXPECT_LT(served - begun, std::chrono::seconds(1)) << "the dialog's events waited for the server";
+                const std::size_t before = c.uploads ? uploads : fetches;
+                EXPECT_TRUE(faxtest::SpinUntil([&] { return relay.Requests(c.held).size() > before; }));
+                for (const char* id : {"1039", "1038", "1037", "1008"})
+                    EXPECT_FALSE(Button(d, id)->isEnabled()) << id;
+                d.OnSend();
+                d.OnPreview();
+                faxtest::Settle();
+                EXPECT_EQ(previews + sendWindows, 0) << "nothing before the server answered";
+                held[i].Release();
+                EXPECT_TRUE(faxtest::SpinUntil([&] { return previews + sendWindows > 0; }));
+                faxtest::Settle();
+                EXPECT_FALSE(d.AskingImage());
+            },
+            L"0891111\0");
+        EXPECT_EQ(previews, c.previews);
+        EXPECT_EQ(sendWindows, c.sendWindows);
+        EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).size(), fetches + 1) << "fetched once";
+        EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).size(), uploads + c.uploads) << "sent once";
+    }
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, image);
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
 }
