@@ -191,7 +191,14 @@ TEST_F(RecordedTest, AFailingPageShowsWhileTheRunGoesOnAndStaysTheResult)
     ASSERT_EQ(w_->MultiPageStartOCR(3, names.data(), nullptr, nullptr), S_OK);
     const auto end = pollToEnd(w_.get());
     EXPECT_EQ(end.second, DISP_E_EXCEPTION);
-    LONG progress = 0;
+    // The run goes on past the failure: polled on to its end before the cancel, which would cut it.
+    LONG progress = end.first;
+    for (int i = 0; i < 12000 && progress <= 99; ++i) {
+        EXPECT_EQ(w_->MultiPageQueryOCR(&progress), DISP_E_EXCEPTION);
+        if (progress <= 99)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    progress = 0;
     EXPECT_EQ(w_->MultiPageCancelOCR(), S_OK);
     EXPECT_EQ(w_->MultiPageQueryOCR(&progress), DISP_E_EXCEPTION);
     EXPECT_EQ(progress, 100);
