@@ -235,23 +235,6 @@ HRESULT SaveFaxImage(HRESULT hr, const std::string& reply, bool secure, const st
     return S_OK;
 }
 
-HRESULT GetFaxImage(const std::wstring& server, const std::wstring& port, DWORD faxId,
-                    const std::filesystem::path& file, bool& hadCover)
-{
-    bool secure = true;
-    std::string request = FaxImageRequest(port, faxId, secure);
-    std::string reply;
-    HRESULT hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply,
-                                                   CFaxJournalDlg::kPipeTimeoutMs);
-    if (FaxImageWantsPlain(hr)) {
-        secure = false;
-        request = FaxImageRequest(port, faxId, secure);
-        reply.clear();
-        hr = faxpipe::SendFaxRelayRequestLarge(server.c_str(), request.data(), &reply, CFaxJournalDlg::kPipeTimeoutMs);
-    }
-    return SaveFaxImage(hr, reply, secure, file, hadCover);
-}
-
 CFaxJournalDlg::CFaxJournalDlg(const std::wstring& printerName)
     : CHelpWindowT(faxui::kTopicJournal), printerName_(printerName.substr(0, 259))
 {

@@ -1,15 +1,11 @@
-// A stored fax's image fetched from the fax server into a file, as the send options dialog and the
-// journal's preview take it.
+// A stored fax's image asked of the fax server and written to a file, as the send options dialog and
+// the journal's preview take it on their exchange threads.
 #pragma once
 
 #include <plat/types.h>
 
 #include <filesystem>
 #include <string>
-
-// The secure form of the request, else the plain one; whether the fax had a cover page in `hadCover`.
-HRESULT GetFaxImage(const std::wstring& server, const std::wstring& port, DWORD faxId,
-                    const std::filesystem::path& file, bool& hadCover);
 
 // The request for the fax's image, in its secure form or the plain one.
 std::string FaxImageRequest(const std::wstring& port, DWORD faxId, bool secure);
