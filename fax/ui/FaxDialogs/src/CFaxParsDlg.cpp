@@ -54,6 +54,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -867,31 +868,37 @@ HRESULT CFaxParsDlg::PutFaxImage(const std::filesystem::path& file, bool cover)
     std::string scrambled(data.size() + data.size() / 8 + 8, '\0');
     DWORD length = static_cast<DWORD>(scrambled.size());
     const HRESULT hr = CFaxCredentials::Scramble(data.data(), clearSize, scrambled.data(), &length, true);
-    std::vector<faxpipe::PipeRound::Exchange> round(1);
-    round[0].server = printer_.PipeServer();
-    round[0].data = true;
-    round[0].kind = ImageUpload;
     faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE);
     faxpipe::PutU32(block, faxpipe::kRequestSize + 4, clearSize);
     plainUpload_ = block + data;
+    std::string request;
     if (SUCCEEDED(hr)) {
         scrambled.resize(length);
         faxpipe::PutU32(block, 0, faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE);
         faxpipe::PutU32(block, faxpipe::kRequestSize + 4, length);
-        round[0].request = block + scrambled;
+        request = block + scrambled;
     } else if (FaxImageWantsPlain(hr)) {
-        round[0].request = std::move(plainUpload_);
-        plainUpload_.clear();
+        request = std::move(plainUpload_);
     } else {
         plainUpload_.clear();
         return hr;
     }
+    return StartUpload(std::move(request)) ? S_OK : E_ABORT;
+}
+
+bool CFaxParsDlg::StartUpload(std::string request)
+{
+    std::vector<faxpipe::PipeRound::Exchange> round(1);
+    round[0].server = printer_.PipeServer();
+    round[0].data = true;
+    round[0].kind = ImageUpload;
+    round[0].request = std::move(request);
     if (!image_->Start(std::move(round))) {
         plainUpload_.clear();
-        return E_ABORT;
+        return false;
     }
     UpdateControls();
-    return S_OK;
+    return true;
 }
 
 void CFaxParsDlg::OnUploaded(const faxpipe::PipeRound::Exchange& done)
@@ -900,19 +907,9 @@ void CFaxParsDlg::OnUploaded(const faxpipe::PipeRound::Exchange& done)
     if (SUCCEEDED(hr))
         hr = static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8));
     const bool secure = faxpipe::GetU32(done.request, 0) == faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE;
-    if (secure && FaxImageWantsPlain(hr) && !plainUpload_.empty()) {
-        // A server without the secure form is sent the plain one.
-        std::vector<faxpipe::PipeRound::Exchange> round(1);
-        round[0].server = printer_.PipeServer();
-        round[0].data = true;
-        round[0].kind = ImageUpload;
-        round[0].request = std::move(plainUpload_);
-        plainUpload_.clear();
-        if (image_->Start(std::move(round))) {
-            UpdateControls();
-            return;
-        }
-    }
+    // A server without the secure form is sent the plain one.
+    if (secure && FaxImageWantsPlain(hr) && !plainUpload_.empty() && StartUpload(std::exchange(plainUpload_, {})))
+        return;
     plainUpload_.clear();
     ContinueSend(hr);
 }

@@ -135,6 +135,8 @@ private:
                             bool& coverWanted);
     // Starts the upload of the file's image; a failure when none was started.
     HRESULT PutFaxImage(const std::filesystem::path& file, bool cover);
+    // Hands the upload's request to the image's thread; false when it could not start.
+    bool StartUpload(std::string request);
     // The upload's answer: the plain form asked next, or the send goes on.
     void OnUploaded(const faxpipe::PipeRound::Exchange& done);
     // The send once the image is ready: the failure told, or the send window run.

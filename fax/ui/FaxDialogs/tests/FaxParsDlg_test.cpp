@@ -768,6 +768,29 @@ TEST_F(FaxParsDlgTest, TheStoredCoverPageIsDrawnFirstOnSend)
     EXPECT_EQ(pages[1].dark, 0);
 }
 
+// A server without the secure upload is sent the plain one, with the image in the clear, and the
+// send goes on.
+TEST_F(FaxParsDlgTest, AServerWithoutTheSecureUploadIsSentThePlainOne)
+{
+    StoreCoverDefaults(L"Anna", L"", L"");
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({10, 20}, 210, 297), true));
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, [](std::string& r) {
+        r.resize(faxpipe::kRequestSize);
+        faxpipe::PutU32(r, 8, static_cast<std::uint32_t>(E_NOTIMPL));
+        return S_OK;
+    });
+    relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE, UploadTaken);
+    bool sent = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { sent = true; });
+    EXPECT_EQ(Run([&](CFaxParsDlg& d) { Press(d, "1039"); }, L"0891111\0"), 1);
+    EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE).size(), 1u);
+    const auto plain = relay.Requests(faxpipe::FAXWATCH_CMD_SET_IMAGE);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_NE(plain[0].find(std::string("II*\0", 4), faxpipe::kRequestSize), std::string::npos)
+        << "the image in the clear";
+    EXPECT_TRUE(sent);
+}
+
 TEST_F(FaxParsDlgTest, AStoredCoverPageIsReplacedAndClearedTextsDropIt)
 {
     // The fax came with a cover page: Send draws the current one in its place.
