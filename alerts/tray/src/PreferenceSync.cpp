@@ -20,6 +20,13 @@ constexpr Flag kFlags[] = {{"Wex", &TrayPreferences::Wex},
                            {"alert_list", &TrayPreferences::alert_list},
                            {"smartprnt_screen", &TrayPreferences::smartprnt_screen}};
 
+// Whether an OEM switch is on: "Enable" as the Part writes it, or "1" as the suite's OEM file does.
+bool switchedOn(const std::wstring& key)
+{
+    const std::wstring value = Pennant_Helper::OemProperty(key);
+    return value == L"Enable" || value == L"1";
+}
+
 // The file parsed; null when it does not load.
 plat::xml::DocPtr loadPreferences()
 {
@@ -100,16 +107,14 @@ void PreferenceSync::ToConfig(const TrayPreferences& preferences)
     plat::xml::saveFile(doc.get(), plat::toUtf8(PreferencesPath()));
 }
 
-// Wex on, the rest off but for the two that the OEM properties enable.
+// Wex on, the rest off but for the two that the OEM properties switch on.
 void PreferenceSync::SetDefaults(TrayPreferences& preferences)
 {
     preferences.Wex = true;
     preferences.alert_settings = false;
     preferences.alert_list = false;
     preferences.default_ = true;
-    preferences.toner_order =
-        Pennant_Helper::OemProperty(L"oem.properties.userpref_ordersupplies") == L"Enable";
+    preferences.toner_order = switchedOn(L"oem.properties.userpref_ordersupplies");
     // The system is always one of the kinds the screen-print program runs on.
-    preferences.smartprnt_screen =
-        Pennant_Helper::OemProperty(L"oem.properties.userpref_capturo") == L"Enable";
+    preferences.smartprnt_screen = switchedOn(L"oem.properties.userpref_capturo");
 }

@@ -234,10 +234,13 @@ TEST(PennantTray, ItemListsAndPreferencesSwitchTheItems)
          "<alert_list>0</alert_list><smartprnt_screen>0</smartprnt_screen>",
          {},
          "<Wex>0</Wex><toner_order>0</toner_order>"},
-        {"", {L"1"}, "<default>0</default><Wex>1</Wex><toner_order>0</toner_order>"},
+        // A fresh install: the OEM file switches Order Supplies (2) and Screen Print (5) on with "1".
+        {"", {L"1", L"2", L"5"},
+         "<default>0</default><Wex>1</Wex><toner_order>1</toner_order><alert_settings>0</alert_settings>"
+         "<alert_list>0</alert_list><smartprnt_screen>1</smartprnt_screen>"},
         {"<toner_order>yes</toner_order><alert_list>1</alert_list>",
-         {L"1", L"4", L"41"},
-         "<Wex>1</Wex><toner_order>0</toner_order><alert_settings>0</alert_settings><alert_list>1</"
+         {L"1", L"2", L"4", L"41", L"5"},
+         "<Wex>1</Wex><toner_order>1</toner_order><alert_settings>0</alert_settings><alert_list>1</"
          "alert_list>"},
     };
     for (const Case& c : cases) {
