@@ -241,7 +241,7 @@ int Run(const std::vector<std::wstring>& args)
     }
     BalloonTexts texts;
     texts.problemText = Pennant_Helper::OemProperty(L"oem.properties.product_title") +
-                        L" has found some printer problems.Click here to see detailed information";
+                        L" has found some printer problems. Click here to see detailed information";
     const std::wstring& option = args[0];
     if (args.size() == 1)
         for (const wchar_t* name : {L"/i", L"/u", L"/show", L"/hide", L"/show_alert", L"/hide_alert"})

@@ -65,7 +65,7 @@ TEST(TrayBalloon, ProblemBalloonReachesTheDaemonUnlessAnotherIsUp)
     EXPECT_EQ(s[0],
               "show icon=7 timeout=1000 kind=0 reserved=0 click={CE7CC1F0-8F55-4BFE-9811-76AA0A033920} "
               "close={CE7CC1F0-8F55-4BFE-9811-76AA0A033920} title=Check your printer text=Calder Wexley has "
-              "found some printer problems.Click here to see detailed information");
+              "found some printer problems. Click here to see detailed information");
     EXPECT_EQ(userDword(kProductKey, L"ballooncanshow"), 1u);
 
     // The status monitor's balloon: 1 keeps it back, 2 does not.

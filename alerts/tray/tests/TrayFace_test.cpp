@@ -83,7 +83,7 @@ TEST(TrayFace, ShowsTheIconMenuAndBalloonAndHandsOnAChosenItem)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(
         lines[0].endsWith(QStringLiteral("balloon=Check your printer | Calder Wexley has found some printer "
-                                         "problems.Click here to see detailed information")))
+                                         "problems. Click here to see detailed information")))
         << lines[0].toStdString();
     // Asked for 1000 ms, it stays the notification area's least, long enough to be read and clicked.
     const std::vector<std::string> calls = lab.bus().Balloons();
