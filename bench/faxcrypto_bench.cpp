@@ -47,20 +47,68 @@ void BM_Aes256CbcZantor(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
+// libcrypto's AES-256-CBC with PKCS#7 padding over a whole buffer, either way; the bytes written.
+std::size_t evpAes256Cbc(bool encrypt, const std::vector<unsigned char>& in, std::vector<unsigned char>& out)
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int a = 0, b = 0;
+    EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, kIv, encrypt ? 1 : 0);
+    EVP_CipherUpdate(ctx, out.data(), &a, in.data(), int(in.size()));
+    EVP_CipherFinal_ex(ctx, out.data() + a, &b);
+    EVP_CIPHER_CTX_free(ctx);
+    return std::size_t(a + b);
+}
+
 void BM_Aes256CbcOpenSsl(benchmark::State& state)
 {
     const auto& data = input();
     std::vector<unsigned char> out(data.size() + 16);
     for (auto _ : state) {
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int a = 0, b = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, kIv);
-        EVP_EncryptUpdate(ctx, out.data(), &a, data.data(), int(data.size()));
-        EVP_EncryptFinal_ex(ctx, out.data() + a, &b);
-        EVP_CIPHER_CTX_free(ctx);
+        evpAes256Cbc(true, data, out);
         benchmark::DoNotOptimize(out[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+// The 1 MiB input encrypted once by libcrypto (AES-256-CBC, PKCS#7): what the decryption rows take.
+const std::vector<unsigned char>& cipherText()
+{
+    static const std::vector<unsigned char> text = [] {
+        std::vector<unsigned char> out(input().size() + 16);
+        out.resize(evpAes256Cbc(true, input(), out));
+        return out;
+    }();
+    return text;
+}
+
+void BM_Aes256CbcDecryptZantor(benchmark::State& state)
+{
+    const auto& text = cipherText();
+    std::vector<unsigned char> out(text.size());
+    std::uint32_t a = 0, b = 0;
+    for (auto _ : state) {
+        ZantorContainer* c = create_ZantorContainer(ZT_ALG_AES256);
+        c->cipher_set_key(c, ZT_MODE_CBC_DEC, ZT_PAD_PKCS7, kKey, 32, kIv);
+        // The last block goes to the final call, which takes the padding off.
+        c->cipher_update(c, text.data(), std::uint32_t(text.size() - 16), out.data(), &a);
+        c->cipher_final(c, text.data() + text.size() - 16, 16, out.data() + a, &b);
+        free_ZantorContainer(c);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    if (a + b != input().size() || std::memcmp(out.data(), input().data(), input().size()) != 0)
+        state.SkipWithError("the decryption differs from the plain text");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
+}
+
+void BM_Aes256CbcDecryptOpenSsl(benchmark::State& state)
+{
+    const auto& text = cipherText();
+    std::vector<unsigned char> out(text.size());
+    for (auto _ : state) {
+        evpAes256Cbc(false, text, out);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
 }
 
 void BM_Sha1Zantor(benchmark::State& state)
@@ -256,6 +304,8 @@ void BM_KeyExchangeCral(benchmark::State& state)
 
 BENCHMARK(BM_Aes256CbcZantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcOpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aes256CbcDecryptZantor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aes256CbcDecryptOpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1Zantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256Zantor)->Unit(benchmark::kMillisecond);

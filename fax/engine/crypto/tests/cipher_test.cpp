@@ -206,6 +206,40 @@ TEST(Differential, BlockCiphersInEveryModeAndPaddingEqualLibcrypto)
     });
 }
 
+// CBC over runs of up to 40 blocks in one update (the runs the kernels take eight blocks at a time,
+// with every tail), in a buffer of its own and in place.
+TEST(Differential, AesCbcLongRunsEqualLibcryptoInPlaceAndApart)
+{
+    oracle::bothKernels([&] {
+        oracle::Source src(11);
+        for (int c = 0; c < 3; ++c) {
+            const BlockCipher& cipher = kCiphers[c];
+            for (std::size_t blocks = 1; blocks <= 40; ++blocks)
+                for (bool inPlace : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << cipher.evp[1] << ", " << blocks << " blocks"
+                                                    << (inPlace ? " in place" : ""));
+                    const Bytes key = src.bytes(cipher.keyBytes), iv = src.bytes(16), plain = src.bytes(16 * blocks);
+                    const Bytes expected =
+                        oracle::evpCrypt(oracle::evpCipher(cipher.evp[1]), key, iv, plain, true, false);
+                    for (bool decrypt : {false, true}) {
+                        const Bytes& in = decrypt ? expected : plain;
+                        Bytes buffer = in, apart(in.size());
+                        std::uint8_t* out = inPlace ? buffer.data() : apart.data();
+                        auto ctx = oracle::make(cipher.id);
+                        ASSERT_EQ(ctx->cipher_set_key(ctx.get(), decrypt ? ZT_MODE_CBC_DEC : ZT_MODE_CBC_ENC, ZT_PAD_NONE,
+                                                      key.data(), std::uint32_t(key.size()), iv.data()),
+                                  0);
+                        std::uint32_t n = 0;
+                        ASSERT_EQ(ctx->cipher_update(ctx.get(), buffer.data(), std::uint32_t(buffer.size()), out, &n), 0);
+                        ASSERT_EQ(n, in.size());
+                        EXPECT_EQ(oracle::hex(out, n), oracle::hex(decrypt ? plain : expected))
+                            << (decrypt ? "decrypting" : "encrypting");
+                    }
+                }
+        }
+    });
+}
+
 TEST(Differential, CtrCounterWrapsInItsLastFourBytesWithoutCarry)
 {
     const Bytes key = oracle::Source(4).bytes(16);

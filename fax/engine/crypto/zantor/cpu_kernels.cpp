@@ -74,31 +74,7 @@ __attribute__((target("ssse3"))) inline __m128i roundKey(const std::uint32_t* rk
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)), swap);
 }
 
-} // namespace
-
-__attribute__((target("aes,ssse3"))) void cpu_aes_encrypt(const std::uint32_t* rk, int rounds,
-                                                          const std::uint8_t* in, std::uint8_t* out)
-{
-    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), roundKey(rk, 0));
-    for (int r = 1; r < rounds; ++r)
-        s = _mm_aesenc_si128(s, roundKey(rk, r));
-    s = _mm_aesenclast_si128(s, roundKey(rk, rounds));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
-}
-
-__attribute__((target("aes,ssse3"))) void cpu_aes_decrypt(const std::uint32_t* rk, int rounds,
-                                                          const std::uint8_t* in, std::uint8_t* out)
-{
-    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), roundKey(rk, 0));
-    for (int r = 1; r < rounds; ++r)
-        s = _mm_aesdec_si128(s, roundKey(rk, r));
-    s = _mm_aesdeclast_si128(s, roundKey(rk, rounds));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
-}
-
-namespace {
-
-// A whole schedule in registers.
+// A whole schedule in registers (or on the stack where they run out).
 struct AesKeys {
     __m128i k[15];
     int rounds;
@@ -113,65 +89,164 @@ __attribute__((target("ssse3"))) inline AesKeys loadKeys(const std::uint32_t* rk
     return keys;
 }
 
+} // namespace
+
+// Rounds 1 .. rounds-1 written out, STEP(r) each: every optimisation level runs the same straight
+// code (a schedule has 10, 12 or 14 rounds).
+#define ZANTOR_AES_MIDDLE_ROUNDS(rounds, STEP)                                                               \
+    do {                                                                                                     \
+        STEP(1);                                                                                             \
+        STEP(2);                                                                                             \
+        STEP(3);                                                                                             \
+        STEP(4);                                                                                             \
+        STEP(5);                                                                                             \
+        STEP(6);                                                                                             \
+        STEP(7);                                                                                             \
+        STEP(8);                                                                                             \
+        STEP(9);                                                                                             \
+        if ((rounds) > 10) {                                                                                 \
+            STEP(10);                                                                                        \
+            STEP(11);                                                                                        \
+        }                                                                                                    \
+        if ((rounds) > 12) {                                                                                 \
+            STEP(12);                                                                                        \
+            STEP(13);                                                                                        \
+        }                                                                                                    \
+    } while (0)
+
+namespace {
+
 __attribute__((target("aes,ssse3"))) inline __m128i encryptBlock(const AesKeys& keys, __m128i s)
 {
+#define ZANTOR_ENC1(r) s = _mm_aesenc_si128(s, keys.k[r])
     s = _mm_xor_si128(s, keys.k[0]);
-    for (int r = 1; r < keys.rounds; ++r)
-        s = _mm_aesenc_si128(s, keys.k[r]);
+    ZANTOR_AES_MIDDLE_ROUNDS(keys.rounds, ZANTOR_ENC1);
     return _mm_aesenclast_si128(s, keys.k[keys.rounds]);
+#undef ZANTOR_ENC1
+}
+
+__attribute__((target("aes,ssse3"))) inline __m128i decryptBlock(const AesKeys& keys, __m128i s)
+{
+#define ZANTOR_DEC1(r) s = _mm_aesdec_si128(s, keys.k[r])
+    s = _mm_xor_si128(s, keys.k[0]);
+    ZANTOR_AES_MIDDLE_ROUNDS(keys.rounds, ZANTOR_DEC1);
+    return _mm_aesdeclast_si128(s, keys.k[keys.rounds]);
+#undef ZANTOR_DEC1
+}
+
+__attribute__((target("ssse3"))) inline __m128i load128(const std::uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__attribute__((target("ssse3"))) inline void store128(std::uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 } // namespace
 
+__attribute__((target("aes,ssse3"))) void cpu_aes_encrypt(const std::uint32_t* rk, int rounds,
+                                                          const std::uint8_t* in, std::uint8_t* out)
+{
+    store128(out, encryptBlock(loadKeys(rk, rounds), load128(in)));
+}
+
+__attribute__((target("aes,ssse3"))) void cpu_aes_decrypt(const std::uint32_t* rk, int rounds,
+                                                          const std::uint8_t* in, std::uint8_t* out)
+{
+    store128(out, decryptBlock(loadKeys(rk, rounds), load128(in)));
+}
+
+// Each block waits for the one before it.
 __attribute__((target("aes,ssse3"))) void cpu_aes_cbc_encrypt(const std::uint32_t* rk, int rounds,
                                                               const std::uint8_t* in, std::uint8_t* out,
                                                               std::size_t blocks, std::uint8_t* chain)
 {
     const AesKeys keys = loadKeys(rk, rounds);
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    __m128i c = load128(chain);
     for (std::size_t i = 0; i < blocks; ++i) {
-        c = encryptBlock(keys,
-                         _mm_xor_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), c);
+        c = encryptBlock(keys, _mm_xor_si128(c, load128(in + 16 * i)));
+        store128(out + 16 * i, c);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), c);
+    store128(chain, c);
 }
 
-// Four blocks at a time: each block's decryption needs only its own cipher text.
+namespace {
+
+// CBC decryption of `groups` runs of eight blocks at a time, in eight registers: each block's
+// decryption needs only its own cipher text, and eight keep the processor's AES units busy. The
+// cipher texts the results are chained with are read again before any result is stored, as in and
+// out may coincide. The round count is the template's, so the rounds are one straight sequence.
+template <int Rounds>
+__attribute__((target("aes,ssse3"))) __m128i cbcDecrypt8(const AesKeys& keys, const std::uint8_t* in,
+                                                         std::uint8_t* out, std::size_t groups, __m128i prev)
+{
+    for (; groups; --groups, in += 128, out += 128) {
+        const __m128i k0 = keys.k[0];
+        __m128i s0 = _mm_xor_si128(load128(in), k0), s1 = _mm_xor_si128(load128(in + 16), k0),
+                s2 = _mm_xor_si128(load128(in + 32), k0), s3 = _mm_xor_si128(load128(in + 48), k0),
+                s4 = _mm_xor_si128(load128(in + 64), k0), s5 = _mm_xor_si128(load128(in + 80), k0),
+                s6 = _mm_xor_si128(load128(in + 96), k0), s7 = _mm_xor_si128(load128(in + 112), k0);
+#define ZANTOR_DEC8(r)                                                                                       \
+    do {                                                                                                     \
+        const __m128i k = keys.k[r];                                                                         \
+        s0 = _mm_aesdec_si128(s0, k);                                                                        \
+        s1 = _mm_aesdec_si128(s1, k);                                                                        \
+        s2 = _mm_aesdec_si128(s2, k);                                                                        \
+        s3 = _mm_aesdec_si128(s3, k);                                                                        \
+        s4 = _mm_aesdec_si128(s4, k);                                                                        \
+        s5 = _mm_aesdec_si128(s5, k);                                                                        \
+        s6 = _mm_aesdec_si128(s6, k);                                                                        \
+        s7 = _mm_aesdec_si128(s7, k);                                                                        \
+    } while (0)
+        ZANTOR_AES_MIDDLE_ROUNDS(Rounds, ZANTOR_DEC8);
+#undef ZANTOR_DEC8
+        // The last round ends in the XOR with its key: the chaining block joins that key.
+        const __m128i last = keys.k[Rounds];
+        s0 = _mm_aesdeclast_si128(s0, _mm_xor_si128(last, prev));
+        s1 = _mm_aesdeclast_si128(s1, _mm_xor_si128(last, load128(in)));
+        s2 = _mm_aesdeclast_si128(s2, _mm_xor_si128(last, load128(in + 16)));
+        s3 = _mm_aesdeclast_si128(s3, _mm_xor_si128(last, load128(in + 32)));
+        s4 = _mm_aesdeclast_si128(s4, _mm_xor_si128(last, load128(in + 48)));
+        s5 = _mm_aesdeclast_si128(s5, _mm_xor_si128(last, load128(in + 64)));
+        s6 = _mm_aesdeclast_si128(s6, _mm_xor_si128(last, load128(in + 80)));
+        s7 = _mm_aesdeclast_si128(s7, _mm_xor_si128(last, load128(in + 96)));
+        prev = load128(in + 112);
+        store128(out, s0);
+        store128(out + 16, s1);
+        store128(out + 32, s2);
+        store128(out + 48, s3);
+        store128(out + 64, s4);
+        store128(out + 80, s5);
+        store128(out + 96, s6);
+        store128(out + 112, s7);
+    }
+    return prev;
+}
+
+} // namespace
+
+// Whole runs of eight blocks, then one at a time.
 __attribute__((target("aes,ssse3"))) void cpu_aes_cbc_decrypt(const std::uint32_t* rk, int rounds,
                                                               const std::uint8_t* in, std::uint8_t* out,
                                                               std::size_t blocks, std::uint8_t* chain)
 {
     const AesKeys keys = loadKeys(rk, rounds);
-    __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
-    std::size_t i = 0;
-    for (; i + 4 <= blocks; i += 4) {
-        __m128i c[4], s[4];
-        for (int j = 0; j < 4; ++j) {
-            c[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (i + j)));
-            s[j] = _mm_xor_si128(c[j], keys.k[0]);
-        }
-        for (int r = 1; r < rounds; ++r)
-            for (int j = 0; j < 4; ++j)
-                s[j] = _mm_aesdec_si128(s[j], keys.k[r]);
-        for (int j = 0; j < 4; ++j) {
-            s[j] = _mm_aesdeclast_si128(s[j], keys.k[rounds]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * (i + j)),
-                             _mm_xor_si128(s[j], j ? c[j - 1] : prev));
-        }
-        prev = c[3];
-    }
-    for (; i < blocks; ++i) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
-        __m128i s = _mm_xor_si128(c, keys.k[0]);
-        for (int r = 1; r < rounds; ++r)
-            s = _mm_aesdec_si128(s, keys.k[r]);
-        s = _mm_aesdeclast_si128(s, keys.k[rounds]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_xor_si128(s, prev));
+    __m128i prev = load128(chain);
+    const std::size_t groups = blocks / 8, done = 8 * groups;
+    prev = rounds == 10   ? cbcDecrypt8<10>(keys, in, out, groups, prev)
+           : rounds == 12 ? cbcDecrypt8<12>(keys, in, out, groups, prev)
+                          : cbcDecrypt8<14>(keys, in, out, groups, prev);
+    for (std::size_t i = done; i < blocks; ++i) {
+        const __m128i c = load128(in + 16 * i);
+        store128(out + 16 * i, _mm_xor_si128(decryptBlock(keys, c), prev));
         prev = c;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), prev);
+    store128(chain, prev);
 }
+
+#undef ZANTOR_AES_MIDDLE_ROUNDS
 
 namespace {
 
