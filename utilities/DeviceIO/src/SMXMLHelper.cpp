@@ -106,7 +106,8 @@ bool SMXMLHelper::FetchDocument(const DEV_INFO& info)
     return net.GetXML(L"/Glintpad/sm.xml", file) == 0;
 }
 
-// Readable, long enough and well-formed: a page that does not parse is no document.
+// Readable, long enough and the device's status document: its root "StatusMonitorInfo" with the
+// "Status" list the lookup reads. Another page, well-formed or not (a device's error page), is none.
 int SMXMLHelper::isXMLExist() const
 {
     if (path_.empty() || path_.back() == L'/')
@@ -117,7 +118,14 @@ int SMXMLHelper::isXMLExist() const
     if (!in || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) < kMinDocumentBytes)
         return 0;
     in.close();
-    return MsXmlWrapper(path_, true).IsLoaded() ? 1 : 0;
+    MsXmlWrapper document(path_, true);
+    if (!document.IsLoaded())
+        return 0;
+    const xmlNode* root = plat::xml::rootElement(document.GetDocument().get());
+    return plat::xml::isElementNamed(root, "StatusMonitorInfo") &&
+                   plat::xml::firstChildElement(root, "Status") != nullptr
+               ? 1
+               : 0;
 }
 
 // The entry's general message or element name.

@@ -68,36 +68,55 @@ TEST_F(SMXMLHelperNetwork, FetchedOverHttpWhenMissingOrShort)
     EXPECT_TRUE(fs::exists(smFolder() / "MFG_T100.xml"));
 }
 
-TEST_F(SMXMLHelperNetwork, APageThatDoesNotParseIsNeitherKeptNorUsed)
+// The device's first answer is a page of its own, with 200; its later ones the document. A page
+// that is not the status document, well-formed or not, is neither kept nor used, and the next
+// Initialize fetches again.
+TEST_F(SMXMLHelperNetwork, APageThatIsNotTheStatusDocumentIsNeitherKeptNorUsed)
 {
-    // The device's first answer is a page of its own; its later ones the document.
-    std::mutex lock;
-    std::string page = "Service temporarily unavailable, try again later";
-    device = std::make_unique<devsim::Device>(devsim::parseDescription("<device model=\"QVR T100\"/>", {}),
-                                              devsim::Options::at(address.ip()));
-    device->setHttpHook([&](const devsim::HttpRecord& r, int& status, std::string& body, std::string& type) {
-        std::lock_guard<std::mutex> l(lock);
-        status = 200;
-        body = r.target == "/Glintpad/sm.xml" ? page : std::string();
-        type = "text/html";
-        return true;
-    });
-    device->start();
-    DEV_INFO info = record();
-    info.modelName = L"QVR T100";
-    EXPECT_EQ(SMXMLHelper().Initialize(info), 0);
-    EXPECT_FALSE(fs::exists(smFolder() / "QVR T100.xml"));
-    {
-        std::lock_guard<std::mutex> l(lock);
-        page = kDocument;
+    std::string errorPage = "<html><head><title>500 Internal Server Error</title></head><body><h1>Internal "
+                            "Server Error</h1><p>";
+    while (errorPage.size() < 470)
+        errorPage += "The server could not complete the request. ";
+    errorPage += "</p></body></html>";
+    const std::string pages[] = {
+        "Service temporarily unavailable, try again later",
+        errorPage,
+        "<?xml version=\"1.0\"?><Status><Ready STRING=\"Ready\"/></Status>",
+        "<StatusMonitorInfo><GeneralMSG/><PaperSizeTable/></StatusMonitorInfo>",
+    };
+    for (const std::string& first : pages) {
+        SCOPED_TRACE(first.substr(0, 40));
+        std::mutex lock;
+        std::string page = first;
+        device = std::make_unique<devsim::Device>(devsim::parseDescription("<device model=\"QVR T100\"/>", {}),
+                                                  devsim::Options::at(address.ip()));
+        device->setHttpHook([&](const devsim::HttpRecord& r, int& status, std::string& body, std::string& type) {
+            std::lock_guard<std::mutex> l(lock);
+            status = 200;
+            body = r.target == "/Glintpad/sm.xml" ? page : std::string();
+            type = "text/html";
+            return true;
+        });
+        device->start();
+        DEV_INFO info = record();
+        info.modelName = L"QVR T100";
+        EXPECT_EQ(SMXMLHelper().Initialize(info), 0);
+        EXPECT_FALSE(fs::exists(smFolder() / "QVR T100.xml"));
+        {
+            std::lock_guard<std::mutex> l(lock);
+            page = kDocument;
+        }
+        SMXMLHelper helper;
+        ASSERT_EQ(helper.Initialize(info), 1);
+        const std::uint8_t status[8] = {};
+        std::wstring text;
+        EXPECT_EQ(helper.GetStatusString(status, text), 1);
+        EXPECT_EQ(text, L"Ready");
+        EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 2u);
+        device.reset();
+        std::error_code ec;
+        fs::remove(smFolder() / "QVR T100.xml", ec);
     }
-    SMXMLHelper helper;
-    ASSERT_EQ(helper.Initialize(info), 1);
-    const std::uint8_t status[8] = {};
-    std::wstring text;
-    EXPECT_EQ(helper.GetStatusString(status, text), 1);
-    EXPECT_EQ(text, L"Ready");
-    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 2u);
 }
 
 TEST_F(SMXMLHelperNetwork, AnErrorPageIsNoDocument)

@@ -173,8 +173,9 @@ TEST(SMXMLHelper, StatusStringsAndFlags)
     SMXMLHelper none;
     EXPECT_EQ(none.GetStatusString(cover, text), 0);
     EXPECT_EQ(text, L"Cable off");
+    // (The device form fetches such a document again; the help guide's reads it as it stands.)
     writeDocument("NoList", "<StatusMonitorInfo><Other/><Padding>............</Padding></StatusMonitorInfo>");
-    SMXMLHelper noList;
+    SMXMLHelper noList(SMXMLHelper::Form::helpGuide);
     info.modelName = L"NoList";
     noList.Initialize(info);
     EXPECT_EQ(noList.GetStatusString(cover, text), 0);

@@ -96,15 +96,18 @@ TEST(AlertProgramHistory, WarningIsLoggedOnce)
     app.ExitInstance();
 }
 
-TEST(AlertProgramHistory, AStatusDocumentThatDoesNotParseIsFetchedAgainAtTheNextEvent)
+namespace {
+
+// A page served once in place of the status document is not kept; the next event fetches the
+// document and logs the warning it decodes.
+void pageInPlaceOfTheDocument(const std::string& served)
 {
     alertapptest::useOffscreenApplication();
     registerAlertConfig();
     alertapptest::installPage("StatusInfo.xml");
     qvrtest::LoopbackAddress address;
-    // The device serves a broken page in place of its document first.
     std::mutex pageLock;
-    std::optional<std::string> page = "Service temporarily unavailable, try later";
+    std::optional<std::string> page = served;
     auto device = alertapptest::networkDevice(
         address.ip(), "02 00 00 05 10 00 00 00", alertapptest::kDescription,
         [&](const devsim::HttpRecord& r, int& status, std::string& body, std::string& type) {
@@ -124,7 +127,7 @@ TEST(AlertProgramHistory, AStatusDocumentThatDoesNotParseIsFetchedAgainAtTheNext
     warningTask(task, address.ip());
     auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
     EXPECT_EQ(callback->OnEventNotify(5, 0, &task), S_OK);
-    EXPECT_TRUE(statusDocuments().empty()) << "the broken page is not kept";
+    EXPECT_TRUE(statusDocuments().empty()) << "the page is not kept";
 
     // The device serves its document again: the next event fetches it and logs the warning.
     {
@@ -140,5 +143,22 @@ TEST(AlertProgramHistory, AStatusDocumentThatDoesNotParseIsFetchedAgainAtTheNext
     const std::wstring text = content.str();
     EXPECT_NE(text.find(L"Toner low (Black)"), std::wstring::npos) << plat::toUtf8(text);
     EXPECT_EQ(text.find(L"Cable off"), std::wstring::npos) << plat::toUtf8(text);
+    EXPECT_EQ(text.find(L"Printer status not available"), std::wstring::npos) << plat::toUtf8(text);
     app.ExitInstance();
+}
+
+} // namespace
+
+TEST(AlertProgramHistory, AStatusDocumentThatDoesNotParseIsFetchedAgainAtTheNextEvent)
+{
+    pageInPlaceOfTheDocument("Service temporarily unavailable, try later");
+}
+
+// A device's own error page, well-formed, is no status document either.
+TEST(AlertProgramHistory, AWellFormedErrorPageIsFetchedAgainAtTheNextEvent)
+{
+    std::string page = "<html><head><title>500 Internal Server Error</title></head><body><p>";
+    while (page.size() < 480)
+        page += "The server could not complete the request. ";
+    pageInPlaceOfTheDocument(page + "</p></body></html>");
 }

@@ -16,11 +16,12 @@ public:
     SMXMLHelper();
 
     // Points at the document named after the device's model, fetched from the device when it is
-    // not there yet or does not parse; 1 when the document is there (nothing broken is kept).
+    // not there yet or another page stands in its place; 1 when the document is there (no other
+    // page is kept).
     int Initialize(const DEV_INFO& device);
     // Points at a document file.
     void SetDocument(const std::wstring& path) { UseDocument(path); }
-    // Whether the document is there (readable, at least 30 bytes, well-formed).
+    // Whether the document is there (readable, at least 30 bytes, a status document).
     bool isXMLExist() const { return ::SMXMLHelper::isXMLExist() == 1; }
 
     // The "STRING" of the entry the status matches, "Unknown Error" when none does (1); "Printer

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 // The SM folder of the data folder.
 SMXMLHelper::SMXMLHelper() : ::SMXMLHelper(Form::deviceIO), folder_(QVRDeviceFileMgr::Folder(L"SM")) {}
 
-// The model's document, fetched over USB or from the web server when missing or not well-formed.
+// The model's document, fetched over USB or from the web server when missing or not the status
+// document.
 int SMXMLHelper::Initialize(const DEV_INFO& device)
 {
     const std::wstring& model = device.modelName;
@@ -39,7 +40,7 @@ int SMXMLHelper::Initialize(const DEV_INFO& device)
     }
     if (fetched == 0 && isXMLExist())
         return 1;
-    // Nothing of a fetch that failed or brought a page that does not parse is kept.
+    // Nothing of a fetch that failed or brought another page than the status document is kept.
     fs::remove(plat::toUtf8(path), ec);
     return 0;
 }

@@ -27,9 +27,10 @@ public:
     explicit SMXMLHelper(Form form = Form::deviceIO);
 
     // Names the device's document (its model, else printer name, else auxText7, as one file name)
-    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes,
-    // well-formed). The device I/O form fetches a missing or broken one from the device first
-    // (keeping the record): 1 when it came whole, 0 when it did not (no part of it is kept).
+    // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes, the
+    // root "StatusMonitorInfo" holding a "Status" list). The device I/O form fetches a missing one,
+    // or any other page in its place, from the device first (keeping the record): 1 when the
+    // status document came whole, 0 when it did not (no part of what came is kept).
     int Initialize(const DEV_INFO& info);
     // Matches the 8 status bytes (device I/O form): the matching entry's "STRING", "Unknown Error"
     // when none matches (TRUE); "Cable off" when the document cannot be read and "Printer status not
@@ -49,7 +50,8 @@ public:
     const std::wstring& GetDocumentPath() const { return path_; }
 
 protected:
-    // Whether the document can be read, holds at least 30 bytes and parses.
+    // Whether the document can be read, holds at least 30 bytes and is a status document (its root
+    // "StatusMonitorInfo" with a "Status" child).
     int isXMLExist() const;
     // Points at a document file (a program that names its documents itself).
     void UseDocument(const std::wstring& path) { path_ = path; }
