@@ -217,7 +217,7 @@ TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
     };
     std::string other = "192.0.2.7" + std::string(6, '\0') + "00000000090005";
     std::string mine = host + std::string(15 - host.size(), '\0') + "00000000420001";
-    // The second address of this computer is not the one the table is matched to.
+    // A job from this computer's second address is as much its own.
     std::string second = "192.0.2.71" + std::string(5, '\0') + "00000000430001";
     start("public", "abc.gif", "<answer status=\"404\"/>");
     devsim::SnmpValue table;
@@ -230,7 +230,8 @@ TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
     ASSERT_EQ(io.GetJobTable(jobs), 0);
     const int empty = io.isPrinterJobTableEmpty();
     plat::setLocalAddressesTestHook({});
-    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].jobId, 42u);
+    EXPECT_EQ(jobs[1].jobId, 43u);
     EXPECT_EQ(empty, 0);
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t hostLength = data[0] % 16 < in.size() ? data[0] % 16 : in.size();
     std::vector<Alert::DevIO::_tabJOB> jobs;
-    qvrdevio::ReadJobTable(in.substr(hostLength), in.substr(0, hostLength), jobs);
+    qvrdevio::ReadJobTable(in.substr(hostLength), {std::string(in.substr(0, hostLength))}, jobs);
     if (jobs.size() > in.size() / qvrdevio::kJobRecordBytes)
         std::abort();
     return 0;

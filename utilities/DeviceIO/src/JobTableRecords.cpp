@@ -1,5 +1,6 @@
 #include "JobTableRecords.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "plat/text.h"
@@ -23,15 +24,14 @@ std::uint64_t leadingDecimal(std::string_view field)
 } // namespace
 
 // Whole records, the host text compared whole.
-void ReadJobTable(std::string_view bytes, std::string_view host, std::vector<Alert::DevIO::_tabJOB>& jobs)
+void ReadJobTable(std::string_view bytes, const std::vector<std::string>& hosts,
+                  std::vector<Alert::DevIO::_tabJOB>& jobs)
 {
-    if (host.empty())
-        return;
     for (std::size_t at = 0; at + kJobRecordBytes <= bytes.size(); at += kJobRecordBytes) {
         const std::string_view record = bytes.substr(at, kJobRecordBytes);
         std::string_view sender = record.substr(0, 15);
-        sender = sender.substr(0, sender.find('\0'));
-        if (plat::trim(sender, " ") != host)
+        sender = plat::trim(sender.substr(0, sender.find('\0')), " ");
+        if (sender.empty() || std::find(hosts.begin(), hosts.end(), sender) == hosts.end())
             continue;
         Alert::DevIO::_tabJOB job;
         job.jobId = static_cast<std::uint32_t>(leadingDecimal(record.substr(15, 10)));

@@ -13,8 +13,10 @@ namespace qvrdevio {
 
 inline constexpr std::size_t kJobRecordBytes = 29;
 
-// Appends the jobs of the records whose host text is exactly `host` (an empty host matches none).
-void ReadJobTable(std::string_view bytes, std::string_view host, std::vector<Alert::DevIO::_tabJOB>& jobs);
+// Appends the jobs of the records whose host text is exactly one of `hosts` (an empty host
+// matches none).
+void ReadJobTable(std::string_view bytes, const std::vector<std::string>& hosts,
+                  std::vector<Alert::DevIO::_tabJOB>& jobs);
 
 // A USB device's job table: up to 15 entries of 5 bytes (a job number, least significant byte
 // first, and a state byte); the entries with state 0 are empty. Appends the others; their count.

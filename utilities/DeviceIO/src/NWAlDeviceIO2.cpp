@@ -81,26 +81,29 @@ long NWAlDeviceIO2::GetXML(std::wstring path, std::wstring& file)
     return FetchToFile(path, file);
 }
 
-// The platform's own-address helper: the first IPv4 address of this computer's interfaces.
-int NWAlDeviceIO2::GetHostIPAddress(std::wstring& address)
+// This computer's IPv4 addresses, as the platform's helper lists its interfaces (the status
+// monitor's job check takes the same list).
+int NWAlDeviceIO2::GetHostIPAddress(std::vector<std::string>& addresses)
 {
     qvrdevio::Trace trace(L"NWAlDeviceIO2::GetHostIPAddress");
-    const std::string own = plat::firstLocalIPv4();
-    if (own.empty()) {
+    addresses.clear();
+    for (const plat::ResolvedAddress& a : plat::localAddresses(AF_INET))
+        if (!a.text.empty())
+            addresses.push_back(a.text);
+    if (addresses.empty()) {
         trace.Log(L"Failed to get the host information.");
         return FALSE;
     }
-    address = plat::fromUtf8(own);
     return TRUE;
 }
 
-// The records of this computer's address.
+// The records of this computer's addresses.
 long NWAlDeviceIO2::InterpretJobTable(const std::string& raw, std::vector<_tabJOB>& jobs)
 {
     qvrdevio::Trace trace(L"NWAlDeviceIO2::InterpretJobTable");
-    std::wstring host;
-    GetHostIPAddress(host);
-    qvrdevio::ReadJobTable(raw, plat::toCodePage(host), jobs);
+    std::vector<std::string> own;
+    GetHostIPAddress(own);
+    qvrdevio::ReadJobTable(raw, own, jobs);
     return 0;
 }
 
@@ -114,12 +117,17 @@ long NWAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
     return InterpretJobTable(raw, jobs);
 }
 
-// No job of this computer printing, waiting or held.
+// No job of this computer printing, waiting or held. A device without the table (it answers
+// without it, or not at all) holds no job of ours that could be told.
 int NWAlDeviceIO2::isPrinterJobTableEmpty()
 {
     qvrdevio::Trace trace(L"NWAlDeviceIO2::isPrinterJobTableEmpty");
     std::vector<_tabJOB> jobs;
-    return GetJobTable(jobs) == 0 && qvrdevio::NoPendingJob(jobs) ? TRUE : FALSE;
+    if (GetJobTable(jobs) != 0) {
+        trace.Log(L"The job table cannot be read: no job of this computer's");
+        return TRUE;
+    }
+    return qvrdevio::NoPendingJob(jobs) ? TRUE : FALSE;
 }
 
 // The device ID object.

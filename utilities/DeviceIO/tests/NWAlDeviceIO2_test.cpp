@@ -108,7 +108,8 @@ TEST(NWAlDeviceIO2, SilentDevice)
     EXPECT_EQ(io.GetStatus(status), kDevIOFailed);
     std::vector<_tabJOB> jobs;
     EXPECT_EQ(io.GetJobTable(jobs), kDevIOFailed);
-    EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
+    // No table to read holds no job of ours.
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
     std::wstring file = plat::fromUtf8((qvrtest::currentHome().tmp() / "p.gif").string());
     EXPECT_EQ(io.GetPrinterImage2(file), kDevIOFailed);
     // Nothing takes the connection.
@@ -120,15 +121,19 @@ TEST_F(NWAlDeviceIO2Test, JobTableHoldsThisComputersJobsOnly)
 {
     OwnAddresses own({"192.0.2.7", "192.0.2.8"});
     start("<status>04 00 00 00 00 00 00 00</status>", {}, true);
-    // Two records with short host texts (zeros inside) and 10 spare bytes: the first is this
-    // computer's; the second's host only begins with its address; the spare bytes are no record.
-    const std::string two = jobRecord("192.0.2.7", "0000000042", "0003") +
-                            jobRecord("192.0.2.70", "0000000043", "0001") +
-                            std::string("192.0.2.7\0\0\0\0\0\0", 10);
+    // Three records with short host texts (zeros inside) and 10 spare bytes: the first and the
+    // third are this computer's (from either of its addresses); the second's host only begins with
+    // its address; the spare bytes are no record.
+    const std::string three = jobRecord("192.0.2.7", "0000000042", "0003") +
+                              jobRecord("192.0.2.70", "0000000043", "0001") +
+                              jobRecord("192.0.2.8", "0000000048", "0003") +
+                              std::string("192.0.2.7\0\0\0\0\0\0", 10);
     const std::string printing = jobRecord("192.0.2.7", "0000000044", "0005");
-    const std::string held =
-        jobRecord("192.0.2.7", "0000000045", "0008") + jobRecord("192.0.2.8", "0000000046", "0001");
+    const std::string held = jobRecord("192.0.2.7", "0000000045", "0008");
     const std::string waiting = jobRecord("192.0.2.7", "0000000047", "0001");
+    // A job sent from the computer's second address is as much its own.
+    const std::string second = jobRecord("192.0.2.70", "0000000049", "0001") +
+                               jobRecord("192.0.2.8", "0000000046", "0001");
     // The SNMP layer sends a get once on each socket it has: the table changes between gets, not
     // from one request to the next.
     auto serve = [&](const std::string& bytes) {
@@ -136,17 +141,18 @@ TEST_F(NWAlDeviceIO2Test, JobTableHoldsThisComputersJobsOnly)
         v.oid = plat::toUtf8(NWAlDeviceIO2::kJobTableOid);
         device->snmpResponder()->set(v);
     };
-    serve(two);
+    serve(three);
     NWAlDeviceIO2 io;
     io.Initialize(record());
     std::vector<_tabJOB> jobs = {{1, 1}};
     ASSERT_EQ(io.GetJobTable(jobs), 0);
-    ASSERT_EQ(jobs.size(), 2u); // appended to what was there
+    ASSERT_EQ(jobs.size(), 3u); // appended to what was there
     EXPECT_EQ(jobs[1].jobId, 42u);
     EXPECT_EQ(jobs[1].status, 3);
-    // State 3 only: empty; 5, 8 (the second address's job does not count) or 1: not.
+    EXPECT_EQ(jobs[2].jobId, 48u);
+    // State 3 only: empty; 5, 8 or 1, from either address: not.
     EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
-    for (const std::string* busy : {&printing, &held, &waiting}) {
+    for (const std::string* busy : {&printing, &held, &waiting, &second}) {
         serve(*busy);
         EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
     }
@@ -169,6 +175,19 @@ TEST_F(NWAlDeviceIO2Test, WithoutAnAddressOfItsOwnNoJobIsThisComputers)
     std::vector<_tabJOB> jobs;
     EXPECT_EQ(io.GetJobTable(jobs), 0);
     EXPECT_TRUE(jobs.empty());
+}
+
+// A device without the job table object (devsim's default device among them) holds no job of
+// ours: the alert window it keeps closes once the spooler's queue is empty.
+TEST_F(NWAlDeviceIO2Test, ADeviceWithoutTheTableHoldsNoJob)
+{
+    OwnAddresses own({"192.0.2.7"});
+    start("<status>04 00 00 00 00 00 00 00</status>");
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    std::vector<_tabJOB> jobs;
+    EXPECT_EQ(io.GetJobTable(jobs), kDevIOFailed);
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
 }
 
 TEST(NWAlDeviceIO2Lab, ThisComputersAddressIsItsInterfaces)

@@ -30,10 +30,11 @@ public:
     // 0x8000023A without a connection; 0x8000065B when the device answered anything but 200, the
     // transfer failed or the file could not be written (the file is then not touched).
     long GetXML(std::wstring path, std::wstring& file);
-    // Appends the jobs of the device's job table sent from this computer's first IPv4 address (an
-    // empty table holds none): 0, or 0x8000065B when the table cannot be read.
+    // Appends the jobs of the device's job table sent from any of this computer's IPv4 addresses
+    // (an empty table holds none): 0, or 0x8000065B when the table cannot be read.
     long GetJobTable(std::vector<_tabJOB>& jobs);
-    // TRUE when the table can be read and none of this computer's jobs is in state 1, 5 or 8.
+    // TRUE when none of this computer's jobs in the table is in state 1, 5 or 8, and when the
+    // device has no table to read; FALSE while one is.
     int isPrinterJobTableEmpty();
     // The device's IEEE 1284 device ID: 0, or 0x80004005.
     long GetDeviceID(std::wstring& id);
@@ -52,8 +53,8 @@ public:
     long GetPrinterImage(std::wstring& name);
 
 private:
-    // This computer's first IPv4 address; FALSE when it has none.
-    int GetHostIPAddress(std::wstring& address);
+    // This computer's IPv4 addresses; FALSE when it has none.
+    static int GetHostIPAddress(std::vector<std::string>& addresses);
     // Appends the jobs of the records sent from this computer. Returns 0.
     long InterpretJobTable(const std::string& raw, std::vector<_tabJOB>& jobs);
     // GET of the path written whole into the file on a 200 answer.
