@@ -61,6 +61,7 @@ void AlertWindowProc(EventExecutive::Event event, AlertThread& self)
                         if (it->second.get() == &self) {
                             trace.Log(L"EventExecutive::AlertWindowProc Thread ID found to remove from the List");
                             mine = std::move(it->second);
+                            app.windowEvents.erase(it->first);
                             app.windowThreads.erase(it);
                             trace.Log(L"EventExecutive::AlertWindowProc - Device Removed from List ");
                             break;
@@ -147,9 +148,11 @@ int EventExecutive::ShowEventWindow()
     auto it = app.windowThreads.find(key);
     if (it == app.windowThreads.end()) {
         trace.Log(L"EventExecutive::ShowEventWindow new Device added in List");
-        // The window takes the event it was started for.
-        app.windowThreads[key] = std::make_shared<AlertThread>(
-            [event = CurrentEvent()](AlertThread& self) { AlertWindowProc(event, self); });
+        // The window takes the event it was started for; the tick asks its device for the job.
+        const Event event = CurrentEvent();
+        app.windowEvents[key] = event;
+        app.windowThreads[key] =
+            std::make_shared<AlertThread>([event](AlertThread& self) { AlertWindowProc(event, self); });
         trace.Log(L"EventExecutive::ShowEventWindow new Thread Created for new device");
     } else {
         trace.Log(L"EventExecutive::ShowEventWindow Posted the Message to existing Thread to update the change");

@@ -30,6 +30,7 @@ bool CQVRAlertApp::InitUIMgr()
         UIManager::Instance()->IsAlertListVisible(answer);
         return std::wstring(answer) == L"true";
     };
+    hooks.jobPending = [this] { return WindowJobPending(); };
     hooks.quit = [this] { PostQuit(); };
     hooks.showAlertList = [this](const DeviceStatusEntry&) { m_evnt_mgr.ShowAlertList(0, 1, 0); };
     AlertListLogicClass::SetStateHooks(std::move(hooks));
@@ -89,6 +90,7 @@ void CQVRAlertApp::EndAllThreads(int ms)
         for (auto& [key, thread] : windowThreads)
             all.push_back(thread);
         windowThreads.clear();
+        windowEvents.clear();
         if (listThread)
             all.push_back(listThread);
         listThread.reset();
@@ -129,6 +131,25 @@ bool CQVRAlertApp::ThreadsLeft()
     for (const auto& t : retired_)
         if (!t->Ended())
             return true;
+    return false;
+}
+
+// Each window's device opened afresh (the window's own executive is its thread's) and asked.
+bool CQVRAlertApp::WindowJobPending()
+{
+    std::vector<EventExecutive::Event> events;
+    {
+        std::lock_guard<std::mutex> l(registry);
+        for (const auto& [key, event] : windowEvents)
+            if (windowThreads.count(key) != 0)
+                events.push_back(event);
+    }
+    for (EventExecutive::Event& event : events) {
+        EventExecutive device;
+        device.Initialize(std::move(event), false);
+        if (device.isJobInJobTable())
+            return true;
+    }
     return false;
 }
 

@@ -41,9 +41,14 @@ public:
     void EndAllThreads(int ms);
     // Whether a window or list thread is still listed or not yet ended (after ExitInstance, none).
     bool ThreadsLeft();
+    // Whether the device of a listed alert window still holds a job of this user's (its spooler
+    // queue or its own job table), each device read afresh from the event its window was made for.
+    bool WindowJobPending();
 
     std::mutex registry;
     std::map<std::wstring, std::shared_ptr<AlertThread>> windowThreads;
+    // The event each listed window was made for, by the same key.
+    std::map<std::wstring, EventExecutive::Event> windowEvents;
     std::map<std::wstring, std::wstring> listDevices;
     std::shared_ptr<AlertThread> listThread;
     std::recursive_mutex callbackLock;

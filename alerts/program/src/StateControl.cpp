@@ -92,7 +92,8 @@ HRESULT StateControl::Update(const std::wstring& key, const unsigned char status
     return E_FAIL;
 }
 
-// The tick: one balloon at most, the program ended when nothing changed and the list is hidden.
+// The tick: one balloon at most, the program ended when nothing changed, the list is hidden and
+// no alert window's device holds a job of this user's.
 int StateControl::updateAllStates()
 {
     plat::trace(L"StateControl::updateAllStates Start!");
@@ -119,7 +120,13 @@ int StateControl::updateAllStates()
     }
     if (autoClose_ && !anyChange) {
         plat::trace(L"StateControl::updateAllStates No change in state found, alert closing.....!");
-        if (!(hooks_.alertListVisible && hooks_.alertListVisible()) && hooks_.quit)
+        if (hooks_.alertListVisible && hooks_.alertListVisible())
+            return 0;
+        if (hooks_.jobPending && hooks_.jobPending()) {
+            plat::trace(L"StateControl::updateAllStates An alert window's job is still queued");
+            return 0;
+        }
+        if (hooks_.quit)
             hooks_.quit();
     }
     return 0;

@@ -45,6 +45,23 @@ void writeSettings(bool printing, bool warnings, bool errors)
                         << "</enabled></onerror></when></printeralert></alertsettings>";
 }
 
+// A task whose record is the monitor record the fill gives (a 4096-byte buffer cut to its size).
+template <class Fill> void taskOf(alerttest::FakeTask& task, Fill fill)
+{
+    task.record.assign(4096, 0);
+    ULONG got = 4096;
+    ASSERT_TRUE(fill(task.record.data(), &got));
+    task.record.resize(got);
+}
+
+// The spooler task of the queue "t100".
+void spoolerTask(alerttest::FakeTask& task)
+{
+    taskOf(task, [](BYTE* r, ULONG* size) {
+        return TavRecords::FillSpoolerMonitor(r, size, 0x100, L"t100", L"driver", L"");
+    });
+}
+
 } // namespace
 
 TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
@@ -62,10 +79,7 @@ TEST(AlertProgramSpooler, SwitchesChooseTheStatesThatOpenTheWindow)
     app.SetQuit([] {});
     app.InitUIMgr();
     alerttest::FakeTask task;
-    task.record.assign(4096, 0);
-    ULONG got = 4096;
-    ASSERT_TRUE(TavRecords::FillSpoolerMonitor(task.record.data(), &got, 0x100, L"t100", L"driver", L""));
-    task.record.resize(got);
+    spoolerTask(task);
     auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
 
     struct Case {
@@ -118,10 +132,7 @@ TEST(AlertProgramSpooler, WindowChecksRewriteOnChangeAndEndAfterTheJob)
 
     CQVRAlertApp& app = CQVRAlertApp::Instance();
     alerttest::FakeTask task;
-    task.record.assign(4096, 0);
-    ULONG got = 4096;
-    ASSERT_TRUE(TavRecords::FillSpoolerMonitor(task.record.data(), &got, 0x100, L"t100", L"driver", L""));
-    task.record.resize(got);
+    spoolerTask(task);
     EventExecutive::Event ev;
     ASSERT_TRUE(ev.Initialize(&task, 1, 0x100));
 
@@ -171,4 +182,53 @@ TEST(AlertProgramSpooler, WindowChecksRewriteOnChangeAndEndAfterTheJob)
     EXPECT_EQ(completedAfterFirst, 1);
     EXPECT_EQ(seen[4].text, L"Print Job Completed");
     EXPECT_EQ(afterSecond, WM_THREAD_EXIT);
+}
+
+// The DeviceAlert tick that sees no change keeps the program, and so the device's alert window,
+// while the device's queue holds this user's job; the first tick after the job left ends it. The
+// device (devsim's own) has no job table object, which holds no job.
+TEST(AlertProgramSpooler, TheTickKeepsTheWindowWhileItsJobIsQueued)
+{
+    alertapptest::useOffscreenApplication();
+    auto previous = plat::setClock(std::make_shared<alertapptest::QuickClock>());
+    alertapptest::installPage("StatusInfo.xml");
+    alertapptest::installPage("AlertWindow.xml");
+    qvrtest::LoopbackAddress address;
+    auto device = alertapptest::networkDevice(address.ip(), "02 00 00 05 00 00 00 00");
+    qvrtest::CupsLab lab;
+    ASSERT_TRUE(lab.started()) << lab.log();
+    ASSERT_TRUE(lab.add("t100", "socket://" + address.ip()));
+    ASSERT_TRUE(lab.stop("t100"));
+    const fs::path job = qvrtest::currentHome().tmp() / "job.txt";
+    std::ofstream(job) << "a page\n";
+    const int jobId = cupsPrintFile("t100", job.c_str(), "held", 0, nullptr);
+    ASSERT_GT(jobId, 0);
+    writeSettings(true, true, false);
+
+    CQVRAlertApp& app = CQVRAlertApp::Instance();
+    app.SetQuit([] {});
+    app.InitUIMgr();
+    alerttest::FakeTask spooler;
+    spoolerTask(spooler);
+    alerttest::FakeTask tick;
+    taskOf(tick, [](BYTE* r, ULONG* size) { return TavRecords::FillCustomMonitor(r, size, 0xFF0003, 60000); });
+    auto callback = plat::com::makeObject<CTavTaskNotifyCallback>();
+    auto windowOpen = [&] {
+        std::lock_guard<std::mutex> l(app.registry);
+        return app.windowThreads.count(plat::fromUtf8(address.ip())) == 1;
+    };
+
+    EXPECT_EQ(callback->OnEventNotify(1, 0x100, &spooler), S_OK);
+    ASSERT_TRUE(windowOpen());
+    const int quits = app.QuitCount();
+    EXPECT_EQ(callback->OnEventNotify(2, 0, &tick), S_OK);
+    EXPECT_EQ(app.QuitCount(), quits) << "the job is still queued";
+    EXPECT_TRUE(windowOpen());
+
+    cupsCancelJob("t100", jobId);
+    EXPECT_EQ(callback->OnEventNotify(2, 0, &tick), S_OK);
+    EXPECT_GT(app.QuitCount(), quits) << "the queue is empty: the program ends, and its window";
+    app.EndAllThreads(10000);
+    app.ExitInstance();
+    plat::setClock(previous);
 }

@@ -1,6 +1,6 @@
 // The alert conditions of each device between two DeviceAlert ticks and the set before: a tick
 // with a new condition starts the tray configurator's balloon, a tick without one may end the
-// program. The conditions last seen are kept in AlertList.xml's DevStates. Every operation holds
+// program (not while the alert list is shown or an alert window's job is queued). The conditions last seen are kept in AlertList.xml's DevStates. Every operation holds
 // the object's lock; the file is edited under the alert list file lock.
 #pragma once
 
@@ -20,6 +20,9 @@ public:
     struct Hooks {
         // Whether the alert list is on screen (the UI manager by default).
         std::function<bool()> alertListVisible;
+        // Whether the device of an open alert window still holds a job of this user's: the window,
+        // and so the program, stays while one does.
+        std::function<bool()> jobPending;
         // Starts the balloon (the tray configurator "/show_ballon /i" by default).
         std::function<void()> showBalloon;
         // Ends the program.
