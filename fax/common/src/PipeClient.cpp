@@ -27,12 +27,25 @@ HRESULT missingPipeOrFailure(DWORD error)
     return HRESULT_FROM_WIN32(error == ERROR_PIPE_BUSY ? ERROR_PIPE_BUSY : error);
 }
 
-// Opens the pipe within the budget; another computer's pipe is not supported.
-HRESULT openPipe(std::wstring_view pipePath, plat::PipeConnection& pipe, std::uint64_t budgetMs)
+// What is left of the time up to the deadline.
+std::uint64_t leftUntil(std::uint64_t deadline)
+{
+    const std::uint64_t now = plat::tickMs();
+    return deadline > now ? deadline - now : 0;
+}
+
+// The wait for a free pipe: its budget, within what is left up to the deadline.
+std::uint64_t openBudget(std::uint64_t deadline)
+{
+    return std::min<std::uint64_t>(kPipeOpenBudgetMs, leftUntil(deadline));
+}
+
+// Opens the pipe within the budget and the deadline; another computer's pipe is not supported.
+HRESULT openPipe(std::wstring_view pipePath, plat::PipeConnection& pipe, std::uint64_t deadline)
 {
     if (!localServer(pipePath))
         return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
-    const DWORD error = pipe.connect(pipePath, budgetMs);
+    const DWORD error = pipe.connect(pipePath, openBudget(deadline));
     return error == ERROR_SUCCESS ? S_OK : missingPipeOrFailure(error);
 }
 
@@ -82,20 +95,16 @@ private:
 
 namespace {
 
-// One message out and one back on a connection of its own. Without a cancel or a server's process
-// to tell, plat::callNamedPipe with one bound for all; else on a connection of our own (one the
-// cancel can shut), a free pipe waited for within the open budget and the reply within the caller's
-// time-out.
-DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::string& answer, std::uint64_t timeoutMs,
+// One message out and one back on a connection of its own (one the cancel can shut), all of it by
+// the deadline: a free pipe waited for within the open budget, the reply within what is left.
+DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::string& answer, std::uint64_t deadline,
                PipeCancel* cancel, std::int32_t* serverPid)
 {
-    if (!cancel && !serverPid)
-        return plat::callNamedPipe(pipePath, message, answer, kPipeMessageSize, kPipeOpenBudgetMs + timeoutMs);
     answer.clear();
     if (cancel && cancel->Cancelled())
         return kExchangeCancelled;
     plat::PipeConnection pipe;
-    DWORD error = pipe.connect(pipePath, kPipeOpenBudgetMs + timeoutMs);
+    DWORD error = pipe.connect(pipePath, openBudget(deadline));
     if (error == ERROR_PIPE_BUSY)
         return ERROR_SEM_TIMEOUT;
     if (error != ERROR_SUCCESS)
@@ -103,25 +112,23 @@ DWORD callPipe(std::wstring_view pipePath, const std::string& message, std::stri
     if (plat::PipeConnection::Peer peer; serverPid && pipe.peer(peer))
         *serverPid = peer.pid;
     const PipeCancelScope scope(cancel, pipe);
-    const std::uint64_t deadline = plat::tickMs() + timeoutMs;
-    const auto left = [deadline] {
-        const std::uint64_t now = plat::tickMs();
-        return deadline > now ? deadline - now : 0;
-    };
-    error = pipe.send(message, left());
+    error = pipe.send(message, leftUntil(deadline));
     if (error == ERROR_SUCCESS)
-        error = pipe.receive(answer, kPipeMessageSize, left());
+        error = pipe.receive(answer, kPipeMessageSize, leftUntil(deadline));
     return error != ERROR_SUCCESS && cancel && cancel->Cancelled() ? kExchangeCancelled : error;
 }
 
-// Runs the exchange, and once more after 3000 ms when the pipe is missing; a cancel ends the wait.
-template <class Exchange> HRESULT retryWhenMissing(Exchange exchange, PipeCancel* cancel = nullptr)
+// Runs the exchange by the deadline, and once more after 3000 ms when the pipe is missing and time
+// is left; a cancel ends the wait.
+template <class Exchange> HRESULT retryWhenMissing(std::uint64_t deadline, Exchange exchange, PipeCancel* cancel = nullptr)
 {
-    HRESULT hr = exchange();
+    HRESULT hr = exchange(deadline);
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        if (PipeCancelScope::Pause(cancel, kPipeMissingRetryMs))
+        const std::uint64_t pause = std::min<std::uint64_t>(kPipeMissingRetryMs, leftUntil(deadline));
+        if (PipeCancelScope::Pause(cancel, pause))
             return E_ABORT;
-        hr = exchange();
+        if (leftUntil(deadline) > 0)
+            hr = exchange(deadline);
     }
     return hr;
 }
@@ -156,9 +163,46 @@ std::wstring FaxPipePath(const wchar_t* server, std::wstring_view name)
     return path;
 }
 
-HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
-                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs, PipeCancel* cancel,
-                                ExchangeEnd* end)
+namespace {
+
+// Writes the data as parts with the status in every header, each part within what `wait` gives.
+template <class Wait>
+HRESULT writeParts(plat::PipeConnection& pipe, const void* data, DWORD length, HRESULT status, Wait wait)
+{
+    const std::string_view message(static_cast<const char*>(data), data ? length : 0);
+    for (const std::string& part : BuildPipeMessageParts(message, status, NextFaxPipeSequence())) {
+        const HRESULT hr = WritePipeMessage(pipe, part, wait());
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+// Reads all parts of one message (at most `limit` bytes in all), each waited for as `wait` gives.
+template <class Wait> HRESULT readParts(plat::PipeConnection& pipe, std::string& message, std::size_t limit, Wait wait)
+{
+    message.clear();
+    PipePartReader reader(limit);
+    std::string part;
+    for (;;) {
+        HRESULT hr = ReadPipeMessage(pipe, part, kPipeMessageSize, wait());
+        if (FAILED(hr))
+            return hr;
+        switch (reader.add(part)) {
+        case PipePartReader::Step::More:
+            continue;
+        case PipePartReader::Step::Failed:
+            return reader.error();
+        case PipePartReader::Step::Done:
+            message = std::move(reader.message());
+            return S_OK;
+        }
+    }
+}
+
+HRESULT singleExchange(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
+                       DWORD replyCapacity, DWORD* replyLength, std::uint64_t deadline, PipeCancel* cancel,
+                       ExchangeEnd* end)
 {
     if (end)
         *end = ExchangeEnd{};
@@ -177,7 +221,7 @@ HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request,
     if (!localServer(pipePath)) {
         hr = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     } else {
-        const DWORD error = callPipe(pipePath, message, answer, timeoutMs, cancel, end ? &end->serverPid : nullptr);
+        const DWORD error = callPipe(pipePath, message, answer, deadline, cancel, end ? &end->serverPid : nullptr);
         if (end)
             end->wentAway = error == ERROR_BROKEN_PIPE || error == ERROR_FILE_NOT_FOUND;
         if (error == kExchangeCancelled)
@@ -213,14 +257,60 @@ HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request,
     return hr;
 }
 
+HRESULT largeExchange(std::wstring_view pipePath, const void* request, DWORD requestLength, std::string* reply,
+                      std::uint64_t deadline, PipeCancel* cancel)
+{
+    if (!reply || (!request && requestLength))
+        return E_INVALIDARG;
+    reply->clear();
+    if (cancel && cancel->Cancelled())
+        return E_ABORT;
+    plat::PipeConnection pipe;
+    HRESULT hr = openPipe(pipePath, pipe, deadline);
+    if (FAILED(hr))
+        return hr;
+    const PipeCancelScope scope(cancel, pipe);
+    const auto failed = [cancel](HRESULT failure) { return cancel && cancel->Cancelled() ? E_ABORT : failure; };
+    const auto left = [deadline] { return static_cast<DWORD>(leftUntil(deadline)); };
+    hr = writeParts(pipe, request, requestLength, S_OK,
+                    [deadline] { return static_cast<DWORD>(std::min(kPipeOpenBudgetMs, leftUntil(deadline))); });
+    if (FAILED(hr))
+        return failed(hr);
+    char header[kPipeHeaderSize];
+    if (WaitPipeData(pipe, header, left()) < kPipeHeaderSize)
+        return failed(E_FAIL);
+    std::string message;
+    hr = readParts(pipe, message, kMaxLogicalMessage, left);
+    if (FAILED(hr))
+        return failed(hr);
+    *reply = std::move(message);
+    return hr;
+}
+
+// The deadline of an exchange that starts now and may take timeoutMs.
+std::uint64_t deadlineIn(DWORD timeoutMs)
+{
+    return plat::tickMs() + timeoutMs;
+}
+
+} // namespace
+
+HRESULT SendMessageReceiveReply(std::wstring_view pipePath, const void* request, DWORD requestLength, void* reply,
+                                DWORD replyCapacity, DWORD* replyLength, DWORD timeoutMs, PipeCancel* cancel,
+                                ExchangeEnd* end)
+{
+    return singleExchange(pipePath, request, requestLength, reply, replyCapacity, replyLength, deadlineIn(timeoutMs),
+                          cancel, end);
+}
+
 HRESULT SendFaxRelayRequest(const wchar_t* server, const void* request, void* reply, DWORD timeoutMs,
                             PipeCancel* cancel, ExchangeEnd* end)
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
     return retryWhenMissing(
-        [&] {
-            return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs,
-                                           cancel, end);
+        deadlineIn(timeoutMs),
+        [&](std::uint64_t deadline) {
+            return singleExchange(path, request, kRequestSize, reply, kRequestSize, nullptr, deadline, cancel, end);
         },
         cancel);
 }
@@ -230,9 +320,10 @@ HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const vo
 {
     const std::wstring path = FaxPipePath(server, port ? port : L"");
     return retryWhenMissing(
-        [&] {
-            return SendMessageReceiveReply(path, request, kRequestSize, reply, kRequestSize, nullptr, timeoutMs,
-                                           cancel);
+        deadlineIn(timeoutMs),
+        [&](std::uint64_t deadline) {
+            return singleExchange(path, request, kRequestSize, reply, kRequestSize, nullptr, deadline, cancel,
+                                  nullptr);
         },
         cancel);
 }
@@ -240,29 +331,7 @@ HRESULT SendPortPipeRequest(const wchar_t* server, const wchar_t* port, const vo
 HRESULT SendMessageReceiveLargeReply(std::wstring_view pipePath, const void* request, DWORD requestLength,
                                      std::string* reply, DWORD timeoutMs, PipeCancel* cancel)
 {
-    if (!reply || (!request && requestLength))
-        return E_INVALIDARG;
-    reply->clear();
-    if (cancel && cancel->Cancelled())
-        return E_ABORT;
-    plat::PipeConnection pipe;
-    HRESULT hr = openPipe(pipePath, pipe, kPipeOpenBudgetMs);
-    if (FAILED(hr))
-        return hr;
-    const PipeCancelScope scope(cancel, pipe);
-    const auto failed = [cancel](HRESULT failure) { return cancel && cancel->Cancelled() ? E_ABORT : failure; };
-    hr = WritePipeMessageParts(pipe, request, requestLength, S_OK);
-    if (FAILED(hr))
-        return failed(hr);
-    char header[kPipeHeaderSize];
-    if (WaitPipeData(pipe, header, timeoutMs) < kPipeHeaderSize)
-        return failed(E_FAIL);
-    std::string message;
-    hr = ReadPipeMessageParts(pipe, message, timeoutMs);
-    if (FAILED(hr))
-        return failed(hr);
-    *reply = std::move(message);
-    return hr;
+    return largeExchange(pipePath, request, requestLength, reply, deadlineIn(timeoutMs), cancel);
 }
 
 HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std::string* reply, DWORD timeoutMs,
@@ -270,7 +339,9 @@ HRESULT SendFaxRelayRequestLarge(const wchar_t* server, const void* request, std
 {
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
     return retryWhenMissing(
-        [&] { return SendMessageReceiveLargeReply(path, request, kRequestSize, reply, timeoutMs, cancel); }, cancel);
+        deadlineIn(timeoutMs),
+        [&](std::uint64_t deadline) { return largeExchange(path, request, kRequestSize, reply, deadline, cancel); },
+        cancel);
 }
 
 HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD length, void* reply, DWORD timeoutMs,
@@ -279,7 +350,9 @@ HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD l
     const std::wstring path = FaxPipePath(server, kFaxServerPipeName);
     std::string answer;
     HRESULT hr = retryWhenMissing(
-        [&] { return SendMessageReceiveLargeReply(path, data, length, &answer, timeoutMs, cancel); }, cancel);
+        deadlineIn(timeoutMs),
+        [&](std::uint64_t deadline) { return largeExchange(path, data, length, &answer, deadline, cancel); },
+        cancel);
     if (SUCCEEDED(hr)) {
         if (answer.size() != kRequestSize)
             return E_FAIL;
@@ -290,34 +363,12 @@ HRESULT SendFaxRelayDataRequest(const wchar_t* server, const void* data, DWORD l
 
 HRESULT WritePipeMessageParts(plat::PipeConnection& pipe, const void* data, DWORD length, HRESULT status)
 {
-    const std::string_view message(static_cast<const char*>(data), data ? length : 0);
-    for (const std::string& part : BuildPipeMessageParts(message, status, NextFaxPipeSequence())) {
-        const HRESULT hr = WritePipeMessage(pipe, part, kPipeOpenBudgetMs);
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return writeParts(pipe, data, length, status, [] { return static_cast<DWORD>(kPipeOpenBudgetMs); });
 }
 
 HRESULT ReadPipeMessageParts(plat::PipeConnection& pipe, std::string& message, DWORD timeoutMs, std::size_t limit)
 {
-    message.clear();
-    PipePartReader reader(limit);
-    std::string part;
-    for (;;) {
-        HRESULT hr = ReadPipeMessage(pipe, part, kPipeMessageSize, timeoutMs);
-        if (FAILED(hr))
-            return hr;
-        switch (reader.add(part)) {
-        case PipePartReader::Step::More:
-            continue;
-        case PipePartReader::Step::Failed:
-            return reader.error();
-        case PipePartReader::Step::Done:
-            message = std::move(reader.message());
-            return S_OK;
-        }
-    }
+    return readParts(pipe, message, limit, [timeoutMs] { return timeoutMs; });
 }
 
 DWORD WaitPipeData(plat::PipeConnection& pipe, char (&header)[kPipeHeaderSize], DWORD timeoutMs)

@@ -21,7 +21,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -753,6 +755,56 @@ TEST(FaxPipeClient, TheEndTellsAServerThatWentAwayFromOneThatAnswered)
         std::lock_guard<std::mutex> l(owner.lock);
         later.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every exchange ends within its caller's bound, all its waits included: a pipe whose every instance
+// is busy (its backlog full, nobody taking a caller) is waited for only as long as the bound leaves,
+// in the single and the multi-part exchange; a missing pipe is tried again only while time is left.
+TEST(FaxPipeClient, TheWholeExchangeEndsWithinTheCallersBound)
+{
+    qvrtest::ScopedFakeClock clock;
+    const std::string req = request(FAXWATCH_CMD_DELETE_FAX);
+    std::string out(kRequestSize, '\0');
+    std::string large;
+    const auto took = [&](const std::function<HRESULT()>& exchange, HRESULT& hr) {
+        const std::uint64_t start = clock->nowMs();
+        hr = exchange();
+        return clock->nowMs() - start;
+    };
+    HRESULT hr = S_OK;
+    // No pipe: the retry's wait and the second try fit in the bound.
+    EXPECT_LE(took([&] { return SendFaxRelayRequest(nullptr, req.data(), out.data(), 1000); }, hr), 1000u);
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_LE(took([&] { return SendFaxRelayRequestLarge(nullptr, req.data(), &large, 1000); }, hr), 1000u);
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+
+    plat::PipeListener busy;
+    ASSERT_EQ(busy.listen(kPipe), ERROR_SUCCESS);
+    std::vector<std::unique_ptr<plat::PipeConnection>> waiting;
+    for (int i = 0; i < 256; ++i) {
+        auto c = std::make_unique<plat::PipeConnection>();
+        if (c->connect(kPipe, 0) != ERROR_SUCCESS)
+            break;
+        waiting.push_back(std::move(c));
+    }
+    ASSERT_LT(waiting.size(), 256u) << "the backlog fills";
+    constexpr DWORD kBound = 4000;
+    EXPECT_LE(took([&] { return SendFaxRelayRequest(nullptr, req.data(), out.data(), kBound); }, hr), kBound)
+        << "not the 15 s of the pipe's wait beside the bound";
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT));
+    EXPECT_LE(took([&] { return SendFaxRelayRequestLarge(nullptr, req.data(), &large, kBound); }, hr), kBound);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_LE(took([&] { return SendFaxRelayDataRequest(nullptr, req.data(), kRequestSize, out.data(), kBound); }, hr),
+              kBound);
+    EXPECT_TRUE(FAILED(hr));
+    // A longer bound still gives the pipe its 15 s wait, and no more.
+    const std::uint64_t waited = took([&] { return SendFaxRelayRequest(nullptr, req.data(), out.data(), 120000); }, hr);
+    EXPECT_GE(waited, kPipeOpenBudgetMs);
+    EXPECT_LT(waited, kPipeOpenBudgetMs + 1000);
 }
 
 } // namespace

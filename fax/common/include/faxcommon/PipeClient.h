@@ -1,6 +1,7 @@
 // The client side of the fax pipes: one request and one reply per connection, as one message each
-// (the single exchange) or in parts (the multi-part exchange, replies of any length). Every wait is
-// bounded: finding a free pipe by 15000 ms, the reply by the caller's time-out.
+// (the single exchange) or in parts (the multi-part exchange, replies of any length). Each exchange
+// ends within the caller's time-out, all its waits included: finding a free pipe takes at most
+// 15000 ms of it, and a missing pipe is tried again after 3000 ms only while time is left.
 #pragma once
 
 #include "faxcommon/FaxPipeMessage.h"
