@@ -751,6 +751,11 @@ void CFaxParsDlg::OnImageAnswered()
             ContinueSend(E_FAIL);
             return;
         }
+        // An exchange that failed is a server that did not answer; its reply says what the server found.
+        if (FAILED(done.hr)) {
+            ContinueSend(done.hr, true);
+            return;
+        }
         bool changed = false, coverWanted = false;
         HRESULT hr = PrepareFaxImage(temp->path(), fetched, hadCover, changed, coverWanted);
         if (SUCCEEDED(hr) && changed)
@@ -911,7 +916,7 @@ void CFaxParsDlg::OnUploaded(const faxpipe::PipeRound::Exchange& done)
     if (secure && FaxImageWantsPlain(hr) && !plainUpload_.empty() && StartUpload(std::exchange(plainUpload_, {})))
         return;
     plainUpload_.clear();
-    ContinueSend(hr);
+    ContinueSend(hr, FAILED(done.hr));
 }
 
 void CFaxParsDlg::OnSend()
@@ -938,11 +943,12 @@ void CFaxParsDlg::OnSend()
     }
 }
 
-void CFaxParsDlg::ContinueSend(HRESULT hr)
+void CFaxParsDlg::ContinueSend(HRESULT hr, bool unanswered)
 {
     if (FAILED(hr)) {
         // The fax stays: the user is told and may try again or close.
-        const std::wstring text = faxloc::FormatText(DlgText(630), static_cast<std::uint32_t>(hr));
+        const std::wstring text =
+            unanswered ? DlgText(631) : faxloc::FormatText(DlgText(630), static_cast<std::uint32_t>(hr));
         QVRMessageBox box(this, windowTitle().toStdWString(), text, MB_OK | MB_ICONERROR, L"");
         box.DoModal();
         return;

@@ -139,8 +139,9 @@ private:
     bool StartUpload(std::string request);
     // The upload's answer: the plain form asked next, or the send goes on.
     void OnUploaded(const faxpipe::PipeRound::Exchange& done);
-    // The send once the image is ready: the failure told, or the send window run.
-    void ContinueSend(HRESULT hr);
+    // The send once the image is ready: the failure told (a server that did not answer named as
+    // such), or the send window run.
+    void ContinueSend(HRESULT hr, bool unanswered = false);
     void OpenCoverStyle(QSize page);
     void DeleteFax();
 

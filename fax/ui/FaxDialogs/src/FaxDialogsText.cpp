@@ -36,6 +36,8 @@ const faxloc::StringEntry kStrings[] = {
     {624, L"You are not allowed to send fax messages with this device."},
     {625, L"Fax device is disabled. Please try again later."},
     {630, L"The fax could not be prepared for sending (%08.8Xh). It is kept: try again, or close the window."},
+    {631, L"The fax could not be prepared for sending: the fax server did not answer. It is kept: try again, or "
+          L"close the window."},
 };
 
 } // namespace

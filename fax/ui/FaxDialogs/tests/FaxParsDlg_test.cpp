@@ -515,30 +515,64 @@ TEST_F(FaxParsDlgTest, AStoredCoverPageIsRemovedBeforeTheSend)
     EXPECT_EQ(PagesOf(UploadedImage(u)), (std::vector<int>{20, 30}));
 }
 
+// An image the server could not read, or a server that did not answer its fetch or its upload in
+// time: the fax is kept and the user is told which it was.
 TEST_F(FaxParsDlgTest, AFailedImageFetchKeepsTheFaxAndSaysSo)
 {
-    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, [](std::string& r) {
-        r.assign(16, '\0');
-        faxpipe::PutU32(r, 0, 16);
-        faxpipe::PutU32(r, 12, static_cast<std::uint32_t>(E_ACCESSDENIED));
-        return S_OK;
-    });
-    std::wstring said;
-    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
-        said = box.text().toStdWString();
-        return 1;
-    });
-    bool progressShown = false;
-    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
-    Run(
-        [&](CFaxParsDlg& d) {
-            Press(d, "1039");
-            EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
-            EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).empty());
-        },
-        L"0891111\0");
-    EXPECT_FALSE(progressShown);
-    EXPECT_NE(said.find(L"80070005"), std::wstring::npos) << plat::toUtf8(said);
+    const std::wstring unanswered = L"The fax could not be prepared for sending: the fax server did not answer. It "
+                                    L"is kept: try again, or close the window.";
+    struct Case {
+        const char* what;
+        std::uint32_t held; // the request whose answer is held past the bound; 0: none
+        bool cover;         // a cover page (kept from here on): the image is uploaded
+        std::wstring text;
+    } cases[] = {
+        {"refused", 0, false,
+         L"The fax could not be prepared for sending (80070005h). It is kept: try again, or close the window."},
+        {"fetch unanswered", faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, false, unanswered},
+        {"upload unanswered", faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, true, unanswered},
+    };
+    CFaxParsDlg::SetImageExchangeMsForTests(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        faxtest::HeldAnswer held;
+        if (c.cover)
+            StoreCoverDefaults(L"Anna", L"Bob", L"Held");
+        if (c.held)
+            relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200}), false));
+        else
+            relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, [](std::string& r) {
+                r.assign(16, '\0');
+                faxpipe::PutU32(r, 0, 16);
+                faxpipe::PutU32(r, 12, static_cast<std::uint32_t>(E_ACCESSDENIED));
+                return S_OK;
+            });
+        relay.On(faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, UploadTaken);
+        if (c.held)
+            relay.On(c.held, held.Then(c.held == faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE
+                                           ? ImageReply(TiffOf({200}), false)
+                                           : ScriptedRelay::Answer(UploadTaken)));
+        std::vector<std::wstring> said;
+        DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+            said.push_back(box.text().toStdWString());
+            return 1;
+        });
+        bool progressShown = false;
+        UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { progressShown = true; });
+        const std::size_t deletes = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size();
+        Run(
+            [&](CFaxParsDlg& d) {
+                Press(d, "1039");
+                EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
+                EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size(), deletes);
+                held.Release(); // the server takes the delete
+            },
+            L"0891111\0");
+        EXPECT_FALSE(progressShown);
+        EXPECT_EQ(said, std::vector<std::wstring>{c.text});
+    }
+    CFaxParsDlg::SetImageExchangeMsForTests(0);
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200}), false));
 }
 
 TEST_F(FaxParsDlgTest, AnUntypedNewNumberIsNotSent)
