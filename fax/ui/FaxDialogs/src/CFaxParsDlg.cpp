@@ -955,7 +955,9 @@ void CFaxParsDlg::ContinueSend(HRESULT hr, bool unanswered)
     }
     wchar_t numbers[kRecipientsUnits] = {};
     list_->SaveNumbers(numbers, kRecipientsUnits);
-    hide();
+    // The window hides while the send window runs, its own loop running on: a dialog's hide() would
+    // end that loop, and with it the fax.
+    QWidget::setVisible(false);
     CFaxSendDlg sending(printerName_, faxId_, fine_->isChecked(), notifyBox_->isChecked(), numbers,
                         userName_.c_str(), password_.c_str(), groupAccount_);
     sending.DoModal(QApplication::activeWindow());

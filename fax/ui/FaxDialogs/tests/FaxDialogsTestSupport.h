@@ -12,9 +12,16 @@
 
 #include <qvrtest/qtapp.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -233,6 +240,91 @@ inline void Poll(CFaxSendDlg& d)
     d.OnTimer(CFaxSendDlg::kPollTimer);
     WaitForExchange(d);
 }
+
+// The user of windows that run their real exec(): a timer of whichever loop runs hands the active
+// modal window to the steps in turn. A step waits until that window has its object name and its
+// condition holds, then acts once, from a queued call (so an act that opens a window's loop leaves
+// this timer running). The longest time the loops went without serving the timer is noted, from the
+// first tick to the last step. Steps left after 20 s fail the test and end the modal windows.
+class ModalUser {
+public:
+    using Ready = std::function<bool(QWidget&)>;
+    using Act = std::function<void(QWidget&)>;
+
+    ModalUser()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    // A step on the window of that object name: once `ready` holds, `act`.
+    ModalUser& Then(const char* window, Ready ready, Act act)
+    {
+        steps_.push_back({window, std::move(ready), std::move(act)});
+        return *this;
+    }
+    ModalUser& Then(const char* window, Act act)
+    {
+        return Then(window, [](QWidget&) { return true; }, std::move(act));
+    }
+    // Serves the steps from the next loop on.
+    void Start()
+    {
+        begun_ = std::chrono::steady_clock::now();
+        timer_.start();
+    }
+    // Whether every step has acted.
+    bool Done() const { return next_ == steps_.size(); }
+    // The longest the loops went without serving the timer.
+    std::chrono::milliseconds LongestPause() const { return longest_; }
+    // Stops noting pauses (the windows' own end comes next).
+    void StopTiming() { timing_ = false; }
+    ~ModalUser() { timer_.stop(); }
+
+private:
+    struct Step {
+        QString window;
+        Ready ready;
+        Act act;
+    };
+
+    void Tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (timing_ && last_ != std::chrono::steady_clock::time_point{})
+            longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_));
+        last_ = now;
+        if (Done()) {
+            timer_.stop();
+            return;
+        }
+        if (now - begun_ > std::chrono::seconds(20)) {
+            timer_.stop();
+            ADD_FAILURE() << "the user's step " << next_ << " on window " << steps_[next_].window.toStdString()
+                          << " never came";
+            for (int i = 0; i < 10; ++i)
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    modal->done(2);
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        Step& step = steps_[next_];
+        if (!modal || !modal->isVisible() || modal->objectName() != step.window || !step.ready(*modal))
+            return;
+        ++next_;
+        QPointer<QWidget> target(modal);
+        QTimer::singleShot(0, modal, [target, act = step.act] {
+            if (target)
+                act(*target);
+        });
+    }
+
+    QTimer timer_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    bool timing_ = true;
+    std::chrono::steady_clock::time_point begun_, last_;
+    std::chrono::milliseconds longest_{0};
+};
 
 // Saves the widget's picture as <screenshots>/<name>.png.
 inline void Screenshot(QWidget& w, const char* name)

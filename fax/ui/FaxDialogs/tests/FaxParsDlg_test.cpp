@@ -764,6 +764,70 @@ TEST_F(FaxParsDlgTest, ASendTheServerRefusesComesBackToTheOptions)
     ExpectDeleted();
 }
 
+// A start the server refuses, or leaves unanswered, through the dialogs' own loops: the send window
+// says so and its Close brings Fax Options back with the fax kept; only the user's Close there
+// deletes it.
+TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
+{
+    struct Case {
+        const char* what;
+        bool unanswered;
+        std::wstring text;
+    } cases[] = {
+        {"refused", false, L"Unknown Fax error (80004005h)."},
+        {"unanswered", true,
+         L"The fax server does not answer. The fax journal shows the outcome of the fax once the server runs again."},
+    };
+    std::vector<std::wstring> asked;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        asked.push_back(box.text().toStdWString());
+        return 6; // Yes
+    });
+    CFaxSendDlg::SetExchangeBound(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        faxtest::HeldAnswer held;
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND,
+                 c.unanswered ? held.Then([](std::string&) { return E_FAIL; })
+                              : ScriptedRelay::Answer([](std::string&) { return E_FAIL; }));
+        const std::size_t deletes = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size();
+        const std::size_t starts = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size();
+        std::size_t deletesWhenBack = 0;
+        faxtest::ModalUser user;
+        user.Then("101", [](QWidget& w) { return !static_cast<CFaxParsDlg&>(w).AskingPort(); },
+                  [](QWidget& w) { Button(static_cast<QDialog&>(w), "1039")->click(); })
+            .Then(
+                "104",
+                [](QWidget& w) { return static_cast<CFaxSendDlg&>(w).GetState() == CFaxSendDlg::Idle; },
+                [&](QWidget& w) {
+                    auto& sending = static_cast<CFaxSendDlg&>(w);
+                    EXPECT_EQ(sending.StatusText().toStdWString(), c.text);
+                    EXPECT_FALSE(sending.SendBegan());
+                    faxtest::Screenshot(sending, (std::string("FaxSendDlg-start-") + c.what).c_str());
+                    held.Release();
+                    Button(sending, "1055")->click();
+                })
+            .Then("101", [&](QWidget& w) {
+                deletesWhenBack = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size();
+                EXPECT_TRUE(Button(static_cast<QDialog&>(w), "1039")->isEnabled()) << "another try";
+                EXPECT_EQ(static_cast<CFaxParsDlg&>(w).RecipientList()->rowCount(), 1);
+                faxtest::Screenshot(w, (std::string("FaxParsDlg-back-after-") + c.what).c_str());
+                Button(static_cast<QDialog&>(w), "1040")->click();
+            });
+        user.Start();
+        CFaxParsDlg dlg(L"Fax Printer", 9, true, L"0891111\0");
+        EXPECT_EQ(dlg.DoModal(), 2);
+        held.Release();
+        EXPECT_TRUE(user.Done()) << "Fax Options came back";
+        EXPECT_EQ(deletesWhenBack, deletes) << "the fax was kept";
+        EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size(), deletes + 1) << "the user's Close deletes it";
+        EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), starts + 1);
+        EXPECT_EQ(asked, std::vector<std::wstring>{L"Do you want to close the window without sending fax message?"});
+    }
+    CFaxSendDlg::SetExchangeBound(0);
+}
+
 TEST_F(FaxParsDlgTest, TheStoredCoverPageIsDrawnFirstOnSend)
 {
     StoreCoverDefaults(L"Anna", L"Bob", L"Our offer", L"Business");
