@@ -369,6 +369,8 @@ int CFaxParsDlg::DoModal(QWidget* parent)
     // goes, unless device jobs still refer to it.
     port_->Stop();
     image_->Stop();
+    // A send a cancelled start began is cancelled before the fax goes.
+    followUps_.clear();
     DeleteFax();
     list_->disconnect(this);
     phonebook_.Release();
@@ -958,11 +960,19 @@ void CFaxParsDlg::ContinueSend(HRESULT hr, bool unanswered)
     // The window hides while the send window runs, its own loop running on: a dialog's hide() would
     // end that loop, and with it the fax.
     QWidget::setVisible(false);
-    CFaxSendDlg sending(printerName_, faxId_, fine_->isChecked(), notifyBox_->isChecked(), numbers,
-                        userName_.c_str(), password_.c_str(), groupAccount_);
-    sending.DoModal(QApplication::activeWindow());
+    auto sending = std::make_unique<CFaxSendDlg>(printerName_, faxId_, fine_->isChecked(), notifyBox_->isChecked(),
+                                                 numbers, userName_.c_str(), password_.c_str(), groupAccount_);
+    sending->DoModal(QApplication::activeWindow());
+    const bool began = sending->SendBegan();
+    // A window whose start the user cancelled stays until the send that start began, if any, was
+    // cancelled.
+    std::erase_if(followUps_, [](const std::unique_ptr<CFaxSendDlg>& s) { return !s->FollowingUp(); });
+    if (sending->FollowingUp()) {
+        sending->setParent(nullptr);
+        followUps_.push_back(std::move(sending));
+    }
     // A send the server never took leaves the fax here, for another try or Close.
-    if (!sending.SendBegan()) {
+    if (!began) {
         show();
         return;
     }

@@ -29,11 +29,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace plat {
 class LatestLookup;
 }
 
+class CFaxSendDlg;
 class QAbstractButton;
 class QCheckBox;
 class QDateTimeEdit;
@@ -172,6 +174,9 @@ private:
     std::unique_ptr<plat::LatestLookup> lookup_;
     std::unique_ptr<faxpipe::PipeRound> port_;
     std::unique_ptr<faxpipe::PipeRound> image_;
+    // The send windows whose start the user cancelled, until the send each start began, if any,
+    // was cancelled.
+    std::vector<std::unique_ptr<CFaxSendDlg>> followUps_;
     // The file the image being fetched goes to; the plain form of the upload in flight.
     std::unique_ptr<NfpTempFile> imageFile_;
     std::string plainUpload_;

@@ -106,14 +106,16 @@ CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool high
         else if (message == kStartDone)
             OnStartDone();
     });
-    const std::uint32_t startBound = exchangeBound ? exchangeBound.load() : kPipeTimeoutMs;
-    start_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kStartDone); }, startBound, startBound);
-    const std::uint32_t bound = exchangeBound ? exchangeBound.load() : kExchangeMs;
-    exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kExchangeDone); }, bound, bound);
+    startBound_ = exchangeBound ? exchangeBound.load() : kPipeTimeoutMs;
+    start_ = std::make_unique<faxpipe::PipeRound>([this] { OnStartRoundEnded(); }, startBound_, startBound_);
+    exchangeBound_ = exchangeBound ? exchangeBound.load() : kExchangeMs;
+    exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kExchangeDone); }, exchangeBound_,
+                                                      exchangeBound_);
 }
 
 CFaxSendDlg::~CFaxSendDlg()
 {
+    WaitForFollowUp();
     start_->Stop();
     exchanges_->Stop();
     JoinHandOff();
@@ -134,8 +136,10 @@ int CFaxSendDlg::DoModal(QWidget* parent)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     timer_.stop();
-    // The window has ended: an answer still on its way is dropped; the tray's hand-off is waited for.
-    start_->Stop();
+    // The window has ended: an answer still on its way is dropped, but for a cancelled start's,
+    // which its follow-up takes; the tray's hand-off is waited for.
+    if (!FollowingUp())
+        start_->Stop();
     exchanges_->Stop();
     JoinHandOff();
     ended_ = true;
@@ -180,17 +184,74 @@ bool CFaxSendDlg::StartSend()
     request[kCredentialFlagsAt] = static_cast<char>(groupAccount_ ? 1 : 0);
     std::memset(&record, 0, sizeof record);
 
-    if (FAILED(hr) || !start_->StartOne(printer_.PipeServer(), request, false)) {
+    server_ = printer_.PipeServer();
+    if (FAILED(hr) || !start_->StartOne(server_, request, false, StartRequest)) {
         std::memset(request.data() + kCredentialsAt, 0, sizeof record);
         ShowStartFailure(FAILED(hr) ? hr : E_FAIL);
         return false;
     }
     std::memset(request.data() + kCredentialsAt, 0, sizeof record);
-    // The window shows while the server is asked; it closes once the start was answered.
+    // The window shows while the server is asked, and its Cancel cancels the start.
     state_ = Starting;
     status_->setText(QString::fromStdWString(DlgText(204)));
-    close_->setEnabled(false);
     return true;
+}
+
+HRESULT CFaxSendDlg::StartResult(const faxpipe::PipeRound::Exchange& done)
+{
+    const HRESULT answered = static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8));
+    return SUCCEEDED(done.hr) && answered < 0 ? answered : done.hr;
+}
+
+void CFaxSendDlg::OnStartRoundEnded()
+{
+    std::lock_guard<std::mutex> l(followLock_);
+    if (abandoned_)
+        FollowUpLocked();
+    else
+        messages_.Post(kStartDone);
+}
+
+void CFaxSendDlg::CancelStart()
+{
+    std::lock_guard<std::mutex> l(followLock_);
+    abandoned_ = true;
+    following_ = true;
+    state_ = Idle;
+    FollowUpLocked();
+}
+
+void CFaxSendDlg::FollowUpLocked()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (!start_->TakeOne(done))
+        return; // still in flight: its end comes to OnStartRoundEnded
+    if (done.kind == StartRequest) {
+        std::fill(done.request.begin(), done.request.end(), '\0');
+        if (SUCCEEDED(StartResult(done))) {
+            const std::uint32_t task = faxpipe::GetU32(done.reply, 4);
+            plat::trace(L"FaxDialogs: cancelling the send its cancelled start began");
+            if (start_->StartOne(server_, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, task), false,
+                                 CancelStarted))
+                return;
+        }
+    }
+    following_ = false;
+    followed_.notify_all();
+}
+
+bool CFaxSendDlg::FollowingUp() const
+{
+    std::lock_guard<std::mutex> l(followLock_);
+    return following_;
+}
+
+void CFaxSendDlg::WaitForFollowUp()
+{
+    // The start's and the cancel's own bounds end it; this bound is a last guard.
+    std::unique_lock<std::mutex> l(followLock_);
+    followed_.wait_for(l, std::chrono::milliseconds(2 * std::uint64_t{startBound_} + 5000),
+                       [this] { return !following_; });
 }
 
 void CFaxSendDlg::OnStartDone()
@@ -199,9 +260,7 @@ void CFaxSendDlg::OnStartDone()
     if (ended_ || state_ != Starting || !start_->TakeOne(done))
         return;
     std::fill(done.request.begin(), done.request.end(), '\0');
-    HRESULT hr = done.hr;
-    if (SUCCEEDED(hr) && static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8)) < 0)
-        hr = static_cast<HRESULT>(faxpipe::GetU32(done.reply, 8));
+    const HRESULT hr = StartResult(done);
     close_->setEnabled(true);
     if (FAILED(hr)) {
         state_ = Idle;
@@ -415,24 +474,34 @@ void CFaxSendDlg::JoinHandOff()
 
 void CFaxSendDlg::OnCancelButton()
 {
-    if (state_ == Sending)
-        CancelSend();
-    else if (state_ == Idle)
+    if (state_ == Starting) {
+        CancelStart();
         reject();
+    } else if (state_ == Sending) {
+        CancelSend();
+    } else if (state_ == Idle) {
+        reject();
+    }
 }
 
 bool CFaxSendDlg::MayClose()
 {
     // Closing mid-transfer would leave the send unfollowed: the user chooses to cancel it or to
     // wait for its end.
-    if (state_ == Sending) {
-        QVRMessageBox box(this, windowTitle().toStdWString(), DlgText(206), kYesNoQuestion, L"");
-        if (box.DoModal() == kYes && state_ == Sending)
-            CancelSend();
-        // The window stays either way: it shows the cancel's end, or the send's that came meanwhile.
+    if (state_ != Starting && state_ != Sending)
+        return state_ == Idle;
+    QVRMessageBox box(this, windowTitle().toStdWString(), DlgText(206), kYesNoQuestion, L"");
+    if (box.DoModal() != kYes)
         return false;
+    // The answer is taken as things stand now: the start's answer or the send's end may have come
+    // meanwhile, and the window stays to show it, or the cancel's end.
+    if (state_ == Starting) {
+        CancelStart();
+        return true;
     }
-    return state_ == Idle;
+    if (state_ == Sending)
+        CancelSend();
+    return false;
 }
 
 void CFaxSendDlg::keyPressEvent(QKeyEvent* event)

@@ -5,10 +5,12 @@
 // the fax's jobs in its journal, which give the outcome. The poll, the journal and the cancel are
 // asked on a thread of the window's, one exchange at a time, each within kExchangeMs (one that takes
 // longer counts as the server being silent); their answers are taken on the window's thread. The
-// start request is asked on a thread of its own, within kPipeTimeoutMs, while the window shows; it
-// closes once the start was answered. Closing the window while the fax is transferred asks whether
-// to cancel. A test answers it through
-// its DialogHook and drives the poll with OnTimer.
+// start request is asked on a thread of its own, within kPipeTimeoutMs, while the window shows.
+// Closing the window while the fax is transferred asks whether to cancel. Before the start was
+// answered, Cancel (or that question's Yes) ends the window at once: the send never began for its
+// caller, and should the start's answer still bring a send, that send is cancelled on the start's
+// thread; the window's end (its destructor) waits for that. A test answers it through its
+// DialogHook and drives the poll with OnTimer.
 #pragma once
 
 #include "FaxPrinter.h"
@@ -21,10 +23,12 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +79,9 @@ public:
     // Whether an exchange with the server (the start among them) is in flight or its answer waits
     // to be taken.
     bool Exchanging() const { return start_->Busy() || exchanges_->Busy(); }
+    // Whether a start the user cancelled is still followed: its answer is awaited, or the cancel of
+    // the send it began.
+    bool FollowingUp() const;
 
     // The text for a failed send's result, with the local or remote form of the printer's server.
     std::wstring FormatErrorText(HRESULT result) const;
@@ -91,12 +98,26 @@ protected:
 
 private:
     enum class Ask { Progress, Journal, Cancel };
+    // What the start's thread is asked: the start, or the cancel of the send a cancelled start began.
+    enum StartAsk { StartRequest = 0, CancelStarted = 1 };
 
     void OnInitDialog();
     // Builds the start request and hands it to the start's thread; false when it cannot be sent.
     bool StartSend();
     // The start's answer, on the window's thread: the send began, or its failure is shown.
     void OnStartDone();
+    // The start's result: its exchange's, or a failure the server answered with.
+    static HRESULT StartResult(const faxpipe::PipeRound::Exchange& done);
+    // A round of the start's thread ended, on that thread: the window is told, or a cancelled start
+    // is followed.
+    void OnStartRoundEnded();
+    // The user cancelled the start before its answer: the start's answer goes to the follow-up.
+    void CancelStart();
+    // The follow-up of a cancelled start, under followLock_: the answer that came is taken; a send
+    // the start began is cancelled; once nothing is left to ask, the follow-up ends.
+    void FollowUpLocked();
+    // Waits for the follow-up's end (within the start's and the cancel's own bounds).
+    void WaitForFollowUp();
     // Asks the server to cancel the task: at once, or once the exchange in flight ended.
     void CancelSend();
     // Hands the request to the exchange thread; false while another is in flight.
@@ -117,8 +138,9 @@ private:
     // kServerGoneMs ends the send.
     void NoteServerSilent();
     // Whether the user may close the window now: once the send ended; mid-transfer the user is
-    // asked whether to cancel it (the window stays either way), and a cancel under way ends by
-    // itself.
+    // asked whether to cancel it: a start not yet answered is cancelled and the window closes, a
+    // send under way is cancelled and the window stays to show the cancel's end; a cancel under way
+    // ends by itself.
     bool MayClose();
     // The end of the task with its result.
     void OnFaxSent(HRESULT result);
@@ -147,6 +169,14 @@ private:
     faxui::CMessageChannel messages_;
     bool cancelWanted_ = false; // a cancel waits for the exchange in flight
     bool ended_ = false;        // the window has ended
+    std::uint32_t startBound_;  // the start's bound, and each exchange's
+    std::uint32_t exchangeBound_;
+    // The follow-up of a start the user cancelled, shared with the start's thread.
+    std::wstring server_; // the fax server the start went to
+    mutable std::mutex followLock_;
+    std::condition_variable followed_;
+    bool abandoned_ = false; // the start was cancelled: its answer is the follow-up's
+    bool following_ = false; // the follow-up has not ended
     // Last: stopped and joined before the rest goes.
     std::thread handOff_; // the tray's start and its jobs
     std::unique_ptr<faxpipe::PipeRound> start_;

@@ -67,6 +67,15 @@ public:
         std::lock_guard<std::mutex> l(lock_);
         queued_[command].push_back(std::move(answer));
     }
+    // The commands of the requests so far, in the order they came.
+    std::vector<std::uint32_t> Commands() const
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        std::vector<std::uint32_t> out;
+        for (const std::string& r : requests_)
+            out.push_back(r.size() >= 4 ? faxpipe::GetU32(r, 0) : 0);
+        return out;
+    }
     // The requests of the command so far.
     std::vector<std::string> Requests(std::uint32_t command) const
     {
@@ -256,7 +265,7 @@ public:
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     }
-    // A step on the window of that object name: once `ready` holds, `act`.
+    // A step on the window of that object name (any window for none): once `ready` holds, `act`.
     ModalUser& Then(const char* window, Ready ready, Act act)
     {
         steps_.push_back({window, std::move(ready), std::move(act)});
@@ -299,8 +308,8 @@ private:
         }
         if (now - begun_ > std::chrono::seconds(20)) {
             timer_.stop();
-            ADD_FAILURE() << "the user's step " << next_ << " on window " << steps_[next_].window.toStdString()
-                          << " never came";
+            ADD_FAILURE() << "the user's step " << next_ << " on window \"" << steps_[next_].window.toStdString()
+                          << "\" never came";
             for (int i = 0; i < 10; ++i)
                 if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                     modal->done(2);
@@ -308,7 +317,8 @@ private:
         }
         QWidget* modal = QApplication::activeModalWidget();
         Step& step = steps_[next_];
-        if (!modal || !modal->isVisible() || modal->objectName() != step.window || !step.ready(*modal))
+        if (!modal || !modal->isVisible() || (!step.window.isEmpty() && modal->objectName() != step.window) ||
+            !step.ready(*modal))
             return;
         ++next_;
         QPointer<QWidget> target(modal);

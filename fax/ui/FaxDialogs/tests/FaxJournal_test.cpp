@@ -676,6 +676,49 @@ TEST_F(FaxJournalDlgTest, AServerHoldingTheJournalsAnswerFreezesNothing)
     relay.Stop();
 }
 
+// A fax server that takes every request and answers none, through the journal's own loop: the
+// journal is served throughout, a refresh and the filter's menu among them, and closing it ends it
+// at once.
+TEST_F(FaxJournalDlgTest, AgainstASilentServerTheJournalIsServedAndEndsAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    module_.pipeServer().Stop();
+    faxtest::ScriptedRelay relay;
+    ASSERT_EQ(relay.Start(), S_OK);
+    faxtest::HeldAnswer held;
+    relay.On(faxpipe::FAXWATCH_CMD_GET_JOURNAL, held.Then(faxtest::Journal({{5, 7, 28}})));
+    int menus = 0;
+    CFaxJournalDlg::SetFilterMenuHook([&](QMenu&) {
+        ++menus;
+        return 0;
+    });
+    Clock::time_point closed{};
+    faxtest::ModalUser user;
+    user.Then(nullptr, [&](QWidget&) { return !relay.Requests(faxpipe::FAXWATCH_CMD_GET_JOURNAL).empty(); },
+              [&](QWidget& w) {
+                  auto& d = static_cast<CFaxJournalDlg&>(w);
+                  EXPECT_TRUE(d.Loading());
+                  d.OnCommand(CFaxJournalDlg::Refresh);
+                  d.OnCommand(CFaxJournalDlg::Filter);
+                  EXPECT_EQ(menus, 1);
+              })
+        .Then(nullptr, [&](QWidget& w) {
+            user.StopTiming();
+            closed = Clock::now();
+            w.close();
+        });
+    user.Start();
+    {
+        CFaxJournalDlg dlg(L"Fax A");
+        EXPECT_EQ(dlg.DoModal(), 2);
+        EXPECT_TRUE(user.Done());
+        EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1)) << "the journal's end waited for the server";
+    }
+    EXPECT_LT(user.LongestPause(), std::chrono::milliseconds(100)) << "the journal was served throughout";
+    held.Release();
+    relay.Stop();
+}
+
 // The send window at the fax server, which goes away while it sends (its worker stopped, its pipe
 // closed) and comes back as a new server: the window's poll finds no server, then one that does
 // not know the send, whose journal lists the fax's job as handed to the device; the window says so

@@ -217,6 +217,8 @@ protected:
         DialogHook<CFaxPreviewDlg>::Set({});
         DialogHook<QVRMessageBox>::Set({});
         SetFaxPrinterReader({});
+        CFaxSendDlg::SetExchangeBound(0);
+        CFaxParsDlg::SetImageExchangeMsForTests(0);
         CFaxParsDlg::SetPhonebookLibraryForTests({});
         faxui::SetBeepHook({});
         plat::com::unregisterClass(CLSID_DeviceEngine);
@@ -764,48 +766,62 @@ TEST_F(FaxParsDlgTest, ASendTheServerRefusesComesBackToTheOptions)
     ExpectDeleted();
 }
 
-// A start the server refuses, or leaves unanswered, through the dialogs' own loops: the send window
-// says so and its Close brings Fax Options back with the fax kept; only the user's Close there
-// deletes it.
+// A start the server refuses, or leaves unanswered, or that the user cancels before its answer,
+// through the dialogs' own loops: the send window says so (or ends at once) and Fax Options comes
+// back with the fax kept; only the user's Close there deletes it, after the send a cancelled start
+// began after all was cancelled.
 TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
 {
+    enum Start { Refused, Unanswered, Cancelled };
     struct Case {
         const char* what;
-        bool unanswered;
+        Start start;
         std::wstring text;
     } cases[] = {
-        {"refused", false, L"Unknown Fax error (80004005h)."},
-        {"unanswered", true,
+        {"refused", Refused, L"Unknown Fax error (80004005h)."},
+        {"unanswered", Unanswered,
          L"The fax server does not answer. The fax journal shows the outcome of the fax once the server runs again."},
+        {"cancelled", Cancelled, L"Transferring fax to MFP ..."},
     };
     std::vector<std::wstring> asked;
     DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
         asked.push_back(box.text().toStdWString());
         return 6; // Yes
     });
-    CFaxSendDlg::SetExchangeBound(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         asked.clear();
+        // The unanswered start runs out at once; the cancelled one is answered once the user is back.
+        CFaxSendDlg::SetExchangeBound(c.start == Unanswered ? 300 : 0);
         faxtest::HeldAnswer held;
-        relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND,
-                 c.unanswered ? held.Then([](std::string&) { return E_FAIL; })
-                              : ScriptedRelay::Answer([](std::string&) { return E_FAIL; }));
+        const auto refuse = [](std::string&) { return E_FAIL; };
+        const auto begin = [](std::string& r) {
+            faxpipe::PutU32(r, 4, 77);
+            return S_OK;
+        };
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, c.start == Refused      ? ScriptedRelay::Answer(refuse)
+                                                       : c.start == Unanswered ? held.Then(refuse)
+                                                                               : held.Then(begin));
         const std::size_t deletes = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size();
         const std::size_t starts = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size();
+        const std::size_t commands = relay.Commands().size();
         std::size_t deletesWhenBack = 0;
         faxtest::ModalUser user;
         user.Then("101", [](QWidget& w) { return !static_cast<CFaxParsDlg&>(w).AskingPort(); },
                   [](QWidget& w) { Button(static_cast<QDialog&>(w), "1039")->click(); })
             .Then(
                 "104",
-                [](QWidget& w) { return static_cast<CFaxSendDlg&>(w).GetState() == CFaxSendDlg::Idle; },
+                [&](QWidget& w) {
+                    return static_cast<CFaxSendDlg&>(w).GetState() ==
+                           (c.start == Cancelled ? CFaxSendDlg::Starting : CFaxSendDlg::Idle);
+                },
                 [&](QWidget& w) {
                     auto& sending = static_cast<CFaxSendDlg&>(w);
                     EXPECT_EQ(sending.StatusText().toStdWString(), c.text);
                     EXPECT_FALSE(sending.SendBegan());
                     faxtest::Screenshot(sending, (std::string("FaxSendDlg-start-") + c.what).c_str());
-                    held.Release();
+                    if (c.start == Unanswered)
+                        held.Release();
                     Button(sending, "1055")->click();
                 })
             .Then("101", [&](QWidget& w) {
@@ -813,6 +829,7 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
                 EXPECT_TRUE(Button(static_cast<QDialog&>(w), "1039")->isEnabled()) << "another try";
                 EXPECT_EQ(static_cast<CFaxParsDlg&>(w).RecipientList()->rowCount(), 1);
                 faxtest::Screenshot(w, (std::string("FaxParsDlg-back-after-") + c.what).c_str());
+                held.Release();
                 Button(static_cast<QDialog&>(w), "1040")->click();
             });
         user.Start();
@@ -824,8 +841,73 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size(), deletes + 1) << "the user's Close deletes it";
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), starts + 1);
         EXPECT_EQ(asked, std::vector<std::wstring>{L"Do you want to close the window without sending fax message?"});
+        std::vector<std::uint32_t> after = relay.Commands();
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(commands));
+        after.erase(std::remove(after.begin(), after.end(), faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE), after.end());
+        std::vector<std::uint32_t> expected{faxpipe::FAXWATCH_CMD_FAX_START_SEND, faxpipe::FAXWATCH_CMD_DELETE_FAX};
+        if (c.start == Cancelled)
+            expected.insert(expected.begin() + 1, faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+        EXPECT_EQ(after, expected) << "the send a cancelled start began is cancelled before the fax goes";
+        if (c.start == Cancelled) {
+            const auto cancels = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+            ASSERT_FALSE(cancels.empty());
+            EXPECT_EQ(faxpipe::GetU32(cancels.back(), 4), 77u);
+        }
     }
     CFaxSendDlg::SetExchangeBound(0);
+}
+
+// A fax port and a fax server that take every request and answer none, through the dialog's own
+// loop: the dialog is served throughout, with the port's device and the image of a Send awaited,
+// and its Close ends it at once.
+TEST_F(FaxParsDlgTest, AgainstASilentServerTheOptionsAreServedAndEndAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    faxtest::HeldAnswer portHeld, imageHeld;
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, portHeld.Then([](std::string&) { return S_OK; }));
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, imageHeld.Then(ImageReply(TiffOf({200}), false)));
+    DialogHook<QVRMessageBox>::Set([](QVRMessageBox&) { return 6; }); // Yes, close
+    bool sendWindow = false;
+    UserHook<CFaxSendDlg>::Set([&](CFaxSendDlg&) { sendWindow = true; });
+    Clock::time_point closed{};
+    faxtest::ModalUser user;
+    user.Then("101", [&](QWidget&) { return !port.Requests(faxpipe::FAXWATCH_CMD_GET_PORT_INFO).empty(); },
+              [](QWidget& w) {
+                  EXPECT_TRUE(static_cast<CFaxParsDlg&>(w).AskingPort());
+                  Button(static_cast<QDialog&>(w), "1039")->click();
+              })
+        .Then("101", [&](QWidget&) { return !relay.Requests(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE).empty(); },
+              [&](QWidget& w) {
+                  auto& d = static_cast<CFaxParsDlg&>(w);
+                  EXPECT_TRUE(d.AskingImage());
+                  EXPECT_FALSE(Button(d, "1039")->isEnabled()) << "the Send in flight";
+                  UseCover(d)->click();
+                  QTest::keyClicks(Edit(d, "1028"), "Anna");
+                  EXPECT_EQ(Edit(d, "1028")->text(), "Anna") << "the fields take the user's typing";
+              })
+        .Then("101", [&](QWidget& w) {
+            user.StopTiming();
+            closed = Clock::now();
+            Button(static_cast<QDialog&>(w), "1040")->click();
+            EXPECT_FALSE(w.isVisible()) << "Close ends the dialog at once";
+            // The server takes the delete of the dialog's end.
+            portHeld.Release();
+            imageHeld.Release();
+        });
+    user.Start();
+    {
+        CFaxParsDlg dlg(L"Fax Printer", 9, true, L"0891111\0");
+        EXPECT_EQ(dlg.DoModal(), 2);
+        EXPECT_TRUE(user.Done());
+        EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1)) << "the dialog's end waited for the server";
+    }
+    portHeld.Release();
+    imageHeld.Release();
+    EXPECT_LT(user.LongestPause(), std::chrono::milliseconds(100)) << "the dialog was served throughout";
+    EXPECT_FALSE(sendWindow);
+    ExpectDeleted();
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, {});
+    relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200}), false));
 }
 
 TEST_F(FaxParsDlgTest, TheStoredCoverPageIsDrawnFirstOnSend)

@@ -99,8 +99,9 @@ TEST_F(FaxSendDlgTest, StartsTheSendWithTheFaxItsNumbersAndAccount)
     EXPECT_EQ(static_cast<unsigned char>(r[2419]), 0);
 }
 
-// A server that holds its answer to the start: the window runs at once and shows the transfer, its
-// button and close box wait for the answer, and once it came the send is polled to its end.
+// A server that holds its answer to the start: the window runs at once and shows the transfer with
+// Cancel offered, its close box asks whether to cancel ("No" keeps it), and once the answer came the
+// send is polled to its end.
 TEST_F(FaxSendDlgTest, TheWindowRunsWhileTheServerHoldsItsAnswerToTheStart)
 {
     using Clock = std::chrono::steady_clock;
@@ -124,11 +125,12 @@ TEST_F(FaxSendDlgTest, TheWindowRunsWhileTheServerHoldsItsAnswerToTheStart)
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Starting);
         EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
         QPushButton* button = d.findChild<QPushButton*>(QStringLiteral("1055"));
-        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->isEnabled()) << "the cancel is offered at once";
         d.close();
         faxtest::Settle();
-        EXPECT_TRUE(d.isVisible()) << "the close box waits for the start's answer";
-        EXPECT_TRUE(asked.empty());
+        EXPECT_TRUE(d.isVisible()) << "No keeps the window";
+        EXPECT_EQ(asked.size(), 1u) << "the close box asks whether to cancel";
+        EXPECT_EQ(d.GetState(), CFaxSendDlg::Starting);
         held.Release();
         faxtest::WaitForExchange(d);
         EXPECT_EQ(d.GetState(), CFaxSendDlg::Sending);
@@ -148,6 +150,106 @@ TEST_F(FaxSendDlgTest, TheWindowRunsWhileTheServerHoldsItsAnswerToTheStart)
     held.Release();
     EXPECT_TRUE(ran);
     DialogHook<QVRMessageBox>::Set({});
+}
+
+// A server silent on the start, through the window's own loop on the real clock: the window is
+// served throughout, and Cancel, or the close box or Escape answered Yes, ends it within a second;
+// "No" keeps it. The send never began for the caller; once the start's answer brings the send's id
+// after all, that send is cancelled, and the window's end waits for that; a start refused after all
+// is cancelled by nothing.
+TEST_F(FaxSendDlgTest, ACancelBeforeTheStartsAnswerEndsTheWindowAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::shared_ptr<plat::Clock> fake = plat::setClock(nullptr);
+    enum Action { CancelButton, CloseBox, Escape };
+    struct Case {
+        const char* what;
+        Action action;
+        bool refusedAfterAll;
+    } cases[] = {
+        {"Cancel", CancelButton, false},
+        {"close box", CloseBox, false},
+        {"Escape", Escape, false},
+        {"Cancel, the start refused after all", CancelButton, true},
+    };
+    std::vector<int> answers;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        EXPECT_EQ(box.text().toStdWString(),
+                  L"The fax is still being transferred to the MFP. Do you want to cancel the transfer?");
+        const int answer = answers.empty() ? 7 : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return answer;
+    });
+    std::uint32_t task = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++task;
+        answers = {7, 6}; // No, then Yes
+        faxtest::HeldAnswer held;
+        relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, held.Then([&](std::string& r) {
+            faxpipe::PutU32(r, 4, task);
+            return c.refusedAfterAll ? E_FAIL : S_OK;
+        }));
+        const std::size_t cancels = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND).size();
+        Clock::time_point asked{};
+        const auto act = [&](CFaxSendDlg& d) {
+            switch (c.action) {
+            case CancelButton:
+                d.findChild<QPushButton*>(QStringLiteral("1055"))->click();
+                break;
+            case CloseBox:
+                d.close();
+                break;
+            case Escape:
+                QTest::keyClick(&d, Qt::Key_Escape);
+                break;
+            }
+        };
+        faxtest::ModalUser user;
+        user.Then("104",
+                  [&](QWidget& w) {
+                      auto& d = static_cast<CFaxSendDlg&>(w);
+                      return !relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).empty() &&
+                             d.GetState() == CFaxSendDlg::Starting;
+                  },
+                  [&](QWidget& w) {
+                      auto& d = static_cast<CFaxSendDlg&>(w);
+                      EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+                      if (c.action == CancelButton)
+                          answers.clear();
+                      else
+                          act(d); // "No"
+                      EXPECT_TRUE(d.isVisible());
+                      EXPECT_EQ(d.GetState(), CFaxSendDlg::Starting);
+                  })
+            .Then("104", [&](QWidget& w) {
+                asked = Clock::now();
+                user.StopTiming();
+                act(static_cast<CFaxSendDlg&>(w));
+            });
+        user.Start();
+        {
+            CFaxSendDlg dlg(L"Fax Printer", 7, true, false, L"0891234\0", L"", L"", false);
+            EXPECT_EQ(dlg.DoModal(), 2);
+            EXPECT_TRUE(user.Done());
+            EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1)) << "the window ended at once";
+            EXPECT_LT(user.LongestPause(), std::chrono::milliseconds(100)) << "the window was served";
+            EXPECT_FALSE(dlg.SendBegan());
+            EXPECT_TRUE(dlg.FollowingUp()) << "the start's answer is still awaited";
+            held.Release();
+        }
+        const auto sent = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+        if (c.refusedAfterAll) {
+            EXPECT_EQ(sent.size(), cancels) << "no send to cancel";
+        } else {
+            ASSERT_EQ(sent.size(), cancels + 1) << "the send the start began is cancelled";
+            EXPECT_EQ(faxpipe::GetU32(sent.back(), 4), task);
+        }
+        EXPECT_TRUE(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS).empty());
+    }
+    DialogHook<QVRMessageBox>::Set({});
+    plat::setClock(fake);
 }
 
 TEST_F(FaxSendDlgTest, PollsOnUntilTheSendEndsThenHandsItsJobsToTheTray)
