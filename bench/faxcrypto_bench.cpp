@@ -1,18 +1,25 @@
-// The crypto library's AES-256-CBC (container 1048), SHA-1, SHA-256 and ECDH on secp160r1, and its
-// session layer's fax block encryption and key exchange, next to libcrypto's EVP in one run (the key
-// exchange beside EVP's key generation with derive, BM_EcdhSecp160r1OpenSsl). Both sides use the
-// processor's AES and SHA instructions where it has them; the *Portable runs show the library's own
-// code with them turned off.
+// The crypto library's AES-256-CBC (container 1048) both ways, SHA-1, SHA-256 and ECDH on secp160r1,
+// and its session layer's fax block encryption and key exchange, next to libcrypto's EVP in one run
+// (the key exchange beside EVP's key generation with derive, BM_EcdhSecp160r1OpenSsl). Both sides use
+// the processor's AES and SHA instructions where it has them. The *Portable rows run the library's
+// own code with them turned off, next to libcrypto with its AES and SHA paths masked (the
+// *OpenSslSoftware rows): the mask is read as libcrypto loads, so a second run of this program holds
+// that libcrypto and times each run of it for this one (their Time column is its time).
 #include "bench_data.h"
+#include "bench_main.h"
 
 #include "cral/cral.h"
 #include "zantor/container.h"
 #include "zantor/cpu_kernels.h"
 #include "zantor/ec_curves.h"
 
+#include "plat/process.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -159,6 +166,75 @@ void BM_Sha256OpenSsl(benchmark::State& state)
         benchmark::DoNotOptimize(md[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+// What the software peer runs once over the input for each request byte.
+enum SoftwareRun : char { kSoftwareAes = 'a', kSoftwareSha1 = '1', kSoftwareSha256 = '2' };
+
+// libcrypto's AES-NI (first word, bit 57) and SHA extension (leaf 7 EBX, bit 29) paths masked.
+constexpr const char* kSoftwareMask = "~0x200000000000000:~0x20000000";
+constexpr const char* kSoftwarePeerVariable = "QVR_FAXCRYPTO_SOFTWARE_PEER";
+
+// The peer's side: for each request byte, one run and its nanoseconds (8 bytes); ends at the end of
+// its input.
+int serveSoftwareRuns()
+{
+    const auto& data = input();
+    std::vector<unsigned char> out(data.size() + 16);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    char request = 0;
+    while (::read(0, &request, 1) == 1) {
+        const auto start = std::chrono::steady_clock::now();
+        if (request == kSoftwareAes)
+            evpAes256Cbc(true, data, out);
+        else
+            EVP_Digest(data.data(), data.size(), md, &len, request == kSoftwareSha1 ? EVP_sha1() : EVP_sha256(),
+                       nullptr);
+        const std::int64_t ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        if (::write(1, &ns, sizeof(ns)) != sizeof(ns))
+            return 1;
+    }
+    return 0;
+}
+
+// This side: the peer started once, on the first request; -1 when it cannot start or answer.
+std::int64_t softwareRun(SoftwareRun run)
+{
+    static plat::Process peer;
+    static bool started = [] {
+        plat::ProcessOptions options;
+        options.environment = {{"OPENSSL_ia32cap", kSoftwareMask}, {kSoftwarePeerVariable, "1"}};
+        options.pipeStdin = options.pipeStdout = true;
+        return peer.start("/proc/self/exe", {}, options);
+    }();
+    std::int64_t ns = -1;
+    if (!started || !peer.stdinPipe().write(std::string_view(reinterpret_cast<const char*>(&run), 1)))
+        return -1;
+    auto* p = reinterpret_cast<char*>(&ns);
+    for (std::size_t got = 0; got < sizeof(ns);) {
+        const ssize_t n = peer.stdoutPipe().read(p + got, sizeof(ns) - got);
+        if (n <= 0)
+            return -1;
+        got += std::size_t(n);
+    }
+    return ns;
+}
+
+// One of libcrypto's runs in software, timed by the peer.
+template <SoftwareRun Run>
+void softwareOpenSsl(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::int64_t ns = softwareRun(Run);
+        if (ns < 0) {
+            state.SkipWithError("libcrypto's software peer did not answer");
+            break;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input().size()));
 }
 
 // One of the library's benchmarks with the processor's instructions turned off.
@@ -311,12 +387,24 @@ BENCHMARK(BM_Sha1OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256Zantor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(portable<BM_Aes256CbcZantor>)->Name("BM_Aes256CbcPortable")->Unit(benchmark::kMillisecond);
+BENCHMARK(softwareOpenSsl<kSoftwareAes>)->Name("BM_Aes256CbcOpenSslSoftware")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(portable<BM_Sha1Zantor>)->Name("BM_Sha1Portable")->Unit(benchmark::kMillisecond);
+BENCHMARK(softwareOpenSsl<kSoftwareSha1>)->Name("BM_Sha1OpenSslSoftware")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(portable<BM_Sha256Zantor>)->Name("BM_Sha256Portable")->Unit(benchmark::kMillisecond);
+BENCHMARK(softwareOpenSsl<kSoftwareSha256>)->Name("BM_Sha256OpenSslSoftware")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EcdhSecp160r1Zantor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EcdhSecp160r1OpenSsl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaxBlockCral)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaxBlockOpenSsl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyExchangeCral)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// The software peer's runs when this is the peer; else the benchmarks, their repetitions
+// interleaved, so a change of the machine's load between two rows does not pass for a difference
+// between them (the command line may say otherwise).
+int main(int argc, char** argv)
+{
+    if (std::getenv(kSoftwarePeerVariable))
+        return serveSoftwareRuns();
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    return qvrbench::runWithDefaults(argc, argv, {interleave});
+}

@@ -95,7 +95,7 @@ Bytes ctrByEcb(const BlockCipher& c, const Bytes& key, const Bytes& iv, const By
 
 TEST(Differential, DigestsEqualLibcryptoForEveryLengthAndCut)
 {
-    oracle::bothKernels([&] {
+    oracle::eachCodePath([&] {
         const std::pair<std::uint32_t, const char*> digests[] = {
             {ZT_ALG_MD5, "MD5"}, {ZT_ALG_SHA1, "SHA1"}, {ZT_ALG_SHA256, "SHA256"}, {ZT_ALG_SHA384, "SHA384"}, {ZT_ALG_SHA512, "SHA512"}};
         oracle::Source src(1);
@@ -123,7 +123,7 @@ TEST(Differential, DigestsEqualLibcryptoForEveryLengthAndCut)
 // count. Both sides start from the same state after 2^29 + 64 bytes and finish the same tail.
 TEST(Differential, Sha2CountsLengthsBeyondThirtyTwoBits)
 {
-    oracle::bothKernels([&] {
+    oracle::eachCodePath([&] {
         const std::uint64_t done = (std::uint64_t(1) << 29) + 128;
         const Bytes tail = oracle::Source(2).bytes(77);
         {
@@ -161,7 +161,7 @@ TEST(Differential, Sha2CountsLengthsBeyondThirtyTwoBits)
 
 TEST(Differential, BlockCiphersInEveryModeAndPaddingEqualLibcrypto)
 {
-    oracle::bothKernels([&] {
+    oracle::eachCodePath([&] {
         const std::uint32_t modes[5] = {ZT_MODE_ECB_ENC, ZT_MODE_CBC_ENC, ZT_MODE_CFB_ENC, ZT_MODE_OFB_ENC, ZT_MODE_CTR_ENC};
         const std::uint32_t paddings[4] = {ZT_PAD_PKCS7, ZT_PAD_MINUS_ONE, ZT_PAD_ZERO, ZT_PAD_NONE};
         oracle::Source src(3);
@@ -210,7 +210,7 @@ TEST(Differential, BlockCiphersInEveryModeAndPaddingEqualLibcrypto)
 // with every tail), in a buffer of its own and in place.
 TEST(Differential, AesCbcLongRunsEqualLibcryptoInPlaceAndApart)
 {
-    oracle::bothKernels([&] {
+    oracle::eachCodePath([&] {
         oracle::Source src(11);
         for (int c = 0; c < 3; ++c) {
             const BlockCipher& cipher = kCiphers[c];

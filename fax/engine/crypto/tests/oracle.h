@@ -34,15 +34,24 @@ struct ContainerFree {
 };
 using Container = std::unique_ptr<zantor::ZantorContainer, ContainerFree>;
 
-// Runs `check` with the processor's AES and SHA instructions, then with the portable code.
+// Runs `check` with the processor's AES and SHA instructions, then with the portable code, then with
+// the portable code's build for every processor of its kind.
 template <class Check>
-void bothKernels(Check&& check)
+void eachCodePath(Check&& check)
 {
-    for (bool portable : {false, true}) {
-        SCOPED_TRACE(portable ? "the portable code" : "the processor's instructions");
-        zantor::cpu_kernels_force_portable(portable);
+    const struct {
+        bool portable, baseline;
+        const char* name;
+    } paths[] = {{false, false, "the processor's instructions"},
+                 {true, false, "the portable code"},
+                 {true, true, "the portable code's baseline build"}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        zantor::cpu_kernels_force_portable(path.portable);
+        zantor::cpu_kernels_force_baseline(path.baseline);
         check();
         zantor::cpu_kernels_force_portable(false);
+        zantor::cpu_kernels_force_baseline(false);
         if (testing::Test::HasFatalFailure())
             return;
     }

@@ -142,7 +142,7 @@ void checkSnow(const Vector& v)
 
 TEST(PublishedVectors, EveryLineOfTheFixtureHolds)
 {
-    oracle::bothKernels([&] {
+    oracle::eachCodePath([&] {
         const auto vectors = readVectors();
         ASSERT_FALSE(vectors.empty());
         for (const Vector& v : vectors) {

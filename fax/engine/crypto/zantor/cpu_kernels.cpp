@@ -1,5 +1,5 @@
 // The instruction kernels, each compiled for the instructions it needs; nothing calls one unless
-// cpu_aes_kernels() or cpu_sha_kernels() said so.
+// cpu_aes_kernels() or cpu_sha_kernels() said so. Which instructions the processor has is found once.
 #include "zantor/cpu_kernels.h"
 
 #include "zantor/sha256.h"
@@ -19,6 +19,7 @@ namespace {
 struct Features {
     bool aes = false;
     bool sha = false;
+    bool bmi = false;
 };
 
 Features detect()
@@ -29,9 +30,10 @@ Features detect()
     if (__get_cpuid(1, &a, &b, &c, &d)) {
         const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19), aes = c & (1u << 25);
         f.aes = aes && ssse3;
-        if (ssse3 && sse41 && __get_cpuid_max(0, nullptr) >= 7) {
+        if (__get_cpuid_max(0, nullptr) >= 7) {
             __cpuid_count(7, 0, a, b, c, d);
-            f.sha = b & (1u << 29);
+            f.sha = ssse3 && sse41 && (b & (1u << 29));
+            f.bmi = (b & (1u << 3)) && (b & (1u << 8));
         }
     }
 #endif
@@ -45,6 +47,7 @@ const Features& features()
 }
 
 std::atomic<bool> g_portable{false};
+std::atomic<bool> g_baseline{false};
 
 } // namespace
 
@@ -58,9 +61,19 @@ bool cpu_sha_kernels()
     return features().sha && !g_portable.load(std::memory_order_relaxed);
 }
 
+bool cpu_bmi_kernels()
+{
+    return features().bmi && !g_baseline.load(std::memory_order_relaxed);
+}
+
 void cpu_kernels_force_portable(bool portable)
 {
     g_portable.store(portable, std::memory_order_relaxed);
+}
+
+void cpu_kernels_force_baseline(bool baseline)
+{
+    g_baseline.store(baseline, std::memory_order_relaxed);
 }
 
 #ifdef ZANTOR_X86

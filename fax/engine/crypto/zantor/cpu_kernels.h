@@ -11,9 +11,17 @@ namespace zantor {
 bool cpu_aes_kernels();
 bool cpu_sha_kernels();
 
+// Whether the portable SHA code may run its build for processors with BMI1 and BMI2 (and-not and
+// rotations that keep their source: fewer instructions a round), which it chooses where it can.
+bool cpu_bmi_kernels();
+
 // Turns the instructions off (true) so that everything runs the portable code, or back on (false);
 // the tests run the same vectors both ways.
 void cpu_kernels_force_portable(bool portable);
+
+// Keeps the portable code to its build for every processor of its kind (true), or lets it choose
+// again (false); the tests run the vectors through that build too.
+void cpu_kernels_force_baseline(bool baseline);
 
 // One AES block with a schedule of aes_core's form (big-endian words; the decryption schedule of the
 // equivalent inverse cipher); in and out may coincide.

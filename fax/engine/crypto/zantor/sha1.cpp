@@ -1,9 +1,11 @@
-// SHA-1 (FIPS 180): the compression runs all 80 steps in one straight sequence with the message
-// schedule in sixteen locals.
+// SHA-1 (FIPS 180): the message schedule four words at a time with the round constants added, then
+// the 80 steps in one straight sequence.
 #include "zantor/sha1.h"
 
 #include "zantor/bytes.h"
 #include "zantor/cpu_kernels.h"
+#include "zantor/sha_builds.h"
+#include "zantor/words4.h"
 
 #include <cstring>
 
@@ -11,15 +13,39 @@ namespace zantor {
 
 namespace {
 
+// The step functions; the majority as a sum of two disjoint parts.
 #define SHA1_F1(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define SHA1_F2(x, y, z) ((x) ^ (y) ^ (z))
-#define SHA1_F3(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-#define SHA1_W(i, a, b, c) (w##i = rotl32(w##a ^ w##b ^ w##c ^ w##i, 1))
-#define SHA1_STEP(f, a, b, c, d, e, w, k)                                                                    \
+#define SHA1_F3(x, y, z) (((x) & (y)) + ((z) & ((x) ^ (y))))
+// One step. Only `a` is the step before's result: it is added last, so that one rotation and one
+// addition stand between two steps.
+#define SHA1_STEP(f, a, b, c, d, e, t)                                                                      \
     do {                                                                                                     \
-        (e) += rotl32((a), 5) + f((b), (c), (d)) + (w) + (k);                                                \
+        (e) += wk[t] + f((b), (c), (d));                                                                     \
+        (e) += rotl32((a), 5);                                                                               \
         (b) = rotl32((b), 30);                                                                               \
     } while (0)
+
+const std::uint32_t kRound[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
+
+// Schedule group i (words 4i .. 4i+3, i >= 4) into w[i], with its steps' constant into wk. A word of
+// groups 4 to 7 is rotl1(w[t-3] ^ w[t-8] ^ w[t-14] ^ w[t-16]), whose last word needs the group's first
+// (made with w[t] as 0, then corrected); from group 8 on, the same recurrence taken twice gives
+// rotl2(w[t-6] ^ w[t-16] ^ w[t-28] ^ w[t-32]), which needs no word of its own group. The steps take
+// a group four groups after it is made, so making it waits on nothing they do.
+inline __attribute__((always_inline)) void scheduleGroup(Words4* w, std::uint32_t* wk, int i)
+{
+    if (i < 8) {
+        const Words4 x = rotl4(__builtin_shufflevector(w[i - 1], Words4{}, 1, 2, 3, 4) ^ w[i - 2] ^
+                                   middle4(w[i - 4], w[i - 3]) ^ w[i - 4],
+                               1);
+        w[i] = x ^ rotl4(__builtin_shufflevector(Words4{}, x, 0, 1, 2, 4), 1);
+    } else {
+        w[i] = rotl4(middle4(w[i - 2], w[i - 1]) ^ w[i - 4] ^ w[i - 7] ^ w[i - 8], 2);
+    }
+    store4(wk + 4 * i, w[i] + kRound[i / 5]);
+    asm("" : "+m"(*reinterpret_cast<std::uint32_t(*)[4]>(wk + 4 * i)));
+}
 
 // Whether this host stores the high byte of a 16-bit value first.
 std::uint32_t hostIsBigEndian()
@@ -28,6 +54,129 @@ std::uint32_t hostIsBigEndian()
     std::uint8_t first;
     std::memcpy(&first, &probe, 1);
     return first == 0x01;
+}
+
+// Compresses consecutive 64-byte blocks into the state with the portable code; the words are read
+// big-endian on every host.
+inline __attribute__((always_inline)) void compressBlocks(std::uint32_t* state, const std::uint8_t* block,
+                                                        std::size_t blocks)
+{
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    for (; blocks; --blocks, block += 64) {
+        const std::uint32_t a0 = a, b0 = b, c0 = c, d0 = d, e0 = e;
+        Words4 w[20];
+        std::uint32_t wk[80];
+        for (int i = 0; i < 4; ++i) {
+            w[i] = load4be(block + 16 * i);
+            store4(wk + 4 * i, w[i] + kRound[0]);
+        }
+        scheduleGroup(w, wk, 4);
+        SHA1_STEP(SHA1_F1, a, b, c, d, e, 0);
+        SHA1_STEP(SHA1_F1, e, a, b, c, d, 1);
+        SHA1_STEP(SHA1_F1, d, e, a, b, c, 2);
+        SHA1_STEP(SHA1_F1, c, d, e, a, b, 3);
+        scheduleGroup(w, wk, 5);
+        SHA1_STEP(SHA1_F1, b, c, d, e, a, 4);
+        SHA1_STEP(SHA1_F1, a, b, c, d, e, 5);
+        SHA1_STEP(SHA1_F1, e, a, b, c, d, 6);
+        SHA1_STEP(SHA1_F1, d, e, a, b, c, 7);
+        scheduleGroup(w, wk, 6);
+        SHA1_STEP(SHA1_F1, c, d, e, a, b, 8);
+        SHA1_STEP(SHA1_F1, b, c, d, e, a, 9);
+        SHA1_STEP(SHA1_F1, a, b, c, d, e, 10);
+        SHA1_STEP(SHA1_F1, e, a, b, c, d, 11);
+        scheduleGroup(w, wk, 7);
+        SHA1_STEP(SHA1_F1, d, e, a, b, c, 12);
+        SHA1_STEP(SHA1_F1, c, d, e, a, b, 13);
+        SHA1_STEP(SHA1_F1, b, c, d, e, a, 14);
+        SHA1_STEP(SHA1_F1, a, b, c, d, e, 15);
+        scheduleGroup(w, wk, 8);
+        SHA1_STEP(SHA1_F1, e, a, b, c, d, 16);
+        SHA1_STEP(SHA1_F1, d, e, a, b, c, 17);
+        SHA1_STEP(SHA1_F1, c, d, e, a, b, 18);
+        SHA1_STEP(SHA1_F1, b, c, d, e, a, 19);
+        scheduleGroup(w, wk, 9);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 20);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 21);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 22);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 23);
+        scheduleGroup(w, wk, 10);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 24);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 25);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 26);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 27);
+        scheduleGroup(w, wk, 11);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 28);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 29);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 30);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 31);
+        scheduleGroup(w, wk, 12);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 32);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 33);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 34);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 35);
+        scheduleGroup(w, wk, 13);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 36);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 37);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 38);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 39);
+        scheduleGroup(w, wk, 14);
+        SHA1_STEP(SHA1_F3, a, b, c, d, e, 40);
+        SHA1_STEP(SHA1_F3, e, a, b, c, d, 41);
+        SHA1_STEP(SHA1_F3, d, e, a, b, c, 42);
+        SHA1_STEP(SHA1_F3, c, d, e, a, b, 43);
+        scheduleGroup(w, wk, 15);
+        SHA1_STEP(SHA1_F3, b, c, d, e, a, 44);
+        SHA1_STEP(SHA1_F3, a, b, c, d, e, 45);
+        SHA1_STEP(SHA1_F3, e, a, b, c, d, 46);
+        SHA1_STEP(SHA1_F3, d, e, a, b, c, 47);
+        scheduleGroup(w, wk, 16);
+        SHA1_STEP(SHA1_F3, c, d, e, a, b, 48);
+        SHA1_STEP(SHA1_F3, b, c, d, e, a, 49);
+        SHA1_STEP(SHA1_F3, a, b, c, d, e, 50);
+        SHA1_STEP(SHA1_F3, e, a, b, c, d, 51);
+        scheduleGroup(w, wk, 17);
+        SHA1_STEP(SHA1_F3, d, e, a, b, c, 52);
+        SHA1_STEP(SHA1_F3, c, d, e, a, b, 53);
+        SHA1_STEP(SHA1_F3, b, c, d, e, a, 54);
+        SHA1_STEP(SHA1_F3, a, b, c, d, e, 55);
+        scheduleGroup(w, wk, 18);
+        SHA1_STEP(SHA1_F3, e, a, b, c, d, 56);
+        SHA1_STEP(SHA1_F3, d, e, a, b, c, 57);
+        SHA1_STEP(SHA1_F3, c, d, e, a, b, 58);
+        SHA1_STEP(SHA1_F3, b, c, d, e, a, 59);
+        scheduleGroup(w, wk, 19);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 60);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 61);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 62);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 63);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 64);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 65);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 66);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 67);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 68);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 69);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 70);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 71);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 72);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 73);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 74);
+        SHA1_STEP(SHA1_F2, a, b, c, d, e, 75);
+        SHA1_STEP(SHA1_F2, e, a, b, c, d, 76);
+        SHA1_STEP(SHA1_F2, d, e, a, b, c, 77);
+        SHA1_STEP(SHA1_F2, c, d, e, a, b, 78);
+        SHA1_STEP(SHA1_F2, b, c, d, e, a, 79);
+        a += a0;
+        b += b0;
+        c += c0;
+        d += d0;
+        e += e0;
+    }
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
+    state[4] = e;
 }
 
 } // namespace
@@ -44,105 +193,10 @@ void sha1_start(Sha1Context* ctx)
     ctx->bigEndianHost = hostIsBigEndian();
 }
 
-// Compresses one 64-byte block into the state; the words are read big-endian on every host.
+// Compresses one 64-byte block into the state.
 void sha1_compress(Sha1Context* ctx, const std::uint8_t* block)
 {
-    if (cpu_sha_kernels())
-        return cpu_sha1_compress(ctx->state, block, 1);
-    std::uint32_t w0 = load32be(block), w1 = load32be(block + 4), w2 = load32be(block + 8),
-                  w3 = load32be(block + 12), w4 = load32be(block + 16), w5 = load32be(block + 20),
-                  w6 = load32be(block + 24), w7 = load32be(block + 28), w8 = load32be(block + 32),
-                  w9 = load32be(block + 36), w10 = load32be(block + 40), w11 = load32be(block + 44),
-                  w12 = load32be(block + 48), w13 = load32be(block + 52), w14 = load32be(block + 56),
-                  w15 = load32be(block + 60);
-    std::uint32_t a = ctx->state[0], b = ctx->state[1], c = ctx->state[2], d = ctx->state[3], e = ctx->state[4];
-
-    SHA1_STEP(SHA1_F1, a, b, c, d, e, w0, 0x5a827999);
-    SHA1_STEP(SHA1_F1, e, a, b, c, d, w1, 0x5a827999);
-    SHA1_STEP(SHA1_F1, d, e, a, b, c, w2, 0x5a827999);
-    SHA1_STEP(SHA1_F1, c, d, e, a, b, w3, 0x5a827999);
-    SHA1_STEP(SHA1_F1, b, c, d, e, a, w4, 0x5a827999);
-    SHA1_STEP(SHA1_F1, a, b, c, d, e, w5, 0x5a827999);
-    SHA1_STEP(SHA1_F1, e, a, b, c, d, w6, 0x5a827999);
-    SHA1_STEP(SHA1_F1, d, e, a, b, c, w7, 0x5a827999);
-    SHA1_STEP(SHA1_F1, c, d, e, a, b, w8, 0x5a827999);
-    SHA1_STEP(SHA1_F1, b, c, d, e, a, w9, 0x5a827999);
-    SHA1_STEP(SHA1_F1, a, b, c, d, e, w10, 0x5a827999);
-    SHA1_STEP(SHA1_F1, e, a, b, c, d, w11, 0x5a827999);
-    SHA1_STEP(SHA1_F1, d, e, a, b, c, w12, 0x5a827999);
-    SHA1_STEP(SHA1_F1, c, d, e, a, b, w13, 0x5a827999);
-    SHA1_STEP(SHA1_F1, b, c, d, e, a, w14, 0x5a827999);
-    SHA1_STEP(SHA1_F1, a, b, c, d, e, w15, 0x5a827999);
-    SHA1_STEP(SHA1_F1, e, a, b, c, d, SHA1_W(0, 13, 8, 2), 0x5a827999);
-    SHA1_STEP(SHA1_F1, d, e, a, b, c, SHA1_W(1, 14, 9, 3), 0x5a827999);
-    SHA1_STEP(SHA1_F1, c, d, e, a, b, SHA1_W(2, 15, 10, 4), 0x5a827999);
-    SHA1_STEP(SHA1_F1, b, c, d, e, a, SHA1_W(3, 0, 11, 5), 0x5a827999);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(4, 1, 12, 6), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(5, 2, 13, 7), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(6, 3, 14, 8), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(7, 4, 15, 9), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(8, 5, 0, 10), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(9, 6, 1, 11), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(10, 7, 2, 12), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(11, 8, 3, 13), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(12, 9, 4, 14), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(13, 10, 5, 15), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(14, 11, 6, 0), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(15, 12, 7, 1), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(0, 13, 8, 2), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(1, 14, 9, 3), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(2, 15, 10, 4), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(3, 0, 11, 5), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(4, 1, 12, 6), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(5, 2, 13, 7), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(6, 3, 14, 8), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(7, 4, 15, 9), 0x6ed9eba1);
-    SHA1_STEP(SHA1_F3, a, b, c, d, e, SHA1_W(8, 5, 0, 10), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, e, a, b, c, d, SHA1_W(9, 6, 1, 11), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, d, e, a, b, c, SHA1_W(10, 7, 2, 12), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, c, d, e, a, b, SHA1_W(11, 8, 3, 13), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, b, c, d, e, a, SHA1_W(12, 9, 4, 14), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, a, b, c, d, e, SHA1_W(13, 10, 5, 15), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, e, a, b, c, d, SHA1_W(14, 11, 6, 0), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, d, e, a, b, c, SHA1_W(15, 12, 7, 1), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, c, d, e, a, b, SHA1_W(0, 13, 8, 2), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, b, c, d, e, a, SHA1_W(1, 14, 9, 3), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, a, b, c, d, e, SHA1_W(2, 15, 10, 4), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, e, a, b, c, d, SHA1_W(3, 0, 11, 5), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, d, e, a, b, c, SHA1_W(4, 1, 12, 6), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, c, d, e, a, b, SHA1_W(5, 2, 13, 7), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, b, c, d, e, a, SHA1_W(6, 3, 14, 8), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, a, b, c, d, e, SHA1_W(7, 4, 15, 9), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, e, a, b, c, d, SHA1_W(8, 5, 0, 10), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, d, e, a, b, c, SHA1_W(9, 6, 1, 11), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, c, d, e, a, b, SHA1_W(10, 7, 2, 12), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F3, b, c, d, e, a, SHA1_W(11, 8, 3, 13), 0x8f1bbcdc);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(12, 9, 4, 14), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(13, 10, 5, 15), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(14, 11, 6, 0), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(15, 12, 7, 1), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(0, 13, 8, 2), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(1, 14, 9, 3), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(2, 15, 10, 4), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(3, 0, 11, 5), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(4, 1, 12, 6), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(5, 2, 13, 7), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(6, 3, 14, 8), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(7, 4, 15, 9), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(8, 5, 0, 10), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(9, 6, 1, 11), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(10, 7, 2, 12), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, a, b, c, d, e, SHA1_W(11, 8, 3, 13), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, e, a, b, c, d, SHA1_W(12, 9, 4, 14), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, d, e, a, b, c, SHA1_W(13, 10, 5, 15), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, c, d, e, a, b, SHA1_W(14, 11, 6, 0), 0xca62c1d6);
-    SHA1_STEP(SHA1_F2, b, c, d, e, a, SHA1_W(15, 12, 7, 1), 0xca62c1d6);
-
-    ctx->state[0] += a;
-    ctx->state[1] += b;
-    ctx->state[2] += c;
-    ctx->state[3] += d;
-    ctx->state[4] += e;
+    shaCompress<cpu_sha1_compress, compressBlocks>(ctx->state, block, 1);
 }
 
 // Appends bytes, compressing each block as soon as it is complete.
@@ -160,13 +214,9 @@ void sha1_feed(Sha1Context* ctx, const std::uint8_t* data, std::size_t length)
         i = 64 - index;
         std::memcpy(ctx->buffer + index, data, i);
         sha1_compress(ctx, ctx->buffer);
-        if (cpu_sha_kernels()) {
-            const std::size_t blocks = (length - i) / 64;
-            cpu_sha1_compress(ctx->state, data + i, blocks);
-            i += 64 * blocks;
-        }
-        for (; i + 64 <= length; i += 64)
-            sha1_compress(ctx, data + i);
+        const std::size_t blocks = (length - i) / 64;
+        shaCompress<cpu_sha1_compress, compressBlocks>(ctx->state, data + i, blocks);
+        i += 64 * blocks;
         index = 0;
     }
     std::memcpy(ctx->buffer + index, data + i, length - i);
