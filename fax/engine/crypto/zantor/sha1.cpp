@@ -1,5 +1,5 @@
-// SHA-1 (FIPS 180): the message schedule four words at a time with the round constants added, then
-// the 80 steps in one straight sequence.
+// SHA-1 (FIPS 180): the message schedule four words at a time with the round constants added, made
+// four groups before the steps take it, and the 80 steps in one straight sequence.
 #include "zantor/sha1.h"
 
 #include "zantor/bytes.h"
@@ -32,7 +32,8 @@ const std::uint32_t kRound[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6}
 // groups 4 to 7 is rotl1(w[t-3] ^ w[t-8] ^ w[t-14] ^ w[t-16]), whose last word needs the group's first
 // (made with w[t] as 0, then corrected); from group 8 on, the same recurrence taken twice gives
 // rotl2(w[t-6] ^ w[t-16] ^ w[t-28] ^ w[t-32]), which needs no word of its own group. The steps take
-// a group four groups after it is made, so making it waits on nothing they do.
+// a group four groups after it is made, so making it waits on nothing they do; the barrier keeps wk
+// in memory, where the steps read it, rather than taking each word out of its vector.
 inline __attribute__((always_inline)) void scheduleGroup(Words4* w, std::uint32_t* wk, int i)
 {
     if (i < 8) {
