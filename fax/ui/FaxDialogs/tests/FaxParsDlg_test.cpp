@@ -822,7 +822,11 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
                     faxtest::Screenshot(sending, (std::string("FaxSendDlg-start-") + c.what).c_str());
                     if (c.start == Unanswered)
                         held.Release();
-                    Button(sending, "1055")->click();
+                    // The cancelled start is the close box's, answered Yes: the window's close ends no other loop.
+                    if (c.start == Cancelled)
+                        sending.close();
+                    else
+                        Button(sending, "1055")->click();
                 })
             .Then("101", [&](QWidget& w) {
                 deletesWhenBack = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size();
@@ -840,7 +844,11 @@ TEST_F(FaxParsDlgTest, AFailedStartKeepsTheFaxAndBringsTheOptionsBack)
         EXPECT_EQ(deletesWhenBack, deletes) << "the fax was kept";
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size(), deletes + 1) << "the user's Close deletes it";
         EXPECT_EQ(relay.Requests(faxpipe::FAXWATCH_CMD_FAX_START_SEND).size(), starts + 1);
-        EXPECT_EQ(asked, std::vector<std::wstring>{L"Do you want to close the window without sending fax message?"});
+        std::vector<std::wstring> questions{L"Do you want to close the window without sending fax message?"};
+        if (c.start == Cancelled)
+            questions.insert(questions.begin(),
+                             L"The fax is still being transferred to the MFP. Do you want to cancel the transfer?");
+        EXPECT_EQ(asked, questions);
         std::vector<std::uint32_t> after = relay.Commands();
         after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(commands));
         after.erase(std::remove(after.begin(), after.end(), faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE), after.end());

@@ -216,6 +216,9 @@ TEST_F(FaxSendDlgTest, ACancelBeforeTheStartsAnswerEndsTheWindowAtOnce)
                   [&](QWidget& w) {
                       auto& d = static_cast<CFaxSendDlg&>(w);
                       EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("1055"))->isEnabled());
+                      EXPECT_EQ(d.StatusText(), QStringLiteral("Transferring fax to MFP ..."));
+                      if (&c == &cases[0])
+                          faxtest::Screenshot(d, "FaxSendDlg-starting");
                       if (c.action == CancelButton)
                           answers.clear();
                       else
