@@ -1,8 +1,10 @@
 // "Fax Options": opens after a document was printed to the fax printer and decides what becomes of
 // the fax the server holds: its numbers (typed, or taken from the phonebook control), its quality,
 // the fax device of the printer's port (changeable here), and Send, which runs the send progress
-// window. Whatever the outcome, the server is asked to delete the fax when the dialog ends (it
-// keeps a fax that device jobs still refer to). The port's device is asked and set on the port's
+// window while the dialog hides; a send the server never began (refused, unanswered, or cancelled
+// by the user before its start's answer) brings the dialog back with the fax kept. Whatever the
+// outcome, the server is asked to delete the fax when the dialog ends (it keeps a fax that device
+// jobs still refer to), once a send a cancelled start began after all was cancelled. The port's device is asked and set on the port's
 // pipe on a thread of the dialog's, each exchange within kPortExchangeMs, and shown once answered;
 // a new device's host name is looked up on another, within a bound, and the device is shown once it
 // answered. The fax's image is fetched and uploaded on another thread of the dialog's, each exchange
