@@ -7,8 +7,8 @@
 // by the engine's own uncompressed TIFF writer, single runs: 51 to 77 ms against 32 to 46 ms
 // (1.3x to 2.0x). With the page written as a TIFF into an unnamed temporary file while it arrives
 // and linked into place by ToTIFF: 25 to 45 ms against 29 to 66 ms (0.6x to 1.1x run by run;
-// scanimage also starts a process and opens the device). scanimage's time is that of its run that
-// finished: the test backend can hang one as it ends, and such a run is ended and started again.
+// scanimage also starts a process and opens the device). scanimage's time runs to the close of its
+// whole page: the test backend can hang a run as it ends, after the page, and such a run is ended.
 #include "PixopScripts.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"
@@ -21,11 +21,16 @@
 #include <leptonica/allheaders.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -94,24 +99,61 @@ void BM_DoScanThroughTheFrontEnd(benchmark::State& state)
             state.SkipWithError("the page did not come");
 }
 
-// scanimage into a file; the seconds of the run that finished. SANE's test backend can hang a run
-// as it ends: such a run is ended and started again, three times at most.
+// Whether a TIFF holds every byte of the page its header describes.
+bool wholePage(const fs::path& file)
+{
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return !ec && pixReadHeader(file.c_str(), &format, &w, &h, &bps, &spp, &cmap) == 0 && w > 0 && h > 0 &&
+           size >= std::uintmax_t(w) * std::uintmax_t(h) * std::uintmax_t(spp) * std::uintmax_t(bps) / 8;
+}
+
+// scanimage into a file; the seconds until it closed the whole page. SANE's test backend can hang a
+// run as it ends, after the page (scanimage's last call unloads the backend, and the loader's lock it
+// waits for is never freed): the run is timed to the file's close, and a run that has not ended a
+// second later is ended.
 bool scanimage(std::vector<std::string> arguments, const fs::path& out, double& seconds)
 {
     arguments.insert(arguments.end(), {"--format=tiff", "-o", out.string()});
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        plat::Process p;
-        const auto start = std::chrono::steady_clock::now();
-        if (!p.start("/usr/bin/scanimage", arguments, {}))
-            return false;
-        if (p.wait(30000) == plat::Process::WaitResult::Exited) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return p.exitCode() == 0;
-        }
-        p.kill();
-        p.wait(5000);
+    fs::remove(out);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, out.parent_path().c_str(), IN_CLOSE_WRITE) < 0) {
+        if (watch >= 0)
+            ::close(watch);
+        return false;
     }
-    return false;
+    plat::Process p;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(60);
+    bool closed = false;
+    if (p.start("/usr/bin/scanimage", arguments, {})) {
+        while (!closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{watch, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) > 0) {
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = ::read(watch, events, sizeof(events));
+                for (ssize_t at = 0; n > 0 && at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    if (e->len && out.filename() == e->name)
+                        closed = true;
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+                if (closed)
+                    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            } else if (!p.running()) {
+                break; // ended without closing its page
+            }
+        }
+        if (p.wait(1000) != plat::Process::WaitResult::Exited) {
+            p.kill();
+            p.wait(5000);
+        } else if (p.exitCode() != 0) {
+            closed = false;
+        }
+    }
+    ::close(watch);
+    return closed && wholePage(out);
 }
 
 // The same page by scanimage.
