@@ -111,16 +111,21 @@ HRESULT CRecords::ReadLayout()
     n = m_file.readAt(stored, &first, 4);
     if (n < 0)
         return E_FAIL;
+    // A first record smaller than the current one that is no older layout is damaged: the file is
+    // never converted from it.
+    bool misstated = false;
     if (n == 4) {
         if (first > m_recordSize)
             return E_FE_RECORD_INCOMPATIBLE;
         if (first < kHeadSize)
             return E_FE_DATA_DAMAGED;
-        if (first < m_recordSize)
+        if (first < m_recordSize && IsOlderLayout(m_recordSize, first)) {
             status = S_FE_OLD_RECORD;
-        m_storedRecordSize = first;
+            m_storedRecordSize = first;
+        }
+        misstated = first < m_recordSize && status != S_FE_OLD_RECORD;
     }
-    if (status == S_OK)
+    if (status == S_OK && !misstated)
         return status;
     // An older layout is taken only when the file is its header and whole records of it; a file of
     // the current header and records whose first record states a smaller size is the current one.
@@ -128,15 +133,20 @@ HRESULT CRecords::ReadLayout()
         return m_fileSize >= static_cast<std::int64_t>(header) &&
                (static_cast<std::uint64_t>(m_fileSize) - header) % record == 0;
     };
-    if (fits(m_storedHeaderSize, m_storedRecordSize))
+    if (!misstated && fits(m_storedHeaderSize, m_storedRecordSize))
         return status;
-    if (status == S_FE_OLD_RECORD && m_storedHeaderSize == m_headerSize && fits(m_headerSize, m_recordSize)) {
-        plat::tracef("CRecords - WARNING %s: its first record states %u bytes, which the file's size does not "
-                     "fit; it is read in the current layout.\n",
-                     m_path.c_str(), static_cast<unsigned>(first));
+    if (status != S_FE_OLD_HEADER && m_storedHeaderSize == m_headerSize && fits(m_headerSize, m_recordSize)) {
+        plat::tracef("CRecords - WARNING %s: its first record states %u bytes, %s; it is read in the current "
+                     "layout and left as it is.\n",
+                     m_path.c_str(), static_cast<unsigned>(first),
+                     misstated ? "which is no layout of this store" : "which the file's size does not fit");
         m_storedRecordSize = m_recordSize;
         return S_OK;
     }
+    plat::tracef("CRecords - WARNING %s is damaged: a header of %u bytes and a first record of %u bytes are no "
+                 "layout of its %lld bytes; it is left as it is.\n",
+                 m_path.c_str(), static_cast<unsigned>(m_storedHeaderSize), static_cast<unsigned>(first),
+                 static_cast<long long>(m_fileSize));
     return E_FE_DATA_DAMAGED;
 }
 

@@ -26,7 +26,8 @@ public:
     CRecords& operator=(const CRecords&) = delete;
 
     // Opens (creating) the file and reads its layout: S_OK, S_FE_EMPTY, S_FE_OLD_HEADER,
-    // S_FE_OLD_RECORD (only for a file that is exactly the older header and whole records),
+    // S_FE_OLD_RECORD (only for a file that is exactly the older header and whole records of a size an
+    // earlier version wrote; a first record of any other smaller size is read in the current layout),
     // E_FE_INVALID_HEADER, E_FE_RECORD_INCOMPATIBLE, E_FE_DATA_DAMAGED (sizes no record file has),
     // or the open's Win32 error. A failed upgrade of an earlier object is redone
     // from its copy first. A file of a newer or unknown layout is closed again: every operation
@@ -89,6 +90,9 @@ private:
     HRESULT RecoverUpgrade();
     // A fresh header when the file has none.
     HRESULT EnsureHeader();
+    // Whether records of `stored` bytes are an older layout this engine converts to records of
+    // `current` bytes.
+    static bool IsOlderLayout(DWORD current, DWORD stored);
     // The conversion of the whole old content; false when it holds no header.
     bool ConvertContent(const std::vector<unsigned char>& old, std::vector<unsigned char>& out) const;
     // The stale-lock test on the fields of the bytes; true while the owner lives.

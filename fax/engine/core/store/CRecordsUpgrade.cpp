@@ -85,6 +85,16 @@ void ConvertRecord(const unsigned char* src, std::size_t size, Bytes& dst)
     PutU32(dst, 0, static_cast<std::uint32_t>(current));
 }
 
+// The record sizes an earlier version wrote, for each current one.
+struct OlderLayout {
+    std::size_t current;
+    std::size_t stored;
+};
+constexpr OlderLayout kOlderLayouts[] = {
+    {FAX_RECORD_SIZE, 1824}, {FAX_RECORD_SIZE, 3616}, {FAX_RECORD_SIZE, 5184},
+    {JOB_RECORD_SIZE, 608},  {JOB_RECORD_SIZE, 1120},
+};
+
 // The bytes of a file by name; false when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& p, Bytes& out)
 {
@@ -111,6 +121,13 @@ std::filesystem::path CRecords::OriginalCopyPath(const std::filesystem::path& fi
     std::filesystem::path copy = file;
     copy += ".before-upgrade";
     return copy;
+}
+
+// Only the sizes an earlier version wrote: any other smaller size is a damaged record.
+bool CRecords::IsOlderLayout(DWORD current, DWORD stored)
+{
+    return std::any_of(std::begin(kOlderLayouts), std::end(kOlderLayouts),
+                       [&](const OlderLayout& l) { return l.current == current && l.stored == stored; });
 }
 
 // Sets the test seam.

@@ -529,6 +529,60 @@ TEST(Records, AFirstRecordThatMisstatesItsSizeConvertsNothing)
     }
 }
 
+// Only the sizes an earlier version wrote are converted. A first record whose size field divides the
+// file into whole records of another size (2852 or 713 in a file of one 5704-byte record) is a
+// damaged field: the store is read as it is, its fax still opens, a new one goes beside it and
+// nothing is rewritten or copied. Files of the older sizes 1824 and 5184 are converted.
+TEST(Records, OnlyTheOlderLayoutsAreConverted)
+{
+    struct Case {
+        std::uint32_t stated;
+        bool older;
+    } cases[] = {{2852, false}, {713, false}, {1824, true}, {5184, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stated);
+        const fs::path p = plat::tempDir() / "FaxRecs.bin";
+        Bytes file = OldFile(c.stated, [](Bytes&, std::uint32_t) {});
+        if (!c.older) {
+            file.assign(24 + FAX_RECORD_SIZE, 0);
+            PutU32(file, 0, 24);
+            PutU32(file, 4, 7);
+            PutU32(file, 24, c.stated);
+            PutU32(file, 28, 7);
+            PutU32(file, 24 + 28, 5);
+            PutUnits(file, 24 + offsetof(FaxRecord, ImageFile), u"/data/000000007");
+        }
+        WriteFile(p, file);
+        plat::TraceCapture trace;
+        CRecords r;
+        if (c.older) {
+            ASSERT_EQ(r.Open(p, 24, FAX_RECORD_SIZE), S_FE_OLD_RECORD);
+            ASSERT_EQ(r.Upgrade(), S_OK);
+            EXPECT_EQ(fs::file_size(p), 24u + 2 * FAX_RECORD_SIZE);
+            EXPECT_EQ(ReadFile(CRecords::OriginalCopyPath(p)), file);
+        } else {
+            ASSERT_EQ(r.Open(p, 24, FAX_RECORD_SIZE), S_OK);
+            EXPECT_TRUE(trace.contains("which is no layout of this store; it is read in the current layout"));
+            EXPECT_EQ(r.Upgrade(), S_OK);
+            EXPECT_EQ(ReadFile(p), file);
+            FaxRecord fax{};
+            EXPECT_TRUE(SUCCEEDED(r.GetRecord(7, &fax, FAX_RECORD_SIZE)));
+            EXPECT_EQ(fax.State, 5);
+            EXPECT_EQ(Units(fax.ImageFile, 256), u"/data/000000007");
+            DWORD id = 0;
+            ASSERT_EQ(r.CreateRecord(&id), S_OK);
+            EXPECT_EQ(id, 8u);
+            const Bytes after = ReadFile(p);
+            ASSERT_EQ(after.size(), 24u + 2 * FAX_RECORD_SIZE);
+            EXPECT_TRUE(std::equal(file.begin() + 24, file.end(), after.begin() + 24)) << "the first fax stays";
+            EXPECT_FALSE(fs::exists(CRecords::OriginalCopyPath(p)));
+        }
+        EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
+        fs::remove(p);
+        fs::remove(CRecords::OriginalCopyPath(p));
+    }
+}
+
 // The child side: converts the store named in its environment and dies half-way through writing.
 TEST(RecordsChild, DISABLED_DiesInUpgrade)
 {
