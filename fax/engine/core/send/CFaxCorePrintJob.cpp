@@ -1,6 +1,7 @@
 // Faxes entering the engine: the page blocks of a print job into a fax record and its image file,
 // and a received fax image copied into the data folder with a fax and a job record.
 #include "CFaxCore.h"
+#include "CFaxCoreCall.h"
 #include "EngineGlobal.h"
 #include "EngineSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include "plat/sharedfile.h"
 #include "plat/text.h"
+#include "plat/trace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <syslog.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,6 +35,14 @@ bool SetPathField(char16_t* field, std::size_t size, const fs::path& path)
         return false;
     std::memcpy(field, units.data(), units.size() * sizeof(char16_t));
     return true;
+}
+
+// The result as the traces write it.
+std::string HexResult(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(hr));
+    return text;
 }
 
 // Removes a file when it is there.
@@ -200,19 +212,46 @@ HRESULT CFaxCore::AddReceivedFax(const BSTR& bstrImageFile, ULONG* pdwFaxID, ULO
             hr = CreateEmptyJobRecord(&job);
         if (SUCCEEDED(hr))
             hr = FillReceivedJob(fax, job);
-        if (FAILED(hr) && SUCCEEDED(LockFaxStorage(0, 10000))) {
-            if (SUCCEEDED(LockJobStorage(0, 10000))) {
-                DeleteFaxRecord(fax); // also its image and a job already linked to it
-                UnlockJobStorage(0);
-            }
-            UnlockFaxStorage(0);
-        }
+        if (FAILED(hr))
+            DiscardReceivedFax(fax, job, hr, bstrImageFile.str());
     }
     if (pdwFaxID)
         *pdwFaxID = SUCCEEDED(hr) ? fax : 0;
     if (pdwJobID)
         *pdwJobID = SUCCEEDED(hr) ? job : 0;
     return hr;
+}
+
+// What a refused received fax wrote goes, whatever the job file's state: its job, its fax record and
+// the image copy. The system journal tells of the refusal and of anything that stayed.
+void CFaxCore::DiscardReceivedFax(DWORD fax, DWORD job, HRESULT why, const std::wstring& source)
+{
+    bool removed = false;
+    if (SUCCEEDED(LockFaxStorage(0, 10000))) {
+        if (SUCCEEDED(LockJobStorage(0, 10000))) {
+            if (job != 0) {
+                StorageCall call(*this);
+                m_jobRecs.DeleteRecord(job); // not linked to the fax yet when its filling failed
+            }
+            removed = SUCCEEDED(DeleteFaxRecord(fax)); // also its image and a job linked to it
+            UnlockJobStorage(0);
+        }
+        if (!removed) {
+            // The job file cannot be used: the fax has no job there, and goes without it.
+            StorageCall call(*this);
+            FaxRecord record{};
+            removed = SUCCEEDED(m_faxRecs.GetRecord(fax, &record, FAX_RECORD_SIZE)) &&
+                      SUCCEEDED(m_faxRecs.DeleteRecord(fax));
+            if (removed)
+                DeleteImageFile(record);
+        }
+        UnlockFaxStorage(0);
+    }
+    const std::string line = "The received fax " + plat::toUtf8(source) + " was refused (hr=" + HexResult(why) +
+                             (removed ? "); its record and image copy were removed."
+                                      : "); its record " + std::to_string(fax) + " could not be removed.");
+    plat::trace(line);
+    ::syslog(removed ? LOG_WARNING : LOG_ERR, "%s", line.c_str());
 }
 
 // The copy under a name of its own with the source's extension; a failed copy is the call's failure.

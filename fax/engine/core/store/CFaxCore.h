@@ -224,6 +224,8 @@ private:
     // Print jobs and received faxes (../send/CFaxCorePrintJob.cpp).
     HRESULT StoreReceivedImage(DWORD fax, const std::wstring& source);
     HRESULT FillReceivedJob(DWORD fax, DWORD job);
+    // Removes what a refused received fax wrote (its job, record and image copy) and says so.
+    void DiscardReceivedFax(DWORD fax, DWORD job, HRESULT why, const std::wstring& source);
 
     DWORD m_lockObjectID = 0;
     bool m_traceStorage = false;

@@ -228,6 +228,33 @@ TEST(FaxPrintJob, ReceivedFaxes)
     EXPECT_EQ(Ids(*core, false).size(), faxes);
 }
 
+// A received fax refused while the job file cannot be used (here one of a newer layout) leaves
+// neither its fax record nor its image copy, and the refusal is told.
+TEST(FaxPrintJob, ReceivedFaxRefusedWithAnUnusableJobFileLeavesNothing)
+{
+    fs::path folder;
+    {
+        auto first = plat::com::makeObject<CFaxCore>();
+        folder = first->DataFolder();
+    }
+    std::string newer(28 + JOB_RECORD_SIZE, '\0');
+    newer[0] = 28;
+    std::ofstream(folder / "JobRecs.bin", std::ios::binary | std::ios::trunc) << newer;
+    const fs::path source = faxtest::WriteFaxImage("incoming.tif", {GreyBlock(300, 400)});
+    auto core = plat::com::makeObject<CFaxCore>();
+    plat::TraceCapture trace;
+    ULONG fax = 1, job = 1;
+    EXPECT_EQ(core->AddReceivedFax(BSTR(source.wstring()), &fax, &job), E_FE_INVALID_HEADER);
+    EXPECT_EQ(fax, 0u);
+    EXPECT_EQ(job, 0u);
+    EXPECT_TRUE(Ids(*core, false).empty()) << "no fax record stays";
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string().rfind("rcv", 0), 0u) << e.path() << " stayed";
+    EXPECT_TRUE(trace.contains("The received fax " + source.string() +
+                               " was refused (hr=80405003); its record and image copy were removed."));
+    EXPECT_TRUE(fs::exists(source));
+}
+
 // The child side: holds the logon session's print queue until it is killed.
 TEST(FaxSendingChild, DISABLED_QueueHolder)
 {
