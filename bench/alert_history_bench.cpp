@@ -115,7 +115,8 @@ void plainLog(sqlite3* db, sqlite3_stmt* find, sqlite3_stmt* latest, sqlite3_stm
 sqlite3* plainDatabase(const fs::path& file)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open(file.c_str(), &db), db);
+    const int opened = sqlite3_open(file.c_str(), &db); // db is read once the open has set it
+    check(opened, db);
     check(
         sqlite3_exec(db,
                      "CREATE TABLE device(printerid INTEGER PRIMARY KEY AUTOINCREMENT,serialno TEXT,iporport "
@@ -213,7 +214,8 @@ BENCHMARK(BM_GetAlertLog)->Unit(benchmark::kMillisecond);
 void BM_PlainSqliteSelect(benchmark::State& state)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open(thousandRows().c_str(), &db), db);
+    const int opened = sqlite3_open(thousandRows().c_str(), &db);
+    check(opened, db);
     sqlite3_stmt* rows = prepare(db, "SELECT DATE(datentime) as date,* FROM errordata WHERE printerid = 1");
     for (auto _ : state) {
         std::size_t bytes = 0;

@@ -355,34 +355,35 @@ HRESULT CFaxPackage::SetCredentials2(const BSTR& bstrName, const BSTR& bstrPass,
 HRESULT CFaxPackage::InvokeMember(const plat::com::MemberInfo& member, const plat::com::DispatchArgs& args,
                                   plat::com::Variant* result)
 {
-    const auto id = [&](HRESULT hr, ULONG value) {
+    ULONG out = 0;
+    // The id the call set, read once it has returned.
+    const auto id = [&](HRESULT hr) {
         if (SUCCEEDED(hr) && result)
-            *result = plat::com::Variant::fromUI4(value);
+            *result = plat::com::Variant::fromUI4(out);
         return hr;
     };
     const auto n = [&](UINT i) { return static_cast<ULONG>(args.number(i)); };
-    ULONG out = 0;
     switch (member.id) {
     case 0x60020000:
-        return id(CreateEmptyFaxRecord(&out), out);
+        return id(CreateEmptyFaxRecord(&out));
     case 0x60020001:
         return DeleteFaxRecord(n(0));
     case 0x60020002:
-        return id(GetFirstFaxID(&out), out);
+        return id(GetFirstFaxID(&out));
     case 0x60020003:
-        return id(GetNextFaxID(n(0), &out), out);
+        return id(GetNextFaxID(n(0), &out));
     case 0x60020006:
         return LockFaxStorage(n(0), n(1));
     case 0x60020007:
         return UnlockFaxStorage(n(0));
     case 0x60020008:
-        return id(CreateEmptyJobRecord(&out), out);
+        return id(CreateEmptyJobRecord(&out));
     case 0x60020009:
         return DeleteJobRecord(n(0));
     case 0x6002000A:
-        return id(GetFirstJobID(&out), out);
+        return id(GetFirstJobID(&out));
     case 0x6002000B:
-        return id(GetNextJobID(n(0), &out), out);
+        return id(GetNextJobID(n(0), &out));
     case 0x6002000E:
         return LockJobStorage(n(0), n(1));
     case 0x6002000F:
@@ -420,7 +421,7 @@ HRESULT CFaxPackage::InvokeMember(const plat::com::MemberInfo& member, const pla
     case 0x60020021:
         return EnableInternalPrinting(args.number(0));
     case 0x60020023:
-        return id(ProcessPrintJobFile(args.text(0), &out), out);
+        return id(ProcessPrintJobFile(args.text(0), &out));
     case 0x60040000:
         return CheckCredentials(args.text(0), args.text(1), args.text(2));
     case 0x60040001:

@@ -211,6 +211,20 @@ TEST(FaxPackage, RecordStreams)
     EXPECT_EQ(package->UnlockFaxStorage(0), S_OK) << "LockStorage is the fax storage's";
 }
 
+// Through IDispatch, a call that makes or finds a record answers the id it set, in every compiler.
+TEST(FaxPackage, DispatchedCallsAnswerTheirId)
+{
+    auto package = NewPackage();
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    plat::com::Variant made;
+    ASSERT_EQ(package->Invoke(0x60020000, IID_NULL, 0, DISPATCH_METHOD, &none, &made, nullptr, nullptr), S_OK);
+    EXPECT_EQ(made.vt, VT_UI4);
+    EXPECT_NE(made.ulVal, 0u);
+    plat::com::Variant first;
+    ASSERT_EQ(package->Invoke(0x60020002, IID_NULL, 0, DISPATCH_METHOD, &none, &first, nullptr, nullptr), S_OK);
+    EXPECT_EQ(first.ulVal, made.ulVal);
+}
+
 // Print-job files: their pages found among other bytes, OnProgress for each; no marker, a failure
 // marker after a page, a last page running past the end, a marker in 10 bytes, a missing and an
 // empty file.

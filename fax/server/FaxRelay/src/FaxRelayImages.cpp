@@ -353,7 +353,9 @@ void CFaxRelayModule::AddReceivedFaxRequest(const faxpipe::PipeCaller& caller, s
     fax.account = BlockText(request, 786, 261);
     fax.pages = GetU32(request, 1308);
     std::uint32_t faxId = 0, jobId = 0;
-    intakeReply(request, AddReceivedFax(caller, fax, faxId, jobId), faxId);
+    // The id is read once the call that sets it has returned.
+    const HRESULT hr = AddReceivedFax(caller, fax, faxId, jobId);
+    intakeReply(request, hr, faxId);
 }
 
 HRESULT CFaxRelayModule::GetImage(const faxpipe::PipeCaller& caller, std::string& request,
