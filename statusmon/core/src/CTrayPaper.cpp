@@ -64,12 +64,13 @@ int CTrayPaper::InitializePaperTray(int count)
     }
     if (m_byPortKind != 0)
         return 1;
+    m_rowIndexes.clear();
+    m_trays.fill(PaperTrayInfo{});
     CountPaperTrays();
     if (m_nTrayCount == 0) {
         SMLOG(L"There is no paper tray info.\n");
         return 0;
     }
-    m_trays.fill(PaperTrayInfo{});
     if (!GetPaperMaxCapacity() || !GetPaperCurrentLevel() || !GetPaperSize() || !GetPaperInput()) {
         SMLOG(L"IntializePaperTray was failed through Network port.\n");
         return 0;
@@ -122,8 +123,26 @@ int CTrayPaper::GetPaperXFeedDimension()
     return walkColumn(5, Field::CrossFeed, L"GetPaperSize");
 }
 
+// The row of the index, the next free one for an index not seen yet (its numbers unread until
+// their answers come); null once six are taken.
+PaperTrayInfo* CTrayPaper::rowOf(const std::string& index)
+{
+    for (std::size_t i = 0; i < m_rowIndexes.size(); ++i)
+        if (m_rowIndexes[i] == index)
+            return &m_trays[i];
+    if (m_rowIndexes.size() >= static_cast<std::size_t>(kRows))
+        return nullptr;
+    m_rowIndexes.push_back(index);
+    PaperTrayInfo& row = m_trays[m_rowIndexes.size() - 1];
+    row = PaperTrayInfo{};
+    row.capacity = row.level = PaperTrayInfo::kNotRead;
+    return &row;
+}
+
 // Get-next from the column's identifier on, each request going on from the last answer, until the
-// answers leave the column or a request fails. Rows past the sixth are not kept.
+// answers leave the column or a request fails. Each answer goes to the row of its input's index,
+// the rows taken in the order the indexes first answer (the count walk's, unless it was silent);
+// rows past the sixth are not kept.
 int CTrayPaper::walkColumn(int column, Field field, const wchar_t* name)
 {
     SMLOG(L"Enter %ls().\n", name);
@@ -136,7 +155,7 @@ int CTrayPaper::walkColumn(int column, Field field, const wchar_t* name)
     snmp::ReqRespPDU pdu;
     pdu.setVarBindList(&bind, 1);
     std::string asked = prefix;
-    for (int row = 0; row < kMaxAnswers; ++row) {
+    for (int answers = 0; answers < kMaxAnswers; ++answers) {
         if (manager.getNext(pdu, target) != 0 || pdu.getVarBindCount() < 1)
             return 1;
         snmp::VarBind& answer = pdu.getVarBind(0);
@@ -149,34 +168,31 @@ int CTrayPaper::walkColumn(int column, Field field, const wchar_t* name)
         const std::string text = value ? value->toString() : "";
         const bool isInteger = value && value->getDataType() == snmp::SNMP_DT_INTEGER;
         const int number = isInteger ? static_cast<const snmp::Integer*>(value)->getValue() : 0;
-        PaperTrayInfo* r = row < kRows ? &m_trays[row] : nullptr;
+        PaperTrayInfo* r = rowOf(oid.substr(prefix.size() + 1));
         switch (field) {
         case Field::Count:
             SMLOG(L"[GetNext] (index OID : %s) (index val : %s)\n", oid.c_str(), text.c_str());
             ++m_nTrayCount;
             break;
         case Field::Capacity:
-            // Other and unknown are the device's own answers, not failures.
-            if (!isInteger || (number < 0 && number != kOther && number != kUnknown)) {
+            // Other and unknown are the device's own answers, not failures; another answer
+            // leaves this tray's capacity unread.
+            if (!isInteger || (number < 0 && number != kOther && number != kUnknown))
                 SMLOG(L"Failed to get in GetPaperMaxCapacity().\n");
-                return 0;
-            }
-            if (r)
+            else if (r)
                 r->capacity = number;
             break;
         case Field::Level:
             if (!isInteger ||
-                (number < 0 && number != kOther && number != kUnknown && number != kSomeRemaining)) {
+                (number < 0 && number != kOther && number != kUnknown && number != kSomeRemaining))
                 SMLOG(L"Failed to get in GetPaperCurrentLevel().\n");
-                return 0;
-            }
-            if (r)
+            else if (r)
                 r->level = number;
             break;
         default: {
             if (text.empty()) {
                 SMLOG(L"Failed to get in %ls().\n", name);
-                return 0;
+                break;
             }
             if (!r)
                 break;

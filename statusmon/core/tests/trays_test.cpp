@@ -24,8 +24,9 @@ devsim::SnmpValue input(int column, int row, const std::string& type, const std:
     return v;
 }
 
-// The description's <value> elements of three inputs.
-std::string threeInputs()
+// The description's <value> elements of three inputs; `silent` (1 to 3) gives none of that
+// input's capacity, level and media values.
+std::string threeInputs(int silent = 0)
 {
     std::string xml;
     const char* media[] = {"A4", "Letter", "A5"};
@@ -40,9 +41,11 @@ std::string threeInputs()
         v(3, "integer", "3");
         v(4, "integer", std::to_string(2970 - r));
         v(5, "integer", std::to_string(2100 - r));
-        v(9, "integer", std::to_string(capacity[r - 1]));
-        v(10, "integer", std::to_string(level[r - 1]));
-        v(12, "string", media[r - 1]);
+        if (r != silent) {
+            v(9, "integer", std::to_string(capacity[r - 1]));
+            v(10, "integer", std::to_string(level[r - 1]));
+            v(12, "string", media[r - 1]);
+        }
         v(13, "string", names[r - 1]);
     }
     return xml;
@@ -52,13 +55,13 @@ std::string threeInputs()
 struct Printer {
     qvrtest::LoopbackAddress addr;
     std::unique_ptr<devsim::Device> dev;
-    explicit Printer(bool responder)
+    explicit Printer(bool responder, int silent = 0)
     {
         devsim::Options o = devsim::Options::at(addr.ip());
         o.httpPort = o.rawPort = 0;
         o.snmpResponder = responder;
         dev = std::make_unique<devsim::Device>(
-            devsim::parseDescription("<device model=\"m\"><snmp>" + threeInputs() + "</snmp></device>", "."),
+            devsim::parseDescription("<device model=\"m\"><snmp>" + threeInputs(silent) + "</snmp></device>", "."),
             o);
         dev->start();
     }
@@ -111,20 +114,46 @@ TEST(TrayPaper, ThreeInputsFromSnmpd)
     EXPECT_EQ(t[3].trayName, L"");
 }
 
-TEST(TrayPaper, EmptyMediaNameOrAFaultyLevelFailsAndEightRowsKeepSix)
+// One input's paper values missing from snmpd's table: only that tray's are blank, the others
+// stay in their own rows.
+TEST(TrayPaper, AnInputWithoutItsValuesLeavesOnlyItsRowBlank)
+{
+    Printer printer(false, 2);
+    CTrayPaper trays(printer.ip(), L"public", 1, 0);
+    ASSERT_EQ(trays.InitializePaperTray(3), 1);
+    const auto& t = trays.GetTrays();
+    EXPECT_EQ(t[0].capacity, 250);
+    EXPECT_EQ(t[0].paperSize, L"A4");
+    EXPECT_EQ(t[1].trayName, L"MP Tray");
+    EXPECT_EQ(t[1].capacity, PaperTrayInfo::kNotRead);
+    EXPECT_EQ(t[1].level, PaperTrayInfo::kNotRead);
+    EXPECT_EQ(t[1].paperSize, L"");
+    EXPECT_EQ(t[2].trayName, L"Tray 2");
+    EXPECT_EQ(t[2].capacity, 500);
+    EXPECT_EQ(t[2].level, 0);
+    EXPECT_EQ(t[2].paperSize, L"A5");
+}
+
+// An empty media name or a level out of the MIB's range is that tray's alone; six of eight rows.
+TEST(TrayPaper, AnEmptyMediaNameOrAFaultyLevelIsThatTraysAndEightRowsKeepSix)
 {
     Printer printer(true);
     devsim::SnmpResponder& snmp = *printer.dev->snmpResponder();
     snmp.set(input(12, 2, "string", ""));
-    CTrayPaper trays(printer.ip(), L"public", 1, 0);
-    EXPECT_EQ(trays.InitializePaperTray(3), 0);
-    EXPECT_EQ(trays.GetTrays()[0].capacity, 250) << "rows read before the failure keep their values";
-
-    snmp.set(input(12, 2, "string", "Letter"));
     snmp.set(input(10, 3, "integer", "-4"));
-    EXPECT_EQ(trays.InitializePaperTray(3), 0);
+    CTrayPaper trays(printer.ip(), L"public", 1, 0);
+    ASSERT_EQ(trays.InitializePaperTray(3), 1);
+    const auto& t = trays.GetTrays();
+    EXPECT_EQ(t[0].capacity, 250);
+    EXPECT_EQ(t[0].paperSize, L"A4");
+    EXPECT_EQ(t[1].paperSize, L"");
+    EXPECT_EQ(t[1].level, -3);
+    EXPECT_EQ(t[2].level, PaperTrayInfo::kNotRead);
+    EXPECT_EQ(t[2].capacity, 500);
+    EXPECT_EQ(t[2].paperSize, L"A5");
     snmp.set(input(10, 3, "integer", "-2"));
-    EXPECT_EQ(trays.InitializePaperTray(3), 1);
+    ASSERT_EQ(trays.InitializePaperTray(3), 1);
+    EXPECT_EQ(trays.GetTrays()[2].level, -2);
 
     for (int r = 4; r <= 8; ++r)
         for (auto [c, type, value] : std::vector<std::tuple<int, std::string, std::string>>{
@@ -140,6 +169,7 @@ TEST(TrayPaper, EmptyMediaNameOrAFaultyLevelFailsAndEightRowsKeepSix)
     ASSERT_EQ(eight.InitializePaperTray(8), 1);
     EXPECT_EQ(eight.GetTrayCount(), 8);
     EXPECT_EQ(eight.GetTrays()[5].trayName, L"Tray 6");
+    EXPECT_EQ(eight.GetTrays()[5].capacity, 10);
 }
 
 TEST(TrayPaper, PortKindsAndTheSupportedFlag)

@@ -222,7 +222,8 @@ bool CMainDlg::DrawPaperTableHeaderCaptions(int count)
     return true;
 }
 
-// Each row's display name, translated paper size and capacity; the rows above the count hidden.
+// Each row's display name, translated paper size and capacity (blank where the printer gave none);
+// the rows above the count hidden.
 bool CMainDlg::DrawPaperTableRows(int count, const Trays& trays)
 {
     auto hideFrom = [this](int first) {
@@ -251,7 +252,7 @@ bool CMainDlg::DrawPaperTableRows(int count, const Trays& trays)
         paper->setGeometry(QRect(client(170, rowY(n)), QSize(75, 20)));
         paper->show();
         auto* capacity = static_cast<CTransparentLabel*>(Control(kCapacities[n - 1]));
-        capacity->SetText(QString::number(r.capacity));
+        capacity->SetText(r.capacity == PaperTrayInfo::kNotRead ? QString() : QString::number(r.capacity));
         capacity->setGeometry(QRect(client(290, rowY(n)), QSize(70, 20)));
         capacity->show();
     }
@@ -259,12 +260,15 @@ bool CMainDlg::DrawPaperTableRows(int count, const Trays& trays)
     return true;
 }
 
-// Each row's level picture at (370, y - 3), magenta left out.
+// Each row's level picture at (370, y - 3), magenta left out; none for a tray whose level or
+// capacity the printer did not give.
 bool CMainDlg::DrawPaperLevels(QPainter& painter, int count, const Trays& trays)
 {
     if (count < 0 || count > 6 || m_smFactory.GetIsDisconnected() == 1)
         return false;
     for (int n = 1; n <= count; ++n) {
+        if (trays[n - 1].level == PaperTrayInfo::kNotRead || trays[n - 1].capacity == PaperTrayInfo::kNotRead)
+            continue;
         QPixmap bar(QStringLiteral(":/brisel/%1.bmp")
                         .arg(PaperLevelBitmap(static_cast<std::uint32_t>(trays[n - 1].level),
                                               static_cast<std::uint32_t>(trays[n - 1].capacity))));

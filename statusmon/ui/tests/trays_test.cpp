@@ -130,6 +130,51 @@ TEST(PaperTrays, DocumentOrderAndRows)
     EXPECT_FALSE(dlg.Control(1024)->isVisibleTo(&dlg));
 }
 
+// A tray whose readings the printer did not give is shown with its name and blank paper columns;
+// the other trays keep theirs, before and after a refresh that reads them so.
+TEST(PaperTrays, ATrayWithoutReadingsIsTheOnlyBlankRow)
+{
+    App app;
+    TrayDialog dlg;
+    dlg.records = {tray(L"Tray 1", 200), tray(L"Tray 2", 100), tray(L"Tray 3", 50)};
+    ASSERT_TRUE(dlg.CheckTrayPaperSupport());
+    dlg.records[1] = tray(L"Tray 2", PaperTrayInfo::kNotRead, PaperTrayInfo::kNotRead, L"");
+    ASSERT_TRUE(dlg.UpdateTrayInfoDynamically());
+    auto text = [&](int id) { return static_cast<CTransparentLabel*>(dlg.Control(id))->Text(); };
+    EXPECT_EQ(dlg.CurrentTrays()[1].trayName, L"Tray 2");
+    EXPECT_EQ(text(1028), QStringLiteral("250"));
+    EXPECT_EQ(text(1032), QStringLiteral("A4"));
+    EXPECT_TRUE(dlg.Control(1025)->isVisibleTo(&dlg));
+    EXPECT_EQ(text(1029), QString());
+    EXPECT_EQ(text(1033), QString());
+    EXPECT_EQ(text(1030), QStringLiteral("250"));
+    EXPECT_EQ(text(1034), QStringLiteral("A4"));
+    // The level pictures of trays 1 and 3 are drawn (not the dialog's own background), tray 2's not.
+    dlg.show();
+    const QImage shot = dlg.grab().toImage();
+    const QImage blank = [&] {
+        TrayDialog none;
+        none.records = {tray(L"Tray 1", 200), tray(L"Tray 2", 100), tray(L"Tray 3", 50)};
+        none.CheckTrayPaperSupport();
+        for (auto& r : none.records)
+            r = tray(r.trayName.c_str(), PaperTrayInfo::kNotRead, PaperTrayInfo::kNotRead, L"");
+        none.UpdateTrayInfoDynamically();
+        none.show();
+        return none.grab().toImage();
+    }();
+    ASSERT_EQ(shot.size(), blank.size());
+    auto levelDrawn = [&](int row) {
+        for (int x = 370; x < 460; ++x)
+            for (int y = 265 + 29 * row; y < 265 + 29 * row + 15; ++y)
+                if (shot.pixel(3 + x, 26 + y) != blank.pixel(3 + x, 26 + y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(levelDrawn(0));
+    EXPECT_FALSE(levelDrawn(1));
+    EXPECT_TRUE(levelDrawn(2));
+}
+
 // Unchanged trays are not redrawn; a level from 100 to 99 is, though its picture stays.
 TEST(PaperTrays, RedrawOnlyOnAChange)
 {

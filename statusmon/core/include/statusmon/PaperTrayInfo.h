@@ -6,6 +6,8 @@
 
 struct PaperTrayInfo {
     static constexpr std::size_t kTextLength = 63; // characters a text field holds
+    // A capacity or level the printer did not give for this tray (shown blank).
+    static constexpr std::int32_t kNotRead = INT32_MIN;
 
     std::int32_t capacity = 0;
     std::int32_t level = 0;
