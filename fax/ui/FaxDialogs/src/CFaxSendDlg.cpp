@@ -385,7 +385,9 @@ void CFaxSendDlg::OnJournal(HRESULT hr, const std::string& reply)
             jobs.push_back(static_cast<int>(e.Id()));
             states.push_back(e.State());
         }
-    EndSend(jobs.empty() ? kNotHandedOver : ResultOfJobStates(states), std::move(jobs));
+    // The result before the jobs are handed on: the order of a call's arguments is the compiler's.
+    const HRESULT result = jobs.empty() ? kNotHandedOver : ResultOfJobStates(states);
+    EndSend(result, std::move(jobs));
 }
 
 HRESULT CFaxSendDlg::ResultOfJobStates(const std::vector<std::uint32_t>& states)
