@@ -109,6 +109,10 @@ void PipeRound::Run()
             if (now >= deadline || cancel_.Cancelled())
                 continue;
             const auto wait = static_cast<DWORD>(std::min<std::uint64_t>(exchangeMs_, deadline - now));
+            if (e.call) {
+                e.hr = e.call(wait, cancel_, e.reply);
+                continue;
+            }
             if (e.request.size() < kRequestSize)
                 e.request.resize(kRequestSize, '\0');
             if (!e.port.empty()) {

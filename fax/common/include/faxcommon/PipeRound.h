@@ -1,6 +1,7 @@
-// Exchanges with fax servers (or their fax ports) on a thread of their own, one round at a time: each exchange is waited
-// for within its own bound and the whole round within another, and the owner is told once the round
-// ended. Stopping cancels the exchange in flight, so it waits for no server.
+// Exchanges with fax servers (or their fax ports, or devices) on a thread of their own, one round at
+// a time: each exchange is waited for within its own bound and the whole round within another, and
+// the owner is told once the round ended. Stopping cancels the exchange in flight, so it waits for
+// no server.
 #pragma once
 
 #include "faxcommon/PipeClient.h"
@@ -24,6 +25,10 @@ public:
     // exchange's whole reply. One the round's bound left no time for ends with
     // HRESULT_FROM_WIN32(ERROR_TIMEOUT); one cancelled with E_ABORT.
     struct Exchange {
+        // Set: the exchange is this call on the round's thread in place of a pipe request (a device's
+        // question, say). It is given the time it may take and the round's cancel, fills the reply and
+        // gives the result; one it cannot cut short holds up Stop until it returns.
+        std::function<HRESULT(DWORD waitMs, const PipeCancel& cancel, std::string& reply)> call;
         std::wstring server;
         std::wstring port; // set: the single exchange on this fax port's pipe of the server
         std::string request;

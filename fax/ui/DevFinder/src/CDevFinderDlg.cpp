@@ -29,6 +29,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -39,9 +40,16 @@ constexpr int kEngineCommunityChars = 63;
 constexpr DISPID kOnDeviceFound = 1;
 constexpr DISPID kOnSearchFinished = 2;
 constexpr ULONG kPropLocation = 4;
-// A typed name is looked up once typing paused this long, and its look-up waited for this long.
+// A typed name is looked up once typing paused this long.
 constexpr int kTypingPauseMs = 300;
-constexpr std::uint32_t kLookupBoundMs = 5000;
+// The device at a typed address is asked within this (its SNMP question gives up well before).
+constexpr std::uint32_t kQueryBoundMs = 15000;
+
+std::atomic<std::uint32_t>& LookupBoundOverride()
+{
+    static std::atomic<std::uint32_t> ms{0};
+    return ms;
+}
 
 bool IsAddressText(const std::wstring& text)
 {
@@ -123,10 +131,15 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
 {
     RegisterDevFinderTexts();
     localizer_.LoadForPreferredLanguages();
+    messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
+        if (message == ReportsMessage())
+            RunReports();
+    });
+    const std::uint32_t boundMs = LookupBoundOverride() ? LookupBoundOverride().load() : kLookupBoundMs;
     plat::ResolveQuery query;
     query.family = AF_INET;
     lookup_ = std::make_unique<plat::LatestLookup>(
-        query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress> found) {
+        query, boundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress> found) {
             const bool ok = code == 0 && !found.empty();
             PostReport([this, name = plat::fromCodePage(name), ok,
                         address = ok ? plat::fromCodePage(found.front().text) : std::wstring()] {
@@ -139,7 +152,7 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
         any.family = AF_UNSPEC;
         preselectPending_ = true;
         preselectLookup_ = std::make_unique<plat::LatestLookup>(
-            any, kLookupBoundMs, [this](const std::string&, int code, std::vector<plat::ResolvedAddress> found) {
+            any, boundMs, [this](const std::string&, int code, std::vector<plat::ResolvedAddress> found) {
                 PostReport([this, address = code == 0 ? PreselectAddress(found) : std::wstring()] {
                     OnPreselectLookedUp(address);
                 });
@@ -183,6 +196,10 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
     grid->addWidget(byAddress_, 1, 0);
     grid->addWidget(address_, 1, 1);
     grid->addWidget(stop_, 1, 2);
+    note_ = new QLabel(group_);
+    note_->setObjectName(QStringLiteral("lookupNote"));
+    note_->setVisible(false);
+    grid->addWidget(note_, 2, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     layout->addWidget(group_);
 
@@ -238,9 +255,10 @@ CDevFinderDlg::CDevFinderDlg(const std::wstring& name, const std::wstring& commu
     OnInitDialog();
 }
 
-namespace {
-const QEvent::Type kRunReports = static_cast<QEvent::Type>(QEvent::User + 41);
-} // namespace
+void CDevFinderDlg::SetLookupBoundMsForTests(std::uint32_t ms)
+{
+    LookupBoundOverride() = ms;
+}
 
 void CDevFinderDlg::PostReport(std::function<void()> report)
 {
@@ -248,13 +266,17 @@ void CDevFinderDlg::PostReport(std::function<void()> report)
         std::lock_guard g(reportsLock_);
         reports_.push_back(std::move(report));
     }
-    QCoreApplication::postEvent(this, new QEvent(kRunReports));
+    messages_.Post(ReportsMessage());
 }
 
-bool CDevFinderDlg::event(QEvent* e)
+UINT CDevFinderDlg::ReportsMessage()
 {
-    if (e->type() != kRunReports)
-        return faxui::CHelpWindowT<QDialog>::event(e);
+    static const UINT message = faxui::RegisterWindowMessage(L"CDevFinderDlg reports");
+    return message;
+}
+
+void CDevFinderDlg::RunReports()
+{
     for (;;) {
         std::function<void()> report;
         {
@@ -266,7 +288,6 @@ bool CDevFinderDlg::event(QEvent* e)
         }
         report();
     }
-    return true;
 }
 
 CDevFinderDlg::~CDevFinderDlg()
@@ -274,6 +295,9 @@ CDevFinderDlg::~CDevFinderDlg()
     lookup_->stop();
     if (preselectLookup_)
         preselectLookup_->stop();
+    // A device's question cannot be cut short: it ends within its SNMP time-out.
+    if (query_)
+        query_->Stop();
     if (sink_) {
         if (point_)
             point_->Unadvise(cookie_);
@@ -324,6 +348,8 @@ void CDevFinderDlg::OnSearchNow()
     if (plat::com::ComPtr<ICommunity> community = engine_.as<ICommunity>())
         community->SetCommunityName(BSTR(communityEdit_->text().left(kEngineCommunityChars).toStdWString()));
     if (auto_->isChecked()) {
+        if (querying_)
+            return;
         if (SUCCEEDED(engine_->StartSearch(0)))
             SetSearching(true);
         return;
@@ -338,10 +364,10 @@ void CDevFinderDlg::OnSearchNow()
         QueryTypedDevice(text, text);
         return;
     }
-    // A name: the device at the address its look-up answered, once it has.
-    if (text == lookedUp_ && lookingUp_.empty()) {
-        if (lookedUpFound_)
-            QueryTypedDevice(text, lookedUpAddress_);
+    // A name: the device at the address its look-up answered, once it has; one that was not found
+    // is looked up again.
+    if (text == lookedUp_ && lookingUp_.empty() && lookedUpFound_) {
+        QueryTypedDevice(text, lookedUpAddress_);
         return;
     }
     searchWanted_ = text;
@@ -354,13 +380,45 @@ void CDevFinderDlg::OnSearchNow()
 
 void CDevFinderDlg::QueryTypedDevice(const std::wstring& typed, const std::wstring& address)
 {
-    if (!engine_ || searching_)
+    if (!engine_ || searching_ || querying_)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    BSTR model, deviceId;
-    if (SUCCEEDED(engine_->QueryDeviceInfo(BSTR(address), &model, &deviceId)))
-        AddFoundDevice(typed, plat::toCodePage(deviceId.str()), address);
-    QApplication::restoreOverrideCursor();
+    if (!query_)
+        query_ = std::make_unique<faxpipe::PipeRound>([this] { PostReport([this] { OnQueried(); }); },
+                                                      kQueryBoundMs, kQueryBoundMs);
+    std::vector<faxpipe::PipeRound::Exchange> round(1);
+    round[0].call = [engine = engine_, address](DWORD, const faxpipe::PipeCancel&, std::string& deviceId) {
+        BSTR model, id;
+        const HRESULT hr = engine->QueryDeviceInfo(BSTR(address), &model, &id);
+        if (SUCCEEDED(hr))
+            deviceId = plat::toCodePage(id.str());
+        return hr;
+    };
+    if (!query_->Start(std::move(round)))
+        return;
+    querying_ = true;
+    queryTyped_ = typed;
+    queryAddress_ = address;
+    search_->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void CDevFinderDlg::OnQueried()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (!query_ || !query_->TakeOne(done) || !querying_)
+        return;
+    EndQuery();
+    if (SUCCEEDED(done.hr) && byAddress_->isChecked())
+        AddFoundDevice(queryTyped_, done.reply, queryAddress_);
+}
+
+void CDevFinderDlg::EndQuery()
+{
+    if (!querying_)
+        return;
+    querying_ = false;
+    unsetCursor();
+    search_->setEnabled(!searching_);
 }
 
 void CDevFinderDlg::OnStopSearch()
@@ -450,12 +508,35 @@ void CDevFinderDlg::UpdateButtons()
         }
     }
     ok_->setEnabled(enable);
+    UpdateNote();
+}
+
+void CDevFinderDlg::UpdateNote()
+{
+    if (!note_)
+        return;
+    const std::wstring typed =
+        byAddress_->isChecked() ? address_->text().left(kAddressChars).toStdWString() : std::wstring();
+    int id = 0;
+    if (!typed.empty() && typed == lookingUp_)
+        id = kIdsLookingUp;
+    else if (!typed.empty() && typed == lookedUp_ && !lookedUpFound_)
+        id = kIdsNameNotFound;
+    if (id == 0) {
+        note_->setVisible(false);
+        return;
+    }
+    faxloc::CLocalizedString text(&localizer_);
+    text.Load(id);
+    note_->setText(QString::fromStdWString(faxloc::FormatText(text.Text(), typed)));
+    note_->setVisible(true);
 }
 
 void CDevFinderDlg::LookUp(const std::wstring& name)
 {
     lookingUp_ = name;
     lookup_->lookUp(plat::toCodePage(name));
+    UpdateNote();
 }
 
 void CDevFinderDlg::OnLookedUp(const std::wstring& name, bool found, const std::wstring& address)
@@ -465,6 +546,8 @@ void CDevFinderDlg::OnLookedUp(const std::wstring& name, bool found, const std::
     lookedUp_ = name;
     lookedUpFound_ = found;
     lookedUpAddress_ = address;
+    if (found)
+        resolved_[name] = address;
     UpdateButtons();
     if (!searchWanted_.empty() && searchWanted_ == name) {
         searchWanted_.clear();
@@ -491,12 +574,23 @@ void CDevFinderDlg::accept()
             engine_->CancelSearch();
         SetSearching(false);
     }
+    EndQuery();
     community_ = communityEdit_->text().left(kCommunityChars).toStdWString();
     const std::wstring chosen = GetChosenAddress();
     if (chosen.empty())
         return;
     preselect_ = chosen;
     preselectPending_ = false;
+    // Its IPv4 value: an address text read, a name's from its look-up here (never looked up again).
+    chosenIPv4_ = 0;
+    const auto known = resolved_.find(chosen);
+    const std::wstring v4 = IsAddressText(chosen)      ? chosen
+                            : known != resolved_.end() ? known->second
+                                                       : std::wstring();
+    if (faxaddr::IsValidIPv4Address(v4)) {
+        const plat::ResolvedAddress read = faxaddr::ReadNumericAddress(v4);
+        chosenIPv4_ = reinterpret_cast<const sockaddr_in*>(&read.address)->sin_addr.s_addr;
+    }
     name_ = chosen;
     if (!auto_->isChecked()) {
         const std::wstring typed = address_->text().left(kAddressChars).toStdWString();
@@ -523,13 +617,11 @@ void CDevFinderDlg::reject()
             engine_->CancelSearch();
         SetSearching(false);
     }
+    EndQuery();
     QDialog::reject();
 }
 
 std::uint32_t CDevFinderDlg::GetChosenIPv4() const
 {
-    std::uint32_t address = 0;
-    if (FAILED(faxaddr::ResolveIPv4Address(preselect_, &address)))
-        return 0;
-    return address;
+    return chosenIPv4_;
 }

@@ -1,9 +1,12 @@
 // The browse dialog: asks the device engine to search the network, or to ask one typed address,
 // lists the devices that can fax, and lets the user choose one entry or keep a typed address or
 // host name. Reports from the engine's search thread reach the dialog as queued calls with copies
-// of their texts. A typed host name is looked up once typing pauses, on a thread of the dialog's,
-// within a bound; OK waits for its answer, and Search asks the device at the address it answered
-// (once it has). A test answers it through UserHook<CDevFinderDlg>.
+// of their texts. Whether a typed text is an address is told by reading it; a typed host name is
+// looked up once typing pauses, on a thread of the dialog's, within a bound, and a note under the
+// field says while it is looked up and when it was not found; OK waits for its answer, and Search
+// asks the device at the address it answered (once it has). The device at a typed address is asked
+// on a thread of the dialog's too, the answer listed once it came. A test answers it through
+// UserHook<CDevFinderDlg>.
 #pragma once
 
 #include "CDevicesListView.h"
@@ -12,6 +15,8 @@
 
 #include <faxcommon/HelpWindow.h>
 #include <faxcommon/Localizer.h>
+#include <faxcommon/PipeRound.h>
+#include <faxcommon/WindowUtil.h>
 #include <faxcore/TelvoLib.h>
 
 #include <plat/com_connection.h>
@@ -21,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +41,11 @@ class QTimer;
 
 class CDevFinderDlg : public faxui::CHelpWindowT<QDialog> {
 public:
+    // A typed name's look-up is waited for this long.
+    static constexpr std::uint32_t kLookupBoundMs = 5000;
+    // A test's bound in place of kLookupBoundMs; 0 for kLookupBoundMs.
+    static void SetLookupBoundMsForTests(std::uint32_t ms);
+
     CDevFinderDlg(const std::wstring& name, const std::wstring& community, QWidget* parent = nullptr);
     ~CDevFinderDlg() override;
 
@@ -56,6 +67,8 @@ public:
     void OnSearchFinished(HRESULT hr);
 
     bool Searching() const { return searching_; }
+    // The device at a typed address is being asked.
+    bool Querying() const { return querying_; }
     // The typed name whose look-up answered last, and whether it gave an IPv4 address.
     std::wstring LookedUpName() const { return lookedUp_; }
     bool HasEngine() const { return engine_ != nullptr; }
@@ -65,6 +78,8 @@ public:
     QRadioButton* AddressRadio() const { return byAddress_; }
     QLineEdit* AddressEdit() const { return address_; }
     QLineEdit* CommunityEdit() const { return communityEdit_; }
+    // The note under the address field: a typed name looked up, or not found.
+    QLabel* LookupNote() const { return note_; }
     QPushButton* SearchButton() const { return search_; }
     QPushButton* StopButton() const { return stop_; }
     QPushButton* OkButton() const { return ok_; }
@@ -75,9 +90,6 @@ public:
 
     // Runs a report of the engine's thread on the dialog's thread, after the ones posted before it.
     void PostReport(std::function<void()> report);
-
-protected:
-    bool event(QEvent* e) override;
 
 private:
     class CControlEventHandler;
@@ -94,8 +106,13 @@ private:
     void OnLookedUp(const std::wstring& name, bool found, const std::wstring& address);
     // The look-up of the name the dialog was opened with: its device is selected once listed.
     void OnPreselectLookedUp(const std::wstring& address);
-    // Asks the engine for the device at the address, listed under the typed text.
+    // Asks the engine for the device at the address, on the query's thread; listed under the typed
+    // text once it answered.
     void QueryTypedDevice(const std::wstring& typed, const std::wstring& address);
+    void OnQueried();
+    void EndQuery();
+    // The note for the typed text: while its look-up runs, once it was not found, else none.
+    void UpdateNote();
 
     std::wstring name_;
     std::wstring community_;
@@ -109,9 +126,12 @@ private:
     DWORD cookie_ = 0;
     CControlEventHandler* sink_ = nullptr;
     std::vector<DeviceEntry> store_;
-    // The reports wait here under our own lock: Qt's event queue only wakes the dialog.
+    // The reports wait here under our own lock: the channel's message only wakes the dialog.
+    static UINT ReportsMessage();
+    void RunReports();
     std::mutex reportsLock_;
     std::vector<std::function<void()>> reports_;
+    faxui::CMessageChannel messages_;
     faxloc::ModuleLocalizerType localizer_;
     // The look-up of typed names: the name typed last, the one handed to the thread and not yet
     // answered, the one answered last with its IPv4 address, and the one Search waits for.
@@ -123,6 +143,15 @@ private:
     std::wstring lookedUpAddress_;
     std::wstring searchWanted_;
     std::unique_ptr<plat::LatestLookup> lookup_;
+    // The IPv4 address (dotted text) of each name whose look-up found one.
+    std::map<std::wstring, std::wstring> resolved_;
+    // The chosen address's IPv4 value, kept at OK.
+    std::uint32_t chosenIPv4_ = 0;
+    // The question to the device at a typed address, and what it lists.
+    std::unique_ptr<faxpipe::PipeRound> query_;
+    bool querying_ = false;
+    std::wstring queryTyped_;
+    std::wstring queryAddress_;
     // The look-up of the name the dialog was opened with, while its answer is still wanted.
     std::unique_ptr<plat::LatestLookup> preselectLookup_;
     bool preselectPending_ = false;
@@ -131,6 +160,7 @@ private:
     QRadioButton* auto_;
     QRadioButton* byAddress_;
     QLineEdit* address_;
+    QLabel* note_;
     QPushButton* search_;
     QPushButton* stop_;
     CDevicesListView* devices_;

@@ -16,6 +16,8 @@ const faxloc::StringEntry kStrings[] = {
     {kIdsIPAddress, L"IP Address"},
     {kIdsLocation, L"Location"},
     {kIdsDescription, L"Description"},
+    {kIdsNameNotFound, L"The name \"%s\" was not found."},
+    {kIdsLookingUp, L"Looking up the name \"%s\" ..."},
 };
 
 } // namespace

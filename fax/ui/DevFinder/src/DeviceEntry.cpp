@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstdint>
 #include <cstring>
@@ -49,19 +50,17 @@ int CompareAddresses(const std::wstring& a, const std::wstring& b)
     const Kind ka = KindOf(a), kb = KindOf(b);
     if (ka != kb)
         return ka < kb ? -1 : 1;
+    // Address texts are compared by the addresses they read as.
+    const plat::ResolvedAddress ra = faxaddr::ReadNumericAddress(a), rb = faxaddr::ReadNumericAddress(b);
     switch (ka) {
     case IPv4: {
-        std::uint32_t va = 0, vb = 0;
-        faxaddr::ResolveIPv4Address(a, &va);
-        faxaddr::ResolveIPv4Address(b, &vb);
+        const std::uint32_t va = reinterpret_cast<const sockaddr_in*>(&ra.address)->sin_addr.s_addr;
+        const std::uint32_t vb = reinterpret_cast<const sockaddr_in*>(&rb.address)->sin_addr.s_addr;
         return Sign(static_cast<long long>(ntohl(va)) - static_cast<long long>(ntohl(vb)));
     }
-    case IPv6: {
-        faxaddr::IPv6AddressRecord ra{}, rb{};
-        faxaddr::ResolveFirstIPv6Address(a, &ra);
-        faxaddr::ResolveFirstIPv6Address(b, &rb);
-        return Sign(std::memcmp(ra.address, rb.address, sizeof ra.address));
-    }
+    case IPv6:
+        return Sign(std::memcmp(&reinterpret_cast<const sockaddr_in6*>(&ra.address)->sin6_addr,
+                                &reinterpret_cast<const sockaddr_in6*>(&rb.address)->sin6_addr, 16));
     default:
         return QString::compare(QString::fromStdWString(a), QString::fromStdWString(b), Qt::CaseInsensitive);
     }

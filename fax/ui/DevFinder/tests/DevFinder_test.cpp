@@ -17,6 +17,7 @@
 #include <plat/library.h>
 #include <plat/registry.h>
 #include <plat/resolve.h>
+#include <qvrtest/netlab.h>
 #include <qvrtest/qtapp.h>
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +37,12 @@
 #include <netdb.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <thread>
 
 namespace {
@@ -173,6 +175,28 @@ bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
+// How long the GUI loop went unserved at most while it watched: the longest gap between the ticks of
+// a 5 ms timer.
+class LoopWatch {
+public:
+    LoopWatch()
+    {
+        since_.start();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        timer_.start();
+    }
+    qint64 LongestGapMs() const { return std::max(longest_, since_.elapsed()); }
+    // Leaves out the time since the last tick (the test's own work, a screenshot).
+    void Skip() { since_.restart(); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
 class DevFinderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -214,17 +238,23 @@ const std::wstring kFax = L"MFG:Calder;MDL:CF 300;MODE:PCL,FAX3;";
 
 // The look-ups of the dialog through the test hook: each name asked is kept, and whether any was
 // asked on the dialog's thread; "slow.example" asked off it waits until released. It and
-// "fax.example" resolve to 10.0.0.7.
+// "fax.example" resolve to 10.0.0.7. A silent gate stands for a name server that never answers:
+// every name, on any thread, waits until released (for two seconds at most, so a test of a dialog
+// that asks on its own thread ends) and is not found.
 class LookupGate {
 public:
-    LookupGate() : state_(std::make_shared<State>())
+    explicit LookupGate(bool silent = false) : state_(std::make_shared<State>())
     {
         const std::thread::id dialogThread = std::this_thread::get_id();
-        plat::setResolveTestHook([state = state_, dialogThread](const std::string& name,
-                                                                std::vector<plat::ResolvedAddress>& out) {
+        plat::setResolveTestHook([state = state_, dialogThread,
+                                  silent](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
             std::unique_lock<std::mutex> l(state->lock);
             state->asked.push_back(name);
             state->onDialogThread = state->onDialogThread || std::this_thread::get_id() == dialogThread;
+            if (silent) {
+                state->open.wait_for(l, std::chrono::seconds(2), [&] { return state->released; });
+                return EAI_AGAIN;
+            }
             if (name == "slow.example" && std::this_thread::get_id() != dialogThread)
                 state->open.wait(l, [&] { return state->released; });
             if (name != "fax.example" && name != "slow.example")
@@ -233,7 +263,11 @@ public:
             return 0;
         });
     }
-    ~LookupGate() { Release(); }
+    ~LookupGate()
+    {
+        Release();
+        plat::setResolveTestHook({});
+    }
     std::vector<std::string> Asked() const
     {
         std::lock_guard<std::mutex> l(state_->lock);
@@ -411,7 +445,7 @@ TEST_F(DevFinderTest, TheNamedDeviceIsSelectedOnceItsNameAnsweredOffTheDialogsTh
 // Typed addresses: a host name is asked and listed, and with an entry chosen OK gives the typed name
 // and the entry's texts; after an address-mode search nothing is selected by itself; an IPv6 address
 // gives three empty texts; text that is no address lists nothing.
-TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
+TEST_F(DevFinderTest, TypedAddressesAreAskedAndListed)
 {
     // A typed name is asked at the address it resolved to and listed as typed.
     Script().devices = {{L"10.0.0.7", kFax, L"Desk"}, {L"fe80::7", kFax, L""}};
@@ -422,6 +456,7 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
         EXPECT_TRUE(WaitFor([&] { return d.OkButton()->isEnabled(); })) << "a name that resolves";
         Click(d.SearchButton());
         EXPECT_FALSE(d.Searching());
+        ASSERT_TRUE(WaitFor([&] { return !d.Querying(); }));
         ASSERT_EQ(Listed(d), std::vector<std::wstring>{L"fax.example"});
         EXPECT_EQ(d.Devices()->SelectedPosition(), -1);
         d.Devices()->Select(0);
@@ -440,6 +475,7 @@ TEST_F(DevFinderTest, TypedAddressesAreAskedOnTheDialogsThread)
         ASSERT_TRUE(WaitFor([&] { return d.LookedUpName() == L"no such name"; }));
         EXPECT_FALSE(d.OkButton()->isEnabled());
         Click(d.SearchButton());
+        EXPECT_FALSE(d.Querying());
         EXPECT_EQ(d.Devices()->Count(), 0);
         d.AddressEdit()->setText("fe80::7");
         Click(d.OkButton());
@@ -660,6 +696,7 @@ TEST(DevFinderEngine, DevicesAskedThroughTheDeviceEngine)
         d.AddressRadio()->click();
         d.AddressEdit()->setText(QString::fromStdWString(agent.ip()));
         Click(d.SearchButton());
+        ASSERT_TRUE(WaitFor([&] { return !d.Querying(); }));
         ASSERT_EQ(d.Devices()->Count(), 1);
         d.Devices()->Select(0);
         Click(d.OkButton());
@@ -670,6 +707,86 @@ TEST(DevFinderEngine, DevicesAskedThroughTheDeviceEngine)
     EXPECT_EQ(name.str(), agent.ip());
     EXPECT_EQ(m.str(), L"CF 700");
     EXPECT_EQ(l.str(), L"room 4");
+}
+
+// The browser's real modal loop against a name server and a device that never answer stays served
+// throughout (no gap of 100 ms): typing an IPv4 address asks no name server; a typed name not found
+// within the bound says so, and Search for it looks it up again and says so again; the device at a
+// typed address is asked off the dialog's thread; and the dialog ends within a second of Cancel
+// while that question is still in flight.
+TEST(DevFinderSilentPeers, TheBrowserAnswersThroughoutAndEndsSoonAfterItsClose)
+{
+    qvrtest::qtApp();
+    qvrtest::NetLab lab(qvrtest::NetLab::HostSide::OwnNetwork);
+    QVRTEST_REQUIRE_NETLAB(lab);
+    qvrtest::NetLab::Link device;
+    ASSERT_TRUE(lab.addReachable("devfinder", device)) << lab.error();
+    ASSERT_TRUE(lab.exec(device.ns, {"/usr/sbin/nft", "add table ip qvr"})) << lab.error();
+    ASSERT_TRUE(
+        lab.exec(device.ns, {"/usr/sbin/nft",
+                             "add chain ip qvr in { type filter hook input priority 0 ; policy drop ; }"}))
+        << lab.error();
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, true), S_OK);
+    LookupGate silentNameServer(true);
+    CDevFinderDlg::SetLookupBoundMsForTests(300);
+    UserHook<CDevFinderDlg>::Set({});
+
+    qint64 longestGap = -1;
+    std::chrono::steady_clock::time_point closed;
+    std::vector<std::wstring> notes;
+    {
+        CDevFinderDlg d(L"", L"");
+        QTimer::singleShot(0, &d, [&] {
+            LoopWatch watch;
+            const auto note = [&] {
+                return d.LookupNote()->isVisible() ? d.LookupNote()->text().toStdWString() : L"";
+            };
+            d.AddressRadio()->click();
+            d.AddressEdit()->setFocus();
+            QTest::keyClicks(d.AddressEdit(), "10.1.2.3");
+            EXPECT_TRUE(d.OkButton()->isEnabled()) << "an IPv4 address typed";
+            EXPECT_TRUE(silentNameServer.Asked().empty()) << "no name server asked while typing an address";
+
+            d.AddressEdit()->clear();
+            QTest::keyClicks(d.AddressEdit(), "fax.lab");
+            EXPECT_TRUE(WaitFor([&] { return note().find(L"Looking up") != std::wstring::npos; }));
+            notes.push_back(note());
+            EXPECT_TRUE(WaitFor([&] { return note().find(L"not found") != std::wstring::npos; }));
+            notes.push_back(note());
+            EXPECT_FALSE(d.OkButton()->isEnabled());
+            std::filesystem::create_directories(QVR_SCREENSHOTS);
+            EXPECT_TRUE(d.grab().save(QVR_SCREENSHOTS "/devfinder-name-not-found.png"));
+            watch.Skip();
+            Click(d.SearchButton());
+            EXPECT_EQ(note().rfind(L"Looking up", 0), 0u) << "Search looks the name up again";
+            EXPECT_TRUE(WaitFor([&] { return note().find(L"not found") != std::wstring::npos; }));
+            EXPECT_EQ(d.Devices()->Count(), 0);
+
+            d.AddressEdit()->setText(QString::fromStdString(device.nsIp));
+            EXPECT_FALSE(d.LookupNote()->isVisible());
+            Click(d.SearchButton());
+            EXPECT_TRUE(d.Querying()) << "the click returned while the device is asked";
+            EXPECT_FALSE(d.SearchButton()->isEnabled());
+            EXPECT_TRUE(WaitFor([&] { return !d.Querying(); })) << "the silent device's question ended";
+            EXPECT_EQ(d.Devices()->Count(), 0);
+            EXPECT_TRUE(d.SearchButton()->isEnabled());
+            Click(d.SearchButton());
+            EXPECT_TRUE(d.Querying());
+            longestGap = watch.LongestGapMs();
+            closed = std::chrono::steady_clock::now();
+            Click(d.CancelButton());
+        });
+        EXPECT_EQ(d.DoModal(), 2);
+    }
+    const auto ending = std::chrono::steady_clock::now() - closed;
+    CDevFinderDlg::SetLookupBoundMsForTests(0);
+    EXPECT_GE(longestGap, 0);
+    EXPECT_LT(longestGap, 100) << "the dialog's loop went unserved";
+    EXPECT_LT(ending, std::chrono::seconds(1)) << "the dialog's end waited";
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], L"Looking up the name \"fax.lab\" ...");
+    EXPECT_EQ(notes[1], L"The name \"fax.lab\" was not found.");
+    EXPECT_FALSE(silentNameServer.AskedOnTheDialogsThread());
 }
 
 // From the library by its registration: the keys as written, the class created and aggregated,
