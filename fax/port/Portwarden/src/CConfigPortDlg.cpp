@@ -9,12 +9,23 @@
 #include <faxcommon/LocalizeDialog.h>
 #include <faxcommon/WindowUtil.h>
 
+#include <plat/text.h>
+
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<std::uint32_t>& CheckBoundOverride()
+{
+    static std::atomic<std::uint32_t> ms{0};
+    return ms;
+}
 
 // A dialog-unit rectangle of the dialog's 8-point font in pixels.
 QRect Dlu(int x, int y, int w, int h)
@@ -73,6 +84,11 @@ CConfigPortDlg::CConfigPortDlg(bool portNameEditable, bool network, const std::w
     deviceEdit_->setGeometry(Dlu(21, 80, 187, 15));
     QPushButton* ok = Button(this, "OK", 1, Dlu(197, 111, 50, 14));
     ok->setDefault(true);
+    ok_ = ok;
+    checkingNote_ = new QLabel(this);
+    checkingNote_->setObjectName(QStringLiteral("checkingNote"));
+    checkingNote_->setGeometry(Dlu(63, 111, 130, 14));
+    checkingNote_->setVisible(false);
     QPushButton* cancel = Button(this, "Cancel", 2, Dlu(253, 111, 50, 14));
     QPushButton* help = Button(this, "Help", faxui::IDHELP, Dlu(9, 111, 50, 14));
     setFixedSize(Dlu(0, 0, 309, 134).size());
@@ -83,12 +99,37 @@ CConfigPortDlg::CConfigPortDlg(bool portNameEditable, bool network, const std::w
     connect(setting_, &QPushButton::clicked, this, [this] { OnSetting(); });
     connect(local_, &QRadioButton::clicked, this, [this] { OnLocalNetwork(); });
     connect(networkButton_, &QRadioButton::clicked, this, [this] { OnLocalNetwork(); });
+    // A device text changed while its name is checked is checked again at the next OK.
+    connect(deviceEdit_, &QLineEdit::textChanged, this, [this] { StopChecking(); });
+    static const UINT checked = faxui::RegisterWindowMessage(L"CConfigPortDlg checked");
+    messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
+        if (message == checked)
+            OnChecked();
+    });
+    plat::ResolveQuery any;
+    any.family = AF_UNSPEC;
+    lookup_ = std::make_unique<plat::LatestLookup>(
+        any, CheckBoundOverride() ? CheckBoundOverride().load() : kCheckBoundMs,
+        [this](const std::string& name, int code, std::vector<plat::ResolvedAddress> found) {
+            {
+                std::lock_guard<std::mutex> l(answerLock_);
+                answeredName_ = plat::fromCodePage(name);
+                answeredFound_ = code == 0 && faxaddr::NamesDevice(found);
+            }
+            messages_.Post(checked);
+        });
     OnInitDialog();
 }
 
 CConfigPortDlg::~CConfigPortDlg()
 {
+    lookup_->stop();
     localizer_.Unload();
+}
+
+void CConfigPortDlg::SetCheckBoundMsForTests(std::uint32_t ms)
+{
+    CheckBoundOverride() = ms;
 }
 
 void CConfigPortDlg::OnInitDialog()
@@ -142,6 +183,7 @@ void CConfigPortDlg::SetDeviceText(const std::wstring& text)
 
 void CConfigPortDlg::OnLocalNetwork()
 {
+    StopChecking();
     network_ = networkButton_->isChecked();
     deviceEdit_->setEnabled(network_);
     browse_->setEnabled(snmpUsable_ && network_);
@@ -157,23 +199,80 @@ std::wstring CConfigPortDlg::Text(int id, const wchar_t* english) const
 
 void CConfigPortDlg::accept()
 {
-    if (networkButton_->isChecked()) {
-        const std::wstring typed = deviceEdit_->text().left(259).toStdWString();
-        std::uint32_t v4 = 0;
-        faxaddr::IPv6AddressRecord v6{};
-        if (FAILED(faxaddr::ResolveIPv4Address(typed, &v4)) && FAILED(faxaddr::ResolveFirstIPv6Address(typed, &v6))) {
-            QVRMessageBox box(this,
-                              Text(kStringError, L"Error"),
-                              Text(kStringCannotConnect, L"Cannot connect to device. Please, check the name of the "
-                                                         L"device or its IP address is properly specified."),
-                              0x10, L"");
-            box.DoModal();
+    if (!networkButton_->isChecked()) {
+        deviceText_.clear();
+        Finish();
+        return;
+    }
+    if (Checking())
+        return;
+    const std::wstring typed = deviceEdit_->text().left(259).toStdWString();
+    // An address text (or none) is judged as read; only a host name is looked up.
+    const plat::ResolvedAddress numeric = faxaddr::ReadNumericAddress(typed);
+    if (typed.empty() || numeric.family != AF_UNSPEC) {
+        if (!faxaddr::NamesDevice({numeric})) {
+            RefuseDevice();
             return;
         }
         deviceText_ = typed;
-    } else {
-        deviceText_.clear();
+        Finish();
+        return;
     }
+    checking_ = typed;
+    ok_->setEnabled(false);
+    checkingNote_->setText(QString::fromStdWString(Text(kStringChecking, L"Checking the device name ...")));
+    checkingNote_->setVisible(true);
+    setCursor(Qt::BusyCursor);
+    lookup_->lookUp(plat::toCodePage(typed));
+}
+
+void CConfigPortDlg::reject()
+{
+    StopChecking();
+    QDialog::reject();
+}
+
+void CConfigPortDlg::OnChecked()
+{
+    std::wstring name;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> l(answerLock_);
+        name = answeredName_;
+        found = answeredFound_;
+    }
+    if (!Checking() || name != checking_)
+        return;
+    StopChecking();
+    if (!found) {
+        RefuseDevice();
+        return;
+    }
+    deviceText_ = name;
+    Finish();
+}
+
+void CConfigPortDlg::StopChecking()
+{
+    if (!Checking())
+        return;
+    checking_.clear();
+    ok_->setEnabled(true);
+    checkingNote_->setVisible(false);
+    unsetCursor();
+}
+
+void CConfigPortDlg::RefuseDevice()
+{
+    QVRMessageBox box(this, Text(kStringError, L"Error"),
+                      Text(kStringCannotConnect, L"Cannot connect to device. Please, check the name of the "
+                                                 L"device or its IP address is properly specified."),
+                      0x10, L"");
+    box.DoModal();
+}
+
+void CConfigPortDlg::Finish()
+{
     network_ = networkButton_->isChecked();
     portName_ = portEdit_->text().left(259).toStdWString();
     QDialog::accept();

@@ -1,5 +1,6 @@
 // The port setup dialog as a user answers it: the device name's check through the address
-// look-ups, Local, the network device browser's buttons and what its dialogs hand back.
+// look-ups (off the dialog's thread, against a name server that never answers too), Local, the
+// network device browser's buttons and what its dialogs hand back.
 #include "CConfigPortDlg.h"
 
 #include "CDevFinder.h"
@@ -8,17 +9,27 @@
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
+#include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 
 #include <plat/resolve.h>
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <netdb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -64,6 +75,7 @@ TEST_F(ConfigPortDlgTest, NetworkNamesAreCheckedAndKeptAsTyped)
     for (const wchar_t* device : {L"10.1.2.3", L"v6only", L"fax.example"}) {
         d.SetDeviceText(device);
         Click(d, "1");
+        ASSERT_TRUE(qvrtest::PumpUntil([&] { return !d.Checking(); }, 10));
         EXPECT_EQ(d.result(), QDialog::Accepted) << device;
         EXPECT_EQ(d.GetDeviceName(), device);
         d.setResult(0);
@@ -73,6 +85,7 @@ TEST_F(ConfigPortDlgTest, NetworkNamesAreCheckedAndKeptAsTyped)
     // An unknown name: message 104 under caption 102, the dialog stays and takes nothing.
     d.SetDeviceText(L"nowhere.invalid");
     Click(d, "1");
+    ASSERT_TRUE(qvrtest::PumpUntil([&] { return !d.Checking(); }, 10));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"Error|Cannot connect to device. Please, check the name of the device or its IP address "
                         L"is properly specified.");
@@ -159,4 +172,111 @@ TEST_F(ConfigPortDlgTest, HelpShowsTheSetupTopic)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(std::filesystem::path(pages[0]).filename(), "setup_port.htm");
     EXPECT_TRUE(std::filesystem::exists(pages[0]));
+}
+
+// A name server that takes every question and never answers (each look-up is let go after two
+// seconds, so that a dialog asking on its own thread still ends), and whether one came on the
+// thread that made it.
+class SilentNameServer {
+public:
+    SilentNameServer() : state_(std::make_shared<State>())
+    {
+        plat::setResolveTestHook([state = state_, gui = std::this_thread::get_id()](
+                                     const std::string&, std::vector<plat::ResolvedAddress>&) {
+            std::unique_lock<std::mutex> l(state->lock);
+            state->onGuiThread = state->onGuiThread || std::this_thread::get_id() == gui;
+            state->open.wait_for(l, std::chrono::seconds(2), [&] { return state->released; });
+            return EAI_AGAIN;
+        });
+    }
+    ~SilentNameServer()
+    {
+        {
+            std::lock_guard<std::mutex> l(state_->lock);
+            state_->released = true;
+        }
+        state_->open.notify_all();
+        plat::setResolveTestHook({});
+    }
+    bool AskedOnTheGuiThread() const
+    {
+        std::lock_guard<std::mutex> l(state_->lock);
+        return state_->onGuiThread;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable open;
+        bool released = false;
+        bool onGuiThread = false;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// "Setup port" in its real modal loop against a silent name server: OK with a host name says that
+// it checks and leaves the loop served (no gap of 100 ms), the name not answering within the bound
+// gives message 104 and the dialog stays; an address is taken at once; and Cancel during a check
+// ends the dialog within a second.
+TEST_F(ConfigPortDlgTest, AHostNameIsCheckedOffTheDialogsThread)
+{
+    SilentNameServer silent;
+    CConfigPortDlg::SetCheckBoundMsForTests(300);
+    struct Case {
+        const char* thenTyped; // after the refusal: OK with this, or Cancel during a check when empty
+        int result;
+    } cases[] = {{"10.1.2.3", 1}, {"", 2}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        CConfigPortDlg d(false, true, L"", true, L"public", L"FAX1");
+        qint64 longestGap = 0;
+        std::wstring note;
+        std::chrono::steady_clock::time_point closed;
+        QTimer::singleShot(0, &d, [&] {
+            QElapsedTimer since;
+            since.start();
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout,
+                             [&] { longestGap = std::max(longestGap, since.restart()); });
+            watch.start(5);
+            auto* edit = d.findChild<QLineEdit*>("206");
+            edit->setFocus();
+            QTest::keyClicks(edit, "fax.lab");
+            Click(d, "1");
+            auto* shown = d.findChild<QLabel*>("checkingNote");
+            EXPECT_TRUE(d.Checking());
+            EXPECT_TRUE(shown->isVisible());
+            note = shown->text().toStdWString();
+            EXPECT_FALSE(Enabled(d, "1")) << "no second OK while checking";
+            longestGap = std::max(longestGap, since.restart()); // the screenshot is the test's own time
+            d.grab().save(
+                QString::fromStdString(std::string(QVR_SCREENSHOTS) + "/portwarden-setup-port-checking.png"));
+            since.restart();
+            EXPECT_TRUE(qvrtest::PumpUntil([&] { return !d.Checking(); }, 10));
+            EXPECT_EQ(boxes.size(), 1u) << "the name not found";
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_FALSE(shown->isVisible());
+            EXPECT_TRUE(Enabled(d, "1"));
+            if (*c.thenTyped) {
+                edit->setText(QString::fromLatin1(c.thenTyped));
+                Click(d, "1");
+                EXPECT_FALSE(d.Checking()) << "an address is read, not looked up";
+            } else {
+                Click(d, "1");
+                EXPECT_TRUE(d.Checking());
+                Click(d, "2");
+            }
+            longestGap = std::max(longestGap, since.elapsed());
+            closed = std::chrono::steady_clock::now();
+        });
+        EXPECT_EQ(d.DoModal(), c.result) << c.thenTyped;
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+        EXPECT_LT(longestGap, 100) << "the dialog's loop went unserved";
+        EXPECT_EQ(note, L"Checking the device name ...");
+        if (c.result == 1) {
+            EXPECT_EQ(d.GetDeviceName(), L"10.1.2.3");
+        }
+    }
+    CConfigPortDlg::SetCheckBoundMsForTests(0);
+    EXPECT_FALSE(silent.AskedOnTheGuiThread());
 }

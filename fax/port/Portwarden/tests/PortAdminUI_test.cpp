@@ -6,6 +6,7 @@
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
+#include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
 
 #include <plat/folders.h>
@@ -151,6 +152,7 @@ TEST_F(PortAdminUI, DialogExportsAndTheInstallersAddress)
         d.SetDeviceText(L"printer7");
         d.SetCommunity(L"secret");
         d.accept();
+        EXPECT_TRUE(qvrtest::PumpUntil([&] { return !d.Checking(); }, 10)) << "the name's check answered";
     });
     EXPECT_EQ(portwarden::ShowConfigurePortDlgEx3(nullptr, kPort, address, community, &ok, &description,
                                                   &location, &deviceId),
