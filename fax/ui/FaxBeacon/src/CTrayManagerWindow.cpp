@@ -78,6 +78,8 @@ const faxloc::StringEntry kStrings[] = {
     {105, L"%s %s %s"},
     {106, L"%s %s %s"},
     {107, L"Retrying ..."},
+    {108, L"The fax server does not answer. Your faxes are still followed: their outcome will show when it "
+          L"is back."},
 };
 
 std::wstring loadString(int id)
@@ -249,6 +251,7 @@ plat::LRESULT CTrayManagerWindow::OnCreate()
         m_icon->SetMenu(popup);
     }
     LoadTrackedJobs(m_jobs);
+    UpdateTooltip();
     ShowNextBalloon();
     return 0;
 }
@@ -418,6 +421,7 @@ HRESULT CTrayManagerWindow::AddJobW(std::uint32_t jobId, const std::wstring& pri
     m_jobs.emplace(job.ServerName, job);
     if (Polling())
         m_added.emplace(job.ServerName, job);
+    UpdateTooltip();
     scope.Print(L"Adding job to list:\n JobID=%i\n Printer=%ls\n Server=%ls\n Port=%ls\n",
                 static_cast<int>(jobId), printer.c_str(), job.ServerName.c_str(), job.PortName.c_str());
     return S_OK;
@@ -434,6 +438,7 @@ void CTrayManagerWindow::PollJobs()
     CollectServerPorts(m_jobs, pairs);
     m_asked = m_jobs;
     m_added.clear();
+    m_roundStarted = plat::tickCount();
     if (pairs.empty() || !m_poller || !m_poller->Start(pairs))
         FinishPoll({});
 }
@@ -487,20 +492,23 @@ HRESULT CTrayManagerWindow::ReadServerJournal(const JournalPoller::Answer& answe
     std::vector<FaxJournalEntry> entries;
     const auto key = std::make_pair(server, port);
     if (FAILED(hr) || !ReadJournalReply(reply, entries)) {
-        // A server that cannot answer now keeps its jobs for a while; one of another computer never
-        // answers and one gone for longer is given up.
-        const std::uint32_t now = plat::tickCount();
-        const auto [it, first] = m_failingSince.emplace(key, now);
-        if (hr == HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) || (!first && now - it->second > kServerGoneMs)) {
-            m_failingSince.erase(it);
-            return FAILED(hr) ? hr : E_FAIL;
+        // A server of another computer never answers: its jobs are given up. One of this computer
+        // keeps its jobs while it is away, saved for the tray's next start too; once it has been
+        // away for a while the user is told, once, that the outcomes wait for it.
+        if (hr == HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED)) {
+            m_failingSince.erase(key);
+            return hr;
         }
+        const auto since = m_failingSince.emplace(key, m_roundStarted).first->second;
+        if (plat::tickCount() - since > kServerGoneMs && m_toldAway.insert(server).second)
+            m_notifications.push_back(loadString(108).substr(0, kLineChars));
         for (auto [job, end] = m_asked.equal_range(server); job != end; ++job)
             if (job->second.PortName == port && !IsJobCompleted(job->second))
                 next.emplace(server, job->second);
         return FAILED(hr) ? hr : E_FAIL;
     }
     m_failingSince.erase(key);
+    m_toldAway.erase(server);
     std::map<std::uint32_t, const FaxJournalEntry*> byId;
     for (const FaxJournalEntry& e : entries)
         byId.emplace(e.JobID, &e);

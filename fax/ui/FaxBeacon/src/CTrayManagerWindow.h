@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,8 @@ inline constexpr UINT ID_SHOW_LAST_MESSAGE = 20000, ID_SHOW_JOURNAL = 20001, ID_
 // Journal commands of the tenth fax printer and after: 20001 + 9 would be Exit.
 inline constexpr UINT ID_MORE_JOURNALS = 20100;
 inline constexpr wchar_t kFaxTitle[] = L"CALDER PC Fax";
-// How long a fax server may stay unreachable before its jobs are given up.
+// How long a fax server may stay unreachable before the user is told that it does not answer; its
+// jobs are followed on until it answers again.
 inline constexpr std::uint32_t kServerGoneMs = 180000;
 inline constexpr std::uint32_t kJournalTimeoutMs = 120000;
 // The bound of one round of journal requests, all servers together.
@@ -95,6 +97,7 @@ private:
     void OnDestroy();
     void OnNotifyIcon(UINT event);
     // The round's answers replace the jobs asked for; jobs added meanwhile wait for the next round.
+    // A server that does not answer keeps its jobs.
     void OnJournalRound();
     void FinishPoll(const std::vector<JournalPoller::Answer>& answers);
     HRESULT ReadServerJournal(const JournalPoller::Answer& answer, TrackedJobList& next);
@@ -117,8 +120,11 @@ private:
     std::unique_ptr<faxloc::CLocalizedMenu> m_iconMenu;
     std::vector<std::wstring> m_iconMenuPrinters;
     std::wstring m_journalText;
-    // When each (server, port) that does not answer first failed.
+    // When the round began in which each (server, port) that does not answer first failed, and the
+    // servers the user was told of since they last answered.
     std::map<std::pair<std::wstring, std::wstring>, std::uint32_t> m_failingSince;
+    std::set<std::wstring> m_toldAway;
+    std::uint32_t m_roundStarted = 0;
     // The jobs the round in flight asks for, and the jobs added since it started.
     TrackedJobList m_asked;
     TrackedJobList m_added;

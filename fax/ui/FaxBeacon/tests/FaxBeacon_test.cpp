@@ -696,17 +696,26 @@ TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
     relay.pipeServer().Stop();
 }
 
+// A fax server that does not answer, or is not there, keeps the jobs followed: once it has been away
+// for a while the user is told once that their outcomes wait for it, the tray does not end by
+// itself, the jobs are saved when it ends, and its next start tells the outcome once the server
+// answers again.
 TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
 {
     qvrtest::ScopedFakeClock clock;
     Start();
     Hand(1, L"fax");
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 1 message(s)"))
+        << "counted as it was added";
     // No fax server at all: the jobs are kept while it may come back.
     Tick();
     ASSERT_EQ(Tray().Jobs().size(), 1u);
     clock->advance(kServerGoneMs / 2);
     Tick();
     ASSERT_EQ(Tray().Jobs().size(), 1u);
+    EXPECT_TRUE(Tray().Notifications().empty()) << "not away for long yet";
+    const std::wstring away = L"The fax server does not answer. Your faxes are still followed: their outcome "
+                              L"will show when it is back.";
     {
         // A server that takes the request and never answers.
         ScriptedServer silent(false);
@@ -715,16 +724,42 @@ TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
         ASSERT_EQ(Tray().Jobs().size(), 1u);
         clock->advance(kServerGoneMs);
         Tick();
-        EXPECT_EQ(Tray().Jobs().size(), 0u) << "given up once gone for longer";
-        EXPECT_TRUE(Tray().Notifications().empty());
+        EXPECT_EQ(Tray().Jobs().size(), 1u) << "followed on while the server is away";
+        ASSERT_EQ(Tray().Notifications().size(), 1u);
+        EXPECT_EQ(Tray().Notifications()[0], away);
+        ASSERT_FALSE(icon_->balloons.empty());
+        EXPECT_EQ(icon_->balloons.back().toStdWString(), away);
+        icon_->notify(NIN_BALLOONTIMEOUT);
+        clock->advance(kServerGoneMs);
+        Tick();
+        EXPECT_EQ(Tray().Notifications().size(), 1u) << "told once";
+        EXPECT_EQ(Tray().Jobs().size(), 1u);
+        EXPECT_FALSE(Tray().CanQuit());
+        clock->advance(kIdleMs);
+        window_->OnTimer();
+        EXPECT_EQ(quits_, 0) << "no idle end while jobs are followed";
+        spinUntil([&] { return !Tray().Polling(); }, 60000);
     }
+    window_.reset();
     TrackedJobList stored;
     LoadTrackedJobs(stored);
-    EXPECT_TRUE(stored.empty());
+    ASSERT_EQ(stored.size(), 1u) << "saved at the tray's end";
+    EXPECT_EQ(stored.begin()->second.JobID, 1u);
 
-    // Two ports of one server: one request each, and each job once.
+    // The server back at the tray's next start: the outcome is told.
     ScriptedServer server;
     ASSERT_TRUE(server.started());
+    server.Set(kDefaultPort, {Entry(1, 24, L"Ann")});
+    Start();
+    ASSERT_EQ(Tray().Jobs().size(), 1u);
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 1 message(s)"))
+        << "the saved job counted";
+    Tick();
+    EXPECT_TRUE(Tray().Jobs().empty());
+    ASSERT_EQ(Tray().Notifications().size(), 1u);
+    EXPECT_EQ(Tray().Notifications()[0].rfind(L"Ann Sent.", 0), 0u);
+
+    // Two ports of one server: one request each, and each job once.
     window_.reset();
     {
         TrackedJobList two;
@@ -738,7 +773,7 @@ TEST_F(FaxBeaconTest, ServersThatDoNotAnswerAndTwoPorts)
     server.Set(L"P1", both);
     server.Set(L"P2", both);
     Tick();
-    EXPECT_EQ(server.Requests(), (std::vector<std::wstring>{L"P1", L"P2"}));
+    EXPECT_EQ(server.Requests(), (std::vector<std::wstring>{kDefaultPort, L"P1", L"P2"}));
     EXPECT_EQ(Tray().Jobs().size(), 2u);
     EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)"));
     // A server of another computer can never answer: its jobs go at once.
@@ -787,6 +822,8 @@ TEST_F(FaxBeaconTest, AServerHoldingItsAnswerFreezesNeitherTheTrayNorItsPipe)
     EXPECT_FALSE(shown.empty()) << "the menu opened";
     ASSERT_EQ(icon_->balloons.size(), 2u) << "the last message shown again";
     Hand(2, L"fax");
+    EXPECT_EQ(icon_->tip, QStringLiteral("CALDER PC Fax\nProcessing 2 message(s)"))
+        << "counted as it was added";
     window_->OnTimer();
     spin();
     EXPECT_EQ(server.Requests().size(), 2u) << "no second round while one is in flight";
@@ -811,7 +848,7 @@ TEST_F(FaxBeaconTest, AServerHoldingItsAnswerFreezesNeitherTheTrayNorItsPipe)
     ASSERT_TRUE(spinUntil([&] { return server.Requests().size() == 4; }));
     const auto t0 = steady_clock::now();
     window_.reset();
-    EXPECT_LT(steady_clock::now() - t0, std::chrono::milliseconds(kJournalTimeoutMs / 2))
+    EXPECT_LT(steady_clock::now() - t0, std::chrono::seconds(1))
         << "the end waited for the server's exchange";
     TrackedJobList stored;
     LoadTrackedJobs(stored);
