@@ -524,6 +524,25 @@ TEST_F(DevFinderTest, TypedNamesAreLookedUpOffTheDialogsThreadOnceTypingPauses)
     EXPECT_FALSE(gate.AskedOnTheDialogsThread());
 }
 
+// The first browse method hands back the chosen name's IPv4 address from the dialog's own look-up:
+// nothing is looked up again on the caller's thread once the dialog closed.
+TEST_F(DevFinderTest, TheChosenNamesAddressComesFromTheDialogsLookUp)
+{
+    LookupGate gate;
+    UserHook<CDevFinderDlg>::Set([&](CDevFinderDlg& d) {
+        d.AddressRadio()->click();
+        d.AddressEdit()->setText("fax.example");
+        ASSERT_TRUE(WaitFor([&] { return d.OkButton()->isEnabled(); }));
+        Click(d.OkButton());
+    });
+    auto finder = plat::com::makeObject<CDevFinder>();
+    DWORD address = 0x0100007F;
+    ASSERT_EQ(finder->DoModal(nullptr, &address), S_OK);
+    EXPECT_EQ(address, 0x0700000Au);
+    EXPECT_EQ(gate.Asked(), std::vector<std::string>{"fax.example"});
+    EXPECT_FALSE(gate.AskedOnTheDialogsThread());
+}
+
 // Search with a typed name whose look-up has not answered yet: the look-up starts at once, off the
 // dialog's thread, and the dialog stays served while it hangs; once the name answers, its device is
 // asked at that address and listed under the name as typed.
