@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace traytest {
 
 // Icon, menu with items of every kind, and the common entry.
@@ -24,6 +27,20 @@ std::string DefaultTrayXml()
   </Menu>
   <Cmnmenu><item id="9" type="other" name="Not" visible="1"/><item id="0" type="COMMON" name="Exit" visible="1"/></Cmnmenu>
 </Pennant>)";
+}
+
+// Polled every 100 ms.
+std::string TakeRecord(const std::filesystem::path& record)
+{
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i) {
+        text = readFile(record);
+        if (text.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::error_code ec;
+    std::filesystem::remove(record, ec);
+    return text;
 }
 
 // The program hard-linked (or copied) into the test's program folder.

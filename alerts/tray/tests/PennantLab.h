@@ -21,6 +21,10 @@ struct RunResult {
 // menu under HKLM-free per-user keys given without a root name.
 std::string DefaultTrayXml();
 
+// The record of the recorder (standins/argrecorder) once one was written, at most 10 s; the record
+// is taken away for the next start.
+std::string TakeRecord(const std::filesystem::path& record);
+
 class PennantLab {
 public:
     // The buses with the daemon; the program with the given tray file (none when empty). With

@@ -1,15 +1,18 @@
 // The daemon's tray face on a desktop's notification area: under the X platform on a display of
 // its own, with our watcher on the private session bus, the face's icon task registers as a
-// notification item and the test reads its tooltip, icon and menu over the bus.
+// notification item and the test reads its tooltip, icon and menu over the bus, and clicks the
+// icon and a menu entry as a host does.
 #include "PennantLab.h"
 
 #include "platbus/bus.h"
+#include "qvrtest/home.h"
 #include "qvrtest/notifieritem.h"
 #include "qvrtest/statusnotifierwatcher.h"
 #include "qvrtest/xserver.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,11 @@ TEST(TrayFaceOnTheBus, IconTaskRegistersWithItsTooltipIconAndMenu)
     std::filesystem::copy_file(PENNANT_ICON, lab.programDir() / "pennant.png",
                                std::filesystem::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message();
+    // The recorder as the program of the item "Main", beside Pennant.
+    std::filesystem::copy_file(ARG_RECORDER, lab.programDir() / "Main.exe", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::filesystem::path record = qvrtest::currentHome().tmp() / "started.txt";
+    ::setenv("QVR_RECORD_ARGS", record.c_str(), 1);
     ASSERT_TRUE(lab.bus().StartFace());
     ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
 
@@ -80,6 +88,21 @@ TEST(TrayFaceOnTheBus, IconTaskRegistersWithItsTooltipIconAndMenu)
     const QString menu = qdbus_cast<QDBusObjectPath>(properties.value(QStringLiteral("Menu"))).path();
     ASSERT_FALSE(menu.isEmpty() || menu == QLatin1String("/")) << menu.toStdString();
     EXPECT_EQ(menuLabels(service, menu).join(QLatin1Char(',')).toStdString(), "Main,Order,Alert List,Sub");
+
+    // A host's left click (Activate) starts the item added to the top, and so does a click on its
+    // menu entry: each start as the recorder records it.
+    sessionCall(service, path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"), {0, 0});
+    EXPECT_EQ(traytest::TakeRecord(record), "cwd=" + lab.programDir().string() + "\n");
+    const QDBusMessage layout = sessionCall(service, menu, QStringLiteral("com.canonical.dbusmenu"),
+                                            QStringLiteral("GetLayout"), {0, -1, QStringList{QStringLiteral("label")}});
+    int main = -1;
+    for (const auto& [id, label] : qvrtest::menuEntriesOf(layout))
+        if (label == QLatin1String("Main"))
+            main = id;
+    ASSERT_GE(main, 0);
+    sessionCall(service, menu, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+                {main, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(traytest::TakeRecord(record), "cwd=" + lab.programDir().string() + "\n");
 
     // "/hide" stops the icon task: the face takes its item off the bus.
     ASSERT_EQ(lab.Run({"/hide"}).exitCode, 0);

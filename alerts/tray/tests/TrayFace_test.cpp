@@ -1,5 +1,6 @@
 // The daemon's tray face: the icon, tooltip and menu that Pennant's tasks and registry keys give,
-// a chosen item reaching the alert program, and the balloon at the icon with its click.
+// an event item reaching the alert program, program items starting their programs, Exit ending the
+// face, and the balloon at the icon with its click.
 #include "PennantLab.h"
 
 #include "plat/registry.h"
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using traytest::PennantLab;
@@ -97,4 +101,88 @@ TEST(TrayFace, ShowsTheIconMenuAndBalloonAndHandsOnAChosenItem)
     ASSERT_EQ(clicked.size(), 2u);
     EXPECT_NE(clicked[1].find(" value=7 record=16 bytes type 0x70001"), std::string::npos) << clicked[1];
     EXPECT_FALSE(faceCall("ClickBalloon", {8}).arguments().value(0).toBool());
+}
+
+namespace {
+
+// The shipped tray with its programs in folders of their own below `folder`, each the recorder.
+std::string shippedTrayWithRecorders(const std::filesystem::path& folder)
+{
+    std::ifstream in(TRAY_SHIPPED_XML);
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::pair<std::string, std::string> programs[] = {
+        {"oem.paths.apppaths.properties.qvrapp_exe_name", "main"},
+        {"oem.paths.apppaths.properties.ordersupplies_exe_name", "order"},
+        {"Snaprel", "print"}};
+    for (const auto& [registered, place] : programs) {
+        const std::string attribute = "apppath=\"" + registered + "\"";
+        const std::size_t at = xml.find(attribute);
+        if (at == std::string::npos)
+            return {};
+        xml.replace(at, attribute.size(), "apppath=\"%QVR_TRAY_DIR%/" + place + "/program\"");
+        std::filesystem::create_directories(folder / place);
+        std::filesystem::copy_file(ARG_RECORDER, folder / place / "program",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    return xml;
+}
+
+} // namespace
+
+// The shipped tray's items start what they register, from the face, as this user and once: the
+// main program with "/show", the supplies program and the screen-print program, none of them an
+// event of the alert program; a left click on the icon does what the item added to the top does;
+// a program that does not start says so at the icon; Exit ends the face and its icon. (The
+// shipped icon is icon 1.)
+TEST(TrayFace, ItemsStartTheirProgramsAndExitEndsTheFace)
+{
+    const std::filesystem::path programs = qvrtest::currentHome().tmp() / "programs";
+    const std::string xml = shippedTrayWithRecorders(programs);
+    ASSERT_FALSE(xml.empty());
+    PennantLab lab(xml);
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    ::setenv("QVR_TRAY_DIR", programs.c_str(), 1);
+    const std::filesystem::path record = qvrtest::currentHome().tmp() / "started.txt";
+    ::setenv("QVR_RECORD_ARGS", record.c_str(), 1);
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "alert.log";
+    ASSERT_TRUE(lab.bus().AddReceiver(CLSID_QVRAlert, log));
+    ASSERT_TRUE(lab.bus().StartFace());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    ASSERT_EQ(lab.Run({"/show"}).exitCode, 0);
+
+    const QStringList lines = stateWith(QStringLiteral("Screen Print"));
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" menu=Calder Wexley,Order Supplies,Screen Print,Exit ")))
+        << lines[0].toStdString();
+
+    struct Case {
+        ULONG item;
+        const char* folder;
+        const char* args;
+    } cases[] = {{1, "main", "arg=/show\n"}, {2, "order", ""}, {5, "print", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_TRUE(faceCall("ChooseItem", {1, c.item}).arguments().value(0).toBool());
+        EXPECT_EQ(traytest::TakeRecord(record), "cwd=" + (programs / c.folder).string() + "\n" + c.args);
+    }
+    EXPECT_TRUE(faceCall("ActivateIcon", {1}).arguments().value(0).toBool());
+    EXPECT_EQ(traytest::TakeRecord(record), "cwd=" + (programs / "main").string() + "\narg=/show\n");
+
+    // The screen-print program gone: the item says so at the icon and starts nothing.
+    std::filesystem::remove(programs / "print" / "program");
+    EXPECT_FALSE(faceCall("ChooseItem", {1, 5u}).arguments().value(0).toBool());
+    const QStringList failed = stateWith(QStringLiteral("could not be started"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("balloon=Screen Print | ") +
+                                   QString::fromStdString((programs / "print" / "program").string()) +
+                                   QStringLiteral(" could not be started.")))
+        << failed[0].toStdString();
+    // None of the programs' items reached the alert program.
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(log, ec)) << tavtest::WaitForLines(log, 1).front();
+
+    // Exit: the face ends by itself, its name and icon with it.
+    EXPECT_TRUE(faceCall("ChooseItem", {1, 0u}).arguments().value(0).toBool());
+    EXPECT_EQ(lab.bus().WaitFaceEnded(10000), 0);
+    EXPECT_TRUE(plat::bus::nameOwner(plat::bus::connection(plat::bus::Bus::Session), tavbus::FaceName()).isEmpty());
 }

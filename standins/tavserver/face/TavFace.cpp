@@ -124,8 +124,8 @@ bool TavFace::handleMessage(const QDBusMessage& m, const QDBusConnection& c)
     return true;
 }
 
-// Balloon and HideBalloon only from the server; TrayState, ChooseItem and ClickBalloon only from this
-// user.
+// Balloon and HideBalloon only from the server; TrayState, ChooseItem, ActivateIcon and ClickBalloon
+// only from this user.
 bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool fromSystem)
 {
     const QVariantList a = m.arguments();
@@ -146,7 +146,8 @@ bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool 
     const bool state = member == QLatin1String("TrayState") && m.signature().isEmpty();
     const bool choose = member == QLatin1String("ChooseItem") && m.signature() == QLatin1String("iu");
     const bool click = member == QLatin1String("ClickBalloon") && m.signature() == QLatin1String("i");
-    if (!state && !choose && !click)
+    const bool activate = member == QLatin1String("ActivateIcon") && m.signature() == QLatin1String("i");
+    if (!state && !choose && !click && !activate)
         return false;
     if (fromSystem || plat::bus::connectionUid(session_, m.service()) != ::getuid())
         return c.send(m.createErrorReply(QDBusError::AccessDenied, QStringLiteral("another user")));
@@ -156,6 +157,8 @@ bool TavFace::trayMessage(const QDBusMessage& m, const QDBusConnection& c, bool 
     }
     if (click)
         return c.send(m.createReply(tray_->ClickBalloon(a[0].toInt())));
+    if (activate)
+        return c.send(m.createReply(tray_->Activate(a[0].toInt())));
     return c.send(m.createReply(tray_->Choose(a[0].toInt(), a[1].toUInt())));
 }
 

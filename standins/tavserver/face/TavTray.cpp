@@ -1,12 +1,15 @@
 #include "TavTray.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QIcon>
 #include <QMenu>
 
 #include <algorithm>
 
+#include "launch/ProgramLaunch.h"
+#include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/trace.h"
@@ -90,14 +93,41 @@ std::vector<TavTray::MenuItem> TavTray::ReadItems(const std::wstring& keyText, U
             continue;
         MenuItem m;
         m.task = task;
-        m.clsid = clsid;
+        const std::optional<GUID> own =
+            plat::bus::parseGuid(QString::fromStdWString(item.getString(L"CLSID").value_or(L"")));
+        m.clsid = own ? *own : clsid;
         m.itemId = item.getDword(L"ItemID").value_or(0);
         m.name = QString::fromStdWString(item.getString(L"ENU").value_or(name));
+        m.action = plat::toLower(item.getString(L"Action").value_or(L""));
+        m.file = item.getString(L"File").value_or(L"");
+        m.parameters = item.getString(L"Parameters").value_or(L"");
+        m.addTop = item.getDword(L"AddTop").value_or(0) != 0;
         items.push_back(m);
     }
     std::sort(items.begin(), items.end(),
               [](const MenuItem& a, const MenuItem& b) { return a.itemId < b.itemId; });
     return items;
+}
+
+// The file with the parameters split into arguments, from the file's folder; a desktop entry
+// through the desktop.
+bool TavTray::StartProgram(LONG iconId, const MenuItem& item)
+{
+    const std::filesystem::path file = plat::toUtf8(plat::trim(std::wstring_view(item.file)));
+    std::vector<std::wstring> arguments;
+    for (std::wstring& a : plat::splitCommandLine(item.parameters))
+        if (!plat::trim(std::wstring_view(a)).empty())
+            arguments.push_back(std::move(a));
+    // A desktop entry starts its application as the entry says; a program gets the arguments.
+    const bool started = !file.empty() && ProgramLaunch::IsProgram(file) &&
+                         (file.extension() == ".desktop" ? ProgramLaunch::Launch(file)
+                                                         : ProgramLaunch::Start(file, arguments, file.parent_path()));
+    if (!started) {
+        plat::tracef("TavTray: the item's program %s did not start", file.string().c_str());
+        ShowBalloon(iconId, kBalloonMinMs, 3, item.name,
+                    QStringLiteral("%1 could not be started.").arg(QString::fromStdString(file.string())));
+    }
+    return started;
 }
 
 // The server's lines: icons first, then the menus that belong to them.
@@ -143,12 +173,16 @@ void TavTray::Refresh()
         icon.path = t.record.path;
         icon.tray->setIcon(QIcon(t.record.path));
         icon.tray->setToolTip(t.record.tooltip);
-        icon.items = ReadItems(t.record.menuKey, 0, t.clsid);
+        // The menu tasks' items, those added to the top first, then the common entries (Exit).
+        icon.items.clear();
         for (const Task& menu : tasks)
             if (menu.record.type == 0x50001 && menu.record.iconId == t.record.iconId) {
                 std::vector<MenuItem> more = ReadItems(menu.record.menuKey, menu.id, menu.clsid);
                 icon.items.insert(icon.items.end(), more.begin(), more.end());
             }
+        std::stable_partition(icon.items.begin(), icon.items.end(), [](const MenuItem& m) { return m.addTop; });
+        const std::vector<MenuItem> common = ReadItems(t.record.menuKey, 0, t.clsid);
+        icon.items.insert(icon.items.end(), common.begin(), common.end());
         icon.menu = std::make_unique<QMenu>();
         for (const MenuItem& item : icon.items) {
             QAction* action = icon.menu->addAction(item.name);
@@ -159,8 +193,15 @@ void TavTray::Refresh()
         }
         icon.tray->setContextMenu(icon.menu.get());
         const LONG iconId = t.record.iconId;
+        // A kept icon has its connections already.
+        QObject::disconnect(icon.tray.get(), nullptr, this, nullptr);
         QObject::connect(icon.tray.get(), &QSystemTrayIcon::messageClicked, this,
                          [this, iconId] { ClickBalloon(iconId); });
+        QObject::connect(icon.tray.get(), &QSystemTrayIcon::activated, this,
+                         [this, iconId](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason == QSystemTrayIcon::Trigger)
+                                 Activate(iconId);
+                         });
         icon.tray->show();
         fresh[t.record.iconId] = std::move(icon);
     }
@@ -231,16 +272,37 @@ bool TavTray::ClickBalloon(LONG iconId)
     return SUCCEEDED(hr);
 }
 
-// The item's event to its menu task's class.
+// What the item registers: its program, the face's end, or its event to its class.
 bool TavTray::Choose(LONG iconId, ULONG itemId)
 {
     auto it = icons_.find(iconId);
     if (it == icons_.end())
         return false;
-    for (const MenuItem& item : it->second.items)
-        if (item.itemId == itemId) {
-            notify_(item.clsid, item.task ? item.task : it->second.task, itemId);
+    for (const MenuItem& item : it->second.items) {
+        if (item.itemId != itemId)
+            continue;
+        if (item.action == L"open")
+            return StartProgram(iconId, item);
+        if (item.action == L"exit") {
+            // After the caller's answer: the loop ends, and the icons go with the face.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); },
+                                      Qt::QueuedConnection);
             return true;
         }
+        notify_(item.clsid, item.task ? item.task : it->second.task, itemId);
+        return true;
+    }
+    return false;
+}
+
+// The first item added to the top.
+bool TavTray::Activate(LONG iconId)
+{
+    auto it = icons_.find(iconId);
+    if (it == icons_.end())
+        return false;
+    for (const MenuItem& item : it->second.items)
+        if (item.addTop)
+            return Choose(iconId, item.itemId);
     return false;
 }

@@ -1,7 +1,10 @@
 // The tray of the face: the user's running tray icon tasks as QSystemTrayIcon, each with the menu
 // its common-menu key and its menu tasks' keys hold, and the balloons shown at them. A chosen item
-// becomes OnEventNotify(menu task, item id) to the class of the menu task's action; a clicked
-// balloon is told to the server, which reports it to the class the balloon named.
+// does what its key registers: "open" starts its file with its parameters (as this user, from the
+// file's folder), "exit" ends the face with its icons, and any other action becomes
+// OnEventNotify(menu task, item id) to the item's class (else the menu task's action's). A left
+// click on the icon chooses the item added to the top. A clicked balloon is told to the server,
+// which reports it to the class the balloon named.
 #pragma once
 
 #include <QDBusConnection>
@@ -39,8 +42,11 @@ public:
     void HideBalloon(LONG iconId);
     // What is set, one line per icon, for tests.
     QStringList State() const;
-    // Chooses a menu item as a user would; false when the icon has no such item.
+    // Chooses a menu item as a user would; false when the icon has no such item or its program
+    // did not start.
     bool Choose(LONG iconId, ULONG itemId);
+    // A left click on the icon: its item added to the top chosen; false without one.
+    bool Activate(LONG iconId);
     // Clicks the icon's balloon as a user would; false when none is up or the server did not take it.
     bool ClickBalloon(LONG iconId);
 
@@ -51,9 +57,13 @@ public slots:
 private:
     struct MenuItem {
         ULONG task = 0; // the menu task (0 for the common entry)
-        CLSID clsid{};
+        CLSID clsid{};  // the item's class, else the task's action's
         ULONG itemId = 0;
         QString name;
+        std::wstring action;     // "open", "exit", "event", ...
+        std::wstring file;       // the program an "open" item starts
+        std::wstring parameters; // its arguments, as one command line
+        bool addTop = false;     // the icon's left click chooses it
     };
     struct Icon {
         ULONG task = 0;
@@ -67,6 +77,8 @@ private:
     };
     // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
     static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);
+    // Starts an "open" item's program; false, told in a balloon at the icon, when it did not start.
+    bool StartProgram(LONG iconId, const MenuItem& item);
 
     QDBusConnection system_;
     Notify notify_;

@@ -82,6 +82,13 @@ bool TavBusFixture::StartFace(const std::filesystem::path& folder)
     });
 }
 
+int TavBusFixture::WaitFaceEnded(std::uint32_t ms)
+{
+    if (!face_ || face_->wait(ms) != plat::Process::WaitResult::Exited)
+        return -1;
+    return face_->exitCode();
+}
+
 bool TavBusFixture::AddReceiver(const CLSID& clsid, const std::filesystem::path& log)
 {
     return plat::bus::writeActivationFile(

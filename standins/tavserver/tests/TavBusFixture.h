@@ -31,6 +31,8 @@ public:
     // Starts the face, its output in `folder` (the test's temporary folder when empty), and waits
     // until it registered with the server.
     bool StartFace(const std::filesystem::path& folder = {});
+    // Waits at most `ms` for the face to end by itself, and its exit code (-1 when it runs on).
+    int WaitFaceEnded(std::uint32_t ms);
     // A receiver for the class, logging to `log`, started by the session bus on demand.
     bool AddReceiver(const CLSID& clsid, const std::filesystem::path& log);
     // A running task of the monitor record whose action record names the class: its number, 0 when
