@@ -5,17 +5,23 @@
 
 #include "plat/registry.h"
 #include "platbus/bus.h"
+#include "qvrtest/busobjectthread.h"
+#include "qvrtest/privatebus.h"
 #include "qvrtest/home.h"
 #include "tavbus/TavBusNames.h"
 #include "tavrecords/TavRecords.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using traytest::PennantLab;
@@ -45,6 +51,69 @@ QStringList stateWith(const QString& needle)
     }
     return lines;
 }
+
+// A desktop's notification service on the private session bus, from a thread of its own: it
+// keeps each Notify's summary, body and actions and answers its id; the test clicks one.
+class NotificationService {
+public:
+    struct Shown {
+        uint id = 0;
+        QString summary, body;
+        QStringList actions;
+    };
+    struct State {
+        std::mutex lock;
+        std::vector<Shown> shown;
+    };
+
+    NotificationService() : state_(std::make_shared<State>())
+    {
+        qvrtest::busApp();
+        bus_ = std::make_unique<qvrtest::BusObjectThread>(qvrtest::BusObjectThread::Options{
+            plat::bus::address(plat::bus::Bus::Session).toStdString(), QStringLiteral("tray-notifications-"),
+            QStringLiteral("/org/freedesktop/Notifications"), false, QStringLiteral("org.freedesktop.Notifications"),
+            [state = state_] { return std::make_unique<Service>(state); }});
+    }
+    bool started() const { return bus_->started(); }
+    // The notifications shown so far.
+    std::vector<Shown> shown()
+    {
+        std::lock_guard<std::mutex> l(state_->lock);
+        return state_->shown;
+    }
+    // A click on the notification: its action signalled as the service does.
+    bool invoke(uint id, const QString& action)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        return QDBusConnection(bus_->connectionName()).send(signal);
+    }
+
+private:
+    class Service : public QDBusVirtualObject {
+    public:
+        explicit Service(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override
+        {
+            const QVariantList a = m.arguments();
+            if (m.member() != QLatin1String("Notify") || a.size() != 8)
+                return c.send(m.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not served")));
+            std::lock_guard<std::mutex> l(state_->lock);
+            const uint id = a[1].toUInt() != 0 ? a[1].toUInt() : static_cast<uint>(state_->shown.size() + 1);
+            state_->shown.push_back({id, a[3].toString(), a[4].toString(), a[5].toStringList()});
+            return c.send(m.createReply(id));
+        }
+
+    private:
+        std::shared_ptr<State> state_;
+    };
+
+    std::shared_ptr<State> state_;
+    std::unique_ptr<qvrtest::BusObjectThread> bus_;
+};
 
 } // namespace
 
@@ -185,4 +254,44 @@ TEST(TrayFace, ItemsStartTheirProgramsAndExitEndsTheFace)
     EXPECT_TRUE(faceCall("ChooseItem", {1, 0u}).arguments().value(0).toBool());
     EXPECT_EQ(lab.bus().WaitFaceEnded(10000), 0);
     EXPECT_TRUE(plat::bus::nameOwner(plat::bus::connection(plat::bus::Bus::Session), tavbus::FaceName()).isEmpty());
+}
+
+// On a desktop with a notification service the problem balloon is a notification whose default
+// action, a click on it, opens the alert list: the server reports the click to the alert program.
+TEST(TrayFace, TheBalloonsNotificationOpensTheAlertListWhenClicked)
+{
+    PennantLab lab;
+    ASSERT_TRUE(lab.started()) << lab.bus().error();
+    NotificationService notifications;
+    ASSERT_TRUE(notifications.started());
+    const std::filesystem::path log = qvrtest::currentHome().tmp() / "alert.log";
+    ASSERT_TRUE(lab.bus().AddReceiver(CLSID_QVRAlert, log));
+    ASSERT_TRUE(lab.bus().StartFace());
+    ASSERT_EQ(lab.Run({"/i"}).exitCode, 0);
+    plat::RegKey product;
+    ASSERT_EQ(product.create(HKEY_CURRENT_USER, L"Software\\Calder\\Wexley\\Product"), ERROR_SUCCESS);
+    ASSERT_EQ(lab.Run({"/show_ballon", "/i"}).exitCode, 0);
+
+    std::vector<NotificationService::Shown> shown;
+    for (int i = 0; i < 100 && shown.empty(); ++i) {
+        shown = notifications.shown();
+        if (shown.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].summary.toStdString(), "Check your printer");
+    EXPECT_EQ(shown[0].body.toStdString(),
+              "Calder Wexley has found some printer problems. Click here to see detailed information");
+    ASSERT_GE(shown[0].actions.size(), 2);
+    EXPECT_EQ(shown[0].actions[0].toStdString(), "default");
+    // The face has the id once the service answered.
+    ASSERT_FALSE(stateWith(QStringLiteral("balloon=Check your printer")).isEmpty());
+
+    // Another action, or another notification, is no click on the balloon.
+    ASSERT_TRUE(notifications.invoke(shown[0].id + 7, QStringLiteral("default")));
+    ASSERT_TRUE(notifications.invoke(shown[0].id, QStringLiteral("other")));
+    ASSERT_TRUE(notifications.invoke(shown[0].id, QStringLiteral("default")));
+    const std::vector<std::string> clicked = tavtest::WaitForLines(log, 1);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_NE(clicked[0].find(" value=7 record=16 bytes type 0x70001"), std::string::npos) << clicked[0];
 }

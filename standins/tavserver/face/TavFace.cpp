@@ -23,7 +23,7 @@ TavFace::TavFace(const QDBusConnection& system, const QDBusConnection& session)
                          registerWithServer();
                          tray_->Refresh();
                      });
-    tray_ = std::make_unique<TavTray>(system_, [this](const CLSID& clsid, ULONG task, ULONG value) {
+    tray_ = std::make_unique<TavTray>(system_, session_, [this](const CLSID& clsid, ULONG task, ULONG value) {
         forward(clsid, QStringLiteral("OnEventNotify"), task, value, tavbus::TaskPath(task), std::nullopt);
     });
 }

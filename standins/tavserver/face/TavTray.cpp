@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QIcon>
 #include <QMenu>
 
@@ -62,11 +63,29 @@ bool readRecord(const QByteArray& r, TrayRecord& out)
     return true;
 }
 
+// The desktop's notification service.
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// The icon's message kind of a balloon's kind (the notification area's none, information,
+// warning, error).
+QSystemTrayIcon::MessageIcon messageIcon(ULONG kind)
+{
+    static const QSystemTrayIcon::MessageIcon kinds[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
+                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+    return kinds[kind < 4 ? kind : 0];
+}
+
 } // namespace
 
-// No icon until the first refresh.
-TavTray::TavTray(const QDBusConnection& system, Notify notify) : system_(system), notify_(std::move(notify))
+// No icon until the first refresh; the notification service's signals, whenever it runs.
+TavTray::TavTray(const QDBusConnection& system, const QDBusConnection& session, Notify notify)
+    : system_(system), session_(session), notify_(std::move(notify))
 {
+    session_.connect(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("ActionInvoked"), this,
+                     SLOT(notificationAction(uint, QString)));
+    session_.connect(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("NotificationClosed"),
+                     this, SLOT(notificationClosed(uint, uint)));
 }
 
 TavTray::~TavTray() = default;
@@ -165,6 +184,7 @@ void TavTray::Refresh()
             icon.tray = std::move(old->second.tray);
             icon.balloon = old->second.balloon;
             icon.balloonMs = old->second.balloonMs;
+            icon.notification = old->second.notification;
         } else {
             icon.tray = std::make_unique<QSystemTrayIcon>();
         }
@@ -219,20 +239,79 @@ void TavTray::ShowBalloon(LONG iconId, ULONG timeoutMs, ULONG kind, const QStrin
         if (it == icons_.end())
             return;
     }
-    static const QSystemTrayIcon::MessageIcon kinds[] = {QSystemTrayIcon::NoIcon,
-                                                         QSystemTrayIcon::Information,
-                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
     it->second.balloon = title + QLatin1String(" | ") + text;
     it->second.balloonMs = std::clamp<ULONG>(timeoutMs, kBalloonMinMs, kBalloonMaxMs);
-    it->second.tray->showMessage(title, text, kinds[kind < 4 ? kind : 0], static_cast<int>(it->second.balloonMs));
+    if (!ShowNotification(iconId, kind, title, text))
+        it->second.tray->showMessage(title, text, messageIcon(kind), static_cast<int>(it->second.balloonMs));
 }
 
-// The balloon ends (the platform gives no call for it: the next message replaces it).
+// Notify with the "default" action (what a click on the notification does), the icon's picture,
+// the tooltip as the application's name and the urgency of the balloon's kind (an error critical).
+bool TavTray::ShowNotification(LONG iconId, ULONG kind, const QString& title, const QString& text)
+{
+    if (plat::bus::nameOwner(session_, kNotifications).isEmpty())
+        return false;
+    const Icon& icon = icons_.at(iconId);
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("Notify"));
+    m.setArguments({icon.tray->toolTip(), icon.notification, icon.path, title, text,
+                    QStringList{QStringLiteral("default"), title},
+                    QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(kind == 3 ? 2 : 1)}},
+                    static_cast<int>(icon.balloonMs)});
+    auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(m, plat::bus::callTimeoutMs()), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this, iconId, kind, title, text](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         const QDBusMessage reply = w->reply();
+                         auto it = icons_.find(iconId);
+                         if (it == icons_.end())
+                             return;
+                         if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")) {
+                             it->second.notification = reply.arguments().first().toUInt();
+                             return;
+                         }
+                         plat::trace("TavTray: the notification service refused the balloon");
+                         it->second.notification = 0;
+                         it->second.tray->showMessage(title, text, messageIcon(kind),
+                                                      static_cast<int>(it->second.balloonMs));
+                     });
+    return true;
+}
+
+// A click on an icon's notification is a click on its balloon.
+void TavTray::notificationAction(uint id, const QString& action)
+{
+    if (id == 0 || action != QLatin1String("default"))
+        return;
+    for (const auto& [iconId, icon] : icons_)
+        if (icon.notification == id) {
+            ClickBalloon(iconId);
+            return;
+        }
+}
+
+// The notification is no longer up.
+void TavTray::notificationClosed(uint id, uint)
+{
+    for (auto& [iconId, icon] : icons_)
+        if (id != 0 && icon.notification == id)
+            icon.notification = 0;
+}
+
+// The balloon ends: its notification is closed (the icon's own message has no call for it: the
+// next message replaces it).
 void TavTray::HideBalloon(LONG iconId)
 {
     auto it = icons_.find(iconId);
-    if (it != icons_.end())
-        it->second.balloon.clear();
+    if (it == icons_.end())
+        return;
+    it->second.balloon.clear();
+    if (it->second.notification != 0) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications,
+                                                        QStringLiteral("CloseNotification"));
+        m.setArguments({it->second.notification});
+        session_.asyncCall(m, plat::bus::callTimeoutMs());
+    }
 }
 
 // "icon <id> task=<n> tooltip=<text> menu=<name>,<name> balloon=<title | text>", with "shown=<ms> "

@@ -3,8 +3,9 @@
 // does what its key registers: "open" starts its file with its parameters (as this user, from the
 // file's folder), "exit" ends the face with its icons, and any other action becomes
 // OnEventNotify(menu task, item id) to the item's class (else the menu task's action's). A left
-// click on the icon chooses the item added to the top. A clicked balloon is told to the server,
-// which reports it to the class the balloon named.
+// click on the icon chooses the item added to the top. A balloon is a desktop notification whose
+// default action (a click on it) is told to the server, which reports it to the class the balloon
+// named; without a notification service it is the icon's own message.
 #pragma once
 
 #include <QDBusConnection>
@@ -32,7 +33,7 @@ public:
     static constexpr ULONG kBalloonMinMs = 10000;
     static constexpr ULONG kBalloonMaxMs = 30000;
 
-    TavTray(const QDBusConnection& system, Notify notify);
+    TavTray(const QDBusConnection& system, const QDBusConnection& session, Notify notify);
     ~TavTray() override;
 
     // Asks the server for the user's tray tasks and shows them.
@@ -54,6 +55,11 @@ public slots:
     // "TavSwitchToUACMode": the tray changed.
     void switched() { Refresh(); }
 
+private slots:
+    // The notification service's signals: an action of a notification, a notification closed.
+    void notificationAction(uint id, const QString& action);
+    void notificationClosed(uint id, uint reason);
+
 private:
     struct MenuItem {
         ULONG task = 0; // the menu task (0 for the common entry)
@@ -73,14 +79,19 @@ private:
         std::vector<MenuItem> items;
         QString path;
         QString balloon;
-        ULONG balloonMs = 0; // how long the balloon up is shown
+        ULONG balloonMs = 0;   // how long the balloon up is shown
+        uint notification = 0; // the desktop notification showing it (0 for none)
     };
     // The items under a registry key text ("HKEY_CURRENT_USER\..." or a machine key).
     static std::vector<MenuItem> ReadItems(const std::wstring& keyText, ULONG task, const CLSID& clsid);
     // Starts an "open" item's program; false, told in a balloon at the icon, when it did not start.
     bool StartProgram(LONG iconId, const MenuItem& item);
+    // The balloon as a desktop notification with a default action, replacing the icon's last one;
+    // false without a notification service. A refused one becomes the icon's own message.
+    bool ShowNotification(LONG iconId, ULONG kind, const QString& title, const QString& text);
 
     QDBusConnection system_;
+    QDBusConnection session_;
     Notify notify_;
     std::map<LONG, Icon> icons_;
 };
