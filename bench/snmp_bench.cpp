@@ -65,11 +65,29 @@ netsnmp_pdu* theirRequest(int n)
     return pdu;
 }
 
+// The run's own folder in the temporary folder, removed at exit (after the agent, which is made
+// after it, has stopped).
+const std::filesystem::path& runFolder()
+{
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("qvr-snmp-bench-" + std::to_string(getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
 void initNetSnmp()
 {
     static bool done = [] {
         setenv("MIBS", "", 1);
-        const std::string dir = (std::filesystem::temp_directory_path() / "qvr-snmp-bench").string();
+        const std::string dir = (runFolder() / "net-snmp").string();
         std::filesystem::create_directories(dir);
         setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
         setenv("SNMPCONFPATH", dir.c_str(), 1);
@@ -209,7 +227,7 @@ private:
     {
         if (!reserveAddress())
             return;
-        dir_ = std::filesystem::temp_directory_path() / ("qvr-snmp-bench-" + std::to_string(getpid()));
+        dir_ = runFolder() / "agent";
         std::filesystem::create_directories(dir_ / "persist");
         {
             std::ofstream conf(dir_ / "snmpd.conf");
@@ -295,6 +313,20 @@ private:
     bool ok_ = false;
 };
 
+// Gets of sysDescr.0 through one manager: `count` of them, or as many as the state asks when 0.
+bool oursInARow(snmp::SNMPManager& manager, snmp::Target& target, benchmark::State& state, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        snmp::ReqRespPDU pdu = Agent::sysDescr();
+        if (manager.get(pdu, target) != 0) {
+            state.SkipWithError("get failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+// One get an iteration through one manager kept for the run.
 void BM_GetLoopback_Ours(benchmark::State& state)
 {
     Agent& agent = Agent::instance();
@@ -305,23 +337,34 @@ void BM_GetLoopback_Ours(benchmark::State& state)
     snmp::SNMPManager manager;
     snmp::Target target(snmp::IPAddress(agent.ip().c_str()));
     target.setTimeout(2);
-    for (auto _ : state) {
-        snmp::ReqRespPDU pdu = Agent::sysDescr();
-        if (manager.get(pdu, target) != 0) {
-            state.SkipWithError("get failed");
+    for (auto _ : state)
+        if (!oursInARow(manager, target, state, 1))
             break;
-        }
-    }
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_GetLoopback_NetSnmp(benchmark::State& state)
+// 20 gets in a row an iteration, each iteration with a new manager (its transports opened and
+// closed in it).
+void BM_Get20InARow_Ours(benchmark::State& state)
 {
     Agent& agent = Agent::instance();
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");
         return;
     }
+    snmp::Target target(snmp::IPAddress(agent.ip().c_str()));
+    target.setTimeout(2);
+    for (auto _ : state) {
+        snmp::SNMPManager manager;
+        if (!oursInARow(manager, target, state, 20))
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+
+// net-snmp's session to the agent.
+netsnmp_session* openSession(const Agent& agent)
+{
     initNetSnmp();
     netsnmp_session settings;
     snmp_sess_init(&settings);
@@ -333,28 +376,70 @@ void BM_GetLoopback_NetSnmp(benchmark::State& state)
     settings.community_len = sizeof community - 1;
     settings.timeout = 2000000;
     settings.retries = 0;
-    netsnmp_session* session = snmp_open(&settings);
-    if (!session) {
-        state.SkipWithError("snmp_open failed");
-        return;
-    }
-    oid name[MAX_OID_LEN];
-    size_t len = MAX_OID_LEN;
-    read_objid("1.3.6.1.2.1.1.1.0", name, &len);
-    for (auto _ : state) {
+    return snmp_open(&settings);
+}
+
+bool theirsInARow(netsnmp_session* session, benchmark::State& state, int count)
+{
+    static const std::vector<oid> name = [] {
+        oid n[MAX_OID_LEN];
+        size_t len = MAX_OID_LEN;
+        read_objid("1.3.6.1.2.1.1.1.0", n, &len);
+        return std::vector<oid>(n, n + len);
+    }();
+    for (int i = 0; i < count; ++i) {
         netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
-        snmp_add_null_var(pdu, name, len);
+        snmp_add_null_var(pdu, name.data(), name.size());
         netsnmp_pdu* response = nullptr;
         int rc = snmp_synch_response(session, pdu, &response);
         if (response)
             snmp_free_pdu(response);
         if (rc != STAT_SUCCESS) {
             state.SkipWithError("snmp_synch_response failed");
-            break;
+            return false;
         }
     }
+    return true;
+}
+
+void BM_GetLoopback_NetSnmp(benchmark::State& state)
+{
+    Agent& agent = Agent::instance();
+    if (!agent.ok()) {
+        state.SkipWithError("snmpd did not start");
+        return;
+    }
+    netsnmp_session* session = openSession(agent);
+    if (!session) {
+        state.SkipWithError("snmp_open failed");
+        return;
+    }
+    for (auto _ : state)
+        if (!theirsInARow(session, state, 1))
+            break;
     state.SetItemsProcessed(state.iterations());
     snmp_close(session);
+}
+
+void BM_Get20InARow_NetSnmp(benchmark::State& state)
+{
+    Agent& agent = Agent::instance();
+    if (!agent.ok()) {
+        state.SkipWithError("snmpd did not start");
+        return;
+    }
+    for (auto _ : state) {
+        netsnmp_session* session = openSession(agent);
+        if (!session) {
+            state.SkipWithError("snmp_open failed");
+            break;
+        }
+        const bool ok = theirsInARow(session, state, 20);
+        snmp_close(session);
+        if (!ok)
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
 }
 
 } // namespace
@@ -366,5 +451,7 @@ BENCHMARK(BM_DecodeResponse20_OursReusedPdu);
 BENCHMARK(BM_DecodeResponse20_NetSnmp);
 BENCHMARK(BM_GetLoopback_Ours)->UseRealTime();
 BENCHMARK(BM_GetLoopback_NetSnmp)->UseRealTime();
+BENCHMARK(BM_Get20InARow_Ours)->UseRealTime();
+BENCHMARK(BM_Get20InARow_NetSnmp)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -6,9 +6,11 @@
 namespace snmp {
 
 // Makes one transport of each kind: IP, then IPX.
-CommIterator::CommIterator()
+CommIterator::CommIterator() : CommIterator(false) {}
+
+CommIterator::CommIterator(bool unicast)
 {
-    interfaces_.push_back(std::make_unique<IPInterface>());
+    interfaces_.push_back(std::make_unique<IPInterface>(unicast));
     interfaces_.push_back(std::make_unique<IPXInterface>());
 }
 

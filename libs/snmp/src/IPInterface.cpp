@@ -80,6 +80,15 @@ unsigned short portOf(const sockaddr_storage& a)
     return 0;
 }
 
+// The calling thread's network namespace ("net:[inode]"); empty when it cannot be told.
+std::string currentNamespace()
+{
+    char text[64];
+    const ssize_t n = readlink("/proc/thread-self/ns/net", text, sizeof text);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, static_cast<std::size_t>(n))
+                                                              : std::string();
+}
+
 // Gives the socket a receive buffer of the size: forced past the system's limit when permitted, else
 // up to that limit.
 void growReceiveBuffer(int fd, int size)
@@ -100,7 +109,8 @@ IPInterface::~IPInterface()
 void IPInterface::closeAll()
 {
     for (const Socket& s : sockets_)
-        ::close(s.fd);
+        if (s.fd >= 0)
+            ::close(s.fd);
     sockets_.clear();
 }
 
@@ -141,6 +151,90 @@ void IPInterface::fillLinkLocal(const std::vector<plat::InterfaceAddress>& list)
     }
 }
 
+// The IPv4 addresses and the link-local IPv6 addresses of the table, of the interfaces that are up;
+// for unicasts one IPv4 entry of no address in place of the IPv4 addresses, when there is one.
+std::vector<IPInterface::Usable> IPInterface::usableAddresses(const std::vector<plat::InterfaceAddress>& list) const
+{
+    std::vector<Usable> usable;
+    bool anyIPv4 = false;
+    for (const plat::InterfaceAddress& i : list) {
+        if (static_cast<int>(usable.size()) >= maxSockets)
+            break;
+        if (!(i.flags & IFF_UP))
+            continue;
+        Usable u{i.address.address, i.address.length, (i.flags & IFF_LOOPBACK) != 0, {}};
+        // The address's text with its zone is written only when traced: finding the zone's name
+        // costs system calls.
+        if (detail::tracing())
+            trace("Local interface address found: %s (Family: %d)\n",
+                  numericText(reinterpret_cast<sockaddr*>(&u.local), u.length).c_str(), i.address.family);
+        if (i.address.family == AF_INET6) {
+            auto& a6 = reinterpret_cast<sockaddr_in6&>(u.local);
+            const std::string& text = i.address.text;
+            bool known = false;
+            for (const LinkLocal& l : linkLocal_)
+                known = known || (l.scopeId != 0 && l.scopeId == a6.sin6_scope_id &&
+                                  strncasecmp(text.c_str(), l.text.c_str(), l.text.size()) == 0);
+            if (!isLinkLocal(a6.sin6_addr) || !known) {
+                trace("Unable to find scope id...skipping the address!!!\n");
+                continue;
+            }
+            a6.sin6_port = 0;
+        } else if (unicast_) {
+            if (anyIPv4)
+                continue;
+            anyIPv4 = true;
+            u = Usable{};
+            auto& a4 = reinterpret_cast<sockaddr_in&>(u.local);
+            a4.sin_family = AF_INET;
+            a4.sin_addr.s_addr = htonl(INADDR_ANY);
+            u.length = sizeof a4;
+            u.netmask.s_addr = INADDR_NONE;
+        } else {
+            reinterpret_cast<sockaddr_in&>(u.local).sin_port = 0;
+            u.netmask.s_addr = INADDR_NONE; // no mask known: only the address itself
+            if (i.netmask.family == AF_INET)
+                u.netmask = reinterpret_cast<const sockaddr_in&>(i.netmask.address).sin_addr;
+        }
+        usable.push_back(u);
+    }
+    return usable;
+}
+
+// A non-blocking UDP socket bound to the address with an ephemeral port (a failed bind is only
+// traced), told of the agent's "port unreachable".
+int IPInterface::openSocket(const Usable& u, Socket& s)
+{
+    const int family = u.local.ss_family;
+    int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+    if (fd < 0) {
+        trace("socket creation falied!!!\n");
+        return IP_CREATE_SOCKET_ERROR;
+    }
+    trace("Created socket...Id: %d, family: %d, socket type: %d, protocol: %d\n", fd, family, SOCK_DGRAM,
+          IPPROTO_UDP);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&u.local), u.length) != 0)
+        trace("Bind Error Code : %d., res0->ai_addrlen=%u\n", errno, static_cast<unsigned>(u.length));
+    // An agent's "port unreachable" reaches the socket, so a host where nothing listens on the
+    // agent port answers at once instead of letting every try time out.
+    int on = 1;
+    if (family == AF_INET)
+        setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
+    else
+        setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
+    s = Socket{fd,
+               family,
+               u.loopback,
+               family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(u.local).sin6_scope_id : 0u,
+               {},
+               u.netmask,
+               u.local,
+               u.length};
+    if (family == AF_INET)
+        s.address = reinterpret_cast<const sockaddr_in&>(u.local).sin_addr;
+    return 0;
+}
+
 // Opens and binds one non-blocking UDP socket per IPv4 address and link-local IPv6 address of the
 // interfaces that are up, from one reading of the interface list.
 int IPInterface::initialize()
@@ -162,87 +256,104 @@ int IPInterface::initialize()
     }
     fillLinkLocal(list);
 
-    int rc = 0;
-    for (const plat::InterfaceAddress& i : list) {
-        if (static_cast<int>(sockets_.size()) >= maxSockets)
-            break;
-        if (!(i.flags & IFF_UP))
-            continue;
-        const int family = i.address.family;
-        sockaddr_storage local = i.address.address;
-        socklen_t len = i.address.length;
-        std::string text = numericText(reinterpret_cast<sockaddr*>(&local), len);
-        trace("Local interface address found: %s (Family: %d)\n", text.c_str(), family);
-        if (family == AF_INET6) {
-            auto& a6 = reinterpret_cast<sockaddr_in6&>(local);
-            bool known = false;
-            for (const LinkLocal& l : linkLocal_)
-                known = known || (l.scopeId != 0 && l.scopeId == a6.sin6_scope_id &&
-                                  strncasecmp(text.c_str(), l.text.c_str(), l.text.size()) == 0);
-            if (!isLinkLocal(a6.sin6_addr) || !known) {
-                trace("Unable to find scope id...skipping the address!!!\n");
-                continue;
-            }
-        }
-        int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-        if (fd < 0) {
-            trace("socket creation falied!!!\n");
-            rc = IP_CREATE_SOCKET_ERROR;
-            break;
-        }
-        trace("Created socket...Id: %d, family: %d, socket type: %d, protocol: %d\n", fd, family, SOCK_DGRAM,
-              IPPROTO_UDP);
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-            trace("ioctlsocket creation falied!!!\n");
-            ::close(fd);
-            rc = IP_IOCTL_ERROR;
-            break;
-        }
-        if (family == AF_INET)
-            reinterpret_cast<sockaddr_in&>(local).sin_port = 0;
-        else
-            reinterpret_cast<sockaddr_in6&>(local).sin6_port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), len) != 0)
-            trace("Bind Error Code : %d., res0->ai_addrlen=%u\n", errno, static_cast<unsigned>(len));
-        // An agent's "port unreachable" reaches the socket, so a host where nothing listens on the
-        // agent port answers at once instead of letting every try time out.
-        int on = 1;
-        if (family == AF_INET)
-            setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
-        else
-            setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
-        Socket s{fd,
-                 family,
-                 (i.flags & IFF_LOOPBACK) != 0,
-                 family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_scope_id : 0u,
-                 {},
-                 {}};
-        if (family == AF_INET) {
-            s.address = reinterpret_cast<sockaddr_in&>(local).sin_addr;
-            if (i.netmask.family == AF_INET)
-                s.netmask = reinterpret_cast<const sockaddr_in&>(i.netmask.address).sin_addr;
-            else
-                s.netmask.s_addr = INADDR_NONE; // no mask known: only the address itself
+    namespace_ = currentNamespace();
+    addressesChecked_ = true;
+    for (const Usable& u : usableAddresses(list)) {
+        Socket s{};
+        if (int rc = openSocket(u, s)) {
+            closeAll();
+            return rc;
         }
         sockets_.push_back(s);
-    }
-    if (rc != 0) {
-        closeAll();
-        return rc;
     }
     initialised_ = true;
     trace("<- IPInterface::initialize()\n");
     return 0;
 }
 
-// Turns broadcasting on or off for every socket; 0 or -1.
+// Whether the usable addresses of the list are those the sockets are bound to, in the same order,
+// with the same netmasks and loopback flags.
+bool IPInterface::sameAddresses(const std::vector<plat::InterfaceAddress>& list) const
+{
+    const std::vector<Usable> usable = usableAddresses(list);
+    if (usable.size() != sockets_.size())
+        return false;
+    for (std::size_t k = 0; k < usable.size(); ++k) {
+        const Usable& u = usable[k];
+        const Socket& s = sockets_[k];
+        if (u.length != s.localLength || std::memcmp(&u.local, &s.local, u.length) != 0 ||
+            u.loopback != s.loopback || (s.family == AF_INET && u.netmask.s_addr != s.netmask.s_addr))
+            return false;
+    }
+    return true;
+}
+
+// Closes every socket and opens them as a new interface would.
+int IPInterface::reopen()
+{
+    closeAll();
+    initialised_ = false;
+    havePeer_ = false;
+    broadcastSent_ = false;
+    return initialize();
+}
+
+// Whether the interfaces still have the addresses the sockets are bound to; the link-local table is
+// read again.
+bool IPInterface::addressesStand()
+{
+    std::vector<plat::InterfaceAddress> list;
+    if (!plat::interfaceAddresses(list))
+        return false;
+    fillLinkLocal(list);
+    return sameAddresses(list);
+}
+
+// The sockets stand in the namespace they were opened in. A unicast interface's IPv4 socket follows
+// the system's routes whatever the addresses; its IPv6 sockets are checked against the interfaces
+// before its next send to IPv6 (transmit), any other interface's sockets here.
+int IPInterface::renew()
+{
+    if (!initialised_)
+        return initialize();
+    if (currentNamespace() != namespace_)
+        return reopen();
+    if (!unicast_ && !addressesStand())
+        return reopen();
+    addressesChecked_ = !unicast_;
+    for (Socket& s : sockets_) {
+        if (s.sent == s.answered && s.sent <= 1) {
+            s.sent = s.answered = 0;
+            continue;
+        }
+        const Usable u{s.local, s.localLength, s.loopback, s.netmask};
+        ::close(s.fd);
+        s.fd = -1;
+        if (openSocket(u, s) != 0)
+            return reopen();
+    }
+    return 0;
+}
+
+// Reads and drops every datagram queued on the socket.
+void IPInterface::dropQueued(int fd)
+{
+    char drop[1];
+    while (recv(fd, drop, sizeof drop, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    }
+}
+
+// Turns broadcasting on or off for every socket not already so (a new socket's is off); 0 or -1.
 int IPInterface::setBroadcast(bool on)
 {
     int v = on ? 1 : 0;
-    for (const Socket& s : sockets_)
+    for (Socket& s : sockets_) {
+        if (s.broadcasting == on)
+            continue;
         if (setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &v, sizeof v) != 0)
             return -1;
+        s.broadcasting = on;
+    }
     return 0;
 }
 
@@ -256,45 +367,82 @@ int IPInterface::transmit(const char* host, const char* data, int length)
         return IP_TX_INVALID_REQUEST;
     if (setBroadcast(false) != 0)
         return IP_TX_SOCKOPT_ERROR;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* res = nullptr;
-    int grc = getaddrinfo(host, agentPort, &hints, &res);
-    if (grc != 0) {
-        if (grc == EAI_NONAME || grc == EAI_NODATA)
-            trace("getaddrinfo(%s, %s,...) failed (WSANO_DATA)\n", host, agentPort);
-        else
-            trace("getaddrinfo(%s, %s,...) failed, rc = %d\n", host, agentPort, grc);
-        return IP_TX_INVALID_REQUEST;
-    }
     sockaddr_storage dest{};
-    std::memcpy(&dest, res->ai_addr, res->ai_addrlen);
-    const socklen_t destLen = res->ai_addrlen;
-    const int family = res->ai_family;
-    freeaddrinfo(res);
+    socklen_t destLen = 0;
+    int family = AF_UNSPEC;
+    // A dotted IPv4 address, as most agents are asked, needs no look-up.
+    if (auto& v4 = reinterpret_cast<sockaddr_in&>(dest); inet_pton(AF_INET, host, &v4.sin_addr) == 1) {
+        v4.sin_family = family = AF_INET;
+        v4.sin_port = htons(agentPortNumber);
+        destLen = sizeof v4;
+    } else {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_DGRAM;
+        hints.ai_protocol = IPPROTO_UDP;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* res = nullptr;
+        int grc = getaddrinfo(host, agentPort, &hints, &res);
+        if (grc != 0) {
+            if (grc == EAI_NONAME || grc == EAI_NODATA)
+                trace("getaddrinfo(%s, %s,...) failed (WSANO_DATA)\n", host, agentPort);
+            else
+                trace("getaddrinfo(%s, %s,...) failed, rc = %d\n", host, agentPort, grc);
+            return IP_TX_INVALID_REQUEST;
+        }
+        std::memcpy(&dest, res->ai_addr, res->ai_addrlen);
+        destLen = res->ai_addrlen;
+        family = res->ai_family;
+        freeaddrinfo(res);
+    }
 
     std::vector<pollfd> fds;
-    for (const Socket& s : sockets_)
-        if (s.family == family) {
-            // Errors of earlier datagrams are not this request's: the next send would report them.
-            refusedByPeer(s.fd);
-            int pending = 0;
-            socklen_t size = sizeof pending;
-            getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &pending, &size);
-            fds.push_back({s.fd, POLLOUT, 0});
+    auto ofFamily = [&] {
+        fds.clear();
+        for (const Socket& s : sockets_)
+            if (s.family == family)
+                fds.push_back({s.fd, POLLOUT, 0});
+    };
+    ofFamily();
+    // A renewed unicast interface sends to IPv6, or finds no socket of the family, only after
+    // checking its sockets against the interfaces.
+    if (!addressesChecked_ && (family == AF_INET6 || fds.empty())) {
+        addressesChecked_ = true;
+        if (!addressesStand()) {
+            if (int rc = reopen())
+                return rc;
+            ofFamily();
         }
+    }
     if (fds.empty()) {
         trace("No matching interface found!!!\n");
         return IP_TX_INVALID_REQUEST;
     }
+    // A look without waiting first. Errors of earlier datagrams are not this request's (the next
+    // send would report them), nor are datagrams that came after an earlier reply; sockets the
+    // look finds writable need no wait.
+    for (pollfd& p : fds)
+        p.events = POLLOUT | POLLIN;
+    bool writable = false;
+    if (poll(fds.data(), fds.size(), 0) > 0)
+        for (pollfd& p : fds) {
+            if (p.revents & POLLERR)
+                refusedByPeer(p.fd);
+            if (p.revents & POLLIN)
+                dropQueued(p.fd);
+            p.revents &= POLLOUT;
+            writable = writable || p.revents != 0;
+        }
+    for (pollfd& p : fds)
+        p.events = POLLOUT;
     bool lastFailed = false;
     for (int attempt = 0; attempt <= retry_; ++attempt) {
-        for (pollfd& p : fds)
-            p.revents = 0;
-        int n = poll(fds.data(), fds.size(), timeout_ * 1000);
+        int n = 1;
+        if (attempt > 0 || !writable) {
+            for (pollfd& p : fds)
+                p.revents = 0;
+            n = poll(fds.data(), fds.size(), timeout_ * 1000);
+        }
         if (n < 0) {
             trace("select() returned error!!!\n");
             lastFailed = true;
@@ -315,6 +463,9 @@ int IPInterface::transmit(const char* host, const char* data, int length)
             if (r >= 0) {
                 trace("sendto() succeeded. returned: %d\n", static_cast<int>(r));
                 ++sent;
+                for (Socket& s : sockets_)
+                    if (s.fd == p.fd)
+                        ++s.sent;
             } else {
                 trace("sendto() returned error: %d\n", errno);
             }
@@ -350,8 +501,11 @@ int IPInterface::broadcast(const char* data, int length)
         return IP_BCAST_SOCKOPT_ERROR;
     havePeer_ = false;
     broadcastSent_ = true;
-    for (const Socket& s : sockets_)
+    for (Socket& s : sockets_) {
         growReceiveBuffer(s.fd, broadcastReceiveBuffer);
+        // Replies to a broadcast go on coming: renew opens its sockets anew.
+        s.sent = s.answered + 2;
+    }
 
     sockaddr_in v4{};
     v4.sin_family = AF_INET;
@@ -416,9 +570,10 @@ int IPInterface::receive(char* buffer, int* length, char* sender)
         return IP_RX_INVALID_REQUEST;
     int result = IP_RX_TIMEOUT;
     for (int attempt = 0; attempt <= retry_; ++attempt) {
-        bool waitFailed = false;
-        result = receiveOnce(buffer, length, sender, timeout_ * 1000, waitFailed);
-        if (result == 0 || (!waitFailed && result != IP_RX_TIMEOUT))
+        bool waitFailed = false, refused = false;
+        result = receiveOnce(buffer, length, sender, timeout_ * 1000, waitFailed, refused);
+        // A refused request gets no answer however long the tries wait.
+        if (result == 0 || refused || (!waitFailed && result != IP_RX_TIMEOUT))
             return result;
     }
     trace("<- IPInterface::receive()\n");
@@ -432,14 +587,15 @@ int IPInterface::receiveWithin(char* buffer, int* length, char* sender, int mill
         return IP_INIT_ERROR;
     if (!buffer || !length || *length <= 0)
         return IP_RX_INVALID_REQUEST;
-    bool waitFailed = false;
-    return receiveOnce(buffer, length, sender, milliseconds, waitFailed);
+    bool waitFailed = false, refused = false;
+    return receiveOnce(buffer, length, sender, milliseconds, waitFailed, refused);
 }
 
 // One wait of at most the milliseconds for a datagram that passes the sender rule: after a unicast
 // only the agent asked, after a broadcast only agent ports. waitFailed tells a failed wait from a
-// failed read.
-int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed)
+// failed read; refused, a time-out because the agent's host refused the request.
+int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int milliseconds, bool& waitFailed,
+                             bool& refused)
 {
     std::vector<pollfd> fds;
     fds.reserve(sockets_.size());
@@ -475,14 +631,15 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
         if (ready->revents & POLLERR) {
             if (refusedByPeer(ready->fd)) {
                 trace("the agent's port is unreachable\n");
+                refused = true;
                 return IP_RX_TIMEOUT;
             }
             if (!(ready->revents & POLLIN))
                 continue;
         }
         int family = AF_UNSPEC;
-        const Socket* owner = nullptr;
-        for (const Socket& s : sockets_)
+        Socket* owner = nullptr;
+        for (Socket& s : sockets_)
             if (s.fd == ready->fd) {
                 family = s.family;
                 owner = &s;
@@ -498,7 +655,10 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
             trace("recvfrom() returned error!!!\n");
             return IP_RX_ERROR;
         }
-        std::string text = numericText(reinterpret_cast<sockaddr*>(&from), fromLen);
+        // The sender's text is made only for the trace and the caller that asks for it.
+        const std::string text = sender || detail::tracing()
+                                     ? numericText(reinterpret_cast<sockaddr*>(&from), fromLen)
+                                     : std::string();
         if (havePeer_ && !samePeer(from, peer_)) {
             trace("dropped %d bytes from %s: not the agent asked\n", static_cast<int>(r), text.c_str());
             continue;
@@ -512,15 +672,19 @@ int IPInterface::receiveOnce(char* buffer, int* length, char* sender, int millis
                   text.c_str());
             continue;
         }
+        if (owner)
+            ++owner->answered;
         if (r > *length) {
             trace("recvfrom() returned error!!! (datagram of %d bytes does not fit)\n", static_cast<int>(r));
             return IP_RX_ERROR;
         }
         *length = static_cast<int>(r);
-        if (text.empty())
-            trace("getnameinfo() failed. returned: %d\n", -1);
-        else
-            trace("received %d bytes from %s\n", static_cast<int>(r), text.c_str());
+        if (detail::tracing()) {
+            if (text.empty())
+                trace("getnameinfo() failed. returned: %d\n", -1);
+            else
+                trace("received %d bytes from %s\n", static_cast<int>(r), text.c_str());
+        }
         if (sender) {
             std::size_t k = std::min(text.size(), static_cast<std::size_t>(senderTextSize - 1));
             std::memcpy(sender, text.data(), k);

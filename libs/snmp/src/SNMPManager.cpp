@@ -7,6 +7,7 @@
 #include "Trace.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using snmp::detail::trace;
@@ -25,6 +26,14 @@ void SNMPCleanup()
 {
     trace("SNMPCleanup\n");
 }
+
+// The transports of a request with the buffers it writes and reads.
+struct SNMPManager::KeptTransports {
+    CommIterator transports{true};
+    // The encoder writes what it sends: the buffer is not cleared first.
+    std::unique_ptr<char[]> request = std::make_unique_for_overwrite<char[]>(Codec::maxUnicastRequest);
+    std::vector<char> reply = std::vector<char>(Codec::replyBufferSize);
+};
 
 // A manager with no registration; request id 0.
 SNMPManager::SNMPManager()
@@ -92,7 +101,8 @@ int SNMPManager::decodeTrapPacket(const _MESSAGE* message, TrapPDU& trap)
 
 // Sends one request to the target's addresses in turn until one reply is accepted. When none is, the
 // result is -53 if a reply came but was refused, else the last transport error (a receive time-out
-// gives -45).
+// gives -45). The transports of the manager's last request are used again, made ready as new ones
+// would be (IPInterface::renew).
 int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType type)
 {
     if (int rc = pdu.isValid())
@@ -106,16 +116,35 @@ int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType typ
     pdu.setErrorIndex(0);
     pdu.setPDUType(type);
     pdu.setRequestId(requestId_);
-    // The encoder writes what it sends: the buffer is not cleared first.
-    const auto request = std::make_unique_for_overwrite<char[]>(Codec::maxUnicastRequest);
-    const int length = encodePacket(pdu, target, request.get(), Codec::maxUnicastRequest);
-    if (length < 0)
-        return SNMP_GET_ERROR;
 
+    const detail::TraceDecision traced;
+    std::unique_ptr<KeptTransports> kept;
+    {
+        std::lock_guard<std::mutex> l(keptLock_);
+        kept = std::move(kept_);
+    }
+    if (kept) {
+        CommInterface* ip = kept->transports.getFirst();
+        if (ip && ip->getProtocol() == 2)
+            static_cast<IPInterface*>(ip)->renew();
+    } else {
+        kept = std::make_unique<KeptTransports>();
+    }
+    const int length = encodePacket(pdu, target, kept->request.get(), Codec::maxUnicastRequest);
+    const int rc = length < 0 ? SNMP_GET_ERROR
+                              : exchange(kept->transports, pdu, target, kept->request.get(), length, kept->reply);
+    std::lock_guard<std::mutex> l(keptLock_);
+    if (!kept_)
+        kept_ = std::move(kept);
+    return rc;
+}
+
+// The request sent on each transport that starts, as operateUnicast says.
+int SNMPManager::exchange(CommIterator& transports, ReqRespPDU& pdu, Target& target, const char* request,
+                          int length, std::vector<char>& reply)
+{
     int lastError = SNMP_GET_ERROR;
     bool replyRefused = false;
-    std::vector<char> reply(Codec::replyBufferSize);
-    CommIterator transports;
     for (CommInterface* t = transports.getFirst(); t; t = transports.getNext()) {
         if (int rc = t->initialize()) {
             if (t->getProtocol() == 2)
@@ -128,7 +157,7 @@ int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType typ
             auto* ip = static_cast<IPInterface*>(t);
             for (const NetworkAddress* a = target.getFirstAddress(); a; a = target.getNextAddress()) {
                 trace("Trying with [%s] address...\n", a->getValue());
-                int rc = ip->transmit(a->getValue(), request.get(), length);
+                int rc = ip->transmit(a->getValue(), request, length);
                 if (rc == 0) {
                     int got = static_cast<int>(reply.size());
                     rc = ip->receive(reply.data(), &got, nullptr);
@@ -142,7 +171,7 @@ int SNMPManager::operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType typ
                 lastError = rc;
             }
         } else if (target.getIPXAddress().isValid() == 0) {
-            int rc = t->send(target, request.get(), length);
+            int rc = t->send(target, request, length);
             if (rc == 0) {
                 int got = static_cast<int>(reply.size());
                 rc = t->receive(reply.data(), &got, nullptr);

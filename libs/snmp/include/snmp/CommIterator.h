@@ -11,6 +11,8 @@ namespace snmp {
 class CommIterator {
 public:
     CommIterator();
+    // With `unicast`, an IP interface for requests to one agent (IPInterface(bool)).
+    explicit CommIterator(bool unicast);
     // The first transport; null when there is none.
     CommInterface* getFirst();
     // The next transport; null after the last.

@@ -12,14 +12,18 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plat {
 class NamedEvent;
 }
 
 namespace snmp {
+
+class CommIterator;
 
 using TrapCallback = std::function<void(TrapPDU&)>;
 using ReplyCallback = std::function<void(ReqRespPDU&, NetworkAddress*)>;
@@ -77,6 +81,8 @@ public:
 
 private:
     int operateUnicast(ReqRespPDU& pdu, Target& target, EnumPDUType type);
+    int exchange(CommIterator& transports, ReqRespPDU& pdu, Target& target, const char* request, int length,
+                 std::vector<char>& reply);
     int operateBroadcast(ReqRespPDU& pdu, const BCastOptions& options, EnumPDUType type);
     int encodePacket(ReqRespPDU& pdu, Target& target, char* out, int capacity);
     int decodePacket(const char* data, int length, ReqRespPDU& pdu);
@@ -98,6 +104,11 @@ private:
     // The listener thread's state, shared with the thread itself.
     std::shared_ptr<Listener> listener_;
     std::thread thread_;
+    // The transports of the last request, kept open for the next one; a request made while another
+    // runs opens its own.
+    struct KeptTransports;
+    std::mutex keptLock_;
+    std::unique_ptr<KeptTransports> kept_;
 };
 
 } // namespace snmp
