@@ -42,6 +42,7 @@ int TCPClient::Open()
 {
     if (port_)
         Close();
+    asleep_ = -1;
     port_ = deviceInfo_.CreatePort();
     if (!port_)
         return 0;
@@ -84,13 +85,17 @@ bool TCPClient::Close()
         return false;
     VeltorFramework::Common::ISDevicePort* port = port_;
     port_ = nullptr;
+    asleep_ = -1;
     return port->releasePort();
 }
 
-// Adds the power-save allowance to the time-out, without wrapping.
+// Adds the power-save allowance to the time-out, without wrapping. The power-save state is asked
+// at the connection's first transfer only: a file sent in many writes asks once, not for each.
 uint32_t TCPClient::effectiveTimeout(uint32_t timeout)
 {
-    if (!networkDeviceAsleep())
+    if (asleep_ < 0)
+        asleep_ = networkDeviceAsleep() ? 1 : 0;
+    if (asleep_ == 0)
         return timeout;
     return timeout > std::numeric_limits<uint32_t>::max() - kPowerSaveExtraMs
                ? std::numeric_limits<uint32_t>::max()

@@ -174,3 +174,30 @@ TEST(TCPClient, FailedWriteCountsNothingAndItsTimeOutGrowsWhileTheDeviceSleeps)
         client.Close();
     }
 }
+
+// The power-save state is asked once a connection: a file sent in many writes asks at the first.
+TEST(TCPClient, PowerSaveIsAskedOnceAConnection)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(devsim::parseDescription(R"(<device model="M"><pjl/></device>)", "."),
+                       devsim::Options::at(addr.ip()));
+    dev.start();
+    PowerSave ps(wide(addr.ip()), false);
+    auto asked = [&] {
+        int n = 0;
+        for (const auto& c : ps.state.calls())
+            n += c.entry == "isMicroPowerSaveMode_Network";
+        return n;
+    };
+    TCPClient client;
+    client.Initialize(wide(addr.ip()), 9100);
+    for (int connection = 1; connection <= 2; ++connection) {
+        ASSERT_EQ(client.Open(), 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(client.WriteData("@PJL\r\n", 6, 1000), 6u);
+        char b;
+        client.ReadData(&b, 1, 50);
+        EXPECT_EQ(asked(), connection);
+        client.Close();
+    }
+}

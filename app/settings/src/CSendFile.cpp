@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -31,7 +32,11 @@ constexpr const wchar_t* kNotResponding =
     L"Device is not responding. Please check that it is turned on and it's connection status.";
 constexpr std::uint16_t kPjlPort = 9100;
 constexpr std::uint32_t kUsbChunk = 4096;
-constexpr std::uint32_t kNetworkChunk = 1460;
+// A network write of the file goes out in blocks of 44 segments of 1460 bytes (a full Ethernet
+// frame's payload), each segment given the pause to leave; a write per segment kept the port's
+// sends and the device's reads to a segment each.
+constexpr std::uint32_t kSegment = 1460;
+constexpr std::uint32_t kNetworkChunk = 44 * kSegment;
 constexpr std::uint32_t kUsbPauseMs = 500;
 constexpr std::uint32_t kNetworkPauseMs = 100;
 constexpr std::uint64_t kSettleMs = 10000;
@@ -249,13 +254,14 @@ void CSendFile::postStatus(const std::wstring& english)
     post([this, shown] { status_->setText(shown); });
 }
 
-// One write on the open transport; network writes wait at most the pause.
+// One write on the open transport; network writes wait at most the pause for each segment.
 std::uint32_t CSendFile::WriteChunk(const char* data, std::uint32_t length)
 {
     writes_.push_back(length);
     if (usb_)
         return usb_->Write(data, length);
-    return tcp_ ? tcp_->WriteData(data, length, pauseMs_) : 0;
+    const std::uint32_t segments = std::max<std::uint32_t>(1, (length + kSegment - 1) / kSegment);
+    return tcp_ ? tcp_->WriteData(data, length, pauseMs_ * segments) : 0;
 }
 
 // One write of the whole length; a short one sets the status.

@@ -97,8 +97,10 @@ struct SendFileTcp : ::testing::Test {
     }
 };
 
-TEST_F(SendFileTcp, SendsInChunksOf1460AndShowsTheCounts)
+// Blocks of 44 segments of 1460 bytes.
+TEST_F(SendFileTcp, SendsInBlocksOf44SegmentsAndShowsTheCounts)
 {
+    const std::uint32_t block = 44 * 1460;
     struct Case {
         std::size_t bytes;
         std::vector<std::uint32_t> writes;
@@ -106,8 +108,9 @@ TEST_F(SendFileTcp, SendsInChunksOf1460AndShowsTheCounts)
         const char* size;
     } cases[] = {
         {0, {kHeaderLength, kUelLength}, "0%", "0 bytes"},
-        {1461, {kHeaderLength, 1460, 1, kUelLength}, "100 %", "1461 bytes"},
-        {2920, {kHeaderLength, 1460, 1460, kUelLength}, "100 %", "2920 bytes"},
+        {1461, {kHeaderLength, 1461, kUelLength}, "100 %", "1461 bytes"},
+        {block + 1, {kHeaderLength, block, 1, kUelLength}, "100 %", "64241 bytes"},
+        {2 * block, {kHeaderLength, block, block, kUelLength}, "100 %", "128480 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -19,7 +19,8 @@ public:
     void Initialize(const std::wstring& address, uint16_t port);
     // Creates a port from the description and opens it; 1 when open, else 0.
     int Open();
-    // Bytes written; 0 on any failure. The time-out grows by 1000 ms while the device sleeps.
+    // Bytes written; 0 on any failure. The time-out grows by 1000 ms while the device sleeps, as
+    // the UI manager told at the connection's first write or read.
     uint32_t WriteData(const void* buffer, uint32_t length, uint32_t timeout);
     // Bytes read, at most `length`; 0 on failure. Same time-out rule.
     uint32_t ReadData(void* buffer, uint32_t length, uint32_t timeout);
@@ -28,8 +29,10 @@ public:
 
 private:
     // The time-out for one transfer, raised while the device sleeps.
-    static uint32_t effectiveTimeout(uint32_t timeout);
+    uint32_t effectiveTimeout(uint32_t timeout);
 
     VeltorFramework::Common::ISDevicePort* port_ = nullptr;
+    // Whether the device sleeps, asked once a connection: -1 not yet asked, else 0 or 1.
+    int asleep_ = -1;
     VeltorFramework::Common::Net::STCPDeviceInfo deviceInfo_;
 };
