@@ -291,14 +291,16 @@ TEST(PictorScan, DeclaredSizesAreCheckedBeforeReading)
     std::ofstream(dir / "big.jpg", std::ios::binary)
         << std::string("\xff\xd8\xff\xc0\x00\x0b\x08\xea\x60\xea\x60\x01\x01\x11\x00\xff\xd9", 17);
     writeGreyTiff(dir / "page.tif", 64, 48, std::string(64 * 48, '\x60'));
+    // A group 4 page of 80000 x 80000 fits the general bound at a bit a pixel, not the fax page's.
+    ASSERT_TRUE(faxdesk::writeDeclaredPage((dir / "big-g4.tif").string(), 80000, 80000));
     Engine e;
     e.send("print('ready')\n");
     ASSERT_TRUE(e.waitFor("ready"));
     const long before = peakMb(e);
     e.send("a=FromTIFF('" + (dir / "big.tif").string() + "') b=FromJPEG('" + (dir / "big.jpg").string() +
-           "') print('read', a == nil, b == nil)\n");
+           "') c=FromTIFF('" + (dir / "big-g4.tif").string() + "') print('read', a == nil, b == nil, c == nil)\n");
     ASSERT_TRUE(e.waitFor("read\t"));
-    EXPECT_NE(e.out.find("read\ttrue\ttrue"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("read\ttrue\ttrue\ttrue"), std::string::npos) << e.out;
     EXPECT_NE(e.out.find("FromTIFF:FAIL"), std::string::npos);
     EXPECT_NE(e.out.find("FromJPEG:FAIL"), std::string::npos);
     EXPECT_LT(peakMb(e) - before, 256) << "the declared image was allocated";
