@@ -122,6 +122,10 @@ void OutputReading::pipeThread(EngineLink& link, const std::atomic<bool>& stop, 
         }
         if (!link.run->output().waitReadable(static_cast<int>(pauseMs)))
             continue;
+        // A caller that began to wait meanwhile reads what came: taking the turn first would only
+        // make it wait for this thread.
+        if (link.callerReads.load() > 0)
+            continue;
         if (!takeTurn(std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs)))
             continue;
         bool ended = link.callerReads.load() == 0 && !take(link, stop, handle);
