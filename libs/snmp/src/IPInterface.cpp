@@ -12,6 +12,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <strings.h>
+#include <thread>
 #include <unistd.h>
 
 using snmp::detail::trace;
@@ -78,15 +79,6 @@ unsigned short portOf(const sockaddr_storage& a)
     if (a.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
     return 0;
-}
-
-// The calling thread's network namespace ("net:[inode]"); empty when it cannot be told.
-std::string currentNamespace()
-{
-    char text[64];
-    const ssize_t n = readlink("/proc/thread-self/ns/net", text, sizeof text);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, static_cast<std::size_t>(n))
-                                                              : std::string();
 }
 
 // Gives the socket a receive buffer of the size: forced past the system's limit when permitted, else
@@ -256,7 +248,7 @@ int IPInterface::initialize()
     }
     fillLinkLocal(list);
 
-    namespace_ = currentNamespace();
+    opener_ = std::this_thread::get_id();
     addressesChecked_ = true;
     for (const Usable& u : usableAddresses(list)) {
         Socket s{};
@@ -309,14 +301,14 @@ bool IPInterface::addressesStand()
     return sameAddresses(list);
 }
 
-// The sockets stand in the namespace they were opened in. A unicast interface's IPv4 socket follows
+// The sockets stand for the thread that opened them. A unicast interface's IPv4 socket follows
 // the system's routes whatever the addresses; its IPv6 sockets are checked against the interfaces
 // before its next send to IPv6 (transmit), any other interface's sockets here.
 int IPInterface::renew()
 {
     if (!initialised_)
         return initialize();
-    if (currentNamespace() != namespace_)
+    if (std::this_thread::get_id() != opener_)
         return reopen();
     if (!unicast_ && !addressesStand())
         return reopen();

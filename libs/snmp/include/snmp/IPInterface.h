@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 namespace snmp {
@@ -43,10 +44,11 @@ public:
     // Fills the table of link-local IPv6 addresses of the interfaces that are up.
     void RetrieveAdapterInformation();
     // Makes an initialised interface ready for its next request, as a new one would be: opened
-    // again when the calling thread's network namespace or the usable local addresses changed
-    // since it opened; else a socket whose requests did not each get their reply (one may still
-    // come) is replaced (what came after a reply is dropped by the next transmit). 0, or
-    // initialize's error with the interface left closed.
+    // again for a thread other than the one that opened it (threads may be in other network
+    // namespaces; a thread that joins another one meanwhile asks through a new manager there) or
+    // when the usable local addresses changed; else a socket whose requests did not each get their
+    // reply (one may still come) is replaced (what came after a reply is dropped by the next
+    // transmit). 0, or initialize's error with the interface left closed.
     int renew();
 
     struct LinkLocal {
@@ -105,8 +107,8 @@ private:
     bool unicast_ = false;
     // False once renewed, until the sockets were checked against the interfaces.
     bool addressesChecked_ = true;
-    // The network namespace the sockets were opened in ("net:[inode]").
-    std::string namespace_;
+    // The thread that opened the sockets.
+    std::thread::id opener_;
 };
 
 } // namespace snmp
