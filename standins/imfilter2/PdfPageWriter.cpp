@@ -85,6 +85,10 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
             doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
         }
         QPDFWriter writer(pdf, path.c_str());
+        // The images go as they came and the short page contents as they are: nothing to decode
+        // or compress.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(false);
         writer.write();
         return true;
     } catch (const std::exception& e) {
