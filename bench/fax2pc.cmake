@@ -1,7 +1,9 @@
 # A 100-page group 4 fax through the fax-to-PC processor's received-fax step to one PDF, next to
 # tiff2pdf of the same pages as one multi-page TIFF (goal: within 1.5 times tiff2pdf's time). Measured
 # in a release build, 100 pages of 1728 by 2200: 14.5 to 15.4 ms beside tiff2pdf's 14.0 to 16.1 ms, and
-# 24 to 28 ms beside 18 to 22 ms on a machine loaded about 30.
+# 24 to 28 ms beside 18 to 22 ms on a machine loaded about 30. With the PDF written without decoding
+# or compressing (a tenth fewer instructions): 1.36x-1.45x at load 19-30; what is left is each page
+# opened twice by libtiff (the check and the conversion, 12 M instructions each) and qpdf (14 M).
 if(TARGET tavs2pc_faxcore AND TARGET faxdesk AND TARGET imfilter2)
   qvr_add_benchmark(fax2pc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fax2pc_bench.cpp
     LIBS tavs2pc_faxcore faxdesk_job plat)

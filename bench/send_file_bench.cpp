@@ -7,6 +7,9 @@
 // the progress now shows at most every 40 ms and at the end. The rest of the gap is the port's
 // small-segment sends (TCP_NODELAY, one segment per 1460-byte write on loopback) and the file read
 // per chunk, which the plain loop does not do.
+// With writes of 44 segments and the power-save state asked once a connection: 0.99x, 0.85x at load
+// 25-33, 0.47x-0.76x at load 19 (the loop 6-8 ms); what is left is the dialog's own (an empty file
+// through it takes 4-7 ms: the widgets made, shown and painted, the worker and the connection).
 #include "bench_home.h"
 
 #include "UIManager.h"

@@ -1,6 +1,11 @@
 // The SNMP library next to net-snmp in one run: encoding a GetRequest of 1 and 20 bindings, decoding a
 // 20-binding GetResponse, and get requests per second to an snmpd that the benchmark starts on a
-// loopback address of its own (stopped by its process id at the end).
+// loopback address of its own (stopped by its process id at the end): one get an iteration on a kept
+// manager, and 20 in a row on a new manager each iteration.
+// Measured (release, shared 15-core machine at load 25-33, medians of five, three runs): one get
+// 1.29x, 0.89x, 1.08x net-snmp's rate, 20 in a row 0.99x, 1.13x, 0.99x (0.35x-0.43x before, when
+// every get opened a socket per local address and sent from each). A get is 4 system calls, as
+// net-snmp's, and about 7 K instructions against its 22 K.
 #include "snmp/Codec.h"
 #include "snmp/Counter.h"
 #include "snmp/Integer.h"
