@@ -62,6 +62,12 @@ constexpr std::size_t kRecipientsUnits = 750;
 constexpr std::size_t kImageHeaderSize = 16;
 constexpr unsigned MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20;
 constexpr int IDYES = 6;
+// The device engine's property of a device's location.
+constexpr ULONG kPropLocation = 4;
+// The port's device is asked within this (its SNMP question gives up well before).
+constexpr std::uint32_t kDeviceQuestionMs = 15000;
+// The kinds of the device question.
+enum DeviceAsk { LocalDevice = 1, NetworkDevice };
 
 // The port setup exports of the port monitor.
 using ShowConfigurePortDlgFn = HRESULT (*)(const wchar_t*, wchar_t*, BOOL*);
@@ -131,6 +137,63 @@ bool ReadFile(const std::filesystem::path& file, std::string& out)
 
 } // namespace
 
+// What the device engine told of the port's device; filled on the device question's thread.
+struct CFaxParsDlg::DeviceAnswer {
+    bool engine = false; // the device engine was made
+    std::wstring deviceId, location;
+    std::wstring model; // the local device's
+
+    // The network device at the numeric address (none: it is not asked), asked with the community
+    // when one is set.
+    HRESULT AskNetwork(const std::wstring& address, const std::wstring& community)
+    {
+        plat::com::ComPtr<ITelvoManager> device;
+        HRESULT hr = CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, device);
+        if (FAILED(hr) || !device)
+            return FAILED(hr) ? hr : E_FAIL;
+        engine = true;
+        if (address.empty())
+            return E_FAIL;
+        if (!community.empty()) {
+            plat::com::ComPtr<ICommunity> set;
+            if (SUCCEEDED(device->QueryInterface(ICommunity::iid, reinterpret_cast<void**>(set.put()))))
+                set->SetCommunityName(BSTR(community));
+        }
+        BSTR model, id, where;
+        hr = device->QueryDeviceInfo(BSTR(address), &model, &id);
+        deviceId = id.str();
+        if (SUCCEEDED(hr)) {
+            device->GetDeviceProperty(BSTR(address), kPropLocation, &where);
+            location = where.str();
+        }
+        return hr;
+    }
+
+    // The first attached fax device's model (each is asked for its device id).
+    HRESULT AskLocal()
+    {
+        plat::com::ComPtr<ILocFaxManager> local;
+        HRESULT hr = CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, local);
+        if (FAILED(hr) || !local)
+            return FAILED(hr) ? hr : E_FAIL;
+        engine = true;
+        plat::com::ComPtr<IEnumString> faxes;
+        wchar_t* port = nullptr;
+        ULONG fetched = 0;
+        hr = local->EnumLocalFaxes(faxes.put());
+        if (FAILED(hr) || !faxes || FAILED(faxes->Reset()) || faxes->Next(1, &port, &fetched) != S_OK ||
+            !port)
+            return FAILED(hr) ? hr : S_FALSE;
+        BSTR maker, name, id, portName;
+        unsigned short vid = 0, pid = 0;
+        hr = local->GetLocalFaxInfo(BSTR(std::wstring(port)), &maker, &name, &id, &portName, &vid, &pid);
+        if (SUCCEEDED(hr))
+            model = name.str();
+        CoTaskMemFree(port);
+        return hr;
+    }
+};
+
 CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery,
                          const wchar_t* recipients)
     : CHelpWindowT(faxui::kTopicOptions), printerName_(PathText(printerName.c_str())), notify_(notifyOnDelivery),
@@ -143,6 +206,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
     static const UINT lookedUp = faxui::RegisterWindowMessage(L"CFaxParsDlg looked up");
     static const UINT portAnswered = faxui::RegisterWindowMessage(L"CFaxParsDlg port answered");
     static const UINT imageAnswered = faxui::RegisterWindowMessage(L"CFaxParsDlg image answered");
+    static const UINT deviceAnswered = faxui::RegisterWindowMessage(L"CFaxParsDlg device answered");
     messages_.Connect(this, [this](UINT message, quintptr, qintptr) {
         if (message == lookedUp)
             OnLookedUp();
@@ -150,17 +214,25 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
             OnPortAnswered();
         else if (message == imageAnswered)
             OnImageAnswered();
+        else if (message == deviceAnswered)
+            OnDeviceAnswered();
     });
     port_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(portAnswered); }, kPortExchangeMs,
                                                  kPortExchangeMs);
     const std::uint32_t imageMs = ImageExchangeOverride() ? ImageExchangeOverride().load() : kImageExchangeMs;
     image_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(imageAnswered); }, imageMs, imageMs);
+    device_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(deviceAnswered); },
+                                                   kDeviceQuestionMs, kDeviceQuestionMs);
     lookup_ = std::make_unique<plat::LatestLookup>(
-        query, kLookupBoundMs, [this](const std::string& name, int code, std::vector<plat::ResolvedAddress>) {
+        query, kLookupBoundMs,
+        [this](const std::string& name, int code, std::vector<plat::ResolvedAddress> found) {
+            const auto v4 = std::find_if(found.begin(), found.end(),
+                                         [](const plat::ResolvedAddress& a) { return a.family == AF_INET; });
             {
                 std::lock_guard<std::mutex> l(answerLock_);
                 answeredName_ = name;
                 answeredResolves_ = code == 0;
+                answeredIPv4_ = v4 != found.end() ? plat::fromCodePage(v4->text) : std::wstring();
             }
             messages_.Post(lookedUp);
         });
@@ -305,6 +377,7 @@ CFaxParsDlg::CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool noti
 
 CFaxParsDlg::~CFaxParsDlg()
 {
+    device_->Stop();
     port_->Stop();
     image_->Stop();
     lookup_->stop();
@@ -365,10 +438,15 @@ int CFaxParsDlg::DoModal(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
     const int result = DialogHook<CFaxParsDlg>::Run(*this);
-    // The end of the dialog: the port's or the image's answer still on its way is dropped; the fax
+    // The end of the dialog: the port's, the image's or the device's answer still on its way is
+    // dropped (a device's question cannot be cut short: it ends within its SNMP time-out); the fax
     // goes, unless device jobs still refer to it.
     port_->Stop();
     image_->Stop();
+    lookup_->stop();
+    device_->Stop();
+    lookingUpDevice_ = false;
+    unsetCursor();
     // A send a cancelled start began is cancelled before the fax goes.
     followUps_.clear();
     DeleteFax();
@@ -488,56 +566,63 @@ void CFaxParsDlg::OnPortAnswered()
 
 void CFaxParsDlg::ShowPortDevice(bool network)
 {
+    if (AskingDevice())
+        return; // the question in flight answers for the port
     model_->clear();
     addressText_->clear();
-    if (network) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        plat::com::ComPtr<ITelvoManager> engine;
-        if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, engine)) && engine) {
-            if (!community_.empty()) {
-                plat::com::ComPtr<ICommunity> community;
-                if (SUCCEEDED(engine->QueryInterface(ICommunity::iid, reinterpret_cast<void**>(community.put()))))
-                    community->SetCommunityName(BSTR(community_));
-            }
-            BSTR model, deviceId, location;
-            std::wstring shown = address_;
-            if (SUCCEEDED(engine->QueryDeviceInfo(BSTR(address_), &model, &deviceId))) {
-                engine->GetDeviceProperty(BSTR(address_), 4, &location);
-                shown = WithLocation(address_, location.str());
-            }
-            addressText_->setText(QString::fromStdWString(shown));
-            if (!deviceId.str().empty())
-                model_->setText(QString::fromStdString(DeviceIdModel(plat::toCodePage(deviceId.str()))));
-        }
-        QApplication::restoreOverrideCursor();
-    } else {
-        plat::com::ComPtr<ILocFaxManager> local;
-        std::wstring model;
-        if (SUCCEEDED(CoCreateInstance(CLSID_DeviceEngine, nullptr, CLSCTX_ALL, local)) && local) {
-            plat::com::ComPtr<IEnumString> faxes;
-            wchar_t* port = nullptr;
-            ULONG fetched = 0;
-            if (SUCCEEDED(local->EnumLocalFaxes(faxes.put())) && faxes && SUCCEEDED(faxes->Reset()) &&
-                faxes->Next(1, &port, &fetched) == S_OK && port) {
-                BSTR maker, name, id, portName;
-                unsigned short vid = 0, pid = 0;
-                if (SUCCEEDED(local->GetLocalFaxInfo(BSTR(std::wstring(port)), &maker, &name, &id, &portName, &vid, &pid)))
-                    model = name.str();
-                CoTaskMemFree(port);
-            }
-        }
-        model_->setText(QString::fromStdWString(model));
-        addressText_->setText(QStringLiteral("USB"));
+    setCursor(Qt::BusyCursor);
+    // A host name is looked up first, so the question waits for no name server.
+    if (network && faxaddr::ReadNumericAddress(address_).family == AF_UNSPEC) {
+        lookingUpDevice_ = true;
+        lookup_->lookUp(plat::toCodePage(address_));
+        return;
     }
+    AskDevice(network, network ? address_ : std::wstring());
+}
+
+void CFaxParsDlg::AskDevice(bool network, const std::wstring& asked)
+{
+    auto answer = std::make_shared<DeviceAnswer>();
+    std::vector<faxpipe::PipeRound::Exchange> round(1);
+    round[0].kind = network ? NetworkDevice : LocalDevice;
+    round[0].call = [network, asked, community = community_, answer](DWORD, const faxpipe::PipeCancel&,
+                                                                     std::string&) {
+        return network ? answer->AskNetwork(asked, community) : answer->AskLocal();
+    };
+    if (!device_->Start(std::move(round))) {
+        unsetCursor();
+        return;
+    }
+    deviceAnswer_ = std::move(answer);
+    deviceAddress_ = address_;
+}
+
+void CFaxParsDlg::OnDeviceAnswered()
+{
+    faxpipe::PipeRound::Exchange done;
+    if (ended_ || !device_->TakeOne(done))
+        return;
+    const std::shared_ptr<DeviceAnswer> answer = std::move(deviceAnswer_);
+    unsetCursor();
+    if (done.kind == LocalDevice) {
+        model_->setText(QString::fromStdWString(answer->model));
+        addressText_->setText(QStringLiteral("USB"));
+    } else if (answer->engine) {
+        addressText_->setText(QString::fromStdWString(
+            SUCCEEDED(done.hr) ? WithLocation(deviceAddress_, answer->location) : deviceAddress_));
+        if (!answer->deviceId.empty())
+            model_->setText(QString::fromStdString(DeviceIdModel(plat::toCodePage(answer->deviceId))));
+    }
+    UpdateControls();
 }
 
 void CFaxParsDlg::UpdateControls()
 {
-    // The device is changed from the one the port answered with.
+    // The device is changed from the one the port answered with, once the device answered.
     // Nothing starts another exchange while the image's is in flight.
     const bool imageBusy = image_->Busy();
-    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL) && !port_->Busy() &&
-                        !imageBusy);
+    change_->setEnabled(printer_.loaded && (printer_.attributes & PRINTER_ATTRIBUTE_LOCAL) &&
+                        !port_->Busy() && !imageBusy && !AskingDevice());
     const bool cover = useCover_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, subject_, message_, date_})
         w->setEnabled(cover);
@@ -671,14 +756,24 @@ void CFaxParsDlg::OnLookedUp()
 {
     std::string name;
     bool resolves = false;
+    std::wstring v4;
     {
         std::lock_guard<std::mutex> l(answerLock_);
         name = answeredName_;
         resolves = answeredResolves_;
+        v4 = answeredIPv4_;
     }
     // An answer for an address no longer chosen, or while another is being set, is dropped.
-    if (name == plat::toCodePage(address_) && !port_->Busy())
+    if (ended_ || name != plat::toCodePage(address_) || port_->Busy())
+        return;
+    if (lookingUpDevice_) {
+        // The port's device is asked at the name's address; a name not found is shown alone.
+        lookingUpDevice_ = false;
+        AskDevice(true, resolves ? v4 : std::wstring());
+        UpdateControls();
+    } else if (!device_->Busy()) {
         ShowChosenDevice(resolves);
+    }
 }
 
 void CFaxParsDlg::ShowChosenDevice(bool resolves)

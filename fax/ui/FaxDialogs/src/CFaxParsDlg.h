@@ -4,12 +4,14 @@
 // window while the dialog hides; a send the server never began (refused, unanswered, or cancelled
 // by the user before its start's answer) brings the dialog back with the fax kept. Whatever the
 // outcome, the server is asked to delete the fax when the dialog ends (it keeps a fax that device
-// jobs still refer to), once a send a cancelled start began after all was cancelled. The port's device is asked and set on the port's
-// pipe on a thread of the dialog's, each exchange within kPortExchangeMs, and shown once answered;
-// a new device's host name is looked up on another, within a bound, and the device is shown once it
-// answered. The fax's image is fetched and uploaded on another thread of the dialog's, each exchange
-// within kImageExchangeMs, and what the click began goes on once the server answered. A test
-// answers it through its DialogHook.
+// jobs still refer to), once a send a cancelled start began after all was cancelled. The port's
+// device is asked and set on the port's pipe on a thread of the dialog's, each exchange within
+// kPortExchangeMs, and shown once answered; a new device's host name is looked up on another, within
+// a bound, and the device is shown once it answered. The device engine asks the port's device (the
+// network one, its host name looked up the same way first, or the attached one) on another, and the
+// model and address fill in once it answered. The fax's image is fetched and uploaded on another
+// thread of the dialog's, each exchange within kImageExchangeMs, and what the click began goes on
+// once the server answered. A test answers it through its DialogHook.
 #pragma once
 
 #include "CFaxRcpListView.h"
@@ -99,6 +101,9 @@ public:
     bool AskingPort() const { return port_->Busy(); }
     // Whether an exchange of the fax's image is in flight or its answer waits to be taken.
     bool AskingImage() const { return image_->Busy(); }
+    // Whether the port's device is being asked (its host name looked up, or the device engine's
+    // question in flight or its answer not yet taken).
+    bool AskingDevice() const { return lookingUpDevice_ || device_->Busy(); }
 
 private:
     // What the port's pipe is asked, by the kind of its exchange.
@@ -109,8 +114,13 @@ private:
     void OnInitDialog();
     // Asks the port for its device; the device is shown once it answered.
     void ShowFaxMachine();
-    // The port's device, network or local, shown from the device engine.
+    // The port's device, network or local, asked of the device engine; shown once it answered.
     void ShowPortDevice(bool network);
+    // Starts the device engine's question about the port's device: the network one at that numeric
+    // address (none: its name was not found), or the local one.
+    void AskDevice(bool network, const std::wstring& asked);
+    // The device engine's answer, on the dialog's thread.
+    void OnDeviceAnswered();
     // Starts an exchange on the port's pipe.
     bool AskPort(PortAsk ask, std::uint32_t command, DWORD id, const std::wstring& text = {});
     // The port's answer, on the dialog's thread.
@@ -168,14 +178,22 @@ private:
     // port said it has is a network one.
     std::wstring choosingAddress_, choosingCommunity_, choosingDescription_, choosingLocation_;
     bool portNetwork_ = false;
-    // The look-up's last answer, handed over under its lock.
+    // The look-up's last answer (with its first IPv4 address), handed over under its lock.
     std::mutex answerLock_;
     std::string answeredName_;
     bool answeredResolves_ = false;
+    std::wstring answeredIPv4_;
+    // The port's device: its host name looked up for the question; what the question in flight
+    // tells, filled on its thread and read once taken; the address it was asked for.
+    struct DeviceAnswer;
+    bool lookingUpDevice_ = false;
+    std::shared_ptr<DeviceAnswer> deviceAnswer_;
+    std::wstring deviceAddress_;
     faxui::CMessageChannel messages_;
     std::unique_ptr<plat::LatestLookup> lookup_;
     std::unique_ptr<faxpipe::PipeRound> port_;
     std::unique_ptr<faxpipe::PipeRound> image_;
+    std::unique_ptr<faxpipe::PipeRound> device_;
     // The send windows whose start the user cancelled, until the send each start began, if any,
     // was cancelled.
     std::vector<std::unique_ptr<CFaxSendDlg>> followUps_;

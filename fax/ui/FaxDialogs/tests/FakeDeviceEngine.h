@@ -1,5 +1,6 @@
 // The device engine as the send options see it, registered in the test's process under its class:
-// a network device's device id and location, and one local fax device.
+// a network device's device id and location, and one local fax device; whether any question came on
+// the dialog's thread is noted.
 #pragma once
 
 #include <faxcore/TelvoLib.h>
@@ -7,6 +8,7 @@
 #include <plat/com_enum.h>
 
 #include <string>
+#include <thread>
 
 namespace faxtest {
 
@@ -16,6 +18,8 @@ struct DeviceAnswers {
     std::wstring localModel;
     std::wstring community; // the last one set
     std::wstring asked;     // the last address asked
+    std::thread::id dialogThread;
+    bool askedOnDialogThread = false;
 };
 
 DeviceAnswers& Device();
@@ -35,6 +39,7 @@ public:
     }
     HRESULT QueryDeviceInfo(const BSTR& address, BSTR* model, BSTR* deviceId) override
     {
+        Asked();
         Device().asked = address.str();
         *model = BSTR(L"not shown");
         *deviceId = BSTR(Device().deviceId);
@@ -44,6 +49,7 @@ public:
     HRESULT CancelSearch() override { return E_NOTIMPL; }
     HRESULT GetDeviceProperty(const BSTR&, ULONG id, BSTR* value) override
     {
+        Asked();
         if (id != 4)
             return E_INVALIDARG;
         *value = BSTR(Device().location);
@@ -53,6 +59,7 @@ public:
     HRESULT GetLocalFaxInfo(const BSTR&, BSTR* maker, BSTR* model, BSTR* id, BSTR* port, unsigned short* vid,
                             unsigned short* pid) override
     {
+        Asked();
         *maker = BSTR(L"Calder");
         *model = BSTR(Device().localModel);
         *id = BSTR(L"");
@@ -66,6 +73,13 @@ public:
     {
         Device().community = community.str();
         return S_OK;
+    }
+
+private:
+    static void Asked()
+    {
+        if (std::this_thread::get_id() == Device().dialogThread)
+            Device().askedOnDialogThread = true;
     }
 };
 

@@ -287,6 +287,8 @@ public:
     std::chrono::milliseconds LongestPause() const { return longest_; }
     // Stops noting pauses (the windows' own end comes next).
     void StopTiming() { timing_ = false; }
+    // Leaves out the time since the last tick (a step's own work, a screenshot).
+    void Skip() { last_ = std::chrono::steady_clock::now(); }
     ~ModalUser() { timer_.stop(); }
 
 private:

@@ -6,8 +6,9 @@
 #include "CFaxPreviewDlg.h"
 #include "CFaxSendDlg.h"
 #include "FakeDeviceEngine.h"
-#include "FaxImageFile.h"
 #include "FaxDialogsTestSupport.h"
+#include "FaxImageFile.h"
+#include "fax_agents.h"
 
 #include "controls/QVRMessageBox.h"
 #include "controls/UserHook.h"
@@ -20,6 +21,7 @@
 #include <plat/library.h>
 #include <plat/resolve.h>
 #include <plat/text.h>
+#include <qvrtest/netlab.h>
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -57,6 +59,7 @@ DeviceAnswers& Device()
 
 HRESULT FakeDeviceEngine::EnumLocalFaxes(IEnumString** out)
 {
+    Asked();
     return plat::com::createStringEnumerator({L"/dev/usb/fax0"}, out);
 }
 
@@ -203,6 +206,17 @@ protected:
         plat::com::registerClass(CLSID_DeviceEngine, &plat::com::createObject<faxtest::FakeDeviceEngine>);
         faxtest::Device() = {};
         faxtest::Device().localModel = L"Calder FX-1 USB";
+        faxtest::Device().dialogThread = std::this_thread::get_id();
+        // The host names of the ports' devices.
+        plat::setResolveTestHook([](const std::string& name, std::vector<plat::ResolvedAddress>& out) {
+            static const std::map<std::string, std::string> known = {
+                {"fax.example", "10.0.0.7"}, {"held.example", "10.0.0.8"}, {"old.example", "10.0.0.9"}};
+            const auto found = known.find(name);
+            if (found == known.end())
+                return EAI_NONAME;
+            out.push_back(plat::ResolvedAddress::fromNumeric(found->second));
+            return 0;
+        });
         // A box no test asked for fails the test and is closed, rather than waiting for a user.
         DialogHook<QVRMessageBox>::Set([](QVRMessageBox& box) {
             ADD_FAILURE() << "unexpected message box: " << box.text().toStdString();
@@ -222,6 +236,9 @@ protected:
         CFaxParsDlg::SetPhonebookLibraryForTests({});
         faxui::SetBeepHook({});
         plat::com::unregisterClass(CLSID_DeviceEngine);
+        plat::setResolveTestHook({});
+        EXPECT_FALSE(faxtest::Device().askedOnDialogThread)
+            << "the device engine asked on the dialog's thread";
     }
 
     // The port's device before a change: "old.example", model "Old" in "Room 1".
@@ -246,10 +263,11 @@ protected:
         dlg.SetCredentials(L"anna", L"pw", false);
         return dlg.DoModal();
     }
-    // Runs the dialog's events until the port's answers were taken.
+    // Runs the dialog's events until the port's answers, and its device's, were taken.
     static void WaitForPort(CFaxParsDlg& d)
     {
-        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.AskingPort(); })) << "the port answered";
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !d.AskingPort() && !d.AskingDevice(); }))
+            << "the port and its device answered";
         faxtest::Settle();
     }
     // Clicks the button and runs the dialog's events until the fax image's exchanges it began were
@@ -377,7 +395,7 @@ TEST_F(FaxParsDlgTest, TheFaxMachineShowsTheDeviceIdsModelAndTheLocation)
             EXPECT_EQ(Label(d, "1005"), QStringLiteral("fax.example (Room 2)"));
             EXPECT_TRUE(Button(d, "1008")->isEnabled());
         });
-        EXPECT_EQ(faxtest::Device().asked, L"fax.example");
+        EXPECT_EQ(faxtest::Device().asked, L"10.0.0.7") << "at the address its name was looked up for";
         EXPECT_EQ(faxtest::Device().community, L"private1");
     }
 }
@@ -647,10 +665,14 @@ TEST_F(FaxParsDlgTest, ADeviceChosenByNameIsShownOnceItsLookUpAnswered)
         std::unique_lock<std::mutex> l(gate->lock);
         gate->asked.push_back(name);
         gate->onDialogThread = gate->onDialogThread || std::this_thread::get_id() == dialogThread;
-        if (std::this_thread::get_id() != dialogThread)
-            gate->open.wait_for(l, std::chrono::seconds(20), [&] { return gate->released; });
+        if (name == "old.example") {
+            out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.9"));
+            return 0;
+        }
         if (name != "fax.example")
             return EAI_NONAME;
+        if (std::this_thread::get_id() != dialogThread)
+            gate->open.wait_for(l, std::chrono::seconds(20), [&] { return gate->released; });
         out.push_back(plat::ResolvedAddress::fromNumeric("10.0.0.7"));
         return 0;
     });
@@ -687,7 +709,8 @@ TEST_F(FaxParsDlgTest, ADeviceChosenByNameIsShownOnceItsLookUpAnswered)
     CFaxParsDlg::SetPortMonitorLibraryForTests({});
     plat::setResolveTestHook({});
     std::lock_guard<std::mutex> l(gate->lock);
-    EXPECT_EQ(gate->asked, (std::vector<std::string>{"fax.example", "nowhere.example"}));
+    EXPECT_EQ(gate->asked,
+              (std::vector<std::string>{"old.example", "fax.example", "nowhere.example", "old.example"}));
     EXPECT_FALSE(gate->onDialogThread) << "no look-up on the dialog's thread";
 }
 
@@ -916,6 +939,117 @@ TEST_F(FaxParsDlgTest, AgainstASilentServerTheOptionsAreServedAndEndAtOnce)
     ExpectDeleted();
     port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, {});
     relay.On(faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE, ImageReply(TiffOf({200}), false));
+}
+
+// The port's device at an address that drops every packet, asked through the fax engine's device
+// engine from the dialog's own loop: the loop is served throughout (no pause of 100 ms) while the
+// device is asked, with "Change ..." off and a busy cursor; once the question gave up the address is
+// shown alone and no cursor is left. Asked again (the port read again after a chosen name that does
+// not resolve), the dialog ends within a second of the user's Cancel.
+TEST_F(FaxParsDlgTest, AgainstASilentDeviceTheOptionsAreServedAndEndSoonAfterCancel)
+{
+    using Clock = std::chrono::steady_clock;
+    qvrtest::NetLab lab(qvrtest::NetLab::HostSide::OwnNetwork);
+    QVRTEST_REQUIRE_NETLAB(lab);
+    qvrtest::NetLab::Link device;
+    ASSERT_TRUE(lab.addReachable("faxopts", device)) << lab.error();
+    ASSERT_TRUE(lab.exec(device.ns, {"/usr/sbin/nft", "add table ip qvr"})) << lab.error();
+    ASSERT_TRUE(
+        lab.exec(device.ns, {"/usr/sbin/nft",
+                             "add chain ip qvr in { type filter hook input priority 0 ; policy drop ; }"}))
+        << lab.error();
+    plat::com::unregisterClass(CLSID_DeviceEngine);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, true), S_OK);
+    const QString silent = QString::fromStdString(device.nsIp);
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [&](std::string& r) {
+        faxpipe::PutU32(r, 8, 0xFFFFFFFF);
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, silent.toStdWString());
+        return S_OK;
+    });
+    plat::setResolveTestHook(
+        [](const std::string&, std::vector<plat::ResolvedAddress>&) { return EAI_NONAME; });
+    plat::SharedLibrary monitor;
+    ASSERT_TRUE(monitor.load(PORTMONITOR_DOUBLE)) << monitor.error();
+    const auto choose = monitor.function<void (*)(const wchar_t*)>("PortMonitorDoubleChoose");
+    ASSERT_TRUE(choose);
+    choose(L"nowhere.example");
+    CFaxParsDlg::SetPortMonitorLibraryForTests(PORTMONITOR_DOUBLE);
+
+    // The port has answered for the n-th time: its device is asked.
+    const auto portAnswered = [&](std::size_t n) {
+        return [&, n](QWidget& w) {
+            return port.Requests(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2).size() == n &&
+                   !static_cast<CFaxParsDlg&>(w).AskingPort();
+        };
+    };
+    Clock::time_point closed{};
+    faxtest::ModalUser user;
+    user.Then("101", portAnswered(1),
+              [&](QWidget& w) {
+                  auto& d = static_cast<CFaxParsDlg&>(w);
+                  EXPECT_FALSE(Button(d, "1008")->isEnabled())
+                      << "no second question while the device is asked";
+                  EXPECT_EQ(d.cursor().shape(), Qt::BusyCursor);
+                  EXPECT_TRUE(Label(d, "1003").isEmpty());
+                  EXPECT_TRUE(Label(d, "1005").isEmpty()) << "the fields fill in once the device answered";
+                  faxtest::Screenshot(d, "faxoptions-asking-device");
+                  user.Skip();
+              })
+        .Then(
+            "101", [](QWidget& w) { return !Label(static_cast<QDialog&>(w), "1005").isEmpty(); },
+            [&](QWidget& w) {
+                auto& d = static_cast<CFaxParsDlg&>(w);
+                EXPECT_EQ(Label(d, "1005"), silent) << "a device that did not answer: its address alone";
+                EXPECT_TRUE(Label(d, "1003").isEmpty());
+                EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor) << "no busy cursor left";
+                EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left";
+                Button(d, "1008")->click();
+            })
+        .Then("101", portAnswered(2), [&](QWidget& w) {
+            EXPECT_FALSE(Button(static_cast<QDialog&>(w), "1008")->isEnabled());
+            user.StopTiming();
+            closed = Clock::now();
+            QTest::keyClick(&w, Qt::Key_Escape);
+        });
+    user.Start();
+    {
+        CFaxParsDlg dlg(L"Fax Printer", 9, true, L"");
+        EXPECT_EQ(dlg.DoModal(), 2);
+        EXPECT_TRUE(user.Done());
+    }
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1)) << "the dialog's end waited for the device";
+    EXPECT_LT(user.LongestPause(), std::chrono::milliseconds(100)) << "the dialog was served throughout";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectDeleted();
+    CFaxParsDlg::SetPortMonitorLibraryForTests({});
+    choose(L"127.0.0.1");
+    plat::com::unregisterInprocServer(CLSID_DeviceEngine, true);
+}
+
+// The port's device asked through the fax engine's device engine of a simulated device that answers,
+// with the port's community: its model from its device id, its address with its location.
+TEST_F(FaxParsDlgTest, TheSimulatedDeviceOfThePortShowsItsModel)
+{
+    plat::com::unregisterClass(CLSID_DeviceEngine);
+    ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, true), S_OK);
+    faxtest::FaxAgent agent("MFG:Calder;CMD:PCL;MDL:CF 700;MODE:PCL,FAX3;", "fax7");
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [&](std::string& r) {
+        faxpipe::PutU32(r, 8, 0xFFFFFFFF);
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, agent.ip());
+        return S_OK;
+    });
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, [](std::string& r) {
+        faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, L"fax7");
+        return S_OK;
+    });
+    Run([&](CFaxParsDlg& d) {
+        EXPECT_TRUE(faxtest::SpinUntil([&] { return !Label(d, "1005").isEmpty(); }));
+        EXPECT_EQ(Label(d, "1003"), QStringLiteral("CF 700"));
+        EXPECT_EQ(Label(d, "1005"), QString::fromStdWString(agent.ip() + L" (room 4)"));
+        EXPECT_TRUE(Button(d, "1008")->isEnabled());
+        EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+    });
+    plat::com::unregisterInprocServer(CLSID_DeviceEngine, true);
 }
 
 TEST_F(FaxParsDlgTest, TheStoredCoverPageIsDrawnFirstOnSend)
