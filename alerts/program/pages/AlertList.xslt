@@ -1,5 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
-<!-- The alert list: each device with open alerts, its model and the alerts it reports. -->
+<!-- The alert list: each device with open alerts, its model, its own name and address (two of one
+     model told apart) and the alerts it reports. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8"/>
   <xsl:template match="/AlertList">
@@ -18,6 +19,12 @@
                  data-portname="{@portname}">
               <h2 class="name"><xsl:value-of select="@name"/></h2>
               <p class="model"><xsl:value-of select="@model"/></p>
+              <p class="where">
+                <xsl:if test="string(@printer) != '' and @printer != @name">
+                  <span class="printer"><xsl:value-of select="@printer"/></span><xsl:text> </xsl:text>
+                </xsl:if>
+                <span class="address"><xsl:value-of select="@portname"/></span>
+              </p>
               <ul>
                 <xsl:for-each select="info">
                   <li class="{@type}"><xsl:value-of select="@status"/></li>

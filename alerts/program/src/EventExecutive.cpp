@@ -431,10 +431,13 @@ int EventExecutive::GetAlertXMLNode(const Event& event, DeviceStatusEntry& entry
     return 1;
 }
 
-// The model's full name from the saved device list, else from the device.
+// The model's full name from the saved device list, else from the device; the device's own name
+// from its printer (a queue), else from the saved list.
 void EventExecutive::FillDisplayName(DeviceStatusEntry& entry)
 {
     FunctionTrace trace(L"EventExecutive::FillDisplayName");
+    if (entry.device.printerName != DeviceKey(entry.device))
+        entry.deviceName = withoutSemicolons(entry.device.printerName);
     if (!entry.device.modelName.empty()) {
         std::wstring name;
         GetFullModelNameFromConfig(entry, name);
@@ -488,6 +491,8 @@ void EventExecutive::GetFullModelNameFromConfig(DeviceStatusEntry& entry, std::w
         if (plat::xml::attributeOr(printer, usb ? "portname" : "ipaddress") != key ||
             plat::xml::attributeOr(printer, "modelname").find(model) == std::string::npos)
             continue;
+        if (entry.deviceName.empty())
+            entry.deviceName = withoutSemicolons(plat::fromUtf8(plat::xml::attributeOr(printer, "printername")));
         const std::wstring full = plat::fromUtf8(plat::xml::attributeOr(printer, "fullmodelname"));
         entry.device.preferredModelName = full;
         if (!full.empty()) {

@@ -140,6 +140,8 @@ long SortedAlertList::AddOrUpdate(const DeviceStatusEntry& entry)
         at >= 0 ? devices[static_cast<std::size_t>(at)] : plat::xml::appendElement(f.list, "device");
     plat::xml::setAttribute(device, "name", plat::toUtf8(withoutSemicolons(entry.displayName)));
     plat::xml::setAttribute(device, "portname", plat::toUtf8(key));
+    // Its own name beside its address tells it from another of its model.
+    plat::xml::setAttribute(device, "printer", plat::toUtf8(withoutSemicolons(entry.deviceName)));
     plat::xml::setAttribute(device, "timestamp", std::to_string(static_cast<unsigned>(std::time(nullptr))));
     plat::xml::setAttribute(device, "model",
                             plat::toUtf8(withoutSemicolons(entry.device.preferredModelName)));

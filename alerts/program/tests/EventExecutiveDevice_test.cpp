@@ -273,4 +273,17 @@ TEST(AlertExecutiveConfig, FullModelNameFromTheSavedList)
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(entry.device.preferredModelName, c.full);
     }
+
+    // The device's own name: its queue's, else the saved list's for its address.
+    DeviceStatusEntry saved;
+    saved.device.ipAddress = saved.device.printerName = L"127.0.0.9";
+    saved.device.modelName = L"QVR T100";
+    exec.FillDisplayName(saved);
+    EXPECT_EQ(saved.displayName, L"Calder QVR T100");
+    EXPECT_EQ(saved.deviceName, L"t100");
+    DeviceStatusEntry queue = saved;
+    queue.deviceName.clear();
+    queue.device.printerName = L"front;desk";
+    exec.FillDisplayName(queue);
+    EXPECT_EQ(queue.deviceName, L"frontdesk");
 }

@@ -128,6 +128,26 @@ TEST(AlertSortedList, KeysRewritesAndRemoval)
     EXPECT_NE(plat::xml::selectSingle(doc.doc.get(), "//AlertList/states"), nullptr);
 }
 
+// Two devices of one model: each element names its own device and address.
+TEST(AlertSortedList, TwoDevicesOfOneModelKeepTheirNamesAndAddresses)
+{
+    const fs::path file = qvrtest::currentHome().tmp() / "AlertList.xml";
+    SortedAlertList list(file, [](const std::wstring&) { return std::vector<AlertStatusItem>(); });
+    DeviceStatusEntry front = entry(L"Calder QVR T100", false, L"127.0.0.8");
+    front.deviceName = L"front desk";
+    DeviceStatusEntry back = entry(L"Calder QVR T100", false, L"127.0.0.9");
+    back.deviceName = L"back office";
+    list.AddOrUpdate(front);
+    list.AddOrUpdate(back);
+    const std::vector<Device> devices = read(file);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].attributes.at("name"), devices[1].attributes.at("name"));
+    EXPECT_EQ(devices[0].attributes.at("printer"), "front desk");
+    EXPECT_EQ(devices[0].attributes.at("portname"), "127.0.0.8");
+    EXPECT_EQ(devices[1].attributes.at("printer"), "back office");
+    EXPECT_EQ(devices[1].attributes.at("portname"), "127.0.0.9");
+}
+
 TEST(AlertSortedList, WriteAllSkipsBareEntriesAndADamagedFileIsKeptAside)
 {
     const fs::path file = qvrtest::currentHome().tmp() / "AlertList.xml";

@@ -1,7 +1,7 @@
 // The alert program end to end in Chromium: a held job at a device in trouble opens its alert
 // window with the device's status, picture and toner levels; an error the device reports reaches
 // the window within the page's period; the cancelled job closes it after two checks; the alert
-// list shows the device.
+// list shows the device with its address.
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('popup:alert.1');
@@ -37,6 +37,8 @@ export default async function (t) {
   const list = await t.open('popup:AlertListLogicClass');
   await list.waitForSelector('.device .name');
   assert.equal(await list.textContent('.device .name'), 't100');
+  // Its address beside it, which tells it from another device of its model.
+  assert.match(await list.textContent('.device .where .address'), /^127\.\d+\.\d+\.\d+$/);
   await t.screenshot(list, 'alert-list');
 
   // The job cancelled: "Print Job Completed", then the window goes.

@@ -1,4 +1,5 @@
-// A device with its current status: the decoded text, the 8 raw bytes, its display name and picture.
+// A device with its current status: the decoded text, the 8 raw bytes, its display name (its
+// model's), its own name (to tell two of one model apart) and picture.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ struct DeviceStatusEntry {
     std::wstring statusText;
     unsigned char status[8] = {};
     std::wstring displayName;
+    std::wstring deviceName; // its printer's name; empty when only its address names it
     std::wstring image;
 };
 
