@@ -32,6 +32,13 @@ function showTab(name) {
   document.body.dataset.tab = name;
 }
 
+// The "Custom" entry of each interval list and the box of its own number, which only that entry
+// takes: with a preset chosen the box is greyed.
+const customIntervals = { 'printer-interval': ['5', 'printer-custom'], 'email-interval': ['6', 'email-custom'] };
+function enableCustomIntervals() {
+  for (const [list, [custom, box]] of Object.entries(customIntervals)) $(box).disabled = $(list).value !== custom;
+}
+
 // The fields from the program's document.
 function LoadFromXml(text) {
   const doc = new DOMParser().parseFromString(text, 'application/xml');
@@ -56,6 +63,7 @@ function LoadFromXml(text) {
   $('email1-on').checked = textAt(doc, e + 'smtpconfig/email1/enabled') === '1';
   $('email2').value = textAt(doc, e + 'smtpconfig/email2/id');
   $('email2-on').checked = textAt(doc, e + 'smtpconfig/email2/enabled') === '1';
+  enableCustomIntervals();
   document.body.dataset.loaded = '1';
   return '1';
 }
@@ -127,6 +135,8 @@ document.addEventListener('DOMContentLoaded', async () => {
       await window.external.OnEvent('alertsettings.setheader', 'header', b.dataset.tab);
     });
   }
+  for (const list of Object.keys(customIntervals)) $(list).addEventListener('change', enableCustomIntervals);
+  enableCustomIntervals();
   on('save', async () => {
     document.body.dataset.saved = '';
     const answer = await window.external.OnEvent('alertsettings.save', 'onclick', settingsDocument());

@@ -91,9 +91,18 @@ export default async function (t) {
   await page.check('#alerts-on');
   await page.check('#when-warning');
   await page.check('#when-error');
-  await page.selectOption('#printer-interval', '1');
+  // A custom interval is typed only with "Custom" chosen: with a preset the box is greyed.
+  const customOnly = async (list, custom, box, preset) => {
+    assert.ok(await page.isDisabled(box), box + ' is greyed with the loaded preset');
+    await page.selectOption(list, { value: custom });
+    assert.ok(await page.isEnabled(box), box + ' takes a number with Custom');
+    await page.selectOption(list, { value: preset });
+    assert.ok(await page.isDisabled(box), box + ' is greyed again with a preset');
+  };
+  await customOnly('#printer-interval', '5', '#printer-custom', '1');
   // E-mail alerts to the SMTP server, with its log-in.
   await page.click('.tab[data-tab="email"]');
+  await customOnly('#email-interval', '6', '#email-custom', await page.inputValue('#email-interval'));
   await page.check('#email-on');
   await page.fill('#server', smtp);
   await page.check('#auth');
