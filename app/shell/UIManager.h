@@ -25,6 +25,7 @@
 
 struct CQVRPopupArgs;
 
+class QDialog;
 class QVRCommandLineInfo;
 
 class CQVRPopupDlg;
@@ -231,6 +232,11 @@ public:
     using LoginDialogHook = std::function<bool(std::wstring& userid, std::wstring& password)>;
     void SetMessageBoxTestHook(MessageBoxHook hook);
     void SetLoginDialogTestHook(LoginDialogHook hook);
+    // A dialog hook answers each Qt dialog of showModalDlg's table (every id but the HTML popups')
+    // as the user would, inside the dialog's own modal loop: it gets the table's id and the shown
+    // dialog, and ends it (accept, reject or done); the table then reads the dialog as it ended.
+    using ModalDlgHook = std::function<void(const std::wstring& id, QDialog& dialog)>;
+    void SetModalDlgTestHook(ModalDlgHook hook);
 
     static constexpr long kNotAvailable = static_cast<long>(0x8000065BL);
     static constexpr long kNullArgument = static_cast<long>(0x800001E7L);
@@ -362,6 +368,7 @@ private:
     std::mutex hookLock_;
     MessageBoxHook messageBoxHook_;
     LoginDialogHook loginDialogHook_;
+    ModalDlgHook modalDlgHook_;
     std::mutex tabLock_;
     TabBar tabBar_;
     std::function<bool()> installerCheck_;

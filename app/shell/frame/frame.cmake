@@ -5,7 +5,7 @@ add_library(qvrframe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceLock.cpp ${CMAKE_CURRENT_LIST_DIR}/CrashReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CMainFrame.cpp ${CMAKE_CURRENT_LIST_DIR}/CQVRSkeleton1App.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CRightView.cpp ${CMAKE_CURRENT_LIST_DIR}/CHeaderView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/BridgePopupPage.cpp ${CMAKE_CURRENT_LIST_DIR}/BrowserTestAnswers.cpp)
 set_target_properties(qvrframe PROPERTIES AUTOMOC ON)
 target_include_directories(qvrframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qvrframe PUBLIC qvrshell qvrbridge qvrviewhost Qt6::Widgets Qt6::DBus)
@@ -79,6 +79,8 @@ foreach(kind refused silent vanished)
   endforeach()
 endforeach()
 qvr_add_test(frame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp LIBS qvrframe qvr_testing_bus LABELS shell)
+qvr_add_test(browser_answers_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/browser_answers_test.cpp LIBS qvrframe
+  LABELS shell)
 qvr_add_test(mainframe_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mainframe_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET mainframe_tests)
   # The frame's screenshot goes to the build folder.

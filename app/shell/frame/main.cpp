@@ -1,19 +1,15 @@
 // The main application: the suite's window onto its devices.
+#include "BrowserTestAnswers.h"
 #include "CQVRSkeleton1App.h"
-#include "UIManager.h"
 #include "ViewHost.h"
 #include "WebViews.h"
 
-#include "controls/CNoPasteEdit.h"
-#include "controls/CScanIDDlg.h"
-#include "controls/S2PCSingleUserConfirmDlg.h"
 #include "plat/text.h"
 #include "tavbus/TavProxies.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -91,37 +87,6 @@ void screenshotLater(QApplication& qt, CQVRSkeleton1App& app)
     });
 }
 
-// Under the browser-test setting no one can press a message box: each is printed as
-// "messagebox: <text>" and answered with its first button (Yes for a question, else OK).
-void answerMessageBoxes()
-{
-    UIManager::Instance()->SetMessageBoxTestHook([](const std::wstring& text, unsigned type) {
-        std::printf("messagebox: %s\n", plat::toUtf8(text).c_str());
-        std::fflush(stdout);
-        const unsigned buttons = type & 0xF;
-        return buttons == 3 || buttons == 4 ? 6 : 1;
-    });
-}
-
-// Under the browser-test setting the scan-to-PC activation's dialogs are answered too, each printed
-// as "dialog: <title>": the account dialog with the scan ID of QVR_BRIDGE_TEST_SCAN_ID ("TEST" when
-// unset) and OK, the take-over question with "Use this device".
-void answerActivationDialogs()
-{
-    CScanIDDlg::SetTestHook([](CScanIDDlg& d) {
-        std::printf("dialog: %s\n", d.windowTitle().toUtf8().constData());
-        std::fflush(stdout);
-        const char* id = std::getenv("QVR_BRIDGE_TEST_SCAN_ID");
-        d.ScanIdField()->setText(QString::fromUtf8(id != nullptr && *id != 0 ? id : "TEST"));
-        d.OkButton()->click();
-    });
-    S2PCSingleUserConfirmDlg::SetTestHook([](S2PCSingleUserConfirmDlg& d) {
-        std::printf("dialog: %s\n", d.windowTitle().toUtf8().constData());
-        std::fflush(stdout);
-        d.UseButton()->click();
-    });
-}
-
 } // namespace
 
 // Runs start-up, the event loop while a window exists, then shut-down.
@@ -139,8 +104,7 @@ int main(int argc, char** argv)
     if (!ViewHost::BrowserMode())
         InstallWebViews(*ViewHost::Instance());
     else {
-        answerMessageBoxes();
-        answerActivationDialogs();
+        AnswerDialogsForBrowserTests();
         quitAtEndOfInput(qt);
     }
     std::vector<std::wstring> arguments;

@@ -28,6 +28,10 @@
 #include "uimanager/PageData.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace fs = std::filesystem;
@@ -45,6 +49,35 @@ template <class Dialog> int runResultDialog(const std::wstring& data, QWidget* o
     PageData::CopyInto(result, PageData::kAnswerChars, dlg.GetResultText());
     return 1;
 }
+
+// While it lives, hands the first modal dialog that shows to the hook, from inside that dialog's
+// own loop (the dialog's exec() runs as with a user).
+class ShownDialogAnswer final : public QObject {
+public:
+    ShownDialogAnswer(std::wstring id, UIManager::ModalDlgHook hook) : id_(std::move(id)), hook_(std::move(hook))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ShownDialogAnswer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (dialog == nullptr || answered_ || !dialog->isModal())
+            return false;
+        answered_ = true;
+        QTimer::singleShot(0, dialog, [id = id_, hook = hook_, shown = QPointer<QDialog>(dialog)] {
+            if (shown)
+                hook(id, *shown);
+        });
+        return false;
+    }
+
+private:
+    std::wstring id_;
+    UIManager::ModalDlgHook hook_;
+    bool answered_ = false;
+};
 
 } // namespace
 
@@ -65,10 +98,18 @@ int UIManager::showModalDlg(const wchar_t* szDlgId, const wchar_t* szDialogData,
     return answer;
 }
 
-// The dialog table of showModalDlg.
+// The dialog table of showModalDlg; the dialog hook, when set, answers each dialog once shown.
 int UIManager::RunModalDlg(const std::wstring& id, const std::wstring& data, wchar_t* result)
 {
     QWidget* main = static_cast<QWidget*>(mainWindow_.load());
+    ModalDlgHook hook;
+    {
+        std::lock_guard<std::mutex> l(hookLock_);
+        hook = modalDlgHook_;
+    }
+    std::optional<ShownDialogAnswer> answer;
+    if (hook && id != L"DHTML_DLG")
+        answer.emplace(id, std::move(hook));
     if (id == L"FILE_OPEN") {
         DialogData d(data);
         SystemDialogs::FileRequest r{d.Get("/dlgdata/title"), d.Get("/dlgdata/defaultext"),
@@ -363,4 +404,11 @@ void UIManager::SetMessageBoxTestHook(MessageBoxHook hook)
 {
     std::lock_guard<std::mutex> l(hookLock_);
     messageBoxHook_ = std::move(hook);
+}
+
+// Installs or removes the dialog test hook.
+void UIManager::SetModalDlgTestHook(ModalDlgHook hook)
+{
+    std::lock_guard<std::mutex> l(hookLock_);
+    modalDlgHook_ = std::move(hook);
 }
