@@ -22,9 +22,9 @@ BridgeServer::ViewHooks mainHooks(CRightView* view)
 
 } // namespace
 
-// The "main" view, registered with the UI manager.
-CRightView::CRightView(QWidget* parent)
-    : CWebPane(QStringLiteral("main"), mainHooks(this), parent, kMinContentWidth)
+// The "main" view, registered with the UI manager; its pages take the pane's width (the 986 pixels
+// the screens were once laid out for are wider than the pane of the frame's default size).
+CRightView::CRightView(QWidget* parent) : CWebPane(QStringLiteral("main"), mainHooks(this), parent)
 {
     setObjectName(QStringLiteral("CRightView"));
     Register();

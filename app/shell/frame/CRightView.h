@@ -7,9 +7,6 @@
 class CRightView : public CWebPane {
     Q_OBJECT
 public:
-    // Pages are laid out for at least this width; a narrower pane scrolls.
-    static constexpr int kMinContentWidth = 986;
-
     explicit CRightView(QWidget* parent = nullptr);
     ~CRightView() override;
 

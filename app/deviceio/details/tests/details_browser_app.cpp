@@ -2,7 +2,7 @@
 // its own as the selected device (with the argument "silent", an address of its own where nothing
 // listens), the UI manager with the page set, the main view on the detailed information screen and
 // the summary popup on request. Lines on stdin: "status <hex>" changes the device's status bytes,
-// "summary" opens the summary as the header's link does.
+// "summary" opens the summary as the header's link does ("summary closed" once it ended).
 #include "details_fixture.h"
 
 #include "BridgePopupPage.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, &app, [ui] {
                 wchar_t result[1024] = {};
                 ui->ShowDHtmlDialog(L"", L"<dlgdata><screenid>SummaryInfo</screenid></dlgdata>", result, true);
+                std::printf("summary closed\n");
+                std::fflush(stdout);
             });
         }
     });

@@ -15,8 +15,9 @@ export default async function (t) {
   await main.waitForFunction(() => document.getElementById('statustext').textContent === 'Toner low (Black)',
     null, { timeout: 15000 });
   await t.screenshot(main, 'detailed-information', { fullPage: true });
-  // The screen fits the 986 pixels the screens are laid out for: no horizontal scroll bar.
-  await main.setViewportSize({ width: 986, height: 600 });
+  // The screen fits the screen pane of the frame at its default size (1250 pixels less the
+  // 276-pixel device list): no horizontal scroll bar.
+  await main.setViewportSize({ width: 974, height: 600 });
   const fits = await main.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
   assert.ok(fits[0] <= fits[1], 'the details page is ' + fits[0] + ' px wide in a view of ' + fits[1]);
   await main.setViewportSize({ width: 1250, height: 900 });
@@ -42,4 +43,21 @@ export default async function (t) {
   const table = await popup.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
   assert.ok(table[0] <= table[1], 'the summary is ' + table[0] + ' px wide in a popup of ' + table[1]);
   await t.screenshot(popup, 'summary', { fullPage: true });
+  // Its size is the page's declaration, not an inline style the page's policy refuses; Escape and
+  // Close end it, with no window manager to close it.
+  assert.equal(await popup.evaluate(() => document.body.getAttribute('style')), null);
+  await popup.keyboard.press('Escape');
+  await until(t, () => /^summary closed$/m.test(t.program.output()), 'Escape to end the summary');
+  t.program.write('summary\n');
+  const again = await t.open('popup:SummaryInfo');
+  await again.waitForSelector('#close', { timeout: 30000 });
+  await again.click('#close');
+  await until(t, () => (t.program.output().match(/^summary closed$/mg) || []).length === 2, 'Close to end the summary');
+}
+
+// Waits until the test holds, at most 20 s.
+async function until(t, test, what) {
+  for (const end = Date.now() + 20000; Date.now() < end; await t.sleep(100))
+    if (test()) return;
+  throw new Error('timed out waiting for ' + what + '\n' + t.program.output());
 }

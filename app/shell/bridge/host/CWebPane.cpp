@@ -1,10 +1,9 @@
 #include "CWebPane.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 // Makes the pane's content and gives it the view.
-CWebPane::CWebPane(const QString& view, BridgeServer::ViewHooks hooks, QWidget* parent, int minContentWidth)
+CWebPane::CWebPane(const QString& view, BridgeServer::ViewHooks hooks, QWidget* parent)
     : QWidget(parent), name_(view), hooks_(std::move(hooks))
 {
     setObjectName(QStringLiteral("pane:") + view);
@@ -18,18 +17,8 @@ CWebPane::CWebPane(const QString& view, BridgeServer::ViewHooks hooks, QWidget* 
             lastPage_ = url;
             load(url);
         };
-    if (minContentWidth > 0) {
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        content_->setMinimumWidth(minContentWidth);
-        scroll->setWidget(content_);
-        layout->addWidget(scroll);
-    } else {
-        content_->setParent(this);
-        layout->addWidget(content_);
-    }
+    content_->setParent(this);
+    layout->addWidget(content_);
     if (BridgeServer* server = host->Server())
         view_ = std::make_unique<BridgeView>(*server, view);
     Attach();

@@ -11,9 +11,8 @@
 class CWebPane : public QWidget {
     Q_OBJECT
 public:
-    // `minContentWidth` above 0 keeps the page at least that wide; a narrower pane scrolls.
-    CWebPane(const QString& view, BridgeServer::ViewHooks hooks, QWidget* parent = nullptr,
-             int minContentWidth = 0);
+    // The page takes the pane's width; a page wider than that scrolls in its own view.
+    CWebPane(const QString& view, BridgeServer::ViewHooks hooks, QWidget* parent = nullptr);
     ~CWebPane() override;
 
     // Gives the bridge view to this pane again (its frame is shown); a view that another pane held

@@ -88,10 +88,15 @@
   });
   Object.defineProperty(window, 'external', { value: external, configurable: true });
 
-  // The page's title and its body's inline size in pixels (0 when not given), for a popup's window;
-  // asked before the page has loaded, it answers once it has. The style attribute is read as written,
-  // as the pages' policy keeps it from being applied.
+  // The page's title and its size in pixels (0 when not given), for a popup's window; asked before
+  // the page has loaded, it answers once it has. The size is the one <meta name="qvr-window-size"
+  // content="WIDTHxHEIGHT"> gives, else the body's inline size, its style attribute read as written
+  // (the pages' policy keeps it from being applied).
   function documentInfo() {
+    const meta = document.querySelector('meta[name="qvr-window-size"]');
+    const declared = /^\s*(\d+)\s*x\s*(\d+)\s*$/i.exec(meta ? meta.getAttribute('content') || '' : '');
+    if (declared)
+      return JSON.stringify({ title: document.title, width: parseInt(declared[1], 10), height: parseInt(declared[2], 10) });
     const style = document.body ? document.body.style : {};
     const written = document.body ? document.body.getAttribute('style') || '' : '';
     const px = function (v, name) {

@@ -296,6 +296,24 @@ TEST(RightView, AppCommandsMatchExactly)
     DialogHook<QVRMessageBox>::Set({});
 }
 
+// The screen's page takes the pane's width, as at the frame's default size (1250 less the list's
+// 276 pixels), wider and narrower: no horizontal scroll bar of the pane's own.
+TEST(RightView, ThePageTakesThePanesWidth)
+{
+    ensureQt();
+    QMainWindow window;
+    auto* view = new CRightView;
+    window.setCentralWidget(view);
+    for (int width : {974, 1324, 600}) {
+        window.resize(width, 700);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(view->width(), width);
+        EXPECT_EQ(view->Content()->width(), width);
+        EXPECT_EQ(view->Content()->mapTo(view, QPoint(0, 0)), QPoint(0, 0));
+    }
+}
+
 // The program's web views go only to their own view's bridge addresses.
 TEST(ViewHost, WebViewsStayOnTheirViewsAddresses)
 {

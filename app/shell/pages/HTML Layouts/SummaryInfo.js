@@ -1,4 +1,5 @@
-// The summary's reload page: waits until the summary document is written, then shows it.
+// The summary popup: its reload page waits until the summary document is written, then shows it;
+// on both, Close and the Escape key end the popup.
 "use strict";
 
 // Asks for the document's path until it is there.
@@ -13,4 +14,15 @@ async function summaryReload() {
   }
 }
 
-document.addEventListener("DOMContentLoaded", summaryReload);
+// Ends the popup.
+function closeSummary() {
+  return window.external.EndDialog("SummaryInfo", "", 2);
+}
+
+document.addEventListener("keydown", (event) => {
+  if (event.key === "Escape") closeSummary();
+});
+document.addEventListener("DOMContentLoaded", () => {
+  document.getElementById("close").addEventListener("click", closeSummary);
+  if (document.body.id === "summaryreload") summaryReload();
+});

@@ -6,11 +6,13 @@
     <html>
       <head>
         <meta charset="utf-8"/>
+        <!-- The popup takes the size the page declares. -->
+        <meta name="qvr-window-size" content="860x360"/>
         <title>Summary</title>
         <link rel="stylesheet" href="DetailedInfo.css"/>
+        <script src="SummaryInfo.js"></script>
       </head>
-      <!-- The popup takes the size the body declares. -->
-      <body id="summary" style="width:860px;height:360px">
+      <body id="summary">
         <table id="devices">
           <thead>
             <tr><th>Model</th><th>Port</th><th>Status</th><th>Alerts</th><th>E-mail Alerts</th>
@@ -31,6 +33,7 @@
             </xsl:for-each>
           </tbody>
         </table>
+        <p class="buttons"><button id="close" type="button">Close</button></p>
       </body>
     </html>
   </xsl:template>
