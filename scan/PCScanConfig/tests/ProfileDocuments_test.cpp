@@ -322,7 +322,7 @@ TEST_F(ProfileDocuments, ScanProgramDocumentTable)
     SCOPED_TRACE(plat::toUtf8(all));
     EXPECT_TRUE(xmllintPasses(all));
     EXPECT_EQ(all.rfind(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><pcscansettings><HTTPURL><POST "
-                        L"Value=\"/scan/ScanToPC.cgi\"/><GET Value=\"/scan/scan.xml\"/></HTTPURL><ScanMethod "
+                        L"Value=\"/scan/ScanToPC.cgi\"/><GET Value=\"/scan/UserSelect.xml\"/></HTTPURL><ScanMethod "
                         L"Value=\"Light Pixop\"/><TransferDataType Value=\"RAW_IMG\"/><keshenocrsupport "
                         L"Value=\"1\"/><UIType Value=\"LCD\"/><applicationlist><application id=\"a1\"",
                         0),

@@ -63,7 +63,7 @@ TEST(ServerScanDeviceCaps, Table)
     EXPECT_EQ(caps.pid_, L"3C4D");
     EXPECT_EQ(caps.modelCode_, L"QVR M5521cdn");
     EXPECT_EQ(caps.postUrl_, L"/scan/ScanToPC.cgi");
-    EXPECT_EQ(caps.getUrl_, L"/scan/scan.xml");
+    EXPECT_EQ(caps.getUrl_, L"/scan/UserSelect.xml");
     EXPECT_EQ(caps.scanMethod_, L"Light Pixop");
     EXPECT_EQ(caps.transferDataType_, L"RAW_IMG");
     EXPECT_TRUE(caps.customSizeSupported_);

@@ -142,7 +142,7 @@ protected:
                                                     "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"") +
                                         kDeviceId + "\"/></device>";
         device.emplace(devsim::parseDescription(description, QVR_DEVSIM_FIXTURES), o);
-        panel = devsim::Scan2Pc::attach(*device, {"/scan/ScanToPC.cgi", "/scan/scan.xml"});
+        panel = devsim::Scan2Pc::attach(*device, {"/scan/ScanToPC.cgi", "/scan/UserSelect.xml"});
         device->start();
 
         bus.emplace();

@@ -25,6 +25,27 @@ TEST(Description, DefaultFixtureLoads)
     EXPECT_EQ(snmpId, *d.usb.deviceId);
 }
 
+// The device scripts/run starts is its model whole: its panel answers at the paths and the instance
+// its capability document and registration name, at none of the files it serves (the scan status),
+// and the capability document offers fax to PC on both ports, as the model's settings pages do.
+TEST(Description, DefaultFixtureIsTheModels)
+{
+    auto d = devsim::loadDescription(std::string(DEVSIM_FIXTURES) + "/default.xml");
+    ASSERT_TRUE(d.scan2pc);
+    const std::string caps = d.findPath("/QVR/CAP.XML")->document;
+    EXPECT_NE(caps.find("<POST Value=\"" + d.scan2pc->post + "\"/>"), std::string::npos) << d.scan2pc->post;
+    EXPECT_NE(caps.find("<GET Value=\"" + d.scan2pc->get + "\"/>"), std::string::npos) << d.scan2pc->get;
+    EXPECT_EQ(d.findPath(d.scan2pc->get), nullptr) << "the selection path shadows a served file";
+    const std::string registration = d.findPath("/QVR/ScanFaxToPC.cgi")->answers.at(0).body.value_or("");
+    EXPECT_NE(registration.find("S2PC_Regi Result=\"OK\" InstanceID=\"" + d.scan2pc->instance + "\""),
+              std::string::npos)
+        << registration;
+    const std::size_t fax = caps.find("<Fax2PC InterfaceVersion=\"2.0\">");
+    ASSERT_NE(fax, std::string::npos);
+    for (const char* port : {"<Network/>", "<USB/>"})
+        EXPECT_NE(caps.find(port, fax), std::string::npos) << port;
+}
+
 TEST(Description, FaultsNameTheLine)
 {
     struct Case {

@@ -53,7 +53,8 @@ TEST(Program, ServesUntilTerminatedAndLeavesRecords)
 }
 
 // The scan-to-PC panel by hand: lines on the program's standard input press the panel (answered to
-// net-snmp's snmpget once) and choose an entry (the selection curl reads).
+// net-snmp's snmpget once) and choose an entry (the selection curl reads at the path the description
+// names); the instance comes from the command line.
 TEST(Program, TheScanToPcPanelIsDrivenFromItsStandardInput)
 {
     qvrtest::LoopbackAddress addr;
@@ -79,7 +80,7 @@ TEST(Program, TheScanToPcPanelIsDrivenFromItsStandardInput)
     EXPECT_EQ(dev.firstLine(), "devsim: busy for 1");
     EXPECT_EQ(dev.firstLine(), "devsim: choose needs an entry from 1");
     EXPECT_EQ(dev.firstLine(), "devsim: unknown command \"bogus\"");
-    const std::string url = "http://" + addr.ip() + "/QVR/UserSelect.xml";
+    const std::string url = "http://" + addr.ip() + "/scan/UserSelect.xml";
     EXPECT_EQ(devsimtest::run({"curl", "-s", "--max-time", "10", url}).out, "not Implemented");
     const std::string chosen = devsimtest::run({"curl", "-s", "--max-time", "10", url}).out;
     EXPECT_NE(chosen.find("<AppIndex Value=\"2\"/><FileFormat Value=\"FORMAT_JPEG\"/>"), std::string::npos)

@@ -77,7 +77,7 @@ TEST(ScanDeviceCaps, FixtureTable)
              EXPECT_EQ(c.maxProfileNameLength_, 20);
              EXPECT_EQ(c.timeOut_, 600);
              EXPECT_EQ(c.postUrl_, L"/scan/ScanToPC.cgi");
-             EXPECT_EQ(c.getUrl_, L"/scan/scan.xml");
+             EXPECT_EQ(c.getUrl_, L"/scan/UserSelect.xml");
              EXPECT_EQ(joined(c.bookScanIds_), L"BOOKSCAN_OFF,BOOKSCAN_ON");
              EXPECT_EQ(joined(c.scanSizeIds_), L"SIZE_A4,SIZE_LETTER,SIZE_LEGAL,SIZE_A5,SIZE_CUSTOM");
              EXPECT_EQ(c.scanSizeItemsXml_.size(), 5u);
