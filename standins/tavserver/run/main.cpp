@@ -2,8 +2,9 @@
 // the suite's programs outside the tests: registers the in-process class libraries it is given for
 // the machine (as their install does), prints the buses' addresses and "tavrun ready", and serves
 // until a signal (or the end of the program that started it) ends it; the face, the server and the
-// buses are then stopped by their pids.
-//   tavrun --log-dir <folder> [--register <library>]...
+// buses are then stopped by their pids. The server runs on the real clock, so its tasks poll their
+// devices; with --test-control its clock moves only when a test's control call moves it.
+//   tavrun --log-dir <folder> [--test-control] [--register <library>]...
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: tavrun --log-dir <folder> [--register <library>]...\n";
+constexpr const char* kUsage = "usage: tavrun --log-dir <folder> [--test-control] [--register <library>]...\n";
 
 // The library's DllRegisterServer; false, told on stderr, when it does not load or refuses.
 bool registerLibrary(const std::filesystem::path& path)
@@ -38,9 +39,12 @@ int main(int argc, char** argv)
 {
     std::filesystem::path logDir;
     std::vector<std::filesystem::path> libraries;
+    bool testControl = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc)
             logDir = argv[++i];
+        else if (std::strcmp(argv[i], "--test-control") == 0)
+            testControl = true;
         else if (std::strcmp(argv[i], "--register") == 0 && i + 1 < argc)
             libraries.emplace_back(argv[++i]);
         else {
@@ -64,7 +68,7 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     int rc = 0;
     {
-        tavtest::TavBusFixture fixture(true, false);
+        tavtest::TavBusFixture fixture(true, false, testControl);
         if (!fixture.started()) {
             std::fprintf(stderr, "tavrun: the private buses did not start: %s\n", fixture.error().c_str());
             return 1;

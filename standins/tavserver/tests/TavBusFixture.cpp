@@ -47,10 +47,14 @@ qvrtest::PrivateBus::Options busOptions(bool strict)
 
 } // namespace
 
-TavBusFixture::TavBusFixture(bool server, bool strict) : bus_(busOptions(strict))
+TavBusFixture::TavBusFixture(bool server, bool strict, bool testControl) : bus_(busOptions(strict))
 {
-    if (server && bus_.started())
-        bus_.addSystemService(tavbus::ServerName().toStdString(), {TAVSERVER_PROGRAM, "--test-control"});
+    if (server && bus_.started()) {
+        std::vector<std::string> command{TAVSERVER_PROGRAM};
+        if (testControl)
+            command.emplace_back("--test-control");
+        bus_.addSystemService(tavbus::ServerName().toStdString(), command);
+    }
     RegisterTavProxies();
 }
 

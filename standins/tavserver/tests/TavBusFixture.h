@@ -20,8 +20,9 @@ class TavBusFixture {
 public:
     // Starts the buses with the shipped policy and the server's activation file; `server` false
     // leaves the file out. With `strict` the test's user is held to the shipped policy too, with
-    // only the server's test control allowed beside it.
-    explicit TavBusFixture(bool server = true, bool strict = false);
+    // only the server's test control allowed beside it. `testControl` false starts the server on the
+    // real clock, without its test control.
+    explicit TavBusFixture(bool server = true, bool strict = false, bool testControl = true);
     ~TavBusFixture();
 
     bool started() const { return bus_.started(); }
