@@ -64,9 +64,10 @@ void onStatusTask(EventExecutive::Event& ev, bool snmp)
     std::wstring message;
     int lowToner = 0;
     SMXMLHelper helper;
-    if (helper.Initialize(device) == 1) {
-        helper.GetStatusString(entry.status, message);
+    if (helper.Initialize(device) == 1 && helper.GetStatusString(entry.status, message) == 1) {
         lowToner = helper.LowToner();
+        // The history, the state and the list take this one decoding of the bytes.
+        entry.statusText = message;
     }
     std::wstring type;
     StatusInfoDecoder(entry.status).DecodeStatusType(type);

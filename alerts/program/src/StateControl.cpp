@@ -205,12 +205,24 @@ void StateControl::removeStateLocked(const std::wstring& key)
         it->second.Clear();
 }
 
-// DevStates written from the stored states, or read into them.
+// DevStates written from the stored states, or read into them. Conditions taken since the last
+// tick are the latest the devices reported: before the write they become the stored ones, and
+// their devices' elements of the list, as the tick would have made them (a run that ends before
+// its tick keeps what it decoded, not what it loaded).
 HRESULT StateControl::SaveStates(bool load, bool save)
 {
     if (!load && !save)
         return E_FAIL;
     std::lock_guard<std::recursive_mutex> l(lock_);
+    if (save) {
+        SortedAlertList list(file_, [this](const std::wstring& key) { return ActiveItems(key); });
+        for (auto& [key, state] : current_)
+            if (!state.items.empty()) {
+                stored_[key] = state;
+                list.Append(state.device);
+            }
+        list.WriteAll();
+    }
     std::lock_guard<std::mutex> file(SortedAlertList::FileLock());
     xmlNode* root = nullptr;
     plat::xml::DocPtr doc = openList(file_, root);

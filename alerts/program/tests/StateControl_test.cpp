@@ -170,3 +170,39 @@ TEST_F(AlertStateControl, DevStatesAreSavedAndReadBack)
     again.updateAllStates();
     EXPECT_EQ(seen.balloons, 1);
 }
+
+// A run that takes a device's event and ends before the next tick writes the state it decoded,
+// into DevStates and the list's device, not the one it loaded; the next run reads it back.
+TEST_F(AlertStateControl, ARunEndingBeforeItsTickWritesTheStateItDecoded)
+{
+    std::ofstream(file) << "<AlertList><sortedlist ticks=\"3\"><device name=\"127.0.0.5\" portname=\"127.0.0.5\" "
+                           "isUSB=\"0\"><info status=\"Cable off\" type=\"error\"/></device></sortedlist>"
+                           "<DevStates autoclose=\"true\"><device name=\"127.0.0.5\"><state id=\"0\" "
+                           "value=\"0400000000000000\" descr=\"Cable off\"/></device></DevStates></AlertList>";
+    {
+        StateControl states(file, hooks());
+        ASSERT_EQ(states.LoadSortedList(), S_OK);
+        EXPECT_EQ(states.Update(L"127.0.0.5", bytes(0x04, 0x10).data(), L"Paper jam in Tray 1", entry(L"127.0.0.5")),
+                  S_OK);
+        EXPECT_EQ(states.SaveStates(false, true), S_OK);
+    }
+    plat::xml::ParseResult doc = plat::xml::parseFile(file);
+    ASSERT_TRUE(doc.doc);
+    const std::vector<xmlNode*> saved =
+        plat::xml::selectAll(doc.doc.get(), "//AlertList/DevStates/device[@name='127.0.0.5']/state");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(plat::xml::attributeOr(saved[0], "descr"), "Paper jam in Tray 1");
+    EXPECT_EQ(plat::xml::attributeOr(saved[0], "value"), "0410000000000000");
+    const std::vector<xmlNode*> shown =
+        plat::xml::selectAll(doc.doc.get(), "//AlertList/sortedlist/device[@portname='127.0.0.5']/info");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(plat::xml::attributeOr(shown[0], "status"), "Paper jam in Tray 1");
+
+    StateControl again(file, hooks());
+    again.LoadSortedList();
+    DeviceAlertState state;
+    ASSERT_EQ(again.getState(L"127.0.0.5", state), S_OK);
+    ASSERT_EQ(state.items.size(), 1u);
+    EXPECT_EQ(state.items[0].message, L"Paper jam in Tray 1");
+    EXPECT_EQ(seen.lists, 0) << "an ending run shows no list";
+}
