@@ -58,6 +58,19 @@ pid_t holderOf(MutexState* s)
     return static_cast<pid_t>(__atomic_load_n(&s->mutex.__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_TID_MASK);
 }
 
+// The calling thread's id, asked of the system once a thread (and again in a forked child, whose
+// thread has an id of its own).
+thread_local pid_t t_tid = 0;
+const int g_forgetTidInChild = pthread_atfork(nullptr, nullptr, [] { t_tid = 0; });
+
+pid_t selfTid()
+{
+    (void)g_forgetTidInChild;
+    if (t_tid == 0)
+        t_tid = gettid();
+    return t_tid;
+}
+
 // Initialises a new block: an error-checking robust mutex, optionally taken by the calling thread.
 void initState(void* p, bool lockIt)
 {
@@ -88,7 +101,7 @@ bool isReady(const void* p)
 bool heldHere(void* p)
 {
     pid_t holder = holderOf(static_cast<MutexState*>(p));
-    return holder != 0 && (holder == gettid() || syscall(SYS_tgkill, getpid(), holder, 0) == 0);
+    return holder != 0 && (holder == selfTid() || syscall(SYS_tgkill, getpid(), holder, 0) == 0);
 }
 
 } // namespace
@@ -118,7 +131,7 @@ MutexWait NamedMutex::wait(DWORD timeoutMs)
     auto* s = static_cast<MutexState*>(blockData());
     if (!s)
         return MutexWait::failed;
-    if (holderOf(s) == gettid()) {
+    if (holderOf(s) == selfTid()) {
         if (s->count == UINT32_MAX)
             return MutexWait::failed;
         ++s->count;
@@ -160,7 +173,7 @@ MutexWait NamedMutex::wait(DWORD timeoutMs)
 bool NamedMutex::release()
 {
     auto* s = static_cast<MutexState*>(blockData());
-    if (!s || holderOf(s) != gettid() || s->count == 0)
+    if (!s || holderOf(s) != selfTid() || s->count == 0)
         return false;
     if (--s->count > 0)
         return true;

@@ -41,10 +41,62 @@ void writeAll(int fd, const std::string& data)
     }
 }
 
+constexpr char kSwitch[] = "QVR_TRACE=";
+constexpr std::size_t kSwitchLength = sizeof kSwitch - 1;
+
+// This thread's last look at the environment for the switch, kept with what shows a change: the
+// array and one slot of it. setenv and putenv add a variable at the end, unsetenv moves the later
+// entries down, an overwrite puts a new entry in the variable's slot, clearenv or a new array
+// changes `environ`; each changes the array or the slot looked at.
+struct SwitchLook {
+    char** env = nullptr;
+    bool found = false;
+    std::size_t slot = 0;        // found: the entry's index; else the number of entries
+    const char* entry = nullptr; // found: env[slot]; else the last entry, if any
+};
+thread_local SwitchLook t_look;
+
+bool isSwitch(const char* entry)
+{
+    return entry[0] == kSwitch[0] && std::strncmp(entry, kSwitch, kSwitchLength) == 0;
+}
+
+// Whether the environment is as this thread's last look found it.
+bool unchanged(char** env, const SwitchLook& look)
+{
+    if (!env || env != look.env)
+        return false;
+    if (look.found)
+        return env[look.slot] == look.entry && isSwitch(look.entry);
+    if (env[look.slot] != nullptr)
+        return false;
+    return look.slot == 0 || (env[look.slot - 1] == look.entry && !isSwitch(look.entry));
+}
+
+// The value of QVR_TRACE as getenv gives it (the first entry of the name), the environment read
+// again only when it changed since this thread's last look.
+const char* switchValue()
+{
+    char** env = environ;
+    SwitchLook& look = t_look;
+    if (!unchanged(env, look)) {
+        look = SwitchLook{env};
+        if (!env)
+            return nullptr;
+        std::size_t i = 0;
+        while (env[i] && !isSwitch(env[i]))
+            ++i;
+        look.found = env[i] != nullptr;
+        look.slot = i;
+        look.entry = look.found ? env[i] : i > 0 ? env[i - 1] : nullptr;
+    }
+    return look.found ? look.entry + kSwitchLength : nullptr;
+}
+
 // Sends one finished line to the sink QVR_TRACE names, if any.
 void writeToSink(const std::string& line)
 {
-    const char* where = std::getenv("QVR_TRACE");
+    const char* where = switchValue();
     if (!where || !*where)
         return;
     std::string text;
@@ -66,7 +118,7 @@ bool anyoneListening()
 {
     if (g_captureCount.load(std::memory_order_acquire) > 0)
         return true;
-    const char* where = std::getenv("QVR_TRACE");
+    const char* where = switchValue();
     return where && *where;
 }
 

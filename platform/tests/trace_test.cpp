@@ -3,11 +3,13 @@
 #include "qvrtest/home.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -106,4 +108,47 @@ TEST(Trace, StderrSink)
     plat::trace(L"to standard error");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("] to standard error\n"), std::string::npos);
+}
+
+// The sink follows every change of the environment made before a line, whatever else changed with
+// it, on the thread that changed it and on one that traced before.
+TEST(Trace, SinkFollowsTheEnvironment)
+{
+    const auto dir = qvrtest::currentHome().tmp();
+    const auto lines = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l.substr(l.find("] ") + 2));
+        return out;
+    };
+    const std::string a = (dir / "a.log").string(), b = (dir / "b.log").string();
+    plat::trace("off at first");
+    setenv("QVR_TRACE_NEIGHBOUR", "1", 1);
+    plat::trace("off with a variable added");
+    setenv("QVR_TRACE", ("file:" + a).c_str(), 1);
+    plat::trace("a: set");
+    unsetenv("QVR_TRACE_NEIGHBOUR");
+    setenv("QVR_TRACE_OTHER", "2", 1);
+    plat::trace("a: others changed");
+    setenv("QVR_TRACE", ("file:" + b).c_str(), 1);
+    plat::trace("b: overwritten");
+    std::thread([] { plat::trace("b: another thread"); }).join();
+    unsetenv("QVR_TRACE");
+    plat::trace("off: unset");
+    unsetenv("QVR_TRACE_OTHER");
+    setenv("QVR_TRACE", "", 1);
+    plat::trace("off: empty");
+    std::thread waiting([&] {
+        plat::trace("off: before");
+        setenv("QVR_TRACE", ("file:" + a).c_str(), 1);
+        plat::trace("a: the thread's own change");
+    });
+    waiting.join();
+    plat::trace("a: changed by another thread");
+    unsetenv("QVR_TRACE");
+    plat::trace("off at last");
+    EXPECT_EQ(lines(a), (std::vector<std::string>{"a: set", "a: others changed", "a: the thread's own change",
+                                                  "a: changed by another thread"}));
+    EXPECT_EQ(lines(b), (std::vector<std::string>{"b: overwritten", "b: another thread"}));
 }

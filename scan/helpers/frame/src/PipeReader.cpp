@@ -11,6 +11,9 @@ std::wstring PipeReader::pass(unsigned pauseMs)
 {
     last_.clear();
     long waiting = pipe_.available();
+    // A pass that does not wait ends with what waits now.
+    if (waiting <= 0 && pauseMs == 0)
+        return {};
     if (waiting <= 0) {
         const bool readable = pipe_.waitReadable(static_cast<int>(pauseMs));
         if (readable)
