@@ -8,9 +8,9 @@ namespace faxpipe {
 
 // Keeps the limits and the test of the trusted users.
 ConnectionSlots::ConnectionSlots(std::size_t perUser, std::size_t perTrusted,
-                                 std::function<bool(std::uint32_t)> trusted)
+                                 std::function<bool(std::uint32_t)> trusted, std::size_t bytesPerUser)
     : perUser_(std::max<std::size_t>(perUser, 1)), perTrusted_(std::max(perTrusted, perUser_)),
-      trusted_(std::move(trusted))
+      bytesPerUser_(std::max<std::size_t>(bytesPerUser, 1)), trusted_(std::move(trusted))
 {
 }
 
@@ -52,6 +52,12 @@ std::list<ConnectionSlots::Entry>::iterator ConnectionSlots::Find(std::uint64_t 
     return std::find_if(entries_.begin(), entries_.end(), [slot](const Entry& e) { return e.slot == slot; });
 }
 
+// The entry of a slot, to read.
+std::list<ConnectionSlots::Entry>::const_iterator ConnectionSlots::Find(std::uint64_t slot) const
+{
+    return std::find_if(entries_.begin(), entries_.end(), [slot](const Entry& e) { return e.slot == slot; });
+}
+
 // Busy, or idle again as the newest.
 bool ConnectionSlots::SetBusy(std::uint64_t slot, bool busy)
 {
@@ -78,6 +84,45 @@ void ConnectionSlots::Leave(std::uint64_t slot)
     const auto it = Find(slot);
     if (it != entries_.end())
         entries_.erase(it);
+}
+
+// Counted against the user's budget.
+void ConnectionSlots::Hold(std::uint64_t slot, std::size_t bytes)
+{
+    const auto it = Find(slot);
+    if (it != entries_.end())
+        it->bytes += bytes;
+}
+
+// Never below nothing.
+void ConnectionSlots::Release(std::uint64_t slot, std::size_t bytes)
+{
+    const auto it = Find(slot);
+    if (it != entries_.end())
+        it->bytes -= std::min(bytes, it->bytes);
+}
+
+// A slot given up has no room.
+bool ConnectionSlots::HasRoom(std::uint64_t slot) const
+{
+    const auto it = Find(slot);
+    return it != entries_.end() && BytesHeldBy(it->uid) < BudgetOf(it->uid);
+}
+
+// The sum over the user's connections.
+std::size_t ConnectionSlots::BytesHeldBy(std::uint32_t uid) const
+{
+    std::size_t bytes = 0;
+    for (const Entry& e : entries_)
+        if (e.uid == uid)
+            bytes += e.bytes;
+    return bytes;
+}
+
+// As many budgets as the user has ordinary users' slots.
+std::size_t ConnectionSlots::BudgetOf(std::uint32_t uid) const
+{
+    return bytesPerUser_ / perUser_ * SlotsOf(uid);
 }
 
 } // namespace faxpipe

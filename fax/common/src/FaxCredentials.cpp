@@ -120,44 +120,99 @@ DWORD CFaxCredentials::KeyConstant()
     return kFaxCredentialsKeyDefault;
 }
 
-HRESULT CFaxCredentials::Scramble(const void* source, DWORD sourceLength, void* destination, DWORD* destinationLength,
-                                  bool encrypt)
+CFaxScrambleStream::~CFaxScrambleStream()
 {
-    if (sourceLength == 0 || !source || !destination || !destinationLength || *destinationLength < sourceLength)
-        return E_INVALIDARG;
+    EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(context_));
+}
+
+HRESULT CFaxScrambleStream::Begin(bool encrypt)
+{
+    EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(context_));
+    context_ = nullptr;
+    encrypt_ = encrypt;
     EVP_CIPHER* cipher = rc2Cipher();
     if (!cipher)
         return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
-    const DWORD constant = KeyConstant();
-    const unsigned char constantBytes[4] = {static_cast<unsigned char>(constant), static_cast<unsigned char>(constant >> 8),
-                                            static_cast<unsigned char>(constant >> 16),
-                                            static_cast<unsigned char>(constant >> 24)};
+    const DWORD constant = CFaxCredentials::KeyConstant();
+    const unsigned char constantBytes[4] = {
+        static_cast<unsigned char>(constant), static_cast<unsigned char>(constant >> 8),
+        static_cast<unsigned char>(constant >> 16), static_cast<unsigned char>(constant >> 24)};
     unsigned char key[16];
     unsigned int keyLength = 0;
     const unsigned char iv[8] = {};
-    if (!EVP_Digest(constantBytes, sizeof constantBytes, key, &keyLength, EVP_md5(), nullptr))
-        return E_FAIL;
-    const std::size_t room = *destinationLength;
-    std::vector<unsigned char> out(sourceLength + 16);
-    int n1 = 0, n2 = 0;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    HRESULT hr = S_OK;
-    if (!ctx || !EVP_CipherInit_ex2(ctx, cipher, key, iv, encrypt ? 1 : 0, nullptr) ||
-        !EVP_CipherUpdate(ctx, out.data(), &n1, static_cast<const unsigned char*>(source), static_cast<int>(sourceLength)))
-        hr = E_FAIL;
-    else if (!EVP_CipherFinal_ex(ctx, out.data() + n1, &n2))
-        hr = encrypt ? E_FAIL : NTE_BAD_DATA;
-    EVP_CIPHER_CTX_free(ctx);
+    const bool started =
+        ctx && EVP_Digest(constantBytes, sizeof constantBytes, key, &keyLength, EVP_md5(), nullptr) &&
+        EVP_CipherInit_ex2(ctx, cipher, key, iv, encrypt ? 1 : 0, nullptr);
     wipe(key, sizeof key);
+    if (!started) {
+        EVP_CIPHER_CTX_free(ctx);
+        return E_FAIL;
+    }
+    context_ = ctx;
+    return S_OK;
+}
+
+HRESULT CFaxScrambleStream::Update(const void* source, std::size_t length, std::string& out)
+{
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(context_);
+    if (!ctx)
+        return E_FAIL;
+    const auto* in = static_cast<const unsigned char*>(source);
+    while (length > 0) {
+        const int piece = static_cast<int>(std::min<std::size_t>(length, 1u << 20));
+        const std::size_t at = out.size();
+        out.resize(at + piece + 16);
+        int n = 0;
+        if (!EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data() + at), &n, in, piece)) {
+            out.resize(at);
+            return E_FAIL;
+        }
+        out.resize(at + n);
+        in += piece;
+        length -= piece;
+    }
+    return S_OK;
+}
+
+HRESULT CFaxScrambleStream::End(std::string& out)
+{
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(context_);
+    if (!ctx)
+        return E_FAIL;
+    const std::size_t at = out.size();
+    out.resize(at + 16);
+    int n = 0;
+    const bool ended = EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data() + at), &n);
+    out.resize(at + (ended ? n : 0));
+    EVP_CIPHER_CTX_free(ctx);
+    context_ = nullptr;
+    return ended ? S_OK : encrypt_ ? E_FAIL : NTE_BAD_DATA;
+}
+
+HRESULT CFaxCredentials::Scramble(const void* source, DWORD sourceLength, void* destination,
+                                  DWORD* destinationLength, bool encrypt)
+{
+    if (sourceLength == 0 || !source || !destination || !destinationLength ||
+        *destinationLength < sourceLength)
+        return E_INVALIDARG;
+    std::string out;
+    out.reserve(sourceLength + 32);
+    CFaxScrambleStream stream;
+    HRESULT hr = stream.Begin(encrypt);
+    if (SUCCEEDED(hr))
+        hr = stream.Update(source, sourceLength, out);
+    if (SUCCEEDED(hr))
+        hr = stream.End(out);
     if (SUCCEEDED(hr)) {
-        const std::size_t total = static_cast<std::size_t>(n1) + n2;
-        if (total > room)
+        if (out.size() > *destinationLength)
             hr = HRESULT_FROM_WIN32(ERROR_MORE_DATA);
         else {
-            std::memcpy(destination, out.data(), total);
-            *destinationLength = static_cast<DWORD>(total);
+            std::memcpy(destination, out.data(), out.size());
+            *destinationLength = static_cast<DWORD>(out.size());
         }
     }
+    out.resize(out.capacity());
     wipe(out.data(), out.size());
     return hr;
 }

@@ -133,25 +133,32 @@ void WritePipeHeader(std::string& part, const FaxPipeHeader& h)
     PutU32(part, 16, h.status);
 }
 
+std::uint32_t PipePartCount(std::uint64_t size)
+{
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (size + kPartPayloadSize - 1) / kPartPayloadSize));
+}
+
+void BuildPipeMessagePart(std::string& part, std::string_view payload, HRESULT status, std::uint32_t sequence,
+                          std::uint32_t index, std::uint32_t count)
+{
+    part.assign(kPipeHeaderSize, '\0');
+    FaxPipeHeader h;
+    h.sequence = static_cast<std::uint16_t>(sequence);
+    h.payloadLength = static_cast<std::uint16_t>(payload.size());
+    h.partIndex = index;
+    h.partCount = count;
+    h.status = static_cast<std::uint32_t>(status);
+    WritePipeHeader(part, h);
+    part.append(payload);
+}
+
 std::vector<std::string> BuildPipeMessageParts(std::string_view message, HRESULT status, std::uint32_t sequence)
 {
-    const std::size_t count = std::max<std::size_t>(1, (message.size() + kPartPayloadSize - 1) / kPartPayloadSize);
-    std::vector<std::string> parts;
-    parts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = i * kPartPayloadSize;
-        const std::size_t length = std::min(kPartPayloadSize, message.size() - std::min(at, message.size()));
-        std::string part(kPipeHeaderSize + length, '\0');
-        FaxPipeHeader h;
-        h.sequence = static_cast<std::uint16_t>(sequence);
-        h.payloadLength = static_cast<std::uint16_t>(length);
-        h.partIndex = static_cast<std::uint32_t>(i);
-        h.partCount = static_cast<std::uint32_t>(count);
-        h.status = static_cast<std::uint32_t>(status);
-        WritePipeHeader(part, h);
-        if (length)
-            part.replace(kPipeHeaderSize, length, message.substr(at, length));
-        parts.push_back(std::move(part));
+    const std::uint32_t count = PipePartCount(message.size());
+    std::vector<std::string> parts(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = std::min<std::size_t>(std::size_t(i) * kPartPayloadSize, message.size());
+        BuildPipeMessagePart(parts[i], message.substr(at, kPartPayloadSize), status, sequence, i, count);
     }
     return parts;
 }
@@ -159,6 +166,13 @@ std::vector<std::string> BuildPipeMessageParts(std::string_view message, HRESULT
 std::string ErrorOnlyReply(HRESULT status)
 {
     return BuildPipeMessageParts({}, status, NextFaxPipeSequence()).front();
+}
+
+PipePartReader PipePartReader::Passing(std::size_t limit)
+{
+    PipePartReader r(limit);
+    r.keep_ = false;
+    return r;
 }
 
 PipePartReader::Step PipePartReader::fail(HRESULT hr)
@@ -187,11 +201,15 @@ PipePartReader::Step PipePartReader::add(std::string_view part)
             return fail(E_OUTOFMEMORY);
         first_ = h;
         capacity_ = static_cast<std::size_t>(h.payloadLength) * h.partCount;
-        message_.reserve(std::min<std::size_t>(capacity_, 1u << 20));
-    } else if (message_.size() + h.payloadLength > capacity_) {
+        if (keep_)
+            message_.reserve(std::min<std::size_t>(capacity_, 1u << 20));
+    } else if (taken_ + h.payloadLength > capacity_) {
         return fail(E_FAIL); // a later part beyond the size the first announced
     }
-    message_.append(part.substr(h.headerLength, h.payloadLength));
+    last_ = part.substr(h.headerLength, h.payloadLength);
+    if (keep_)
+        message_.append(last_);
+    taken_ += h.payloadLength;
     ++count_;
     return count_ == first_.partCount ? Step::Done : Step::More;
 }

@@ -8,6 +8,7 @@
 #include <plat/trace.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
@@ -25,7 +26,16 @@ struct Client {
     std::uint64_t id = 0;
     std::uint64_t deadline = 0;
     PipePartReader reader;
-    std::deque<std::string> outbox; // reply parts still to send
+    std::unique_ptr<PipeStream> stream; // a request taken as it comes
+    std::size_t held = 0;               // bytes of the request counted against the user's budget
+    std::deque<std::string> outbox;     // reply parts still to send
+    // A reply read from its source as it goes: the part being sent (one buffer), the next one's
+    // index, the parts' count, sequence and status.
+    std::shared_ptr<PipeReplySource> source;
+    std::string sourcePart;
+    bool sourcePartReady = false;
+    std::uint32_t sourceNext = 0, sourceCount = 0, sourceSequence = 0;
+    HRESULT sourceStatus = S_OK;
     bool waiting = false;
     bool replying = false;
     // Answered before its request's last part came: the parts still coming are read and dropped
@@ -98,7 +108,32 @@ struct PipeServerCore::Completions {
     }
 };
 
+bool PipeReply::stream(std::shared_ptr<PipeReplySource> from)
+{
+    if (streams) {
+        kind = Kind::Source;
+        own.clear();
+        source = std::move(from);
+        return true;
+    }
+    std::string whole;
+    const std::uint64_t size = from->Size();
+    while (whole.size() < size)
+        if (!from->Read(whole, static_cast<std::size_t>(std::min<std::uint64_t>(size - whole.size(), 1u << 20)))) {
+            none();
+            return false;
+        }
+    set(std::move(whole));
+    return true;
+}
+
 namespace {
+
+// Whether the client has reply parts still to take.
+bool replyLeft(const Client& c)
+{
+    return !c.outbox.empty() || c.source;
+}
 
 // The handle of one client's later reply.
 class DeferredHandle final : public DeferredReply {
@@ -124,8 +159,10 @@ private:
 
 } // namespace
 
-PipeServerCore::PipeServerCore(std::string traceName, Handler handler)
-    : traceName_(std::move(traceName)), completions_(std::make_shared<Completions>()), handler_(std::move(handler))
+PipeServerCore::PipeServerCore(std::string traceName, Handler handler, std::size_t requestLimit,
+                               StreamOpener opener)
+    : traceName_(std::move(traceName)), completions_(std::make_shared<Completions>()),
+      handler_(std::move(handler)), requestLimit_(requestLimit), opener_(std::move(opener))
 {
 }
 
@@ -182,11 +219,20 @@ void PipeServerCore::ExecuteThreadPipe()
         plat::tracef("%s: Cannot Send Reply. Error code %08.8Xh\n\n", traceName_.c_str(), static_cast<unsigned>(hr));
         plat::tracef("%s hr=%08.8Xh\n", traceName_.c_str(), static_cast<unsigned>(hr));
     };
-    // The reply parts of a message, for the client to take now.
-    const auto startReply = [&slots](Client& c, std::vector<std::string> parts, bool early = false) {
-        slots.SetBusy(c.id, false);
-        c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+    // The request's bytes no longer held.
+    const auto requestGone = [&slots](Client& c) {
+        slots.Release(c.id, std::exchange(c.held, 0));
         c.reader = PipePartReader();
+        c.stream.reset();
+    };
+    // The reply parts of a message, for the client to take now; they count until taken.
+    const auto startReply = [&slots, &requestGone](Client& c, std::vector<std::string> parts,
+                                                   bool early = false) {
+        slots.SetBusy(c.id, false);
+        requestGone(c);
+        for (const std::string& p : parts)
+            slots.Hold(c.id, p.size());
+        c.outbox.assign(std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
         c.waiting = false;
         c.replying = true;
         c.draining = early;
@@ -204,10 +250,11 @@ void PipeServerCore::ExecuteThreadPipe()
     };
     while (!stop_) {
         std::vector<plat::PollItem> items{{wakeRead_.fd()}, {pipe_.fd()}};
-        // A client waiting for a later reply is not read meanwhile.
+        // A client waiting for a later reply is not read meanwhile, nor a new request of a user past
+        // their budget.
         for (const Client& c : clients)
-            if (!c.waiting)
-                items.push_back({c.pipe.fd(), c.replying && !c.outbox.empty()});
+            if (!c.waiting && (c.replying || c.reader.started() || slots.HasRoom(c.id)))
+                items.push_back({c.pipe.fd(), c.replying && replyLeft(c)});
         plat::waitAny(items, roundWaitMs(clients));
         if (items[0].ready) {
             char drain[64];
@@ -229,7 +276,7 @@ void PipeServerCore::ExecuteThreadPipe()
             bool drop = false;
             if (!c.replying && !c.waiting) {
                 // Take what has arrived of the request.
-                while (!drop && !c.replying && !c.waiting) {
+                while (!drop && !c.replying && !c.waiting && (c.reader.started() || slots.HasRoom(c.id))) {
                     const DWORD error = c.pipe.receive(part, kPipeMessageSize, 0);
                     if (error == ERROR_SEM_TIMEOUT)
                         break; // nothing more has come yet
@@ -242,8 +289,31 @@ void PipeServerCore::ExecuteThreadPipe()
                     PipePartReader::Step step = PipePartReader::Step::Failed;
                     HRESULT failure = E_FAIL;
                     if (error == ERROR_SUCCESS) {
+                        const bool first = !c.reader.started();
+                        if (first) {
+                            // Held whole up to the pipe's bound; larger, a stream of the owner's or refused.
+                            const FaxPipeHeader h = ReadPipeHeader(part);
+                            const bool large =
+                                static_cast<std::uint64_t>(h.payloadLength) * h.partCount > requestLimit_;
+                            c.reader = large && opener_ ? PipePartReader::Passing(SIZE_MAX)
+                                                        : PipePartReader(requestLimit_);
+                        }
                         step = c.reader.add(part);
                         failure = c.reader.error();
+                        if (first && step != PipePartReader::Step::Failed) {
+                            c.held = c.reader.announced() > requestLimit_
+                                         ? kPipeMessageSize
+                                         : static_cast<std::size_t>(c.reader.announced());
+                            slots.Hold(c.id, c.held);
+                            if (c.reader.announced() > requestLimit_ &&
+                                !(c.stream =
+                                      opener_(c.caller, c.reader.lastPayload(), c.reader.announced()))) {
+                                step = PipePartReader::Step::Failed;
+                                failure = E_OUTOFMEMORY;
+                            }
+                        }
+                        if (c.stream && step != PipePartReader::Step::Failed)
+                            c.stream->Write(c.reader.lastPayload());
                     } else if (error != ERROR_MORE_DATA) {
                         failure = HRESULT_FROM_WIN32(error);
                     }
@@ -254,16 +324,18 @@ void PipeServerCore::ExecuteThreadPipe()
                     std::vector<std::string> parts;
                     if (step == PipePartReader::Step::Done) {
                         PipeReply reply;
-                        reply.deferrer = [to = std::weak_ptr<Completions>(completions_), id = c.id] {
-                            return std::make_shared<DeferredHandle>(to, id);
-                        };
+                        reply.streams = true;
+                        if (!c.stream)
+                            reply.deferrer = [to = std::weak_ptr<Completions>(completions_), id = c.id] {
+                                return std::make_shared<DeferredHandle>(to, id);
+                            };
                         std::string& request = c.reader.message();
                         busy_ = true;
-                        status = handler_(c.caller, request, reply);
+                        status = c.stream ? c.stream->Finish(reply) : handler_(c.caller, request, reply);
                         if (reply.kind == PipeReply::Kind::Deferred) {
                             busy_ = false;
                             slots.SetBusy(c.id, true);
-                            c.reader = PipePartReader();
+                            requestGone(c);
                             c.waiting = true;
                             c.deadline = plat::tickMs() + kClientWaitMs;
                             break;
@@ -271,17 +343,44 @@ void PipeServerCore::ExecuteThreadPipe()
                         const std::string_view body = reply.kind == PipeReply::Kind::Request ? std::string_view(request)
                                                       : reply.kind == PipeReply::Kind::Own   ? std::string_view(reply.own)
                                                                                              : std::string_view();
-                        parts = BuildPipeMessageParts(body, status, NextFaxPipeSequence());
+                        if (reply.kind != PipeReply::Kind::Source)
+                            parts = BuildPipeMessageParts(body, status, NextFaxPipeSequence());
                         busy_ = false;
                         startReply(c, std::move(parts));
+                        if (reply.kind == PipeReply::Kind::Source) {
+                            c.source = std::move(reply.source);
+                            c.sourceNext = 0;
+                            c.sourceCount = PipePartCount(c.source->Size());
+                            c.sourceSequence = NextFaxPipeSequence();
+                            c.sourceStatus = status;
+                            c.sourcePartReady = false;
+                            slots.Hold(c.id, kPipeMessageSize); // the one part it holds
+                        }
                     } else {
                         startReply(c, {ErrorOnlyReply(status)}, true);
                     }
                 }
             }
             // Send what the client has room for.
-            while (!drop && c.replying && !c.outbox.empty()) {
-                const DWORD error = c.pipe.send(c.outbox.front(), 0);
+            while (!drop && c.replying && replyLeft(c)) {
+                if (c.outbox.empty() && !c.sourcePartReady) {
+                    // The source's next part, into the one buffer.
+                    const std::uint64_t at = std::uint64_t(c.sourceNext) * kPartPayloadSize;
+                    const std::size_t length = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(kPartPayloadSize, c.source->Size() - std::min(at, c.source->Size())));
+                    std::string& payload = part; // free until the next receive
+                    payload.clear();
+                    if (length && (!c.source->Read(payload, length) || payload.size() != length)) {
+                        replyFailed(ERROR_READ_FAULT);
+                        drop = true;
+                        break;
+                    }
+                    BuildPipeMessagePart(c.sourcePart, payload, c.sourceStatus, c.sourceSequence, c.sourceNext++,
+                                         c.sourceCount);
+                    c.sourcePartReady = true;
+                }
+                const std::string& next = c.outbox.empty() ? c.sourcePart : c.outbox.front();
+                const DWORD error = c.pipe.send(next, 0);
                 if (error == ERROR_SEM_TIMEOUT)
                     break;
                 if (error != ERROR_SUCCESS) {
@@ -289,19 +388,28 @@ void PipeServerCore::ExecuteThreadPipe()
                     drop = true;
                     break;
                 }
-                c.outbox.pop_front();
+                if (c.outbox.empty()) {
+                    c.sourcePartReady = false;
+                    if (c.sourceNext == c.sourceCount) {
+                        c.source.reset();
+                        slots.Release(c.id, kPipeMessageSize);
+                    }
+                } else {
+                    slots.Release(c.id, c.outbox.front().size());
+                    c.outbox.pop_front();
+                }
                 slots.Touch(c.id);
                 // Answered early: the client reads the answer, then sees our end.
-                if (c.draining && c.outbox.empty())
+                if (c.draining && !replyLeft(c))
                     c.pipe.shutdownSend();
             }
             // Answered: the client ends the connection once it has read the reply. Closed by us at once,
             // the kernel now and then drops a reply still queued for the client, which then sees only
             // our end; what it sends meanwhile is read and dropped.
-            if (!drop && (c.draining || (c.replying && c.outbox.empty())))
+            if (!drop && (c.draining || (c.replying && !replyLeft(c))))
                 drop = !dropArrived(c);
             if (!drop && plat::tickMs() >= c.deadline) {
-                if ((c.replying && !c.outbox.empty()) || c.waiting)
+                if ((c.replying && replyLeft(c)) || c.waiting)
                     replyFailed(ERROR_SEM_TIMEOUT);
                 drop = true;
             }

@@ -4,6 +4,8 @@
 #include "faxcommon/PipeClient.h"
 #include "faxcommon/PipeServer.h"
 
+#include "PipeFlood.h"
+
 #include <plat/clock.h>
 #include <plat/pipe.h>
 #include <plat/trace.h>
@@ -142,9 +144,11 @@ TEST(FaxPipeMessage, ReaderChecksEveryHeaderAgainstWhatCame)
     }
 }
 
-// A pipe server whose handler records its callers and answers as the test tells it.
+// A pipe server whose handler records its callers and answers as the test tells it; it holds
+// requests of many parts whole, for the reader's cases.
 struct Owner {
     static constexpr const char* kPipeOwnerName = "TestOwner";
+    static constexpr std::size_t kPipeRequestLimit = 1u << 20;
     std::mutex lock;
     std::vector<std::size_t> lengths;
     std::vector<PipeCaller> callers;
@@ -757,6 +761,210 @@ TEST(FaxPipeClient, TheEndTellsAServerThatWentAwayFromOneThatAnswered)
     }
 }
 
+// A user's bytes are counted against their own budget, across their connections; trusted users
+// have as many budgets more as they have more slots.
+TEST(ConnectionSlots, EachUsersHeldBytesCountAgainstTheirOwnBudget)
+{
+    ConnectionSlots slots(
+        8, 32, [](std::uint32_t uid) { return uid == 7; }, 1u << 20);
+    const std::uint64_t a = slots.Admit(1000).slot, b = slots.Admit(1000).slot,
+                        other = slots.Admit(2000).slot;
+    const std::uint64_t trusted = slots.Admit(7).slot;
+    EXPECT_EQ(slots.BudgetOf(1000), 1u << 20);
+    EXPECT_EQ(slots.BudgetOf(7), 4u << 20);
+    slots.Hold(a, 600u << 10);
+    EXPECT_TRUE(slots.HasRoom(b));
+    slots.Hold(b, 600u << 10);
+    EXPECT_FALSE(slots.HasRoom(a));
+    EXPECT_FALSE(slots.HasRoom(b));
+    EXPECT_TRUE(slots.HasRoom(other));
+    slots.Hold(trusted, 2u << 20);
+    EXPECT_TRUE(slots.HasRoom(trusted));
+    slots.Release(a, 600u << 10);
+    EXPECT_TRUE(slots.HasRoom(b));
+    EXPECT_EQ(slots.BytesHeldBy(1000), 600u << 10);
+    slots.Leave(b);
+    EXPECT_EQ(slots.BytesHeldBy(1000), 0u);
+    slots.Release(a, 1);
+    EXPECT_EQ(slots.BytesHeldBy(1000), 0u);
+    EXPECT_FALSE(slots.HasRoom(b)) << "a connection that left";
+}
+
+// A pipe of the fax pipes' bound whose owner takes image uploads (command 13) of at most 64 MB as
+// streams: each answers how many bytes came, and a sum of them.
+struct StreamOwner {
+    static constexpr const char* kPipeOwnerName = "StreamOwner";
+    std::atomic<int> requests{0};
+    std::atomic<int> streams{0};
+    struct Counting final : PipeStream {
+        std::uint64_t bytes = 0;
+        std::uint32_t sum = 0;
+        void Write(std::string_view b) override
+        {
+            for (char c : b)
+                sum = sum * 31 + static_cast<unsigned char>(c);
+            bytes += b.size();
+        }
+        HRESULT Finish(PipeReply& reply) override
+        {
+            std::string r(16, '\0');
+            PutU32(r, 0, static_cast<std::uint32_t>(bytes));
+            PutU32(r, 4, sum);
+            PutU32(r, 8, static_cast<std::uint32_t>(bytes >> 20)); // in MB
+            reply.set(r);
+            return S_OK;
+        }
+    };
+    HRESULT OnMessage(const PipeCaller&, std::string&, PipeReply& reply)
+    {
+        ++requests;
+        reply.useRequest();
+        return S_OK;
+    }
+    std::unique_ptr<PipeStream> OpenStream(const PipeCaller&, std::string_view first, std::uint64_t announced)
+    {
+        if (first.size() < 4 || GetU32(first, 0) != FAXWATCH_CMD_SET_IMAGE || announced > (64u << 20))
+            return nullptr;
+        ++streams;
+        return std::make_unique<Counting>();
+    }
+};
+
+class FaxPipeBounds : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server_.Start(kPipe), S_OK); }
+    bool served()
+    {
+        std::string req = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS), out(kRequestSize, '\0');
+        return SendFaxRelayRequest(nullptr, req.data(), out.data(), 5000) == S_OK;
+    }
+    StreamOwner owner_;
+    CPipeServerT<StreamOwner> server_{owner_};
+};
+
+// A first part that announces more than the pipe holds, or than its owner's stream takes, is
+// answered E_OUTOFMEMORY at once: nothing waits for the rest, and the next client is served.
+TEST_F(FaxPipeBounds, AMessageAnnouncedPastThePipesBoundIsRefusedAtItsFirstPart)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t command;
+        std::uint32_t parts;
+    } cases[] = {
+        {"a request block in 250 MB", FAXWATCH_CMD_FAX_QUERY_PROGRESS, (250u << 20) / kPartPayloadSize},
+        {"an upload past the owner's bound", FAXWATCH_CMD_SET_IMAGE, (100u << 20) / kPartPayloadSize},
+        {"a request block in two parts", FAXWATCH_CMD_FAX_QUERY_PROGRESS, 2},
+    };
+    for (const Case& c : cases) {
+        plat::PipeConnection pipe;
+        ASSERT_EQ(pipe.connect(kPipe, 5000), ERROR_SUCCESS) << c.what;
+        ASSERT_EQ(
+            pipe.send(header(0xDADA, 20, kPartPayloadSize, 0, c.parts) + request(c.command, kPartPayloadSize),
+                      5000),
+            ERROR_SUCCESS)
+            << c.what;
+        std::string reply;
+        ASSERT_EQ(pipe.receive(reply, kPipeMessageSize, 5000), ERROR_SUCCESS) << c.what;
+        EXPECT_EQ(reply.size(), kPipeHeaderSize) << c.what;
+        EXPECT_EQ(ReadPipeHeader(reply).status, static_cast<std::uint32_t>(E_OUTOFMEMORY)) << c.what;
+        EXPECT_TRUE(served()) << c.what;
+    }
+    EXPECT_EQ(owner_.requests.load(), 3);
+}
+
+// An upload larger than the pipe holds goes to its owner's stream part by part, in order, and the
+// stream answers it.
+TEST_F(FaxPipeBounds, AStreamTakesAnUploadAsItsPartsCome)
+{
+    std::string upload = request(FAXWATCH_CMD_SET_IMAGE, 3u << 20);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 4; i < upload.size(); ++i)
+        upload[i] = static_cast<char>(i * 7);
+    for (char c : upload)
+        sum = sum * 31 + static_cast<unsigned char>(c);
+    plat::PipeConnection pipe;
+    ASSERT_EQ(pipe.connect(kPipe, 5000), ERROR_SUCCESS);
+    ASSERT_EQ(WritePipeMessageParts(pipe, upload.data(), static_cast<DWORD>(upload.size()), S_OK), S_OK);
+    std::string reply;
+    ASSERT_EQ(ReadPipeMessage(pipe, reply, kPipeMessageSize, 5000), S_OK);
+    ASSERT_EQ(reply.size(), kPipeHeaderSize + 16);
+    EXPECT_EQ(ReadPipeHeader(reply).status, 0u);
+    EXPECT_EQ(GetU32(reply, kPipeHeaderSize), upload.size());
+    EXPECT_EQ(GetU32(reply, kPipeHeaderSize + 4), sum);
+    EXPECT_EQ(owner_.streams.load(), 1);
+    EXPECT_EQ(owner_.requests.load(), 0);
+}
+
+// The child side of a flood.
+TEST(FaxPipeServerChild, DISABLED_Flood)
+{
+    ASSERT_EQ(qvrtest::childRole(), "flood");
+    pipeflood::RunFloodChild();
+}
+
+// One user's eight connections each send 24 MB at once: as request blocks, each is refused at its
+// first part; as uploads, each goes to its stream as it comes. Either way the server holds tens of
+// MB at most (held whole, they were 192 MB), and root is served meanwhile.
+TEST_F(FaxPipeBounds, OneUsersFloodHoldsNoMemoryAndOthersAreServed)
+{
+    if (!qvrtest::otherUserId())
+        GTEST_SKIP() << "acting as another user needs root";
+    for (std::uint32_t command : {FAXWATCH_CMD_FAX_QUERY_PROGRESS, FAXWATCH_CMD_SET_IMAGE}) {
+        SCOPED_TRACE(command);
+        const long before = pipeflood::PeakResidentMb();
+        pipeflood::Flood flood{plat::namedPipeSocket(kPipe), 8, 24u << 20, command, {}};
+        qvrtest::Child child;
+        ASSERT_TRUE(child.startSelf("FaxPipeServerChild.DISABLED_Flood", pipeflood::FloodEnvironment(flood)));
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(served()) << i;
+        ASSERT_TRUE(child.waitForOutput("flooded", 60000)) << child.output();
+        if (command == FAXWATCH_CMD_SET_IMAGE)
+            EXPECT_EQ(pipeflood::Answered(child.output(), 0, 24), 8u) << child.output();
+        else
+            EXPECT_EQ(pipeflood::Answered(child.output(), static_cast<std::uint32_t>(E_OUTOFMEMORY), 0), 8u)
+                << child.output();
+        EXPECT_LT(pipeflood::PeakResidentMb() - before, 48);
+        EXPECT_TRUE(served());
+    }
+}
+
+// A user whose replies wait untaken past their budget has their next request read only once they
+// take them; other requests of theirs are not lost.
+TEST_F(FaxPipeServer, RepliesAUserLeavesUntakenHoldBackTheirNextRequest)
+{
+    owner_.answer = [](std::string& r, PipeReply& reply) {
+        if (GetU32(r, 4) == 1)
+            reply.set(std::string(8u << 20, 'r')); // past root's budget
+        else
+            reply.useRequest();
+        return S_OK;
+    };
+    plat::PipeConnection big;
+    ASSERT_EQ(big.connect(kPipe, 5000), ERROR_SUCCESS);
+    std::string req = request(FAXWATCH_CMD_GET_IMAGE);
+    PutU32(req, 4, 1);
+    ASSERT_EQ(WritePipeMessageParts(big, req.data(), kRequestSize, S_OK), S_OK);
+    char first[4];
+    ASSERT_TRUE(within2s([&] { return big.peek(first, sizeof first) > 0; }));
+    HRESULT next = E_PENDING;
+    std::thread asker([&] {
+        std::string q = request(FAXWATCH_CMD_FAX_QUERY_PROGRESS), out(kRequestSize, '\0');
+        next = SendFaxRelayRequest(nullptr, q.data(), out.data(), 10000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    {
+        std::lock_guard<std::mutex> l(owner_.lock);
+        EXPECT_EQ(owner_.lengths.size(), 1u) << "the next request waits";
+    }
+    std::string whole;
+    ASSERT_EQ(ReadPipeMessageParts(big, whole, 5000), S_OK);
+    EXPECT_EQ(whole.size(), 8u << 20);
+    asker.join();
+    EXPECT_EQ(next, S_OK);
+    std::lock_guard<std::mutex> l(owner_.lock);
+    EXPECT_EQ(owner_.lengths.size(), 2u);
+}
+
 } // namespace
 
 namespace {
@@ -796,10 +1004,13 @@ TEST(FaxPipeClient, TheWholeExchangeEndsWithinTheCallersBound)
     EXPECT_LE(took([&] { return SendFaxRelayRequest(nullptr, req.data(), out.data(), kBound); }, hr), kBound)
         << "not the 15 s of the pipe's wait beside the bound";
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT));
-    EXPECT_LE(took([&] { return SendFaxRelayRequestLarge(nullptr, req.data(), &large, kBound); }, hr), kBound);
-    EXPECT_TRUE(FAILED(hr));
-    EXPECT_LE(took([&] { return SendFaxRelayDataRequest(nullptr, req.data(), kRequestSize, out.data(), kBound); }, hr),
+    EXPECT_LE(took([&] { return SendFaxRelayRequestLarge(nullptr, req.data(), &large, kBound); }, hr),
               kBound);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_LE(
+        took([&] { return SendFaxRelayDataRequest(nullptr, req.data(), kRequestSize, out.data(), kBound); },
+             hr),
+        kBound);
     EXPECT_TRUE(FAILED(hr));
     // A longer bound still gives the pipe its 15 s wait, and no more.
     const std::uint64_t waited = took([&] { return SendFaxRelayRequest(nullptr, req.data(), out.data(), 120000); }, hr);

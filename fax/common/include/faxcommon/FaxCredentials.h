@@ -6,7 +6,9 @@
 
 #include <plat/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #pragma pack(push, 1)
 struct FaxCredentials {
@@ -26,6 +28,26 @@ inline constexpr std::uint8_t FAX_CREDENTIALS_GROUP = 0x1;
 inline constexpr DWORD kFaxCredentialsKeyDefault = 0x4C9E27B3;
 // NTE_BAD_DATA: a scrambled field that does not unscramble.
 inline constexpr HRESULT NTE_BAD_DATA = static_cast<HRESULT>(0x80090005u);
+
+// The same scrambling over bytes that come in pieces (an image upload): what each piece gives is
+// appended to `out` as far as whole blocks allow, the rest at End. Not thread-safe.
+class CFaxScrambleStream {
+public:
+    CFaxScrambleStream() = default;
+    ~CFaxScrambleStream();
+    CFaxScrambleStream(const CFaxScrambleStream&) = delete;
+    CFaxScrambleStream& operator=(const CFaxScrambleStream&) = delete;
+
+    // HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) without the cipher, E_FAIL when it cannot start.
+    HRESULT Begin(bool encrypt);
+    HRESULT Update(const void* source, std::size_t length, std::string& out);
+    // NTE_BAD_DATA for scrambled bytes that do not unscramble.
+    HRESULT End(std::string& out);
+
+private:
+    void* context_ = nullptr;
+    bool encrypt_ = false;
+};
 
 // Operations over a caller's record. Narrow texts are in the ANSI code page (UTF-8); a null text is
 // the empty one. They keep no state and may run on any thread at once.

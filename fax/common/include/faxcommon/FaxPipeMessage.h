@@ -21,7 +21,8 @@ inline constexpr std::size_t kPartPayloadSize = kPipeMessageSize - kPipeHeaderSi
 inline constexpr std::size_t kRequestSize = 8204;
 inline constexpr std::size_t kRequestDataAt = 12;
 inline constexpr std::size_t kRequestDataSize = 8192;
-// The most a logical message may hold, whatever its header claims.
+// The most a logical reply may hold, whatever its header claims. What a pipe server takes is bounded
+// by its own requests (faxcommon/PipeServer.h).
 inline constexpr std::size_t kMaxLogicalMessage = 256u << 20;
 
 // The header in front of every part, as it lies on the pipe (little-endian).
@@ -99,6 +100,11 @@ void WritePipeHeader(std::string& part, const FaxPipeHeader& header);
 // header and its payload (16364 bytes in all but the last, the rest in the last; one empty part for
 // an empty message).
 std::vector<std::string> BuildPipeMessageParts(std::string_view message, HRESULT status, std::uint32_t sequence);
+// How many parts carry a message of the size (one for an empty message).
+std::uint32_t PipePartCount(std::uint64_t size);
+// Part `index` of `count` of a message, its payload given, into `part` (its room kept).
+void BuildPipeMessagePart(std::string& part, std::string_view payload, HRESULT status, std::uint32_t sequence,
+                          std::uint32_t index, std::uint32_t count);
 // An error-only reply: one 20-byte part carrying the status, with a new sequence number.
 std::string ErrorOnlyReply(HRESULT status);
 
@@ -108,6 +114,9 @@ std::string ErrorOnlyReply(HRESULT status);
 class PipePartReader {
 public:
     explicit PipePartReader(std::size_t limit = kMaxLogicalMessage) : limit_(limit) {}
+    // A reader that checks and counts the parts without keeping them: after each add, the part's
+    // payload is lastPayload(), for a caller that takes the message as it comes.
+    static PipePartReader Passing(std::size_t limit);
 
     enum class Step { More, Done, Failed };
     // Takes the next pipe message as it was received. Failed: error() tells why (E_FAIL for a
@@ -120,14 +129,21 @@ public:
     const FaxPipeHeader& first() const { return first_; }
     // The logical message gathered so far (whole once add answered Done).
     std::string& message() { return message_; }
+    // The size the first part announced (its payload length times the part count).
+    std::uint64_t announced() const { return capacity_; }
+    // The payload of the part taken last (a passing reader's; valid until the part goes).
+    std::string_view lastPayload() const { return last_; }
 
 private:
     Step fail(HRESULT hr);
 
     std::size_t limit_;
+    bool keep_ = true;
     FaxPipeHeader first_;
     std::uint32_t count_ = 0; // parts taken
     std::size_t capacity_ = 0;
+    std::size_t taken_ = 0; // payload bytes taken
+    std::string_view last_;
     HRESULT error_ = S_OK;
     std::string message_;
 };

@@ -3,6 +3,7 @@
 // port's own send.
 #include "PortTestSupport.h"
 
+#include "PipeFlood.h"
 #include "PortSettings.h"
 
 #include "qvrtest/child.h"
@@ -487,6 +488,53 @@ TEST_F(PortJobs, AnotherUsersConnectionsShutOutNotTheSchedulersJobs)
     PortSettings settings;
     ASSERT_EQ(settings.Deserialize(record.data(), record.size()), S_OK);
     EXPECT_EQ(settings.community, "s3cret");
+}
+
+// The child side of a flood.
+TEST(PortJobsChild, DISABLED_Flood)
+{
+    ASSERT_EQ(qvrtest::childRole(), "flood");
+    pipeflood::RunFloodChild();
+}
+
+// One user's eight connections to the port pipe each send 32 MB at once: each is refused at its
+// first part, since the port takes only request blocks, and the port holds tens of MB at most (held
+// whole, they were 256 MB) while root is served. A message past faxportd's own bound ends its
+// connection unanswered and the next call is served.
+TEST_F(PortJobs, OneUsersFloodHoldsNoMemoryAndOthersAreServed)
+{
+    if (!qvrtest::otherUserId())
+        GTEST_SKIP() << "acting as another user needs root";
+    const long before = pipeflood::PeakResidentMb();
+    qvrtest::Child child;
+    ASSERT_TRUE(child.startSelf(
+        "PortJobsChild.DISABLED_Flood",
+        pipeflood::FloodEnvironment({plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, kPort)),
+                                     8,
+                                     32u << 20,
+                                     faxpipe::FAXWATCH_CMD_GET_JOB_INFO,
+                                     {}})));
+    for (int i = 0; i < 20; ++i) {
+        std::string r = request(faxpipe::FAXWATCH_CMD_GET_PORT_INFO);
+        EXPECT_EQ(portCall(r), S_OK) << i;
+    }
+    ASSERT_TRUE(child.waitForOutput("flooded", 60000)) << child.output();
+    EXPECT_EQ(pipeflood::Answered(child.output(), static_cast<std::uint32_t>(E_OUTOFMEMORY), 0), 8u)
+        << child.output();
+    EXPECT_LT(pipeflood::PeakResidentMb() - before, 48);
+
+    plat::PipeConnection large;
+    ASSERT_EQ(large.connect(faxspool::kSpoolerPipeName, kTimeout), ERROR_SUCCESS);
+    ASSERT_EQ(large.send(faxspool::SpoolWriter()
+                             .u32(faxspool::kSpoolEnumPorts)
+                             .bytes(std::string(faxspool::kMaxSpoolMessage + 1000, 'x'))
+                             .data(),
+                         kTimeout),
+              ERROR_SUCCESS);
+    std::string reply;
+    EXPECT_EQ(large.receive(reply, faxspool::kMaxSpoolMessage, kTimeout), ERROR_BROKEN_PIPE);
+    EXPECT_EQ(faxspool::SpoolCall(faxspool::SpoolWriter().u32(faxspool::kSpoolEnumPorts).data(), reply),
+              ERROR_SUCCESS);
 }
 
 TEST(PortHandOff, NoFaxServerTwoTriesThreeSecondsApartAndHeld)

@@ -188,9 +188,24 @@ bool FaxPortDaemon::SlotBusy(std::uint64_t slot, bool busy)
     return slots_.SetBusy(slot, busy);
 }
 
+bool FaxPortDaemon::SlotTakes(std::uint64_t slot, std::size_t bytes)
+{
+    std::lock_guard<std::mutex> l(clientsLock_);
+    if (!slots_.HasRoom(slot))
+        return false;
+    slots_.Hold(slot, bytes);
+    return true;
+}
+
 void FaxPortDaemon::Serve(plat::PipeConnection& connection, const plat::PipeConnection::Peer& peer,
                           std::uint64_t slot)
 {
+    // The request's buffer counts against the user's budget until the connection ends; a user past
+    // it is not read.
+    if (!SlotTakes(slot, kMaxSpoolMessage)) {
+        connection.shutdown();
+        return;
+    }
     std::string request;
     int fd = -1;
     const DWORD received = connection.receiveWithDescriptor(request, kMaxSpoolMessage, kRequestWaitMs, fd);

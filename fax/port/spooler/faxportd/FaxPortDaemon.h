@@ -4,7 +4,8 @@
 // EndDocPort, one job at a time on a port; the monitor asks it for the job's information and tells
 // it the job's outcome; anyone may list the ports and use the port administration channel, whose
 // changes only root, faxportd's user and members of "lpadmin" may make. Each user's connections
-// take slots of their own (faxcommon/ConnectionSlots.h), so no user's shut out the scheduler's.
+// take slots of their own (faxcommon/ConnectionSlots.h), so no user's shut out the scheduler's, and
+// the request each holds counts against that user's budget of bytes.
 #pragma once
 
 #include <faxcommon/ConnectionSlots.h>
@@ -66,6 +67,8 @@ private:
     void Serve(plat::PipeConnection& connection, const plat::PipeConnection::Peer& peer, std::uint64_t slot);
     // Marks the slot being served or waiting on its peer; false once the connection was given up.
     bool SlotBusy(std::uint64_t slot, bool busy);
+    // Counts the bytes against the slot's user; false when that user is past their budget.
+    bool SlotTakes(std::uint64_t slot, std::size_t bytes);
     std::string GetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string SetJob(const plat::PipeConnection::Peer& peer, faxspool::SpoolReader& r);
     std::string EnumPorts();

@@ -83,7 +83,12 @@ public:
     static void InstallCrashHandler();
 
     // --- requests on the pipe
+    // Requests are held whole up to the request block; an image upload, the one larger request, is
+    // written to its file as its parts come, and any other larger one is refused at its first part.
+    static constexpr std::size_t kPipeRequestLimit = faxpipe::kRequestSize;
     HRESULT OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
+    std::unique_ptr<faxpipe::PipeStream> OpenStream(const faxpipe::PipeCaller& caller, std::string_view first,
+                                                    std::uint64_t announced);
     // Whether the caller is the service's own user or root (the port monitor, an administrator).
     static bool IsPrivileged(const faxpipe::PipeCaller& caller);
 
@@ -219,6 +224,12 @@ private:
     void AddReceivedFaxRequest(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT GetImage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply, bool secure);
     void SetImage(const faxpipe::PipeCaller& caller, std::string& request, bool secure);
+    // An image upload taken as it comes (FaxRelayImages.cpp).
+    class ImageUpload;
+    // The traces of a request: its start, and its result.
+    static void TraceRequestStart(const std::string& request);
+    static void TraceRequestEnd(std::uint32_t command, std::uint32_t taskId, HRESULT hr,
+                                const faxpipe::PipeReply& reply, const std::string& request);
     bool CredentialChecksLeft(std::uint32_t uid);
     void NoteCredentialFailure(std::uint32_t uid);
     HRESULT QueryChanges(std::string& request);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
 
@@ -26,10 +27,14 @@ namespace {
 using faxpipe::GetU32;
 using faxpipe::PutU32;
 
-// The largest image file a reply carries.
+// The largest image file a reply carries, and the largest upload the pipe takes: a request block,
+// the image header and that image scrambled, with a part's slack (a part count announces whole
+// parts).
 constexpr std::size_t kMaxImageBytes = 128u << 20;
-constexpr DWORD kRecordLockMs = 120000;
 constexpr std::size_t kImageHeaderSize = 16;
+constexpr std::uint64_t kMaxUpload =
+    faxpipe::kRequestSize + kImageHeaderSize + kMaxImageBytes + 8 + faxpipe::kPartPayloadSize;
+constexpr DWORD kRecordLockMs = 120000;
 
 plat::FileUser fileUser(const faxpipe::PipeCaller& caller)
 {
@@ -39,6 +44,34 @@ plat::FileUser fileUser(const faxpipe::PipeCaller& caller)
 HRESULT fromError(DWORD e)
 {
     return e == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(e);
+}
+
+// The service's own private folder for what it takes in; empty when it cannot be made.
+std::filesystem::path intakeFolder()
+{
+    const std::filesystem::path base = plat::tempDir() / "CALDER PC Fax";
+    const std::filesystem::path folder = base / "Intake";
+    if (!plat::privateFolder(base) || !plat::privateFolder(folder))
+        return {};
+    return folder;
+}
+
+// Cuts the file to nothing and writes into it what the other holds, from its start.
+DWORD replaceFrom(int from, const plat::UserFile& to)
+{
+    if (::ftruncate(to.fd(), 0) != 0)
+        return ERROR_WRITE_FAULT;
+    std::vector<char> buffer(1 << 16);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0)
+            return ERROR_READ_FAULT;
+        if (n == 0)
+            return ERROR_SUCCESS;
+        if (::pwrite(to.fd(), buffer.data(), static_cast<std::size_t>(n), at) != n)
+            return ERROR_WRITE_FAULT;
+        at += n;
+    }
 }
 
 // A copy of an opened file in the service's own private folder, removed when it goes.
@@ -54,9 +87,8 @@ public:
     HRESULT make(const plat::UserFile& from, const std::wstring& original)
     {
         static std::atomic<unsigned> counter{0};
-        const std::filesystem::path base = plat::tempDir() / "CALDER PC Fax";
-        const std::filesystem::path folder = base / "Intake";
-        if (!plat::privateFolder(base) || !plat::privateFolder(folder))
+        const std::filesystem::path folder = intakeFolder();
+        if (folder.empty())
             return E_ACCESSDENIED;
         // The name keeps the original's extension, which may tell the kind of data.
         const std::filesystem::path p =
@@ -358,6 +390,80 @@ void CFaxRelayModule::AddReceivedFaxRequest(const faxpipe::PipeCaller& caller, s
     intakeReply(request, hr, faxId);
 }
 
+namespace {
+
+// An image file as the reply of an image request: the image header, then the file's bytes, clear or
+// scrambled, read through the descriptor checked for the caller as the client takes them.
+class ImageReply final : public faxpipe::PipeReplySource {
+public:
+    ImageReply(plat::UserFile image, std::uint64_t size, bool flag, bool secure)
+        : image_(std::move(image)), size_(size), secure_(secure)
+    {
+        // Scrambled bytes are the clear ones rounded up to the next multiple of 8.
+        body_ = secure ? (size / 8 + 1) * 8 : size;
+        pending_.assign(kImageHeaderSize, '\0');
+        PutU32(pending_, 0, kImageHeaderSize);
+        PutU32(pending_, 4, static_cast<std::uint32_t>(body_));
+        PutU32(pending_, 8, flag ? 1 : 0);
+        PutU32(pending_, 12, static_cast<std::uint32_t>(S_OK));
+        if (secure && FAILED(scrambled_.Begin(true)))
+            failed_ = true;
+    }
+    std::uint64_t Size() const override { return kImageHeaderSize + body_; }
+    bool Read(std::string& out, std::size_t most) override
+    {
+        while (most > 0) {
+            if (at_ == pending_.size() && !Refill())
+                return false;
+            const std::size_t n = std::min(most, pending_.size() - at_);
+            out.append(pending_, at_, n);
+            at_ += n;
+            most -= n;
+        }
+        return true;
+    }
+
+private:
+    // The file's next bytes as they go out; false when none are left or they cannot be read.
+    bool Refill()
+    {
+        pending_.clear();
+        at_ = 0;
+        if (failed_ || ended_)
+            return false;
+        buffer_.resize(1 << 16);
+        const std::uint64_t left = size_ - read_;
+        const ssize_t n = left == 0 ? 0
+                                    : ::pread(image_.fd(), buffer_.data(),
+                                              static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size())),
+                                              static_cast<off_t>(read_));
+        if (n < 0 || (n == 0 && left > 0))
+            return false; // the file went shorter meanwhile
+        read_ += static_cast<std::uint64_t>(n);
+        if (!secure_)
+            pending_.append(buffer_.data(), static_cast<std::size_t>(n));
+        else if (FAILED(scrambled_.Update(buffer_.data(), static_cast<std::size_t>(n), pending_)) ||
+                 (read_ == size_ && FAILED(scrambled_.End(pending_))))
+            return false;
+        ended_ = read_ == size_;
+        return !pending_.empty();
+    }
+
+    plat::UserFile image_;
+    const std::uint64_t size_;
+    const bool secure_;
+    std::uint64_t body_ = 0;
+    std::uint64_t read_ = 0;
+    bool failed_ = false;
+    bool ended_ = false;
+    std::string pending_; // the bytes made and not yet taken, from at_
+    std::size_t at_ = 0;
+    std::vector<char> buffer_;
+    CFaxScrambleStream scrambled_;
+};
+
+} // namespace
+
 HRESULT CFaxRelayModule::GetImage(const faxpipe::PipeCaller& caller, std::string& request,
                                   faxpipe::PipeReply& reply, bool secure)
 {
@@ -368,86 +474,219 @@ HRESULT CFaxRelayModule::GetImage(const faxpipe::PipeCaller& caller, std::string
         return S_OK;
     }
     FaxRecord record;
-    std::vector<char> bytes;
+    plat::UserFile image;
+    long long size = 0;
     if (SUCCEEDED(hr))
         hr = ReadFaxRecord(package.get(), GetU32(request, 4), record);
     if (SUCCEEDED(hr)) {
         // The image as the caller may read it, through the descriptor that was checked.
-        plat::UserFile image;
         hr = fromError(
             image.open(plat::toUtf8(RecordText(record.ImageFile, 256)), fileUser(caller), plat::kFileRead));
-        if (SUCCEEDED(hr))
-            hr = fromError(image.readAll(bytes, kMaxImageBytes));
+        size = SUCCEEDED(hr) ? image.size() : 0;
+        if (SUCCEEDED(hr) && size < 0)
+            hr = HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        else if (SUCCEEDED(hr) && static_cast<unsigned long long>(size) > kMaxImageBytes)
+            hr = HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
+        else if (SUCCEEDED(hr) && secure && size == 0)
+            hr = E_INVALIDARG; // nothing to scramble
     }
-    if (SUCCEEDED(hr) && secure) {
-        // Scrambled bytes are the clear ones rounded up to the next multiple of 8.
-        std::vector<char> scrambled(bytes.size() + 8);
-        DWORD length = static_cast<DWORD>(scrambled.size());
-        hr = CFaxCredentials::Scramble(bytes.data(), static_cast<DWORD>(bytes.size()), scrambled.data(),
-                                       &length, true);
-        scrambled.resize(SUCCEEDED(hr) ? length : 0);
-        bytes.swap(scrambled);
-    }
-    if (FAILED(hr))
-        bytes.clear();
+    if (SUCCEEDED(hr) &&
+        reply.stream(std::make_shared<ImageReply>(std::move(image), static_cast<std::uint64_t>(size),
+                                                  (record.head.Flags & kFaxImageFlag) != 0, secure)))
+        return S_OK;
+    if (SUCCEEDED(hr))
+        hr = HRESULT_FROM_WIN32(ERROR_READ_FAULT);
     std::string out(kImageHeaderSize, '\0');
     PutU32(out, 0, kImageHeaderSize);
-    PutU32(out, 4, static_cast<std::uint32_t>(bytes.size()));
-    PutU32(out, 8, SUCCEEDED(hr) && (record.head.Flags & kFaxImageFlag) ? 1 : 0);
     PutU32(out, 12, static_cast<std::uint32_t>(hr));
-    out.append(bytes.data(), bytes.size());
     reply.set(std::move(out));
     return S_OK;
 }
 
-void CFaxRelayModule::SetImage(const faxpipe::PipeCaller& caller, std::string& request, bool secure)
-{
-    HRESULT hr = S_OK;
-    std::string bytes;
-    bool flag = false;
-    const std::uint64_t headerAt = faxpipe::kRequestSize;
-    if (request.size() < headerAt + kImageHeaderSize) {
-        hr = E_INVALIDARG;
-    } else {
-        const std::uint64_t start = headerAt + GetU32(request, headerAt);
-        const std::uint64_t length = GetU32(request, headerAt + 4);
-        flag = GetU32(request, headerAt + 8) != 0;
-        if (start + length > request.size())
-            hr = E_INVALIDARG;
-        else
-            bytes.assign(request, static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+// The bytes from a request block's image header on: the image's range (its start, from the block,
+// and its length) and the image flag; the image, clear or scrambled, goes to a private file as it
+// comes, and into the record's image file, through the descriptor checked for the caller, once
+// the whole request came. The reply is the request block with the result at offset 8.
+class CFaxRelayModule::ImageUpload final : public faxpipe::PipeStream {
+public:
+    ImageUpload(const faxpipe::PipeCaller& caller, bool secure, bool traced)
+        : caller_(caller), secure_(secure), traced_(traced)
+    {
     }
-    if (SUCCEEDED(hr) && secure) {
-        std::string clear(bytes.size(), '\0');
-        DWORD length = static_cast<DWORD>(clear.size());
-        hr = CFaxCredentials::Scramble(bytes.data(), static_cast<DWORD>(bytes.size()), clear.data(), &length,
-                                       false);
-        clear.resize(SUCCEEDED(hr) ? length : 0);
-        bytes.swap(clear);
+    ~ImageUpload() override
+    {
+        if (stage_ >= 0)
+            ::close(stage_);
     }
-    if (SUCCEEDED(hr)) {
+
+    void Write(std::string_view bytes) override
+    {
+        const std::uint64_t at = received_;
+        received_ += bytes.size();
+        if (head_.size() < kUploadHead) {
+            head_.append(bytes.substr(0, std::min(bytes.size(), kUploadHead - head_.size())));
+            if (head_.size() == kUploadHead)
+                Begin();
+        }
+        if (begun_)
+            Take(bytes, at, kUploadHead);
+    }
+
+    HRESULT Finish(faxpipe::PipeReply& reply) override
+    {
+        std::string block = head_.substr(0, faxpipe::kRequestSize);
+        block.resize(faxpipe::kRequestSize, '\0');
+        const std::uint32_t command = GetU32(block, 0);
+        if (traced_)
+            TraceRequestStart(block);
+        const HRESULT hr = End();
+        PutU32(block, 8, static_cast<std::uint32_t>(hr));
+        reply.set(std::move(block));
+        if (traced_)
+            TraceRequestEnd(command, GetU32(reply.own, 4), S_OK, reply, reply.own);
+        return S_OK;
+    }
+
+private:
+    // The request block and the image header: where a request's image lies.
+    static constexpr std::size_t kUploadHead = faxpipe::kRequestSize + kImageHeaderSize;
+
+    // The head has come: the caller's access to the record's image, and the private file.
+    void Begin()
+    {
+        begun_ = true;
+        faxId_ = GetU32(head_, 4);
+        start_ = faxpipe::kRequestSize + std::uint64_t(GetU32(head_, faxpipe::kRequestSize));
+        length_ = GetU32(head_, faxpipe::kRequestSize + 4);
+        flag_ = GetU32(head_, faxpipe::kRequestSize + 8) != 0;
         RequestPackage package;
         FaxRecord record;
-        const std::uint32_t faxId = GetU32(request, 4);
-        hr = package.open(true);
-        if (SUCCEEDED(hr))
-            hr = ReadFaxRecord(package.get(), faxId, record);
-        if (SUCCEEDED(hr)) {
-            // Written only through the descriptor checked for the caller.
-            plat::UserFile image;
-            hr = fromError(image.open(plat::toUtf8(RecordText(record.ImageFile, 256)), fileUser(caller),
-                                      plat::kFileRead | plat::kFileWrite));
-            if (SUCCEEDED(hr))
-                hr = fromError(image.replaceContents(bytes.data(), bytes.size()));
-        }
-        if (SUCCEEDED(hr) && ((record.head.Flags & kFaxImageFlag) != 0) != flag) {
-            record.head.Flags =
-                flag ? (record.head.Flags | kFaxImageFlag) : (record.head.Flags & ~kFaxImageFlag);
-            hr = WriteFaxRecord(package.get(), faxId, record);
+        hr_ = package.open(true);
+        if (SUCCEEDED(hr_))
+            hr_ = ReadFaxRecord(package.get(), faxId_, record);
+        if (SUCCEEDED(hr_))
+            hr_ = fromError(image_.open(plat::toUtf8(RecordText(record.ImageFile, 256)), fileUser(caller_),
+                                        plat::kFileRead | plat::kFileWrite));
+        if (SUCCEEDED(hr_))
+            hr_ = OpenStage();
+        if (SUCCEEDED(hr_) && secure_)
+            hr_ = clear_.Begin(false);
+        Take(head_, 0, 0); // an image that starts inside the head
+    }
+
+    // An unnamed file of the service's own for the image as it comes.
+    HRESULT OpenStage()
+    {
+        static std::atomic<unsigned> counter{0};
+        const std::filesystem::path folder = intakeFolder();
+        if (folder.empty())
+            return E_ACCESSDENIED;
+        const std::filesystem::path p =
+            folder / ("upload-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        stage_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (stage_ < 0)
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        ::unlink(p.c_str());
+        return S_OK;
+    }
+
+    // The bytes of the image among those at `at`, from `from` on, into the private file.
+    void Take(std::string_view bytes, std::uint64_t at, std::uint64_t from)
+    {
+        const std::uint64_t lo = std::max({at, from, start_});
+        const std::uint64_t hi = std::min(at + bytes.size(), start_ + length_);
+        if (FAILED(hr_) || lo >= hi)
+            return;
+        const std::string_view image = bytes.substr(lo - at, hi - lo);
+        if (!secure_)
+            return Stage(image);
+        piece_.clear(); // one buffer for every piece
+        hr_ = clear_.Update(image.data(), image.size(), piece_);
+        Stage(piece_);
+    }
+
+    void Stage(std::string_view bytes)
+    {
+        for (std::size_t done = 0; SUCCEEDED(hr_) && done < bytes.size();) {
+            const ssize_t n = ::write(stage_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                hr_ = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+            else
+                done += static_cast<std::size_t>(n);
         }
     }
-    request.resize(faxpipe::kRequestSize);
-    PutU32(request, 8, static_cast<std::uint32_t>(hr));
+
+    // The request's result: the image in place and the record's flag as asked.
+    HRESULT End()
+    {
+        if (!begun_ || start_ + length_ > received_)
+            return E_INVALIDARG; // a header that claims more than came
+        if (FAILED(hr_))
+            return hr_;
+        if (secure_) {
+            std::string clear;
+            if (length_ == 0)
+                return E_INVALIDARG;
+            hr_ = clear_.End(clear);
+            Stage(clear);
+            if (FAILED(hr_))
+                return hr_;
+        }
+        if (FAILED(hr_ = fromError(replaceFrom(stage_, image_))))
+            return hr_;
+        RequestPackage package;
+        FaxRecord record;
+        HRESULT hr = package.open(true);
+        if (SUCCEEDED(hr))
+            hr = ReadFaxRecord(package.get(), faxId_, record);
+        if (SUCCEEDED(hr) && ((record.head.Flags & kFaxImageFlag) != 0) != flag_) {
+            record.head.Flags =
+                flag_ ? (record.head.Flags | kFaxImageFlag) : (record.head.Flags & ~kFaxImageFlag);
+            hr = WriteFaxRecord(package.get(), faxId_, record);
+        }
+        return hr;
+    }
+
+    const faxpipe::PipeCaller caller_;
+    const bool secure_;
+    const bool traced_;
+    std::string head_;
+    std::uint64_t received_ = 0;
+    bool begun_ = false;
+    HRESULT hr_ = S_OK;
+    std::uint32_t faxId_ = 0;
+    std::uint64_t start_ = 0, length_ = 0;
+    bool flag_ = false;
+    plat::UserFile image_;
+    int stage_ = -1;
+    CFaxScrambleStream clear_;
+    std::string piece_;
+};
+
+std::unique_ptr<faxpipe::PipeStream> CFaxRelayModule::OpenStream(const faxpipe::PipeCaller& caller,
+                                                                 std::string_view first,
+                                                                 std::uint64_t announced)
+{
+    const std::uint32_t command = first.size() >= 4 ? GetU32(first, 0) : 0;
+    const bool upload =
+        command == faxpipe::FAXWATCH_CMD_SET_IMAGE || command == faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE;
+    if (!upload || announced > kMaxUpload) {
+        if (IsTraceMessagesOn())
+            Trace("A request %s=%i of %llu bytes is refused: the pipe takes none that large.\n",
+                  faxpipe::FaxPipeCommandName(command), command, static_cast<unsigned long long>(announced));
+        return nullptr;
+    }
+    return std::make_unique<ImageUpload>(caller, command == faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE, true);
+}
+
+// A whole request given at once, as the pipe's stream takes it.
+void CFaxRelayModule::SetImage(const faxpipe::PipeCaller& caller, std::string& request, bool secure)
+{
+    ImageUpload upload(caller, secure, false);
+    upload.Write(request);
+    faxpipe::PipeReply reply;
+    upload.Finish(reply);
+    request = std::move(reply.own);
 }
 
 } // namespace faxrelay

@@ -69,25 +69,57 @@ bool CFaxRelayModule::IsPrivileged(const faxpipe::PipeCaller& caller)
     return caller.uid == 0 || caller.uid == ::geteuid();
 }
 
-HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply)
+void CFaxRelayModule::TraceRequestStart(const std::string& request)
+{
+    if (request.size() < faxpipe::kRequestSize)
+        return;
+    const std::uint32_t command = GetU32(request, 0);
+    const char* name = faxpipe::FaxPipeCommandName(command);
+    Trace("\nENTER CFaxRelayModule::OnMessage()\n");
+    if (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND)
+        Trace("%s=%i PrintJobID=%i\n", name, command, static_cast<int>(GetU32(request, 4)));
+    else if (command == faxpipe::FAXWATCH_CMD_FAX_START_RESEND)
+        Trace("%s=%i\n JobID=%i Port=\"%s\"\n", name, command, static_cast<int>(GetU32(request, 8)),
+              plat::toUtf8(BlockText(request, 12, 260)).c_str());
+    else
+        Trace("%s=%i\n", name, command);
+}
+
+void CFaxRelayModule::TraceRequestEnd(std::uint32_t command, std::uint32_t taskId, HRESULT hr,
+                                      const faxpipe::PipeReply& reply, const std::string& request)
+{
+    const char* name = faxpipe::FaxPipeCommandName(command);
+    if (reply.kind != faxpipe::PipeReply::Kind::None) {
+        Trace("Result of processing %s=%i:\n hrMsg=%08.8Xh\n", name, command, static_cast<unsigned>(hr));
+        if (SUCCEEDED(hr) && command == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) {
+            const std::uint32_t state = GetU32(request, 4);
+            if (state == 2)
+                Trace("Task %Xh completed. hr=%08.8Xh\n", taskId, GetU32(request, 8));
+            else if (state == 1)
+                Trace("Task %Xh is running...\n", taskId);
+            else
+                Trace("Task %Xh has unknown status.\n", taskId);
+        } else if (SUCCEEDED(hr) && (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND ||
+                                     command == faxpipe::FAXWATCH_CMD_FAX_START_RESEND)) {
+            Trace("%s=%i TaskID=%i\n", name, command, static_cast<int>(GetU32(request, 4)));
+        }
+    } else {
+        Trace("\nError processing message %i. hrMsg=%08.8Xh\n\n\n", command, static_cast<unsigned>(hr));
+    }
+    Trace("\nLEAVE CFaxRelayModule::OnMessage()\n\n");
+}
+
+HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::string& request,
+                                   faxpipe::PipeReply& reply)
 {
     reply.none();
     if (request.empty())
         return E_INVALIDARG;
     const bool trace = IsTraceMessagesOn();
     const std::uint32_t command = request.size() >= 4 ? GetU32(request, 0) : 0;
-    const char* name = faxpipe::FaxPipeCommandName(command);
     const std::uint32_t taskId = request.size() >= 8 ? GetU32(request, 4) : 0;
-    if (trace && request.size() >= faxpipe::kRequestSize) {
-        Trace("\nENTER CFaxRelayModule::OnMessage()\n");
-        if (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND)
-            Trace("%s=%i PrintJobID=%i\n", name, command, static_cast<int>(GetU32(request, 4)));
-        else if (command == faxpipe::FAXWATCH_CMD_FAX_START_RESEND)
-            Trace("%s=%i\n JobID=%i Port=\"%s\"\n", name, command, static_cast<int>(GetU32(request, 8)),
-                  plat::toUtf8(BlockText(request, 12, 260)).c_str());
-        else
-            Trace("%s=%i\n", name, command);
-    }
+    if (trace)
+        TraceRequestStart(request);
     HRESULT hr = E_NOTIMPL;
     try {
         if (request.size() < faxpipe::kRequestSize) {
@@ -175,26 +207,8 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
         reply.none();
         hr = E_UNEXPECTED;
     }
-    if (trace) {
-        if (reply.kind != faxpipe::PipeReply::Kind::None) {
-            Trace("Result of processing %s=%i:\n hrMsg=%08.8Xh\n", name, command, static_cast<unsigned>(hr));
-            if (SUCCEEDED(hr) && command == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) {
-                const std::uint32_t state = GetU32(request, 4);
-                if (state == 2)
-                    Trace("Task %Xh completed. hr=%08.8Xh\n", taskId, GetU32(request, 8));
-                else if (state == 1)
-                    Trace("Task %Xh is running...\n", taskId);
-                else
-                    Trace("Task %Xh has unknown status.\n", taskId);
-            } else if (SUCCEEDED(hr) && (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND ||
-                                          command == faxpipe::FAXWATCH_CMD_FAX_START_RESEND)) {
-                Trace("%s=%i TaskID=%i\n", name, command, static_cast<int>(GetU32(request, 4)));
-            }
-        } else {
-            Trace("\nError processing message %i. hrMsg=%08.8Xh\n\n\n", command, static_cast<unsigned>(hr));
-        }
-        Trace("\nLEAVE CFaxRelayModule::OnMessage()\n\n");
-    }
+    if (trace)
+        TraceRequestEnd(command, taskId, hr, reply, request);
     return hr;
 }
 

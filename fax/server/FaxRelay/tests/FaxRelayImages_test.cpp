@@ -2,6 +2,7 @@
 // who printed, access to the image for that account only, images read and replaced by who may.
 #include "FaxRelayPackage.h"
 #include "FaxRelayTestSupport.h"
+#include "PipeFlood.h"
 
 #include <faxcommon/FileAccess.h>
 
@@ -9,6 +10,8 @@
 #include <plat/registry.h>
 #include <plat/system.h>
 #include <plat/trace.h>
+
+#include "qvrtest/otheruser.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -307,6 +310,145 @@ TEST_F(FaxRelayImages, ImagesAreReadAndReplacedByWhoMayAccessThem)
         faxfiles::AddAccountToFileDACL(plat::fromUtf8((plat::tempDir() / "nothing").string()), L"nobody"),
         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(faxfiles::AddAccountToFileDACL(image, L"SALES\\carol"), HRESULT_FROM_WIN32(ERROR_NONE_MAPPED));
+}
+
+// An image upload larger than a pipe message goes to the image file as its parts come, clear or
+// scrambled; any other request larger than a request block, and an upload past the largest image,
+// is refused at its first part.
+TEST_F(FaxRelayImages, UploadsAreWrittenAsTheyComeAndLargerRequestsRefusedAtOnce)
+{
+    const ULONG id = faxrelaytest::addFax(L"", L"root", "OLD");
+    const std::wstring image = RecordText(faxOf(id).ImageFile, 256);
+    std::string bytes(1u << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + i / 4096);
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure);
+        std::string body = bytes;
+        if (secure) {
+            body.resize(bytes.size() + 8);
+            DWORD length = static_cast<DWORD>(body.size());
+            ASSERT_EQ(CFaxCredentials::Scramble(bytes.data(), static_cast<DWORD>(bytes.size()), body.data(),
+                                                &length, true),
+                      S_OK);
+            body.resize(length);
+        }
+        std::string r =
+            request(secure ? faxpipe::FAXWATCH_CMD_SET_IMAGE_SECURE : faxpipe::FAXWATCH_CMD_SET_IMAGE);
+        PutU32(r, 4, id);
+        std::string header(16, '\0');
+        PutU32(header, 0, 16);
+        PutU32(header, 4, static_cast<std::uint32_t>(body.size()));
+        PutU32(header, 8, secure ? 1 : 0);
+        r += header + body;
+        std::string reply(faxpipe::kRequestSize, '\0');
+        ASSERT_EQ(faxpipe::SendFaxRelayDataRequest(nullptr, r.data(), static_cast<DWORD>(r.size()),
+                                                   reply.data(), kTimeout),
+                  S_OK);
+        EXPECT_EQ(GetU32(reply, 8), 0u);
+        EXPECT_TRUE(readFile(image) == bytes);
+        EXPECT_EQ((faxOf(id).head.Flags & kFaxImageFlag) != 0, secure);
+        // And back, as the client takes it.
+        std::string get = request(secure ? faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE : faxpipe::FAXWATCH_CMD_GET_IMAGE);
+        PutU32(get, 4, id);
+        std::string back;
+        ASSERT_EQ(faxpipe::SendFaxRelayRequestLarge(nullptr, get.data(), &back, kTimeout), S_OK);
+        EXPECT_EQ(GetU32(back, 4), body.size());
+        EXPECT_EQ(GetU32(back, 8), secure ? 1u : 0u);
+        EXPECT_TRUE(back.substr(16) == body);
+    }
+    struct Case {
+        const char* what;
+        std::uint32_t command;
+        std::uint64_t announced;
+    } cases[] = {
+        {"a journal request of two parts", faxpipe::FAXWATCH_CMD_GET_JOURNAL, 2 * faxpipe::kPartPayloadSize},
+        {"an upload past the largest image", faxpipe::FAXWATCH_CMD_SET_IMAGE, 129u << 20},
+    };
+    for (const Case& c : cases) {
+        plat::PipeConnection pipe;
+        ASSERT_EQ(pipe.connect(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName), kTimeout),
+                  ERROR_SUCCESS);
+        const pipeflood::Answer a = pipeflood::SendFloodMessage(
+            pipe, pipeflood::FloodHead(c.command, c.announced, nullptr), c.announced);
+        EXPECT_TRUE(a.answered) << c.what;
+        EXPECT_EQ(a.status, static_cast<std::uint32_t>(E_OUTOFMEMORY)) << c.what;
+        EXPECT_LT(a.sent, 1u << 20) << c.what;
+    }
+    std::string q = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+    EXPECT_EQ(call(q), S_OK);
+}
+
+// The child side of a flood.
+TEST(FaxRelayChild, DISABLED_Flood)
+{
+    ASSERT_EQ(qvrtest::childRole(), "flood");
+    pipeflood::RunFloodChild();
+}
+
+// One user uploads 40 MB to four faxes at once and sends four requests of 100 MB: the uploads reach
+// their files and the others are refused at once, while the server holds tens of MB at most (held
+// whole, they were hundreds) and serves root meanwhile.
+TEST_F(FaxRelayImages, OneUsersFloodHoldsNoMemoryAndOthersAreServed)
+{
+    if (!qvrtest::otherUserId())
+        GTEST_SKIP() << "acting as another user needs root";
+    std::vector<std::uint32_t> faxes;
+    for (int i = 0; i < 4; ++i) {
+        faxes.push_back(faxrelaytest::addFax(L"", L"nobody", "OLD"));
+        ASSERT_EQ(faxfiles::AddAccountToFileDACL(RecordText(faxOf(faxes.back()).ImageFile, 256), L"nobody"),
+                  S_OK);
+    }
+    const std::filesystem::path socket =
+        plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName));
+    const long before = pipeflood::PeakResidentMb();
+    qvrtest::Child uploads, requests;
+    ASSERT_TRUE(uploads.startSelf(
+        "FaxRelayChild.DISABLED_Flood",
+        pipeflood::FloodEnvironment({socket, 4, 40u << 20, faxpipe::FAXWATCH_CMD_SET_IMAGE, faxes})));
+    ASSERT_TRUE(requests.startSelf(
+        "FaxRelayChild.DISABLED_Flood",
+        pipeflood::FloodEnvironment({socket, 4, 100u << 20, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS, {}})));
+    for (int i = 0; i < 20; ++i) {
+        std::string q = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+        EXPECT_EQ(call(q), S_OK) << i;
+    }
+    ASSERT_TRUE(uploads.waitForOutput("flooded", 60000)) << uploads.output();
+    ASSERT_TRUE(requests.waitForOutput("flooded", 60000)) << requests.output();
+    EXPECT_EQ(pipeflood::Answered(uploads.output(), 0, 0), 4u) << uploads.output();
+    EXPECT_EQ(pipeflood::Answered(requests.output(), static_cast<std::uint32_t>(E_OUTOFMEMORY), 0), 4u)
+        << requests.output();
+    for (std::uint32_t id : faxes)
+        EXPECT_EQ(fs::file_size(plat::toUtf8(RecordText(faxOf(id).ImageFile, 256))),
+                  (40u << 20) - faxpipe::kRequestSize - 16);
+    EXPECT_LT(pipeflood::PeakResidentMb() - before, 48);
+}
+
+// One user asks for four 32 MB images on eight connections and takes none of the replies: the
+// server holds a part of each at a time (held whole, they were 256 MB) and serves root meanwhile.
+TEST_F(FaxRelayImages, ImagesAUserLeavesUnreadHoldNoMemory)
+{
+    if (!qvrtest::otherUserId())
+        GTEST_SKIP() << "acting as another user needs root";
+    std::vector<std::uint32_t> faxes;
+    for (int i = 0; i < 4; ++i) {
+        faxes.push_back(faxrelaytest::addFax(L"", L"nobody", std::string(32u << 20, 'i')));
+        ASSERT_EQ(faxfiles::AddAccountToFileDACL(RecordText(faxOf(faxes.back()).ImageFile, 256), L"nobody"), S_OK);
+    }
+    faxes.insert(faxes.end(), faxes.begin(), faxes.end());
+    const long before = pipeflood::PeakResidentMb();
+    qvrtest::Child child;
+    ASSERT_TRUE(child.startSelf(
+        "FaxRelayChild.DISABLED_Flood",
+        pipeflood::FloodEnvironment({plat::namedPipeSocket(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)),
+                                     8, faxpipe::kRequestSize, faxpipe::FAXWATCH_CMD_GET_IMAGE, faxes})));
+    ASSERT_TRUE(child.waitForOutput("flooded", 60000)) << child.output();
+    EXPECT_EQ(pipeflood::Answered(child.output(), 0, 0), 8u) << child.output();
+    for (int i = 0; i < 20; ++i) {
+        std::string q = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+        EXPECT_EQ(call(q), S_OK) << i;
+    }
+    EXPECT_LT(pipeflood::PeakResidentMb() - before, 48);
 }
 
 } // namespace

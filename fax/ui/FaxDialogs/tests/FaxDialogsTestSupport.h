@@ -40,10 +40,14 @@ class ScriptedRelay {
 public:
     using Answer = std::function<HRESULT(std::string& request)>;
 
+    // It holds every request whole, image uploads too, to record them.
     ScriptedRelay()
-        : server_("ScriptedRelay", [this](const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply) {
-              return Handle(request, reply);
-          })
+        : server_(
+              "ScriptedRelay",
+              [this](const faxpipe::PipeCaller&, std::string& request, faxpipe::PipeReply& reply) {
+                  return Handle(request, reply);
+              },
+              faxpipe::kMaxLogicalMessage)
     {
     }
     ~ScriptedRelay() { server_.Stop(); }
