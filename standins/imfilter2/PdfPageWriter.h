@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pdfpages {
@@ -49,8 +50,19 @@ private:
 // colour JPEG, or does not decode whole.
 bool readJpeg(const std::string& path, JpegPage& page);
 // Reads the strips of a group 4 TIFF of one-strip pages, one page per directory, each sized by its
-// resolution when the directory gives one; false (and no pages) for any other TIFF, and for one with a page larger than the largest fax page, which
-// `refused` (when given) then names ("page N declares W x H pixels").
+// resolution when the directory gives one; false (and no pages) for any other TIFF, and for one with a page
+// larger than the largest fax page, which `refused` (when given) then names ("page N declares W x H pixels").
 bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::string* refused = nullptr);
+
+// readFaxTiff's own reading of a page file's bytes, which saves libtiff's set-up of a directory:
+// a classic TIFF of one directory, one group 4 strip and only the tags such a page has, each of
+// the type and count libtiff takes as it is. `other` for any other file, which libtiff reads
+// (readFaxTiffByLibtiff); `tooLarge` for a page larger than the largest fax page, `fault` naming it.
+enum class QuickRead { page, tooLarge, other };
+QuickRead readOneStripFaxPage(std::string_view bytes, FaxPage& page, std::string& fault);
+bool readFaxTiffByLibtiff(const std::string& path, std::vector<FaxPage>& pages,
+                          std::string* refused = nullptr);
+// The largest file readOneStripFaxPage is given; a larger one goes to libtiff.
+constexpr long long kQuickReadBytes = 16ll << 20;
 
 } // namespace pdfpages
