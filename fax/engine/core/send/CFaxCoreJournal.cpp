@@ -40,14 +40,16 @@ struct DeviceJobEntry {
     std::uint16_t jobId = 0;
     std::uint8_t state = 0;
     std::uint32_t completed = 0;
+    std::uint8_t code = 0; // the device's result code
 };
 
-// The state of a notify entry.
-std::uint8_t NotifyState(FaxReportResult result, bool completed)
+// The final state of each device result: the device ends no job in a state the journal does not
+// tell (a result without its own state fails).
+std::int32_t FinalState(FaxReportResult result)
 {
     switch (result) {
     case NORMAL:
-        return completed ? JS_SENT : JS_SENDING;
+        return JS_SENT;
     case NO_ANSWER:
         return JS_NO_ANSWER;
     case LINE_ERROR:
@@ -58,32 +60,23 @@ std::uint8_t NotifyState(FaxReportResult result, bool completed)
         return JS_STOPPED;
     case MEMORY_FULL:
         return JS_MEMORY_FULL;
-    case DEVICE_ERROR:
-        return JS_FAILED;
+    case PERMISSION_FAIL:
+        return JS_PERMISSION_FAIL;
     default:
-        return JS_SENDING;
+        return JS_FAILED;
     }
 }
 
-// The state and error code of a TX report entry.
-std::pair<std::int32_t, std::int32_t> TxState(FaxReportResult result)
+// The state of a notify entry: sending while a normal job is not completed.
+std::uint8_t NotifyState(FaxReportResult result, bool completed)
 {
-    switch (result) {
-    case NORMAL:
-        return {JS_SENT, 0};
-    case NO_ANSWER:
-        return {JS_NO_ANSWER, 1};
-    case LINE_ERROR:
-        return {JS_LINE_ERROR, 7};
-    case LINE_BUSY:
-        return {JS_LINE_BUSY, 10};
-    case STOP_PRESSED:
-        return {JS_STOPPED, 13};
-    case MEMORY_FULL:
-        return {JS_MEMORY_FULL, 14};
-    default:
-        return {JS_FAILED, 0};
-    }
+    return result == NORMAL && !completed ? JS_SENDING : static_cast<std::uint8_t>(FinalState(result));
+}
+
+// The state and error code of a TX report entry: the device's own result code.
+std::pair<std::int32_t, std::int32_t> TxState(FaxReportResult result, std::uint8_t code)
+{
+    return {FinalState(result), result == NORMAL ? 0 : code};
 }
 
 // Whether an IPv4 origin is this computer's: none (0.0.0.0), a loopback address, or one of its
@@ -111,6 +104,7 @@ void ToTable(const std::vector<SFaxNotifyEntry>& report, std::vector<DeviceJobEn
         entry.jobId = e.jobId;
         entry.state = NotifyState(e.result, e.completed);
         entry.completed = e.completed ? 1 : 0;
+        entry.code = e.result == NORMAL ? 0 : e.code;
         table.push_back(entry);
     }
 }
@@ -259,6 +253,7 @@ HRESULT CFaxCore::QueryJournalFast(const BSTR& bstrDeviceName, ULONG* pdwJobIDs,
                     job.TimeDevElapsed = {};
                 }
                 job.JobState = state;
+                job.ErrorCode = e.code;
             });
     }
     *pdwCount = static_cast<ULONG>(table.size());
@@ -298,7 +293,7 @@ HRESULT CFaxCore::QueryJournalSlow(const BSTR&, ULONG* pdwJobIDs, ULONG* pdwStat
             break;
         const auto match = jobs.find(e.jobId);
         const DWORD id = match != jobs.end() ? match->second : e.jobId;
-        const std::pair<std::int32_t, std::int32_t> outcome = TxState(e.result);
+        const std::pair<std::int32_t, std::int32_t> outcome = TxState(e.result, e.code);
         const std::int32_t state = outcome.first, error = outcome.second;
         pdwJobIDs[i] = id;
         pdwStates[i] = static_cast<ULONG>(state);

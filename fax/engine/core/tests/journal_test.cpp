@@ -183,3 +183,49 @@ TEST(FaxJournal, SlowQueryFromTheTxReport)
     for (std::size_t i = before; i < clock->sleeps().size(); ++i)
         EXPECT_NE(clock->sleeps()[i], 3000u);
 }
+
+// Every device result ends its job in a final state, with the device's own code beside it: a
+// refused number (39) and results without a state of their own (failed, with the code) as much as
+// the others, through the notify table and the TX report alike.
+TEST(FaxJournal, EveryDeviceResultEndsInAFinalStateWithItsCode)
+{
+    qvrtest::ScopedFakeClock clock;
+    const struct {
+        std::uint8_t code;
+        std::int32_t state;
+    } table[] = {{0x00, JS_SENT},        {0x01, JS_NO_ANSWER}, {0x07, JS_LINE_ERROR},
+                 {0x0A, JS_LINE_BUSY},   {0x0D, JS_STOPPED},   {0x0E, JS_MEMORY_FULL},
+                 {39, JS_PERMISSION_FAIL}, {0x02, JS_FAILED},  {99, JS_FAILED}};
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "TX report" : "notify table");
+        auto core = plat::com::makeObject<CFaxCore>();
+        std::vector<DWORD> jobs;
+        std::string notify;
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            jobs.push_back(SendingJob(*core));
+            notify += NotifyRecord(kLoopbackOrigin, static_cast<std::uint16_t>(jobs.back()), table[i].code);
+        }
+        FaxDevice device([&](devsim::Description& d) {
+            d.snmp.values.push_back(
+                {plat::toUtf8(VeltorFramework::FaxSDK::kNotifyTableOid), "hex", faxtest::Hex(notify)});
+            for (std::size_t i = 0; i < std::size(table); ++i)
+                d.fax.txItems.push_back(devsim::faxTxReportItem(static_cast<std::uint16_t>(jobs[i]), 3, 14, 9, 30,
+                                                                1, 5, 1, 1, 1, table[i].code, 0, "0123"));
+        });
+        ULONG ids[16], states[16], count = 16;
+        if (slow) {
+            core->SelectDevice(BSTR(plat::fromUtf8(device.ip())));
+            ASSERT_EQ(core->QueryJournalSlow(BSTR(), ids, states, &count), S_OK);
+        } else {
+            ASSERT_EQ(core->QueryJournalFast(BSTR(plat::fromUtf8(device.ip())), ids, states, &count), S_OK);
+        }
+        ASSERT_EQ(count, std::size(table));
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            SCOPED_TRACE("device result " + std::to_string(table[i].code));
+            EXPECT_EQ(states[i], static_cast<ULONG>(table[i].state));
+            const JobRecord job = Job(*core, jobs[i]);
+            EXPECT_EQ(job.JobState, table[i].state);
+            EXPECT_EQ(job.ErrorCode, table[i].code);
+        }
+    }
+}

@@ -92,7 +92,8 @@ bool decodeTxReportItem(const SFaxReportItem& item, SFaxTxReportEntry& e)
     e.kind = b[9] >= 1 && b[9] <= 3 ? b[9] : 0;
     e.pagesSent = getU16(b + 10);
     e.totalPages = getU16(b + 12);
-    e.result = toFaxReportResult(b[14]);
+    e.code = b[14];
+    e.result = toFaxReportResult(e.code);
     std::size_t numberBytes = s - 16;
     if (b[15] == 0) {
         wchar_t digits[48];
@@ -114,7 +115,8 @@ void decodeUsbNotifyBlock(const std::uint8_t* data, std::size_t size, std::vecto
         SFaxNotifyEntry e;
         e.jobId = getU16(p);
         e.completed = !(p[2] & 0x80);
-        e.result = toFaxReportResult(p[2] & 0x7F);
+        e.code = p[2] & 0x7F;
+        e.result = toFaxReportResult(e.code);
         log().print(L"[FAX GET NOTIFY REPORT USB]: \n   JOB_ID:\t\t%d\n   COMPLETED:\t%ts\n   ERROR:\t\t%ts", e.jobId,
                     yesNo(e.completed), resultName(e.result));
         entries.push_back(e);
@@ -187,7 +189,8 @@ void decodeNetNotifyTable(const std::uint8_t* data, std::size_t size, std::vecto
             o += 27;
         }
         e.completed = !(status & 0x80);
-        e.result = toFaxReportResult(status & 0x7F);
+        e.code = status & 0x7F;
+        e.result = toFaxReportResult(e.code);
         log().print(L"[FAX GET NOTIFY REPORT]: \n   IP ADDRESS: %ts\n   JOB_ID:\t\t%d\n   COMPLETED:\t%ts\n   ERROR:\t\t%ts",
                     e.address.c_str(), e.jobId, yesNo(e.completed), resultName(e.result));
         entries.push_back(e);

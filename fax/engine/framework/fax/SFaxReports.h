@@ -21,6 +21,7 @@ struct SFaxTxReportEntry {
     std::uint16_t pagesSent = 0;
     std::uint16_t totalPages = 0;
     FaxReportResult result = NORMAL;
+    std::uint8_t code = 0; // the device's own result code
     SWString number;
 };
 
@@ -29,6 +30,7 @@ struct SFaxNotifyEntry {
     std::uint16_t jobId = 0;
     bool completed = false;
     FaxReportResult result = NORMAL;
+    std::uint8_t code = 0; // the device's own result code (its low seven bits)
     SWString address; // empty over USB
 };
 

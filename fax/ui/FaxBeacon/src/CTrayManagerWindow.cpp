@@ -72,6 +72,7 @@ const faxloc::StringEntry kStrings[] = {
     {43, L"No permission."},
     {44, L"Exceeded quota."},
     {45, L"Permission fail."},
+    {49, L"Permission fail."},
     {102, L"Please, click here to see the full list of sent faxes."},
     {103, L"%s\nProcessing %i message(s)"},
     {104, L"%s %s"},

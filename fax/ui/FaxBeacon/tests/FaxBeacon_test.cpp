@@ -598,9 +598,10 @@ struct DevicePort {
 };
 
 // The simulated device as a program, told by its description to report the faxes it takes as sent,
-// failed and busy in turn: the fax server sends three faxes there, its track list reads the
-// device's notify table, and the journal and the tray's balloons tell each outcome.
-TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
+// not answered, busy, refused (the number) and with a result of no state of its own in turn: the fax
+// server sends a fax for each there, its track list reads the device's notify table, and the journal
+// and the tray's balloons tell each final outcome.
+TEST_F(FaxBeaconTest, EveryDeviceResultReachesTheJournalAndTheTray)
 {
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
     ASSERT_EQ(plat::com::registerInprocServer(CLSID_DeviceEngine, QVR_FAXCORE, false), S_OK);
@@ -609,7 +610,8 @@ TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
     {
         std::ofstream xml(config);
         xml << R"(<device model="QVR F100"><fax caps="0x00" fax3="true">)"
-            << R"(<outcome result="sent"/><outcome result="failed"/><outcome result="busy"/></fax><snmp>)";
+            << R"(<outcome result="sent"/><outcome result="noanswer"/><outcome result="busy"/>)"
+            << R"(<outcome result="refused"/><outcome result="99"/></fax><snmp>)";
         for (const devsim::SnmpValue& v : faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;").values)
             xml << "<value oid=\"" << v.oid << "\" type=\"" << v.type << "\" value=\"" << v.value << "\"/>";
         xml << "</snmp></device>";
@@ -643,7 +645,7 @@ TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
     {
         // The engine's waits after each device query and the track list's 20 s pass on this clock.
         qvrtest::ScopedFakeClock clock;
-        for (int n = 0; n < 3; ++n) {
+        for (int n = 0; n < 5; ++n) {
             std::ofstream(data, std::ios::binary) << page;
             std::string intake(faxpipe::kRequestSize, '\0');
             faxpipe::PutU32(intake, 0, faxpipe::FAXWATCH_CMD_PROCESS_JOB);
@@ -665,7 +667,7 @@ TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
             jobs.push_back(static_cast<std::uint32_t>(std::wcstoul(relay.GetTaskCopy(task).JobList.c_str(), nullptr, 10)));
             ASSERT_NE(jobs.back(), 0u);
         }
-        ASSERT_EQ(relay.TrackListCopy().size(), 3u);
+        ASSERT_EQ(relay.TrackListCopy().size(), 5u);
         clock->advance(21000);
         relay.UpdateTrackList();
         EXPECT_TRUE(relay.TrackListCopy().empty()) << "the device told every job's end";
@@ -675,15 +677,16 @@ TEST_F(FaxBeaconTest, TheDevicesSentFailedAndBusyReachTheJournalAndTheTray)
     std::map<std::uint32_t, std::uint32_t> states;
     for (const FaxJournalEntry& e : journal)
         states[e.JobID] = e.JobState;
-    EXPECT_EQ(states, (std::map<std::uint32_t, std::uint32_t>{{jobs[0], 24}, {jobs[1], 25}, {jobs[2], 31}}));
+    EXPECT_EQ(states, (std::map<std::uint32_t, std::uint32_t>{
+                          {jobs[0], 24}, {jobs[1], 28}, {jobs[2], 31}, {jobs[3], 39}, {jobs[4], 25}}));
 
     for (std::uint32_t job : jobs)
         Hand(job, L"fax");
     Tick();
     const auto& n = Tray().Notifications();
-    ASSERT_EQ(n.size(), 3u);
-    const wchar_t* told[] = {L" Sent. ", L" Error. ", L" Line busy. "};
-    for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(n.size(), 5u);
+    const wchar_t* told[] = {L" Sent. ", L" No answer. ", L" Line busy. ", L" Permission fail. ", L" Error. "};
+    for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(n[i].rfind(L"0123", 0), 0u) << plat::toUtf8(n[i]);
     std::vector<std::wstring> lines(n.begin(), n.end());
     for (const wchar_t* text : told)

@@ -125,5 +125,7 @@ enum JobState : std::int32_t {
     JS_NO_PERMISSION = 33,
     JS_QUOTA_EXCEEDED = 34,
     JS_DEVICE_BLOCKED = 35,
+    // The device refused the number (its result 39).
+    JS_PERMISSION_FAIL = 39,
     JS_NOT_COMPLETED = 0x100,
 };
