@@ -1,6 +1,7 @@
 // The class table, creation by CLSID (in-process table or a registered shared library) and the
 // per-thread initialisation count.
 #include "plat/com.h"
+#include "plat/setuproot.h"
 
 #include "plat/com_registration.h"
 #include "plat/library.h"
@@ -197,7 +198,7 @@ HRESULT getMachineClassObject(REFCLSID clsid, REFIID riid, void** object)
 HRESULT registerInprocServer(REFCLSID clsid, const std::filesystem::path& library, bool perUser,
                              std::wstring_view threadingModel)
 {
-    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, library.wstring(), {}, {}};
+    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, setupMachinePath(library).wstring(), {}, {}};
     if (!threadingModel.empty())
         server.values.push_back({L"ThreadingModel", std::wstring(threadingModel)});
     RegistryKeySpec cls{formatGuid(clsid), KeyRemoval::normal, std::nullopt, {}, {std::move(server)}};

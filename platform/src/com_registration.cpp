@@ -1,6 +1,8 @@
 // Key tables of in-process classes written to and removed from the registry store's classes root.
 #include "plat/com_registration.h"
 
+#include "plat/setuproot.h"
+
 #include <cwchar>
 #include <filesystem>
 
@@ -132,7 +134,7 @@ KeyTable classKeys(const std::wstring& clsid, const std::wstring& progId, const 
 // The registration of one in-process class.
 KeyTable inprocClassKeys(const InprocClass& cls)
 {
-    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, cls.module, {}, {}};
+    RegistryKeySpec server{L"InprocServer32", KeyRemoval::normal, setupMachinePath(cls.module).wstring(), {}, {}};
     if (!cls.threadingModel.empty())
         server.values.push_back({L"ThreadingModel", cls.threadingModel});
     std::vector<RegistryKeySpec> subKeys{{L"Programmable", KeyRemoval::normal, std::nullopt, {}, {}},
@@ -146,13 +148,14 @@ KeyTable inprocClassKeys(const InprocClass& cls)
 KeyTable localServerClassKeys(const LocalServerClass& cls)
 {
     return classKeys(cls.clsid, cls.progId, cls.version, cls.description,
-                     {{L"LocalServer32", KeyRemoval::normal, cls.program, {}, {}}});
+                     {{L"LocalServer32", KeyRemoval::normal, setupMachinePath(cls.program).wstring(), {}, {}}});
 }
 
 // The registration of one type library.
 KeyTable typeLibraryKeys(const TypeLibrary& lib)
 {
-    std::wstring folder = std::filesystem::path(lib.module).parent_path().wstring();
+    const std::wstring module = setupMachinePath(lib.module).wstring();
+    std::wstring folder = std::filesystem::path(module).parent_path().wstring();
     RegistryKeySpec version{lib.version,
                             KeyRemoval::forceRemove,
                             lib.helpString,
@@ -161,7 +164,7 @@ KeyTable typeLibraryKeys(const TypeLibrary& lib)
                               KeyRemoval::normal,
                               std::nullopt,
                               {},
-                              {{L"win32", KeyRemoval::normal, lib.module, {}, {}}}},
+                              {{L"win32", KeyRemoval::normal, module, {}, {}}}},
                              {L"FLAGS", KeyRemoval::normal, L"0", {}, {}},
                              {L"HELPDIR", KeyRemoval::normal, folder, {}, {}}}};
     return {{L"TypeLib",

@@ -2,6 +2,7 @@
 // and the files the machine's services read are where they read them; set up by its set-up script
 // on a root folder of the test, with a private scheduler, the fax services started as their units
 // say and the simulated device as the fax device, a PDF printed to the fax queue is sent.
+#include "FaxJobOutcome.h"
 #include "TestPdf.h"
 #include "fax_agents.h"
 
@@ -22,13 +23,17 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <fstream>
 #include <map>
@@ -195,7 +200,8 @@ private:
 
 // A service of the installed tree started as its unit says, on the root: the unit's environment
 // alone (its folders inside the root), its runtime and state folders made, its program from the
-// root, with its umask, as its user (or the user given to stand in for it on a machine without
+// root's install prefix as that machine names it (bound there in a mount namespace of the service's
+// own), with its umask, as its user (or the user given to stand in for it on a machine without
 // that user) where the test may switch to it.
 class Service {
 public:
@@ -237,11 +243,17 @@ public:
         if (switchUser)
             args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid", std::to_string(user->pw_uid), "--regid",
                                        std::to_string(user->pw_gid), "--clear-groups", "--"});
-        // The unit's umask, set by a shell that then becomes the service.
-        args.insert(args.begin(), {"-c", "umask " + unit_.umask + " && exec \"$@\"", "sh"});
-        const fs::path program = "/bin/sh";
-        args.push_back((root_ / fs::path(exec[0]).relative_path()).string());
-        args.insert(args.end(), exec.begin() + 1, exec.end());
+        // The unit's umask, set by a shell that then becomes the service, in a mount namespace of its
+        // own where the install prefix is the root's (this machine's parent of it out of sight), so the
+        // service finds its tree as the root's machine names it.
+        const fs::path prefix = kPrefix;
+        args.insert(args.begin(), {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                                   "mount -t tmpfs none " + prefix.parent_path().string() + " && mkdir -p " +
+                                       prefix.string() + " && mount --bind '" + (root_ / prefix.relative_path()).string() +
+                                       "' " + prefix.string() + " && umask " + unit_.umask + " && exec \"$@\"",
+                                   "sh"});
+        const fs::path program = "/usr/bin/unshare";
+        args.insert(args.end(), exec.begin(), exec.end());
         if (!child_.start(program, args))
             return (why = "cannot start " + exec[0]), false;
         return true;
@@ -253,6 +265,8 @@ public:
         ::kill(child_.pid(), SIGTERM);
         return child_.finish(20000);
     }
+    // Kills it (SIGKILL), as a crash ends it.
+    qvrtest::ChildResult kill() { return child_.kill(); }
 
     const Unit& unit() const { return unit_; }
 
@@ -314,6 +328,15 @@ TEST(InstalledTreeChild, DISABLED_SendsThroughTheObject)
     for (const auto& [var, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
                                    {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}})
         ::setenv(var, (home / sub).c_str(), 1);
+    // The root's machine's view of its tree: the prefix its registry names is the root's, in a mount
+    // namespace of this process's own (this machine's parent of the prefix out of its sight).
+    const fs::path prefix = kPrefix;
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("none", prefix.parent_path().c_str(), "tmpfs", 0, nullptr), 0) << std::strerror(errno);
+    fs::create_directories(prefix);
+    ASSERT_EQ(::mount((root / prefix.relative_path()).c_str(), prefix.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
     const uid_t uid = static_cast<uid_t>(std::stoul(std::getenv("QVR_TEST_USER_UID")));
     const gid_t gid = static_cast<gid_t>(std::stoul(std::getenv("QVR_TEST_USER_GID")));
     ASSERT_TRUE(::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0);
@@ -347,55 +370,142 @@ bool waitForFile(const fs::path& file)
     return fs::exists(file);
 }
 
-// The job's state at the scheduler once it is no longer pending or processing (or after 60 s).
-ipp_jstate_t settledState(int job)
-{
-    for (int i = 0; i < 600; ++i) {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int j = 0; j < n; ++j)
-            if (jobs[j].id == job)
-                state = jobs[j].state;
-        cupsFreeJobs(n, jobs);
-        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING)
-            return state;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+using faxtest::settledState;
+
+// The installed tree on a root folder of the test, set up by its set-up script for a private
+// scheduler, with the fax services started as their units say (as their user, or a system user made
+// for the test standing in for it) and the simulated device as the port's device.
+class InstalledFax {
+public:
+    explicit InstalledFax(const devsim::Description& description)
+        : root(qvrtest::currentHome().root() / "root"), device(description, deviceOptions(address))
+    {
     }
-    return IPP_JSTATE_PROCESSING;
-}
+    // Installs, sets up and starts; false with why not.
+    bool setUp(std::string& why)
+    {
+        prefix = installInto(root, why);
+        if (prefix.empty())
+            return false;
+        // The machine folders of the root, for the scheduler's programs and this test alike.
+        ::setenv("QVR_MACHINE_RUNTIME_DIR", (root / "run/qvr").c_str(), 1);
+        ::setenv("QVR_MACHINE_CONFIG_DIR", (root / "etc/qvr").c_str(), 1);
+        ::setenv("QVR_MACHINE_DATA_DIR", (root / "var/lib/qvr").c_str(), 1);
+        device.start();
+        qvrtest::CupsLab::Options labOptions;
+        labOptions.faxPrograms = true;
+        lab.emplace(labOptions);
+        if (!lab->started())
+            return (why = lab->log()), false;
+        // The set-up script on the root, before the services run and (the port's device) after.
+        script = prefix / "libexec/qvr/install-fax";
+        setUpArgs = {"--root", root.string(), "--cups-serverbin", (lab->serverRoot() / "bin").string()};
+        firstRun = qvrtest::runChild(script, setUpArgs, {}, 120000);
+        if (!firstRun.ok())
+            return (why = firstRun.describe()), false;
+        // The install event ran the fax server as root with -Service: it left no pipe socket or lock
+        // that the service's own user could not take.
+        if (fs::exists(serverPipe()) || fs::exists(serverPipe().string() + ".lock"))
+            return (why = "the install event left the fax server's pipe or its lock"), false;
+        if (::geteuid() == 0 && !::getpwnam("qvrfax") && fs::exists("/usr/sbin/useradd")) {
+            serviceUser.emplace("qvrf", true);
+            if (!serviceUser->made())
+                return (why = serviceUser->why()), false;
+        }
+        const std::string standIn = serviceUser ? serviceUser->name() : std::string();
+        relay.emplace(root, prefix / "lib/systemd/system/faxrelay.service", standIn);
+        port.emplace(root, prefix / "lib/systemd/system/faxportd.service", standIn);
+        if (!startRelay(why) || !startPort(why))
+            return false;
+        std::vector<std::string> withDevice = setUpArgs;
+        withDevice.insert(withDevice.end(), {"--device", address.ip()});
+        const qvrtest::ChildResult second = qvrtest::runChild(script, withDevice, {}, 120000);
+        return second.ok() || ((why = second.describe()), false);
+    }
+    bool startRelay(std::string& why)
+    {
+        return relay->start(why) && (waitForFile(serverPipe()) || ((why = "no fax server pipe"), false));
+    }
+    bool startPort(std::string& why)
+    {
+        return port->start(why) && (waitForFile(portPipe()) || ((why = "no fax port pipe"), false));
+    }
+    static fs::path serverPipe() { return plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server"); }
+    static fs::path portPipe() { return plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port"); }
+    // lp of the file to the fax queue with the options (numbers and flags), as the user given (none:
+    // this process's); the job's id, 0 when lp failed (the reason in `why`).
+    int print(const fs::path& file, const std::vector<std::string>& options, std::string& why,
+              const OrdinaryUser* user = nullptr)
+    {
+        std::vector<std::string> args{"-h", lab->server(), "-d", "CALDER_PC_Fax"};
+        for (const std::string& o : options)
+            args.insert(args.end(), {"-o", o});
+        args.push_back(file.string());
+        qvrtest::ChildResult r;
+        if (user) {
+            args.insert(args.begin(), {"--reuid", std::to_string(user->uid()), "--regid", std::to_string(user->gid()),
+                                       "--clear-groups", "--", "/usr/bin/lp"});
+            r = qvrtest::runChild("/usr/bin/setpriv", args, {{"HOME", "/"}}, 20000);
+        } else {
+            r = qvrtest::runChild("/usr/bin/lp", args, {}, 20000);
+        }
+        const std::size_t at = r.out.find("CALDER_PC_Fax-");
+        if (!r.ok() || at == std::string::npos)
+            return (why = r.describe()), 0;
+        return std::atoi(r.out.c_str() + at + 14);
+    }
+    // Waits for the device's job ends to reach `ends` (within 20 s); its records.
+    devsim::FaxRecords jobEnds(int ends)
+    {
+        devsim::FaxRecords sent;
+        for (int i = 0; i < 1000 && (sent = device.fax()->records()).jobEnds < ends; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return sent;
+    }
 
-TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
-{
-    const fs::path root = qvrtest::currentHome().root() / "root";
-    std::string log;
-    const fs::path prefix = installInto(root, log);
-    ASSERT_FALSE(prefix.empty()) << log;
-    // The machine folders of the root, for the scheduler's programs and this test alike.
-    ::setenv("QVR_MACHINE_RUNTIME_DIR", (root / "run/qvr").c_str(), 1);
-    ::setenv("QVR_MACHINE_CONFIG_DIR", (root / "etc/qvr").c_str(), 1);
-    ::setenv("QVR_MACHINE_DATA_DIR", (root / "var/lib/qvr").c_str(), 1);
-
+    fs::path root;
+    fs::path prefix;
+    fs::path script;
+    std::vector<std::string> setUpArgs;
+    qvrtest::ChildResult firstRun;
     qvrtest::LoopbackAddress address;
+    devsim::Device device;
+    std::optional<qvrtest::CupsLab> lab;
+    std::optional<OrdinaryUser> serviceUser;
+    std::optional<Service> relay, port;
+
+private:
+    static devsim::Options deviceOptions(const qvrtest::LoopbackAddress& address)
+    {
+        devsim::Options o = devsim::Options::at(address.ip());
+        o.snmpResponder = true;
+        return o;
+    }
+};
+
+// The simulated fax device of the installed tree's tests, reporting each job sent unless told.
+devsim::Description faxDevice()
+{
     devsim::Description d;
     d.model = "QVR F100";
     d.snmp = faxtest::FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
     d.fax.present = true;
     d.fax.fax3 = true;
-    devsim::Options o = devsim::Options::at(address.ip());
-    o.snmpResponder = true;
-    devsim::Device device(d, o);
-    device.start();
-    qvrtest::CupsLab::Options labOptions;
-    labOptions.faxPrograms = true;
-    qvrtest::CupsLab lab(labOptions);
-    ASSERT_TRUE(lab.started()) << lab.log();
+    d.fax.outcomesInTurn.push_back(devsim::FaxJobOutcome{});
+    return d;
+}
 
-    // The set-up script on the root, before the services run and (the port's device) after.
-    const fs::path script = prefix / "libexec/qvr/install-fax";
-    const std::vector<std::string> setUp{"--root", root.string(), "--cups-serverbin", (lab.serverRoot() / "bin").string()};
-    const qvrtest::ChildResult first = qvrtest::runChild(script, setUp, {}, 120000);
-    ASSERT_TRUE(first.ok()) << first.describe();
+TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
+{
+    InstalledFax fax(faxDevice());
+    std::string why;
+    ASSERT_TRUE(fax.setUp(why)) << why;
+    const fs::path& root = fax.root;
+    devsim::Device& device = fax.device;
+    qvrtest::CupsLab& lab = *fax.lab;
+    Service& port = *fax.port;
+    Service& relay = *fax.relay;
+    const std::optional<OrdinaryUser>& serviceUser = fax.serviceUser;
     EXPECT_NE(readFile(root / "etc/passwd").find("qvrfax:x:"), std::string::npos) << readFile(root / "etc/passwd");
     // Links inside the root name their files as that machine sees them.
     EXPECT_EQ(fs::read_symlink(root / "etc/xdg/autostart/calder-fax-watch-agent.desktop"),
@@ -403,32 +513,26 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     EXPECT_EQ(fs::read_symlink(root / "etc/dbus-1/system.d/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.conf"),
               fs::path(kPrefix) / "share/dbus-1/system.d/org.qvr.C24EE1E72BE2449438F91DA637552CE5B.conf");
     EXPECT_TRUE(fs::is_regular_file(root / "etc/systemd/system/faxrelay.service"));
-    if (fs::exists("/usr/bin/systemctl"))
+    if (fs::exists("/usr/bin/systemctl")) {
         EXPECT_TRUE(fs::is_symlink(root / "etc/systemd/system/multi-user.target.wants/faxportd.service"));
-
-    // The install event ran the fax server as root with -Service: it left no pipe socket or lock
-    // that the service's own user could not take.
-    const fs::path serverPipe = plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER Fax Server");
-    EXPECT_FALSE(fs::exists(serverPipe));
-    EXPECT_FALSE(fs::exists(serverPipe.string() + ".lock"));
-
-    // The services run as their own user: on a machine without it, a system user made for the test
-    // stands in for it.
-    std::optional<OrdinaryUser> serviceUser;
-    if (::geteuid() == 0 && !::getpwnam("qvrfax") && fs::exists("/usr/sbin/useradd")) {
-        serviceUser.emplace("qvrf", true);
-        ASSERT_TRUE(serviceUser->made()) << serviceUser->why();
     }
-    const std::string standIn = serviceUser ? serviceUser->name() : std::string();
-    Service relay(root, prefix / "lib/systemd/system/faxrelay.service", standIn);
-    Service port(root, prefix / "lib/systemd/system/faxportd.service", standIn);
+    // What the script says: no raw result line, and what was done and what is left as it is.
+    const std::string said = fax.firstRun.out + fax.firstRun.err;
+    EXPECT_EQ(said.find("hr="), std::string::npos) << said;
+    EXPECT_EQ(said.find("next boot"), std::string::npos) << said;
+    EXPECT_NE(said.find(fs::exists("/usr/bin/systemctl") ? "enabled in " + root.string() : "neither enabled nor started"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("left to you without systemd: start /opt/qvr/bin/FaxRelay"), std::string::npos) << said;
+    // The root's registry names the libraries as that machine sees them, and the file managers'
+    // entries are the root's.
+    const std::string registry = readFile(root / "etc/qvr/registry/machine.reg");
+    EXPECT_EQ(registry.find(root.string()), std::string::npos) << registry;
+    EXPECT_NE(registry.find("\"/opt/qvr/lib/FaxCore.so\""), std::string::npos) << registry;
+
+    const fs::path serverPipe = InstalledFax::serverPipe();
+    const fs::path portPipe = InstalledFax::portPipe();
     EXPECT_EQ(relay.unit().user, "qvrfax");
-    std::string why;
-    ASSERT_TRUE(relay.start(why)) << why;
-    ASSERT_TRUE(waitForFile(serverPipe));
-    ASSERT_TRUE(port.start(why)) << why;
-    const fs::path portPipe = plat::namedPipeSocket(L"\\\\.\\pipe\\CALDER PC Fax Port");
-    ASSERT_TRUE(waitForFile(portPipe));
     // Their pipes are their user's, as their unit's umask leaves them.
     if (serviceUser)
         for (const fs::path& pipe : {serverPipe, portPipe}) {
@@ -436,16 +540,10 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
             ASSERT_EQ(::stat(pipe.c_str(), &st), 0) << pipe;
             EXPECT_EQ(st.st_uid, serviceUser->uid()) << pipe;
         }
-    std::vector<std::string> withDevice = setUp;
-    withDevice.insert(withDevice.end(), {"--device", address.ip()});
-    const qvrtest::ChildResult second = qvrtest::runChild(script, withDevice, {}, 120000);
-    ASSERT_TRUE(second.ok()) << second.describe();
     // The port keeps its device over a restart of its service.
     const qvrtest::ChildResult restarted = port.stop();
     EXPECT_TRUE(restarted.ok()) << restarted.describe();
-    ASSERT_TRUE(port.start(why)) << why;
-    for (int i = 0; i < 400 && !fs::exists(portPipe); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fax.startPort(why)) << why;
 
     const fs::path pdf = faxtest::writeTestPdf(qvrtest::currentHome().root() / "Two pages.pdf", 2, true);
     const qvrtest::ChildResult lp = qvrtest::runChild(

@@ -7,13 +7,14 @@
 
 #include "plat/com_module.h"
 #include "plat/folders.h"
+#include "plat/setuproot.h"
 
 namespace {
 
-// This library's full path.
+// This library's full path, as the machine it is registered for sees it.
 std::wstring ModulePath()
 {
-    return plat::modulePath(reinterpret_cast<const void*>(&ModulePath)).wstring();
+    return plat::setupMachinePath(plat::modulePath(reinterpret_cast<const void*>(&ModulePath))).wstring();
 }
 
 // The library's registration.

@@ -6,9 +6,13 @@
 #include <plat/desktopentry.h>
 #include <plat/folders.h>
 #include <plat/replacefile.h>
+#include <plat/setuproot.h>
 #include <plat/text.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -27,10 +31,28 @@ fs::path serviceMenuFile(bool perUser)
     return DataFolder(perUser) / "kio" / "servicemenus" / (std::string(kEntryName) + ".desktop");
 }
 
+// The program as the machine whose entries these are sees it.
 std::string actionExec(const fs::path& program, std::size_t offset, const std::wstring& printer)
 {
-    return plat::desktopExecValue({program.string(), "--invoke", std::to_string(offset), plat::toUtf8(printer)}) +
+    return plat::desktopExecValue({plat::setupMachinePath(program).string(), "--invoke", std::to_string(offset),
+                                   plat::toUtf8(printer)}) +
            " %F";
+}
+
+// The copies of the entries as this module wrote them: their removal takes only an entry that is
+// still what it wrote, never one of the same name another wrote or changed.
+fs::path writtenCopy(bool perUser, const fs::path& entry)
+{
+    return DataFolder(perUser) / "qvr" / "written" /
+           (entry.parent_path().filename().string() + "-" + entry.filename().string());
+}
+
+std::optional<std::string> readWhole(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct MenuText {
@@ -113,9 +135,11 @@ HRESULT RegisterMenuEntries(bool perUser, const fs::path& program)
     if (!menu.submenu.empty())
         serviceKeys.emplace_back("X-KDE-Submenu", name);
     const std::string service = entryText(serviceKeys, menu, program);
-    // The file manager runs only a service menu its owner may execute.
-    if (!writeFile(applicationsFile(perUser), application, 0644) ||
-        !writeFile(serviceMenuFile(perUser), service, 0755)) {
+    // The file manager runs only a service menu its owner may execute. A copy of each goes first.
+    const fs::path applications = applicationsFile(perUser), services = serviceMenuFile(perUser);
+    if (!writeFile(writtenCopy(perUser, applications), application, 0644) ||
+        !writeFile(writtenCopy(perUser, services), service, 0644) ||
+        !writeFile(applications, application, 0644) || !writeFile(services, service, 0755)) {
         UnregisterMenuEntries(perUser);
         return E_FAIL;
     }
@@ -124,10 +148,21 @@ HRESULT RegisterMenuEntries(bool perUser, const fs::path& program)
 
 HRESULT UnregisterMenuEntries(bool perUser)
 {
-    std::error_code a, b;
-    fs::remove(applicationsFile(perUser), a);
-    fs::remove(serviceMenuFile(perUser), b);
-    return a || b ? HRESULT_FROM_WIN32(static_cast<DWORD>((a ? a : b).value())) : S_OK;
+    std::error_code failed;
+    for (const fs::path& entry : {applicationsFile(perUser), serviceMenuFile(perUser)}) {
+        const fs::path copy = writtenCopy(perUser, entry);
+        const std::optional<std::string> wrote = readWhole(copy);
+        if (!wrote)
+            continue; // not written here
+        std::error_code ec;
+        if (readWhole(entry) == wrote)
+            fs::remove(entry, ec);
+        if (!ec)
+            fs::remove(copy, ec);
+        if (ec && !failed)
+            failed = ec;
+    }
+    return failed ? HRESULT_FROM_WIN32(static_cast<DWORD>(failed.value())) : S_OK;
 }
 
 } // namespace faxverb

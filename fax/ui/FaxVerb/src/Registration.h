@@ -19,7 +19,8 @@ std::filesystem::path DataFolder(bool perUser);
 // Writes both entries for the printers the handler offers, running `program`; S_OK, E_FAIL without
 // a fax printer, or the failure of a write, after which nothing written is left.
 HRESULT RegisterMenuEntries(bool perUser, const std::filesystem::path& program);
-// Removes both entries; missing ones are no failure.
+// Removes both entries where they are still as this module wrote them (a copy of each is kept at
+// their registration); missing ones, and entries of the name that others wrote, are left alone.
 HRESULT UnregisterMenuEntries(bool perUser);
 
 } // namespace faxverb

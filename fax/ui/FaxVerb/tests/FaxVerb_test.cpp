@@ -194,6 +194,30 @@ TEST(FaxVerbRegistration, EntriesForTheMachineOrTheUser)
     EXPECT_FALSE(fs::exists(machine / "applications" / "calder-faxverb.desktop"));
     EXPECT_TRUE(fs::exists(application));
 
+    // The removal takes only what the registration wrote: an entry of the name changed since, or
+    // one another wrote, stays.
+    const fs::path machineEntry = machine / "applications" / "calder-faxverb.desktop";
+    const fs::path machineMenu = machine / "kio" / "servicemenus" / "calder-faxverb.desktop";
+    ASSERT_EQ(install(TRUE, L"users"), S_OK);
+    std::ofstream(machineEntry, std::ios::trunc) << "[Desktop Entry]\nType=Application\nName=Changed\n";
+    EXPECT_EQ(install(FALSE, L"users"), S_OK);
+    EXPECT_TRUE(fs::exists(machineEntry)) << "changed since";
+    EXPECT_FALSE(fs::exists(machineMenu));
+    std::ofstream(machineMenu) << "[Desktop Entry]\nType=Service\n";
+    EXPECT_EQ(install(FALSE, L"users"), S_OK);
+    EXPECT_TRUE(fs::exists(machineEntry)) << "another's";
+    EXPECT_TRUE(fs::exists(machineMenu)) << "another's";
+    fs::remove(machineEntry);
+    fs::remove(machineMenu);
+
+    // Registered for another machine's root folder: the program as that machine sees it.
+    ::setenv("QVR_SETUP_ROOT", "/opt/fax tools", 1);
+    ASSERT_EQ(RegisterMenuEntries(true, program), S_OK);
+    ::unsetenv("QVR_SETUP_ROOT");
+    EXPECT_NE(readFile(application).find("Exec=/FaxVerb --invoke 0 \"Fax One\" %F\n"), std::string::npos)
+        << readFile(application);
+    ASSERT_EQ(RegisterMenuEntries(true, program), S_OK);
+
     // A write that fails leaves nothing behind; no fax printer, no entries.
     fs::remove_all(machine);
     fs::create_directories(machine / "kio");

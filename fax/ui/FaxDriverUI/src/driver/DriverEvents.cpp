@@ -24,11 +24,14 @@ const wchar_t* const kOlderLibraries[] = {L"CdrFaxDeviceEngine64.so", L"CdrFaxCo
 const wchar_t* const kLibraries[] = {L"FaxCore.so", L"DevFinder.so", L"FaxAgent.so", L"FaxAgentUI.so",
                                      L"FaxVerb.so"};
 
-// Runs the fax server beside the library with one switch and waits for it.
+// Runs the fax server beside the library with one switch and waits for it. Its lines go to the
+// system log only: the event's caller tells what was done in its own words.
 HRESULT runFaxServer(const char* option)
 {
     plat::Process process;
-    if (!process.start(DriverDir() / "FaxRelay", {option}))
+    plat::ProcessOptions quiet;
+    quiet.stdoutFile = quiet.stderrFile = "/dev/null";
+    if (!process.start(DriverDir() / "FaxRelay", {option}, quiet))
         return HRESULT_FROM_WIN32(process.error());
     if (process.wait(kServerSwitchWaitMs) != plat::Process::WaitResult::Exited) {
         process.kill();
