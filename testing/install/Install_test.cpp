@@ -14,6 +14,10 @@
 
 #include <faxagent/IFaxAgent.h>
 
+#include <faxcommon/FaxPipeMessage.h>
+#include <faxcore/FaxRecords.h>
+#include <faxcore/TelvoTypes.h>
+
 #include <plat/com_connection.h>
 #include <plat/pipe.h>
 #include <plat/text.h>
@@ -616,6 +620,234 @@ TEST(InstalledTree, TheSetUpScriptsFaxQueueSendsAPrintedPdfToTheDevice)
     }
     EXPECT_TRUE(port.stop().ok());
     EXPECT_TRUE(relay.stop().ok());
+}
+
+// The journal's entries of the faxes of a document.
+std::vector<faxpipe::FaxJournalEntry> entriesOf(const std::u16string& document)
+{
+    std::vector<faxpipe::FaxJournalEntry> out;
+    for (const faxpipe::FaxJournalEntry& e : faxtest::journal()) {
+        std::u16string name(e.DocumentName, std::size(e.DocumentName));
+        if (name.substr(0, name.find(u'\0')) == document)
+            out.push_back(e);
+    }
+    return out;
+}
+
+// Waits until the device took the page `page` of the fax after `faxes` others (its header came)
+// and has not ended it yet, within 60 s.
+bool atPage(devsim::Device& device, std::size_t faxes, std::size_t page)
+{
+    for (int i = 0; i < 3000; ++i) {
+        const devsim::FaxRecords r = device.fax()->records();
+        std::size_t taken = 0;
+        for (const devsim::FaxPageRecord& p : r.pages)
+            taken += p.fax == static_cast<int>(faxes);
+        if (r.headers.size() == faxes + 1 && taken >= page)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// What a fax became, from the installed tree: each device result, a cancel of the scheduler's job
+// mid-send, faxportd and FaxRelay killed mid-job; the scheduler, the journal (one entry a fax and
+// number, in its last state) and the device agree. Then the root the set-up script wrote is the
+// root of a fax server's run (a chroot in a mount namespace of its own, the test's folder out of
+// its sight): its libraries load as registered there, and a fax is sent.
+TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
+{
+    devsim::Description d = faxDevice();
+    // The jobs of the first fax take these in turn.
+    d.fax.outcomesInTurn.clear();
+    for (const std::uint8_t code : {0, 1, 10, 39, 99})
+        d.fax.outcomesInTurn.push_back(devsim::FaxJobOutcome{code, true, std::nullopt});
+    // Grey pages are more than the connections' buffers hold: their send goes at the device's pace.
+    d.fax.memory = 64u << 20;
+    d.fax.receiveBuffer = 16384;
+    InstalledFax fax(d);
+    std::string why;
+    ASSERT_TRUE(fax.setUp(why)) << why;
+    devsim::Device& device = fax.device;
+    const fs::path folder = qvrtest::currentHome().root();
+    const auto withNumbers = [](const std::vector<std::string>& numbers) {
+        std::vector<std::string> o{"FaxAskBeforeSend=False", "FaxNotifyDelivery=False"};
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            o.push_back("FaxNumber" + std::to_string(i + 1) + "=Custom." + numbers[i]);
+        return o;
+    };
+
+    {
+        SCOPED_TRACE("each device result");
+        const int job = fax.print(faxtest::writeTestPdf(folder / "Results.pdf", 1, true),
+                                  withNumbers({"0001", "0002", "0003", "0004", "0005"}), why);
+        ASSERT_GT(job, 0) << why;
+        EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << fax.lab->log();
+        EXPECT_EQ(faxtest::jobMessage(job),
+                  "The fax device at " + fax.address.ip() +
+                      " ended the fax to 0002: No answer; to 0003: Line busy; to 0004: Permission fail (the number "
+                      "was refused); to 0005: Error (device result 99).");
+        std::map<std::u16string, std::uint32_t> states;
+        for (const faxpipe::FaxJournalEntry& e : entriesOf(u"Results.pdf"))
+            states[faxtest::recipientOf(e)] = e.JobState;
+        EXPECT_EQ(states, (std::map<std::u16string, std::uint32_t>{
+                              {u"0001", JS_SENT}, {u"0002", JS_NO_ANSWER}, {u"0003", JS_LINE_BUSY},
+                              {u"0004", JS_PERMISSION_FAIL}, {u"0005", JS_FAILED}}));
+        const devsim::FaxRecords r = fax.jobEnds(1);
+        ASSERT_EQ(r.headers.size(), 1u);
+        EXPECT_EQ(r.headers[0].addressees.size(), 5u);
+    }
+    // Each fax from here on is sent, unless cut.
+    device.fax()->script([](devsim::FaxScript& f) { f.outcomesInTurn = {devsim::FaxJobOutcome{}}; });
+    {
+        SCOPED_TRACE("the scheduler's cancel mid-send");
+        device.fax()->script(
+            [](devsim::FaxScript& f) { f.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{8000}); });
+        const int job =
+            fax.print(faxtest::writeTestPdf(folder / "Cancelled.pdf", 5, false, true), withNumbers({"0006"}), why);
+        ASSERT_GT(job, 0) << why;
+        ASSERT_TRUE(atPage(device, 1, 2)) << fax.lab->log();
+        const qvrtest::ChildResult cancel =
+            qvrtest::runChild("/usr/bin/cancel", {"-h", fax.lab->server(), std::to_string(job)}, {}, 20000);
+        ASSERT_TRUE(cancel.ok()) << cancel.describe();
+        EXPECT_EQ(settledState(job), IPP_JSTATE_CANCELED);
+        std::vector<faxpipe::FaxJournalEntry> entries;
+        for (int i = 0; i < 600 && ((entries = entriesOf(u"Cancelled.pdf")).size() != 1 ||
+                                    entries[0].JobState != static_cast<std::uint32_t>(JS_CANCELED));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_CANCELED));
+        const devsim::FaxRecords r = device.fax()->records();
+        EXPECT_EQ(r.jobEnds, 1) << "the device took no job end";
+        std::size_t pages = 0;
+        for (const devsim::FaxPageRecord& p : r.pages)
+            pages += p.fax == 1;
+        EXPECT_LT(pages, 5u) << "the cancel came at the device's next page";
+    }
+    for (const bool relayKilled : {false, true}) {
+        SCOPED_TRACE(relayKilled ? "FaxRelay killed mid-job" : "faxportd killed mid-job");
+        const std::u16string document = relayKilled ? u"Relay killed.pdf" : u"Port killed.pdf";
+        const int before = device.fax()->records().jobEnds;
+        const std::size_t faxes = device.fax()->records().headers.size();
+        device.fax()->script(
+            [](devsim::FaxScript& f) { f.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{4000}); });
+        const int job = fax.print(faxtest::writeTestPdf(folder / plat::toUtf8(plat::fromUtf16(document)), 2, true),
+                                  withNumbers({relayKilled ? "0008" : "0007"}), why);
+        ASSERT_GT(job, 0) << why;
+        ASSERT_TRUE(atPage(device, faxes, 2)) << fax.lab->log();
+        Service& killed = relayKilled ? *fax.relay : *fax.port;
+        killed.kill();
+        ASSERT_TRUE(relayKilled ? fax.startRelay(why) : fax.startPort(why)) << why;
+        // Ends as the journal tells, without a hand.
+        EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << faxtest::jobMessage(job) << fax.lab->log();
+        const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(document);
+        ASSERT_EQ(entries.size(), 1u) << "one entry a fax";
+        EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+        const devsim::FaxRecords r = fax.jobEnds(before + 1);
+        EXPECT_EQ(r.jobEnds, before + 1) << "the device took the fax once";
+    }
+    EXPECT_TRUE(fax.relay->stop().ok());
+
+    // The root as the root of a fax server's run: bound to a folder of its own in a mount namespace,
+    // the system's folders (and the sanitizers' files) bound into it, the test's folder hidden under
+    // an empty one, the server started in it as its unit says; the port service stays.
+    const fs::path& root = fax.root;
+    for (const char* link : {"bin", "lib", "lib64", "sbin"})
+        if (!fs::exists(root / link))
+            fs::create_symlink(fs::path("usr") / link, root / link);
+    fs::create_directories(root / "tmp");
+    fs::permissions(root / "tmp", fs::perms::all | fs::perms::sticky_bit);
+    const Unit unit = readUnit(fax.prefix / "lib/systemd/system/faxrelay.service");
+    for (const std::string& dir : unit.runtimeDirectories)
+        fs::create_directories(root / "run" / dir);
+    for (const std::string& dir : unit.stateDirectories)
+        fs::create_directories(root / "var/lib" / dir);
+    const fs::path base = fs::path("/tmp") / ("qvr-chroot-" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    struct Unbind {
+        fs::path base;
+        ~Unbind()
+        {
+            std::error_code ec;
+            fs::remove(base, ec);
+        }
+    } unbind{base};
+    std::string command = "mount --bind '" + root.string() + "' " + base.string();
+    const fs::path sanitizers = fs::path(QVR_SOURCE_DIR) / "sanitizers";
+    for (const fs::path& dir : {fs::path("/usr"), fs::path("/dev"), fs::path("/proc"), sanitizers}) {
+        fs::create_directories(root / dir.relative_path());
+        command += " && mount --rbind " + dir.string() + " " + (base / dir.relative_path()).string();
+    }
+    // As the service's user (or the one standing in for it), whose its state folder is.
+    const passwd* user =
+        fax.serviceUser ? ::getpwnam(fax.serviceUser->name().c_str()) : ::getpwnam(unit.user.c_str());
+    std::string as;
+    if (user)
+        as = " /usr/bin/setpriv --reuid " + std::to_string(user->pw_uid) + " --regid " + std::to_string(user->pw_gid) +
+             " --clear-groups --";
+    command += " && mount -t tmpfs none '" + folder.string() + "' && umask " + unit.umask + " && exec chroot " +
+               base.string() + as +
+               " /usr/bin/env -i PATH=/usr/bin:/bin QVR_MACHINE_CONFIG_DIR=/etc/qvr QVR_MACHINE_DATA_DIR=/var/lib/qvr";
+    for (const auto& [k, v] : unit.environment)
+        command += " '" + k + "=" + v + "'";
+    for (const char* pass : {"QVR_OBJECT_NAMESPACE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* v = std::getenv(pass))
+            command += std::string(" '") + pass + "=" + v + "'";
+    command += " " + unit.execStart;
+    qvrtest::Child chrooted;
+    ASSERT_TRUE(chrooted.start("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", command}));
+    ASSERT_TRUE(waitForFile(InstalledFax::serverPipe())) << chrooted.kill().describe();
+    // A print job's page file, where the server (and its user) reads it in the root.
+    const std::uint32_t w = 1678, h = 200, row = (w + 3) & ~3u;
+    const std::uint32_t header[5] = {0x70616765, 20, row * h, w, h};
+    std::string page(reinterpret_cast<const char*>(header), sizeof header);
+    std::string pixels(std::size_t(row) * h, '\xFF');
+    std::fill(pixels.begin() + row * 80, pixels.begin() + row * 120, '\0');
+    std::ofstream(root / "tmp/chroot page.prn", std::ios::binary) << page + pixels;
+    fs::permissions(root / "tmp/chroot page.prn",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const auto exchange = [](std::string& r) {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, r.data(), reply.data(), 120000);
+        r = reply;
+        return hr;
+    };
+    std::string intake(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(intake, 0, faxpipe::FAXWATCH_CMD_PROCESS_JOB);
+    faxpipe::PutU32(intake, 12, 2608);
+    faxpipe::PutText16(intake, 20, 520, L"/tmp/chroot page.prn");
+    faxpipe::PutText16(intake, 1060, 520, L"root");
+    ASSERT_EQ(exchange(intake), S_OK);
+    ASSERT_EQ(static_cast<HRESULT>(faxpipe::GetU32(intake, 8)), S_OK) << "the fax was not stored";
+    const std::uint32_t faxId = faxpipe::GetU32(intake, 4);
+    std::string send(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(send, 0, faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    faxpipe::PutU32(send, 4, faxId);
+    faxpipe::PutU32(send, 12, 2408);
+    faxpipe::PutText16(send, 16, 520, L"CALDER PC Fax Port");
+    faxpipe::PutText16(send, 536, 20, L"0999");
+    ASSERT_EQ(exchange(send), S_OK);
+    std::string progress(faxpipe::kRequestSize, '\0');
+    faxpipe::PutU32(progress, 0, faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS);
+    faxpipe::PutU32(progress, 4, faxpipe::GetU32(send, 4));
+    std::string answer;
+    for (int i = 0; i < 120; ++i) {
+        answer = progress;
+        if (SUCCEEDED(exchange(answer)) && faxpipe::GetU32(answer, 4) == 2)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(faxpipe::GetU32(answer, 4), 2u);
+    EXPECT_EQ(static_cast<HRESULT>(faxpipe::GetU32(answer, 8)), S_FE_FINISHED);
+    const devsim::FaxRecords r = device.fax()->records();
+    ASSERT_FALSE(r.headers.empty());
+    ASSERT_EQ(r.headers.back().addressees.size(), 1u);
+    EXPECT_EQ(r.headers.back().addressees[0].second, "0999") << "the chrooted server sent the fax";
+    ::kill(chrooted.pid(), SIGTERM);
+    const qvrtest::ChildResult ended = chrooted.finish(20000);
+    EXPECT_TRUE(ended.ok()) << ended.describe();
+    EXPECT_TRUE(fax.port->stop().ok());
 }
 
 } // namespace

@@ -39,14 +39,15 @@ constexpr const char* kCommandNames[] = {
     "FAXWATCH_CMD_SET_JOB_CREDENTIALS_2",
     "FAXWATCH_CMD_GET_PORT_INFO_2",
     "FAXWATCH_CMD_SET_PORT_INFO_2",
+    "FAXWATCH_CMD_FAX_HOLD_FOR_USER",
 };
-static_assert(sizeof kCommandNames / sizeof kCommandNames[0] == 29);
+static_assert(sizeof kCommandNames / sizeof kCommandNames[0] == 30);
 
 } // namespace
 
 const char* FaxPipeCommandName(std::uint32_t command)
 {
-    if (command < 2 || command > 30)
+    if (command < 2 || command > 31)
         return "UNKNOWN COMMAND";
     return kCommandNames[command - 2];
 }

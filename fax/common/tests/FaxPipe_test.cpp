@@ -102,7 +102,8 @@ TEST(FaxPipeMessage, PartsOfLogicalMessages)
     EXPECT_EQ(NextFaxPipeSequence(), 65538u);
     EXPECT_STREQ(FaxPipeCommandName(7), "FAXWATCH_CMD_FAX_START_SEND");
     EXPECT_STREQ(FaxPipeCommandName(30), "FAXWATCH_CMD_SET_PORT_INFO_2");
-    EXPECT_STREQ(FaxPipeCommandName(31), "UNKNOWN COMMAND");
+    EXPECT_STREQ(FaxPipeCommandName(31), "FAXWATCH_CMD_FAX_HOLD_FOR_USER");
+    EXPECT_STREQ(FaxPipeCommandName(32), "UNKNOWN COMMAND");
     EXPECT_STREQ(FaxPipeCommandName(1), "UNKNOWN COMMAND");
 }
 

@@ -765,6 +765,9 @@ void FaxSim::script(const std::function<void(FaxScript&)>& change)
 {
     std::lock_guard<std::mutex> hold(state_->lock);
     change(state_->script);
+    // A script changed with a pause set takes the pause once more.
+    if (state_->script.pauseAt)
+        state_->paused = false;
     state_->script.iv.resize(32, '\0');
     if (state_->script.status.empty())
         state_->script.status = {1};

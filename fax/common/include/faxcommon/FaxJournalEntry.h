@@ -29,12 +29,14 @@ struct FaxJournalEntry {
     char16_t DeviceText[40];
     std::uint8_t DeviceAddress[40];
     std::uint8_t DeviceKind;
-    std::uint8_t Reserved[3];
+    std::uint8_t DeviceResult; // the device's result code of a job it ended, else zero
+    std::uint8_t Reserved[2];
 };
 #pragma pack(pop)
 static_assert(sizeof(FaxJournalEntry) == 860);
 static_assert(offsetof(FaxJournalEntry, Time) == 8);
 static_assert(offsetof(FaxJournalEntry, Recipient) == 104);
 static_assert(offsetof(FaxJournalEntry, JobState) == 208);
+static_assert(offsetof(FaxJournalEntry, DeviceResult) == 857);
 
 } // namespace faxpipe

@@ -68,13 +68,15 @@ enum FaxPipeCommand : std::uint32_t {
     FAXWATCH_CMD_SET_JOB_CREDENTIALS_2 = 28,
     FAXWATCH_CMD_GET_PORT_INFO_2 = 29,
     FAXWATCH_CMD_SET_PORT_INFO_2 = 30,
+    // A stored fax held for its user (START_SEND's layout): its jobs wait in the journal.
+    FAXWATCH_CMD_FAX_HOLD_FOR_USER = 31,
 };
 
 // At offset 4 of an intake request (PROCESS_JOB, PROCESS_JOB_2): the same intake was asked of a
 // server that ended without answering.
 inline constexpr std::uint32_t kIntakeAskedBefore = 1;
 
-// The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..30.
+// The command's name as the traces write it; "UNKNOWN COMMAND" outside 2..31.
 const char* FaxPipeCommandName(std::uint32_t command);
 
 // The module's sequence counter: each logical message sent takes the next value.

@@ -70,7 +70,7 @@ std::int32_t FinalState(FaxReportResult result)
 // The state of a notify entry: sending while a normal job is not completed.
 std::uint8_t NotifyState(FaxReportResult result, bool completed)
 {
-    return result == NORMAL && !completed ? JS_SENDING : static_cast<std::uint8_t>(FinalState(result));
+    return static_cast<std::uint8_t>(result == NORMAL && !completed ? std::int32_t{JS_SENDING} : FinalState(result));
 }
 
 // The state and error code of a TX report entry: the device's own result code.

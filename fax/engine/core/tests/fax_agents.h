@@ -45,6 +45,8 @@ inline devsim::Description FaxF100()
     d.snmp = FaxAgentSnmp("MFG:Calder;CMD:PCL;MDL:QVR F100;MODE:PCL,FAX3;");
     d.fax.present = true;
     d.fax.fax3 = true;
+    // Each fax it takes is reported sent, as a device tells its journal.
+    d.fax.outcomesInTurn.push_back(devsim::FaxJobOutcome{});
     return d;
 }
 

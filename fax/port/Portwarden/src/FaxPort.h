@@ -41,6 +41,13 @@ inline constexpr std::size_t kResultTextUnits = 900;
 // The library-wide lock of every port's job table and device-mode copies.
 std::mutex& PortLock();
 
+// The monitor's shutdown: the ports' waits on the fax server end at once, their jobs ended with
+// kWaitEnded; a job's hand-off stays for the next run, which asks the journal how it ended. A new
+// start of the monitor lets them wait again.
+void EndPortWaits(bool ended);
+bool PortWaitsEnded();
+inline constexpr HRESULT kWaitEnded = HRESULT_FROM_WIN32(ERROR_RETRY);
+
 // One print job a port took.
 struct PortJobRecord {
     std::uint32_t printJobId = 0;
@@ -120,6 +127,11 @@ public:
     // --- hand-off
     HRESULT ProcessFaxData();
     HRESULT StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text);
+    // Follows the jobs of a send's job list in the journal until each ended (or a bound passed):
+    // S_OK when each was sent, else a failure with the reason the scheduler shows; kWaitEnded.
+    HRESULT FollowSend(const std::wstring& jobList, std::wstring& reason);
+    // The stored fax of the job now printed waits in the journal for its user (its recipients).
+    void HoldForUser(std::uint32_t faxId);
     // Why the job failed, for the scheduler; empty when it did not or has no record.
     std::wstring HoldReason(std::uint32_t printJobId);
 
@@ -155,6 +167,11 @@ private:
     void NoteWatcher(const faxpipe::PipeCaller& caller, std::uint32_t reportId);
     // Whether a fax monitor of the job's owner watches the job, waiting a while for one.
     bool AwaitConfirmer(std::uint32_t printJobId);
+    // Whether the scheduler's cancel of the job now printed came on the port pipe.
+    bool CurrentJobCancelled();
+    // A pause of a wait on the fax server, ended early by the monitor's shutdown (and by the job's
+    // cancel when asked).
+    void WaitStep(std::uint64_t ms, bool untilCancel);
 
     mutable std::mutex settingsLock_;
     // One change of the settings at a time, from its save to its use.

@@ -16,10 +16,13 @@
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 namespace {
@@ -30,6 +33,10 @@ using faxpipe::PutU32;
 constexpr DWORD kRelayTimeoutMs = 120000;
 constexpr std::uint64_t kDirectSendMs = 180000;
 constexpr std::uint64_t kProgressStepMs = 2000;
+// The steps in which a wait looks for the scheduler's cancel.
+constexpr std::uint64_t kCancelStepMs = 250;
+// How long a job follows its fax's jobs in the journal before it ends, the journal telling the rest.
+constexpr std::uint64_t kFollowMs = 900000;
 constexpr char kServerName[] = "Calder Network Fax Server";
 
 // Offsets of the blocks in their request.
@@ -126,6 +133,31 @@ HRESULT refusalOf(std::uint32_t state)
     }
 }
 
+// The fax server's journal as its pipe gives it to the port's user: false when it cannot be read.
+bool readJournal(std::vector<faxpipe::FaxJournalEntry>& entries)
+{
+    entries.clear();
+    std::string request(faxpipe::kRequestSize, '\0'), reply;
+    PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
+    if (FAILED(faxpipe::SendFaxRelayRequestLarge(nullptr, request.data(), &reply, kRelayTimeoutMs)) ||
+        reply.size() < 4 || GetU32(reply, 0) != sizeof(faxpipe::FaxJournalEntry) ||
+        (reply.size() - 4) % sizeof(faxpipe::FaxJournalEntry) != 0)
+        return false;
+    for (std::size_t at = 4; at < reply.size(); at += sizeof(faxpipe::FaxJournalEntry)) {
+        faxpipe::FaxJournalEntry e;
+        std::memcpy(&e, reply.data() + at, sizeof e);
+        entries.push_back(e);
+    }
+    return true;
+}
+
+std::wstring recipientOf(const faxpipe::FaxJournalEntry& e)
+{
+    std::u16string recipient(e.Recipient, std::size(e.Recipient));
+    recipient.resize(recipient.find(u'\0') == std::u16string::npos ? recipient.size() : recipient.find(u'\0'));
+    return plat::fromUtf16(recipient);
+}
+
 // What the fax server's records tell of a send of the fax, asked after the server lost the task that
 // sent it: false when the journal cannot be read; else `sent` says whether the send left jobs (the
 // device took the fax, or refused its account), with their outcome and their list. A failed job
@@ -133,28 +165,76 @@ HRESULT refusalOf(std::uint32_t state)
 // server), so it is no send of the fax.
 bool sendOfFax(std::uint32_t faxId, bool& sent, HRESULT& result, std::wstring& jobList)
 {
-    std::string request(faxpipe::kRequestSize, '\0'), reply;
-    PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
-    if (FAILED(faxpipe::SendFaxRelayRequestLarge(nullptr, request.data(), &reply, kRelayTimeoutMs)) ||
-        reply.size() < 4 || GetU32(reply, 0) != sizeof(faxpipe::FaxJournalEntry) ||
-        (reply.size() - 4) % sizeof(faxpipe::FaxJournalEntry) != 0)
+    std::vector<faxpipe::FaxJournalEntry> journal;
+    if (!readJournal(journal))
         return false;
     sent = false;
     result = S_OK;
     jobList.clear();
-    for (std::size_t at = 4; at < reply.size(); at += sizeof(faxpipe::FaxJournalEntry)) {
-        faxpipe::FaxJournalEntry e;
-        std::memcpy(&e, reply.data() + at, sizeof e);
-        if (e.RefFaxID != faxId || (e.JobState & 0xFF) == JS_FAILED)
+    for (const faxpipe::FaxJournalEntry& e : journal) {
+        if (e.RefFaxID != faxId || (e.JobState & 0xFF) == JS_FAILED || e.JobState == JS_READY)
             continue;
         sent = true;
         if (FAILED(refusalOf(e.JobState)))
             result = refusalOf(e.JobState);
-        std::u16string recipient(e.Recipient, std::size(e.Recipient));
-        recipient.resize(recipient.find(u'\0') == std::u16string::npos ? recipient.size() : recipient.find(u'\0'));
-        jobList += std::to_wstring(static_cast<std::int32_t>(e.JobID)) + L"\t" + plat::fromUtf16(recipient) + L"\r\n";
+        jobList += std::to_wstring(static_cast<std::int32_t>(e.JobID)) + L"\t" + recipientOf(e) + L"\r\n";
     }
     return true;
+}
+
+// The job identifiers of a send's job list ("id\trecipient" lines).
+std::vector<std::uint32_t> jobsOfList(const std::wstring& list)
+{
+    std::vector<std::uint32_t> ids;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find(L'\n', at), list.size());
+        const std::wstring line = list.substr(at, end - at);
+        wchar_t* stop = nullptr;
+        const unsigned long id = std::wcstoul(line.c_str(), &stop, 10);
+        if (stop != line.c_str() && id != 0 && id <= 0xFFFFFFFEul)
+            ids.push_back(static_cast<std::uint32_t>(id));
+        at = end + 1;
+    }
+    return ids;
+}
+
+// A state the journal will not change any more: stopped, or completed and not sending.
+bool finalState(std::uint32_t state)
+{
+    const std::uint32_t low = state & 0xFF;
+    return low == JS_STOPPED || ((state & JS_NOT_COMPLETED) == 0 && low != JS_SENDING);
+}
+
+// The journal's text of a final state, as its list shows it.
+const wchar_t* stateText(std::uint32_t state)
+{
+    switch (state & 0xFF) {
+    case JS_SENT:
+        return L"Sent";
+    case JS_CANCELED:
+        return L"Cancelled";
+    case JS_STOPPED:
+        return L"Stop pressed";
+    case JS_NO_ANSWER:
+        return L"No answer";
+    case JS_LINE_ERROR:
+        return L"Line error";
+    case JS_MEMORY_FULL:
+        return L"No memory";
+    case JS_LINE_BUSY:
+        return L"Line busy";
+    case JS_AUTH_FAILED:
+        return L"Logon failed";
+    case JS_NO_PERMISSION:
+        return L"No permission";
+    case JS_QUOTA_EXCEEDED:
+        return L"Exceeded quota";
+    case JS_PERMISSION_FAIL:
+        return L"Permission fail";
+    default:
+        return L"Error";
+    }
 }
 
 // A print job's hand-off to the fax server, kept from the server's taking of it to the job's end: a
@@ -215,7 +295,8 @@ void forgetCredentials(PortJobRecord& record)
 
 // Why a job is held, for the scheduler's job message: the step that failed, and for a send the
 // device's answer at its address.
-std::wstring holdReason(HRESULT result, bool reached, bool sent, const PortSettings& settings)
+std::wstring holdReason(HRESULT result, bool reached, bool sent, const PortSettings& settings,
+                        bool accountOffered = true)
 {
     if (!reached)
         return L"The fax was not handed to the fax server.";
@@ -235,6 +316,9 @@ std::wstring holdReason(HRESULT result, bool reached, bool sent, const PortSetti
         return L"The fax device" + at + L" has too little memory for the fax.";
     case E_FE_MFP_AUTH_FAILED:
     case E_FE_MFP_WRONG_ID_PASS:
+        if (!accountOffered)
+            return L"The fax device" + at + L" asks for an account: no account set (the fax queue's printing "
+                                            L"preferences, Advanced page).";
         return L"The fax device" + at + L" refused the account.";
     case E_FE_MFP_NO_PERMISSION:
         return L"The fax device" + at + L" does not let the account send faxes.";
@@ -253,7 +337,19 @@ std::wstring holdReason(HRESULT result, bool reached, bool sent, const PortSetti
     }
 }
 
+std::atomic<bool> g_waitsEnded{false};
+
 } // namespace
+
+void EndPortWaits(bool ended)
+{
+    g_waitsEnded = ended;
+}
+
+bool PortWaitsEnded()
+{
+    return g_waitsEnded.load();
+}
 
 bool FaxPort::AwaitConfirmer(std::uint32_t printJobId)
 {
@@ -338,11 +434,105 @@ HRESULT FaxPort::ProcessFaxData()
     std::memcpy(&flags, run.block.data() + kBlockFlagsAt, 4);
     const bool direct = !(flags & kFlagAskBeforeSend) &&
                         (run.block[kBlockRecipientsAt] != 0 || run.block[kBlockRecipientsAt + 1] != 0);
+    const bool confirm = (flags & kFlagAskBeforeSend) != 0;
+
+    // Handed before (by a faxportd that ended during its send, or held for its user): the fax
+    // server's journal of that fax tells whether it was sent (then the job ends as it did), waits
+    // for a send (then that fax is sent, no second one stored) or is gone (then it is handed again).
+    const std::filesystem::path kept = handoffFile(printerName(printer), jobId);
+    std::uint32_t waiting = 0;
+    if (const std::optional<std::uint32_t> earlier = earlierHandoff(kept, user, document)) {
+        std::vector<faxpipe::FaxJournalEntry> journal;
+        bool sent = false, listed = false;
+        if (readJournal(journal))
+            for (const faxpipe::FaxJournalEntry& e : journal)
+                if (e.RefFaxID == *earlier) {
+                    listed = true;
+                    sent = sent || (e.JobState != JS_READY && (e.JobState & 0xFF) != JS_FAILED);
+                }
+        if (listed && !sent)
+            waiting = *earlier;
+        bool sentBefore = false;
+        HRESULT outcome = S_OK;
+        std::wstring jobs;
+        if (direct && sent && sendOfFax(*earlier, sentBefore, outcome, jobs) && sentBefore) {
+            plat::tracef("%s(): print job %u was sent before as fax %u; it is not handed again.\n",
+                         "FaxPort::ProcessFaxData", jobId, *earlier);
+            // The job ends as the journal tells the send's end.
+            std::wstring reason;
+            if (SUCCEEDED(outcome)) {
+                outcome = FollowSend(jobs, reason);
+                if (outcome == kWaitEnded)
+                    return outcome;
+            }
+            std::error_code ec;
+            std::filesystem::remove(kept, ec);
+            std::lock_guard<std::mutex> l(PortLock());
+            PortJobRecord& record = FindOrAddJob(jobId);
+            record.completed = true;
+            record.result = outcome;
+            record.faxId = *earlier;
+            record.text = jobs.substr(0, kResultTextUnits - 1);
+            record.deviceAddress = address;
+            if (FAILED(outcome))
+                record.holdReason = reason.empty() ? holdReason(outcome, true, true, settings) : reason;
+            forgetCredentials(record);
+            return outcome;
+        }
+    }
 
     // A job that asks before it is sent is shown by the fax monitor of its owner's session; without
-    // one nobody would ever see it, so it is held unless a monitor took it.
-    const bool confirm = (flags & kFlagAskBeforeSend) != 0;
-    if (confirm && !AwaitConfirmer(jobId)) {
+    // one nobody would ever see it, so it is held unless a monitor took it: stored, its jobs in the
+    // journal held for its user, and sent once its user confirms it (the job released).
+    const bool unconfirmed = confirm && !AwaitConfirmer(jobId);
+
+    HRESULT result = S_OK;
+    bool reached = true;
+    std::uint32_t faxId = waiting;
+    if (faxId != 0) {
+        plat::tracef("%s(): print job %u waits as fax %u; that fax is taken.\n", "FaxPort::ProcessFaxData", jobId,
+                     faxId);
+        std::lock_guard<std::mutex> l(PortLock());
+        PortJobRecord& record = FindOrAddJob(jobId);
+        record.result = S_OK;
+        record.faxId = faxId;
+    } else {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        faxpipe::ExchangeEnd end;
+        result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs, nullptr, &end);
+        // A fax server that went away while it was asked (a restart) is asked again once it is back,
+        // told so: what the ended one stored of this job is then taken, not stored twice.
+        if (FAILED(result) && serverCameBack(end)) {
+            PutU32(request, 4, faxpipe::kIntakeAskedBefore);
+            reply.assign(faxpipe::kRequestSize, '\0');
+            result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+        }
+        reached = SUCCEEDED(result);
+        if (FAILED(result)) {
+            plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%08.8Xh\n",
+                         "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
+        } else {
+            result = static_cast<HRESULT>(GetU32(reply, 8));
+            faxId = GetU32(reply, 4);
+            {
+                std::lock_guard<std::mutex> l(PortLock());
+                PortJobRecord& record = FindOrAddJob(jobId);
+                record.result = result;
+                if (SUCCEEDED(result))
+                    record.faxId = faxId;
+            }
+            if (FAILED(result))
+                plat::tracef("%s(): %s failed to process raster data of print job %u. hr=%08.8Xh\n",
+                             "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
+        }
+    }
+    const bool taken = reached && SUCCEEDED(result);
+
+    if (unconfirmed) {
+        if (taken) {
+            keepHandoff(kept, faxId, user, document);
+            HoldForUser(faxId);
+        }
         std::lock_guard<std::mutex> l(PortLock());
         PortJobRecord& record = FindOrAddJob(jobId);
         record.completed = true;
@@ -354,77 +544,36 @@ HRESULT FaxPort::ProcessFaxData()
         return record.result;
     }
 
-    // Handed before by a faxportd that ended during its send: the fax server's records of that fax
-    // tell whether it was sent (then the job ends as it did) or not (then it is handed again).
-    const std::filesystem::path kept = handoffFile(printerName(printer), jobId);
-    if (direct) {
-        if (const std::optional<std::uint32_t> earlier = earlierHandoff(kept, user, document)) {
-            bool sent = false;
-            HRESULT outcome = S_OK;
-            std::wstring jobs;
-            if (sendOfFax(*earlier, sent, outcome, jobs) && sent) {
-                plat::tracef("%s(): print job %u was sent before as fax %u; it is not handed again.\n",
-                             "FaxPort::ProcessFaxData", jobId, *earlier);
-                std::error_code ec;
-                std::filesystem::remove(kept, ec);
-                std::lock_guard<std::mutex> l(PortLock());
-                PortJobRecord& record = FindOrAddJob(jobId);
-                record.completed = true;
-                record.result = outcome;
-                record.faxId = *earlier;
-                record.text = jobs.substr(0, kResultTextUnits - 1);
-                record.deviceAddress = address;
-                if (FAILED(outcome))
-                    record.holdReason = holdReason(outcome, true, true, settings);
-                forgetCredentials(record);
-                return outcome;
-            }
-        }
-    }
-
-    std::string reply(faxpipe::kRequestSize, '\0');
-    faxpipe::ExchangeEnd end;
-    HRESULT result =
-        faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs, nullptr, &end);
-    // A fax server that went away while it was asked (a restart) is asked again once it is back,
-    // told so: what the ended one stored of this job is then taken, not stored twice.
-    if (FAILED(result) && serverCameBack(end)) {
-        PutU32(request, 4, faxpipe::kIntakeAskedBefore);
-        reply.assign(faxpipe::kRequestSize, '\0');
-        result = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
-    }
-    const bool reached = SUCCEEDED(result);
-    bool taken = false;
-    std::uint32_t faxId = 0;
-    if (FAILED(result)) {
-        plat::tracef("%s(): Failed to connect to %s while processing print job %u. hr=%08.8Xh\n",
-                     "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
-    } else {
-        result = static_cast<HRESULT>(GetU32(reply, 8));
-        faxId = GetU32(reply, 4);
-        taken = SUCCEEDED(result);
+    std::wstring reason;
+    bool accountOffered = false;
+    if (taken && direct) {
         {
             std::lock_guard<std::mutex> l(PortLock());
-            PortJobRecord& record = FindOrAddJob(jobId);
-            record.result = result;
-            if (SUCCEEDED(result))
-                record.faxId = faxId;
+            const PortJobRecord& record = FindOrAddJob(jobId);
+            std::uint32_t f = 0;
+            if (record.devMode.size() >= kDevModeFlagsAt + 4)
+                std::memcpy(&f, record.devMode.data() + kDevModeFlagsAt, 4);
+            accountOffered = record.credentials.has_value() || (f & kFlagHasCredentials) != 0;
         }
-        if (FAILED(result))
-            plat::tracef("%s(): %s failed to process raster data of print job %u. hr=%08.8Xh\n",
-                         "FaxPort::ProcessFaxData", kServerName, jobId, static_cast<unsigned>(result));
-    }
-    if (SUCCEEDED(result) && direct) {
         keepHandoff(kept, faxId, user, document);
         std::wstring text;
         HRESULT sendResult = result;
         const HRESULT started = StartDirectSend(faxId, sendResult, text);
+        // A port that ends meanwhile leaves the hand-off for the next one, which asks the journal.
+        if (started == kWaitEnded)
+            return started;
         result = FAILED(started) ? started : sendResult;
         if (SUCCEEDED(started) && SUCCEEDED(result)) {
-            std::lock_guard<std::mutex> l(PortLock());
-            PortJobRecord& record = FindOrAddJob(jobId);
-            record.text = text;
-            record.deviceAddress = address;
+            {
+                std::lock_guard<std::mutex> l(PortLock());
+                PortJobRecord& record = FindOrAddJob(jobId);
+                record.text = text;
+                record.deviceAddress = address;
+            }
+            // The device has the fax: the job ends as the journal tells each of its jobs' ends.
+            result = FollowSend(text, reason);
+            if (result == kWaitEnded)
+                return result;
         }
     }
     {
@@ -433,12 +582,31 @@ HRESULT FaxPort::ProcessFaxData()
         record.completed = true;
         record.result = result;
         if (FAILED(result))
-            record.holdReason = holdReason(result, reached, taken && direct, settings);
+            record.holdReason =
+                reason.empty() ? holdReason(result, reached, taken && direct, settings, accountOffered || !direct) : reason;
         std::error_code ec;
         std::filesystem::remove(kept, ec);
         forgetCredentials(record);
     }
     return result;
+}
+
+void FaxPort::HoldForUser(std::uint32_t faxId)
+{
+    std::string request(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
+    PutU32(request, 0, faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER);
+    PutU32(request, 4, faxId);
+    PutU32(request, 12, kSendBlockSize);
+    putText(request, kSendPortAt, plat::fromCodePage(Name()));
+    {
+        std::lock_guard<std::mutex> l(PortLock());
+        const PortJobRecord& record = FindOrAddJob(CurrentJobIdLocked());
+        if (record.devMode.size() >= kDevModeRecipientsAt + 1500)
+            std::memcpy(request.data() + kSendRecipientsAt, record.devMode.data() + kDevModeRecipientsAt, 1500);
+    }
+    const HRESULT hr = faxpipe::SendFaxRelayRequest(nullptr, request.data(), reply.data(), kRelayTimeoutMs);
+    plat::tracef("%s(): fax %u is held for its user. hr=%08.8Xh\n", "FaxPort::HoldForUser", faxId,
+                 static_cast<unsigned>(hr));
 }
 
 HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstring& text)
@@ -497,7 +665,18 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
     std::uint64_t begun = plat::tickMs();
     std::string last;
     int starts = 1;
-    while (plat::tickMs() - begun < kDirectSendMs) {
+    bool cancelSent = false, ended = false;
+    while (plat::tickMs() - begun < kDirectSendMs && !PortWaitsEnded()) {
+        // The scheduler's cancel of the job cancels the send, as the send dialog's cancel does: the
+        // device takes no page after the one it has.
+        if (!cancelSent && CurrentJobCancelled()) {
+            std::string cancel(faxpipe::kRequestSize, '\0'), answer(faxpipe::kRequestSize, '\0');
+            PutU32(cancel, 0, faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
+            PutU32(cancel, 4, GetU32(progressRequest, 4));
+            cancelSent = SUCCEEDED(faxpipe::SendFaxRelayRequest(nullptr, cancel.data(), answer.data(), kRelayTimeoutMs));
+            plat::tracef("%s(): the print job of fax %u was cancelled; so is its send.\n", "FaxPort::StartDirectSend",
+                         faxId);
+        }
         std::string progress(faxpipe::kRequestSize, '\0');
         const HRESULT exchange =
             faxpipe::SendFaxRelayRequest(nullptr, progressRequest.data(), progress.data(), kRelayTimeoutMs);
@@ -505,11 +684,12 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
             last = progress;
         const std::uint32_t state = SUCCEEDED(exchange) ? GetU32(progress, 4) : 1;
         if (state == 1) {
-            plat::sleepMs(kProgressStepMs);
+            WaitStep(kProgressStepMs, !cancelSent);
             continue;
         }
         if (state == 2) {
             result = static_cast<HRESULT>(GetU32(progress, 8));
+            ended = true;
             break;
         }
         // The server does not know the task: it ended and a new one runs. Its records tell whether the
@@ -519,16 +699,19 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
         std::wstring jobs;
         if (!sendOfFax(faxId, sent, outcome, jobs)) {
             result = E_FAIL;
+            ended = true;
             break;
         }
         if (sent) {
             result = outcome;
             last.assign(faxpipe::kRequestSize, '\0');
             faxpipe::PutText16(last, 12, faxpipe::kRequestDataSize, jobs);
+            ended = true;
             break;
         }
         if (starts == kMaxSendStarts) {
             result = E_FAIL;
+            ended = true;
             break;
         }
         ++starts;
@@ -539,10 +722,92 @@ HRESULT FaxPort::StartDirectSend(std::uint32_t faxId, HRESULT& result, std::wstr
         PutU32(progressRequest, 4, GetU32(reply, 4));
         begun = plat::tickMs();
     }
+    if (!ended && PortWaitsEnded())
+        return kWaitEnded;
+    if (!ended) {
+        // A send still under way when the wait ends goes on at the fax server: its jobs as the
+        // journal lists them are followed.
+        bool sent = false;
+        HRESULT outcome = S_OK;
+        std::wstring jobs;
+        if (sendOfFax(faxId, sent, outcome, jobs) && sent) {
+            last.assign(faxpipe::kRequestSize, '\0');
+            faxpipe::PutText16(last, 12, faxpipe::kRequestDataSize, jobs);
+        }
+    }
     if (SUCCEEDED(result) && !last.empty()) {
         text = faxpipe::GetText16(last, 12, kResultTextUnits);
         if (text.size() > kResultTextUnits - 1)
             text.resize(kResultTextUnits - 1);
     }
     return hr;
+}
+
+bool FaxPort::CurrentJobCancelled()
+{
+    std::lock_guard<std::mutex> l(PortLock());
+    return current_ && FindOrAddJob(current_->jobId).cancelRequested;
+}
+
+void FaxPort::WaitStep(std::uint64_t ms, bool untilCancel)
+{
+    const std::uint64_t until = plat::tickMs() + ms;
+    for (std::uint64_t now = plat::tickMs(); now < until && !PortWaitsEnded(); now = plat::tickMs()) {
+        if (untilCancel && CurrentJobCancelled())
+            return;
+        plat::sleepMs(std::min<std::uint64_t>(until - now, kCancelStepMs));
+    }
+}
+
+HRESULT FaxPort::FollowSend(const std::wstring& jobList, std::wstring& reason)
+{
+    reason.clear();
+    const std::vector<std::uint32_t> ids = jobsOfList(jobList);
+    if (ids.empty())
+        return S_OK;
+    // The journal's entry of each job is its outcome: the port ends the print job once each is final.
+    std::map<std::uint32_t, faxpipe::FaxJournalEntry> last;
+    const std::uint64_t begun = plat::tickMs();
+    for (;;) {
+        std::vector<faxpipe::FaxJournalEntry> journal;
+        if (readJournal(journal))
+            for (const faxpipe::FaxJournalEntry& e : journal)
+                if (std::find(ids.begin(), ids.end(), e.JobID) != ids.end())
+                    last[e.JobID] = e;
+        const bool final = last.size() == ids.size() &&
+                           std::all_of(last.begin(), last.end(), [](const auto& e) { return finalState(e.second.JobState); });
+        if (final)
+            break;
+        if (PortWaitsEnded())
+            return kWaitEnded;
+        if (plat::tickMs() - begun >= kFollowMs) {
+            plat::tracef("%s(): the fax's jobs did not end within %u s; the journal tells their end.\n",
+                         "FaxPort::FollowSend", static_cast<unsigned>(kFollowMs / 1000));
+            return S_OK;
+        }
+        WaitStep(kProgressStepMs, false);
+    }
+    const PortSettings settings = Settings();
+    const std::wstring at = settings.network ? L" at " + plat::fromCodePage(settings.deviceName) : L" on USB";
+    // Each job that was not sent, with the journal's text of its end.
+    HRESULT outcome = S_OK;
+    for (const std::uint32_t id : ids) {
+        const faxpipe::FaxJournalEntry& e = last[id];
+        if ((e.JobState & 0xFF) == JS_SENT)
+            continue;
+        std::wstring text = stateText(e.JobState);
+        if ((e.JobState & 0xFF) == JS_PERMISSION_FAIL)
+            text += L" (the number was refused)";
+        else if ((e.JobState & 0xFF) == JS_FAILED && e.DeviceResult != 0)
+            text += L" (device result " + std::to_wstring(e.DeviceResult) + L")";
+        reason += (SUCCEEDED(outcome) ? L"The fax device" + at + L" ended the fax to " : std::wstring(L"; to ")) +
+                  recipientOf(e) + L": " + text;
+        if (SUCCEEDED(outcome))
+            outcome = FAILED(refusalOf(e.JobState)) ? refusalOf(e.JobState) : E_FAIL;
+    }
+    if (!reason.empty())
+        reason += L".";
+    if (reason.size() > 500)
+        reason = reason.substr(0, 496) + L" ...";
+    return outcome;
 }

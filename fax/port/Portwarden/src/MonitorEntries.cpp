@@ -26,13 +26,17 @@ BOOL timeOutsTaken(HANDLE, void*, DWORD)
 {
     return TRUE;
 }
-void shutdownNothing(HANDLE) {}
+// The ports' waits on the fax server end; their jobs' hand-offs stay for the next run.
+void shutdownPorts(HANDLE)
+{
+    EndPortWaits(true);
+}
 
 MONITOR2 g_table = {
     152,          &EnumPorts,     &OpenPort,     nullptr,          &StartDocPort,
     &WritePort,   &readPortFails, &EndDocPort,   &closePortKeeps,  nullptr,
     nullptr,      nullptr,        nullptr,       nullptr,          &timeOutsTaken,
-    &XcvOpenPort, &XcvDataPort,   &XcvClosePort, &shutdownNothing,
+    &XcvOpenPort, &XcvDataPort,   &XcvClosePort, &shutdownPorts,
 };
 
 BOOL fail(DWORD error)
@@ -45,6 +49,7 @@ BOOL fail(DWORD error)
 
 MONITOR2* InitializePrintMonitor2(MONITORINIT*, HANDLE*)
 {
+    EndPortWaits(false);
     if (!Monitor())
         SetMonitor(PortList::Load());
     return &g_table;

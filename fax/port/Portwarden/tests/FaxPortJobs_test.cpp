@@ -13,6 +13,9 @@
 #include <faxcommon/ConnectionSlots.h>
 #include <faxcommon/FaxCredentials.h>
 
+#include <faxcore/FaxRecords.h>
+#include <faxcore/TelvoTypes.h>
+
 #include <plat/system.h>
 
 #include <arpa/inet.h>
@@ -55,6 +58,43 @@ PortJobRecord recordOf(FaxPort* port, std::uint32_t id)
         if (r.printJobId == id)
             return r;
     return {};
+}
+
+// A job's data with the account given for it on the port pipe while it prints, as a fax monitor
+// gives it; the account is never sent back.
+std::function<void(int)> withAccount(SpoolerLab& lab, std::uint32_t id, const FaxCredentials& given)
+{
+    return [&lab, id, given](int fd) {
+        const std::string bytes = oneJob();
+        ::write(fd, bytes.data(), bytes.size());
+        std::string r = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, id);
+        std::memcpy(r.data() + 12, &given, sizeof given);
+        for (int i = 0; i < 200 && recordOf(lab.port(), id).printJobId == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(portCall(r), S_OK);
+        EXPECT_EQ(r.substr(12), std::string(8192, '\0')) << "never sent back";
+        ::close(fd);
+    };
+}
+
+// Job 1 handed to faxportd as the backend hands it, on the connection given, its data read from
+// the descriptor (closed here).
+bool submitAsBackend(plat::PipeConnection& backend, const std::wstring& title, const std::wstring& options, int fd)
+{
+    const std::string submit = faxspool::SpoolWriter()
+                                   .u32(faxspool::kSpoolSubmitJob)
+                                   .text(kPort)
+                                   .text(L"fax")
+                                   .u32(1)
+                                   .text(L"root")
+                                   .text(title)
+                                   .text(L"")
+                                   .text(options)
+                                   .data();
+    const bool sent = backend.connect(faxspool::kSpoolerPipeName, kTimeout) == ERROR_SUCCESS &&
+                      backend.sendWithDescriptor(submit, fd, kTimeout) == ERROR_SUCCESS;
+    ::close(fd);
+    return sent;
 }
 
 class PortJobs : public ::testing::Test {
@@ -279,30 +319,20 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     ASSERT_EQ(lab_.print(1, L"a.pdf", oneJob(), kDialogSends).outcome, faxspool::kJobSent);
     EXPECT_EQ(peer_.commands(), std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2});
 
-    // Bit 1 clear with numbers: 7 with the fax, high quality and the port, then 8 every 2 s; the
-    // credentials given on the port pipe while it printed go with it and are then forgotten.
+    // Bit 1 clear with numbers: 7 with the fax, high quality and the port, then 8 every 2 s, then
+    // the journal until the send's jobs ended; the credentials given on the port pipe while it
+    // printed go with it and are then forgotten.
     peer_.states = {1, 1, 2};
-    peer_.resultText = "12 13";
+    peer_.resultText = "12\t0123456\r\n13\t777\r\n";
+    peer_.journal = {{12, 42, JS_SENT, L"0123456"}, {13, 42, JS_SENT, L"777"}};
     FaxCredentials given{};
     ASSERT_EQ(CFaxCredentials::SetFromAccount(&given, "dom\\alice", "secret"), S_OK);
-    auto o = lab_.print(
-        2, L"b.pdf",
-        [&](int fd) {
-            const std::string bytes = oneJob();
-            ::write(fd, bytes.data(), bytes.size());
-            std::string r = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, 2);
-            std::memcpy(r.data() + 12, &given, sizeof given);
-            for (int i = 0; i < 200 && recordOf(lab_.port(), 2).printJobId == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_EQ(portCall(r), S_OK);
-            EXPECT_EQ(r.substr(12), std::string(8192, '\0')) << "never sent back";
-            ::close(fd);
-        },
-        kPortSends);
+    auto o = lab_.print(2, L"b.pdf", withAccount(lab_, 2, given), kPortSends);
     EXPECT_EQ(o.outcome, faxspool::kJobSent);
     const std::vector<std::uint32_t> commands = peer_.commands();
-    ASSERT_EQ(commands.size(), 6u);
+    ASSERT_EQ(commands.size(), 7u);
     EXPECT_EQ(commands[2], faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    EXPECT_EQ(commands[6], faxpipe::FAXWATCH_CMD_GET_JOURNAL);
     const std::string r7 = peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
     EXPECT_EQ(GetU32(r7, 4), 42u);
     EXPECT_EQ(GetU32(r7, 8), 1u);
@@ -313,14 +343,15 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     EXPECT_EQ(std::memcmp(r7.data() + 2036, &given, sizeof given), 0);
     PortJobRecord rec = recordOf(lab_.port(), 2);
     EXPECT_EQ(rec.result, S_OK);
-    EXPECT_EQ(rec.text, L"12 13");
+    EXPECT_EQ(rec.text, L"12\t0123456\r\n13\t777\r\n");
     EXPECT_EQ(rec.deviceAddress, 0u) << "a local port";
     EXPECT_FALSE(rec.credentials);
     EXPECT_EQ(std::string(rec.devMode.begin() + 1724, rec.devMode.begin() + 2108), std::string(384, '\0'));
-    int twoSeconds = 0;
+    // Two waits of 2 s, each in steps of 250 ms that look for the job's cancel.
+    int steps = 0;
     for (std::uint64_t s : clock->sleeps())
-        twoSeconds += s == 2000;
-    EXPECT_EQ(twoSeconds, 2);
+        steps += s == 250;
+    EXPECT_GE(steps, 16);
 
     // A send that never ends is followed for 180 s; the job counts as handed on.
     peer_.states.assign(1000, 1);
@@ -336,25 +367,140 @@ TEST_F(PortJobs, HandOffsAndThePortsOwnSend)
     EXPECT_EQ(recordOf(lab_.port(), 3).result, S_OK);
 }
 
+// The port's own send ends its print job as the journal tells each of the send's jobs once it is
+// final: sent, or held with the journal's text of the state (the device's code beside a failure of
+// no state of its own), after the states the device will still change.
+TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
+{
+    qvrtest::ScopedFakeClock clock;
+    const struct {
+        std::uint32_t state;
+        std::uint8_t code;
+        const wchar_t* why;
+    } table[] = {
+        {JS_SENT, 0, L""},
+        {JS_NO_ANSWER, 1, L"No answer"},
+        {JS_LINE_BUSY, 10, L"Line busy"},
+        {JS_PERMISSION_FAIL, 39, L"Permission fail (the number was refused)"},
+        {JS_FAILED, 99, L"Error (device result 99)"},
+        {JS_CANCELED, 0, L"Cancelled"},
+    };
+    std::uint32_t id = 20;
+    for (const auto& c : table) {
+        SCOPED_TRACE(plat::toUtf8(c.why));
+        peer_.resultText = std::to_string(id) + "\t0123456\r\n";
+        // Tried again by the device first, then its end.
+        peer_.journal = {{id, 0, JS_NO_ANSWER | JS_NOT_COMPLETED, L"0123456", 0}};
+        std::thread end([&, id] {
+            for (int i = 0; i < 500; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const std::vector<std::uint32_t> commands = peer_.commands();
+                if (std::count(commands.begin(), commands.end(), faxpipe::FAXWATCH_CMD_GET_JOURNAL) > 0)
+                    break;
+            }
+            std::lock_guard<std::mutex> l(peer_.lock);
+            peer_.journal = {{id, 0, c.state, L"0123456", c.code}};
+        });
+        const auto o = lab_.print(id, L"d.pdf", oneJob(), kPortSends);
+        end.join();
+        if (c.state == JS_SENT) {
+            EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+        } else {
+            EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+            EXPECT_EQ(o.why, std::wstring(L"The fax device on USB ended the fax to 0123456: ") + c.why + L".");
+        }
+        ++id;
+    }
+}
+
+// A device that refuses a send for its account: held as refusing the account given, or, when the
+// job had none, as asking for one that is not set.
+TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
+{
+    qvrtest::ScopedFakeClock clock;
+    peer_.sendResult = E_FE_MFP_AUTH_FAILED;
+    auto o = lab_.print(1, L"a.pdf", oneJob(), kPortSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    EXPECT_EQ(o.why, L"The fax device on USB asks for an account: no account set (the fax queue's printing "
+                     L"preferences, Advanced page).");
+    FaxCredentials given{};
+    ASSERT_EQ(CFaxCredentials::SetFromAccount(&given, "alice", "secret"), S_OK);
+    o = lab_.print(2, L"b.pdf", withAccount(lab_, 2, given), kPortSends);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    EXPECT_EQ(o.why, L"The fax device on USB refused the account.");
+}
+
+// The scheduler's cancel of a job the port sends ends its backend: faxportd tells the port, which
+// cancels the send at the fax server as the send dialog does.
+TEST_F(PortJobs, TheSchedulersCancelCancelsThePortsSend)
+{
+    peer_.runsUntilCancel = true;
+    peer_.resultText = "30\t0123456\r\n";
+    peer_.journal = {{30, 41, JS_SENDING, L"0123456"}};
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    {
+        plat::PipeConnection backend;
+        ASSERT_TRUE(submitAsBackend(backend, L"sent.pdf", kPortSends, fds[0]));
+        const std::string bytes = oneJob();
+        ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+        bool sending = false;
+        for (int i = 0; i < 500 && !sending; ++i) {
+            const std::vector<std::uint32_t> c = peer_.commands();
+            sending = std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) > 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(sending);
+    } // the scheduler ends the backend
+    std::string cancel;
+    for (int i = 0; i < 500 && (cancel = peer_.last(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND)).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(cancel.empty()) << "the send went on";
+    EXPECT_EQ(GetU32(cancel, 4), 5u) << "its task";
+    for (int i = 0; i < 500 && !recordOf(lab_.port(), 1).completed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(recordOf(lab_.port(), 1).completed);
+}
+
+// A job that asks before it is sent and that no fax monitor takes is stored and held for its user
+// in the journal; released with its send left to the port, that fax is sent, no second one stored.
+TEST_F(PortJobs, AnUnconfirmedJobWaitsInTheJournalAndItsReleaseSendsIt)
+{
+    qvrtest::ScopedFakeClock clock;
+    auto o = lab_.print(1, L"ask.pdf", oneJob(), L"FaxAskBeforeSend=True FaxNumber1=Custom.0123", false);
+    EXPECT_EQ(o.outcome, faxspool::kJobHeld);
+    EXPECT_NE(o.why.find(L"No one was there to confirm the fax"), std::wstring::npos) << plat::toUtf8(o.why);
+    ASSERT_EQ(peer_.commands(), (std::vector<std::uint32_t>{faxpipe::FAXWATCH_CMD_PROCESS_JOB_2,
+                                                            faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER}));
+    const std::string hold = peer_.last(faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER);
+    EXPECT_EQ(GetU32(hold, 4), 41u);
+    EXPECT_EQ(dataText(hold, 536), L"0123");
+
+    peer_.journal = {{7, 41, JS_READY, L"0123"}};
+    peer_.resultText = "8\t0123\r\n";
+    peer_.states = {2};
+    std::thread sent([&] {
+        for (int i = 0; i < 500 && peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard<std::mutex> l(peer_.lock);
+        peer_.journal = {{8, 41, JS_SENT, L"0123"}};
+    });
+    o = lab_.print(1, L"ask.pdf", oneJob(), L"FaxAskBeforeSend=False FaxNumber1=Custom.0123", false);
+    sent.join();
+    EXPECT_EQ(o.outcome, faxspool::kJobSent) << plat::toUtf8(o.why);
+    const std::vector<std::uint32_t> c = peer_.commands();
+    EXPECT_EQ(std::count(c.begin(), c.end(), faxpipe::FAXWATCH_CMD_PROCESS_JOB_2), 1) << "no second fax";
+    EXPECT_EQ(GetU32(peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND), 4), 41u);
+}
+
 TEST_F(PortJobs, AJobWhoseBackendWentIsNotHandedOnInPart)
 {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     {
         plat::PipeConnection backend;
-        ASSERT_EQ(backend.connect(faxspool::kSpoolerPipeName, kTimeout), ERROR_SUCCESS);
-        const std::string submit = faxspool::SpoolWriter()
-                                       .u32(faxspool::kSpoolSubmitJob)
-                                       .text(kPort)
-                                       .text(L"fax")
-                                       .u32(1)
-                                       .text(L"root")
-                                       .text(L"cancelled.pdf")
-                                       .text(L"")
-                                       .text(kDialogSends)
-                                       .data();
-        ASSERT_EQ(backend.sendWithDescriptor(submit, fds[0], kTimeout), ERROR_SUCCESS);
-        ::close(fds[0]);
+        ASSERT_TRUE(submitAsBackend(backend, L"cancelled.pdf", kDialogSends, fds[0]));
         const std::string first = oneJob(2);
         ASSERT_EQ(::write(fds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
         for (int i = 0; i < 200 && !lab_.port()->HasCurrentJob(); ++i)

@@ -8,6 +8,7 @@
 
 #include "faxdriverui/FaxDevMode.h"
 
+#include <faxcommon/FaxJournalEntry.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PipeServer.h>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -105,6 +107,18 @@ struct RelayPeer {
     std::uint32_t nextFax = 40;
     HRESULT processResult = S_OK;
     std::string resultText = "";
+    // The journal it gives: job, fax, state, recipient.
+    struct JournalJob {
+        std::uint32_t job = 0, fax = 0, state = 0;
+        std::wstring recipient;
+        std::uint8_t deviceResult = 0;
+    };
+    std::vector<JournalJob> journal;
+    // A send that runs until it is cancelled, then ends with this journal state of its jobs.
+    bool runsUntilCancel = false;
+    std::uint32_t cancelledState = 26;
+    // The result an ended send tells.
+    HRESULT sendResult = S_OK;
 
     HRESULT OnMessage(const faxpipe::PipeCaller&, std::string& r, faxpipe::PipeReply& reply)
     {
@@ -122,17 +136,36 @@ struct RelayPeer {
             PutU32(r, 8, static_cast<std::uint32_t>(processResult));
         } else if (command == faxpipe::FAXWATCH_CMD_FAX_START_SEND) {
             PutU32(r, 4, 5);
+        } else if (command == faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND && runsUntilCancel) {
+            runsUntilCancel = false;
+            for (JournalJob& j : journal)
+                j.state = cancelledState;
         } else if (command == faxpipe::FAXWATCH_CMD_FAX_QUERY_PROGRESS) {
-            std::uint32_t state = 2;
-            if (!states.empty()) {
+            std::uint32_t state = runsUntilCancel ? 1 : 2;
+            if (!runsUntilCancel && !states.empty()) {
                 state = states.front();
                 states.erase(states.begin());
             }
             PutU32(r, 4, state);
-            PutU32(r, 8, 0);
+            PutU32(r, 8, static_cast<std::uint32_t>(sendResult));
             std::memset(r.data() + 12, 0, 8192);
             const std::u16string t = plat::toUtf16(plat::fromUtf8(resultText));
             std::memcpy(r.data() + 12, t.data(), t.size() * 2);
+        } else if (command == faxpipe::FAXWATCH_CMD_GET_JOURNAL) {
+            std::string out(4, '\0');
+            PutU32(out, 0, sizeof(faxpipe::FaxJournalEntry));
+            for (const JournalJob& j : journal) {
+                faxpipe::FaxJournalEntry e{};
+                e.JobID = j.job;
+                e.RefFaxID = j.fax;
+                e.JobState = j.state;
+                e.DeviceResult = j.deviceResult;
+                const std::u16string text = plat::toUtf16(j.recipient);
+                std::memcpy(e.Recipient, text.data(), std::min<std::size_t>(text.size(), 49) * 2);
+                out.append(reinterpret_cast<const char*>(&e), sizeof e);
+            }
+            reply.set(std::move(out));
+            return S_OK;
         }
         reply.useRequest();
         return S_OK;
@@ -184,7 +217,7 @@ public:
     // closes it (on a thread of its own).
     Outcome print(std::uint32_t id, const std::wstring& title, const std::function<void(int)>& feed,
                   const std::wstring& options = L"", const std::wstring& port = kPort,
-                  const std::wstring& user = L"root")
+                  const std::wstring& user = L"root", bool watched = true)
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -195,8 +228,9 @@ public:
         // job is submitted, so a test's fake clock, which ends the port's wait for it at once, cannot
         // run out before the monitor came; later asks follow in real time.
         std::atomic<bool> ended{false}, asked{false};
-        std::thread monitor([&ended, &asked, id, port] {
-            while (!ended) {
+        asked = !watched;
+        std::thread monitor([&ended, &asked, id, port, watched] {
+            while (!ended && watched) {
                 std::string r(faxpipe::kRequestSize, '\0'), reply(faxpipe::kRequestSize, '\0');
                 PutU32(r, 0, faxpipe::FAXWATCH_CMD_GET_JOB_INFO);
                 PutU32(r, 4, id);
@@ -237,7 +271,7 @@ public:
         return o;
     }
     Outcome print(std::uint32_t id, const std::wstring& title, const std::string& bytes,
-                  const std::wstring& options = L"")
+                  const std::wstring& options = L"", bool watched = true)
     {
         return print(
             id, title,
@@ -252,7 +286,7 @@ public:
                 }
                 ::close(fd);
             },
-            options);
+            options, kPort, L"root", watched);
     }
 
 private:

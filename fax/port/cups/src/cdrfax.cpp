@@ -1,6 +1,7 @@
 // The fax queue's backend: hands a job to the fax port service faxportd (its id, user, title,
 // printer, originating host and options, and its data as a descriptor) and ends as the port ended
-// it: handed on (OK) or held with the reason. Without arguments it lists the fax ports.
+// it: sent (OK) or held with the reason, or printed again when faxportd ended during the job.
+// Without arguments it lists the fax ports.
 // Device URI: cdrfax:/<port>. Usage: cdrfax job user title copies options [file]
 #include <faxspool/SpoolProtocol.h>
 
@@ -213,8 +214,14 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "STATE: -connecting-to-device\n");
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PIPE_BUSY || (e == ERROR_SUCCESS && outcome == kJobRetry))
         return held("The fax port service is not running (error " + std::to_string(e) + ").");
-    if (e != ERROR_SUCCESS)
-        return held("The fax port service ended during the job (error " + std::to_string(e) + ").");
+    // faxportd ended while it had the job (killed, or its stop cut the job's wait short): the
+    // scheduler prints the job again at once, and the next faxportd's port, which finds what the
+    // fax server has of it, ends it as the fax server's journal tells, or hands it on anew.
+    if (e != ERROR_SUCCESS) {
+        std::fprintf(stderr, "INFO: The fax port service ended during the job (error %u); it is printed again.\n",
+                     static_cast<unsigned>(e));
+        return CUPS_BACKEND_RETRY_CURRENT;
+    }
     if (outcome != kJobSent)
         return held(why.empty() ? "The fax was not handed to the fax server." : why);
     std::fprintf(stderr, "INFO: The fax was handed to the fax server.\n");

@@ -3,6 +3,7 @@
 // faxportd (the program) as the fax server in this process keeps them; a fax printed with its
 // numbers sent on by the fax server's engine to the simulated device.
 #include "CFaxRelayModule.h"
+#include "FaxJobOutcome.h"
 #include "FaxRelayPackage.h"
 #include "RecordingPackage.h"
 #include "TestPdf.h"
@@ -87,41 +88,9 @@ int lpTitled(const qvrtest::CupsLab& lab, const std::string& title, const fs::pa
     return r.exitCode == 0 && at != std::string::npos ? std::atoi(r.out.c_str() + at + 4) : 0;
 }
 
-// The job's state at the scheduler, once it is no longer pending or processing (or after 60 s).
-ipp_jstate_t settledState(int job)
-{
-    for (int i = 0; i < 600; ++i) {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int j = 0; j < n; ++j)
-            if (jobs[j].id == job)
-                state = jobs[j].state;
-        cupsFreeJobs(n, jobs);
-        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_PROCESSING)
-            return state;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return IPP_JSTATE_PROCESSING;
-}
-
-// The message the scheduler keeps with the job (the backend's reason of a held job).
-std::string jobMessage(int job)
-{
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
-                     job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "job-printer-state-message");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    std::string text;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
-        text = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
-    ippDelete(response);
-    return text;
-}
+using faxtest::jobMessage;
+using faxtest::journal;
+using faxtest::settledState;
 
 std::u16string utf16At(const std::string& bytes, std::size_t at, std::size_t units)
 {
@@ -388,15 +357,16 @@ TEST_F(FaxQueue, JobsThroughLpReachTheFaxServer)
 }
 
 // A job that asks before it is sent is shown by a fax monitor of its owner, which asks the port about
-// it; with none it is held with the reason and nothing is stored, with one it is stored for it.
+// it; with none it is held with the reason, stored and listed in the journal as held for its user
+// (Ready), with one it is stored for it.
 TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
 {
     struct Case {
         bool monitor;
         ipp_jstate_t state;
-        std::size_t stored;
+        std::size_t held;
     };
-    for (const Case c : {Case{false, IPP_JSTATE_HELD, 0}, Case{true, IPP_JSTATE_COMPLETED, 1}}) {
+    for (const Case c : {Case{false, IPP_JSTATE_HELD, 1}, Case{true, IPP_JSTATE_COMPLETED, 0}}) {
         const std::size_t before = documents().size();
         const int job = lp(lab_, "fax", {"FaxNumber1=Custom.0123"}, barsPdf(1, "ask.pdf"));
         ASSERT_GT(job, 0) << lab_.log();
@@ -415,7 +385,19 @@ TEST_F(FaxQueue, AJobThatAsksBeforeSendingWaitsForAMonitorOfItsUser)
         settled = true;
         monitor.join();
         EXPECT_EQ(state, c.state) << c.monitor << lab_.log();
-        EXPECT_EQ(documents().size() - before, c.stored) << c.monitor;
+        EXPECT_EQ(documents().size() - before, 1u) << c.monitor;
+        std::vector<faxpipe::FaxJournalEntry> entries;
+        ASSERT_EQ(relay_.BuildJournal(entries), S_OK);
+        std::uint32_t newest = 0;
+        {
+            std::lock_guard<std::mutex> l(faxrelaytest::script().lock);
+            newest = faxrelaytest::script().faxes.empty() ? 0 : faxrelaytest::script().faxes.rbegin()->first;
+        }
+        std::size_t held = 0;
+        for (const faxpipe::FaxJournalEntry& e : entries)
+            held += e.JobState == JS_READY && e.RefFaxID == newest &&
+                    std::u16string(e.Recipient, std::char_traits<char16_t>::length(e.Recipient)) == u"0123";
+        EXPECT_EQ(held, c.held) << c.monitor;
         if (!c.monitor)
             EXPECT_NE(jobMessage(job).find("No one was there to confirm the fax"), std::string::npos)
                 << jobMessage(job);
@@ -472,31 +454,51 @@ TEST_F(FaxQueue, AFaxTheEndedServerStoredUnansweredIsTakenByTheNextOne)
     }
 }
 
+// The fax server in this process with its worker and the engine library, faxportd as a program
+// with the port's device at a loopback address, and a fax queue; the simulated device there when
+// the test starts one.
+class FaxQueueToDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
+        ASSERT_EQ(relay_.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
+        ASSERT_EQ(relay_.StartWorker(), S_OK);
+        ASSERT_TRUE(startPortService(faxportd_, address_.ip()));
+        ASSERT_TRUE(lab_.started()) << lab_.log();
+        ASSERT_TRUE(lab_.add("fax", kFaxUri)) << lab_.log();
+    }
+    void TearDown() override { relay_.StopWorker(); }
+    devsim::Device& startDevice(const devsim::Description& d)
+    {
+        devsim::Options o = devsim::Options::at(address_.ip());
+        o.snmpResponder = true;
+        device_.emplace(d, o);
+        device_->start();
+        return *device_;
+    }
+    // lp of the file with the number, sent by the port.
+    int print(const fs::path& file)
+    {
+        return lp(lab_, "fax", {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"}, file);
+    }
+
+    qvrtest::LoopbackAddress address_;
+    std::optional<devsim::Device> device_;
+    faxrelay::CFaxRelayModule relay_;
+    qvrtest::Child faxportd_;
+    qvrtest::CupsLab lab_{faxLab()};
+};
+
 // A fax printed with its number and no send dialog goes the whole way: the port hands its page file
 // to the fax server (26), which stores it with the engine library's own fax package and sends it
 // (7) to the port's device, the simulated one, while the port follows the send (8).
-TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
+TEST_F(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
 {
-    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
-    qvrtest::LoopbackAddress address;
-    devsim::Description d = faxtest::FaxF100();
-    devsim::Options o = devsim::Options::at(address.ip());
-    o.snmpResponder = true;
-    devsim::Device device(d, o);
-    device.start();
-
-    faxrelay::CFaxRelayModule relay;
-    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
-    ASSERT_EQ(relay.StartWorker(), S_OK);
-    qvrtest::Child faxportd;
-    ASSERT_TRUE(startPortService(faxportd, address.ip()));
-
-    qvrtest::CupsLab lab(faxLab());
-    ASSERT_TRUE(lab.started()) << lab.log();
-    ASSERT_TRUE(lab.add("fax", kFaxUri)) << lab.log();
-    const int job =
-        lp(lab, "fax", {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"},
-           barsPdf(1, "Invoice.pdf"));
+    devsim::Device& device = startDevice(faxtest::FaxF100());
+    faxrelay::CFaxRelayModule& relay = relay_;
+    qvrtest::CupsLab& lab = lab_;
+    const int job = print(barsPdf(1, "Invoice.pdf"));
     ASSERT_GT(job, 0) << lab.log();
     EXPECT_EQ(settledState(job), IPP_JSTATE_COMPLETED) << lab.log();
 
@@ -534,32 +536,51 @@ TEST(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
     JobRecord sentJob{};
     ASSERT_EQ(faxrelay::ReadJobRecord(package.get(), jobId, sentJob), S_OK);
     EXPECT_EQ(sentJob.RefFaxID, faxId);
-    EXPECT_EQ(relay.TrackListCopy().size(), 1u);
-    relay.StopWorker();
+    // The scheduler ended the job once the device reported it sent: followed no longer.
+    EXPECT_EQ(sentJob.JobState, JS_SENT);
+    EXPECT_EQ(journal[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+    EXPECT_TRUE(relay.TrackListCopy().empty());
+}
+
+// The scheduler's cancel of a printed fax while the device takes its pages cancels the send at the
+// device's next page, as the send dialog's cancel does: the device takes no more page and no job
+// end, and the journal says cancelled.
+TEST_F(FaxQueueToDevice, TheSchedulersCancelMidSendCancelsTheFax)
+{
+    // Grey pages, more than the connections' buffers hold: the send waits on the device's pace.
+    devsim::Description d = faxtest::FaxF100();
+    d.fax.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{6000});
+    d.fax.memory = 64u << 20;
+    d.fax.receiveBuffer = 16384;
+    devsim::Device& device = startDevice(d);
+    qvrtest::CupsLab& lab = lab_;
+    const int job = print(greyPdf(5, "Five.pdf"));
+    ASSERT_GT(job, 0) << lab.log();
+    bool atSecond = false;
+    for (int i = 0; i < 3000 && !(atSecond = device.fax()->records().pages.size() >= 2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(atSecond) << lab.log();
+    const auto cancel = qvrtest::runChild("/usr/bin/cancel", {"-h", lab.server(), std::to_string(job)}, {}, 20000);
+    ASSERT_TRUE(cancel.ok()) << cancel.describe();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_CANCELED);
+    std::vector<faxpipe::FaxJournalEntry> entries;
+    for (int i = 0; i < 300 && ((entries = journal()).empty() || entries[0].JobState == JS_SENDING); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_CANCELED));
+    const devsim::FaxRecords r = device.fax()->records();
+    EXPECT_EQ(r.jobEnds, 0) << "the device dropped the fax";
+    EXPECT_LT(r.pages.size(), 5u);
 }
 
 // The port's device does not answer at its address (nothing there): the job is held with what
 // failed, the device named at its address.
-TEST(FaxQueueToDevice, ADeviceThatDoesNotAnswerHoldsTheJobNamingIt)
+TEST_F(FaxQueueToDevice, ADeviceThatDoesNotAnswerHoldsTheJobNamingIt)
 {
-    ASSERT_EQ(plat::com::registerInprocServer(CLSID_FaxPackage, QVR_FAXCORE, false), S_OK);
-    qvrtest::LoopbackAddress address;
-    faxrelay::CFaxRelayModule relay;
-    ASSERT_EQ(relay.pipeServer().Start(faxpipe::FaxPipePath(nullptr, faxpipe::kFaxServerPipeName)), S_OK);
-    ASSERT_EQ(relay.StartWorker(), S_OK);
-    qvrtest::Child faxportd;
-    ASSERT_TRUE(startPortService(faxportd, address.ip()));
-
-    qvrtest::CupsLab lab(faxLab());
-    ASSERT_TRUE(lab.started()) << lab.log();
-    ASSERT_TRUE(lab.add("fax", kFaxUri)) << lab.log();
-    const int job =
-        lp(lab, "fax", {"FaxNumber1=Custom.0123", "FaxAskBeforeSend=False", "FaxNotifyDelivery=False"},
-           barsPdf(1, "Off.pdf"));
-    ASSERT_GT(job, 0) << lab.log();
-    EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab.log();
-    EXPECT_EQ(jobMessage(job), "The fax device did not answer at " + address.ip() + ".") << lab.log();
-    relay.StopWorker();
+    const int job = print(barsPdf(1, "Off.pdf"));
+    ASSERT_GT(job, 0) << lab_.log();
+    EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
+    EXPECT_EQ(jobMessage(job), "The fax device did not answer at " + address_.ip() + ".") << lab_.log();
 }
 
 // --- restarts of the services while a printed fax goes to the device
@@ -570,9 +591,9 @@ enum class When { BeforeThePages, DuringThePages, AfterThePages };
 struct RestartCase {
     Restarted which;
     When when;
-    // Killed (SIGKILL) in place of the stop. faxportd: the scheduler holds the job, which is released
-    // once faxportd runs again. FaxRelay: a send it cut off before the device had the fax whole is
-    // marked failed by the next FaxRelay and sent again by the port.
+    // Killed (SIGKILL) in place of the stop. faxportd: the scheduler prints the job again, which the
+    // next faxportd ends as the journal tells. FaxRelay: a send it cut off before the device had the
+    // fax whole is marked failed by the next FaxRelay and sent again by the port, in its place.
     bool killed = false;
     // Grey pages, more data after the second page's start than the sender's and the device's
     // connection buffers hold (a few MiB on loopback): a FaxRelay that ends there cuts the send off
@@ -588,26 +609,10 @@ std::string caseName(const ::testing::TestParamInfo<RestartCase>& info)
            (info.param.killed ? "Killed" : "") + (info.param.large ? "Large" : "");
 }
 
-// The jobs of the fax server's journal, as the server's pipe gives them to its own user.
-std::vector<faxpipe::FaxJournalEntry> journal()
-{
-    std::string request(faxpipe::kRequestSize, '\0'), reply;
-    PutU32(request, 0, faxpipe::FAXWATCH_CMD_GET_JOURNAL);
-    std::vector<faxpipe::FaxJournalEntry> out;
-    if (FAILED(faxpipe::SendFaxRelayRequestLarge(nullptr, request.data(), &reply, 10000)) || reply.size() < 4)
-        return out;
-    for (std::size_t at = 4; at + sizeof(faxpipe::FaxJournalEntry) <= reply.size();
-         at += sizeof(faxpipe::FaxJournalEntry)) {
-        faxpipe::FaxJournalEntry e;
-        std::memcpy(&e, reply.data() + at, sizeof e);
-        out.push_back(e);
-    }
-    return out;
-}
-
 // faxportd and FaxRelay as programs (as their units run them), each stopped with SIGTERM and started
 // again before, while or after the device takes the fax's pages: the device takes the fax whole
-// exactly once, the scheduler ends the job as completed, and the journal lists its one job.
+// exactly once, the scheduler ends the job as completed once the device reported it sent, and the
+// journal lists its one job as sent.
 class FaxQueueRestart : public ::testing::TestWithParam<RestartCase> {
 protected:
     void SetUp() override
@@ -706,13 +711,10 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
             relay_.kill();
             ASSERT_TRUE(startRelay());
         } else if (c.killed) {
+            // The fax server goes on with the send; the scheduler prints the job again, which the
+            // next faxportd ends as the journal tells, no hand needed.
             faxportd_.kill();
-            // The fax server goes on with the send; the scheduler holds the job.
-            EXPECT_EQ(settledState(job), IPP_JSTATE_HELD) << lab_.log();
             ASSERT_TRUE(startPortService(faxportd_, address_.ip()));
-            const auto released = qvrtest::runChild(
-                "/usr/bin/lp", {"-h", lab_.server(), "-i", std::to_string(job), "-H", "resume"}, {}, 20000);
-            ASSERT_TRUE(released.ok()) << released.describe();
         } else {
             stop(c.which);
             start(c.which);
@@ -729,14 +731,11 @@ TEST_P(FaxQueueRestart, TheDeviceTakesTheFaxOnceAndAllAgree)
     for (const devsim::FaxPageRecord& p : r.pages)
         whole += p.complete && p.decoded && p.fax == static_cast<int>(r.headers.size()) - 1;
     EXPECT_EQ(whole, largePages() ? kGreyPages : 2u) << "the last fax's pages";
-    // The journal: the fax's one send, and the attempt a FaxRelay that ended cut off as failed.
-    std::size_t listed = 0, failed = 0;
-    for (const faxpipe::FaxJournalEntry& e : journal()) {
-        failed += e.JobState == JS_FAILED;
-        listed += (e.JobState & 0xFF) != JS_CANCELED && e.JobState != JS_FAILED;
-    }
-    EXPECT_EQ(listed, 1u);
-    EXPECT_EQ(failed, largePages() ? 1u : 0u);
+    // The journal: one entry, the fax's send as it ended (an attempt a FaxRelay that ended cut off
+    // gave way to the send that took its place).
+    const std::vector<faxpipe::FaxJournalEntry> entries = journal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,11 +7,18 @@
 #include <faxcommon/PipeClient.h>
 
 #include <plat/clock.h>
+#include <plat/folders.h>
+#include <plat/hex.h>
 #include <plat/text.h>
 #include <plat/trace.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -28,6 +35,8 @@ constexpr std::size_t kMaxXcvOutput = 60000;
 constexpr std::uint64_t kRequestWaitMs = 10000;
 // How long an answered caller has to end its connection.
 constexpr std::uint64_t kAnsweredWaitMs = 1000;
+// How often a job handed on looks whether its backend is still there.
+constexpr int kCancelWatchMs = 250;
 
 std::string result(DWORD error)
 {
@@ -70,6 +79,84 @@ void cancelOnPort(const std::wstring& port, std::uint32_t job)
     std::string reply(faxpipe::kRequestSize, '\0');
     faxpipe::SendPortPipeRequest(nullptr, port.c_str(), request.data(), reply.data(), 10000);
 }
+
+// The runs of a job that a faxportd's end cut short, counted in faxportd's state folder from the
+// job's start to its answer: a job that faxportd ended during as often as this is held rather than
+// printed again for ever.
+constexpr int kMaxCutRuns = 3;
+
+class JobRuns {
+public:
+    JobRuns(const std::wstring& printer, std::uint32_t id)
+        : file_(plat::userDataDir() / "CALDER PC Fax Port" / "runs" /
+                (plat::percentEncode(plat::toUtf8(printer), "-._~") + "-" + std::to_string(id)))
+    {
+        std::ifstream(file_) >> before_;
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        const std::filesystem::path part = file_.string() + ".part";
+        std::ofstream(part, std::ios::trunc) << before_ + 1 << '\n';
+        std::filesystem::rename(part, file_, ec);
+    }
+    ~JobRuns()
+    {
+        if (!keep_) {
+            std::error_code ec;
+            std::filesystem::remove(file_, ec);
+        }
+    }
+    JobRuns(const JobRuns&) = delete;
+    JobRuns& operator=(const JobRuns&) = delete;
+    // The runs faxportd's end cut short before this one.
+    int cut() const { return before_; }
+    // This run too is cut short: it counts for the next.
+    void keep() { keep_ = true; }
+
+private:
+    std::filesystem::path file_;
+    int before_ = 0;
+    bool keep_ = false;
+};
+
+// Watches a caller's connection on a thread of its own while it lives: the action runs once when the
+// caller's end of it goes.
+class CancelWatch {
+public:
+    CancelWatch(int caller, std::function<void()> gone)
+    {
+        if (caller < 0)
+            return;
+        thread_ = std::thread([this, caller, gone = std::move(gone)] {
+            std::unique_lock<std::mutex> l(lock_);
+            while (!done_) {
+                if (callerGone(caller)) {
+                    l.unlock();
+                    gone();
+                    return;
+                }
+                changed_.wait_for(l, std::chrono::milliseconds(kCancelWatchMs));
+            }
+        });
+    }
+    ~CancelWatch()
+    {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -178,6 +265,9 @@ void FaxPortDaemon::Run(std::uint64_t drainMs)
                                   done, connection, a.slot});
     }
     abandon_ = true;
+    // The monitor's waits on the fax server end: their jobs are asked again of the next faxportd.
+    if (monitor_->pfnShutdown)
+        monitor_->pfnShutdown(monitorHandle_);
     listener_.close();
     ReapClients(true);
 }
@@ -218,7 +308,8 @@ void FaxPortDaemon::Serve(plat::PipeConnection& connection, const plat::PipeConn
     }
     const std::string reply = Handle(peer, request, fd, connection.fd());
     SlotBusy(slot, false);
-    if (connection.send(reply, kRequestWaitMs) == ERROR_SUCCESS) {
+    // An empty reply is none: the caller sees the connection end.
+    if (!reply.empty() && connection.send(reply, kRequestWaitMs) == ERROR_SUCCESS) {
         // The caller ends the connection once it read the reply (waited for a second at most): shut
         // here at once, the kernel now and then showed the caller our end before the reply queued
         // ahead of it. What it sends meanwhile is dropped.
@@ -432,6 +523,10 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     std::lock_guard<std::mutex> portLock(PortMutex(job->port));
     if (stop_)
         return SpoolWriter().u32(kJobRetry).text(L"").data();
+    JobRuns runs(job->printer, job->id);
+    if (runs.cut() >= kMaxCutRuns)
+        return held("The fax port service ended during this job " + std::to_string(runs.cut()) +
+                    " times; it is held.");
     {
         std::lock_guard<std::mutex> l(jobsLock_);
         jobs_[{job->printer, job->id}] = job;
@@ -476,7 +571,18 @@ std::string FaxPortDaemon::RunJob(const plat::PipeConnection::Peer& peer, SpoolR
     // A job whose data did not arrive whole is not handed on in part.
     if (!complete || callerGone(caller))
         cancelOnPort(job->port, job->id);
-    monitor_->pfnEndDocPort(port);
+    {
+        // The scheduler's cancel ends the backend: while the port hands the job on and follows its
+        // send, the backend's end cancels the fax on the port.
+        CancelWatch watch(caller, [&] { cancelOnPort(job->port, job->id); });
+        monitor_->pfnEndDocPort(port);
+    }
+    // Cut short by faxportd's end: no answer, so the backend asks again of the next faxportd, whose
+    // port finds the hand-off and ends the job as the journal tells.
+    if (abandon_ && !job->sent) {
+        runs.keep();
+        return {};
+    }
     if (complete && job->sent && !job->held)
         return SpoolWriter().u32(kJobSent).text(L"").data();
     std::wstring reason;

@@ -44,7 +44,8 @@ public:
     // The longest a stop waits for the jobs under way.
     static constexpr std::uint64_t kDrainMs = 300000;
     // One request from the peer (with the descriptor that came beside it, -1 for none, which it
-    // takes; caller is the peer's connection, -1 for none): the reply.
+    // takes; caller is the peer's connection, -1 for none): the reply, empty for none (a job cut
+    // short by faxportd's end, which its backend asks again).
     std::string Handle(const plat::PipeConnection::Peer& peer, const std::string& request, int fd,
                        int caller = -1);
 

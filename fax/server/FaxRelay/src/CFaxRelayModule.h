@@ -174,6 +174,15 @@ public:
     bool CutByStop(HRESULT hr, std::uint32_t taskId);
     // A job of a send the stop cut off, cancelled by the engine, ends as failed.
     static void FailCutJob(IFaxPackage* package, std::uint32_t jobId);
+    // The fax's jobs before a send (`earlier`) that wait for one (held for their user, or cut off by
+    // a server's end) go once the send made its own job of their recipient (`ids`, `recipients`:
+    // the fax's jobs after it).
+    void ReplaceWaitingJobs(IFaxPackage* package, const std::vector<std::uint32_t>& earlier,
+                            const std::vector<std::uint32_t>& ids, const std::vector<std::wstring>& recipients);
+    // A stored fax held for its user before it is sent (nobody was there to confirm it): a job of
+    // each recipient of the request's send block in JS_READY, which its send replaces; the number
+    // made at offset 4.
+    HRESULT HoldForUser(const faxpipe::PipeCaller& caller, std::string& request);
     void SaveTrackList();
     void UpdateTrackList();
     void PollDeviceJournal(const std::wstring& mfp, const std::wstring& community);

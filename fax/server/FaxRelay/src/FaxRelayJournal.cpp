@@ -70,6 +70,7 @@ FaxJournalEntry journalEntry(const JobRecord& job, const FaxRecord& fax)
                    : (flags & JOB_DEVICE_IPV4) ? 2
                    : (flags & JOB_DEVICE_IPV6) ? 3
                                                : 0;
+    e.DeviceResult = job.ErrorCode > 0 && job.ErrorCode < 256 ? static_cast<std::uint8_t>(job.ErrorCode) : 0;
     return e;
 }
 

@@ -151,6 +151,10 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
                 hr = QueryProgress(caller, request);
                 reply.useRequest();
                 break;
+            case faxpipe::FAXWATCH_CMD_FAX_HOLD_FOR_USER:
+                hr = HoldForUser(caller, request);
+                reply.useRequest();
+                break;
             case faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND:
                 CancelSend(caller, GetU32(request, 4));
                 hr = S_OK;

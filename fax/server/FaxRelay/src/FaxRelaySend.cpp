@@ -13,9 +13,24 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <ctime>
 
 namespace faxrelay {
 namespace {
+
+// The recipients of a send block in its request.
+constexpr std::size_t kSendRecipientsAt = 536;
+
+// The current local time as a record time.
+RecordTime localRecordTime()
+{
+    const std::time_t seconds = static_cast<std::time_t>(plat::currentClock()->wallMs() / 1000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    return {static_cast<std::uint16_t>(tm.tm_year + 1900), static_cast<std::uint16_t>(tm.tm_mon + 1),
+            static_cast<std::uint16_t>(tm.tm_mday),        static_cast<std::uint16_t>(tm.tm_hour),
+            static_cast<std::uint16_t>(tm.tm_min),         static_cast<std::uint16_t>(tm.tm_sec)};
+}
 
 // The recipient texts at the start of a send block: each ended by a zero character, the list by an
 // empty text (a text without its terminator at the block's end is not taken).
@@ -128,6 +143,7 @@ HRESULT CFaxRelayModule::SendTask(const FaxRelayTask& task)
     // Every job the send made is listed, whatever its end, so its owner learns each outcome; those
     // the device took are followed to their end there.
     CollectJobIds(package.get(), task.FaxID, ids, recipients, states);
+    ReplaceWaitingJobs(package.get(), earlier, ids, recipients);
     std::vector<std::uint32_t> made;
     std::vector<std::wstring> madeFor;
     std::vector<TrackEntry> entries;
@@ -157,15 +173,98 @@ bool CFaxRelayModule::CutByStop(HRESULT hr, std::uint32_t taskId)
 void CFaxRelayModule::FailCutJob(IFaxPackage* package, std::uint32_t jobId)
 {
     // The device dropped what it got of the job; the journal tells it failed, and its sender may
-    // send it again.
+    // send it again, which takes its place.
     if (FAILED(package->LockJobStorage(jobId, 5000)))
         return;
     JobRecord job;
     if (SUCCEEDED(ReadJobRecord(package, jobId, job)) && job.JobState == JS_CANCELED) {
         job.JobState = JS_FAILED;
+        job.head.Flags |= JOB_CUT_BY_END;
         WriteJobRecord(package, jobId, job);
     }
     package->UnlockJobStorage(jobId);
+}
+
+void CFaxRelayModule::ReplaceWaitingJobs(IFaxPackage* package, const std::vector<std::uint32_t>& earlier,
+                                         const std::vector<std::uint32_t>& ids,
+                                         const std::vector<std::wstring>& recipients)
+{
+    // The send's own jobs of each recipient.
+    std::vector<std::wstring> sentTo;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (std::find(earlier.begin(), earlier.end(), ids[i]) == earlier.end())
+            sentTo.push_back(recipients[i]);
+    if (sentTo.empty() || FAILED(package->LockJobStorage(0, kPortPipeTimeoutMs)))
+        return;
+    // One journal entry a fax and recipient: a job held for its user, or cut off by a server's end,
+    // goes once a send of its fax to its recipient made its own.
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        JobRecord job;
+        if (std::find(earlier.begin(), earlier.end(), ids[i]) == earlier.end() ||
+            FAILED(ReadJobRecord(package, ids[i], job)))
+            continue;
+        // A fax held before its numbers were given waits for any send of it.
+        const bool sent = std::find(sentTo.begin(), sentTo.end(), recipients[i]) != sentTo.end() ||
+                          (job.JobState == JS_READY && recipients[i].empty());
+        if (sent && (job.JobState == JS_READY || (job.JobState == JS_FAILED && (job.head.Flags & JOB_CUT_BY_END)))) {
+            const HRESULT hr = package->DeleteJobRecord(ids[i]);
+            Trace("%s(): job %u of fax %u gave way to the fax's send. hr=%08.8Xh\n", "CFaxRelayModule::ReplaceWaitingJobs",
+                  static_cast<unsigned>(ids[i]), static_cast<unsigned>(job.RefFaxID), static_cast<unsigned>(hr));
+        }
+    }
+    package->UnlockJobStorage(0);
+}
+
+HRESULT CFaxRelayModule::HoldForUser(const faxpipe::PipeCaller& caller, std::string& request)
+{
+    const std::uint32_t faxId = faxpipe::GetU32(request, 4);
+    HRESULT hr = CheckFaxOwner(caller, faxId, 0);
+    if (FAILED(hr))
+        return hr;
+    std::array<char, 1500> block{};
+    std::memcpy(block.data(), request.data() + kSendRecipientsAt, block.size());
+    std::vector<std::wstring> recipients = recipientTexts(block);
+    if (recipients.size() > kMaxSendJobs)
+        return E_FE_INVALID_FAX_NUMBER;
+    // Held before its numbers were given: one job without a recipient.
+    if (recipients.empty())
+        recipients.emplace_back();
+    RequestPackage package;
+    if (FAILED(hr = package.open(false)))
+        return hr;
+    // Held again: the jobs it holds already stay.
+    std::vector<std::uint32_t> ids, states;
+    std::vector<std::wstring> held;
+    CollectJobIds(package.get(), faxId, ids, held, states);
+    std::uint32_t made = 0;
+    if (FAILED(hr = package->LockJobStorage(0, kPortPipeTimeoutMs)))
+        return hr;
+    const RecordTime now = localRecordTime();
+    for (const std::wstring& recipient : recipients) {
+        bool holds = false;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            holds = holds || (states[i] == JS_READY && held[i] == recipient);
+        ULONG id = 0;
+        if (holds || FAILED(hr = package->CreateEmptyJobRecord(&id)))
+            continue;
+        JobRecord job;
+        if (SUCCEEDED(hr = ReadJobRecord(package.get(), id, job))) {
+            job.JobState = JS_READY;
+            job.RefFaxID = faxId;
+            SetRecordText(job.szRecipient, 512, recipient);
+            job.TimePCStart = now;
+            std::memset(job.DeviceAddress, 0xFF, sizeof job.DeviceAddress);
+            hr = WriteJobRecord(package.get(), id, job);
+        }
+        if (FAILED(hr))
+            package->DeleteJobRecord(id);
+        else
+            ++made;
+    }
+    package->UnlockJobStorage(0);
+    SetLastChange();
+    faxpipe::PutU32(request, 4, made);
+    return hr;
 }
 
 HRESULT CFaxRelayModule::EndInterruptedSends()
@@ -195,6 +294,7 @@ HRESULT CFaxRelayModule::EndInterruptedSends()
                 // No live send holds the fax: its process ended before the device had the job
                 // whole, and a device drops a job it did not get whole.
                 job.JobState = JS_FAILED;
+                job.head.Flags |= JOB_CUT_BY_END;
                 const HRESULT written = WriteJobRecord(package.get(), id, job);
                 package->UnlockFaxStorage(job.RefFaxID);
                 Trace("%s(): job %u of fax %u was left sending by a run that ended; marked failed. "

@@ -188,7 +188,19 @@ public:
         record(L"UnlockFaxStorage " + std::to_wstring(ID));
         return S_OK;
     }
-    HRESULT CreateEmptyJobRecord(ULONG*) override { return E_NOTIMPL; }
+    HRESULT CreateEmptyJobRecord(ULONG* pID) override
+    {
+        if (!pID)
+            return E_POINTER;
+        record(L"CreateEmptyJobRecord");
+        std::lock_guard<std::mutex> l(theScript().lock);
+        *pID = ++theScript().lastJob;
+        JobRecord j{};
+        j.head.RecordSize = JOB_RECORD_SIZE;
+        j.head.ID = *pID;
+        theScript().jobs[*pID] = j;
+        return S_OK;
+    }
     HRESULT DeleteJobRecord(ULONG ID) override
     {
         record(L"DeleteJobRecord " + std::to_wstring(ID));

@@ -50,7 +50,8 @@ struct FaxScript {
     std::optional<std::pair<std::uint16_t, std::uint32_t>> resetAt; // page, bytes received
     // The unit stops reading for the milliseconds once that page's header came (the first fax
     // with such a page only), as a device slow to take the page data.
-    std::optional<std::pair<std::uint16_t, std::uint32_t>> pauseAt; // page, milliseconds
+    // page, milliseconds; taken once, and once more after each change of the script while it is set
+    std::optional<std::pair<std::uint16_t, std::uint32_t>> pauseAt;
     // The TX report: its items' raw bytes, and the length the reply announces in place of the
     // real one (20 plus the items' bytes).
     std::vector<std::string> txItems;

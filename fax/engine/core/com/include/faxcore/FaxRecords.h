@@ -108,9 +108,15 @@ inline constexpr std::uint32_t FAX_RECEIVED = 0x8;
 inline constexpr std::uint32_t JOB_DEVICE_IPV6 = 0x10;
 // The device answered the job's end: it holds the whole job, and its own report tells the rest.
 inline constexpr std::uint32_t JOB_TAKEN_BY_DEVICE = 0x20;
+// A server's end cut the job's send off (it failed so): a later send of its fax to its recipient
+// takes its place.
+inline constexpr std::uint32_t JOB_CUT_BY_END = 0x40;
 
 // JobState values.
 enum JobState : std::int32_t {
+    // Stored and held for its user, who has not confirmed the send yet; a send of its fax to its
+    // recipient takes its place.
+    JS_READY = 5,
     JS_RECEIVED = 20,
     JS_SENDING = 23,
     JS_SENT = 24,
