@@ -70,6 +70,8 @@ FaxPort::~FaxPort()
         if (r.credentials)
             plat::wipeSecret(&*r.credentials, sizeof *r.credentials);
     jobs_.clear();
+    for (EarlyAccount& a : earlyAccounts_)
+        plat::wipeSecret(&a.credentials, sizeof a.credentials);
 }
 
 std::string FaxPort::Name() const
@@ -266,6 +268,19 @@ BOOL FaxPort::StartJob(std::uint32_t jobId, faxspool::HANDLE printer, const std:
         if (haveInfo) {
             record.devMode = std::move(devMode);
             record.owner = user;
+        }
+        // An account its owner gave before the job came.
+        for (auto it = earlyAccounts_.begin(); it != earlyAccounts_.end();) {
+            if (it->reportId != record.reportId) {
+                ++it;
+                continue;
+            }
+            if (!record.credentials && MayUseJob(faxpipe::PipeCaller{it->uid, 0, 0}, record)) {
+                record.credentials = it->credentials;
+                record.credentialsWithDomain = it->withDomain;
+            }
+            plat::wipeSecret(&it->credentials, sizeof it->credentials);
+            it = earlyAccounts_.erase(it);
         }
     }
     return SUCCEEDED(hr);

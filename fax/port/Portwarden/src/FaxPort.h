@@ -182,6 +182,14 @@ private:
     std::list<PortJobRecord> jobs_;
     // Callers that asked about a job before the port had it: report id -> uid, the newest few.
     std::list<std::pair<std::uint32_t, std::uint32_t>> earlyWatchers_;
+    // Accounts given for a job before the port had it (a fax monitor starts as the job is queued),
+    // taken by the job when it starts if their giver owns it; the newest few, wiped when they go.
+    struct EarlyAccount {
+        std::uint32_t reportId = 0, uid = 0;
+        FaxCredentials credentials{};
+        bool withDomain = false;
+    };
+    std::list<EarlyAccount> earlyAccounts_;
     faxpipe::CPipeServerT<FaxPort> pipe_{*this};
 };
 

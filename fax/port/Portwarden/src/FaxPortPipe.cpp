@@ -363,6 +363,19 @@ HRESULT FaxPort::SetCredentialsCommand(const faxpipe::PipeCaller& caller, std::s
             r->credentials = c;
             r->credentialsWithDomain = withDomain;
             plat::wipeSecret(&c, sizeof c);
+        } else if (!r && id != 0) {
+            // Given before the job reached the port: kept for it, if its giver owns it.
+            EarlyAccount early;
+            early.reportId = id;
+            early.uid = caller.uid;
+            std::memcpy(&early.credentials, request.data() + kDataAt, withDomain ? sizeof early.credentials : 256);
+            early.withDomain = withDomain;
+            earlyAccounts_.push_back(early);
+            plat::wipeSecret(&early.credentials, sizeof early.credentials);
+            if (earlyAccounts_.size() > 16) {
+                plat::wipeSecret(&earlyAccounts_.front().credentials, sizeof(FaxCredentials));
+                earlyAccounts_.pop_front();
+            }
         }
     }
     // The credentials are never sent back.

@@ -414,7 +414,7 @@ TEST_F(PortJobs, APortSendEndsAsTheJournalTellsItsJobs)
 }
 
 // A device that refuses a send for its account: held as refusing the account given, or, when the
-// job had none, as asking for one that is not set.
+// job had none, as asking for one that is not set; an account given before the job came is its.
 TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
 {
     qvrtest::ScopedFakeClock clock;
@@ -428,6 +428,16 @@ TEST_F(PortJobs, AnAccountRefusedOrNoneSet)
     o = lab_.print(2, L"b.pdf", withAccount(lab_, 2, given), kPortSends);
     EXPECT_EQ(o.outcome, faxspool::kJobHeld);
     EXPECT_EQ(o.why, L"The fax device on USB refused the account.");
+
+    // The fax monitor of the job's owner, started as the job is queued, gives the account before
+    // the job reaches the port: the job takes it all the same, and sends with it.
+    peer_.sendResult = S_OK;
+    std::string r = request(faxpipe::FAXWATCH_CMD_SET_JOB_CREDENTIALS_2, 3);
+    std::memcpy(r.data() + 12, &given, sizeof given);
+    ASSERT_EQ(portCall(r), S_OK);
+    EXPECT_EQ(lab_.print(3, L"c.pdf", oneJob(), kPortSends).outcome, faxspool::kJobSent);
+    const std::string sent = peer_.last(faxpipe::FAXWATCH_CMD_FAX_START_SEND);
+    EXPECT_EQ(std::memcmp(sent.data() + 2036, &given, sizeof given), 0) << "the account went with the send";
 }
 
 // The scheduler's cancel of a job the port sends ends its backend: faxportd tells the port, which
