@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -171,14 +170,14 @@ void CSendFile::closeTransport()
     open_ = false;
 }
 
-// Runs the dialog; the transfer starts with its first tick once the dialog runs. The transfer's
-// worker leaves the dialog's thread free, so no pause is needed for the dialog to paint first.
+// Runs the dialog; the transfer starts as the dialog runs, on a worker that leaves the dialog's
+// thread free to show and paint meanwhile. What the worker posts is shown once the dialog runs.
 int CSendFile::DoModal()
 {
     result_ = 0;
     sent_ = 0;
     writes_.clear();
-    QTimer::singleShot(0, this, [this] { OnTimer(); });
+    StartTransfer();
     exec();
     if (worker_.joinable())
         worker_.join();
@@ -187,7 +186,7 @@ int CSendFile::DoModal()
 }
 
 // Starts the worker once.
-void CSendFile::OnTimer()
+void CSendFile::StartTransfer()
 {
     if (!worker_.joinable())
         worker_ = std::thread([this] { work(); });
@@ -234,7 +233,13 @@ void CSendFile::postProgress()
         progressPending_ = false;
         const std::uint64_t sent = sent_;
         const int percent = size_ ? static_cast<int>(sent * 100 / size_) : 0;
-        progress_->setValue(percent);
+        // The bar is painted with the texts in the dialog's next paint, not at once on its own: a
+        // dialog that closes right after its last count paints nothing more.
+        if (progress_->value() != percent) {
+            progress_->setUpdatesEnabled(false);
+            progress_->setValue(percent);
+            progress_->setUpdatesEnabled(true);
+        }
         percentText_->setText(QStringLiteral("%1 %").arg(percent));
         status_->setText(QStringLiteral("%1 ").arg(sent));
     });
@@ -342,8 +347,9 @@ void CSendFile::work()
     const QString sizeText = QStringLiteral("%1 bytes").arg(size_);
     post([this, sizeText] { sizeText_->setText(sizeText); });
 
+    // The first count shows once the pause has passed from the start, or at the end.
     postedSent_ = 0;
-    postedAt_ = {};
+    postedAt_ = std::chrono::steady_clock::now();
     std::vector<char> buffer;
     try {
         buffer.assign(chunk, '\0');

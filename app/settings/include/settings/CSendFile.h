@@ -68,8 +68,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    // The first tick: starts the transfer on the worker.
-    void OnTimer();
+    // Starts the transfer on the worker.
+    void StartTransfer();
     // The transfer and the waits, on the worker thread.
     void work();
     // One write of the whole length; false when it came short.
