@@ -17,6 +17,7 @@
 #include "JobFile.h"
 #include "ProgramFolder.h"
 #include "bench_home.h"
+#include "bench_main.h"
 
 #include <plat/folders.h>
 #include <plat/process.h>
@@ -117,4 +118,10 @@ void BM_Tiff2Pdf(benchmark::State& state)
 
 BENCHMARK(BM_OnFaxReceived)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tiff2Pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+// The repetitions of the two interleaved, so a change of the machine's load between them does not
+// pass for a difference; the command line may say otherwise.
+int main(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    return qvrbench::runWithDefaults(argc, argv, {interleave});
+}

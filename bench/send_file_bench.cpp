@@ -11,6 +11,7 @@
 // 25-33, 0.47x-0.76x at load 19 (the loop 6-8 ms); what is left is the dialog's own (an empty file
 // through it takes 4-7 ms: the widgets made, shown and painted, the worker and the connection).
 #include "bench_home.h"
+#include "bench_main.h"
 
 #include "UIManager.h"
 #include "common/DeviceData.h"
@@ -165,4 +166,10 @@ BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The repetitions of the two interleaved, so a change of the machine's load between them does not
+// pass for a difference; the command line may say otherwise.
+int main(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    return qvrbench::runWithDefaults(argc, argv, {interleave});
+}

@@ -12,6 +12,7 @@
 #include "snmp/OctetString.h"
 #include "snmp/SNMPManager.h"
 
+#include "bench_main.h"
 #include "plat/process.h"
 
 #include <benchmark/benchmark.h>
@@ -459,4 +460,10 @@ BENCHMARK(BM_GetLoopback_NetSnmp)->UseRealTime();
 BENCHMARK(BM_Get20InARow_Ours)->UseRealTime();
 BENCHMARK(BM_Get20InARow_NetSnmp)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The repetitions interleaved, so a change of the machine's load between them does not
+// pass for a difference; the command line may say otherwise.
+int main(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    return qvrbench::runWithDefaults(argc, argv, {interleave});
+}
