@@ -98,7 +98,9 @@ TEST(InstalledTree, EveryProgramAndLibraryFindsItsLibrariesAndTheServicesFilesAr
                                 "lib/libplat.so", "lib/FaxCore.so", "lib/cups/filter/rastertocdrfax",
                                 "lib/cups/backend/cdrfax", "bin/Oldwatch.dat", "bin/MgrMLang/Mgr_en.trs",
                                 "share/qvr/oldwatch/QVR M5521cdn/OPTS.DAT",
-                                "share/qvr/oldwatch/QVR M5521cdn/lang/panel_en.trs"})
+                                "share/qvr/oldwatch/QVR M5521cdn/lang/panel_en.trs",
+                                "bin/HTML Layouts/DeviceSettings.htm", "bin/HTML Layouts_RTL/DeviceSettings.htm",
+                                "bin/HTML Layouts_RTL/home.html"})
         EXPECT_TRUE(fs::is_regular_file(prefix / shipped)) << shipped;
     EXPECT_GT(elves, 0);
 

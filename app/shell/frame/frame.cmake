@@ -91,8 +91,8 @@ if(QVR_TESTS)
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/handover_corpus)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/header.cmake)
-# After the shell's pages are installed, as in the build folder.
+# After the shell's pages are installed, as in the build folder; below DESTDIR as every installed file.
 install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${SCREEN_PAGES}\" \"-DKEEP=${SHELL_PAGES}\"
-  \"-DDST=\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts\" -P ${MERGE_PAGES})")
+  \"-DDST=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts\" -P ${MERGE_PAGES})")
 install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${SCREEN_PAGES}\" \"-DKEEP=${SHELL_PAGES}\"
-  \"-DDST=\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts_RTL\" -DRTL=ON -P ${MERGE_PAGES})")
+  \"-DDST=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts_RTL\" -DRTL=ON -P ${MERGE_PAGES})")

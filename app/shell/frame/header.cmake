@@ -7,7 +7,7 @@ install(FILES "${HEADER_PAGES}/qvrheader.xslt" "${HEADER_PAGES}/header.js" "${HE
   "${HEADER_PAGES}/start.html" "${HEADER_PAGES}/home.html" "${HEADER_PAGES}/screen.css"
   DESTINATION "bin/HTML Layouts")
 install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} \"-DSRC=${HEADER_PAGES}\"
-  \"-DDST=\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts_RTL\" -P ${CMAKE_CURRENT_LIST_DIR}/../pages/rtl_layout.cmake)")
+  \"-DDST=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HTML Layouts_RTL\" -P ${CMAKE_CURRENT_LIST_DIR}/../pages/rtl_layout.cmake)")
 
 qvr_add_test(header_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/header_test.cpp LIBS qvrframe LABELS shell)
 if(TARGET header_tests)
