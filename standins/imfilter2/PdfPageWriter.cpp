@@ -9,12 +9,14 @@
 #include <qpdf/QPDFWriter.hh>
 #include <tiffio.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pdfpages {
 
@@ -141,135 +143,44 @@ bool readJpeg(const std::string& path, JpegPage& page)
 
 namespace {
 
-// The unsigned value of `size` bytes at `at` in the file's byte order.
-std::uint32_t valueAt(std::string_view bytes, std::size_t at, std::size_t size, bool bigEndian)
+// The page of a plain fax page file, its strip read through `read`; the fault of a page larger
+// than the largest fax page.
+QuickRead plainPage(const imagecheck::PlainFaxPage& plain, const imagecheck::ReadAt& read, FaxPage& page,
+                    std::string& fault)
 {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint32_t b = static_cast<unsigned char>(bytes[at + (bigEndian ? i : size - 1 - i)]);
-        v = (v << 8) | b;
-    }
-    return v;
-}
-
-} // namespace
-
-// A classic TIFF of one directory whose every tag is one a one-strip group 4 page has, each of the
-// type and count libtiff reads without a question; the rest goes to libtiff.
-QuickRead readOneStripFaxPage(std::string_view bytes, FaxPage& page, std::string& fault)
-{
-    constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
-    if (bytes.size() < 8 || !(bytes.substr(0, 4) == std::string_view("II*\0", 4) ||
-                              bytes.substr(0, 4) == std::string_view("MM\0*", 4)))
-        return QuickRead::other;
-    const bool big = bytes[0] == 'M';
-    const std::uint32_t ifd = valueAt(bytes, 4, 4, big);
-    if (ifd < 8 || ifd > bytes.size() - 2)
-        return QuickRead::other;
-    const std::uint32_t entries = valueAt(bytes, ifd, 2, big);
-    if (entries == 0 || entries > 64 || bytes.size() - ifd - 2 < entries * 12u + 4 ||
-        valueAt(bytes, ifd + 2 + entries * 12u, 4, big) != 0)
-        return QuickRead::other;
-    // The tags read, in their order: every one once at most.
-    enum {
-        width,
-        height,
-        bits,
-        compression,
-        photometric,
-        fill,
-        offset,
-        orientation,
-        samples,
-        rows,
-        count,
-        xres,
-        yres,
-        planar,
-        unit,
-        known
-    };
-    // Each tag's slot; SHORT or LONG where `anyInteger`, else SHORT (the resolutions RATIONAL).
-    struct Tag {
-        std::uint32_t tag;
-        int slot;
-        bool anyInteger;
-    };
-    static constexpr Tag kTags[] = {
-        {256, width, true},        {257, height, true},  {258, bits, false},  {259, compression, false},
-        {262, photometric, false}, {266, fill, false},   {273, offset, true}, {274, orientation, false},
-        {277, samples, false},     {278, rows, true},    {279, count, true},  {282, xres, false},
-        {283, yres, false},        {284, planar, false}, {296, unit, false},
-    };
-    std::uint32_t value[known] = {};
-    bool have[known] = {};
-    std::uint32_t denominator[known] = {};
-    std::uint32_t lastTag = 0;
-    for (std::uint32_t e = 0; e < entries; ++e) {
-        const std::size_t at = ifd + 2 + e * 12u;
-        const std::uint32_t tag = valueAt(bytes, at, 2, big), type = valueAt(bytes, at + 2, 2, big);
-        if (tag <= lastTag || valueAt(bytes, at + 4, 4, big) != 1)
-            return QuickRead::other;
-        lastTag = tag;
-        if (tag == 254) { // NewSubfileType: any
-            if (type != kLong)
-                return QuickRead::other;
-            continue;
-        }
-        const Tag* t =
-            std::find_if(std::begin(kTags), std::end(kTags), [&](const Tag& k) { return k.tag == tag; });
-        if (t == std::end(kTags))
-            return QuickRead::other;
-        const int slot = t->slot;
-        if (slot == xres || slot == yres) {
-            if (type != kRational)
-                return QuickRead::other;
-            const std::uint32_t where = valueAt(bytes, at + 8, 4, big);
-            if (where > bytes.size() || bytes.size() - where < 8)
-                return QuickRead::other;
-            value[slot] = valueAt(bytes, where, 4, big);
-            denominator[slot] = valueAt(bytes, where + 4, 4, big);
-        } else if (type == kShort) {
-            value[slot] = valueAt(bytes, at + 8, 2, big);
-        } else if (type == kLong && t->anyInteger) {
-            value[slot] = valueAt(bytes, at + 8, 4, big);
-        } else {
-            return QuickRead::other;
-        }
-        have[slot] = true;
-    }
-    // What libtiff would take otherwise, guess or refuse is left to it.
-    const auto is = [&](int slot, std::uint32_t v) { return !have[slot] || value[slot] == v; };
-    if (!have[width] || !have[height] || !have[offset] || !have[count] || !have[photometric] ||
-        !have[compression] || value[compression] != 4 || value[photometric] > PHOTOMETRIC_MINISBLACK ||
-        value[width] == 0 || value[height] == 0 || value[count] == 0 || !is(bits, 1) || !is(samples, 1) ||
-        !is(planar, 1) || (have[rows] && value[rows] < value[height]) ||
-        (have[fill] && (value[fill] < 1 || value[fill] > 2)) ||
-        (have[orientation] && (value[orientation] < 1 || value[orientation] > 8)) ||
-        (have[unit] && (value[unit] < 1 || value[unit] > 3)) || have[xres] != have[yres] ||
-        (have[xres] &&
-         (value[xres] == 0 || denominator[xres] == 0 || value[yres] == 0 || denominator[yres] == 0)) ||
-        value[offset] > bytes.size() || bytes.size() - value[offset] < value[count])
-        return QuickRead::other;
-    if (std::string refused = imagecheck::FaxPageFault(value[width], value[height]); !refused.empty()) {
+    if (std::string refused = imagecheck::FaxPageFault(plain.width, plain.height); !refused.empty()) {
         fault = "page 1 " + refused;
         return QuickRead::tooLarge;
     }
     page = FaxPage{};
-    page.data.assign(bytes.substr(value[offset], value[count]));
-    page.width = static_cast<int>(value[width]);
-    page.height = static_cast<int>(value[height]);
-    page.blackIs1 = value[photometric] == PHOTOMETRIC_MINISBLACK;
-    const std::uint32_t resolutionUnit = have[unit] ? value[unit] : RESUNIT_INCH;
-    if (resolutionUnit != RESUNIT_NONE && have[xres]) {
-        // As libtiff keeps a resolution: the rational's quotient as a float.
-        const float x = static_cast<float>(static_cast<double>(value[xres]) / denominator[xres]);
-        const float y = static_cast<float>(static_cast<double>(value[yres]) / denominator[yres]);
-        const double perInch = resolutionUnit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
-        page.widthPoints = page.width * 72.0 / (x * perInch);
-        page.heightPoints = page.height * 72.0 / (y * perInch);
+    page.data.resize(plain.stripBytes);
+    if (!read(plain.stripOffset, plain.stripBytes, page.data.data()))
+        return QuickRead::other;
+    page.width = static_cast<int>(plain.width);
+    page.height = static_cast<int>(plain.height);
+    page.blackIs1 = plain.blackIs1;
+    if (plain.resolutionUnit != RESUNIT_NONE && plain.hasResolution) {
+        const double perInch = plain.resolutionUnit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        page.widthPoints = page.width * 72.0 / (plain.xResolution * perInch);
+        page.heightPoints = page.height * 72.0 / (plain.yResolution * perInch);
     }
     return QuickRead::page;
+}
+
+} // namespace
+
+QuickRead readOneStripFaxPage(std::string_view bytes, FaxPage& page, std::string& fault)
+{
+    const std::optional<imagecheck::PlainFaxPage> plain = imagecheck::ReadPlainFaxPage(bytes);
+    if (!plain)
+        return QuickRead::other;
+    return plainPage(
+        *plain,
+        [bytes](std::uint64_t at, std::size_t size, char* out) {
+            bytes.copy(out, size, at);
+            return true;
+        },
+        page, fault);
 }
 
 // The strip of every directory of a group 4 TIFF, by libtiff.
@@ -326,34 +237,37 @@ bool readFaxTiffByLibtiff(const std::string& path, std::vector<FaxPage>& pages, 
     return ok;
 }
 
-// A page file of one directory read from its bytes, any other by libtiff.
+// A plain fax page read from the file as it is, any other by libtiff.
 bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::string* refused)
 {
     pages.clear();
     if (refused)
         refused->clear();
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size > 0 && size <= kQuickReadBytes) {
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        in.seekg(0);
-        if (in.read(bytes.data(), size)) {
-            FaxPage page;
-            std::string fault;
-            switch (readOneStripFaxPage(bytes, page, fault)) {
-            case QuickRead::page:
-                pages.push_back(std::move(page));
-                return true;
-            case QuickRead::tooLarge:
-                if (refused)
-                    *refused = fault;
-                return false;
-            case QuickRead::other:
-                break;
-            }
-        }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    QuickRead quick = QuickRead::other;
+    FaxPage page;
+    std::string fault;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const imagecheck::ReadAt read = [fd](std::uint64_t at, std::size_t size, char* out) {
+            return ::pread(fd, out, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+        };
+        if (const auto plain = imagecheck::ReadPlainFaxPage(read, static_cast<std::uint64_t>(st.st_size)))
+            quick = plainPage(*plain, read, page, fault);
     }
-    in.close();
+    if (fd >= 0)
+        ::close(fd);
+    switch (quick) {
+    case QuickRead::page:
+        pages.push_back(std::move(page));
+        return true;
+    case QuickRead::tooLarge:
+        if (refused)
+            *refused = fault;
+        return false;
+    case QuickRead::other:
+        break;
+    }
     return readFaxTiffByLibtiff(path, pages, refused);
 }
 

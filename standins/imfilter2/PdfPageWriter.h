@@ -54,15 +54,12 @@ bool readJpeg(const std::string& path, JpegPage& page);
 // larger than the largest fax page, which `refused` (when given) then names ("page N declares W x H pixels").
 bool readFaxTiff(const std::string& path, std::vector<FaxPage>& pages, std::string* refused = nullptr);
 
-// readFaxTiff's own reading of a page file's bytes, which saves libtiff's set-up of a directory:
-// a classic TIFF of one directory, one group 4 strip and only the tags such a page has, each of
-// the type and count libtiff takes as it is. `other` for any other file, which libtiff reads
+// readFaxTiff's reading of a plain fax page's bytes (imagecheck::ReadPlainFaxPage), which saves
+// libtiff's set-up of a directory: `other` for any other file, which libtiff reads
 // (readFaxTiffByLibtiff); `tooLarge` for a page larger than the largest fax page, `fault` naming it.
 enum class QuickRead { page, tooLarge, other };
 QuickRead readOneStripFaxPage(std::string_view bytes, FaxPage& page, std::string& fault);
 bool readFaxTiffByLibtiff(const std::string& path, std::vector<FaxPage>& pages,
                           std::string* refused = nullptr);
-// The largest file readOneStripFaxPage is given; a larger one goes to libtiff.
-constexpr long long kQuickReadBytes = 16ll << 20;
 
 } // namespace pdfpages

@@ -4,9 +4,14 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -264,8 +269,168 @@ Kind KindOf(const fs::path& file)
     return Kind::Unknown;
 }
 
-// libtiff reads the directories quietly, its own allocations for them bounded.
+// The header, the one directory and its rationals read; each tag at most once, in order, and only
+// those of a one-strip group 4 page.
+std::optional<PlainFaxPage> ReadPlainFaxPage(const ReadAt& read, std::uint64_t fileBytes)
+{
+    constexpr std::uint32_t kShort = 3, kLong = 4, kRational = 5;
+    char header[8];
+    if (fileBytes < 8 || !read(0, 8, header))
+        return std::nullopt;
+    const std::string_view magic(header, 4);
+    if (magic != std::string_view("II*\0", 4) && magic != std::string_view("MM\0*", 4))
+        return std::nullopt;
+    const bool big = header[0] == 'M';
+    const auto value = [big](const char* at, std::size_t size) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            v = (v << 8) | static_cast<unsigned char>(at[big ? i : size - 1 - i]);
+        return v;
+    };
+    const std::uint32_t ifd = value(header + 4, 4);
+    char count[2];
+    if (ifd < 8 || ifd > fileBytes - 2 || !read(ifd, 2, count))
+        return std::nullopt;
+    const std::uint32_t entries = value(count, 2);
+    if (entries == 0 || entries > 64 || fileBytes - ifd - 2 < entries * 12u + 4)
+        return std::nullopt;
+    char directory[64 * 12 + 4];
+    if (!read(ifd + 2, entries * 12u + 4, directory) || value(directory + entries * 12u, 4) != 0)
+        return std::nullopt;
+    // The slots of the tags read, each tag at most once and in order; SHORT or LONG where
+    // `anyInteger`, else SHORT, the resolutions RATIONAL.
+    enum Slot {
+        width,
+        height,
+        bits,
+        compression,
+        photometric,
+        fill,
+        offset,
+        orientation,
+        samples,
+        rows,
+        bytes,
+        xres,
+        yres,
+        planar,
+        unit,
+        slots
+    };
+    struct Tag {
+        std::uint32_t tag;
+        Slot slot;
+        bool anyInteger;
+    };
+    static constexpr Tag kTags[] = {
+        {256, width, true},        {257, height, true},  {258, bits, false},  {259, compression, false},
+        {262, photometric, false}, {266, fill, false},   {273, offset, true}, {274, orientation, false},
+        {277, samples, false},     {278, rows, true},    {279, bytes, true},  {282, xres, false},
+        {283, yres, false},        {284, planar, false}, {296, unit, false},
+    };
+    std::uint32_t v[slots] = {}, denominator[slots] = {};
+    bool have[slots] = {};
+    std::uint32_t lastTag = 0;
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        const char* entry = directory + e * 12u;
+        const std::uint32_t tag = value(entry, 2), type = value(entry + 2, 2);
+        if (tag <= lastTag || value(entry + 4, 4) != 1)
+            return std::nullopt;
+        lastTag = tag;
+        if (tag == 254) { // NewSubfileType: any
+            if (type != kLong)
+                return std::nullopt;
+            continue;
+        }
+        const Tag* t =
+            std::find_if(std::begin(kTags), std::end(kTags), [&](const Tag& k) { return k.tag == tag; });
+        if (t == std::end(kTags))
+            return std::nullopt;
+        if (t->slot == xres || t->slot == yres) {
+            char rational[8];
+            const std::uint32_t at = value(entry + 8, 4);
+            if (type != kRational || at > fileBytes || fileBytes - at < 8 || !read(at, 8, rational))
+                return std::nullopt;
+            v[t->slot] = value(rational, 4);
+            denominator[t->slot] = value(rational + 4, 4);
+        } else if (type == kShort) {
+            v[t->slot] = value(entry + 8, 2);
+        } else if (type == kLong && t->anyInteger) {
+            v[t->slot] = value(entry + 8, 4);
+        } else {
+            return std::nullopt;
+        }
+        have[t->slot] = true;
+    }
+    // What libtiff would question, guess or take otherwise is left to it.
+    const auto oneOrAbsent = [&](Slot s) { return !have[s] || v[s] == 1; };
+    const auto within = [&](Slot s, std::uint32_t low, std::uint32_t high) {
+        return !have[s] || (v[s] >= low && v[s] <= high);
+    };
+    if (!have[width] || !have[height] || !have[offset] || !have[bytes] || !have[photometric] ||
+        !have[compression] || v[compression] != COMPRESSION_CCITTFAX4 ||
+        v[photometric] > PHOTOMETRIC_MINISBLACK || v[width] == 0 || v[height] == 0 || v[bytes] == 0 ||
+        !oneOrAbsent(bits) || !oneOrAbsent(samples) || !oneOrAbsent(planar) ||
+        (have[rows] && v[rows] < v[height]) || !within(fill, 1, 2) || !within(orientation, 1, 8) ||
+        !within(unit, 1, 3) || have[xres] != have[yres] ||
+        (have[xres] && (v[xres] == 0 || denominator[xres] == 0 || v[yres] == 0 || denominator[yres] == 0)) ||
+        v[offset] > fileBytes || fileBytes - v[offset] < v[bytes])
+        return std::nullopt;
+    PlainFaxPage page;
+    page.width = v[width];
+    page.height = v[height];
+    page.stripOffset = v[offset];
+    page.stripBytes = v[bytes];
+    page.blackIs1 = v[photometric] == PHOTOMETRIC_MINISBLACK;
+    page.hasResolution = have[xres];
+    if (page.hasResolution) {
+        page.xResolution = static_cast<float>(static_cast<double>(v[xres]) / denominator[xres]);
+        page.yResolution = static_cast<float>(static_cast<double>(v[yres]) / denominator[yres]);
+    }
+    page.resolutionUnit = static_cast<std::uint16_t>(have[unit] ? v[unit] : RESUNIT_INCH);
+    return page;
+}
+
+// The bytes read in place.
+std::optional<PlainFaxPage> ReadPlainFaxPage(std::string_view bytes)
+{
+    return ReadPlainFaxPage(
+        [bytes](std::uint64_t at, std::size_t size, char* out) {
+            if (at > bytes.size() || bytes.size() - at < size)
+                return false;
+            bytes.copy(out, size, at);
+            return true;
+        },
+        bytes.size());
+}
+
+// A plain fax page read from the file as it is, any other TIFF by libtiff.
 std::vector<Declared> ReadTiffDirectories(const fs::path& file, std::size_t most)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    std::optional<PlainFaxPage> plain;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        plain = ReadPlainFaxPage(
+            [fd](std::uint64_t at, std::size_t size, char* out) {
+                return ::pread(fd, out, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+            },
+            static_cast<std::uint64_t>(st.st_size));
+    if (fd >= 0)
+        ::close(fd);
+    if (!plain)
+        return ReadTiffDirectoriesByLibtiff(file, most);
+    Declared d;
+    d.kind = Kind::Tiff;
+    d.width = plain->width;
+    d.height = plain->height;
+    d.bitsPerPixel = 1;
+    d.compression = COMPRESSION_CCITTFAX4;
+    return {d};
+}
+
+// libtiff reads the directories quietly, its own allocations for them bounded.
+std::vector<Declared> ReadTiffDirectoriesByLibtiff(const fs::path& file, std::size_t most)
 {
     std::vector<Declared> directories;
     const std::uint64_t fileBytes = sizeOf(file);

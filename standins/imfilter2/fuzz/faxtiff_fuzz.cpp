@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the page reading that goes without libtiff: what it reads stays inside
-// the bytes, and a page it reads (or refuses as too large) is what libtiff reads of the same file.
+// the bytes, and a page it reads (or refuses as too large) is what libtiff reads of the same file,
+// for the conversion and for the page check.
 #include "PdfPageWriter.h"
+
+#include <imagecheck/ImageCheck.h>
 
 #include <qvrtest/fuzzhome.h>
 #include <tiffio.h>
@@ -43,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ok || pages.size() != 1 || pages[0].data != page.data || pages[0].width != page.width ||
         pages[0].height != page.height || pages[0].blackIs1 != page.blackIs1 ||
         pages[0].widthPoints != page.widthPoints || pages[0].heightPoints != page.heightPoints)
+        __builtin_trap();
+    // The page check's declarations too.
+    const std::vector<imagecheck::Declared> declared = imagecheck::ReadTiffDirectories(file),
+                                            byLibtiff = imagecheck::ReadTiffDirectoriesByLibtiff(file);
+    if (declared.size() != 1 || byLibtiff.size() != 1 || declared[0].width != byLibtiff[0].width ||
+        declared[0].height != byLibtiff[0].height || declared[0].bitsPerPixel != byLibtiff[0].bitsPerPixel ||
+        declared[0].compression != byLibtiff[0].compression || declared[0].fault != byLibtiff[0].fault ||
+        declared[0].kind != byLibtiff[0].kind)
         __builtin_trap();
     return 0;
 }

@@ -1,7 +1,9 @@
-// The conversion's reading of group 4 page files: its own reading of a one-strip page's bytes gives
-// what libtiff gives, and every file it does not read itself goes to libtiff.
+// The reading of group 4 page files without libtiff, by the conversion and by the page check: a
+// one-strip page gives what libtiff gives, and every file not read so goes to libtiff.
 #include "FaxPageFile.h"
 #include "PdfPageWriter.h"
+
+#include <imagecheck/ImageCheck.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,20 @@ struct FaxTiffRead : ::testing::Test {
         if (quick == pdfpages::QuickRead::page) {
             EXPECT_TRUE(ok);
             expectSame(read, {page});
+        }
+        // The page check's declarations, read the same way.
+        EXPECT_EQ(imagecheck::ReadPlainFaxPage(bytes).has_value(), quick != pdfpages::QuickRead::other);
+        const std::vector<imagecheck::Declared> declared = imagecheck::ReadTiffDirectories(path),
+                                                declaredByLibtiff =
+                                                    imagecheck::ReadTiffDirectoriesByLibtiff(path);
+        ASSERT_EQ(declared.size(), declaredByLibtiff.size());
+        for (std::size_t i = 0; i < declared.size(); ++i) {
+            EXPECT_EQ(declared[i].kind, declaredByLibtiff[i].kind);
+            EXPECT_EQ(declared[i].width, declaredByLibtiff[i].width);
+            EXPECT_EQ(declared[i].height, declaredByLibtiff[i].height);
+            EXPECT_EQ(declared[i].bitsPerPixel, declaredByLibtiff[i].bitsPerPixel);
+            EXPECT_EQ(declared[i].compression, declaredByLibtiff[i].compression);
+            EXPECT_EQ(declared[i].fault, declaredByLibtiff[i].fault);
         }
     }
 };

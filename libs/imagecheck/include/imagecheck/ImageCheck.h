@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace imagecheck {
@@ -35,8 +38,31 @@ struct Declared {
 // The kind of image a file holds, told from its first bytes.
 Kind KindOf(const std::filesystem::path& file);
 
-// The directories of a TIFF file, at most `most`; empty when it is no TIFF.
+// The directories of a TIFF file, at most `most`; empty when it is no TIFF. A plain fax page
+// (ReadPlainFaxPage) is read without libtiff, any other file by libtiff (ReadTiffDirectoriesByLibtiff).
 std::vector<Declared> ReadTiffDirectories(const std::filesystem::path& file, std::size_t most = 1000);
+std::vector<Declared> ReadTiffDirectoriesByLibtiff(const std::filesystem::path& file,
+                                                   std::size_t most = 1000);
+
+// A page file as libtiff reads it, read without libtiff's set-up of a directory: a classic TIFF of one
+// directory whose one group 4 strip lies inside the file and whose every tag is one such a page has,
+// each of the type, count and value libtiff takes as it is.
+struct PlainFaxPage {
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t stripOffset = 0, stripBytes = 0;
+    bool blackIs1 = false; // photometric min-is-black, else min-is-white
+    // The resolutions as libtiff keeps them (the rationals' quotients as floats), when the page gives
+    // both; the unit is inch (2) unless the page says none (1) or centimetre (3).
+    bool hasResolution = false;
+    float xResolution = 0, yResolution = 0;
+    std::uint16_t resolutionUnit = 2;
+};
+// Reads `size` bytes at `offset` into `out`; false when the file does not hold them all.
+using ReadAt = std::function<bool(std::uint64_t offset, std::size_t size, char* out)>;
+// The page, from a file of `fileBytes` read through `read`; nothing for any other file.
+std::optional<PlainFaxPage> ReadPlainFaxPage(const ReadAt& read, std::uint64_t fileBytes);
+// The same of a file's bytes.
+std::optional<PlainFaxPage> ReadPlainFaxPage(std::string_view bytes);
 
 // The first image of a TIFF, JPEG, PNG or BMP file; an unknown kind has the fault "not an image
 // file".
