@@ -78,12 +78,12 @@ TEST(TwainServices, WithoutItsFolderNothingIsWrittenAndLinesStillReachTheDebugge
     ASSERT_FALSE(fs::exists(dir));
     plat::TraceCapture trace;
     Logger<PrintingPolicyFile> logger("Scan");
-    logger.Log("one");
+    logger.Log("a line with no log to take it"); // text no folder's path holds
     EXPECT_FALSE(fs::exists(dir));
     EXPECT_TRUE(
         trace.contains("Module Scan does not log. For settings see: " + (dir / "Debug.ini").string()));
     EXPECT_TRUE(trace.contains("Expression  IsValid()  failed!"));
-    EXPECT_FALSE(trace.contains("one"));
+    EXPECT_FALSE(trace.contains("a line with no log to take it"));
     EXPECT_EQ(DebugIniPath(), (dir / "Debug.ini").string());
     EXPECT_EQ(JoinPath("", {"Tolvane", "Log.txt"}), "");
 }
