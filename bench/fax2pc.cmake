@@ -4,6 +4,8 @@
 # 24 to 28 ms beside 18 to 22 ms on a machine loaded about 30. With the PDF written without decoding
 # or compressing (a tenth fewer instructions): 1.36x-1.45x at load 19-30; what is left is each page
 # opened twice by libtiff (the check and the conversion, 12 M instructions each) and qpdf (14 M).
+# A plain page read without libtiff by the check and the conversion: 31 M instructions a fax against
+# tiff2pdf's 53 M, 0.91x-1.06x at load 4-7.
 if(TARGET tavs2pc_faxcore AND TARGET faxdesk AND TARGET imfilter2)
   qvr_add_benchmark(fax2pc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fax2pc_bench.cpp
     LIBS tavs2pc_faxcore faxdesk_job plat)

@@ -12,6 +12,10 @@
 // and directory read, 112 K instructions) and once by the conversion library (the same again), so
 // 24 M of the step's 69 M instructions are libtiff opening pages and 37.6 M the PDF library writing
 // the document. The 100 unlinks are cheap here (the copied pages have no blocks on disk yet).
+// With a plain page (one directory, one group 4 strip, the usual tags) read without libtiff by the
+// page check and the conversion, libtiff's sorting of its tag table gone: 57 M instructions a fax to
+// 31 M (tiff2pdf 53 M), 16.4-18.6 ms against 17.3-18.1 ms (0.91x-1.06x, five runs at load 4-7,
+// interleaved). Of the 31 M, qpdf's document 24 M (its writer 14 M).
 #include "FaxPageFile.h"
 #include "FaxProcessor.h"
 #include "JobFile.h"

@@ -8,6 +8,10 @@
 // calling thread while the pipe has room and its reply read there while the caller waits, as the
 // pipe does; before, the caller woke the engine's writer thread and its reader thread woke the
 // caller, two cross-thread wake-ups a step: 1.6x-4.7x and 2.1x-5.3x in the same runs.
+// With the trace switch read from the environment only when it changed, the named mutex's thread id
+// kept and no second look at an empty error pipe: a Zelo step 22 system calls to 9 (the pipe's 6)
+// and about 22 K instructions to 13 K (getenv's 7 K gone); at load 10-32, PictorBroker 1.01x-1.33x
+// and ZeloPic 0.97x-1.44x of the pipe (1.36x and 1.80x before, at load 30).
 #include "PictorBroker/PictorBrokerLib.h"
 #include "ZeloPicEngine/ZeloPicEngineLib.h"
 #include "bench_home.h"

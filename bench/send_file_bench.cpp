@@ -10,6 +10,14 @@
 // With writes of 44 segments and the power-save state asked once a connection: 0.99x, 0.85x at load
 // 25-33, 0.47x-0.76x at load 19 (the loop 6-8 ms); what is left is the dialog's own (an empty file
 // through it takes 4-7 ms: the widgets made, shown and painted, the worker and the connection).
+// With the transfer started as the dialog runs and no paint of the bar of its own: a one-byte file
+// through the dialog 0.63 ms (1.13 ms before), the dialog's thread 1.7 ms for the 4 MB; 0.92x-1.05x
+// at load 10-12, 0.52x-0.94x at load 9, 0.63x-0.80x at load 25-27 (interleaved). What varies is the
+// device's pace: the simulated device copies each 64 KB it reads into a download buffer that grows
+// (a single read then takes it 1-5 ms), and a sender faster than it, the dialog's 44-segment writes
+// or the plain loop given writes of that size alike (1.1-2 ms or 8-20 ms a run, by how far the
+// socket buffers have grown), waits for it once near the end; the plain loop's 2873 small sends
+// (5-7 ms of its own time) leave it behind.
 #include "bench_home.h"
 #include "bench_main.h"
 

@@ -6,6 +6,10 @@
 // 1.29x, 0.89x, 1.08x net-snmp's rate, 20 in a row 0.99x, 1.13x, 0.99x (0.35x-0.43x before, when
 // every get opened a socket per local address and sent from each). A get is 4 system calls, as
 // net-snmp's, and about 7 K instructions against its 22 K.
+// Interleaved at load 10-12: one get 0.84x, 1.05x, 1.09x, 20 in a row 1.03x, 0.97x, 1.00x. What is
+// left on our side is under a tenth of a get's 70-100 us (the agent's work and two wake-ups are the
+// rest); the look before a send that drops stale datagrams stays: without it only the kernel's
+// receive time, on the clock a step can move, would tell a late reply from the next one.
 #include "snmp/Codec.h"
 #include "snmp/Counter.h"
 #include "snmp/Integer.h"
