@@ -137,8 +137,9 @@ MutexWait NamedMutex::wait(DWORD timeoutMs)
         ++s->count;
         return MutexWait::acquired;
     }
-    int rc = 0;
-    bool over = detail::waitSliced(timeoutMs, [&](std::uint32_t ms) {
+    // A free (or abandoned) mutex is taken without a wait.
+    int rc = pthread_mutex_trylock(&s->mutex);
+    bool over = rc != EBUSY || detail::waitSliced(timeoutMs, [&](std::uint32_t ms) {
         if (ms == 0) {
             rc = pthread_mutex_trylock(&s->mutex);
         } else {

@@ -56,9 +56,13 @@ struct SwitchLook {
 };
 thread_local SwitchLook t_look;
 
+// Whether the entry is the switch's "QVR_TRACE=..." (compared in place: most entries differ at once).
 bool isSwitch(const char* entry)
 {
-    return entry[0] == kSwitch[0] && std::strncmp(entry, kSwitch, kSwitchLength) == 0;
+    for (std::size_t i = 0; i < kSwitchLength; ++i)
+        if (entry[i] != kSwitch[i])
+            return false;
+    return true;
 }
 
 // Whether the environment is as this thread's last look found it.
