@@ -95,11 +95,14 @@ bool CJobRecsListView::PassesFilter(std::uint32_t mask, std::uint32_t status)
         return true;
     struct Bit {
         std::uint32_t bit;
-        std::uint32_t codes[4];
+        std::uint32_t codes[6];
     };
-    static constexpr Bit kBits[] = {{0x1, {23}},  {0x2, {24}},  {0x4, {20}},  {0x8, {25, 32, 33, 34}},
-                                    {0x10, {28}}, {0x20, {29}}, {0x40, {31}}, {0x80, {27}},
-                                    {0x100, {30}}};
+    // A fax held for its user (5) waits as one being sent does; a device that is blocked (35) or
+    // refused the number (39) failed the fax.
+    static constexpr Bit kBits[] = {
+        {0x1, {23, 5}}, {0x2, {24}},  {0x4, {20}},  {0x8, {25, 32, 33, 34, 35, 39}},
+        {0x10, {28}},   {0x20, {29}}, {0x40, {31}}, {0x80, {27}},
+        {0x100, {30}}};
     for (const Bit& b : kBits)
         if (mask & b.bit)
             for (std::uint32_t code : b.codes)

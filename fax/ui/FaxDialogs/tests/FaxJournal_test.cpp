@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -111,6 +112,54 @@ TEST_F(JournalListTest, MarkedEntriesOnlyWithoutFilterAndTheirStar)
     EXPECT_EQ(Shown(list), (std::vector<std::uint32_t>{1}));
     list.SetFilter(CJobRecsListView::kAll);
     EXPECT_EQ(Shown(list).size(), 6u);
+}
+
+// Every state a fax's job ends in, and the one of a fax held for its user, under the filter where a
+// user looks for it, with its name: a failure under Errors, a held fax with those on their way.
+TEST_F(JournalListTest, EveryEndOfAFaxShowsUnderItsFilter)
+{
+    constexpr std::uint32_t kSending = 0x1, kSent = 0x2, kReceived = 0x4, kErrors = 0x1F8;
+    const struct {
+        std::uint32_t state;
+        const char* text;
+        std::uint32_t filter; // 0: under All alone
+    } cases[] = {{24, "Sent", kSent},
+                 {28, "No answer", kErrors},
+                 {29, "Line error", kErrors},
+                 {31, "Line busy", kErrors},
+                 {27, "Stop pressed", kErrors},
+                 {30, "No memory", kErrors},
+                 {39, "Permission fail", kErrors},
+                 {25, "Error", kErrors},
+                 {32, "Logon failed", kErrors},
+                 {33, "No permission", kErrors},
+                 {34, "Exceeded quota", kErrors},
+                 {35, "PERMISSION FAIL", kErrors},
+                 {26, "Cancelled", 0},
+                 {5, "Ready", kSending},
+                 {23, "Sending *", kSending},
+                 {20, "Received", kReceived}};
+    std::vector<JournalEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back(Entry(c.state, c.state));
+    list.Update(entries);
+    ASSERT_EQ(list.topLevelItemCount(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const std::uint32_t id = CJobRecsListView::ItemId(list.topLevelItem(i));
+        for (const auto& c : cases)
+            if (c.state == id)
+                EXPECT_EQ(list.topLevelItem(i)->text(7).toStdString(), c.text) << id;
+    }
+    for (const std::uint32_t mask : {kSending, kSent, kReceived, kErrors}) {
+        list.SetFilter(mask);
+        std::vector<std::uint32_t> shown = Shown(list), wanted;
+        for (const auto& c : cases)
+            if (c.filter == mask)
+                wanted.push_back(c.state);
+        std::sort(shown.begin(), shown.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(shown, wanted) << "filter " << mask;
+    }
 }
 
 TEST_F(JournalListTest, ColumnClicksSortUpDownUpWithTheArrow)
