@@ -11,6 +11,10 @@
 #include "qvrtest/cupslab.h"
 #include "qvrtest/home.h"
 #include "qvrtest/loopback.h"
+#include "qvrtest/notifieritem.h"
+#include "qvrtest/privatebus.h"
+#include "qvrtest/statusnotifierwatcher.h"
+#include "qvrtest/xserver.h"
 
 #include <faxagent/IFaxAgent.h>
 
@@ -33,14 +37,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -204,6 +210,22 @@ private:
     bool made_ = false;
 };
 
+// The arguments of unshare that run `command` in a mount namespace of its own where the install
+// prefix is the root's (this machine's parent of it out of sight), so that it finds its tree as the
+// root's machine names it; with the umask given, else the caller's.
+std::vector<std::string> inRootsView(const fs::path& root, const std::vector<std::string>& command,
+                                     const std::string& umask = {})
+{
+    const fs::path prefix = kPrefix;
+    const std::string script = "mount -t tmpfs none " + prefix.parent_path().string() + " && mkdir -p " +
+                               prefix.string() + " && mount --bind '" +
+                               (root / prefix.relative_path()).string() + "' " + prefix.string() +
+                               (umask.empty() ? std::string() : " && umask " + umask) + " && exec \"$@\"";
+    std::vector<std::string> args{"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh"};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+}
+
 // A service of the installed tree started as its unit says, on the root: the unit's environment
 // alone (its folders inside the root), its runtime and state folders made, its program from the
 // root's install prefix as that machine names it (bound there in a mount namespace of the service's
@@ -249,18 +271,9 @@ public:
         if (switchUser)
             args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid", std::to_string(user->pw_uid), "--regid",
                                        std::to_string(user->pw_gid), "--clear-groups", "--"});
-        // The unit's umask, set by a shell that then becomes the service, in a mount namespace of its
-        // own where the install prefix is the root's (this machine's parent of it out of sight), so the
-        // service finds its tree as the root's machine names it.
-        const fs::path prefix = kPrefix;
-        args.insert(args.begin(), {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                                   "mount -t tmpfs none " + prefix.parent_path().string() + " && mkdir -p " +
-                                       prefix.string() + " && mount --bind '" + (root_ / prefix.relative_path()).string() +
-                                       "' " + prefix.string() + " && umask " + unit_.umask + " && exec \"$@\"",
-                                   "sh"});
-        const fs::path program = "/usr/bin/unshare";
         args.insert(args.end(), exec.begin(), exec.end());
-        if (!child_.start(program, args))
+        // With the unit's umask, set by the shell that then becomes the service.
+        if (!child_.start("/usr/bin/unshare", inRootsView(root_, args, unit_.umask)))
             return (why = "cannot start " + exec[0]), false;
         return true;
     }
@@ -652,9 +665,117 @@ bool atPage(devsim::Device& device, std::size_t faxes, std::size_t page)
     return false;
 }
 
+// The fax tray of the installed tree as the send dialog starts it for its user: the program beside
+// the dialogs' library, from the root's prefix in its view, without arguments, in the user's session
+// (a desktop of the test's own, whose session bus has a notification-area watcher). It is handed a
+// fax's device jobs on its pipe as the send dialog hands them at the send's end; what each balloon
+// said is read from its item, whose tooltip is the balloon's title and text while it shows.
+class InstalledTray {
+public:
+    ~InstalledTray()
+    {
+        reading_ = false;
+        if (reader_.joinable())
+            reader_.join();
+    }
+    // Starts it on the root's prefix; false with why not.
+    bool start(const fs::path& root, std::string& why)
+    {
+        if (display_.name().empty())
+            return (why = "Xvfb did not start"), false;
+        display_.UseForQt();
+        bus_.emplace();
+        if (!bus_->started())
+            return (why = bus_->error()), false;
+        watcher_.emplace();
+        if (!watcher_->started())
+            return (why = watcher_->error()), false;
+        if (!tray_.start("/usr/bin/unshare",
+                         inRootsView(root, {(fs::path(kPrefix) / "bin/FaxBeacon").string()})))
+            return (why = "cannot start the tray"), false;
+        reader_ = std::thread([this] { readBalloons(); });
+        return true;
+    }
+    // Hands the jobs of a fax of the printer over, as the send dialog does; false when the tray did
+    // not take one (its item is on the bus once its pipe is).
+    bool hand(const std::vector<std::uint32_t>& jobs, const std::wstring& printer)
+    {
+        for (int i = 0; i < 400 && item().isEmpty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        bool taken = !item().isEmpty();
+        for (const std::uint32_t job : jobs)
+            taken = SUCCEEDED(send(job, printer)) && taken;
+        return taken;
+    }
+    // The balloons shown, once there are `count` of them (within the time given, in ms), as title,
+    // a line break and the text.
+    std::vector<std::string> balloons(std::size_t count, int ms)
+    {
+        std::unique_lock<std::mutex> l(lock_);
+        shownOne_.wait_for(l, std::chrono::milliseconds(ms), [&] { return shown_.size() >= count; });
+        return shown_;
+    }
+    // Ends it with job 0 of no printer, as the tray's own tests do; its end.
+    qvrtest::ChildResult end()
+    {
+        send(0, L"");
+        return tray_.finish(20000);
+    }
+
+private:
+    HRESULT send(std::uint32_t job, const std::wstring& printer)
+    {
+        std::string request(faxpipe::kRequestSize, '\0');
+        faxpipe::PutU32(request, 0, faxpipe::FAXBEACON_CMD_ADD_JOBS);
+        faxpipe::PutU32(request, 4, job);
+        faxpipe::PutText16(request, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, printer);
+        std::string reply(faxpipe::kRequestSize, '\0');
+        DWORD length = 0;
+        return faxpipe::SendMessageReceiveReply(faxpipe::FaxPipePath(L"\\\\.", faxpipe::kFaxTrayPipeName),
+                                                request.data(), static_cast<DWORD>(request.size()),
+                                                reply.data(), static_cast<DWORD>(reply.size()), &length,
+                                                10000);
+    }
+    QString item()
+    {
+        const QStringList items = watcher_ ? watcher_->items() : QStringList();
+        return items.isEmpty() ? QString() : items.front();
+    }
+    // Reads the item's tooltip every 100 ms (a balloon shows for 10 s): each new balloon is kept.
+    void readBalloons()
+    {
+        QString last;
+        while (reading_) {
+            const QString at = item();
+            const auto [title, text] =
+                at.isEmpty()
+                    ? std::pair<QString, QString>()
+                    : qvrtest::toolTipOf(qvrtest::itemProperties(at).value(QStringLiteral("ToolTip")));
+            if (!text.isEmpty() && text != last) {
+                std::lock_guard<std::mutex> l(lock_);
+                shown_.push_back((title + QLatin1Char('\n') + text).toStdString());
+                shownOne_.notify_all();
+            }
+            last = text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    qvrtest::XServer display_;
+    std::optional<qvrtest::PrivateBus> bus_;
+    std::optional<qvrtest::StatusNotifierWatcher> watcher_;
+    qvrtest::Child tray_;
+    std::atomic<bool> reading_{true};
+    std::mutex lock_;
+    std::condition_variable shownOne_;
+    std::vector<std::string> shown_;
+    std::thread reader_;
+};
+
 // What a fax became, from the installed tree: each device result, a cancel of the scheduler's job
 // mid-send, faxportd and FaxRelay killed mid-job; the scheduler, the journal (one entry a fax and
-// number, in its last state) and the device agree. Then the root the set-up script wrote is the
+// number, in its last state), the tray's balloon of each job (the tray following the faxes as they
+// end) and the device agree. Then the root the set-up script wrote is the
 // root of a fax server's run (a chroot in a mount namespace of its own, the test's folder out of
 // its sight): its libraries load as registered there, and a fax is sent.
 TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
@@ -670,6 +791,23 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
     InstalledFax fax(d);
     std::string why;
     ASSERT_TRUE(fax.setUp(why)) << why;
+    InstalledTray tray;
+    ASSERT_TRUE(tray.start(fax.root, why)) << why;
+    // Each job's balloon, by its number: the journal's end of it.
+    const std::map<std::string, std::string> told{{"0001", "Sent."},
+                                                  {"0002", "No answer."},
+                                                  {"0003", "Line busy."},
+                                                  {"0004", "Permission fail."},
+                                                  {"0005", "Error (device result 99)."},
+                                                  {"0006", "Cancelled."},
+                                                  {"0007", "Sent."},
+                                                  {"0008", "Sent."}};
+    const auto handToTray = [&](const std::vector<faxpipe::FaxJournalEntry>& entries) {
+        std::vector<std::uint32_t> jobs;
+        for (const faxpipe::FaxJournalEntry& e : entries)
+            jobs.push_back(e.JobID);
+        EXPECT_TRUE(tray.hand(jobs, L"CALDER_PC_Fax")) << "the tray took no job";
+    };
     devsim::Device& device = fax.device;
     const fs::path folder = qvrtest::currentHome().root();
     const auto withNumbers = [](const std::vector<std::string>& numbers) {
@@ -690,11 +828,16 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
                       " ended the fax to 0002: No answer; to 0003: Line busy; to 0004: Permission fail (the number "
                       "was refused); to 0005: Error (device result 99).");
         std::map<std::u16string, std::uint32_t> states;
-        for (const faxpipe::FaxJournalEntry& e : entriesOf(u"Results.pdf"))
+        const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(u"Results.pdf");
+        for (const faxpipe::FaxJournalEntry& e : entries) {
             states[faxtest::recipientOf(e)] = e.JobState;
+            if (e.JobState == JS_FAILED)
+                EXPECT_EQ(e.DeviceResult, 99) << "the device's code beside the failure";
+        }
         EXPECT_EQ(states, (std::map<std::u16string, std::uint32_t>{
                               {u"0001", JS_SENT}, {u"0002", JS_NO_ANSWER}, {u"0003", JS_LINE_BUSY},
                               {u"0004", JS_PERMISSION_FAIL}, {u"0005", JS_FAILED}}));
+        handToTray(entries);
         const devsim::FaxRecords r = fax.jobEnds(1);
         ASSERT_EQ(r.headers.size(), 1u);
         EXPECT_EQ(r.headers[0].addressees.size(), 5u);
@@ -720,6 +863,7 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_CANCELED));
+        handToTray(entries);
         const devsim::FaxRecords r = device.fax()->records();
         EXPECT_EQ(r.jobEnds, 1) << "the device took no job end";
         std::size_t pages = 0;
@@ -746,6 +890,7 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
         const std::vector<faxpipe::FaxJournalEntry> entries = entriesOf(document);
         ASSERT_EQ(entries.size(), 1u) << "one entry a fax";
         EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_SENT));
+        handToTray(entries);
         const devsim::FaxRecords r = fax.jobEnds(before + 1);
         EXPECT_EQ(r.jobEnds, before + 1) << "the device took the fax once";
     }
@@ -850,6 +995,29 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
     const qvrtest::ChildResult ended = chrooted.finish(20000);
     EXPECT_TRUE(ended.ok()) << ended.describe();
     EXPECT_TRUE(fax.port->stop().ok());
+
+    // The tray told each job's end once, as the journal tells it; a balloon shows for 10 s, one at
+    // a time.
+    const std::vector<std::string> balloons = tray.balloons(told.size(), 150000);
+    std::string all;
+    for (const std::string& b : balloons)
+        all += "[" + b + "]\n";
+    // The title, then the number, its end and the time, and where the whole list is.
+    const auto tells = [](const std::string& balloon, const std::string& number, const std::string& end) {
+        const std::string head = "CALDER PC Fax\n" + number + " " + end + " ";
+        const std::string tail = "\nPlease, click here to see the full list of sent faxes.";
+        return balloon.size() >= head.size() + tail.size() && balloon.rfind(head, 0) == 0 &&
+               balloon.compare(balloon.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const auto& job : told)
+        EXPECT_EQ(std::count_if(balloons.begin(), balloons.end(),
+                                [&](const std::string& b) { return tells(b, job.first, job.second); }),
+                  1)
+            << job.first << ": " << job.second << "\n"
+            << all;
+    EXPECT_EQ(balloons.size(), told.size()) << all;
+    const qvrtest::ChildResult trayEnded = tray.end();
+    EXPECT_TRUE(trayEnded.ok()) << trayEnded.describe();
 }
 
 } // namespace

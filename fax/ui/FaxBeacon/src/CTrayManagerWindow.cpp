@@ -37,6 +37,8 @@ constexpr int kBalloonChars = 255;
 constexpr int kTitleChars = 63;
 // The poll thread's word that a round of the journals ended.
 constexpr UINT kJournalRoundMessage = plat::WM_USER + 1;
+// A failed job's state: the device's result of no state of its own ends a job so.
+constexpr std::uint32_t kJobFailed = 25;
 
 std::atomic<bool> g_traceJobs{false};
 
@@ -81,6 +83,7 @@ const faxloc::StringEntry kStrings[] = {
     {107, L"Retrying ..."},
     {108, L"The fax server does not answer. Your faxes are still followed: their outcome will show when it "
           L"is back."},
+    {109, L"Error (device result %i)."},
 };
 
 std::wstring loadString(int id)
@@ -522,7 +525,10 @@ HRESULT CTrayManagerWindow::ReadServerJournal(const JournalPoller::Answer& answe
             continue; // the journal no longer lists it
         const FaxJournalEntry& e = *found->second;
         job.JobStatus = e.JobState;
-        const std::wstring state = loadString(static_cast<int>(e.JobState & 0xFF) + 10);
+        std::wstring state = loadString(static_cast<int>(e.JobState & 0xFF) + 10);
+        // A failure the device gave a code of no state of its own tells that code, as the journal does.
+        if ((e.JobState & 0xFF) == kJobFailed && e.DeviceResult != 0)
+            state = faxloc::FormatText(loadString(109), static_cast<int>(e.DeviceResult));
         const std::wstring recipient = FieldText(e.Recipient);
         std::wstring line;
         if (ClassifyJobStatus(e.JobState) & 0xFF)

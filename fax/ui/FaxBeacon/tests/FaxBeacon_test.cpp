@@ -685,7 +685,9 @@ TEST_F(FaxBeaconTest, EveryDeviceResultReachesTheJournalAndTheTray)
     Tick();
     const auto& n = Tray().Notifications();
     ASSERT_EQ(n.size(), 5u);
-    const wchar_t* told[] = {L" Sent. ", L" No answer. ", L" Line busy. ", L" Permission fail. ", L" Error. "};
+    // The result of no state of its own tells its code.
+    const wchar_t* told[] = {L" Sent. ", L" No answer. ", L" Line busy. ", L" Permission fail. ",
+                             L" Error (device result 99). "};
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(n[i].rfind(L"0123", 0), 0u) << plat::toUtf8(n[i]);
     std::vector<std::wstring> lines(n.begin(), n.end());
