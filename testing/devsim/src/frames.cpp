@@ -296,12 +296,16 @@ FrameHandler::Control FrameChain::takeControl()
 
 std::string FrameChain::feed(std::string_view bytes)
 {
-    pending_.append(bytes);
+    // With nothing waiting the bytes are read where they are, and only what is left waits.
+    const bool direct = pending_.empty();
+    if (!direct)
+        pending_.append(bytes);
+    const std::string_view all = direct ? bytes : std::string_view(pending_);
     std::string replies;
     std::size_t pos = 0;
     bool held = false;
-    while (pos < pending_.size() && !held) {
-        std::string_view rest(pending_.data() + pos, pending_.size() - pos);
+    while (pos < all.size() && !held) {
+        std::string_view rest = all.substr(pos);
         if (rest.size() == 1 && rest[0] == kEsc)
             break; // the start of a frame whose kind is not known yet
         bool waiting = false, taken = false;
@@ -324,7 +328,10 @@ std::string FrameChain::feed(std::string_view bytes)
         std::size_t next = rest.find(kEsc, 1);
         pos += next == std::string_view::npos ? rest.size() : next;
     }
-    pending_.erase(0, pos);
+    if (direct)
+        pending_.assign(all.substr(pos));
+    else
+        pending_.erase(0, pos);
     return replies;
 }
 

@@ -104,6 +104,26 @@ bool isDownload(const std::string& line)
     return false;
 }
 
+// How many bytes at the end of `in` are the start of a UEL (none is there whole).
+std::size_t uelStartAtEnd(std::string_view in)
+{
+    for (std::size_t n = std::min(in.size(), kUel.size() - 1); n > 0; --n)
+        if (in.substr(in.size() - n) == kUel.substr(0, n))
+            return n;
+    return 0;
+}
+
+// The room to keep for a download's data: the size its line announces, within a bound.
+std::size_t announcedSize(const std::string& line)
+{
+    constexpr std::size_t kMaxReserve = 8u * 1024 * 1024;
+    std::size_t at = line.find(" SIZE=");
+    if (at == std::string::npos)
+        return 0;
+    unsigned long long n = std::strtoull(line.c_str() + at + 6, nullptr, 10);
+    return static_cast<std::size_t>(std::min<unsigned long long>(n, kMaxReserve));
+}
+
 class PjlHandler final : public FrameHandler {
 public:
     PjlHandler(PjlResponder& r, bool usb) : r_(r), usb_(usb), connection_(usb ? 0 : r.nextConnection()) {}
@@ -145,6 +165,7 @@ public:
             return Result::Handled;
         if (isDownload(line)) {
             download_ = PjlCommand{usb_, connection_, line, ""};
+            download_->data.reserve(announcedSize(line));
             return Result::Handled;
         }
         r_.answer(line, reply);
@@ -161,9 +182,9 @@ private:
         std::size_t end = in.find(kUel);
         if (end == std::string_view::npos) {
             // Keep back what may be the start of a UEL.
-            if (in.size() < kUel.size())
+            consumed = in.size() - uelStartAtEnd(in);
+            if (consumed == 0)
                 return Result::NeedMore;
-            consumed = in.size() - (kUel.size() - 1);
             download_->data.append(in.substr(0, consumed));
             return Result::Handled;
         }

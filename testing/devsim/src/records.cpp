@@ -92,12 +92,13 @@ void Recorder::add(const HttpRecord& r)
     logLine(line);
 }
 
-void Recorder::add(const TcpRecord& r)
+void Recorder::add(TcpRecord record)
 {
     std::lock_guard<std::mutex> l(lock_);
-    tcp_.push_back(r);
+    tcp_.push_back(std::move(record));
     if (folder_.empty())
         return;
+    const TcpRecord& r = tcp_.back();
     logLine("tcp " + std::to_string(r.port) + " connection=" + std::to_string(r.connection) +
             " bytes=" + std::to_string(r.bytes.size()) + " data=" + dump("tcp", r.bytes));
 }

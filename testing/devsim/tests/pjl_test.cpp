@@ -1,5 +1,6 @@
 // The PJL side of the simulated device over port 9100 and the USB loopback.
 #include "devsim/device.h"
+#include "devsim/frames.h"
 #include "devsim/pjl.h"
 
 #include "plat/usb.h"
@@ -163,6 +164,46 @@ TEST_F(PjlSim, TakesDownloadDataUpToTheNextUel)
         usleep(5000);
     Client again(addr.ip(), 9100);
     EXPECT_TRUE(again.connected());
+}
+
+// Downloads whose data hold pieces of a UEL and an ESC just before the closing one, with an
+// announced size short of the data and none at all: the same commands, data and answers however
+// the stream is split in two, and fed a byte at a time.
+TEST(PjlChain, TakesTheSameDownloadsAtEverySplit)
+{
+    devsim::Device dev{devsim::parseDescription("<device model=\"QVR T100\"><pjl/></device>", "."),
+                       devsim::Options::at("127.0.0.1")};
+    const std::string font = std::string("\x1b*c12Dxy\x1b%-1234") + "5\x1b%-12345Z\x1b";
+    const std::string macro = "\x1b&f3Y\x1b%";
+    const std::string job = kUel + "@PJL\r\n@PJL FSMULTIDOWNLOADFONT SIZE=20\r\n" + font + kUel +
+                            "@PJL FSMULTIDOWNLOADMACRO\r\n" + macro + kUel + "\r\n" + "@PJL INFO STATUS\r\n" +
+                            kUel;
+    auto run = [&](const std::vector<std::string>& pieces) {
+        dev.pjl().clear();
+        devsim::FrameChain chain;
+        chain.add(dev.pjl().makeHandler(true));
+        std::string replies;
+        for (const auto& p : pieces)
+            replies += chain.feed(p);
+        EXPECT_EQ(chain.pending(), 0u);
+        return replies;
+    };
+    auto check = [&](const std::string& replies, const std::string& how) {
+        SCOPED_TRACE(how);
+        auto got = dev.pjl().commands();
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].data, font);
+        EXPECT_EQ(got[1].line, "@PJL FSMULTIDOWNLOADMACRO");
+        EXPECT_EQ(got[1].data, macro);
+        EXPECT_EQ(got[2].line, "@PJL INFO STATUS");
+        EXPECT_EQ(replies.rfind("@PJL INFO STATUS\r\nCODE=10001\r\n", 0), 0u);
+    };
+    for (std::size_t i = 0; i <= job.size(); ++i)
+        check(run({job.substr(0, i), job.substr(i)}), "split at " + std::to_string(i));
+    std::vector<std::string> bytes;
+    for (char c : job)
+        bytes.emplace_back(1, c);
+    check(run(bytes), "a byte at a time");
 }
 
 TEST_F(PjlSim, AnswersOverUsbAndRefusesOpensWhileRestarting)

@@ -61,7 +61,7 @@ public:
     void setFolder(const std::filesystem::path& folder);
 
     void add(const HttpRecord& r);
-    void add(const TcpRecord& r);
+    void add(TcpRecord r);
     void add(const UsbRecord& r);
 
     std::vector<HttpRecord> http() const;
