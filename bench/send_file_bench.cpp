@@ -1,6 +1,7 @@
 // A 4 MB font through the file-sending dialog to the simulated device's port 9100, with its PJL
 // header and trailer, next to a plain blocking send() loop of the same 1460-byte chunks on a
-// connection of its own. Goal: the dialog at least half as fast as the loop.
+// connection of its own. Goal: the dialog at least 0.8x as fast as the loop in every run (it was
+// half as fast).
 // Measured (release, shared 15-core machine, medians of five): 0.45x-0.59x (three runs), with one
 // untimed dialog first so the process's font and style load is not counted. It was 0.22x-0.29x while
 // the dialog laid itself out and painted for every chunk, its thread busy for the whole transfer;
@@ -18,6 +19,12 @@
 // or the plain loop given writes of that size alike (1.1-2 ms or 8-20 ms a run, by how far the
 // socket buffers have grown), waits for it once near the end; the plain loop's 2873 small sends
 // (5-7 ms of its own time) leave it behind.
+// With the device reading at a device's pace (each chunk copied twice, not four times: once into
+// the record, once into a download whose room its SIZE reserved), its PJL log forgotten with its
+// records between runs and the memory kept by the allocator: the device's longest read 0.1-0.8 ms
+// (3.7-5.7 ms), its own instructions for the 4 MB 8.1 M (23.5 M; callgrind), the dialog 3.5-4.2 ms
+// and the loop 5.8-9.8 ms: 1.42x-2.48x at load 1.5-2.5 (0.60x-1.17x before), 1.25x-2.5x at load 27.
+// The loop now takes as long as its own time: the device no longer holds either side back.
 #include "bench_home.h"
 #include "bench_main.h"
 
@@ -32,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,6 +87,14 @@ devsim::Device& device()
     return *dev;
 }
 
+// Forgets what the device was sent (its records and PJL log), as a device keeps no copy of the
+// downloads it took; the memory is then used again rather than each run's given fresh.
+void forget()
+{
+    device().records().clear();
+    device().pjl().clear();
+}
+
 // The font file, made once.
 const std::filesystem::path& font()
 {
@@ -119,12 +135,12 @@ void BM_SendFileDialog(benchmark::State& state)
     std::ofstream(empty, std::ios::binary).close();
     if (!sendThroughDialog(d, empty))
         state.SkipWithError("no connection");
-    device().records().clear();
+    forget();
     for (auto _ : state) {
         if (!sendThroughDialog(d, font()))
             state.SkipWithError("send failed");
         state.PauseTiming();
-        device().records().clear();
+        forget();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFontBytes));
@@ -165,7 +181,7 @@ void BM_PlainSendLoop(benchmark::State& state)
         if (!ok)
             state.SkipWithError("send failed");
         state.PauseTiming();
-        device().records().clear();
+        forget();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFontBytes));
@@ -178,6 +194,10 @@ BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 // pass for a difference; the command line may say otherwise.
 int main(int argc, char** argv)
 {
+    // What the device took is freed between runs; kept by the allocator it is used again in the
+    // next, as a device's own memory is, rather than handed back and faulted in afresh.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     return qvrbench::runWithDefaults(argc, argv, {interleave});
 }
