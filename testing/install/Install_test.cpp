@@ -181,7 +181,7 @@ public:
         std::vector<std::string> args{"--no-create-home", "--shell", "/usr/sbin/nologin", "--user-group", name_};
         if (system)
             args.insert(args.begin(), "--system");
-        const qvrtest::ChildResult r = qvrtest::runChild("/usr/sbin/useradd", args, {}, 30000);
+        const qvrtest::ChildResult r = userTool("/usr/sbin/useradd", args);
         const passwd* p = r.ok() ? ::getpwnam(name_.c_str()) : nullptr;
         if (!p) {
             why_ = r.describe();
@@ -194,7 +194,7 @@ public:
     ~OrdinaryUser()
     {
         if (made_)
-            qvrtest::runChild("/usr/sbin/userdel", {name_}, {}, 30000);
+            userTool("/usr/sbin/userdel", {name_});
     }
     bool made() const { return made_; }
     const std::string& name() const { return name_; }
@@ -203,6 +203,20 @@ public:
     gid_t gid() const { return gid_; }
 
 private:
+    // useradd and userdel, again while another test's holds the user database's lock (they end
+    // with 1 then, and say so).
+    static qvrtest::ChildResult userTool(const char* tool, const std::vector<std::string>& args)
+    {
+        qvrtest::ChildResult r;
+        for (int i = 0; i < 40; ++i) {
+            r = qvrtest::runChild(tool, args, {}, 30000);
+            if (r.ok() || (r.err + r.out).find("lock") == std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return r;
+    }
+
     std::string name_;
     std::string why_;
     uid_t uid_ = 0;
@@ -846,10 +860,14 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
     device.fax()->script([](devsim::FaxScript& f) { f.outcomesInTurn = {devsim::FaxJobOutcome{}}; });
     {
         SCOPED_TRACE("the scheduler's cancel mid-send");
+        // More pages than the sender's connection buffers (up to 4 MiB) and the device's hold at
+        // once: the pages the cancel cuts off are never on their way yet.
+        constexpr std::size_t kCancelledPages = 12;
         device.fax()->script(
             [](devsim::FaxScript& f) { f.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{8000}); });
         const int job =
-            fax.print(faxtest::writeTestPdf(folder / "Cancelled.pdf", 5, false, true), withNumbers({"0006"}), why);
+            fax.print(faxtest::writeTestPdf(folder / "Cancelled.pdf", kCancelledPages, false, true),
+                      withNumbers({"0006"}), why);
         ASSERT_GT(job, 0) << why;
         ASSERT_TRUE(atPage(device, 1, 2)) << fax.lab->log();
         const qvrtest::ChildResult cancel =
@@ -869,7 +887,7 @@ TEST(InstalledTree, TheFaxsOutcomeEndToEnd)
         std::size_t pages = 0;
         for (const devsim::FaxPageRecord& p : r.pages)
             pages += p.fax == 1;
-        EXPECT_LT(pages, 5u) << "the cancel came at the device's next page";
+        EXPECT_LT(pages, kCancelledPages) << "the cancel came at the device's next page";
     }
     for (const bool relayKilled : {false, true}) {
         SCOPED_TRACE(relayKilled ? "FaxRelay killed mid-job" : "faxportd killed mid-job");

@@ -547,14 +547,16 @@ TEST_F(FaxQueueToDevice, APrintedFaxIsSentToThePortsDevice)
 // end, and the journal says cancelled.
 TEST_F(FaxQueueToDevice, TheSchedulersCancelMidSendCancelsTheFax)
 {
-    // Grey pages, more than the connections' buffers hold: the send waits on the device's pace.
+    // Grey pages, many more than the connections' buffers hold (the sender's up to 4 MiB, which
+    // take a few pages after the one the device waits at): the send waits on the device's pace, and
+    // the pages the cancel cuts off are never on their way yet.
     devsim::Description d = faxtest::FaxF100();
     d.fax.pauseAt = std::make_pair(std::uint16_t{2}, std::uint32_t{6000});
     d.fax.memory = 64u << 20;
     d.fax.receiveBuffer = 16384;
     devsim::Device& device = startDevice(d);
     qvrtest::CupsLab& lab = lab_;
-    const int job = print(greyPdf(5, "Five.pdf"));
+    const int job = print(greyPdf(12, "Twelve.pdf"));
     ASSERT_GT(job, 0) << lab.log();
     bool atSecond = false;
     for (int i = 0; i < 3000 && !(atSecond = device.fax()->records().pages.size() >= 2); ++i)
@@ -570,7 +572,7 @@ TEST_F(FaxQueueToDevice, TheSchedulersCancelMidSendCancelsTheFax)
     EXPECT_EQ(entries[0].JobState, static_cast<std::uint32_t>(JS_CANCELED));
     const devsim::FaxRecords r = device.fax()->records();
     EXPECT_EQ(r.jobEnds, 0) << "the device dropped the fax";
-    EXPECT_LT(r.pages.size(), 5u);
+    EXPECT_LT(r.pages.size(), 12u) << r.pages.size();
 }
 
 // The port's device does not answer at its address (nothing there): the job is held with what
