@@ -204,12 +204,16 @@ HRESULT CFaxAgent::PrintAndWaitForFax()
     if (hr == S_OK)
         hr = WaitForFaxId();
     const ULONG id = FaxId();
+    // The object is ready for the fax before its sinks hear of it: one that adds recipients and
+    // starts sending as it is told is not refused as busy.
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        flags_ &= ~kBusy;
+        if (SUCCEEDED(hr) && id != 0)
+            flags_ |= kFaxHeld;
+    }
     Fire(DISPID_FAX_PRINTED,
          {plat::com::Variant(static_cast<LONG>(hr)), plat::com::Variant(static_cast<LONG>(id))});
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    flags_ &= ~kBusy;
-    if (SUCCEEDED(hr) && id != 0)
-        flags_ |= kFaxHeld;
     return hr;
 }
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -67,7 +68,12 @@ TEST(FaxAgentEndToEnd, PrintedWithoutTheDialogThenSentByTheClient)
     ASSERT_EQ(agent->FinalConstruct(), S_OK);
     // The port pointed at the device through the object's own port configuration.
     ASSERT_EQ(agent->SetConnection(L"fax", 1, plat::fromUtf8(address.ip())), S_OK);
-    faxagenttest::Events events(agent.get());
+    // A client that adds its recipient and starts sending as it hears of the fax is not refused.
+    std::atomic<unsigned> flagsAtPrinted{~0u};
+    faxagenttest::Events events(agent.get(), [&](const faxagenttest::Heard& h) {
+        if (h.second && h.id == DISPID_FAX_PRINTED)
+            flagsAtPrinted = agent->Flags();
+    });
 
     const fs::path pdf = faxtest::writeTestPdf(qvrtest::currentHome().root() / "bars.pdf", 1, true);
     ASSERT_EQ(agent->AddFile(pdf.wstring()), S_OK);
@@ -78,9 +84,8 @@ TEST(FaxAgentEndToEnd, PrintedWithoutTheDialogThenSentByTheClient)
     ASSERT_TRUE(printed) << lab.log();
     ASSERT_EQ((*printed)[0], S_OK) << lab.log();
     EXPECT_NE((*printed)[1], 0);
-    for (int i = 0; i < 100 && (agent->Flags() & faxagent::kBusy); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(agent->Flags() & faxagent::kFaxHeld, 0u);
+    EXPECT_EQ(flagsAtPrinted & faxagent::kBusy, 0u);
+    EXPECT_NE(flagsAtPrinted & faxagent::kFaxHeld, 0u);
 
     ASSERT_EQ(agent->AddRecipient(L"0123 456"), S_OK);
     ASSERT_EQ(agent->StartSending(0), S_OK);

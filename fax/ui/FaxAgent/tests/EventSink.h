@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -23,8 +24,9 @@ struct Heard {
 
 class Sink final : public plat::com::ComObject<IDispatch> {
 public:
-    Sink(std::vector<Heard>& heard, std::mutex& lock, std::condition_variable& changed, bool second, IID iid)
-        : heard_(heard), lock_(lock), changed_(changed), second_(second), iid_(iid)
+    Sink(std::vector<Heard>& heard, std::mutex& lock, std::condition_variable& changed, bool second, IID iid,
+         std::function<void(const Heard&)> also)
+        : heard_(heard), lock_(lock), changed_(changed), second_(second), iid_(iid), also_(std::move(also))
     {
     }
     HRESULT QueryInterface(REFIID riid, void** object) override
@@ -45,6 +47,8 @@ public:
         Heard h{second_, id, {}};
         for (UINT i = params ? params->cArgs : 0; i > 0; --i)
             h.args.push_back(params->rgvarg[i - 1].lVal);
+        if (also_)
+            also_(h);
         std::lock_guard<std::mutex> l(lock_);
         heard_.push_back(std::move(h));
         changed_.notify_all();
@@ -57,18 +61,20 @@ private:
     std::condition_variable& changed_;
     bool second_;
     IID iid_;
+    std::function<void(const Heard&)> also_;
 };
 
-// The events of both interfaces of an object, in the order they came.
+// The events of both interfaces of an object, in the order they came; `also` is called with each as
+// it comes, on the thread that fires it.
 class Events {
 public:
-    explicit Events(faxagent::CFaxAgent* agent)
+    explicit Events(faxagent::CFaxAgent* agent, std::function<void(const Heard&)> also = {})
     {
         for (bool second : {false, true}) {
             const IID iid = second ? DIID__IFaxAgent2Events : DIID__IFaxAgentEvents;
             plat::com::ComPtr<IConnectionPoint> point;
             EXPECT_EQ(agent->FindConnectionPoint(iid, point.put()), S_OK);
-            plat::com::ComPtr<Sink> sink = plat::com::makeObject<Sink>(heard_, lock_, changed_, second, iid);
+            plat::com::ComPtr<Sink> sink = plat::com::makeObject<Sink>(heard_, lock_, changed_, second, iid, also);
             DWORD cookie = 0;
             EXPECT_EQ(point->Advise(static_cast<IDispatch*>(sink.get()), &cookie), S_OK);
         }
