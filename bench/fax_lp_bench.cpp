@@ -30,6 +30,7 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -140,6 +141,9 @@ Lab& lab()
     return l;
 }
 
+// One fax of each kind in a brief run (QVR_BENCH_BRIEF, CI's check that the benchmark runs).
+const int kFaxes = std::getenv("QVR_BENCH_BRIEF") ? 1 : 3;
+
 template <class Run> void timed(benchmark::State& state, Run run)
 {
     Lab& l = lab();
@@ -163,12 +167,12 @@ static void BM_LpToTheDevicesJobEnd(benchmark::State& state)
 {
     timed(state, [](Lab& l, double* seconds) { return l.printAndWait(seconds); });
 }
-BENCHMARK(BM_LpToTheDevicesJobEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LpToTheDevicesJobEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFaxes);
 
 static void BM_TheEngineAlone(benchmark::State& state)
 {
     timed(state, [](Lab& l, double* seconds) { return l.sendStraight(seconds); });
 }
-BENCHMARK(BM_TheEngineAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TheEngineAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFaxes);
 
 BENCHMARK_MAIN();
