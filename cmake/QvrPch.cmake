@@ -4,8 +4,10 @@
 # programs too; a build without them (dev, release) still fails on a source that leaves out an include.
 # They are on in a sanitizer build without a compiler cache (CI's): a precompiled header records the
 # paths of its own checkout, so a cache shared between checkouts would keep each object for one.
+# QVR_PCH_WITHOUT_CACHE asks for them in another build without a cache (CI's gcc build).
+option(QVR_PCH_WITHOUT_CACHE "Precompile the common headers when no compiler cache is used" OFF)
 set(qvr_pch_default OFF)
-if((QVR_SANITIZE OR QVR_TSAN) AND (NOT CCACHE_PROGRAM OR "$ENV{CCACHE_DISABLE}"))
+if((QVR_SANITIZE OR QVR_TSAN OR QVR_PCH_WITHOUT_CACHE) AND (NOT CCACHE_PROGRAM OR "$ENV{CCACHE_DISABLE}"))
   set(qvr_pch_default ON)
 endif()
 option(QVR_PCH "Precompile the common headers of the test programs" ${qvr_pch_default})
@@ -18,10 +20,10 @@ if(QVR_PCH OR QVR_PCH_LIBRARIES)
 endif()
 
 # Adds the target `name` (an executable or, with LIBRARY, a static library) that precompiles
-# `header` of cmake/pch with the options given, the libraries' usage (LIBS) and, with HIDDEN, the
-# hidden symbols of a library that exports only its entry points.
+# `header` of cmake/pch with the options given, the libraries' usage (LIBS), with QT Qt's headers
+# and, with HIDDEN, the hidden symbols of a library that exports only its entry points.
 function(qvr_pch_donor name header)
-  cmake_parse_arguments(D "LIBRARY;HIDDEN" "" "LIBS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(D "LIBRARY;HIDDEN;QT" "" "LIBS;OPTIONS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/cmake/pch)
   if(D_LIBRARY)
     add_library(${name} STATIC ${dir}/donor_lib.cpp)
@@ -29,6 +31,20 @@ function(qvr_pch_donor name header)
     add_executable(${name} ${dir}/donor.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${D_LIBS})
+  if(D_QT AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc reads a precompiled header only where each macro it was made with is defined alike, and the
+    # Qt modules' macros (QT_GUI_LIB, ...) differ between targets: Qt's headers, options and
+    # QT_NO_DEBUG without them. A target's own further macros do not stop it.
+    foreach(module Platform Core Gui Widgets)
+      target_include_directories(${name} SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
+    target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+    target_link_libraries(${name} PRIVATE $<TARGET_FILE:Qt6::Widgets> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Core>)
+  elseif(D_QT)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  endif()
   target_compile_options(${name} PRIVATE ${D_OPTIONS})
   target_precompile_headers(${name} PRIVATE ${dir}/${header})
   # A cached header would name the files of the checkout that made it.
@@ -161,8 +177,7 @@ function(qvr_pch_plan list_name name header qtheader targets)
     endif()
     if(NOT TARGET qvr_pch_${variant})
       qvr_pch_donor(qvr_pch_${variant} ${header} ${kind} ${hidden} LIBS ${K_LIBS} OPTIONS ${K_OPTIONS})
-      qvr_pch_donor(qvr_pch_qt_${variant} ${qtheader} ${kind} ${hidden} LIBS ${K_LIBS} Qt6::Widgets
-        OPTIONS ${K_OPTIONS})
+      qvr_pch_donor(qvr_pch_qt_${variant} ${qtheader} ${kind} ${hidden} QT LIBS ${K_LIBS} OPTIONS ${K_OPTIONS})
     endif()
     list(APPEND planned "${target}:qvr_pch_${variant}:qvr_pch_qt_${variant}")
   endforeach()
