@@ -10,6 +10,7 @@
 // the engine's first device query takes 0.2 s when the fax server's worker is free (12.6 s a fax,
 // 1.03x); the rest is a send that waits behind the server's track-list query of the device it
 // tracks the earlier faxes on (5.4 s, one fax in three here).
+#include "brief.h"
 #include "CFaxRelayModule.h"
 #include "FaxRelayPackage.h"
 #include "TestPdf.h"
@@ -141,8 +142,8 @@ Lab& lab()
     return l;
 }
 
-// One fax of each kind in a brief run (QVR_BENCH_BRIEF, CI's check that the benchmark runs).
-const int kFaxes = std::getenv("QVR_BENCH_BRIEF") ? 1 : 3;
+// One fax of each kind in a brief run.
+const int kFaxes = qvrbench::briefOr(1, 3);
 
 template <class Run> void timed(benchmark::State& state, Run run)
 {

@@ -3,6 +3,7 @@
 // names and the intermediate pages deleted, in one run on SANE's test backend.
 // Measured (release, shared 15-core machine at load 20-27, medians of five): 2362 ms against
 // 2446 ms (0.97x; goal 1.25x).
+#include "brief.h"
 #include "CScriptTemplate.h"
 #include "EngineOutput.h"
 #include "EventSink.h"
@@ -292,6 +293,6 @@ void BM_TemplatesStraightToPictor(benchmark::State& state)
 } // namespace
 
 // Goal: the Kiln job within 1.25 times the straight run.
-BENCHMARK(BM_KilnJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_TemplatesStraightToPictor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KilnJob)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseRealTime();
+BENCHMARK(BM_TemplatesStraightToPictor)->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3))->UseRealTime();
 BENCHMARK_MAIN();

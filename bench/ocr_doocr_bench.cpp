@@ -1,5 +1,6 @@
 // Ten A4 pages at 300 dpi into one text document: through the scan processor's DoOCR with the
 // Keshen wrapper, and straight through Tesseract on the same pages.
+#include "brief.h"
 #include "OcrPage.h"
 #include "ProcessorFixtures.h"
 #include "bench_home.h"
@@ -106,6 +107,6 @@ void BM_DirectTesseract(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DoOCR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_DirectTesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DoOCR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvrbench::briefOr(1, 2));
+BENCHMARK(BM_DirectTesseract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(qvrbench::briefOr(1, 2));
 BENCHMARK_MAIN();

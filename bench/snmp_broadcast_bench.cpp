@@ -4,6 +4,7 @@
 // reply. Two loads: small replies to a callback that returns at once, and replies of about a kilobyte
 // to a callback that takes a millisecond. The agents are started once and stopped by their process ids
 // at the end; the namespaces are removed with them.
+#include "brief.h"
 #include "snmp/SNMPManager.h"
 #include "qvrtest/snmpdlab.h"
 
@@ -103,6 +104,6 @@ void BM_Broadcast(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Broadcast)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Broadcast)->Arg(0)->Arg(1)->Iterations(qvrbench::briefOr(1, 3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

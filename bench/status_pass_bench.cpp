@@ -3,6 +3,7 @@
 // Goal: the side-by-side pass within 1.2 times the slowest single device's query, with the same
 // lists as the one-by-one pass. Devices live on 127.88.x.y (loopback, away from the tests'
 // 127.0.0.N), each answered by devsim's SNMP responder.
+#include "brief.h"
 #include "bench_home.h"
 #include "devicelist/DeviceListData.h"
 #include "devsim/snmp_agent.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-// A tenth of the fleet in a brief run (QVR_BENCH_BRIEF, CI's check that the benchmark runs).
-const int kDevices = std::getenv("QVR_BENCH_BRIEF") ? 25 : 250;
+// A tenth of the fleet in a brief run, passed once.
+const int kDevices = qvrbench::briefOr(25, 250);
 constexpr std::uint32_t kSlowMs = 200;
 
 // The devices, made once: every tenth slow, every tenth (shifted by five) silent.
@@ -141,6 +142,6 @@ void BM_StatusPassOneByOne(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StatusPassSideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatusPassSideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qvrbench::briefOr(1, 3));
 BENCHMARK(BM_StatusPassOneByOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
