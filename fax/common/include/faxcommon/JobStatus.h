@@ -7,6 +7,7 @@ namespace faxutil {
 
 // A job's state: its low byte the device's code, bit 0x100 set while the server will try it again.
 inline constexpr std::uint32_t kJobStateChecking = 23;
+inline constexpr std::uint32_t kJobStateFailed = 25; // also a device result of no state of its own
 inline constexpr std::uint32_t kJobStateStopped = 27;
 inline constexpr std::uint32_t kJobStateRetry = 0x100;
 

@@ -6,6 +6,7 @@
 #include <common/StringUtil.h>
 #include <common/TraceScope.h>
 #include <faxcommon/FaxDialogsExports.h>
+#include <faxcommon/JobStatus.h>
 #include <faxcommon/Localizer.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PrinterInfo.h>
@@ -37,8 +38,6 @@ constexpr int kBalloonChars = 255;
 constexpr int kTitleChars = 63;
 // The poll thread's word that a round of the journals ended.
 constexpr UINT kJournalRoundMessage = plat::WM_USER + 1;
-// A failed job's state: the device's result of no state of its own ends a job so.
-constexpr std::uint32_t kJobFailed = 25;
 
 std::atomic<bool> g_traceJobs{false};
 
@@ -527,7 +526,7 @@ HRESULT CTrayManagerWindow::ReadServerJournal(const JournalPoller::Answer& answe
         job.JobStatus = e.JobState;
         std::wstring state = loadString(static_cast<int>(e.JobState & 0xFF) + 10);
         // A failure the device gave a code of no state of its own tells that code, as the journal does.
-        if ((e.JobState & 0xFF) == kJobFailed && e.DeviceResult != 0)
+        if ((e.JobState & 0xFF) == faxutil::kJobStateFailed && e.DeviceResult != 0)
             state = faxloc::FormatText(loadString(109), static_cast<int>(e.DeviceResult));
         const std::wstring recipient = FieldText(e.Recipient);
         std::wstring line;
