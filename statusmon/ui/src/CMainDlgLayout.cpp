@@ -56,13 +56,20 @@ CTransparentLabel* CMainDlg::label(int id, const QColor& colour, int format, int
     return l;
 }
 
-// Close, the guide, order supplies and alert settings.
+// Close, the guide, order supplies and alert settings, each clicked to its command.
 void CMainDlg::InitializeBmpButton()
 {
-    for (int id : {1, 1000, 1001, 1002}) {
+    const std::pair<int, void (CMainDlg::*)()> buttons[] = {{1, &CMainDlg::OnCloseDialog},
+                                                            {1000, &CMainDlg::OnTroubleShooting},
+                                                            {1001, &CMainDlg::OnOrderSupplies},
+                                                            {1002, &CMainDlg::OnAlertSettings}};
+    for (const auto& [id, command] : buttons) {
+        if (auto* old = m_controls[id])
+            old->deleteLater();
         auto* b = new CBmpBtn(202, 4, {}, this);
         b->setObjectName(QString::number(id));
         b->Initialize();
+        connect(b, &QAbstractButton::clicked, this, command);
         m_controls[id] = b;
     }
 }

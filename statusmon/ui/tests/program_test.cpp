@@ -22,6 +22,7 @@
 #include "TsServer.h"
 #include "UsbLab.h"
 #include "common/FileUtil.h"
+#include "controls/DialogHook.h"
 #include "devsim/device.h"
 #include "devsim/snmp_agent.h"
 #include "devsim/wsd.h"
@@ -38,6 +39,7 @@
 #include "qvrtest/qtapp.h"
 #include "statusmon/ModuleFiles.h"
 #include "statusmon/WsDiscovery.h"
+#include "statusmonui/CSettingsDlg.h"
 #include "statusmonui/TaskbarScreen.h"
 
 using joblab::HostHook;
@@ -146,6 +148,18 @@ CMainDlg::LaunchValues portLaunch(const std::wstring& port)
 QString statusLine(CMainDlg& dlg)
 {
     return static_cast<CTransparentLabel*>(dlg.Control(1004))->Text();
+}
+
+// The user's guide of QL-100 installed (guide/guide.pdf in the test's home); false when it was not.
+bool installGuide()
+{
+    const std::filesystem::path guide = qvrtest::currentHome().root() / "guide";
+    std::filesystem::create_directories(guide);
+    std::ofstream(guide / "guide.pdf") << "%PDF-1.4\n";
+    plat::RegKey key;
+    return key.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Calder\\QL-100\\Installed\\") == ERROR_SUCCESS &&
+           key.setString(L"UserGuideDir", plat::fromUtf8(guide.string())) == ERROR_SUCCESS &&
+           key.setString(L"UserGuideFile", L"guide.pdf") == ERROR_SUCCESS;
 }
 
 } // namespace
@@ -721,13 +735,7 @@ TEST(ProgramRun, OemGuides)
     launchprobetest::LaunchLog launches;
     // The desktop's opener hands files to their application only in a display session.
     ::setenv("WAYLAND_DISPLAY", "qvr-test-none", 1);
-    const std::filesystem::path guide = qvrtest::currentHome().root() / "guide";
-    std::filesystem::create_directories(guide);
-    std::ofstream(guide / "guide.pdf") << "%PDF-1.4\n";
-    plat::RegKey key;
-    ASSERT_EQ(key.create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Calder\\QL-100\\Installed\\"), ERROR_SUCCESS);
-    ASSERT_EQ(key.setString(L"UserGuideDir", plat::fromUtf8(guide.string())), ERROR_SUCCESS);
-    ASSERT_EQ(key.setString(L"UserGuideFile", L"guide.pdf"), ERROR_SUCCESS);
+    ASSERT_TRUE(installGuide());
     const struct {
         const wchar_t* oem;
         bool guideOpened;
@@ -957,4 +965,67 @@ TEST(JobThread, StopJoinsAThreadWaitingForTheWindow)
     EXPECT_TRUE(dlg.StopWorkers(2000)) << "the thread was left running";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     CMainDlg::SetPollingThreadForTests(false);
+}
+
+// The four buttons clicked on the CALDER build's dialog, connected to devsim: Troubleshooting opens
+// the user's guide, Alert Settings shows the settings dialog, Order Supplies opens the supplies site
+// in the desktop's browser, and Close ends a user start without a job.
+TEST(ProgramRun, ButtonsDoWhatTheyShow)
+{
+    desktoplab::Desktop desktop;
+    Lab lab;
+    ASSERT_TRUE(lab.ready()) << lab.cups.log();
+    launchprobetest::LaunchLog launches;
+    ::setenv("WAYLAND_DISPLAY", "qvr-test-none", 1);
+    ASSERT_TRUE(installGuide());
+    int settingsShown = 0;
+    DialogHook<CSettingsDlg>::Set([&](CSettingsDlg& shown) {
+        ++settingsShown;
+        EXPECT_TRUE(shown.isModal() || !shown.isVisible());
+        return 2;
+    });
+
+    CMainDlg dlg;
+    CMainDlg::LaunchValues v = launch(lab.addr.ip(), 1);
+    v.oemName = L"CALDER";
+    dlg.SetLaunchValues(v);
+    dlg.Engine().SetIsOEM(1);
+    dlg.Engine().SetOEMName(L"CALDER");
+    dlg.Engine().SetMakerKey(L"Calder");
+    dlg.OnInitDialog();
+    dlg.SwitchUIModeToDialog();
+    ASSERT_TRUE(dlg.isVisible());
+    auto button = [&](int id) { return static_cast<QAbstractButton*>(dlg.Control(id)); };
+    dlg.Engine().CheckUserGuideInstalled(L"QL-100");
+    button(1000)->setEnabled(true);
+    button(1000)->click();
+    auto starts = launches.waitFor(1);
+    ASSERT_EQ(starts.size(), 1u) << "Troubleshooting opened nothing";
+    EXPECT_EQ(starts[0].program, "webprobe");
+    ASSERT_EQ(starts[0].args.size(), 1u);
+    EXPECT_NE(starts[0].args[0].find("guide/guide.pdf"), std::string::npos) << starts[0].args[0];
+
+    // The user start connects on its thread; Alert Settings is enabled once it has.
+    for (int i = 0; i < 500 && !button(1002)->isEnabled(); ++i) {
+        QApplication::processEvents();
+        usleep(10000);
+    }
+    ASSERT_TRUE(button(1002)->isEnabled());
+    button(1002)->click();
+    EXPECT_EQ(settingsShown, 1) << "Alert Settings showed no settings dialog";
+    DialogHook<CSettingsDlg>::Set({});
+
+    button(1001)->setEnabled(true);
+    button(1001)->click();
+    starts = launches.waitFor(2);
+    ASSERT_EQ(starts.size(), 2u) << "Order Supplies opened nothing";
+    EXPECT_EQ(starts[1].program, "webprobe");
+    EXPECT_EQ(starts[1].args, std::vector<std::string>{plat::toUtf8(QVR_CALDER_SUPPLIES_URL_TEXT)});
+
+    ASSERT_TRUE(lab.program.exits.empty());
+    button(1)->click();
+    EXPECT_EQ(lab.program.exits, std::vector<int>{0}) << "Close left the program running";
+    EXPECT_TRUE(dlg.HasExited());
+    dlg.StopWorkers();
+    ::unsetenv("WAYLAND_DISPLAY");
 }
