@@ -3,6 +3,7 @@
 
 #include "CCommandLineInfoParser.h"
 
+#include <controls/QVRMessageBox.h>
 #include <faxagentui/IFaxAgentUI.h>
 #include <platbus/window.h>
 
@@ -18,6 +19,19 @@ namespace {
 void trace(const std::wstring& text)
 {
     plat::trace(L"FaxLaunchpad::" + text);
+}
+
+constexpr wchar_t kCaption[] = L"CALDER PC Fax";
+constexpr wchar_t kNoFaxUi[] = L"The PC fax's send dialog cannot be opened: its library FaxAgentUI.so is not "
+                               L"installed or its classes are not registered. Install the PC fax again.";
+constexpr unsigned kErrorBox = 0x10; // OK, the stop icon
+
+// Tells the user that the fax user UI is missing.
+void tellNoFaxUi(HRESULT hr)
+{
+    trace(L"FaxAgentUI not available, HRESULT:" + std::to_wstring(hr));
+    QVRMessageBox box(nullptr, kCaption, kNoFaxUi, kErrorBox, L"");
+    box.DoModal();
 }
 
 // The caller's window by its title: its X11 id, 0 for none.
@@ -44,7 +58,10 @@ int run(const std::vector<std::wstring>& arguments)
         parser.ParseArguments(arguments);
         trace(L"OriginalCommandLine:" + parser.CommandLine());
         plat::com::ComPtr<IFaxAgentUI> ui;
-        if (SUCCEEDED(CoCreateInstance(CLSID_FaxAgentUI, nullptr, CLSCTX_ALL, ui))) {
+        const HRESULT created = CoCreateInstance(CLSID_FaxAgentUI, nullptr, CLSCTX_ALL, ui);
+        if (FAILED(created)) {
+            tellNoFaxUi(created);
+        } else {
             // Two empty names and the terminating null element: the dialog opens without files.
             SAFEARRAY files(VT_BSTR);
             files.append(BSTR(L""));

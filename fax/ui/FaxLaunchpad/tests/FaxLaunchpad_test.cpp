@@ -2,6 +2,10 @@
 // on an X server of its own, with a fax user UI that records its call and a window "Main" on the
 // window bus.
 #include "CCommandLineInfoParser.h"
+#include "Launchpad.h"
+
+#include <controls/DialogHook.h>
+#include <controls/QVRMessageBox.h>
 
 #include <faxagentui/IFaxAgentUI.h>
 #include <platbus/window.h>
@@ -152,9 +156,21 @@ TEST(FaxLaunchpadProgram, ShowsTheDialogOverTheCallersWindow)
     EXPECT_TRUE(traced(trace, "FaxLaunchpad::Found Handle to Desktop Window while actually searching for the window: "
                               "Absent"));
 
-    // Without the fax user UI nothing is shown and the exit code is still 0.
     ASSERT_EQ(plat::com::unregisterInprocServer(CLSID_FaxAgentUI, true), S_OK);
-    EXPECT_EQ(launch({"/c_wn:Main"}), std::vector<std::string>{});
-    EXPECT_TRUE(traced(trace, "FaxLaunchpad::OriginalCommandLine:/c_wn:Main"));
-    EXPECT_FALSE(traced(trace, "FaxLaunchpad::lCount:2"));
+}
+
+// Without the fax user UI the launcher says what is missing, calls nothing and ends with 0.
+TEST(FaxLaunchpadProgram, SaysTheFaxUserInterfaceIsMissing)
+{
+    qvrtest::qtApp();
+    std::vector<std::wstring> shown;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        shown.push_back(box.text().toStdWString());
+        return 1;
+    });
+    EXPECT_EQ(faxlaunchpad::run({L"/c_wn:Main"}), 0);
+    DialogHook<QVRMessageBox>::Set({});
+    ASSERT_EQ(shown.size(), 1u) << "nothing told the user";
+    EXPECT_NE(shown[0].find(L"FaxAgentUI.so"), std::wstring::npos);
+    EXPECT_NE(shown[0].find(L"not registered"), std::wstring::npos);
 }
