@@ -7,6 +7,7 @@ option(QVR_TSAN "Build with ThreadSanitizer (clang)" OFF)
 # build labels their tests "threads".
 set(QVR_THREADED_TESTS
     plat_tests platmsgloop_tests faxcommon_tests faxcommonui_tests faxwatch_tests faxdriverui_tests faxsetupaid_tests faxlaunchpad_tests faxagentui_tests faxbeacon_tests faxdialogs_tests faxsendpath_tests faxagent_tests faxrelay_tests portwarden_tests portwarden_ui_tests devfinder_tests faxqueue_tests qvrcommon_tests qvrlogging_tests qvrlogger_tests qvrconfig_tests qvrsnmp_tests deviceio_tests
+    faxwatchprogram_tests
     qvrsettings_tests qvrlocalize_tests localization_tests guidepost_tests devicelist_tests qvrcontrols_tests addressbook_tests
     deviceio_status_tests deviceio_details_tests workflow_tests lumowizard_tests
     devicelist_screens_tests appbox_tests home_tests devicelist_functions_tests

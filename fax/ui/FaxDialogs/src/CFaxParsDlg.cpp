@@ -437,7 +437,12 @@ int CFaxParsDlg::DoModal(QWidget* parent)
         setParent(parent, windowFlags() | Qt::Dialog);
     setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
-    const int result = DialogHook<CFaxParsDlg>::Run(*this);
+    int result = DialogHook<CFaxParsDlg>::Run(*this);
+    // A send that never began brought the window back: it runs again until the user ends it.
+    while (reopened_) {
+        reopened_ = false;
+        result = DialogHook<CFaxParsDlg>::Run(*this);
+    }
     // The end of the dialog: the port's, the image's or the device's answer still on its way is
     // dropped (a device's question cannot be cut short: it ends within its SNMP time-out); the fax
     // goes, unless device jobs still refer to it.
@@ -1052,9 +1057,9 @@ void CFaxParsDlg::ContinueSend(HRESULT hr, bool unanswered)
     }
     wchar_t numbers[kRecipientsUnits] = {};
     list_->SaveNumbers(numbers, kRecipientsUnits);
-    // The window hides while the send window runs, its own loop running on: a dialog's hide() would
-    // end that loop, and with it the fax.
-    QWidget::setVisible(false);
+    // The window's loop ends as it hides (an explicitly hidden dialog's accept() would leave it
+    // running); the send window runs meanwhile, and a send that never began runs the window again.
+    hide();
     auto sending = std::make_unique<CFaxSendDlg>(printerName_, faxId_, fine_->isChecked(), notifyBox_->isChecked(),
                                                  numbers, userName_.c_str(), password_.c_str(), groupAccount_);
     sending->DoModal(QApplication::activeWindow());
@@ -1068,10 +1073,17 @@ void CFaxParsDlg::ContinueSend(HRESULT hr, bool unanswered)
     }
     // A send the server never took leaves the fax here, for another try or Close.
     if (!began) {
+        reopened_ = true;
         show();
         return;
     }
     accept();
+}
+
+void CFaxParsDlg::done(int result)
+{
+    reopened_ = false;
+    QDialog::done(result);
 }
 
 void CFaxParsDlg::OnPreview()

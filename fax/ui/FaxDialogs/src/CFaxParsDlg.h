@@ -63,6 +63,8 @@ public:
 
     CFaxParsDlg(const std::wstring& printerName, DWORD faxId, bool notifyOnDelivery, const wchar_t* recipients);
     ~CFaxParsDlg() override;
+    // The end of the dialog: the user ended it, so it runs no more.
+    void done(int result) override;
 
     // The device account the send uses ("name" or "domain\name").
     void SetCredentials(const wchar_t* userName, const wchar_t* password, bool groupAccount);
@@ -172,6 +174,7 @@ private:
     bool coverDialogOpen_ = false;
     QMetaObject::Connection focusWatch_;
     bool ended_ = false;
+    bool reopened_ = false; // shown again after a send that never began, its loop to run again
     // The chosen device's texts, shown once its name answered.
     std::wstring chosenDescription_, chosenLocation_;
     // What the port is being told or was told: the chosen address and community; the device the

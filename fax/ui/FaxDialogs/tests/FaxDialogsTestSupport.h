@@ -6,6 +6,7 @@
 #include "CFaxSendDlg.h"
 #include "FaxPrinter.h"
 
+#include <faxcommon/FaxCredentials.h>
 #include <faxcommon/FaxPipeMessage.h>
 #include <faxcommon/PipeClient.h>
 #include <faxcommon/PipeServer.h>
@@ -125,6 +126,23 @@ inline ScriptedRelay::Answer Progress(std::uint32_t state, HRESULT result = S_OK
         faxpipe::PutU32(r, 4, state);
         faxpipe::PutU32(r, 8, static_cast<std::uint32_t>(result));
         faxpipe::PutText16(r, faxpipe::kRequestDataAt, faxpipe::kRequestDataSize, jobs);
+        return S_OK;
+    };
+}
+
+// The server's image reply: header {16, size, cover, 0} and the scrambled image.
+inline ScriptedRelay::Answer ImageReply(const std::string& image, bool cover)
+{
+    return [=](std::string& r) {
+        std::string scrambled(image.size() + 16, '\0');
+        DWORD length = static_cast<DWORD>(scrambled.size());
+        CFaxCredentials::Scramble(image.data(), static_cast<DWORD>(image.size()), scrambled.data(), &length, true);
+        scrambled.resize(length);
+        r.assign(16, '\0');
+        faxpipe::PutU32(r, 0, 16);
+        faxpipe::PutU32(r, 4, length);
+        faxpipe::PutU32(r, 8, cover ? 1 : 0);
+        r += scrambled;
         return S_OK;
     };
 }

@@ -65,6 +65,7 @@ HRESULT FakeDeviceEngine::EnumLocalFaxes(IEnumString** out)
 
 } // namespace faxtest
 
+using faxtest::ImageReply;
 using faxtest::ScriptedRelay;
 namespace fs = std::filesystem;
 
@@ -173,23 +174,6 @@ void StoreCoverDefaults(const std::wstring& from, const std::wstring& to, const 
     info.Subject = subject;
     info.Style = style;
     ASSERT_TRUE(SaveCoverDefaults(info));
-}
-
-// The server's image reply: header {16, size, cover, 0} and the scrambled image.
-ScriptedRelay::Answer ImageReply(const std::string& image, bool cover)
-{
-    return [=](std::string& r) {
-        std::string scrambled(image.size() + 16, '\0');
-        DWORD length = static_cast<DWORD>(scrambled.size());
-        CFaxCredentials::Scramble(image.data(), static_cast<DWORD>(image.size()), scrambled.data(), &length, true);
-        scrambled.resize(length);
-        r.assign(16, '\0');
-        faxpipe::PutU32(r, 0, 16);
-        faxpipe::PutU32(r, 4, length);
-        faxpipe::PutU32(r, 8, cover ? 1 : 0);
-        r += scrambled;
-        return S_OK;
-    };
 }
 
 class FaxParsDlgTest : public ::testing::Test {
