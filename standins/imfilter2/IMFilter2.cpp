@@ -6,6 +6,8 @@
 #include <tiffio.h>
 
 #include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -73,6 +75,7 @@ struct Target {
     std::string path;
     TIFF* tiff = nullptr; // TIFF: written a directory per page
     int tiffPages = 0;
+    bool writeFailed = false; // TIFF: a page's write failed, so the document is not whole
     std::unique_ptr<pdfpages::PdfPageWriter> writer; // PDF: written at close
 };
 
@@ -116,6 +119,31 @@ bool writeTiffPage(TIFF* out, const pdfpages::FaxPage& page, double xdpi, double
     return TIFFWriteDirectory(out) == 1;
 }
 
+// Brings a written file to the disk; false when the file system cannot take it.
+bool onDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The directories of a TIFF file as read back.
+int tiffDirectories(const std::string& path)
+{
+    TIFF* in = TIFFOpen(path.c_str(), "r");
+    if (!in)
+        return 0;
+    int n = 0;
+    do
+        ++n;
+    while (TIFFReadDirectory(in));
+    TIFFClose(in);
+    return n;
+}
+
 } // namespace
 
 extern "C" {
@@ -138,8 +166,11 @@ __attribute__((visibility("default"))) std::uint32_t SIF_CreateHandle(const char
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
         target->tiff = TIFFOpen(target->path.c_str(), "w");
-        if (!target->tiff)
+        if (!target->tiff) {
+            // The file it made before its header failed is no document.
+            std::remove(target->path.c_str());
             return 0;
+        }
     }
     std::lock_guard<std::mutex> lock(g_lock);
     const std::uint32_t handle = g_next++;
@@ -181,8 +212,10 @@ __attribute__((visibility("default"))) int SIF_AddPage(std::uint32_t handle, con
             target.writer->addFax(std::move(page));
             continue;
         }
-        if (!writeTiffPage(target.tiff, page, xdpi, ydpi))
+        if (!writeTiffPage(target.tiff, page, xdpi, ydpi)) {
+            target.writeFailed = true;
             return -4;
+        }
         ++target.tiffPages;
     }
     return 0;
@@ -200,12 +233,17 @@ __attribute__((visibility("default"))) int SIF_CloseHandle(std::uint32_t handle)
         g_targets.erase(it);
     }
     if (!target->pdf) {
+        const bool flushed = TIFFFlush(target->tiff) == 1;
         TIFFClose(target->tiff);
-        if (target->tiffPages > 0)
-            return 0;
-        // A TIFF without a directory is no document.
-        std::remove(target->path.c_str());
-        return -2;
+        // A TIFF without a directory is no document; one cut by a failed write, or that does not
+        // read back with its every page from the disk, is none either.
+        int result = target->tiffPages > 0 ? 0 : -2;
+        if (result == 0 && (!flushed || target->writeFailed || !onDisk(target->path) ||
+                            tiffDirectories(target->path) != target->tiffPages))
+            result = -3;
+        if (result != 0)
+            std::remove(target->path.c_str());
+        return result;
     }
     if (target->writer->pages() == 0)
         return -2;

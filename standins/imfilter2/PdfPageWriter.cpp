@@ -9,8 +9,14 @@
 #include <qpdf/QPDFWriter.hh>
 #include <tiffio.h>
 
+#include <plat/replacefile.h>
+
+#include <qpdf/Buffer.hh>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -113,16 +119,59 @@ bool PdfPageWriter::write(const std::string& path, std::string& why) const
             page.replaceKey("/Resources", resources);
             doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
         }
-        QPDFWriter writer(pdf, path.c_str());
+        // Made in memory and written here, where every write is checked: the library's own file
+        // output lets a failed flush on a full disk pass.
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
         // The images go as they came and the short page contents as they are: nothing to decode
         // or compress.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
         writer.write();
-        return true;
+        const std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
+        return writeWhole(path, std::string_view(reinterpret_cast<const char*>(bytes->getBuffer()),
+                                                 bytes->getSize()),
+                          why);
     } catch (const std::exception& e) {
         why = e.what();
         return false;
+    }
+}
+
+bool writeWhole(const std::string& path, std::string_view bytes, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = plat::writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    struct stat st {};
+    if (ok && (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != bytes.size())) {
+        ok = false;
+        error = EIO;
+    }
+    if (!ok) {
+        why = std::strerror(error ? error : EIO);
+        ::unlink(path.c_str());
+    }
+    return ok;
+}
+
+int documentPages(const std::string& path)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path.c_str());
+        return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception&) {
+        return -1;
     }
 }
 

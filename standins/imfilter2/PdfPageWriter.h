@@ -46,6 +46,12 @@ private:
     std::vector<Page> pages_;
 };
 
+// Writes the bytes as the file, brought to disk and its size read back; false (with why, and no file
+// left) on any failed or short write.
+bool writeWhole(const std::string& path, std::string_view bytes, std::string& why);
+// The pages of a PDF file as read back; -1 when it does not read as a PDF.
+int documentPages(const std::string& path);
+
 // Reads a JPEG file's size and components from its frame header; false when it is no 8-bit grey or
 // colour JPEG, or does not decode whole.
 bool readJpeg(const std::string& path, JpegPage& page);

@@ -6,16 +6,20 @@ add_library(tavs2pc_faxcore STATIC ${CMAKE_CURRENT_LIST_DIR}/FaxSettingsReaders.
   ${CMAKE_CURRENT_LIST_DIR}/FaxProcessor.cpp ${CMAKE_CURRENT_LIST_DIR}/FaxEvents.cpp)
 target_include_directories(tavs2pc_faxcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tavs2pc_faxcore PUBLIC tavs2pc_xml tavs2pc_callback faxdesk_iface imfilter2_iface
-  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat qvrimagecheck PRIVATE PkgConfig::FAX2PC_GIO Qt6::Core)
+  tavs2pc_fax tavs2pc_texts qvrcommon qvrpcscanconfig_iface plat qvrimagecheck PRIVATE pdfpages PkgConfig::FAX2PC_GIO Qt6::Core)
 set_target_properties(tavs2pc_faxcore PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 qvr_add_test(tavs2pc_faxreaders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxSettingsReaders_test.cpp LIBS tavs2pc_faxcore LABELS scan)
 qvr_add_test(tavs2pc_faxprocessor_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxProcessor_test.cpp LIBS tavs2pc_faxcore faxdesk_pages
   pdfpages Qt6::Widgets LABELS scan TIMEOUT 180)
 if(TARGET tavs2pc_faxprocessor_tests)
-  add_dependencies(tavs2pc_faxprocessor_tests faxdesk imfilter2)
+  # A conversion library that answers success over an empty document.
+  add_library(fax2pc_emptyfilter MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/EmptyFilter.cpp)
+  target_link_libraries(fax2pc_emptyfilter PRIVATE imfilter2_iface)
+  set_target_properties(fax2pc_emptyfilter PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+  add_dependencies(tavs2pc_faxprocessor_tests faxdesk imfilter2 fax2pc_emptyfilter)
   target_compile_definitions(tavs2pc_faxprocessor_tests PRIVATE POINTERHOLDER_TRANSITION=4
-    FAX2PC_LIBRARIES="$<TARGET_FILE_DIR:faxdesk>")
+    FAX2PC_LIBRARIES="$<TARGET_FILE_DIR:faxdesk>" FAX2PC_EMPTY_FILTER="$<TARGET_FILE:fax2pc_emptyfilter>")
   set_target_properties(tavs2pc_faxprocessor_tests PROPERTIES CXX_STANDARD 17)
 endif()
 qvr_add_test(tavs2pc_faxevents_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FaxEvents_test.cpp LIBS tavs2pc_faxcore

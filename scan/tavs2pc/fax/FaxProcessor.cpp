@@ -7,6 +7,7 @@
 #include "ModuleLock.h"
 #include "ProgramFolder.h"
 #include "TavS2PCLog.h"
+#include "PdfPageWriter.h"
 #include "imfilter2.h"
 
 #include <imagecheck/ImageCheck.h>
@@ -16,6 +17,7 @@
 #include <plat/msgloop.h>
 #include <plat/process.h>
 #include <plat/registry.h>
+#include <plat/replacefile.h>
 #include <plat/text.h>
 
 // GIO before Qt: Qt's keywords would clash with its names.
@@ -24,11 +26,14 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -345,42 +350,125 @@ std::wstring SafeComponent(std::wstring_view text)
     return out;
 }
 
+namespace {
+
+// Copies `from` whole to a new file in `folder`, written and brought to disk; its path, or empty
+// (with why, and nothing left) when it cannot be made whole.
+fs::path CopyBeside(const fs::path& from, const fs::path& folder, std::string& why)
+{
+    std::string name = (folder / ".fax2pc-XXXXXX.part").string();
+    const int out = ::mkstemps(name.data(), 5);
+    if (out < 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = in >= 0;
+    int error = ok ? 0 : errno;
+    std::uint64_t copied = 0;
+    char block[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            error = ok ? 0 : errno;
+            break;
+        }
+        if (!plat::writeAll(out, std::string_view(block, static_cast<std::size_t>(n)))) {
+            ok = false;
+            error = errno;
+            break;
+        }
+        copied += static_cast<std::uint64_t>(n);
+    }
+    if (ok && ::fsync(out) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    std::error_code ec;
+    if (ok && (fs::file_size(from, ec) != copied || fs::file_size(name, ec) != copied)) {
+        ok = false;
+        error = EIO;
+    }
+    if (in >= 0)
+        ::close(in);
+    if (!ok) {
+        why = std::strerror(error ? error : EIO);
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
+}
+
+} // namespace
+
 bool MoveNoReplace(const fs::path& from, const fs::path& target, fs::path& placed, std::string& why)
 {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
+    // Across file systems the file is copied whole to a name of its own in the target's folder
+    // first, and named from there as below: a cut copy never stands under a fax's name.
+    fs::path copy;
     for (int n = 1; n <= 1000; ++n) {
         fs::path candidate = target;
         if (n > 1)
             candidate.replace_filename(target.stem().string() + "_" + std::to_string(n) +
                                        target.extension().string());
+        const fs::path& source = copy.empty() ? from : copy;
         // A hard link never replaces a name; the temporary name goes once the link stands.
-        if (::link(from.c_str(), candidate.c_str()) == 0) {
-            ::unlink(from.c_str());
+        if (::link(source.c_str(), candidate.c_str()) == 0) {
+            ::unlink(source.c_str());
+            if (!copy.empty())
+                fs::remove(from, ec);
             placed = candidate;
             return true;
         }
         if (errno == EEXIST)
             continue;
-        if (errno != EXDEV && errno != EPERM && errno != ENOTSUP) {
-            why = std::strerror(errno);
-            return false;
-        }
-        // Another file system: copy to a name made exclusively.
-        if (fs::exists(candidate, ec))
-            continue;
-        if (!fs::copy_file(from, candidate, fs::copy_options::none, ec)) {
-            if (ec == std::errc::file_exists)
+        // A file system without hard links takes the copy by a rename that replaces nothing.
+        if (!copy.empty() && (errno == EPERM || errno == ENOTSUP)) {
+            if (::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+                fs::remove(from, ec);
+                placed = candidate;
+                return true;
+            }
+            if (errno == EEXIST)
                 continue;
-            why = ec.message();
+        }
+        if (!copy.empty() || (errno != EXDEV && errno != EPERM && errno != ENOTSUP)) {
+            why = std::strerror(errno);
+            if (!copy.empty())
+                ::unlink(copy.c_str());
             return false;
         }
-        fs::remove(from, ec);
-        placed = candidate;
-        return true;
+        copy = CopyBeside(from, target.parent_path(), why);
+        if (copy.empty())
+            return false;
+        --n; // the same name again, from the copy
     }
+    if (!copy.empty())
+        ::unlink(copy.c_str());
     why = "no free name";
     return false;
+}
+
+std::string DocumentFault(const fs::path& document, bool pdf, int pages)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(document, ec);
+    if (ec || size == 0)
+        return ec ? ec.message() : "an empty file";
+    const int read = pdf ? pdfpages::documentPages(document.string())
+                         : static_cast<int>(imagecheck::ReadTiffDirectories(document, static_cast<std::size_t>(pages) + 1).size());
+    if (read != pages)
+        return "it reads back as " + std::to_string(std::max(read, 0)) + " of " + std::to_string(pages) + " pages";
+    return {};
 }
 
 void DeleteFolder(const fs::path& folder)
@@ -744,9 +832,16 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
             why = "the document cannot be made";
         else if (close(handle) != 0 || storedPages == 0)
             why = storedPages == 0 ? "no page could be converted" : "the document cannot be completed";
+        else if (const std::string fault = fax2pc::DocumentFault(temp, pdf, storedPages); !fault.empty())
+            why = "the document made: " + fault;
         else if (!fax2pc::MoveNoReplace(temp, target, placed, why))
             why = "move: " + why;
-        else
+        else if (const std::string moved = fax2pc::DocumentFault(placed, pdf, storedPages); !moved.empty()) {
+            // Not whole where it stands: it is no stored fax, and the pages stay.
+            why = "the document saved: " + moved;
+            std::error_code gone;
+            fs::remove(placed, gone);
+        } else
             stored = true;
         S2PC_TRACE("[TavS2PC] : Move file from : %s to %s : result: %d", temp.c_str(), placed.c_str(),
                    stored ? 0 : 1);
@@ -805,6 +900,8 @@ plat::LRESULT CF2RADorProcessor::OnFaxReceived(bool timedOut)
         } else {
             S2PC_TRACE("[TavS2PC] [FaxToPC] : Job Fail (%s)", why.c_str());
             fax2pc::DeleteFolder(pageFolder);
+            Notify(saveTo.empty() ? m_workFolder.wstring() : saveTo + L"/",
+                   s2pc::LocalizedText(L"FaxToPC", L"FXNOPAGE", L"A fax came with no page: nothing was stored."));
         }
     }
 

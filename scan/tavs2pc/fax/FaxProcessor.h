@@ -126,6 +126,9 @@ std::wstring SafeComponent(std::wstring_view text);
 bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& target,
                    std::filesystem::path& placed, std::string& why);
 
+// Why a converted document is not whole: empty, or not read back with `pages` pages; empty when it is.
+std::string DocumentFault(const std::filesystem::path& document, bool pdf, int pages);
+
 // Deletes a folder and everything in it; nothing when it does not exist.
 void DeleteFolder(const std::filesystem::path& folder);
 

@@ -10,6 +10,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <tiffio.h>
 
+#include <qvrtest/required.h>
+#include <qvrtest/smallfs.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -182,6 +185,31 @@ TEST_F(IMFilter2, FailuresLeaveNoDocument)
         EXPECT_EQ(sif.close(h), -2) << format;
         EXPECT_FALSE(fs::exists(out)) << format;
         EXPECT_EQ(sif.close(h), -1) << "a closed handle is gone";
+    }
+}
+
+// A document that the disk cannot take whole is a failure, and nothing of it stays: a disk full from
+// the start and one with room for part of it.
+TEST_F(IMFilter2, AFullDiskIsAFailureAndLeavesNoDocument)
+{
+    for (const bool fromTheStart : {true, false}) {
+        for (const char* format : {"PDF", "TIFF"}) {
+            SCOPED_TRACE(std::string(format) + (fromTheStart ? ", full" : ", room for part"));
+            qvrtest::SmallFolder small(dir / "small", 8192);
+            if (!small.mounted())
+                QVRTEST_SKIP_UNLESS_CI(small.why());
+            if (fromTheStart)
+                ASSERT_TRUE(small.fill());
+            const fs::path out = small.path() / (std::string("fax.") + format);
+            const std::uint32_t h = open(out, format);
+            if (h != 0) {
+                int added = 0;
+                for (int i = 0; i < 3; ++i)
+                    added += sif.add(h, sourceText(pages[i], shapes[i]).c_str(), 0, 0) == 0;
+                EXPECT_NE(sif.close(h), 0) << "the library answered success; pages added: " << added;
+            }
+            EXPECT_FALSE(fs::exists(out)) << "a cut document stays";
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <plat/registry.h>
 #include <plat/text.h>
 #include <qvrtest/pipepeer.h>
+#include <qvrtest/required.h>
+#include <qvrtest/smallfs.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -445,6 +447,89 @@ TEST_F(FaxProcessor, DamagedAndOversizedPagesLeaveTheGoodOnesStored)
         }
         EXPECT_FALSE(fs::exists(Work() / "fax2pc")) << "the page folder is cleaned";
     }
+}
+
+// A document that is not whole is no stored fax: with the temporary folder full, with a conversion
+// library that answers success over an empty document, and with a save folder on another file
+// system without room for it. The pages stay, the user is told, and nothing stands at the fax's name.
+TEST_F(FaxProcessor, ADocumentNotWholeKeepsThePagesAndTells)
+{
+    struct Case {
+        const char* what;
+        std::string format;
+        enum { FullTemp, EmptyFilter, SmallSave } where;
+    } cases[] = {
+        {"a full temporary folder, PDF", "FORMAT_PDF", Case::FullTemp},
+        {"a full temporary folder, TIFF", "FORMAT_TIFF", Case::FullTemp},
+        {"a library answering success over an empty document", "FORMAT_PDF", Case::EmptyFilter},
+        {"a save folder on a small file system, PDF", "FORMAT_PDF", Case::SmallSave},
+        {"a save folder on a small file system, TIFF", "FORMAT_TIFF", Case::SmallSave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(Work(), ec))
+            if (e.path().filename().string().rfind("fax2pc-kept-", 0) == 0)
+                fs::remove_all(e.path());
+        reports.clear();
+        notices.clear();
+        std::optional<qvrtest::SmallFolder> small;
+        s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+        if (c.where == Case::FullTemp) {
+            small.emplace(dir / "tmp", 16384);
+            if (small->mounted())
+                ASSERT_TRUE(small->fill());
+        } else if (c.where == Case::SmallSave) {
+            small.emplace(save, 16384);
+        } else {
+            fs::create_directories(dir / "prog");
+            fs::remove(dir / "prog" / "FaxDesk.so", ec);
+            fs::remove(dir / "prog" / "IMFilter2.so", ec);
+            fs::create_symlink(fs::path(FAX2PC_LIBRARIES) / "FaxDesk.so", dir / "prog" / "FaxDesk.so");
+            fs::create_symlink(FAX2PC_EMPTY_FILTER, dir / "prog" / "IMFilter2.so");
+            s2pc::SetProgramFolder(dir / "prog");
+        }
+        if (small && !small->mounted())
+            QVRTEST_SKIP_UNLESS_CI(small->why());
+        // Pages of a full fax each, so that the document outgrows the small folder.
+        Job("pages=6\n");
+        Settings s = Default();
+        s.format = c.format;
+        s.notify = "0";
+        ASSERT_TRUE(Run(s));
+        const fs::path file =
+            Expected(std::string("Fax_2013Y-04M-05D_06h_07m_08s") + (c.format == "FORMAT_PDF" ? ".pdf" : ".tiff"));
+        EXPECT_FALSE(fs::exists(file)) << "a document not whole stands at the fax's name";
+        for (auto& e : fs::directory_iterator(save, ec))
+            EXPECT_EQ(e.path().filename().string()[0], '.') << "left in the save folder: " << e.path();
+        for (auto& e : fs::directory_iterator(save, ec))
+            EXPECT_EQ(e.path().extension(), "") << "a partial copy stays: " << e.path();
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(KeptFiles(Work()).size(), 6u) << "the received pages are kept";
+        ASSERT_EQ(notices.size(), 1u) << "the user is told";
+        EXPECT_NE(notices[0].find(L"The received fax could not be stored."), std::wstring::npos)
+            << plat::toUtf8(notices[0]);
+        EXPECT_NE(notices[0].find(L"The pages received are kept in "), std::wstring::npos);
+        small.reset();
+        fs::remove_all(save, ec);
+    }
+    s2pc::SetProgramFolder(FAX2PC_LIBRARIES);
+    // With room again the next fax is stored whole.
+    Job("pages=2\n");
+    ASSERT_TRUE(Run(Default()));
+    EXPECT_EQ(PdfPages(Expected("Fax_2013Y-04M-05D_06h_07m_08s.pdf")), 2);
+}
+
+// A fax that came with no page is told, not passed over.
+TEST_F(FaxProcessor, AFaxOfNoPageIsTold)
+{
+    Job("pages=0\n");
+    Settings s = Default();
+    s.notify = "0";
+    ASSERT_TRUE(Run(s));
+    EXPECT_TRUE(reports.empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(L"A fax came with no page"), std::wstring::npos) << plat::toUtf8(notices[0]);
 }
 
 // Kept pages go after their time when the next job starts; others stay.
