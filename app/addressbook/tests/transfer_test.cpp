@@ -244,6 +244,14 @@ TEST(LegacyTransferTest, NetworkDownloadAndUpload)
     ASSERT_TRUE(again.Read());
     EXPECT_STREQ(again.faxRecords[2].name, "Carl");
 
+    // A device that answers the upload with a failure: the save fails and the device's book stays.
+    const std::string held = bench.sim.phoneBookCsv();
+    bench.sim.setRefuseUpload(true);
+    b.AddIndividual(3, L"Dana", L"", L"0555", 1);
+    EXPECT_FALSE(b.Write());
+    EXPECT_EQ(bench.sim.phoneBookCsv(), held);
+    bench.sim.setRefuseUpload(false);
+
     // A download that is no phone-book file keeps the book.
     bench.sim.setPhoneBookCsv("");
     EXPECT_FALSE(again.Read());

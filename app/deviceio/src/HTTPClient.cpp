@@ -431,6 +431,22 @@ void showInvalidLogin()
         ui->ShowMessageBox(text, IUIManagerServices::kIconError, nullptr);
 }
 
+// True when a device's answer says it did not take what was posted: a Result element whose text is
+// neither OK nor SUCCESS (a device answers "<Result>FAIL</Result>" with status 200).
+bool answerRefuses(const std::string& body)
+{
+    const std::size_t open = body.find("<Result>");
+    if (open == std::string::npos)
+        return false;
+    const std::size_t from = open + 8;
+    const std::size_t close = body.find("</Result>", from);
+    std::string text = body.substr(from, close == std::string::npos ? std::string::npos : close - from);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    return !plat::equalsNoCaseAscii(text, "OK") && !plat::equalsNoCaseAscii(text, "SUCCESS");
+}
+
 } // namespace
 
 // Multipart POST of the configuration document, with the 401 rounds.
@@ -459,8 +475,12 @@ int HTTPClient::PostConfigDocument(const std::wstring& path, const std::wstring&
     int ok = status == 200 ? 1 : 0;
     if (ok && readReply)
         ReadResponseToFile(reply);
-    if (!ok && status != 401)
+    if (ok && m_postRequest && answerRefuses(m_postRequest->reply.Body())) {
+        logLine("POST " + target + ": the device answered that it failed");
+        ok = 0;
+    } else if (!ok && status != 401) {
         logLine("POST " + target + ": status " + std::to_string(status));
+    }
     if (!ok && status == 401 && attempt >= 3) {
         showInvalidLogin();
         XmlText::SetTagValue(result, L"DisplayMsg", L"FALSE");
@@ -499,6 +519,10 @@ int HTTPClient::PostAddressBookCsv(const std::string& path, const std::string& h
         return 0;
     }
     int ok = status == 200 ? 1 : 0;
+    if (ok && m_postRequest && answerRefuses(m_postRequest->reply.Body())) {
+        logLine("POST " + path + ": the device answered that it failed");
+        ok = 0;
+    }
     if (!ok && status == 401 && attempt >= 3)
         showInvalidLogin();
     CloseAll();

@@ -507,6 +507,46 @@ TEST_F(HttpClientTest, ConfigDocumentPostAfterUnauthorizedAnswers)
     }
 }
 
+// A 200 whose body's Result says the device failed is a failure of both posts; OK or SUCCESS, or
+// no Result at all, is the device's success.
+TEST_F(HttpClientTest, PostsReadTheDevicesResult)
+{
+    const struct {
+        const char* body;
+        int result;
+    } cases[] = {
+        {"<root><Result>FAIL</Result></root>", 0},
+        {"<Result> Failed </Result>", 0},
+        {"<Result>OK</Result>", 1},
+        {"<root><Result>success</Result></root>", 1},
+        {"stored", 1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        script("/QVR/Store" + std::to_string(i) + ".cgi", {{200, cases[i].body}});
+        script("/Book" + std::to_string(i) + ".cgi", {{200, cases[i].body}});
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::wstring reply, result;
+        HTTPClient c;
+        open(c);
+        EXPECT_EQ(c.PostConfigDocument(wide("/QVR/Store" + std::to_string(i) + ".cgi"), L"<QVR/>", reply, result, 0,
+                                       false),
+                  cases[i].result)
+            << cases[i].body;
+        std::wstring v;
+        EXPECT_TRUE(XmlText::GetTagValue(result, L"DisplayMsg", v));
+        EXPECT_EQ(v, L"TRUE") << cases[i].body;
+        std::string holder;
+        open(c);
+        EXPECT_EQ(c.PostAddressBookCsv("/Book" + std::to_string(i) + ".cgi",
+                                       "Content-Type: multipart/form-data; boundary=ab", "--ab--\r\n", holder, 0),
+                  cases[i].result)
+            << cases[i].body;
+        EXPECT_TRUE(allClosed());
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(HttpClientTest, AddressBookPostSendsTheTextAsItIs)
 {
     script("/FileDownload.cgi", {{401}});

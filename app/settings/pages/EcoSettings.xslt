@@ -5,7 +5,7 @@
   <xsl:template match="/EcoSettings">
     <html>
       <xsl:call-template name="head"/>
-      <body data-page="EcoSettings" data-group="">
+      <body data-page="EcoSettings" data-group="Eco">
         <xsl:call-template name="tabs"/>
         <main>
           <xsl:for-each select="*[name() != 'XMLVersion' and name() != 'EcoSimulator']"><xsl:call-template name="setting"/></xsl:for-each>

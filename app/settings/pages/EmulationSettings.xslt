@@ -5,10 +5,12 @@
   <xsl:template match="/PrinterSetup">
     <html>
       <xsl:call-template name="head"/>
-      <body data-page="EmulationSettings" data-group="">
+      <body data-page="EmulationSettings" data-group="Emulation">
         <xsl:call-template name="tabs"/>
         <main>
-          <xsl:for-each select="Emulation/EmulationSetting/*"><xsl:call-template name="setting"/></xsl:for-each>
+          <fieldset data-subgroup="EmulationSetting">
+            <xsl:for-each select="Emulation/EmulationSetting/*"><xsl:call-template name="setting"/></xsl:for-each>
+          </fieldset>
           <div class="buttons">
             <button data-event="PCLFONTLIST_PRINT" data-data="PCLFONTLIST_PRINT">Print PCL font list</button>
             <button data-event="PSFONTLIST_PRINT" data-data="PSFONTLIST_PRINT">Print PostScript font list</button>

@@ -70,8 +70,8 @@ bool EcoSettings::SaveToXML(const std::wstring& document)
 int EcoSettings::OnPageSave(const wchar_t* data, wchar_t* answer)
 {
     if (plat::xml::ParseResult doc = PageText::Parse(data != nullptr ? data : L"")) {
-        xmlNode* mode = plat::xml::selectSingle(doc.doc.get(), "/PrinterSettingsInfo/EcoModeSelect");
-        xmlNode* password = plat::xml::selectSingle(doc.doc.get(), "/PrinterSettingsInfo/Eco_Password");
+        xmlNode* mode = plat::xml::selectSingle(doc.doc.get(), "/PrinterSettingsInfo/Eco/EcoModeSelect | /PrinterSettingsInfo/EcoModeSelect");
+        xmlNode* password = plat::xml::selectSingle(doc.doc.get(), "/PrinterSettingsInfo/Eco/Eco_Password | /PrinterSettingsInfo/Eco_Password");
         if (mode != nullptr && password != nullptr &&
             plat::equalsNoCaseAscii(PageText::AttributeOf(mode, "CURRENT"), "Eco_OnForced") &&
             plat::fromUtf8(PageText::AttributeOf(password, "CURRENT")).size() < 4) {
@@ -99,7 +99,16 @@ int EcoSettings::OnEcoSave(const wchar_t* data, wchar_t* answer)
 {
     int result = 0;
     if (!custom_.GetPending().empty()) {
-        result = OnPageSave(custom_.GetPending().c_str(), answer);
+        // The simulator's values stand in the eco group of the device's document.
+        std::wstring pending = custom_.GetPending();
+        const std::wstring open = L"<PrinterSettingsInfo>", close = L"</PrinterSettingsInfo>";
+        const std::size_t from = pending.find(open), to = pending.rfind(close);
+        if (from != std::wstring::npos && to != std::wstring::npos && to > from &&
+            pending.compare(from + open.size(), 5, L"<Eco>") != 0) {
+            pending.insert(to, L"</Eco>");
+            pending.insert(from + open.size(), L"<Eco>");
+        }
+        result = OnPageSave(pending.c_str(), answer);
         if (result == 0)
             return 0;
     }

@@ -321,7 +321,7 @@ int EmulationSettings::OnPageSave(const wchar_t* data, wchar_t* answer)
         return 1;
     if (plat::xml::ParseResult doc = PageText::Parse(document)) {
         xmlNode* info = plat::xml::selectSingle(doc.doc.get(), "//QVRInfo");
-        if (xmlNode* select = plat::xml::selectSingle(doc.doc.get(), "//QVRInfo/EmulationSelect")) {
+        if (xmlNode* select = plat::xml::selectSingle(doc.doc.get(), "//QVRInfo//EmulationSelect")) {
             currentEmulation_[DeviceKey()] = plat::fromUtf8(PageText::AttributeOf(select, "CURRENT"));
             xmlUnlinkNode(select);
             xmlFreeNode(select);

@@ -303,7 +303,12 @@ int SettingsPage::SaveValues(DeviceSettingsMgr* manager, const DeviceData& devic
 int SettingsPage::OnPageSave(const wchar_t* data, wchar_t* answer)
 {
     FunctionTrace trace(g_pLogger, &g_logCompDevSetting, parameters_.name + L"::OnPageSave");
-    return SaveValues(manager_, SelectedDevice(), data, answer);
+    const DeviceData device = SelectedDevice();
+    std::wstring values = data != nullptr ? data : L"";
+    // The older document holds some groups under another name: the values go where it has them.
+    if (device.isqvrsupported == 0 && !parameters_.legacyGroup.empty())
+        values = PageText::RenameTags(values, parameters_.group, parameters_.legacyGroup);
+    return SaveValues(manager_, device, values.c_str(), answer);
 }
 
 // The press document of one element under the device's top element.

@@ -595,8 +595,8 @@ TEST_F(Settings, EcoPasswordRuleRefusesAForcedModeWithAShortPassword)
         std::size_t before = net.saves().size();
         messages.shown.clear();
         Answer a = send(mgr, L"EcoSettings.PAGE_SAVE",
-                        std::wstring(L"<PrinterSettingsInfo><EcoModeSelect CURRENT=\"") + c.mode +
-                            L"\"/><Eco_Password CURRENT=\"" + c.password + L"\"/></PrinterSettingsInfo>");
+                        std::wstring(L"<PrinterSettingsInfo><Eco><EcoModeSelect CURRENT=\"") + c.mode +
+                            L"\"/><Eco_Password CURRENT=\"" + c.password + L"\"/></Eco></PrinterSettingsInfo>");
         EXPECT_EQ(net.saves().size(), before + (c.sent ? 1 : 0));
         EXPECT_EQ(a.text, c.sent ? L"TRUE:Login_Success" : L"FALSE:Login_Canceled");
         EXPECT_EQ(messages.shown,
@@ -631,7 +631,8 @@ TEST_F(Settings, EcoCustomValuesGoFirstAndReturnToTheSnapshot)
     EXPECT_EQ(a.text, L"TRUE:Login_Success");
     auto saves = net.saves();
     ASSERT_EQ(saves.size(), 2u);
-    EXPECT_NE(saves[0].find("<QVRInfo><EcoSimulator><Toner><TonerSave CURRENT=\"ON\"/>"), std::string::npos);
+    EXPECT_NE(saves[0].find("<QVRInfo><Eco><EcoSimulator><Toner><TonerSave CURRENT=\"ON\"/>"), std::string::npos)
+        << saves[0];
     EXPECT_NE(saves[1].find("<EcoModeSelect CURRENT=\"Eco_On\"/>"), std::string::npos);
 }
 
@@ -703,11 +704,12 @@ TEST_F(Settings, EmulationTypefacesAndTheEmulationChoiceKeptPerDevice)
         L"<PCL_SymbolSet><ROMAN8/></PCL_SymbolSet></PCL_Typeface>");
 
     Answer a = send(mgr, L"EmulationSettings.PAGE_SAVE",
-                    L"<PrinterSettingsInfo><EmulationSelect CURRENT=\"PCL\"/><Timeout CURRENT=\"30\"/>"
-                    L"</PrinterSettingsInfo>");
+                    L"<PrinterSettingsInfo><Emulation><EmulationSetting><EmulationSelect CURRENT=\"PCL\"/>"
+                    L"<Timeout CURRENT=\"30\"/></EmulationSetting></Emulation></PrinterSettingsInfo>");
     EXPECT_EQ(a.text, L"TRUE:Login_Success");
     ASSERT_EQ(net.saves().size(), 1u);
-    EXPECT_EQ(net.saves()[0], "<root><QVRInfo><Timeout CURRENT=\"30\"/></QVRInfo></root>");
+    EXPECT_EQ(net.saves()[0], "<root><QVRInfo><Emulation><EmulationSetting><Timeout CURRENT=\"30\"/>"
+                              "</EmulationSetting></Emulation></QVRInfo></root>");
     EXPECT_NE(pageFile("EmulationSettings.xml").find("<EmulationSelect CURRENT=\"PCL\">"), std::string::npos);
 
     // Another device's page keeps its own value.

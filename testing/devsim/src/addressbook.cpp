@@ -194,10 +194,13 @@ void AddressBookSim::attach(Device& device, bool tcp)
         }
         for (const MultipartPart& p : r.parts)
             if (p.name == "pb_csv_download" && r.multipartClosed) {
-                csv_ = p.content;
+                if (!refuseUpload_)
+                    csv_ = p.content;
                 status = 200;
             }
-        body = status == 200 ? "<html><body>OK</body></html>" : "bad upload";
+        body = status != 200 ? "bad upload"
+               : refuseUpload_ ? "<html><body><Result>FAIL</Result></body></html>"
+                               : "<html><body>OK</body></html>";
         return true;
     });
     if (!tcp)
@@ -320,6 +323,13 @@ void AddressBookSim::setRequireLogin(bool on)
 {
     std::lock_guard<std::mutex> l(lock_);
     requireLogin_ = on;
+}
+
+// Refuses phone book uploads, or takes them again.
+void AddressBookSim::setRefuseUpload(bool on)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    refuseUpload_ = on;
 }
 
 AddressBookLayout AddressBookSim::userBook() const

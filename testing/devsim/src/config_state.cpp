@@ -36,6 +36,26 @@ void mergeChildren(xmlNode* from, xmlNode* to, std::vector<std::string>& pressed
     }
 }
 
+// True when every element below `from` has one of its name at the same place below `to`; a press
+// (CURRENT "PRESSED") names its button wherever it is, and a new fax pass code comes at the top.
+bool allKnown(xmlNode* from, xmlNode* to, bool top)
+{
+    for (xmlNode* c : plat::xml::childElements(from)) {
+        if (top && plat::xml::nameOf(c) == "PassCode")
+            continue;
+        if (xmlChar* v = xmlGetProp(c, plat::xml::xs("CURRENT"))) {
+            const bool pressed = plat::xml::str(v) == "PRESSED";
+            xmlFree(v);
+            if (pressed)
+                continue;
+        }
+        xmlNode* target = to ? childNamed(to, plat::xml::nameOf(c)) : nullptr;
+        if (!target || !allKnown(c, target, false))
+            return false;
+    }
+    return true;
+}
+
 // The group element below the root: the first child element of `root`.
 xmlNode* groupOf(xmlDoc* doc)
 {
@@ -86,6 +106,19 @@ bool ConfigState::merge(const std::string& save)
             document_ = std::move(text);
     }
     return true;
+}
+
+// Whether the state has every element the save names.
+bool ConfigState::takes(const std::string& save) const
+{
+    plat::xml::ParseResult in = plat::xml::parseMemory(save);
+    xmlNode* from = in ? groupOf(in.doc.get()) : nullptr;
+    if (!from)
+        return false;
+    std::lock_guard<std::mutex> l(lock_);
+    plat::xml::ParseResult state = plat::xml::parseMemory(document_);
+    xmlNode* to = state ? groupOf(state.doc.get()) : nullptr;
+    return to && allKnown(from, to, true);
 }
 
 // The saves merged so far.

@@ -144,6 +144,7 @@ void readHttp(const xmlNode* http, const std::filesystem::path& base, Descriptio
             ans.location = attr(a, "location");
             ans.body = content(a, base);
             ans.type = attr(a, "type").value_or("");
+            ans.refuse = attr(a, "refuse").value_or("") == "true";
             path.answers.push_back(std::move(ans));
         }
         d.paths.push_back(std::move(path));

@@ -584,10 +584,17 @@ http::response<http::string_body> Device::Impl::answer(const http::request<http:
             body = p->document;
             type = p->type;
         }
-        if (status == 200 && d.configuration)
-            for (const MultipartPart& part : r.parts)
-                if (part.name == "qvr_download")
+        if (status == 200 && d.configuration && !a.refuse)
+            for (const MultipartPart& part : r.parts) {
+                if (part.name != "qvr_download")
+                    continue;
+                if (d.configuration->takes(part.content)) {
                     d.configuration->merge(part.content);
+                } else {
+                    body = "<root><Result>FAIL</Result></root>";
+                    type = "text/xml";
+                }
+            }
         if (!a.type.empty())
             type = a.type;
     }

@@ -41,3 +41,23 @@ TEST(ConfigState, OlderGroupNameMergesIntoTheStateGroupAndBadSavesChangeNothing)
     EXPECT_EQ(state.document(), before);
     EXPECT_TRUE(copy->saves().size() == 1 && copy->pressed().empty());
 }
+
+// A save naming a group or setting the state lacks is one the device cannot take; a press names
+// its button anywhere.
+TEST(ConfigState, TakesOnlySavesOfItsOwnElements)
+{
+    devsim::ConfigState state(kState);
+    const struct {
+        const char* save;
+        bool takes;
+    } cases[] = {
+        {"<root><QVRInfo><Copy><Darkness CURRENT=\"5\"/></Copy></QVRInfo></root>", true},
+        {"<root><QVRInfo><PCL_FontList CURRENT=\"PRESSED\"/></QVRInfo></root>", true},
+        {"<root><QVRInfo><Darkness CURRENT=\"5\"/></QVRInfo></root>", false},
+        {"<root><QVRInfo><Copy><Darkness CURRENT=\"5\"/><Unknown CURRENT=\"x\"/></Copy></QVRInfo></root>", false},
+        {"<root><QVRInfo><Eco><Darkness CURRENT=\"5\"/></Eco></QVRInfo></root>", false},
+        {"<root/>", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(state.takes(c.save), c.takes) << c.save;
+}

@@ -41,11 +41,12 @@ public:
     int DownloadFile(const std::wstring& path, std::uint8_t** buffer, std::uint32_t* length, bool toFile,
                      const std::wstring& localPath, int attempt);
     // Multipart POST of the configuration document; sets "cancel" and "DisplayMsg" in `result`.
-    // True when the device answered 200; `reply` gets the reply text when readReply is set.
+    // True when the device answered 200 with no Result that says it failed; `reply` gets the reply
+    // text when readReply is set.
     int PostConfigDocument(const std::wstring& path, const std::wstring& document, std::wstring& reply,
                            std::wstring& result, int attempt, bool readReply);
-    // POST of a ready-made body with a ready-made header line; true when the device answered 200.
-    // `replyHolder` is left as it is.
+    // POST of a ready-made body with a ready-made header line; true when the device answered 200
+    // with no Result that says it failed. `replyHolder` is left as it is.
     int PostAddressBookCsv(const std::string& path, const std::string& header, const std::string& body,
                            std::string& replyHolder, int attempt);
     // The body of the current POST request as text.

@@ -1,7 +1,8 @@
 // The program the settings screen's browser test drives: the settings manager and its pages behind
 // the bridge, with a simulated device on the network ("network"), on USB with the configuration
 // document ("usb") or on USB with the older settings frames ("legacy"); "emulation" is the network
-// device with its PJL side and the emulation page's dialogs shown as bridge popups. It prints each message
+// device with its PJL side and the emulation page's dialogs shown as bridge popups; "refusing" the
+// network device answering each save with a failure. It prints each message
 // box, log-in and document the device accepted as one line, and runs until stdin closes.
 #include <QApplication>
 #include <QLineEdit>
@@ -51,7 +52,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The log-in dialog is this program's only window: its close must not end the program.
     app.setQuitOnLastWindowClosed(false);
-    const std::string mode = argc > 1 ? argv[1] : "network";
+    // "refusing" is the network device that answers every save with a failure and takes nothing.
+    const bool refusing = argc > 1 && std::string(argv[1]) == "refusing";
+    const std::string mode = refusing ? "network" : argc > 1 ? argv[1] : "network";
     const char* pages = std::getenv("QVR_SETTINGS_PAGES");
     const char* fixtures = std::getenv("QVR_SETTINGS_FIXTURES");
     if (pages == nullptr || fixtures == nullptr)
@@ -82,7 +85,11 @@ int main(int argc, char** argv)
     const std::string description =
         "<device model=\"QVR T100\"><user id=\"admin\" password=\"secret\"/><http>"
         "<path name=\"/QVR/QVR.XML\" method=\"GET\" type=\"text/xml\"/>"
-        "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\"/></http>"
+        "<path name=\"/QVR/StoreQVR.cgi\" method=\"POST\" auth=\"basic\" type=\"text/html\">" +
+        std::string(refusing ? "<answer status=\"200\" refuse=\"true\" type=\"text/xml\" "
+                               "body=\"&lt;root&gt;&lt;Result&gt;FAIL&lt;/Result&gt;&lt;/root&gt;\"/>"
+                             : "") +
+        "</path></http>"
         "<usb vendor=\"0x1A2B\" product=\"0x3C4D\" deviceid=\"MFG:QVR;MDL:QVR T100;\"/>" +
         clock +
         std::string(emulation
@@ -94,7 +101,7 @@ int main(int argc, char** argv)
         "<configuration file=\"" + state + "\"/><solution file=\"solution.xml\"/></device>";
     devsim::Device device(devsim::parseDescription(description, fixtures), o);
     device.start();
-    record("mode", mode);
+    record("mode", refusing ? "refusing" : mode);
 
     // The UI manager with a page layout, the hooks standing in for the boxes, the settings manager.
     UIManager* ui = UIManager::Instance();

@@ -57,6 +57,8 @@ public:
     void setEntryOrder(std::vector<std::uint16_t> order);
     void setPhoneBookCsv(std::string csv);
     void setRequireLogin(bool on);
+    // A phone book upload is answered 200 with "<Result>FAIL</Result>" and not taken.
+    void setRefuseUpload(bool on);
 
     // What the device holds and was sent.
     AddressBookLayout userBook() const;
@@ -81,6 +83,7 @@ private:
     std::vector<std::uint16_t> order_;
     std::string csv_;
     bool requireLogin_ = false;
+    bool refuseUpload_ = false;
     std::vector<std::string> writes_;
     std::vector<std::string> tcpChunks_;
 

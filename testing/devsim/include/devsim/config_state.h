@@ -1,7 +1,8 @@
 // The configuration state of a simulated device: one document read by GET /QVR/QVR.XML, the USB
 // document 0xF5 and the USB settings frames alike. An accepted save merges its CURRENT values into
 // it; values "PRESSED" (a button) are only recorded. The solution-settings document (USB 0xF6) is a
-// state of the same kind, whose group is `SolutionSettings`.
+// state of the same kind, whose group is `SolutionSettings`. Over HTTP a save that names an element
+// the state lacks is refused whole: 200 with "<Result>FAIL</Result>", nothing merged.
 //
 //   <configuration file="QVR.XML"/>     the first state (a `root` document)
 #pragma once
@@ -25,6 +26,10 @@ public:
     // with a CURRENT attribute sets the element at the same path below the state's group. False when
     // the save does not parse or has no group.
     bool merge(const std::string& save);
+    // True when every element of a save's group stands at the same path in the state: a save that
+    // names a group or setting the device lacks is one it cannot take. A press names its button
+    // anywhere, a new fax pass code (PassCode) stands at the top.
+    bool takes(const std::string& save) const;
     // The saves merged so far, as sent.
     std::vector<std::string> saves() const;
     // The element names whose CURRENT came as "PRESSED", in order.

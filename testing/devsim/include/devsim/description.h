@@ -15,7 +15,9 @@
 //                                                         it goes or [endless-bytes] were sent
 //         <answer status="401"/>                          answer to the 1st request of this path
 //         <answer status="302" [location="/x"]/>          to the 2nd, ...; the last one repeats
-//         <answer status="200" [file=".."|body=".."] [type=".."]/>
+//         <answer status="200" [file=".."|body=".."] [type=".."] [refuse="true"]/>
+//                                                         refuse: a configuration save it answers is
+//                                                         not taken
 //       </path>
 //     </http>
 //     <jobaccounting>
@@ -90,6 +92,7 @@ struct HttpAnswer {
     std::optional<std::string> location; // 302: the Location header, when given
     std::optional<std::string> body;     // when unset the path's document is sent
     std::string type;                    // Content-Type; empty: the path's
+    bool refuse = false;                 // the device takes no document it was sent with this answer
 };
 
 struct HttpPath {
