@@ -34,7 +34,8 @@
       </label>
       <xsl:choose>
         <xsl:when test="*">
-          <select id="s-{name()}" data-setting="{name()}" data-current="{@CURRENT}" data-factory="{@FACTORY}">
+          <select id="s-{name()}" data-setting="{name()}" data-current="{@CURRENT}">
+            <xsl:call-template name="factory"/>
             <xsl:if test="@READONLY = 'TRUE'"><xsl:attribute name="disabled">disabled</xsl:attribute><xsl:attribute name="data-readonly">TRUE</xsl:attribute></xsl:if>
             <xsl:for-each select="*">
               <option value="{name()}">
@@ -45,7 +46,8 @@
           </select>
         </xsl:when>
         <xsl:otherwise>
-          <input id="s-{name()}" data-setting="{name()}" value="{@CURRENT}" data-current="{@CURRENT}" data-factory="{@FACTORY}">
+          <input id="s-{name()}" data-setting="{name()}" value="{@CURRENT}" data-current="{@CURRENT}">
+            <xsl:call-template name="factory"/>
             <xsl:if test="@READONLY = 'TRUE'"><xsl:attribute name="disabled">disabled</xsl:attribute><xsl:attribute name="data-readonly">TRUE</xsl:attribute></xsl:if>
             <xsl:if test="contains(name(), 'Password')"><xsl:attribute name="type">password</xsl:attribute></xsl:if>
           </input>
@@ -53,6 +55,11 @@
         </xsl:otherwise>
       </xsl:choose>
     </div>
+  </xsl:template>
+
+  <!-- The factory value, only where the device gives one: Default leaves any other setting alone. -->
+  <xsl:template name="factory">
+    <xsl:if test="@FACTORY"><xsl:attribute name="data-factory"><xsl:value-of select="@FACTORY"/></xsl:attribute></xsl:if>
   </xsl:template>
 
   <xsl:template name="buttons">

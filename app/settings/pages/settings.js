@@ -58,7 +58,13 @@ function valuesDocument(factory) {
 async function savePage(event) {
   const page = document.body.dataset.page;
   const status = document.getElementById("status");
-  const answer = await pageEvent(page, event, valuesDocument(event === "PAGE_DEFAULT"));
+  const values = valuesDocument(event === "PAGE_DEFAULT");
+  // No setting of the page has a factory value: Default has nothing to send.
+  if (event === "PAGE_DEFAULT" && !values) {
+    if (status) status.textContent = "FALSE";
+    return "FALSE";
+  }
+  const answer = await pageEvent(page, event, values);
   if (status) status.textContent = answer;
   return answer;
 }
