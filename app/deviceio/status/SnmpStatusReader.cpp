@@ -24,8 +24,10 @@ int digit(wchar_t c)
 
 } // namespace
 
-// A target with the library's defaults until Configure.
-SnmpStatusReader::SnmpStatusReader() : target_(new snmp::Target()) {}
+// A target with the library's defaults until Configure, and the manager of every get.
+SnmpStatusReader::SnmpStatusReader() : target_(new snmp::Target()), manager_(std::make_unique<snmp::SNMPManager>())
+{
+}
 
 // Releases the target.
 SnmpStatusReader::~SnmpStatusReader()
@@ -37,11 +39,17 @@ SnmpStatusReader::~SnmpStatusReader()
 void SnmpStatusReader::Configure(const DeviceData& record, const std::wstring& community)
 {
     const std::wstring& address = record.isipv6 ? record.ipv6absoluteaddr : record.ipaddress;
+    // The same device again keeps its resolved address.
+    if (configured_ && address == address_ && community == community_)
+        return;
     target_->setAgentAddress(plat::toCodePage(address).c_str());
     std::string community8 = plat::toCodePage(community.empty() ? L"public" : community);
     if (community8.size() > kCommunityLimit)
         community8.resize(kCommunityLimit);
     target_->setReadCommunity(community8.c_str());
+    address_ = address;
+    community_ = community;
+    configured_ = true;
     target_->setTimeout(1);
     target_->setRetryCount(2);
 }
@@ -64,8 +72,7 @@ std::int32_t SnmpStatusReader::GetOid(const std::string& oid, std::wstring& text
     bind.setOID(id);
     snmp::ReqRespPDU pdu;
     pdu.setVarBindList(&bind, 1);
-    snmp::SNMPManager manager;
-    if (manager.get(pdu, *target_) != 0 || pdu.getVarBindCount() < 1)
+    if (manager_->get(pdu, *target_) != 0 || pdu.getVarBindCount() < 1)
         return kNotAvailable;
     const snmp::SNMPDataType* value = pdu.getVarBind(0).getValue();
     if (!value || value->getDataType() != snmp::SNMP_DT_OCTETSTRING)

@@ -1,12 +1,15 @@
-// One network read of a device's 8 status bytes: an SNMP get of the status object.
+// One network read of a device's 8 status bytes: an SNMP get of the status object. A reader keeps
+// its SNMP manager, and with it the manager's transports, from one get to the next.
 #pragma once
 
 #include "common/DeviceData.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace snmp {
+class SNMPManager;
 class Target;
 }
 
@@ -33,4 +36,9 @@ public:
 
 private:
     snmp::Target* target_;
+    std::unique_ptr<snmp::SNMPManager> manager_;
+    // What the target was last configured with.
+    bool configured_ = false;
+    std::wstring address_;
+    std::wstring community_;
 };

@@ -141,8 +141,17 @@ std::int32_t StatusMonitor::GetStatusBytes(const std::wstring& key, std::uint8_t
     return 0;
 }
 
-// USB: the status request through the port opened for this read; network: one SNMP get.
+// One read through a reader of its own.
 bool StatusMonitor::ReadStatus(const DeviceData& record, const std::wstring& community,
+                               DeviceStatusBytes& status)
+{
+    SnmpStatusReader reader;
+    return ReadStatus(reader, record, community, status);
+}
+
+// USB: the status request through the port opened for this read; network: one SNMP get through the
+// reader, which keeps its manager for the next.
+bool StatusMonitor::ReadStatus(SnmpStatusReader& reader, const DeviceData& record, const std::wstring& community,
                                DeviceStatusBytes& status)
 {
     status.fill(0);
@@ -154,7 +163,6 @@ bool StatusMonitor::ReadStatus(const DeviceData& record, const std::wstring& com
         port.Close();
         return ok;
     }
-    SnmpStatusReader reader;
     reader.Configure(record, community);
     std::uint8_t bytes[8] = {};
     if (reader.ReadNetworkStatus(bytes) != 0)
@@ -170,10 +178,11 @@ void StatusMonitor::WorkerProc(StatusWorker& worker)
     StatusMonitorInfoReader reader;
     reader.SetCacheDeviceFromRecord(worker.Device());
     reader.SetValidateCache(true);
+    SnmpStatusReader snmpReader;
     while (worker.WaitUntilRunning()) {
         DeviceStatusBytes status{};
         const std::wstring community = ui_ ? ui_->GetSnmpCommunity() : std::wstring();
-        bool answered = ReadStatus(worker.Device(), community, status);
+        bool answered = ReadStatus(snmpReader, worker.Device(), community, status);
         std::wstring level, description;
         const bool changed = worker.Differs(status, !answered);
         if (changed) {

@@ -13,6 +13,7 @@
 #include <string>
 
 class IUIManagerServices;
+class SnmpStatusReader;
 
 class StatusMonitor {
 public:
@@ -47,6 +48,9 @@ public:
     void WorkerProc(StatusWorker& worker);
     // One read of the record's status with the SNMP read community; false when the device gave none.
     static bool ReadStatus(const DeviceData& record, const std::wstring& community,
+                           DeviceStatusBytes& status);
+    // The same read through a reader kept across reads (a worker's).
+    static bool ReadStatus(SnmpStatusReader& reader, const DeviceData& record, const std::wstring& community,
                            DeviceStatusBytes& status);
 
 private:

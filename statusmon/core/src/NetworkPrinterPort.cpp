@@ -64,23 +64,39 @@ NetworkPrinterPort::NetworkPrinterPort(const std::wstring& portName, const std::
         m_szCommunityName = community;
 }
 
+// Closes the manager's transports.
+NetworkPrinterPort::~NetworkPrinterPort() = default;
+
 // Keeps the print server's name (at most 255 characters).
 void NetworkPrinterPort::SetSharedPrinterServerName(const std::wstring& name)
 {
     m_szSharedPrinterServerName = cut(name, 255);
 }
 
-// Manager, target and one binding; the answer's value handed out.
+// The kept target while the address and community are the ones it was made with.
+snmp::Target& NetworkPrinterPort::QueryTarget()
+{
+    if (!m_target || m_targetAddress != m_szNetworkAddress || m_targetCommunity != m_szCommunityName) {
+        m_target = std::make_unique<snmp::Target>();
+        m_target->setAgentAddress(plat::toCodePage(cut(m_szNetworkAddress, 255)).c_str());
+        m_target->setReadCommunity(plat::toCodePage(cut(m_szCommunityName, 259)).c_str());
+        m_target->setTimeout(1);
+        m_target->setRetryCount(0);
+        m_targetAddress = m_szNetworkAddress;
+        m_targetCommunity = m_szCommunityName;
+    }
+    return *m_target;
+}
+
+// The port's manager and target and one binding; the answer's value handed out.
 int NetworkPrinterPort::Query(const char* oid, bool getNext, int sends,
                               std::unique_ptr<snmp::SNMPDataType>& value, int* errorIndex)
 {
     value.reset();
-    snmp::SNMPManager manager;
-    snmp::Target target;
-    target.setAgentAddress(plat::toCodePage(cut(m_szNetworkAddress, 255)).c_str());
-    target.setReadCommunity(plat::toCodePage(cut(m_szCommunityName, 259)).c_str());
-    target.setTimeout(1);
-    target.setRetryCount(0);
+    if (!m_manager)
+        m_manager = std::make_unique<snmp::SNMPManager>();
+    snmp::SNMPManager& manager = *m_manager;
+    snmp::Target& target = QueryTarget();
     const int tries = getNext ? 1 : sends;
     for (int i = 0; i < tries; ++i) {
         snmp::VarBind bind{snmp::OID(oid)};

@@ -152,6 +152,19 @@ TEST(NetworkPort, StatusBytesKeepTheirZerosThroughTheHexForm)
     EXPECT_EQ(port.GetDeviceId(), L"MFG:Calder;MDL:QL-100;");
 }
 
+// A port asks through one SNMP manager: its polls' gets all leave from the same socket.
+TEST(NetworkPort, PollsOfAPortLeaveFromOneSocket)
+{
+    qvrtest::LoopbackAddress addr;
+    devsim::Device dev(device(), at(addr.ip(), true));
+    dev.start();
+    IPv4NetworkPrinterPort port(L"IP_x", L"q", L"QL-100", plat::fromUtf8(addr.ip()), L"public");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(port.GetStatus(), 1);
+    EXPECT_EQ(dev.snmpResponder()->requestCount(), 6);
+    EXPECT_EQ(dev.snmpResponder()->senderPorts(), 1);
+}
+
 TEST(NetworkPort, SilentAgentCostsEightGetsAndTheWait)
 {
     qvrtest::ScopedFakeClock clock;

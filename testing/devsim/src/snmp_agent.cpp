@@ -540,6 +540,13 @@ int SnmpResponder::requestsFrom(const std::string& ip) const
     return it == sources_.end() ? 0 : it->second;
 }
 
+// The distinct sender address and port pairs.
+int SnmpResponder::senderPorts() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return static_cast<int>(senders_.size());
+}
+
 // Leaves the next requests unanswered.
 void SnmpResponder::dropNext(int n)
 {
@@ -628,8 +635,12 @@ void SnmpResponder::run()
                                   : static_cast<const void*>(&reinterpret_cast<sockaddr_in&>(from).sin_addr);
         inet_ntop(from.ss_family, address, sender, sizeof sender);
         {
+            const std::uint16_t senderPort =
+                ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(from).sin6_port
+                                                 : reinterpret_cast<sockaddr_in&>(from).sin_port);
             std::lock_guard<std::mutex> l(lock_);
             ++sources_[sender];
+            senders_.emplace(sender, senderPort);
         }
         ++requests_;
         std::string reply = answer(buf.substr(0, static_cast<std::size_t>(n)));

@@ -190,6 +190,25 @@ TEST(StatusMonitorNetwork, DecodesChangesOnlyAndReadsShortReplies)
               (std::vector<std::uint8_t>{0xB0, 0xB1, 0, 0, 0, 0, 0, 0}));
 }
 
+// A worker reads through one SNMP manager throughout: every read leaves from the same socket.
+TEST(StatusMonitorNetwork, ReadsOfAWorkerLeaveFromOneSocket)
+{
+    NetworkDevice dev;
+    StatusMonitor m(nullptr);
+    ScopedGateClock clock;
+    std::wstring key;
+    m.startMonitor(dev.record(), key);
+    ASSERT_EQ(m.startMonitor(key), 0);
+    ASSERT_TRUE(clock->waitForSleeper());
+    // The first read's decode asks the device through managers of its own too.
+    const int requests = dev.requests();
+    const int senders = dev.dev->snmpResponder()->senderPorts();
+    for (int i = 0; i < 3; ++i)
+        period(clock);
+    EXPECT_EQ(dev.requests(), requests + 3);
+    EXPECT_EQ(dev.dev->snmpResponder()->senderPorts(), senders);
+}
+
 TEST(StatusMonitorNetwork, SilentDeviceIsNotAvailableOnceAndPausesNest)
 {
     NetworkDevice dev("00 00 00 00 00 00 00 00");

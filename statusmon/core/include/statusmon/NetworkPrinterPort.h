@@ -10,6 +10,8 @@
 
 namespace snmp {
 class SNMPDataType;
+class SNMPManager;
+class Target;
 }
 
 class NetworkPrinterPort : public PrinterPort {
@@ -23,6 +25,7 @@ public:
     NetworkPrinterPort(const std::wstring& portName, const std::wstring& printerName,
                        const std::wstring& modelName, const std::wstring& networkAddress,
                        const std::wstring& community);
+    ~NetworkPrinterPort() override;
 
     int GetServiceTag(std::wstring& tag) override;
     int GetStatus() override;
@@ -73,6 +76,16 @@ protected:
     std::wstring m_szCommunityName;
 
 private:
+    // The target of the port's address and community, made again when either changed.
+    snmp::Target& QueryTarget();
+
+    // One manager for every query of the port, so its transports serve the next query; the target
+    // keeps its resolved address.
+    std::unique_ptr<snmp::SNMPManager> m_manager;
+    std::unique_ptr<snmp::Target> m_target;
+    std::wstring m_targetAddress;
+    std::wstring m_targetCommunity;
+
     // The identification read of CheckNetworkPort and CheckP2Mode into `field`.
     int readIdentification(const char* oid, bool secondRound, std::wstring& field, const wchar_t* emptyText);
 };

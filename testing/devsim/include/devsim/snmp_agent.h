@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,8 @@ public:
     int requestCount() const { return requests_.load(); }
     // Those of them that came from the address ("127.0.0.1").
     int requestsFrom(const std::string& ip) const;
+    // The distinct senders (address and port) of the requests so far: the sockets they came from.
+    int senderPorts() const;
 
 private:
     void run();
@@ -135,6 +138,7 @@ private:
     std::map<std::vector<std::uint32_t>, std::pair<bool, int>> answers_; // silent, else the error status
     std::map<std::vector<std::uint32_t>, Script> scripts_;
     std::map<std::string, int> sources_; // requests by sender address
+    std::set<std::pair<std::string, std::uint16_t>> senders_; // sender address and port
     int drop_ = 0;
     int fail_ = 0;
     int failSkip_ = 0;
