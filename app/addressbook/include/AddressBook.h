@@ -90,6 +90,8 @@ private:
     std::wstring viewType_;
     std::wstring productName_;
     int editedGroup_ = -1;
+    // The book holds what the device or an imported file gave: only then is there a book to export.
+    bool loaded_ = false;
     DocumentOpener opener_;
 };
 

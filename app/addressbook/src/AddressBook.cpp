@@ -199,6 +199,7 @@ void AddressBook::SaveToXML(const std::wstring& document)
     else
         own = plat::xml::parseMemory(plat::toUtf8(document));
     xmlDoc* parsed = shared ? shared.get() : own.doc.get();
+    loaded_ = false;
     if (parsed != nullptr) {
         DeviceData device;
         if (uiManager_)
@@ -234,6 +235,8 @@ unsigned AddressBook::RunWorker(bool write)
     unsigned code = 0;
     std::thread worker([this, write, &code] {
         code = (write ? book_.Write() : book_.Read()) ? kWorkerDone : kWorkerFailed;
+        if (!write && code == kWorkerDone)
+            loaded_ = true;
         if (uiManager_)
             uiManager_->CloseLoadingDialog(kLoadingId);
     });
@@ -339,7 +342,8 @@ int AddressBook::OnReloadAddressBookData(const wchar_t*, wchar_t* result)
             return 1;
         }
     }
-    book_.Read();
+    if (book_.Read())
+        loaded_ = true;
     abook::answer(result, Render({{L"type", viewType_}}) ? L"true" : L"false");
     return 1;
 }
@@ -357,6 +361,10 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         return 1;
     }
     const bool import = plat::equalsNoCaseAscii(plat::toUtf8(data), "Import");
+    if (!import && !loaded_) {
+        ShowLocalized(L"Load the address book from the device before exporting it", 0x30);
+        return 1;
+    }
     std::wstring request;
     XmlText::SetTagValue(request, L"screenid", L"qvrfilebrowser");
     XmlText::SetTagValue(request, L"localizetitle", L"1");
@@ -394,7 +402,7 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         std::ofstream out(plat::toUtf8(path), std::ios::binary | std::ios::trunc);
         if (!out)
             return 1;
-        out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
         if (!out) {
             ShowLocalized(L"Entries have failed to export", 0x10);
@@ -423,6 +431,7 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         return 1;
     }
     // The write goes by the imported books' marks; they are cleared once it went.
+    loaded_ = true;
     Render({{L"type", viewType_}});
     if (RunTransferThread()) {
         book_.modifiedMask = 0;

@@ -104,7 +104,6 @@ TEST_F(CsvTest, ExportThenImportGivesTheBookBack)
     AddressBookTransfer b = userFixture();
     std::string out;
     ASSERT_TRUE(AddressBookCsv::Export(b, L"userindividual", out));
-    out.push_back('\0'); // the export file ends with a zero byte
     auto path = write("book.csv", out);
     AddressBookTransfer copy = abtest::userBook();
     copy.uiManager = &ui;

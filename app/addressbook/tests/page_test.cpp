@@ -206,6 +206,10 @@ TEST(AddressBookPageTest, ImportAndExportThroughTheFileBrowser)
 {
     DeviceBench bench;
     Page p(bench);
+    // Before a load there is no book to export: no browser, no file, no success.
+    EXPECT_EQ(p.event(L"ON_IMPORT_EXPORT", L"Export"), L"false");
+    EXPECT_TRUE(bench.ui.dialogs.empty());
+    EXPECT_EQ(p.lastBox(), L"Load the address book from the device before exporting it");
     p.event(L"ON_LOAD_ADDRESSBOOK");
     p.page.Book().AddIndividual(2, L"Bob", L"bob@example.com", L"77", 0);
     const std::wstring path =
@@ -216,7 +220,7 @@ TEST(AddressBookPageTest, ImportAndExportThroughTheFileBrowser)
     EXPECT_NE(bench.ui.dialogs.back().find(L"<dlgname>addressbookexport</dlgname>"), std::wstring::npos);
     std::string expected;
     AddressBookCsv::Export(p.page.Book(), L"userindividual", expected);
-    EXPECT_EQ(readFile(path), expected + std::string(1, '\0'));
+    EXPECT_EQ(readFile(path), expected); // nothing after the book's text
     EXPECT_EQ(p.opened, std::vector<std::wstring>{path});
 
     Page other(bench);

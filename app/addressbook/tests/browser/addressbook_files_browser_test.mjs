@@ -27,6 +27,13 @@ export default async function (t) {
   await settled();
   assert.equal(await page.getAttribute('body', 'data-view'), 'userindividual');
 
+  // Nothing was loaded yet: there is no book to export, and no file is written.
+  const exported = path.join(t.home, 'home', 'export.csv');
+  await page.click('#export');
+  await waitOutput(/message: Load the address book from the device before exporting it/);
+  assert.equal(fs.existsSync(exported), false);
+  assert.doesNotMatch(output(), /file browser: .*export\.csv/);
+
   // Import: the user confirms the overwrite, the page lists the file's entries, the device holds them.
   await mark();
   await page.click('#import');
@@ -41,8 +48,7 @@ export default async function (t) {
     document.querySelector('tr.entry .name').textContent === 'Crew', null, { timeout: 20000 });
   await t.screenshot(page, 'addressbook-import');
 
-  // Export: the file holds the imported book.
-  const exported = path.join(t.home, 'home', 'export.csv');
+  // Export: the file holds the imported book, and nothing after it.
   await mark();
   await page.click('#export');
   await waitOutput(/opened: .*\/home\/export\.csv/);
@@ -51,5 +57,6 @@ export default async function (t) {
   assert.ok(text.startsWith('QVR T100'), text.slice(0, 40));
   assert.ok(text.includes('\r\n' + HEADER + INDIVIDUALS), text);
   assert.ok(text.includes(GROUPS), text);
-  assert.equal(text.at(-1), '\0'); // the file ends with one zero byte
+  assert.ok(!text.includes('\0'), 'no zero byte in the file');
+  assert.ok(text.endsWith('\r\n'), JSON.stringify(text.slice(-10)));
 }
