@@ -452,8 +452,6 @@ int CFaxParsDlg::DoModal(QWidget* parent)
     device_->Stop();
     lookingUpDevice_ = false;
     unsetCursor();
-    // A send a cancelled start began is cancelled before the fax goes.
-    followUps_.clear();
     DeleteFax();
     list_->disconnect(this);
     phonebook_.Release();
@@ -1064,13 +1062,7 @@ void CFaxParsDlg::ContinueSend(HRESULT hr, bool unanswered)
                                                  numbers, userName_.c_str(), password_.c_str(), groupAccount_);
     sending->DoModal(QApplication::activeWindow());
     const bool began = sending->SendBegan();
-    // A window whose start the user cancelled stays until the send that start began, if any, was
-    // cancelled.
-    std::erase_if(followUps_, [](const std::unique_ptr<CFaxSendDlg>& s) { return !s->FollowingUp(); });
-    if (sending->FollowingUp()) {
-        sending->setParent(nullptr);
-        followUps_.push_back(std::move(sending));
-    }
+    sending.reset();
     // A send the server never took leaves the fax here, for another try or Close.
     if (!began) {
         reopened_ = true;
@@ -1110,6 +1102,9 @@ void CFaxParsDlg::DeleteFax()
     ended_ = true;
     std::string request = CommandBlock(faxpipe::FAXWATCH_CMD_DELETE_FAX, faxId_);
     faxpipe::PutU32(request, 8, 0);
+    // A send a cancelled start began is cancelled before the fax goes.
+    if (CFaxSendDlg::SendAfterFollowUp(faxId_, request))
+        return;
     std::string reply(faxpipe::kRequestSize, '\0');
     const std::wstring server = printer_.PipeServer();
     faxpipe::SendFaxRelayRequest(server.c_str(), request.data(), reply.data(), kDeleteTimeoutMs);

@@ -197,9 +197,6 @@ private:
     std::unique_ptr<faxpipe::PipeRound> port_;
     std::unique_ptr<faxpipe::PipeRound> image_;
     std::unique_ptr<faxpipe::PipeRound> device_;
-    // The send windows whose start the user cancelled, until the send each start began, if any,
-    // was cancelled.
-    std::vector<std::unique_ptr<CFaxSendDlg>> followUps_;
     // The file the image being fetched goes to; the plain form of the upload in flight.
     std::unique_ptr<NfpTempFile> imageFile_;
     std::string plainUpload_;

@@ -107,7 +107,7 @@ CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool high
             OnStartDone();
     });
     startBound_ = exchangeBound ? exchangeBound.load() : kPipeTimeoutMs;
-    start_ = std::make_unique<faxpipe::PipeRound>([this] { OnStartRoundEnded(); }, startBound_, startBound_);
+    start_ = std::make_shared<StartFollowUp>(faxId_, startBound_, [this] { messages_.Post(kStartDone); });
     exchangeBound_ = exchangeBound ? exchangeBound.load() : kExchangeMs;
     exchanges_ = std::make_unique<faxpipe::PipeRound>([this] { messages_.Post(kExchangeDone); }, exchangeBound_,
                                                       exchangeBound_);
@@ -115,8 +115,9 @@ CFaxSendDlg::CFaxSendDlg(const std::wstring& printerName, DWORD faxId, bool high
 
 CFaxSendDlg::~CFaxSendDlg()
 {
-    WaitForFollowUp();
-    start_->Stop();
+    // A cancelled start's follow-up is the owner's of follow-ups, past the window's end.
+    if (!FollowingUp())
+        start_->round.Stop();
     exchanges_->Stop();
     JoinHandOff();
 }
@@ -130,7 +131,7 @@ int CFaxSendDlg::DoModal(QWidget* parent)
     DialogHook<CFaxSendDlg>::Run(*this);
     // A window ended before the server answered the start (by its owner) still takes that answer:
     // its caller learns whether the send began, and a send that began is not given up unseen.
-    while (state_ == Starting && start_->Busy()) {
+    while (state_ == Starting && start_->round.Busy()) {
         OnStartDone();
         if (state_ == Starting)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -139,7 +140,7 @@ int CFaxSendDlg::DoModal(QWidget* parent)
     // The window has ended: an answer still on its way is dropped, but for a cancelled start's,
     // which its follow-up takes; the tray's hand-off is waited for.
     if (!FollowingUp())
-        start_->Stop();
+        start_->round.Stop();
     exchanges_->Stop();
     JoinHandOff();
     ended_ = true;
@@ -184,8 +185,8 @@ bool CFaxSendDlg::StartSend()
     request[kCredentialFlagsAt] = static_cast<char>(groupAccount_ ? 1 : 0);
     std::memset(&record, 0, sizeof record);
 
-    server_ = printer_.PipeServer();
-    if (FAILED(hr) || !start_->StartOne(server_, request, false, StartRequest)) {
+    start_->server = printer_.PipeServer();
+    if (FAILED(hr) || !start_->round.StartOne(start_->server, request, false, StartRequest)) {
         std::memset(request.data() + kCredentialsAt, 0, sizeof record);
         ShowStartFailure(FAILED(hr) ? hr : E_FAIL);
         return false;
@@ -203,61 +204,145 @@ HRESULT CFaxSendDlg::StartResult(const faxpipe::PipeRound::Exchange& done)
     return SUCCEEDED(done.hr) && answered < 0 ? answered : done.hr;
 }
 
-void CFaxSendDlg::OnStartRoundEnded()
+CFaxSendDlg::StartFollowUp::StartFollowUp(DWORD fax, std::uint32_t bound, std::function<void()> tell)
+    : faxId(fax), tellWindow(std::move(tell)), round([this] { RoundEnded(); }, bound, bound)
 {
-    std::lock_guard<std::mutex> l(followLock_);
-    if (abandoned_)
-        FollowUpLocked();
-    else
-        messages_.Post(kStartDone);
 }
 
-void CFaxSendDlg::CancelStart()
+void CFaxSendDlg::StartFollowUp::RoundEnded()
 {
-    std::lock_guard<std::mutex> l(followLock_);
-    abandoned_ = true;
-    following_ = true;
-    state_ = Idle;
-    FollowUpLocked();
+    std::unique_lock<std::mutex> l(lock);
+    if (!abandoned) {
+        tellWindow();
+        return;
+    }
+    if (FollowUpLocked())
+        return;
+    // Nothing is left to ask: what waited for the follow-up goes now, then the follow-up ends.
+    std::vector<std::string> requests = std::move(after);
+    l.unlock();
+    for (std::string& r : requests) {
+        std::string reply(faxpipe::kRequestSize, '\0');
+        faxpipe::SendFaxRelayRequest(server.c_str(), r.data(), reply.data(), kAfterFollowUpMs);
+    }
+    l.lock();
+    following = false;
 }
 
-void CFaxSendDlg::FollowUpLocked()
+bool CFaxSendDlg::StartFollowUp::FollowUpLocked()
 {
     faxpipe::PipeRound::Exchange done;
-    if (!start_->TakeOne(done))
-        return; // still in flight: its end comes to OnStartRoundEnded
+    if (!round.TakeOne(done))
+        return true; // still in flight: its end comes to RoundEnded
     if (done.kind == StartRequest) {
         std::fill(done.request.begin(), done.request.end(), '\0');
         if (SUCCEEDED(StartResult(done))) {
             const std::uint32_t task = faxpipe::GetU32(done.reply, 4);
             plat::trace(L"FaxDialogs: cancelling the send its cancelled start began");
-            if (start_->StartOne(server_, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, task), false,
-                                 CancelStarted))
-                return;
+            if (round.StartOne(server, CommandBlock(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND, task), false,
+                               CancelStarted))
+                return true;
         }
     }
-    following_ = false;
-    followed_.notify_all();
+    return false;
+}
+
+namespace {
+
+// The follow-ups of cancelled starts, kept past their windows until each ended. One still running
+// when the program ends is stopped (its exchange cancelled): the program's end waits for no server.
+class FollowUpOwner {
+public:
+    using FollowUp = std::shared_ptr<CFaxSendDlg::StartFollowUp>;
+    void Keep(FollowUp f)
+    {
+        std::vector<FollowUp> ended;
+        std::lock_guard<std::mutex> l(lock_);
+        for (auto it = list_.begin(); it != list_.end();) {
+            if (Running(**it)) {
+                ++it;
+            } else {
+                ended.push_back(std::move(*it));
+                it = list_.erase(it);
+            }
+        }
+        list_.push_back(std::move(f));
+    }
+    // Hands the request to a running follow-up of the fax, sent once it ended; false when none runs.
+    bool After(DWORD faxId, std::string request)
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        for (const FollowUp& f : list_) {
+            std::lock_guard<std::mutex> fl(f->lock);
+            if (f->faxId == faxId && f->following) {
+                f->after.push_back(std::move(request));
+                return true;
+            }
+        }
+        return false;
+    }
+    // What waited for a follow-up still running is handed to the server unawaited.
+    ~FollowUpOwner()
+    {
+        for (const FollowUp& f : list_) {
+            f->round.Stop();
+            std::lock_guard<std::mutex> l(f->lock);
+            if (!f->following)
+                continue;
+            plat::trace(L"FaxDialogs: the program ends before the server answered a cancelled start");
+            for (std::string& r : f->after) {
+                std::string reply(faxpipe::kRequestSize, '\0');
+                faxpipe::SendFaxRelayRequest(f->server.c_str(), r.data(), reply.data(), CFaxSendDlg::kHandedAtEndMs);
+            }
+        }
+    }
+
+private:
+    static bool Running(CFaxSendDlg::StartFollowUp& f)
+    {
+        std::lock_guard<std::mutex> l(f.lock);
+        return f.following;
+    }
+    std::mutex lock_;
+    std::vector<FollowUp> list_;
+};
+
+FollowUpOwner& FollowUps()
+{
+    static FollowUpOwner owner;
+    return owner;
+}
+
+} // namespace
+
+void CFaxSendDlg::CancelStart()
+{
+    {
+        std::lock_guard<std::mutex> l(start_->lock);
+        start_->abandoned = true;
+        start_->following = true;
+        state_ = Idle;
+    }
+    FollowUps().Keep(start_);
+    // The round may have ended before it was abandoned: its answer is taken as the follow-up's.
+    start_->RoundEnded();
 }
 
 bool CFaxSendDlg::FollowingUp() const
 {
-    std::lock_guard<std::mutex> l(followLock_);
-    return following_;
+    std::lock_guard<std::mutex> l(start_->lock);
+    return start_->following;
 }
 
-void CFaxSendDlg::WaitForFollowUp()
+bool CFaxSendDlg::SendAfterFollowUp(DWORD faxId, std::string request)
 {
-    // The start's and the cancel's own bounds end it; this bound is a last guard.
-    std::unique_lock<std::mutex> l(followLock_);
-    followed_.wait_for(l, std::chrono::milliseconds(2 * std::uint64_t{startBound_} + 5000),
-                       [this] { return !following_; });
+    return FollowUps().After(faxId, std::move(request));
 }
 
 void CFaxSendDlg::OnStartDone()
 {
     faxpipe::PipeRound::Exchange done;
-    if (ended_ || state_ != Starting || !start_->TakeOne(done))
+    if (ended_ || state_ != Starting || !start_->round.TakeOne(done))
         return;
     std::fill(done.request.begin(), done.request.end(), '\0');
     const HRESULT hr = StartResult(done);

@@ -9,8 +9,9 @@
 // Closing the window while the fax is transferred asks whether to cancel. Before the start was
 // answered, Cancel (or that question's Yes) ends the window at once: the send never began for its
 // caller, and should the start's answer still bring a send, that send is cancelled on the start's
-// thread; the window's end (its destructor) waits for that. A test answers it through its
-// DialogHook and drives the poll with OnTimer.
+// thread. That follow-up is kept past the window by an owner of the process's follow-ups, so the
+// window's end waits for nothing; what must come after it (the fax's delete) is handed to it. A
+// test answers it through its DialogHook and drives the poll with OnTimer.
 #pragma once
 
 #include "FaxPrinter.h"
@@ -78,10 +79,35 @@ public:
     QString StatusText() const;
     // Whether an exchange with the server (the start among them) is in flight or its answer waits
     // to be taken.
-    bool Exchanging() const { return start_->Busy() || exchanges_->Busy(); }
+    bool Exchanging() const { return start_->round.Busy() || exchanges_->Busy(); }
     // Whether a start the user cancelled is still followed: its answer is awaited, or the cancel of
     // the send it began.
     bool FollowingUp() const;
+
+    // Hands the request (the fax's delete) to a follow-up of the fax's cancelled start, sent once the
+    // follow-up ended; false when none runs.
+    static bool SendAfterFollowUp(DWORD faxId, std::string request);
+
+    // The start's round and, once the user cancelled it, the follow-up of its answer.
+    struct StartFollowUp {
+        StartFollowUp(DWORD faxId, std::uint32_t bound, std::function<void()> tellWindow);
+        // A round ended, on its thread: the window is told, or the follow-up takes the answer.
+        void RoundEnded();
+        // The answer that came is taken; a send the start began is cancelled: true while something
+        // is still asked.
+        bool FollowUpLocked();
+        const DWORD faxId;
+        std::mutex lock;
+        std::function<void()> tellWindow; // while the window follows its start
+        bool abandoned = false;           // the start was cancelled: its answer is the follow-up's
+        bool following = false;           // the follow-up has not ended
+        std::wstring server;              // the fax server the start went to
+        std::vector<std::string> after;   // sent once the follow-up ended
+        faxpipe::PipeRound round;         // last: stopped and joined first
+    };
+    // How long a request sent after a follow-up may take, and one handed over as the program ends.
+    static constexpr DWORD kAfterFollowUpMs = 4000;
+    static constexpr DWORD kHandedAtEndMs = 200;
 
     // The text for a failed send's result, with the local or remote form of the printer's server.
     std::wstring FormatErrorText(HRESULT result) const;
@@ -108,16 +134,8 @@ private:
     void OnStartDone();
     // The start's result: its exchange's, or a failure the server answered with.
     static HRESULT StartResult(const faxpipe::PipeRound::Exchange& done);
-    // A round of the start's thread ended, on that thread: the window is told, or a cancelled start
-    // is followed.
-    void OnStartRoundEnded();
     // The user cancelled the start before its answer: the start's answer goes to the follow-up.
     void CancelStart();
-    // The follow-up of a cancelled start, under followLock_: the answer that came is taken; a send
-    // the start began is cancelled; once nothing is left to ask, the follow-up ends.
-    void FollowUpLocked();
-    // Waits for the follow-up's end (within the start's and the cancel's own bounds).
-    void WaitForFollowUp();
     // Asks the server to cancel the task: at once, or once the exchange in flight ended.
     void CancelSend();
     // Hands the request to the exchange thread; false while another is in flight.
@@ -171,14 +189,8 @@ private:
     bool ended_ = false;        // the window has ended
     std::uint32_t startBound_;  // the start's bound, and each exchange's
     std::uint32_t exchangeBound_;
-    // The follow-up of a start the user cancelled, shared with the start's thread.
-    std::wstring server_; // the fax server the start went to
-    mutable std::mutex followLock_;
-    std::condition_variable followed_;
-    bool abandoned_ = false; // the start was cancelled: its answer is the follow-up's
-    bool following_ = false; // the follow-up has not ended
     // Last: stopped and joined before the rest goes.
     std::thread handOff_; // the tray's start and its jobs
-    std::unique_ptr<faxpipe::PipeRound> start_;
+    std::shared_ptr<StartFollowUp> start_;
     std::unique_ptr<faxpipe::PipeRound> exchanges_;
 };

@@ -2,6 +2,7 @@
 // result texts and the hand-off to the fax tray.
 #include "CFaxSendDlg.h"
 #include "FaxDialogsTestSupport.h"
+#include "FaxRequests.h"
 
 #include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
@@ -155,8 +156,9 @@ TEST_F(FaxSendDlgTest, TheWindowRunsWhileTheServerHoldsItsAnswerToTheStart)
 // A server silent on the start, through the window's own loop on the real clock: the window is
 // served throughout, and Cancel, or the close box or Escape answered Yes, ends it within a second;
 // "No" keeps it. The send never began for the caller; once the start's answer brings the send's id
-// after all, that send is cancelled, and the window's end waits for that; a start refused after all
-// is cancelled by nothing.
+// after all, that send is cancelled by the follow-up that outlives the window, whose end waits for
+// nothing, and the fax's delete handed to it goes after; a start refused after all is cancelled by
+// nothing.
 TEST_F(FaxSendDlgTest, ACancelBeforeTheStartsAnswerEndsTheWindowAtOnce)
 {
     using Clock = std::chrono::steady_clock;
@@ -240,8 +242,19 @@ TEST_F(FaxSendDlgTest, ACancelBeforeTheStartsAnswerEndsTheWindowAtOnce)
             EXPECT_LT(user.LongestPause(), std::chrono::milliseconds(100)) << "the window was served";
             EXPECT_FALSE(dlg.SendBegan());
             EXPECT_TRUE(dlg.FollowingUp()) << "the start's answer is still awaited";
-            held.Release();
         }
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1)) << "the window's end waited for the server";
+        // The follow-up outlives the window; what comes after it (the fax's delete) waits for its end.
+        const std::size_t deletes = relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size();
+        EXPECT_TRUE(CFaxSendDlg::SendAfterFollowUp(7, CommandBlock(faxpipe::FAXWATCH_CMD_DELETE_FAX, 7)));
+        EXPECT_FALSE(CFaxSendDlg::SendAfterFollowUp(8, CommandBlock(faxpipe::FAXWATCH_CMD_DELETE_FAX, 8)))
+            << "no follow-up of another fax";
+        held.Release();
+        EXPECT_TRUE(faxtest::SpinUntil(
+            [&] { return relay.Requests(faxpipe::FAXWATCH_CMD_DELETE_FAX).size() == deletes + 1; }));
+        const auto commands = relay.Commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), faxpipe::FAXWATCH_CMD_DELETE_FAX) << "the delete comes after the follow-up";
         const auto sent = relay.Requests(faxpipe::FAXWATCH_CMD_FAX_CANCEL_SEND);
         if (c.refusedAfterAll) {
             EXPECT_EQ(sent.size(), cancels) << "no send to cancel";

@@ -92,7 +92,7 @@ protected:
     }
     // Runs the user's case of a start that did not begin: Fax Options came back with the fax, and its
     // Close ended the program within a second.
-    void ExpectBackAndEnded(const char* userCase, faxtest::HeldAnswer& held)
+    void ExpectBackAndEnded(const char* userCase, faxtest::HeldAnswer& held, bool deleteArrives = true)
     {
         std::filesystem::remove(log);
         deletedAt = 0;
@@ -103,7 +103,10 @@ protected:
         ASSERT_EQ(seen.count("back"), 1u) << "Fax Options came back";
         const std::string back = seen.find("back")->second;
         EXPECT_NE(back.find("rows 1"), std::string::npos) << back;
-        EXPECT_GT(deletedAt.load(), std::stoll(back)) << "the fax was kept until the Close";
+        if (deleteArrives)
+            EXPECT_GT(deletedAt.load(), std::stoll(back)) << "the fax was kept until the Close";
+        else
+            EXPECT_EQ(deletedAt.load(), 0) << "the silent server took no delete";
         const long long closed = First(seen, "closed");
         ASSERT_NE(closed, 0);
         EXPECT_LT(endedAt - closed, 1000) << "the program ended within a second of the Close";
@@ -156,6 +159,19 @@ TEST_F(FaxWatchProgram, AFailedStartBringsTheOptionsBackWithTheFax)
         faxtest::HeldAnswer none;
         ExpectBackAndEnded(c, none);
     }
+}
+
+// A start the user cancelled against a server that holds its answer: the send window ends at once,
+// Fax Options comes back, and its Close ends the program at once.
+TEST_F(FaxWatchProgram, ACancelledStartAgainstASilentServerEndsAtTheClose)
+{
+    faxtest::HeldAnswer held;
+    relay.On(faxpipe::FAXWATCH_CMD_FAX_START_SEND, held.Then([](std::string& r) {
+        faxpipe::PutU32(r, 4, 77);
+        return S_OK;
+    }));
+    // The fax's delete waits for the start's answer; the program's end hands it over unawaited.
+    ExpectBackAndEnded("cancelled", held, false);
 }
 
 } // namespace
