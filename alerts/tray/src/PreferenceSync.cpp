@@ -20,7 +20,7 @@ constexpr Flag kFlags[] = {{"Wex", &TrayPreferences::Wex},
                            {"alert_list", &TrayPreferences::alert_list},
                            {"smartprnt_screen", &TrayPreferences::smartprnt_screen}};
 
-// Whether an OEM switch is on: "Enable" as the Part writes it, or "1" as the suite's OEM file does.
+// Whether an OEM switch is on: "Enable", or "1" as the suite's OEM file writes it.
 bool switchedOn(const std::wstring& key)
 {
     const std::wstring value = Pennant_Helper::OemProperty(key);

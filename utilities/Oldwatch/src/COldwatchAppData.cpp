@@ -42,7 +42,7 @@ int recognised(const std::wstring& valueName)
 
 } // namespace
 
-// The values in the Part's order, then the autostart entry.
+// The data file's values in their order, then the autostart entry.
 BOOL COldwatchApp::ReadDataFile()
 {
     const IniFile file(m_dataFilePath);

@@ -1,5 +1,5 @@
 // The engine object's life: its identity, switches, named objects, data folder and record files;
-// the methods whose Parts come with sending, the journal and print jobs.
+// the methods that sending, the journal and print jobs call on it.
 #include "CFaxCore.h"
 
 #include "CFaxCoreCall.h"

@@ -147,7 +147,7 @@ public:
     DWORD LockObjectID() const { return m_lockObjectID; }
     const std::filesystem::path& DataFolder() const { return m_dataFolder; }
 
-    // The send context as it stands (for the sending Parts and the tests).
+    // The send context as it stands (for the send steps and the tests).
     DWORD SelectedFax() const { return m_selectedFax; }
     const std::vector<std::wstring>& Recipients() const { return m_recipients; }
     bool HighQuality() const { return m_bHighQuality; }

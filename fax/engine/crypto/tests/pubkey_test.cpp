@@ -1,5 +1,5 @@
 // RSA, DSA and the elliptic-curve containers against libcrypto: keys moved both ways, encryption,
-// signatures and shared values checked by the other side, and the Parts' edge cases.
+// signatures and shared values checked by the other side, and the edge cases of each container.
 #include "oracle.h"
 
 #include "zantor/codes.h"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# check.sh passes a folder of ordinary words and fails on each planted mention of the design documents.
+set -u
+check="$(dirname "$0")/check.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/wording.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+clean() {
+  rm -rf "$work/tree" && mkdir -p "$work/tree/src"
+  cat >"$work/tree/src/clean.cpp" <<'SRC'
+// The header is part of the reply; a PartList holds the parts of a message.
+class PartReader {};  // Parts are read in order; see part 2 of the page.
+// Spectrum and specific values; inspection; respecting the caller.
+SRC
+}
+
+clean
+if ! out=$("$check" "$work/tree"); then
+  echo "ordinary words were flagged:"; printf '%s\n' "$out"; fail=1
+fi
+
+# Each line is planted alone in a comment of a source.
+while IFS= read -r line; do
+  clean
+  printf '// %s\nint x;\n' "$line" >>"$work/tree/src/clean.cpp"
+  if "$check" "$work/tree" >/dev/null; then echo "not flagged: $line"; fail=1; fi
+done <<'LINES'
+As Part 12.3 says, the reply is cached.
+Follow the specification here.
+Specification of the reply.
+The values in the Part's order.
+The edge cases of the Parts' tables.
+Sent as the Part writes it.
+For the sending Parts and the tests.
+The methods whose Parts come with sending.
+Its Part asks for a retry.
+See piece-04 for the layout.
+Read spec/piece.txt first.
+LINES
+
+# A file named after the documents.
+clean
+: >"$work/tree/src/specification_notes.txt"
+if "$check" "$work/tree" >/dev/null; then echo "a file name was not flagged"; fail=1; fi
+
+# A new file in a checkout is looked at too, and an ignored one is not.
+clean
+if git -C "$work/tree" init -q 2>/dev/null; then
+  printf 'ignored/\n' >"$work/tree/.gitignore"
+  mkdir -p "$work/tree/ignored" && printf '// the specification\n' >"$work/tree/ignored/x.cpp"
+  "$check" "$work/tree" >/dev/null || { echo "an ignored file was flagged"; fail=1; }
+  printf '// the specification\n' >"$work/tree/src/new.cpp"
+  "$check" "$work/tree" >/dev/null && { echo "a new file in a checkout was not flagged"; fail=1; }
+fi
+exit $fail
