@@ -3,6 +3,7 @@
 #include "alertcore/JobTable.h"
 #include "alertcore/NWAlDeviceIO2.h"
 #include "alertcore/QVRDeviceFileMgr.h"
+#include "alertcore/SMXMLHelper.h"
 
 #include "DeviceTestSupport.h"
 #include "devsim/device.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 using namespace Alert;
@@ -234,4 +236,55 @@ TEST_F(AlertDeviceQueries, JobTableKeepsThisComputersJobs)
     EXPECT_EQ(jobs[0].jobId, 42u);
     EXPECT_EQ(jobs[1].jobId, 43u);
     EXPECT_EQ(empty, 0);
+}
+
+// The alert program's reader drops a kept document of another model, or an empty one, for the
+// device's own, and keeps no fetched document that decodes the device's state neither.
+TEST_F(AlertDeviceQueries, AStatusDocumentThatDecodesNothingIsFetchedAgain)
+{
+    const std::string own =
+        "<StatusMonitorInfo><Status><Ready STRING=\"Ready\"><Status>[00][00][00][00][00][00][00][00]</Status>"
+        "</Ready><CoverOpen STRING=\"Front cover open\"><Status>[04][2C][00][00][00][00][00][00]</Status>"
+        "</CoverOpen></Status></StatusMonitorInfo>";
+    const std::string other =
+        "<StatusMonitorInfo><Status><Ready STRING=\"Ready\"><Status>[00][00][00][00][00][00][00][00]</Status>"
+        "</Ready></Status></StatusMonitorInfo>";
+    const unsigned char coverOpen[8] = {0x04, 0x2C, 0, 0, 0, 0, 0, 0};
+    std::mutex lock;
+    std::string served = own;
+    device = std::make_unique<devsim::Device>(devsim::parseDescription("<device model=\"QVR T100\"/>", {}),
+                                              devsim::Options::at(address.ip()));
+    device->setHttpHook([&](const devsim::HttpRecord& r, int& status, std::string& body, std::string& type) {
+        std::lock_guard<std::mutex> l(lock);
+        status = 200;
+        body = r.target == "/Glintpad/sm.xml" ? served : std::string();
+        type = "text/xml";
+        return true;
+    });
+    device->start();
+    const fs::path kept = fs::path(plat::toUtf8(QVRDeviceFileMgr::Folder(L"SM"))) / "QVR T100.xml";
+    fs::create_directories(kept.parent_path());
+    for (const std::string& old : {other, std::string("<StatusMonitorInfo><Status/></StatusMonitorInfo>")}) {
+        SCOPED_TRACE(old);
+        std::ofstream(kept, std::ios::binary | std::ios::trunc) << old;
+        Alert::SMXMLHelper helper;
+        ASSERT_EQ(helper.Initialize(record()), 1);
+        std::wstring text;
+        EXPECT_EQ(helper.GetStatusString(coverOpen, text), 1);
+        EXPECT_EQ(text, L"Front cover open");
+        EXPECT_EQ(readFile(kept.string()), own);
+    }
+    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 2u);
+    fs::remove(kept);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        served = other;
+    }
+    Alert::SMXMLHelper helper;
+    ASSERT_EQ(helper.Initialize(record()), 1);
+    std::wstring text;
+    EXPECT_EQ(helper.GetStatusString(coverOpen, text), 1);
+    EXPECT_EQ(text, L"Unknown Error");
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_EQ(device->records().httpTo("/Glintpad/sm.xml").size(), 3u);
 }

@@ -72,18 +72,37 @@ int SMXMLHelper::Initialize(const DEV_INFO& info)
                                : !info.printerName.empty() ? info.printerName
                                                            : info.auxText7;
     path_ = folder.empty() || name.empty() ? folder : folder + plat::safeFileName(name) + L".xml";
-    if (isXMLExist() || form_ == Form::helpGuide || path_.empty() || path_.back() == L'/')
+    canFetch_ = fetched_ = retried_ = false;
+    if (form_ == Form::helpGuide || path_.empty() || path_.back() == L'/')
         return isXMLExist();
     device_ = info;
-    if (FetchDocument(info) && isXMLExist())
+    return OpenOrFetch();
+}
+
+// The named document when it is there, else fetched from the device and kept only when it is a
+// status document; 1 when there is one. Later lookups may fetch it again (Lookup).
+int SMXMLHelper::OpenOrFetch()
+{
+    canFetch_ = true;
+    fetched_ = retried_ = false;
+    if (isXMLExist())
+        return 1;
+    fetched_ = true;
+    if (FetchInto(path_) && isXMLExist())
         return 1;
     std::error_code ec;
     fs::remove(plat::toUtf8(path_), ec);
     return 0;
 }
 
+// Fetches the document from the record's device into `file`; whether it came whole.
+bool SMXMLHelper::FetchInto(const std::wstring& file)
+{
+    return FetchDocument(device_, file);
+}
+
 // USB by its port (by its printer name when it has no port), else over HTTP.
-bool SMXMLHelper::FetchDocument(const DEV_INFO& info)
+bool SMXMLHelper::FetchDocument(const DEV_INFO& info, const std::wstring& path)
 {
     if (info.connectionType != 0) {
         Alert::DevIO::USBAlDeviceIO2 usb;
@@ -95,37 +114,45 @@ bool SMXMLHelper::FetchDocument(const DEV_INFO& info)
             return false;
         BYTE* buffer = nullptr;
         DWORD length = 0;
-        const long rc = usb.GetSMXML(buffer, length, 1, path_);
+        const long rc = usb.GetSMXML(buffer, length, 1, path);
         delete[] buffer;
         usb.CloseDevice();
         return rc == 0;
     }
     Alert::DevIO::NWAlDeviceIO2 net;
     net.Initialize(info);
-    std::wstring file = path_;
+    std::wstring file = path;
     return net.GetXML(L"/Glintpad/sm.xml", file) == 0;
 }
 
 // Readable, long enough and the device's status document: its root "StatusMonitorInfo" with the
-// "Status" list the lookup reads. Another page, well-formed or not (a device's error page), is none.
+// "Status" list the lookup reads, holding entries. Another page, well-formed or not (a device's error
+// page), or an empty list is none.
 int SMXMLHelper::isXMLExist() const
 {
-    if (path_.empty() || path_.back() == L'/')
-        return 0;
-    const fs::path file = plat::toUtf8(path_);
+    return path_.empty() || path_.back() == L'/' ? 0 : isStatusDocument(path_);
+}
+
+// Whether the file at `path` is a status document with entries (isXMLExist).
+int SMXMLHelper::isStatusDocument(const std::wstring& path)
+{
+    const fs::path file = plat::toUtf8(path);
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     if (!in || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) < kMinDocumentBytes)
         return 0;
     in.close();
-    MsXmlWrapper document(path_, true);
+    MsXmlWrapper document(path, true);
     if (!document.IsLoaded())
         return 0;
     const xmlNode* root = plat::xml::rootElement(document.GetDocument().get());
-    return plat::xml::isElementNamed(root, "StatusMonitorInfo") &&
-                   plat::xml::firstChildElement(root, "Status") != nullptr
-               ? 1
-               : 0;
+    if (!plat::xml::isElementNamed(root, "StatusMonitorInfo"))
+        return 0;
+    const xmlNode* list = plat::xml::firstChildElement(root, "Status");
+    if (list == nullptr)
+        return 0;
+    const plat::xml::ChildElements entries = plat::xml::childElements(list);
+    return entries.begin() != entries.end() ? 1 : 0;
 }
 
 // The entry's general message or element name.
@@ -142,9 +169,42 @@ int SMXMLHelper::GetStatusString(const std::uint8_t* status, std::wstring& text)
     return Lookup(status, text, nullptr, true);
 }
 
-// The document loaded afresh and its entries tried in order.
+// The lookup of the kept document. When no entry matches the device's status, the document may be
+// another model's or an old one: it is fetched again once per Initialize (a document fetched by this
+// Initialize is not), and a document fetched that decodes nothing either is not kept.
 int SMXMLHelper::Lookup(const std::uint8_t* status, std::wstring& text, int* kind, bool asString)
 {
+    bool matched = false;
+    int rc = Match(status, text, kind, asString, matched);
+    if (matched || !canFetch_ || retried_ || !isXMLExist())
+        return rc;
+    retried_ = true;
+    std::error_code ec;
+    if (!fetched_) {
+        const std::wstring fresh = path_ + L".fetch";
+        if (!FetchInto(fresh) || !isStatusDocument(fresh)) {
+            // The device did not give a document now: the kept one stays.
+            fs::remove(plat::toUtf8(fresh), ec);
+            return rc;
+        }
+        fs::rename(plat::toUtf8(fresh), plat::toUtf8(path_), ec);
+        if (ec) {
+            fs::remove(plat::toUtf8(fresh), ec);
+            return rc;
+        }
+        fetched_ = true;
+        rc = Match(status, text, kind, asString, matched);
+        if (matched)
+            return rc;
+    }
+    fs::remove(plat::toUtf8(path_), ec);
+    return rc;
+}
+
+// The document loaded afresh and its entries tried in order; `matched` when an entry matched.
+int SMXMLHelper::Match(const std::uint8_t* status, std::wstring& text, int* kind, bool asString, bool& matched)
+{
+    matched = false;
     const bool guide = form_ == Form::helpGuide;
     const bool named = !path_.empty() && path_.back() != L'/';
     MsXmlWrapper document(named ? path_ : std::wstring(), true);
@@ -173,6 +233,7 @@ int SMXMLHelper::Lookup(const std::uint8_t* status, std::wstring& text, int* kin
         std::uint64_t pattern = 0, mask = 0;
         if (!entryPattern(entry, pattern, mask) || (device & mask) != (pattern & mask))
             continue;
+        matched = true;
         if (asString) {
             text = plat::fromUtf8(plat::xml::attributeOr(entry, "STRING"));
             return 1;

@@ -44,8 +44,12 @@ public:
         return flag;
     }
 
+protected:
+    bool FetchInto(const std::wstring& file) override;
+
 private:
     std::wstring folder_;
+    DEV_INFO alertDevice_;
 };
 
 } // namespace Alert

@@ -22,27 +22,27 @@ int SMXMLHelper::Initialize(const DEV_INFO& device)
     const std::wstring& model = device.modelName;
     if (model.empty() || model.find_first_of(L"/\\") != std::wstring::npos || model == L"." || model == L"..")
         return 0;
-    const std::wstring path = folder_ + model + L".xml";
-    SetDocument(path);
-    if (isXMLExist())
-        return 1;
+    SetDocument(folder_ + model + L".xml");
+    alertDevice_ = device;
     std::error_code ec;
     fs::create_directories(plat::toUtf8(folder_), ec);
+    return OpenOrFetch();
+}
+
+// The document from the device with the alert program's device classes.
+bool SMXMLHelper::FetchInto(const std::wstring& file)
+{
     long fetched = E_FAIL;
-    if (device.connectionType) {
+    if (alertDevice_.connectionType) {
         USBAlDeviceIO2 usb;
-        if (usb.OpenDevice(device) == 0)
-            fetched = usb.GetSMXML(path);
+        if (usb.OpenDevice(alertDevice_) == 0)
+            fetched = usb.GetSMXML(file);
     } else {
         NWAlDeviceIO2 net;
-        net.Initialize(device);
-        fetched = net.GetXML(L"/Glintpad/sm.xml", path);
+        net.Initialize(alertDevice_);
+        fetched = net.GetXML(L"/Glintpad/sm.xml", file);
     }
-    if (fetched == 0 && isXMLExist())
-        return 1;
-    // Nothing of a fetch that failed or brought another page than the status document is kept.
-    fs::remove(plat::toUtf8(path), ec);
-    return 0;
+    return fetched == 0;
 }
 
 } // namespace Alert

@@ -25,12 +25,17 @@ public:
 
     // The document path starts as the "SM" folder.
     explicit SMXMLHelper(Form form = Form::deviceIO);
+    virtual ~SMXMLHelper() = default;
+    SMXMLHelper(const SMXMLHelper&) = default;
+    SMXMLHelper& operator=(const SMXMLHelper&) = default;
 
     // Names the device's document (its model, else printer name, else auxText7, as one file name)
     // and creates the "SM" folder; 1 when the document is there (readable, at least 30 bytes, the
-    // root "StatusMonitorInfo" holding a "Status" list). The device I/O form fetches a missing one,
-    // or any other page in its place, from the device first (keeping the record): 1 when the
-    // status document came whole, 0 when it did not (no part of what came is kept).
+    // root "StatusMonitorInfo" holding a "Status" list with entries). The device I/O form fetches a
+    // missing one, or any other page in its place, from the device first (keeping the record): 1
+    // when the status document came whole, 0 when it did not (no part of what came is kept). A
+    // later lookup whose status matches no entry fetches the document once more, and a fetched
+    // document that decodes the status neither is not kept.
     int Initialize(const DEV_INFO& info);
     // Matches the 8 status bytes (device I/O form): the matching entry's "STRING", "Unknown Error"
     // when none matches (TRUE); "Cable off" when the document cannot be read and "Printer status not
@@ -51,20 +56,35 @@ public:
 
 protected:
     // Whether the document can be read, holds at least 30 bytes and is a status document (its root
-    // "StatusMonitorInfo" with a "Status" child).
+    // "StatusMonitorInfo" with a "Status" list holding entries).
     int isXMLExist() const;
-    // Points at a document file (a program that names its documents itself).
-    void UseDocument(const std::wstring& path) { path_ = path; }
+    static int isStatusDocument(const std::wstring& path);
+    // Points at a document file (a program that names its documents itself); it is never fetched.
+    void UseDocument(const std::wstring& path)
+    {
+        path_ = path;
+        canFetch_ = false;
+    }
+    // Points at the document already named: 1 when it is a status document, else fetched with
+    // FetchInto and kept only when it is one. Lookups that match no entry then fetch it again.
+    int OpenOrFetch();
+    // Fetches the document from the device into `file`; whether it came whole.
+    virtual bool FetchInto(const std::wstring& file);
 
 private:
-    // Fetches the document from the record's device into the path; whether it came whole.
-    bool FetchDocument(const DEV_INFO& info);
-    // The lookup of both forms: the entry's "STRING" (asString), "GeneralMSG" or element name.
+    // Fetches the document from the record's device into `path`; whether it came whole.
+    static bool FetchDocument(const DEV_INFO& info, const std::wstring& path);
+    // The lookup of both forms, fetching the document again when no entry matches (Lookup's comment).
     int Lookup(const std::uint8_t* status, std::wstring& text, int* kind, bool asString);
+    // The lookup of the document as it is: the entry's "STRING" (asString), "GeneralMSG" or name.
+    int Match(const std::uint8_t* status, std::wstring& text, int* kind, bool asString, bool& matched);
 
     Form form_;
     DEV_INFO device_;
     std::wstring path_;
+    bool canFetch_ = false; // the document has a device to fetch it from
+    bool fetched_ = false;  // fetched since it was named
+    bool retried_ = false;  // a lookup fetched it again (or dropped it)
     int toner_ = 0;
     int error_ = 0;
     int warning_ = 0;
