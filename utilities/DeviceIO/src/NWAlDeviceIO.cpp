@@ -5,9 +5,15 @@
 #include "plat/text.h"
 #include "snmp/OctetString.h"
 #include "snmp/ReqRespPDU.h"
+#include "snmp/SnmpErrors.h"
 #include "snmp/VarBind.h"
 
 namespace Alert::DevIO {
+
+namespace {
+// The error status of an answer that names an object the device does not have.
+constexpr int kNoSuchName = 2;
+} // namespace
 
 // An empty record and a target that is not aimed yet.
 NWAlDeviceIO::NWAlDeviceIO() = default;
@@ -53,13 +59,15 @@ long NWAlDeviceIO::GetDevInfo(DEV_INFO& info)
 }
 
 // One binding sent; an octet string (or, for get-next, time ticks) read by the form.
-long NWAlDeviceIO::Ask(const std::wstring& oid, Form form, std::string& answer)
+long NWAlDeviceIO::Ask(const std::wstring& oid, Form form, std::string& answer, bool* absent)
 {
     const std::string text = plat::toCodePage(oid);
     snmp::VarBind bind{snmp::OID(text.c_str())};
     snmp::ReqRespPDU pdu;
     pdu.setVarBindList(&bind, 1);
     const int rc = form == Form::nextText ? manager_.getNext(pdu, target_) : manager_.get(pdu, target_);
+    if (absent != nullptr)
+        *absent = rc == snmp::SNMP_GET_ERROR && pdu.getErrorStatus() == kNoSuchName;
     if (rc != 0 || pdu.getErrorStatus() != 0 || pdu.getVarBindCount() < 1)
         return kDevIOFailed;
     const snmp::SNMPDataType* value = pdu.getVarBind(0).getValue();
@@ -116,14 +124,15 @@ long NWAlDeviceIO::GetNext(std::wstring oid, OID_VAL& out)
     return rc;
 }
 
-// Get of the object's bytes.
+// Get of the object's bytes; kDevIONoValue when the device says it has no such object.
 long NWAlDeviceIO::GetOIDBytes(const std::wstring& oid, std::string& bytes)
 {
     std::string answer;
-    const long rc = Ask(oid, Form::getBytes, answer);
+    bool absent = false;
+    const long rc = Ask(oid, Form::getBytes, answer, &absent);
     if (rc == 0)
         bytes = std::move(answer);
-    return rc;
+    return rc != 0 && absent ? kDevIONoValue : rc;
 }
 
 } // namespace Alert::DevIO

@@ -107,25 +107,30 @@ long NWAlDeviceIO2::InterpretJobTable(const std::string& raw, std::vector<_tabJO
     return 0;
 }
 
-// The table object's bytes, zero bytes and all.
+// The table object's bytes, zero bytes and all; kDevIONoValue when the device has no table.
 long NWAlDeviceIO2::GetJobTable(std::vector<_tabJOB>& jobs)
 {
     qvrdevio::Trace trace(L"NWAlDeviceIO2::GetJobTable");
     std::string raw;
-    if (GetOIDBytes(kJobTableOid, raw) != 0)
-        return kDevIOFailed;
+    if (const long rc = GetOIDBytes(kJobTableOid, raw); rc != 0)
+        return rc == kDevIONoValue ? kDevIONoValue : kDevIOFailed;
     return InterpretJobTable(raw, jobs);
 }
 
-// No job of this computer printing, waiting or held. A device without the table (it answers
-// without it, or not at all) holds no job of ours that could be told.
+// No job of this computer printing, waiting or held. A device that says it has no table holds no
+// job of ours that could be told; one that did not answer in time, or answered otherwise, may still
+// hold one, and is asked again later.
 int NWAlDeviceIO2::isPrinterJobTableEmpty()
 {
     qvrdevio::Trace trace(L"NWAlDeviceIO2::isPrinterJobTableEmpty");
     std::vector<_tabJOB> jobs;
-    if (GetJobTable(jobs) != 0) {
-        trace.Log(L"The job table cannot be read: no job of this computer's");
-        return TRUE;
+    if (const long rc = GetJobTable(jobs); rc != 0) {
+        if (rc == kDevIONoValue) {
+            trace.Log(L"The device has no job table: no job of this computer's");
+            return TRUE;
+        }
+        trace.Log(L"The job table was not read: a job of this computer's may be there");
+        return FALSE;
     }
     return qvrdevio::NoPendingJob(jobs) ? TRUE : FALSE;
 }

@@ -108,8 +108,8 @@ TEST(NWAlDeviceIO2, SilentDevice)
     EXPECT_EQ(io.GetStatus(status), kDevIOFailed);
     std::vector<_tabJOB> jobs;
     EXPECT_EQ(io.GetJobTable(jobs), kDevIOFailed);
-    // No table to read holds no job of ours.
-    EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
+    // A device that does not answer may still hold a job of ours.
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
     std::wstring file = plat::fromUtf8((qvrtest::currentHome().tmp() / "p.gif").string());
     EXPECT_EQ(io.GetPrinterImage2(file), kDevIOFailed);
     // Nothing takes the connection.
@@ -186,7 +186,44 @@ TEST_F(NWAlDeviceIO2Test, ADeviceWithoutTheTableHoldsNoJob)
     NWAlDeviceIO2 io;
     io.Initialize(record());
     std::vector<_tabJOB> jobs;
+    EXPECT_EQ(io.GetJobTable(jobs), kDevIONoValue);
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
+}
+
+// Only a device that says it has no table holds no job: one that answers the table after the
+// manager's time-out, or with another error, may hold one of ours, and is asked again.
+TEST_F(NWAlDeviceIO2Test, ATableThatAnswersLateMayHoldAJob)
+{
+    OwnAddresses own({"192.0.2.7"});
+    start("<status>04 00 00 00 00 00 00 00</status>", {}, true);
+    devsim::SnmpResponder& responder = *device->snmpResponder();
+    const std::string oid = plat::toUtf8(NWAlDeviceIO2::kJobTableOid);
+    devsim::SnmpValue queued = table(jobRecord("192.0.2.7", "0000000042", "0001"));
+    queued.oid = oid;
+    responder.set(queued);
+    NWAlDeviceIO2 io;
+    io.Initialize(record());
+    // Late: past the manager's one second.
+    responder.delayAnswers(1400);
+    std::vector<_tabJOB> jobs;
     EXPECT_EQ(io.GetJobTable(jobs), kDevIOFailed);
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
+    responder.delayAnswers(0);
+    ASSERT_TRUE(responder.settle());
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE); // asked again: the job is there
+    // An error of a busy device is no answer either.
+    responder.failNext(5);
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), FALSE);
+    // noSuchName: the device has no table.
+    responder.failNext(2);
+    jobs.clear();
+    EXPECT_EQ(io.GetJobTable(jobs), kDevIONoValue);
+    responder.failNext(2);
+    EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
+    // The job gone from a table that answers: empty.
+    devsim::SnmpValue done = table(jobRecord("192.0.2.7", "0000000042", "0003"));
+    done.oid = oid;
+    responder.set(done);
     EXPECT_EQ(io.isPrinterJobTableEmpty(), TRUE);
 }
 

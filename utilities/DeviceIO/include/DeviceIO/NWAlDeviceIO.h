@@ -36,7 +36,8 @@ public:
 
 protected:
     // Get of an octet string object, all its bytes (zero bytes too): 0, with none for an empty
-    // one; 0x8000065B when the request fails or the value is not an octet string.
+    // one; 0x80004005 when the device says it has no such object; 0x8000065B when the request
+    // fails otherwise (no answer in time among them) or the value is not an octet string.
     long GetOIDBytes(const std::wstring& oid, std::string& bytes);
 
     snmp::SNMPManager manager_;
@@ -46,8 +47,9 @@ protected:
 private:
     // What a request answers with: the value's text, or its bytes.
     enum class Form { getText, nextText, getBytes };
-    // One request with one binding; the answer by its type and the form.
-    long Ask(const std::wstring& oid, Form form, std::string& answer);
+    // One request with one binding; the answer by its type and the form. `absent`, when given, tells
+    // whether the device answered that it has no such object.
+    long Ask(const std::wstring& oid, Form form, std::string& answer, bool* absent = nullptr);
 };
 
 } // namespace Alert::DevIO

@@ -31,10 +31,13 @@ public:
     // transfer failed or the file could not be written (the file is then not touched).
     long GetXML(std::wstring path, std::wstring& file);
     // Appends the jobs of the device's job table sent from any of this computer's IPv4 addresses
-    // (an empty table holds none): 0, or 0x8000065B when the table cannot be read.
+    // (an empty table holds none): 0; 0x80004005 when the device says it has no table (noSuchName:
+    // the manager speaks version 1, which an agent answers so for an object it lacks); 0x8000065B
+    // when the table was not read otherwise.
     long GetJobTable(std::vector<_tabJOB>& jobs);
     // TRUE when none of this computer's jobs in the table is in state 1, 5 or 8, and when the
-    // device has no table to read; FALSE while one is.
+    // device says it has no table; FALSE while one is, and while the table was not read (a device
+    // that answers late or with another error).
     int isPrinterJobTableEmpty();
     // The device's IEEE 1284 device ID: 0, or 0x80004005.
     long GetDeviceID(std::wstring& id);
