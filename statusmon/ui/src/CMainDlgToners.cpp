@@ -46,7 +46,8 @@ int CMainDlg::GaugeRight(int toner) const
     return static_cast<int>(248 + 172 * m_dTonerFraction[toner]);
 }
 
-// The shown levels as fractions; above 100 reads as none.
+// The shown levels as fractions; a level above 100 is no reading (255: the device does not know)
+// and draws no gauge.
 void CMainDlg::TakeTonerFractions()
 {
     const std::uint8_t* levels = m_shown.toner.data();
@@ -102,7 +103,7 @@ void CMainDlg::ShowTonerLabels()
         CTransparentLabel* percent = labelOf(1012 + i);
         if (!name || !percent)
             continue;
-        if (levels[i] == 255) {
+        if (levels[i] > 100) {
             const int format = m_nTonerKind == 1 ? (m_bRTL ? kRightSingle : kLeftSingle)
                                                  : (m_bRTL ? kLeftSingle : kRightSingle);
             percent->SetTextColor(QColor(255, 0, 0));

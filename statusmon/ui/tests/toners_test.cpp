@@ -73,6 +73,17 @@ TEST(TonerGauges, NotAvailableAndMono)
     EXPECT_EQ(colour.dlg.GaugeRight(1), 248);
     EXPECT_EQ(colour.label(1012)->geometry(), QRect(3 + 420, 26 + 109, 30, 13));
 
+    // Any level above 100 is no reading, as 255 is: not an empty cartridge.
+    for (std::uint8_t level : {101, 200, 254}) {
+        SCOPED_TRACE(int(level));
+        Gauges out(1, {0x01, 0, 1, 0, 80, level, 30, 40});
+        EXPECT_EQ(out.label(1013)->Text(), colour.label(1013)->Text());
+        EXPECT_EQ(out.label(1013)->geometry(), QRect(3 + 256, 26 + 130, 120, 13));
+        EXPECT_EQ(out.dlg.GaugeRight(1), 248);
+        EXPECT_EQ(QColor(out.shot.pixel(3 + 300, 26 + 136)), QColor(colour.shot.pixel(3 + 300, 26 + 136)));
+    }
+    EXPECT_NE(colour.label(1013)->Text(), QStringLiteral("0%"));
+
     Gauges mono(2, {0x01, 0, 1, 0, 255, 0, 0, 0});
     EXPECT_TRUE(mono.label(1012)->isVisible());
     EXPECT_TRUE(mono.label(1008)->isVisible());
