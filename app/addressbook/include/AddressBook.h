@@ -81,6 +81,8 @@ private:
     // The shared procedure of the three group updates.
     int UpdateGroup(const wchar_t* data, wchar_t* result, const char* path, int kind);
     int ShowGroupPopup(wchar_t* result);
+    // The lines that say why an import was refused, from its report.
+    std::wstring ImportRefusal(const std::wstring& report);
 
     ISettingsPageHost* manager_ = nullptr;
     IUIManager* uiManager_ = nullptr;

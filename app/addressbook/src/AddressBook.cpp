@@ -416,9 +416,8 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         abook::answer(result, L"true");
         return 1;
     }
-    if (book_.bookKind == 1 &&
-        ShowLocalized(L"All entries in the addressbook would be overwritten. Do you want to continue?",
-                      0x34) == 7)
+    if (ShowLocalized(L"All entries in the addressbook would be overwritten. Do you want to continue?", 0x34) ==
+        7)
         return 1;
     std::wstring report;
     if (!AddressBookCsv::ImportBook(book_, viewType_, path, report)) {
@@ -427,7 +426,7 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
             ShowLocalized(
                 L"Import of address book failed. The model specified in imported file in not correct.", 0x40);
         else
-            Warn(L"Unable to import from the file", kSuffix);
+            Warn(L"Unable to import from the file", kSuffix + ImportRefusal(report));
         return 1;
     }
     // The write goes by the imported books' marks; they are cleared once it went.
@@ -443,6 +442,18 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
                       0x10);
     }
     return 1;
+}
+
+// Why an import was refused, from its report: the refused row and the limit met, each on a line.
+std::wstring AddressBook::ImportRefusal(const std::wstring& report)
+{
+    std::wstring out;
+    for (const wchar_t* tag : {L"Refused Row", L"Limit"}) {
+        std::wstring value;
+        if (XmlText::GetTagValue(report, tag, value) && !value.empty())
+            out += L"\n" + Translate(value);
+    }
+    return out;
 }
 
 // The popup documents: the add-individual popup and the group popup; 0 for any other screen.

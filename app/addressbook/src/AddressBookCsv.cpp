@@ -251,7 +251,7 @@ bool AddressBookCsv::ImportBook(AddressBookTransfer& book, const std::wstring& v
             return false;
         std::vector<BookRecord> kept = book.faxRecords;
         book.faxRecords.assign(std::max(0, book.faxBook.totalEntries), {});
-        if (!book.ReadLegacyCsv(path)) {
+        if (!book.ReadLegacyCsv(path, &report)) {
             book.faxRecords = std::move(kept);
             return false;
         }
@@ -398,58 +398,75 @@ void AddressBookCsv::ReadBracketMembers(const std::string& text, char* bitmap, i
 
 // Reads a legacy CSV file into the phone book's records; false when it cannot be opened or is not
 // a phone-book file.
-bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path)
+bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path, std::wstring* report)
 {
     std::string text;
     if (!readFile(path, text))
         return false;
-    return AddressBookCsv::ReadLegacyText(*this, text);
+    return AddressBookCsv::ReadLegacyText(*this, text, report);
 }
 
-// The rows after the "Index" header, one per phone-book record in table order; false, nothing
-// read, for a text without that header (an empty file, a user-based one).
-bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text)
+// The rows after the "Index" header, each in the record its number names: "S<n>" speed dial n
+// (from 0), "G<n>" group n (from 1) after the speed dials. False, with the refused row in the report,
+// for a text without that header (an empty file, a user-based one), a row without a number the book
+// has, a number given twice, or a name or number longer than the device holds.
+bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text, std::wstring* report)
 {
-    std::vector<std::string_view> lines = splitLines(text, kLegacyLineMax);
+    std::vector<std::string_view> lines = splitLines(text, SIZE_MAX);
     std::size_t i = 0;
     while (i < lines.size() && lines[i].find("Index") == std::string_view::npos)
         ++i;
     if (i == lines.size())
         return false;
-    std::uint8_t kind = 0;
-    std::size_t record = 0;
+    const BookLayout& l = book.faxBook;
+    const int speeds = std::clamp(l.groupStartEntry, 0, static_cast<int>(book.faxRecords.size()));
+    const int total = std::min(l.totalEntries, static_cast<int>(book.faxRecords.size()));
+    const std::size_t nameMax = static_cast<std::size_t>(std::clamp(l.nameSize, 0, kRecordNameWidth - 1));
+    const std::size_t numberMax = static_cast<std::size_t>(std::clamp(l.numberSize, 0, kRecordFieldWidth - 1));
+    auto refuse = [&](std::size_t line, const std::wstring& why) {
+        if (report != nullptr)
+            XmlText::SetTagValue(*report, L"Refused Row", L"Row " + std::to_wstring(line + 1) + L": " + why);
+        return false;
+    };
+    std::vector<bool> given(book.faxRecords.size(), false);
     std::vector<std::string> fields;
-    for (++i; i < lines.size() && record < book.faxRecords.size(); ++i, ++record) {
-        splitFields(lines[i], true, fields);
-        if (lines[i].empty())
+    for (++i; i < lines.size(); ++i) {
+        if (lines[i].find_first_not_of(", ") == std::string_view::npos)
             continue;
-        BookRecord& r = book.faxRecords[record];
-        const char lead = fields[0].empty() ? '\0' : fields[0][0];
-        if (lead == 'S' || lead == 's')
-            kind = 0;
-        else if (lead == 'G' || lead == 'g')
-            kind = 1;
+        splitFields(lines[i], true, fields);
+        const std::string& index = fields[0];
+        const char lead = index.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(index[0])));
+        const std::string digits = index.size() > 1 ? index.substr(1) : std::string();
+        if ((lead != 'S' && lead != 'G') || digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return refuse(i, L"no entry number (S or G and its number)");
+        const int n = std::stoi(digits);
+        const int slot = lead == 'S' ? n : speeds + n - 1;
+        if ((lead == 'S' && n >= speeds) || (lead == 'G' && (n < 1 || slot >= total)))
+            return refuse(i, L"the device has no entry " + StringUtil::ToWide(index));
+        if (given[static_cast<std::size_t>(slot)])
+            return refuse(i, L"entry " + StringUtil::ToWide(index) + L" is given twice");
+        given[static_cast<std::size_t>(slot)] = true;
+        BookRecord& r = book.faxRecords[static_cast<std::size_t>(slot)];
+        const std::uint8_t kind = lead == 'G' ? 1 : 0;
         if (fields.size() < 2)
             continue;
         const std::string& second = fields[1];
-        bool numberOnly = fields.size() == 2 && !second.empty() && (second[0] == 'T' || second[0] == 't');
-        if (numberOnly) {
-            if (second.size() == 1)
-                continue;
-            r.kind = kind;
-            abook::storeBytes(r.number, second.substr(1), kRecordFieldWidth - 1, kRecordFieldWidth);
-            continue;
-        }
+        const bool numberOnly = fields.size() == 2 && !second.empty() && (second[0] == 'T' || second[0] == 't');
+        const std::string name = numberOnly ? std::string() : second;
+        const std::string third = numberOnly ? second : fields.size() > 2 ? fields[2] : std::string();
+        const bool isNumber = !third.empty() && (third[0] == 'T' || third[0] == 't');
+        if (name.size() > nameMax)
+            return refuse(i, L"the name is longer than " + std::to_wstring(nameMax) + L" characters");
+        if (isNumber && third.size() - 1 > numberMax)
+            return refuse(i, L"the number is longer than " + std::to_wstring(numberMax) + L" digits");
         r.kind = kind;
-        abook::storeBytes(r.name, second, kRecordNameWidth - 1, kRecordNameWidth);
-        if (fields.size() < 3)
-            continue;
-        const std::string& third = fields[2];
-        if (!third.empty() && (third[0] == 'T' || third[0] == 't')) {
+        abook::storeBytes(r.name, name, kRecordNameWidth - 1, kRecordNameWidth);
+        if (isNumber) {
             abook::storeBytes(r.number, third.substr(1), kRecordFieldWidth - 1, kRecordFieldWidth);
-        } else {
+        } else if (!third.empty()) {
             std::size_t lt = third.find('<');
-            ReadBracketMembers(lt == std::string::npos ? third : third.substr(lt), r.number, 512);
+            ReadBracketMembers(lt == std::string::npos ? third : third.substr(lt), r.number, speeds);
         }
     }
     return true;

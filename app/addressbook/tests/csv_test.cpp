@@ -3,6 +3,7 @@
 #include "BookFixture.h"
 #include "TestUi.h"
 #include "addressbook/AddressBookCsv.h"
+#include "common/XmlText.h"
 
 #include "plat/text.h"
 #include "qvrtest/child.h"
@@ -190,31 +191,63 @@ TEST_F(CsvTest, UserBasedImportCases)
     EXPECT_EQ(AddressBookCsv::ToBracketList(L""), L"[]");
 }
 
-TEST_F(CsvTest, LegacyReaderCases)
+TEST_F(CsvTest, LegacyRowsGoToTheEntryTheirNumberNames)
 {
     AddressBookTransfer b = abtest::legacyBook();
-    b.faxRecords[2].number[0] = '9'; // "S003" alone leaves its record as it was
-    AddressBookCsv::ReadLegacyText(
-        b, "Model Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"
-           "S001,Anne,T0123\r\nG001,Team,Loc. No.<0><5><3><9999>\r\nS003\r\n"
-           "S004,,T555\r\n\"x\",\"Smith, John\",T1\r\nS006,Tess,T42\r\nS007,Extra,T1\r\n");
-    EXPECT_STREQ(b.faxRecords[0].name, "Anne");
-    EXPECT_STREQ(b.faxRecords[0].number, "0123");
-    EXPECT_EQ(b.faxRecords[1].kind, 1);
-    EXPECT_EQ(static_cast<unsigned char>(b.faxRecords[1].number[0]), 0x94); // bits 0, 3, 5
-    EXPECT_STREQ(b.faxRecords[2].number, "9");
-    EXPECT_STREQ(b.faxRecords[3].name, "");
-    EXPECT_STREQ(b.faxRecords[3].number, "555");
-    EXPECT_STREQ(b.faxRecords[4].name, "Smith, John");
-    EXPECT_EQ(b.faxRecords[4].kind, 0);         // the kind of the line before it
-    EXPECT_STREQ(b.faxRecords[5].name, "Tess"); // a name beginning with "T" stays a name
-    EXPECT_STREQ(b.faxRecords[5].number, "42");
+    b.faxRecords[3].number[0] = '9'; // "S003" alone leaves its record as it was
+    std::wstring report;
+    ASSERT_TRUE(AddressBookCsv::ReadLegacyText(
+        b,
+        "Model Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\n"
+        "S001,Anne,T0123\r\nG002,Team,Loc. No.<0><5><3><9999>\r\nS003\r\n\r\n,,\r\n"
+        "s000,\"Smith, John\",T1\r\nS002,Tess,T42\r\n",
+        &report))
+        << report;
+    EXPECT_STREQ(b.faxRecords[0].name, "Smith, John");
+    EXPECT_STREQ(b.faxRecords[0].number, "1");
+    EXPECT_STREQ(b.faxRecords[1].name, "Anne");
+    EXPECT_STREQ(b.faxRecords[1].number, "0123");
+    EXPECT_STREQ(b.faxRecords[2].name, "Tess"); // a name beginning with "T" stays a name
+    EXPECT_STREQ(b.faxRecords[2].number, "42");
+    EXPECT_STREQ(b.faxRecords[3].number, "9");
+    EXPECT_EQ(b.faxRecords[4].kind, 0); // G001 was not given
+    EXPECT_STREQ(b.faxRecords[4].name, "");
+    EXPECT_EQ(b.faxRecords[5].kind, 1);
+    EXPECT_STREQ(b.faxRecords[5].name, "Team");
+    // Members are speed dials only: bits 0 and 3.
+    EXPECT_EQ(static_cast<unsigned char>(b.faxRecords[5].number[0]), 0x90);
 
-    // Overlong lines and fields are cut inside the records.
-    AddressBookTransfer big = abtest::legacyBook();
-    AddressBookCsv::ReadLegacyText(big, "Index\r\nS000," + std::string(300, 'N') + ",T1\r\n");
-    EXPECT_EQ(std::strlen(big.faxRecords[0].name), 127u);
-    EXPECT_FALSE(big.ReadLegacyCsv(L"/nonexistent/x.csv"));
+    // A row the book cannot hold refuses the file, naming the row and why.
+    const std::string head = "QVR T100 Series,,\r\n\r\nIndex,Name,Tel Number/Group Number\r\nS000,Ann,T1\r\n";
+    const struct {
+        std::string rows;
+        const wchar_t* why;
+    } refused[] = {
+        {"S004,Bob,T2\r\n", L"Row 5: the device has no entry S004"},
+        {"G003,Crew,Loc. No.<0>\r\n", L"Row 5: the device has no entry G003"},
+        {"G000,Crew,Loc. No.<0>\r\n", L"Row 5: the device has no entry G000"},
+        {"Bob,T2\r\n", L"Row 5: no entry number (S or G and its number)"},
+        {"S\r\n", L"Row 5: no entry number (S or G and its number)"},
+        {"S1x,Bob,T2\r\n", L"Row 5: no entry number (S or G and its number)"},
+        {"S002,Bob,T2\r\nS000,Eve,T3\r\n", L"Row 6: entry S000 is given twice"},
+        {"S001," + std::string(17, 'N') + ",T2\r\n", L"Row 5: the name is longer than 16 characters"},
+        {"S001,Bob,T" + std::string(33, '1') + "\r\n", L"Row 5: the number is longer than 32 digits"},
+    };
+    for (const auto& c : refused) {
+        AddressBookTransfer r = abtest::legacyBook();
+        std::wstring why;
+        EXPECT_FALSE(AddressBookCsv::ReadLegacyText(r, head + c.rows, &why)) << c.rows;
+        std::wstring row;
+        XmlText::GetTagValue(why, L"Refused Row", row);
+        EXPECT_EQ(row, c.why) << c.rows;
+    }
+    // The longest the device holds is taken whole.
+    AddressBookTransfer full = abtest::legacyBook();
+    ASSERT_TRUE(AddressBookCsv::ReadLegacyText(
+        full, head + "S001," + std::string(16, 'N') + ",T" + std::string(32, '7') + "\r\n"));
+    EXPECT_EQ(std::string(full.faxRecords[1].name), std::string(16, 'N'));
+    EXPECT_EQ(std::string(full.faxRecords[1].number), std::string(32, '7'));
+    EXPECT_FALSE(full.ReadLegacyCsv(L"/nonexistent/x.csv"));
 }
 
 TEST_F(CsvTest, LegacyFilesWithoutTheIndexLineFailAndKeepTheBook)

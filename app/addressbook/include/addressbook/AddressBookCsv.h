@@ -23,9 +23,11 @@ public:
 
     // Reads user-based CSV text (the file's bytes) into the emptied book.
     static bool ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report);
-    // Reads legacy CSV text into the zeroed phone-book records; false for a text without the
-    // "Index" header line.
-    static bool ReadLegacyText(AddressBookTransfer& book, const std::string& text);
+    // Reads legacy CSV text into the zeroed phone-book records, each row in the record its number
+    // names; false for a text without the "Index" header line or with a row the book cannot hold,
+    // which `report` names ("Refused Row").
+    static bool ReadLegacyText(AddressBookTransfer& book, const std::string& text,
+                               std::wstring* report = nullptr);
 
     // The longest line the readers take (user-based, legacy), without the line end.
     static constexpr std::size_t kUserLineMax = 1023;

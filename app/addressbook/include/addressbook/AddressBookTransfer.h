@@ -38,7 +38,8 @@ public:
     static int ReadExactly(TCPClient& client, std::uint8_t* buffer, int length, int timeout);
     bool DownloadCsv();
     bool UploadCsv(std::uint8_t mask);
-    bool ReadLegacyCsv(const std::wstring& path);
+    // Reads a legacy CSV file into the zeroed phone-book records; a refused row is named in `report`.
+    bool ReadLegacyCsv(const std::wstring& path, std::wstring* report = nullptr);
 
     // Record operations.
     static int ParseIndexList(const std::wstring& text, std::list<int>& out);
