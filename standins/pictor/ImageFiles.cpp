@@ -151,6 +151,7 @@ bool addPage(pdfpages::PdfPageWriter& writer, const std::string& path)
 int toPdf(lua_State* L)
 {
     const char* path = lua_tostring(L, 1);
+    forgetDiskFull();
     pdfpages::PdfPageWriter writer(pdfSize().width, pdfSize().height);
     bool ok = path && lua_istable(L, 2);
     for (lua_Integer i = 1; ok && i <= 100000; ++i) {
@@ -164,22 +165,12 @@ int toPdf(lua_State* L)
     std::string why;
     ok = ok && writer.pages() > 0 &&
          writeInPlace(path, [&](const char* temporary) { return writer.write(temporary, why); });
-    if (!ok && !why.empty())
+    if (!ok && lastWriteFoundDiskFull())
+        reportError("##err_write_file## ToPDF: the disk is full");
+    else if (!ok && !why.empty())
         reportError(("ToPDF: " + why).c_str());
     lua_pushboolean(L, ok);
     return finishStep(L, "ToPDF", ok ? Step::ok : Step::fail, 1);
-}
-
-// The lower-case extension of a path, without the dot.
-std::string extensionOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/'), dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 } // namespace
@@ -187,7 +178,7 @@ std::string extensionOf(const std::string& path)
 // One page in its extension's format, renamed into place.
 bool writePageFile(Pix* pix, const std::string& path, std::string& why)
 {
-    const std::string ext = extensionOf(path);
+    const std::string ext = lowerExtension(path);
     bool ok = false;
     if (!pix) {
         why = "no page";

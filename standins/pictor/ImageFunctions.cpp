@@ -9,11 +9,98 @@
 #include <leptonica/allheaders.h>
 #include <lua.hpp>
 
+#include "PdfPageWriter.h"
+
+#include <imagecheck/ImageCheck.h>
+
+#include <cctype>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace pictor {
+namespace {
+
+bool g_diskFull = false;
+
+// Whether the file reads back whole as its kind: every TIFF directory's data inside the file, a JPEG
+// that decodes to its end, a PNG or BMP that decodes, a PDF whose pages read.
+bool readsWhole(const std::string& file, const std::string& ext)
+{
+    if (ext == "pdf")
+        return pdfpages::documentPages(file) > 0;
+    if (ext == "jpg" || ext == "jpeg")
+        return imagecheck::JpegDecodesWhole(file);
+    if (ext == "tif" || ext == "tiff") {
+        const std::vector<imagecheck::Declared> pages = imagecheck::ReadTiffDirectories(file, 100000);
+        if (pages.empty())
+            return false;
+        for (const imagecheck::Declared& page : pages)
+            if (!page.fault.empty())
+                return false;
+        return true;
+    }
+    if (ext == "png" || ext == "bmp") {
+        if (!imagecheck::ReadDeclared(file).fault.empty())
+            return false;
+        Pix* pix = pixRead(file.c_str());
+        const bool read = pix != nullptr;
+        pixDestroy(&pix);
+        return read;
+    }
+    // Any other name: a file that holds something.
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+} // namespace
+
+std::string lowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/'), dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool settled(const std::string& temporary, const char* path)
+{
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    ok = ok && readsWhole(temporary, lowerExtension(path));
+    if (!ok)
+        noteFailedWrite(path);
+    return ok;
+}
+
+void noteFailedWrite(const char* path)
+{
+    // A write the disk could not take leaves it without a free block.
+    struct statvfs fs {};
+    const std::string text = path ? path : "";
+    const std::string folder = text.substr(0, text.rfind('/') + 1);
+    g_diskFull = ::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_bavail == 0;
+}
+
+void forgetDiskFull()
+{
+    g_diskFull = false;
+}
+
+bool lastWriteFoundDiskFull()
+{
+    return g_diskFull;
+}
+
 namespace {
 
 constexpr const char* kImageType = "pictor.image";
@@ -114,6 +201,7 @@ int toTiff(lua_State* L)
 {
     const char* path = lua_tostring(L, 2);
     bool ok = false;
+    forgetDiskFull();
     if (ownTiff(L)) {
         ok = writeInPlace(path, [&](const char* temporary) { return writeOwnTiff(L, temporary); });
     } else {
@@ -136,9 +224,12 @@ int toTiff(lua_State* L)
                 if (failed)
                     return false;
             }
-            return true;
+            // Every page's directory, as the disk took it.
+            return imagecheck::ReadTiffDirectories(temporary, pages.size() + 1).size() == pages.size();
         });
     }
+    if (!ok && lastWriteFoundDiskFull())
+        reportError("##err_write_file## ToTIFF: the disk is full");
     lua_pushboolean(L, ok);
     return finishStep(L, "ToTIFF", ok ? Step::ok : Step::fail, 1);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 struct lua_State;
 struct Pix;
@@ -20,7 +21,20 @@ void pushImage(lua_State* L, std::unique_ptr<ScannedPage> page);
 Pix* toImage(lua_State* L, int index);
 // Writes a file under a temporary name beside it and renames it into place, so a reader never
 // sees half a file: write(temporaryPath) gives whether the writing succeeded.
+// The file is brought to disk and read back first: one a full disk cut short is a failure, and
+// lastWriteFoundDiskFull() then says so.
 template <typename Write> bool writeInPlace(const char* path, Write write);
+// Whether a written file is on the disk and reads back whole as the kind its name `path` gives;
+// notes whether the disk was found full.
+bool settled(const std::string& temporary, const char* path);
+// The lower-case extension of a path, without the dot.
+std::string lowerExtension(const std::string& path);
+// Notes whether the folder of `path` has no room left, after a write there failed.
+void noteFailedWrite(const char* path);
+// Forgets a full disk found before, at the start of a step that writes.
+void forgetDiskFull();
+// Whether the last file writeInPlace refused was cut short by a full disk.
+bool lastWriteFoundDiskFull();
 // Puts the image functions into the state's globals.
 void registerImageFunctions(lua_State* L);
 

@@ -13,7 +13,11 @@ template <typename Write> bool writeInPlace(const char* path, Write write)
     if (!path || !*path)
         return false;
     std::string temporary = std::string(path) + ".part" + std::to_string(::getpid());
-    if (!write(temporary.c_str())) {
+    forgetDiskFull();
+    const bool written = write(temporary.c_str());
+    if (!written)
+        noteFailedWrite(path);
+    if (!written || !settled(temporary, path)) {
         std::remove(temporary.c_str());
         return false;
     }

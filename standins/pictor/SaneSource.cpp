@@ -610,7 +610,9 @@ int getImageFile(lua_State* L)
     page.reset();
     const bool ok = pix && writePageFile(pix, path, why);
     pixDestroy(&pix);
-    if (!ok)
+    if (!ok && lastWriteFoundDiskFull())
+        reportError("##err_write_file## GetImageFile: the disk is full");
+    else if (!ok)
         reportError(("##err_open_file## GetImageFile: " + why).c_str());
     lua_pushboolean(L, ok);
     return finishStep(L, name, ok ? Step::ok : Step::fail, 1);

@@ -15,6 +15,7 @@
 #include <plat/text.h>
 #include <plat/trace.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -407,10 +408,19 @@ bool CLPixop::JoinSheets()
         SUCCEEDED(PerformEngineProcessing(300000, output)))
         joined = output.find(std::wstring(completion) + L":OK") != std::wstring::npos && Taken(folder + name);
     if (!joined) {
-        // The sheets stay as they were fetched: the scan is not lost.
+        // No document: the user hears why, and it is no finished scan. A sheet that reads back
+        // whole stays in the folder, so the pages are not lost; a damaged one goes.
         S2PC_ERROR("CLPixop: the sheets could not be joined into %s \n", u8(name).c_str());
-        if (m_pResultFiles)
-            m_pResultFiles->insert(m_pResultFiles->end(), m_sheetFiles.begin(), m_sheetFiles.end());
+        std::error_code ec;
+        fs::remove(fs::path(u8(folder + name)), ec);
+        BSTR error;
+        std::wstring text;
+        if (m_pImageProcessor && SUCCEEDED(m_pImageProcessor->GetError(&error)))
+            text = error.str();
+        ShowUserErrorMsg(text.empty() || ErrorMessageKey(text) == L"UNKNOWNERR" ? L"##err_write_file##" : text);
+        for (const std::wstring& sheet : m_sheetFiles)
+            if (!pixop::SheetReadsWhole(fs::path(u8(folder + sheet))))
+                fs::remove(fs::path(u8(folder + sheet)), ec);
         m_sheetFiles.clear();
         return false;
     }
@@ -587,6 +597,7 @@ std::wstring CLPixop::ErrorMessageKey(const std::wstring& errorText)
                  {L"##err_sf_timeout##", L""},
                  {L"##err_sf_exceeded_account_quota##", L"QUOTAERR"},
                  {L"##err_sf_security_error##", L"SECURITYERR"},
+                 {L"##err_write_file##", L"WRITEERR"},
                  {L"##err_open_file##", L"FOLDERACCESSERR"}};
     for (const auto& row : table)
         if (errorText.find(row.marker) != std::wstring::npos)
@@ -605,13 +616,24 @@ void CLPixop::ShowUserErrorMsg(std::wstring errorText)
     const std::wstring file = s2pctexts::LanguageFile();
     if (file.empty())
         S2PC_TRACE(" GetFullLangFileName failed \n");
-    const std::wstring key = ErrorMessageKey(errorText);
+    std::wstring key = ErrorMessageKey(errorText);
     if (key.empty())
         return;
-    const std::wstring fallback = key == L"FOLDERACCESSERR"
-                                      ? L"Cannot save file to destination folder.Access is denied.Please check "
-                                        L"Scan to PC settings."
-                                      : L"Scanner is on error";
+    // A file the folder could not take, told by its cause: no room left is not a denied access.
+    if (key == L"FOLDERACCESSERR" || key == L"WRITEERR") {
+        // The room a scan needs: as much again as its pages so far, and no less than a page's worth.
+        const std::wstring folder = ToSlashDir(m_szDestinationPath + L"\\");
+        std::uint64_t needed = 0;
+        for (const std::vector<std::wstring>* list : {FetchedFiles(), m_pResultFiles})
+            for (std::size_t i = 0; list && i < list->size(); ++i) {
+                std::error_code ec;
+                const std::uintmax_t size = fs::file_size(fs::path(u8(folder + (*list)[i])), ec);
+                needed += ec ? 0 : size;
+            }
+        if (pixop::FolderIsFull(folder, std::max<std::uint64_t>(needed, pixop::kPageRoomBytes)))
+            key = L"DISKFULLERR";
+    }
+    const std::wstring fallback = pixop::ErrorFallback(key);
     const std::wstring message = s2pc::GetIniString(file, L"Progress", key, fallback);
     if (message.empty())
         return;

@@ -1,6 +1,11 @@
 // The script texts and output readers of the script session.
 #include "PixopScripts.h"
 
+#include <imagecheck/ImageCheck.h>
+#include <plat/text.h>
+
+#include <sys/statvfs.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <cwchar>
@@ -289,6 +294,40 @@ std::wstring ErrorMessageKey(const std::wstring& errorText)
         if (errorText.find(row.marker) != std::wstring::npos)
             return row.key;
     return L"UNKNOWNERR";
+}
+
+std::wstring ErrorFallback(const std::wstring& key)
+{
+    if (key == L"FOLDERACCESSERR")
+        return L"Cannot save file to destination folder.Access is denied.Please check Scan to PC settings.";
+    if (key == L"DISKFULLERR")
+        return L"Cannot save file to destination folder. The disk is full. Please make room on it or choose "
+               L"another folder in Scan to PC settings.";
+    if (key == L"WRITEERR")
+        return L"Cannot save file to destination folder. The file could not be written whole. Please check "
+               L"Scan to PC settings.";
+    return L"Scanner is on error";
+}
+
+bool FolderIsFull(const std::wstring& folder, std::uint64_t needed)
+{
+    struct statvfs fs {};
+    const std::string path = plat::toUtf8(folder);
+    return !path.empty() && ::statvfs(path.c_str(), &fs) == 0 &&
+           static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < needed;
+}
+
+bool SheetReadsWhole(const std::filesystem::path& file)
+{
+    if (imagecheck::KindOf(file) == imagecheck::Kind::Tiff) {
+        const std::vector<imagecheck::Declared> pages = imagecheck::ReadTiffDirectories(file, 100000);
+        for (const imagecheck::Declared& page : pages)
+            if (!page.fault.empty())
+                return false;
+        return !pages.empty();
+    }
+    const imagecheck::Declared d = imagecheck::ReadDeclared(file);
+    return d.kind != imagecheck::Kind::Unknown && d.fault.empty();
 }
 
 } // namespace pixop

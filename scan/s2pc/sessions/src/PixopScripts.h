@@ -2,6 +2,9 @@
 // gives the script text exactly as the session hands it over, each reader takes printed output.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -55,6 +58,16 @@ void PlacePage(bool valid, float a, float b, float& width, float& height, float&
 
 // The language-file key for a scanner error text, empty for the silent markers and for no text.
 std::wstring ErrorMessageKey(const std::wstring& errorText);
+// The text shown for a key the language file lacks.
+std::wstring ErrorFallback(const std::wstring& key);
+// The room one scanned page may take.
+constexpr std::uint64_t kPageRoomBytes = 4u << 20;
+// Whether the file system of the folder ("/" form) has less room left for a user's files than
+// `needed` bytes.
+bool FolderIsFull(const std::wstring& folder, std::uint64_t needed);
+// Whether a page file reads back whole: a TIFF with every directory's data inside the file, any
+// other image with the data its header declares.
+bool SheetReadsWhole(const std::filesystem::path& file);
 
 } // namespace pixop
 

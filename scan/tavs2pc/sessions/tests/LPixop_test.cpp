@@ -11,6 +11,9 @@
 #include "qvrtest/home.h"
 #include "qvrtest/qtapp.h"
 #include "qvrtest/sanelab.h"
+#include "qvrtest/required.h"
+#include "qvrtest/smallfs.h"
+#include "PixopScripts.h"
 
 #include <plat/clock.h>
 #include <plat/library.h>
@@ -318,16 +321,23 @@ TEST(LPixopErrors, MarkersInTheirOrder)
         EXPECT_EQ(CLPixop::ErrorMessageKey(c.text), c.key) << plat::toUtf8(c.text);
 }
 
+// The real image processor registered for the user, over the stand-in engine whose backend's feeder
+// holds three sheets.
+bool InstallEngine()
+{
+    qvrtest::qtApp();
+    static plat::SharedLibrary lib(QVR_ZELOPICENGINE);
+    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    return lib.function<InstallFn>("DllInstall")(TRUE, L"user") == S_OK;
+}
+
 TEST(LPixopJob, PagesFromTheFeederOfTheTestBackend)
 {
     if (!qvrtest::SaneLab::available())
         GTEST_SKIP() << "SANE's test backend is not installed";
-    qvrtest::qtApp();
     qvrtest::SaneLab lab;
-    static plat::SharedLibrary lib(QVR_ZELOPICENGINE);
-    using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
-    ASSERT_EQ(lib.function<InstallFn>("DllInstall")(TRUE, L"user"), S_OK);
-    ::setenv("PICTOR_SANE_SHEETS", "3", 1);
+    ASSERT_TRUE(InstallEngine());
     const fs::path dest = qvrtest::currentHome().root() / "Scans";
     fs::create_directories(dest);
     {
@@ -374,5 +384,54 @@ TEST(LPixopJob, PagesFromTheFeederOfTheTestBackend)
         }
         EXPECT_EQ(pages, "3\n");
     }
+    ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
+// A joined format on a disk without room, full from the start or with room for the sheets but not
+// for the document: no finished scan, the user told of the full disk, and no damaged file left.
+TEST(LPixopJob, AFullDiskInAJoinedFormatIsNoFinishedScan)
+{
+    if (!qvrtest::SaneLab::available())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    qvrtest::SaneLab lab;
+    ASSERT_TRUE(InstallEngine());
+    std::vector<std::string> boxes;
+    DialogHook<QVRMessageBox>::Set([&](QVRMessageBox& box) {
+        boxes.push_back(box.text().toStdString());
+        return 1;
+    });
+    // The room three sheets take.
+    const fs::path measured = qvrtest::currentHome().root() / "Measured";
+    fs::create_directories(measured);
+    std::uintmax_t sheet = 0;
+    {
+        Job job("FORMAT_S_TIFF", measured);
+        job.Start();
+        ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+        ASSERT_FALSE(job.results.empty());
+        sheet = fs::file_size(measured / plat::toUtf8(job.results[0]));
+    }
+    for (const char* type : {"FORMAT_TIFF", "FORMAT_PDF"}) {
+        for (const bool fromTheStart : {true, false}) {
+            SCOPED_TRACE(std::string(type) + (fromTheStart ? ", full" : ", room for the sheets"));
+            const fs::path folder = qvrtest::currentHome().root() / "Small";
+            qvrtest::SmallFolder small(folder, fromTheStart ? 65536 : 3 * sheet + 16384);
+            if (!small.mounted())
+                QVRTEST_SKIP_UNLESS_CI(small.why());
+            if (fromTheStart)
+                ASSERT_TRUE(small.fill());
+            boxes.clear();
+            Job job(type, folder);
+            job.Start();
+            ASSERT_TRUE(PumpUntil([&] { return job.caller.finished == 1; }, 240));
+            EXPECT_TRUE(job.results.empty()) << "a scan that is not whole is no finished scan";
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
+            for (auto& e : fs::directory_iterator(folder))
+                if (e.path().filename() != ".filler")
+                    EXPECT_TRUE(pixop::SheetReadsWhole(e.path())) << "a damaged file stays: " << e.path();
+        }
+    }
+    DialogHook<QVRMessageBox>::Set({});
     ::unsetenv("PICTOR_SANE_SHEETS");
 }
