@@ -17,7 +17,7 @@ set(QVR_THREADED_TESTS
     popups_tests
     pcscan_devsim_tests
     pcscan_settings_tests
-    alertbase_logger_tests alertcore_http_tests alertapp_tests
+    alertbase_logger_tests alertcore_http_tests alertapp_tests alertui_list_tests
     alertsettings_mail_tests alertsettings_save_tests
     rador_logic_tests rador_bus_tests
     tray_localize_tests ordersupplies_tests ordersupplies_webview_tests

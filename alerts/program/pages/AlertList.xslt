@@ -30,11 +30,15 @@
                   <li class="{@type}"><xsl:value-of select="@status"/></li>
                 </xsl:for-each>
               </ul>
+              <p class="actions">
+                <button class="troubleshoot" hidden="hidden">Trouble-shooting</button>
+                <button class="order" hidden="hidden">Order Supplies</button>
+              </p>
             </div>
           </xsl:for-each>
           <xsl:if test="not(sortedlist/device)"><p id="empty">No alerts</p></xsl:if>
         </div>
-        <p id="buttons"><button id="close">Close</button></p>
+        <p id="buttons"><button id="alertsettings">Alert Settings</button> <button id="close">Close</button></p>
       </body>
     </html>
   </xsl:template>

@@ -42,6 +42,10 @@
           <xsl:if test="$level/info/buttons/@ok">
             <button id="ButtonOK"><xsl:value-of select="$level/info/buttons/@ok"/></button>
           </xsl:if>
+          <button id="ButtonTroubleShoot">Trouble-shooting</button>
+          <xsl:if test="name($level) = 'warning'">
+            <button id="ButtonOrderSupply">Order Supplies</button>
+          </xsl:if>
           <button id="ButtonCancel">Close</button>
         </p>
       </body>

@@ -1,5 +1,5 @@
 // The alert window's page: asks the program for the device's status every 3 seconds and hands the
-// buttons' clicks to it.
+// buttons' clicks to it (OK, trouble-shooting, supplies and Close).
 (function () {
   'use strict';
   const period = 3000;
@@ -19,6 +19,14 @@
     const ok = document.getElementById('ButtonOK');
     if (ok) ok.addEventListener('click', () => send('ButtonOK'));
     document.getElementById('ButtonCancel').addEventListener('click', () => send('OnClose'));
+    document.getElementById('ButtonTroubleShoot').addEventListener('click', () => send('OnTroubleShoot'));
+    // The supplies program of the suite, as the build names it.
+    const order = document.getElementById('ButtonOrderSupply');
+    if (order) order.addEventListener('click', async () => {
+      const program = await window.external.OnEvent('oemframework.getproperty',
+        'oem.paths.apppaths.properties.ordersupplies_exe_name', 'oem').catch(() => '');
+      send('OnOrderSupply', program);
+    });
     setTimeout(check, period);
   });
 })();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cwchar>
+#include <set>
 
 #include "Guidepost/IGuidepost2_CALDER.h"
 #include "alertcore/EventExecutive.h"
@@ -118,6 +119,20 @@ AlertListLogicClass::AlertListLogicClass()
 {
 }
 
+// A running page load ends first.
+AlertListLogicClass::~AlertListLogicClass()
+{
+    WaitForPageLoad();
+}
+
+// Joins the page load's worker, when one ran.
+void AlertListLogicClass::WaitForPageLoad()
+{
+    std::lock_guard<std::mutex> l(loaderLock_);
+    if (loader_.joinable())
+        loader_.join();
+}
+
 // The eight page events, matched exactly.
 const std::vector<std::pair<std::wstring, AlertListLogicClass::Handler>>& AlertListLogicClass::Events()
 {
@@ -167,6 +182,7 @@ int AlertListLogicClass::Initialize(IUIManager* manager)
 // Leaves the UI manager.
 int AlertListLogicClass::UnInitialize()
 {
+    WaitForPageLoad();
     if (manager_ != nullptr) {
         manager_->UnRegisterLogicClass(L"AlertListLogicClass");
         manager_ = nullptr;
@@ -316,33 +332,58 @@ void AlertListLogicClass::WriteSortedList()
     xmlNode* list = plat::xml::firstChildElement(root, "sortedlist");
     if (list == nullptr)
         list = plat::xml::appendElement(root, "sortedlist");
-    while (list->children != nullptr) {
-        xmlNode* child = list->children;
+    std::lock_guard<std::mutex> l(lock_);
+    // A device element of the alerts' (stamped with the time) stays as they wrote it, and the mapped
+    // device of its name or address is not listed twice; this list's own elements ("123") go.
+    auto sameDevice = [](xmlNode* element, const DeviceStatusEntry& entry) {
+        const std::string address = plat::xml::attributeOr(element, "portname");
+        return plat::xml::attributeOr(element, "name") == plat::toUtf8(entry.device.printerName) ||
+               (!address.empty() && address == plat::toUtf8(entry.device.portName));
+    };
+    std::vector<xmlNode*> ours;
+    std::set<std::wstring> shown;
+    for (xmlNode* child : plat::xml::childElements(list)) {
+        if (plat::xml::nameOf(child) != "device" || plat::xml::attributeOr(child, "timestamp") == "123") {
+            ours.push_back(child);
+            continue;
+        }
+        for (const auto& [name, entry] : devices_)
+            if (sameDevice(child, entry))
+                shown.insert(name);
+    }
+    for (xmlNode* child : ours) {
         xmlUnlinkNode(child);
         xmlFreeNode(child);
     }
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        for (const auto& [name, entry] : devices_) {
-            xmlNode* device = plat::xml::appendElement(list, "device");
-            plat::xml::setAttribute(device, "name", plat::toUtf8(entry.device.printerName));
-            plat::xml::setAttribute(device, "timestamp", "123");
-            plat::xml::setAttribute(device, "model", plat::toUtf8(entry.device.modelName));
-            plat::xml::setAttribute(device, "isUSB", entry.device.connectionType != 0 ? "1" : "0");
-            xmlNode* info = plat::xml::appendElement(device, "info");
-            plat::xml::setAttribute(info, "status", plat::toUtf8(entry.statusText));
-            plat::xml::setAttribute(info, "image", plat::toUtf8(entry.image));
-        }
+    for (const auto& [name, entry] : devices_) {
+        if (shown.count(name) != 0)
+            continue;
+        xmlNode* device = plat::xml::appendElement(list, "device");
+        plat::xml::setAttribute(device, "name", plat::toUtf8(entry.device.printerName));
+        plat::xml::setAttribute(device, "portname", plat::toUtf8(entry.device.portName));
+        plat::xml::setAttribute(device, "timestamp", "123");
+        plat::xml::setAttribute(device, "model", plat::toUtf8(entry.device.modelName));
+        plat::xml::setAttribute(device, "isUSB", entry.device.connectionType != 0 ? "1" : "0");
+        xmlNode* info = plat::xml::appendElement(device, "info");
+        plat::xml::setAttribute(info, "status", plat::toUtf8(entry.statusText));
+        plat::xml::setAttribute(info, "image", plat::toUtf8(entry.image));
     }
     fs::create_directories(path.parent_path());
     plat::xml::saveFile(doc.get(), path);
 }
 
-// The saved devices read, the list rewritten.
+// The saved devices read, the list rewritten and the page reloaded, on a worker: the page's
+// thread does not wait for the devices.
 int AlertListLogicClass::OnPageLoad(const std::wstring&, wchar_t*)
 {
-    Refresh(true);
-    WriteSortedList();
+    std::lock_guard<std::mutex> l(loaderLock_);
+    if (loader_.joinable())
+        loader_.join();
+    loader_ = std::thread([this] {
+        Refresh(true);
+        WriteSortedList();
+        ReloadPage();
+    });
     return 1;
 }
 

@@ -79,19 +79,25 @@ TEST(AlertListLogic, SavedNetworkDeviceIsReadByItsAddress)
     unsigned char none[8] = {};
     fs::path info = plat::toUtf8(StatusInfoDecoder(none).FilePath());
     fs::create_directories(info.parent_path());
-    // The state control's part of the file stays.
+    // The state control's part of the file stays, and so does the device an alert listed; an
+    // earlier load's own device goes.
     std::ofstream(SortedAlertList::DefaultFile())
-        << "<AlertList><sortedlist ticks=\"3\"><device name=\"old\"/></sortedlist>"
+        << "<AlertList><sortedlist ticks=\"3\"><device name=\"old\" timestamp=\"123\"/>"
+           "<device name=\"alerted\" portname=\"10.9.9.9\" timestamp=\"1700000000\"/></sortedlist>"
            "<DevStates autoclose=\"false\"/></AlertList>";
 
     AlertListLogicClass logic;
     wchar_t result[1024] = {};
     EXPECT_EQ(logic.OnEvent(L"", L"PAGE_LOAD", L"", result), 1);
+    logic.WaitForPageLoad();
     plat::xml::ParseResult r = plat::xml::parseFile(SortedAlertList::DefaultFile());
     ASSERT_TRUE(r.doc);
     std::vector<xmlNode*> devices = plat::xml::selectAll(r.doc.get(), "/AlertList/sortedlist/device");
-    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(plat::xml::attributeOr(devices[0], "name"), "alerted");
+    devices.erase(devices.begin());
     EXPECT_EQ(plat::xml::attributeOr(devices[0], "name"), "t100 queue");
+    EXPECT_EQ(plat::xml::attributeOr(devices[0], "portname"), address.ip()) << "the page's actions name it by it";
     EXPECT_EQ(plat::xml::attributeOr(devices[0], "timestamp"), "123");
     EXPECT_EQ(plat::xml::attributeOr(devices[0], "model"), "QVR T100");
     EXPECT_EQ(plat::xml::attributeOr(devices[0], "isUSB"), "0");

@@ -2,8 +2,10 @@
 // responder and its status document) behind a private CUPS queue holding one job, the alert
 // program's UI manager and pages on the bridge, the device's alert window opened for the job, and
 // the alert list. Lines on stdin: "status <hex>" changes the device's status bytes, "cancel"
-// cancels the job, "list" records the device's alert and shows the alert list as the tray does.
-// It prints "window closed" once the alert window has gone.
+// cancels the job, "list" records the device's alert and shows the alert list as the tray does,
+// "saved" saves the device in the device list and shows the alert list from the tray without an
+// alert of it. It prints "window closed" once the alert window has gone, and "guide: ..." for each
+// call of its help guide, which has trouble-shooting for every model.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,6 +19,8 @@
 #include <iostream>
 
 #include "CQVRAlertApp.h"
+#include "Guidepost/IGuidepost2_CALDER.h"
+#include "alertbase/UIConfigMgr.h"
 #include "ViewHost.h"
 #include "alertcore/AlertListLogicClass.h"
 #include "alertcore/QVRDeviceFileMgr.h"
@@ -75,6 +79,34 @@ public:
     std::vector<BYTE> record;
 };
 
+// A help guide with trouble-shooting for every model that prints each call it is asked.
+struct GuideStandIn : plat::com::ComObject<IGuidepost2_CALDER> {
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT Initialize(const BSTR& printer, unsigned char*) override
+    {
+        std::cout << "guide: Initialize " << plat::toUtf8(printer.str()) << std::endl;
+        return S_OK;
+    }
+    HRESULT Execute() override
+    {
+        std::cout << "guide: Execute" << std::endl;
+        return S_OK;
+    }
+    HRESULT LaunchHelp(LONG, const BSTR& model, const BSTR& node, int) override
+    {
+        std::cout << "guide: LaunchHelp " << plat::toUtf8(model.str()) << " " << plat::toUtf8(node.str())
+                  << std::endl;
+        return S_OK;
+    }
+    HRESULT IsTroubleShootGuideAvailable(const BSTR&) override { return S_OK; }
+};
+
 } // namespace
 
 // Runs until stdin closes or three minutes pass.
@@ -123,6 +155,7 @@ int main(int argc, char** argv)
     if (jobId <= 0)
         return 5;
 
+    plat::com::ClassRegistrar<GuideStandIn> guide(CLSID_Guidepost2_CALDER);
     CQVRAlertApp& theApp = CQVRAlertApp::Instance();
     theApp.SetQuit([] {});
     theApp.InitUIMgr();
@@ -155,6 +188,17 @@ int main(int argc, char** argv)
             device.snmpResponder()->set({devsim::snmpoid::kStatus, "hex", line.substr(7)});
         } else if (line == "cancel") {
             cupsCancelJob("t100", jobId);
+        } else if (line == "saved") {
+            std::wstring saved = L"<devicelist><printerinfo printername=\"t100\" modelname=\"QVR T100\" ipaddress=\"" +
+                                 plat::fromUtf8(address.ip()) + L"\" portname=\"IP_" +
+                                 plat::fromUtf8(address.ip()) + L"\" isusb=\"0\"/></devicelist>";
+            // The user's configuration file as the main program leaves it, then the saved list.
+            const fs::path config = fs::path(FileUtil::GetAllUsersFolder()) / "Config.xml";
+            if (!fs::exists(config))
+                std::ofstream(config) << "<QVRConfig><section id=\"UI\"/></QVRConfig>";
+            if (UIConfigMgr::Instance()->SetConfigData1(L"UI", L"devicelist", saved) != 0)
+                std::cout << "the device list was not saved" << std::endl;
+            theApp.m_evnt_mgr.ShowAlertList(1, 0, 1);
         } else if (line == "list") {
             EventExecutive& exec = theApp.m_evnt_mgr;
             DeviceStatusEntry entry;

@@ -1,7 +1,28 @@
 // The alert program end to end in Chromium: a held job at a device in trouble opens its alert
-// window with the device's status, picture and toner levels; an error the device reports reaches
-// the window within the page's period; the cancelled job closes it after two checks; the alert
-// list shows the device with its address.
+// window with the device's status, picture and toner levels, whose trouble-shooting asks the help
+// guide and whose Order Supplies starts the supplies program; the alert list from the tray shows a
+// saved device's warning at once and offers its trouble-shooting, supplies and the alert settings;
+// an error the device reports reaches the window within the page's period; the cancelled job
+// closes it after two checks; the alert list shows the device with its address.
+import fs from 'node:fs';
+import path from 'node:path';
+
+// The launch probe's lines (the programs the pages started), empty before the first.
+function launches(t) {
+  try {
+    return fs.readFileSync(path.join(t.home, 'launches.log'), 'utf8').split('\n').filter((l) => l);
+  } catch (e) {
+    return [];
+  }
+}
+
+// Waits up to 10 s for the test to hold.
+async function until(t, test, what) {
+  const end = Date.now() + 10000;
+  while (Date.now() < end && !(await test())) await t.sleep(100);
+  t.assert.ok(await test(), what);
+}
+
 export default async function (t) {
   const { assert } = t;
   const page = await t.open('popup:alert.1');
@@ -15,6 +36,32 @@ export default async function (t) {
   assert.deepEqual(await page.$$eval('#toner .value', (cells) => cells.map((c) => c.textContent)),
     ['20', '30', '40', '10']); // cyan, magenta, yellow, black
   await t.screenshot(page, 'alert-window');
+
+  // Trouble-shooting asks the help guide for the device's state; Order Supplies starts the supplies
+  // program beside the alert program.
+  await page.click('#ButtonTroubleShoot');
+  await until(t, () => t.program.output().includes('guide: Execute'), 'the guide was not asked');
+  assert.ok(t.program.output().includes('guide: Initialize t100'), t.program.output());
+  await page.click('#ButtonOrderSupply');
+  await until(t, () => launches(t).includes('Calder.OrderSupplies.exe'), 'no supplies program: ' + launches(t));
+
+  // The alert list from the tray with a saved device and no alert of it: the device's warning at once.
+  t.program.write('saved\n');
+  const saved = await t.open('popup:AlertListLogicClass');
+  await saved.waitForSelector('.device li', { timeout: 10000 });
+  assert.equal(await saved.textContent('.device .name'), 't100');
+  assert.equal(await saved.textContent('.device li'), 'Toner low (Black)');
+  await saved.waitForSelector('.device .order:not([hidden])', { timeout: 10000 });
+  await saved.waitForSelector('.device .troubleshoot:not([hidden])', { timeout: 10000 });
+  await t.screenshot(saved, 'alert-list-saved');
+  await saved.click('.device .troubleshoot');
+  await until(t, () => t.program.output().includes('guide: LaunchHelp QVR T100'), 'the list asked no guide');
+  const before = launches(t).length;
+  await saved.click('.device .order');
+  await until(t, () => launches(t).length > before, 'the list started no supplies program');
+  assert.equal(launches(t)[before], 'Calder.OrderSupplies.exe');
+  await saved.click('#alertsettings');
+  await until(t, () => launches(t).includes('Calder.Application\t/T=5'), 'no alert settings: ' + launches(t));
 
   // The device's error reaches the window at the page's next checks (every 3 s).
   t.program.write('status 04 10 00 00 0A 14 1E 28\n');
@@ -32,10 +79,11 @@ export default async function (t) {
   assert.equal(await page.getAttribute('body', 'class'), 'error');
   await t.screenshot(page, 'alert-window-error');
 
-  // The alert list from the tray, with the device.
+  // The alert list from the tray, with the device's alert.
   t.program.write('list\n');
-  const list = await t.open('popup:AlertListLogicClass');
-  await list.waitForSelector('.device .name');
+  const list = saved;
+  await until(t, async () => (await list.textContent('.device li').catch(() => '')) === 'Paper jam in Tray 1',
+    'the list does not show the alert');
   assert.equal(await list.textContent('.device .name'), 't100');
   // Its address beside it, which tells it from another device of its model.
   assert.match(await list.textContent('.device .where .address'), /^127\.\d+\.\d+\.\d+$/);

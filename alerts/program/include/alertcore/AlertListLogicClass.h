@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alertcore/DeviceStatusEntry.h"
@@ -42,8 +43,11 @@ public:
 
     StateControl m_state_mgr;
 
+    // Waits for a page load's reading of the saved devices (tests).
+    void WaitForPageLoad();
+
     AlertListLogicClass();
-    virtual ~AlertListLogicClass() = default;
+    virtual ~AlertListLogicClass();
     AlertListLogicClass(const AlertListLogicClass&) = delete;
     AlertListLogicClass& operator=(const AlertListLogicClass&) = delete;
 
@@ -57,7 +61,8 @@ private:
     int OnAlertSettings(const std::wstring& data, wchar_t* result);
     int OnOrderSupply(const std::wstring& data, wchar_t* result);
     int ShowHideOrderSupplies(const std::wstring& data, wchar_t* result);
-    // The map's devices into the list element, the file saved.
+    // The map's devices into the list element (each replacing the element of its name or address;
+    // the devices the alerts wrote stay), the file saved.
     void WriteSortedList();
     // The map's entries read anew (or, with `saved`, the saved device list's).
     void Refresh(bool saved);
@@ -74,6 +79,9 @@ private:
     std::wstring manufacturerName_;
     std::wstring manufacturer_;
     IUIManager* manager_ = nullptr;
+    // A page load's reading of the saved devices, off the page's thread.
+    std::mutex loaderLock_;
+    std::thread loader_;
 };
 
 } // namespace Alert
