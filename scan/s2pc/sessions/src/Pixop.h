@@ -119,6 +119,7 @@ public:
     const std::vector<std::wstring>& BlankPages() const { return m_BlankPages; }
     ComPtr<IZeloImageProcessor_CALDER> AcquisitionEngine() const { return m_pPictor1st; }
     // Lists the next processed page as the processing does.
+    void SetDocumentSizeForTest(float width, float height) { m_fPDFDocSizeW = width, m_fPDFDocSizeH = height; }
     void RecordProcessedPageForTest() { m_EnhancedFiles.push_back(GetEhnFileName(static_cast<int>(m_EnhancedFiles.size()))); }
     // Records the next raw page as the acquisition does.
     void RecordRawPageForTest() { m_rawFiles.push_back(GetRawFileName(static_cast<int>(m_rawFiles.size()))); }
@@ -147,6 +148,10 @@ private:
     int SaveSinglePages(const wchar_t* extension, const std::wstring& saveScript,
                         const std::wstring& completion);
     std::wstring DocumentName(int d, const wchar_t* extension) const;
+    // The smallest number n (1: none) for which every one of the scan's names, each with "(n)"
+    // before its extension when n > 1, is free in the destination folder: no file is replaced, and
+    // the pages of one scan keep one number.
+    int FreeSuffix(const std::vector<std::wstring>& names) const;
     bool WriteDocument(bool pdf, int& documents);
     std::wstring DocumentEntry(bool pdf, int n, std::size_t i) const;
     int SaveDocuments(bool pdf);
@@ -184,6 +189,7 @@ private:
     bool m_bEngineFailed = false;
     bool m_bCloseAfterProcessing = false;
     mutable bool m_bPageMissing = false; // a page to save had no processed file
+    int m_nNameSuffix = 1;               // the free number of this save's names (FreeSuffix)
     int m_nColorScanMode = 0;
     float m_fPDFDocSizeW = 0, m_fPDFDocSizeH = 0;
     std::wstring m_strLangFile;

@@ -117,15 +117,24 @@ int CPixop::SaveSinglePages(const wchar_t* extension, const std::wstring& saveSc
                             const std::wstring& completion)
 {
     const std::wstring base = m_Profile.GetOutputFileName(m_nSelectedIndex);
+    // The kept pages' names, then one free number for them all.
+    std::vector<std::wstring> names;
+    std::vector<std::size_t> kept;
     int leftOut = 0;
     for (std::size_t i = 0; i < m_EnhancedFiles.size(); ++i) {
         if (IsLeftOut(i)) {
             ++leftOut;
             continue;
         }
-        const std::wstring name =
-            i == 0 ? pixop::Format(L"%ls.%ls", base.c_str(), extension)
-                   : pixop::Format(L"%ls_%03d.%ls", base.c_str(), static_cast<int>(i) - leftOut, extension);
+        kept.push_back(i);
+        names.push_back(i == 0 ? pixop::Format(L"%ls.%ls", base.c_str(), extension)
+                               : pixop::Format(L"%ls_%03d.%ls", base.c_str(), static_cast<int>(i) - leftOut,
+                                               extension));
+    }
+    const int suffix = FreeSuffix(names);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::size_t i = kept[k];
+        const std::wstring name = pixop::WithSuffix(names[k], suffix);
         if (!ElementaryPictorExec(m_pSaveEngine,
                                   pixop::Format(L"img = FromTIFF(SourceFile[%d])\n", static_cast<int>(i + 1)),
                                   L"FromTIFF"))
@@ -165,12 +174,32 @@ int CPixop::SaveScannedImagesToSingleTiff()
     return SaveSinglePages(L"tiff", std::wstring(L"ToTIFF(img, '%NAME%', 100)\n") + kDropImages, L"ToTIFF");
 }
 
-// The name of document d.
+// The name of document d, with the save's free number.
 std::wstring CPixop::DocumentName(int d, const wchar_t* extension) const
 {
     const std::wstring base = m_Profile.GetOutputFileName(m_nSelectedIndex);
-    return d == 0 ? pixop::Format(L"%ls.%ls", base.c_str(), extension)
-                  : pixop::Format(L"%ls_%03d.%ls", base.c_str(), d, extension);
+    return pixop::WithSuffix(d == 0 ? pixop::Format(L"%ls.%ls", base.c_str(), extension)
+                                    : pixop::Format(L"%ls_%03d.%ls", base.c_str(), d, extension),
+                             m_nNameSuffix);
+}
+
+int CPixop::FreeSuffix(const std::vector<std::wstring>& names) const
+{
+    const std::string folder = plat::toUtf8(ToSlashDir(m_szDestinationPath));
+    for (int n = 1;; ++n) {
+        bool free = true;
+        for (const std::wstring& name : names) {
+            std::error_code ec;
+            // A dangling link counts as taken.
+            if (std::filesystem::exists(
+                    std::filesystem::symlink_status(std::filesystem::path(folder) / plat::toUtf8(pixop::WithSuffix(name, n)), ec))) {
+                free = false;
+                break;
+            }
+        }
+        if (free || n >= 100000)
+            return n;
+    }
 }
 
 // Writes the collected document: ToTIFF of the images, or SetPDFDocumentSize and ToPDF of the files.
@@ -223,6 +252,22 @@ int CPixop::SaveDocuments(bool pdf)
     if (!ElementaryPictorExec(m_pSaveEngine, kEmptyTable, L"SET"))
         return FALSE;
     const bool split = m_Profile.getBPD_Type(m_nSelectedIndex) == 1;
+    // The documents this save writes, for one free number for all their names.
+    int count = 0, pages = 0;
+    for (std::size_t i = 0; i < m_EnhancedFiles.size(); ++i) {
+        if (!IsLeftOut(i)) {
+            ++pages;
+        } else if (split && pages > 0 && IsBlankPage(m_EnhancedFiles[i])) {
+            pages = 0;
+            ++count;
+        }
+    }
+    count += pages > 0 ? 1 : 0;
+    std::vector<std::wstring> names;
+    m_nNameSuffix = 1;
+    for (int d = 0; d < count; ++d)
+        names.push_back(DocumentName(d, pdf ? L"pdf" : L"tiff"));
+    m_nNameSuffix = FreeSuffix(names);
     int n = 0, documents = 0;
     for (std::size_t i = 0; i < m_EnhancedFiles.size(); ++i) {
         if (IsLeftOut(i)) {
@@ -268,12 +313,19 @@ int CPixop::SaveScannedImagesToSinglePDF()
             L"SetPDFDocumentSize"))
         return FALSE;
     const std::wstring base = m_Profile.GetOutputFileName(m_nSelectedIndex);
+    auto pageName = [&](std::size_t i) {
+        const int k = static_cast<int>(i + 1);
+        return k == 1 ? pixop::Format(L"%ls.pdf", base.c_str()) : pixop::Format(L"%ls_%d.pdf", base.c_str(), k);
+    };
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < m_EnhancedFiles.size(); ++i)
+        if (!IsLeftOut(i))
+            names.push_back(pageName(i));
+    const int suffix = FreeSuffix(names);
     for (std::size_t i = 0; i < m_EnhancedFiles.size(); ++i) {
         if (IsLeftOut(i))
             continue;
-        const int k = static_cast<int>(i + 1);
-        const std::wstring name =
-            k == 1 ? pixop::Format(L"%ls.pdf", base.c_str()) : pixop::Format(L"%ls_%d.pdf", base.c_str(), k);
+        const std::wstring name = pixop::WithSuffix(pageName(i), suffix);
         std::wstring entry = DocumentEntry(true, 1, i);
         std::wstring completion = L"SET";
         if (m_nColorScanMode != 3) {

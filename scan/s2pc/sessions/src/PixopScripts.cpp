@@ -296,6 +296,15 @@ std::wstring ErrorMessageKey(const std::wstring& errorText)
     return L"UNKNOWNERR";
 }
 
+std::wstring WithSuffix(const std::wstring& name, int n)
+{
+    if (n <= 1)
+        return name;
+    const std::size_t dot = name.rfind(L'.');
+    const std::size_t at = dot == std::wstring::npos ? name.size() : dot;
+    return name.substr(0, at) + L"(" + std::to_wstring(n) + L")" + name.substr(at);
+}
+
 std::wstring ErrorFallback(const std::wstring& key)
 {
     if (key == L"FOLDERACCESSERR")

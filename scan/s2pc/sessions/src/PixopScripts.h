@@ -58,6 +58,8 @@ void PlacePage(bool valid, float a, float b, float& width, float& height, float&
 
 // The language-file key for a scanner error text, empty for the silent markers and for no text.
 std::wstring ErrorMessageKey(const std::wstring& errorText);
+// The name with "(n)" before its extension when n > 1: "B.jpg" as "B(2).jpg".
+std::wstring WithSuffix(const std::wstring& name, int n);
 // The text shown for a key the language file lacks.
 std::wstring ErrorFallback(const std::wstring& key);
 // The room one scanned page may take.

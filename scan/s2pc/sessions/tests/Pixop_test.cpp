@@ -778,3 +778,54 @@ TEST_F(PixopJob, APageWithoutItsProcessedFileIsLeftOutAndThePagesStayListed)
     EXPECT_EQ(shortNames(results), (std::vector<std::string>{"B.bmp", "B_001.bmp"}));
     EXPECT_EQ(session->EnhancedFiles().size(), 3u);
 }
+
+// A save whose names are taken (a file of the user's, the scan before) replaces nothing: every
+// format's pages take the first free number, the second page's name with its own first page's.
+TEST_F(PixopJob, TakenNamesAreNeverReplaced)
+{
+    struct Case {
+        const char* format;
+        std::vector<std::string> first, second;
+    } cases[] = {
+        {"FORMAT_JPEG", {"B.jpg", "B_001.jpg"}, {"B(2).jpg", "B_001(2).jpg"}},
+        {"FORMAT_PDF", {"B.pdf"}, {"B(2).pdf"}},
+        {"FORMAT_TIFF", {"B.tiff"}, {"B(2).tiff"}},
+        {"FORMAT_S_PDF", {"B.pdf", "B_2.pdf"}, {"B(2).pdf", "B_2(2).pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::remove_all(root / "dest");
+        fs::create_directories(root / "dest");
+        auto session = plat::com::makeObject<CPixop>();
+        std::string text = savingProfile("COLOR_TRUE", "SIZE_A6", c.format, 0, false);
+        s2pcseam::tagS2PC_ConnectionInfo record;
+        ASSERT_TRUE(session->SetScanProfile(text, 0, &record));
+        session->SetWorkingPath(L"", plat::fromUtf8((root / "proc").string() + "/"),
+                                plat::fromUtf8((root / "dest").string() + "/"));
+        session->SetDocumentSizeForTest(4.13f, 5.83f);
+        std::vector<std::wstring> saved[2];
+        for (std::vector<std::wstring>& names : saved) {
+            session->SetResultBuffer(&names);
+            for (int i = 0; i < 2; ++i) {
+                session->RecordProcessedPageForTest();
+                toolOutput("/usr/bin/convert",
+                           {"-size", "40x30", "xc:white", "-alpha", "off", "-depth", "8", "-type", "TrueColor",
+                            "-fill", "black", "-draw", "rectangle 5,5 20,20",
+                            (root / "proc" / plat::toUtf8(CPixop::GetEhnFileName(i))).string()});
+            }
+            EXPECT_TRUE(session->SaveScannedImages());
+            if (&names == &saved[0]) {
+                // The first save's files, marked as the user's.
+                for (const std::wstring& name : names)
+                    std::ofstream(root / "dest" / plat::toUtf8(name), std::ios::app) << "user's";
+            }
+        }
+        EXPECT_EQ(shortNames(saved[0]), c.first);
+        EXPECT_EQ(shortNames(saved[1]), c.second);
+        for (const std::wstring& name : saved[0]) {
+            std::ifstream in(root / "dest" / plat::toUtf8(name), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(bytes.substr(bytes.size() - 6), "user's") << "replaced: " << plat::toUtf8(name);
+        }
+    }
+}
