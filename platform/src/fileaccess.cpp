@@ -235,10 +235,15 @@ DWORD UserFile::replaceContents(const void* data, std::size_t size)
     return writeAll(fd_, static_cast<const char*>(data), size) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
-DWORD UserFile::copyTo(const std::filesystem::path& dest, bool exclusive) const
+DWORD UserFile::copyTo(const std::filesystem::path& dest, bool exclusive, std::uint64_t limit) const
 {
     if (fd_ < 0)
         return ERROR_READ_FAULT;
+    const long long length = size();
+    if (length < 0)
+        return ERROR_READ_FAULT;
+    if (static_cast<unsigned long long>(length) > limit)
+        return ERROR_FILE_TOO_LARGE;
     const int out =
         ::open(dest.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC), 0600);
     if (out < 0)
@@ -265,14 +270,23 @@ DWORD UserFile::copyTo(const std::filesystem::path& dest, bool exclusive) const
         }
         if (r == 0)
             break;
+        // A file its owner grows while it is copied is followed no further than the limit.
+        if (static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(r) > limit) {
+            result = ERROR_FILE_TOO_LARGE;
+            break;
+        }
         if (!writeAll(out, buffer, static_cast<std::size_t>(r))) {
             result = ERROR_WRITE_FAULT;
             break;
         }
         at += r;
     }
+    if (result != ERROR_SUCCESS && !exclusive && ::ftruncate(out, 0) != 0)
+        result = ERROR_WRITE_FAULT;
     if (::close(out) != 0 && result == ERROR_SUCCESS)
         result = ERROR_WRITE_FAULT;
+    if (result != ERROR_SUCCESS && exclusive)
+        ::unlink(dest.c_str());
     return result;
 }
 

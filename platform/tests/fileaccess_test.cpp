@@ -93,6 +93,21 @@ TEST(FileAccess, ReadsReplacesAndCopiesTheOpenedFile)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc");
     fs::create_symlink(dir / "longer", dir / "trap");
     EXPECT_EQ(f.copyTo(dir / "trap", false), ERROR_ACCESS_DENIED);
+    // Within a bound: a longer file is refused before anything is written; one that holds more than
+    // its size said when the copy began (as a file its owner grows) stops at the bound, and the copy
+    // is left empty or removed.
+    EXPECT_EQ(f.copyTo(dir / "bounded", true, 2), ERROR_FILE_TOO_LARGE);
+    EXPECT_FALSE(fs::exists(dir / "bounded"));
+    EXPECT_EQ(f.copyTo(dir / "bounded", true, 3), ERROR_SUCCESS);
+    plat::UserFile grown;
+    ASSERT_EQ(grown.open("/proc/self/status", {::getuid(), ::getgid()}, plat::kFileRead), ERROR_SUCCESS);
+    ASSERT_EQ(grown.size(), 0);
+    EXPECT_EQ(grown.copyTo(dir / "grown", true, 64), ERROR_FILE_TOO_LARGE);
+    EXPECT_FALSE(fs::exists(dir / "grown"));
+    EXPECT_EQ(grown.copyTo(dir / "longer", false, 64), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(fs::file_size(dir / "longer"), 0u);
+    EXPECT_EQ(grown.copyTo(dir / "grown", true), ERROR_SUCCESS);
+    EXPECT_GT(fs::file_size(dir / "grown"), 64u);
     struct stat st {};
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,13 @@ public:
     // Cuts the file to nothing and writes the bytes: ERROR_SUCCESS or ERROR_WRITE_FAULT.
     DWORD replaceContents(const void* data, std::size_t size);
     // Writes the file's contents to dest (made 0600 when new; a link there is refused). exclusive:
-    // dest must not exist; else an existing file is replaced in place. ERROR_SUCCESS,
-    // ERROR_FILE_EXISTS, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_READ_FAULT,
-    // ERROR_WRITE_FAULT.
-    DWORD copyTo(const std::filesystem::path& dest, bool exclusive) const;
+    // dest must not exist; else an existing file is replaced in place. A file longer than limit is
+    // refused before anything is written, and one that grows past it while copied stops there; a
+    // failed copy leaves dest empty (a new one removed). ERROR_SUCCESS, ERROR_FILE_EXISTS,
+    // ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_READ_FAULT, ERROR_WRITE_FAULT,
+    // ERROR_FILE_TOO_LARGE.
+    DWORD copyTo(const std::filesystem::path& dest, bool exclusive,
+                 std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) const;
 
 private:
     int fd_ = -1;

@@ -217,8 +217,9 @@ private:
     HRESULT GetJournal(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply);
     HRESULT DeleteJobs(const faxpipe::PipeCaller& caller, std::string& request);
     HRESULT DeleteFax(const faxpipe::PipeCaller& caller, std::string& request);
-    // Runs the device call on the request (its results written into it, the reply) off the pipe
-    // thread when the pipe can take the reply later, else here.
+    // Runs the long call on the request (a device's question, a named file's intake; its results
+    // written into it, the reply) off the pipe thread when the pipe can take the reply later, else
+    // here.
     HRESULT DeviceCall(const faxpipe::PipeCaller& caller, std::string& request, faxpipe::PipeReply& reply,
                        std::function<HRESULT(const faxpipe::PipeCaller&, std::string&)> call);
     HRESULT CheckConnection(std::string& request);

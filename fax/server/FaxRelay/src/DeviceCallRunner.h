@@ -1,5 +1,6 @@
-// The device calls of the pipe's requests (connection and account checks) on threads of their own,
-// so that a device slow to answer holds up neither the pipe nor the sends: the callers take turns,
+// The long calls of the pipe's requests (connection and account checks, named files' intakes) on
+// threads of their own, so that a device slow to answer or a large file holds up neither the pipe
+// nor the sends: the callers take turns,
 // one call of a caller at a time, at most kThreads calls at once.
 #pragma once
 

@@ -94,7 +94,7 @@ public:
         const std::filesystem::path p =
             folder / ("job-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
                       std::filesystem::path(plat::toUtf8(original)).extension().string());
-        const DWORD e = from.copyTo(p, true);
+        const DWORD e = from.copyTo(p, true, kMaxImageBytes);
         if (e != ERROR_SUCCESS)
             return fromError(e);
         path_ = p;
@@ -105,6 +105,17 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A named file no fax's image may be as large as is refused before anything is copied.
+HRESULT intakeSize(const plat::UserFile& file, const std::wstring& name)
+{
+    const long long size = file.size();
+    if (size >= 0 && static_cast<unsigned long long>(size) <= kMaxImageBytes)
+        return S_OK;
+    CFaxRelayModule::Trace("The file %s (%lld bytes) is larger than a fax's image may be (%zu bytes).\n",
+                           plat::toUtf8(name).c_str(), size, kMaxImageBytes);
+    return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+}
 
 // Who printed or received: as the port's user names it, else the caller on this computer.
 void whoAsked(const faxpipe::PipeCaller& caller, std::wstring& machine, std::wstring& account)
@@ -262,7 +273,7 @@ HRESULT CFaxRelayModule::ProcessJob(const faxpipe::PipeCaller& caller, const std
     whoAsked(caller, from, who);
     plat::UserFile data;
     HRESULT hr = fromError(data.open(plat::toUtf8(dataFile), fileUser(caller), plat::kFileRead));
-    if (FAILED(hr))
+    if (FAILED(hr) || FAILED(hr = intakeSize(data, dataFile)))
         return hr;
     RequestPackage package;
     if (FAILED(hr = package.open(true)))
@@ -288,7 +299,7 @@ HRESULT CFaxRelayModule::ProcessJob(const faxpipe::PipeCaller& caller, const std
             FaxRecord record;
             hr = ReadFaxRecord(package.get(), id, record);
             if (SUCCEEDED(hr))
-                hr = fromError(data.copyTo(plat::toUtf8(RecordText(record.ImageFile, 256)), false));
+                hr = fromError(data.copyTo(plat::toUtf8(RecordText(record.ImageFile, 256)), false, kMaxImageBytes));
             if (FAILED(hr))
                 package->DeleteFaxRecord(id);
         }
@@ -327,7 +338,7 @@ HRESULT CFaxRelayModule::AddReceivedFax(const faxpipe::PipeCaller& caller, const
     whoAsked(caller, from, who);
     plat::UserFile image;
     HRESULT hr = fromError(image.open(plat::toUtf8(fax.imageFile), fileUser(caller), plat::kFileRead));
-    if (FAILED(hr))
+    if (FAILED(hr) || FAILED(hr = intakeSize(image, fax.imageFile)))
         return hr;
     RequestPackage package;
     ComPtr<IFaxPackage2> package2;

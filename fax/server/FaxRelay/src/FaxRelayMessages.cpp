@@ -188,16 +188,21 @@ HRESULT CFaxRelayModule::OnMessage(const faxpipe::PipeCaller& caller, std::strin
                                     return S_OK;
                                 });
                 break;
+            // A named file's copy holds up none of the other callers.
             case faxpipe::FAXWATCH_CMD_PROCESS_JOB:
             case faxpipe::FAXWATCH_CMD_PROCESS_JOB_2:
-                ProcessJobRequest(caller, request, command == faxpipe::FAXWATCH_CMD_PROCESS_JOB);
-                hr = S_OK;
-                reply.useRequest();
+                hr = DeviceCall(caller, request, reply,
+                                [this, convert = command == faxpipe::FAXWATCH_CMD_PROCESS_JOB](
+                                    const faxpipe::PipeCaller& who, std::string& r) {
+                                    ProcessJobRequest(who, r, convert);
+                                    return S_OK;
+                                });
                 break;
             case faxpipe::FAXWATCH_CMD_ADD_RECEIVED_FAX:
-                AddReceivedFaxRequest(caller, request);
-                hr = S_OK;
-                reply.useRequest();
+                hr = DeviceCall(caller, request, reply, [this](const faxpipe::PipeCaller& who, std::string& r) {
+                    AddReceivedFaxRequest(who, r);
+                    return S_OK;
+                });
                 break;
             case faxpipe::FAXWATCH_CMD_GET_IMAGE:
             case faxpipe::FAXWATCH_CMD_GET_IMAGE_SECURE:

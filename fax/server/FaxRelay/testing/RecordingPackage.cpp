@@ -156,7 +156,8 @@ public:
     {
         if (!pID)
             return E_POINTER;
-        std::lock_guard<std::mutex> l(theScript().lock);
+        std::unique_lock<std::mutex> l(theScript().lock);
+        theScript().released.wait_for(l, std::chrono::seconds(30), [] { return !theScript().holdIntake; });
         *pID = newFaxLocked();
         theScript().calls.push_back(L"CreateEmptyFaxRecord");
         return S_OK;
@@ -553,7 +554,7 @@ void resetScript(const std::filesystem::path& dataFolder)
     s.jobs.clear();
     s.lastFax = s.lastJob = 0;
     s.createResult = s.traceResult = s.selectDeviceResult = s.addRecipientResult = s.startResult = S_OK;
-    s.traceThrows = s.holdSend = s.holdQuery = false;
+    s.traceThrows = s.holdSend = s.holdQuery = s.holdIntake = false;
     s.finishResult = S_FE_FINISHED;
     s.jobsPerRecipient = 1;
     s.jobLockResult = s.faxLockResult = s.credentialsResult = s.queryResult = S_OK;

@@ -49,7 +49,8 @@ struct PackageScript {
     std::map<std::wstring, std::wstring> deviceIds; // by port file name or address
     HRESULT queryResult = S_OK;
     bool holdQuery = false;           // a device query waits (at most 30 s) until this is cleared
-    std::condition_variable released; // told when holdQuery is cleared
+    bool holdIntake = false;          // a new empty fax record waits (at most 30 s) until this is cleared
+    std::condition_variable released; // told when holdQuery or holdIntake is cleared
 
     std::vector<std::wstring> calls; // "Name arg arg" of every call that matters
     std::filesystem::path callLog;   // each call also appended here as a line, when set

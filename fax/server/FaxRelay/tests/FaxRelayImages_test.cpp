@@ -13,7 +13,9 @@
 
 #include "qvrtest/otheruser.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -222,6 +224,66 @@ TEST_F(FaxRelayImages, ReceivedFaxesAreStoredWithTheirJob)
     ::chmod(image.c_str(), 0600);
     ASSERT_EQ(module_.OnMessage(nobody(), asked, reply), S_OK);
     EXPECT_EQ(static_cast<HRESULT>(GetU32(asked, 8)), E_ACCESSDENIED);
+}
+
+// A named file larger than a fax's image may be (a sparse file of 3 GB) is refused at once by each
+// intake, nothing stored or copied; an intake under way holds up no other request.
+TEST_F(FaxRelayImages, ANamedFileIsTakenWithinTheImageBoundAndOffThePipe)
+{
+    const fs::path big = plat::tempDir() / "big.prn";
+    std::ofstream(big).close();
+    fs::resize_file(big, 3ull << 30);
+    ::chmod(big.c_str(), 0644);
+    std::string received = request(faxpipe::FAXWATCH_CMD_ADD_RECEIVED_FAX);
+    PutU32(received, 12, 1300);
+    putText(received, 16, plat::fromUtf8(big.string()));
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"PROCESS_JOB_2", jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2, big, L"desk", L"root")},
+        {"PROCESS_JOB", jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB, big, L"desk", L"root")},
+        {"ADD_RECEIVED_FAX", received},
+    };
+    for (const auto& c : cases) {
+        std::string r = c.request;
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_EQ(call(r), S_OK) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << c.what << " refused at once";
+        EXPECT_EQ(static_cast<HRESULT>(GetU32(r, 8)), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) << c.what;
+        EXPECT_EQ(GetU32(r, 4), 0u) << c.what;
+        EXPECT_TRUE(script().faxes.empty()) << c.what;
+        EXPECT_TRUE(callsStartingWith(L"ProcessPrintJobFile").empty()) << c.what;
+        EXPECT_TRUE(callsStartingWith(L"AddReceivedFax").empty()) << c.what;
+    }
+
+    // An intake the package holds: the pipe answers another request meanwhile.
+    {
+        std::lock_guard<std::mutex> l(script().lock);
+        script().holdIntake = true;
+    }
+    std::string job = jobRequest(faxpipe::FAXWATCH_CMD_PROCESS_JOB_2, makeFile("small.prn", "PAGES", 0644), L"desk",
+                                 L"root");
+    std::atomic<bool> answered{false};
+    HRESULT taken = E_FAIL;
+    std::thread intake([&] {
+        taken = call(job);
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string changes = request(faxpipe::FAXWATCH_CMD_FAX_QUERY_CHANGES);
+    EXPECT_EQ(call(changes), S_OK);
+    EXPECT_FALSE(answered.load()) << "another request was answered while the intake ran";
+    {
+        std::lock_guard<std::mutex> l(script().lock);
+        script().holdIntake = false;
+    }
+    script().released.notify_all();
+    intake.join();
+    EXPECT_EQ(taken, S_OK);
+    EXPECT_EQ(GetU32(job, 8), 0u);
+    ASSERT_NE(GetU32(job, 4), 0u);
+    EXPECT_EQ(readFile(RecordText(faxOf(GetU32(job, 4)).ImageFile, 256)), "PAGES");
 }
 
 // Images are read (clear or scrambled) and replaced by who may read or write their file; a header
