@@ -133,8 +133,23 @@ HRESULT CRecords::ReadLayout()
         return m_fileSize >= static_cast<std::int64_t>(header) &&
                (static_cast<std::uint64_t>(m_fileSize) - header) % record == 0;
     };
-    if (!misstated && fits(m_storedHeaderSize, m_storedRecordSize))
-        return status;
+    if (!misstated && fits(m_storedHeaderSize, m_storedRecordSize)) {
+        // A file of an older layout states its size in every record: one that does not is a file
+        // whose first size field lies, never converted.
+        std::int64_t at = m_storedHeaderSize;
+        std::uint32_t size = m_storedRecordSize;
+        if (status == S_FE_OLD_RECORD)
+            for (; at < m_fileSize; at += m_storedRecordSize)
+                if (m_file.readAt(at, &size, 4) != 4 || size != m_storedRecordSize)
+                    break;
+        if (at >= m_fileSize)
+            return status;
+        plat::tracef("CRecords - WARNING %s is damaged: its first record states the older size of %u bytes, but "
+                     "the record at %lld states %u; it is left as it is.\n",
+                     m_path.c_str(), static_cast<unsigned>(first), static_cast<long long>(at),
+                     static_cast<unsigned>(size));
+        return E_FE_DATA_DAMAGED;
+    }
     if (status != S_FE_OLD_HEADER && m_storedHeaderSize == m_headerSize && fits(m_headerSize, m_recordSize)) {
         plat::tracef("CRecords - WARNING %s: its first record states %u bytes, %s; it is read in the current "
                      "layout and left as it is.\n",

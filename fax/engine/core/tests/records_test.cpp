@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <iterator>
 #include <unistd.h>
 
@@ -580,6 +581,81 @@ TEST(Records, OnlyTheOlderLayoutsAreConverted)
         EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
         fs::remove(p);
         fs::remove(CRecords::OriginalCopyPath(p));
+    }
+}
+
+// A store of many records whose first record's size field lies with an older size the file's size
+// divides by (228 faxes read as 713 records of 1824 bytes, say) is damaged: it is refused untouched
+// and the trace tells why. One older record in a file of that size that states another size makes
+// it damaged too; a file of many older records that all state it is converted whole.
+TEST(Records, AFirstRecordLyingWithAnOlderSizeConvertsNothing)
+{
+    struct Case {
+        const char* what;
+        DWORD current;
+        std::uint32_t lying;
+    } cases[] = {{"fax 1824", FAX_RECORD_SIZE, 1824}, {"fax 3616", FAX_RECORD_SIZE, 3616},
+                 {"fax 5184", FAX_RECORD_SIZE, 5184}, {"job 608", JOB_RECORD_SIZE, 608},
+                 {"job 1120", JOB_RECORD_SIZE, 1120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t count = c.lying / std::gcd(c.current, c.lying);
+        Bytes file(24, 0);
+        PutU32(file, 0, 24);
+        PutU32(file, 4, count);
+        for (std::uint32_t id = 1; id <= count; ++id) {
+            Bytes rec(c.current, 0);
+            PutU32(rec, 0, c.current);
+            PutU32(rec, 4, id);
+            file.insert(file.end(), rec.begin(), rec.end());
+        }
+        PutU32(file, 24, c.lying);
+        ASSERT_EQ((file.size() - 24) % c.lying, 0u);
+        const fs::path p = plat::tempDir() / "lying.bin";
+        WriteFile(p, file);
+        plat::TraceCapture trace;
+        CRecords r;
+        EXPECT_EQ(r.Open(p, 24, c.current), E_FE_DATA_DAMAGED);
+        EXPECT_TRUE(trace.contains("is damaged: its first record states the older size"));
+        DWORD id = 0;
+        EXPECT_EQ(r.CreateRecord(&id), E_FE_DATA_DAMAGED) << "no fax is added to a store that cannot be read";
+        EXPECT_EQ(r.Upgrade(), E_FAIL);
+        EXPECT_EQ(ReadFile(p), file) << "left untouched";
+        EXPECT_FALSE(fs::exists(CRecords::UpgradeCopyPath(p)));
+        EXPECT_FALSE(fs::exists(CRecords::OriginalCopyPath(p)));
+        fs::remove(p);
+    }
+
+    // Forty older records: one in the middle stating another size leaves the file as it is; all
+    // stating it, every one is converted.
+    Bytes old(24, 0);
+    PutU32(old, 0, 24);
+    PutU32(old, 4, 40);
+    for (std::uint32_t id = 1; id <= 40; ++id) {
+        Bytes rec(1120, 0);
+        PutU32(rec, 0, 1120);
+        PutU32(rec, 4, id);
+        PutU32(rec, 32, 100 + id);
+        old.insert(old.end(), rec.begin(), rec.end());
+    }
+    const fs::path p = plat::tempDir() / "JobRecs.bin";
+    Bytes mixed = old;
+    PutU32(mixed, 24 + 20 * 1120, JOB_RECORD_SIZE);
+    WriteFile(p, mixed);
+    {
+        CRecords r;
+        EXPECT_EQ(r.Open(p, 24, JOB_RECORD_SIZE), E_FE_DATA_DAMAGED);
+        EXPECT_EQ(ReadFile(p), mixed);
+    }
+    WriteFile(p, old);
+    CRecords r;
+    ASSERT_EQ(r.Open(p, 24, JOB_RECORD_SIZE), S_FE_OLD_RECORD);
+    ASSERT_EQ(r.Upgrade(), S_OK);
+    EXPECT_EQ(fs::file_size(p), 24u + 40u * JOB_RECORD_SIZE);
+    for (std::uint32_t id = 1; id <= 40; ++id) {
+        JobRecord job{};
+        ASSERT_TRUE(SUCCEEDED(r.GetRecord(id, &job, JOB_RECORD_SIZE))) << id;
+        EXPECT_EQ(job.RefFaxID, 100 + id);
     }
 }
 
