@@ -119,10 +119,28 @@ void CS2PCScanProcessor::DoAfterAction(std::vector<std::wstring> srcFiles)
     SXMLProtocolHelper::IScanXMLProtocol& profile = *m_pXMLProtocol;
     const int notify = profile.getNotification(m_nProfileIdx);
     S2PC_TRACE("CS2PCScanProcessor::DoAfterAction: Notification Type (%d) \n", notify);
+    // Files that went to the documents folder in place of the profile's are told whatever the
+    // notice setting: the user would look for them in the profile's folder.
+    std::wstring moved;
+    if (!m_unusedFolder.empty()) {
+        moved = s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCFOLDERUNUSED",
+                                   L"The profile's folder %s could not be used: the pages were saved in %s.");
+        for (const std::wstring& path : {m_unusedFolder, m_tcDestinationPath})
+            if (const std::size_t at = moved.find(L"%s"); at != std::wstring::npos)
+                moved.replace(at, 2, path);
+    }
+    if (!notify && !moved.empty()) {
+        const std::vector<std::string> arguments = {"/f", u8(m_tcDestinationPath), "/m", u8(moved), "/w", "0"};
+        if (!StartPingback(arguments))
+            S2PC_TRACE("Notification failed: LastError:%ld[0x%x]", static_cast<long>(errno),
+                       static_cast<unsigned>(errno));
+    }
     if (notify) {
-        const std::wstring message =
+        std::wstring message =
             s2pc::GetIniString(s2pctexts::LanguageFile(), L"ScanToPC", L"S2PCMSG",
                                L"Complete Receiving\nClick to open the save location");
+        if (!moved.empty())
+            message += L"\n" + moved;
         const std::vector<std::string> arguments = {"/f", u8(m_tcDestinationPath), "/m", u8(message), "/w", "0"};
         S2PC_TRACE("Notification : %s",
                    plat::joinCommandLine(std::vector<std::string>{(s2pc::ProgramFolder() / kPingback).string()})

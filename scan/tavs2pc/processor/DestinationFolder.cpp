@@ -81,6 +81,7 @@ void CS2PCScanProcessor::GetDestinationPath()
     if (!m_pXMLProtocol)
         return;
     std::wstring save = m_pXMLProtocol->getSaveTo(m_nProfileIdx);
+    m_unusedFolder.clear();
     if (!save.empty() && (save.back() == L'\\' || save.back() == L'/'))
         save.pop_back();
     if (IsDrivePath(save) || save.empty()) {
@@ -88,7 +89,9 @@ void CS2PCScanProcessor::GetDestinationPath()
         save = DocumentsFolder();
     } else {
         MakeFolder(save);
+        const std::wstring asked = save;
         ValidateSaveFolder(save);
+        m_unusedFolder = save == asked ? std::wstring() : asked;
     }
     S2PC_TRACE(" strSaveLocation(%s) \n", u8(save).c_str());
 
@@ -120,6 +123,7 @@ void CS2PCScanProcessor::GetDestinationPath()
     if (dest.size() > kMaxDestination) {
         // A session cannot hold a longer folder: the documents folder takes the files.
         S2PC_ERROR(" Destination too long (%s) \n", u8(dest).c_str());
+        m_unusedFolder = dest;
         dest = DocumentsFolder();
     }
     m_tcDestinationPath = dest;

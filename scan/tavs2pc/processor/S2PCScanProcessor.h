@@ -103,6 +103,8 @@ private:
     tagS2PC_ConnectionInfo m_ConnInfo{};
     int m_nScanEngineType = 1;
     std::wstring m_tcDestinationPath;
+    // The profile's folder when it could not be used and the documents folder took the files.
+    std::wstring m_unusedFolder;
     std::wstring m_szProcFilesPath;
     std::wstring m_szRawFilesPath;
     int m_bKeshenOcrSupport = 0;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using launchprobetest::LaunchLog;
@@ -179,4 +180,39 @@ TEST_F(AfterAction, TheOfficeSuiteLauncherComesFromItsAppPathsKey)
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(Sorted(starts), (std::vector<std::vector<std::string>>{{"launcher", "cmd=5", Page(0)},
                                                                       {"launcher", "cmd=5", Page(1)}}));
+}
+
+// A profile folder that cannot be written (read-only, a file of that name): the pages go to the
+// documents folder, and the notice says that the profile's folder was not used and where they are,
+// with the notice on and off.
+TEST_F(AfterAction, TheNoticeSaysWhenTheProfilesFolderCouldNotBeUsed)
+{
+    const fs::path root = qvrtest::currentHome().root();
+    std::ofstream(root / "afile") << "x";
+    fs::create_directories(root / "readonly");
+    fs::permissions(root / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root_user = ::geteuid() == 0; // root writes into a read-only folder
+    std::size_t count = 0;
+    for (const fs::path& folder : {root / "afile", root / "readonly"}) {
+        if (folder == root / "readonly" && root_user)
+            continue;
+        for (const char* notify : {"1", "0"}) {
+            SCOPED_TRACE(folder.string() + " notify " + notify);
+            auto processor = MakeProcessor({.saveTo = folder.string(), .decoration = "0", .notify = notify});
+            const std::wstring documents = processor->DestinationPath();
+            ASSERT_NE(documents, plat::fromUtf8(folder.string()));
+            processor->DoAfterAction({L"Scan_1.jpg"});
+            std::vector<Start> starts = log.waitFor(++count);
+            ASSERT_EQ(starts.size(), count);
+            const std::vector<std::string> argv = Argv(starts.back());
+            ASSERT_EQ(argv.size(), 7u);
+            EXPECT_EQ(argv[2], plat::toUtf8(documents));
+            EXPECT_NE(argv[4].find("The profile's folder " + folder.string() + " could not be used: the pages "
+                                   "were saved in " + plat::toUtf8(documents) + "."),
+                      std::string::npos)
+                << argv[4];
+            EXPECT_EQ(argv[4].find("Complete Receiving") != std::string::npos, std::string(notify) == "1");
+        }
+    }
+    fs::permissions(root / "readonly", fs::perms::owner_all);
 }
