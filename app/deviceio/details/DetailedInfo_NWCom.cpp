@@ -122,7 +122,8 @@ bool DetailedInfo_NWCom::ExecuteCmd(const std::wstring& command, DetailResults* 
         plat::trace(L"Not querying TonerInfo/Pages as part of performance improvement.");
         return false;
     } else if (command == L"PrinterInfo/Port") {
-        InsertText(r, command, L"Not Available");
+        // A network device's port is its queue's ("IP_<address>") when it has one; it is not asked.
+        InsertText(r, command, m_device.portname.empty() ? std::wstring(L"Not Available") : m_device.portname);
         answer = true;
     } else if (command == L"PrinterInfo/Model") {
         PrinterInfo entry = IUIManagerServices::Instance()->GetEmbeddedRecord();

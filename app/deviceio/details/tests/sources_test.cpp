@@ -56,7 +56,15 @@ TEST(NetworkSource, MacTonersDateAndOwnReads)
     EXPECT_EQ(r[L"NetworkInfo/PrinterLocation"].getStrVal(), L"Floor 2");
     r.clear();
     EXPECT_TRUE(nw.ExecuteCmd(L"PrinterInfo/Port", &r, &silent));
-    EXPECT_EQ(r[L"PrinterInfo/Port"].getStrVal(), L"Not Available");
+    EXPECT_EQ(r[L"PrinterInfo/Port"].getStrVal(), L"Not Available") << "a device with no queue's port";
+    // A device with its queue's port shows it.
+    DeviceData queued = dev.record();
+    queued.portname = L"IP_" + queued.ipaddress;
+    DetailedInfo_NWCom withPort;
+    withPort.SetDeviceInfo(queued);
+    r.clear();
+    EXPECT_TRUE(withPort.ExecuteCmd(L"PrinterInfo/Port", &r, &silent));
+    EXPECT_EQ(r[L"PrinterInfo/Port"].getStrVal(), L"IP_" + queued.ipaddress);
     r.clear();
     EXPECT_FALSE(nw.ExecuteCmd(L"TonerInfo/Pages", &r, &silent));
     EXPECT_EQ(silent, 0);
