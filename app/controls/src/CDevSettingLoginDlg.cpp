@@ -16,9 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,7 +133,8 @@ void CDevSettingLoginDlg::InitDialog()
     StartLocationQuery(ip);
 }
 
-// The worker asks the device and hands the answer to the GUI thread.
+// The worker asks the device and leaves the answer under the lock; a timer of the GUI thread takes
+// it from there. Nothing of Qt's is made, copied or called on the worker.
 void CDevSettingLoginDlg::StartLocationQuery(const std::wstring& ip)
 {
     std::wstring community = DialogHost()->SnmpCommunityName();
@@ -141,17 +142,37 @@ void CDevSettingLoginDlg::StartLocationQuery(const std::wstring& ip)
         community = L"public";
     stop_ = false;
     queryDone_ = false;
-    QPointer<CDevSettingLoginDlg> self(this);
-    worker_ = std::thread([this, self, ip, community] {
+    {
+        std::lock_guard<std::mutex> l(answerLock_);
+        answered_ = false;
+    }
+    if (answerTimer_ == nullptr) {
+        answerTimer_ = new QTimer(this);
+        answerTimer_->setInterval(kAnswerPollMs);
+        connect(answerTimer_, &QTimer::timeout, this, &CDevSettingLoginDlg::TakeLocation);
+    }
+    answerTimer_->start();
+    worker_ = std::thread([this, ip, community] {
         std::wstring location = QueryLocation(ip, community, &stop_);
-        QMetaObject::invokeMethod(
-            this,
-            [self, location] {
-                if (self)
-                    self->ShowLocation(location);
-            },
-            Qt::QueuedConnection);
+        std::lock_guard<std::mutex> l(answerLock_);
+        answer_ = std::move(location);
+        answered_ = true;
     });
+}
+
+// The worker's answer, once it is there, shown on the GUI thread.
+void CDevSettingLoginDlg::TakeLocation()
+{
+    std::wstring location;
+    {
+        std::lock_guard<std::mutex> l(answerLock_);
+        if (!answered_)
+            return;
+        answered_ = false;
+        location = std::move(answer_);
+    }
+    answerTimer_->stop();
+    ShowLocation(location);
 }
 
 // Shows the location cut to the field's width; the query has ended.

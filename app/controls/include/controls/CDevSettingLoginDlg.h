@@ -2,7 +2,8 @@
 // stores the ID and password typed for it as the device's log-in (credential kind 0).
 //
 // The location is read by a worker (sysLocation, up to 4 tries of one second); the dialog shows
-// it when the answer comes, and stops and joins the worker when it goes away.
+// it when the answer comes (taken on the GUI thread from under a lock), and stops and joins the
+// worker when it goes away.
 #pragma once
 
 #include "controls/UserHook.h"
@@ -12,12 +13,14 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 class CDevSettingLoginDlg : public QDialog {
 public:
@@ -70,6 +73,8 @@ private:
     void StartLocationQuery(const std::wstring& ip);
     // Shows the location the worker read.
     void ShowLocation(const std::wstring& location);
+    // Shows the worker's answer once it has left one.
+    void TakeLocation();
     // Stops and joins the worker.
     void StopLocationQuery();
 
@@ -87,6 +92,12 @@ private:
     bool saved_ = false;
     bool initialised_ = false;
     std::thread worker_;
+    // The worker's answer, handed over under the lock and taken by the timer on the GUI thread.
+    static constexpr int kAnswerPollMs = 20;
+    std::mutex answerLock_;
+    std::wstring answer_;
+    bool answered_ = false;
+    QTimer* answerTimer_ = nullptr;
     std::atomic<bool> stop_{false};
     std::atomic<bool> queryDone_{true};
 };
