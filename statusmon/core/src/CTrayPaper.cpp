@@ -139,8 +139,21 @@ PaperTrayInfo* CTrayPaper::rowOf(const std::string& index)
     return &row;
 }
 
+// The index of the row known after the one of `index` (the first row's for an empty index); empty
+// when there is none or `index` is not known.
+std::string CTrayPaper::rowAfter(const std::string& index) const
+{
+    if (index.empty())
+        return m_rowIndexes.empty() ? std::string() : m_rowIndexes.front();
+    for (std::size_t i = 0; i + 1 < m_rowIndexes.size(); ++i)
+        if (m_rowIndexes[i] == index)
+            return m_rowIndexes[i + 1];
+    return {};
+}
+
 // Get-next from the column's identifier on, each request going on from the last answer, until the
-// answers leave the column or a request fails. Each answer goes to the row of its input's index,
+// answers leave the column; a request that fails skips the row it would have read (a row the
+// count walk found) and goes on from it, and ends the walk past the last known row. Each answer goes to the row of its input's index,
 // the rows taken in the order the indexes first answer (the count walk's, unless it was silent);
 // rows past the sixth are not kept.
 int CTrayPaper::walkColumn(int column, Field field, const wchar_t* name)
@@ -156,8 +169,18 @@ int CTrayPaper::walkColumn(int column, Field field, const wchar_t* name)
     pdu.setVarBindList(&bind, 1);
     std::string asked = prefix;
     for (int answers = 0; answers < kMaxAnswers; ++answers) {
-        if (manager.getNext(pdu, target) != 0 || pdu.getVarBindCount() < 1)
-            return 1;
+        if (manager.getNext(pdu, target) != 0 || pdu.getVarBindCount() < 1) {
+            // The row after the one asked did not answer: its value stays unread and the walk goes
+            // on from it to the rows the count walk found after it.
+            const std::string silent = rowAfter(asked.size() > prefix.size() ? asked.substr(prefix.size() + 1) : "");
+            if (silent.empty())
+                return 1;
+            SMLOG(L"No answer after %s in %ls(); going on past it.\n", asked.c_str(), name);
+            asked = prefix + "." + silent;
+            snmp::VarBind from{snmp::OID(asked.c_str())};
+            pdu.setVarBindList(&from, 1);
+            continue;
+        }
         snmp::VarBind& answer = pdu.getVarBind(0);
         const std::string oid = answer.getOID().getValue();
         // An agent that answers the identifier asked again would never leave the column.

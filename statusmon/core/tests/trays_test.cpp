@@ -134,6 +134,38 @@ TEST(TrayPaper, AnInputWithoutItsValuesLeavesOnlyItsRowBlank)
     EXPECT_EQ(t[2].paperSize, L"A5");
 }
 
+// A first tray whose level does not answer (a time-out) and whose media name is refused is blank
+// alone: the walks go on past it to the trays after it, as past another tray's refused capacity.
+TEST(TrayPaper, ASilentTrayIsBlankAloneAndTheOthersAreRead)
+{
+    Printer printer(true);
+    devsim::SnmpResponder& snmp = *printer.dev->snmpResponder();
+    devsim::SnmpValue silent;
+    silent.answer = "silent";
+    snmp.script(std::string(kInput) + "10.1.1", {silent});
+    devsim::SnmpValue refused;
+    refused.answer = "error";
+    refused.error = 5;
+    snmp.script(std::string(kInput) + "12.1.1", {refused});
+    snmp.script(std::string(kInput) + "9.1.2", {refused});
+    CTrayPaper trays(printer.ip(), L"public", 1, 0);
+    ASSERT_EQ(trays.InitializePaperTray(3), 1);
+    const auto& t = trays.GetTrays();
+    EXPECT_EQ(trays.GetTrayCount(), 3);
+    EXPECT_EQ(t[0].trayName, L"Tray 1");
+    EXPECT_EQ(t[0].capacity, 250);
+    EXPECT_EQ(t[0].level, PaperTrayInfo::kNotRead);
+    EXPECT_EQ(t[0].paperSize, L"");
+    EXPECT_EQ(t[1].trayName, L"MP Tray");
+    EXPECT_EQ(t[1].capacity, PaperTrayInfo::kNotRead);
+    EXPECT_EQ(t[1].level, -3);
+    EXPECT_EQ(t[1].paperSize, L"Letter");
+    EXPECT_EQ(t[2].trayName, L"Tray 2");
+    EXPECT_EQ(t[2].capacity, 500);
+    EXPECT_EQ(t[2].level, 0);
+    EXPECT_EQ(t[2].paperSize, L"A5");
+}
+
 // An empty media name or a level out of the MIB's range is that tray's alone; six of eight rows.
 TEST(TrayPaper, AnEmptyMediaNameOrAFaultyLevelIsThatTraysAndEightRowsKeepSix)
 {

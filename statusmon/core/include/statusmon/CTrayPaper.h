@@ -42,6 +42,8 @@ private:
     int walkColumn(int column, Field field, const wchar_t* name);
     // The row of an input index, taking the next one for a new index; null once six are taken.
     PaperTrayInfo* rowOf(const std::string& index);
+    // The known row's index after `index` (the first one for an empty index); empty when none.
+    std::string rowAfter(const std::string& index) const;
 
     std::wstring m_szAgentAddress;
     std::wstring m_szCommunity;
