@@ -8,9 +8,9 @@
       <body data-popup="addressbook_popup_add_individual" data-type="{@type}">
         <label>Index <select id="index"><xsl:for-each select="indexes/index">
           <option value="{.}"><xsl:value-of select="."/></option></xsl:for-each></select></label>
-        <label>Name <input id="name"/></label>
-        <xsl:if test="number"><label>Fax <input id="number"/></label></xsl:if>
-        <xsl:if test="email"><label>E-mail <input id="email"/></label></xsl:if>
+        <label>Name <input id="name" maxlength="{name/@size}"/></label>
+        <xsl:if test="number"><label>Fax <input id="number" maxlength="{number/@size}"/></label></xsl:if>
+        <xsl:if test="email"><label>E-mail <input id="email" maxlength="{email/@size}"/></label></xsl:if>
         <p><button id="ok" data-action="save-individual">Save</button>
           <button id="cancel" data-action="cancel">Cancel</button></p>
         <p id="status"></p>

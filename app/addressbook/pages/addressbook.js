@@ -45,7 +45,8 @@ async function listButton(b) {
   else
     answer = await bookEvent(b.dataset.event, b.dataset.data || "");
   status.textContent = String(answer);
-  if (b.dataset.event !== "ON_IMPORT_EXPORT" || answer === "true") await showList();
+  // An import the device did not take still shows the imported book, which Save sends.
+  if (b.dataset.event !== "ON_IMPORT_EXPORT" || answer === "true" || answer === "unsaved") await showList();
 }
 
 // Wires the list page.

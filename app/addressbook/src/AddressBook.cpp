@@ -437,22 +437,25 @@ int AddressBook::OnAddressBookImportExport(const wchar_t* data, wchar_t* result)
         ShowLocalized(L"Entries have been imported successfully", 0x40);
         abook::answer(result, L"true");
     } else {
-        ShowLocalized(L"Entries have failed to import. Only files exported from " + productName_ +
-                          L" can be imported",
-                      0x10);
+        // The file was read: the device did not take the write. The list shows the imported book,
+        // which stays marked, so that Save sends what the screen shows.
+        Warn(L"Saving of Addressbook failed",
+             L"\n" + Translate(L"The imported entries are kept: Save sends them to the device."), 0x10);
+        abook::answer(result, L"unsaved");
     }
     return 1;
 }
 
-// Why an import was refused, from its report: the refused row and the limit met, each on a line.
+// Why an import was refused, from its report: the first refused row with the limit it met, and how
+// many rows were refused, each on a line.
 std::wstring AddressBook::ImportRefusal(const std::wstring& report)
 {
     std::wstring out;
-    for (const wchar_t* tag : {L"Refused Row", L"Limit"}) {
-        std::wstring value;
-        if (XmlText::GetTagValue(report, tag, value) && !value.empty())
-            out += L"\n" + Translate(value);
-    }
+    std::wstring row, count;
+    if (XmlText::GetTagValue(report, L"Refused Row", row) && !row.empty())
+        out += L"\n" + row;
+    if (XmlText::GetTagValue(report, L"Rejected Rows", count) && !count.empty())
+        out += L"\n" + Translate(L"Rejected Rows") + L": " + count;
     return out;
 }
 

@@ -9,10 +9,13 @@
 #include "plat/text.h"
 #include "uimanager/IUIManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -82,72 +85,92 @@ void writeGroupSection(const AddressBookTransfer& book, const char* title, int f
     }
 }
 
-// Splits a line at every comma into `out`; with `rejoin` a field opened by a double quote runs on
-// to the field that closes it, without its quotes. After `most` fields the rest stays one field.
-void splitFields(std::string_view line, bool rejoin, std::vector<std::string>& out,
-                 std::size_t most = SIZE_MAX)
+// One row of a CSV text: the line it starts on (from 1) and its fields.
+struct CsvRow {
+    std::size_t line = 0;
+    std::vector<std::string> fields;
+};
+
+// The rows of a CSV text as RFC 4180 reads them: fields split at commas; a field opened by a double
+// quote runs to its closing quote, holding commas, line breaks and doubled quotes; CR LF or LF ends a
+// row. A UTF-8 byte-order mark at the start is dropped and a zero byte ends the text (an older
+// export ended so).
+std::vector<CsvRow> readCsv(std::string_view text)
 {
-    std::vector<std::string_view> raw;
-    std::size_t start = 0;
-    for (;;) {
-        if (raw.size() >= most) {
-            raw.push_back(line.substr(start)); // the rest, not looked at
-            break;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (std::size_t zero = text.find('\0'); zero != std::string_view::npos)
+        text = text.substr(0, zero);
+    std::vector<CsvRow> rows;
+    std::size_t line = 1, i = 0;
+    while (i < text.size()) {
+        CsvRow row;
+        row.line = line;
+        row.fields.reserve(rows.empty() ? 8 : rows.back().fields.size());
+        std::string field;
+        bool quoted = false, wasQuoted = false;
+        for (;;) {
+            if (i >= text.size()) {
+                row.fields.push_back(std::move(field));
+                break;
+            }
+            const char c = text[i++];
+            if (quoted) {
+                if (c == '"' && i < text.size() && text[i] == '"') {
+                    field += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    line += c == '\n' ? 1 : 0;
+                    field += c;
+                }
+            } else if (c == '"' && field.empty() && !wasQuoted) {
+                quoted = wasQuoted = true;
+            } else if (c == ',') {
+                row.fields.push_back(std::move(field));
+                field.clear();
+                wasQuoted = false;
+            } else if (c == '\n' || (c == '\r' && i < text.size() && text[i] == '\n')) {
+                i += c == '\r' ? 1 : 0;
+                ++line;
+                row.fields.push_back(std::move(field));
+                break;
+            } else {
+                field += c;
+            }
         }
-        std::size_t comma = line.find(',', start);
-        raw.push_back(
-            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
+        rows.push_back(std::move(row));
     }
-    out.clear();
-    auto closes = [](std::string_view f) { return !f.empty() && f.back() == '"'; };
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        std::string_view f = raw[i];
-        if (!rejoin || f.empty() || f[0] != '"') {
-            out.emplace_back(f);
-            continue;
-        }
-        if (f.size() >= 2 && closes(f)) {
-            out.emplace_back(f.substr(1, f.size() - 2));
-            continue;
-        }
-        std::size_t j = i + 1;
-        while (j < raw.size() && !closes(raw[j]))
-            ++j;
-        if (j >= raw.size()) {
-            out.emplace_back(f); // never closed: kept as it stands
-            continue;
-        }
-        std::string joined(f);
-        for (std::size_t k = i + 1; k <= j; ++k)
-            joined.append(",").append(raw[k]);
-        out.push_back(joined.substr(1, joined.size() - 2));
-        i = j;
-    }
+    return rows;
 }
 
-// The lines of a text, each cut at `max` bytes, at a zero byte and before its line end.
-std::vector<std::string_view> splitLines(std::string_view text, std::size_t max)
+// Whether a row holds nothing but empty fields.
+bool blankRow(const CsvRow& row)
 {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        std::string_view line =
-            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        start = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::size_t zero = line.find('\0');
-        if (zero != std::string_view::npos)
-            line = line.substr(0, zero);
-        if (line.size() > max)
-            line = line.substr(0, max);
-        lines.push_back(line);
-    }
-    return lines;
+    for (const std::string& f : row.fields)
+        if (f.find_first_not_of(' ') != std::string::npos)
+            return false;
+    return true;
+}
+
+// A file's text as UTF-8, from the encoding it is in: UTF-16 with its byte-order mark, UTF-8 (with
+// or without its mark), else Windows-1252, as a spreadsheet writes text in the ANSI code page.
+std::string fileAsUtf8(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return plat::toUtf8(plat::fromUtf16LeBytes(std::string_view(bytes).substr(2)));
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF)
+        return plat::toUtf8(plat::fromCodePage(std::string_view(bytes).substr(2), "UTF-16BE"));
+    const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
+    bool lossy = false;
+    if (!plat::fromCodePage(text, "UTF-8", &lossy).empty() && !lossy)
+        return std::string(text);
+    return plat::toUtf8(plat::fromCodePage(text, "WINDOWS-1252"));
 }
 
 // The file's bytes; false when it cannot be read.
@@ -281,86 +304,116 @@ bool AddressBookCsv::Import(AddressBookTransfer& book, const std::wstring& path,
 }
 
 // Reads user-based CSV text: the model line, then rows of the sections their header lines open.
+// Every row is taken whole or refused with its row number and reason: the book keeps nothing of
+// a file with a refused row, and the report names the first refused row and how many there were.
 bool AddressBookCsv::ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report)
 {
-    std::vector<std::string_view> lines = splitLines(text, kUserLineMax);
-    std::string first = lines.empty() ? std::string() : std::string(lines.front());
-    std::wstring model = StringUtil::ToWide(first);
-    while (!model.empty() && model.back() == L',')
-        model.pop_back();
+    const std::vector<CsvRow> rows = readCsv(fileAsUtf8(text));
+    const std::string first = rows.empty() || rows.front().fields.empty() ? std::string() : rows.front().fields[0];
+    const std::wstring model = plat::fromUtf8(first);
     const std::wstring device = modelName(book);
     if (model.empty() || (model != device && model != modelWithPostfix(device, modelPostfix(book)))) {
-        XmlText::SetTagValue(report, L"Model Incorrect", StringUtil::ToWide(first));
+        XmlText::SetTagValue(report, L"Model Incorrect", model);
         return false;
     }
     const UserBookLayout& l = book.userBook;
     Section section = Section::None;
-    bool result = true;
     int rejected = 0;
-    std::vector<std::string> fields;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        // Five fields are looked at; a quoted field may take up later commas.
-        splitFields(lines[i], true, fields, lines[i].find('"') == std::string_view::npos ? 5 : SIZE_MAX);
-        int number = 0;
-        std::wstring name, third, email;
-        for (std::size_t f = 0; f < fields.size() && f < 5; ++f) {
-            const std::string& v = fields[f];
-            Section opened = v == "Speed No"               ? Section::Individual
-                             : v == "Fax Group Speed No"   ? Section::FaxGroup
-                             : v == "Email Group Speed No" ? Section::EmailGroup
-                             : v == "Group Speed No"       ? Section::SingleGroup
-                                                           : Section::None;
-            if (opened != Section::None) {
-                section = opened;
-                break;
-            }
-            if (f == 0)
-                number = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
-            else if (f == 1)
-                name = abook::widen(v);
-            else if (f == 2)
-                third = abook::widen(v);
-            else if (f == 3)
-                email = abook::widen(v);
+    std::set<std::pair<Section, int>> numbers;
+    std::set<std::pair<Section, std::wstring>> groupNames;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const CsvRow& row = rows[i];
+        std::wstring why;
+        auto refuse = [&](const std::wstring& reason) {
+            if (rejected++ == 0)
+                XmlText::SetTagValue(report, L"Refused Row", L"Row " + std::to_wstring(row.line) + L": " + reason);
+        };
+        // A header word in one of the first five fields opens its section.
+        Section opened = Section::None;
+        for (std::size_t f = 0; f < row.fields.size() && f < 5 && opened == Section::None; ++f) {
+            const std::string& v = row.fields[f];
+            opened = v == "Speed No"               ? Section::Individual
+                     : v == "Fax Group Speed No"   ? Section::FaxGroup
+                     : v == "Email Group Speed No" ? Section::EmailGroup
+                     : v == "Group Speed No"       ? Section::SingleGroup
+                                                   : Section::None;
         }
-        bool accepted = false, stored = false;
-        if (section == Section::None)
+        auto at = [&](std::size_t f) {
+            return f < row.fields.size() ? plat::fromUtf8(row.fields[f]) : std::wstring();
+        };
+        const std::wstring index = at(0), name = at(1), third = at(2), email = at(3);
+        if (opened != Section::None) {
+            section = opened;
+            if (opened != Section::Individual || row.fields[0] == "Speed No")
+                continue; // the header line itself
+        }
+        if (section == Section::None || blankRow(row))
             continue;
+        const bool digits = !index.empty() && index.size() <= 6 && index.find_first_not_of(L"0123456789") == std::wstring::npos;
+        const int number = digits ? std::stoi(plat::toUtf8(index)) : 0;
         if (section == Section::Individual) {
-            if (third.empty() && email.empty())
-                continue;
-            accepted = number >= 1 && number <= l.individualCount &&
-                       (name.empty() || AddressBookTransfer::IsValidName(name)) &&
-                       (third.empty() || AddressBookTransfer::IsValidFaxNumber(third)) &&
-                       (email.empty() || AddressBookTransfer::IsValidEmail(email));
-            if (accepted)
-                stored = book.AddIndividual(number, name, email, third, 0);
-        } else {
-            if (name.empty() && third.empty())
-                continue;
-            int count = section == Section::FaxGroup     ? l.faxGroupCount
-                        : section == Section::EmailGroup ? l.emailGroupCount
-                                                         : l.singleGroupCount;
-            bool unique = section == Section::FaxGroup     ? book.IsFaxGroupNameUnique(name)
-                          : section == Section::EmailGroup ? book.IsEmailGroupNameUnique(name)
-                                                           : book.IsSingleGroupNameUnique(name);
-            accepted = number >= 1 && number <= count && unique && AddressBookTransfer::IsValidName(name) &&
-                       !name.empty();
-            if (accepted) {
-                std::wstring members = ToBracketList(third);
-                stored = section == Section::FaxGroup     ? book.AddFaxGroup(number, name, members)
-                         : section == Section::EmailGroup ? book.AddEmailGroup(number, name, members)
-                                                          : book.AddSingleGroup(number, name, members);
-            }
+            if (name.empty() && third.empty() && email.empty())
+                continue; // a speed number without an entry
+            if (!digits)
+                refuse(L"the speed number \"" + index + L"\" is not a number");
+            else if (number < 1 || number > l.individualCount)
+                refuse(L"speed number " + index + L" is beyond the " + std::to_wstring(l.individualCount) +
+                       L" entries the device holds");
+            else if (!numbers.insert({section, number}).second)
+                refuse(L"speed number " + index + L" is given twice");
+            else if (third.empty() && email.empty())
+                refuse(L"the entry has neither a fax number nor an e-mail address");
+            else if (!name.empty() && !AddressBookTransfer::IsValidName(name))
+                refuse(L"the name is not valid");
+            else if (!third.empty() && !AddressBookTransfer::IsValidFaxNumber(third))
+                refuse(L"the fax number is not valid");
+            else if (!email.empty() && !AddressBookTransfer::IsValidEmail(email))
+                refuse(L"the e-mail address is not valid");
+            else if (!abook::fits(name, l.nameSize, kRecordNameWidth))
+                refuse(L"the name is longer than the " + std::to_wstring(l.nameSize) + L" characters the device holds");
+            else if (!abook::fits(third, l.numberSize, kRecordFieldWidth))
+                refuse(L"the fax number is longer than the " + std::to_wstring(l.numberSize) +
+                       L" digits the device holds");
+            else if (!abook::fits(email, l.emailSize, kRecordFieldWidth))
+                refuse(L"the e-mail address is longer than the " + std::to_wstring(l.emailSize) +
+                       L" characters the device holds");
+            else if (!book.AddIndividual(number, name, email, third, 0))
+                refuse(L"the entry cannot be stored");
+            continue;
         }
-        if (!accepted || !stored) {
-            result = false;
-            ++rejected;
+        if (name.empty() && third.empty())
+            continue;
+        const int count = section == Section::FaxGroup     ? l.faxGroupCount
+                          : section == Section::EmailGroup ? l.emailGroupCount
+                                                           : l.singleGroupCount;
+        if (!digits)
+            refuse(L"the group number \"" + index + L"\" is not a number");
+        else if (number < 1 || number > count)
+            refuse(L"group number " + index + L" is beyond the " + std::to_wstring(count) +
+                   L" groups the device holds");
+        else if (!numbers.insert({section, number}).second)
+            refuse(L"group number " + index + L" is given twice");
+        else if (name.empty())
+            refuse(L"the group has no name");
+        else if (!AddressBookTransfer::IsValidName(name))
+            refuse(L"the group name is not valid");
+        else if (!abook::fits(name, l.nameSize, kRecordNameWidth))
+            refuse(L"the group name is longer than the " + std::to_wstring(l.nameSize) +
+                   L" characters the device holds");
+        else if (!groupNames.insert({section, name}).second)
+            refuse(L"the group name " + name + L" is given twice");
+        else {
+            const std::wstring members = ToBracketList(third);
+            const bool stored = section == Section::FaxGroup     ? book.AddFaxGroup(number, name, members)
+                                : section == Section::EmailGroup ? book.AddEmailGroup(number, name, members)
+                                                                 : book.AddSingleGroup(number, name, members);
+            if (!stored)
+                refuse(L"the group's members are not entries of the book");
         }
     }
     if (rejected > 0)
         XmlText::SetTagValue(report, L"Rejected Rows", std::to_wstring(rejected));
-    return result;
+    return rejected == 0;
 }
 
 // Splits a member list at ";" into the bracketed form.
@@ -412,28 +465,33 @@ bool AddressBookTransfer::ReadLegacyCsv(const std::wstring& path, std::wstring* 
 // has, a number given twice, or a name or number longer than the device holds.
 bool AddressBookCsv::ReadLegacyText(AddressBookTransfer& book, const std::string& text, std::wstring* report)
 {
-    std::vector<std::string_view> lines = splitLines(text, SIZE_MAX);
+    const std::vector<CsvRow> rows = readCsv(text);
+    auto header = [](const CsvRow& row) {
+        for (const std::string& f : row.fields)
+            if (f.find("Index") != std::string::npos)
+                return true;
+        return false;
+    };
     std::size_t i = 0;
-    while (i < lines.size() && lines[i].find("Index") == std::string_view::npos)
+    while (i < rows.size() && !header(rows[i]))
         ++i;
-    if (i == lines.size())
+    if (i == rows.size())
         return false;
     const BookLayout& l = book.faxBook;
     const int speeds = std::clamp(l.groupStartEntry, 0, static_cast<int>(book.faxRecords.size()));
     const int total = std::min(l.totalEntries, static_cast<int>(book.faxRecords.size()));
     const std::size_t nameMax = static_cast<std::size_t>(std::clamp(l.nameSize, 0, kRecordNameWidth - 1));
     const std::size_t numberMax = static_cast<std::size_t>(std::clamp(l.numberSize, 0, kRecordFieldWidth - 1));
-    auto refuse = [&](std::size_t line, const std::wstring& why) {
+    auto refuse = [&](std::size_t row, const std::wstring& why) {
         if (report != nullptr)
-            XmlText::SetTagValue(*report, L"Refused Row", L"Row " + std::to_wstring(line + 1) + L": " + why);
+            XmlText::SetTagValue(*report, L"Refused Row", L"Row " + std::to_wstring(rows[row].line) + L": " + why);
         return false;
     };
     std::vector<bool> given(book.faxRecords.size(), false);
-    std::vector<std::string> fields;
-    for (++i; i < lines.size(); ++i) {
-        if (lines[i].find_first_not_of(", ") == std::string_view::npos)
+    for (++i; i < rows.size(); ++i) {
+        if (blankRow(rows[i]))
             continue;
-        splitFields(lines[i], true, fields);
+        const std::vector<std::string>& fields = rows[i].fields;
         const std::string& index = fields[0];
         const char lead = index.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(index[0])));
         const std::string digits = index.size() > 1 ? index.substr(1) : std::string();

@@ -73,6 +73,10 @@ int AddressBook::OnUpdateIndividual(const wchar_t* data, wchar_t* result)
         Warn(warning, suffix);
         return 1;
     }
+    if (!book_.FitsIndividual(name, email, number, mode)) {
+        Warn(L"The name, fax number or e-mail is longer than the device holds", kSuffix);
+        return 1;
+    }
     if (!book_.UpdateIndividual(abook::toInt(index), name, email, number, mode)) {
         if (mode == 0 && abook::toInt(index) >= 1 &&
             abook::toInt(index) <= static_cast<int>(book_.userRecords.size()) &&
@@ -99,6 +103,10 @@ int AddressBook::OnAddIndPopUpSave(const wchar_t* data, wchar_t* result)
     std::wstring warning, suffix;
     if (!checkIndividual(*this, mode, name, email, number, warning, suffix)) {
         Warn(warning, suffix);
+        return 1;
+    }
+    if (!book_.FitsIndividual(name, email, number, mode)) {
+        Warn(L"The name, fax number or e-mail is longer than the device holds", kSuffix);
         return 1;
     }
     if (!book_.AddIndividual(abook::toInt(d.get("index")), name, email, number, mode))

@@ -226,12 +226,20 @@ std::wstring AddressBookRenderer::BuildAddIndividualXml(const std::wstring& view
             out += L"<index>" + std::to_wstring(b.bookKind == 0 ? i : i + 1) + L"</index>";
     }
     out += L"</indexes>";
-    if (b.bookKind == 0)
-        out += std::wstring(L"<name/>") + (v == L"faxspeeds"     ? L"<number/>"
-                                           : v == L"emaillocals" ? L"<email/>"
-                                                                 : L"");
-    else
-        out += std::wstring(L"<name/><number/>") + (b.userBook.emailSupported == 1 ? L"<email/>" : L"");
+    // Each field says how much the device holds.
+    auto field = [](const wchar_t* name, int size) {
+        return L"<" + std::wstring(name) + L" size=\"" + std::to_wstring(std::max(0, size)) + L"\"/>";
+    };
+    if (b.bookKind == 0) {
+        const BookLayout& l = v == L"emaillocals" ? b.emailBook : b.faxBook;
+        out += field(L"name", l.nameSize) + (v == L"faxspeeds"     ? field(L"number", l.numberSize)
+                                             : v == L"emaillocals" ? field(L"email", l.numberSize)
+                                                                   : L"");
+    } else {
+        const UserBookLayout& l = b.userBook;
+        out += field(L"name", l.nameSize) + field(L"number", l.numberSize) +
+               (l.emailSupported == 1 ? field(L"email", l.emailSize) : L"");
+    }
     return out + L"</addind>";
 }
 

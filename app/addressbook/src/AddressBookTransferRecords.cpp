@@ -258,6 +258,21 @@ bool AddressBookTransfer::DeleteSingleGroup(int group)
 }
 
 // Stores an individual entry in the slot of its number (mode 0 user-based, 1 speed dial, 2 local address).
+// Whether the device's fields hold the entry's texts whole (mode 0 the user-based book, 1 the fax
+// book, 2 the e-mail book).
+bool AddressBookTransfer::FitsIndividual(const std::wstring& name, const std::wstring& email,
+                                         const std::wstring& number, int mode) const
+{
+    if (mode == 1 || mode == 2) {
+        const BookLayout& l = mode == 1 ? faxBook : emailBook;
+        return abook::fits(name, l.nameSize, kRecordNameWidth) &&
+               abook::fits(mode == 1 ? number : email, l.numberSize, kRecordFieldWidth);
+    }
+    const UserBookLayout& l = userBook;
+    return abook::fits(name, l.nameSize, kRecordNameWidth) && abook::fits(number, l.numberSize, kRecordFieldWidth) &&
+           abook::fits(email, l.emailSize, kRecordFieldWidth);
+}
+
 bool AddressBookTransfer::AddIndividual(int index, const std::wstring& name, const std::wstring& email,
                                         const std::wstring& number, int mode)
 {
@@ -265,6 +280,9 @@ bool AddressBookTransfer::AddIndividual(int index, const std::wstring& name, con
         std::vector<BookRecord>& table = mode == 1 ? faxRecords : emailRecords;
         const BookLayout& l = mode == 1 ? faxBook : emailBook;
         if (index < 0 || index >= static_cast<int>(table.size()) || index >= l.groupStartEntry)
+            return false;
+        // What the device cannot hold whole is refused, never cut.
+        if (!FitsIndividual(name, email, number, mode))
             return false;
         modifiedMask |= mode == 1 ? 1 : 2;
         BookRecord& r = table[index];
@@ -279,6 +297,8 @@ bool AddressBookTransfer::AddIndividual(int index, const std::wstring& name, con
         return false;
     const UserBookLayout& l = userBook;
     if (index < 1 || index > l.individualCount || index > static_cast<int>(userRecords.size()))
+        return false;
+    if (!FitsIndividual(name, email, number, mode))
         return false;
     UserBookRecord& r = userRecords[index - 1];
     modifiedMask |= 1;
@@ -391,10 +411,13 @@ bool AddressBookTransfer::IsValidEmail(const std::wstring& email)
     std::size_t dot = email.find(L'.', at + 1);
     if (dot == std::wstring::npos || dot + 1 == email.size())
         return false;
+    // Behind the first dot: labels of letters, digits and hyphens, the last of letters only.
+    const std::size_t last = email.rfind(L'.') + 1;
     for (std::size_t i = dot; i < email.size(); ++i) {
         wchar_t c = email[i];
         bool letter = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-        if (!letter && c != L'.')
+        bool inLabel = (c >= L'0' && c <= L'9') || c == L'-';
+        if (!letter && c != L'.' && (!inLabel || i >= last))
             return false;
         if (c == L'.' && i > dot && (email[i - 1] == L'.' || i + 1 == email.size()))
             return false;

@@ -58,6 +58,16 @@ inline void storeBytes(char* field, const std::string& bytes, int width, int fie
     std::memcpy(field, bytes.data(), n);
 }
 
+// Whether wide text converts to 8 bits whole and fits the wire width and the field.
+inline bool fits(const std::wstring& text, int width, int fieldWidth)
+{
+    if (text.empty())
+        return true;
+    const std::string bytes = narrow(text);
+    return !bytes.empty() && bytes.size() <= static_cast<std::size_t>(std::clamp(width, 0, fieldWidth)) &&
+           widen(bytes) == text;
+}
+
 // Stores wide text converted to 8 bits.
 inline void storeText(char* field, const std::wstring& text, int width, int fieldWidth)
 {

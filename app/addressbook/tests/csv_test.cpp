@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 
 namespace {
@@ -141,30 +142,52 @@ TEST_F(CsvTest, ExportThenImportGivesTheBookBack)
 TEST_F(CsvTest, UserBasedImportCases)
 {
     const std::string head = "QVR T100" + kRow24 + kRow24 + kHeader;
+    const std::string groups = kRow24 + "Fax Group Speed No,Group Name,Individual Speed No" + kGroupTail;
     struct Case {
         const char* what;
         std::string text;
         bool result;
-        int stored; // individual records holding something afterwards
+        int stored;      // individual records holding something afterwards
+        const wchar_t* why; // the refused row as the report names it
     } cases[] = {
-        {"model with commas", head + "2,Bob,77," + kTail, true, 1},
-        {"model with postfix", "QVR T100 PRO,,,\r\n" + kHeader + "2,Bob,77," + kTail, true, 1},
-        {"model in other case", "qvr t100" + kRow24 + kHeader + "2,Bob,77," + kTail, false, 0},
-        {"no rows", head, true, 0},
-        {"name only is ignored", head + "2,Bob,," + kTail, true, 0},
-        {"number not a number", head + "x,Bob,77," + kTail, false, 0},
-        {"number above the slots", head + "9,Bob,77," + kTail, false, 0},
-        {"bad e-mail", head + "2,Bob,,bob@x" + kTail, false, 0},
-        {"bad fax number", head + "2,Bob,+77," + kTail, false, 0},
-        {"quoted name with comma", head + "2,\"Bob, Jr\",77," + kTail, true, 1},
-        {"rejected row not hidden by a later one", head + "9,Bob,77," + kTail + "2,Bob,77," + kTail, false,
-         0},
-        {"header word in column 5", "QVR T100" + kRow24 + "1,Bob,77,,Speed No,\r\n", true, 1},
-        {"group row without name",
-         head + kRow24 + "Fax Group Speed No,Group Name,Individual Speed No" + kGroupTail + "1,,1;2" +
-             kGroupTail,
-         false, 0},
-        {"zero byte line", head + "2,Bob,77," + kTail + std::string(1, '\0'), true, 1},
+        {"model with commas", head + "2,Bob,77," + kTail, true, 1, L""},
+        {"model with postfix", "QVR T100 PRO,,,\r\n" + kHeader + "2,Bob,77," + kTail, true, 1, L""},
+        {"model in other case", "qvr t100" + kRow24 + kHeader + "2,Bob,77," + kTail, false, 0, L""},
+        {"no rows", head, true, 0, L""},
+        {"name only is refused", head + "2,Bob,," + kTail, false, 0,
+         L"Row 4: the entry has neither a fax number nor an e-mail address"},
+        {"number not a number", head + "x,Bob,77," + kTail, false, 0, L"Row 4: the speed number \"x\" is not a number"},
+        {"number above the slots", head + "9,Bob,77," + kTail, false, 0,
+         L"Row 4: speed number 9 is beyond the 8 entries the device holds"},
+        {"bad e-mail", head + "2,Bob,,bob@x" + kTail, false, 0, L"Row 4: the e-mail address is not valid"},
+        {"bad fax number", head + "2,Bob,+77," + kTail, false, 0, L"Row 4: the fax number is not valid"},
+        {"quoted name with comma", head + "2,\"Bob, Jr\",77," + kTail, true, 1, L""},
+        {"rejected row not hidden by a later one", head + "9,Bob,77," + kTail + "2,Bob,77," + kTail, false, 0,
+         L"Row 4: speed number 9"},
+        {"speed number twice", head + "2,Bob,77," + kTail + "2,Eve,78," + kTail, false, 0,
+         L"Row 5: speed number 2 is given twice"},
+        {"header word in column 5", "QVR T100" + kRow24 + "1,Bob,77,,Speed No,\r\n", true, 1, L""},
+        {"group row without name", head + groups + "1,,1;2" + kGroupTail, false, 0, L"Row 6: the group has no name"},
+        {"group name twice", head + "1,Bob,77," + kTail + groups + "1,Crew,1" + kGroupTail + "2,Crew,1" + kGroupTail,
+         false, 0, L"Row 8: the group name Crew is given twice"},
+        {"zero byte line", head + "2,Bob,77," + kTail + std::string(1, '\0'), true, 1, L""},
+        {"quoted line break", head + "2,Bob,77,,\"first\r\nsecond\"" + kTail.substr(1) + "3,Eve,78," + kTail, true, 2,
+         L""},
+        {"line break in a name", head + "2,\"Bo\nb\",77," + kTail, false, 0, L"Row 4: the name is not valid"},
+        {"byte-order mark", "\xEF\xBB\xBF" + head + "2,Bob,77," + kTail, true, 1, L""},
+        {"every field quoted", "\"QVR T100\"" + kRow24 + kHeader + "\"2\",\"Bob \"\"B\"\"\",\"77\",\"\"" + kTail, false, 0,
+         L"Row 3: the name is not valid"},
+        {"every field quoted, plain", "\"QVR T100\"" + kRow24 + kHeader + "\"2\",\"Bob\",\"77\",\"bob@mail.my-firm.com\"" + kTail,
+         true, 1, L""},
+        {"windows-1252 name", head + "2,M\xFCller,77," + kTail, false, 0, L"Row 4: the name is not valid"},
+        {"name longer than the device holds", head + "2," + std::string(21, 'N') + ",77," + kTail, false, 0,
+         L"Row 4: the name is longer than the 20 characters the device holds"},
+        {"fax longer than the device holds", head + "2,Bob," + std::string(41, '7') + "," + kTail, false, 0,
+         L"Row 4: the fax number is longer than the 40 digits the device holds"},
+        {"e-mail longer than the device holds", head + "2,Bob,,a@" + std::string(62, 'b') + ".com" + kTail, false, 0,
+         L"Row 4: the e-mail address is longer than the 64 characters the device holds"},
+        {"longest the device holds", head + "2," + std::string(20, 'N') + "," + std::string(40, '7') + "," + kTail, true,
+         1, L""},
     };
     for (const Case& c : cases) {
         AddressBookTransfer b = abtest::userBook();
@@ -172,7 +195,7 @@ TEST_F(CsvTest, UserBasedImportCases)
         b.AddIndividual(8, L"Kept", L"", L"1", 0); // what a failed import must leave
         std::wstring report;
         bool ok = AddressBookCsv::ImportBook(b, L"userindividual", write("c.csv", c.text).wstring(), report);
-        EXPECT_EQ(ok, c.result) << c.what;
+        EXPECT_EQ(ok, c.result) << c.what << ": " << plat::toUtf8(report);
         int stored = 0;
         for (int i = 0; i < 8; ++i)
             stored += b.userRecords[i].number[0] || b.userRecords[i].email[0] ? 1 : 0;
@@ -180,12 +203,28 @@ TEST_F(CsvTest, UserBasedImportCases)
             EXPECT_EQ(stored, c.stored) << c.what;
         else
             EXPECT_STREQ(b.userRecords[7].name, "Kept") << c.what;
+        std::wstring row;
+        XmlText::GetTagValue(report, L"Refused Row", row);
+        EXPECT_EQ(row.substr(0, std::wcslen(c.why)), c.why) << c.what;
+        if (!ok && *c.why)
+            EXPECT_NE(report.find(L"<Rejected Rows>"), std::wstring::npos) << c.what;
     }
+    // A book of 8 and a file of 2,000 rows: every row beyond it refused and counted.
+    std::string many = head;
+    for (int i = 1; i <= 2000; ++i)
+        many += std::to_string(i) + ",N" + std::to_string(i) + ",77," + kTail;
+    AddressBookTransfer big = abtest::userBook();
+    big.uiManager = &ui;
+    std::wstring manyReport;
+    EXPECT_FALSE(AddressBookCsv::ImportBook(big, L"userindividual", write("many.csv", many).wstring(), manyReport));
+    std::wstring count;
+    XmlText::GetTagValue(manyReport, L"Rejected Rows", count);
+    EXPECT_EQ(count, L"1992");
     AddressBookTransfer b = abtest::userBook();
     b.uiManager = &ui;
     std::wstring report;
     EXPECT_FALSE(AddressBookCsv::ImportText(b, "QVR T200,,\r\n", report));
-    EXPECT_NE(report.find(L"<Model Incorrect>QVR T200,,</Model Incorrect>"), std::wstring::npos);
+    EXPECT_NE(report.find(L"<Model Incorrect>QVR T200</Model Incorrect>"), std::wstring::npos);
     EXPECT_FALSE(AddressBookCsv::ImportBook(b, L"userindividual", L"/nonexistent/x.csv", report));
     EXPECT_EQ(AddressBookCsv::ToBracketList(L"1;3;5"), L"[1][3][5]");
     EXPECT_EQ(AddressBookCsv::ToBracketList(L""), L"[]");

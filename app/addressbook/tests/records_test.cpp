@@ -246,8 +246,14 @@ TEST(RecordOperationsTest, UserGroupRules)
 TEST(RecordOperationsTest, IndividualsAndFaxJobLock)
 {
     AddressBookTransfer b = userBook();
-    ASSERT_TRUE(b.AddIndividual(1, L"Anne", L"anne@example.com", std::wstring(60, L'1'), 0));
+    // A number longer than the device's 40 digits is refused, not cut; 40 are taken whole.
+    EXPECT_FALSE(b.AddIndividual(1, L"Anne", L"anne@example.com", std::wstring(41, L'1'), 0));
+    EXPECT_STREQ(b.userRecords[0].name, "");
+    ASSERT_TRUE(b.AddIndividual(1, L"Anne", L"anne@example.com", std::wstring(40, L'1'), 0));
     EXPECT_EQ(std::string(b.userRecords[0].number, 41), std::string(40, '1') + '\0');
+    EXPECT_FALSE(b.AddIndividual(2, std::wstring(21, L'N'), L"", L"1", 0));
+    EXPECT_FALSE(b.AddIndividual(2, L"N", L"a@" + std::wstring(62, L'b') + L".com", L"", 0));
+    EXPECT_TRUE(b.AddIndividual(2, std::wstring(20, L'N'), L"a@" + std::wstring(58, L'b') + L".com", L"", 0));
     b.modifiedMask = 0;
     b.userRecords[0].faxJobLock = 1;
     EXPECT_FALSE(b.UpdateIndividual(1, L"Bob", L"", L"1", 0));
@@ -326,6 +332,9 @@ TEST(RecordOperationsTest, InputChecks)
         {L"joe@example..com", true, false, false},
         {L"joe@example.com.", true, false, false},
         {L"joe@example.c0m", true, false, false},
+        {L"bob@mail.my-firm.com", true, false, true},
+        {L"bob@mail.firm2.co", true, false, true},
+        {L"bob@mail.firm.c-m", true, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AddressBookTransfer::IsValidName(c.text), c.name) << c.text;

@@ -41,7 +41,7 @@ TEST(RendererTest, LegacyLists)
     EXPECT_TRUE(has(sel, L"<ind Index=\"0\" Name=\"Zero\" Number=\"1\" selected=\"1\"/>")) << sel;
     EXPECT_TRUE(has(r.BuildAddIndividualXml(L"faxspeeds"),
                     L"<indexes><index>1</index><index>3</index></indexes>"
-                    L"<name/><number/></addind>"));
+                    L"<name size=\"16\"/><number size=\"32\"/></addind>"));
 }
 
 TEST(RendererTest, UserBasedLists)
@@ -82,7 +82,7 @@ TEST(RendererTest, UserBasedLists)
     EXPECT_TRUE(has(nr.BuildBookXml({{L"type", L"userindividual"}}), L"emailbook = \"false\""));
     EXPECT_TRUE(has(nr.BuildBookXml({{L"type", L"userindividual"}}),
                     L"<local Index=\"1\" Name=\"A\" Number=\"1\"/>"));
-    EXPECT_FALSE(has(nr.BuildAddIndividualXml(L"userindividual"), L"<email/>"));
+    EXPECT_FALSE(has(nr.BuildAddIndividualXml(L"userindividual"), L"<email"));
 
     AddressBookTransfer other;
     other.bookKind = 5;

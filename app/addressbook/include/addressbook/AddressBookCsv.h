@@ -21,7 +21,9 @@ public:
     // Sets bit n of the bitmap for every "<n>" item with 0 <= n < limit.
     static void ReadBracketMembers(const std::string& text, char* bitmap, int limit);
 
-    // Reads user-based CSV text (the file's bytes) into the emptied book.
+    // Reads user-based CSV text (the file's bytes, in the encoding they are in) into the emptied book;
+    // false, with the first refused row ("Refused Row") and their count ("Rejected Rows") in the
+    // report, when a row cannot be held as it stands.
     static bool ImportText(AddressBookTransfer& book, const std::string& text, std::wstring& report);
     // Reads legacy CSV text into the zeroed phone-book records, each row in the record its number
     // names; false for a text without the "Index" header line or with a row the book cannot hold,
@@ -29,7 +31,4 @@ public:
     static bool ReadLegacyText(AddressBookTransfer& book, const std::string& text,
                                std::wstring* report = nullptr);
 
-    // The longest line the readers take (user-based, legacy), without the line end.
-    static constexpr std::size_t kUserLineMax = 1023;
-    static constexpr std::size_t kLegacyLineMax = 255;
 };

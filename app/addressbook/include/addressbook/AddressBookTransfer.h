@@ -60,6 +60,9 @@ public:
     bool DeleteSingleGroup(int group);
     bool AddIndividual(int index, const std::wstring& name, const std::wstring& email,
                        const std::wstring& number, int mode);
+    // Whether the device's fields hold the entry's texts whole; a longer text is refused, never cut.
+    bool FitsIndividual(const std::wstring& name, const std::wstring& email, const std::wstring& number,
+                        int mode) const;
     bool UpdateIndividual(int index, const std::wstring& name, const std::wstring& email,
                           const std::wstring& number, int mode);
     bool DeleteIndividual(int index, int mode);

@@ -2,7 +2,8 @@
 // events reaching it as the settings manager passes them on, a simulated device with a user-based book on
 // port 9403, and popups shown as bridge views. The file browser answers at once with "import.csv" or
 // "export.csv" of $HOME. It prints each message box and, after each write the device took, the names the
-// device holds; it runs until stdin closes.
+// device holds; it runs until stdin closes. A line "refuse-writes" on stdin has the device refuse the
+// book's writes, "take-writes" take them again.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -216,7 +217,13 @@ int main(int argc, char** argv)
         record("stored", names);
     });
     poll.start(50);
-    auto input = qvrtest::onStdinLines(app, [](const std::string&) {});
+    // "refuse-writes" has the device answer each write with a failure, "take-writes" takes them again.
+    auto input = qvrtest::onStdinLines(app, [&book](const std::string& line) {
+        if (line == "refuse-writes" || line == "take-writes") {
+            book.setStatus(line == "refuse-writes" ? 1 : 0);
+            record("device", line);
+        }
+    });
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     int rc = app.exec();
     ui->RegisterHtmlView(nullptr);

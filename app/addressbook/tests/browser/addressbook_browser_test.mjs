@@ -26,9 +26,16 @@ export default async function (t) {
   const popup = await t.context.newPage();
   await popup.goto(popupUrl);
   await popup.waitForFunction(() => document.body && document.body.dataset.ready === '1');
+  // The fields hold what the device holds: a longer name is not taken by the field.
+  assert.deepEqual(await popup.$$eval('input', (l) => l.map((e) => e.id + '=' + e.maxLength)),
+    ['name=20', 'number=40', 'email=64']);
+  await popup.fill('#name', 'Anne');
+  await popup.type('#name', 'x'.repeat(20));
+  assert.equal((await popup.inputValue('#name')).length, 20);
   await popup.fill('#name', 'Anne');
   await popup.fill('#number', '0123');
-  await popup.fill('#email', 'anne@example.com');
+  // An address whose domain holds a hyphen and a sub-domain is a valid one.
+  await popup.fill('#email', 'anne@mail.my-firm.com');
   await t.screenshot(popup, 'addressbook-add-individual');
   await popup.click('#ok');
   await ready(() => !window.before && document.body && document.body.dataset.ready === '1' && document.querySelector('tr.entry .name') &&
@@ -63,6 +70,6 @@ export default async function (t) {
   await page.selectOption('#view', 'userindividual');
   await ready(() => document.body && document.body.dataset.ready === '1' && document.body.dataset.view === 'userindividual' &&
     document.querySelector('tr.entry .email') &&
-    document.querySelector('tr.entry .email').textContent === 'anne@example.com');
+    document.querySelector('tr.entry .email').textContent === 'anne@mail.my-firm.com');
   await t.screenshot(page, 'addressbook');
 }

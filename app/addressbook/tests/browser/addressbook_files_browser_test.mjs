@@ -34,6 +34,19 @@ export default async function (t) {
   assert.equal(fs.existsSync(exported), false);
   assert.doesNotMatch(output(), /file browser: .*export\.csv/);
 
+  // A file with rows the device cannot hold: nothing is imported, and the message names the first
+  // refused row and how many there were.
+  const importFile = path.join(t.home, 'home', 'import.csv');
+  const good = fs.readFileSync(importFile);
+  fs.writeFileSync(importFile, 'QVR T100' + ROW24 + ROW24 + HEADER + '2,Bea,0456,' + TAIL + '3,Al,,' + TAIL +
+    '9,Zed,0111,' + TAIL + '4,"Dee\r\nDee",0222,' + TAIL);
+  await page.click('#import');
+  await waitOutput(/message: Unable to import from the file/);
+  assert.match(output(), /message: Unable to import from the file ! *\nRow 5: the entry has neither a fax number nor an e-mail address\nRejected Rows: 3/);
+  assert.doesNotMatch(output(), /stored: /);
+  assert.equal(await page.evaluate(names), '');
+  fs.writeFileSync(importFile, good);
+
   // Import: the user confirms the overwrite, the page lists the file's entries, the device holds them.
   await mark();
   await page.click('#import');
@@ -48,6 +61,30 @@ export default async function (t) {
     document.querySelector('tr.entry .name').textContent === 'Crew', null, { timeout: 20000 });
   await t.screenshot(page, 'addressbook-import');
 
+  // An import the device does not take: the write's failure is told, the screen shows the imported
+  // book, which a later Save sends.
+  fs.writeFileSync(importFile, 'QVR T100' + ROW24 + ROW24 + HEADER + INDIVIDUALS + '7,Dee,0111,' + TAIL +
+    ROW24 + GROUPS);
+  await page.selectOption('#view', 'userindividual');
+  await page.waitForFunction(() => document.body && document.body.dataset.view === 'userindividual' &&
+    document.body.dataset.ready === '1', null, { timeout: 20000 });
+  t.program.write('refuse-writes\n');
+  await waitOutput(/device: refuse-writes/);
+  await mark();
+  await page.click('#import');
+  await settled(names + " === 'Bea|Cole, Jr|Dee'");
+  await waitOutput(/message: Saving of Addressbook failed/);
+  assert.match(output(), /The imported entries are kept: Save sends them to the device\./);
+  assert.doesNotMatch(output(), /Only files exported/);
+  t.program.write('take-writes\n');
+  await waitOutput(/device: take-writes/);
+  await mark();
+  await page.click('#save');
+  await settled(names + " === 'Bea|Cole, Jr|Dee'");
+  await waitOutput(/stored: \|Bea\|\|\|Cole, Jr\|\|Dee\|/);
+  assert.match(output(), /message: Changed settings are saved to device successfully/);
+  await t.screenshot(page, 'addressbook-import-unsaved');
+
   // Export: the file holds the imported book, and nothing after it.
   await mark();
   await page.click('#export');
@@ -55,7 +92,7 @@ export default async function (t) {
   assert.match(output(), /message: Entries have been exported successfully/);
   const text = fs.readFileSync(exported, 'latin1');
   assert.ok(text.startsWith('QVR T100'), text.slice(0, 40));
-  assert.ok(text.includes('\r\n' + HEADER + INDIVIDUALS), text);
+  assert.ok(text.includes('\r\n' + HEADER + INDIVIDUALS + '7,Dee,0111,' + TAIL), text);
   assert.ok(text.includes(GROUPS), text);
   assert.ok(!text.includes('\0'), 'no zero byte in the file');
   assert.ok(text.endsWith('\r\n'), JSON.stringify(text.slice(-10)));
