@@ -7,9 +7,12 @@
 #include <libebook/libebook.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -60,7 +63,7 @@ bool failed(GError* error, const char* what)
 
 // The data server's source registry, made once for the process and kept (its bus threads with it);
 // none when the server cannot be reached (asked again next time).
-ESourceRegistry* sourceRegistry()
+ESourceRegistry* sourceRegistry(GCancellable* cancel)
 {
     static std::mutex lock;
     static ESourceRegistry* registry = nullptr;
@@ -68,11 +71,11 @@ ESourceRegistry* sourceRegistry()
     if (!registry) {
         GError* error = nullptr;
         // The session bus going away must not end the host program (GLib's default raises SIGTERM).
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error);
         if (failed(error, "no session bus") || !bus)
             return nullptr;
         g_dbus_connection_set_exit_on_close(bus, FALSE);
-        registry = e_source_registry_new_sync(nullptr, &error);
+        registry = e_source_registry_new_sync(cancel, &error);
         g_object_unref(bus); // the registry holds the connection from here
         if (failed(error, "no source registry"))
             registry = nullptr;
@@ -112,19 +115,58 @@ struct CSKWABook::Book {
     }
 };
 
-// Connects to the built-in address book and watches it for changes.
+// The book is reached once it is first used.
 CSKWABook::CSKWABook()
 {
     AcquireWatcherShare();
-    GError* error = nullptr;
-    ESourceRegistry* registry = sourceRegistry();
-    if (!registry)
-        return;
-    ESource* source = e_source_registry_ref_builtin_address_book(registry);
-    EClient* client = source ? e_book_client_connect_sync(source, kConnectSeconds, nullptr, &error) : nullptr;
-    if (source)
-        g_object_unref(source);
-    if (failed(error, "no address book") || !client)
+}
+
+// The server is asked on a thread of its own. Past the bound the call is cancelled and the book is
+// absent; the thread, which holds nothing of the source's, ends by itself once the call returns (a
+// server that takes the call and never answers keeps it to the bus's own time-out).
+void CSKWABook::Connect()
+{
+    connectTried_ = true;
+    struct Attempt {
+        std::mutex lock;
+        std::condition_variable done;
+        bool ended = false;
+            EClient* client = nullptr;
+        GCancellable* cancel = g_cancellable_new();
+        ~Attempt()
+        {
+            if (client)
+                g_object_unref(client);
+            g_object_unref(cancel);
+        }
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt] {
+        GError* error = nullptr;
+        EClient* client = nullptr;
+        if (ESourceRegistry* registry = sourceRegistry(attempt->cancel)) {
+            ESource* source = e_source_registry_ref_builtin_address_book(registry);
+            client = source ? e_book_client_connect_sync(source, kConnectSeconds, attempt->cancel, &error) : nullptr;
+            if (source)
+                g_object_unref(source);
+            failed(error, "no address book");
+        }
+        std::lock_guard<std::mutex> l(attempt->lock);
+        attempt->client = client;
+        attempt->ended = true;
+        attempt->done.notify_all();
+    }).detach();
+    EClient* client = nullptr;
+    {
+        std::unique_lock<std::mutex> l(attempt->lock);
+        if (!attempt->done.wait_for(l, std::chrono::milliseconds(kConnectBoundMs), [&] { return attempt->ended; })) {
+            plat::trace("CSKWABook: the address book's server did not answer in time");
+            g_cancellable_cancel(attempt->cancel);
+            return;
+        }
+        client = std::exchange(attempt->client, nullptr);
+    }
+    if (!client)
         return;
     book_ = std::make_unique<Book>();
     book_->client = E_BOOK_CLIENT(client);
@@ -169,9 +211,10 @@ CSKWABook::~CSKWABook()
     ReleaseWatcherShare(watcher_);
 }
 
-// Whether the book was reached.
-bool CSKWABook::IsUsable() const
+bool CSKWABook::IsUsable()
 {
+    if (!connectTried_)
+        Connect();
     return book_ && book_->client;
 }
 
@@ -264,7 +307,7 @@ bool CSKWABook::ReadChanges(PhonebookEntryArray* removed, PhonebookEntryArray* k
 EContact* CSKWABook::FetchContact(std::uint64_t id) const
 {
     const std::string uid = UidOf(id);
-    if (!IsUsable() || uid.empty())
+    if (!book_ || !book_->client || uid.empty())
         return nullptr;
     EContact* contact = nullptr;
     GError* error = nullptr;

@@ -1,6 +1,7 @@
 // The phonebook's source over the system address book: the desktop's built-in address book of its
-// data server, reached through its book client. When the server cannot be reached the source is
-// absent and every operation fails. An entry's id stands for its UID, the same for the life of the
+// data server, reached through its book client once the book is first used, on a thread of its own
+// within kConnectBoundMs (a server that takes the call and never answers is given up). When the
+// server cannot be reached the source is absent and every operation fails. An entry's id stands for its UID, the same for the life of the
 // control; its changes reach the registered windows through a signal watcher.
 #pragma once
 #include "ChangeWatcher.h"
@@ -26,7 +27,9 @@ public:
     bool Update(std::uint64_t id, const PhonebookEntry& entry);
     bool Remove(std::uint64_t id);
 
-    bool IsUsable() const;
+    // Whether the book was reached; the first call connects.
+    bool IsUsable();
+    static constexpr unsigned kConnectBoundMs = 5000;
     WatcherRecord& Watcher() { return watcher_; }
 
 private:
@@ -40,8 +43,12 @@ private:
     std::string UidOf(std::uint64_t id) const;
     _EContact* FetchContact(std::uint64_t id) const;
 
+    // Connects to the built-in address book and watches it for changes.
+    void Connect();
+
     struct Book;
     std::unique_ptr<Book> book_;
+    bool connectTried_ = false;
     WatcherRecord watcher_;
     std::vector<Known> known_;
     std::uint64_t lastId_ = 0;

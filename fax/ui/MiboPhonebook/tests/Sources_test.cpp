@@ -5,8 +5,11 @@
 
 #include "DataServer.h"
 #include "plat/folders.h"
+#include "qvrtest/child.h"
+#include "qvrtest/privatebus.h"
 #include "qvrtest/qtapp.h"
 
+#include <QDBusConnection>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -116,6 +119,39 @@ TEST(SystemBook, AddReadUpdateRemoveAndAnotherClientsChanges)
         plat::pumpMessages(20);
     EXPECT_GT(window.changes, 0);
     window.destroy();
+}
+
+// The child side: owns the data server's registry name on the test's bus, then stops, so every call
+// to it is taken and never answered.
+TEST(SystemBookChild, DISABLED_SilentServer)
+{
+    ASSERT_EQ(qvrtest::childRole(), "silent");
+    qvrtest::busApp();
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QStringLiteral("org.gnome.evolution.dataserver.Sources5")));
+    qvrtest::childSay("owning");
+    ::raise(SIGSTOP);
+    _exit(0);
+}
+
+// A data server that takes calls and never answers: the source is made at once, and its first use
+// gives up within the bound, the source absent.
+TEST(SystemBook, ASilentServerIsGivenUpWithinTheBound)
+{
+    using Clock = std::chrono::steady_clock;
+    qvrtest::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    qvrtest::Child silent;
+    ASSERT_TRUE(silent.startSelf("SystemBookChild.DISABLED_SilentServer", {{"QVR_CHILD_ROLE", "silent"}}));
+    ASSERT_TRUE(silent.waitForOutput("owning", 10000)) << silent.output();
+    auto begun = Clock::now();
+    CSKWABook book;
+    EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(500)) << "the source is made without the server";
+    begun = Clock::now();
+    EXPECT_FALSE(book.IsUsable());
+    EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(CSKWABook::kConnectBoundMs + 2000));
+    PhonebookEntryArray all;
+    EXPECT_FALSE(book.ReadAll(&all, true));
+    silent.kill();
 }
 
 TEST(SystemBook, WithoutADataServerTheSourceIsAbsent)
