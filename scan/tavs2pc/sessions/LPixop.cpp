@@ -639,5 +639,5 @@ void CLPixop::ShowUserErrorMsg(std::wstring errorText)
         return;
     // The session window is never shown: the box itself comes in front, modal for the program.
     QVRMessageBox box(nullptr, L"", message, type | QVRMessageBox::kSetForeground, L"");
-    box.DoModal();
+    pixop::RunBox(box);
 }

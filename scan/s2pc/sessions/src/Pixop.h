@@ -101,6 +101,8 @@ public:
 
     // Scanner errors.
     void ShowUserErrorMsg(BSTR strEngineErrMsg);
+    // Tells the user that the scan's files could not be written whole.
+    void ShowSaveFailure();
 
     // The window's messages; a failure code answered to WM_CREATE refuses the window.
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -6,12 +6,17 @@
 #include "LocalizedTexts.h"
 #include "PixopScripts.h"
 
+#include "controls/DialogHook.h"
 #include "controls/QVRMessageBox.h"
 #include "plat/folders.h"
 #include "plat/library.h"
 #include "plat/text.h"
 #include "plat/trace.h"
 
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -78,5 +83,44 @@ void CPixop::ShowUserErrorMsg(BSTR strEngineErrMsg)
         return;
     // The session window is never shown: the box itself comes in front, modal for the program.
     QVRMessageBox box(nullptr, L"Error", message, style | QVRMessageBox::kSetForeground, L"");
-    box.DoModal();
+    pixop::RunBox(box);
 }
+
+// The box of a document the destination folder could not take whole: a full disk told as such.
+void CPixop::ShowSaveFailure()
+{
+    std::uint64_t needed = 0;
+    for (const std::wstring& page : m_EnhancedFiles) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(plat::toUtf8(m_szProcPath + page), ec);
+        needed += ec ? 0 : size;
+    }
+    const std::wstring key = pixop::FolderIsFull(ToSlashDir(m_szDestinationPath),
+                                                 std::max<std::uint64_t>(needed, pixop::kPageRoomBytes))
+                                 ? L"DISKFULLERR"
+                                 : L"WRITEERR";
+    const std::wstring message = s2pc::GetIniString(LanguageFile(), L"Progress", key, pixop::ErrorFallback(key));
+    plat::trace(L"[Pixop] the scan could not be saved: " + message);
+    if (message.empty())
+        return;
+    unsigned style = kMbIconError;
+    if (m_bRightToLeft)
+        style |= QVRMessageBox::kRtlReading;
+    QVRMessageBox box(nullptr, L"Error", message, style | QVRMessageBox::kSetForeground, L"");
+    pixop::RunBox(box);
+}
+
+namespace pixop {
+
+int RunBox(QVRMessageBox& box)
+{
+    // Without a display nobody can answer a box: its text goes to the trace and the program goes on.
+    const QString platform = QGuiApplication::platformName();
+    if (!DialogHook<QVRMessageBox>::Get() && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
+        plat::trace(L"[Pixop] no display for the box: " + box.text().toStdWString());
+        return 0;
+    }
+    return box.DoModal();
+}
+
+} // namespace pixop

@@ -61,6 +61,8 @@ bool CPixop::SaveScannedImages()
             written = SaveScannedImagesToPNG();
         else
             written = SaveScannedImagesToJpeg();
+        if (!written && !m_bPageMissing)
+            ShowSaveFailure();
         if (written)
             m_EnhancedFiles.clear();
     }

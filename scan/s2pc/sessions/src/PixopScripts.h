@@ -2,6 +2,8 @@
 // gives the script text exactly as the session hands it over, each reader takes printed output.
 #pragma once
 
+class QVRMessageBox;
+
 #include <cstdint>
 #include <filesystem>
 
@@ -60,6 +62,9 @@ void PlacePage(bool valid, float a, float b, float& width, float& height, float&
 std::wstring ErrorMessageKey(const std::wstring& errorText);
 // The name with "(n)" before its extension when n > 1: "B.jpg" as "B(2).jpg".
 std::wstring WithSuffix(const std::wstring& name, int n);
+// Runs a session's box, or, without a display to show it on and no test hook, traces its text and
+// answers 0 at once: a box nobody can answer never holds the program.
+int RunBox(QVRMessageBox& box);
 // The text shown for a key the language file lacks.
 std::wstring ErrorFallback(const std::wstring& key);
 // The room one scanned page may take.

@@ -19,11 +19,14 @@
 #include "qvrtest/privatebus.h"
 #include "qvrtest/pumpuntil.h"
 #include "qvrtest/qtapp.h"
+#include "qvrtest/required.h"
 #include "qvrtest/sanelab.h"
+#include "qvrtest/smallfs.h"
 #include "qvrtest/xserver.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -828,4 +831,56 @@ TEST_F(PixopJob, TakenNamesAreNeverReplaced)
             EXPECT_EQ(bytes.substr(bytes.size() - 6), "user's") << "replaced: " << plat::toUtf8(name);
         }
     }
+}
+
+// A joined document on a full disk: no finished scan, the user told of the full disk, nothing cut
+// left in the folder.
+TEST_F(PixopJob, AFullDiskInAJoinedFormatIsToldAndLeavesNothing)
+{
+    for (const char* format : {"FORMAT_PDF", "FORMAT_TIFF", "FORMAT_JPEG"}) {
+        SCOPED_TRACE(format);
+        qvrtest::SmallFolder small(root / "small", 65536);
+        if (!small.mounted())
+            QVRTEST_SKIP_UNLESS_CI(small.why());
+        ASSERT_TRUE(small.fill());
+        auto session = plat::com::makeObject<CPixop>();
+        std::string text = savingProfile("COLOR_TRUE", "SIZE_A6", format, 0, false);
+        s2pcseam::tagS2PC_ConnectionInfo record;
+        ASSERT_TRUE(session->SetScanProfile(text, 0, &record));
+        session->SetWorkingPath(L"", plat::fromUtf8((root / "proc").string() + "/"),
+                                plat::fromUtf8((root / "small").string() + "/"));
+        session->SetDocumentSizeForTest(4.13f, 5.83f);
+        std::vector<std::wstring> saved;
+        session->SetResultBuffer(&saved);
+        for (int i = 0; i < 2; ++i) {
+            session->RecordProcessedPageForTest();
+            toolOutput("/usr/bin/convert",
+                       {"-size", "400x300", "plasma:", "-depth", "8", "-type", "TrueColor",
+                        (root / "proc" / plat::toUtf8(CPixop::GetEhnFileName(i))).string()});
+        }
+        boxes.clear();
+        EXPECT_TRUE(session->SaveScannedImages());
+        EXPECT_TRUE(saved.empty()) << plat::toUtf8(saved.empty() ? L"" : saved[0]);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
+        for (auto& e : fs::directory_iterator(root / "small"))
+            EXPECT_EQ(e.path().filename(), ".filler") << "left behind: " << e.path();
+        EXPECT_EQ(session->EnhancedFiles().size(), 2u) << "the processed pages stay";
+    }
+}
+
+// Without a display and a test hook, a box nobody can answer is not shown: the session goes on.
+TEST_F(PixopSession, WithoutADisplayTheBoxDoesNotHoldTheProgram)
+{
+    DialogHook<QVRMessageBox>::Set({});
+    bool closedByTheTest = false;
+    QTimer::singleShot(5000, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            closedByTheTest = true;
+            modal->close();
+        }
+    });
+    auto session = plat::com::makeObject<CPixop>();
+    session->ShowUserErrorMsg(BSTR(L"plain failure"));
+    EXPECT_FALSE(closedByTheTest) << "the box waited for an answer";
 }

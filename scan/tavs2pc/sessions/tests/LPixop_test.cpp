@@ -19,7 +19,9 @@
 #include <plat/library.h>
 #include <plat/text.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -434,4 +436,20 @@ TEST(LPixopJob, AFullDiskInAJoinedFormatIsNoFinishedScan)
     }
     DialogHook<QVRMessageBox>::Set({});
     ::unsetenv("PICTOR_SANE_SHEETS");
+}
+
+// Without a display and a test hook, a box nobody can answer is not shown: the session goes on.
+TEST(LPixopErrors, WithoutADisplayTheBoxDoesNotHoldTheProgram)
+{
+    qvrtest::qtApp();
+    bool closedByTheTest = false;
+    QTimer::singleShot(5000, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            closedByTheTest = true;
+            modal->close();
+        }
+    });
+    auto session = plat::com::makeObject<CLPixop>();
+    session->ShowUserErrorMsg(L"##err_open_file##");
+    EXPECT_FALSE(closedByTheTest) << "the box waited for an answer";
 }
