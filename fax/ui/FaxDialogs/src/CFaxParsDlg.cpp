@@ -536,6 +536,11 @@ void CFaxParsDlg::OnPortAnswered()
                 address_ = text;
             if (AskPort(GetPortInfo2, faxpipe::FAXWATCH_CMD_GET_PORT_INFO_2, 1))
                 return;
+        } else {
+            // A port that could not be read says nothing of its device: neither a local one nor any.
+            model_->clear();
+            addressText_->setText(QString::fromStdWString(DlgText(632)));
+            break;
         }
         ShowPortDevice(portNetwork_);
         break;

@@ -38,6 +38,7 @@ const faxloc::StringEntry kStrings[] = {
     {630, L"The fax could not be prepared for sending (%08.8Xh). It is kept: try again, or close the window."},
     {631, L"The fax could not be prepared for sending: the fax server did not answer. It is kept: try again, or "
           L"close the window."},
+    {632, L"Not known: the fax port could not be read."},
 };
 
 } // namespace

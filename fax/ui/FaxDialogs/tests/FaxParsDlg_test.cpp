@@ -399,6 +399,25 @@ TEST_F(FaxParsDlgTest, ALocalPortShowsTheUsbDeviceAndARemoteQueueCannotChangeIt)
     Run([&](CFaxParsDlg& d) { EXPECT_FALSE(Button(d, "1008")->isEnabled()) << "a print server's queue"; });
 }
 
+// A port whose answer could not be read (a failure, or bytes no reply is made of) shows its device as
+// not known, rather than as the local device.
+TEST_F(FaxParsDlgTest, APortThatCouldNotBeReadShowsItsDeviceAsNotKnown)
+{
+    for (const HRESULT garbage : {E_FAIL, HRESULT_FROM_WIN32(ERROR_INVALID_DATA)}) {
+        port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, [garbage](std::string& r) {
+            r.assign(7, '\x5A');
+            return garbage;
+        });
+        Run([&](CFaxParsDlg& d) {
+            EXPECT_EQ(Label(d, "1005"), QStringLiteral("Not known: the fax port could not be read."));
+            EXPECT_TRUE(Label(d, "1003").isEmpty()) << "no local device's model";
+            EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+            faxtest::Screenshot(d, "faxoptions-port-not-known");
+        });
+    }
+    port.On(faxpipe::FAXWATCH_CMD_GET_PORT_INFO, {});
+}
+
 // A port that takes the request and holds its answer: the dialog opens and is served meanwhile,
 // shows the device once the port answered, and its end waits for no port still silent.
 TEST_F(FaxParsDlgTest, APortHoldingItsAnswerLeavesTheDialogServed)
