@@ -286,6 +286,8 @@ int RunJobMode(DWORD jobId, const std::wstring& printer, const Hooks& hooks)
 
     // The port's state of the job: failures and unknown jobs a limited number of times, a running
     // job for as long as it runs.
+    // A port that could not be asked, or whose answers could not be read, to the end of the budget is
+    // told to the user: the job's fax would otherwise go without a word.
     JobInfo jobInfo;
     int budget = kPollFailureBudget;
     for (;;) {
@@ -293,11 +295,14 @@ int RunJobMode(DWORD jobId, const std::wstring& printer, const Hooks& hooks)
         reply.assign(faxpipe::kRequestSize, '\0');
         const HRESULT hr = faxpipe::SendPortPipeRequest(server.c_str(), port.c_str(), r.data(), reply.data(),
                                                         kReplyTimeoutMs);
-        const bool read = SUCCEEDED(hr) && ReadJobInfoReply(reply, jobInfo);
+        const bool read = SUCCEEDED(hr) && ReadJobInfoReply(reply, jobInfo) && jobInfo.state <= kJobCompoundPart;
         report(hooks, faxpipe::FAXWATCH_CMD_GET_JOB_INFO, hr, read ? jobInfo.state : kJobNone);
         if (!read || jobInfo.state == kJobNone) {
-            if (budget == 0)
+            if (budget == 0) {
+                if (!read && hooks.tell)
+                    hooks.tell(kPortNotAskedText);
                 return 0;
+            }
             --budget;
             plat::sleepMs(kPollRetryMs);
             continue;
@@ -308,7 +313,7 @@ int RunJobMode(DWORD jobId, const std::wstring& printer, const Hooks& hooks)
         }
         if (jobInfo.state == kJobCompleted)
             break;
-        return 0; // completed without a hand-off of its own (a marker of a compound fax), or unknown
+        return 0; // completed without a hand-off of its own (a marker of a compound fax)
     }
     if (jobInfo.flags & kJobAskBeforeSend)
         openSendDialog(printer, jobId, job, jobInfo, hooks);

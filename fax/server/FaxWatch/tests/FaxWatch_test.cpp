@@ -88,6 +88,7 @@ struct Dialogs {
             std::lock_guard<std::mutex> l(lock);
             exchanges.push_back({command, hr, state});
         };
+        hooks.tell = [this](const std::wstring& text) { told.push_back(text); };
     }
     std::vector<std::string> calls() const
     {
@@ -111,6 +112,7 @@ struct Dialogs {
         return out;
     }
     fs::path record;
+    std::vector<std::wstring> told;
     Hooks hooks;
     std::mutex lock;
     std::vector<Exchange> exchanges;
@@ -254,6 +256,17 @@ TEST(FaxWatchJob, WhatOpensNoDialog)
         EXPECT_EQ(RunJobMode(5, L"fax", dialogs.hooks), 0);
         EXPECT_EQ(port.requests().size(), 1 + c.polls) << c.what;
         EXPECT_TRUE(dialogs.calls().empty()) << c.what;
+        EXPECT_TRUE(dialogs.told.empty()) << c.what;
+    }
+    // Answers no state is made of, to the end: the user is told the port could not be asked.
+    {
+        ScriptedPort port({0x5A5A5A5A}, kJobAskBeforeSend);
+        ASSERT_TRUE(port.start());
+        Dialogs dialogs;
+        EXPECT_EQ(RunJobMode(5, L"fax", dialogs.hooks), 0);
+        EXPECT_EQ(port.requests().size(), 1u + 182u);
+        EXPECT_TRUE(dialogs.calls().empty());
+        EXPECT_EQ(dialogs.told, std::vector<std::wstring>{kPortNotAskedText});
     }
     // No port pipe at all: 182 failed asks one second apart.
     Dialogs dialogs;
@@ -263,6 +276,7 @@ TEST(FaxWatchJob, WhatOpensNoDialog)
     for (const auto& e : dialogs.exchanges)
         EXPECT_EQ(e.hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(dialogs.told, std::vector<std::wstring>{kPortNotAskedText});
 }
 
 TEST(FaxWatchJob, ExportsItFallsBackOnAndTheJournal)

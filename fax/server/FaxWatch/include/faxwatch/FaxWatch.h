@@ -24,10 +24,16 @@ inline constexpr int kPollFailureBudget = 181;
 inline constexpr std::uint64_t kPollRetryMs = 1000;
 inline constexpr std::uint64_t kPollRunningMs = 5000;
 
+// What the user is told when the port could not be asked about the job to its end.
+inline constexpr wchar_t kPortNotAskedText[] =
+    L"The fax port could not be asked about the print job, so the fax cannot be sent. Please print the document "
+    L"to the fax printer again.";
+
 // Port job states of the job-information reply.
 inline constexpr DWORD kJobNone = 0;
 inline constexpr DWORD kJobRunning = 1;
 inline constexpr DWORD kJobCompleted = 2;
+inline constexpr DWORD kJobCompoundPart = 3;
 // Flags word of the job's information block.
 inline constexpr DWORD kJobNoDeliveryNotify = 0x1;
 inline constexpr DWORD kJobAskBeforeSend = 0x2;
@@ -64,6 +70,8 @@ struct Hooks {
     std::function<void()> beforeDialog;
     // Each port exchange: its command, result and (for the job information) the state answered.
     std::function<void(DWORD command, HRESULT result, DWORD state)> onExchange;
+    // Tells the user of a failure (the program shows a message box).
+    std::function<void(const std::wstring& text)> tell;
 };
 
 // The whole program: the exit code, always 0.
